@@ -175,8 +175,10 @@ QList<TRow> OverpaymentRows(QSqlDatabase &db, const QString &AWhere, const QVari
 }
 
 // The group of unapplied payments (a top row with AHeader's fields and the
-// sum) followed by the payments; what is due goes down by the sum.
-void AddOverpaymentGroup(QList<TRow> &ARows, const QList<TRow> &AOverpayments, const TRow &AHeader, Currency &ADue)
+// sum) followed by the payments; what is due goes down by the sum, and
+// what was paid goes up by it when APaid is given.
+void AddOverpaymentGroup(QList<TRow> &ARows, const QList<TRow> &AOverpayments, const TRow &AHeader, Currency &ADue,
+                         Currency *APaid = nullptr)
 {
     if (AOverpayments.isEmpty())
         return;
@@ -191,6 +193,8 @@ void AddOverpaymentGroup(QList<TRow> &ARows, const QList<TRow> &AOverpayments, c
                        {QStringLiteral("DELETED"), QStringLiteral("N")}});
     ARows << header << AOverpayments;
     ADue -= total;
+    if (APaid)
+        *APaid += total;
 }
 
 // The invoices' totals: invoiced services, billed, paid and due (kind 10).
@@ -254,18 +258,19 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
             if (!deleted)
                 totals.Add(db, row);
         }
-        if (option != QLatin1String("N"))
+        if (option != QLatin1String("N")) {
             AddOverpaymentGroup(rows,
-                                OverpaymentRows(db,
-                                                QStringLiteral("H.CLIENT_ID = ? AND (H.INCIDENT_ID = ? OR "
-                                                               "COALESCE(H.INCIDENT_ID, 0) <= 0)"),
-                                                {client, incident},
+                                OverpaymentRows(db, KalmoraPaymentLedger::IncidentUnappliedCondition(), {incident, incident},
                                                 {{QStringLiteral("CLIENT_ID"), client}, {QStringLiteral("INCIDENT_ID"), incident}}),
                                 {{QStringLiteral("ID"), incident},
                                  {QStringLiteral("CLIENT_ID"), client},
                                  {QStringLiteral("INCIDENT_ID"), incident},
                                  {QStringLiteral("PARTY_ID"), client}},
-                                totals.Due);
+                                totals.Due, &totals.Paid);
+            // What is owed counts the services not invoiced yet too, as the
+            // account by service does.
+            totals.Due = KalmoraPaymentLedger::IncidentOwed(db, incident);
+        }
         rows << totals.Row();
     });
     return RowsReply(call, QStringLiteral("IncidentInvoices"), rows);

@@ -134,7 +134,7 @@ std::vector<TFeeLine> FeeLines(QSqlDatabase &db, int AServiceID)
             l.InvoiceNumber = invoice.Str(QStringLiteral("INVOICE_NO"));
             ++l.InvoiceCount;
         }
-        l.Due = l.Amount - l.Paid - l.WriteOff - l.Transferred;
+        l.Due = KalmoraPaymentLedger::FeeLineDue(db, l.ID);
     }
     return lines;
 }
@@ -319,10 +319,10 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
                            "M.DESCRIPTION, '') AS DESCRIPTION, P.AMOUNT, H.PARTY_ID, H.CLIENT_ID, COALESCE(P.COMMENTS, '') "
                            "AS COMMENTS, C.CONTACT_TYPE FROM PAYMENT P "
                            "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
-                           "H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID WHERE H.INCIDENT_ID = ? AND "
-                           "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, "
-                           "'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' ORDER BY H.PAYMENT_DATE, P.ID"),
-            {incident});
+                           "H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND "
+                           "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1 AND %2 ORDER BY H.PAYMENT_DATE, P.ID")
+                .arg(KalmoraPaymentLedger::LiveLineCondition(), KalmoraPaymentLedger::IncidentUnappliedCondition()),
+            {incident, incident});
         std::vector<TRowValues> unapplied;
         Currency unappliedTotal;
         const TServerRow row(q);
@@ -357,6 +357,10 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
             for (const TRowValues &r : unapplied)
                 out.Add(r);
         }
+        // The unapplied money is paid and lowers what is owed, as its header
+        // row shows: the footers are the sums of the top rows.
+        total.Paid += unappliedTotal;
+        total.Due -= unappliedTotal;
         out.Add({{QStringLiteral("ID"), 0},
                  {QStringLiteral("TRANSACTION_TYPE"), 10},
                  {QStringLiteral("INCIDENT_ID"), incident},

@@ -140,6 +140,7 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
         db.transaction();
         try {
             const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+            QList<int> invoiced;
             for (qsizetype first = 0; first < lines.size();) {
                 // One invoice per incident and billed party.
                 qsizetype last = first;
@@ -168,9 +169,13 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
                                            "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
                             {invoice, lines[i].TransactionID, lines[i].FeeID, lines[i].ServiceDate,
                              lines[i].Description, lines[i].Amount.ToString()});
+                for (qsizetype i = first; i < last; ++i)
+                    invoiced << lines[i].FeeID;
                 answer << QStringLiteral("%1=%2").arg(number).arg(style);
                 first = last;
             }
+            // What was paid on a line before it was invoiced is not owed on the invoice.
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, invoiced);
         } catch (...) {
             db.rollback();
             answer.clear();

@@ -136,6 +136,30 @@ Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID)
                       {AID});
 }
 
+QString IncidentUnappliedCondition()
+{
+    return QStringLiteral("(H.INCIDENT_ID = ? OR (COALESCE(H.INCIDENT_ID, 0) <= 0 AND H.CLIENT_ID = (SELECT CLIENT_ID "
+                          "FROM INCIDENT WHERE ID = ?)))");
+}
+
+Currency IncidentOwed(QSqlDatabase &db, int AIncidentID)
+{
+    Currency owed;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                                         "F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' AND "
+                                         "(T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL)"),
+                          {AIncidentID});
+    while (q.next())
+        owed += FeeLineDue(db, q.value(0).toInt());
+    return owed
+           - SumAmounts(db,
+                        QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                       "WHERE P.TRANSACTIONFEE_ID IS NULL AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1 AND %2")
+                            .arg(LiveLineCondition(), IncidentUnappliedCondition()),
+                        {AIncidentID, AIncidentID});
+}
+
 QString IncidentReceivedSql(const QString &AIncident, const QString &APartyTest)
 {
     // Whole ten-thousandths summed as integers: exact, unlike a sum of reals.

@@ -60,6 +60,15 @@ Currency IncidentAdjustments(QSqlDatabase &db, int AIncidentID);
 // or "PARTY_ID") is AID; not 0 means the party has overpayments.
 Currency Unapplied(QSqlDatabase &db, const QString &AColumn, int AID);
 
+// The unapplied money an incident's account shows, as a condition on the
+// header H with two binds (the incident, twice): money received for the
+// incident, and the client's money not tied to any incident.
+QString IncidentUnappliedCondition();
+// What is owed on an incident, the one figure both account views total to:
+// what the live charge lines of its posted services still owe, less the
+// unapplied money its account shows. Below 0 the client is in credit.
+Currency IncidentOwed(QSqlDatabase &db, int AIncidentID);
+
 // SQL of the money received for one incident by live headers (write-offs
 // left out), exact to the ten-thousandth: AIncident is an SQL expression of
 // the incident, APartyTest a condition on H.PARTY_ID (such as "= I.CLIENT_ID").

@@ -99,11 +99,19 @@ bool TKalmoraCharge::Apply(TStrings *AWarnings)
     const bool result =
         FBillingRules && FBillingRules->Apply(ServiceDate, FAmount, Amount4, Visits, Units, AWarnings);
     SumApplied();
-    if (result && AppliedAmount != FAmount) {
+    if (result && AppliedAmount != FAmount && HasChargeableParty()) {
         SetAmount(AppliedAmount);
         Amount4 = AppliedAmount4;
     }
     return result;
+}
+
+bool TKalmoraCharge::HasChargeableParty() const
+{
+    for (int i = 0; i < RuleCount(); ++i)
+        if (FBillingRules->GetRules(i)->IsChargeable(FAmount))
+            return true;
+    return false;
 }
 
 bool TKalmoraCharge::Modify(int PartyID, const QDate &AServiceDate, Currency AAmount, Currency AAmount4,

@@ -42,8 +42,11 @@ public:
     // result set the charge has no rules.
     void UpdateBillingRules();
     // First split; loads the rules when there are none yet. When the rules
-    // charge less than the amount (a limit), the amount follows.
+    // charge less than the amount (a limit), the amount follows; with no
+    // party to take any of it the amount stays as typed (it cannot post).
     bool Apply(TStrings *AWarnings);
+    // Some party of the rules takes a share of the amount.
+    bool HasChargeableParty() const;
     // Split again after one party's share was edited by hand; the amount
     // stays. False without rules.
     bool Modify(int PartyID, const QDate &AServiceDate, Currency AAmount, Currency AAmount4, int AVisits,

@@ -93,11 +93,12 @@ TEST_F(AccountByServiceServer, ServicesComeWithTheirUnappliedPaymentsAndAnExactT
     EXPECT_EQ(Services(), (QStringList{QStringLiteral("1:99011 97.35/77.88/5.00/92.35"),
                                        QStringLiteral("7:9901 0.00/0.00/5.00/-5.00"),
                                        QStringLiteral("8:99902 0.00/0.00/5.00/-5.00"),
-                                       QStringLiteral("10:0 97.35/77.88/5.00/92.35")}));
+                                       QStringLiteral("10:0 97.35/77.88/10.00/87.35")}))
+        << "the totals are the sums of the top rows: the unapplied $5.00 is paid and lowers what is owed";
     // The filter: the service still owes, so it is no "paid and billed" one.
     EXPECT_EQ(Services("N"), (QStringList{QStringLiteral("7:9901 0.00/0.00/5.00/-5.00"),
                                           QStringLiteral("8:99902 0.00/0.00/5.00/-5.00"),
-                                          QStringLiteral("10:0 0.00/0.00/0.00/0.00")}));
+                                          QStringLiteral("10:0 0.00/0.00/5.00/-5.00")}));
     EXPECT_EQ(Services("Y").first(), QStringLiteral("1:99011 97.35/77.88/5.00/92.35"));
     EXPECT_EQ(Details(), (QStringList{QStringLiteral("2:990111 19.47/0.00/5.00/14.47"),
                                       QStringLiteral("6:99901 0.00/0.00/5.00/14.47"),
@@ -137,7 +138,7 @@ TEST_F(AccountByServiceServer, UnappliedMoneyIsAppliedOnceAndComesBackWhenItsSer
     EXPECT_EQ(Services(), (QStringList{QStringLiteral("7:9901 0.00/0.00/10.00/-10.00"),
                                        QStringLiteral("8:99901 0.00/0.00/5.00/-5.00"),
                                        QStringLiteral("8:99903 0.00/0.00/5.00/-5.00"),
-                                       QStringLiteral("10:0 0.00/0.00/0.00/0.00")}));
+                                       QStringLiteral("10:0 0.00/0.00/10.00/-10.00")}));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DELETED FROM INVOICE WHERE ID = 99901")).toString(), QStringLiteral("Y"));
     EXPECT_EQ(Call("DeleteTransactions", {QString::number(TestService) + QStringLiteral(",424242")}), 0)
         << "nothing left to delete";

@@ -31,6 +31,7 @@
 #include "Variants.h"
 
 #include <QAction>
+#include <algorithm>
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -976,10 +977,23 @@ void TKalmoraNewTreatmentDialogForm::UpdateRequiredLabels()
     lblQuantityRequired->setVisible(quantity);
     lblUnitsRequired->setVisible(units);
     lblAmountRequired->setVisible(amount);
-    // The entry order leads from the location code to the last marked count.
-    QWidget *next = amount ? edtAmount : units ? edtUnits : quantity ? edtQuantity : visits ? edtVisits : duration ? edtDuration : nullptr;
-    if (next)
-        QWidget::setTabOrder(cbxLocationCodes, next);
+    // The entry order leads from the location code to the last marked count,
+    // then round the other counts to the modifiers; the treatment
+    // location comes before the location code so that no field is skipped and
+    // Tab never leads back up the form.
+    TKNumericEdit *const counts[] = {edtDuration, edtVisits, edtQuantity, edtUnits, edtAmount};
+    TKNumericEdit *next = amount     ? edtAmount
+                          : units    ? edtUnits
+                          : quantity ? edtQuantity
+                          : visits   ? edtVisits
+                                     : edtDuration;
+    QList<QWidget *> order{cbxBillingProviders, cbxTreatmentLocations, cbxLocationCodes};
+    const int first = int(std::find(std::begin(counts), std::end(counts), next) - std::begin(counts));
+    for (int i = 0; i < 5; ++i)
+        order << counts[(first + i) % 5];
+    order << cbxModifier1;
+    for (int i = 1; i < order.size(); ++i)
+        QWidget::setTabOrder(order[i - 1], order[i]);
 }
 
 void TKalmoraNewTreatmentDialogForm::ApplyProviderModifiers(int AProviderID)
@@ -1500,6 +1514,18 @@ bool TKalmoraNewTreatmentDialogForm::CheckRules(bool &ADiagnosis, bool &ABodyPar
     for (auto &owned : FCharges) {
         TKalmoraCharge &c = *owned;
         const Currency amount = c.Amount();
+        // Nobody to charge (an incident without billing rules, or a zero
+        // amount the rules do not take): posting would store a service
+        // without a fee line.
+        if (!c.HasChargeableParty()) {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(
+                    mtWarning, QStringLiteral("Billing Rule"), QStringLiteral("Warning(s) while applying billing rule!"),
+                    QStringLiteral("%1: no party is charged %2; add a billing rule to the incident.")
+                        .arg(c.Description.isEmpty() ? edtDescription->AsValue() : c.Description,
+                             LocaleFormat::FormatMoney(amount, 2)));
+            return false;
+        }
         const TKalmoraBillingRuleEntry *payor = nullptr;
         Currency running;
         for (int i = 0; i < c.RuleCount(); ++i) {
@@ -1758,6 +1784,10 @@ void TKalmoraNewTreatmentDialogForm::btnOKClick()
 {
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->HideMessage();
+    // Enter presses OK without leaving the edit: what was typed counts.
+    for (TKNumericEdit *e : {edtDuration, edtVisits, edtQuantity, edtUnits})
+        CountLeft(e);
+    AmountLeft();
     try {
         if (!ValidateCharges())
             return;

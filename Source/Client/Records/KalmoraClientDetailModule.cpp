@@ -872,6 +872,9 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
     }
     ResumeMainWindow();
     ShowCaption(GetClientID(), QString(), -1);
+    // The key information follows the client shown, also when the record
+    // opens another client on the tab that was showing.
+    ShowKeyInformation(GetClientID(), -1);
     actPhoto->UpdateActions();
     UpdateContactActions();
     UpdateDuplicateCheck();

@@ -16,6 +16,8 @@
 #include "StringList.h"
 #include "LocaleFormat.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QDesktopServices>
@@ -641,6 +643,20 @@ void TKalmoraCustomReport::Print()
     SaveOptions();
 }
 
+void ShowReportPreviewWindow(TKReportPreview *APreview)
+{
+    if (QApplication::activeModalWidget())
+        APreview->setWindowModality(Qt::ApplicationModal);
+    auto *close = new QAction(APreview);
+    close->setShortcut(QKeySequence(Qt::Key_Escape));
+    close->setShortcutContext(Qt::WindowShortcut);
+    QObject::connect(close, &QAction::triggered, APreview, &QWidget::close);
+    APreview->addAction(close);
+    APreview->show();
+    APreview->raise();
+    APreview->activateWindow();
+}
+
 void TKalmoraCustomReport::Preview()
 {
     if (FRunning || !BeforePreview())
@@ -660,7 +676,7 @@ void TKalmoraCustomReport::Preview()
             FPreview->OnExportXLS = [this] { ExportXLSFile(ReportName(0) + QStringLiteral(".xls"), true); };
             FPreview->OnExportXLSX = [this] { ExportXLSXFile(ReportName(0) + QStringLiteral(".xlsx"), true); };
             FPreview->Refresh();
-            FPreview->show();
+            ShowReportPreviewWindow(FPreview);
             if (OnPreview)
                 OnPreview();
         }

@@ -32,6 +32,11 @@ class TKReportPreview;
 class TKalmoraCustomReportResources;
 class TStrings;
 
+// Shows a report's preview as a window of its own. Opened from a modal
+// options screen it is modal over it, so that it takes the mouse and the keys
+// while the screen waits; Escape closes the preview only.
+void ShowReportPreviewWindow(TKReportPreview *APreview);
+
 enum TKalmoraReportParamType { rptInteger, rptString, rptDate, rptCurrency, rptBoolean };
 
 // How a fax job is sent (the fax delivery reads it).

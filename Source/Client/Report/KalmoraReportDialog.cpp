@@ -1535,11 +1535,12 @@ void TKalmoraReportDialog::ShowPreview()
     auto *preview = new TKReportPreview;
     FPreview = preview;
     preview->setAttribute(Qt::WA_DeleteOnClose);
-    preview->setWindowTitle(windowTitle());
+    // The report's own title, not the options screen's.
+    preview->setWindowTitle(ReportName(0));
     preview->SetReport(FReport.get());
     preview->SetPages(&FReport->PreparedPages());
     HookPreview(preview);
-    preview->show();
+    ShowReportPreviewWindow(preview);
 }
 
 void TKalmoraReportDialog::HookPreview(TKReportPreview *APreview)

@@ -160,10 +160,11 @@ TEST_F(ClientAccountByInvoiceEndToEnd, TheDemoClientsInvoicesOpenFromHerRecordAn
     EXPECT_EQ(form->grdInvoices->Cells(form->colDescription->Index(), invoice),
               QStringLiteral("Invoice #4401 (Generic Invoice)"));
     EXPECT_EQ(form->grdInvoices->Cells(form->colChargedTo->Index(), invoice), QStringLiteral("Dawson, Emily"));
-    // $155.00 billed, $110.00 paid, $45.00 owed less $35.50 not applied.
+    // $155.00 billed, $110.00 paid on it and $35.50 not applied; owed: $45.00
+    // on the invoice and $48.00 on a service not invoiced yet, less the $35.50.
     EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$155.00"));
-    EXPECT_EQ(form->colPaid->Footer()->Caption(), QStringLiteral("$110.00"));
-    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$9.50"));
+    EXPECT_EQ(form->colPaid->Footer()->Caption(), QStringLiteral("$145.50"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$57.50"));
     EXPECT_TRUE(form->FHasOverpayments);
 
     // The lines of an invoice come when it opens.

@@ -110,7 +110,8 @@ TEST_F(ClientActivityByServiceEndToEnd, TheDemoClientsAccountOpensFromHisRecordA
     EXPECT_EQ(DueOf(f, 1, 5301), Currency::Parse(QStringLiteral("63.00")));
     EXPECT_EQ(DueOf(f, 1, 5302), Currency::Parse(QStringLiteral("20.00")));
     EXPECT_TRUE(f->Flagged(RowOf(f, 2, 6301))) << "a payment keeps the flags for the reload";
-    EXPECT_EQ(f->colPaid->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(72), 2));
+    // $72.00 applied and the cheque's $28.00 still unapplied.
+    EXPECT_EQ(f->colPaid->Footer()->Caption(), LocaleFormat::FormatMoney(Currency(100), 2));
     KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
 
     // The evaluation flagged: the label splits its money between her and her insurer.

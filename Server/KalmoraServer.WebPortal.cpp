@@ -4,6 +4,7 @@
 // online that wait to be applied, the portal's settings lists, and the
 // per-visit goal and functional-test sheets of an incident.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "DateUtils.h"
 #include "Exceptions.h"

@@ -88,6 +88,8 @@ TKalmoraConnectorSettings TKalmoraConnectorSettings::FromText(const QString &ATe
             s.PhoneCallUrl = value;
         else if (name == QLatin1String("PHONECALL_SIGNUP_URL"))
             s.PhoneCallSignupUrl = value;
+        else if (name == QLatin1String("PATIENT360_URL"))
+            s.Patient360Url = value;
     }
     return s;
 }

@@ -25,6 +25,7 @@ struct TKalmoraConnectorSettings
     QString WibbiEntity;            // "WIBBI_ENTITY": the account the platform gave the practice software
     QString PhoneCallUrl;           // "PHONECALL_URL": scheme and host of the reminder-call service
     QString PhoneCallSignupUrl;     // "PHONECALL_SIGNUP_URL": its sign-up page
+    QString Patient360Url;          // "PATIENT360_URL": the quality registry's API base, ending "/api/v1/"
 
     static TKalmoraConnectorSettings FromText(const QString &AText);
 };

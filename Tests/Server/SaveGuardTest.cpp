@@ -718,3 +718,28 @@ TEST_F(ServerTest, ALongStatementIsStoppedAndUsersTextIsNoPattern)
 }
 
 } // namespace SaveGuardTestLocal
+
+namespace SaveGuardTestLocal {
+
+// The searches take the typed text literally: wildcards find nothing, the
+// text itself still finds its rows.
+TEST_F(DemoRightsTest, SearchesTakeTypedWildcardsLiterally)
+{
+    const QString contact = QStringLiteral("SERVICE_CONTACT");
+    const auto locations = [&](const QString &AText) {
+        return Send(Server.Port(), Call(contact, QStringLiteral("SearchLocationByName"), {AText, 0}, Admin)).Value.toString();
+    };
+    const auto contactsByName = [&](const QString &AText) {
+        const TSOAReply r = Send(Server.Port(), Call(contact, QStringLiteral("CONTACTBYNAME"), {QStringLiteral("LO"), AText}, Admin));
+        EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+        return r.ResultStream.isEmpty() ? -1 : int(TSOADataStreamReader(r.ResultStream).RowCount());
+    };
+    EXPECT_FALSE(locations(QStringLiteral("Kalmora")).isEmpty());
+    EXPECT_GT(contactsByName(QStringLiteral("Kalmora")), 0);
+    for (const QString &typed : {QStringLiteral("_"), QStringLiteral("%"), QStringLiteral("K%a")}) {
+        EXPECT_EQ(locations(typed), QString()) << typed.toStdString();
+        EXPECT_EQ(contactsByName(typed), 0) << typed.toStdString();
+    }
+}
+
+} // namespace SaveGuardTestLocal

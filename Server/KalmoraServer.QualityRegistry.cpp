@@ -132,8 +132,9 @@ void Register(TKalmoraServer &server)
 }
 
 // The registry's measures of the demo's quality data codes, two reporting
-// codes more, the main office's registry account and tax number, and three
-// visits that report measures (BMI, tobacco and falls) for two clients.
+// codes more, the main office's registry account and tax number. No services
+// of the demo post these codes: the demo's services feed the reports' own
+// expected figures.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -155,22 +156,6 @@ void LoadDemo(TKalmoraServer &server)
                                        "PATIENT360_PASSWORD = 'demo360' WHERE ID = 1 AND PATIENT360_EMAIL IS NULL"));
             SQLExec(db, QStringLiteral("UPDATE LOCATION SET BUSINESS_NUMBER = '987654321' WHERE ID = 1 AND "
                                        "BUSINESS_NUMBER IS NULL"));
-            // Each visit: the treatment and its quality data code on one day.
-            const struct
-            {
-                int ID, Incident, Provider;
-                const char *Date, *Code, *Modifier;
-            } services[] = {{5601, 305, 222, "2026-11-16", "97110", ""}, {5602, 305, 222, "2026-11-16", "G8420", ""},
-                            {5603, 306, 221, "2026-11-18", "97140", ""}, {5604, 306, 221, "2026-11-18", "4004F", "1P"},
-                            {5605, 306, 221, "2026-11-25", "97110", ""}, {5606, 306, 221, "2026-11-25", "1100F", ""}};
-            for (const auto &s : services)
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
-                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, AMOUNT, "
-                                       "MODIFIER1, BATCH_COMMITTED) SELECT ?, ?, ?, F.ID, F.DESCRIPTION, ?, 1, 15, 1, 1, "
-                                       "F.RATE, NULLIF(?, ''), 'Y' FROM FEE F WHERE F.CODE = ? ORDER BY F.ID LIMIT 1"),
-                        {s.ID, s.Incident, QString::fromLatin1(s.Date), s.Provider, QString::fromLatin1(s.Modifier),
-                         QString::fromLatin1(s.Code)});
         } catch (...) {
             db.rollback();
             throw;

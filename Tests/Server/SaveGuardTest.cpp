@@ -743,3 +743,36 @@ TEST_F(DemoRightsTest, SearchesTakeTypedWildcardsLiterally)
 }
 
 } // namespace SaveGuardTestLocal
+
+namespace SaveGuardTestLocal {
+
+// A text longer than its column declares is refused on insert and on edit;
+// a text that fits is stored.
+TEST_F(DemoRightsTest, TextsBeyondTheDeclaredFieldSizeAreRefused)
+{
+    const QString code = QStringLiteral("SELECT CODE FROM BODYPART WHERE ID = 7002");
+    const struct
+    {
+        qsizetype Length;
+        bool Stored;
+    } inserts[] = {{16, true}, {17, false}};
+    for (const auto &c : inserts) {
+        Server.Exec(QStringLiteral("DELETE FROM BODYPART WHERE ID = 7002"));
+        TSOAChangeSet set = BodyPartRows(7002, 1);
+        set.Changes[0].Values[1] = QString(c.Length, QLatin1Char('K'));
+        const TSOAReply r = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), Admin, set));
+        EXPECT_EQ(r.Ok, c.Stored) << c.Length << ": " << r.ErrorText.toStdString();
+        EXPECT_EQ(Server.Scalar(code).toString().size(), c.Stored ? c.Length : 0) << c.Length;
+    }
+    Server.Exec(QStringLiteral("INSERT INTO BODYPART (ID, CODE) VALUES (7002, ?)"), {QString(16, QLatin1Char('K'))});
+    TSOAChangeSet edit = BodyPartRows(7002, 1);
+    edit.Changes[0].Kind = usModified;
+    edit.Changes[0].OriginalValues = {7002, QString(16, QLatin1Char('K'))};
+    edit.Changes[0].Values = {7002, QString(1000000, QLatin1Char('x'))};
+    const TSOAReply refused = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), Admin, edit));
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("at most 16 characters"))) << refused.ErrorText.toStdString();
+    EXPECT_EQ(Server.Scalar(code).toString(), QString(16, QLatin1Char('K')));
+}
+
+} // namespace SaveGuardTestLocal

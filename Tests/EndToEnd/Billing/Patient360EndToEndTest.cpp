@@ -60,10 +60,22 @@ protected:
         Server.Exec(QStringLiteral("INSERT OR REPLACE INTO CONNECTOR_SETTINGS (NAME, VALUE) VALUES ('PATIENT360_URL', ?)"),
                     {Registry->Url(QStringLiteral("/api/v1/"))});
         Server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = '1234567893' WHERE ID IN (221, 222)"));
-        // One more encounter, of 2023.
-        Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, PROVIDER_ID, "
-                                   "MODIFIER3) SELECT ?, ?, ?, ID, 221, NULL FROM FEE WHERE CODE = ? LIMIT 1"),
-                    {5690, 305, QStringLiteral("2023-06-05"), QStringLiteral("G8420")});
+        // Visits of two demo clients, each a treatment and its quality data
+        // code on one day (BMI, tobacco with 1P, falls), and a BMI code of 2023.
+        const struct
+        {
+            int ID, Incident;
+            const char *Date, *Code, *Modifier3;
+        } services[] = {{5601, 305, "2026-11-16", "97110", ""}, {5602, 305, "2026-11-16", "G8420", ""},
+                        {5603, 306, "2026-11-18", "97140", ""}, {5604, 306, "2026-11-18", "4004F", "1P"},
+                        {5605, 306, "2026-11-25", "97110", ""}, {5606, 306, "2026-11-25", "1100F", ""},
+                        {5690, 305, "2023-06-05", "G8420", ""}};
+        for (const auto &s : services)
+            Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, PROVIDER_ID, "
+                                       "MODIFIER3) SELECT ?, ?, ?, ID, 221, NULLIF(?, '') FROM FEE WHERE CODE = ? ORDER BY "
+                                       "ID LIMIT 1"),
+                        {s.ID, s.Incident, QString::fromLatin1(s.Date), QString::fromLatin1(s.Modifier3),
+                         QString::fromLatin1(s.Code)});
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
     void TearDown() override

@@ -24,6 +24,9 @@ struct TSOAServerSettings
     uint32_t FrameLimit = SOADefaultFrameLimit;
     uint32_t GuestFrameLimit = SOAGuestFrameLimit;
     int IdleTimeout = 600000; // ms a connection may wait between frames (0: for ever)
+    // ms a request connection that has shown no live session may stay silent:
+    // sockets opened and left idle must not hold the slots for minutes (0: IdleTimeout).
+    int GuestIdleTimeout = 10000;
     int FrameTimeout = 30000; // ms for the rest of a started frame, and for the TLS handshake
     int SendTimeout = 60000;  // ms a reply may wait for a peer that reads nothing
     int MaxConnections = 1000;

@@ -226,6 +226,48 @@ TEST(SOALink, HugeHeadersAndHalfSentFramesEndTheConnection)
     EXPECT_TRUE(pool.Call(Call(QStringLiteral("Echo"), 1)).Ok);
 }
 
+TEST(SOALink, ASocketWithoutALiveSessionIsClosedSoonerThanASignedInOne)
+{
+    EchoServer echo;
+    echo.Server.Stop();
+    echo.Server.SessionAlive = [](const QString &token) { return token == QLatin1String("live"); };
+    echo.Server.Settings.IdleTimeout = 60000;
+    echo.Server.Settings.GuestIdleTimeout = 300;
+    echo.Server.Start(QStringLiteral("127.0.0.1"), 0);
+    const auto answered = [](TSOASocket &ARaw, const QString &AToken) {
+        TSOARequest r = Call(QStringLiteral("Echo"), 1);
+        r.Token = AToken;
+        SendFrame(ARaw, r.Encode());
+        ARaw.SetReceiveTimeout(5000);
+        unsigned char header[8];
+        ARaw.ReceiveExact(reinterpret_cast<char *>(header), 8);
+        uint32_t size = 0;
+        std::memcpy(&size, header, 4);
+        QByteArray rest(qsizetype(size), Qt::Uninitialized);
+        ARaw.ReceiveExact(rest.data(), size_t(size));
+    };
+    const struct
+    {
+        const char *Token; // of a first request; null: none sent
+        bool Dropped;
+    } cases[] = {{nullptr, true}, {"", true}, {"dead", true}, {"live", false}};
+    for (const auto &c : cases) {
+        TSOASocket raw;
+        raw.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        if (c.Token)
+            answered(raw, QString::fromLatin1(c.Token));
+        // Well past the guest wait, far from the signed-in one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        bool closed = false;
+        try {
+            closed = raw.WaitReadable(0);
+        } catch (const ESOATransportError &) {
+            closed = true;
+        }
+        EXPECT_EQ(closed, c.Dropped) << (c.Token ? c.Token : "(silent)");
+    }
+}
+
 TEST(SOALink, ConnectionsAboveTheLimitsAreClosed)
 {
     EchoServer echo;

@@ -776,3 +776,26 @@ TEST_F(DemoRightsTest, TextsBeyondTheDeclaredFieldSizeAreRefused)
 }
 
 } // namespace SaveGuardTestLocal
+
+namespace SaveGuardTestLocal {
+
+// An ID list of any length is one bound value: 260,000 invoice numbers (more
+// than this system's SQLite takes bound values, 250,000) answer like the two
+// that exist; a bind mark each failed after minutes of binding.
+TEST_F(DemoRightsTest, LongIDListsAnswerLikeShortOnes)
+{
+    const auto clients = [&](const QString &ANumbers) {
+        const TSOAReply r = Send(Server.Port(), Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"),
+                                                     {ANumbers}, Admin));
+        EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+        return r.Value.toString();
+    };
+    const QString few = clients(QStringLiteral("4901,4902"));
+    EXPECT_EQ(few, QStringLiteral("108\r\n110"));
+    QStringList many{QStringLiteral("4901"), QStringLiteral("4902")};
+    for (int n = 300000; many.size() < 260000; ++n)
+        many << QString::number(n);
+    EXPECT_EQ(clients(many.join(QLatin1Char(','))), few);
+}
+
+} // namespace SaveGuardTestLocal

@@ -268,6 +268,31 @@ TEST(SOALink, ASocketWithoutALiveSessionIsClosedSoonerThanASignedInOne)
     }
 }
 
+TEST(SOALink, HalfSentFramesShareOneBudget)
+{
+    EchoServer echo;
+    echo.Server.Stop();
+    echo.Server.Settings.FrameBudget = 3 << 20;
+    echo.Server.Start(QStringLiteral("127.0.0.1"), 0);
+    // Two peers each send 1 MiB of a 2 MiB frame and stop: the first holds
+    // its buffer, the second would take the server past its budget.
+    const QByteArray part(1 << 20, 'x');
+    std::vector<std::unique_ptr<TSOASocket>> peers;
+    for (int i = 0; i < 2; ++i) {
+        peers.push_back(std::make_unique<TSOASocket>());
+        peers.back()->Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        SendFrame(*peers.back(), part, 2u << 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(Dropped(*peers.back()));
+    // Once the peers are gone their share is free again: a large call is served.
+    peers.clear();
+    const TSOARequest r = Call(QStringLiteral("Echo"), QString(500000, QLatin1Char('y')));
+    TSOAConnectionPool pool;
+    pool.SetSettings(Settings(echo.Server.Port()));
+    EXPECT_TRUE(pool.Call(r).Ok);
+}
+
 TEST(SOALink, ConnectionsAboveTheLimitsAreClosed)
 {
     EchoServer echo;

@@ -32,6 +32,8 @@ namespace KalmoraServerAccountByInvoiceArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::IDList;
+using KalmoraServerAreaHelpers::IDArray;
+using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::Placeholders;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
@@ -370,9 +372,7 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
         if (fees.isEmpty())
             return;
         // One row per payment entry applied to the invoice's lines.
-        QList<QVariant> binds;
-        for (const int fee : fees)
-            binds << fee;
+        const QVariantList binds{IDArray(fees)};
         QSqlQuery p = SQLExec(
             db,
             QStringLiteral("SELECT H.ID AS HEADER_ID, H.PAYMENT_DATE, H.PARTY_ID, %1 AS CHARGED_TO, C.CONTACT_TYPE, "
@@ -381,7 +381,7 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
                            "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT "
                            "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IN (%2) AND %3 "
                            "ORDER BY H.PAYMENT_DATE, H.ID, P.ID")
-                .arg(PartyNameSql(QStringLiteral("C")), Placeholders(fees.size()),
+                .arg(PartyNameSql(QStringLiteral("C")), IDsIn(),
                      KalmoraPaymentLedger::LiveLineCondition()),
             binds);
         QList<int> order;
@@ -483,14 +483,12 @@ QList<int> HeadersOf(QSqlDatabase &db, const QList<int> &APayments)
     QList<int> headers;
     if (APayments.isEmpty())
         return headers;
-    QVariantList binds;
-    for (const int id : APayments)
-        binds << id;
+    const QVariantList binds{IDArray(APayments)};
     headers << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
                                          "P.PAYMENTHEADER_ID WHERE P.ID IN (%1) AND COALESCE(H.VOIDED, 'N') <> 'Y' ORDER "
                                          "BY H.ID")
-                              .arg(Placeholders(APayments.size())),
+                              .arg(IDsIn()),
                           binds);
     return headers;
 }
@@ -536,14 +534,12 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
 {
     if (AHeaders.isEmpty())
         return;
-    QVariantList binds;
-    for (const int header : AHeaders)
-        binds << header;
+    const QVariantList binds{IDArray(AHeaders)};
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         try {
             const QList<int> fees =
-                PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(Placeholders(AHeaders.size())), binds);
+                PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(IDsIn()), binds);
             for (const int header : AHeaders)
                 SQLExec(db,
                         QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
@@ -667,15 +663,14 @@ TSOAReply DeleteInvoices(TKalmoraServer &server, TCall &call)
     const QList<int> numbers = IDList(call.Arg(0));
     if (numbers.isEmpty())
         return Value(0);
-    QVariantList binds{call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)};
-    for (const int n : numbers)
-        binds << n;
+    const QVariantList binds{call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate),
+                             IDArray(numbers)};
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("UPDATE INVOICE SET DELETED = 'Y', INVOICE_NOTE = TRIM(COALESCE(INVOICE_NOTE, '') || ' Deleted "
                                "by user ' || ? || ' on ' || ?) WHERE INVOICE_NO IN (%1) AND COALESCE(DELETED, 'N') <> 'Y'")
-                    .arg(Placeholders(numbers.size())),
+                    .arg(IDsIn()),
                 binds);
         changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
     });
@@ -923,15 +918,13 @@ TSOAReply InvoicesClientList(TKalmoraServer &server, TCall &call)
     QStringList ids;
     if (numbers.isEmpty())
         return Value(QString());
-    QVariantList binds;
-    for (const int n : numbers)
-        binds << n;
+    const QVariantList binds{IDArray(numbers)};
     server.Run([&](QSqlDatabase &db) {
         for (const int id : KalmoraServerRows::SQLIntColumn(
                  db,
                  QStringLiteral("SELECT DISTINCT CLIENT_ID FROM INVOICE WHERE INVOICE_NO IN (%1) AND CLIENT_ID > 0 ORDER "
                                 "BY CLIENT_ID")
-                     .arg(Placeholders(numbers.size())),
+                     .arg(IDsIn()),
                  binds))
             ids << QString::number(id);
     });

@@ -19,7 +19,8 @@
 
 namespace KalmoraServerAccountsArea {
 
-using KalmoraServerAreaHelpers::Placeholders;
+using KalmoraServerAreaHelpers::IDArray;
+using KalmoraServerAreaHelpers::IDsIn;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -136,9 +137,8 @@ QString OpenFeeLines(const QList<int> &AFeeLines, QVariantList &ABinds)
                                  "T.INCIDENT_ID = ? AND NOT (%1)")
                       .arg(KalmoraInvoicedFeeCondition());
     if (!AFeeLines.isEmpty()) {
-        sql += QStringLiteral(" AND F.ID IN (%1)").arg(Placeholders(AFeeLines.size()));
-        for (int id : AFeeLines)
-            ABinds << id;
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(IDsIn());
+        ABinds << IDArray(AFeeLines);
     }
     return sql;
 }
@@ -239,14 +239,12 @@ TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
     const QList<int> ids = IDsOf(call.Arg(0));
     if (ids.isEmpty())
         return Answer(0);
-    QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID};
-    for (int id : ids)
-        binds << id;
+    const QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID, IDArray(ids)};
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("UPDATE DOCUMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID IN (%1)")
-                    .arg(Placeholders(ids.size())),
+                    .arg(IDsIn()),
                 binds);
         archived = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
     });

@@ -78,11 +78,8 @@ QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList 
 // "LIKE" pattern of a typed text: its own wildcards are plain characters.
 QString Prefix(const QVariant &AText, bool AContains = false)
 {
-    QString text = VarToStr(AText).trimmed().toUpper();
-    text.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return (AContains ? QStringLiteral("%") : QString()) + text + QStringLiteral("%");
+    return (AContains ? QStringLiteral("%") : QString()) + LikeLiteral(VarToStr(AText).trimmed().toUpper()) +
+           QStringLiteral("%");
 }
 
 int CountryOf(const QVariant &AValue)

@@ -270,10 +270,7 @@ TSOAReply SearchGroupByCode(TKalmoraServer &server, TCall &call)
                               QStringLiteral("SELECT G.ID ") + GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
                                   OptionCondition(options) +
                                   QStringLiteral(" AND UPPER(C.CODE) LIKE ? ESCAPE '\\' ORDER BY UPPER(C.CODE), G.ID"),
-                              {QString(code).replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-                                       .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-                                       .replace(QLatin1Char('_'), QStringLiteral("\\_")) +
-                               QLatin1Char('%')});
+                              {LikeLiteral(code) + QLatin1Char('%')});
         while (q.next())
             ids << q.value(0).toString();
     });

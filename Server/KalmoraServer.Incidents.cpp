@@ -369,10 +369,10 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
         QString where = QStringLiteral("C.CONTACT_TYPE = ? AND COALESCE(C.DELETED, 'N') <> 'Y'");
         QVariantList binds{type};
         if (AFilterParam == QLatin1String("Name")) {
-            where += QStringLiteral(" AND (UPPER(COALESCE(C.DISPLAY_NAME, '')) LIKE ? || '%' OR "
-                                    "UPPER(COALESCE(C.LAST_NAME, '')) LIKE ? || '%' OR UPPER(COALESCE(C.COMPANY_NAME, "
-                                    "'')) LIKE ? || '%')");
-            const QString name = VarToStr(ParamOrArg(call, AFilterParam, 1)).trimmed().toUpper();
+            where += QStringLiteral(" AND (UPPER(COALESCE(C.DISPLAY_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
+                                    "UPPER(COALESCE(C.LAST_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
+                                    "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? || '%' ESCAPE '\\')");
+            const QString name = LikeLiteral(VarToStr(ParamOrArg(call, AFilterParam, 1)).trimmed().toUpper());
             binds << name << name << name;
         } else if (AFilterParam == QLatin1String("Phone")) {
             QString digits;

@@ -54,9 +54,8 @@ QList<TFeeLine> FeeLines(QSqlDatabase &db, const QList<int> &AFees, int AInciden
                                  "COALESCE(I.DELETED, 'N') <> 'Y'");
     QVariantList binds;
     if (!AFees.isEmpty()) {
-        sql += QStringLiteral(" AND F.ID IN (%1)").arg(Placeholders(AFees.size()));
-        for (int id : AFees)
-            binds << id;
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(IDsIn());
+        binds << IDArray(AFees);
     } else if (AIncidentID <= 0 && APartyID <= 0) {
         return {};
     }
@@ -171,14 +170,12 @@ TSOAReply PartyIncidents(TKalmoraServer &server, TCall &call)
                 incidents << line.IncidentID;
         if (incidents.isEmpty())
             return;
-        QVariantList binds;
-        for (int id : incidents)
-            binds << id;
+        const QVariantList binds{IDArray(incidents)};
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT I.ID, I.CONTACT_DATE, I.DESCRIPTION, I.DISCHARGE_DATE, %1 FROM "
                                              "INCIDENT I LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID IN (%2) "
                                              "ORDER BY I.CONTACT_DATE DESC, I.ID DESC")
-                                  .arg(PartyName, Placeholders(incidents.size())),
+                                  .arg(PartyName, IDsIn()),
                               binds);
         while (q.next()) {
             if (liveOnly && !VarToStr(q.value(3)).isEmpty())
@@ -265,14 +262,12 @@ TSOAReply PaymentAmount(TKalmoraServer &server, TCall &call)
         Currency total;
         QSet<int> parties, methods;
         if (!ids.isEmpty()) {
-            QVariantList binds;
-            for (int id : ids)
-                binds << id;
+            const QVariantList binds{IDArray(ids)};
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT P.AMOUNT, H.PARTY_ID, H.PAYMENTMETHOD_ID FROM PAYMENT P JOIN "
                                                  "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE P.ID IN (%1) AND "
                                                  "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'")
-                                      .arg(Placeholders(ids.size())),
+                                      .arg(IDsIn()),
                                   binds);
             while (q.next()) {
                 total += VarToCurrency(q.value(0).toString());

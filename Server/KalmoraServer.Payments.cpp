@@ -188,14 +188,12 @@ void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeI
 {
     if (ATransactionFeeIDs.isEmpty())
         return;
-    QVariantList binds;
-    for (int id : ATransactionFeeIDs)
-        binds << id;
+    const QVariantList binds{KalmoraServerAreaHelpers::IDArray(ATransactionFeeIDs)};
     QList<int> invoices;
     invoices << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT DISTINCT L.INVOICE_ID FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
                                          "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID IN (%1) AND COALESCE(V.DELETED, 'N') <> 'Y'")
-                              .arg(KalmoraServerAreaHelpers::Placeholders(binds.size())),
+                              .arg(KalmoraServerAreaHelpers::IDsIn()),
                           binds);
     for (int invoice : invoices) {
         Currency balance =
@@ -371,14 +369,12 @@ QList<int> FeeLinesByService(QSqlDatabase &db, const QList<int> &AFeeIDs)
 {
     if (AFeeIDs.isEmpty())
         return {};
-    QVariantList binds;
-    for (int id : AFeeIDs)
-        binds << id;
+    const QVariantList binds{IDArray(AFeeIDs)};
     QList<int> ids;
     ids << KalmoraServerRows::SQLIntColumn(db,
                           QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
                                          "F.TRANSACTION_ID WHERE F.ID IN (%1) ORDER BY T.SERVICE_DATE, F.ID")
-                              .arg(Placeholders(binds.size())),
+                              .arg(IDsIn()),
                           binds);
     return ids;
 }

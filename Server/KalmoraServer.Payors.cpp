@@ -147,9 +147,7 @@ TSOAReply SearchContactByName(TKalmoraServer &server, TCall &call)
     const int zone = VarToInt(call.Arg(2));
     if (text.isEmpty())
         return Value(QString());
-    QString like = text;
-    like.replace(QLatin1Char('\\'), QStringLiteral("\\\\")).replace(QLatin1Char('%'), QStringLiteral("\\%")).replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    like += QLatin1Char('%');
+    const QString like = LikeLiteral(text) + QLatin1Char('%');
     QString sql = QStringLiteral("SELECT ID FROM CONTACT WHERE COALESCE(DELETED, 'N') <> 'Y' AND (UPPER(COALESCE(DISPLAY_NAME, "
                                  "'')) LIKE ? ESCAPE '\\' OR UPPER(COALESCE(COMPANY_NAME, '')) LIKE ? ESCAPE '\\' OR "
                                  "UPPER(COALESCE(LAST_NAME, '')) LIKE ? ESCAPE '\\')");

@@ -91,11 +91,7 @@ TSOAReply Search(TKalmoraServer &server, const QString &ATable, const QString &A
         return Answer(QString());
     QString sql = QStringLiteral("SELECT ID FROM %1 WHERE UPPER(%2) LIKE ? ESCAPE '\\' AND %3")
                       .arg(Quoted(ATable), Quoted(AColumn), NotArchived);
-    QString pattern = text;
-    pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-        .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-        .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    QVariantList binds{(AContains ? QStringLiteral("%") : QString()) + pattern + QStringLiteral("%")};
+    QVariantList binds{(AContains ? QStringLiteral("%") : QString()) + LikeLiteral(text) + QStringLiteral("%")};
     if (ACountry > 0) {
         sql += QStringLiteral(" AND COALESCE(COUNTRY_ID, ?) = ?");
         binds << ACountry << ACountry;
@@ -212,8 +208,8 @@ TSOAReply RecycleBin(TKalmoraServer &server, TCall &call)
                                .arg(KindOf(tag))
                                .arg(description, tag, Quoted(table), join);
             if (!filter.isEmpty()) {
-                part += QStringLiteral(" AND UPPER(%1) LIKE ?").arg(description);
-                binds << QStringLiteral("%") + filter.toUpper() + QStringLiteral("%");
+                part += QStringLiteral(" AND UPPER(%1) LIKE ? ESCAPE '\\'").arg(description);
+                binds << QStringLiteral("%") + LikeLiteral(filter.toUpper()) + QStringLiteral("%");
             }
             parts << part;
         }

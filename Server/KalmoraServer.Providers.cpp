@@ -564,9 +564,9 @@ TSOAReply SearchOtherByPhone(TKalmoraServer &s, TCall &c)
 
 TSOAReply SearchDoctorByLicense(TKalmoraServer &s, TCall &c)
 {
-    QVariantList binds{VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%')};
+    QVariantList binds{LikeLiteral(VarToStr(c.Arg(0)).trimmed().toUpper()) + QLatin1Char('%')};
     const QString sql = QStringLiteral("SELECT C.ID FROM CONTACT C JOIN DOCTOR T ON T.ID = C.ID WHERE "
-                                       "C.CONTACT_TYPE = 'DR' AND UPPER(COALESCE(T.LICENSE, '')) LIKE ? AND "
+                                       "C.CONTACT_TYPE = 'DR' AND UPPER(COALESCE(T.LICENSE, '')) LIKE ? ESCAPE '\\' AND "
                                        "COALESCE(T.DELETED, 'N') <> 'Y' AND %1")
                             .arg(LiveContact) +
                         ZoneCondition(c.Arg(1), binds);
@@ -599,11 +599,11 @@ TSOAReply SearchLocationByName(TKalmoraServer &s, TCall &c)
 {
     return IDLines(s,
                    QStringLiteral("SELECT C.ID FROM CONTACT C JOIN LOCATION T ON T.ID = C.ID WHERE C.CONTACT_TYPE = "
-                                  "'LO' AND (UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? OR UPPER(COALESCE(T.CODE, "
-                                  "'')) LIKE ?) AND ") +
+                                  "'LO' AND (UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? ESCAPE '\\' OR "
+                                  "UPPER(COALESCE(T.CODE, '')) LIKE ? ESCAPE '\\') AND ") +
                        LiveContact + QStringLiteral(" ORDER BY T.CODE, C.ID"),
-                   {VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%'),
-                    VarToStr(c.Arg(0)).trimmed().toUpper() + QLatin1Char('%')});
+                   {LikeLiteral(VarToStr(c.Arg(0)).trimmed().toUpper()) + QLatin1Char('%'),
+                    LikeLiteral(VarToStr(c.Arg(0)).trimmed().toUpper()) + QLatin1Char('%')});
 }
 
 void Register(TKalmoraServer &server)

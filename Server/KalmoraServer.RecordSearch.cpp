@@ -47,11 +47,7 @@ QString ListedClients(int AOption, int ALocation, QVariantList &ABinds)
 // A LIKE pattern that finds the text anywhere, its wildcards taken literally.
 QString Containing(const QString &AText)
 {
-    QString t = AText.trimmed().toUpper();
-    t.replace(QLatin1Char('\\'), QStringLiteral("\\\\"));
-    t.replace(QLatin1Char('%'), QStringLiteral("\\%"));
-    t.replace(QLatin1Char('_'), QStringLiteral("\\_"));
-    return QLatin1Char('%') + t + QLatin1Char('%');
+    return QLatin1Char('%') + LikeLiteral(AText.trimmed().toUpper()) + QLatin1Char('%');
 }
 
 QString Digits(const QString &AText)

@@ -30,7 +30,8 @@ using KalmoraServerAreaHelpers::IDList;
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
-using KalmoraServerAreaHelpers::Placeholders;
+using KalmoraServerAreaHelpers::IDArray;
+using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::Value;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
@@ -39,12 +40,10 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
 
 
+// The locations' one bind; none for an empty list (the statement says NULL).
 QVariantList Binds(const QList<int> &AIDs)
 {
-    QVariantList binds;
-    for (int id : AIDs)
-        binds << id;
-    return binds;
+    return AIDs.isEmpty() ? QVariantList() : QVariantList{KalmoraServerAreaHelpers::IDArray(AIDs)};
 }
 
 // The id a search knows a resource by: a provider's own id for provider
@@ -70,7 +69,7 @@ TSOAReply LocationResources(TKalmoraServer &server, TCall &call)
                           "SELECT CASE WHEN R.RESOURCE_TYPE = 'P' AND COALESCE(R.PROVIDER_ID, 0) > 0 THEN R.PROVIDER_ID "
                           "ELSE R.ID END, R.DESCRIPTION, L.COMPANY_NAME FROM RESOURCE R JOIN LOCATIONS L ON L.ID = "
                           "R.LOCATION_ID WHERE R.LOCATION_ID IN (%1) AND R.RESOURCE_TYPE = ?")
-                          .arg(locations.isEmpty() ? QStringLiteral("NULL") : Placeholders(locations.size()));
+                          .arg(locations.isEmpty() ? QStringLiteral("NULL") : IDsIn());
         if (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).contains(QLatin1String("DELETED")))
             sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
         sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID, COALESCE(R.ORDINAL, 0), R.ID");
@@ -97,7 +96,7 @@ TSOAReply LocationSchedules(TKalmoraServer &server, TCall &call)
             QStringLiteral("SELECT MIN(START_TIME), MAX(END_TIME), MIN(APPOINTMENT_LABEL_INTERVAL), MAX(MONDAY), "
                            "MAX(TUESDAY), MAX(WEDNESDAY), MAX(THURSDAY), MAX(FRIDAY), MAX(SATURDAY), MAX(SUNDAY) FROM "
                            "LOCATION_SCHEDULE WHERE LOCATION_ID IN (%1) HAVING COUNT(*) > 0")
-                .arg(locations.isEmpty() ? QStringLiteral("NULL") : Placeholders(locations.size())),
+                .arg(locations.isEmpty() ? QStringLiteral("NULL") : IDsIn()),
             Binds(locations), fields, call.DefinitionsOnly());
     });
     TSOAReply r;

@@ -142,11 +142,7 @@ TSOAReply SearchWaitingListClient(TKalmoraServer &server, TCall &call)
         for (const char *column : {"LAST_NAME", "FIRST_NAME"})
             if (contact.contains(QLatin1String(column)))
                 match << QStringLiteral("C.%1 LIKE ? ESCAPE '\\'").arg(QLatin1String(column));
-        QString pattern = text;
-        pattern.replace(QLatin1Char('\\'), QStringLiteral("\\\\"))
-            .replace(QLatin1Char('%'), QStringLiteral("\\%"))
-            .replace(QLatin1Char('_'), QStringLiteral("\\_"));
-        pattern += QLatin1Char('%');
+        const QString pattern = LikeLiteral(text) + QLatin1Char('%');
         QVariantList binds;
         for (qsizetype i = 0; i < match.size(); ++i)
             binds << pattern;

@@ -10,6 +10,7 @@
 #include "Variants.h"
 
 #include <QCryptographicHash>
+#include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
 #include <QSqlRecord>
@@ -1077,6 +1078,7 @@ struct TChangeColumns
 {
     std::vector<int> FieldIdx;
     QStringList FieldCol;
+    std::vector<int> FieldSize; // declared characters of a text column; 0: no bound
     std::vector<int> KeyIdx;
     QStringList KeyCols;
 };
@@ -1091,6 +1093,36 @@ QStringList TableColumnNames(QSqlDatabase &db, const QString &ATable)
     return columns;
 }
 
+// The declared sizes of a table's text columns ("VARCHAR(64)" -> 64).
+QHash<QString, int> TextColumnSizes(QSqlDatabase &db, const QString &ATable)
+{
+    static const QRegularExpression sized(QStringLiteral("^\\s*(?:VAR)?CHAR\\s*\\(\\s*(\\d+)\\s*\\)"),
+                                          QRegularExpression::CaseInsensitiveOption);
+    QHash<QString, int> sizes;
+    QSqlQuery info = SQLExec(db, QStringLiteral("PRAGMA table_info(%1)").arg(ATable));
+    const TServerRow row(info);
+    while (info.next())
+        if (const QRegularExpressionMatch m = sized.match(row.Str(QStringLiteral("type"))); m.hasMatch())
+            sizes.insert(row.Str(QStringLiteral("name")).toUpper(), m.captured(1).toInt());
+    return sizes;
+}
+
+// A text longer than its column declares is refused, not stored: a field
+// of 64 characters must not come to hold a megabyte.
+void CheckTextSize(const TChangeColumns &ACols, size_t AColumn, const QVariant &AValue, const QString &ATable)
+{
+    const int size = ACols.FieldSize[AColumn];
+    if (size <= 0 || (AValue.typeId() != QMetaType::QString && AValue.typeId() != QMetaType::QByteArray))
+        return;
+    const qsizetype length =
+        AValue.typeId() == QMetaType::QString ? AValue.toString().size() : AValue.toByteArray().size();
+    if (length > size)
+        throw Exception(QStringLiteral("Cannot apply changes: <%1> of <%2> takes at most %3 characters (%4 given).")
+                            .arg(ACols.FieldCol[qsizetype(AColumn)], ATable)
+                            .arg(size)
+                            .arg(length));
+}
+
 // Field -> column: the origin's column when the origin names this table (or
 // none); fields without an origin are columns when one has their name, else
 // computed values that are not stored. Keys go by field name, else by column.
@@ -1101,6 +1133,7 @@ TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, co
     const QStringList columns = TableColumnNames(db, ATable);
     if (columns.isEmpty())
         throw Exception(QStringLiteral("Cannot apply changes: unknown table <%1>.").arg(ATable));
+    const QHash<QString, int> sizes = TextColumnSizes(db, ATable);
     TChangeColumns out;
     for (int i = 0; i < AChanges.Fields.size(); ++i) {
         const TSOAFieldInfo &f = AChanges.Fields[i];
@@ -1123,6 +1156,7 @@ TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, co
             throw Exception(QStringLiteral("Cannot apply changes: column <%1> cannot be written.").arg(col));
         out.FieldIdx.push_back(i);
         out.FieldCol << col;
+        out.FieldSize.push_back(sizes.value(col));
     }
     for (const QString &k : AKeys) {
         int at = -1;
@@ -1163,6 +1197,7 @@ void InsertRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
     for (size_t j = 0; j < ACols.FieldIdx.size(); ++j) {
         marks << QStringLiteral("?");
         binds << AChange.Values.value(ACols.FieldIdx[j]);
+        CheckTextSize(ACols, j, binds.last(), ATable);
     }
     SQLExec(db,
             QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)")
@@ -1236,6 +1271,7 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         const QVariant was = AChange.OriginalValues.value(ACols.FieldIdx[j]);
         if (now == was && now.isValid() == was.isValid())
             continue;
+        CheckTextSize(ACols, j, now, ATable);
         sets << Quoted(ACols.FieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
         binds << now;
         changed.push_back(j);

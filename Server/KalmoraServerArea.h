@@ -105,6 +105,26 @@ inline QString Placeholders(qsizetype ACount)
     return marks.join(QStringLiteral(", "));
 }
 
+// An ID list of any length bound as one value: "X IN (%1)" with IDsIn() and
+// the one bind IDArray(ids). SQLite reads the array in one pass; a bind mark
+// per ID costs the driver time that grows with the square of the count and
+// stops at SQLite's limit of bound values.
+inline QString IDsIn()
+{
+    return QStringLiteral("SELECT value FROM json_each(?)");
+}
+inline QString IDArray(const QList<int> &AIDs)
+{
+    QString text(QLatin1Char('['));
+    text.reserve(AIDs.size() * 8 + 2);
+    for (qsizetype i = 0; i < AIDs.size(); ++i) {
+        if (i > 0)
+            text += QLatin1Char(',');
+        text += QString::number(AIDs.at(i));
+    }
+    return text + QLatin1Char(']');
+}
+
 // The IDs of a comma list such as "3,7"; anything that is no number is the
 // caller's mistake, refused rather than widening the search.
 inline QList<int> IDList(const QVariant &AValue)

@@ -18,6 +18,7 @@ void TSOAConnectionHost::Start(const QString &host, int port, const TSOAServerSe
 {
     Stop();
     FSettings = settings;
+    FBudget = settings.FrameBudget > 0 ? std::make_shared<TSOAFrameBudget>(settings.FrameBudget) : nullptr;
     FListener.Listen(host, port);
     FRunning = true;
     FAcceptThread = std::thread([this] { AcceptLoop(); });
@@ -124,6 +125,7 @@ void TSOAConnectionHost::AcceptLoop()
         }
         std::shared_ptr<TConnection> c = FMake();
         c->Link = std::make_shared<TSOALink>(std::move(socket));
+        c->Link->SetFrameBudget(FBudget);
         c->Address = address;
         std::lock_guard g(FLock);
         FConnections.push_back(c);

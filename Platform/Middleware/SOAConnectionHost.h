@@ -24,8 +24,13 @@ struct TSOAServerSettings
     uint32_t FrameLimit = SOADefaultFrameLimit;
     uint32_t GuestFrameLimit = SOAGuestFrameLimit;
     int IdleTimeout = 600000; // ms a connection may wait between frames (0: for ever)
+    // ms a request connection that has shown no live session may stay silent:
+    // sockets opened and left idle must not hold the slots for minutes (0: IdleTimeout).
+    int GuestIdleTimeout = 10000;
     int FrameTimeout = 30000; // ms for the rest of a started frame, and for the TLS handshake
     int SendTimeout = 60000;  // ms a reply may wait for a peer that reads nothing
+    // Bytes all frames still arriving may hold at once (0: no bound).
+    int64_t FrameBudget = int64_t(256) << 20;
     int MaxConnections = 1000;
     int MaxConnectionsPerAddress = 250;
     // TLS offered with this certificate; null: plain frames only.
@@ -75,6 +80,7 @@ private:
     TMake FMake;
     TServe FServe;
     TSOAServerSettings FSettings;
+    std::shared_ptr<TSOAFrameBudget> FBudget;
     TSOAListener FListener;
     std::thread FAcceptThread;
     mutable std::mutex FLock;

@@ -117,10 +117,30 @@ QByteArray TSOALink::ReceiveFrame()
     bool admitted = FGuestLimit == 0 || size <= FGuestLimit;
     QByteArray body;
     qsizetype got = 0;
+    // What this frame holds of the budget, given back however the frame ends.
+    int64_t charged = 0;
+    struct TRelease
+    {
+        TSOAFrameBudget *Budget;
+        int64_t &Charged;
+        ~TRelease()
+        {
+            if (Budget)
+                Budget->Held -= Charged;
+        }
+    } release{FBudget.get(), charged};
     while (got < qsizetype(size)) {
         qsizetype next = std::min<qsizetype>(qsizetype(size), std::max(SOALinkLocal::FirstChunk, got * 2));
         if (!admitted)
             next = std::min<qsizetype>(next, qsizetype(FGuestLimit));
+        if (FBudget) {
+            const int64_t more = int64_t(next) - charged;
+            if (FBudget->Held.fetch_add(more) + more > FBudget->Limit) {
+                FBudget->Held -= more;
+                drop(QStringLiteral("Server busy receiving other frames"));
+            }
+            charged += more;
+        }
         body.resize(next);
         FSocket->ReceiveExact(body.data() + got, size_t(next - got));
         got = next;

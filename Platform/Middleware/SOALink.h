@@ -6,6 +6,8 @@
 #include "SOASocket.h"
 
 #include <QByteArray>
+#include <atomic>
+#include <cstdint>
 #include <functional>
 #include <memory>
 
@@ -15,6 +17,16 @@ constexpr uint32_t SOAMaxFrameSize = 1u << 30;
 // What a server takes by default, and what it takes before the sender shows a live session.
 constexpr uint32_t SOADefaultFrameLimit = 64u << 20;
 constexpr uint32_t SOAGuestFrameLimit = 64u << 10;
+
+// The bytes of frames still arriving, shared by the links of one server: a
+// frame whose buffer would take the total past Limit ends its connection, so
+// many half-sent frames cannot hold the server's memory between them.
+struct TSOAFrameBudget
+{
+    explicit TSOAFrameBudget(int64_t ALimit) : Limit(ALimit) {}
+    const int64_t Limit;
+    std::atomic<int64_t> Held{0};
+};
 
 class TSOALink
 {
@@ -35,6 +47,8 @@ public:
     // answers true (the sender holds a live session).
     using TAdmit = std::function<bool(const QByteArray &head)>;
     void SetFrameLimits(uint32_t maxSize, uint32_t guestLimit = 0, TAdmit admit = {});
+    // Frames this link receives count against the budget (null: none).
+    void SetFrameBudget(std::shared_ptr<TSOAFrameBudget> ABudget) { FBudget = std::move(ABudget); }
     // Time for the rest of a frame once its first bytes came (0: the
     // socket's own receive timeout): a half-sent frame ends the connection.
     int FrameTimeout = 0;
@@ -50,4 +64,5 @@ private:
     uint32_t FMaxSize = SOAMaxFrameSize;
     uint32_t FGuestLimit = 0;
     TAdmit FAdmit;
+    std::shared_ptr<TSOAFrameBudget> FBudget;
 };

@@ -13,6 +13,7 @@ const QString &SOACurrentPeerAddress()
 #include "SOAConnectionHost.h"
 #include "SOALink.h"
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -149,8 +150,12 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         });
     else
         c->Link->SetFrameLimits(s.FrameLimit);
+    // Until a request carries a live session the connection gets the short wait.
+    bool known = !SessionAlive || s.GuestIdleTimeout <= 0;
     for (;;) {
-        if (s.IdleTimeout > 0 && !c->Link->Socket().WaitReadable(s.IdleTimeout))
+        const int idle = known ? s.IdleTimeout
+                               : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
+        if (idle > 0 && !c->Link->Socket().WaitReadable(idle))
             return;
         const QByteArray frame = c->Link->Receive();
         {
@@ -173,6 +178,7 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         std::unique_ptr<TSOAReplyParts> parts;
         try {
             const TSOARequest request = TSOARequest::Decode(frame);
+            known = known || (!request.Token.isEmpty() && SessionAlive(request.Token));
             SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))
                 parts = std::make_unique<TSOAReplyParts>(*c->Link);

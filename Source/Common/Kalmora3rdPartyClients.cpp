@@ -90,6 +90,8 @@ TKalmoraConnectorSettings TKalmoraConnectorSettings::FromText(const QString &ATe
             s.PhoneCallSignupUrl = value;
         else if (name == QLatin1String("SCRIVO_URL"))
             s.ScrivoUrl = value;
+        else if (name == QLatin1String("PATIENT360_URL"))
+            s.Patient360Url = value;
     }
     return s;
 }

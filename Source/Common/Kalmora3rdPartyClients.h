@@ -26,6 +26,7 @@ struct TKalmoraConnectorSettings
     QString PhoneCallUrl;           // "PHONECALL_URL": scheme and host of the reminder-call service
     QString PhoneCallSignupUrl;     // "PHONECALL_SIGNUP_URL": its sign-up page
     QString ScrivoUrl;              // "SCRIVO_URL": scheme and host of the note assistant
+    QString Patient360Url;          // "PATIENT360_URL": the quality registry's API base, ending "/api/v1/"
 
     static TKalmoraConnectorSettings FromText(const QString &AText);
 };

@@ -718,3 +718,84 @@ TEST_F(ServerTest, ALongStatementIsStoppedAndUsersTextIsNoPattern)
 }
 
 } // namespace SaveGuardTestLocal
+
+namespace SaveGuardTestLocal {
+
+// The searches take the typed text literally: wildcards find nothing, the
+// text itself still finds its rows.
+TEST_F(DemoRightsTest, SearchesTakeTypedWildcardsLiterally)
+{
+    const QString contact = QStringLiteral("SERVICE_CONTACT");
+    const auto locations = [&](const QString &AText) {
+        return Send(Server.Port(), Call(contact, QStringLiteral("SearchLocationByName"), {AText, 0}, Admin)).Value.toString();
+    };
+    const auto contactsByName = [&](const QString &AText) {
+        const TSOAReply r = Send(Server.Port(), Call(contact, QStringLiteral("CONTACTBYNAME"), {QStringLiteral("LO"), AText}, Admin));
+        EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+        return r.ResultStream.isEmpty() ? -1 : int(TSOADataStreamReader(r.ResultStream).RowCount());
+    };
+    EXPECT_FALSE(locations(QStringLiteral("Kalmora")).isEmpty());
+    EXPECT_GT(contactsByName(QStringLiteral("Kalmora")), 0);
+    for (const QString &typed : {QStringLiteral("_"), QStringLiteral("%"), QStringLiteral("K%a")}) {
+        EXPECT_EQ(locations(typed), QString()) << typed.toStdString();
+        EXPECT_EQ(contactsByName(typed), 0) << typed.toStdString();
+    }
+}
+
+} // namespace SaveGuardTestLocal
+
+namespace SaveGuardTestLocal {
+
+// A text longer than its column declares is refused on insert and on edit;
+// a text that fits is stored.
+TEST_F(DemoRightsTest, TextsBeyondTheDeclaredFieldSizeAreRefused)
+{
+    const QString code = QStringLiteral("SELECT CODE FROM BODYPART WHERE ID = 7002");
+    const struct
+    {
+        qsizetype Length;
+        bool Stored;
+    } inserts[] = {{16, true}, {17, false}};
+    for (const auto &c : inserts) {
+        Server.Exec(QStringLiteral("DELETE FROM BODYPART WHERE ID = 7002"));
+        TSOAChangeSet set = BodyPartRows(7002, 1);
+        set.Changes[0].Values[1] = QString(c.Length, QLatin1Char('K'));
+        const TSOAReply r = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), Admin, set));
+        EXPECT_EQ(r.Ok, c.Stored) << c.Length << ": " << r.ErrorText.toStdString();
+        EXPECT_EQ(Server.Scalar(code).toString().size(), c.Stored ? c.Length : 0) << c.Length;
+    }
+    Server.Exec(QStringLiteral("INSERT INTO BODYPART (ID, CODE) VALUES (7002, ?)"), {QString(16, QLatin1Char('K'))});
+    TSOAChangeSet edit = BodyPartRows(7002, 1);
+    edit.Changes[0].Kind = usModified;
+    edit.Changes[0].OriginalValues = {7002, QString(16, QLatin1Char('K'))};
+    edit.Changes[0].Values = {7002, QString(1000000, QLatin1Char('x'))};
+    const TSOAReply refused = Send(Server.Port(), Save(Housekeeping, QStringLiteral("BODYPART"), Admin, edit));
+    EXPECT_FALSE(refused.Ok);
+    EXPECT_TRUE(refused.ErrorText.contains(QLatin1String("at most 16 characters"))) << refused.ErrorText.toStdString();
+    EXPECT_EQ(Server.Scalar(code).toString(), QString(16, QLatin1Char('K')));
+}
+
+} // namespace SaveGuardTestLocal
+
+namespace SaveGuardTestLocal {
+
+// An ID list of any length is one bound value: 260,000 invoice numbers (more
+// than this system's SQLite takes bound values, 250,000) answer like the two
+// that exist; a bind mark each failed after minutes of binding.
+TEST_F(DemoRightsTest, LongIDListsAnswerLikeShortOnes)
+{
+    const auto clients = [&](const QString &ANumbers) {
+        const TSOAReply r = Send(Server.Port(), Call(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesClientList"),
+                                                     {ANumbers}, Admin));
+        EXPECT_TRUE(r.Ok) << r.ErrorText.toStdString();
+        return r.Value.toString();
+    };
+    const QString few = clients(QStringLiteral("4901,4902"));
+    EXPECT_EQ(few, QStringLiteral("108\r\n110"));
+    QStringList many{QStringLiteral("4901"), QStringLiteral("4902")};
+    for (int n = 300000; many.size() < 260000; ++n)
+        many << QString::number(n);
+    EXPECT_EQ(clients(many.join(QLatin1Char(','))), few);
+}
+
+} // namespace SaveGuardTestLocal

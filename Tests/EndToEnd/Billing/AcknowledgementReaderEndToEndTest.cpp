@@ -5,6 +5,7 @@
 #include "Kalmora999ReaderReport.h"
 #include "KalmoraReportDialog.h"
 #include "KalmoraUtils.h"
+#include "ReportExport.h"
 #include "ReportPages.h"
 
 #include "Editors/OrbelButtonEdit.h"
@@ -13,6 +14,7 @@
 #include <QDir>
 #include <QFile>
 #include <QPlainTextEdit>
+#include <QProcess>
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -71,6 +73,7 @@ TEST_F(AcknowledgementReaderEndToEnd, ReadsTheDemoFilesAndPrintsTheLog)
     // The report runs while its options dialog is up, as the main window
     // shows it modally; the log file lives only that long.
     QStringList seen, printed;
+    QString pdfText;
     Manager->OnShowModule = [&](TKModuleManager *, TKCustomModule *AModule, TModalResult &) {
         auto *report = qobject_cast<TKalmora999ReaderReportForm *>(AModule->Form());
         ASSERT_TRUE(report);
@@ -84,6 +87,13 @@ TEST_F(AcknowledgementReaderEndToEnd, ReadsTheDemoFilesAndPrintsTheLog)
             for (const TKExportRow &row : page.Rows)
                 for (const TKExportCell &cell : row.Cells)
                     printed << cell.Value.toString();
+        // What a preview shows: the pages as PDF, read back as text.
+        const QString pdf = Dir.filePath(QStringLiteral("reader.pdf"));
+        ASSERT_TRUE(ExportReportPDF(report->PreparedPages(), pdf, TKPdfExportOptions()));
+        QProcess text;
+        text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+        ASSERT_TRUE(text.waitForFinished(60000));
+        pdfText = QString::fromUtf8(text.readAllStandardOutput());
         AModule->Close();
     };
     TSeamOverride output(KalmoraReportSeams::Output, std::function([](TKalmoraReportDialog *, int) {}));
@@ -95,4 +105,6 @@ TEST_F(AcknowledgementReaderEndToEnd, ReadsTheDemoFilesAndPrintsTheLog)
     EXPECT_EQ(printed.value(1), QString());
     EXPECT_TRUE(printed.contains(QStringLiteral("  2: Invoice \"1002\""))) << printed.join('\n').toStdString();
     EXPECT_TRUE(InvoiceFiles().isEmpty());
+    for (const char *line : {"2: Invoice \"1002\"", "Error: 2010BA/NM1: Subscriber name(Insured last name/first name/ID)"})
+        EXPECT_TRUE(pdfText.contains(QString::fromLatin1(line))) << line << "\n" << pdfText.toStdString();
 }

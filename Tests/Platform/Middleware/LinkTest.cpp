@@ -226,6 +226,73 @@ TEST(SOALink, HugeHeadersAndHalfSentFramesEndTheConnection)
     EXPECT_TRUE(pool.Call(Call(QStringLiteral("Echo"), 1)).Ok);
 }
 
+TEST(SOALink, ASocketWithoutALiveSessionIsClosedSoonerThanASignedInOne)
+{
+    EchoServer echo;
+    echo.Server.Stop();
+    echo.Server.SessionAlive = [](const QString &token) { return token == QLatin1String("live"); };
+    echo.Server.Settings.IdleTimeout = 60000;
+    echo.Server.Settings.GuestIdleTimeout = 300;
+    echo.Server.Start(QStringLiteral("127.0.0.1"), 0);
+    const auto answered = [](TSOASocket &ARaw, const QString &AToken) {
+        TSOARequest r = Call(QStringLiteral("Echo"), 1);
+        r.Token = AToken;
+        SendFrame(ARaw, r.Encode());
+        ARaw.SetReceiveTimeout(5000);
+        unsigned char header[8];
+        ARaw.ReceiveExact(reinterpret_cast<char *>(header), 8);
+        uint32_t size = 0;
+        std::memcpy(&size, header, 4);
+        QByteArray rest(qsizetype(size), Qt::Uninitialized);
+        ARaw.ReceiveExact(rest.data(), size_t(size));
+    };
+    const struct
+    {
+        const char *Token; // of a first request; null: none sent
+        bool Dropped;
+    } cases[] = {{nullptr, true}, {"", true}, {"dead", true}, {"live", false}};
+    for (const auto &c : cases) {
+        TSOASocket raw;
+        raw.Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        if (c.Token)
+            answered(raw, QString::fromLatin1(c.Token));
+        // Well past the guest wait, far from the signed-in one.
+        std::this_thread::sleep_for(std::chrono::milliseconds(900));
+        bool closed = false;
+        try {
+            closed = raw.WaitReadable(0);
+        } catch (const ESOATransportError &) {
+            closed = true;
+        }
+        EXPECT_EQ(closed, c.Dropped) << (c.Token ? c.Token : "(silent)");
+    }
+}
+
+TEST(SOALink, HalfSentFramesShareOneBudget)
+{
+    EchoServer echo;
+    echo.Server.Stop();
+    echo.Server.Settings.FrameBudget = 3 << 20;
+    echo.Server.Start(QStringLiteral("127.0.0.1"), 0);
+    // Two peers each send 1 MiB of a 2 MiB frame and stop: the first holds
+    // its buffer, the second would take the server past its budget.
+    const QByteArray part(1 << 20, 'x');
+    std::vector<std::unique_ptr<TSOASocket>> peers;
+    for (int i = 0; i < 2; ++i) {
+        peers.push_back(std::make_unique<TSOASocket>());
+        peers.back()->Connect(QStringLiteral("127.0.0.1"), echo.Server.Port(), 2000);
+        SendFrame(*peers.back(), part, 2u << 20);
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    }
+    EXPECT_TRUE(Dropped(*peers.back()));
+    // Once the peers are gone their share is free again: a large call is served.
+    peers.clear();
+    const TSOARequest r = Call(QStringLiteral("Echo"), QString(500000, QLatin1Char('y')));
+    TSOAConnectionPool pool;
+    pool.SetSettings(Settings(echo.Server.Port()));
+    EXPECT_TRUE(pool.Call(r).Ok);
+}
+
 TEST(SOALink, ConnectionsAboveTheLimitsAreClosed)
 {
     EchoServer echo;

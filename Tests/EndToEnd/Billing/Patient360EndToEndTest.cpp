@@ -1,0 +1,208 @@
+// The quality-registry submission from the Actions menu against the demo
+// server and a loopback registry: the encounters of the range posted one by
+// one, the registry's IDs and statuses saved back, the UTF-16LE log; a
+// transport error keeps what was accepted before it.
+#include "Billing/KalmoraPatient360DialogModule.h"
+#include "ClientEndToEnd.h"
+#include "../../Support/TestHttpsServer.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraHTTPS.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+
+#include <QDir>
+#include <QFile>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QLabel>
+#include <QPushButton>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace Patient360EndToEndLocal {
+
+class Patient360EndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    std::unique_ptr<TTestHttpsServer> Registry;
+    QList<QByteArray> Bodies;
+    QStringList Targets;
+    int FailingRequest = 0;
+
+    void SetUp() override
+    {
+        const TTestCertificate cert = MakeTestCertificate();
+        QFile ca(Dir.filePath(QStringLiteral("ca.pem")));
+        ASSERT_TRUE(ca.open(QIODevice::WriteOnly));
+        ca.write(cert.Certificate.toPem());
+        ca.close();
+        ASSERT_TRUE(TKalmoraHTTPSClient::SetDeploymentCAFile(ca.fileName()));
+        Registry = std::make_unique<TTestHttpsServer>(cert);
+        Registry->Handler = [this](const QString &, const QString &ATarget, const QByteArray &ABody) {
+            Targets << ATarget;
+            Bodies << ABody;
+            TTestHttpsReply r;
+            r.ContentType = "application/json";
+            if (Bodies.size() == FailingRequest) {
+                r.Status = 502;
+                r.Body = "<html>Bad Gateway</html>";
+            } else {
+                r.Body = QByteArray(R"({"success": true, "encounter": {"id": )") + QByteArray::number(7000 + Bodies.size()) +
+                         "}}";
+            }
+            return r;
+        };
+        SetProgramFolderOverride(Dir.filePath(QStringLiteral("program/")));
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO CONNECTOR_SETTINGS (NAME, VALUE) VALUES ('PATIENT360_URL', ?)"),
+                    {Registry->Url(QStringLiteral("/api/v1/"))});
+        Server.Exec(QStringLiteral("UPDATE CONTACT SET LICENSE = '1234567893' WHERE ID IN (221, 222)"));
+        // Visits of two demo clients, each a treatment and its quality data
+        // code on one day (BMI, tobacco with 1P, falls), and a BMI code of 2023.
+        const struct
+        {
+            int ID, Incident;
+            const char *Date, *Code, *Modifier3;
+        } services[] = {{5601, 305, "2026-11-16", "97110", ""}, {5602, 305, "2026-11-16", "G8420", ""},
+                        {5603, 306, "2026-11-18", "97140", ""}, {5604, 306, "2026-11-18", "4004F", "1P"},
+                        {5605, 306, "2026-11-25", "97110", ""}, {5606, 306, "2026-11-25", "1100F", ""},
+                        {5690, 305, "2023-06-05", "G8420", ""}};
+        for (const auto &s : services)
+            Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, PROVIDER_ID, "
+                                       "MODIFIER3) SELECT ?, ?, ?, ID, 221, NULLIF(?, '') FROM FEE WHERE CODE = ? ORDER BY "
+                                       "ID LIMIT 1"),
+                        {s.ID, s.Incident, QString::fromLatin1(s.Date), QString::fromLatin1(s.Modifier3),
+                         QString::fromLatin1(s.Code)});
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+    void TearDown() override
+    {
+        TClientEndToEnd::TearDown();
+        Registry.reset();
+        SetProgramFolderOverride(QString());
+    }
+    TKalmoraPatient360DialogModuleForm *Open()
+    {
+        auto *form = OpenFromMenu<TKalmoraPatient360DialogModuleForm>("M_C_C", "ACTIONS", nullptr,
+                                                                       "Submit MIPS to Patient 360...");
+        if (form) {
+            form->edtStartDate->SetAsDate(QDate(2023, 1, 1));
+            form->edtEndDate->SetAsDate(QDate(2026, 12, 31));
+        }
+        return form;
+    }
+    // The log's entries: a status may hold line breaks of its own.
+    QStringList LogLines() const
+    {
+        QFile f(TKalmoraPatient360DialogModuleForm::LogFileName());
+        if (!f.open(QIODevice::ReadOnly))
+            return {};
+        const QByteArray bytes = f.readAll();
+        EXPECT_FALSE(bytes.startsWith("\xff\xfe")) << "no byte-order mark";
+        QString text = QString::fromUtf16(reinterpret_cast<const char16_t *>(bytes.constData()), bytes.size() / 2);
+        EXPECT_TRUE(text.endsWith(QLatin1String("\r\n")));
+        return text.split(QRegularExpression(QStringLiteral("\r\n(?=\\[|$)")), Qt::SkipEmptyParts);
+    }
+    QJsonObject Denominator(int ARequest) const
+    {
+        return QJsonDocument::fromJson(Bodies.value(ARequest))
+            .object()
+            .value(QStringLiteral("encounter"))
+            .toObject()
+            .value(QStringLiteral("denominator"))
+            .toObject();
+    }
+    QVariant Stored(int AService, const char *AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM SERVICE_TRANSACTION WHERE ID = ?").arg(QLatin1String(AColumn)),
+                             {AService});
+    }
+};
+
+} // namespace Patient360EndToEndLocal
+
+using Patient360EndToEnd = Patient360EndToEndLocal::Patient360EndToEnd;
+
+TEST_F(Patient360EndToEnd, EveryEncounterIsPostedAndTheRegistrysIDsAreSaved)
+{
+    TKalmoraPatient360DialogModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    // The demo's user works at two offices: all of them come first.
+    EXPECT_EQ(form->cbxBillingLocations->Items()->Strings(0), QStringLiteral("<All Locations>=-1"));
+    EXPECT_EQ(form->cbxBillingLocations->AsInteger(), -1);
+    EXPECT_TRUE(form->cbxBillingLocations->isEnabled());
+    form->edtEndDate->SetAsDate(QDate());
+    form->btnSubmit->click();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("End date is missing."));
+    EXPECT_TRUE(Bodies.isEmpty());
+    form->edtEndDate->SetAsDate(QDate(2026, 12, 31));
+
+    form->btnSubmit->click();
+    ASSERT_EQ(Res->Shown.size(), 1) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(Res->Shown.first().trimmed().toStdString(),
+              QStringLiteral("The submission to Patient 360 has been completed.|Results can be found in the %1 file.")
+                  .arg(QDir::toNativeSeparators(TKalmoraPatient360DialogModuleForm::LogFileName()))
+                  .toStdString());
+    ASSERT_EQ(Targets.size(), 4);
+    EXPECT_EQ(Targets.first(), QStringLiteral("/api/v1/2023/encounters/"));
+    EXPECT_EQ(Targets.last(), QStringLiteral("/api/v1/2026/encounters/"));
+    EXPECT_EQ(Denominator(1).value(QStringLiteral("bmi_outside")), false) << "G8420";
+    EXPECT_EQ(Denominator(2).value(QStringLiteral("reporting_criteria")), 3) << "4004F with 1P";
+    EXPECT_EQ(Denominator(2).value(QStringLiteral("tobacco")), false);
+    EXPECT_EQ(Denominator(3).value(QStringLiteral("cpt1100f")), true);
+    EXPECT_EQ(Denominator(1).value(QStringLiteral("encounter")), QStringLiteral("97110"));
+    EXPECT_EQ(QJsonDocument::fromJson(Bodies.first()).object().value(QStringLiteral("tin")), QStringLiteral("987654321"));
+    for (const auto &[service, id] : {std::pair{5690, 7001}, std::pair{5602, 7002}, std::pair{5604, 7003},
+                                      std::pair{5606, 7004}}) {
+        EXPECT_EQ(Stored(service, "PATIENT360_ID").toInt(), id) << service;
+        EXPECT_EQ(Stored(service, "PATIENT360_STATUS").toString(), QStringLiteral("Sent")) << service;
+    }
+    const QStringList log = LogLines();
+    ASSERT_EQ(log.size(), 4);
+    EXPECT_TRUE(log.at(1).endsWith(QLatin1String(", Evans, Harold, G8420, 97110, Status: Sent"))) << log.at(1).toStdString();
+
+    // Encounters the registry holds are not offered again.
+    Res->Shown.clear();
+    form->btnSubmit->click();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.first().trimmed().toStdString(), "The submission to Patient 360 has been incompleted.|Not found any MIPS "
+                                                "records that meet the criteria.");
+    Res->Shown.clear();
+    EXPECT_EQ(Targets.size(), 4);
+    EXPECT_TRUE(form->btnSubmit->isEnabled());
+    EXPECT_FALSE(form->lblWaiting->isVisible());
+}
+
+TEST_F(Patient360EndToEnd, ATransportErrorKeepsTheEncountersSentBeforeIt)
+{
+    // A measure the registry does not take is skipped without a trace.
+    Server.Exec(QStringLiteral("INSERT INTO PATIENT360_MEASURE (FEE_CODE, MEASURE_NUMBER) VALUES ('3288F', '999')"));
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, PROVIDER_ID) "
+                               "SELECT 5691, 306, '2026-11-17', ID, 221 FROM FEE WHERE CODE = '3288F' LIMIT 1"));
+    TKalmoraPatient360DialogModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->cbxBillingLocations->SetAsInteger(1);
+    FailingRequest = 3;
+    form->btnSubmit->click();
+    ASSERT_EQ(Targets.size(), 3) << "the submission ends at the error";
+    EXPECT_EQ(Stored(5690, "PATIENT360_ID").toInt(), 7001);
+    EXPECT_EQ(Stored(5602, "PATIENT360_ID").toInt(), 7002);
+    // The failing row keeps its explanation; nothing after it was sent.
+    EXPECT_EQ(Stored(5604, "PATIENT360_ID").toInt(), 0);
+    EXPECT_TRUE(Stored(5604, "PATIENT360_STATUS").toString().startsWith(QLatin1String("502")))
+        << Stored(5604, "PATIENT360_STATUS").toString().toStdString();
+    for (const int service : {5606, 5691}) {
+        EXPECT_EQ(Stored(service, "PATIENT360_ID").toInt(), 0) << service;
+        EXPECT_TRUE(Stored(service, "PATIENT360_STATUS").toString().isEmpty()) << service;
+    }
+    const QStringList log = LogLines();
+    ASSERT_EQ(log.size(), 3) << log.join(QLatin1Char('\n')).toStdString();
+    EXPECT_TRUE(log.at(2).contains(QLatin1String(", Gallagher, Sean, 4004F, 97140, Status: "))) << log.at(2).toStdString();
+    EXPECT_TRUE(log.at(2).contains(QLatin1String(" (2026): "))) << log.at(2).toStdString();
+    ASSERT_EQ(Res->Shown.size(), 1) << "the error, and no completion";
+    EXPECT_TRUE(Res->Shown.first().contains(QLatin1String("502"))) << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+}

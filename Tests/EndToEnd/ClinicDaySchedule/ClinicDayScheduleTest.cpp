@@ -8,7 +8,11 @@
 #include "DateUtils.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraServer.h"
+#include "Records/KalmoraClientListModule.h"
+#include "Schedule/KalmoraAppointmentStatusDialogs.h"
 #include "Schedule/KalmoraScheduleModule.h"
+#include "Editors/OrbelEdits.h"
+#include "ModalSteps.h"
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "SignInResources.h"
@@ -16,9 +20,11 @@
 #include <QAction>
 #include <QApplication>
 #include <QLabel>
+#include <QImage>
+#include <QPushButton>
+#include <QSet>
 #include <QTest>
 #include <gtest/gtest.h>
-#include <iostream>
 #include <memory>
 
 namespace ClinicDayScheduleTestLocal {
@@ -35,6 +41,10 @@ protected:
     {
         InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
+    }
+    // Signs the administrator in and shows the main window.
+    void StartDay()
+    {
         Res = std::make_unique<TSignInResources>();
         ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
         ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
@@ -47,13 +57,18 @@ protected:
     }
     void TearDown() override
     {
+        EndDay();
+        Server.Stop();
+    }
+    void EndDay()
+    {
+        Book = nullptr;
         W.reset();
         if (Res) {
             EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
             Res->SignOut();
         }
         Res.reset();
-        Server.Stop();
     }
 
     // Opens the book as its menu item does.
@@ -86,12 +101,13 @@ protected:
     {
         int Col = -1, Row = -1, ID = 0;
     };
-    TCell ClickAppointment()
+    TCell ClickAppointment(bool ANotArrived = false)
     {
         TKGrid *grid = Book->grdSchedules;
         for (int c = 1; c < grid->Columns()->Count(); ++c)
             for (int r = 0; r < grid->RowCount(); ++r)
-                if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && !a->IsBlock() && a->ClientID > 0) {
+                if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && !a->IsBlock() && a->ClientID > 0 &&
+                    (!ANotArrived || (a->CheckInTime <= 0 && a->CheckOutTime <= 0))) {
                     grid->ScrollToColumn(grid->Columns()->GetItem(c));
                     grid->ScrollToRow(r);
                     QApplication::processEvents();
@@ -104,25 +120,42 @@ protected:
     }
 };
 
-TEST_F(ClinicDaySchedule, TheBookOpensOnTodaysWeek)
+// The practice's first day of the week (1 Sunday ... 7 Saturday) decides the
+// week the book opens on; it always holds today, and "Today appointments"
+// comes back to it from another week.
+TEST_F(ClinicDaySchedule, TheBookOpensOnTheWeekThatHoldsToday)
 {
-    ASSERT_NO_FATAL_FAILURE(OpenBook());
     const QDate today = QDate::currentDate();
-    // The practice's week starts on Sunday (1).
-    EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), today.addDays(-(today.dayOfWeek() % 7)));
-    EXPECT_EQ(Book->edtWeekCalendar->LastDateOfWeek(), Book->edtWeekCalendar->FirstDateOfWeek().addDays(6));
+    for (int first = 1; first <= 7; ++first) {
+        SCOPED_TRACE(first);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET FIRSTDAYOFWEEK = ?"), {first});
+        ASSERT_NO_FATAL_FAILURE(StartDay());
+        ASSERT_NO_FATAL_FAILURE(OpenBook());
+        const QDate start = today.addDays(-((today.dayOfWeek() % 7 + 1 - first + 7) % 7));
+        EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start);
+        EXPECT_EQ(Book->edtWeekCalendar->LastDateOfWeek(), start.addDays(6));
+        // Every weekday of that week that the demo's providers work shows.
+        QSet<QDate> shown;
+        for (int c = 1; c < Book->grdSchedules->Columns()->Count(); ++c)
+            if (const TKalmoraResourceSchedule *rs = Book->ScheduleOf(c))
+                shown << rs->ScheduleDate;
+        for (QDate d = start; d <= start.addDays(6); d = d.addDays(1))
+            EXPECT_EQ(shown.contains(d), d.dayOfWeek() <= 5) << d.toString(Qt::ISODate).toStdString();
 
-    // A week later, then back with "Today appointments".
-    PressAction("actNextWeek");
-    EXPECT_GT(Book->edtWeekCalendar->FirstDateOfWeek(), today);
-    PressAction("actToday");
-    EXPECT_LE(Book->edtWeekCalendar->FirstDateOfWeek(), today);
-    EXPECT_GE(Book->edtWeekCalendar->LastDateOfWeek(), today);
-    EXPECT_EQ(Book->ScheduleModule()->CurrentDate(), today);
+        PressAction("actNextWeek");
+        EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start.addDays(7));
+        PressAction("actToday");
+        EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start);
+        if (today.dayOfWeek() <= 5) { // a day the providers work has its columns
+            EXPECT_EQ(Book->ScheduleModule()->CurrentDate(), today);
+        }
+        EndDay();
+    }
 }
 
 TEST_F(ClinicDaySchedule, DetailKeyAndInvoicingKeyOnAnAppointment)
 {
+    ASSERT_NO_FATAL_FAILURE(StartDay());
     ASSERT_NO_FATAL_FAILURE(OpenBook());
     const TCell cell = ClickAppointment();
     ASSERT_GT(cell.ID, 0);
@@ -143,6 +176,96 @@ TEST_F(ClinicDaySchedule, DetailKeyAndInvoicingKeyOnAnAppointment)
     QApplication::processEvents();
     EXPECT_EQ(Res->Shown, QStringList({QStringLiteral("Validating...|Nothing to invoice!")}));
     Res->Shown.clear();
+}
+
+// Arriving and leaving: the time typed into the time dialog is stored, the
+// status stays, and the box's corner carries the check-in mark, then the
+// check-out mark over it.
+TEST_F(ClinicDaySchedule, CheckInAndCheckOutStoreTheTimeAndMarkTheBox)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    const TCell cell = ClickAppointment(true);
+    ASSERT_GT(cell.ID, 0);
+    const QVariant status = Server.Scalar(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {cell.ID});
+    const struct
+    {
+        const char *Action, *Typed, *Column;
+        int Minutes;
+        QRgb Mark;
+    } steps[] = {{"actCheckIn", "0930", "CHECKIN_TIME", 570, qRgb(0xBF, 0x61, 0x6A)},
+                 {"actCheckout", "1015", "CHECKOUT_TIME", 615, qRgb(0xCC, 0xFF, 0xCC)}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Action);
+        WhenShown<TKalmoraCheckInOutTimeDialogForm>([&](TKalmoraCheckInOutTimeDialogForm *d) {
+            d->edtTime->setFocus();
+            d->edtTime->SelectAll();
+            QTest::keyClicks(d->edtTime->EditWindow(), QString::fromLatin1(step.Typed));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        PressAction(step.Action);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT %1 FROM APPOINTMENT WHERE ID = ?").arg(QLatin1String(step.Column)),
+                                {cell.ID})
+                      .toInt(),
+                  step.Minutes);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {cell.ID}), status);
+        const TKalmoraAppointment *shown = Book->AppointmentAt(cell.Col, cell.Row);
+        ASSERT_TRUE(shown);
+        const QImage look = Book->grdSchedules->viewport()->grab().toImage();
+        QRect box;
+        int last = 0, unbroken = 0, first = 0, column = 0;
+        Book->GetAppointmentRect(cell.Col, cell.Row, box, last, unbroken, first, column);
+        // The mark fills the top left corner inside the box's frame.
+        EXPECT_EQ(QColor(look.pixel(box.topLeft() + QPoint(4, 4))).rgb(), QColor(step.Mark).rgb());
+    }
+}
+
+// A double click on an appointment's text opens its client's record, however
+// narrow the week's columns make the box.
+TEST_F(ClinicDaySchedule, DoubleClickOnAnAppointmentOpensItsClient)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    const TCell cell = ClickAppointment();
+    ASSERT_GT(cell.ID, 0);
+    const int client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM APPOINTMENT WHERE ID = ?"), {cell.ID}).toInt();
+    QRect box;
+    int last = 0, unbroken = 0, first = 0, column = 0;
+    Book->GetAppointmentRect(cell.Col, cell.Row, box, last, unbroken, first, column);
+    const QRect text = Book->AppointmentTextRect(box);
+    QTest::mouseDClick(Book->grdSchedules->viewport(), Qt::LeftButton, {}, text.topLeft() + QPoint(4, 4));
+    QApplication::processEvents();
+    TKCustomModule *opened = W->ModuleMgr->ActiveModule();
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->Form());
+    EXPECT_STREQ(opened->Form()->metaObject()->className(), "TKalmoraClientDetailModuleForm");
+    EXPECT_EQ(opened->GetContexts(QStringLiteral("ClientID")).toInt(), client);
+}
+
+// On every screen of the day the keys of the Actions menu (F10, F11, F12)
+// and the screen's own keys never both answer: Qt would run neither.
+TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    QStringList ambiguous;
+    for (const QString &screen : {TKalmoraScheduleModule::ModuleName(), TKalmoraClientListModule::ModuleName()}) {
+        TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(screen);
+        ASSERT_TRUE(item);
+        item->trigger();
+        QApplication::processEvents();
+        W->ModuleMenus->UpdateActions();
+        const QWidget *form = W->ModuleMgr->ActiveModule()->Form();
+        for (const char *entry : {"M_B_1", "M_B_2", "M_B_3"}) {
+            const QAction *menu = W->ModuleMenus->ModuleAction(QString::fromLatin1(entry));
+            ASSERT_TRUE(menu);
+            if (!menu->isEnabled() || menu->shortcut().isEmpty())
+                continue;
+            for (const QAction *own : form->findChildren<QAction *>())
+                if (own->isEnabled() && own->shortcut() == menu->shortcut() && !own->associatedObjects().isEmpty())
+                    ambiguous << screen + u' ' + menu->shortcut().toString();
+        }
+    }
+    EXPECT_TRUE(ambiguous.isEmpty()) << ambiguous.join(u'\n').toStdString();
 }
 
 } // namespace ClinicDayScheduleTestLocal

@@ -3,7 +3,10 @@
 // the week the book opens on, "Today appointments", opening an appointment
 // with a double-click, arriving and leaving, the appointment detail and the
 // invoicing key.
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
 #include "Grid/OrbelGrid.h"
@@ -16,6 +19,7 @@
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "SignInResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QAction>
 #include <QApplication>
@@ -29,11 +33,30 @@
 
 namespace ClinicDayScheduleTestLocal {
 
+// Questions are answered yes, as the user of the day answers them; every
+// other message is kept and fails the step that did not expect it.
+class TDayResources : public TSignInResources
+{
+public:
+    TDayResources()
+    {
+        TaskDialogRunner = [this](TKTaskDialog &d) {
+            if (d.Title() == QLatin1String("Confirmation")) {
+                Questions << d.Content();
+                return int(mrYes);
+            }
+            Shown << d.Title() + QLatin1Char('|') + d.Instruction();
+            return int(mrOk);
+        };
+    }
+    QStringList Questions;
+};
+
 class ClinicDaySchedule : public ::testing::Test
 {
 protected:
     TKalmoraServer Server;
-    std::unique_ptr<TSignInResources> Res;
+    std::unique_ptr<TDayResources> Res;
     std::unique_ptr<TKalmoraMainForm> W;
     TKalmoraScheduleModuleForm *Book = nullptr;
 
@@ -45,7 +68,7 @@ protected:
     // Signs the administrator in and shows the main window.
     void StartDay()
     {
-        Res = std::make_unique<TSignInResources>();
+        Res = std::make_unique<TDayResources>();
         ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
         ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
         W = std::make_unique<TKalmoraMainForm>();
@@ -101,13 +124,14 @@ protected:
     {
         int Col = -1, Row = -1, ID = 0;
     };
-    TCell ClickAppointment(bool ANotArrived = false)
+    TCell ClickAppointment(bool ANotArrived = false, int AIncidentID = 0)
     {
         TKGrid *grid = Book->grdSchedules;
         for (int c = 1; c < grid->Columns()->Count(); ++c)
             for (int r = 0; r < grid->RowCount(); ++r)
                 if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && !a->IsBlock() && a->ClientID > 0 &&
-                    (!ANotArrived || (a->CheckInTime <= 0 && a->CheckOutTime <= 0))) {
+                    (!ANotArrived || (a->CheckInTime <= 0 && a->CheckOutTime <= 0)) &&
+                    (AIncidentID <= 0 || a->IncidentID == AIncidentID)) {
                     grid->ScrollToColumn(grid->Columns()->GetItem(c));
                     grid->ScrollToRow(r);
                     QApplication::processEvents();
@@ -240,6 +264,42 @@ TEST_F(ClinicDaySchedule, DoubleClickOnAnAppointmentOpensItsClient)
     ASSERT_TRUE(opened->Form());
     EXPECT_STREQ(opened->Form()->metaObject()->className(), "TKalmoraClientDetailModuleForm");
     EXPECT_EQ(opened->GetContexts(QStringLiteral("ClientID")).toInt(), client);
+}
+
+// A service entered with F10 on a booked visit is stored with that visit.
+TEST_F(ClinicDaySchedule, AServiceEnteredOnAVisitIsLinkedToIt)
+{
+    RegisterAccountsDialogRunners();
+    // One of the week's visits becomes Paul's, for his back pain (still open).
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET CLIENT_ID = 101, INCIDENT_ID = 301 WHERE ID = (SELECT MIN(ID) "
+                               "FROM APPOINTMENT WHERE CLIENT_ID > 0 AND STATUS <> 'B' AND LOCATION_ID = 1)"));
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    // A visit of an incident still open (the demo's back pain of Paul).
+    const TCell cell = ClickAppointment(false, 301);
+    ASSERT_GT(cell.ID, 0);
+    const QVariant before = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION"));
+    bool posted = false;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        D->cbxFeeCodes->ChangeValue(
+            Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = '97112'")).toString());
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        posted = D->ModalResult() == mrOk;
+        if (!posted)
+            D->SetModalResult(mrCancel);
+    });
+    QTest::keyClick(Book->grdSchedules, Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_TRUE(posted) << Res->Shown.join(u'\n').toStdString() << Res->Questions.join(u'\n').toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID > ? AND APPOINTMENT_ID <> ?"),
+                            {before.isNull() ? QVariant(0) : before, cell.ID})
+                  .toInt(),
+              0);
+    EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID > ? AND APPOINTMENT_ID = ?"),
+                            {before.isNull() ? QVariant(0) : before, cell.ID})
+                  .toInt(),
+              0);
 }
 
 // On every screen of the day the keys of the Actions menu (F10, F11, F12)

@@ -12,7 +12,9 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraServer.h"
 #include "Records/KalmoraClientListModule.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
+#include "StringList.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Editors/OrbelEdits.h"
 #include "ModalSteps.h"
@@ -313,6 +315,17 @@ TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
         ASSERT_TRUE(item);
         item->trigger();
         QApplication::processEvents();
+        if (auto *list = qobject_cast<TKalmoraClientListModuleForm *>(W->ModuleMgr->ActiveModule()->Form())) {
+            // A flagged client in the focused list: the list's own F11 and
+            // the menu's "Produce Invoices..." both have work to do.
+            QApplication::setActiveWindow(W.get());
+            QTest::mouseClick(list->grdList->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+            list->Selections()->Add(QStringLiteral("101"));
+            QApplication::processEvents();
+            list->grdList->setFocus(Qt::MouseFocusReason); // the name search takes it when the list opens
+            list->actProduceInvoice->Update();
+            ASSERT_TRUE(list->actProduceInvoice->Enabled());
+        }
         W->ModuleMenus->UpdateActions();
         const QWidget *form = W->ModuleMgr->ActiveModule()->Form();
         for (const char *entry : {"M_B_1", "M_B_2", "M_B_3"}) {

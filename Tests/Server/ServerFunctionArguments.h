@@ -1,7 +1,7 @@
 // Representative arguments for every function the development server
 // registers, for the test that runs them all against the demo database.
-// A function not named here is called with a row of demo IDs; one that takes
-// named parameters gets them from the table by name.
+// Every function is called with a row of demo IDs; the queries that check
+// their named parameters get them from a table, valued by name from the demo.
 #pragma once
 
 #include "KalmoraServer.h"

@@ -912,7 +912,7 @@ void TKalmoraNewTreatmentDialogForm::LoadFeeCharges()
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     bool canModify = false;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        auto owned = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), -1);
+        auto owned = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), FAppointmentID);
         TKalmoraCharge *c = owned.get();
         FCharges.push_back(std::move(owned));
         c->TransactionID = FCurrentTransactionID;

@@ -236,7 +236,6 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
 
     actRefresh = actPublics->Add(QStringLiteral("actRefresh"), QStringLiteral("Refresh"));
     actRefresh->SetHint(QStringLiteral("Refresh screen"));
-    actRefresh->setShortcut(QKeySequence(Qt::Key_F5));
     actRefresh->SetVisible(false);
     actRefresh->OnExecute = [this](TCustomAction *) {
         if (Module() && !IsUpdating())

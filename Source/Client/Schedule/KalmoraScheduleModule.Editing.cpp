@@ -29,8 +29,8 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 
+#include <algorithm>
 #include <QApplication>
-#include <QCursor>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
@@ -274,7 +274,10 @@ void TKalmoraScheduleModuleForm::BindEditingEvents()
         Allow = IsUpdating() || (ToCol > 0 && ToRow >= 0 && ToRow < grdSchedules->RowCount() - 1);
     };
     grdSchedules->OnBeforeMouseDown = [this](QObject *, Qt::MouseButton Button, TKShiftState, int X, int Y,
-                                             bool &Handled) { Handled = grdSchedulesBeforeMouseDown(Button, X, Y); };
+                                             bool &Handled) {
+        FPressPoint = QPoint(X, Y);
+        Handled = grdSchedulesBeforeMouseDown(Button, X, Y);
+    };
     grdSchedules->OnMouseDown = [this](QObject *, Qt::MouseButton Button, TKShiftState Shift, int X, int Y) {
         if (!Shift.Contains(ssDouble))
             grdSchedulesMouseDown(Button, X, Y);
@@ -282,10 +285,9 @@ void TKalmoraScheduleModuleForm::BindEditingEvents()
     grdSchedules->OnMouseUp = [this](QObject *, Qt::MouseButton Button, TKShiftState, int X, int Y) {
         grdSchedulesMouseUp(Button, X, Y);
     };
-    grdSchedules->OnDblClick = [this](QObject *) {
-        const QPoint p = grdSchedules->viewport()->mapFromGlobal(QCursor::pos());
-        grdSchedulesDblClick(p.x(), p.y());
-    };
+    // The point of the second press, not the pointer's position now: the
+    // pointer may have moved on, and synthetic clicks never move it.
+    grdSchedules->OnDblClick = [this](QObject *) { grdSchedulesDblClick(FPressPoint.x(), FPressPoint.y()); };
     grdSchedules->OnHeaderMouseDown = [this](QObject *, Qt::MouseButton Button, TKShiftState, int X, int Y, int ACol) {
         grdSchedulesHeaderMouseDown(Button, X, Y, ACol);
     };
@@ -550,6 +552,7 @@ void TKalmoraScheduleModuleForm::grdSchedulesMouseUp(Qt::MouseButton, int X, int
 
 void TKalmoraScheduleModuleForm::grdSchedulesDblClick(int X, int Y)
 {
+
     if (Y < grdSchedules->GetHeaderRect().bottom() + 1 && X > colTimeSlot->Width())
         return;
     if (grdSchedules->CurrentColumn() < 1 || grdSchedules->CurrentRow() >= grdSchedules->RowCount() - 1)
@@ -557,8 +560,10 @@ void TKalmoraScheduleModuleForm::grdSchedulesDblClick(int X, int Y)
     if (const TKalmoraAppointment *A = FCurrentAppointment.get()) {
         if (A->IsBlock())
             return;
+        // The right part holds the status pictures; a box narrower than
+        // twice that part keeps its left half for the double click.
         QRect text = AppointmentTextRect(A->ClientRect);
-        text.setRight(text.right() - 112);
+        text.setRight(text.right() - std::min(qRound(112 * grdSchedules->ScaleFactor()), text.width() / 2));
         if (text.contains(X, Y))
             if (TCustomAction *a = Action(QStringLiteral("actClientDetail")))
                 a->Execute();

@@ -326,7 +326,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
     add(actPublics, "actNextWeek", QStringLiteral("Next week appointments"))->OnExecute = [this](TCustomAction *) {
         NextWeek(7);
     };
-    add(actPublics, "actRefresh", QStringLiteral("Refresh"), QStringLiteral("F5"))->OnExecute =
+    add(actPublics, "actRefresh", QStringLiteral("Refresh"))->OnExecute =
         [this](TCustomAction *) {
             SaveViewPosition();
             if (Module())
@@ -345,7 +345,7 @@ void TKalmoraScheduleModuleForm::CreateActions()
     add(actPublics, "actIncidentMeasure", QStringLiteral("Incident Measures"));
     add(actPublics, "actICD9toICD10", QStringLiteral("ICD-9 to ICD-10"));
     add(actPublics, "actTelus", QStringLiteral("Telus"));
-    add(actNewClientIncident, "actNewClientForIncident", QStringLiteral("New client"), QStringLiteral("F9"));
+    add(actNewClientIncident, "actNewClientForIncident", QStringLiteral("New client"));
     add(actNewClientIncident, "actNewIncident", QStringLiteral("New incident for the current client"));
     for (const char *name :
          {"actAddEditSchedulingNote", "actSendToTeletherapy", "actLaunchTeletherapy", "actConfirmAppointment",

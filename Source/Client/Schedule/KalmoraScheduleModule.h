@@ -421,6 +421,8 @@ private:
     TKalmoraApptDragBox *FApptDragBox = nullptr;
     TKalmoraScheduleEdit *FInplaceEdit = nullptr;
     bool FHeaderDown = false;
+    // Where the grid was last pressed (viewport coordinates).
+    QPoint FPressPoint{-1, -1};
     void CreateComponents();
     void CreateActions();
     void CreateBookingActions();

@@ -69,7 +69,7 @@ bool TCustomAction::Update()
 bool TCustomAction::Execute()
 {
     Update();
-    if (!isEnabled() || !OnExecute)
+    if (!Enabled() || !OnExecute)
         return false;
     OnExecute(this);
     return true;

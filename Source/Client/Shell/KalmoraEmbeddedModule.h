@@ -37,8 +37,14 @@ public:
     void SetHint(const QString &Value);
     int ImageIndex() const { return FImageIndex; }
     void SetImageIndex(int Value) { FImageIndex = Value; }
-    bool Enabled() const { return isEnabled(); }
-    void SetEnabled(bool Value) { setEnabled(Value); }
+    // Qt disables every hidden action; a hidden action of a screen (one the
+    // grid runs on Enter or a double click) keeps the state its update gave.
+    bool Enabled() const { return isVisible() ? isEnabled() : FEnabled; }
+    void SetEnabled(bool Value)
+    {
+        FEnabled = Value;
+        setEnabled(Value);
+    }
     bool Visible() const { return isVisible(); }
     void SetVisible(bool Value) { setVisible(Value); }
 
@@ -52,6 +58,7 @@ public:
 
 private:
     int FImageIndex = -1;
+    bool FEnabled = true;
 };
 
 class TCustomActionList : public QObject

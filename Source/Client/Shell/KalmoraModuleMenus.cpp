@@ -421,6 +421,24 @@ void TKalmoraModuleMenus::ModuleActionUpdate(TKalmoraMenuAction *AAction)
         }
     }
     AAction->setEnabled(enabled);
+    // The active screen's own enabled action on the same key goes first, as
+    // the screen's keys always have: two live owners of one key would make it
+    // do nothing at all.
+    if (module && !module->HotKey().isEmpty()) {
+        const QKeySequence key = QKeySequence::fromString(module->HotKey(), QKeySequence::PortableText);
+        AAction->setShortcut(enabled && ScreenOwnsKey(key) ? QKeySequence() : key);
+    }
+}
+
+bool TKalmoraModuleMenus::ScreenOwnsKey(const QKeySequence &AKey) const
+{
+    const TKCustomModuleForm *form = ActiveEmbeddedForm();
+    if (!form)
+        return false;
+    for (const QAction *a : form->findChildren<QAction *>())
+        if (a->isEnabled() && a->shortcut() == AKey && !a->associatedObjects().isEmpty())
+            return true;
+    return false;
 }
 
 void TKalmoraModuleMenus::FolderMenuPopup(QMenu *ASubmenu)

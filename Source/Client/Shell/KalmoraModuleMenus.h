@@ -100,6 +100,8 @@ public:
     // ---- what the items do -------------------------------------------------
     void ModuleActionExecute(TKalmoraMenuAction *AAction);
     void ModuleActionUpdate(TKalmoraMenuAction *AAction);
+    // Whether the active screen holds an enabled action of its own on AKey.
+    bool ScreenOwnsKey(const QKeySequence &AKey) const;
     void FolderMenuPopup(QMenu *ASubmenu);
     void IntegrationActionExecute(TKalmoraMenuAction *AAction);
     // "Documents": the template list rebuilt, one item per template.

@@ -1,0 +1,344 @@
+// A clinic's working day in the appointment book, driven through the real
+// main window with mouse and keys against the development server in-process:
+// the week the book opens on, "Today appointments", opening an appointment
+// with a double-click, arriving and leaving, the appointment detail and the
+// invoicing key.
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Catalogue/KalmoraServices.h"
+#include "DateUtils.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraServer.h"
+#include "Records/KalmoraClientListModule.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Schedule/KalmoraAppointmentStatusDialogs.h"
+#include "StringList.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "Editors/OrbelEdits.h"
+#include "ModalSteps.h"
+#include "Shell/KalmoraMain.h"
+#include "Shell/KalmoraModuleMenus.h"
+#include "SignInResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QLabel>
+#include <QImage>
+#include <QPushButton>
+#include <QSet>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ClinicDayScheduleTestLocal {
+
+// Questions are answered yes, as the user of the day answers them; every
+// other message is kept and fails the step that did not expect it.
+class TDayResources : public TSignInResources
+{
+public:
+    TDayResources()
+    {
+        TaskDialogRunner = [this](TKTaskDialog &d) {
+            if (d.Title() == QLatin1String("Confirmation")) {
+                Questions << d.Content();
+                return int(mrYes);
+            }
+            Shown << d.Title() + QLatin1Char('|') + d.Instruction();
+            return int(mrOk);
+        };
+    }
+    QStringList Questions;
+};
+
+class ClinicDaySchedule : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    std::unique_ptr<TDayResources> Res;
+    std::unique_ptr<TKalmoraMainForm> W;
+    TKalmoraScheduleModuleForm *Book = nullptr;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+    }
+    // Signs the administrator in and shows the main window.
+    void StartDay()
+    {
+        Res = std::make_unique<TDayResources>();
+        ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+        W = std::make_unique<TKalmoraMainForm>();
+        W->resize(1400, 900);
+        W->show();
+        W->ModuleMgr->Start();
+        QApplication::setActiveWindow(W.get());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        EndDay();
+        Server.Stop();
+    }
+    void EndDay()
+    {
+        Book = nullptr;
+        W.reset();
+        if (Res) {
+            EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+            Res->SignOut();
+        }
+        Res.reset();
+    }
+
+    // Opens the book as its menu item does.
+    void OpenBook()
+    {
+        TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(TKalmoraScheduleModule::ModuleName());
+        ASSERT_TRUE(item);
+        item->trigger();
+        QApplication::processEvents();
+        TKCustomModule *module = W->ModuleMgr->ActiveModule();
+        ASSERT_TRUE(module);
+        Book = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
+        ASSERT_TRUE(Book);
+    }
+
+    // Runs a book action as its tool bar button or menu item does.
+    void PressAction(const char *AName)
+    {
+        TCustomAction *a = Book->Action(QString::fromLatin1(AName));
+        ASSERT_TRUE(a) << AName;
+        a->Update();
+        ASSERT_TRUE(a->isEnabled()) << AName;
+        a->trigger();
+        QApplication::processEvents();
+    }
+
+    // The first cell of a booked (not blocked) appointment of a client, clicked
+    // as a user clicks it; its column, row and appointment ID.
+    struct TCell
+    {
+        int Col = -1, Row = -1, ID = 0;
+    };
+    TCell ClickAppointment(bool ANotArrived = false, int AIncidentID = 0)
+    {
+        TKGrid *grid = Book->grdSchedules;
+        for (int c = 1; c < grid->Columns()->Count(); ++c)
+            for (int r = 0; r < grid->RowCount(); ++r)
+                if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && !a->IsBlock() && a->ClientID > 0 &&
+                    (!ANotArrived || (a->CheckInTime <= 0 && a->CheckOutTime <= 0)) &&
+                    (AIncidentID <= 0 || a->IncidentID == AIncidentID)) {
+                    grid->ScrollToColumn(grid->Columns()->GetItem(c));
+                    grid->ScrollToRow(r);
+                    QApplication::processEvents();
+                    const QRect cell = grid->GetCellRect(c, r);
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                    QApplication::processEvents();
+                    return {c, r, a->ID};
+                }
+        return {};
+    }
+};
+
+// The practice's first day of the week (1 Sunday ... 7 Saturday) decides the
+// week the book opens on; it always holds today, and "Today appointments"
+// comes back to it from another week.
+TEST_F(ClinicDaySchedule, TheBookOpensOnTheWeekThatHoldsToday)
+{
+    const QDate today = QDate::currentDate();
+    for (int first = 1; first <= 7; ++first) {
+        SCOPED_TRACE(first);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET FIRSTDAYOFWEEK = ?"), {first});
+        ASSERT_NO_FATAL_FAILURE(StartDay());
+        ASSERT_NO_FATAL_FAILURE(OpenBook());
+        const QDate start = today.addDays(-((today.dayOfWeek() % 7 + 1 - first + 7) % 7));
+        EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start);
+        EXPECT_EQ(Book->edtWeekCalendar->LastDateOfWeek(), start.addDays(6));
+        // Every weekday of that week that the demo's providers work shows.
+        QSet<QDate> shown;
+        for (int c = 1; c < Book->grdSchedules->Columns()->Count(); ++c)
+            if (const TKalmoraResourceSchedule *rs = Book->ScheduleOf(c))
+                shown << rs->ScheduleDate;
+        for (QDate d = start; d <= start.addDays(6); d = d.addDays(1))
+            EXPECT_EQ(shown.contains(d), d.dayOfWeek() <= 5) << d.toString(Qt::ISODate).toStdString();
+
+        PressAction("actNextWeek");
+        EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start.addDays(7));
+        PressAction("actToday");
+        EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start);
+        if (today.dayOfWeek() <= 5) { // a day the providers work has its columns
+            EXPECT_EQ(Book->ScheduleModule()->CurrentDate(), today);
+        }
+        EndDay();
+    }
+}
+
+TEST_F(ClinicDaySchedule, DetailKeyAndInvoicingKeyOnAnAppointment)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    const TCell cell = ClickAppointment();
+    ASSERT_GT(cell.ID, 0);
+    // The hot-key line the main window shows for the book.
+    EXPECT_TRUE(W->HotKeys->text().contains(QStringLiteral("<b>F4</b> [Appointment Detail]")))
+        << W->HotKeys->text().toStdString();
+    EXPECT_FALSE(W->HotKeys->text().contains(QStringLiteral("<b>F5</b>"))) << "F5 belongs to Activity by service";
+
+    // F4: the appointment's detail balloon, read from the server.
+    QTest::keyClick(Book->grdSchedules, Qt::Key_F4);
+    QApplication::processEvents();
+    EXPECT_TRUE(Book->LastDetailText.contains(QStringLiteral("Check-in time"))) << Book->LastDetailText.toStdString();
+
+    // F11: the book's own invoicing runs (the demo client has nothing to
+    // invoice), not an ambiguous key that does nothing.
+    W->ModuleMenus->UpdateActions();
+    QTest::keyClick(Book->grdSchedules, Qt::Key_F11);
+    QApplication::processEvents();
+    EXPECT_EQ(Res->Shown, QStringList({QStringLiteral("Validating...|Nothing to invoice!")}));
+    Res->Shown.clear();
+}
+
+// Arriving and leaving: the time typed into the time dialog is stored, the
+// status stays, and the box's corner carries the check-in mark, then the
+// check-out mark over it.
+TEST_F(ClinicDaySchedule, CheckInAndCheckOutStoreTheTimeAndMarkTheBox)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    const TCell cell = ClickAppointment(true);
+    ASSERT_GT(cell.ID, 0);
+    const QVariant status = Server.Scalar(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {cell.ID});
+    const struct
+    {
+        const char *Action, *Typed, *Column;
+        int Minutes;
+        QRgb Mark;
+    } steps[] = {{"actCheckIn", "0930", "CHECKIN_TIME", 570, qRgb(0xBF, 0x61, 0x6A)},
+                 {"actCheckout", "1015", "CHECKOUT_TIME", 615, qRgb(0xCC, 0xFF, 0xCC)}};
+    for (const auto &step : steps) {
+        SCOPED_TRACE(step.Action);
+        WhenShown<TKalmoraCheckInOutTimeDialogForm>([&](TKalmoraCheckInOutTimeDialogForm *d) {
+            d->edtTime->setFocus();
+            d->edtTime->SelectAll();
+            QTest::keyClicks(d->edtTime->EditWindow(), QString::fromLatin1(step.Typed));
+            QTest::mouseClick(d->btnOK, Qt::LeftButton);
+        });
+        PressAction(step.Action);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT %1 FROM APPOINTMENT WHERE ID = ?").arg(QLatin1String(step.Column)),
+                                {cell.ID})
+                      .toInt(),
+                  step.Minutes);
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS FROM APPOINTMENT WHERE ID = ?"), {cell.ID}), status);
+        const TKalmoraAppointment *shown = Book->AppointmentAt(cell.Col, cell.Row);
+        ASSERT_TRUE(shown);
+        const QImage look = Book->grdSchedules->viewport()->grab().toImage();
+        QRect box;
+        int last = 0, unbroken = 0, first = 0, column = 0;
+        Book->GetAppointmentRect(cell.Col, cell.Row, box, last, unbroken, first, column);
+        // The mark fills the top left corner inside the box's frame.
+        EXPECT_EQ(QColor(look.pixel(box.topLeft() + QPoint(4, 4))).rgb(), QColor(step.Mark).rgb());
+    }
+}
+
+// A double click on an appointment's text opens its client's record, however
+// narrow the week's columns make the box.
+TEST_F(ClinicDaySchedule, DoubleClickOnAnAppointmentOpensItsClient)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    const TCell cell = ClickAppointment();
+    ASSERT_GT(cell.ID, 0);
+    const int client = Server.Scalar(QStringLiteral("SELECT CLIENT_ID FROM APPOINTMENT WHERE ID = ?"), {cell.ID}).toInt();
+    QRect box;
+    int last = 0, unbroken = 0, first = 0, column = 0;
+    Book->GetAppointmentRect(cell.Col, cell.Row, box, last, unbroken, first, column);
+    const QRect text = Book->AppointmentTextRect(box);
+    QTest::mouseDClick(Book->grdSchedules->viewport(), Qt::LeftButton, {}, text.topLeft() + QPoint(4, 4));
+    QApplication::processEvents();
+    TKCustomModule *opened = W->ModuleMgr->ActiveModule();
+    ASSERT_TRUE(opened);
+    ASSERT_TRUE(opened->Form());
+    EXPECT_STREQ(opened->Form()->metaObject()->className(), "TKalmoraClientDetailModuleForm");
+    EXPECT_EQ(opened->GetContexts(QStringLiteral("ClientID")).toInt(), client);
+}
+
+// A service entered with F10 on a booked visit is stored with that visit.
+TEST_F(ClinicDaySchedule, AServiceEnteredOnAVisitIsLinkedToIt)
+{
+    RegisterAccountsDialogRunners();
+    // One of the week's visits becomes Paul's, for his back pain (still open).
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET CLIENT_ID = 101, INCIDENT_ID = 301 WHERE ID = (SELECT MIN(ID) "
+                               "FROM APPOINTMENT WHERE CLIENT_ID > 0 AND STATUS <> 'B' AND LOCATION_ID = 1)"));
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    // A visit of an incident still open (the demo's back pain of Paul).
+    const TCell cell = ClickAppointment(false, 301);
+    ASSERT_GT(cell.ID, 0);
+    const QVariant before = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM SERVICE_TRANSACTION"));
+    bool posted = false;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        D->cbxFeeCodes->ChangeValue(
+            Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = '97112'")).toString());
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        posted = D->ModalResult() == mrOk;
+        if (!posted)
+            D->SetModalResult(mrCancel);
+    });
+    QTest::keyClick(Book->grdSchedules, Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_TRUE(posted) << Res->Shown.join(u'\n').toStdString() << Res->Questions.join(u'\n').toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID > ? AND APPOINTMENT_ID <> ?"),
+                            {before.isNull() ? QVariant(0) : before, cell.ID})
+                  .toInt(),
+              0);
+    EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID > ? AND APPOINTMENT_ID = ?"),
+                            {before.isNull() ? QVariant(0) : before, cell.ID})
+                  .toInt(),
+              0);
+}
+
+// On every screen of the day the keys of the Actions menu (F10, F11, F12)
+// and the screen's own keys never both answer: Qt would run neither.
+TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    QStringList ambiguous;
+    for (const QString &screen : {TKalmoraScheduleModule::ModuleName(), TKalmoraClientListModule::ModuleName()}) {
+        TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(screen);
+        ASSERT_TRUE(item);
+        item->trigger();
+        QApplication::processEvents();
+        if (auto *list = qobject_cast<TKalmoraClientListModuleForm *>(W->ModuleMgr->ActiveModule()->Form())) {
+            // A flagged client in the focused list: the list's own F11 and
+            // the menu's "Produce Invoices..." both have work to do.
+            QApplication::setActiveWindow(W.get());
+            QTest::mouseClick(list->grdList->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
+            list->Selections()->Add(QStringLiteral("101"));
+            QApplication::processEvents();
+            list->grdList->setFocus(Qt::MouseFocusReason); // the name search takes it when the list opens
+            list->actProduceInvoice->Update();
+            ASSERT_TRUE(list->actProduceInvoice->Enabled());
+        }
+        W->ModuleMenus->UpdateActions();
+        const QWidget *form = W->ModuleMgr->ActiveModule()->Form();
+        for (const char *entry : {"M_B_1", "M_B_2", "M_B_3"}) {
+            const QAction *menu = W->ModuleMenus->ModuleAction(QString::fromLatin1(entry));
+            ASSERT_TRUE(menu);
+            if (!menu->isEnabled() || menu->shortcut().isEmpty())
+                continue;
+            for (const QAction *own : form->findChildren<QAction *>())
+                if (own->isEnabled() && own->shortcut() == menu->shortcut() && !own->associatedObjects().isEmpty())
+                    ambiguous << screen + u' ' + menu->shortcut().toString();
+        }
+    }
+    EXPECT_TRUE(ambiguous.isEmpty()) << ambiguous.join(u'\n').toStdString();
+}
+
+} // namespace ClinicDayScheduleTestLocal

@@ -1,0 +1,28 @@
+// Representative arguments for every function the development server
+// registers, for the test that runs them all against the demo database.
+// Every function is called with a row of demo IDs; the queries that check
+// their named parameters get them from a table, valued by name from the demo.
+#pragma once
+
+#include "KalmoraServer.h"
+#include "SOAProtocol.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSet>
+#include <QString>
+#include <QVariant>
+
+struct TServerFunctionArguments
+{
+    QVariantList Args;       // a call's positional arguments
+    QList<TSOAParam> Params; // a query's named parameters
+};
+
+// Values by parameter name (upper case), read from the demo database.
+using TServerFunctionValues = QHash<QString, QVariant>;
+
+TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer);
+TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFunctionValues &AValues);
+// Functions not run: they end the session or stop the server.
+const QSet<QString> &SkippedFunctions();

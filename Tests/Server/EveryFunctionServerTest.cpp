@@ -36,11 +36,7 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
     TKalmoraServer server;
     server.Start(QStringLiteral(":memory:"), 0, true);
     TSOAConnectionPool pool;
-    TSOAPoolSettings settings = pool.Settings();
-    settings.Port = server.Port();
-    settings.Retries = 1;
-    pool.SetSettings(settings);
-    pool.Activate();
+    ActivateLocalPool(pool, server.Port());
     auto signIn = [&] {
         return Send(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
                     {{QStringLiteral("admin"), QStringLiteral("admin"), QStringLiteral("127.0.0.1"), 1,

@@ -73,11 +73,7 @@ TEST(RightsMatrixTest, AUserWithoutRightsChangesNothingThroughAnyFunction)
     const int office = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")).toInt();
     server.AddUser(QStringLiteral("nobody"), QStringLiteral("Nobody#2026"), QString(), office);
     TSOAConnectionPool pool;
-    TSOAPoolSettings settings = pool.Settings();
-    settings.Port = server.Port();
-    settings.Retries = 1;
-    pool.SetSettings(settings);
-    pool.Activate();
+    ActivateLocalPool(pool, server.Port());
     auto signIn = [&] {
         return Send(pool, QStringLiteral("SERVICE_SECURITY.Login"), QString(),
                     {QStringLiteral("nobody"), QStringLiteral("Nobody#2026"), QStringLiteral("127.0.0.1"), office,

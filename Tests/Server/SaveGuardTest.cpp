@@ -30,11 +30,7 @@ const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 TSOAReply Send(int APort, const TSOARequest &ARequest)
 {
     TSOAConnectionPool pool;
-    TSOAPoolSettings s = pool.Settings();
-    s.Port = APort;
-    s.Retries = 1;
-    pool.SetSettings(s);
-    pool.Activate();
+    ActivateLocalPool(pool, APort);
     return pool.Call(ARequest);
 }
 

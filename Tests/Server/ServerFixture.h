@@ -5,6 +5,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraServer.h"
 #include "Messages.h"
+#include "SOAPool.h"
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
@@ -46,6 +47,17 @@ template <typename Pred> bool WaitUntil(Pred p, int ms = 3000)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
     }
     return true;
+}
+
+// A connection pool to a server on this machine that gives up after one try,
+// so a refused call shows at once.
+inline void ActivateLocalPool(TSOAConnectionPool &APool, int APort)
+{
+    TSOAPoolSettings settings = APool.Settings();
+    settings.Port = APort;
+    settings.Retries = 1;
+    APool.SetSettings(settings);
+    APool.Activate();
 }
 
 inline void Pump(int ms)

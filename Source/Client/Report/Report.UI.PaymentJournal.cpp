@@ -9,6 +9,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.PaymentJournal.h"
+#include "Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -27,38 +28,12 @@ namespace ReportUIPaymentJournalLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraPaymentJournalReportModule> Registrar;
 
-// A widget, a caption and its object name: one line of a group.
-template <class T>
-struct TNamedRow
-{
-    T **Field;
-    const char *Name, *Caption;
-};
+using namespace KalmoraReportControls;
 
-template <class T>
-T *Make(T **AField, const char *AName, T *AWidget)
-{
-    AWidget->setObjectName(QLatin1String(AName));
-    *AField = AWidget;
-    return AWidget;
-}
-
-template <class TButton>
-QGroupBox *Buttons(const QString &ACaption, std::initializer_list<TNamedRow<TButton>> ARows)
-{
-    auto *group = new QGroupBox(ACaption);
-    auto *lines = new QVBoxLayout(group);
-    for (const TNamedRow<TButton> &row : ARows)
-        lines->addWidget(Make(row.Field, row.Name, new TButton(QLatin1String(row.Caption))));
-    return group;
-}
-
-// A label bound to the input it names, in a grid row.
+// A caption bound to its input and the input, in a grid row.
 void AddCaptioned(QGridLayout *AGrid, int ARow, int AColumn, QWidget *AInput, const char *ACaption)
 {
-    auto *label = new QLabel(QLatin1String(ACaption));
-    label->setBuddy(AInput);
-    AGrid->addWidget(label, ARow, AColumn);
+    AGrid->addWidget(CaptionFor(AInput, QLatin1String(ACaption)), ARow, AColumn);
     AGrid->addWidget(AInput, ARow, AColumn + 1);
 }
 
@@ -103,17 +78,17 @@ void TKalmoraPaymentJournalReportModuleForm::BuildGeneralPage()
 QWidget *TKalmoraPaymentJournalReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIPaymentJournalLocal;
-    QGroupBox *group = Buttons<QRadioButton>(
+    QGroupBox *group = ButtonGroup<QRadioButton>(
         QStringLiteral("Report Date Range "),
         {{&rbxByServiceDate, "rbxByServiceDate", " Show everything taking place this period"},
          {&rbxByEntryDate, "rbxByEntryDate", " Show everything entered this period"}});
     rbxByServiceDate->setChecked(true);
     auto *grid = new QGridLayout;
-    AddCaptioned(grid, 0, 0, Make(&edtStartDate, "edtStartDate", new TKCalendarEdit(group)), "  Include payments from");
-    AddCaptioned(grid, 0, 2, Make(&edtEndDate, "edtEndDate", new TKCalendarEdit(group)), "to");
-    AddCaptioned(grid, 1, 0, Make(&edtStartFrom, "edtStartFrom", new TKCalendarEdit(group)),
+    AddCaptioned(grid, 0, 0, (edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate")), "  Include payments from");
+    AddCaptioned(grid, 0, 2, (edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate")), "to");
+    AddCaptioned(grid, 1, 0, (edtStartFrom = Named(new TKCalendarEdit(group), "edtStartFrom")),
                  "  For payments that occurred between");
-    AddCaptioned(grid, 1, 2, Make(&edtEndTo, "edtEndTo", new TKCalendarEdit(group)), "  and");
+    AddCaptioned(grid, 1, 2, (edtEndTo = Named(new TKCalendarEdit(group), "edtEndTo")), "  and");
     static_cast<QVBoxLayout *>(group->layout())->addLayout(grid);
     return group;
 }
@@ -121,7 +96,7 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraPaymentJournalReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUIPaymentJournalLocal;
-    QGroupBox *group = Buttons<QRadioButton>(
+    QGroupBox *group = ButtonGroup<QRadioButton>(
         QStringLiteral("Report Type "),
         {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
          {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"},
@@ -133,7 +108,7 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildTypeGroup()
 QWidget *TKalmoraPaymentJournalReportModuleForm::BuildDetailsGroup()
 {
     using namespace ReportUIPaymentJournalLocal;
-    QGroupBox *group = Buttons<QCheckBox>(
+    QGroupBox *group = ButtonGroup<QCheckBox>(
         QStringLiteral("Details "),
         {{&chkShowDeletedPayments, "chkShowDeletedPayments", " Show deleted payments"},
          {&chkShowClientPayments, "chkShowClientPayments", " Show client payments"},
@@ -155,7 +130,7 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildShowGroup()
     using namespace ReportUIPaymentJournalLocal;
     auto *group = new QGroupBox(QStringLiteral("Show Options "));
     auto *grid = new QGridLayout(group);
-    const TNamedRow<TKComboBox> combos[] = {
+    const TButtonRow<TKComboBox> combos[] = {
         {&cbxProvider, "cbxProvider", "  Provider"},       {&cbxPayor, "cbxPayor", "  Payor"},
         {&cbxPaymentMethod, "cbxPaymentMethod", "  Payment Method"}, {&cbxDivision, "cbxDivision", "  Division"},
         {&cbxLocation, "cbxLocation", "  Location"},       {&cbxUser, "cbxUser", "  User"},
@@ -163,17 +138,17 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildShowGroup()
     };
     int row = 0;
     for (const auto &c : combos)
-        AddCaptioned(grid, row++, 0, Make(c.Field, c.Name, new TKComboBox(group)), c.Caption);
-    AddCaptioned(grid, row++, 0, Make(&edtPaymentDesc, "edtPaymentDesc", new QLineEdit(group)),
+        AddCaptioned(grid, row++, 0, *c.Field = Named(new TKComboBox(group), c.Name), c.Caption);
+    AddCaptioned(grid, row++, 0, (edtPaymentDesc = Named(new QLineEdit(group), "edtPaymentDesc")),
                  "  Payment Description");
-    const TNamedRow<TKComboBox> more[] = {
+    const TButtonRow<TKComboBox> more[] = {
         {&cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account"},
         {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
         {&cbxZone, "cbxZone", "  Zone"},
         {&cbxNetwork, "cbxNetwork", "  Network"},
     };
     for (const auto &c : more)
-        AddCaptioned(grid, row++, 0, Make(c.Field, c.Name, new TKComboBox(group)), c.Caption);
+        AddCaptioned(grid, row++, 0, *c.Field = Named(new TKComboBox(group), c.Name), c.Caption);
     // The payor and client lists stay usable with their All entry alone.
     cbxPayor->setProperty("Tag", 1);
     cbxClient->setProperty("Tag", 1);

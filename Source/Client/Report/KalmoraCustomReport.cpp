@@ -621,19 +621,23 @@ TKPrintOptions TKalmoraCustomReport::PrintOptions() const
 
 bool TKalmoraCustomReport::PrintPreparedPages(const TKPrintOptions &AOptions)
 {
-    return PrintReport(FReport->PreparedPages(), AOptions);
+    return Seams::Call(
+        KalmoraReportSeams::PrintJob,
+        [](const TKPreparedPages &APages, const TKPrintOptions &AOptions) { return PrintReport(APages, AOptions); },
+        FReport->PreparedPages(), AOptions);
 }
 
-void TKalmoraCustomReport::Print()
+bool TKalmoraCustomReport::Print()
 {
     // Preparing lets window messages through (for Cancel): a second click on
     // Print or Preview meanwhile is refused, not run inside the first.
     if (FRunning || !BeforePrint())
-        return;
+        return true;
     const TFlagScope running(FRunning);
+    bool printed = true;
     try {
         if (PrepareReports() && FReport->PreparedPages().Count() > 0)
-            PrintPreparedPages(PrintOptions());
+            printed = PrintPreparedPages(PrintOptions());
     } catch (...) {
         AfterPrint();
         SaveOptions();
@@ -641,6 +645,7 @@ void TKalmoraCustomReport::Print()
     }
     AfterPrint();
     SaveOptions();
+    return printed;
 }
 
 void ShowReportPreviewWindow(TKReportPreview *APreview)

@@ -8,6 +8,7 @@
 
 #include "ReportEngine.h"
 #include "ReportPrint.h"
+#include "Seams.h"
 
 #include <QByteArray>
 #include <QDateTime>
@@ -36,6 +37,12 @@ class TStrings;
 // options screen it is modal over it, so that it takes the mouse and the keys
 // while the screen waits; Escape closes the preview only.
 void ShowReportPreviewWindow(TKReportPreview *APreview);
+
+namespace KalmoraReportSeams {
+// Where a report job's prepared pages go (the page range, copies and printer
+// in the options); the chosen printer when unset. False when nothing printed.
+constexpr TSeam<bool(const TKPreparedPages &APages, const TKPrintOptions &AOptions)> PrintJob{"Report.PrintJob"};
+} // namespace KalmoraReportSeams
 
 enum TKalmoraReportParamType { rptInteger, rptString, rptDate, rptCurrency, rptBoolean };
 
@@ -175,7 +182,8 @@ public:
     virtual bool BeforePrepare();
     virtual void AfterPrepare();
     virtual bool PrepareReportTemplate(int ABatchIndex);
-    virtual void Print();
+    // False when prepared pages did not reach the printer (nothing to print is no failure).
+    virtual bool Print();
     virtual void Design();
     virtual void Preview();
     virtual QString ExportData(TStrings &Dta);

@@ -1024,11 +1024,18 @@ void TKalmoraReportOptionDialogModuleForm::Print()
         BeginWait(QStringLiteral("Please wait while printing..."), MainReport()->BatchCount());
         // The idle sign-out waits while the job runs, however long it takes.
         SuspendAutoLogout();
+        bool printed = false;
         {
             TFinally resume{[this] { ResumeAutoLogout(); }};
-            MainReport()->Print();
+            printed = MainReport()->Print();
         }
         EndWait();
+        // A failed job leaves the screen open so the user can choose another printer.
+        if (!printed) {
+            ShowError(QStringLiteral("Print"), QStringLiteral("The report could not be printed."),
+                      QStringLiteral("Check the printer and try again."));
+            return;
+        }
         CloseWith(mrOk);
     });
 }

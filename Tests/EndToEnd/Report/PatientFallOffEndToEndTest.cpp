@@ -61,6 +61,13 @@ protected:
                            })};
     TSeamOverride Writers{KalmoraReportSeams::ExportWriterFactory,
                           std::function([]() -> TKalmoraExportFileWriter * { return new TAnsweredWriter; })};
+    // The printer is a PDF file of the test's folder.
+    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob,
+                              std::function([this](const TKPreparedPages &APages, const TKPrintOptions &AOptions) {
+                                  TKPrintOptions options = AOptions;
+                                  options.OutputFileName = Dir.filePath(QStringLiteral("printed.pdf"));
+                                  return PrintReport(APages, options);
+                              })};
 
     void SetUp() override
     {
@@ -156,6 +163,7 @@ TEST_F(PatientFallOffEndToEnd, TheDetailLinesShowWhatTheOptionsAskForAndPrintClo
 
     form->actPrint->trigger();
     EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk)) << "printing closes the screen";
+    EXPECT_TRUE(PdfText(Dir.filePath(QStringLiteral("printed.pdf"))).contains(QStringLiteral("Evans, Harold")));
 }
 
 TEST_F(PatientFallOffEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)

@@ -49,6 +49,7 @@ public:
     using TKalmoraCustomReport::TKalmoraCustomReport;
     bool ShowNotes = false;
     bool Fail = false;
+    bool PrinterRefuses = false;
     std::vector<TKPrintOptions> Printed;
 
     int ReportID() override { return 30020; }
@@ -75,7 +76,7 @@ protected:
     bool PrintPreparedPages(const TKPrintOptions &AOptions) override
     {
         Printed.push_back(AOptions);
-        return true;
+        return !PrinterRefuses;
     }
 };
 
@@ -270,6 +271,25 @@ TEST_F(ReportOptionScreen, OpensWithTheStoredOptionsAndPrintsToTheChosenPrinterA
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT OPTIONS FROM REPORT_OPTIONS WHERE REPORT_ID = 30020")).toString(),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><report name=\"LocationTitle\"><ShowNotes>N"
                              "</ShowNotes></report>"));
+}
+
+TEST_F(ReportOptionScreen, APrintTheGatewayRefusesSaysSoAndKeepsTheScreenOpen)
+{
+    TSampleReportModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->Sample()->PrinterRefuses = true;
+    form->actPrint->trigger();
+    ASSERT_EQ(form->Sample()->Printed.size(), 1u);
+    EXPECT_FALSE(form->property("ModalResult").isValid()) << "a failed print is no OK";
+    EXPECT_EQ(TakeShown(), QStringList{QStringLiteral("The report could not be printed.|Check the printer and try again.\r\n")});
+    EXPECT_EQ(form->State(), rsNone);
+
+    // The same screen prints once the printer takes the job.
+    form->Sample()->PrinterRefuses = false;
+    form->actPrint->trigger();
+    EXPECT_EQ(form->Sample()->Printed.size(), 2u);
+    EXPECT_TRUE(Closed(form, mrOk));
+    EXPECT_TRUE(TakeShown().isEmpty());
 }
 
 TEST_F(ReportOptionScreen, JobIDsAndTheFaxEntryThatOnlyAPlausibleFaxKeyBrings)

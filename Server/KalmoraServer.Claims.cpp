@@ -7,6 +7,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 
 #include <QSqlQuery>
@@ -128,6 +129,53 @@ TSOAReply SubmissionRows(TKalmoraServer &server, TCall &call)
     return KalmoraInvoiceRowsAnswer(Invoice, QStringLiteral("EDI837P"), rows);
 }
 
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+
+// The declared fields of a lookup, each read from its own column.
+QString DeclaredColumns(const QString &AFunc)
+{
+    QStringList columns;
+    for (const TSOAFieldInfo &f : CatalogueFunctionFields(Lookup, AFunc))
+        columns << f.Name.toUpper();
+    return columns.join(QStringLiteral(", "));
+}
+
+// "INVOICE_SETTING" (SettingID): the practice's record of an invoice
+// setting, made empty on first read so that the dialog saves a change.
+TSOAReply InvoiceSetting(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"SettingID"});
+    const int setting = call.Param(QStringLiteral("SettingID")).toInt();
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        if (!call.DefinitionsOnly() && setting > 0)
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_SETTING (ID) VALUES (?)"), {setting});
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM INVOICE_SETTING WHERE ID = ?").arg(DeclaredColumns(QStringLiteral("INVOICE_SETTING"))),
+            {setting}, CatalogueFunctionFields(Lookup, QStringLiteral("INVOICE_SETTING")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "CLEARING_HOUSE" (SettingID): the clearing houses of an invoice setting
+// still in use, by description.
+TSOAReply ClearingHouses(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"SettingID"});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' "
+                           "ORDER BY DESCRIPTION, ID")
+                .arg(DeclaredColumns(QStringLiteral("CLEARING_HOUSE"))),
+            {call.Param(QStringLiteral("SettingID")).toInt()}, CatalogueFunctionFields(Lookup, QStringLiteral("CLEARING_HOUSE")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 } // namespace KalmoraServerClaimsArea
 
 void KalmoraClaimsRegister(TKalmoraServer &server)
@@ -137,5 +185,9 @@ void KalmoraClaimsRegister(TKalmoraServer &server)
                                                            {Invoice, "I837P5010", ClaimRows<true>},
                                                            {Invoice, "I837P4010", ClaimRows<false>},
                                                            {Invoice, "EDI837P", SubmissionRows},
+                                                           {Lookup, "INVOICE_SETTING", InvoiceSetting},
+                                                           {Lookup, "CLEARING_HOUSE", ClearingHouses},
                                                        });
+    for (const char *table : {"INVOICE_SETTING", "CLEARING_HOUSE"})
+        server.AllowChanges(QString::fromLatin1(table));
 }

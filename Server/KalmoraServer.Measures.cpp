@@ -145,6 +145,7 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     server.RegisterFunction(Lookup, QStringLiteral("SUBMISSION_CODE"), SubmissionCodes);
+    server.AllowChanges(QStringLiteral("SUBMISSION_REASON_CODE"));
     server.RegisterFunction(Lookup, QStringLiteral("EDI837DeliveryMethod"), DeliveryMethods);
     server.RegisterFunction(Housekeeping, QStringLiteral("DEFAULT_MEASURES"), DefaultMeasures);
     server.RegisterFunction(Lookup, QStringLiteral("BUNDLE_3288F"), Bundle3288F);
@@ -157,7 +158,8 @@ void Register(TKalmoraServer &server)
 
 // The fee rows of the reporting codes (after the practice's own fees: those
 // keep their numbers), the two fees of the 3288F bundle, the delivery methods of the claim format, the resubmission codes of the
-// electronic claim setting (1) and the paper claim setting (2), one
+// electronic claim setting (1) and the paper claim setting (2) and of the
+// claim form and claim file settings (7, 8), one
 // attachment on the first posted fee line.
 void LoadDemo(TKalmoraServer &server)
 {
@@ -172,6 +174,12 @@ void LoadDemo(TKalmoraServer &server)
                                        "DESCRIPTION, NOTE_REQUIRED, DELETED) VALUES (1, 1, '1', 'Original claim', 'N', "
                                        "'N'), (2, 1, '7', 'Replacement of prior claim', 'Y', 'N'), (3, 1, '8', 'Void/cancel "
                                        "of prior claim', 'Y', 'N'), (4, 2, '1', 'Original claim', 'N', 'N')"));
+            // The claim form (7) and claim file (8) settings ask their own codes.
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SUBMISSION_REASON_CODE (ID, INVOICESETTING_ID, CODE, "
+                                       "DESCRIPTION, NOTE_REQUIRED, DELETED) VALUES (5, 7, '1', 'Original claim', 'N', "
+                                       "'N'), (6, 7, '7', 'Replacement of prior claim', 'Y', 'N'), (7, 8, '1', 'Original "
+                                       "claim', 'N', 'N'), (8, 8, '7', 'Replacement of prior claim', 'Y', 'N'), (9, 8, "
+                                       "'8', 'Void/cancel of prior claim', 'Y', 'N')"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_ATTACHMENTS (ID, TRANSACTIONFEE_ID, "
                                        "DELIVERYMETHOD_ID, FILE_NAME, DELETED) SELECT 1, MIN(ID), 6, 'progress-report.pdf', "
                                        "'N' FROM TRANSACTION_FEE HAVING MIN(ID) IS NOT NULL"));

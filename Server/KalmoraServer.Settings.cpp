@@ -92,46 +92,78 @@ void RegisterLocationGrid(TKalmoraServer &AServer, const QString &AFunc)
     });
 }
 
-// The cross codes of one invoice setting: a row for every fee of the country.
-TSOAReply FeeXCodes(TKalmoraServer &server, TKalmoraServer::TCall &call)
+// The cross codes of an invoice setting: one row for every record of the
+// base table (alias F), made before the dialog edits it; the read-only
+// columns come from the base's expressions.
+struct TXCodeSource
 {
-    static const TCatalogueFunction *fn = Declared(QStringLiteral("FEE_XCODE"));
+    const char *Func;
+    const char *Key;  // the cross-code table's column naming the base record
+    const char *Base; // the base table and its joins
+    const char *Order;
+    std::initializer_list<std::pair<const char *, const char *>> Shown;
+};
+
+const TXCodeSource XCodeSources[] = {
+    {"FEE_XCODE", "FEE_ID", "FEE F", "F.CODE, F.ID",
+     {{"CODE", "F.CODE"}, {"RATE", "printf('%.2f', COALESCE(F.RATE, 0))"}}},
+    {"DIAGNOSIS_XCODE", "DIAGNOSIS_ID", "DIAGNOSIS F", "F.CODE, F.ID",
+     {{"CODE", "F.CODE"}, {"DESCRIPTION", "F.DESCRIPTION"}}},
+    {"PROVIDER_XCODE", "PROVIDER_ID", "PROVIDER F JOIN CONTACT C ON C.ID = F.ID", "C.DISPLAY_NAME, F.ID",
+     {{"DISPLAY_NAME", "C.DISPLAY_NAME"}, {"FIRST_NAME", "C.FIRST_NAME"}, {"LAST_NAME", "C.LAST_NAME"}}},
+    {"LOCATION_XCODE", "LOCATION_ID", "LOCATIONS F", "F.COMPANY_NAME, F.ID", {{"DESCRIPTION", "F.COMPANY_NAME"}}},
+    // The payor's name is answered as its description.
+    {"PAYOR_XCODE", "PAYOR_ID", "PAYOR F JOIN CONTACT C ON C.ID = F.ID", "C.DISPLAY_NAME, F.ID",
+     {{"DESCRIPTION", "C.DISPLAY_NAME"}}},
+};
+
+// The base records a cross-code grid lists: not deleted, of the asked
+// country where the base keeps one.
+QString XCodeMatch(QSqlDatabase &db, const TXCodeSource &ASource, const QVariant &ACountry, QVariantList &ABinds)
+{
+    const QStringList columns = TKalmoraServer::TableColumns(db, QString::fromLatin1(ASource.Base).section(QLatin1Char(' '), 0, 0));
+    if (columns.isEmpty())
+        throw Exception(QStringLiteral("Table <%1> not found.").arg(QString::fromLatin1(ASource.Base)));
+    QString match = QStringLiteral("F.ID IS NOT NULL");
+    if (columns.contains(QLatin1String("DELETED")))
+        match += QStringLiteral(" AND COALESCE(F.DELETED, 'N') <> 'Y'");
+    if (!ACountry.isNull() && columns.contains(QLatin1String("COUNTRY_ID"))) {
+        match += QStringLiteral(" AND F.COUNTRY_ID = ?");
+        ABinds << ACountry;
+    }
+    return match;
+}
+
+TSOAReply XCodes(TKalmoraServer &server, TKalmoraServer::TCall &call, const TXCodeSource &ASource)
+{
+    const QString func = QString::fromLatin1(ASource.Func);
+    const TCatalogueFunction *fn = Declared(func);
     if (!fn || fn->Table.isEmpty())
-        throw Exception(QStringLiteral("FEE_XCODE is not declared."));
+        throw Exception(QStringLiteral("%1 is not declared.").arg(func));
     const QVariant setting = call.HasParam(QStringLiteral("SettingID")) ? call.Param(QStringLiteral("SettingID"))
                                                                          : call.Param(QStringLiteral("InvoiceSettingID"));
     const int settingID = setting.isNull() ? 0 : setting.toInt();
-    const QVariant country = call.Param(QStringLiteral("CountryID"));
+    const QVariant country = call.HasParam(QStringLiteral("CountryID")) ? call.Param(QStringLiteral("CountryID")) : QVariant();
+    QHash<QString, QString> shown;
+    for (const auto &[name, expression] : ASource.Shown)
+        shown.insert(QString::fromLatin1(name), QString::fromLatin1(expression));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
-        const QStringList fees = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
-        if (fees.isEmpty())
-            throw Exception(QStringLiteral("Table <FEE> not found."));
-        QString match = QStringLiteral("F.ID IS NOT NULL");
         QVariantList binds;
-        if (fees.contains(QLatin1String("DELETED")))
-            match += QStringLiteral(" AND COALESCE(F.DELETED, 'N') <> 'Y'");
-        if (!country.isNull() && fees.contains(QLatin1String("COUNTRY_ID"))) {
-            match += QStringLiteral(" AND F.COUNTRY_ID = ?");
-            binds << country;
-        }
+        const QString match = XCodeMatch(db, ASource, country, binds);
         if (!call.DefinitionsOnly())
             SQLExec(db,
-                    QStringLiteral("INSERT OR IGNORE INTO FEE_XCODE (INVOICESETTING_ID, FEE_ID) SELECT ?, F.ID FROM FEE F "
-                                   "WHERE %1")
-                        .arg(match),
+                    QStringLiteral("INSERT OR IGNORE INTO %1 (INVOICESETTING_ID, %2) SELECT ?, F.ID FROM %3 WHERE %4")
+                        .arg(fn->Table, QLatin1String(ASource.Key), QLatin1String(ASource.Base), match),
                     QVariantList{settingID} + binds);
         QStringList select;
-        const QList<TSOAFieldInfo> fields = TableFields(
-            *fn, TKalmoraServer::TableColumns(db, fn->Table),
-            {{QStringLiteral("CODE"), QStringLiteral("F.CODE")},
-             {QStringLiteral("RATE"), QStringLiteral("printf('%.2f', COALESCE(F.RATE, 0))")}},
-            select);
+        const QList<TSOAFieldInfo> fields =
+            TableFields(*fn, TKalmoraServer::TableColumns(db, fn->Table), shown, select);
         reply.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT %1 FROM FEE_XCODE T JOIN FEE F ON F.ID = T.FEE_ID WHERE T.INVOICESETTING_ID = ? AND "
-                           "%2 ORDER BY F.CODE, F.ID")
-                .arg(select.join(QStringLiteral(", ")), match),
+            QStringLiteral("SELECT %1 FROM %2 T, %3 WHERE F.ID = T.%4 AND T.INVOICESETTING_ID = ? AND %5 ORDER BY %6")
+                .arg(select.join(QStringLiteral(", ")), fn->Table, QLatin1String(ASource.Base),
+                     QLatin1String(ASource.Key), match, QLatin1String(ASource.Order)),
             QVariantList{settingID} + binds, fields, call.DefinitionsOnly());
     });
     return reply;
@@ -201,7 +233,11 @@ void Register(TKalmoraServer &server)
     server.AllowChanges(Table);
     for (const char *grid : {"PHYSIOTEC", "FOTO", "FAX", "WIRED_CLIENT", "PATIENT_360"})
         RegisterLocationGrid(server, QString::fromLatin1(grid));
-    server.RegisterFunction(Lookup, QStringLiteral("FEE_XCODE"), FeeXCodes);
+    for (const TXCodeSource &source : XCodeSources)
+        server.RegisterFunction(Lookup, QString::fromLatin1(source.Func),
+                                [&source](TKalmoraServer &s, TKalmoraServer::TCall &call) { return XCodes(s, call, source); });
+    for (const TXCodeSource &source : XCodeSources)
+        server.AllowChanges(QString::fromLatin1(source.Func));
 }
 
 const TKalmoraServerAreaRegistrar SettingsArea({"Settings", CreateSchema, Register, nullptr});

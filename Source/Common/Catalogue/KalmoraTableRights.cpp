@@ -36,6 +36,9 @@ constexpr int AccountingSettings = 40010;
 constexpr int CustomNotes = 40040;
 constexpr int OtherSettings = 40140;
 constexpr int InvoiceSettings = 40170;
+// The claim form (HCFA) and claim file (EDI837) settings dialogs.
+constexpr int HCFASettings = 40120;
+constexpr int EDI837Settings = 40130;
 constexpr int ClientPortalSettings = 40190;
 constexpr int ResourceList = 11160;
 constexpr int ResourceRecord = 11161;
@@ -62,9 +65,13 @@ const TKalmoraTableOwner Owners[] = {
     {"REPORT_TEMPLATES", {OtherSettings}}, // templates edited in the report designer
     {"LOCATION", {OtherSettings, OfficeRecord, TreatmentLocationRecord}}, // connector settings, offices
     {"LOCATION_TAX", {OfficeRecord}},
-    {"FEE_XCODE", {InvoiceSettings}},
-    {"INVOICE_SETTING", {InvoiceSettings, AccountingSettings}},
-    {"USER_INVOICESETTING", {InvoiceSettings, AccountingSettings}},
+    {"FEE_XCODE", {InvoiceSettings, HCFASettings, EDI837Settings}},
+    {"INVOICE_SETTING", {InvoiceSettings, AccountingSettings, EDI837Settings}},
+    {"USER_INVOICESETTING", {InvoiceSettings, AccountingSettings, HCFASettings, EDI837Settings}},
+    {"LOCATION_XCODE", {HCFASettings, EDI837Settings}},
+    {"SUBMISSION_REASON_CODE", {HCFASettings, EDI837Settings}},
+    {"DISCHARGESTATUS_XCODE", {EDI837Settings}},
+    {"CLEARING_HOUSE", {EDI837Settings}},
     {"INVOICE_FORMAT", {InvoiceSettings, AccountingSettings}},
     {"FACILITY_SETTING", {OtherSettings}},
     {"WEB_COLORS", {ClientPortalSettings}},
@@ -85,7 +92,7 @@ const TKalmoraTableOwner Owners[] = {
     {"PAYOR_ERAGROUP", {PayorRecord}},
     {"PAYOR_GROUPNUMBER", {PayorRecord}},
     {"PAYOR_RATE", {PayorRecord, FeeRecord}},
-    {"PAYOR_XCODE", {PayorRecord}},
+    {"PAYOR_XCODE", {PayorRecord, HCFASettings, EDI837Settings}},
     {"DOCTOR", {DoctorRecord}},
     {"OTHER", {OtherContactRecord}},
     {"DOCTOR_BILLINGNO", {DoctorRecord}},
@@ -93,7 +100,7 @@ const TKalmoraTableOwner Owners[] = {
     {"PROVIDER_BILLINGNO", {ProviderRecord}},
     {"COMPENSATION", {ProviderRecord}},
     {"PROVIDER_TIMESHEETSTATUS", {ProviderRecord}},
-    {"PROVIDER_XCODE", {ProviderRecord}},
+    {"PROVIDER_XCODE", {ProviderRecord, HCFASettings, EDI837Settings}},
 
     // the client record's incidents and their parts
     {"INCIDENT", {ClientRecord, GroupRecord}},
@@ -169,7 +176,7 @@ const TKalmoraTableOwner Owners[] = {
     // the housekeeping lists, each saved by its own list screen
     {"BODYPART", {11010}},
     {"DIAGNOSIS", {11020}},
-    {"DIAGNOSIS_XCODE", {11021}},
+    {"DIAGNOSIS_XCODE", {11021, HCFASettings, EDI837Settings}},
     {"DIAGNOSIS_RECURRENCE", {11021}},
     {"INJURY", {11040}},
     {"DIVISION", {11130}},

@@ -9,6 +9,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
+#include "EventLoopWait.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraServer.h"
 #include "Records/KalmoraClientListModule.h"
@@ -319,12 +320,14 @@ TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
             // A flagged client in the focused list: the list's own F11 and
             // the menu's "Produce Invoices..." both have work to do.
             QApplication::setActiveWindow(W.get());
+            ASSERT_TRUE(WaitFor([&] { return !list->grdList->IsEmpty(); })); // the list loads in the background
             QTest::mouseClick(list->grdList->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
             list->Selections()->Add(QStringLiteral("101"));
-            QApplication::processEvents();
-            list->grdList->setFocus(Qt::MouseFocusReason); // the name search takes it when the list opens
-            list->actProduceInvoice->Update();
-            ASSERT_TRUE(list->actProduceInvoice->Enabled());
+            ASSERT_TRUE(WaitFor([&] {
+                list->grdList->setFocus(Qt::MouseFocusReason); // the name search takes it when the list opens
+                list->actProduceInvoice->Update();
+                return list->actProduceInvoice->Enabled();
+            }));
         }
         W->ModuleMenus->UpdateActions();
         const QWidget *form = W->ModuleMgr->ActiveModule()->Form();

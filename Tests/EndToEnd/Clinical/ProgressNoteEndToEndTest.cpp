@@ -3,6 +3,7 @@
 // completing and signing.
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
+#include "../../Support/ModalSteps.h"
 
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
@@ -23,6 +24,8 @@
 #include "Records/KalmoraClientListModule.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Schedule/KalmoraScheduleModule.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -30,6 +33,7 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -496,6 +500,53 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
     Res->LoadSettings();
     ASSERT_NE(Res->User()->Settings(), nullptr);
     EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled());
+}
+
+TEST_F(ProgressNoteEndToEnd, SpellingCheckAsksEachWordOnceAndKeepsBothViewsEqual)
+{
+    Res->SpellCheck()->ClearMainDictionaries();
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->actSpellCheck->Visible()) << "no dictionaries, no spelling";
+
+    QTemporaryDir words;
+    Res->SpellCheck()->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    note = OpenNote(SignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->actSpellCheck->Visible()) << "a signed note is not checked";
+    EXPECT_FALSE(Res->SpellCheck()->Attached(note->Sections[0].Soap));
+
+    note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->actSpellCheck->Visible());
+    for (const auto &s : note->Sections)
+        EXPECT_TRUE(Res->SpellCheck()->Attached(s.Soap) && Res->SpellCheck()->Attached(s.Single))
+            << s.Caption.toStdString();
+    note->Sections[0].Soap->setPlainText(QStringLiteral("The pateint walks"));
+    note->Sections[3].Soap->setPlainText(QStringLiteral("Continue exercizes"));
+    Type(note->Sections[0].Soap, QString());
+
+    QStringList asked;
+    WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *first) {
+        asked << first->edtNotFound->text();
+        WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *second) {
+            asked << second->edtNotFound->text();
+            second->btnIgnore->click();
+        });
+        first->edtChangeTo->setText(QStringLiteral("patient"));
+        first->btnChange->click();
+    });
+    Asked.clear();
+    EXPECT_TRUE(note->actSpellCheck->Execute());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("pateint"), QStringLiteral("exercizes")}));
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Spelling Check|The spelling check is completed|")});
+    for (QTextEdit *editor : {note->Sections[0].Soap, note->Sections[0].Single})
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("The patient walks"));
+    EXPECT_EQ(note->Sections[3].Single->toPlainText(), QStringLiteral("Continue exercizes"));
+    ASSERT_TRUE(note->ApplyChanges());
+    EXPECT_EQ(NoteColumn(UnsignedNote, "SUBJECTIVE_TEXT").toString(), QStringLiteral("The patient walks"));
+    Res->SpellCheck()->ClearMainDictionaries();
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

@@ -549,6 +549,52 @@ TEST_F(ProgressNoteEndToEnd, SpellingCheckAsksEachWordOnceAndKeepsBothViewsEqual
     Res->SpellCheck()->ClearMainDictionaries();
 }
 
+TEST_F(ProgressNoteEndToEnd, DocumentationSettingsReloadTheSettingsOnOKAndOnlyCancelWithoutTheEditRight)
+{
+    // The main window reloads the settings when a dialog asks it to.
+    QStringList hostCalls;
+    OnHostCall = [&](const QString &AFunc, const QVariantList &) {
+        hostCalls << AFunc;
+        if (AFunc == QLatin1String("UpdateSettings"))
+            Res->LoadSettings();
+    };
+    const auto open = [this] {
+        Manager->ShowModule(QStringLiteral("M_Z_5"));
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TKalmoraCustomDocumentDialogModuleForm *>(module->Form()) : nullptr;
+    };
+    TKalmoraCustomDocumentDialogModuleForm *dialog = open();
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(Res->User()->Settings()->FeeAssociatedEnabled());
+    auto *fees = dialog->findChild<TKCheckBox *>(QStringLiteral("chkENABLE_FEERECOGNITION"));
+    ASSERT_TRUE(fees);
+    EXPECT_TRUE(dialog->btnOK->isEnabled());
+    fees->Click();
+    dialog->btnOK->click();
+    EXPECT_TRUE(hostCalls.contains(QStringLiteral("UpdateSettings"))) << hostCalls.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled()) << "read back without signing in again";
+
+    // A user who may only look sees the values and can only cancel.
+    const int viewer = Server.AddUser(QStringLiteral("vera"), QStringLiteral("vera-pw1!"), QStringLiteral("Vera"), 1);
+    Server.SetPrivilege(viewer, 1, 40020, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET TIME_CROSS_CHECKING = 'Y' WHERE ID = 1"));
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("vera"), QStringLiteral("vera-pw1!"), 1), 0);
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    auto *cross = dialog->findChild<TKCheckBox *>(QStringLiteral("chkTIME_CROSS_CHECKING"));
+    ASSERT_TRUE(cross);
+    EXPECT_TRUE(cross->Checked()) << "the values show";
+    EXPECT_FALSE(dialog->btnOK->isEnabled());
+    EXPECT_TRUE(dialog->btnCancel->isEnabled());
+    cross->Click();
+    EXPECT_TRUE(cross->Checked()) << "nothing can be changed";
+    EXPECT_FALSE(dialog->IsModified());
+    dialog->btnCancel->click();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TIME_CROSS_CHECKING FROM KALMORA WHERE ID = 1")).toString(),
+              QStringLiteral("Y"));
+}
+
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
 {
     const std::pair<const char *, const char *> cases[] = {

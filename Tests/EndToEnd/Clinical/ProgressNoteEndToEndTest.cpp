@@ -31,6 +31,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QTabWidget>
 #include <QTemporaryDir>
@@ -593,6 +594,36 @@ TEST_F(ProgressNoteEndToEnd, DocumentationSettingsReloadTheSettingsOnOKAndOnlyCa
     dialog->btnCancel->click();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TIME_CROSS_CHECKING FROM KALMORA WHERE ID = 1")).toString(),
               QStringLiteral("Y"));
+}
+
+TEST_F(ProgressNoteEndToEnd, DeletingAsksFirstArchivesAndClosesAndANoteGoneElsewhereClosesAtTheNextEvent)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    QPointer<TKCustomModule> module = Manager->ActiveModule();
+    const auto closed = [&] { return !module || Manager->ActiveModule() != module; };
+    Answer = mrNo;
+    note->actDelete->Execute();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().contains(QStringLiteral("Are you sure you want to delete this progress note?")))
+        << Asked.first().toStdString();
+    EXPECT_NE(NoteColumn(UnsignedNote, "DELETED").toString(), QStringLiteral("Y"));
+    EXPECT_FALSE(closed());
+    Answer = mrYes;
+    note->actDelete->Execute();
+    EXPECT_EQ(NoteColumn(UnsignedNote, "DELETED").toString(), QStringLiteral("Y"));
+    EXPECT_TRUE(WaitFor(closed));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 10016")).toInt(), 0);
+
+    // Archived by someone else: the next event closes the editor.
+    note = OpenNote(NoTextNote);
+    ASSERT_TRUE(note);
+    module = Manager->ActiveModule();
+    note->EventOccurred(1, 0);
+    EXPECT_FALSE(closed()) << "the note is still there";
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y' WHERE ID = ?"), {NoTextNote});
+    note->EventOccurred(1, 0);
+    EXPECT_TRUE(WaitFor(closed));
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

@@ -6,6 +6,7 @@
 #include "../../Support/ModalSteps.h"
 
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
+#include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"
@@ -33,6 +34,7 @@
 #include <QLineEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
 #include <QTemporaryDir>
 #include <QTest>
@@ -574,6 +576,14 @@ TEST_F(ProgressNoteEndToEnd, DocumentationSettingsReloadTheSettingsOnOKAndOnlyCa
     dialog->btnOK->click();
     EXPECT_TRUE(hostCalls.contains(QStringLiteral("UpdateSettings"))) << hostCalls.join(QLatin1Char(',')).toStdString();
     EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled()) << "read back without signing in again";
+    bool feeGrid = false;
+    WhenShown<TKalmoraParagraphDialogForm>([&](TKalmoraParagraphDialogForm *d) {
+        feeGrid = d->grdFees->isEnabled() && d->btnAddFee->isEnabled();
+        d->btnCancel->click();
+    });
+    TKalmoraParagraphDialogForm paragraph;
+    paragraph.Execute(-1, QString(), true);
+    EXPECT_TRUE(feeGrid) << "the paragraph dialog offers associated fees";
 
     // A user who may only look sees the values and can only cancel.
     const int viewer = Server.AddUser(QStringLiteral("vera"), QStringLiteral("vera-pw1!"), QStringLiteral("Vera"), 1);

@@ -636,6 +636,27 @@ TEST_F(ProgressNoteEndToEnd, DeletingAsksFirstArchivesAndClosesAndANoteGoneElsew
     EXPECT_TRUE(WaitFor(closed));
 }
 
+TEST_F(ProgressNoteEndToEnd, SigningEitherStatusSavesWhatWasTypedBeforeTheSignature)
+{
+    for (bool provider : {true, false}) {
+        TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+        ASSERT_TRUE(note);
+        if (!provider) {
+            note->cbxCoProviders->SetAsValue(QStringLiteral("222"));
+            note->dsProgressNote->NotifyChange(note->cbxCoProviders, QStringLiteral("CO_PROVIDERID"),
+                                               QStringLiteral("222"));
+        }
+        const QString typed = provider ? QStringLiteral(" Signed by the provider.") : QStringLiteral(" And the co-provider.");
+        Type(note->Sections[3].Soap, typed);
+        const QString field = provider ? QStringLiteral("STATUS_PRIMARY") : QStringLiteral("STATUS_SECONDARY");
+        ASSERT_TRUE(note->AcceptStatus(provider, QStringLiteral("C"))) << provider;
+        EXPECT_TRUE(NoteColumn(UnsignedNote, "PLAN_TEXT").toString().endsWith(typed.trimmed())) << provider;
+        EXPECT_EQ(NoteColumn(UnsignedNote, field.toLatin1().constData()).toString(), QStringLiteral("C")) << provider;
+        if (provider)
+            Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STATUS_PRIMARY = 'U' WHERE ID = ?"), {UnsignedNote});
+    }
+}
+
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
 {
     const std::pair<const char *, const char *> cases[] = {

@@ -657,6 +657,46 @@ TEST_F(ProgressNoteEndToEnd, SigningEitherStatusSavesWhatWasTypedBeforeTheSignat
     }
 }
 
+TEST_F(ProgressNoteEndToEnd, CompletingAsksForTodaysGoalsAndSigningForBothTimesWhenThePracticeRequiresThem)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const QDate goalDay = Server.Scalar(QStringLiteral("SELECT MIN(SERVICE_DATE) FROM INCIDENT_GOAL_HEADER WHERE "
+                                                       "INCIDENT_ID = 301 AND COALESCE(DELETED, 'N') <> 'Y'"))
+                              .toDate();
+    ASSERT_TRUE(goalDay.isValid()) << "the demo's goal sheet";
+    const auto setDate = [&](const QDate &ADate) {
+        note->edtServiceDate->SetAsDate(ADate);
+        note->dsProgressNote->NotifyChange(note->edtServiceDate, QStringLiteral("SERVICE_DATE"),
+                                           note->edtServiceDate->AsValue());
+    };
+    Res->GlobalSettings()->SetRequiredTodayGoals(true);
+    for (const auto &[day, accepted] : {std::pair{goalDay.addDays(-1), false}, std::pair{goalDay, true}}) {
+        setDate(day);
+        Asked.clear();
+        EXPECT_EQ(note->AcceptStatus(true, QStringLiteral("U")), accepted) << day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(Asked, accepted ? QStringList{}
+                                  : QStringList{QStringLiteral("Complete daily note...|Today's goal(s) must be entered "
+                                                               "in order to complete the daily note.|")});
+    }
+    Res->GlobalSettings()->SetRequiredTodayGoals(false);
+
+    // Signing asks for the time in, then the time out, at their edits.
+    Res->GlobalSettings()->SetTimeinoutRequired(true);
+    const struct
+    {
+        const char *In, *Out, *Hint;
+    } times[] = {{"", "545", "Time in is required."}, {"495", "", "Time out is required."}};
+    for (const auto &t : times) {
+        note->edtTimeIn->SetAsValue(QString::fromLatin1(t.In));
+        note->edtTimeout->SetAsValue(QString::fromLatin1(t.Out));
+        EXPECT_FALSE(note->AcceptStatus(true, QStringLiteral("C"))) << t.Hint;
+        EXPECT_EQ(Res->BalloonHint()->Hint(), QString::fromLatin1(t.Hint));
+        EXPECT_EQ(NoteColumn(UnsignedNote, "STATUS_PRIMARY").toString(), QStringLiteral("U")) << t.Hint;
+    }
+    Res->GlobalSettings()->SetTimeinoutRequired(false);
+}
+
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
 {
     const std::pair<const char *, const char *> cases[] = {

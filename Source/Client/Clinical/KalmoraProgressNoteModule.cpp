@@ -347,6 +347,7 @@ void TKalmoraProgressNoteModuleForm::BuildActions()
     actPrint->SetEnabled(false);
     BuildParagraphActions();
     BuildDictationActions();
+    BuildSpellingAction();
 }
 
 // ---------------------------------------------------------------------------
@@ -727,6 +728,7 @@ void TKalmoraProgressNoteModuleForm::UpdateStatusControls()
     for (QWidget *w : std::initializer_list<QWidget *>{cbxPrimaryProviders, cbxCoProviders, cbxDoctors, edtServiceDate,
                                                        edtTimeIn, edtTimeout, edtTreatmentDuration})
         w->setEnabled(editable);
+    UpdateSpelling(editable);
     ApplySectionCaptions(locked, first == KalmoraNoteStatus::CompleteSigned
                                      || second == KalmoraNoteStatus::CompleteSigned);
     const TKalmoraGlobalSettings *g = GlobalSettings();

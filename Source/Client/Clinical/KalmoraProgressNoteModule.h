@@ -103,6 +103,8 @@ public:
     // Dictation through the note assistant.
     TCustomAction *actScrivoMic = nullptr;
     TCustomAction *actTranscripts = nullptr;
+    // "Spelling Check": offered while the note may be edited and dictionaries are installed.
+    TCustomAction *actSpellCheck = nullptr;
 
     QStringList FExpandCategories;
     bool FEditorUpdating = false;
@@ -159,6 +161,8 @@ public:
     // Puts a reviewed transcript into the section (after its text, or in its place).
     void PutDictation(TSection &ASection, const QString &AText, bool AAppend);
     void ShowTranscripts();
+    // One checking sequence over the note's sections through the spelling dialog.
+    void CheckSpelling();
     // The push message of a lock that changed hands.
     void ProcessUpdateMessage(int AProcessID, int ARecordID);
 
@@ -177,6 +181,9 @@ private:
     void BuildParagraphPane(QWidget *AParent, class QHBoxLayout *ABody);
     void BuildParagraphActions();
     void BuildDictationActions();
+    void BuildSpellingAction();
+    // Shows the spelling action and attaches the editors to live checking while AEditable.
+    void UpdateSpelling(bool AEditable);
     bool ParagraphTreeActive() const;
     QTreeWidgetItem *ParagraphSibling(int ADirection) const;
     void SelectParagraphRow(int ATag, int AID);

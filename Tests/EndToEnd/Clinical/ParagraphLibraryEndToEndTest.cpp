@@ -348,4 +348,49 @@ TEST_F(ParagraphLibraryEndToEnd, MovingKeepsTheExpandedCategoriesAndTheMovedRowC
     EXPECT_TRUE(exercise->isExpanded());
 }
 
+TEST_F(ParagraphLibraryEndToEnd, ThePreviewShowsTheChosenParagraphAndEditingStoresWhatTheDialogsChange)
+{
+    Res->User()->Settings()->SetShowParagraphPreviews(true);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    QTreeWidget *tree = note->grdCategory;
+    EXPECT_FALSE(note->memPreview->isHidden());
+    const QString text = Server.Scalar(QStringLiteral("SELECT PARAGRAPH_TEXT FROM PARAGRAPH_DETAIL WHERE DESCRIPTION = "
+                                                      "'Core stability'"))
+                             .toString();
+    ASSERT_FALSE(text.isEmpty());
+    tree->setCurrentItem(Row(tree, QStringLiteral("Core stability")));
+    EXPECT_EQ(note->memPreview->toPlainText(), text);
+    tree->setCurrentItem(Row(tree, QStringLiteral("Education")));
+    EXPECT_TRUE(note->memPreview->toPlainText().isEmpty()) << "a category has no text to show";
+
+    // A paragraph row opens the paragraph dialog, a category row the category's.
+    tree->setFocus();
+    tree->setCurrentItem(Row(tree, QStringLiteral("Core stability")));
+    WhenShown<TKalmoraParagraphDialogForm>([](TKalmoraParagraphDialogForm *d) {
+        d->edtDescription->setText(QStringLiteral("Core stability, seated"));
+        d->btnOK->click();
+    });
+    ASSERT_TRUE(note->actEditParagraph->Execute());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PARAGRAPH_DETAIL WHERE DESCRIPTION = 'Core stability, "
+                                           "seated'"))
+                  .toInt(),
+              1);
+    ASSERT_TRUE(tree->currentItem());
+    EXPECT_EQ(tree->currentItem()->text(0), QStringLiteral("Core stability, seated")) << "the edited row stays current";
+
+    QApplication::setActiveWindow(note->window()); // back from the dialog
+    tree->setFocus();
+    tree->setCurrentItem(Row(tree, QStringLiteral("Education")));
+    WhenShown<TKalmoraParagraphCategoryDialogForm>([](TKalmoraParagraphCategoryDialogForm *d) {
+        d->edtDescription->setText(QStringLiteral("Home programme"));
+        d->btnOK->click();
+    });
+    ASSERT_TRUE(note->actEditParagraph->Execute());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT DESCRIPTION FROM PARAGRAPH_CATEGORY WHERE ID = 2")).toString(),
+              QStringLiteral("Home programme"));
+    EXPECT_EQ(TopRows(tree), (QStringList{QStringLiteral("Exercise"), QStringLiteral("Home programme"),
+                                          QStringLiteral("My phrases")}));
+}
+
 } // namespace ParagraphLibraryEndToEndTest

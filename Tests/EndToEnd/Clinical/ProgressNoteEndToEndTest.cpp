@@ -3,8 +3,10 @@
 // completing and signing.
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
+#include "../../Support/ModalSteps.h"
 
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
+#include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"
@@ -23,13 +25,18 @@
 #include "Records/KalmoraClientListModule.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Schedule/KalmoraScheduleModule.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
 
 #include <QApplication>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
+#include <QTableWidget>
 #include <QTabWidget>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
 
@@ -496,6 +503,198 @@ TEST_F(ProgressNoteEndToEnd, TheDocumentationSettingsSaveBothRecordsAndKeepEmpty
     Res->LoadSettings();
     ASSERT_NE(Res->User()->Settings(), nullptr);
     EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled());
+}
+
+TEST_F(ProgressNoteEndToEnd, SpellingCheckAsksEachWordOnceAndKeepsBothViewsEqual)
+{
+    Res->SpellCheck()->ClearMainDictionaries();
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->actSpellCheck->Visible()) << "no dictionaries, no spelling";
+
+    QTemporaryDir words;
+    Res->SpellCheck()->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    note = OpenNote(SignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_FALSE(note->actSpellCheck->Visible()) << "a signed note is not checked";
+    EXPECT_FALSE(Res->SpellCheck()->Attached(note->Sections[0].Soap));
+
+    note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->actSpellCheck->Visible());
+    for (const auto &s : note->Sections)
+        EXPECT_TRUE(Res->SpellCheck()->Attached(s.Soap) && Res->SpellCheck()->Attached(s.Single))
+            << s.Caption.toStdString();
+    note->Sections[0].Soap->setPlainText(QStringLiteral("The pateint walks"));
+    note->Sections[3].Soap->setPlainText(QStringLiteral("Continue exercizes"));
+    Type(note->Sections[0].Soap, QString());
+
+    QStringList asked;
+    WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *first) {
+        asked << first->edtNotFound->text();
+        WhenShown<TKalmoraSpellingDialogForm>([&](TKalmoraSpellingDialogForm *second) {
+            asked << second->edtNotFound->text();
+            second->btnIgnore->click();
+        });
+        first->edtChangeTo->setText(QStringLiteral("patient"));
+        first->btnChange->click();
+    });
+    Asked.clear();
+    EXPECT_TRUE(note->actSpellCheck->Execute());
+    EXPECT_EQ(asked, (QStringList{QStringLiteral("pateint"), QStringLiteral("exercizes")}));
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Spelling Check|The spelling check is completed|")});
+    for (QTextEdit *editor : {note->Sections[0].Soap, note->Sections[0].Single})
+        EXPECT_EQ(editor->toPlainText(), QStringLiteral("The patient walks"));
+    EXPECT_EQ(note->Sections[3].Single->toPlainText(), QStringLiteral("Continue exercizes"));
+    ASSERT_TRUE(note->ApplyChanges());
+    EXPECT_EQ(NoteColumn(UnsignedNote, "SUBJECTIVE_TEXT").toString(), QStringLiteral("The patient walks"));
+    Res->SpellCheck()->ClearMainDictionaries();
+}
+
+TEST_F(ProgressNoteEndToEnd, DocumentationSettingsReloadTheSettingsOnOKAndOnlyCancelWithoutTheEditRight)
+{
+    // The main window reloads the settings when a dialog asks it to.
+    QStringList hostCalls;
+    OnHostCall = [&](const QString &AFunc, const QVariantList &) {
+        hostCalls << AFunc;
+        if (AFunc == QLatin1String("UpdateSettings"))
+            Res->LoadSettings();
+    };
+    const auto open = [this] {
+        Manager->ShowModule(QStringLiteral("M_Z_5"));
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TKalmoraCustomDocumentDialogModuleForm *>(module->Form()) : nullptr;
+    };
+    TKalmoraCustomDocumentDialogModuleForm *dialog = open();
+    ASSERT_TRUE(dialog);
+    ASSERT_FALSE(Res->User()->Settings()->FeeAssociatedEnabled());
+    auto *fees = dialog->findChild<TKCheckBox *>(QStringLiteral("chkENABLE_FEERECOGNITION"));
+    ASSERT_TRUE(fees);
+    EXPECT_TRUE(dialog->btnOK->isEnabled());
+    fees->Click();
+    dialog->btnOK->click();
+    EXPECT_TRUE(hostCalls.contains(QStringLiteral("UpdateSettings"))) << hostCalls.join(QLatin1Char(',')).toStdString();
+    EXPECT_TRUE(Res->User()->Settings()->FeeAssociatedEnabled()) << "read back without signing in again";
+    bool feeGrid = false;
+    WhenShown<TKalmoraParagraphDialogForm>([&](TKalmoraParagraphDialogForm *d) {
+        feeGrid = d->grdFees->isEnabled() && d->btnAddFee->isEnabled();
+        d->btnCancel->click();
+    });
+    TKalmoraParagraphDialogForm paragraph;
+    paragraph.Execute(-1, QString(), true);
+    EXPECT_TRUE(feeGrid) << "the paragraph dialog offers associated fees";
+
+    // A user who may only look sees the values and can only cancel.
+    const int viewer = Server.AddUser(QStringLiteral("vera"), QStringLiteral("vera-pw1!"), QStringLiteral("Vera"), 1);
+    Server.SetPrivilege(viewer, 1, 40020, 0x8000);
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET TIME_CROSS_CHECKING = 'Y' WHERE ID = 1"));
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("vera"), QStringLiteral("vera-pw1!"), 1), 0);
+    dialog = open();
+    ASSERT_TRUE(dialog);
+    auto *cross = dialog->findChild<TKCheckBox *>(QStringLiteral("chkTIME_CROSS_CHECKING"));
+    ASSERT_TRUE(cross);
+    EXPECT_TRUE(cross->Checked()) << "the values show";
+    EXPECT_FALSE(dialog->btnOK->isEnabled());
+    EXPECT_TRUE(dialog->btnCancel->isEnabled());
+    cross->Click();
+    EXPECT_TRUE(cross->Checked()) << "nothing can be changed";
+    EXPECT_FALSE(dialog->IsModified());
+    dialog->btnCancel->click();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TIME_CROSS_CHECKING FROM KALMORA WHERE ID = 1")).toString(),
+              QStringLiteral("Y"));
+}
+
+TEST_F(ProgressNoteEndToEnd, DeletingAsksFirstArchivesAndClosesAndANoteGoneElsewhereClosesAtTheNextEvent)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    QPointer<TKCustomModule> module = Manager->ActiveModule();
+    const auto closed = [&] { return !module || Manager->ActiveModule() != module; };
+    Answer = mrNo;
+    note->actDelete->Execute();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().contains(QStringLiteral("Are you sure you want to delete this progress note?")))
+        << Asked.first().toStdString();
+    EXPECT_NE(NoteColumn(UnsignedNote, "DELETED").toString(), QStringLiteral("Y"));
+    EXPECT_FALSE(closed());
+    Answer = mrYes;
+    note->actDelete->Execute();
+    EXPECT_EQ(NoteColumn(UnsignedNote, "DELETED").toString(), QStringLiteral("Y"));
+    EXPECT_TRUE(WaitFor(closed));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROCESS_LOCKS WHERE PROCESS_ID = 10016")).toInt(), 0);
+
+    // Archived by someone else: the next event closes the editor.
+    note = OpenNote(NoTextNote);
+    ASSERT_TRUE(note);
+    module = Manager->ActiveModule();
+    note->EventOccurred(1, 0);
+    EXPECT_FALSE(closed()) << "the note is still there";
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y' WHERE ID = ?"), {NoTextNote});
+    note->EventOccurred(1, 0);
+    EXPECT_TRUE(WaitFor(closed));
+}
+
+TEST_F(ProgressNoteEndToEnd, SigningEitherStatusSavesWhatWasTypedBeforeTheSignature)
+{
+    for (bool provider : {true, false}) {
+        TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+        ASSERT_TRUE(note);
+        if (!provider) {
+            note->cbxCoProviders->SetAsValue(QStringLiteral("222"));
+            note->dsProgressNote->NotifyChange(note->cbxCoProviders, QStringLiteral("CO_PROVIDERID"),
+                                               QStringLiteral("222"));
+        }
+        const QString typed = provider ? QStringLiteral(" Signed by the provider.") : QStringLiteral(" And the co-provider.");
+        Type(note->Sections[3].Soap, typed);
+        const QString field = provider ? QStringLiteral("STATUS_PRIMARY") : QStringLiteral("STATUS_SECONDARY");
+        ASSERT_TRUE(note->AcceptStatus(provider, QStringLiteral("C"))) << provider;
+        EXPECT_TRUE(NoteColumn(UnsignedNote, "PLAN_TEXT").toString().endsWith(typed.trimmed())) << provider;
+        EXPECT_EQ(NoteColumn(UnsignedNote, field.toLatin1().constData()).toString(), QStringLiteral("C")) << provider;
+        if (provider)
+            Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STATUS_PRIMARY = 'U' WHERE ID = ?"), {UnsignedNote});
+    }
+}
+
+TEST_F(ProgressNoteEndToEnd, CompletingAsksForTodaysGoalsAndSigningForBothTimesWhenThePracticeRequiresThem)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote);
+    ASSERT_TRUE(note);
+    const QDate goalDay = Server.Scalar(QStringLiteral("SELECT MIN(SERVICE_DATE) FROM INCIDENT_GOAL_HEADER WHERE "
+                                                       "INCIDENT_ID = 301 AND COALESCE(DELETED, 'N') <> 'Y'"))
+                              .toDate();
+    ASSERT_TRUE(goalDay.isValid()) << "the demo's goal sheet";
+    const auto setDate = [&](const QDate &ADate) {
+        note->edtServiceDate->SetAsDate(ADate);
+        note->dsProgressNote->NotifyChange(note->edtServiceDate, QStringLiteral("SERVICE_DATE"),
+                                           note->edtServiceDate->AsValue());
+    };
+    Res->GlobalSettings()->SetRequiredTodayGoals(true);
+    for (const auto &[day, accepted] : {std::pair{goalDay.addDays(-1), false}, std::pair{goalDay, true}}) {
+        setDate(day);
+        Asked.clear();
+        EXPECT_EQ(note->AcceptStatus(true, QStringLiteral("U")), accepted) << day.toString(Qt::ISODate).toStdString();
+        EXPECT_EQ(Asked, accepted ? QStringList{}
+                                  : QStringList{QStringLiteral("Complete daily note...|Today's goal(s) must be entered "
+                                                               "in order to complete the daily note.|")});
+    }
+    Res->GlobalSettings()->SetRequiredTodayGoals(false);
+
+    // Signing asks for the time in, then the time out, at their edits.
+    Res->GlobalSettings()->SetTimeinoutRequired(true);
+    const struct
+    {
+        const char *In, *Out, *Hint;
+    } times[] = {{"", "545", "Time in is required."}, {"495", "", "Time out is required."}};
+    for (const auto &t : times) {
+        note->edtTimeIn->SetAsValue(QString::fromLatin1(t.In));
+        note->edtTimeout->SetAsValue(QString::fromLatin1(t.Out));
+        EXPECT_FALSE(note->AcceptStatus(true, QStringLiteral("C"))) << t.Hint;
+        EXPECT_EQ(Res->BalloonHint()->Hint(), QString::fromLatin1(t.Hint));
+        EXPECT_EQ(NoteColumn(UnsignedNote, "STATUS_PRIMARY").toString(), QStringLiteral("U")) << t.Hint;
+    }
+    Res->GlobalSettings()->SetTimeinoutRequired(false);
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

@@ -1,14 +1,18 @@
 // A clinic's working day in the appointment book, driven through the real
 // main window with mouse and keys against the development server in-process:
 // the week the book opens on, "Today appointments", opening an appointment
-// with a double-click, arriving and leaving, the appointment detail and the
-// invoicing key.
+// with a double-click, arriving and leaving, the appointment detail, the
+// invoicing key, and a second program that sees the book's changes pushed.
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
+#include "EventLoopWait.h"
+#include "KalmoraAppTransportClient.h"
+#include "Messages.h"
+#include "Variants.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraServer.h"
 #include "Records/KalmoraClientListModule.h"
@@ -120,20 +124,21 @@ protected:
         QApplication::processEvents();
     }
 
-    // The first cell of a booked (not blocked) appointment of a client, clicked
-    // as a user clicks it; its column, row and appointment ID.
+    // The first cell of a booked (not blocked) appointment of a client (of the
+    // incident, or the one appointment, when given), clicked as a user clicks
+    // it; its column, row and appointment ID.
     struct TCell
     {
         int Col = -1, Row = -1, ID = 0;
     };
-    TCell ClickAppointment(bool ANotArrived = false, int AIncidentID = 0)
+    TCell ClickAppointment(bool ANotArrived = false, int AIncidentID = 0, int AID = 0)
     {
         TKGrid *grid = Book->grdSchedules;
         for (int c = 1; c < grid->Columns()->Count(); ++c)
             for (int r = 0; r < grid->RowCount(); ++r)
                 if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && !a->IsBlock() && a->ClientID > 0 &&
                     (!ANotArrived || (a->CheckInTime <= 0 && a->CheckOutTime <= 0)) &&
-                    (AIncidentID <= 0 || a->IncidentID == AIncidentID)) {
+                    (AIncidentID <= 0 || a->IncidentID == AIncidentID) && (AID <= 0 || a->ID == AID)) {
                     grid->ScrollToColumn(grid->Columns()->GetItem(c));
                     grid->ScrollToRow(r);
                     QApplication::processEvents();
@@ -302,6 +307,65 @@ TEST_F(ClinicDaySchedule, AServiceEnteredOnAVisitIsLinkedToIt)
                             {before.isNull() ? QVariant(0) : before, cell.ID})
                   .toInt(),
               0);
+}
+
+// A second program watches the same book: what either changes shows in the
+// other without anyone refreshing.
+class TScheduleWatcher : public QObject
+{
+public:
+    QList<qintptr> Locations;
+    bool event(QEvent *AEvent) override
+    {
+        if (TMessageEvent *m = TMessageEvent::Cast(AEvent, WM_KALMORA_SCHEDULE_UPDATE)) {
+            Locations << m->WParam;
+            return true;
+        }
+        return QObject::event(AEvent);
+    }
+};
+
+TEST_F(ClinicDaySchedule, ChangesReachTheOtherProgramWithoutARefresh)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    TKalmoraAppTransportClient other;
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+    other.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
+    TScheduleWatcher watcher;
+    other.SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &watcher);
+    ASSERT_TRUE(WaitFor([&] {
+        return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), other.Session()) == 1
+               && Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE")) >= 2;
+    })) << "both programs listen for changes of the book";
+
+    // The other program marks a visit arrived: the book shows it by itself.
+    const TCell cell = ClickAppointment(true);
+    ASSERT_GT(cell.ID, 0);
+    ASSERT_EQ(VarToInt(other.CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckIn"), {cell.ID, 540})), 1);
+    const auto shownCheckIn = [&] {
+        for (int c = 1; c < Book->grdSchedules->Columns()->Count(); ++c)
+            for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
+                if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && a->ID == cell.ID)
+                    return a->CheckInTime;
+        return -1;
+    };
+    EXPECT_TRUE(WaitFor([&] { return shownCheckIn() == 540; })) << shownCheckIn();
+
+    // The book's user marks it left: the other program hears of it.
+    watcher.Locations.clear();
+    ASSERT_EQ(ClickAppointment(false, 0, cell.ID).ID, cell.ID);
+    WhenShown<TKalmoraCheckInOutTimeDialogForm>([&](TKalmoraCheckInOutTimeDialogForm *d) {
+        d->edtTime->setFocus();
+        d->edtTime->SelectAll();
+        QTest::keyClicks(d->edtTime->EditWindow(), QStringLiteral("1000"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    PressAction("actCheckout");
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CHECKOUT_TIME FROM APPOINTMENT WHERE ID = ?"), {cell.ID}).toInt(), 600);
+    EXPECT_TRUE(WaitFor([&] { return watcher.Locations.contains(1); }));
+    other.Logout();
 }
 
 // On every screen of the day the keys of the Actions menu (F10, F11, F12)

@@ -22,6 +22,8 @@
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Editors/OrbelEdits.h"
 #include "ModalSteps.h"
+#include "KalmoraClasses.User.h"
+#include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "SignInResources.h"
@@ -71,16 +73,33 @@ protected:
         InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
     }
-    // Signs the administrator in and shows the main window.
+    // Shows the main window and signs the administrator in through its
+    // "Sign in" and the sign-in dialog, typed as a user types.
     void StartDay()
     {
         Res = std::make_unique<TDayResources>();
         ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
-        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
         W = std::make_unique<TKalmoraMainForm>();
         W->resize(1400, 900);
         W->show();
-        W->ModuleMgr->Start();
+        QApplication::setActiveWindow(W.get());
+        WhenShown<TKalmoraLoginDialogForm>([](TKalmoraLoginDialogForm *D) {
+            QApplication::setActiveWindow(D);
+            for (const auto &[edit, text] : {std::pair<QWidget *, const char *>{D->edtUserName, "admin"},
+                                             std::pair<QWidget *, const char *>{D->edtPassword, "admin"}}) {
+                edit->setFocus();
+                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : edit;
+                QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+                QTest::keyClicks(target, QString::fromLatin1(text));
+            }
+            D->cbxLoginLocations->ChangeValue(QStringLiteral("1")); // the demo's main office
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        });
+        ASSERT_TRUE(W->actSignIn->isEnabled());
+        W->actSignIn->trigger();
+        ASSERT_TRUE(W->FActived) << "signed in through the dialog";
+        ASSERT_GT(Res->User()->ID(), 0);
+        ASSERT_EQ(Res->User()->LoginLocationID(), 1);
         QApplication::setActiveWindow(W.get());
         QApplication::processEvents();
     }
@@ -89,13 +108,19 @@ protected:
         EndDay();
         Server.Stop();
     }
+    // Signs out through the main window's "Sign out", which ends the session
+    // on the server.
     void EndDay()
     {
         Book = nullptr;
+        if (W && W->FActived) {
+            W->actSignout->trigger();
+            EXPECT_FALSE(W->FActived);
+            EXPECT_EQ(Server.SessionCount(), 0) << "the session ends on the server";
+        }
         W.reset();
         if (Res) {
             EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
-            Res->SignOut();
         }
         Res.reset();
     }

@@ -4,7 +4,11 @@
 // with a double-click, arriving and leaving, the appointment detail, the
 // invoicing key, and a second program that sees the book's changes pushed.
 #include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraPaymentDialog.h"
+#include "Grid/OrbelColumns.h"
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Catalogue/KalmoraServices.h"
@@ -15,6 +19,7 @@
 #include "Variants.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraServer.h"
+#include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
@@ -33,6 +38,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -334,6 +340,104 @@ TEST_F(ClinicDaySchedule, AServiceEnteredOnAVisitIsLinkedToIt)
               0);
 }
 
+// The front desk's round on a client from the main window: found by name in
+// the client list, opened with Enter, a $45 service with F10 and a $50
+// payment with F12; both account views then show the same amount owed.
+TEST_F(ClinicDaySchedule, AServiceAndAPaymentFromTheMainWindowAgreeInBothAccountViews)
+{
+    RegisterAccountsDialogRunners();
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(TKalmoraClientListModule::ModuleName());
+    ASSERT_TRUE(item);
+    item->trigger();
+    QApplication::processEvents();
+    auto *list = qobject_cast<TKalmoraClientListModuleForm *>(W->ModuleMgr->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    // The list loads in the background; its search boxes wait for it.
+    const auto loaded = [list] { return !list->grdList->ReadOnly && !list->grdList->IsEmpty(); };
+    ASSERT_TRUE(WaitFor(loaded));
+    list->edtName->setFocus();
+    QTest::keyClicks(list->edtName, QStringLiteral("Anderson"));
+    QTest::keyClick(list->edtName, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor(loaded));
+    list->grdList->setFocus();
+    QTest::keyClick(list->grdList, Qt::Key_Return);
+    QApplication::processEvents();
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(W->ModuleMgr->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    ASSERT_EQ(W->ModuleMgr->ActiveModule()->GetContexts(QStringLiteral("ClientID")).toInt(), 101);
+
+    const auto total = [&](const char *ASql) {
+        return VarToCurrency(Server.Scalar(QString::fromLatin1(ASql), {101}).toString());
+    };
+    const char *charged = "SELECT COALESCE(SUM(F.AMOUNT), 0) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                          "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE I.CLIENT_ID = ?";
+    const Currency before = total(charged);
+    bool shown = false;
+    QString typed;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        shown = true;
+        D->cbxFeeCodes->ChangeValue(Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = '97140'")).toString());
+        QApplication::setActiveWindow(D);
+        D->edtAmount->setFocus();
+        QWidget *amount = QApplication::focusWidget() ? QApplication::focusWidget() : D->edtAmount;
+        QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(amount, QStringLiteral("45"));
+        typed = D->edtAmount->Text();
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    W->ModuleMenus->UpdateActions();
+    QApplication::setActiveWindow(W.get());
+    record->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : record, Qt::Key_F10);
+    QApplication::processEvents();
+    ASSERT_TRUE(shown) << "F10 opens the service entry";
+    EXPECT_EQ(total(charged) - before, Currency(45)) << typed.toStdString() << Res->Shown.join(u'\n').toStdString();
+
+    // F12: $50 in cash.
+    const char *received = "SELECT COALESCE(SUM(P.AMOUNT), 0) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                           "P.PAYMENTHEADER_ID JOIN INCIDENT I ON I.ID = H.INCIDENT_ID WHERE I.CLIENT_ID = ? AND "
+                           "COALESCE(P.DELETED, 'N') <> 'Y'";
+    const Currency paidBefore = total(received);
+    WhenShown<TKalmoraPaymentDialogForm>([&](TKalmoraPaymentDialogForm *D) {
+        QApplication::setActiveWindow(D);
+        D->cbxMethods->ChangeValue(
+            Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toString());
+        D->edtAmount->setFocus();
+        QWidget *amount = QApplication::focusWidget() ? QApplication::focusWidget() : D->edtAmount;
+        QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(amount, QStringLiteral("50"));
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    W->ModuleMenus->UpdateActions();
+    QApplication::setActiveWindow(W.get());
+    record->setFocus();
+    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : record, Qt::Key_F12);
+    QApplication::processEvents();
+    EXPECT_EQ(total(received) - paidBefore, Currency(50)) << Res->Shown.join(u'\n').toStdString();
+
+    // Both account views, opened from the record's tool bar, owe the same.
+    QString owed[2];
+    const QPointer<TKalmoraClientDetailModuleForm> opened(record);
+    for (int view = 0; view < 2; ++view) {
+        ASSERT_TRUE(opened) << "the record stays open beside its views";
+        (view == 0 ? opened->actActivityByService : opened->actActivityByInvoice)->trigger();
+        QApplication::processEvents();
+        QWidget *form = W->ModuleMgr->ActiveModule()->Form();
+        if (auto *byService = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(form))
+            owed[view] = byService->colDue->Footer()->Caption();
+        else if (auto *byInvoice = qobject_cast<TKalmoraClientActivityByInvoiceModuleForm *>(form))
+            owed[view] = byInvoice->colDue->Footer()->Caption();
+    }
+    EXPECT_FALSE(owed[0].isEmpty());
+    EXPECT_EQ(owed[0].toStdString(), owed[1].toStdString());
+    Res->Shown.clear();
+}
+
 // A second program watches the same book: what either changes shows in the
 // other without anyone refreshing.
 class TScheduleWatcher : public QObject
@@ -407,6 +511,8 @@ TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
         if (auto *list = qobject_cast<TKalmoraClientListModuleForm *>(W->ModuleMgr->ActiveModule()->Form())) {
             // A flagged client in the focused list: the list's own F11 and
             // the menu's "Produce Invoices..." both have work to do.
+            ASSERT_TRUE(WaitFor([list] { return !list->grdList->ReadOnly && !list->grdList->IsEmpty(); }))
+                << "the list loads in the background";
             QApplication::setActiveWindow(W.get());
             QTest::mouseClick(list->grdList->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
             list->Selections()->Add(QStringLiteral("101"));

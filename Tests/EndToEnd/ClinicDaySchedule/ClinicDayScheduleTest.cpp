@@ -90,14 +90,8 @@ protected:
         W->show();
         QApplication::setActiveWindow(W.get());
         WhenShown<TKalmoraLoginDialogForm>([](TKalmoraLoginDialogForm *D) {
-            QApplication::setActiveWindow(D);
-            for (const auto &[edit, text] : {std::pair<QWidget *, const char *>{D->edtUserName, "admin"},
-                                             std::pair<QWidget *, const char *>{D->edtPassword, "admin"}}) {
-                edit->setFocus();
-                QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : edit;
-                QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-                QTest::keyClicks(target, QString::fromLatin1(text));
-            }
+            Type(D->edtUserName, QStringLiteral("admin"));
+            Type(D->edtPassword, QStringLiteral("admin"));
             D->cbxLoginLocations->ChangeValue(QStringLiteral("1")); // the demo's main office
             QTest::mouseClick(D->btnOK, Qt::LeftButton);
         });
@@ -142,6 +136,26 @@ protected:
         ASSERT_TRUE(module);
         Book = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
         ASSERT_TRUE(Book);
+    }
+
+    // Types into an edit of a window as a user does: the window active, the
+    // edit's own line window focused, what was there replaced.
+    static void Type(QWidget *AEdit, const QString &AText)
+    {
+        QApplication::setActiveWindow(AEdit->window());
+        AEdit->setFocus();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : AEdit;
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, AText);
+    }
+    // A key pressed on a screen of the main window, where the focus is.
+    void PressKey(QWidget *AScreen, Qt::Key AKey)
+    {
+        W->ModuleMenus->UpdateActions();
+        QApplication::setActiveWindow(W.get());
+        AScreen->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AScreen, AKey);
+        QApplication::processEvents();
     }
 
     // Runs a book action as its tool bar button or menu item does.
@@ -378,21 +392,13 @@ TEST_F(ClinicDaySchedule, AServiceAndAPaymentFromTheMainWindowAgreeInBothAccount
     WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
         shown = true;
         D->cbxFeeCodes->ChangeValue(Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = '97140'")).toString());
-        QApplication::setActiveWindow(D);
-        D->edtAmount->setFocus();
-        QWidget *amount = QApplication::focusWidget() ? QApplication::focusWidget() : D->edtAmount;
-        QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(amount, QStringLiteral("45"));
+        Type(D->edtAmount, QStringLiteral("45"));
         typed = D->edtAmount->Text();
         QTest::mouseClick(D->btnOK, Qt::LeftButton);
         if (D->ModalResult() != mrOk)
             D->SetModalResult(mrCancel);
     });
-    W->ModuleMenus->UpdateActions();
-    QApplication::setActiveWindow(W.get());
-    record->setFocus();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : record, Qt::Key_F10);
-    QApplication::processEvents();
+    PressKey(record, Qt::Key_F10);
     ASSERT_TRUE(shown) << "F10 opens the service entry";
     EXPECT_EQ(total(charged) - before, Currency(45)) << typed.toStdString() << Res->Shown.join(u'\n').toStdString();
 
@@ -402,22 +408,14 @@ TEST_F(ClinicDaySchedule, AServiceAndAPaymentFromTheMainWindowAgreeInBothAccount
                            "COALESCE(P.DELETED, 'N') <> 'Y'";
     const Currency paidBefore = total(received);
     WhenShown<TKalmoraPaymentDialogForm>([&](TKalmoraPaymentDialogForm *D) {
-        QApplication::setActiveWindow(D);
         D->cbxMethods->ChangeValue(
             Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toString());
-        D->edtAmount->setFocus();
-        QWidget *amount = QApplication::focusWidget() ? QApplication::focusWidget() : D->edtAmount;
-        QTest::keyClick(amount, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(amount, QStringLiteral("50"));
+        Type(D->edtAmount, QStringLiteral("50"));
         QTest::mouseClick(D->btnOK, Qt::LeftButton);
         if (D->ModalResult() != mrOk)
             D->SetModalResult(mrCancel);
     });
-    W->ModuleMenus->UpdateActions();
-    QApplication::setActiveWindow(W.get());
-    record->setFocus();
-    QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : record, Qt::Key_F12);
-    QApplication::processEvents();
+    PressKey(record, Qt::Key_F12);
     EXPECT_EQ(total(received) - paidBefore, Currency(50)) << Res->Shown.join(u'\n').toStdString();
 
     // Both account views, opened from the record's tool bar, owe the same.

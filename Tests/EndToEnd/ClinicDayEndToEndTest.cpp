@@ -9,6 +9,7 @@
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Accounts/KalmoraPaymentDialog.h"
+#include "FieldFormat.h"
 #include "Grid/OrbelColumns.h"
 #include "KalmoraClasses.Charges.h"
 #include "Calendar/OrbelCalendars.h"
@@ -289,6 +290,72 @@ TEST_F(ClinicDayEndToEnd, AfterAServiceAndAPaymentBothAccountViewsOweTheSame)
     const auto [invoicedFooter, invoicedRows] = DueOf(byInvoice, byInvoice->grdInvoices);
     EXPECT_EQ(invoicedRows, owed);
     EXPECT_EQ(invoicedFooter.toStdString(), shownByService.toStdString());
+    Res->Shown.clear();
+}
+
+// An invoice run of flagged services names each one it leaves out and why:
+// a service dated after the invoice date stays uninvoiced, with a word.
+TEST_F(ClinicDayEndToEnd, AnInvoiceRunNamesTheFlaggedServicesItSkipped)
+{
+    RegisterAccountsDialogRunners();
+    const int client = NewClient(QStringLiteral("Lind"), QStringLiteral("Ada"), QStringLiteral("Shoulder pain"));
+    ASSERT_GT(client, 0);
+    const int incident = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ?"), {client}).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE) "
+                               "VALUES (?, ?, ?, 1, 100)"),
+                {incident, client, client});
+    TKalmoraClientDetailModuleForm *record = nullptr;
+    for (const auto &[code, amount] : {std::pair{"97140", "45"}, std::pair{"97110", "48"}}) {
+        record = OpenRecord(client, false);
+        ASSERT_TRUE(record);
+        WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+            D->cbxFeeCodes->ChangeValue(QString::number(Fee(code)));
+            Type(D->edtAmount, QString::fromLatin1(amount));
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+            if (D->ModalResult() != mrOk)
+                D->SetModalResult(mrCancel);
+        });
+        record->actNewTreatment->Execute();
+    }
+    // The $48 visit is tomorrow's.
+    const QDate tomorrow = QDate::currentDate().addDays(1);
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICE_DATE = ? WHERE INCIDENT_ID = ? AND AMOUNT = 48"),
+                {tomorrow.toString(Qt::ISODate), incident});
+    const QString fees = Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.ID) FROM TRANSACTION_FEE F JOIN "
+                                                      "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE "
+                                                      "T.INCIDENT_ID = ?"),
+                                         {incident})
+                             .toString();
+    ASSERT_EQ(fees.count(u',') + 1, 2) << fees.toStdString() << Res->Shown.join(u'#').toStdString();
+
+    KalmoraBillingDialogs().ProduceIncidentInvoice = [](QObject *, const QString &, int &, int &, int &AParty, int &,
+                                                        int &, int &, QDateTime &, QDateTime &, QDateTime &AInvoiceDate,
+                                                        QString &, int &) {
+        AParty = -1;
+        AInvoiceDate = QDateTime(QDate::currentDate(), QTime(0, 0));
+        return true;
+    };
+    Res->Shown.clear();
+    int runIncident = incident;
+    ASSERT_TRUE(record->ProduceIncidentInvoice(runIncident, fees));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(AMOUNT) FROM INVOICE WHERE INCIDENT_ID = ?"), {incident})
+                  .toString()
+                  .toStdString(),
+              "45")
+        << "today's service is invoiced, tomorrow's is not";
+    ASSERT_FALSE(Res->Shown.isEmpty());
+    EXPECT_EQ(Res->Shown.front().trimmed().toStdString(),
+              QStringLiteral("One flagged service was not invoiced.|%1, %2: dated after the invoice date (%3)")
+                  .arg(FieldFormat::DisplayDate(tomorrow), LocaleFormat::FormatMoney(Currency(48), 2),
+                       FieldFormat::DisplayDate(QDate::currentDate()))
+                  .toStdString());
+
+    // Run again with nothing left that the date allows: the one left is named again.
+    Res->Shown.clear();
+    runIncident = incident;
+    record->ProduceIncidentInvoice(runIncident, fees);
+    ASSERT_FALSE(Res->Shown.isEmpty());
+    EXPECT_TRUE(Res->Shown.front().startsWith(QLatin1String("One flagged service was not invoiced.|")));
     Res->Shown.clear();
 }
 

@@ -17,6 +17,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Shell/KalmoraResources.h"
 #include "DB.h"
+#include "FieldFormat.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -49,6 +50,54 @@ void Message(TMsgDlgType AType, const QString &ATitle, const QString &AInstructi
 {
     if (KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(AType, ATitle, AInstruction, AContent);
+}
+
+// What an incident run was asked to bill: the party and dates it took.
+struct TIncidentRun
+{
+    int PartyID;
+    bool DateRange;
+    QDate Start, End, InvoiceDate;
+};
+
+// Why a run left a charge line out, in the order the run filters its lines.
+QString SkipReason(const TDataSet &ALine, const TIncidentRun &ARun)
+{
+    const int party = ALine.FieldByName(QStringLiteral("PARTY_ID"))->AsInteger();
+    const QDate date = ALine.FieldByName(QStringLiteral("SERVICE_DATE"))->AsDate();
+    if (party <= 0)
+        return QStringLiteral("no party is charged for it");
+    if (date.isValid() && date > ARun.InvoiceDate)
+        return QStringLiteral("dated after the invoice date (%1)").arg(FieldFormat::DisplayDate(ARun.InvoiceDate));
+    if (ARun.PartyID > 0 && party != ARun.PartyID)
+        return QStringLiteral("charged to another party");
+    if (ARun.DateRange && date.isValid()
+        && ((ARun.Start.isValid() && date < ARun.Start) || (ARun.End.isValid() && date > ARun.End)))
+        return QStringLiteral("outside the chosen dates");
+    return QStringLiteral("outside the run's choices or rights");
+}
+
+// A flagged service the run did not invoice is named with the reason, so
+// it is not left behind unnoticed.
+void ReportSkippedServices(TKalmoraEmbeddedModuleForm *AForm, const QString &TransactionFees, const TIncidentRun &ARun)
+{
+    QStringList lines;
+    for (const QString &part : TransactionFees.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        std::unique_ptr<TDataSet> line(AForm->OpenQuery(Operation, QStringLiteral("TRANSACTION_DETAIL"),
+                                                        {QStringLiteral("TransactionFeeID")}, {part.trimmed().toInt()}));
+        if (!line || line->IsEmpty() || line->FieldByName(QStringLiteral("INVOICEHEADER_ID"))->AsInteger() > 0)
+            continue;
+        lines << QStringLiteral("%1, %2: %3")
+                     .arg(FieldFormat::DisplayDate(line->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDate()),
+                          LocaleFormat::FormatMoney(line->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency(), 2),
+                          SkipReason(*line, ARun));
+    }
+    if (lines.isEmpty())
+        return;
+    Message(mtWarning, QStringLiteral("Produce Invoice(s)"),
+            lines.size() == 1 ? QStringLiteral("One flagged service was not invoiced.")
+                              : QStringLiteral("%1 flagged services were not invoiced.").arg(lines.size()),
+            lines.join(QStringLiteral("\r\n")));
 }
 
 // A payment or invoice of too many services at once is refused before any dialog.
@@ -287,6 +336,10 @@ bool TKalmoraEmbeddedModuleForm::ProduceIncidentInvoice(int &IncidentID, const Q
                                      {batch, IncidentID, division, provider, QVariant(), TransactionFees, party,
                                       dateOption, start, end, invoiceDate, -1, QStringLiteral("Y"), note, feeType}));
     }
+    if (!TransactionFees.trimmed().isEmpty())
+        ReportSkippedServices(this, TransactionFees,
+                              {party, dateOption != 0, start.date(), end.date(),
+                               invoiceDate.isValid() ? invoiceDate.date() : QDate::currentDate()});
     PrintInvoices(batch, location, invoices, false);
     return true;
 }

@@ -1,17 +1,25 @@
 // A clinic's working day in the appointment book, driven through the real
 // main window with mouse and keys against the development server in-process:
 // the week the book opens on, "Today appointments", opening an appointment
-// with a double-click, arriving and leaving, the appointment detail and the
-// invoicing key.
+// with a double-click, arriving and leaving, the appointment detail, the
+// invoicing key, and a second program that sees the book's changes pushed.
 #include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraPaymentDialog.h"
+#include "Grid/OrbelColumns.h"
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Catalogue/KalmoraServices.h"
 #include "DateUtils.h"
 #include "EventLoopWait.h"
+#include "KalmoraAppTransportClient.h"
+#include "Messages.h"
+#include "Variants.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraServer.h"
+#include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Schedule/KalmoraAppointmentStatusDialogs.h"
@@ -19,6 +27,8 @@
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Editors/OrbelEdits.h"
 #include "ModalSteps.h"
+#include "KalmoraClasses.User.h"
+#include "Shell/KalmoraLoginDialog.h"
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "SignInResources.h"
@@ -28,6 +38,7 @@
 #include <QApplication>
 #include <QLabel>
 #include <QImage>
+#include <QPointer>
 #include <QPushButton>
 #include <QSet>
 #include <QTest>
@@ -68,16 +79,27 @@ protected:
         InstallKalmoraServiceRegistry();
         Server.Start(QStringLiteral(":memory:"), 0, true);
     }
-    // Signs the administrator in and shows the main window.
+    // Shows the main window and signs the administrator in through its
+    // "Sign in" and the sign-in dialog, typed as a user types.
     void StartDay()
     {
         Res = std::make_unique<TDayResources>();
         ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
-        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
         W = std::make_unique<TKalmoraMainForm>();
         W->resize(1400, 900);
         W->show();
-        W->ModuleMgr->Start();
+        QApplication::setActiveWindow(W.get());
+        WhenShown<TKalmoraLoginDialogForm>([](TKalmoraLoginDialogForm *D) {
+            Type(D->edtUserName, QStringLiteral("admin"));
+            Type(D->edtPassword, QStringLiteral("admin"));
+            D->cbxLoginLocations->ChangeValue(QStringLiteral("1")); // the demo's main office
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        });
+        ASSERT_TRUE(W->actSignIn->isEnabled());
+        W->actSignIn->trigger();
+        ASSERT_TRUE(W->FActived) << "signed in through the dialog";
+        ASSERT_GT(Res->User()->ID(), 0);
+        ASSERT_EQ(Res->User()->LoginLocationID(), 1);
         QApplication::setActiveWindow(W.get());
         QApplication::processEvents();
     }
@@ -86,13 +108,19 @@ protected:
         EndDay();
         Server.Stop();
     }
+    // Signs out through the main window's "Sign out", which ends the session
+    // on the server.
     void EndDay()
     {
         Book = nullptr;
+        if (W && W->FActived) {
+            W->actSignout->trigger();
+            EXPECT_FALSE(W->FActived);
+            EXPECT_EQ(Server.SessionCount(), 0) << "the session ends on the server";
+        }
         W.reset();
         if (Res) {
             EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
-            Res->SignOut();
         }
         Res.reset();
     }
@@ -110,6 +138,26 @@ protected:
         ASSERT_TRUE(Book);
     }
 
+    // Types into an edit of a window as a user does: the window active, the
+    // edit's own line window focused, what was there replaced.
+    static void Type(QWidget *AEdit, const QString &AText)
+    {
+        QApplication::setActiveWindow(AEdit->window());
+        AEdit->setFocus();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : AEdit;
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, AText);
+    }
+    // A key pressed on a screen of the main window, where the focus is.
+    void PressKey(QWidget *AScreen, Qt::Key AKey)
+    {
+        W->ModuleMenus->UpdateActions();
+        QApplication::setActiveWindow(W.get());
+        AScreen->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AScreen, AKey);
+        QApplication::processEvents();
+    }
+
     // Runs a book action as its tool bar button or menu item does.
     void PressAction(const char *AName)
     {
@@ -121,20 +169,21 @@ protected:
         QApplication::processEvents();
     }
 
-    // The first cell of a booked (not blocked) appointment of a client, clicked
-    // as a user clicks it; its column, row and appointment ID.
+    // The first cell of a booked (not blocked) appointment of a client (of the
+    // incident, or the one appointment, when given), clicked as a user clicks
+    // it; its column, row and appointment ID.
     struct TCell
     {
         int Col = -1, Row = -1, ID = 0;
     };
-    TCell ClickAppointment(bool ANotArrived = false, int AIncidentID = 0)
+    TCell ClickAppointment(bool ANotArrived = false, int AIncidentID = 0, int AID = 0)
     {
         TKGrid *grid = Book->grdSchedules;
         for (int c = 1; c < grid->Columns()->Count(); ++c)
             for (int r = 0; r < grid->RowCount(); ++r)
                 if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && !a->IsBlock() && a->ClientID > 0 &&
                     (!ANotArrived || (a->CheckInTime <= 0 && a->CheckOutTime <= 0)) &&
-                    (AIncidentID <= 0 || a->IncidentID == AIncidentID)) {
+                    (AIncidentID <= 0 || a->IncidentID == AIncidentID) && (AID <= 0 || a->ID == AID)) {
                     grid->ScrollToColumn(grid->Columns()->GetItem(c));
                     grid->ScrollToRow(r);
                     QApplication::processEvents();
@@ -305,6 +354,147 @@ TEST_F(ClinicDaySchedule, AServiceEnteredOnAVisitIsLinkedToIt)
               0);
 }
 
+// The front desk's round on a client from the main window: found by name in
+// the client list, opened with Enter, a $45 service with F10 and a $50
+// payment with F12; both account views then show the same amount owed.
+TEST_F(ClinicDaySchedule, AServiceAndAPaymentFromTheMainWindowAgreeInBothAccountViews)
+{
+    RegisterAccountsDialogRunners();
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(TKalmoraClientListModule::ModuleName());
+    ASSERT_TRUE(item);
+    item->trigger();
+    QApplication::processEvents();
+    auto *list = qobject_cast<TKalmoraClientListModuleForm *>(W->ModuleMgr->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    // The list loads in the background; its search boxes wait for it.
+    const auto loaded = [list] { return !list->grdList->ReadOnly && !list->grdList->IsEmpty(); };
+    ASSERT_TRUE(WaitFor(loaded));
+    list->edtName->setFocus();
+    QTest::keyClicks(list->edtName, QStringLiteral("Anderson"));
+    QTest::keyClick(list->edtName, Qt::Key_Return);
+    ASSERT_TRUE(WaitFor(loaded));
+    list->grdList->setFocus();
+    QTest::keyClick(list->grdList, Qt::Key_Return);
+    QApplication::processEvents();
+    auto *record = qobject_cast<TKalmoraClientDetailModuleForm *>(W->ModuleMgr->ActiveModule()->Form());
+    ASSERT_TRUE(record);
+    ASSERT_EQ(W->ModuleMgr->ActiveModule()->GetContexts(QStringLiteral("ClientID")).toInt(), 101);
+
+    const auto total = [&](const char *ASql) {
+        return VarToCurrency(Server.Scalar(QString::fromLatin1(ASql), {101}).toString());
+    };
+    const char *charged = "SELECT COALESCE(SUM(F.AMOUNT), 0) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                          "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE I.CLIENT_ID = ?";
+    const Currency before = total(charged);
+    bool shown = false;
+    QString typed;
+    WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+        shown = true;
+        D->cbxFeeCodes->ChangeValue(Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = '97140'")).toString());
+        Type(D->edtAmount, QStringLiteral("45"));
+        typed = D->edtAmount->Text();
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    PressKey(record, Qt::Key_F10);
+    ASSERT_TRUE(shown) << "F10 opens the service entry";
+    EXPECT_EQ(total(charged) - before, Currency(45)) << typed.toStdString() << Res->Shown.join(u'\n').toStdString();
+
+    // F12: $50 in cash.
+    const char *received = "SELECT COALESCE(SUM(P.AMOUNT), 0) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                           "P.PAYMENTHEADER_ID JOIN INCIDENT I ON I.ID = H.INCIDENT_ID WHERE I.CLIENT_ID = ? AND "
+                           "COALESCE(P.DELETED, 'N') <> 'Y'";
+    const Currency paidBefore = total(received);
+    WhenShown<TKalmoraPaymentDialogForm>([&](TKalmoraPaymentDialogForm *D) {
+        D->cbxMethods->ChangeValue(
+            Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toString());
+        Type(D->edtAmount, QStringLiteral("50"));
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    PressKey(record, Qt::Key_F12);
+    EXPECT_EQ(total(received) - paidBefore, Currency(50)) << Res->Shown.join(u'\n').toStdString();
+
+    // Both account views, opened from the record's tool bar, owe the same.
+    QString owed[2];
+    const QPointer<TKalmoraClientDetailModuleForm> opened(record);
+    for (int view = 0; view < 2; ++view) {
+        ASSERT_TRUE(opened) << "the record stays open beside its views";
+        (view == 0 ? opened->actActivityByService : opened->actActivityByInvoice)->trigger();
+        QApplication::processEvents();
+        QWidget *form = W->ModuleMgr->ActiveModule()->Form();
+        if (auto *byService = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(form))
+            owed[view] = byService->colDue->Footer()->Caption();
+        else if (auto *byInvoice = qobject_cast<TKalmoraClientActivityByInvoiceModuleForm *>(form))
+            owed[view] = byInvoice->colDue->Footer()->Caption();
+    }
+    EXPECT_FALSE(owed[0].isEmpty());
+    EXPECT_EQ(owed[0].toStdString(), owed[1].toStdString());
+    Res->Shown.clear();
+}
+
+// A second program watches the same book: what either changes shows in the
+// other without anyone refreshing.
+class TScheduleWatcher : public QObject
+{
+public:
+    QList<qintptr> Locations;
+    bool event(QEvent *AEvent) override
+    {
+        if (TMessageEvent *m = TMessageEvent::Cast(AEvent, WM_KALMORA_SCHEDULE_UPDATE)) {
+            Locations << m->WParam;
+            return true;
+        }
+        return QObject::event(AEvent);
+    }
+};
+
+TEST_F(ClinicDaySchedule, ChangesReachTheOtherProgramWithoutARefresh)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    TKalmoraAppTransportClient other;
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+    other.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
+    TScheduleWatcher watcher;
+    other.SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &watcher);
+    ASSERT_TRUE(WaitFor([&] {
+        return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), other.Session()) == 1
+               && Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE")) >= 2;
+    })) << "both programs listen for changes of the book";
+
+    // The other program marks a visit arrived: the book shows it by itself.
+    const TCell cell = ClickAppointment(true);
+    ASSERT_GT(cell.ID, 0);
+    ASSERT_EQ(VarToInt(other.CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("CheckIn"), {cell.ID, 540})), 1);
+    const auto shownCheckIn = [&] {
+        for (int c = 1; c < Book->grdSchedules->Columns()->Count(); ++c)
+            for (int r = 0; r < Book->grdSchedules->RowCount(); ++r)
+                if (const TKalmoraAppointment *a = Book->AppointmentAt(c, r); a && a->ID == cell.ID)
+                    return a->CheckInTime;
+        return -1;
+    };
+    EXPECT_TRUE(WaitFor([&] { return shownCheckIn() == 540; })) << shownCheckIn();
+
+    // The book's user marks it left: the other program hears of it.
+    watcher.Locations.clear();
+    ASSERT_EQ(ClickAppointment(false, 0, cell.ID).ID, cell.ID);
+    WhenShown<TKalmoraCheckInOutTimeDialogForm>([&](TKalmoraCheckInOutTimeDialogForm *d) {
+        d->edtTime->setFocus();
+        d->edtTime->SelectAll();
+        QTest::keyClicks(d->edtTime->EditWindow(), QStringLiteral("1000"));
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    PressAction("actCheckout");
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CHECKOUT_TIME FROM APPOINTMENT WHERE ID = ?"), {cell.ID}).toInt(), 600);
+    EXPECT_TRUE(WaitFor([&] { return watcher.Locations.contains(1); }));
+    other.Logout();
+}
+
 // On every screen of the day the keys of the Actions menu (F10, F11, F12)
 // and the screen's own keys never both answer: Qt would run neither.
 TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
@@ -319,15 +509,15 @@ TEST_F(ClinicDaySchedule, ActionsMenuKeysNeverCompeteWithTheScreensOwn)
         if (auto *list = qobject_cast<TKalmoraClientListModuleForm *>(W->ModuleMgr->ActiveModule()->Form())) {
             // A flagged client in the focused list: the list's own F11 and
             // the menu's "Produce Invoices..." both have work to do.
+            ASSERT_TRUE(WaitFor([list] { return !list->grdList->ReadOnly && !list->grdList->IsEmpty(); }))
+                << "the list loads in the background";
             QApplication::setActiveWindow(W.get());
-            ASSERT_TRUE(WaitFor([&] { return !list->grdList->IsEmpty(); })); // the list loads in the background
             QTest::mouseClick(list->grdList->viewport(), Qt::LeftButton, {}, QPoint(40, 40));
             list->Selections()->Add(QStringLiteral("101"));
-            ASSERT_TRUE(WaitFor([&] {
-                list->grdList->setFocus(Qt::MouseFocusReason); // the name search takes it when the list opens
-                list->actProduceInvoice->Update();
-                return list->actProduceInvoice->Enabled();
-            }));
+            QApplication::processEvents();
+            list->grdList->setFocus(Qt::MouseFocusReason); // the name search takes it when the list opens
+            list->actProduceInvoice->Update();
+            ASSERT_TRUE(list->actProduceInvoice->Enabled());
         }
         W->ModuleMenus->UpdateActions();
         const QWidget *form = W->ModuleMgr->ActiveModule()->Form();

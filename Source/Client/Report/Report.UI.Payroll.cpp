@@ -92,7 +92,8 @@ QWidget *TKalmoraPayrollReportForm::BuildShowGroup()
     grid->addWidget(CaptionFor(edtHoursInPayPeriod, QStringLiteral("  Hours in pay period")), 1, 0);
     grid->addWidget(edtHoursInPayPeriod, 1, 1);
     grid->setColumnStretch(1, 1);
-    cbxProvider->OnChangeValue = [this](QObject *, const QString &, const QString &) { UpdatePrintStyle(); };
+    // The list tells the change before it takes the new value.
+    cbxProvider->OnChangeValue = [this](QObject *, const QString &, const QString &AValue) { UpdatePrintStyle(AValue); };
     return group;
 }
 
@@ -104,12 +105,12 @@ void TKalmoraPayrollReportForm::KCustomModuleFormViewInitialize(QObject *Sender,
     edtEndDate->SetAsDate(today);
     edtHoursInPayPeriod->SetAsInteger(0);
     FillProviderList(cbxProvider);
-    UpdatePrintStyle();
+    UpdatePrintStyle(cbxProvider->AsValue());
 }
 
-void TKalmoraPayrollReportForm::UpdatePrintStyle()
+void TKalmoraPayrollReportForm::UpdatePrintStyle(const QString &AProvider)
 {
-    chkShowSummaryOnly->setEnabled(cbxProvider->AsValue().toInt() == -1);
+    chkShowSummaryOnly->setEnabled(AProvider.toInt() == -1);
 }
 
 bool TKalmoraPayrollReportForm::CheckOptions()

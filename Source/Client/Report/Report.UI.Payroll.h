@@ -27,7 +27,7 @@ public:
     TKalmoraReportClass KalmoraReportClass() const override;
 
     // "Show summary only" belongs to the report of all providers.
-    void UpdatePrintStyle();
+    void UpdatePrintStyle(const QString &AProvider);
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

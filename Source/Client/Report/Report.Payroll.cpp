@@ -37,38 +37,30 @@ const TPayrollColumn Leading[] = {
     {"Pay Statement Type", "PAY_TYPE", TCell::Text, Q::Quoted},
 };
 
+// The hours both layouts write in the same order.
+const TPayrollColumn LeaveHours[] = {
+    {"E Personal Hours", "PERSONAL_HOURS", TCell::Hours, Q::Bare},
+    {"E Vacation Hours", "VACATION_HOURS", TCell::Hours, Q::Bare},
+    {"E Holiday Hours", "HOLIDAY_HOURS", TCell::Hours, Q::Bare},
+    {"E Bereavement Hours", "COMP_LEAVE_HOURS", TCell::Hours, Q::Bare},
+    {"E Continued Eduction Hours", "PRO_DEV_HOURS", TCell::Hours, Q::Bare},
+    {"E Other Hours", "OTHER_HOURS", TCell::Hours, Q::Bare},
+};
+
 // The Velmara edition pays regular hours and hours over the base pay apart
-// and quotes the mileage amount.
-const TPayrollColumn VelmaraHours[] = {
-    {"E Regular Hours", "REGULAR_HOURS", TCell::Hours, Q::Bare},
-    {"Hrs Over Base Pay", "OVER_BASEPAY_HOURS", TCell::Hours, Q::Bare},
-    {"E Personal Hours", "PERSONAL_HOURS", TCell::Hours, Q::Bare},
-    {"E Vacation Hours", "VACATION_HOURS", TCell::Hours, Q::Bare},
-    {"E Holiday Hours", "HOLIDAY_HOURS", TCell::Hours, Q::Bare},
-    {"E Bereavement Hours", "COMP_LEAVE_HOURS", TCell::Hours, Q::Bare},
-    {"E Continued Eduction Hours", "PRO_DEV_HOURS", TCell::Hours, Q::Bare},
-    {"E Other Hours", "OTHER_HOURS", TCell::Hours, Q::Bare},
-    {"E Mileage Amount", "MILEAGE_AMOUNT", TCell::Amount, Q::Quoted},
-};
-
-const TPayrollColumn OtherHours[] = {
-    {"E Regular Hours", "WORKED_HOURS", TCell::Hours, Q::Bare},
-    {"E Personal Hours", "PERSONAL_HOURS", TCell::Hours, Q::Bare},
-    {"E Vacation Hours", "VACATION_HOURS", TCell::Hours, Q::Bare},
-    {"E Holiday Hours", "HOLIDAY_HOURS", TCell::Hours, Q::Bare},
-    {"E Bereavement Hours", "COMP_LEAVE_HOURS", TCell::Hours, Q::Bare},
-    {"E Continued Eduction Hours", "PRO_DEV_HOURS", TCell::Hours, Q::Bare},
-    {"E Other Hours", "OTHER_HOURS", TCell::Hours, Q::Bare},
-    {"E Mileage Amount", "MILEAGE_AMOUNT", TCell::Amount, Q::Bare},
-};
-
+// and quotes the mileage amount; the others write the worked hours as
+// regular hours and the amount bare.
 std::vector<TPayrollColumn> Layout(bool AVelmara)
 {
     std::vector<TPayrollColumn> columns(std::begin(Leading), std::end(Leading));
-    if (AVelmara)
-        columns.insert(columns.end(), std::begin(VelmaraHours), std::end(VelmaraHours));
-    else
-        columns.insert(columns.end(), std::begin(OtherHours), std::end(OtherHours));
+    if (AVelmara) {
+        columns.push_back({"E Regular Hours", "REGULAR_HOURS", TCell::Hours, Q::Bare});
+        columns.push_back({"Hrs Over Base Pay", "OVER_BASEPAY_HOURS", TCell::Hours, Q::Bare});
+    } else {
+        columns.push_back({"E Regular Hours", "WORKED_HOURS", TCell::Hours, Q::Bare});
+    }
+    columns.insert(columns.end(), std::begin(LeaveHours), std::end(LeaveHours));
+    columns.push_back({"E Mileage Amount", "MILEAGE_AMOUNT", TCell::Amount, AVelmara ? Q::Quoted : Q::Bare});
     return columns;
 }
 

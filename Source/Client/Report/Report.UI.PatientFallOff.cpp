@@ -4,6 +4,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.PatientFallOff.h"
+#include "Report.UI.Parts.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 
@@ -18,24 +19,12 @@
 
 namespace ReportUIPatientFallOffLocal {
 
+using KalmoraReportUIParts::CaptionFor;
+using KalmoraReportUIParts::Named;
+
 const QString NoProvider = QStringLiteral("<NO PROVIDER>=0");
 
 const TKalmoraModuleRegistrar<TKalmoraPatientFallOffReportModule> Registrar;
-
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
-}
-
-// A caption bound to its input.
-QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
-{
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
-}
 
 // A captioned group of check boxes or radio buttons, one a line: the field
 // it fills, its name and its caption.

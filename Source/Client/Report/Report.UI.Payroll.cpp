@@ -5,6 +5,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.Payroll.h"
+#include "Report.UI.Parts.h"
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>
@@ -17,21 +18,10 @@
 
 namespace ReportUIPayrollLocal {
 
+using KalmoraReportUIParts::CaptionFor;
+using KalmoraReportUIParts::Named;
+
 const TKalmoraModuleRegistrar<TKalmoraPayrollReportModule> Registrar;
-
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
-}
-
-QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
-{
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
-}
 
 } // namespace ReportUIPayrollLocal
 

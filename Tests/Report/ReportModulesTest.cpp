@@ -118,7 +118,7 @@ TEST(ReportModuleClass, TheFallOffModuleAnswersFromItsRowAndItsNameIsTakenOnce)
 
 TEST_F(ReportModules, RowsRegisterUnderIDAndGroupIndexOrByNameOnly)
 {
-    EXPECT_EQ(KalmoraReportModuleRows().size(), 44u);
+    EXPECT_EQ(KalmoraReportModuleRows().size(), 45u);
     EXPECT_EQ(TKModuleManager::ModuleByID(30181, 1)->ModuleName(), QStringLiteral("ProgressNote"));
     EXPECT_EQ(TKModuleManager::ModuleByID(30181, 2)->ModuleName(), QStringLiteral("TreatmentNote"));
     EXPECT_FALSE(IsModuleIDRegistered(30181, 0));
@@ -128,7 +128,7 @@ TEST_F(ReportModules, RowsRegisterUnderIDAndGroupIndexOrByNameOnly)
     EXPECT_EQ(KalmoraReportModuleCategory(KalmoraReportModuleRow(u"BodyParts")), QString());
     const TStringList *reports = TKModuleManager::ModulesByCategory(QStringLiteral("REPORTS"));
     ASSERT_TRUE(reports);
-    EXPECT_EQ(reports->Count(), 33);
+    EXPECT_EQ(reports->Count(), 34);
     EXPECT_EQ(KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_412")),
               (QStringList{QStringLiteral("TherapyService"), QStringLiteral("Revenue")}));
 }

@@ -55,6 +55,7 @@ constexpr TKalmoraReportModuleRow Rows[] = {
     {"M_400", 30010, 0, "REPORTS", "Finances\\", "Accounts Receivable by Invoice...", NoGroup, "Accounts Receivable by Invoice Options", "AccountsReceivableByInvoice"},
     {"M_401", 30020, 0, "REPORTS", "Finances\\", "Accounts Receivable by Services (Unpaid Services)...", NoGroup, "Accounts Receivable by Services (Unpaid Services) Options", "UnpaidServices"},
     {"M_404", 30060, 0, "REPORTS", "Finances\\", "Payment Application Report...", NoGroup, "Payment Application Options", "PaymentApplication"},
+    {"M_437", 30330, 0, "REPORTS", "Timesheet\\", "Payroll Report...", 3, "Payroll Options", "Payroll"},
 };
 
 } // namespace ReportModulesLocal

@@ -12,20 +12,20 @@
 
 namespace ClientAttendanceServerTestLocal {
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString AttendanceService = QStringLiteral("SERVICE_REPORT");
 
-const QStringList ExportNames{"StartDate",  "EndDate",    "DateType",   "ReportType", "FutureStartDate",
+const QStringList AttendanceExportNames{"StartDate",  "EndDate",    "DateType",   "ReportType", "FutureStartDate",
                               "FutureEndDate", "IncludeDischargeClients", "FutureApptFrom", "FutureApptTo",
                               "ProviderID", "DivisionID", "LocationID", "ActionID",   "UserID"};
 
 // The Monday of the demo's appointment week.
-QDate DemoMonday()
+QDate AttendanceDemoMonday()
 {
     const QDate today = QDate::currentDate();
     return today.addDays(-(today.dayOfWeek() % 7) + 1);
 }
 
-struct TFilter
+struct TAttendanceFilter
 {
     QDate Start{1998, 1, 1}, End{2026, 11, 30};
     int DateType = 1, Type = 1;
@@ -36,15 +36,15 @@ struct TFilter
 class ClientAttendanceServer : public TDemoServerTest
 {
 protected:
-    std::unique_ptr<TDataSet> Open(const QString &AFunc, const TFilter &F, QStringList ANames = ExportNames,
+    std::unique_ptr<TDataSet> Open(const QString &AFunc, const TAttendanceFilter &F, QStringList ANames = AttendanceExportNames,
                                    QVariantList AValues = {})
     {
-        const QVariantList values{F.Start, F.End, F.DateType, F.Type, DemoMonday(), DemoMonday().addDays(6),
+        const QVariantList values{F.Start, F.End, F.DateType, F.Type, AttendanceDemoMonday(), AttendanceDemoMonday().addDays(6),
                                   F.Discharged ? "Y" : "N", F.From, F.To, F.Provider, -1, F.Location, 30270, 1};
-        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, AFunc, ANames, values + AValues));
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(AttendanceService, AFunc, ANames, values + AValues));
     }
     // The export's rows as "Last, First" names, each with the fields' texts.
-    QStringList Clients(const TFilter &F, const QStringList &AFields = {})
+    QStringList Clients(const TAttendanceFilter &F, const QStringList &AFields = {})
     {
         const std::unique_ptr<TDataSet> ds = Open(QStringLiteral("ClientAttendanceExp"), F);
         QStringList out;
@@ -68,7 +68,7 @@ TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
     struct
     {
         const char *Case;
-        TFilter Filter;
+        TAttendanceFilter Filter;
         QStringList Expected;
     } cases[] = {
         {"last service in the period", {}, {"Castillo, Diego", "Dawson, Emily", "Hoffman, Greta", "Ibrahim, Yusuf"}},
@@ -85,7 +85,7 @@ TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
         {"managing provider Adams", {.Provider = 221}, {"Castillo, Diego", "Dawson, Emily", "Ibrahim, Yusuf"}},
         {"second office", {.Location = 2}, {"Hoffman, Greta", "Ibrahim, Yusuf"}},
         {"attended appointments before the demo week",
-         {.End = DemoMonday().addDays(-1), .Type = 2},
+         {.End = AttendanceDemoMonday().addDays(-1), .Type = 2},
          {"Gallagher, Sean", "Hoffman, Greta"}},
     };
     for (const auto &c : cases)
@@ -95,7 +95,7 @@ TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
 TEST_F(ClientAttendanceServer, TheExportCountsTheDemoWeeksAppointmentsPerStatus)
 {
     // Visit days, booked, attended, client and therapist cancelled, no show, rebooked, on hold.
-    const TFilter week{.Start = DemoMonday(), .End = DemoMonday().addDays(6), .DateType = 3, .Type = 2};
+    const TAttendanceFilter week{.Start = AttendanceDemoMonday(), .End = AttendanceDemoMonday().addDays(6), .DateType = 3, .Type = 2};
     EXPECT_EQ(Clients(week, {"VISITS_TO_DATE", "FUTURE_APPOINTMENTS", "ATTENDED_COUNT", "CLIENT_CANCELLED_COUNT",
                              "THERAPIST_CANCELLED_COUNT", "NOSHOW_COUNT", "REBOOK_COUNT", "HOLD_COUNT"})
                   .join(u'|')
@@ -107,12 +107,12 @@ TEST_F(ClientAttendanceServer, TheExportCountsTheDemoWeeksAppointmentsPerStatus)
 TEST_F(ClientAttendanceServer, AnOfficeWithoutTheRightAndAnUnknownParameterAreRefused)
 {
     EXPECT_ANY_THROW(Open(QStringLiteral("ClientAttendanceExp"), {.Location = 99}));
-    EXPECT_ANY_THROW(Open(QStringLiteral("ClientAttendanceExp"), {}, ExportNames + QStringList{"ShowClientNotes"},
+    EXPECT_ANY_THROW(Open(QStringLiteral("ClientAttendanceExp"), {}, AttendanceExportNames + QStringList{"ShowClientNotes"},
                           {QStringLiteral("Y")}));
     // The report itself takes the detail switches.
     const QStringList details{"IncludeClientAddress", "ShowClientNotes", "ShowBillingRuleNotes", "ShowEmails"};
     const std::unique_ptr<TDataSet> ds =
-        Open(QStringLiteral("ClientAttendance"), {.Provider = 221}, ExportNames + details, {"Y", "Y", "N", "Y"});
+        Open(QStringLiteral("ClientAttendance"), {.Provider = 221}, AttendanceExportNames + details, {"Y", "Y", "N", "Y"});
     ASSERT_TRUE(ds);
     QStringList rows;
     for (ds->First(); !ds->Eof(); ds->Next())

@@ -17,6 +17,9 @@ namespace KalmoraServerClientAttendanceArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ParamDay;
+using KalmoraServerAreaHelpers::ParamID;
+using KalmoraServerAreaHelpers::ParamYes;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -40,43 +43,23 @@ struct TOptions
     int From = -1, To = -1, Provider = -1, Division = -1, Location = -1;
 };
 
-QString Day(const TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    if (!d.isValid())
-        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
-    return d.toString(Qt::ISODate);
-}
-
-int Id(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
-}
-
-bool Flag(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
-}
-
 TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
 {
     TOptions o;
-    o.Start = Day(call, QStringLiteral("StartDate"));
-    o.End = Day(call, QStringLiteral("EndDate"));
-    o.FutureStart = Day(call, QStringLiteral("FutureStartDate"));
-    o.FutureEnd = Day(call, QStringLiteral("FutureEndDate"));
-    o.DateType = Id(call, QStringLiteral("DateType"));
-    o.Scheduler = Id(call, QStringLiteral("ReportType")) == 2;
-    o.Discharged = Flag(call, QStringLiteral("IncludeDischargeClients"));
-    o.Notes = Flag(call, QStringLiteral("ShowClientNotes"));
-    o.From = Id(call, QStringLiteral("FutureApptFrom"));
-    o.To = Id(call, QStringLiteral("FutureApptTo"));
-    o.Provider = Id(call, QStringLiteral("ProviderID"));
-    o.Division = Id(call, QStringLiteral("DivisionID"));
-    o.Location = Id(call, QStringLiteral("LocationID"));
-    const int action = Id(call, QStringLiteral("ActionID"));
+    o.Start = ParamDay(call, QStringLiteral("StartDate"));
+    o.End = ParamDay(call, QStringLiteral("EndDate"));
+    o.FutureStart = ParamDay(call, QStringLiteral("FutureStartDate"));
+    o.FutureEnd = ParamDay(call, QStringLiteral("FutureEndDate"));
+    o.DateType = ParamID(call, QStringLiteral("DateType"));
+    o.Scheduler = ParamID(call, QStringLiteral("ReportType")) == 2;
+    o.Discharged = ParamYes(call, QStringLiteral("IncludeDischargeClients"));
+    o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
+    o.From = ParamID(call, QStringLiteral("FutureApptFrom"));
+    o.To = ParamID(call, QStringLiteral("FutureApptTo"));
+    o.Provider = ParamID(call, QStringLiteral("ProviderID"));
+    o.Division = ParamID(call, QStringLiteral("DivisionID"));
+    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    const int action = ParamID(call, QStringLiteral("ActionID"));
     if (o.Location > 0 && !server.HasRight(call.Session, {action}, 0x8000, o.Location))
         throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
     return o;

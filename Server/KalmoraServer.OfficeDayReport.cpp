@@ -18,14 +18,10 @@ namespace KalmoraServerOfficeDayReportArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ParamYes;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int OfficeDayReportID = 30210;
-
-bool IsYes(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
-}
 
 // The appointment's line: client and incident, or the blocking's description.
 QString AppointmentInfo(bool AIncident, bool ANote)
@@ -62,12 +58,12 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     QString sql = QStringLiteral("SELECT A.START_TIME, %1 AS APPOINTMENT_INFO, R.DESCRIPTION AS RESOURCE_DESCRIPTION, "
                                  "%2 AS DAILY_NOTES, R.ORDINAL AS O1, R.ID AS O2 %3 JOIN APPOINTMENT A ON %4 LEFT JOIN "
                                  "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID")
-                      .arg(AppointmentInfo(!IsYes(call, QStringLiteral("SuppressIncidentInformation")),
-                                           IsYes(call, QStringLiteral("ShowApptNote"))),
+                      .arg(AppointmentInfo(!ParamYes(call, QStringLiteral("SuppressIncidentInformation")),
+                                           ParamYes(call, QStringLiteral("ShowApptNote"))),
                            notes, QStringLiteral("FROM RESOURCE R"), booked);
     sql += QStringLiteral(" WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = :type AND (:loc <= 0 OR "
                           "R.LOCATION_ID = :loc)");
-    if (IsYes(call, QStringLiteral("ShowEmptyDays")))
+    if (ParamYes(call, QStringLiteral("ShowEmptyDays")))
         sql += QStringLiteral(" UNION ALL SELECT NULL, '', R.DESCRIPTION, %1, R.ORDINAL, R.ID %2 AND NOT EXISTS (SELECT 1 "
                               "FROM APPOINTMENT A WHERE %3)")
                    .arg(notes, resources, booked);

@@ -5,6 +5,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Report.UI.Controls.h"
 #include "Report.ClientAttendance.h"
 #include "Shell/KalmoraModule.h"
 
@@ -22,20 +23,6 @@
 namespace ReportUIClientAttendanceLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraClientAttendanceReportModule> Registrar;
-
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
-}
-
-QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
-{
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
-}
 
 // A spin edit's whole number, 0 when it holds no number.
 int WholeNumber(const TKSpinEdit *AEdit)
@@ -57,9 +44,9 @@ QGroupBox *DateGroup(const QString &ACaption, TKCalendarEdit *AFrom, const QStri
     auto *group = new QGroupBox(ACaption);
     auto *rows = new QVBoxLayout(group);
     auto *dates = new QHBoxLayout;
-    dates->addWidget(CaptionFor(AFrom, AFromCaption));
+    dates->addWidget(KalmoraReportCaption(AFrom, AFromCaption));
     dates->addWidget(AFrom);
-    dates->addWidget(CaptionFor(ATo, QStringLiteral("to")));
+    dates->addWidget(KalmoraReportCaption(ATo, QStringLiteral("to")));
     dates->addWidget(ATo);
     rows->addLayout(dates);
     return group;
@@ -84,7 +71,7 @@ TKalmoraReportClass TKalmoraClientAttendanceReportModuleForm::KalmoraReportClass
 void TKalmoraClientAttendanceReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIClientAttendanceLocal;
-    tshGeneral = Named(pgcOptions->AddPage(false), "tshGeneral");
+    tshGeneral = KalmoraReportNamed(pgcOptions->AddPage(false), "tshGeneral");
     tshGeneral->SetCaption(QStringLiteral("General"));
     tshGeneral->SetPageIndex(0);
     auto *columns = new QHBoxLayout(tshGeneral);
@@ -105,16 +92,16 @@ void TKalmoraClientAttendanceReportModuleForm::BuildGeneralPage()
 QWidget *TKalmoraClientAttendanceReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIClientAttendanceLocal;
-    edtStartDate = Named(new TKCalendarEdit, "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit, "edtEndDate");
+    edtStartDate = KalmoraReportNamed(new TKCalendarEdit, "edtStartDate");
+    edtEndDate = KalmoraReportNamed(new TKCalendarEdit, "edtEndDate");
     QGroupBox *group = DateGroup(QStringLiteral("Report Date Range "), edtStartDate,
                                  QStringLiteral("  Previous attendance date from"), edtEndDate);
-    rbxByLastVisitDate = Named(new QRadioButton(QStringLiteral(" Show clients with a last visit date in the report date range")),
+    rbxByLastVisitDate = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Show clients with a last visit date in the report date range")),
                                "rbxByLastVisitDate");
-    rbxByInitialVisitDate = Named(
+    rbxByInitialVisitDate = KalmoraReportNamed(
         new QRadioButton(QStringLiteral(" Show clients with an initial visit date in the report date range")),
         "rbxByInitialVisitDate");
-    rbxByAnyVisitDate = Named(new QRadioButton(QStringLiteral(" Show clients with any visit date in the report date range")),
+    rbxByAnyVisitDate = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Show clients with any visit date in the report date range")),
                               "rbxByAnyVisitDate");
     for (QRadioButton *button : {rbxByLastVisitDate, rbxByInitialVisitDate, rbxByAnyVisitDate})
         group->layout()->addWidget(button);
@@ -127,8 +114,8 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildTypeGroup()
     using namespace ReportUIClientAttendanceLocal;
     auto *group = new QGroupBox(QStringLiteral("Report Type "));
     auto *rows = new QVBoxLayout(group);
-    rbxServiceBased = Named(new QRadioButton(QStringLiteral(" Service-based")), "rbxServiceBased");
-    rbxSchedulerBased = Named(new QRadioButton(QStringLiteral(" Scheduler-based")), "rbxSchedulerBased");
+    rbxServiceBased = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Service-based")), "rbxServiceBased");
+    rbxSchedulerBased = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Scheduler-based")), "rbxSchedulerBased");
     rows->addWidget(rbxServiceBased);
     rows->addWidget(rbxSchedulerBased);
     rbxServiceBased->setChecked(true);
@@ -138,8 +125,8 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildTypeGroup()
 QWidget *TKalmoraClientAttendanceReportModuleForm::BuildFutureGroup()
 {
     using namespace ReportUIClientAttendanceLocal;
-    edtFutureStartDate = Named(new TKCalendarEdit, "edtFutureStartDate");
-    edtFutureEndDate = Named(new TKCalendarEdit, "edtFutureEndDate");
+    edtFutureStartDate = KalmoraReportNamed(new TKCalendarEdit, "edtFutureStartDate");
+    edtFutureEndDate = KalmoraReportNamed(new TKCalendarEdit, "edtFutureEndDate");
     return DateGroup(QStringLiteral("Future Attendance Date Range "), edtFutureStartDate,
                      QStringLiteral("  Future attendance date from"), edtFutureEndDate);
 }
@@ -150,17 +137,17 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildDetailsGroup()
     auto *group = new QGroupBox(QStringLiteral("Details "));
     auto *rows = new QVBoxLayout(group);
     const auto check = [&](QCheckBox *&AField, const char *AName, const char *ACaption) {
-        AField = Named(new QCheckBox(QLatin1String(ACaption)), AName);
+        AField = KalmoraReportNamed(new QCheckBox(QLatin1String(ACaption)), AName);
         rows->addWidget(AField);
     };
     check(chkIncludeDischargedClients, "chkIncludeDischargedClients", " Include discharged clients");
     check(chkFutureAppts, "chkFutureAppts", " Show clients with between                 and                  future appointments booked");
-    edtFutureApptFrom = Named(new TKSpinEdit, "edtFutureApptFrom");
-    edtFutureApptTo = Named(new TKSpinEdit, "edtFutureApptTo");
+    edtFutureApptFrom = KalmoraReportNamed(new TKSpinEdit, "edtFutureApptFrom");
+    edtFutureApptTo = KalmoraReportNamed(new TKSpinEdit, "edtFutureApptTo");
     auto *numbers = new QHBoxLayout;
-    numbers->addWidget(CaptionFor(edtFutureApptFrom, QStringLiteral("  between")));
+    numbers->addWidget(KalmoraReportCaption(edtFutureApptFrom, QStringLiteral("  between")));
     numbers->addWidget(edtFutureApptFrom);
-    numbers->addWidget(CaptionFor(edtFutureApptTo, QStringLiteral("and")));
+    numbers->addWidget(KalmoraReportCaption(edtFutureApptTo, QStringLiteral("and")));
     numbers->addWidget(edtFutureApptTo);
     rows->addLayout(numbers);
     check(chkIncludeClientAddress, "chkIncludeClientAddress", " Include client address info");
@@ -178,14 +165,14 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildShowGroup()
     using namespace ReportUIClientAttendanceLocal;
     auto *group = new QGroupBox(QStringLiteral("Show Options "));
     auto *grid = new QGridLayout(group);
-    cbxProvider = Named(new TKComboBox(group), "cbxProvider");
-    cbxDivision = Named(new TKComboBox(group), "cbxDivision");
-    cbxLocation = Named(new TKComboBox(group), "cbxLocation");
-    grid->addWidget(CaptionFor(cbxProvider, QStringLiteral("  Provider")), 0, 0);
+    cbxProvider = KalmoraReportNamed(new TKComboBox(group), "cbxProvider");
+    cbxDivision = KalmoraReportNamed(new TKComboBox(group), "cbxDivision");
+    cbxLocation = KalmoraReportNamed(new TKComboBox(group), "cbxLocation");
+    grid->addWidget(KalmoraReportCaption(cbxProvider, QStringLiteral("  Provider")), 0, 0);
     grid->addWidget(cbxProvider, 0, 1);
-    grid->addWidget(CaptionFor(cbxDivision, QStringLiteral("  Division")), 1, 0);
+    grid->addWidget(KalmoraReportCaption(cbxDivision, QStringLiteral("  Division")), 1, 0);
     grid->addWidget(cbxDivision, 1, 1);
-    grid->addWidget(CaptionFor(cbxLocation, QStringLiteral("  Location")), 2, 0);
+    grid->addWidget(KalmoraReportCaption(cbxLocation, QStringLiteral("  Location")), 2, 0);
     grid->addWidget(cbxLocation, 2, 1);
     grid->setColumnStretch(1, 1);
     return group;

@@ -5,6 +5,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Report.UI.Controls.h"
 #include "Report.OfficeDayAtAGlance.h"
 #include "Shell/KalmoraModule.h"
 
@@ -20,20 +21,6 @@
 namespace ReportUIOfficeDayAtAGlanceLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraOfficeDayAtAGlanceReportModule> Registrar;
-
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
-}
-
-QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
-{
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
-}
 
 } // namespace ReportUIOfficeDayAtAGlanceLocal
 
@@ -54,7 +41,7 @@ TKalmoraReportClass TKalmoraOfficeDayAtAGlanceReportModuleForm::KalmoraReportCla
 void TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIOfficeDayAtAGlanceLocal;
-    tshGeneral = Named(pgcOptions->AddPage(false), "tshGeneral");
+    tshGeneral = KalmoraReportNamed(pgcOptions->AddPage(false), "tshGeneral");
     tshGeneral->SetCaption(QStringLiteral("General"));
     tshGeneral->SetPageIndex(0);
     auto *rows = new QVBoxLayout(tshGeneral);
@@ -70,8 +57,8 @@ QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildDateGroup()
     using namespace ReportUIOfficeDayAtAGlanceLocal;
     auto *group = new QGroupBox(QStringLiteral("Report Date "));
     auto *row = new QHBoxLayout(group);
-    edtProduceDate = Named(new TKCalendarEdit(group), "edtProduceDate");
-    row->addWidget(CaptionFor(edtProduceDate, QStringLiteral("  Produce for")));
+    edtProduceDate = KalmoraReportNamed(new TKCalendarEdit(group), "edtProduceDate");
+    row->addWidget(KalmoraReportCaption(edtProduceDate, QStringLiteral("  Produce for")));
     row->addWidget(edtProduceDate, 1);
     return group;
 }
@@ -81,13 +68,13 @@ QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildResourceGroup()
     using namespace ReportUIOfficeDayAtAGlanceLocal;
     auto *group = new QGroupBox(QStringLiteral("Incident && Resource Information "));
     auto *grid = new QGridLayout(group);
-    rbxShowProviders = Named(new QRadioButton(QStringLiteral(" Show Providers")), "rbxShowProviders");
+    rbxShowProviders = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Show Providers")), "rbxShowProviders");
     chkSuppressIncidentInfo =
-        Named(new QCheckBox(QStringLiteral(" Suppress incident information")), "chkSuppressIncidentInfo");
-    rbxShowRooms = Named(new QRadioButton(QStringLiteral(" Show Rooms")), "rbxShowRooms");
-    rbxShowEquipment = Named(new QRadioButton(QStringLiteral(" Show Equipment")), "rbxShowEquipment");
-    chkShowEmptyDays = Named(new QCheckBox(QStringLiteral(" Show empty days")), "chkShowEmptyDays");
-    chkShowApptNote = Named(new QCheckBox(QStringLiteral(" Show appointment note")), "chkShowApptNote");
+        KalmoraReportNamed(new QCheckBox(QStringLiteral(" Suppress incident information")), "chkSuppressIncidentInfo");
+    rbxShowRooms = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Show Rooms")), "rbxShowRooms");
+    rbxShowEquipment = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Show Equipment")), "rbxShowEquipment");
+    chkShowEmptyDays = KalmoraReportNamed(new QCheckBox(QStringLiteral(" Show empty days")), "chkShowEmptyDays");
+    chkShowApptNote = KalmoraReportNamed(new QCheckBox(QStringLiteral(" Show appointment note")), "chkShowApptNote");
     grid->addWidget(rbxShowProviders, 0, 0);
     grid->addWidget(chkSuppressIncidentInfo, 0, 1);
     grid->addWidget(rbxShowRooms, 1, 0);
@@ -101,10 +88,10 @@ QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildResourceGroup()
 QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIOfficeDayAtAGlanceLocal;
-    grpShowOptions = Named(new QGroupBox(QStringLiteral("Show Options ")), "grpShowOptions");
+    grpShowOptions = KalmoraReportNamed(new QGroupBox(QStringLiteral("Show Options ")), "grpShowOptions");
     auto *row = new QHBoxLayout(grpShowOptions);
-    cbxLocation = Named(new TKComboBox(grpShowOptions), "cbxLocation");
-    row->addWidget(CaptionFor(cbxLocation, QStringLiteral("  Location")));
+    cbxLocation = KalmoraReportNamed(new TKComboBox(grpShowOptions), "cbxLocation");
+    row->addWidget(KalmoraReportCaption(cbxLocation, QStringLiteral("  Location")));
     row->addWidget(cbxLocation, 1);
     return grpShowOptions;
 }

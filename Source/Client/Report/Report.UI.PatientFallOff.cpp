@@ -3,6 +3,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Report.UI.Controls.h"
 #include "Report.PatientFallOff.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
@@ -22,21 +23,6 @@ const QString NoProvider = QStringLiteral("<NO PROVIDER>=0");
 
 const TKalmoraModuleRegistrar<TKalmoraPatientFallOffReportModule> Registrar;
 
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
-}
-
-// A caption bound to its input.
-QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
-{
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
-}
-
 // A captioned group of check boxes or radio buttons, one a line: the field
 // it fills, its name and its caption.
 template <class TButton>
@@ -52,7 +38,7 @@ QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow
     auto *group = new QGroupBox(ACaption);
     auto *rows = new QVBoxLayout(group);
     for (const TButtonRow<TButton> &row : ARows) {
-        *row.Field = Named(new TButton(QLatin1String(row.Caption)), row.Name);
+        *row.Field = KalmoraReportNamed(new TButton(QLatin1String(row.Caption)), row.Name);
         rows->addWidget(*row.Field);
     }
     return group;
@@ -85,7 +71,7 @@ TKalmoraReportClass TKalmoraPatientFallOffReportModuleForm::KalmoraReportClass()
 void TKalmoraPatientFallOffReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIPatientFallOffLocal;
-    tshGeneral = Named(pgcOptions->AddPage(false), "tshGeneral");
+    tshGeneral = KalmoraReportNamed(pgcOptions->AddPage(false), "tshGeneral");
     tshGeneral->SetCaption(QStringLiteral("General"));
     tshGeneral->SetPageIndex(0);
     auto *columns = new QHBoxLayout(tshGeneral);
@@ -107,11 +93,11 @@ QWidget *TKalmoraPatientFallOffReportModuleForm::BuildDateGroup()
     using namespace ReportUIPatientFallOffLocal;
     auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
     auto *grid = new QVBoxLayout(group);
-    edtSinceDate = Named(new TKCalendarEdit(group), "edtSinceDate");
-    edtLastVisitDate = Named(new TKCalendarEdit(group), "edtLastVisitDate");
-    grid->addWidget(CaptionFor(edtSinceDate, QStringLiteral("  Patients who have not attended since")));
+    edtSinceDate = KalmoraReportNamed(new TKCalendarEdit(group), "edtSinceDate");
+    edtLastVisitDate = KalmoraReportNamed(new TKCalendarEdit(group), "edtLastVisitDate");
+    grid->addWidget(KalmoraReportCaption(edtSinceDate, QStringLiteral("  Patients who have not attended since")));
     grid->addWidget(edtSinceDate);
-    grid->addWidget(CaptionFor(edtLastVisitDate, QStringLiteral("  Don\u2019t show patients whose last visit date is before")));
+    grid->addWidget(KalmoraReportCaption(edtLastVisitDate, QStringLiteral("  Don\u2019t show patients whose last visit date is before")));
     grid->addWidget(edtLastVisitDate);
     return group;
 }
@@ -154,21 +140,21 @@ QWidget *TKalmoraPatientFallOffReportModuleForm::BuildShowGroup()
     using namespace ReportUIPatientFallOffLocal;
     auto *group = new QGroupBox(QStringLiteral("Show Options "));
     auto *grid = new QGridLayout(group);
-    cbxProvider = Named(new TKComboBox(group), "cbxProvider");
-    cbxDivision = Named(new TKComboBox(group), "cbxDivision");
-    cbxLocation = Named(new TKComboBox(group), "cbxLocation");
-    rbxManagingProvider = Named(new QRadioButton(QStringLiteral(" Managing provider")), "rbxManagingProvider");
-    rbxLastProvider = Named(new QRadioButton(QStringLiteral(" Last provider")), "rbxLastProvider");
+    cbxProvider = KalmoraReportNamed(new TKComboBox(group), "cbxProvider");
+    cbxDivision = KalmoraReportNamed(new TKComboBox(group), "cbxDivision");
+    cbxLocation = KalmoraReportNamed(new TKComboBox(group), "cbxLocation");
+    rbxManagingProvider = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Managing provider")), "rbxManagingProvider");
+    rbxLastProvider = KalmoraReportNamed(new QRadioButton(QStringLiteral(" Last provider")), "rbxLastProvider");
     rbxManagingProvider->setChecked(true);
     auto *kinds = new QHBoxLayout;
     kinds->addWidget(rbxManagingProvider);
     kinds->addWidget(rbxLastProvider);
-    grid->addWidget(CaptionFor(cbxProvider, QStringLiteral("  Provider")), 0, 0);
+    grid->addWidget(KalmoraReportCaption(cbxProvider, QStringLiteral("  Provider")), 0, 0);
     grid->addWidget(cbxProvider, 0, 1);
     grid->addLayout(kinds, 1, 1);
-    grid->addWidget(CaptionFor(cbxDivision, QStringLiteral("  Division")), 2, 0);
+    grid->addWidget(KalmoraReportCaption(cbxDivision, QStringLiteral("  Division")), 2, 0);
     grid->addWidget(cbxDivision, 2, 1);
-    grid->addWidget(CaptionFor(cbxLocation, QStringLiteral("  Location")), 3, 0);
+    grid->addWidget(KalmoraReportCaption(cbxLocation, QStringLiteral("  Location")), 3, 0);
     grid->addWidget(cbxLocation, 3, 1);
     grid->setColumnStretch(1, 1);
     connect(rbxManagingProvider, &QRadioButton::toggled, this, [this] { rbxManagingProviderClick(); });

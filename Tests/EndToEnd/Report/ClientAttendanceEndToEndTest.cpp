@@ -11,6 +11,7 @@
 #include "KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Report.UI.ClientAttendance.h"
+#include "ReportEndToEndSupport.h"
 #include "ReportPreview.h"
 
 #include <QAction>
@@ -40,31 +41,11 @@ protected:
     void OpenFile(const QString &) override {}
 };
 
-QString AttendancePdfText(const QString &AFile)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
-// The Monday of the demo's appointment week.
-QDate DemoWeekMonday()
-{
-    const QDate today = QDate::currentDate();
-    return today.addDays(-(today.dayOfWeek() % 7) + 1);
-}
-
 class ClientAttendanceEndToEnd : public TClientEndToEnd
 {
 protected:
     QTemporaryDir Dir;
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
-                               TKalmoraPrinterInfo p;
-                               p.Name = QStringLiteral("Front Desk");
-                               p.IsDefault = true;
-                               return QList<TKalmoraPrinterInfo>{p};
-                           })};
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
     TSeamOverride Writers{KalmoraReportSeams::ExportWriterFactory,
                           std::function([]() -> TKalmoraExportFileWriter * { return new TAttendanceWriter; })};
 
@@ -101,7 +82,7 @@ TEST_F(ClientAttendanceEndToEnd, PreviewsTheDemoClientsWithTheirVisitsAndBooking
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     const QString pdf = Dir.filePath(QStringLiteral("attendance.pdf"));
     ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
-    const QString text = AttendancePdfText(pdf);
+    const QString text = ReportPdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Client Attendance Report"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("All Providers; All Divisions"))) << text.toStdString();
     // Castillo, Diego: services on three days up to 19 November, three appointments

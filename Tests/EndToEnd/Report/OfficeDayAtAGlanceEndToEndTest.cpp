@@ -6,6 +6,7 @@
 #include "KalmoraReportOptionDialog.h"
 #include "Report.OfficeDayAtAGlance.h"
 #include "Report.UI.OfficeDayAtAGlance.h"
+#include "ReportEndToEndSupport.h"
 #include "ReportPreview.h"
 
 #include <QAction>
@@ -17,24 +18,11 @@
 
 namespace OfficeDayAtAGlanceEndToEndTestLocal {
 
-QString OfficeDayPdfText(const QString &AFile)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
-
 class OfficeDayAtAGlanceEndToEnd : public TClientEndToEnd
 {
 protected:
     QTemporaryDir Dir;
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
-                               TKalmoraPrinterInfo p;
-                               p.Name = QStringLiteral("Front Desk");
-                               p.IsDefault = true;
-                               return QList<TKalmoraPrinterInfo>{p};
-                           })};
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
 
     void SetUp() override
     {
@@ -46,7 +34,7 @@ protected:
         AForm->actPreview->trigger();
         EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
         const QString pdf = Dir.filePath(AName);
-        return AForm->MainReport()->ExportPDFFile(pdf, false) ? OfficeDayPdfText(pdf) : QString();
+        return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportPdfText(pdf) : QString();
     }
 };
 
@@ -61,8 +49,7 @@ TEST_F(OfficeDayAtAGlanceEndToEnd, PreviewsTheDemoMondayForProvidersAndForRooms)
     ASSERT_TRUE(form);
     EXPECT_EQ(form->edtProduceDate->AsDate(), QDate::currentDate());
     EXPECT_FALSE(form->actExport->isVisible());
-    const QDate today = QDate::currentDate();
-    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    const QDate monday = DemoWeekMonday();
     form->edtProduceDate->SetAsDate(monday);
 
     QString text = Preview(form, QStringLiteral("providers.pdf"));

@@ -21,6 +21,9 @@ namespace KalmoraServerSchedulingReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ParamDay;
+using KalmoraServerAreaHelpers::ParamID;
+using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::Value;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
@@ -42,41 +45,21 @@ struct TOptions
     int Provider = -1, ProviderKind = 1, Division = -1, Location = -1;
 };
 
-QString Day(const TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    if (!d.isValid())
-        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
-    return d.toString(Qt::ISODate);
-}
-
-int Id(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
-}
-
-bool Flag(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
-}
-
 TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
 {
     TOptions o;
-    o.Since = Day(call, QStringLiteral("SinceDate"));
-    o.LastVisit = Day(call, QStringLiteral("LastVisitDate"));
-    o.Scheduler = Id(call, QStringLiteral("ReportType")) == 2;
-    o.NoHistory = Flag(call, QStringLiteral("IncludeNoServiceClients"));
-    o.Notes = Flag(call, QStringLiteral("ShowClientNotes"));
-    o.Physician = Flag(call, QStringLiteral("ShowIncidentPhysician"));
-    o.Diagnoses = Flag(call, QStringLiteral("ShowDiagnosisInfo"));
-    o.Provider = Id(call, QStringLiteral("ProviderID"));
-    o.ProviderKind = Id(call, QStringLiteral("ProviderTypeID"));
-    o.Division = Id(call, QStringLiteral("DivisionID"));
-    o.Location = Id(call, QStringLiteral("LocationID"));
-    const int action = Id(call, QStringLiteral("ActionID"));
+    o.Since = ParamDay(call, QStringLiteral("SinceDate"));
+    o.LastVisit = ParamDay(call, QStringLiteral("LastVisitDate"));
+    o.Scheduler = ParamID(call, QStringLiteral("ReportType")) == 2;
+    o.NoHistory = ParamYes(call, QStringLiteral("IncludeNoServiceClients"));
+    o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
+    o.Physician = ParamYes(call, QStringLiteral("ShowIncidentPhysician"));
+    o.Diagnoses = ParamYes(call, QStringLiteral("ShowDiagnosisInfo"));
+    o.Provider = ParamID(call, QStringLiteral("ProviderID"));
+    o.ProviderKind = ParamID(call, QStringLiteral("ProviderTypeID"));
+    o.Division = ParamID(call, QStringLiteral("DivisionID"));
+    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    const int action = ParamID(call, QStringLiteral("ActionID"));
     if (o.Location > 0 && !server.HasRight(call.Session, {action}, 0x8000, o.Location))
         throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
     return o;

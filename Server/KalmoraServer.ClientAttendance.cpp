@@ -1,0 +1,207 @@
+// The client attendance report of the development server: clients whose
+// last, initial or any visit falls in the report period, counted from
+// services or from attended appointments, with the appointments booked in a
+// future period (optionally only clients with a given number of them), by
+// managing provider and division of the client's newest incident and by the
+// client's office. The export adds the client's appointment counts per status
+// in the report period.
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerClientAttendanceArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ParamDay;
+using KalmoraServerAreaHelpers::ParamID;
+using KalmoraServerAreaHelpers::ParamYes;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList ExportParams{QStringLiteral("StartDate"),      QStringLiteral("EndDate"),
+                               QStringLiteral("DateType"),       QStringLiteral("ReportType"),
+                               QStringLiteral("FutureStartDate"), QStringLiteral("FutureEndDate"),
+                               QStringLiteral("IncludeDischargeClients"), QStringLiteral("FutureApptFrom"),
+                               QStringLiteral("FutureApptTo"),   QStringLiteral("ProviderID"),
+                               QStringLiteral("DivisionID"),     QStringLiteral("LocationID"),
+                               QStringLiteral("ActionID"),       QStringLiteral("UserID")};
+const QStringList MainParams = ExportParams + QStringList{QStringLiteral("IncludeClientAddress"),
+                                                          QStringLiteral("ShowClientNotes"),
+                                                          QStringLiteral("ShowBillingRuleNotes"),
+                                                          QStringLiteral("ShowEmails")};
+
+struct TOptions
+{
+    QString Start, End, FutureStart, FutureEnd;
+    int DateType = 1;
+    bool Scheduler = false, Discharged = false, Notes = false;
+    int From = -1, To = -1, Provider = -1, Division = -1, Location = -1;
+};
+
+TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
+{
+    TOptions o;
+    o.Start = ParamDay(call, QStringLiteral("StartDate"));
+    o.End = ParamDay(call, QStringLiteral("EndDate"));
+    o.FutureStart = ParamDay(call, QStringLiteral("FutureStartDate"));
+    o.FutureEnd = ParamDay(call, QStringLiteral("FutureEndDate"));
+    o.DateType = ParamID(call, QStringLiteral("DateType"));
+    o.Scheduler = ParamID(call, QStringLiteral("ReportType")) == 2;
+    o.Discharged = ParamYes(call, QStringLiteral("IncludeDischargeClients"));
+    o.Notes = ParamYes(call, QStringLiteral("ShowClientNotes"));
+    o.From = ParamID(call, QStringLiteral("FutureApptFrom"));
+    o.To = ParamID(call, QStringLiteral("FutureApptTo"));
+    o.Provider = ParamID(call, QStringLiteral("ProviderID"));
+    o.Division = ParamID(call, QStringLiteral("DivisionID"));
+    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    const int action = ParamID(call, QStringLiteral("ActionID"));
+    if (o.Location > 0 && !server.HasRight(call.Session, {action}, 0x8000, o.Location))
+        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+    return o;
+}
+
+// The client's visit days: service days, or days of attended (arrived,
+// completed or late) appointments.
+QString VisitDays(const TOptions &o)
+{
+    return o.Scheduler ? QStringLiteral("SELECT A.CLIENT_ID AS CID, date(A.APPOINTMENT_DATE) AS DAY FROM APPOINTMENT A "
+                                        "WHERE A.STATUS IN ('A', 'C', 'L') AND COALESCE(A.DELETED, 'N') <> 'Y'")
+                       : QStringLiteral("SELECT SI.CLIENT_ID AS CID, date(S.SERVICE_DATE) AS DAY FROM "
+                                        "SERVICE_TRANSACTION S JOIN INCIDENT SI ON SI.ID = S.INCIDENT_ID");
+}
+
+// Per client: the newest incident, the first and last visit days, the number
+// of visit days, and the appointments booked in the future period.
+QString ClientsWithVisits(const TOptions &o)
+{
+    const QString booked = QStringLiteral("FROM APPOINTMENT A WHERE A.CLIENT_ID = CL.ID AND COALESCE(A.DELETED, 'N') <> "
+                                          "'Y' AND A.STATUS IN ('P', 'A', 'C', 'L') AND A.APPOINTMENT_DATE BETWEEN '%1' "
+                                          "AND '%2'")
+                               .arg(o.FutureStart, o.FutureEnd);
+    return QStringLiteral("SELECT CL.ID AS CID, CL.LOCATION_ID AS LOC, (SELECT I.ID FROM INCIDENT I WHERE I.CLIENT_ID = "
+                          "CL.ID ORDER BY I.ID DESC LIMIT 1) AS INC, (SELECT MIN(W.DAY) FROM W WHERE W.CID = CL.ID) AS "
+                          "FIRST_DAY, (SELECT MAX(W.DAY) FROM W WHERE W.CID = CL.ID) AS LAST_DAY, (SELECT "
+                          "COUNT(DISTINCT W.DAY) FROM W WHERE W.CID = CL.ID) AS VISITS, (SELECT COUNT(*) %1) AS "
+                          "FUTURE, (SELECT MAX(A.APPOINTMENT_DATE) %1) AS LATEST FROM CLIENT CL")
+        .arg(booked);
+}
+
+QString Where(const TOptions &o)
+{
+    const QString range = QStringLiteral("BETWEEN '%1' AND '%2'").arg(o.Start, o.End);
+    QStringList where{QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'")};
+    if (o.DateType == 1)
+        where << QStringLiteral("V.LAST_DAY ") + range;
+    else if (o.DateType == 2)
+        where << QStringLiteral("V.FIRST_DAY ") + range;
+    else
+        where << QStringLiteral("EXISTS (SELECT 1 FROM W WHERE W.CID = V.CID AND W.DAY %1)").arg(range);
+    if (!o.Discharged)
+        where << QStringLiteral("I.DISCHARGE_DATE IS NULL");
+    if (o.From >= 0 && o.To >= 0)
+        where << QStringLiteral("V.FUTURE BETWEEN %1 AND %2").arg(o.From).arg(o.To);
+    if (o.Provider > 0)
+        where << QStringLiteral("I.PRIMARY_PROVIDERID = %1").arg(o.Provider);
+    if (o.Division > 0)
+        where << QStringLiteral("I.DIVISION_ID = %1").arg(o.Division);
+    if (o.Location > 0)
+        where << QStringLiteral("V.LOC = %1").arg(o.Location);
+    return where.join(QStringLiteral(" AND "));
+}
+
+QString Select(const TOptions &o, const QString &AColumns)
+{
+    return QStringLiteral("WITH W AS (%1) SELECT %2 FROM (%3) V JOIN CONTACT C ON C.ID = V.CID LEFT JOIN INCIDENT I ON "
+                          "I.ID = V.INC LEFT JOIN CONTACT MP ON MP.ID = I.PRIMARY_PROVIDERID LEFT JOIN CONTACT DR ON "
+                          "DR.ID = I.INCIDENT_DOCTORID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID WHERE %4 ORDER "
+                          "BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME COLLATE NOCASE, V.CID")
+        .arg(VisitDays(o), AColumns, ClientsWithVisits(o), Where(o));
+}
+
+QString Name(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
+        .arg(AAlias);
+}
+
+// The declared fields of the report, in order; the client's notes, newest
+// first, only with the option.
+QString MainColumns(const TOptions &o)
+{
+    const QString notes = o.Notes ? QStringLiteral("COALESCE((SELECT GROUP_CONCAT(Z.NOTE, '; ') FROM (SELECT N.NOTE FROM "
+                                                   "CONTACT_NOTES N WHERE N.CONTACT_ID = V.CID AND COALESCE(N.DELETED, "
+                                                   "'N') <> 'Y' AND TRIM(COALESCE(N.NOTE, '')) <> '' ORDER BY "
+                                                   "N.NOTE_DATE DESC, N.ID DESC) Z), '')")
+                                  : QStringLiteral("''");
+    return QStringLiteral(
+               "V.CID AS CLIENT_ID, %1 AS CLIENT_NAME, C.STREET AS CLIENT_STREET, C.CITY AS CLIENT_CITY, (SELECT "
+               "RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS CLIENT_REGION, '' AS CLIENT_COUNTRY, "
+               "C.POSTAL_CODE AS CLIENT_POSTALCODE, C.COUNTRY_ID AS CLIENT_COUNTRYID, C.HOME_PHONE, C.HOME_PHONE2, "
+               "C.WORK_PHONE, C.WORK_PHONE2, C.OTHER_PHONE, C.OTHER_PHONE2, C.HOME_EMAIL, C.WORK_EMAIL, "
+               "I.DESCRIPTION AS INCIDENT_DESC, DV.DESCRIPTION AS DIVISION_NAME, %2 AS PROVIDER_NAME, V.FIRST_DAY AS "
+               "INITIAL_VISIT_DATE, %3 AS REFERRAL_PHYSICIAN, V.VISITS AS VISITS_TO_DATE, V.LAST_DAY AS "
+               "LAST_VISIT_DATE, V.FUTURE AS FUTURE_APPOINTMENTS, I.DISCHARGE_DATE, V.LATEST AS LATEST_APPT_DATE, "
+               "I.ID AS INCIDENT_ID, '' AS BALANCE_DESCRIPTION, %4 AS CONTACT_NOTES, '' AS PATIENT_RESPONSIBILITY, '' "
+               "AS FUNDING_DESCRIPTION")
+        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("MP")), Name(QStringLiteral("DR")), notes);
+}
+
+// The export's fields, in order: the appointment counts per status of the
+// report period.
+QString ExportColumns(const TOptions &o)
+{
+    const QString count = QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT A WHERE A.CLIENT_ID = V.CID AND "
+                                         "COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE BETWEEN '%1' AND '%2' "
+                                         "AND A.STATUS IN (%3))");
+    const auto counted = [&](const char *AStatuses) { return count.arg(o.Start, o.End, QLatin1String(AStatuses)); };
+    return QStringLiteral("C.LAST_NAME AS CLIENT_LASTNAME, C.FIRST_NAME AS CLIENT_FIRSTNAME, %1 AS MANAGING_PROVIDER, "
+                          "V.FIRST_DAY AS INITIAL_VISIT_DATE, V.VISITS AS VISITS_TO_DATE, V.LAST_DAY AS "
+                          "LAST_VISIT_DATE, V.FUTURE AS FUTURE_APPOINTMENTS, V.LATEST AS LATEST_APPT_DATE, %2 AS "
+                          "ATTENDED_COUNT, %3 AS CLIENT_CANCELLED_COUNT, %4 AS THERAPIST_CANCELLED_COUNT, %5 AS "
+                          "REBOOK_COUNT, %6 AS HOLD_COUNT, %7 AS NOSHOW_COUNT")
+        .arg(Name(QStringLiteral("MP")), counted("'A', 'C', 'L'"), counted("'X'"), counted("'T'"), counted("'R'"),
+             counted("'H'"), counted("'N'"));
+}
+
+TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
+              QString (*AColumns)(const TOptions &))
+{
+    CheckParams(call, AParams);
+    const TOptions options = ReadOptions(server, call);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, Select(options, AColumns(options)), {},
+                                                CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+TSOAReply ClientAttendance(TKalmoraServer &server, TCall &call)
+{
+    return Run(server, call, MainParams, MainColumns);
+}
+
+TSOAReply ClientAttendanceExp(TKalmoraServer &server, TCall &call)
+{
+    return Run(server, call, ExportParams, ExportColumns);
+}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+                                                           {Report, "ClientAttendance", ClientAttendance},
+                                                           {Report, "ClientAttendanceExp", ClientAttendanceExp},
+                                                       });
+}
+
+} // namespace KalmoraServerClientAttendanceArea
+
+namespace {
+const TKalmoraServerAreaRegistrar ClientAttendanceArea({"ClientAttendance", nullptr,
+                                                     KalmoraServerClientAttendanceArea::Register, nullptr});
+} // namespace

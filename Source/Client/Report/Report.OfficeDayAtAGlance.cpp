@@ -1,0 +1,66 @@
+#include "Report.OfficeDayAtAGlance.h"
+
+#include "FieldFormat.h"
+#include "KalmoraGlobals.h"
+#include "KalmoraReportResources.h"
+#include "Report.Modules.h"
+
+#include <QDateTime>
+
+TKalmoraCustomOfficeDayAtAGlanceReport::TKalmoraCustomOfficeDayAtAGlanceReport(QObject *AOwner)
+    : TKalmoraCustomReport(AOwner)
+{
+}
+
+int TKalmoraCustomOfficeDayAtAGlanceReport::ReportID()
+{
+    return KalmoraReportModuleRow(u"M_421").ID;
+}
+
+QString TKalmoraCustomOfficeDayAtAGlanceReport::ReportName(int)
+{
+    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_421")).value(0);
+}
+
+QString TKalmoraCustomOfficeDayAtAGlanceReport::ResourceDescription() const
+{
+    const QString kind = ResourceType == u"P"   ? QStringLiteral("All Providers")
+                         : ResourceType == u"R" ? QStringLiteral("All Rooms")
+                                                : QStringLiteral("All Equipment");
+    return QStringLiteral("Resource: ") + kind;
+}
+
+QString TKalmoraCustomOfficeDayAtAGlanceReport::LocationDescription() const
+{
+    if (LocationID == -1)
+        return LocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
+    return QStringLiteral("Location: ") + LocationName;
+}
+
+QString TKalmoraCustomOfficeDayAtAGlanceReport::ProduceDateText(const QDate &ADate)
+{
+    return ADate.isValid() ? FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm dd, yyyy"), ADate.startOfDay())
+                           : QString();
+}
+
+bool TKalmoraCustomOfficeDayAtAGlanceReport::PrepareDatasets(int ABatchIndex)
+{
+    if (!Resources())
+        return false;
+    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    UseChosenTitleLocation(LocationID, false);
+    AddParam(QStringLiteral("ProduceDate"), rptString, ProduceDateText(ProduceDate));
+    AddParam(QStringLiteral("ResourceDesc"), rptString, ResourceDescription());
+    AddParam(QStringLiteral("LocationDesc"), rptString, LocationDescription());
+    AddParam(QStringLiteral("ShowApptNote"), rptBoolean, ShowApptNote);
+    const QStringList names{QStringLiteral("ProduceDate"),  QStringLiteral("SuppressIncidentInformation"),
+                            QStringLiteral("ShowEmptyDays"), QStringLiteral("ShowApptNote"),
+                            QStringLiteral("ResourceType"), QStringLiteral("LocationID"),
+                            QStringLiteral("UserID")};
+    const QVariantList values{ProduceDate,          BoolToYN(SuppressIncidentInfo), BoolToYN(ShowEmptyDays),
+                              BoolToYN(ShowApptNote), ResourceType,                 LocationID,
+                              Resources()->Session().UserID};
+    AddDataSet(QStringLiteral("ScheduleResource"),
+               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("OfficeDayAtAGlance"), names, values));
+    return answer;
+}

@@ -1,0 +1,39 @@
+// Office day at-a-glance: one day of a location's appointment book for all
+// resources of one kind (providers, rooms or equipment), printed from the
+// "OfficeDayAtAGlance" template.
+#pragma once
+
+#include "KalmoraCustomReport.h"
+
+#include <QDate>
+
+class TKalmoraCustomOfficeDayAtAGlanceReport : public TKalmoraCustomReport
+{
+public:
+    explicit TKalmoraCustomOfficeDayAtAGlanceReport(QObject *AOwner = nullptr);
+
+    // The options; ApplyOptions fills every one before a run.
+    QDate ProduceDate;
+    bool SuppressIncidentInfo = false;
+    bool ShowEmptyDays = false;
+    bool ShowApptNote = false;
+    int LocationID = 0;
+    QString LocationName;
+    QString ResourceType; // "P" providers, "R" rooms, "E" equipment
+
+    bool PrepareDatasets(int ABatchIndex) override;
+    int ReportID() override;
+    QString ReportName(int BatchIndex) override;
+
+    // The header's lines.
+    QString ResourceDescription() const;
+    QString LocationDescription() const;
+    // A day as the header names it: "Monday, December 07, 2026".
+    static QString ProduceDateText(const QDate &ADate);
+};
+
+class TKalmoraOfficeDayAtAGlanceReport : public TKalmoraCustomOfficeDayAtAGlanceReport
+{
+public:
+    using TKalmoraCustomOfficeDayAtAGlanceReport::TKalmoraCustomOfficeDayAtAGlanceReport;
+};

@@ -1,0 +1,124 @@
+// The client attendance queries over the demo data: clients by their last,
+// initial or any visit from services or from the appointment book, the
+// appointments booked in the demo week, the bounds on their number,
+// discharged clients, the provider and office filters, the export's counts
+// per status; an office without the access right and an unknown parameter
+// are refused.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+
+#include <QDate>
+
+namespace ClientAttendanceServerTestLocal {
+
+const QString AttendanceService = QStringLiteral("SERVICE_REPORT");
+
+const QStringList AttendanceExportNames{"StartDate",  "EndDate",    "DateType",   "ReportType", "FutureStartDate",
+                              "FutureEndDate", "IncludeDischargeClients", "FutureApptFrom", "FutureApptTo",
+                              "ProviderID", "DivisionID", "LocationID", "ActionID",   "UserID"};
+
+// The Monday of the demo's appointment week.
+QDate AttendanceDemoMonday()
+{
+    const QDate today = QDate::currentDate();
+    return today.addDays(-(today.dayOfWeek() % 7) + 1);
+}
+
+struct TAttendanceFilter
+{
+    QDate Start{1998, 1, 1}, End{2026, 11, 30};
+    int DateType = 1, Type = 1;
+    bool Discharged = false;
+    int From = -1, To = -1, Provider = -1, Location = -1;
+};
+
+class ClientAttendanceServer : public TDemoServerTest
+{
+protected:
+    std::unique_ptr<TDataSet> Open(const QString &AFunc, const TAttendanceFilter &F, QStringList ANames = AttendanceExportNames,
+                                   QVariantList AValues = {})
+    {
+        const QVariantList values{F.Start, F.End, F.DateType, F.Type, AttendanceDemoMonday(), AttendanceDemoMonday().addDays(6),
+                                  F.Discharged ? "Y" : "N", F.From, F.To, F.Provider, -1, F.Location, 30270, 1};
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(AttendanceService, AFunc, ANames, values + AValues));
+    }
+    // The export's rows as "Last, First" names, each with the fields' texts.
+    QStringList Clients(const TAttendanceFilter &F, const QStringList &AFields = {})
+    {
+        const std::unique_ptr<TDataSet> ds = Open(QStringLiteral("ClientAttendanceExp"), F);
+        QStringList out;
+        for (ds->First(); ds && !ds->Eof(); ds->Next()) {
+            QString line = ds->FieldByName(QStringLiteral("CLIENT_LASTNAME"))->AsString() + QStringLiteral(", ") +
+                           ds->FieldByName(QStringLiteral("CLIENT_FIRSTNAME"))->AsString();
+            for (const QString &field : AFields)
+                line += u' ' + ds->FieldByName(field)->AsString();
+            out << line;
+        }
+        return out;
+    }
+};
+
+} // namespace ClientAttendanceServerTestLocal
+
+using namespace ClientAttendanceServerTestLocal;
+
+TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
+{
+    struct
+    {
+        const char *Case;
+        TAttendanceFilter Filter;
+        QStringList Expected;
+    } cases[] = {
+        {"last service in the period", {}, {"Castillo, Diego", "Dawson, Emily", "Hoffman, Greta", "Ibrahim, Yusuf"}},
+        {"with discharged clients",
+         {.Discharged = true},
+         {"Castillo, Diego", "Dawson, Emily", "Evans, Harold", "Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin"}},
+        {"initial service in November",
+         {.Start = {2026, 11, 1}, .DateType = 2},
+         {"Castillo, Diego", "Hoffman, Greta", "Ibrahim, Yusuf"}},
+        {"any service in November",
+         {.Start = {2026, 11, 1}, .DateType = 3},
+         {"Castillo, Diego", "Dawson, Emily", "Hoffman, Greta", "Ibrahim, Yusuf"}},
+        {"between 3 and 4 booked", {.From = 3, .To = 4}, {"Castillo, Diego", "Dawson, Emily"}},
+        {"managing provider Adams", {.Provider = 221}, {"Castillo, Diego", "Dawson, Emily", "Ibrahim, Yusuf"}},
+        {"second office", {.Location = 2}, {"Hoffman, Greta", "Ibrahim, Yusuf"}},
+        {"attended appointments before the demo week",
+         {.End = AttendanceDemoMonday().addDays(-1), .Type = 2},
+         {"Gallagher, Sean", "Hoffman, Greta"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Clients(c.Filter).join(u'|').toStdString(), c.Expected.join(u'|').toStdString()) << c.Case;
+}
+
+TEST_F(ClientAttendanceServer, TheExportCountsTheDemoWeeksAppointmentsPerStatus)
+{
+    // Visit days, booked, attended, client and therapist cancelled, no show, rebooked, on hold.
+    const TAttendanceFilter week{.Start = AttendanceDemoMonday(), .End = AttendanceDemoMonday().addDays(6), .DateType = 3, .Type = 2};
+    EXPECT_EQ(Clients(week, {"VISITS_TO_DATE", "FUTURE_APPOINTMENTS", "ATTENDED_COUNT", "CLIENT_CANCELLED_COUNT",
+                             "THERAPIST_CANCELLED_COUNT", "NOSHOW_COUNT", "REBOOK_COUNT", "HOLD_COUNT"})
+                  .join(u'|')
+                  .toStdString(),
+              "Anderson, Paul 1 4 2 0 0 0 1 0|Baker, Susan 1 4 1 0 0 0 0 0|Castillo, Diego 1 3 1 1 0 0 0 0|"
+              "Fischer, Nora 1 3 1 0 0 0 0 0");
+}
+
+TEST_F(ClientAttendanceServer, AnOfficeWithoutTheRightAndAnUnknownParameterAreRefused)
+{
+    EXPECT_ANY_THROW(Open(QStringLiteral("ClientAttendanceExp"), {.Location = 99}));
+    EXPECT_ANY_THROW(Open(QStringLiteral("ClientAttendanceExp"), {}, AttendanceExportNames + QStringList{"ShowClientNotes"},
+                          {QStringLiteral("Y")}));
+    // The report itself takes the detail switches.
+    const QStringList details{"IncludeClientAddress", "ShowClientNotes", "ShowBillingRuleNotes", "ShowEmails"};
+    const std::unique_ptr<TDataSet> ds =
+        Open(QStringLiteral("ClientAttendance"), {.Provider = 221}, AttendanceExportNames + details, {"Y", "Y", "N", "Y"});
+    ASSERT_TRUE(ds);
+    QStringList rows;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        rows << ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() + u' ' +
+                    ds->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString() + u' ' +
+                    ds->FieldByName(QStringLiteral("INCIDENT_DESC"))->AsString();
+    EXPECT_EQ(rows.join(u'|').toStdString(), "Castillo, Diego Adams, Claire Left ACL reconstruction|Dawson, Emily "
+                                             "Adams, Claire Ankle sprain|Ibrahim, Yusuf Adams, Claire Tennis elbow");
+}

@@ -1,0 +1,58 @@
+// The office day at-a-glance query over the demo Monday: a line per
+// appointment under its resource, rooms with the appointments booked on them,
+// empty resources only when asked, the incident and the note as the switches
+// say; an office without the right and an unknown resource kind are refused.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+
+#include <QDate>
+
+namespace OfficeDayReportServerTestLocal {
+
+class OfficeDayReportServer : public TDemoServerTest
+{
+protected:
+    // "resource|time|info" per line.
+    QStringList Lines(const char *AType, const char *AEmpty = "N", const char *ASuppress = "N", const char *ANote = "N",
+                      int ALocation = 1)
+    {
+        const QDate today = QDate::currentDate();
+        const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("OfficeDayAtAGlance"),
+            {"ProduceDate", "SuppressIncidentInformation", "ShowEmptyDays", "ShowApptNote", "ResourceType", "LocationID",
+             "UserID"},
+            {monday, ASuppress, AEmpty, ANote, AType, ALocation, 1}));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << QStringList{ds->FieldByName(QStringLiteral("RESOURCE_DESCRIPTION"))->AsString(),
+                               ds->FieldByName(QStringLiteral("START_TIME"))->AsString(),
+                               ds->FieldByName(QStringLiteral("APPOINTMENT_INFO"))->AsString()}
+                       .join(u'|');
+        return out;
+    }
+};
+
+} // namespace OfficeDayReportServerTestLocal
+
+using namespace OfficeDayReportServerTestLocal;
+
+TEST_F(OfficeDayReportServer, ALinePerAppointmentUnderItsResource)
+{
+    EXPECT_EQ(Lines("P").join(u'\n').toStdString(),
+              "Dr. Alice Moreno|540|Anderson, Paul - Neck pain\nDr. Alice Moreno|540|Baker, Susan - Right shoulder "
+              "impingement\nDr. Alice Moreno|600|Castillo, Diego - Left ACL reconstruction\nDr. Alice Moreno|720|Lunch\n"
+              "Ben Carter, PT|555|Dawson, Emily - Ankle sprain\nChloe Ng, OT|480|Evans, Harold - Total knee replacement");
+    EXPECT_EQ(Lines("P", "N", "Y", "Y").value(2).toStdString(),
+              "Dr. Alice Moreno|600|Castillo, Diego (Bring the exercise sheet.)");
+    EXPECT_EQ(Lines("R").join(u'\n').toStdString(), "Treatment Room 1|540|Anderson, Paul - Neck pain");
+    EXPECT_EQ(Lines("E").join(u'\n').toStdString(), "");
+    EXPECT_EQ(Lines("E", "Y").join(u'\n').toStdString(), "Ultrasound Unit||");
+}
+
+TEST_F(OfficeDayReportServer, AnOfficeWithoutTheRightAndAnUnknownKindAreRefused)
+{
+    EXPECT_ANY_THROW(Lines("P", "N", "N", "N", 99));
+    EXPECT_ANY_THROW(Lines("G"));
+}

@@ -162,8 +162,9 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
         try {
             const int previous = Id(call, QStringLiteral("QueuePreviousID"), 0);
             if (previous > 0 && previous != queue)
-                SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
-                        {previous, call.Session.ID});
+                for (const char *table : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
+                    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
+                            {previous, call.Session.ID});
             batches = FillQueue(db, queue, call.Session.ID, select, binds, Flag(call, QStringLiteral("ProviderIndividually")));
             db.commit();
         } catch (...) {
@@ -246,17 +247,22 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// Drops the session's queue; answers how many rows went.
+// Drops the session's queue; answers how many rows went. A session's queues
+// also go when the session ends.
 TSOAReply UnbilledServicesUnload(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("QueueID")});
     const int queue = Id(call, QStringLiteral("QueueID"), 0);
     int rows = 0;
     server.Run([&](QSqlDatabase &db) {
-        if (queue > 0)
-            rows = SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
-                           {queue, call.Session.ID})
-                       .numRowsAffected();
+        if (queue <= 0)
+            return;
+        rows = SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
+                       {queue, call.Session.ID})
+                   .numRowsAffected();
+        // The queue's number, taken with BeginQueue, goes with it.
+        SQLExec(db, QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
+                {queue, call.Session.ID});
     });
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {

@@ -282,7 +282,9 @@ void Register(TKalmoraServer &server)
 }
 
 // "Brooks, Harlan" of the "North Clinic" division, with a treatment of
-// yesterday that no invoice holds yet.
+// yesterday that no invoice holds yet. The IDs sit in gaps between the other
+// demo rows, neither first nor last, so that the rows later areas add keep
+// the IDs their tests know.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -298,15 +300,15 @@ void LoadDemo(TKalmoraServer &server)
                                        "'Harlan', 'Brooks, Harlan', 'Springfield', 2, '2175551141', 1, 'N')"));
             SQLExec(db, QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES "
                                        "(141, '2141', '1980-04-02', 'M', 1)"));
-            SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, PRIMARY_PROVIDERID, "
-                                       "DIVISION_ID) VALUES (341, 141, 'Hip bursitis', 221, 41)"));
+            SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID) VALUES (329, "
+                                       "141, 'Hip bursitis', 41)"));
             SQLExec(db, QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
                                        "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED) "
-                                       "VALUES (5141, 341, date('now', '-1 day'), (SELECT MIN(ID) FROM FEE WHERE CODE = "
+                                       "VALUES (5241, 329, date('now', '-1 day'), (SELECT MIN(ID) FROM FEE WHERE CODE = "
                                        "'97110'), COALESCE((SELECT DESCRIPTION FROM FEE WHERE CODE = '97110'), '97110'), "
                                        "221, 1, 1, 1, '64.25', '64.25')"));
-            SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
-                                       "(5141, 141, '64.25', 'Y')"));
+            SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
+                                       "VALUES (6141, 5241, 141, '64.25', 'Y')"));
             db.commit();
         } catch (...) {
             db.rollback();

@@ -53,7 +53,7 @@ protected:
     {
         for (int i = 0; i < 29; ++i) {
             Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, "
-                                       "SERVICELOCATION_ID, AMOUNT, CHARGED) VALUES (?, 341, date('now', '-3 days'), "
+                                       "SERVICELOCATION_ID, AMOUNT, CHARGED) VALUES (?, 329, date('now', '-3 days'), "
                                        "222, 1, '10.00', '10.00')"),
                         {9000 + i});
             Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "

@@ -549,12 +549,13 @@ void RegisterLookups(TKalmoraServer &server)
         return Lines(QStringLiteral("Male=M\r\nFemale=F\r\nUnknown=U"));
     });
     server.RegisterFunction(Lookup, QStringLiteral("Description"), [](TKalmoraServer &s, TCall &call) {
-        // Only the code tables the record screens ask for.
+        // Only the code tables the record and report screens ask for.
         static const QStringList known{QStringLiteral("RACE"), QStringLiteral("DIVISION"),
                                        QStringLiteral("COLLECTION_STATUS"), QStringLiteral("DISCHARGE_CATEGORY"),
                                        QStringLiteral("COMMENT_CATEGORY"), QStringLiteral("CONTACT_CATEGORY"),
                                        QStringLiteral("ZONE"), QStringLiteral("LEDGERACCOUNT"),
-                                       QStringLiteral("SERVICE_LOCATION"), QStringLiteral("WAITINGLIST_TYPE")};
+                                       QStringLiteral("SERVICE_LOCATION"), QStringLiteral("WAITINGLIST_TYPE"),
+                                       QStringLiteral("NETWORK")};
         const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
         if (!known.contains(table))
             return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));

@@ -571,6 +571,12 @@ void TKalmoraServer::EndSession(const QString &AToken)
                 QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID IN "
                                "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
                 {AToken});
+        // The receivables reports' work queues live as long as their session.
+        if (!TableColumns(db, QStringLiteral("RECEIVABLES_QUEUE")).isEmpty())
+            SQLExec(db,
+                    QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE SESSION_ID IN "
+                                   "(SELECT ID FROM KALMORA_SESSIONS WHERE TOKEN = ?)"),
+                    {AToken});
     });
     // The other users' editors learn that the records are free again.
     for (const QVariantList &lock : std::as_const(released))

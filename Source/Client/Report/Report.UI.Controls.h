@@ -35,15 +35,21 @@ struct TButtonRow
     const char *Name, *Caption;
 };
 
+// Buttons added one a line to a column that holds other controls too.
+template <class TButton>
+void AddButtons(QVBoxLayout *ARows, std::initializer_list<TButtonRow<TButton>> AButtons)
+{
+    for (const TButtonRow<TButton> &row : AButtons) {
+        *row.Field = Named(new TButton(QLatin1String(row.Caption)), row.Name);
+        ARows->addWidget(*row.Field);
+    }
+}
+
 template <class TButton>
 QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow<TButton>> ARows)
 {
     auto *group = new QGroupBox(ACaption);
-    auto *rows = new QVBoxLayout(group);
-    for (const TButtonRow<TButton> &row : ARows) {
-        *row.Field = Named(new TButton(QLatin1String(row.Caption)), row.Name);
-        rows->addWidget(*row.Field);
-    }
+    AddButtons(new QVBoxLayout(group), ARows);
     return group;
 }
 

@@ -1,0 +1,166 @@
+// The unbilled services report as a new user meets it against the demo
+// server: opened from the Reports menu's Finances group, it starts on today,
+// previews the demo's unbilled services and keeps its server work queue
+// while only options outside the queue's key change.
+#include "ClientEndToEnd.h"
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraReportOptionDialog.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.UI.UnbilledServices.h"
+#include "Report.UnbilledServices.h"
+#include "ReportPreview.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QRadioButton>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace UnbilledServicesEndToEndTestLocal {
+
+QString PdfText(const QString &AFile)
+{
+    QProcess p;
+    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")});
+    p.waitForFinished(60000);
+    return QString::fromUtf8(p.readAllStandardOutput());
+}
+
+class UnbilledServicesEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
+                               TKalmoraPrinterInfo p;
+                               p.Name = QStringLiteral("Front Desk");
+                               p.IsDefault = true;
+                               return QList<TKalmoraPrinterInfo>{p};
+                           })};
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+
+    TKalmoraUnbilledServicesReportModuleForm *Open()
+    {
+        return OpenFromMenu<TKalmoraUnbilledServicesReportModuleForm>("M_406", "REPORTS", "Finances",
+                                                                       "Unbilled Services...");
+    }
+
+    QString Preview(TKalmoraUnbilledServicesReportModuleForm *AForm, const QString &AName)
+    {
+        AForm->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+        Res->Shown.clear();
+        const QString pdf = Dir.filePath(AName);
+        return AForm->MainReport() && AForm->MainReport()->ExportPDFFile(pdf, false) ? PdfText(pdf) : QString();
+    }
+
+    int QueueRows(int AQueue)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ?"), {AQueue})
+            .toInt();
+    }
+};
+
+} // namespace UnbilledServicesEndToEndTestLocal
+
+using namespace UnbilledServicesEndToEndTestLocal;
+
+TEST_F(UnbilledServicesEndToEnd, PreviewsTheDemoUnbilledServicesWithTheirAmounts)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(form->edtAsOfDate->AsDate(), today);
+    EXPECT_EQ(form->edtUpUntilDate->AsDate(), today);
+    EXPECT_EQ(form->edtPriorToDate->AsDate(), QDate(1900, 1, 1));
+    EXPECT_EQ(form->cbxContactLogCategory->AsInteger(), 0);
+    EXPECT_EQ(form->cbxPayor->AsText(), QStringLiteral("<All Payors>"));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("unbilled-services-options.png")));
+
+    form->rbxShowByClient->setChecked(true);
+    const QString text = Preview(form, QStringLiteral("unbilled.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Unbilled Services Report"))) << text.toStdString();
+    static const QRegularExpression brooks(QStringLiteral("Brooks, Harlan\\s*\\n(.*\\n)*?.*64\\.25"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Brooks, Harlan"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("64.25"))) << text.toStdString();
+    EXPECT_TRUE(brooks.match(text).hasMatch()) << "his service prints under his name\n" << text.toStdString();
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(QStringLiteral("unbilled.pdf")),
+                           QDir(shots).filePath(QStringLiteral("unbilled-services-preview"))});
+
+    // Only his fees of before yesterday are left when the date range ends then.
+    form->edtAsOfDate->SetAsDate(today.addDays(-2));
+    form->edtUpUntilDate->SetAsDate(today.addDays(-2));
+    const QString earlier = Preview(form, QStringLiteral("earlier.pdf"));
+    EXPECT_FALSE(earlier.contains(QStringLiteral("Brooks, Harlan"))) << earlier.toStdString();
+}
+
+TEST_F(UnbilledServicesEndToEnd, TheQueueIsKeptWhileItsOptionsStayAndDroppedWhenTheyChange)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    Preview(form, QStringLiteral("first.pdf"));
+    auto *report = dynamic_cast<TKalmoraUnbilledServicesReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    const int first = report->QueueID();
+    ASSERT_GT(first, 0);
+    EXPECT_GT(QueueRows(first), 0);
+
+    // Options outside the key keep the queue.
+    form->chkShowDiagnosisInfo->setChecked(true);
+    Preview(form, QStringLiteral("second.pdf"));
+    EXPECT_EQ(report->QueueID(), first);
+
+    // The actual fee code changes what the rows hold: a new queue, the old one dropped.
+    form->chkUseActualFeeCode->setChecked(true);
+    Preview(form, QStringLiteral("third.pdf"));
+    const int second = report->QueueID();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(QueueRows(first), 0);
+    EXPECT_GT(QueueRows(second), 0);
+}
+
+TEST_F(UnbilledServicesEndToEnd, OptionFaultsAreShownAtTheirControls)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    form->chkShowPayorServices->setChecked(false);
+    EXPECT_FALSE(form->cbxPayor->isEnabled());
+    EXPECT_FALSE(form->rbxShowByPayor->isEnabled());
+    form->chkShowClientServices->setChecked(false);
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Any or all client and payor services must be ticked."));
+    EXPECT_FALSE(form->MainReport() && form->MainReport()->PreviewForm());
+
+    form->chkShowClientServices->setChecked(true);
+    form->edtUpUntilDate->SetAsDate(QDate::currentDate().addDays(1));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("The up until date cannot be later than as of date."));
+}
+
+TEST_F(UnbilledServicesEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
+{
+    try {
+        delete Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("UnbilledServicesBatches"),
+                              {QStringLiteral("QueueID"), QStringLiteral("AsOfDate"), QStringLiteral("UpUntilDate"),
+                               QStringLiteral("PriorToDate"), QStringLiteral("LocationID")},
+                              {7, QDate::currentDate(), QDate::currentDate(), QDate(1900, 1, 1), 99});
+    } catch (const Exception &) {
+    }
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("You are not allowed to access Unbilled Services report at this "
+                                                      "location.")))
+        << Res->Shown[0].toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(QueueRows(7), 0);
+}

@@ -1,0 +1,124 @@
+// The work queue of the unbilled services report over the demo data: the
+// batches call writes the selected fees into the queue, 20 rows a batch or a
+// run per provider, drops the queue it replaces, and the rows go with their
+// unload or with the session; another office without the right is refused.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+
+#include <QDate>
+
+namespace ReceivablesReportsServerTestLocal {
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList BatchNames{"QueueID",         "AsOfDate",  "DateType",   "UpUntilDate", "PriorToDate",
+                             "PayorRange",      "ShowBy",    "ProviderID", "ProviderIndividually",
+                             "QueuePreviousID", "LocationID"};
+
+class ReceivablesReportsServer : public TDemoServerTest
+{
+protected:
+    int Batches(int AQueue, int APrevious = 0, bool AByProvider = false, int ALocation = -1)
+    {
+        const QDate today = QDate::currentDate();
+        const QVariantList values{AQueue, today, 1, today, QDate(1900, 1, 1), 3, "C", -1,
+                                  AByProvider ? "Y" : "N", APrevious, ALocation};
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("UnbilledServicesBatches"), BatchNames, values));
+        EXPECT_EQ(ds->RecordCount(), 1);
+        ds->First();
+        return ds->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger();
+    }
+
+    // A batch's rows as "client amount".
+    QStringList Rows(int AQueue, int ABatch)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("UnbilledServices"),
+                                                       {QStringLiteral("QueueID"), QStringLiteral("BatchID")},
+                                                       {AQueue, ABatch}));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() + u' ' +
+                       ds->FieldByName(QStringLiteral("AMOUNT"))->AsString();
+        return out;
+    }
+
+    int QueueRows(int AQueue)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ?"), {AQueue}).toInt();
+    }
+
+    // Another 29 unbilled fees of Brooks, Harlan, by a second provider.
+    void AddFees()
+    {
+        for (int i = 0; i < 29; ++i) {
+            Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, "
+                                       "SERVICELOCATION_ID, AMOUNT, CHARGED) VALUES (?, 329, date('now', '-3 days'), "
+                                       "222, 1, '10.00', '10.00')"),
+                        {9000 + i});
+            Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                       "(?, 141, '10.00', 'Y')"),
+                        {9000 + i});
+        }
+    }
+};
+
+} // namespace ReceivablesReportsServerTestLocal
+
+using namespace ReceivablesReportsServerTestLocal;
+
+TEST_F(ReceivablesReportsServer, TheQueueHandsOutTheUnbilledFeesInBatches)
+{
+    const int fees = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TRANSACTION_FEE F WHERE F.POSTED = 'Y' AND "
+                                                  "NOT EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.TRANSACTIONFEE_ID = "
+                                                  "F.ID) AND F.AMOUNT <> 0"))
+                         .toInt();
+    ASSERT_GT(fees, 0);
+    ASSERT_LE(fees, 20) << "the demo fits one batch";
+    EXPECT_EQ(Batches(501), 1);
+    const QStringList rows = Rows(501, 1);
+    EXPECT_TRUE(rows.contains(QStringLiteral("Brooks, Harlan 64.25"))) << rows.join('\n').toStdString();
+
+    AddFees();
+    const int all = fees + 29;
+    ASSERT_EQ(Batches(501), (all + 19) / 20) << "20 rows a batch";
+    EXPECT_EQ(Rows(501, 1).size(), 20);
+    qsizetype listed = 0;
+    for (int batch = 1; batch <= (all + 19) / 20; ++batch)
+        listed += Rows(501, batch).size();
+    EXPECT_EQ(listed, all);
+
+    // Providers individually: the second provider's fees are batches of their own.
+    const int byProvider = Batches(502, 501, true);
+    EXPECT_GT(byProvider, (all + 19) / 20);
+    EXPECT_EQ(QueueRows(501), 0) << "the replaced queue is dropped";
+    EXPECT_EQ(QueueRows(502), all);
+}
+
+TEST_F(ReceivablesReportsServer, TheRowsGoWithTheirUnloadOrTheirSession)
+{
+    Batches(601);
+    Batches(602);
+    ASSERT_GT(QueueRows(601), 0);
+    std::unique_ptr<TDataSet> unload(Client->OpenQuery(Report, QStringLiteral("UnbilledServicesUnload"),
+                                                       {QStringLiteral("QueueID")}, {601}));
+    EXPECT_EQ(QueueRows(601), 0);
+    EXPECT_GT(QueueRows(602), 0);
+
+    Server.AdvanceClock((TKalmoraServer::DefaultSessionTimeout + 1) * 60);
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("UnbilledServicesUnload"),
+                                              {QStringLiteral("QueueID")}, {0}));
+    EXPECT_EQ(QueueRows(602), 0) << "an ended session leaves no queue behind";
+}
+
+TEST_F(ReceivablesReportsServer, AnOfficeWithoutTheRightAndAnUnknownParameterAreRefused)
+{
+    EXPECT_ANY_THROW(Batches(701, 0, false, 99));
+    EXPECT_EQ(QueueRows(701), 0);
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("UnbilledServicesBatches"),
+                                              {QStringLiteral("QueueID"), QStringLiteral("AsOfDate"),
+                                               QStringLiteral("UpUntilDate"), QStringLiteral("PriorToDate"),
+                                               QStringLiteral("Colour")},
+                                              {702, QDate::currentDate(), QDate::currentDate(), QDate(1900, 1, 1), 1}));
+    EXPECT_EQ(QueueRows(702), 0);
+}

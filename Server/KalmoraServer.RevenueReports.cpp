@@ -17,6 +17,8 @@
 
 #include <QSqlQuery>
 
+#include <tuple>
+
 namespace KalmoraServerRevenueReportsArea {
 
 using TCall = TKalmoraServer::TCall;
@@ -31,25 +33,9 @@ struct TFilter
     int Provider = -1, Division = -1, Location = -1, Zone = -1, DateType = 2;
 };
 
-QString Day(const TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    if (!d.isValid())
-        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
-    return d.toString(Qt::ISODate);
-}
-
-int Id(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
-}
-
-bool Flag(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
-}
+const auto Day = KalmoraServerAreaHelpers::ParamDay;
+const auto Id = KalmoraServerAreaHelpers::ParamID;
+const auto Flag = KalmoraServerAreaHelpers::ParamYes;
 
 QStringList Names(std::initializer_list<const char *> ANames)
 {
@@ -348,8 +334,8 @@ void Register(TKalmoraServer &server)
 
 // The East Clinic's day before yesterday: Rosa Vance charges $120.00 to the
 // client and $80.00 to a payor, Tomas Lund $45.50 to the client, and the
-// client pays $100.00 in cash. A division of its own keeps these rows out of
-// what the other demo days add up to.
+// client pays $100.00 in cash. A division and a payor of their own keep these
+// rows out of what the other demo days and accounts add up to.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -363,45 +349,47 @@ void LoadDemo(TKalmoraServer &server)
             };
             exec("INSERT INTO DIVISION (DESCRIPTION) VALUES ('East Clinic')");
             const QVariant division = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-            QList<QVariant> providers;
-            for (const auto &[last, first] : {std::pair{"Vance", "Rosa"}, std::pair{"Lund", "Tomas"}}) {
-                exec("INSERT INTO CONTACT (CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, COUNTRY_ID, CITY, "
-                     "DELETED) VALUES ('PR', ?, ?, ?, 2, 'Springfield', 'N')",
-                     {QLatin1String(last), QLatin1String(first), QLatin1String(last) + QStringLiteral(", ") +
-                                                                     QLatin1String(first)});
-                providers << SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-            }
-            exec("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
-                 "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (111, 'Rotator cuff strain', date('now', '-2 "
+            // Record IDs far above those of the other demo rows and of what tests add.
+            const QList<QVariant> providers{70801, 70802};
+            const QVariant payor = 70803, incident = 70811;
+            for (const auto &[id, last, first] : {std::tuple{70801, "Vance", "Rosa"}, std::tuple{70802, "Lund", "Tomas"}})
+                exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, COUNTRY_ID, CITY, "
+                     "DELETED) VALUES (?, 'PR', ?, ?, ?, 2, 'Springfield', 'N')",
+                     {id, QLatin1String(last), QLatin1String(first),
+                      QLatin1String(last) + QStringLiteral(", ") + QLatin1String(first)});
+            exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
+                 "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (?, 111, 'Rotator cuff strain', date('now', '-2 "
                  "days'), ?, ?, 2, 2)",
-                 {providers[0], division});
-            const QVariant incident = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-            const QVariant payor = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PA'"));
+                 {incident, providers[0], division});
+            // A payor of its own: the other demo payors' accounts stay as they were.
+            exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, COUNTRY_ID, CITY, DELETED) "
+                 "VALUES (?, 'PA', 'East Clinic Health Plan', 'East Clinic Health Plan', 2, 'Springfield', 'N')",
+                 {payor});
             const struct
             {
                 const char *Fee;
-                int Provider;
+                int ID, Provider;
                 const char *Client, *Payor;
-            } charges[] = {{"97112", 0, "120.00", "80.00"}, {"97035", 1, "45.50", ""}};
+            } charges[] = {{"97112", 70821, 0, "120.00", "80.00"}, {"97035", 70822, 1, "45.50", ""}};
             for (const auto &c : charges) {
                 const QString total = (Currency::Parse(QString::fromLatin1(c.Client)) +
                                        Currency::Parse(*c.Payor ? QString::fromLatin1(c.Payor) : QStringLiteral("0")))
                                           .ToString();
-                exec("INSERT INTO SERVICE_TRANSACTION (INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, PROVIDER_ID, "
-                     "SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) SELECT ?, date('now', "
-                     "'-2 days'), F.ID, F.DESCRIPTION, ?, 2, 30, 1, 1, 1, ?, ? FROM FEE F WHERE F.CODE = ?",
-                     {incident, providers[c.Provider], total, total, QLatin1String(c.Fee)});
-                const QVariant service = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-                exec("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS) VALUES (?, 111, "
-                     "?, 1, 1)",
-                     {service, QLatin1String(c.Client)});
+                exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                     "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) SELECT ?, ?, "
+                     "date('now', '-2 days'), F.ID, F.DESCRIPTION, ?, 2, 30, 1, 1, 1, ?, ? FROM FEE F WHERE F.CODE = ?",
+                     {c.ID, incident, providers[c.Provider], total, total, QLatin1String(c.Fee)});
+                const QVariant service = c.ID;
+                exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS) VALUES (?, ?, "
+                     "111, ?, 1, 1)",
+                     {c.ID * 10, service, QLatin1String(c.Client)});
                 if (*c.Payor)
-                    exec("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS) VALUES (?, ?, "
-                         "?, 0, 0)",
-                         {service, payor, QLatin1String(c.Payor)});
+                    exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS) VALUES (?, "
+                         "?, ?, ?, 0, 0)",
+                         {c.ID * 10 + 1, service, payor, QLatin1String(c.Payor)});
             }
-            exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
-                 "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, COMMITTED) VALUES (111, ?, 111, 2, date('now', '-2 days'), "
+            exec("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                 "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, COMMITTED) VALUES (70831, 111, ?, 111, 2, date('now', '-2 days'), "
                  "(SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'), '100.00', 'Cash at the desk', 'Y')",
                  {incident});
         } catch (...) {

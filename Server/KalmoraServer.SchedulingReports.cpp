@@ -42,25 +42,9 @@ struct TOptions
     int Provider = -1, ProviderKind = 1, Division = -1, Location = -1;
 };
 
-QString Day(const TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    if (!d.isValid())
-        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
-    return d.toString(Qt::ISODate);
-}
-
-int Id(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
-}
-
-bool Flag(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
-}
+const auto Day = KalmoraServerAreaHelpers::ParamDay;
+const auto Id = KalmoraServerAreaHelpers::ParamID;
+const auto Flag = KalmoraServerAreaHelpers::ParamYes;
 
 TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
 {

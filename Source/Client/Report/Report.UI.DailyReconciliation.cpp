@@ -5,6 +5,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.DailyReconciliation.h"
+#include "Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 
@@ -23,36 +24,7 @@ namespace ReportUIDailyReconciliationLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraDailyReconciliationReportModule> Registrar;
 
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
-}
-
-QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
-{
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
-}
-
-// A check box or radio button of a group: the field it fills, its name and caption.
-template <class TButton>
-struct TButtonRow
-{
-    TButton **Field;
-    const char *Name, *Caption;
-};
-
-template <class TButton>
-void AddButtons(QVBoxLayout *ARows, std::initializer_list<TButtonRow<TButton>> AButtons)
-{
-    for (const TButtonRow<TButton> &row : AButtons) {
-        *row.Field = Named(new TButton(QLatin1String(row.Caption)), row.Name);
-        ARows->addWidget(*row.Field);
-    }
-}
+using namespace KalmoraReportControls;
 
 } // namespace ReportUIDailyReconciliationLocal
 

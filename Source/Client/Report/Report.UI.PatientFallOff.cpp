@@ -4,6 +4,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.PatientFallOff.h"
+#include "Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 
@@ -22,41 +23,7 @@ const QString NoProvider = QStringLiteral("<NO PROVIDER>=0");
 
 const TKalmoraModuleRegistrar<TKalmoraPatientFallOffReportModule> Registrar;
 
-template <class T>
-T *Named(T *AControl, const char *AName)
-{
-    AControl->setObjectName(QLatin1String(AName));
-    return AControl;
-}
-
-// A caption bound to its input.
-QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
-{
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
-}
-
-// A captioned group of check boxes or radio buttons, one a line: the field
-// it fills, its name and its caption.
-template <class TButton>
-struct TButtonRow
-{
-    TButton **Field;
-    const char *Name, *Caption;
-};
-
-template <class TButton>
-QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow<TButton>> ARows)
-{
-    auto *group = new QGroupBox(ACaption);
-    auto *rows = new QVBoxLayout(group);
-    for (const TButtonRow<TButton> &row : ARows) {
-        *row.Field = Named(new TButton(QLatin1String(row.Caption)), row.Name);
-        rows->addWidget(*row.Field);
-    }
-    return group;
-}
+using namespace KalmoraReportControls;
 
 int NoProviderIndex(const TKComboBox *ACombo)
 {

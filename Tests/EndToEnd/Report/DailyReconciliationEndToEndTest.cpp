@@ -3,6 +3,7 @@
 // for the East Clinic's day before yesterday it prints what that day earned
 // and collected, each provider on pages of his own when asked; the saved
 // options come back as they were written.
+#include "../../Platform/Reporting/ReportTestSupport.h"
 #include "ClientEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraReportOptionDialog.h"
@@ -24,14 +25,6 @@
 #include <gtest/gtest.h>
 
 namespace DailyReconciliationEndToEndTestLocal {
-
-QString PdfText(const QString &AFile)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
 
 class DailyReconciliationEndToEnd : public TClientEndToEnd
 {
@@ -71,7 +64,7 @@ protected:
         AForm->actPreview->trigger();
         EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
         const QString pdf = Dir.filePath(AName);
-        return AForm->MainReport()->ExportPDFFile(pdf, false) ? PdfText(pdf) : QString();
+        return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportTestSupport::PdfPages(pdf, true).join(u'\f') : QString();
     }
 };
 

@@ -91,6 +91,28 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
     }
 }
 
+// Report parameters: a day as ISO text (an error when missing), an ID (-1
+// when not sent) and a "Y"/"N" switch (off when not sent).
+inline QString ParamDay(const TKalmoraServer::TCall &call, const QString &AName)
+{
+    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
+    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                                     : VarToDateTime(v).date();
+    if (!d.isValid())
+        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
+    return d.toString(Qt::ISODate);
+}
+
+inline int ParamID(const TKalmoraServer::TCall &call, const QString &AName)
+{
+    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
+}
+
+inline bool ParamYes(const TKalmoraServer::TCall &call, const QString &AName)
+{
+    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
+}
+
 inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &AName, int AIndex)
 {
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);

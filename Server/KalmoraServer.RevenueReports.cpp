@@ -1,0 +1,409 @@
+// The revenue and reconciliation reports of the development server: the
+// revenue summary by fee, provider attendance, payments by method, new and
+// discharged incidents, clients with a balance, the billing reconciliation
+// (attended appointments without a charge or without a visit count) and
+// time discrepancies between the book and the charges. Every query takes
+// the period, the provider, division, location and zone filters and is
+// refused without the access right of the asking report ("ActionID").
+// Its demo needs clients, fees, payors and payment methods, so this unit
+// registers after their units (areas register in link order).
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "Currency.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+#include <tuple>
+
+namespace KalmoraServerRevenueReportsArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+// The filters every query of this unit shares.
+struct TFilter
+{
+    QString Start, End;
+    int Provider = -1, Division = -1, Location = -1, Zone = -1, DateType = 2;
+};
+
+const auto Day = KalmoraServerAreaHelpers::ParamDay;
+const auto Id = KalmoraServerAreaHelpers::ParamID;
+const auto Flag = KalmoraServerAreaHelpers::ParamYes;
+
+QStringList Names(std::initializer_list<const char *> ANames)
+{
+    QStringList names;
+    for (const char *name : ANames)
+        names << QLatin1String(name);
+    return names;
+}
+
+// The parameter names shared by most functions: period, filters and the caller.
+const QStringList Common = Names({"StartDate", "EndDate", "ProviderID", "DivisionID", "LocationID", "ZoneID",
+                                  "ActionID", "UserID"});
+
+TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList &AParams)
+{
+    CheckParams(call, AParams);
+    TFilter f;
+    f.Start = Day(call, QStringLiteral("StartDate"));
+    f.End = Day(call, QStringLiteral("EndDate"));
+    f.Provider = Id(call, QStringLiteral("ProviderID"));
+    f.Division = Id(call, QStringLiteral("DivisionID"));
+    f.Location = Id(call, QStringLiteral("LocationID"));
+    f.Zone = Id(call, QStringLiteral("ZoneID"));
+    if (call.HasParam(QStringLiteral("DateType")))
+        f.DateType = Id(call, QStringLiteral("DateType"));
+    const int action = Id(call, QStringLiteral("ActionID"));
+    if (!server.HasRight(call.Session, {action}, 0x8000, f.Location > 0 ? f.Location : 0))
+        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+    return f;
+}
+
+// The conditions on an incident I (division), its client's contact C (zone)
+// and a location column.
+QStringList Where(const TFilter &f, const QString &ALocation)
+{
+    QStringList where;
+    if (f.Division > 0)
+        where << QStringLiteral("I.DIVISION_ID = %1").arg(f.Division);
+    if (f.Location > 0)
+        where << QStringLiteral("%1 = %2").arg(ALocation).arg(f.Location);
+    if (f.Zone > 0)
+        where << QStringLiteral("C.ZONE_ID = %1").arg(f.Zone);
+    return where;
+}
+
+QString Conditions(QStringList AWhere)
+{
+    AWhere.removeAll(QString());
+    return AWhere.isEmpty() ? QStringLiteral("1 = 1") : AWhere.join(QStringLiteral(" AND "));
+}
+
+QString Name(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
+        .arg(AAlias);
+}
+
+// One row per charge of the period that passes the filters: the charge, its
+// client and payor shares, its fee and provider.
+QString Charges(const TFilter &f, bool AProducts)
+{
+    QStringList where = Where(f, QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"));
+    where << QStringLiteral("T.SERVICE_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End);
+    if (f.Provider > 0)
+        where << QStringLiteral("T.PROVIDER_ID = %1").arg(f.Provider);
+    if (!AProducts)
+        where << QStringLiteral("COALESCE(F.IS_PRODUCT, 'N') <> 'Y'");
+    return QStringLiteral(
+               "SELECT T.ID, T.SERVICE_DATE, T.PROVIDER_ID, T.INCIDENT_ID, I.CLIENT_ID, F.CODE AS FEE_CODE, "
+               "COALESCE(F.DESCRIPTION, T.DESCRIPTION) AS FEE_DESCRIPTION, COALESCE(T.UNITS, 0) AS UNITS, "
+               "COALESCE(T.VISITS, 0) AS VISITS, COALESCE(T.DURATION, 0) AS DURATION, "
+               "COALESCE((SELECT SUM(TF.AMOUNT) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
+               "TF.PARTY_ID = I.CLIENT_ID), 0) AS CLIENT_AMOUNT, "
+               "COALESCE((SELECT SUM(TF.AMOUNT) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
+               "TF.PARTY_ID <> I.CLIENT_ID), 0) AS PAYOR_AMOUNT "
+               "FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = "
+               "I.CLIENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE %1")
+        .arg(Conditions(where));
+}
+
+TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QVariantList &ABinds = {})
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call,
+                                 Common + Names({"IncludeProducts", "UsePredictiveValues", "UseActualFeeCode"}));
+    return Answer(server, call,
+                  QStringLiteral(
+                      "SELECT FEE_CODE, FEE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, 0, AMOUNT, "
+                      "FEE_ITEMS, CASE WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) "
+                      "OVER (), 2) END, SUM(I_QUANTITY) OVER (), (SELECT COUNT(DISTINCT X.CLIENT_ID) FROM (%1) X), "
+                      "SUM(U_QUANTITY) OVER (), SUM(V_QUANTITY) OVER (), SUM(FEE_ITEMS) OVER (), SUM(DURATION) OVER "
+                      "(), 0, SUM(CLIENT_AMOUNT) OVER (), SUM(PAYOR_AMOUNT) OVER () FROM (SELECT FEE_CODE, "
+                      "FEE_DESCRIPTION, SUM(UNITS) AS U_QUANTITY, SUM(VISITS) AS V_QUANTITY, COUNT(DISTINCT "
+                      "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(CLIENT_AMOUNT + PAYOR_AMOUNT) AS "
+                      "AMOUNT, COUNT(*) AS FEE_ITEMS, SUM(CLIENT_AMOUNT) AS CLIENT_AMOUNT, SUM(PAYOR_AMOUNT) AS "
+                      "PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, FEE_DESCRIPTION) ORDER BY FEE_CODE")
+                      .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")))));
+}
+
+// The date of an incident the referral counts by: 1 referral, 2 contact, 3 assessment.
+QString ReferralDate(int ADateType)
+{
+    return ADateType == 1 ? QStringLiteral("I.REFERRAL_DATE")
+                          : ADateType == 3 ? QStringLiteral("I.ASSESSMENT_DATE") : QStringLiteral("I.CONTACT_DATE");
+}
+
+TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call,
+                                 Common + Names({"DateType", "ExcludeAdjustments", "IncludeRoomEquip", "IncludeProducts",
+                                                 "UsePredictiveValues", "RebookNotCancel"}));
+    const bool rebookNotCancel = Flag(call, QStringLiteral("RebookNotCancel"));
+    const QString appointments =
+        QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID LEFT JOIN INCIDENT "
+                       "I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID WHERE R.PROVIDER_ID = P.ID "
+                       "AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE BETWEEN '%1' AND '%2' AND %3 AND "
+                       "A.STATUS IN (%4))")
+            .arg(f.Start, f.End, Conditions(Where(f, QStringLiteral("A.LOCATION_ID"))));
+    const QString incidents = QStringLiteral("(SELECT COUNT(*) FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                                             "WHERE I.PRIMARY_PROVIDERID = P.ID AND %1 BETWEEN '%2' AND '%3' AND %4)");
+    const QString incidentWhere = Conditions(Where(f, QStringLiteral("I.SERVICELOCATION_ID")));
+    const QString revenue = QStringLiteral("(SELECT SUM(X.CLIENT_AMOUNT + X.PAYOR_AMOUNT) FROM (%1) X WHERE "
+                                           "X.PROVIDER_ID = P.ID)")
+                                .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts"))));
+    const QString columns =
+        QStringLiteral("%1 AS PROVIDER_NAME, %2 AS NEW_NUMBER, %3 AS DISCHARED_NUMBER, %4 AS ATTEND_NUMBER, "
+                       "COALESCE(%5, 0) AS REVENUE_AMOUNT, 0 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
+                       "THERAPIST_CANCELLED_NUMBER, %8 AS NOSHOW_NUMBER, %9 AS REBOOK_NUMBER, %10 AS HOLD_NUMBER, %11 "
+                       "AS PENDING_NUMBER")
+            .arg(Name(QStringLiteral("P")), incidents.arg(ReferralDate(f.DateType), f.Start, f.End, incidentWhere),
+                 incidents.arg(QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, incidentWhere),
+                 appointments.arg(QStringLiteral("'A', 'C'")), revenue,
+                 appointments.arg(rebookNotCancel ? QStringLiteral("'X'") : QStringLiteral("'X', 'R'")),
+                 appointments.arg(QStringLiteral("'T'")), appointments.arg(QStringLiteral("'N'")))
+            .arg(appointments.arg(QStringLiteral("'R'")), appointments.arg(QStringLiteral("'H'")),
+                 appointments.arg(QStringLiteral("'P'")));
+    return Answer(server, call,
+                  QStringLiteral("SELECT * FROM (SELECT %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= 0 OR "
+                                 "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + "
+                                 "CLIENT_CANCELLED_NUMBER + THERAPIST_CANCELLED_NUMBER + NOSHOW_NUMBER + REBOOK_NUMBER + "
+                                 "HOLD_NUMBER + PENDING_NUMBER <> 0 ORDER BY PROVIDER_NAME COLLATE NOCASE")
+                      .arg(columns)
+                      .arg(f.Provider));
+}
+
+TSOAReply PaymentJournalSummaryByMethod(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(
+        server, call,
+        Common + Names({"DateType", "StartFrom", "EndTo", "PayorRange", "PaymentMethodStyleID", "ShowDeletedPayments",
+                        "ShowUserAndStamp", "ShowReversalsOnly", "PaymentDesc", "PayorID", "ClientID",
+                        "LedgerAccountID", "PaymentMethodID", "CollectionStatusID", "NetworkID", "SecurityUserID"}));
+    QStringList where = Where(f, QStringLiteral("H.LOCATION_ID"));
+    where << QStringLiteral("H.PAYMENT_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End)
+          << QStringLiteral("COALESCE(H.VOIDED, 'N') <> 'Y'");
+    if (f.Provider > 0)
+        where << QStringLiteral("I.PRIMARY_PROVIDERID = %1").arg(f.Provider);
+    for (const char *id : {"PayorID", "ClientID", "PaymentMethodID"})
+        if (Id(call, QLatin1String(id)) > 0)
+            where << QStringLiteral("H.%1 = %2")
+                         .arg(QLatin1String(id) == QLatin1String("PayorID")    ? QStringLiteral("PARTY_ID")
+                              : QLatin1String(id) == QLatin1String("ClientID") ? QStringLiteral("CLIENT_ID")
+                                                                               : QStringLiteral("PAYMENTMETHOD_ID"))
+                         .arg(Id(call, QLatin1String(id)));
+    return Answer(server, call,
+                  QStringLiteral(
+                      "SELECT COALESCE(M.DESCRIPTION, 'Other') AS PAYMENT_METHOD, COALESCE(L.DESCRIPTION, '') AS "
+                      "LEDGER_ACCOUNT, COUNT(*) AS QUANTITY, SUM(CASE WHEN COALESCE(H.PARTY_ID, H.CLIENT_ID) = "
+                      "H.CLIENT_ID THEN H.AMOUNT ELSE 0 END) AS CLIENT_CHARGE, SUM(CASE WHEN COALESCE(H.PARTY_ID, "
+                      "H.CLIENT_ID) <> H.CLIENT_ID THEN H.AMOUNT ELSE 0 END) AS PAYOR_CHARGE, SUM(H.AMOUNT) AS "
+                      "AMOUNT, SUM(CASE WHEN COALESCE(H.WRITE_OFF, 'N') = 'Y' THEN 0 ELSE H.AMOUNT END) AS "
+                      "PAYMENT_AMOUNT, SUM(CASE WHEN COALESCE(H.WRITE_OFF, 'N') = 'Y' THEN H.AMOUNT ELSE 0 END) AS "
+                      "ADJUSTMENT_AMOUNT FROM PAYMENT_HEADER H LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID "
+                      "LEFT JOIN LEDGERACCOUNT L ON L.ID = M.LEDGERACCOUNT_ID LEFT JOIN INCIDENT I ON I.ID = "
+                      "H.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID WHERE %1 GROUP BY 1, 2 ORDER BY 1")
+                      .arg(Conditions(where)));
+}
+
+TSOAReply ActivityDetail(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call, Common + Names({"DateType"}));
+    QStringList where = Where(f, QStringLiteral("I.SERVICELOCATION_ID"));
+    if (f.Provider > 0)
+        where << QStringLiteral("I.PRIMARY_PROVIDERID = %1").arg(f.Provider);
+    const QString part = QStringLiteral("SELECT %1 AS GROUP_ID, %2 AS CLIENT_NAME, CL.FILE_NUMBER, DV.DESCRIPTION AS "
+                                        "DIVISION_NAME, %3 AS REFERRAL_SOURCE, '' AS DISCHARGE_STATUS, 1 AS COUNT_FLAG "
+                                        "FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
+                                        "I.CLIENT_ID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT RS "
+                                        "ON RS.ID = I.REFERRALSOURCE_ID WHERE %4 BETWEEN '%5' AND '%6' AND %7");
+    const QString source = QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME, '')").arg(Name(QStringLiteral("RS")));
+    return Answer(server, call,
+                  part.arg(QStringLiteral("1"), Name(QStringLiteral("C")), source, ReferralDate(f.DateType), f.Start, f.End,
+                           Conditions(where)) +
+                      QStringLiteral(" UNION ALL ") +
+                      part.arg(QStringLiteral("2"), Name(QStringLiteral("C")), source,
+                               QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, Conditions(where)) +
+                      QStringLiteral(" ORDER BY 1, 2 COLLATE NOCASE"));
+}
+
+TSOAReply ClientsWithBalance(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call, Common);
+    return Answer(server, call,
+                  QStringLiteral(
+                      "SELECT CLIENT_ID, CLIENT_NAME, INCIDENT_DESCRIPTION, BALANCE_DUE FROM (SELECT I.CLIENT_ID, %1 "
+                      "AS CLIENT_NAME, I.DESCRIPTION AS INCIDENT_DESCRIPTION, (SELECT COALESCE(SUM(TF.AMOUNT), 0) - "
+                      "COALESCE((SELECT SUM(P.AMOUNT) FROM PAYMENT P JOIN TRANSACTION_FEE TF2 ON TF2.ID = "
+                      "P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T2 ON T2.ID = TF2.TRANSACTION_ID WHERE "
+                      "T2.INCIDENT_ID = I.ID AND TF2.PARTY_ID = I.CLIENT_ID AND COALESCE(P.DELETED, 'N') <> 'Y'), 0) "
+                      "FROM TRANSACTION_FEE TF JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE "
+                      "T.INCIDENT_ID = I.ID AND TF.PARTY_ID = I.CLIENT_ID) AS BALANCE_DUE FROM INCIDENT I JOIN "
+                      "CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID IN (SELECT X.INCIDENT_ID FROM (%2) X)) WHERE "
+                      "BALANCE_DUE > 0 ORDER BY CLIENT_NAME COLLATE NOCASE")
+                      .arg(Name(QStringLiteral("C")), Charges(f, true)));
+}
+
+// Attended appointments of the period that pass the filters, with the
+// charges of their client on their day.
+QString AttendedVisits(const TFilter &f)
+{
+    QStringList where = Where(f, QStringLiteral("A.LOCATION_ID"));
+    where << QStringLiteral("A.APPOINTMENT_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End)
+          << QStringLiteral("A.STATUS IN ('A', 'C') AND COALESCE(A.DELETED, 'N') <> 'Y' AND A.CLIENT_ID > 0");
+    if (f.Provider > 0)
+        where << QStringLiteral("R.PROVIDER_ID = %1").arg(f.Provider);
+    return QStringLiteral(
+               "SELECT A.ID, A.APPOINTMENT_DATE, A.CLIENT_ID, A.DURATION, R.PROVIDER_ID, I.DESCRIPTION AS "
+               "INCIDENT_DESCRIPTION, %1 AS CLIENT_NAME, %2 AS PROVIDER_NAME, L.COMPANY_NAME AS TREATMENT_LOCATION, "
+               "(SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID WHERE "
+               "TI.CLIENT_ID = A.CLIENT_ID AND T.SERVICE_DATE = A.APPOINTMENT_DATE) AS CHARGES, (SELECT COUNT(*) FROM "
+               "SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID WHERE TI.CLIENT_ID = A.CLIENT_ID AND "
+               "T.SERVICE_DATE = A.APPOINTMENT_DATE AND T.PROVIDER_ID = R.PROVIDER_ID) AS OWN_CHARGES, (SELECT "
+               "SUM(COALESCE(T.VISITS, 0)) FROM SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID WHERE "
+               "TI.CLIENT_ID = A.CLIENT_ID AND T.SERVICE_DATE = A.APPOINTMENT_DATE) AS VISITS, (SELECT "
+               "SUM(COALESCE(T.DURATION, 0)) FROM SERVICE_TRANSACTION T JOIN INCIDENT TI ON TI.ID = T.INCIDENT_ID "
+               "WHERE TI.CLIENT_ID = A.CLIENT_ID AND T.SERVICE_DATE = A.APPOINTMENT_DATE) AS BILLED FROM APPOINTMENT A "
+               "JOIN RESOURCE R ON R.ID = A.RESOURCE_ID JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN CONTACT P ON "
+               "P.ID = R.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT L ON L.ID = "
+               "A.LOCATION_ID WHERE %3")
+        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("P")), Conditions(where));
+}
+
+TSOAReply BillingReconciliation(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call, Common + Names({"ShowNoMatched", "NoMissingVisitCounts"}));
+    // A missing treatment: no charge that day (or none by the booked provider
+    // when asked); a missing visit count: charges without a visit.
+    QString missing = QStringLiteral("V.CHARGES = 0");
+    if (Flag(call, QStringLiteral("ShowNoMatched")))
+        missing = QStringLiteral("V.OWN_CHARGES = 0");
+    const QString visits = Flag(call, QStringLiteral("NoMissingVisitCounts"))
+                               ? QStringLiteral("0")
+                               : QStringLiteral("V.CHARGES > 0 AND COALESCE(V.VISITS, 0) = 0");
+    return Answer(server, call,
+                  QStringLiteral("SELECT V.CLIENT_NAME, V.APPOINTMENT_DATE, V.PROVIDER_NAME, V.INCIDENT_DESCRIPTION, "
+                                 "CASE WHEN %2 THEN 'N' ELSE 'Y' END AS NO_VISIT, V.TREATMENT_LOCATION FROM (%1) V WHERE "
+                                 "(%2) OR (%3) ORDER BY V.APPOINTMENT_DATE, V.CLIENT_NAME COLLATE NOCASE")
+                      .arg(AttendedVisits(f), missing, visits));
+}
+
+TSOAReply TimeDiscrepancies(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call, Common);
+    return Answer(server, call,
+                  QStringLiteral("SELECT V.CLIENT_ID, V.CLIENT_NAME, V.INCIDENT_DESCRIPTION, V.PROVIDER_NAME AS "
+                                 "PROVIDER_NAMES, V.APPOINTMENT_DATE AS SERVICE_DATE, V.DURATION AS SCHEDULED_TIME, "
+                                 "V.BILLED AS BILLED_TIME, V.BILLED - V.DURATION AS DISCREPANCY FROM (%1) V WHERE "
+                                 "V.CHARGES > 0 AND COALESCE(V.BILLED, 0) <> COALESCE(V.DURATION, 0) ORDER BY "
+                                 "V.APPOINTMENT_DATE, V.CLIENT_NAME COLLATE NOCASE")
+                      .arg(AttendedVisits(f)));
+}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+                                                           {Report, "RevenueSummary", RevenueSummary},
+                                                           {Report, "ProviderAttnSummary", ProviderAttnSummary},
+                                                           {Report, "PaymentJournalSummaryByMethod",
+                                                            PaymentJournalSummaryByMethod},
+                                                           {Report, "ActivityDetail", ActivityDetail},
+                                                           {Report, "ClientsWithBalance", ClientsWithBalance},
+                                                           {Report, "BillingReconciliation", BillingReconciliation},
+                                                           {Report, "TimeDiscrepancies", TimeDiscrepancies},
+                                                       });
+}
+
+
+// The East Clinic's day before yesterday: Rosa Vance charges $120.00 to the
+// client and $80.00 to a payor, Tomas Lund $45.50 to the client, and the
+// client pays $100.00 in cash. A division and a payor of their own keep these
+// rows out of what the other demo days and accounts add up to.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID = 111")).toInt() == 0 ||
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIVISION WHERE DESCRIPTION = 'East Clinic'")).toInt() > 0)
+            return;
+        db.transaction();
+        try {
+            const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
+                return SQLExec(db, QLatin1String(ASql), ABinds);
+            };
+            exec("INSERT INTO DIVISION (DESCRIPTION) VALUES ('East Clinic')");
+            const QVariant division = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+            // Record IDs far above those of the other demo rows and of what tests add.
+            const QList<QVariant> providers{70801, 70802};
+            const QVariant payor = 70803, incident = 70811;
+            for (const auto &[id, last, first] : {std::tuple{70801, "Vance", "Rosa"}, std::tuple{70802, "Lund", "Tomas"}})
+                exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, COUNTRY_ID, CITY, "
+                     "DELETED) VALUES (?, 'PR', ?, ?, ?, 2, 'Springfield', 'N')",
+                     {id, QLatin1String(last), QLatin1String(first),
+                      QLatin1String(last) + QStringLiteral(", ") + QLatin1String(first)});
+            exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
+                 "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (?, 111, 'Rotator cuff strain', date('now', '-2 "
+                 "days'), ?, ?, 2, 2)",
+                 {incident, providers[0], division});
+            // A payor of its own: the other demo payors' accounts stay as they were.
+            exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, COUNTRY_ID, CITY, DELETED) "
+                 "VALUES (?, 'PA', 'East Clinic Health Plan', 'East Clinic Health Plan', 2, 'Springfield', 'N')",
+                 {payor});
+            const struct
+            {
+                const char *Fee;
+                int ID, Provider;
+                const char *Client, *Payor;
+            } charges[] = {{"97112", 70821, 0, "120.00", "80.00"}, {"97035", 70822, 1, "45.50", ""}};
+            for (const auto &c : charges) {
+                const QString total = (Currency::Parse(QString::fromLatin1(c.Client)) +
+                                       Currency::Parse(*c.Payor ? QString::fromLatin1(c.Payor) : QStringLiteral("0")))
+                                          .ToString();
+                exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                     "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) SELECT ?, ?, "
+                     "date('now', '-2 days'), F.ID, F.DESCRIPTION, ?, 2, 30, 1, 1, 1, ?, ? FROM FEE F WHERE F.CODE = ?",
+                     {c.ID, incident, providers[c.Provider], total, total, QLatin1String(c.Fee)});
+                const QVariant service = c.ID;
+                exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS) VALUES (?, ?, "
+                     "111, ?, 1, 1)",
+                     {c.ID * 10, service, QLatin1String(c.Client)});
+                if (*c.Payor)
+                    exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS) VALUES (?, "
+                         "?, ?, ?, 0, 0)",
+                         {c.ID * 10 + 1, service, payor, QLatin1String(c.Payor)});
+            }
+            exec("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                 "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, COMMITTED) VALUES (70831, 111, ?, 111, 2, date('now', '-2 days'), "
+                 "(SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'), '100.00', 'Cash at the desk', 'Y')",
+                 {incident});
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerRevenueReportsArea
+
+namespace {
+const TKalmoraServerAreaRegistrar RevenueReportsArea({"RevenueReports", nullptr,
+                                                    KalmoraServerRevenueReportsArea::Register,
+                                                    KalmoraServerRevenueReportsArea::LoadDemo});
+} // namespace

@@ -1,0 +1,64 @@
+// Daily reconciliation: for a period (by default one day) what the clinic
+// earned, saw, collected and billed, side by side: the revenue summary,
+// provider attendance, payments by method, new and discharged incidents,
+// clients with a balance, the billing reconciliation and, on request, time
+// discrepancies; for one provider, all, or each provider in a batch of its own.
+#pragma once
+
+#include "KalmoraCustomReport.h"
+#include "StringList.h"
+
+#include <QDate>
+
+class TKalmoraCustomDailyReconciliationReport : public TKalmoraCustomReport
+{
+public:
+    explicit TKalmoraCustomDailyReconciliationReport(QObject *AOwner = nullptr);
+
+    QDate StartDate;
+    QDate EndDate;
+    int DateType = 0; // referrals by: 1 referral date, 2 contact date, 3 assessment date
+    bool IncludeRoomEquip = false;
+    bool IncludeProducts = false;
+    bool NoMissingVisitCounts = false;
+    bool UsePredictiveValues = false;
+    bool RebookNotCancel = false;
+    bool EnableTmeChecking = false;
+    bool ShowNotMatched = false;
+    bool UseActualFeeCode = false;
+    bool ProviderIndividually = false;
+    int ProviderID = 0; // -1 all
+    QString ProviderName;
+    int DivisionID = 0;
+    QString DivisionName;
+    int LocationID = 0;
+    QString LocationName;
+    int ZoneID = 0;
+    QString ZoneName;
+
+    // The provider lines of a per-provider run ("name=ID"), refilled by BeforePrepare.
+    const TStringList &ProviderList() const { return FProviderList; }
+    bool PerProviderRun() const { return ProviderIndividually && ProviderID == -1; }
+
+    bool BeforePrepare() override;
+    bool PrepareDatasets(int ABatchIndex) override;
+    bool WriteOptions(QDomElement &Node) override;
+    int ReportID() override;
+    QString ReportName(int BatchIndex) override;
+
+private:
+    TStringList FProviderList;
+
+    // The batch's provider: its ID and the header's description.
+    std::pair<int, QString> BatchProvider(int ABatchIndex) const;
+    void AddHeaderParams(const QString &AProvider);
+    // Opens one query and registers it; answers whether it has a row.
+    bool AddQuery(const QString &ADataSet, const QString &AFunc, const QStringList &ANames,
+                  const QVariantList &AValues);
+};
+
+class TKalmoraDailyReconciliationReport : public TKalmoraCustomDailyReconciliationReport
+{
+public:
+    using TKalmoraCustomDailyReconciliationReport::TKalmoraCustomDailyReconciliationReport;
+};

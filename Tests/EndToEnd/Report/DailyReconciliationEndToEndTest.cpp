@@ -1,0 +1,194 @@
+// The daily reconciliation as a new user meets it against the demo server:
+// opened from the Reports menu's Operations group, it starts on today; run
+// for the East Clinic's day before yesterday it prints what that day earned
+// and collected, each provider on pages of his own when asked; the saved
+// options come back as they were written.
+#include "../../Platform/Reporting/ReportTestSupport.h"
+#include "ClientEndToEnd.h"
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraReportOptionDialog.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.DailyReconciliation.h"
+#include "Report.UI.DailyReconciliation.h"
+#include "ReportPreview.h"
+#include "Variants.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QDomDocument>
+#include <QProcess>
+#include <QRadioButton>
+#include <QRegularExpression>
+#include <QTest>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace DailyReconciliationEndToEndTestLocal {
+
+class DailyReconciliationEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
+                               TKalmoraPrinterInfo p;
+                               p.Name = QStringLiteral("Front Desk");
+                               p.IsDefault = true;
+                               return QList<TKalmoraPrinterInfo>{p};
+                           })};
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+
+    TKalmoraDailyReconciliationReportModuleForm *OpenForEastClinic()
+    {
+        auto *form = OpenFromMenu<TKalmoraDailyReconciliationReportModuleForm>(
+            "M_408", "REPORTS", "Operations", "Daily Reconciliation Report...");
+        if (!form)
+            return nullptr;
+        const QDate day = QDate::currentDate().addDays(-2);
+        form->edtStartDate->SetAsDate(day);
+        form->edtEndDate->SetAsDate(day);
+        for (int i = 0; i < form->cbxDivision->Items()->Count(); ++i)
+            if (form->cbxDivision->Items()->Names(i) == QStringLiteral("East Clinic"))
+                form->cbxDivision->SetItemIndex(i);
+        form->cbxLocation->SetAsInteger(-1);
+        return form;
+    }
+
+    QString Preview(TKalmoraDailyReconciliationReportModuleForm *AForm, const QString &AName)
+    {
+        AForm->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+        const QString pdf = Dir.filePath(AName);
+        return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportTestSupport::PdfPages(pdf, true).join(u'\f') : QString();
+    }
+};
+
+} // namespace DailyReconciliationEndToEndTestLocal
+
+using DailyReconciliationEndToEndTestLocal::DailyReconciliationEndToEnd;
+
+TEST_F(DailyReconciliationEndToEnd, PrintsWhatTheEastClinicEarnedAndCollectedThatDay)
+{
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Daily Reconciliation Options"));
+    EXPECT_EQ(form->cbxProvider->AsText(), QStringLiteral("<All Providers>"));
+    EXPECT_TRUE(form->rbxShowByContactDate->isChecked());
+    EXPECT_TRUE(form->chkIncludeProducts->isChecked());
+    EXPECT_EQ(form->cbxDivision->AsText(), QStringLiteral("East Clinic"));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("daily-reconciliation-options.png")));
+
+    const QString text = Preview(form, QStringLiteral("day.pdf"));
+    ASSERT_TRUE(form->MainReport()->PreviewForm());
+    EXPECT_EQ(form->MainReport()->BatchCount(), 1);
+    const auto line = [&text](const QString &ACaption) {
+        for (const QString &l : text.split(u'\n'))
+            if (l.contains(ACaption))
+                return l.simplified();
+        return QString();
+    };
+    EXPECT_TRUE(line(QStringLiteral("Client charges")).endsWith(QStringLiteral("165.50"))) << text.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("Payor charges")).endsWith(QStringLiteral("80.00"))) << text.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("Total revenue")).endsWith(QStringLiteral("245.50"))) << text.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("Total collected")).endsWith(QStringLiteral("100.00"))) << text.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("Vance, Rosa")).endsWith(QStringLiteral("200.00"))) << text.toStdString();
+    EXPECT_TRUE(line(QStringLiteral("Lund, Tomas")).endsWith(QStringLiteral("45.50"))) << text.toStdString();
+    // The client still owes what the cash did not cover of his share.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Kowalski, Adam +Rotator[^\n]* \\$?165\\.50\n"))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Time Discrepancies"))) << "time checking is off";
+    EXPECT_TRUE(text.contains(QStringLiteral("Division: East Clinic"))) << text.toStdString();
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(QStringLiteral("day.pdf")),
+                           QDir(shots).filePath(QStringLiteral("daily-reconciliation-preview"))});
+
+    form->actPrint->trigger();
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk)) << "printing closes the screen";
+}
+
+TEST_F(DailyReconciliationEndToEnd, IndividuallyGivesABatchPerProviderAndPagesOnlyForThoseWithData)
+{
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->chkProviderIndividually->isEnabled());
+    form->chkProviderIndividually->setChecked(true);
+    const QString text = Preview(form, QStringLiteral("each.pdf"));
+    const QStringList providers = VarToLines(
+        Res->CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Providers"), {}));
+    ASSERT_GE(providers.size(), 3);
+    EXPECT_EQ(form->MainReport()->BatchCount(), providers.size());
+    EXPECT_EQ(text.count(QStringLiteral("Daily Reconciliation Report")), 2) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Provider: Vance, Rosa"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Provider: Lund, Tomas"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("All Providers"))) << text.toStdString();
+
+    // A single provider chosen is a single batch, the check box notwithstanding.
+    form->cbxProvider->DropDown();
+    TKComboBoxDropDownList *list = form->cbxProvider->DropDownList();
+    ASSERT_TRUE(list);
+    QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(1).center());
+    ASSERT_NE(form->cbxProvider->AsInteger(), -1);
+    EXPECT_FALSE(form->chkProviderIndividually->isEnabled());
+    Preview(form, QStringLiteral("one.pdf"));
+    EXPECT_EQ(form->MainReport()->BatchCount(), 1);
+}
+
+TEST_F(DailyReconciliationEndToEnd, SavedOptionsComeBackAndAnUnknownReferralDateMeansTheAssessmentDate)
+{
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    form->rbxShowByAssessmentDate->setChecked(true);
+    form->chkEnableTmeChecking->setChecked(true);
+    form->chkIncludeProducts->setChecked(false);
+    TKalmoraDailyReconciliationReport report;
+    ASSERT_TRUE(form->ApplyOptions(&report, rsNone));
+    EXPECT_EQ(report.DateType, 3);
+    QDomDocument xml;
+    QDomElement root = xml.createElement(QStringLiteral("report"));
+    xml.appendChild(root);
+    ASSERT_TRUE(report.WriteOptions(root));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("referralby")).text(), QStringLiteral("2"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("enabletimechecking")).text(), QStringLiteral("Y"));
+    EXPECT_EQ(root.firstChildElement(QStringLiteral("includeproducts")).text(), QStringLiteral("N"));
+
+    form->rbxShowByReferralDate->setChecked(true);
+    form->chkEnableTmeChecking->setChecked(false);
+    form->chkIncludeProducts->setChecked(true);
+    form->LoadOptions(xml);
+    EXPECT_TRUE(form->rbxShowByAssessmentDate->isChecked());
+    EXPECT_FALSE(form->rbxShowByReferralDate->isChecked());
+    EXPECT_TRUE(form->chkEnableTmeChecking->isChecked());
+    EXPECT_FALSE(form->chkIncludeProducts->isChecked());
+
+    root.firstChildElement(QStringLiteral("referralby")).firstChild().setNodeValue(QStringLiteral("7"));
+    form->LoadOptions(xml);
+    for (const QRadioButton *button :
+         {form->rbxShowByReferralDate, form->rbxShowByContactDate, form->rbxShowByAssessmentDate})
+        EXPECT_FALSE(button->isChecked()) << button->objectName().toStdString();
+    ASSERT_TRUE(form->ApplyOptions(&report, rsNone));
+    EXPECT_EQ(report.DateType, 3);
+}
+
+TEST_F(DailyReconciliationEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)
+{
+    const QDate day = QDate::currentDate();
+    try {
+        delete Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientsWithBalance"),
+                              {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("LocationID"),
+                               QStringLiteral("ActionID")},
+                              {day, day, 99, 30260});
+    } catch (const Exception &) {
+    }
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("not allowed"))) << Res->Shown[0].toStdString();
+    Res->Shown.clear();
+}

@@ -118,30 +118,6 @@ inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &ANa
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
 }
 
-// A report's date parameter as ISO text (a date, a date-time or ISO text
-// arrives); a missing or unreadable one is an error.
-inline QString ParamDay(const TKalmoraServer::TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    if (!d.isValid())
-        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
-    return d.toString(Qt::ISODate);
-}
-
-// A report's ID parameter; -1 (all) when it is not sent.
-inline int ParamID(const TKalmoraServer::TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
-}
-
-// A report's "Y"/"N" switch; off when it is not sent.
-inline bool ParamYes(const TKalmoraServer::TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
-}
-
 // "?, ?, ?": one bind mark per value of an IN list.
 inline QString Placeholders(qsizetype ACount)
 {

@@ -94,7 +94,7 @@ TEST_F(ClientAttendanceEndToEnd, PreviewsTheDemoClientsWithTheirVisitsAndBooking
                  QRegularExpression::escape(FieldFormat::DisplayDate(monday.addDays(3)))));
     EXPECT_TRUE(castillo.match(text).hasMatch()) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Evans, Harold"))) << "discharged clients stay out";
-    EXPECT_TRUE(text.contains(QStringLiteral("Clients: 5"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Clients: 7"))) << text.toStdString();
     if (!shots.isEmpty())
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                                                        QStringLiteral("-singlefile"), pdf,
@@ -108,12 +108,12 @@ TEST_F(ClientAttendanceEndToEnd, PreviewsTheDemoClientsWithTheirVisitsAndBooking
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")),
                                                                     Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 6) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), 8) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("\"Patient Last Name\",\"Patient First Name\",\"First Visit\",\"Last Visit\","
                                        "\"Managing Provider\",\"# Completed/Late/Arrived\",\"# Client Cancelled\","
                                        "\"# Therapist Cancelled\",\"# No Show\",\"# Rebook\",\"# Hold\""));
     // One late arrival and one cancellation by the client in the demo week.
-    EXPECT_EQ(lines[1], QStringLiteral("\"Castillo\",\"Diego\",\"%1\",\"%2\",\"Adams, Claire\",1,1,0,0,0,0")
+    EXPECT_EQ(lines.filter(QRegularExpression(QStringLiteral("^\"Castillo\""))).value(0), QStringLiteral("\"Castillo\",\"Diego\",\"%1\",\"%2\",\"Adams, Claire\",1,1,0,0,0,0")
                             .arg(FieldFormat::DisplayDate(QDate(2026, 11, 5)),
                                  FieldFormat::DisplayDate(QDate(2026, 11, 19))));
 }

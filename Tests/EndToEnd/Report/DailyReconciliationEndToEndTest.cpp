@@ -5,6 +5,7 @@
 // options come back as they were written.
 #include "../../Platform/Reporting/ReportTestSupport.h"
 #include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
 #include "KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
@@ -30,6 +31,7 @@ class DailyReconciliationEndToEnd : public TClientEndToEnd
 {
 protected:
     QTemporaryDir Dir;
+    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob, PrintsToFile(Dir.filePath(QStringLiteral("printed.pdf")))};
     TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
                                TKalmoraPrinterInfo p;
                                p.Name = QStringLiteral("Front Desk");

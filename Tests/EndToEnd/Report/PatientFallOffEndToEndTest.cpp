@@ -5,6 +5,7 @@
 // KALMORA_REPORT_SCREENSHOTS set to a folder, the options screen and the
 // first page of the preview's PDF are saved there as pictures.
 #include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
 #include "FieldFormat.h"
 #include "KalmoraExportDialogs.h"
@@ -62,12 +63,7 @@ protected:
     TSeamOverride Writers{KalmoraReportSeams::ExportWriterFactory,
                           std::function([]() -> TKalmoraExportFileWriter * { return new TAnsweredWriter; })};
     // The printer is a PDF file of the test's folder.
-    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob,
-                              std::function([this](const TKPreparedPages &APages, const TKPrintOptions &AOptions) {
-                                  TKPrintOptions options = AOptions;
-                                  options.OutputFileName = Dir.filePath(QStringLiteral("printed.pdf"));
-                                  return PrintReport(APages, options);
-                              })};
+    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob, PrintsToFile(Dir.filePath(QStringLiteral("printed.pdf")))};
 
     void SetUp() override
     {

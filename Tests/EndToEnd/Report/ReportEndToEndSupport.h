@@ -3,11 +3,15 @@
 // appointment week.
 #pragma once
 
+#include "KalmoraCustomReport.h"
 #include "KalmoraReportOptionDialog.h"
+#include "ReportPrint.h"
 
 #include <QDate>
 #include <QProcess>
 #include <QString>
+
+#include <functional>
 
 inline QString ReportPdfText(const QString &AFile)
 {
@@ -29,4 +33,14 @@ inline QDate DemoWeekMonday()
 {
     const QDate today = QDate::currentDate();
     return today.addDays(-(today.dayOfWeek() % 7) + 1);
+}
+
+// A printer that is a PDF file, for the print-job seam: what was printed can be read back.
+inline std::function<bool(const TKPreparedPages &, const TKPrintOptions &)> PrintsToFile(const QString &AFile)
+{
+    return [AFile](const TKPreparedPages &APages, const TKPrintOptions &AOptions) {
+        TKPrintOptions options = AOptions;
+        options.OutputFileName = AFile;
+        return PrintReport(APages, options);
+    };
 }

@@ -24,22 +24,7 @@
 
 namespace ClientAttendanceEndToEndTestLocal {
 
-// The export file question answered with a file of the test's folder.
-class TAttendanceWriter : public TKalmoraExportFileWriter
-{
-public:
-    static inline QString Folder;
-    static inline QString Offered;
-
-protected:
-    QString ChooseFile(const QString &, const QString &AName, int, const QString &) override
-    {
-        Offered = AName;
-        return QDir(Folder).filePath(QStringLiteral("ClientAttendance.CSV"));
-    }
-    bool AskOverwrite(const QString &) override { return true; }
-    void OpenFile(const QString &) override {}
-};
+using TAttendanceWriter = TFolderExportWriter;
 
 class ClientAttendanceEndToEnd : public TClientEndToEnd
 {
@@ -52,6 +37,7 @@ protected:
     void SetUp() override
     {
         TAttendanceWriter::Folder = Dir.path();
+        TAttendanceWriter::FileName = QStringLiteral("ClientAttendance.CSV");
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }

@@ -25,30 +25,7 @@
 
 namespace PatientFallOffEndToEndTestLocal {
 
-// The export file question answered with a file of the test's folder.
-class TAnsweredWriter : public TKalmoraExportFileWriter
-{
-public:
-    static inline QString Folder;
-    static inline QString Offered;
-
-protected:
-    QString ChooseFile(const QString &, const QString &AName, int, const QString &) override
-    {
-        Offered = AName;
-        return QDir(Folder).filePath(QStringLiteral("PatientFallOff.CSV"));
-    }
-    bool AskOverwrite(const QString &) override { return true; }
-    void OpenFile(const QString &) override {}
-};
-
-QString PdfText(const QString &AFile)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using TAnsweredWriter = TFolderExportWriter;
 
 class PatientFallOffEndToEnd : public TClientEndToEnd
 {
@@ -68,6 +45,7 @@ protected:
     void SetUp() override
     {
         TAnsweredWriter::Folder = Dir.path();
+        TAnsweredWriter::FileName = QStringLiteral("PatientFallOff.CSV");
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
@@ -100,7 +78,7 @@ TEST_F(PatientFallOffEndToEnd, PreviewsTheDemoClientsWhoStoppedComingAndExportsT
     EXPECT_FALSE(form->property("ModalResult").isValid()) << "a preview keeps the screen open";
     const QString pdf = Dir.filePath(QStringLiteral("falloff.pdf"));
     ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
-    const QString text = PdfText(pdf);
+    const QString text = ReportPdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Kalmora Demo Clinic"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Dawson, Emily"))) << text.toStdString();
     EXPECT_TRUE(text.contains(FieldFormat::DisplayDate(QDate(2026, 11, 2)))) << text.toStdString();
@@ -138,7 +116,7 @@ TEST_F(PatientFallOffEndToEnd, TheDetailLinesShowWhatTheOptionsAskForAndPrintClo
         form->actPreview->trigger();
         EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
         const QString pdf = Dir.filePath(QStringLiteral("details.pdf"));
-        return form->MainReport()->ExportPDFFile(pdf, false) ? PdfText(pdf) : QString();
+        return form->MainReport()->ExportPDFFile(pdf, false) ? ReportPdfText(pdf) : QString();
     };
     const QStringList details{"Incident physician: Okafor, Grace, DO", "Diagnosis: M54.5; body parts: Knee; injury: ST",
                               "Left a message about booking his next visit",
@@ -159,7 +137,7 @@ TEST_F(PatientFallOffEndToEnd, TheDetailLinesShowWhatTheOptionsAskForAndPrintClo
 
     form->actPrint->trigger();
     EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk)) << "printing closes the screen";
-    EXPECT_TRUE(PdfText(Dir.filePath(QStringLiteral("printed.pdf"))).contains(QStringLiteral("Evans, Harold")));
+    EXPECT_TRUE(ReportPdfText(Dir.filePath(QStringLiteral("printed.pdf"))).contains(QStringLiteral("Evans, Harold")));
 }
 
 TEST_F(PatientFallOffEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRight)

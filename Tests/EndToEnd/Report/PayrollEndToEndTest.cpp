@@ -3,6 +3,7 @@
 // Timesheet group, the report previews his hours and the export writes the
 // payroll system's file, which a strict CSV reader reads back intact.
 #include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "KalmoraExportDialogs.h"
@@ -24,30 +25,7 @@
 
 namespace PayrollEndToEndTestLocal {
 
-// The export file question answered with a file of the test's folder.
-class TPayrollFileWriter : public TKalmoraExportFileWriter
-{
-public:
-    static inline QString Folder;
-    static inline QString Offered;
-
-protected:
-    QString ChooseFile(const QString &, const QString &AName, int, const QString &) override
-    {
-        Offered = AName;
-        return QDir(Folder).filePath(QStringLiteral("Payroll.CSV"));
-    }
-    bool AskOverwrite(const QString &) override { return true; }
-    void OpenFile(const QString &) override {}
-};
-
-QString PayrollPdfText(const QString &AFile)
-{
-    QProcess p;
-    p.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), AFile, QStringLiteral("-")});
-    p.waitForFinished(60000);
-    return QString::fromUtf8(p.readAllStandardOutput());
-}
+using TPayrollFileWriter = TFolderExportWriter;
 
 class PayrollEndToEnd : public TClientEndToEnd
 {
@@ -66,6 +44,7 @@ protected:
     void SetUp() override
     {
         TPayrollFileWriter::Folder = Dir.path();
+        TPayrollFileWriter::FileName = QStringLiteral("Payroll.CSV");
         Server.Start(QStringLiteral(":memory:"), 0, true);
         Provider = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROVIDER")).toInt();
         // The provider's nickname in quotes, as payroll files meet it.
@@ -110,7 +89,7 @@ TEST_F(PayrollEndToEnd, PreviewsTheProvidersHoursAndExportsThePayrollFile)
     ASSERT_TRUE(form->MainReport() && form->MainReport()->PreviewForm());
     const QString pdf = Dir.filePath(QStringLiteral("payroll.pdf"));
     ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
-    const QString text = PayrollPdfText(pdf);
+    const QString text = ReportPdfText(pdf);
     EXPECT_TRUE(text.contains(QStringLiteral("Payroll Report"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Marsh, Robert \"Bob\""))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("E-17"))) << text.toStdString();

@@ -4,10 +4,12 @@
 #pragma once
 
 #include "KalmoraCustomReport.h"
+#include "KalmoraExportDialogs.h"
 #include "KalmoraReportOptionDialog.h"
 #include "ReportPrint.h"
 
 #include <QDate>
+#include <QDir>
 #include <QProcess>
 #include <QString>
 
@@ -44,3 +46,22 @@ inline std::function<bool(const TKPreparedPages &, const TKPrintOptions &)> Prin
         return PrintReport(APages, options);
     };
 }
+
+// The export file question answered with FileName in Folder, as a user would
+// pick it; Offered keeps the name the screen proposed.
+class TFolderExportWriter : public TKalmoraExportFileWriter
+{
+public:
+    static inline QString Folder;
+    static inline QString FileName;
+    static inline QString Offered;
+
+protected:
+    QString ChooseFile(const QString &, const QString &AName, int, const QString &) override
+    {
+        Offered = AName;
+        return QDir(Folder).filePath(FileName);
+    }
+    bool AskOverwrite(const QString &) override { return true; }
+    void OpenFile(const QString &) override {}
+};

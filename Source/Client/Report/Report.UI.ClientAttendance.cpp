@@ -71,22 +71,8 @@ TKalmoraReportClass TKalmoraClientAttendanceReportModuleForm::KalmoraReportClass
 void TKalmoraClientAttendanceReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIClientAttendanceLocal;
-    tshGeneral = KalmoraReportControls::Named(pgcOptions->AddPage(false), "tshGeneral");
-    tshGeneral->SetCaption(QStringLiteral("General"));
-    tshGeneral->SetPageIndex(0);
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    left->addWidget(BuildDateGroup());
-    left->addWidget(BuildTypeGroup());
-    left->addWidget(BuildFutureGroup());
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(BuildDetailsGroup());
-    right->addWidget(BuildShowGroup());
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-    pgcOptions->SetActivePageIndex(0);
+    tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildTypeGroup(), BuildFutureGroup()},
+                                                       {BuildDetailsGroup(), BuildShowGroup()});
 }
 
 QWidget *TKalmoraClientAttendanceReportModuleForm::BuildDateGroup()

@@ -3,7 +3,10 @@
 // buttons, one a line.
 #pragma once
 
+#include "Pages/OrbelPageControl.h"
+
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QString>
 #include <QVBoxLayout>
@@ -51,6 +54,33 @@ QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow
     auto *group = new QGroupBox(ACaption);
     AddButtons(new QVBoxLayout(group), ARows);
     return group;
+}
+
+// The options screen's "General" page, first and shown: its groups top down
+// in one column, or in two when ARight has any.
+inline TKCustomPage *AddGeneralPage(TKPageControl *APages, std::initializer_list<QWidget *> ALeft,
+                                    std::initializer_list<QWidget *> ARight = {})
+{
+    TKCustomPage *page = Named(APages->AddPage(false), "tshGeneral");
+    page->SetCaption(QStringLiteral("General"));
+    page->SetPageIndex(0);
+    auto column = [](std::initializer_list<QWidget *> AGroups) {
+        auto *rows = new QVBoxLayout;
+        for (QWidget *group : AGroups)
+            rows->addWidget(group);
+        rows->addStretch(1);
+        return rows;
+    };
+    if (ARight.size() == 0) {
+        auto *rows = column(ALeft);
+        page->setLayout(rows);
+    } else {
+        auto *columns = new QHBoxLayout(page);
+        columns->addLayout(column(ALeft), 1);
+        columns->addLayout(column(ARight), 1);
+    }
+    APages->SetActivePageIndex(0);
+    return page;
 }
 
 } // namespace KalmoraReportControls

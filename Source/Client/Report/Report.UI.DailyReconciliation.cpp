@@ -49,20 +49,7 @@ TKalmoraReportClass TKalmoraDailyReconciliationReportModuleForm::KalmoraReportCl
 void TKalmoraDailyReconciliationReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIDailyReconciliationLocal;
-    tshGeneral = Named(pgcOptions->AddPage(false), "tshGeneral");
-    tshGeneral->SetCaption(QStringLiteral("General"));
-    tshGeneral->SetPageIndex(0);
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    left->addWidget(BuildDateGroup());
-    left->addWidget(BuildShowGroup());
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(BuildDetailsGroup());
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-    pgcOptions->SetActivePageIndex(0);
+    tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildShowGroup()}, {BuildDetailsGroup()});
 }
 
 QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDateGroup()

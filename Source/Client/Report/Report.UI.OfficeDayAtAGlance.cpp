@@ -41,15 +41,7 @@ TKalmoraReportClass TKalmoraOfficeDayAtAGlanceReportModuleForm::KalmoraReportCla
 void TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIOfficeDayAtAGlanceLocal;
-    tshGeneral = KalmoraReportControls::Named(pgcOptions->AddPage(false), "tshGeneral");
-    tshGeneral->SetCaption(QStringLiteral("General"));
-    tshGeneral->SetPageIndex(0);
-    auto *rows = new QVBoxLayout(tshGeneral);
-    rows->addWidget(BuildDateGroup());
-    rows->addWidget(BuildResourceGroup());
-    rows->addWidget(BuildShowGroup());
-    rows->addStretch(1);
-    pgcOptions->SetActivePageIndex(0);
+    tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildResourceGroup(), BuildShowGroup()});
 }
 
 QWidget *TKalmoraOfficeDayAtAGlanceReportModuleForm::BuildDateGroup()

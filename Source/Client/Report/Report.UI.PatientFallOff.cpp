@@ -52,21 +52,7 @@ TKalmoraReportClass TKalmoraPatientFallOffReportModuleForm::KalmoraReportClass()
 void TKalmoraPatientFallOffReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIPatientFallOffLocal;
-    tshGeneral = Named(pgcOptions->AddPage(false), "tshGeneral");
-    tshGeneral->SetCaption(QStringLiteral("General"));
-    tshGeneral->SetPageIndex(0);
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    left->addWidget(BuildDateGroup());
-    left->addWidget(BuildTypeGroups());
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(BuildDetailsGroup());
-    right->addWidget(BuildShowGroup());
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-    pgcOptions->SetActivePageIndex(0);
+    tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildTypeGroups()}, {BuildDetailsGroup(), BuildShowGroup()});
 }
 
 QWidget *TKalmoraPatientFallOffReportModuleForm::BuildDateGroup()

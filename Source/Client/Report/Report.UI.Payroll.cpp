@@ -41,18 +41,12 @@ TKalmoraReportClass TKalmoraPayrollReportForm::KalmoraReportClass() const
 void TKalmoraPayrollReportForm::BuildGeneralPage()
 {
     using namespace ReportUIPayrollLocal;
-    tshGeneral = Named(pgcOptions->AddPage(false), "tshGeneral");
-    tshGeneral->SetCaption(QStringLiteral("General"));
-    tshGeneral->SetPageIndex(0);
-    auto *rows = new QVBoxLayout(tshGeneral);
-    rows->addWidget(BuildDateGroup());
-    rows->addWidget(BuildShowGroup());
+    QWidget *dates = BuildDateGroup();
+    QWidget *show = BuildShowGroup();
     chkShowSummaryOnly = Named(new QCheckBox(QStringLiteral(" Show summary only")), "chkShowSummaryOnly");
     auto *details = new QGroupBox(QStringLiteral("Details "));
     (new QVBoxLayout(details))->addWidget(chkShowSummaryOnly);
-    rows->addWidget(details);
-    rows->addStretch(1);
-    pgcOptions->SetActivePageIndex(0);
+    tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show, details});
 }
 
 QWidget *TKalmoraPayrollReportForm::BuildDateGroup()

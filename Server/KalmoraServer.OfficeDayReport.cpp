@@ -46,8 +46,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     if (type != u"P" && type != u"R" && type != u"E")
         throw Exception(QStringLiteral("Unknown resource type <%1>.").arg(type));
     const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
-    if (location > 0 && !server.HasRight(call.Session, {OfficeDayReportID}, 0x8000, location))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+    KalmoraServerAreaHelpers::CheckReportLocation(server, call, OfficeDayReportID, location);
     const QString resources = QStringLiteral("FROM RESOURCE R WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = "
                                              ":type AND (:loc <= 0 OR R.LOCATION_ID = :loc)");
     const QString booked = QStringLiteral("A.APPOINTMENT_DATE = :day AND COALESCE(A.DELETED, 'N') <> 'Y' AND (A.RESOURCE_ID = "

@@ -59,9 +59,7 @@ TOptions ReadOptions(TKalmoraServer &server, const TCall &call)
     o.ProviderKind = ParamID(call, QStringLiteral("ProviderTypeID"));
     o.Division = ParamID(call, QStringLiteral("DivisionID"));
     o.Location = ParamID(call, QStringLiteral("LocationID"));
-    const int action = ParamID(call, QStringLiteral("ActionID"));
-    if (o.Location > 0 && !server.HasRight(call.Session, {action}, 0x8000, o.Location))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+    KalmoraServerAreaHelpers::CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), o.Location);
     return o;
 }
 

@@ -113,6 +113,13 @@ inline bool ParamYes(const TKalmoraServer::TCall &call, const QString &AName)
     return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
 }
 
+// A report run for one office needs the report's right there; all offices (0 or -1) are read by office later.
+inline void CheckReportLocation(TKalmoraServer &server, const TKalmoraServer::TCall &call, int AAction, int ALocation)
+{
+    if (ALocation > 0 && !server.HasRight(call.Session, {AAction}, 0x8000, ALocation))
+        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+}
+
 inline QVariant ParamOrArg(const TKalmoraServer::TCall &call, const QString &AName, int AIndex)
 {
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);

@@ -53,7 +53,6 @@ bool HandledOutsideActions(const QString &AForm, const QString &AKey)
 {
     static const QSet<QString> keys = {
         QStringLiteral("TKalmoraScheduleModuleForm Enter"), // the grid opens the client
-        QStringLiteral("TKalmoraTimesheetModuleForm F4"),   // to fix: advertised, nothing answers it yet
     };
     return AKey == QLatin1String("Enter") || keys.contains(AForm + u' ' + AKey);
 }

@@ -29,6 +29,7 @@
 #include "ModalSteps.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraLoginDialog.h"
+#include "ClinicDayMainWindow.h"
 #include "Shell/KalmoraMain.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "SignInResources.h"
@@ -47,83 +48,11 @@
 
 namespace ClinicDayScheduleTestLocal {
 
-// Questions are answered yes, as the user of the day answers them; every
-// other message is kept and fails the step that did not expect it.
-class TDayResources : public TSignInResources
-{
-public:
-    TDayResources()
-    {
-        TaskDialogRunner = [this](TKTaskDialog &d) {
-            if (d.Title() == QLatin1String("Confirmation")) {
-                Questions << d.Content();
-                return int(mrYes);
-            }
-            Shown << d.Title() + QLatin1Char('|') + d.Instruction();
-            return int(mrOk);
-        };
-    }
-    QStringList Questions;
-};
-
-class ClinicDaySchedule : public ::testing::Test
+class ClinicDaySchedule : public ClinicDayMainWindow::TMainWindowDay
 {
 protected:
-    TKalmoraServer Server;
-    std::unique_ptr<TDayResources> Res;
-    std::unique_ptr<TKalmoraMainForm> W;
     TKalmoraScheduleModuleForm *Book = nullptr;
-
-    void SetUp() override
-    {
-        InstallKalmoraServiceRegistry();
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-    }
-    // Shows the main window and signs the administrator in through its
-    // "Sign in" and the sign-in dialog, typed as a user types.
-    void StartDay()
-    {
-        Res = std::make_unique<TDayResources>();
-        ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
-        W = std::make_unique<TKalmoraMainForm>();
-        W->resize(1400, 900);
-        W->show();
-        QApplication::setActiveWindow(W.get());
-        WhenShown<TKalmoraLoginDialogForm>([](TKalmoraLoginDialogForm *D) {
-            Type(D->edtUserName, QStringLiteral("admin"));
-            Type(D->edtPassword, QStringLiteral("admin"));
-            D->cbxLoginLocations->ChangeValue(QStringLiteral("1")); // the demo's main office
-            QTest::mouseClick(D->btnOK, Qt::LeftButton);
-        });
-        ASSERT_TRUE(W->actSignIn->isEnabled());
-        W->actSignIn->trigger();
-        ASSERT_TRUE(W->FActived) << "signed in through the dialog";
-        ASSERT_GT(Res->User()->ID(), 0);
-        ASSERT_EQ(Res->User()->LoginLocationID(), 1);
-        QApplication::setActiveWindow(W.get());
-        QApplication::processEvents();
-    }
-    void TearDown() override
-    {
-        EndDay();
-        Server.Stop();
-    }
-    // Signs out through the main window's "Sign out", which ends the session
-    // on the server.
-    void EndDay()
-    {
-        Book = nullptr;
-        if (W && W->FActived) {
-            W->actSignout->trigger();
-            EXPECT_FALSE(W->FActived);
-            EXPECT_EQ(Server.SessionCount(), 0) << "the session ends on the server";
-        }
-        W.reset();
-        if (Res) {
-            EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
-        }
-        Res.reset();
-    }
+    void BeforeEndDay() override { Book = nullptr; }
 
     // Opens the book as its menu item does.
     void OpenBook()
@@ -136,26 +65,6 @@ protected:
         ASSERT_TRUE(module);
         Book = qobject_cast<TKalmoraScheduleModuleForm *>(module->Form());
         ASSERT_TRUE(Book);
-    }
-
-    // Types into an edit of a window as a user does: the window active, the
-    // edit's own line window focused, what was there replaced.
-    static void Type(QWidget *AEdit, const QString &AText)
-    {
-        QApplication::setActiveWindow(AEdit->window());
-        AEdit->setFocus();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : AEdit;
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(target, AText);
-    }
-    // A key pressed on a screen of the main window, where the focus is.
-    void PressKey(QWidget *AScreen, Qt::Key AKey)
-    {
-        W->ModuleMenus->UpdateActions();
-        QApplication::setActiveWindow(W.get());
-        AScreen->setFocus();
-        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AScreen, AKey);
-        QApplication::processEvents();
     }
 
     // Runs a book action as its tool bar button or menu item does.

@@ -1,0 +1,146 @@
+// The real main window of a clinic's working day, signed in through its own
+// sign-in dialog against the development server in-process, and the keys and
+// typing of its user.
+#pragma once
+
+#include "EventLoopWait.h"
+#include "KalmoraServer.h"
+#include "Catalogue/KalmoraServices.h"
+#include "ModalSteps.h"
+#include "Shell/KalmoraLoginDialog.h"
+#include "Shell/KalmoraMain.h"
+#include "Shell/KalmoraModuleMenus.h"
+#include "SignInResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QApplication>
+#include <QPushButton>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+namespace ClinicDayMainWindow {
+
+// Questions are answered yes, as the user of the day answers them; every
+// other message is kept and fails the step that did not expect it.
+class TDayResources : public TSignInResources
+{
+public:
+    TDayResources()
+    {
+        TaskDialogRunner = [this](TKTaskDialog &d) {
+            if (d.Title() == QLatin1String("Confirmation")) {
+                Questions << d.Content();
+                return int(mrYes);
+            }
+            Shown << d.Title() + QLatin1Char('|') + d.Instruction();
+            return int(mrOk);
+        };
+    }
+    QStringList Questions;
+};
+
+class TMainWindowDay : public ::testing::Test
+{
+protected:
+    TKalmoraServer Server;
+    std::unique_ptr<TDayResources> Res;
+    std::unique_ptr<TKalmoraMainForm> W;
+
+    void SetUp() override
+    {
+        InstallKalmoraServiceRegistry();
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+    }
+    // Shows the main window and signs the administrator in through its
+    // "Sign in" and the sign-in dialog, typed as a user types.
+    void StartDay()
+    {
+        Res = std::make_unique<TDayResources>();
+        ASSERT_NO_FATAL_FAILURE(Res->Connect(Server.Port(), QStringLiteral("203.0.113.5"), QStringLiteral("Test")));
+        W = std::make_unique<TKalmoraMainForm>();
+        W->resize(1400, 900);
+        W->show();
+        QApplication::setActiveWindow(W.get());
+        WhenShown<TKalmoraLoginDialogForm>([](TKalmoraLoginDialogForm *D) {
+            Type(D->edtUserName, QStringLiteral("admin"));
+            Type(D->edtPassword, QStringLiteral("admin"));
+            D->cbxLoginLocations->ChangeValue(QStringLiteral("1")); // the demo's main office
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        });
+        ASSERT_TRUE(W->actSignIn->isEnabled());
+        W->actSignIn->trigger();
+        ASSERT_TRUE(W->FActived) << "signed in through the dialog";
+        ASSERT_GT(Res->User()->ID(), 0);
+        ASSERT_EQ(Res->User()->LoginLocationID(), 1);
+        QApplication::setActiveWindow(W.get());
+        QApplication::processEvents();
+    }
+    void TearDown() override
+    {
+        EndDay();
+        Server.Stop();
+    }
+    // Signs out through the main window's "Sign out", which ends the session
+    // on the server.
+    void EndDay()
+    {
+        BeforeEndDay();
+        if (W && W->FActived) {
+            W->actSignout->trigger();
+            EXPECT_FALSE(W->FActived);
+            EXPECT_EQ(Server.SessionCount(), 0) << "the session ends on the server";
+        }
+        W.reset();
+        if (Res) {
+            EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+        }
+        Res.reset();
+    }
+
+    // Types into an edit of a window as a user does: the window active, the
+    // edit's own line window focused, what was there replaced.
+    static void Type(QWidget *AEdit, const QString &AText)
+    {
+        QApplication::setActiveWindow(AEdit->window());
+        AEdit->setFocus();
+        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : AEdit;
+        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
+        QTest::keyClicks(target, AText);
+    }
+    // A key pressed on a screen of the main window, where the focus is.
+    void PressKey(QWidget *AScreen, Qt::Key AKey)
+    {
+        W->ModuleMenus->UpdateActions();
+        QApplication::setActiveWindow(W.get());
+        AScreen->setFocus();
+        QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AScreen, AKey);
+        QApplication::processEvents();
+    }
+
+    // What a test's own screens let go of before the window closes.
+    virtual void BeforeEndDay() {}
+
+    // Opens a screen as its menu item does; the form it shows.
+    template <class T> T *OpenScreen(const QString &AModuleName)
+    {
+        TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(AModuleName);
+        if (!item) {
+            ADD_FAILURE() << AModuleName.toStdString() << " has no menu item";
+            return nullptr;
+        }
+        W->ModuleMenus->UpdateActions();
+        item->trigger();
+        QApplication::processEvents();
+        TKCustomModule *module = W->ModuleMgr->ActiveModule();
+        return module ? qobject_cast<T *>(module->Form()) : nullptr;
+    }
+    // The screen the main window shows now.
+    template <class T> T *Showing() const
+    {
+        TKCustomModule *module = W->ModuleMgr->ActiveModule();
+        return module ? qobject_cast<T *>(module->Form()) : nullptr;
+    }
+};
+
+} // namespace ClinicDayMainWindow

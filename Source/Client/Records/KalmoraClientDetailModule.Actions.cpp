@@ -199,6 +199,10 @@ void TKalmoraClientDetailModuleForm::NewClient()
     dsContact->Clear();
     dsClient->Clear();
     EndUpdate();
+    // The boxes emptied quietly: their labels still show the last client's
+    // doctor and employer.
+    ShowDoctorLabels(-1, lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
+    ShowContactLabels(-1, lblEmployerPhone, lblEmployerFax, nullptr, nullptr);
     chkWebApproved->hide();
     ShowCaption(0, QString(), -1);
     ShowNotes(-1, QStringLiteral("PT"), -1);

@@ -3,7 +3,10 @@
 // typing of its user.
 #pragma once
 
+#include "Editors/OrbelEdits.h"
 #include "EventLoopWait.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
 #include "KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "ModalSteps.h"
@@ -14,6 +17,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QApplication>
+#include <QLineEdit>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>

@@ -1,0 +1,350 @@
+// A clinic's working day at the front desk, driven through the real main
+// window with mouse and keys against the development server in-process: a new
+// client from the book's "New Client", found in the client list, charged with
+// F10 (twice on one open record), paying with F12, invoiced with F11, both
+// account views, the key-information panel following the record shown, a
+// report's preview from its options screen, and a second program that hears
+// of the new client.
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Accounts/KalmoraClientActivityByServiceModule.h"
+#include "Accounts/KalmoraProduceClientInvoiceDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Accounts/KalmoraNewTreatmentDialog.h"
+#include "Accounts/KalmoraPaymentDialog.h"
+#include "ClinicDayMainWindow.h"
+#include "Editors/OrbelEdits.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.Charges.h"
+#include "ListControls/OrbelComboBox.h"
+#include "LocaleFormat.h"
+#include "Messages.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraClientListModule.h"
+#include "Records/KalmoraNewClientDialog.h"
+#include "Pages/OrbelPageControl.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "Variants.h"
+
+#include <QLabel>
+#include <QPointer>
+#include <QRadioButton>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace ClinicDayRecordsTestLocal {
+
+// The other program hears of every change of a client, with its office.
+class TPatientWatcher : public QObject
+{
+public:
+    QList<qintptr> Locations;
+    bool event(QEvent *AEvent) override
+    {
+        if (TMessageEvent *m = TMessageEvent::Cast(AEvent, WM_KALMORA_PATIENT_UPDATE)) {
+            Locations << m->WParam;
+            return true;
+        }
+        return QObject::event(AEvent);
+    }
+};
+
+class ClinicDayRecords : public ClinicDayMainWindow::TMainWindowDay
+{
+protected:
+    // The client list from its menu item, loaded.
+    TKalmoraClientListModuleForm *OpenClientList()
+    {
+        auto *list = OpenScreen<TKalmoraClientListModuleForm>(TKalmoraClientListModule::ModuleName());
+        if (list && !WaitFor([list] { return Loaded(list); }))
+            ADD_FAILURE() << "the client list loads";
+        return list;
+    }
+    static bool Loaded(TKalmoraClientListModuleForm *AList) { return !AList->grdList->ReadOnly && !AList->grdList->IsEmpty(); }
+
+    // A client found by name in the client list and opened with Enter.
+    TKalmoraClientDetailModuleForm *FindClient(const QString &AName)
+    {
+        TKalmoraClientListModuleForm *list = OpenClientList();
+        if (!list)
+            return nullptr;
+        Type(list->edtName, AName);
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+        EXPECT_TRUE(WaitFor([list] { return Loaded(list); }));
+        list->grdList->setFocus();
+        QTest::keyClick(list->grdList, Qt::Key_Return);
+        QApplication::processEvents();
+        return Showing<TKalmoraClientDetailModuleForm>();
+    }
+
+    // The book's "New Client" (F9) with the new-client dialog typed in.
+    int NewClientFromTheBook(const QString &ALast, const QString &AFirst, const QString &AIncident)
+    {
+        auto *book = OpenScreen<TKalmoraScheduleModuleForm>(TKalmoraScheduleModule::ModuleName());
+        if (!book) {
+            ADD_FAILURE() << "the book opens";
+            return 0;
+        }
+        bool shown = false;
+        WhenShown<TKalmoraNewClientDialogForm>([&](TKalmoraNewClientDialogForm *D) {
+            shown = true;
+            Type(D->edtLastName, ALast);
+            Type(D->edtFirstName, AFirst);
+            Type(D->edtBirthDate, QStringLiteral("03/21/1988"));
+            Type(D->edtHomePhone, QStringLiteral("2175553003"));
+            Type(D->edtIncidentDescription, AIncident);
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        });
+        PressKey(book->grdSchedules, Qt::Key_F9);
+        EXPECT_TRUE(shown) << "F9 opens the new-client dialog";
+        return Server
+            .Scalar(QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND LAST_NAME = ? AND FIRST_NAME = ?"),
+                    {ALast, AFirst})
+            .toInt();
+    }
+
+    // F10 on the record: the service entry with a fee and a typed amount,
+    // left with AKey, then OK; the amount shown and the control with the
+    // focus after AKey.
+    std::pair<QString, QString> Charge(QWidget *ARecord, const char *AFee, const QString &AAmount, Qt::Key AKey)
+    {
+        std::pair<QString, QString> seen;
+        bool shown = false;
+        WhenShown<TKalmoraNewTreatmentDialogForm>([&](TKalmoraNewTreatmentDialogForm *D) {
+            shown = true;
+            D->cbxFeeCodes->ChangeValue(
+                Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(AFee)}).toString());
+            // The new client's incident has no provider yet: OK first asks
+            // for the one who treated him.
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+            EXPECT_EQ(D->HintText(), QStringLiteral("Provider is missing."));
+            EXPECT_EQ(D->ModalResult(), 0);
+            D->cbxTreatingProviders->ChangeValue(QStringLiteral("221"));
+            Type(D->edtAmount, AAmount);
+            QTest::keyClick(QApplication::focusWidget(), AKey);
+            seen.first = D->edtAmount->Text();
+            QWidget *f = QApplication::focusWidget();
+            while (f && f->objectName().isEmpty())
+                f = f->parentWidget();
+            seen.second = f ? f->objectName() : QString();
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+            if (D->ModalResult() != mrOk)
+                D->SetModalResult(mrCancel);
+        });
+        PressKey(ARecord, Qt::Key_F10);
+        EXPECT_TRUE(shown) << "F10 opens the service entry";
+        return seen;
+    }
+
+    // The Due footer of an account view opened from the record's tool bar,
+    // and the sum of its top rows' dues.
+    template <class TForm> std::pair<QString, Currency> Due(TCustomAction *AOpen, TKGrid *(*AGrid)(TForm *))
+    {
+        AOpen->trigger();
+        QApplication::processEvents();
+        auto *form = Showing<TForm>();
+        if (!form) {
+            ADD_FAILURE() << "the account view opens";
+            return {};
+        }
+        TKGrid *grid = AGrid(form);
+        Currency rows;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            if (grid->GetLevel(r) == 0)
+                if (const TKalmoraTransaction *t = form->TransactionOf(r))
+                    rows += t->Due;
+        return {form->colDue->Footer()->Caption(), rows};
+    }
+
+    Currency Sum(const char *ASql, int AIncident)
+    {
+        Currency total;
+        for (const QString &v : Server.Scalar(QString::fromLatin1(ASql), {AIncident}).toString().split(u',', Qt::SkipEmptyParts))
+            total += Currency::Parse(v);
+        return total;
+    }
+};
+
+// The acceptance of the day: a new client made from the book, a $45 service
+// (refused first while nobody is charged for the incident, then posted by a
+// second F10 on the same open record), a $50 payment, both account views owe
+// the same, the sum of their rows, and the database agrees to the cent; the
+// invoice of the paid service owes nothing. The other program hears of the
+// new client by itself.
+TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountViews)
+{
+    RegisterAccountsDialogRunners();
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    TKalmoraAppTransportClient other;
+    other.Start(QStringLiteral("localhost"), Server.Port());
+    ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+    other.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
+    TPatientWatcher watcher;
+    const QString topic = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
+    other.SubscribeMessage(topic, &watcher);
+    ASSERT_TRUE(WaitFor([&] { return Server.MessagingSubscriberCount(topic, other.Session()) == 1; }));
+
+    const int client = NewClientFromTheBook(QStringLiteral("Novak"), QStringLiteral("Ivo"), QStringLiteral("Knee pain"));
+    ASSERT_GT(client, 0);
+    EXPECT_TRUE(WaitFor([&] { return watcher.Locations.contains(1); })) << "the other program hears of the new client";
+    const int incident = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ?"), {client}).toInt();
+    ASSERT_GT(incident, 0);
+
+    QPointer<TKalmoraClientDetailModuleForm> record(FindClient(QStringLiteral("Novak")));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(W->ModuleMgr->ActiveModule()->GetContexts(QStringLiteral("ClientID")).toInt(), client);
+    const QString fortyFive = LocaleFormat::FormatMoney(Currency(45), 2);
+    const char *services = "SELECT COUNT(*) || '/' || COALESCE(SUM(AMOUNT), 0) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?";
+
+    // Nobody is charged for the new incident: the typed amount stays on Tab,
+    // OK refuses with the reason, nothing is posted.
+    auto [shown, focus] = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Tab);
+    EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
+    EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "Tab stays with the counts, not back up the form";
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown.front().section(u'|', 1).trimmed().toStdString(),
+              QStringLiteral("Warning(s) while applying billing rule!").toStdString())
+        << Res->Shown.front().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QString::fromLatin1(services), {incident}).toString(), QStringLiteral("0/0"));
+
+    // The client pays for the incident: a second F10 on the same record posts
+    // the typed amount, confirmed with Enter.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE) "
+                               "VALUES (?, ?, ?, 1, 100)"),
+                {incident, client, client});
+    ASSERT_TRUE(record);
+    std::tie(shown, focus) = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return);
+    EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
+    EXPECT_EQ(Server.Scalar(QString::fromLatin1(services), {incident}).toString(), QStringLiteral("1/45"))
+        << Res->Shown.join(u'\n').toStdString();
+
+    // F12: $50 in cash; the dialog offers what is owed.
+    ASSERT_TRUE(record);
+    Currency offered;
+    WhenShown<TKalmoraPaymentDialogForm>([&](TKalmoraPaymentDialogForm *D) {
+        offered = D->edtAmount->AsCurrency();
+        D->cbxMethods->ChangeValue(Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toString());
+        Type(D->edtAmount, QStringLiteral("50"));
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    PressKey(record, Qt::Key_F12);
+    EXPECT_EQ(offered, Currency(45)) << "what is owed";
+    const Currency charged = Sum("SELECT GROUP_CONCAT(F.AMOUNT) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON "
+                                 "T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ?",
+                                 incident);
+    const Currency received = Sum("SELECT GROUP_CONCAT(P.AMOUNT) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                  "P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = ? AND COALESCE(P.DELETED, 'N') <> 'Y'",
+                                  incident);
+    ASSERT_EQ(charged, Currency(45));
+    ASSERT_EQ(received, Currency(50));
+    const Currency owed = charged - received;
+
+    // Both views, opened from the record's tool bar, owe the same: the sum of
+    // their rows and the database's figure.
+    const auto byService = [](TKalmoraClientActivityByServiceModuleForm *F) -> TKGrid * { return F->grdTransactions; };
+    const auto byInvoice = [](TKalmoraClientActivityByInvoiceModuleForm *F) -> TKGrid * { return F->grdInvoices; };
+    ASSERT_TRUE(record);
+    const auto [serviceFooter, serviceRows] = Due<TKalmoraClientActivityByServiceModuleForm>(record->actActivityByService, byService);
+    ASSERT_TRUE(record) << "the record stays open beside its views";
+    const auto [invoiceFooter, invoiceRows] = Due<TKalmoraClientActivityByInvoiceModuleForm>(record->actActivityByInvoice, byInvoice);
+    EXPECT_EQ(serviceRows, owed);
+    EXPECT_EQ(invoiceRows, owed);
+    EXPECT_FALSE(serviceFooter.isEmpty());
+    EXPECT_EQ(invoiceFooter.toStdString(), serviceFooter.toStdString());
+
+    // F11 on the record: the invoicing dialog, OK with today's date; the
+    // invoice of the paid service owes nothing and the views still agree.
+    record = FindClient(QStringLiteral("Novak"));
+    ASSERT_TRUE(record);
+    bool asked = false;
+    WhenShown<TKalmoraProduceClientInvoiceDialogForm>([&](TKalmoraProduceClientInvoiceDialogForm *D) {
+        asked = true;
+        QTest::mouseClick(D->rbxInvoiceDateToday, Qt::LeftButton);
+        QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        if (D->ModalResult() != mrOk)
+            D->SetModalResult(mrCancel);
+    });
+    PressKey(record, Qt::Key_F11);
+    EXPECT_TRUE(asked) << "F11 opens the invoicing dialog";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AMOUNT || '/' || BALANCE FROM INVOICE WHERE CLIENT_ID = ?"), {client})
+                  .toString()
+                  .toStdString(),
+              "45/0");
+    ASSERT_TRUE(record);
+    const auto [invoicedFooter, invoicedRows] = Due<TKalmoraClientActivityByInvoiceModuleForm>(record->actActivityByInvoice, byInvoice);
+    EXPECT_EQ(invoicedRows, owed);
+    EXPECT_EQ(invoicedFooter.toStdString(), serviceFooter.toStdString());
+    Res->Shown.clear();
+    other.Logout();
+}
+
+// The key-information panel beside the screens follows the client shown: his
+// file number, and nothing for a new client, whose record starts without the
+// last one's family doctor.
+TEST_F(ClinicDayRecords, TheKeyInformationPanelFollowsTheClientShown)
+{
+    const int doctor = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'DR'")).toInt();
+    ASSERT_GT(doctor, 0);
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WORK_PHONE = '2175550101', FAX = '2175550102', CREDENTIALS = 'MD' "
+                               "WHERE ID = ?"),
+                {doctor});
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET FAMILY_DOCTORID = ? WHERE ID = 101"), {doctor});
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    const auto fileNumber = [&](int AClient) {
+        return Server.Scalar(QStringLiteral("SELECT FILE_NUMBER FROM CLIENT WHERE ID = ?"), {AClient}).toString();
+    };
+
+    TKalmoraClientDetailModuleForm *record = FindClient(QStringLiteral("Anderson"));
+    ASSERT_TRUE(record);
+    ASSERT_EQ(W->ModuleMgr->ActiveModule()->GetContexts(QStringLiteral("ClientID")).toInt(), 101);
+    EXPECT_TRUE(W->pnlKeyInfo->isVisible());
+    EXPECT_EQ(W->lblFileNumber->text(), fileNumber(101));
+    EXPECT_TRUE(record->lblDoctorCredentials->text().contains(QLatin1String("MD")));
+    record->pgcDetails->MakeTabVisible(record->tshDemographics);
+    QTest::mouseClick(record->pgcDetails, Qt::LeftButton, {},
+                      record->pgcDetails->GetTabRect(record->tshDemographics).center());
+    ASSERT_EQ(record->pgcDetails->ActivePage(), record->tshDemographics);
+
+    // The record's "New Client" (F9): an empty record, no key information.
+    PressKey(record, Qt::Key_F9);
+    record = Showing<TKalmoraClientDetailModuleForm>();
+    ASSERT_TRUE(record);
+    EXPECT_FALSE(W->pnlKeyInfo->isVisible());
+    EXPECT_EQ(record->lblDoctorPhone->text(), QStringLiteral("Phone:"));
+    EXPECT_EQ(record->lblDoctorFax->text(), QStringLiteral("Fax:"));
+    EXPECT_EQ(record->lblDoctorCredentials->text(), QStringLiteral("Credentials:"));
+    Res->Shown.clear();
+    Res->Questions.clear();
+}
+
+// While the client list loads in the background the main window blocks
+// "Sign out"; once the list is there, "Sign out" ends the session on the
+// server, and closing the window while the list still loads ends it too.
+TEST_F(ClinicDayRecords, SigningOutAroundTheClientListsLoadEndsTheSession)
+{
+    for (const bool closeWhileLoading : {false, true}) {
+        SCOPED_TRACE(closeWhileLoading);
+        ASSERT_NO_FATAL_FAILURE(StartDay());
+        auto *list = OpenScreen<TKalmoraClientListModuleForm>(TKalmoraClientListModule::ModuleName());
+        ASSERT_TRUE(list);
+        ASSERT_TRUE(list->grdList->ReadOnly) << "still loading";
+        EXPECT_FALSE(W->actSignout->isEnabled()) << "blocked while the list loads";
+        if (closeWhileLoading) {
+            W->close();
+            EXPECT_FALSE(W->FActived);
+            EXPECT_EQ(Server.SessionCount(), 0) << "closing the window ends the session";
+        } else {
+            ASSERT_TRUE(WaitFor([list] { return Loaded(list); }));
+            EXPECT_TRUE(W->actSignout->isEnabled()) << "back once the list is there";
+        }
+        EndDay(); // "Sign out"; the session ends on the server
+    }
+}
+
+} // namespace ClinicDayRecordsTestLocal

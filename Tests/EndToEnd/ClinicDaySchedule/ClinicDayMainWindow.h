@@ -7,6 +7,7 @@
 #include "EventLoopWait.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Messages.h"
 #include "KalmoraServer.h"
 #include "Catalogue/KalmoraServices.h"
 #include "ModalSteps.h"
@@ -24,6 +25,26 @@
 #include <memory>
 
 namespace ClinicDayMainWindow {
+
+// The second program's ear for one kind of change message: the office each
+// message names.
+class TChangeWatcher : public QObject
+{
+public:
+    explicit TChangeWatcher(int AMessage) : FMessage(AMessage) {}
+    QList<qintptr> Locations;
+    bool event(QEvent *AEvent) override
+    {
+        if (TMessageEvent *m = TMessageEvent::Cast(AEvent, FMessage)) {
+            Locations << m->WParam;
+            return true;
+        }
+        return QObject::event(AEvent);
+    }
+
+private:
+    int FMessage;
+};
 
 // Questions are answered yes, as the user of the day answers them; every
 // other message is kept and fails the step that did not expect it.

@@ -37,20 +37,6 @@
 
 namespace ClinicDayRecordsTestLocal {
 
-// The other program hears of every change of a client, with its office.
-class TPatientWatcher : public QObject
-{
-public:
-    QList<qintptr> Locations;
-    bool event(QEvent *AEvent) override
-    {
-        if (TMessageEvent *m = TMessageEvent::Cast(AEvent, WM_KALMORA_PATIENT_UPDATE)) {
-            Locations << m->WParam;
-            return true;
-        }
-        return QObject::event(AEvent);
-    }
-};
 
 class ClinicDayRecords : public ClinicDayMainWindow::TMainWindowDay
 {
@@ -182,7 +168,7 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     other.Start(QStringLiteral("localhost"), Server.Port());
     ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
     other.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
-    TPatientWatcher watcher;
+    ClinicDayMainWindow::TChangeWatcher watcher(WM_KALMORA_PATIENT_UPDATE);
     const QString topic = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
     other.SubscribeMessage(topic, &watcher);
     ASSERT_TRUE(WaitFor([&] { return Server.MessagingSubscriberCount(topic, other.Session()) == 1; }));

@@ -347,20 +347,6 @@ TEST_F(ClinicDaySchedule, AServiceAndAPaymentFromTheMainWindowAgreeInBothAccount
 
 // A second program watches the same book: what either changes shows in the
 // other without anyone refreshing.
-class TScheduleWatcher : public QObject
-{
-public:
-    QList<qintptr> Locations;
-    bool event(QEvent *AEvent) override
-    {
-        if (TMessageEvent *m = TMessageEvent::Cast(AEvent, WM_KALMORA_SCHEDULE_UPDATE)) {
-            Locations << m->WParam;
-            return true;
-        }
-        return QObject::event(AEvent);
-    }
-};
-
 TEST_F(ClinicDaySchedule, ChangesReachTheOtherProgramWithoutARefresh)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());
@@ -369,7 +355,7 @@ TEST_F(ClinicDaySchedule, ChangesReachTheOtherProgramWithoutARefresh)
     other.Start(QStringLiteral("localhost"), Server.Port());
     ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
     other.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
-    TScheduleWatcher watcher;
+    ClinicDayMainWindow::TChangeWatcher watcher(WM_KALMORA_SCHEDULE_UPDATE);
     other.SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &watcher);
     ASSERT_TRUE(WaitFor([&] {
         return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), other.Session()) == 1

@@ -14,6 +14,7 @@
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "ClinicDayMainWindow.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
@@ -95,7 +96,8 @@ protected:
     // F10 on the record: the service entry with a fee and a typed amount,
     // left with AKey, then OK; the amount shown and the control with the
     // focus after AKey.
-    std::pair<QString, QString> Charge(QWidget *ARecord, const char *AFee, const QString &AAmount, Qt::Key AKey)
+    std::pair<QString, QString> Charge(QWidget *ARecord, const char *AFee, const QString &AAmount, Qt::Key AKey,
+                                       bool AProviderMissing = false)
     {
         std::pair<QString, QString> seen;
         bool shown = false;
@@ -103,12 +105,15 @@ protected:
             shown = true;
             D->cbxFeeCodes->ChangeValue(
                 Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(AFee)}).toString());
-            // The new client's incident has no provider yet: OK first asks
-            // for the one who treated him.
-            QTest::mouseClick(D->btnOK, Qt::LeftButton);
-            EXPECT_EQ(D->HintText(), QStringLiteral("Provider is missing."));
-            EXPECT_EQ(D->ModalResult(), 0);
-            D->cbxTreatingProviders->ChangeValue(QStringLiteral("221"));
+            if (AProviderMissing) {
+                // The new client's incident has no provider yet: OK asks
+                // for the one who treated him in a balloon over the box.
+                QTest::mouseClick(D->btnOK, Qt::LeftButton);
+                EXPECT_EQ(D->ModalResult(), 0);
+                EXPECT_TRUE(Res->BalloonHint()->Active());
+                EXPECT_EQ(Res->BalloonHint()->Header(), QStringLiteral("Provider is missing."));
+                D->cbxTreatingProviders->ChangeValue(QStringLiteral("221"));
+            }
             Type(D->edtAmount, AAmount);
             QTest::keyClick(QApplication::focusWidget(), AKey);
             seen.first = D->edtAmount->Text();
@@ -187,7 +192,7 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
 
     // Nobody is charged for the new incident: the typed amount stays on Tab,
     // OK refuses with the reason, nothing is posted.
-    auto [shown, focus] = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Tab);
+    auto [shown, focus] = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Tab, true);
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
     EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "Tab stays with the counts, not back up the form";
     ASSERT_EQ(Res->Shown.size(), 1);
@@ -203,7 +208,7 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
                                "VALUES (?, ?, ?, 1, 100)"),
                 {incident, client, client});
     ASSERT_TRUE(record);
-    std::tie(shown, focus) = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return);
+    std::tie(shown, focus) = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return, true);
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
     EXPECT_EQ(Server.Scalar(QString::fromLatin1(services), {incident}).toString(), QStringLiteral("1/45"))
         << Res->Shown.join(u'\n').toStdString();

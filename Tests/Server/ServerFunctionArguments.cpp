@@ -4,38 +4,319 @@
 
 namespace ServerFunctionArgumentsLocal {
 
-// The named parameters of the queries that check them, as the screens send
-// them; every other function gets a row of demo IDs as its arguments.
+// The named parameters of the queries, as the screens and reports send them
+// (by query name, whatever the service); every other function gets a row of
+// demo IDs as its arguments. A name may carry its value ("ResourceType=P")
+// where the demo values have none that fits.
+struct TQueryParameters
+{
+    const char *Query;
+    const char *Names; // separated by spaces
+};
+// The daily reconciliation's queries check the report's right at the office.
+#define KALMORA_RECONCILIATION "StartDate EndDate LocationID ActionID=30260"
+const TQueryParameters QueryParameterRows[] = {
+    {"ACTIVITYDETAIL", KALMORA_RECONCILIATION},
+    {"BILLINGRECONCILIATION", KALMORA_RECONCILIATION},
+    {"CLIENTSWITHBALANCE", KALMORA_RECONCILIATION},
+    {"PAYMENTJOURNALSUMMARYBYMETHOD", KALMORA_RECONCILIATION},
+    {"PROVIDERATTNSUMMARY", KALMORA_RECONCILIATION},
+    {"REVENUESUMMARY", KALMORA_RECONCILIATION},
+    {"TIMEDISCREPANCIES", KALMORA_RECONCILIATION},
+    {"CLIENTATTENDANCE", "StartDate EndDate FutureStartDate FutureEndDate LocationID ActionID=30270"},
+    {"CLIENTATTENDANCEEXP", "StartDate EndDate FutureStartDate FutureEndDate LocationID ActionID=30270"},
+    {"OFFICEDAYATAGLANCE", "ProduceDate ResourceType=P LocationID"},
+    {"PATIENTFALLOFFBYCLIENTNAME",
+     "SinceDate LastVisitDate ShowClientNotes ShowIncidentPhysician ShowDiagnosisInfo ShowFinancials ActionID=30190"},
+    {"PATIENTFALLOFFBYLASTATTENDED",
+     "SinceDate LastVisitDate ShowClientNotes ShowIncidentPhysician ShowDiagnosisInfo ShowFinancials ActionID=30190"},
+    {"PATIENTFALLOFFEXP", "SinceDate LastVisitDate ShowFinancials ActionID=30190"},
+    {"PAYROLL", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
+    {"PAYROLLEXP", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
+    {"UNBILLEDSERVICESBATCHES", "QueueID AsOfDate UpUntilDate PriorToDate"},
+    {"ALLEGIES_NOTE", "ClientID"},
+    {"APPOINTMENTDETAIL", "ApptID"},
+    {"APPOINTMENT_CHARGE", "ApptID CheckModifiers"},
+    {"APPOINTMENT_DETAIL", "ApptID"},
+    {"APPOINTMENT_PHONECALL", "ApptID"},
+    {"BILLINGRULE_PARTY", "IncidentID"},
+    {"BILLING_RULES", "Duration FeeID FeePackageID IncidentID Quantity ServiceDate TransactionID Units Visits"},
+    {"BILLING_RULES_TIMESHEET",
+     "Duration FeeID FeePackageID IncidentID Quantity ServiceDate TransactionID Units Visits"},
+    {"BOOK_WEB_APPOINTMENT", "Token WebID"},
+    {"CCI_CHECKING", "CheckOption CountryID FeeID IncidentID PayorID ServiceDate TransactionID"},
+    {"CHANGEAPPOINTMENTSTATUS", "AddNoteToContactLog ApptID CheckInTime ContactLogTitle Note Status UserID"},
+    {"CHECKAPPOINTMENT", "ApptDate ApptID ApptTime IncidentID ResourceID"},
+    {"CHECKINCIDENTPQRSFUNC", "BatchID ForcePQRSFUNC IncidentID ProviderID"},
+    {"CHECKTIMESHEET", "ProviderID ScheduleDate"},
+    {"CLEINTCONTACT_DETAIL", "ContactID"},
+    {"CLIENT_ACTIVEINCIDENT", "ClientID"},
+    {"CLIENT_CONTACT", "ClientID"},
+    {"CLIENT_DETAIL", "ClientID"},
+    {"CLIENT_GUARDIAN", "GuardianID"},
+    {"COMPENSATION", "CountryID ProviderID"},
+    {"CONTACT", "ContactType"},
+    {"CONTACTBYNAME", "ContactType Name"},
+    {"CONTACTBYPHONE", "ContactType Phone"},
+    {"CONTACTKEYINFORMATION", "ContactID IncidentID UserID"},
+    {"CONTACTLOG",
+     "ActionID AssignedByID CategoryID ContactID ContactType DateType DisplayOrder EndDate IncludeNoFollowUpDate "
+     "IncludePhoneNumber LocationID ResponsiblePartyID SecurityUserID StartDate"},
+    {"CONTACTLOGS", "Completed ContactID OrderBy UserID"},
+    {"CONTACTLOG_DETAIL", "LogID"},
+    {"CONTACT_DETAIL", "ContactID"},
+    {"CONTACT_DOCUMENTS", "ContactID DocTypeID SortByCreateDate"},
+    {"CONTACT_LABEL", "ContactID"},
+    {"CONTACT_NOTE", "NoteID"},
+    {"DELETEWEBAPPOINTMENT", "Token WebAppts"},
+    {"DETAILPHRASE", "GroupTypeID"},
+    {"DETECTXCHARGE", "PartyID PaymentMethodID UserID"},
+    {"DIAGNOSISRECURRENCE", "DiagnosisID"},
+    {"DISCHARGE_PQRSFUNC_FEECODES", "IncidentID"},
+    {"DISPLAYNAME", "ContactID"},
+    {"DOCTOR_BILLINGNO", "DoctorID"},
+    {"DOCTOR_LABEL", "DoctorID"},
+    {"DOCUMENT_DETAIL", "DocumentID"},
+    {"EDI837P", "BatchID InvoiceQueueID InvoiceStyleID"},
+    {"EMAILINFO", "InvoiceNo"},
+    {"EMAIL_APPOINTMENTS", "ClientID DivisionID EndDate IgnoreEmailed LocationID NewClientOnly ResourceID StartDate"},
+    {"FAXRECIPIENTLIST", "ID IDType"},
+    {"FAXSETTINGS", "LoginLocationID UserID"},
+    {"FEE", "CountryID LocationID"},
+    {"FEETYPE_DETAIL", "FeeTypeID"},
+    {"FEE_DETAIL", "FeeID"},
+    {"FEE_PACKAGE", "CountryID"},
+    {"FEE_XCODE", "CountryID SettingID"},
+    {"FINALIZETIMESHEET", "TimeSheetHeaderID UserID"},
+    {"GENERICINVOICEMULTIPLECLIENTSFLATRATE", "INVOICE_NO IsVelmara UsingInvoiceStyleID"},
+    {"GLOBALSETTINGS", "CountryID"},
+    {"GROUP", "Options"},
+    {"GROUPATTENDEES", "GroupAttendance INVOICENUMBER InvoiceNumber"},
+    {"GROUPCODESLISTING", "ActionID DayOfWeeks GroupCodeID LocationID ProviderID ShowGroupClients UserID"},
+    {"GROUPMEMBERS", "TreatmentPayor UserID"},
+    {"GROUP_ATTENDANCE", "ApptDate IncidentID"},
+    {"GROUP_CLIENT", "GroupID"},
+    {"GROUP_INCIDENT", "GroupID"},
+    {"GROUP_MEMBER", "GroupID"},
+    {"GROUP_PROVIDER", "GroupID"},
+    {"HCFASETTINGS", "UserID"},
+    {"I837PCLEARINGHOUSE", "BatchID InvoiceQueueID"},
+    {"INCIDENT", "ClientID"},
+    {"INCIDENTDETAILS", "IncidentID"},
+    {"INCIDENTINVOICES", "Actived IncidentID UserID"},
+    {"INCIDENTTRANSACTIONS", "Actived IncidentID UserID"},
+    {"INCIDENTTREATMENTPLANS", "IncidentID"},
+    {"INCIDENT_BILLINGRULE", "IncidentID"},
+    {"INCIDENT_BODYMAP", "IncidentID"},
+    {"INCIDENT_CLIENT", "IncidentID"},
+    {"INCIDENT_DETAIL", "IncidentID"},
+    {"INCIDENT_DIAGNOSIS", "IncidentID"},
+    {"INCIDENT_GOAL_HEADER", "IEPExpiryDate IncidentID ServiceDate TriannualDueDate"},
+    {"INCIDENT_ICD9TOICD10", "IncidentID"},
+    {"INCIDENT_PARTY", "PartyID"},
+    {"INCIDENT_POLICYCLAIM", "IncidentID PayorID"},
+    {"INCIDENT_PQRS_MEASURES", "IncidentID Option"},
+    {"INCIDENT_RATE", "Duration FeeID FeePackageID IncidentID PayorID Quantity Rate Units Visits"},
+    {"INCIDENT_TAXES", "Amount FeeID IncidentID"},
+    {"INCIDENT_TESTS", "IncidentTestHeaderID"},
+    {"INCIDENT_TEST_HEADER", "IncidentID ServiceDate"},
+    {"INSURANCEELIGIBILITY", "IncidentID PayorID"},
+    {"INVENTORY_ADJUSTMENT", "LocationID"},
+    {"INVOICE837IPSETTINGS", "UserID"},
+    {"INVOICEPAYOR", "INVOICE_NO"},
+    {"INVOICE_DETAIL", "IncidentID InvoiceHeaderID"},
+    {"LASTTRANSACTION", "ApptID CheckModifiers ClientID IncidentID ProgressNoteID UserID"},
+    {"LISTONLYINVOICE", "InvoiceQueueID"},
+    {"LOCATION_DETAIL", "LocationID"},
+    {"LOCATION_RESOURCES", "Locations ResType"},
+    {"LOCATION_SCHEDULE", "LocationID"},
+    {"LOCATION_TAX", "CountryID LocationID"},
+    {"NOTES", "Bold ContactID IncidentID Red UserID"},
+    {"OFFICES", "DistrictID"},
+    {"PACKATE_ITEMS", "CountryID PackageID"},
+    {"PARAGRAPH", "ProviderID"},
+    {"PARAGRAPH_CATEGORY", "CategoryID"},
+    {"PARAGRAPH_DETAIL", "ParagraphID"},
+    {"PARAGRAPH_FEE", "ParagraphID"},
+    {"PARTY_INVOICESTYLE", "PartyID"},
+    {"PARTY_XCACCOUNTS", "PartyID PaymentMethodID"},
+    {"PATIENT360", "BillingLocationID EndDate StartDate"},
+    {"PAYMENT", "PaymentID"},
+    {"PAYMENTAMOUNT", "Payments"},
+    {"PAYMENT_HEADER", "PaymentHeaderID"},
+    {"PAYMENT_METHOD", "PaymentMethodID"},
+    {"PAYOR", "ZoneID"},
+    {"PAYOR_ADJUSTER", "PayorID"},
+    {"PAYOR_DETAIL", "PayorID"},
+    {"PAYOR_GROUPNUMBER", "PayorID"},
+    {"PHYSIOTEC_CONFIG", "LocationID"},
+    {"PQRSFUNC_FEECODES", "IncidentID Option PQRSFunc"},
+    {"PROGRESSNOTE_DETAIL", "ID"},
+    {"PROVIDER_BILLINGNO", "ProviderID"},
+    {"PROVIDER_DETAIL", "ProviderID"},
+    {"PROVIDER_TIMESHEETSTATUS", "ProviderID"},
+    {"RECURRINGCHARGE", "CheckModifiers RecurringChargeID"},
+    {"RECURRINGCHARGES", "BillingLocationID"},
+    {"RECYCLEBIN", "CountryID SearchContext SortBy"},
+    {"REMINDER", "UserID ViewOption"},
+    {"REMINDERLIST", "EndDate StartDate UserID"},
+    {"REMINDER_DETAIL", "ReminderID"},
+    {"REPORTTITLEINFO", "LocationID UseForcedBillingLocation"},
+    {"RESOURCE", "LocationID ResourceType"},
+    {"RESOURCE_AUTHORIZED", "IncidentID ResourceID"},
+    {"RESOURCE_DETAIL", "ResourceID"},
+    {"RESOURCE_GROUP", "GroupID"},
+    {"RESOURCE_SCHEDULE", "LocationID ResourceID ResourceType"},
+    {"RESOURCE_SHIFT", "LocationID ResourceID"},
+    {"ROLE_DETAIL", "RoleID"},
+    {"SEARCHCLIENTBYCRITERIA", "ClientOption DivisionID EmailOption ProviderID ServiceLocationID"},
+    {"SEARCHPAYORBYINVOICESTYLEKIND", "ClearingHouseID InvoiceStyleID Kind Network"},
+    {"SEARCH_WAITINGLIST", "ClientID EndTime ExactMatch LocationID ResourceID StartDate StartTime UserID"},
+    {"SERVICE_CHARGE", "CheckModifiers FeeID IncidentID ServiceDate TransactionID"},
+    {"SERVICE_SPLITINFO", "TransactionID"},
+    {"SETGROUPINCIDENT",
+     "ColorID Description DischargeCategoryID DischargeComment DischargeDate DischargeProviderID Duration "
+     "ExpiryDate FeeID FeeTypeID Freq FunctionLevelID GroupID LocationID PayorID TreatmentLocationID"},
+    {"SETRESOURCESHIFT",
+     "ApplyToOtherLocations DayOff EndTime ReplaceExisting ResourceID ShiftEndDate ShiftID ShiftStartDate "
+     "StartTime"},
+    {"STORAGE_DETAIL", "StorageID"},
+    {"SUBMISSION_CODE", "SettingID"},
+    {"TIMESHEETINCIDENTS", "ShowDischarged"},
+    {"TIMESHEET_ACTIVITY_HEADER", "TimeSheetActivityHeaderID Token"},
+    {"TIMESHEET_CHARGE", "CheckModifiers ProviderID UpToDate"},
+    {"TIMESHEET_DETAIL", "TimeSheetID"},
+    {"TIMESHEET_HEADER", "TimeSheetHeaderID"},
+    {"TIMESHEET_INCIDENTGOALS", "ShowOnly"},
+    {"TIME_SHEET", "ProviderID ScheduleDate StartTime StopTime UserID"},
+    {"TRANSACTION", "TransactionID"},
+    {"TRANSACTION_DETAIL", "TransactionFeeID"},
+    {"TRANSACTION_FEE", "TransactionID"},
+    {"TRANSACTION_STATISTICS", "IncidentID IncludeDelisted TransactionID"},
+    {"TREATMENTPLANSCHEDULE_DETAIL", "TreatmentPlanScheduleID"},
+    {"TREATMENTPLAN_SCHEDULE", "TreatmentPlanID"},
+    {"UNBILLEDSERVICESUNLOAD", "QueueID"},
+    {"USERSETTINGS", "UserID"},
+    {"USER_INVOICESETTING", "SettingID UserID"},
+    {"VALIDATE_TRANSACTION", "ShowInvoices ShowPayments TransactionID"},
+    {"WAITINGLIST",
+     "ActionID ClientRange DayOfWeeks ExcludeDischargedPatients LocationID ProviderID TimeOfDay UserID "
+     "WaitingListTypeID"},
+    {"WAITINGLIST_EMAILSETTINGS", "LocationID"},
+    {"WAITINGLIST_SCHEDULE", "WaitingListID"},
+    {"WAITING_LIST", "ActiveList LocationID UserID"},
+    {"WAITLISTING_DETAIL", "WaitingListID"},
+    {"WIREDCLIENTACCOUNT", "ContactID IncidentID LocationID"},
+};
+
+#undef KALMORA_RECONCILIATION
+
 const QHash<QString, QStringList> &QueryParameters()
 {
-    static const QHash<QString, QStringList> table = {
-        {QStringLiteral("SERVICE_SCHEDULE.APPOINTMENTDETAIL"), {QStringLiteral("ApptID")}},
-        {QStringLiteral("SERVICE_SCHEDULE.APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}},
-        {QStringLiteral("SERVICE_SCHEDULE.INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}},
-        {QStringLiteral("SERVICE_SCHEDULE.RESOURCE_AUTHORIZED"), {QStringLiteral("IncidentID"), QStringLiteral("ResourceID")}},
-        {QStringLiteral("SERVICE_OPERATION.CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}},
-        {QStringLiteral("SERVICE_OPERATION.SERVICE_CHARGE"),
-         {QStringLiteral("IncidentID"), QStringLiteral("FeeID"), QStringLiteral("ServiceDate"),
-          QStringLiteral("CheckModifiers"), QStringLiteral("TransactionID")}},
-    };
+    static const QHash<QString, QStringList> table = [] {
+        QHash<QString, QStringList> t;
+        for (const TQueryParameters &row : QueryParameterRows)
+            t.insert(QString::fromLatin1(row.Query), QString::fromLatin1(row.Names).split(u' ', Qt::SkipEmptyParts));
+        return t;
+    }();
     return table;
+}
+
+// The demo rows an ID parameter names where the name alone does not say
+// it ("IncidentID" finds INCIDENT by itself): table and condition.
+struct TIDSource
+{
+    const char *Table, *Where;
+};
+const QHash<QString, TIDSource> &IDSources()
+{
+    static const QHash<QString, TIDSource> sources = {
+        {QStringLiteral("APPT"), {"APPOINTMENT", "CLIENT_ID > 0"}},
+        {QStringLiteral("CLIENT"), {"CONTACT", "CONTACT_TYPE = 'PT'"}},
+        {QStringLiteral("CONTACT"), {"CONTACT", "CONTACT_TYPE = 'PT'"}},
+        {QStringLiteral("PARTY"), {"CONTACT", "CONTACT_TYPE = 'PT'"}},
+        {QStringLiteral("RESPONSIBLEPARTY"), {"CONTACT", "CONTACT_TYPE = 'PT'"}},
+        {QStringLiteral("GUARDIAN"), {"CONTACT", "CONTACT_TYPE = 'GU'"}},
+        {QStringLiteral("DOCTOR"), {"CONTACT", "CONTACT_TYPE = 'DR'"}},
+        {QStringLiteral("GROUP"), {"CONTACT", "CONTACT_TYPE = 'GP'"}},
+        {QStringLiteral("PAYOR"), {"CONTACT", "CONTACT_TYPE NOT IN ('PT', 'GU', 'DR')"}},
+        {QStringLiteral("TRANSACTIONFEE"), {"TRANSACTION_FEE", "1"}},
+        {QStringLiteral("INVOICEHEADER"), {"INVOICE", "1"}},
+        {QStringLiteral("TIMESHEET"), {"TIME_SHEET", "1"}},
+        {QStringLiteral("USER"), {"KALMORA_USERS", "1"}},
+        {QStringLiteral("SECURITYUSER"), {"KALMORA_USERS", "1"}},
+        {QStringLiteral("ASSIGNEDBY"), {"KALMORA_USERS", "1"}},
+        {QStringLiteral("LOCATION"), {"LOCATIONS", "1"}},
+        {QStringLiteral("LOGINLOCATION"), {"LOCATIONS", "1"}},
+        {QStringLiteral("BILLINGLOCATION"), {"LOCATIONS", "1"}},
+        {QStringLiteral("SERVICELOCATION"), {"LOCATIONS", "1"}},
+        {QStringLiteral("TREATMENTLOCATION"), {"LOCATIONS", "1"}},
+        {QStringLiteral("DISCHARGEPROVIDER"), {"PROVIDER", "1"}},
+    };
+    return sources;
+}
+
+// The smallest ID of a demo table, found by its name without underscores
+// when no source names it; 1 when there is no such table.
+QVariant DemoID(TKalmoraServer &AServer, const QString &AStem)
+{
+    const TIDSource source = IDSources().value(AStem, TIDSource{nullptr, "1"});
+    const QString table =
+        AServer
+            .Scalar(QStringLiteral("SELECT name FROM sqlite_master WHERE type = 'table' AND REPLACE(UPPER(name), '_', '') "
+                                   "= REPLACE(UPPER(?), '_', '')"),
+                    {source.Table ? QString::fromLatin1(source.Table) : AStem})
+            .toString();
+    const QVariant id =
+        table.isEmpty() ? QVariant()
+                        : AServer.Scalar(QStringLiteral("SELECT MIN(ID) FROM %1 WHERE %2").arg(table, QLatin1String(source.Where)));
+    return id.isNull() ? QVariant(1) : id;
+}
+
+bool Ends(const QString &AName, const char *AEnd)
+{
+    return AName.endsWith(QLatin1String(AEnd), Qt::CaseInsensitive);
+}
+
+// A representative value for a parameter the demo values do not name: IDs
+// from their table, dates around today, times of the working day, flags on.
+QVariant ValueByName(TKalmoraServer &AServer, const QString &AName)
+{
+    const QString upper = AName.toUpper();
+    if (upper.endsWith(QLatin1String("ID")) && upper.size() > 2)
+        return DemoID(AServer, upper.chopped(2));
+    if (upper.contains(QLatin1String("DATE")))
+        return upper.startsWith(QLatin1String("START")) || upper.startsWith(QLatin1String("SHIFTSTART"))
+                   ? QDate::currentDate().addYears(-1)
+                   : upper.startsWith(QLatin1String("END")) || upper.startsWith(QLatin1String("UPTO"))
+                         ? QDate::currentDate().addYears(1)
+                         : QDate::currentDate();
+    if (Ends(AName, "Time") || upper == QLatin1String("TIMEOFDAY"))
+        return upper.startsWith(QLatin1String("END")) || upper.startsWith(QLatin1String("STOP")) ? 1020 : 540;
+    for (const char *flag : {"INCLUDE", "SHOW", "EXCLUDE", "USE", "IS", "IGNORE", "NEWCLIENT", "EXACT", "REPLACE",
+                             "APPLY", "ADDNOTE", "ACTIVE", "COMPLETED", "CHECKMODIFIERS", "DAYOFF", "RED", "BOLD",
+                             "GROUPATTENDANCE"})
+        if (upper.startsWith(QLatin1String(flag)))
+            return QStringLiteral("Y");
+    return 1;
 }
 
 } // namespace ServerFunctionArgumentsLocal
 
 TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer)
 {
-    const auto first = [&AServer](const char *ASql) { return AServer.Scalar(QString::fromLatin1(ASql)); };
     TServerFunctionValues v;
     v.insert(QStringLiteral("ID"), 1);
-    v.insert(QStringLiteral("APPTID"), first("SELECT MIN(ID) FROM APPOINTMENT WHERE CLIENT_ID > 0"));
-    v.insert(QStringLiteral("CLIENTID"), first("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'PT'"));
-    v.insert(QStringLiteral("INCIDENTID"), first("SELECT MIN(ID) FROM INCIDENT"));
-    v.insert(QStringLiteral("RESOURCEID"), first("SELECT MIN(ID) FROM RESOURCE"));
-    v.insert(QStringLiteral("FEEID"), first("SELECT MIN(ID) FROM FEE"));
-    v.insert(QStringLiteral("SERVICEDATE"), QDate::currentDate());
-    v.insert(QStringLiteral("CHECKMODIFIERS"), QStringLiteral("Y"));
-    v.insert(QStringLiteral("TRANSACTIONID"), -1);
+    v.insert(QStringLiteral("TRANSACTIONID"), -1); // a new service's charge
+    v.insert(QStringLiteral("PQRSFUNC"), QStringLiteral("P")); // the reporting kind the service entry asks for
+    for (const QStringList &names : ServerFunctionArgumentsLocal::QueryParameters())
+        for (const QString &name : names)
+            if (!name.contains(u'=') && !v.contains(name.toUpper()))
+                v.insert(name.toUpper(), ServerFunctionArgumentsLocal::ValueByName(AServer, name));
+    // A note of the incident the other parameters name.
+    const QVariant note =
+        AServer.Scalar(QStringLiteral("SELECT MIN(ID) FROM PROGRESS_NOTE WHERE INCIDENT_ID = ?"), {v.value(QStringLiteral("INCIDENTID"))});
+    v.insert(QStringLiteral("PROGRESSNOTEID"), note.isNull() ? QVariant(-1) : note);
     return v;
 }
 
@@ -43,10 +324,11 @@ TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFun
 {
     TServerFunctionArguments a;
     a.Args = QVariantList(8, AValues.value(QStringLiteral("ID")));
-    for (const QString &name : ServerFunctionArgumentsLocal::QueryParameters().value(AKey)) {
+    const QString query = AKey.mid(AKey.indexOf(u'.') + 1).toUpper();
+    for (const QString &entry : ServerFunctionArgumentsLocal::QueryParameters().value(query)) {
         TSOAParam p;
-        p.Name = name;
-        p.Value = AValues.value(name.toUpper());
+        p.Name = entry.section(u'=', 0, 0);
+        p.Value = entry.contains(u'=') ? QVariant(entry.section(u'=', 1)) : AValues.value(p.Name.toUpper());
         a.Params << p;
     }
     return a;

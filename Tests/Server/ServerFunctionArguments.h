@@ -1,7 +1,8 @@
 // Representative arguments for every function the development server
 // registers, for the test that runs them all against the demo database.
-// Every function is called with a row of demo IDs; the queries that check
-// their named parameters get them from a table, valued by name from the demo.
+// Every function is called with a row of demo IDs; every query gets the named
+// parameters the screens and reports send it, from a table, valued by name
+// from the demo database.
 #pragma once
 
 #include "KalmoraServer.h"

@@ -55,15 +55,18 @@ TEST(EveryFunctionServerTest, EveryRegisteredFunctionRunsWithoutAnSQLError)
     for (const QString &key : keys) {
         if (SkippedFunctions().contains(key))
             continue;
-        const TServerFunctionArguments args = FunctionArguments(key, values);
-        for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery}) {
-            const TSOAReply reply = Send(pool, key, token, args, kind);
-            if (reply.ErrorText.contains(QLatin1String("SQL error")))
-                failed << key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query): ") : QStringLiteral(": ")) +
-                              reply.ErrorText;
-            if (reply.ErrorCode == ESOAError::SessionGoneCode)
-                token = signIn();
-        }
+        TServerFunctionArguments args = FunctionArguments(key, values);
+        const QList<QVariantList> rows = args.ArgRows.isEmpty() ? QList<QVariantList>{args.Args} : args.ArgRows;
+        for (TSOARequest::TKind kind : {TSOARequest::rkCall, TSOARequest::rkQuery})
+            for (const QVariantList &row : rows) {
+                args.Args = row;
+                const TSOAReply reply = Send(pool, key, token, args, kind);
+                if (reply.ErrorText.contains(QLatin1String("SQL error")))
+                    failed << key + (kind == TSOARequest::rkQuery ? QStringLiteral(" (query): ") : QStringLiteral(": ")) +
+                                  row.value(0).toString() + u' ' + reply.ErrorText;
+                if (reply.ErrorCode == ESOAError::SessionGoneCode)
+                    token = signIn();
+            }
     }
     EXPECT_TRUE(failed.isEmpty()) << failed.size() << " failures:\n" << failed.join(QStringLiteral("\n")).toStdString();
 }

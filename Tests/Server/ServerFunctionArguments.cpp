@@ -301,6 +301,26 @@ QVariant ValueByName(TKalmoraServer &AServer, const QString &AName)
     return 1;
 }
 
+// Calls that read the table their first argument names: one call for each
+// table they know, with the smallest demo ID.
+const QHash<QString, QStringList> &TableCalls()
+{
+    static const QHash<QString, QStringList> calls = {
+        {QStringLiteral("SERVICE_LOOKUP.DESCRIPTION"),
+         {QStringLiteral("RACE"), QStringLiteral("DIVISION"), QStringLiteral("COLLECTION_STATUS"),
+          QStringLiteral("DISCHARGE_CATEGORY"), QStringLiteral("COMMENT_CATEGORY"), QStringLiteral("CONTACT_CATEGORY"),
+          QStringLiteral("ZONE"), QStringLiteral("LEDGERACCOUNT"), QStringLiteral("SERVICE_LOCATION"),
+          QStringLiteral("WAITINGLIST_TYPE"), QStringLiteral("NETWORK")}},
+        {QStringLiteral("SERVICE_LOOKUP.CODEBYID"),
+         {QStringLiteral("DIAGNOSIS"), QStringLiteral("BODYPART"), QStringLiteral("INJURY"), QStringLiteral("FEE"),
+          QStringLiteral("MODIFIER"), QStringLiteral("DIVISION")}},
+        {QStringLiteral("SERVICE_LOOKUP.DESCRIPTIONBYID"),
+         {QStringLiteral("GOAL"), QStringLiteral("FUNCTIONALTEST"), QStringLiteral("FEE")}},
+        {QStringLiteral("SERVICE_SEQUENCE.GETVALUE"), {QStringLiteral("SEQ_BATCH"), QStringLiteral("SEQ_GROUPINDEX")}},
+    };
+    return calls;
+}
+
 } // namespace ServerFunctionArgumentsLocal
 
 TServerFunctionValues DemoFunctionValues(TKalmoraServer &AServer)
@@ -324,6 +344,8 @@ TServerFunctionArguments FunctionArguments(const QString &AKey, const TServerFun
 {
     TServerFunctionArguments a;
     a.Args = QVariantList(8, AValues.value(QStringLiteral("ID")));
+    for (const QString &table : ServerFunctionArgumentsLocal::TableCalls().value(AKey.toUpper()))
+        a.ArgRows << QVariantList{table, 1};
     const QString query = AKey.mid(AKey.indexOf(u'.') + 1).toUpper();
     for (const QString &entry : ServerFunctionArgumentsLocal::QueryParameters().value(query)) {
         TSOAParam p;

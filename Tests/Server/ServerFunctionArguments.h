@@ -18,6 +18,8 @@ struct TServerFunctionArguments
 {
     QVariantList Args;       // a call's positional arguments
     QList<TSOAParam> Params; // a query's named parameters
+    // Calls that pick a table by an argument: one call per table.
+    QList<QVariantList> ArgRows = {};
 };
 
 // Values by parameter name (upper case), read from the demo database.

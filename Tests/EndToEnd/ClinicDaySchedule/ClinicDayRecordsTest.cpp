@@ -253,6 +253,7 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     // invoice of the paid service owes nothing and the views still agree.
     record = FindClient(QStringLiteral("Novak"));
     ASSERT_TRUE(record);
+    ASSERT_EQ(W->ModuleMgr->ActiveModule()->GetContexts(QStringLiteral("ClientID")).toInt(), client);
     bool asked = false;
     WhenShown<TKalmoraProduceClientInvoiceDialogForm>([&](TKalmoraProduceClientInvoiceDialogForm *D) {
         asked = true;
@@ -276,8 +277,9 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
 }
 
 // The key-information panel beside the screens follows the client shown: his
-// file number, and nothing for a new client, whose record starts without the
-// last one's family doctor.
+// file number, the next client's after him on the Demographics tab, and
+// nothing for a new client, whose record starts without the last one's family
+// doctor.
 TEST_F(ClinicDayRecords, TheKeyInformationPanelFollowsTheClientShown)
 {
     const int doctor = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = 'DR'")).toInt();
@@ -297,10 +299,30 @@ TEST_F(ClinicDayRecords, TheKeyInformationPanelFollowsTheClientShown)
     EXPECT_TRUE(W->pnlKeyInfo->isVisible());
     EXPECT_EQ(W->lblFileNumber->text(), fileNumber(101));
     EXPECT_TRUE(record->lblDoctorCredentials->text().contains(QLatin1String("MD")));
-    record->pgcDetails->MakeTabVisible(record->tshDemographics);
-    QTest::mouseClick(record->pgcDetails, Qt::LeftButton, {},
-                      record->pgcDetails->GetTabRect(record->tshDemographics).center());
-    ASSERT_EQ(record->pgcDetails->ActivePage(), record->tshDemographics);
+    const auto demographics = [&record] {
+        record->pgcDetails->MakeTabVisible(record->tshDemographics);
+        QTest::mouseClick(record->pgcDetails, Qt::LeftButton, {},
+                          record->pgcDetails->GetTabRect(record->tshDemographics).center());
+        QApplication::processEvents();
+        return record->pgcDetails->ActivePage() == record->tshDemographics;
+    };
+    ASSERT_TRUE(demographics());
+    EXPECT_EQ(W->lblFileNumber->text(), fileNumber(101));
+
+    // Another client of the office, with a file number and a last name of his own.
+    const int next = Server
+                         .Scalar(QStringLiteral("SELECT MIN(C.ID) FROM CLIENT C JOIN CONTACT P ON P.ID = C.ID WHERE C.ID > 101 "
+                                                "AND C.LOCATION_ID = 1 AND COALESCE(C.FILE_NUMBER, '') NOT IN ('', ?) AND "
+                                                "P.LAST_NAME <> 'Anderson'"),
+                                 {fileNumber(101)})
+                         .toInt();
+    ASSERT_GT(next, 0);
+    record = FindClient(Server.Scalar(QStringLiteral("SELECT LAST_NAME FROM CONTACT WHERE ID = ?"), {next}).toString());
+    ASSERT_TRUE(record);
+    ASSERT_EQ(W->ModuleMgr->ActiveModule()->GetContexts(QStringLiteral("ClientID")).toInt(), next);
+    EXPECT_EQ(W->lblFileNumber->text(), fileNumber(next));
+    ASSERT_TRUE(demographics());
+    EXPECT_EQ(W->lblFileNumber->text(), fileNumber(next)) << "the panel follows the record on its Demographics tab";
 
     // The record's "New Client" (F9): an empty record, no key information.
     PressKey(record, Qt::Key_F9);

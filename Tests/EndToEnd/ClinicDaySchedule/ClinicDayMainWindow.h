@@ -59,10 +59,12 @@ public:
                 return int(mrYes);
             }
             Shown << d.Title() + QLatin1Char('|') + d.Instruction();
+            Contents << d.Content();
             return int(mrOk);
         };
     }
     QStringList Questions;
+    QStringList Contents; // the text under each message kept in Shown
 };
 
 class TMainWindowDay : public ::testing::Test

@@ -26,11 +26,21 @@
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraClientListModule.h"
 #include "Records/KalmoraNewClientDialog.h"
+#include "Report.UI.PatientFallOff.h"
+#include "KalmoraInvoiceStyleReport.h"
+#include "ReportPreview.h"
+#include "KalmoraCustomReport.h"
+#include "Seams.h"
+#include "FieldFormat.h"
 #include "Pages/OrbelPageControl.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "Variants.h"
 
+#include <QAbstractButton>
+#include <QDir>
+#include <QFileInfo>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
@@ -150,6 +160,15 @@ protected:
         return {form->colDue->Footer()->Caption(), rows};
     }
 
+    // The visible button of a window that shows AText.
+    static QAbstractButton *Button(QWidget *AWindow, const QString &AText)
+    {
+        for (QAbstractButton *b : AWindow->findChildren<QAbstractButton *>())
+            if (b->isVisible() && b->text().remove(u'&') == AText)
+                return b;
+        return nullptr;
+    }
+
     Currency Sum(const char *ASql, int AIncident)
     {
         Currency total;
@@ -199,6 +218,11 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     EXPECT_EQ(Res->Shown.front().section(u'|', 1).trimmed().toStdString(),
               QStringLiteral("Warning(s) while applying billing rule!").toStdString())
         << Res->Shown.front().toStdString();
+    EXPECT_EQ(Res->Contents.join(u'\n').trimmed().toStdString(),
+              QStringLiteral("Manual therapy: no party is charged %1; add a billing rule to the incident.")
+                  .arg(fortyFive)
+                  .toStdString());
+    Res->Contents.clear();
     Res->Shown.clear();
     EXPECT_EQ(Server.Scalar(QString::fromLatin1(services), {incident}).toString(), QStringLiteral("0/0"));
 
@@ -210,8 +234,15 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     ASSERT_TRUE(record);
     std::tie(shown, focus) = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return, true);
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
+    EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "Enter leads on to the other counts, as Tab does";
     EXPECT_EQ(Server.Scalar(QString::fromLatin1(services), {incident}).toString(), QStringLiteral("1/45"))
         << Res->Shown.join(u'\n').toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(F.PARTY_ID || ':' || F.AMOUNT) FROM TRANSACTION_FEE F JOIN "
+                                           "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ?"),
+                            {incident})
+                  .toString(),
+              QStringLiteral("%1:45").arg(client))
+        << "charged to the client";
 
     // F12: $50 in cash; the dialog offers what is owed.
     ASSERT_TRUE(record);
@@ -262,8 +293,17 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
         if (D->ModalResult() != mrOk)
             D->SetModalResult(mrCancel);
     });
+    // The new invoice goes to the invoice output screen: "Post Only".
+    QString handed;
+    WhenShown<TKalmoraInvoiceStyleReportDialog>([&](TKalmoraInvoiceStyleReportDialog *D) {
+        handed = D->Batches().Text();
+        QTest::mouseClick(D->btnPostOnly, Qt::LeftButton);
+        if (D->isVisible())
+            D->close();
+    });
     PressKey(record, Qt::Key_F11);
     EXPECT_TRUE(asked) << "F11 opens the invoicing dialog";
+    EXPECT_FALSE(handed.isEmpty()) << "the invoice output screen shows the new invoice";
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT AMOUNT || '/' || BALANCE FROM INVOICE WHERE CLIENT_ID = ?"), {client})
                   .toString()
                   .toStdString(),
@@ -358,6 +398,73 @@ TEST_F(ClinicDayRecords, SigningOutAroundTheClientListsLoadEndsTheSession)
         }
         EndDay(); // "Sign out"; the session ends on the server
     }
+}
+
+// A report's preview opened from its options screen, itself modal over the
+// main window, is a window of its own: its own title, the mouse works in it,
+// its PDF button writes the file, and Escape closes only it.
+TEST_F(ClinicDayRecords, AReportPreviewFromItsOptionsScreenIsAWindowOfItsOwn)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    QTemporaryDir dir;
+    const TSeamOverride chooser(KalmoraReportSeams::ExportFileChooser,
+                                std::function([](int AKind, QString &AFile, bool &AOpen, bool &) {
+                                    EXPECT_EQ(AKind, 0);
+                                    AFile = QStringLiteral("falloff.pdf");
+                                    AOpen = false;
+                                    return true;
+                                }));
+    bool shown = false;
+    WhenShown<TKalmoraPatientFallOffReportModuleForm>([&](TKalmoraPatientFallOffReportModuleForm *form) {
+        shown = true;
+        EXPECT_EQ(QApplication::activeModalWidget(), form) << "the options screen is modal over the main window";
+        Type(form->edtSinceDate, FieldFormat::DisplayDate(QDate(2026, 11, 15)));
+        Type(form->edtLastVisitDate, FieldFormat::DisplayDate(QDate(2026, 1, 1)));
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        EXPECT_EQ(form->edtSinceDate->AsDate(), QDate(2026, 11, 15));
+        EXPECT_EQ(form->edtLastVisitDate->AsDate(), QDate(2026, 1, 1));
+        QAbstractButton *previewButton = Button(form, QStringLiteral("Preview"));
+        ASSERT_TRUE(previewButton);
+        QTest::mouseClick(previewButton, Qt::LeftButton);
+        QPointer<TKReportPreview> preview = form->MainReport()->PreviewForm();
+        ASSERT_TRUE(preview);
+        EXPECT_TRUE(preview->isWindow());
+        EXPECT_NE(preview->windowTitle(), form->windowTitle());
+        EXPECT_EQ(preview->windowTitle(), form->MainReport()->ReportName(0));
+        EXPECT_EQ(QApplication::activeModalWidget(), preview.data()) << "the options screen waits, the preview takes input";
+
+        // The mouse: zooming in from the tool bar.
+        const double zoom = preview->Zoom();
+        QAbstractButton *zoomIn = Button(preview, QStringLiteral("Zoom in"));
+        ASSERT_TRUE(zoomIn);
+        QTest::mouseClick(zoomIn, Qt::LeftButton);
+        EXPECT_GT(preview->Zoom(), zoom) << "the click reached the preview";
+
+        // The PDF button writes the file.
+        form->MainReport()->SetExportPath(dir.path() + QLatin1Char('/'));
+        QAbstractButton *pdf = Button(preview, QStringLiteral("PDF"));
+        ASSERT_TRUE(pdf);
+        QTest::mouseClick(pdf, Qt::LeftButton);
+        EXPECT_GT(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("falloff.pdf"))).size(), 0);
+
+        // Escape closes the preview and leaves the options screen.
+        QApplication::setActiveWindow(preview);
+        QTest::keyClick(preview, Qt::Key_Escape);
+        QApplication::processEvents();
+        EXPECT_TRUE(!preview || !preview->isVisible());
+        EXPECT_TRUE(form->isVisible()) << "the options screen stays open";
+        QAbstractButton *cancel = Button(form, QStringLiteral("Cancel"));
+        ASSERT_TRUE(cancel);
+        QTest::mouseClick(cancel, Qt::LeftButton);
+    });
+    TKalmoraMenuAction *item = W->ModuleMenus->ModuleAction(TKalmoraPatientFallOffReportModule::ModuleName());
+    ASSERT_TRUE(item);
+    EXPECT_EQ(item->text(), QStringLiteral("Patient Fall-Off Report..."));
+    W->ModuleMenus->UpdateActions();
+    item->trigger();
+    EXPECT_TRUE(shown) << "the menu item opens the options screen";
+    for (QWidget *w : QApplication::topLevelWidgets())
+        EXPECT_FALSE(w->isVisible() && w->isModal()) << w->metaObject()->className();
 }
 
 } // namespace ClinicDayRecordsTestLocal

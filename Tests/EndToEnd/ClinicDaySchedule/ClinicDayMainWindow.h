@@ -5,6 +5,7 @@
 
 #include "Editors/OrbelEdits.h"
 #include "EventLoopWait.h"
+#include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
@@ -143,6 +144,17 @@ protected:
         AScreen->setFocus();
         QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : AScreen, AKey);
         QApplication::processEvents();
+    }
+
+    // A second program signed in as the administrator, listening for ATopic
+    // with AWatcher; call through ASSERT_NO_FATAL_FAILURE.
+    void StartOtherProgram(TKalmoraAppTransportClient &AOther, const QString &ATopic, QObject *AWatcher)
+    {
+        AOther.Start(QStringLiteral("localhost"), Server.Port());
+        ASSERT_FALSE(AOther.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
+        AOther.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
+        AOther.SubscribeMessage(ATopic, AWatcher);
+        ASSERT_TRUE(WaitFor([&] { return Server.MessagingSubscriberCount(ATopic, AOther.Session()) == 1; }));
     }
 
     // What a test's own screens let go of before the window closes.

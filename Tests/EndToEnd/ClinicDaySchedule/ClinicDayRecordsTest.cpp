@@ -189,13 +189,8 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     RegisterAccountsDialogRunners();
     ASSERT_NO_FATAL_FAILURE(StartDay());
     TKalmoraAppTransportClient other;
-    other.Start(QStringLiteral("localhost"), Server.Port());
-    ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
-    other.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
     ClinicDayMainWindow::TChangeWatcher watcher(WM_KALMORA_PATIENT_UPDATE);
-    const QString topic = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
-    other.SubscribeMessage(topic, &watcher);
-    ASSERT_TRUE(WaitFor([&] { return Server.MessagingSubscriberCount(topic, other.Session()) == 1; }));
+    ASSERT_NO_FATAL_FAILURE(StartOtherProgram(other, QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), &watcher));
 
     const int client = NewClientFromTheBook(QStringLiteral("Novak"), QStringLiteral("Ivo"), QStringLiteral("Knee pain"));
     ASSERT_GT(client, 0);

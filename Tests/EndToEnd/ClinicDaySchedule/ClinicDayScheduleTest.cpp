@@ -352,15 +352,11 @@ TEST_F(ClinicDaySchedule, ChangesReachTheOtherProgramWithoutARefresh)
     ASSERT_NO_FATAL_FAILURE(StartDay());
     ASSERT_NO_FATAL_FAILURE(OpenBook());
     TKalmoraAppTransportClient other;
-    other.Start(QStringLiteral("localhost"), Server.Port());
-    ASSERT_FALSE(other.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2).isEmpty());
-    other.StartMessaging(QStringLiteral("127.0.0.1"), Server.MessagingPort());
     ClinicDayMainWindow::TChangeWatcher watcher(WM_KALMORA_SCHEDULE_UPDATE);
-    other.SubscribeMessage(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), &watcher);
-    ASSERT_TRUE(WaitFor([&] {
-        return Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE"), other.Session()) == 1
-               && Server.MessagingSubscriberCount(QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE")) >= 2;
-    })) << "both programs listen for changes of the book";
+    const QString topic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
+    ASSERT_NO_FATAL_FAILURE(StartOtherProgram(other, topic, &watcher));
+    ASSERT_TRUE(WaitFor([&] { return Server.MessagingSubscriberCount(topic) >= 2; }))
+        << "both programs listen for changes of the book";
 
     // The other program marks a visit arrived: the book shows it by itself.
     const TCell cell = ClickAppointment(true);

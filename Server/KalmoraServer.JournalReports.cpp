@@ -12,6 +12,8 @@
 
 #include <QSqlQuery>
 
+#include <tuple>
+
 namespace KalmoraServerJournalReportsArea {
 
 using TCall = TKalmoraServer::TCall;
@@ -49,14 +51,33 @@ QString Name(const QString &AAlias)
         .arg(AAlias);
 }
 
-// An ID filter: -1 (or not sent) filters nothing.
-void AddIdFilter(const TCall &call, const char *AParam, const char *AColumn, QStringList &AWhere, QVariantList &ABinds)
+// The ID filters of a query: a parameter of -1 (or not sent) filters
+// nothing; with AZeroIsNone 0 asks for rows without one (the column's Null).
+struct TIdFilter
 {
-    const int id = ParamID(call, QLatin1String(AParam));
-    if (id > 0) {
-        AWhere << QStringLiteral("%1 = ?").arg(QLatin1String(AColumn));
-        ABinds << id;
+    const char *Param, *Column;
+    bool ZeroIsNone = false;
+};
+
+void AddIdFilters(const TCall &call, std::initializer_list<TIdFilter> AFilters, QStringList &AWhere,
+                  QVariantList &ABinds)
+{
+    for (const TIdFilter &f : AFilters) {
+        const int id = ParamID(call, QLatin1String(f.Param));
+        if (id > 0 || (id == 0 && f.ZeroIsNone)) {
+            AWhere << QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(f.Column));
+            ABinds << id;
+        }
     }
+}
+
+// The report's access right ("ActionID") at the chosen office, or at any
+// office when all are chosen.
+void CheckAccess(TKalmoraServer &server, const TCall &call)
+{
+    const int location = ParamID(call, QStringLiteral("LocationID"));
+    if (!server.HasRight(call.Session, {ParamID(call, QStringLiteral("ActionID"))}, 0x8000, location > 0 ? location : 0))
+        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
 }
 
 // The conditions of the payment headers H (with method M, ledger account L,
@@ -67,9 +88,7 @@ void AddIdFilter(const TCall &call, const char *AParam, const char *AColumn, QSt
 // the ID filters. Voided payments only with ADeleted.
 QString Conditions(TKalmoraServer &server, const TCall &call, bool ADeleted, QVariantList &ABinds)
 {
-    const int location = ParamID(call, QStringLiteral("LocationID"));
-    if (!server.HasRight(call.Session, {ParamID(call, QStringLiteral("ActionID"))}, 0x8000, location > 0 ? location : 0))
-        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+    CheckAccess(server, call);
     QStringList where;
     const QString entered = QStringLiteral("date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE))");
     const bool byEntry = ParamID(call, QStringLiteral("DateType")) == 2;
@@ -97,18 +116,19 @@ QString Conditions(TKalmoraServer &server, const TCall &call, bool ADeleted, QVa
         where << QStringLiteral("UPPER(COALESCE(H.DESCRIPTION, '')) LIKE ?");
         ABinds << pattern.toUpper();
     }
-    const int status = ParamID(call, QStringLiteral("CollectionStatusID"));
-    if (status >= 0) {
-        where << QStringLiteral("COALESCE(I.COLLECTIONSTATUS_ID, 0) = ?");
-        ABinds << status;
-    }
-    static const std::pair<const char *, const char *> ids[] = {
-        {"PayorID", "H.PARTY_ID"},          {"ClientID", "H.CLIENT_ID"},         {"LedgerAccountID", "M.LEDGERACCOUNT_ID"},
-        {"PaymentMethodID", "H.PAYMENTMETHOD_ID"}, {"ProviderID", "I.PRIMARY_PROVIDERID"}, {"DivisionID", "I.DIVISION_ID"},
-        {"LocationID", "H.LOCATION_ID"},    {"NetworkID", "PY.NETWORK_ID"},      {"ZoneID", "C.ZONE_ID"},
-        {"UserID", "H.CREATED_BY"}};
-    for (const auto &[param, column] : ids)
-        AddIdFilter(call, param, column, where, ABinds);
+    AddIdFilters(call,
+                 {{"PayorID", "H.PARTY_ID"},
+                  {"ClientID", "H.CLIENT_ID"},
+                  {"LedgerAccountID", "M.LEDGERACCOUNT_ID"},
+                  {"PaymentMethodID", "H.PAYMENTMETHOD_ID"},
+                  {"ProviderID", "I.PRIMARY_PROVIDERID"},
+                  {"CollectionStatusID", "I.COLLECTIONSTATUS_ID", true},
+                  {"DivisionID", "I.DIVISION_ID"},
+                  {"LocationID", "H.LOCATION_ID"},
+                  {"NetworkID", "PY.NETWORK_ID"},
+                  {"ZoneID", "C.ZONE_ID"},
+                  {"UserID", "H.CREATED_BY"}},
+                 where, ABinds);
     return where.join(QStringLiteral(" AND "));
 }
 
@@ -220,6 +240,102 @@ TSOAReply SummaryByAge(TKalmoraServer &server, TCall &call)
                             applied.arg(QString())));
 }
 
+// ---------------------------------------------------------------- invoice journal
+
+const QStringList InvoiceParams{QStringLiteral("StartDate"),  QStringLiteral("EndDate"),    QStringLiteral("DateType"),
+                                QStringLiteral("PayorID"),    QStringLiteral("ClientID"),   QStringLiteral("InvoiceStyleID"),
+                                QStringLiteral("ProviderID"), QStringLiteral("DivisionID"), QStringLiteral("LocationID"),
+                                QStringLiteral("ZoneID"),     QStringLiteral("UserID"),     QStringLiteral("ActionID"),
+                                QStringLiteral("SecurityUserID")};
+
+// The lines of live invoices the call asks for, by service date (date type
+// 1) or by the day the invoice was made (2). A service of a non-revenue
+// ledger account has REVENUE_FLAG 0; provider 0 asks for services without one.
+QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
+{
+    CheckParams(call, InvoiceParams);
+    CheckAccess(server, call);
+    const bool byEntry = ParamID(call, QStringLiteral("DateType")) == 2;
+    QStringList where{QStringLiteral("COALESCE(INV.DELETED, 'N') <> 'Y'"),
+                      QStringLiteral("%1 BETWEEN ? AND ?")
+                          .arg(byEntry ? QStringLiteral("date(COALESCE(INV.CREATE_STAMP, INV.INVOICE_DATE))")
+                                       : QStringLiteral("COALESCE(IL.SERVICE_DATE, T.SERVICE_DATE)"))};
+    ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
+    // Style numbers start at 0: only -1 means every style.
+    const int style = ParamID(call, QStringLiteral("InvoiceStyleID"));
+    if (style >= 0) {
+        where << QStringLiteral("COALESCE(INV.INVOICESTYLE_ID, -1) = ?");
+        ABinds << style;
+    }
+    AddIdFilters(call,
+                 {{"PayorID", "INV.PARTY_ID"},
+                  {"ClientID", "INV.CLIENT_ID"},
+                  {"ProviderID", "T.PROVIDER_ID", true},
+                  {"DivisionID", "COALESCE(INV.DIVISION_ID, I.DIVISION_ID)"},
+                  {"LocationID", "COALESCE(INV.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"},
+                  {"ZoneID", "C.ZONE_ID"},
+                  {"UserID", "INV.CREATED_BY"}},
+                 where, ABinds);
+    return QStringLiteral(
+               "SELECT INV.INVOICE_NO AS INVOICE_NUMBER, INV.ID AS INVOICEHEADER_ID, %1 AS CLIENT_NAME, %2 AS "
+               "PAYOR_NAME, '' AS CLAIM_NUMBER, INV.INVOICE_DATE AS ACTIVITY_DATE, date(COALESCE(INV.CREATE_STAMP, "
+               "INV.INVOICE_DATE)) AS ENTRY_DATE, COALESCE(IL.SERVICE_DATE, T.SERVICE_DATE) AS SERVICE_DATE, "
+               "COALESCE(%3, '<UNASSIGNED PROVIDER>') AS PROVIDER_NAME, COALESCE(T.PROVIDER_ID, 0) AS PROVIDER_ID, "
+               "COALESCE(F.CODE, '') AS FEE_CODE, COALESCE(NULLIF(IL.DESCRIPTION, ''), F.DESCRIPTION, T.DESCRIPTION, "
+               "'') AS FEE_DESCRIPTION, IL.AMOUNT, CASE WHEN COALESCE(L.REVENUE_ACCOUNT, 'Y') = 'N' THEN 0 ELSE 1 END "
+               "AS REVENUE_FLAG, L.DESCRIPTION AS LEDGER_ACCOUNT, L.CODE AS LEDGER_CODE, COALESCE(CAST(COALESCE("
+               "INV.SERVICELOCATION_ID, I.SERVICELOCATION_ID) AS TEXT), '') AS LOCATION_CODE, 1 AS SECTION_ID, "
+               "COALESCE(TF.UNITS, T.UNITS, 0) AS U_QUANTITY, COALESCE(TF.VISITS, T.VISITS, 0) AS V_QUANTITY, "
+               "COALESCE(T.QUANTITY, 1) AS I_QUANTITY, COALESCE(T.DURATION, 0) AS DURATION, IL.ID AS RECORD_ID, "
+               "COALESCE(U.NAME, '') AS USER_NAME, COALESCE(F.FEE_TYPEID, 0) AS FEETYPE_ID, COALESCE(FT.DESCRIPTION, "
+               "'') AS FEETYPE_DESCRIPTION FROM INVOICE_LINE IL JOIN INVOICE INV ON INV.ID = IL.INVOICE_ID LEFT JOIN "
+               "TRANSACTION_FEE TF ON TF.ID = IL.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
+               "COALESCE(IL.TRANSACTION_ID, TF.TRANSACTION_ID) LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN "
+               "LEDGERACCOUNT L ON L.ID = F.LEDGERACCOUNT_ID LEFT JOIN FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN "
+               "INCIDENT I ON I.ID = COALESCE(INV.INCIDENT_ID, T.INCIDENT_ID) LEFT JOIN CONTACT C ON C.ID = "
+               "INV.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = INV.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = "
+               "T.PROVIDER_ID LEFT JOIN KALMORA_USERS U ON U.ID = INV.CREATED_BY WHERE %4")
+        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("PC")), Name(QStringLiteral("PR")),
+             where.join(QStringLiteral(" AND ")));
+}
+
+// ASelect over the invoice lines the call asks for, read as X.
+TSOAReply InvoiceAnswer(TKalmoraServer &server, TCall &call, const QString &ASelect)
+{
+    QVariantList binds;
+    const QString lines = InvoiceLines(server, call, binds);
+    return Answer(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(lines)), binds);
+}
+
+TSOAReply InvoiceJournal(TKalmoraServer &server, TCall &call)
+{
+    return InvoiceAnswer(
+        server, call,
+        QStringLiteral("SELECT INVOICE_NUMBER, INVOICEHEADER_ID, CLIENT_NAME, PAYOR_NAME, CLAIM_NUMBER, ACTIVITY_DATE, "
+                       "ENTRY_DATE, SERVICE_DATE, PROVIDER_NAME, FEE_CODE, FEE_DESCRIPTION, AMOUNT, REVENUE_FLAG, "
+                       "LEDGER_ACCOUNT, LEDGER_CODE, LOCATION_CODE, SECTION_ID, U_QUANTITY, V_QUANTITY, I_QUANTITY, "
+                       "DURATION, RECORD_ID, USER_NAME FROM %1 ORDER BY INVOICE_NUMBER, SERVICE_DATE, RECORD_ID"));
+}
+
+// The providers of the invoice lines, one batch each.
+TSOAReply InvoiceJournalProviders(TKalmoraServer &server, TCall &call)
+{
+    return InvoiceAnswer(server, call,
+                         QStringLiteral("SELECT DISTINCT PROVIDER_ID, PROVIDER_NAME FROM %1 ORDER BY PROVIDER_NAME COLLATE "
+                                        "NOCASE, PROVIDER_ID"));
+}
+
+TSOAReply InvoiceJournalFeeType(TKalmoraServer &server, TCall &call)
+{
+    return InvoiceAnswer(
+        server, call,
+        QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, SUM(U_QUANTITY) AS U_QUANTITY, SUM(V_QUANTITY) AS "
+                       "V_QUANTITY, SUM(I_QUANTITY) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(AMOUNT) AS AMOUNT, "
+                       "CASE WHEN SUM(SUM(AMOUNT)) OVER () = 0 THEN 0 ELSE ROUND(SUM(AMOUNT) * 100.0 / SUM(SUM(AMOUNT)) "
+                       "OVER (), 2) END AS PERCENTAGE FROM %1 GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY "
+                       "FEETYPE_DESCRIPTION"));
+}
+
 // "Description=ID" lines of the ledger accounts not archived, by code.
 TSOAReply LedgerAccountList(TKalmoraServer &server, TCall &call)
 {
@@ -241,14 +357,68 @@ void Register(TKalmoraServer &server)
                     {Report, "PaymentJournalSummaryByLedgerAccount", SummaryByLedgerAccount},
                     {Report, "PaymentJournalSummaryByProvider", SummaryByProvider},
                     {Report, "PaymentJournalSummaryByPaymentDescription", SummaryByDescription},
+                    {Report, "InvoiceJournal", InvoiceJournal},
+                    {Report, "InvoiceJournalProviders", InvoiceJournalProviders},
+                    {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType},
                     {Lookup, "LedgerAccountList", LedgerAccountList},
                 });
 }
 
 // The Harbor Clinic's day three days ago: payor "Northwind Mutual" pays
 // $200.00 by cheque ("EOB 7781") for Aiden Kerr, who pays $35.25 in cash,
-// and $15.00 of the payor's share is written off. A division, client and
-// payor of their own keep these rows out of what other demo days add up to.
+// and $15.00 of the payor's share is written off. Dana Moss's services are
+// on two invoices, A to the payor ($40.00, $40.00 and $25.00) and B to the
+// client ($60.00); Simone Hale, paid 50% of what she charges, treats him for
+// $120.00 and $80.00. A division, client, payor and providers of their own
+// keep these rows out of what other demo days add up to. Only the fees of
+// the built-in demo are used: the other areas' fees may come later.
+void LoadDemoServices(QSqlDatabase &db)
+{
+    const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
+        return SQLExec(db, QLatin1String(ASql), ABinds);
+    };
+    for (const auto &[id, last, first] : {std::tuple{70903, "Moss", "Dana"}, std::tuple{70904, "Hale", "Simone"}})
+        exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, COUNTRY_ID, CITY, DELETED) "
+             "VALUES (?, 'PR', ?, ?, ?, 2, 'Springfield', 'N')",
+             {id, QLatin1String(last), QLatin1String(first), QLatin1String(last) + QStringLiteral(", ") + QLatin1String(first)});
+    const struct
+    {
+        int ID, Provider, Party, Invoice;
+        const char *Fee, *Amount;
+    } services[] = {{70941, 70903, 70902, 97901, "97112", "40.00"}, {70942, 70903, 70902, 97901, "97112", "40.00"},
+                    {70943, 70903, 70902, 97901, "97035", "25.00"}, {70944, 70903, 70901, 97902, "E0730", "60.00"},
+                    {70945, 70904, 70901, 0, "97112", "120.00"},    {70946, 70904, 70901, 0, "97035", "80.00"}};
+    for (const auto &c : services) {
+        exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, PROVIDER_ID, "
+             "SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, ALLOW_COMPENSATION, CREATED_BY) "
+             "SELECT ?, 70911, date('now', '-3 days'), (SELECT MIN(ID) FROM FEE WHERE CODE = ?), COALESCE((SELECT "
+             "DESCRIPTION FROM FEE WHERE CODE = ?), ?), ?, 1, 30, 1, 1, 1, ?, ?, 'Y', 1",
+             {c.ID, QLatin1String(c.Fee), QLatin1String(c.Fee), QLatin1String(c.Fee), c.Provider, QLatin1String(c.Amount),
+              QLatin1String(c.Amount)});
+        exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) VALUES (?, ?, ?, "
+             "?, 1, 1, 'Y')",
+             {c.ID * 10, c.ID, c.Party, QLatin1String(c.Amount)});
+    }
+    for (const auto &[number, party, amount] : {std::tuple{97901, 70902, "105.00"}, std::tuple{97902, 70901, "60.00"}}) {
+        exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+             "INVOICESTYLE_ID, DIVISION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, "
+             "CREATE_STAMP) VALUES (?, 0, date('now', '-3 days'), 70901, 70911, ?, 2, 70900, 1, ?, ?, 'Y', 'N', 1, "
+             "datetime('now', '-3 days'))",
+             {number, party, QLatin1String(amount), QLatin1String(amount)});
+        const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+        for (const auto &c : services)
+            if (c.Invoice == number)
+                exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                     "DESCRIPTION, AMOUNT) SELECT ?, T.ID, ?, T.SERVICE_DATE, T.DESCRIPTION, T.AMOUNT FROM "
+                     "SERVICE_TRANSACTION T WHERE T.ID = ?",
+                     {invoice, c.ID * 10, c.ID});
+    }
+    for (const char *fee : {"97112", "97035"})
+        exec("INSERT OR REPLACE INTO COMPENSATION (PROVIDER_ID, FEE_ID, BY_HOURLY, BY_VISIT, BY_QUANTITY, BY_FIXEDRATE, "
+             "BY_PERCENTAGE, BY_UNIT, RATE) SELECT 70904, ID, 'N', 'N', 'N', 'N', 'Y', 'N', '50' FROM FEE WHERE CODE = ?",
+             {QLatin1String(fee)});
+}
+
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -289,6 +459,7 @@ void LoadDemo(TKalmoraServer &server)
                      "?, 'Y', 1, datetime('now', '-3 days'))",
                      {p.ID, p.Party, QLatin1String(p.Method), QLatin1String(p.Amount), QLatin1String(p.Description),
                       QLatin1String(p.WriteOff)});
+            LoadDemoServices(db);
         } catch (...) {
             db.rollback();
             throw;

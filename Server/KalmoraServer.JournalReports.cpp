@@ -1,6 +1,7 @@
 // The journal reports of the development server: the payment journal with
 // its summaries by method, age, ledger account, provider and payment
-// description, and the ledger account list its options screen offers.
+// description, the invoice journal, the providers' compensation, and the
+// ledger account list the payment journal's options screen offers.
 // Every query names its filters as parameters and is refused without the
 // access right of the asking report ("ActionID") at the chosen office.
 #include "Exceptions.h"
@@ -336,6 +337,140 @@ TSOAReply InvoiceJournalFeeType(TKalmoraServer &server, TCall &call)
                        "FEETYPE_DESCRIPTION"));
 }
 
+// ---------------------------------------------------------------- compensation
+
+const QStringList CompensationParams{
+    QStringLiteral("StartDate"),  QStringLiteral("EndDate"),    QStringLiteral("DateType"),
+    QStringLiteral("ServiceFrom"), QStringLiteral("ServiceTo"), QStringLiteral("IncludeAdjustments"),
+    QStringLiteral("IncludeSalesTaxes"), QStringLiteral("ProviderID"), QStringLiteral("ZoneID"),
+    QStringLiteral("ServiceID"),  QStringLiteral("DivisionID"), QStringLiteral("LocationID"),
+    QStringLiteral("ActionID"),   QStringLiteral("UserID"),     QStringLiteral("IsUSEdition")};
+
+// The period condition by date type: 1 the service date, 2 the day it was
+// entered, 3 a payment in the period (for services of the ServiceFrom..To
+// span), 4 a daily note of the service signed in the period (same span).
+QString CompensationPeriod(const TCall &call, QVariantList &ABinds)
+{
+    const QString start = ParamDay(call, QStringLiteral("StartDate"));
+    const QString end = ParamDay(call, QStringLiteral("EndDate"));
+    const int type = ParamID(call, QStringLiteral("DateType"));
+    if (type == 1 || type == 2) {
+        ABinds << start << end;
+        return type == 1 ? QStringLiteral("T.SERVICE_DATE BETWEEN ? AND ?")
+                         : QStringLiteral("date(COALESCE(T.CREATED_AT, T.SERVICE_DATE)) BETWEEN ? AND ?");
+    }
+    ABinds << ParamDay(call, QStringLiteral("ServiceFrom")) << ParamDay(call, QStringLiteral("ServiceTo")) << start << end;
+    if (type == 3)
+        return QStringLiteral("T.SERVICE_DATE BETWEEN ? AND ? AND EXISTS (SELECT 1 FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON "
+                              "PH.ID = PP.PAYMENTHEADER_ID JOIN TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE "
+                              "PF.TRANSACTION_ID = T.ID AND COALESCE(PP.DELETED, 'N') <> 'Y' AND COALESCE(PH.VOIDED, 'N') "
+                              "<> 'Y' AND PH.PAYMENT_DATE BETWEEN ? AND ?)");
+    return QStringLiteral("T.SERVICE_DATE BETWEEN ? AND ? AND EXISTS (SELECT 1 FROM PROGRESS_NOTE N WHERE N.INCIDENT_ID = "
+                          "T.INCIDENT_ID AND N.SERVICE_DATE = T.SERVICE_DATE AND date(COALESCE(N.SIGN_TIMESTAMP, "
+                          "N.SIGNATURE_STAMP)) BETWEEN ? AND ?)");
+}
+
+// One row per service the call asks for, with what its provider earns by
+// the provider's compensation row for its fee: a percentage of the amount,
+// a rate per hour, visit, item or unit, or a fixed rate (nothing without a
+// row). Paid by period, the amount is what was paid in the period
+// (adjustments too when asked); sales taxes are added when asked.
+QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
+{
+    CheckParams(call, CompensationParams);
+    CheckAccess(server, call);
+    QStringList where{QStringLiteral("COALESCE(T.ALLOW_COMPENSATION, 'Y') <> 'N'"), CompensationPeriod(call, ABinds)};
+    AddIdFilters(call,
+                 {{"ProviderID", "T.PROVIDER_ID", true},
+                  {"ZoneID", "PR.ZONE_ID"},
+                  {"ServiceID", "T.FEE_ID"},
+                  {"DivisionID", "I.DIVISION_ID"},
+                  {"LocationID", "T.SERVICELOCATION_ID"}},
+                 where, ABinds);
+    const bool paid = ParamID(call, QStringLiteral("DateType")) == 3;
+    QString amount = QStringLiteral("COALESCE(T.AMOUNT, 0)");
+    if (paid) {
+        amount = QStringLiteral("COALESCE((SELECT SUM(PP.AMOUNT) FROM PAYMENT PP JOIN PAYMENT_HEADER PH ON PH.ID = "
+                                "PP.PAYMENTHEADER_ID JOIN TRANSACTION_FEE PF ON PF.ID = PP.TRANSACTIONFEE_ID WHERE "
+                                "PF.TRANSACTION_ID = T.ID AND COALESCE(PP.DELETED, 'N') <> 'Y' AND COALESCE(PH.VOIDED, 'N') "
+                                "<> 'Y' AND PH.PAYMENT_DATE BETWEEN '%1' AND '%2'%3), 0)")
+                     // The days are checked ISO dates; written in, as the amount is used twice.
+                     .arg(ParamDay(call, QStringLiteral("StartDate")), ParamDay(call, QStringLiteral("EndDate")),
+                          ParamYes(call, QStringLiteral("IncludeAdjustments"))
+                              ? QString()
+                              : QStringLiteral(" AND COALESCE(PH.WRITE_OFF, 'N') <> 'Y'"));
+    }
+    if (ParamYes(call, QStringLiteral("IncludeSalesTaxes")))
+        amount = QStringLiteral("(%1 + COALESCE(T.TAX, 0))").arg(amount);
+    return QStringLiteral(
+               "SELECT S.*, S.SERVICE_AMOUNT - S.COMPENSATION_AMOUNT AS MARGIN_AMOUNT FROM (SELECT %1 AS CLIENT_NAME, "
+               "T.SERVICE_DATE, date(COALESCE(T.CREATED_AT, T.SERVICE_DATE)) AS ENTRY_DATE, CASE WHEN CP.BY_HOURLY = "
+               "'Y' THEN ROUND(COALESCE(T.DURATION, 0) / 60.0, 2) WHEN CP.BY_VISIT = 'Y' THEN COALESCE(T.VISITS, 0) WHEN "
+               "CP.BY_UNIT = 'Y' THEN COALESCE(T.UNITS, 0) ELSE COALESCE(T.QUANTITY, 1) END AS QUANTITY, CASE WHEN "
+               "CP.BY_HOURLY = 'Y' THEN 'Hours' WHEN CP.BY_VISIT = 'Y' THEN 'Visits' WHEN CP.BY_UNIT = 'Y' THEN 'Units' "
+               "ELSE 'Items' END AS QUANTITY_DESCRIPTION, COALESCE(T.DURATION, 0) AS DURATION, 1 AS DURATION_FLAG, "
+               "(SELECT MAX(INV.INVOICE_NO) FROM INVOICE_LINE IL JOIN INVOICE INV ON INV.ID = IL.INVOICE_ID WHERE "
+               "IL.TRANSACTION_ID = T.ID AND COALESCE(INV.DELETED, 'N') <> 'Y') AS INVOICE_NUMBER, COALESCE(F.CODE, '') "
+               "AS FEE_CODE, COALESCE(F.DESCRIPTION, T.DESCRIPTION, '') AS FEE_DESCRIPTION, COALESCE(L.DESCRIPTION, '') "
+               "AS LEDGER_ACCOUNT, COALESCE(L.CODE, '') AS LEDGER_CODE, I.DIVISION_ID, COALESCE(DV.DESCRIPTION, '') AS "
+               "DIVISION_NAME, NULLIF(T.PROVIDER_ID, 0) AS PROVIDER_ID, COALESCE(%2, '<UNASSIGNED PROVIDER>') AS "
+               "PROVIDER_NAME, %3 AS SERVICE_AMOUNT, ROUND(CASE WHEN CP.BY_PERCENTAGE = 'Y' THEN %3 * CP.RATE / 100.0 "
+               "WHEN CP.BY_HOURLY = 'Y' THEN CP.RATE * COALESCE(T.DURATION, 0) / 60.0 WHEN CP.BY_VISIT = 'Y' THEN "
+               "CP.RATE * COALESCE(T.VISITS, 0) WHEN CP.BY_QUANTITY = 'Y' THEN CP.RATE * COALESCE(T.QUANTITY, 1) WHEN "
+               "CP.BY_UNIT = 'Y' THEN CP.RATE * COALESCE(T.UNITS, 0) WHEN CP.BY_FIXEDRATE = 'Y' THEN CP.RATE ELSE 0 "
+               "END, 2) AS COMPENSATION_AMOUNT, COALESCE(PV.EMPLOYEE_NO, '') AS PROVIDER_EMPNO, "
+               "COALESCE(CAST(T.SERVICELOCATION_ID AS TEXT), '') AS LOCATION_CODE, T.ID AS REFERENCE_NO, L.ID AS "
+               "GL_ACCOUNTNO, COALESCE(L.REVENUE_ACCOUNT, '') AS REVENUE_ACCOUNT, COALESCE(F.FEE_TYPEID, 0) AS "
+               "FEETYPE_ID, COALESCE(FT.DESCRIPTION, '') AS FEETYPE_DESCRIPTION FROM SERVICE_TRANSACTION T JOIN "
+               "INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CONTACT PR ON "
+               "PR.ID = T.PROVIDER_ID LEFT JOIN PROVIDER PV ON PV.ID = T.PROVIDER_ID LEFT JOIN COMPENSATION CP ON "
+               "CP.PROVIDER_ID = T.PROVIDER_ID AND CP.FEE_ID = T.FEE_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN "
+               "LEDGERACCOUNT L ON L.ID = COALESCE(CP.LEDGERACCOUNT_ID, F.LEDGERACCOUNT_ID) LEFT JOIN FEE_TYPE FT ON "
+               "FT.ID = F.FEE_TYPEID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID WHERE %4) S")
+        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("PR")), amount, where.join(QStringLiteral(" AND ")));
+}
+
+TSOAReply CompensationAnswer(TKalmoraServer &server, TCall &call, const QString &ASelect)
+{
+    QVariantList binds;
+    const QString rows = CompensationRows(server, call, binds);
+    return Answer(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(rows)), binds);
+}
+
+// The rows of the report and of its export file.
+TSOAReply CompensationReport(TKalmoraServer &server, TCall &call)
+{
+    return CompensationAnswer(
+        server, call,
+        QStringLiteral("SELECT CLIENT_NAME, SERVICE_DATE, ENTRY_DATE, QUANTITY, QUANTITY_DESCRIPTION, DURATION, "
+                       "DURATION_FLAG, INVOICE_NUMBER, FEE_CODE, FEE_DESCRIPTION, LEDGER_ACCOUNT, LEDGER_CODE, DIVISION_ID, "
+                       "DIVISION_NAME, PROVIDER_NAME, SERVICE_AMOUNT, COMPENSATION_AMOUNT, PROVIDER_EMPNO, LOCATION_CODE, "
+                       "REFERENCE_NO, GL_ACCOUNTNO, REVENUE_ACCOUNT, MARGIN_AMOUNT, FEETYPE_ID, FEETYPE_DESCRIPTION FROM %1 "
+                       "ORDER BY PROVIDER_NAME COLLATE NOCASE, SERVICE_DATE, CLIENT_NAME COLLATE NOCASE, REFERENCE_NO"));
+}
+
+// The providers of the period; services without one are one line with no ID.
+TSOAReply CompensationProviders(TKalmoraServer &server, TCall &call)
+{
+    return CompensationAnswer(server, call,
+                              QStringLiteral("SELECT DISTINCT PROVIDER_ID, PROVIDER_NAME FROM %1 ORDER BY PROVIDER_ID IS "
+                                             "NULL, PROVIDER_NAME COLLATE NOCASE"));
+}
+
+TSOAReply CompensationReportFeeType(TKalmoraServer &server, TCall &call)
+{
+    return CompensationAnswer(
+        server, call,
+        QStringLiteral("SELECT FEETYPE_ID, FEETYPE_DESCRIPTION, GROUP_CONCAT(QUANTITY_TEXT, ', ') AS QUANTITY_LIST, "
+                       "SUM(DURATION) AS DURATION, SUM(SERVICE_AMOUNT) AS SERVICE_AMOUNT, SUM(COMPENSATION_AMOUNT) AS "
+                       "COMPENSATION_AMOUNT, SUM(MARGIN_AMOUNT) AS MARGIN_AMOUNT FROM (SELECT FEETYPE_ID, "
+                       "FEETYPE_DESCRIPTION, SUM(QUANTITY) || ' ' || QUANTITY_DESCRIPTION AS QUANTITY_TEXT, SUM(DURATION) "
+                       "AS DURATION, SUM(SERVICE_AMOUNT) AS SERVICE_AMOUNT, SUM(COMPENSATION_AMOUNT) AS "
+                       "COMPENSATION_AMOUNT, SUM(MARGIN_AMOUNT) AS MARGIN_AMOUNT FROM %1 GROUP BY FEETYPE_ID, "
+                       "FEETYPE_DESCRIPTION, QUANTITY_DESCRIPTION) GROUP BY FEETYPE_ID, FEETYPE_DESCRIPTION ORDER BY "
+                       "FEETYPE_DESCRIPTION"));
+}
+
 // "Description=ID" lines of the ledger accounts not archived, by code.
 TSOAReply LedgerAccountList(TKalmoraServer &server, TCall &call)
 {
@@ -360,6 +495,10 @@ void Register(TKalmoraServer &server)
                     {Report, "InvoiceJournal", InvoiceJournal},
                     {Report, "InvoiceJournalProviders", InvoiceJournalProviders},
                     {Report, "InvoiceJournalFeeType", InvoiceJournalFeeType},
+                    {Report, "CompensationProviders", CompensationProviders},
+                    {Report, "CompensationReport", CompensationReport},
+                    {Report, "CompensationExpReport", CompensationReport},
+                    {Report, "CompensationReportFeeType", CompensationReportFeeType},
                     {Lookup, "LedgerAccountList", LedgerAccountList},
                 });
 }

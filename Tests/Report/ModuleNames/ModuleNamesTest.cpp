@@ -46,8 +46,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_400", "report of the report module registry, its options screen not built yet"},
     {"M_401", "report of the report module registry, its options screen not built yet"},
     {"M_404", "report of the report module registry, its options screen not built yet"},
-    {"M_407_1", "integration menu screen shown with right 30080; the menu gates it by name"},
-    {"M_407_2", "integration menu screen shown without right 30080; the menu gates it by name"},
     {"M_409", "report of the report module registry, its options screen not built yet"},
     {"M_410", "report of the report module registry, its options screen not built yet"},
     {"M_412", "report of the report module registry, its options screen not built yet"},

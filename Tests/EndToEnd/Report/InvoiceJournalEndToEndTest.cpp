@@ -25,9 +25,9 @@
 
 namespace InvoiceJournalEndToEndTestLocal {
 
-const QDate Day = QDate::currentDate().addDays(-3);
+const QDate InvoiceDay = QDate::currentDate().addDays(-3);
 
-void Choose(TKComboBox *ACombo, const QString &AName)
+void ChooseInvoiceOption(TKComboBox *ACombo, const QString &AName)
 {
     for (int i = 0; i < ACombo->Items()->Count(); ++i)
         if (ACombo->Items()->Names(i) == AName)
@@ -53,9 +53,9 @@ protected:
                                                                             "Invoice Journal...");
         if (!form)
             return nullptr;
-        form->edtStartDate->SetAsDate(Day);
-        form->edtEndDate->SetAsDate(Day);
-        Choose(form->cbxDivision, QStringLiteral("Harbor Clinic"));
+        form->edtStartDate->SetAsDate(InvoiceDay);
+        form->edtEndDate->SetAsDate(InvoiceDay);
+        ChooseInvoiceOption(form->cbxDivision, QStringLiteral("Harbor Clinic"));
         if (form->cbxLocation->isEnabled())
             form->cbxLocation->SetAsInteger(-1);
         return form;
@@ -151,7 +151,7 @@ TEST_F(InvoiceJournalEndToEnd, SummaryOnlyAndTheInvoiceStyleReachTheReportAsChos
 TEST_F(InvoiceJournalEndToEnd, TheServerFiltersAndRefusesAnOfficeWithoutTheRight)
 {
     const auto count = [this](const QVariantMap &AChanges) {
-        QVariantMap params{{"StartDate", Day}, {"EndDate", Day}, {"DateType", 1}, {"ActionID", 30040}, {"SecurityUserID", 1}};
+        QVariantMap params{{"StartDate", InvoiceDay}, {"EndDate", InvoiceDay}, {"DateType", 1}, {"ActionID", 30040}, {"SecurityUserID", 1}};
         for (const char *id : {"PayorID", "ClientID", "InvoiceStyleID", "ProviderID", "DivisionID", "LocationID", "ZoneID",
                                "UserID"})
             params.insert(QLatin1String(id), -1);
@@ -176,7 +176,7 @@ TEST_F(InvoiceJournalEndToEnd, TheServerFiltersAndRefusesAnOfficeWithoutTheRight
         {"style 0", {{"InvoiceStyleID", 0}}, 0},
         {"services without a provider", {{"ProviderID", 0}}, 0},
         {"entered that day", {{"DateType", 2}}, 4},
-        {"the day before", {{"StartDate", Day.addDays(-1)}, {"EndDate", Day.addDays(-1)}}, 0},
+        {"the day before", {{"StartDate", InvoiceDay.addDays(-1)}, {"EndDate", InvoiceDay.addDays(-1)}}, 0},
         {"entered by another user", {{"UserID", 2}}, 0},
     };
     for (const auto &c : cases)

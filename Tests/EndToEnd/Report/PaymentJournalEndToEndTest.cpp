@@ -27,10 +27,10 @@
 
 namespace PaymentJournalEndToEndTestLocal {
 
-const QDate Day = QDate::currentDate().addDays(-3);
+const QDate PaymentDay = QDate::currentDate().addDays(-3);
 
 // An amount as the rows below are written: "15.00".
-QString Amount(Currency AValue)
+QString PaymentAmount(Currency AValue)
 {
     return AValue.FormatFloat(QStringLiteral("0.00"));
 }
@@ -54,8 +54,8 @@ protected:
                                                                             "Payment Journal...");
         if (!form)
             return nullptr;
-        form->edtStartDate->SetAsDate(Day);
-        form->edtEndDate->SetAsDate(Day);
+        form->edtStartDate->SetAsDate(PaymentDay);
+        form->edtEndDate->SetAsDate(PaymentDay);
         for (int i = 0; i < form->cbxDivision->Items()->Count(); ++i)
             if (form->cbxDivision->Items()->Names(i) == QStringLiteral("Harbor Clinic"))
                 form->cbxDivision->SetItemIndex(i);
@@ -68,11 +68,11 @@ protected:
     // changed from the screen's defaults for the Harbor Clinic's day.
     QStringList Rows(const QVariantMap &AChanges, const QString &AFunc = QStringLiteral("PaymentJournal"))
     {
-        QVariantMap params{{"StartDate", Day},
-                           {"EndDate", Day},
+        QVariantMap params{{"StartDate", PaymentDay},
+                           {"EndDate", PaymentDay},
                            {"DateType", 1},
-                           {"StartFrom", Day},
-                           {"EndTo", Day},
+                           {"StartFrom", PaymentDay},
+                           {"EndTo", PaymentDay},
                            {"PayorRange", 3},
                            {"PaymentMethodStyleID", 3},
                            {"ShowDeletedPayments", "N"},
@@ -91,7 +91,7 @@ protected:
                                                     params.values()));
         QStringList rows;
         for (ds->First(); !ds->Eof(); ds->Next())
-            rows << Amount(ds->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency()) +
+            rows << PaymentAmount(ds->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency()) +
                         (ds->FindField(QStringLiteral("FLAG")) && ds->FieldByName(QStringLiteral("FLAG"))->AsInteger() == 0
                              ? QStringLiteral(" deleted")
                              : QString());
@@ -101,7 +101,7 @@ protected:
     int HarborClinic() { return Server.Scalar(QStringLiteral("SELECT ID FROM DIVISION WHERE DESCRIPTION = 'Harbor Clinic'")).toInt(); }
 };
 
-QString Line(const QString &AText, const QString &ACaption)
+QString JournalLine(const QString &AText, const QString &ACaption)
 {
     for (const QString &l : AText.split(u'\n'))
         if (l.contains(ACaption))
@@ -133,12 +133,12 @@ TEST_F(PaymentJournalEndToEnd, PreviewSpreadsheetAndPrintListTheHarborClinicsPay
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Kerr, Aiden +Kerr, Aiden +Cash .*35\\.25"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Northwind Mutual +Kerr, Aiden +Write-o.* write-o.* \\$15\\.00")))) << text.toStdString();
-    EXPECT_TRUE(Line(text, QStringLiteral("Total for")).endsWith(QStringLiteral("250.25"))) << text.toStdString();
+    EXPECT_TRUE(JournalLine(text, QStringLiteral("Total for")).endsWith(QStringLiteral("250.25"))) << text.toStdString();
     // The method summary: count, clients' and payors' shares, payments, adjustments, total.
-    EXPECT_TRUE(Line(text.mid(text.indexOf(QStringLiteral("Summary by Payment Method"))), QStringLiteral("Cheque"))
+    EXPECT_TRUE(JournalLine(text.mid(text.indexOf(QStringLiteral("Summary by Payment Method"))), QStringLiteral("Cheque"))
                     .endsWith(QStringLiteral("$200.00 $0.00 $200.00")))
         << text.toStdString();
-    EXPECT_TRUE(Line(text.mid(text.indexOf(QStringLiteral("Summary by Payment Method"))), QStringLiteral("Cash"))
+    EXPECT_TRUE(JournalLine(text.mid(text.indexOf(QStringLiteral("Summary by Payment Method"))), QStringLiteral("Cash"))
                     .contains(QStringLiteral("35.25")))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Harbor Clinic"))) << text.toStdString();
@@ -194,8 +194,8 @@ TEST_F(PaymentJournalEndToEnd, TheServerAppliesTheFilters)
         {"no collection status", {{"CollectionStatusID", 0}}, {"200.00", "35.25", "15.00"}},
         {"a collection status", {{"CollectionStatusID", 1}}, {}},
         {"reversals only", {{"ShowReversalsOnly", "Y"}}, {}},
-        {"another day", {{"StartDate", Day.addDays(1)}, {"EndDate", Day.addDays(1)}}, {}},
-        {"entered that day, occurred earlier", {{"DateType", 2}, {"EndTo", Day.addDays(-1)}}, {}},
+        {"another day", {{"StartDate", PaymentDay.addDays(1)}, {"EndDate", PaymentDay.addDays(1)}}, {}},
+        {"entered that day, occurred earlier", {{"DateType", 2}, {"EndTo", PaymentDay.addDays(-1)}}, {}},
         {"entered that day, occurred then", {{"DateType", 2}}, {"200.00", "35.25", "15.00"}},
         {"entered by another user", {{"UserID", 2}}, {}},
     };

@@ -165,14 +165,26 @@ TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const
     return reply;
 }
 
+// ASelect over the rows ARows builds for the call, read as X.
+TSOAReply AnswerOver(TKalmoraServer &server, TCall &call,
+                     QString (*ARows)(TKalmoraServer &, const TCall &, QVariantList &), const QString &ASelect)
+{
+    QVariantList binds;
+    const QString rows = ARows(server, call, binds);
+    return Answer(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(rows)), binds);
+}
+
 // One summary over the payments the call asks for (voided ones only when it
 // asks for deleted payments): ASelect reads the rows as X.
 TSOAReply Summary(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &ASelect)
 {
     CheckParams(call, AParams);
-    QVariantList binds;
-    const QString rows = Payments(Conditions(server, call, ParamYes(call, QStringLiteral("ShowDeletedPayments")), binds));
-    return Answer(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(rows)), binds);
+    return AnswerOver(
+        server, call,
+        [](TKalmoraServer &AServer, const TCall &ACall, QVariantList &ABinds) {
+            return Payments(Conditions(AServer, ACall, ParamYes(ACall, QStringLiteral("ShowDeletedPayments")), ABinds));
+        },
+        ASelect);
 }
 
 // Deleted payments show with FLAG 0, outside every total; the time of the
@@ -300,12 +312,10 @@ QString InvoiceLines(TKalmoraServer &server, const TCall &call, QVariantList &AB
              where.join(QStringLiteral(" AND ")));
 }
 
-// ASelect over the invoice lines the call asks for, read as X.
+// ASelect over the invoice lines the call asks for.
 TSOAReply InvoiceAnswer(TKalmoraServer &server, TCall &call, const QString &ASelect)
 {
-    QVariantList binds;
-    const QString lines = InvoiceLines(server, call, binds);
-    return Answer(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(lines)), binds);
+    return AnswerOver(server, call, InvoiceLines, ASelect);
 }
 
 TSOAReply InvoiceJournal(TKalmoraServer &server, TCall &call)
@@ -432,9 +442,7 @@ QString CompensationRows(TKalmoraServer &server, const TCall &call, QVariantList
 
 TSOAReply CompensationAnswer(TKalmoraServer &server, TCall &call, const QString &ASelect)
 {
-    QVariantList binds;
-    const QString rows = CompensationRows(server, call, binds);
-    return Answer(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(rows)), binds);
+    return AnswerOver(server, call, CompensationRows, ASelect);
 }
 
 // The rows of the report and of its export file.
@@ -538,13 +546,16 @@ void LoadDemoServices(QSqlDatabase &db)
              "?, 1, 1, 'Y')",
              {c.ID * 10, c.ID, c.Party, QLatin1String(c.Amount)});
     }
-    for (const auto &[number, party, amount] : {std::tuple{97901, 70902, "105.00"}, std::tuple{97902, 70901, "60.00"}}) {
-        exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+    // Invoice IDs of their own, low: the IDs the other demo invoices take
+    // after them stay small and below those the tests add.
+    for (const auto &[id, number, party, amount] :
+         {std::tuple{10, 97901, 70902, "105.00"}, std::tuple{11, 97902, 70901, "60.00"}}) {
+        exec("INSERT INTO INVOICE (ID, INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
              "INVOICESTYLE_ID, DIVISION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, "
-             "CREATE_STAMP) VALUES (?, 0, date('now', '-3 days'), 70901, 70911, ?, 2, 70900, 1, ?, ?, 'Y', 'N', 1, "
-             "datetime('now', '-3 days'))",
-             {number, party, QLatin1String(amount), QLatin1String(amount)});
-        const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+             "CREATE_STAMP) SELECT ?, ?, 0, date('now', '-3 days'), 70901, 70911, ?, 2, DIVISION_ID, 1, ?, ?, 'Y', 'N', 1, "
+             "datetime('now', '-3 days') FROM INCIDENT WHERE ID = 70911",
+             {id, number, party, QLatin1String(amount), QLatin1String(amount)});
+        const QVariant invoice = id;
         for (const auto &c : services)
             if (c.Invoice == number)
                 exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
@@ -573,7 +584,7 @@ void LoadDemo(TKalmoraServer &server)
                 exec("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, DELETED) SELECT ?, ?, ?, NULL, 'N' "
                      "WHERE NOT EXISTS (SELECT 1 FROM PAYMENTMETHOD WHERE CODE = ?)",
                      {QLatin1String(code), QLatin1String(description), QLatin1String(style), QLatin1String(code)});
-            exec("INSERT INTO DIVISION (ID, CODE, DESCRIPTION, DELETED) VALUES (70900, 'HARB', 'Harbor Clinic', 'N')");
+            exec("INSERT INTO DIVISION (CODE, DESCRIPTION, DELETED) VALUES ('HARB', 'Harbor Clinic', 'N')");
             // Record IDs far above those of the other demo rows and of what tests add.
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, "
                  "LOCATION_ID, DELETED) VALUES (70901, 'PT', 'Kerr', 'Aiden', 'Kerr, Aiden', 'Springfield', 2, 1, 'N')");
@@ -583,20 +594,23 @@ void LoadDemo(TKalmoraServer &server)
                  "(70902, 'PA', 'Northwind Mutual', 'Northwind Mutual', 2, 'Springfield', 'N')");
             exec("INSERT INTO PAYOR (ID) VALUES (70902)");
             exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DIVISION_ID, SERVICELOCATION_ID, "
-                 "BILLINGLOCATION_ID) VALUES (70911, 70901, 'Lumbar strain', date('now', '-10 days'), 70900, 1, 1)");
+                 "BILLINGLOCATION_ID) SELECT 70911, 70901, 'Lumbar strain', date('now', '-10 days'), ID, 1, 1 FROM DIVISION WHERE "
+                 "DESCRIPTION = 'Harbor Clinic'");
+            // Payment IDs as they come: a high one would push the IDs of the
+            // payments other areas add later.
             const struct
             {
-                int ID, Party;
+                int Party;
                 const char *Method, *Amount, *Description, *WriteOff;
-            } payments[] = {{70931, 70902, "CHEQUE", "200.00", "EOB 7781", "N"},
-                            {70932, 70901, "CASH", "35.25", "Paid at the desk", "N"},
-                            {70933, 70902, "WO", "15.00", "Contractual write-off", "Y"}};
+            } payments[] = {{70902, "CHEQUE", "200.00", "EOB 7781", "N"},
+                            {70901, "CASH", "35.25", "Paid at the desk", "N"},
+                            {70902, "WO", "15.00", "Contractual write-off", "Y"}};
             for (const auto &p : payments)
-                exec("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
-                     "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, COMMITTED, CREATED_BY, CREATED_AT) VALUES (?, "
+                exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                     "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, COMMITTED, CREATED_BY, CREATED_AT) VALUES ("
                      "70901, 70911, ?, 1, date('now', '-3 days'), (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = ?), ?, ?, "
                      "?, 'Y', 1, datetime('now', '-3 days'))",
-                     {p.ID, p.Party, QLatin1String(p.Method), QLatin1String(p.Amount), QLatin1String(p.Description),
+                     {p.Party, QLatin1String(p.Method), QLatin1String(p.Amount), QLatin1String(p.Description),
                       QLatin1String(p.WriteOff)});
             LoadDemoServices(db);
         } catch (...) {

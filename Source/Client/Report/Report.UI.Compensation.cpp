@@ -48,7 +48,7 @@ TKalmoraCompensationReportModuleForm::TKalmoraCompensationReportModuleForm(QObje
 {
     using namespace ReportUICompensationLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_407_1").OptionsCaption));
-    tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildTypeGroup()}, {BuildShowGroup()});
+    tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildTypeGroup(), BuildDetailsGroup()}, {BuildShowGroup()});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);
 }
@@ -92,43 +92,33 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildTypeGroup()
         QStringLiteral("Report Type "), {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
                                          {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
     rbxShowDetailsAndSummary->setChecked(true);
+    return type;
+}
+
+QWidget *TKalmoraCompensationReportModuleForm::BuildDetailsGroup()
+{
+    using namespace ReportUICompensationLocal;
     QGroupBox *details = ButtonGroup<QCheckBox>(
         QStringLiteral("Details "), {{&chkProviderVersion, "chkProviderVersion", " Provider version"},
                                      {&chkIncludeAdjustments, "chkIncludeAdjustments", " Include adjustments"},
                                      {&chkIncludeSalesTaxes, "chkIncludeSalesTaxes", " Include sales taxes"}});
     chkIncludeAdjustments->setChecked(true);
     chkIncludeAdjustments->setEnabled(false);
-    auto *both = new QWidget;
-    auto *rows = new QVBoxLayout(both);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->addWidget(type);
-    rows->addWidget(details);
-    return both;
+    return details;
 }
 
 QWidget *TKalmoraCompensationReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUICompensationLocal;
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    auto *grid = new QGridLayout(group);
     chkShowProvidersIndividually =
         Named(new QCheckBox(QStringLiteral(" Show providers individually")), "chkShowProvidersIndividually");
-    const TButtonRow<TKComboBox> lists[] = {
-        {&cbxProvider, "cbxProvider", "  Provider"},
-        {&cbxProviderZone, "cbxProviderZone", "  Provider Zone"},
-        {&cbxService, "cbxService", "  Service"},
-        {&cbxDivision, "cbxDivision", "  Division"},
-        {&cbxLocation, "cbxLocation", "  Location"},
-    };
-    int row = 0;
-    for (const auto &list : lists) {
-        *list.Field = Named(new TKComboBox(group), list.Name);
-        grid->addWidget(CaptionFor(*list.Field, QLatin1String(list.Caption)), row, 0);
-        grid->addWidget(*list.Field, row++, 1);
-        if (*list.Field == cbxProvider)
-            grid->addWidget(chkShowProvidersIndividually, row++, 1);
-    }
-    grid->setColumnStretch(1, 1);
+    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
+                                 {{&cbxProvider, "cbxProvider", "  Provider"},
+                                  {&cbxProviderZone, "cbxProviderZone", "  Provider Zone"},
+                                  {&cbxService, "cbxService", "  Service"},
+                                  {&cbxDivision, "cbxDivision", "  Division"},
+                                  {&cbxLocation, "cbxLocation", "  Location"}},
+                                 &cbxProvider, chkShowProvidersIndividually);
     cbxProvider->OnChange = [this](QObject *) { cbxProviderChange(); };
     return group;
 }
@@ -235,19 +225,13 @@ bool TKalmoraCompensationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AR
         r->IsProviderVersion = hidden || chkProviderVersion->isChecked();
         r->HasExtendedSummary = hidden || chkProviderVersion->isChecked();
         r->ShowProvidersIndividually = !chkShowProvidersIndividually->isHidden() && Ticked(chkShowProvidersIndividually);
-        const TListChoice provider = ShownTextChoice(cbxProvider);
-        r->ProviderID = provider.ID;
-        r->ProviderName = provider.Name;
-        const TListChoice zone = provider.ID == -1 ? ShownTextChoice(cbxProviderZone) : TListChoice{-1, QString()};
+        CopyShownChoices({{cbxProvider, &r->ProviderID, &r->ProviderName},
+                          {cbxService, &r->ServiceID, &r->ServiceName},
+                          {cbxDivision, &r->DivisionID, &r->DivisionName}});
+        const TListChoice zone = r->ProviderID == -1 ? ShownTextChoice(cbxProviderZone) : TListChoice{-1, QString()};
         r->ProviderZoneID = zone.ID;
         r->ProviderZoneName = zone.Name;
-        const TListChoice service = ShownTextChoice(cbxService);
-        r->ServiceID = service.ID;
-        r->ServiceName = service.Name;
-        const TListChoice division = ShownTextChoice(cbxDivision);
-        r->DivisionID = division.ID;
-        r->DivisionName = division.Name;
-        const TListChoice location = cbxLocation->isEnabled() ? ShownTextChoice(cbxLocation) : TListChoice{-1, QString()};
+        const TListChoice location = EnabledShownChoice(cbxLocation);
         r->LocationID = location.ID;
         r->LocationName = location.Name;
         r->ModuleID = ReportModuleID();

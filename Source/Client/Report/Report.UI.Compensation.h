@@ -54,6 +54,7 @@ protected:
 private:
     QWidget *BuildDateGroup();
     QWidget *BuildTypeGroup();
+    QWidget *BuildDetailsGroup();
     QWidget *BuildShowGroup();
     bool CheckDates();
     bool CheckOptions();

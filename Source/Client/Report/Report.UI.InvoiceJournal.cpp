@@ -47,7 +47,7 @@ TKalmoraInvoiceJournalReportModuleForm::TKalmoraInvoiceJournalReportModuleForm(Q
 {
     using namespace ReportUIInvoiceJournalLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_403").OptionsCaption));
-    tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildTypeGroup()}, {BuildShowGroup()});
+    tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildTypeGroup(), BuildDetailsGroup()}, {BuildShowGroup()});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);
 }
@@ -86,44 +86,34 @@ QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildTypeGroup()
         QStringLiteral("Report Type "), {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
                                          {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
     rbxShowDetailsAndSummary->setChecked(true);
+    for (QRadioButton *button : {rbxShowDetailsAndSummary, rbxShowSummaryOnly})
+        connect(button, &QAbstractButton::clicked, this, [this] { edtStartDateChange(); });
+    return type;
+}
+
+QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildDetailsGroup()
+{
+    using namespace ReportUIInvoiceJournalLocal;
     QGroupBox *details = ButtonGroup<QCheckBox>(
         QStringLiteral("Details "), {{&chkShowIndividualServices, "chkShowIndividualServices", " Show individual services"}});
     chkShowIndividualServices->setChecked(true);
-    for (QRadioButton *button : {rbxShowDetailsAndSummary, rbxShowSummaryOnly})
-        connect(button, &QAbstractButton::clicked, this, [this] { edtStartDateChange(); });
-    auto *both = new QWidget;
-    auto *rows = new QVBoxLayout(both);
-    rows->setContentsMargins(0, 0, 0, 0);
-    rows->addWidget(type);
-    rows->addWidget(details);
-    return both;
+    return details;
 }
 
 QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIInvoiceJournalLocal;
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    auto *grid = new QGridLayout(group);
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    const TButtonRow<TKComboBox> lists[] = {
-        {&cbxPayor, "cbxPayor", "  Payor"},
-        {&cbxClient, "cbxClient", "  Client"},
-        {&cbxInvoiceStyle, "cbxInvoiceStyle", "  Invoice Style"},
-        {&cbxProvider, "cbxProvider", "  Provider"},
-        {&cbxDivision, "cbxDivision", "  Division"},
-        {&cbxLocation, "cbxLocation", "  Location"},
-        {&cbxUser, "cbxUser", "  User"},
-        {&cbxZone, "cbxZone", "  Zone"},
-    };
-    int row = 0;
-    for (const auto &list : lists) {
-        *list.Field = Named(new TKComboBox(group), list.Name);
-        grid->addWidget(CaptionFor(*list.Field, QLatin1String(list.Caption)), row, 0);
-        grid->addWidget(*list.Field, row++, 1);
-        if (*list.Field == cbxProvider)
-            grid->addWidget(chkProviderIndividually, row++, 1);
-    }
-    grid->setColumnStretch(1, 1);
+    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
+                                 {{&cbxPayor, "cbxPayor", "  Payor"},
+                                  {&cbxClient, "cbxClient", "  Client"},
+                                  {&cbxInvoiceStyle, "cbxInvoiceStyle", "  Invoice Style"},
+                                  {&cbxProvider, "cbxProvider", "  Provider"},
+                                  {&cbxDivision, "cbxDivision", "  Division"},
+                                  {&cbxLocation, "cbxLocation", "  Location"},
+                                  {&cbxUser, "cbxUser", "  User"},
+                                  {&cbxZone, "cbxZone", "  Zone"}},
+                                 &cbxProvider, chkProviderIndividually);
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };
     return group;
 }
@@ -212,22 +202,14 @@ bool TKalmoraInvoiceJournalReportModuleForm::ApplyOptions(TKalmoraCustomReport *
         r->ReportType = rbxShowDetailsAndSummary->isChecked() ? 1 : 2;
         r->ShowIndividualServices = rbxShowDetailsAndSummary->isChecked() && chkShowIndividualServices->isChecked();
         r->ProviderIndividually = chkProviderIndividually->isEnabled() && chkProviderIndividually->isChecked();
-        const std::pair<TKComboBox *, std::pair<int *, QString *>> lists[] = {
-            {cbxPayor, {&r->PayorID, &r->PayorName}},
-            {cbxClient, {&r->ClientID, &r->ClientName}},
-            {cbxInvoiceStyle, {&r->InvoiceStyleID, &r->InvoiceStyleName}},
-            {cbxProvider, {&r->ProviderID, &r->ProviderName}},
-            {cbxDivision, {&r->DivisionID, &r->DivisionName}},
-            {cbxUser, {&r->UserID, &r->UserName}},
-            {cbxZone, {&r->ZoneID, &r->ZoneName}},
-        };
-        for (const auto &[combo, target] : lists) {
-            const TListChoice choice = ShownTextChoice(combo);
-            *target.first = choice.ID;
-            *target.second = choice.Name;
-        }
-        const TListChoice location =
-            cbxLocation->isEnabled() ? ShownTextChoice(cbxLocation) : TListChoice{-1, QString()};
+        CopyShownChoices({{cbxPayor, &r->PayorID, &r->PayorName},
+                          {cbxClient, &r->ClientID, &r->ClientName},
+                          {cbxInvoiceStyle, &r->InvoiceStyleID, &r->InvoiceStyleName},
+                          {cbxProvider, &r->ProviderID, &r->ProviderName},
+                          {cbxDivision, &r->DivisionID, &r->DivisionName},
+                          {cbxUser, &r->UserID, &r->UserName},
+                          {cbxZone, &r->ZoneID, &r->ZoneName}});
+        const TListChoice location = EnabledShownChoice(cbxLocation);
         r->LocationID = location.ID;
         r->LocationName = location.Name;
     }

@@ -49,6 +49,7 @@ private:
 
     QWidget *BuildDateGroup();
     QWidget *BuildTypeGroup();
+    QWidget *BuildDetailsGroup();
     QWidget *BuildShowGroup();
     void FillLists();
     bool CheckOptions();

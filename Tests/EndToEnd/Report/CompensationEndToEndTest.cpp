@@ -27,14 +27,9 @@ namespace CompensationEndToEndTestLocal {
 
 const QDate CompensationDay = QDate::currentDate().addDays(-3);
 
-class CompensationEndToEnd : public TClientEndToEnd
+class CompensationEndToEnd : public TReportEndToEnd
 {
 protected:
-    QTemporaryDir Dir;
-    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob, PrintsToFile(Dir.filePath(QStringLiteral("printed.pdf")))};
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
-
-    void SetUp() override { Server.Start(QStringLiteral(":memory:"), 0, true); }
 
     template <class TForm> TForm *OpenForHarborClinic(const char *AModule)
     {
@@ -43,21 +38,10 @@ protected:
             return nullptr;
         form->edtStartDate->SetAsDate(CompensationDay);
         form->edtEndDate->SetAsDate(CompensationDay);
-        for (int i = 0; i < form->cbxDivision->Items()->Count(); ++i)
-            if (form->cbxDivision->Items()->Names(i) == QStringLiteral("Harbor Clinic"))
-                form->cbxDivision->SetItemIndex(i);
+        ChooseByName(form->cbxDivision, QStringLiteral("Harbor Clinic"));
         if (form->cbxLocation->isEnabled())
             form->cbxLocation->SetAsInteger(-1);
         return form;
-    }
-
-    QString Preview(TKalmoraCompensationReportModuleForm *AForm, const QString &AName)
-    {
-        AForm->actPreview->trigger();
-        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
-        const QString pdf = Dir.filePath(AName);
-        return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportTestSupport::PdfPages(pdf, true).join(u'\f')
-                                                              : QString();
     }
 
     static bool Shown(QAction *AAction) { return AAction && AAction->isVisible(); }
@@ -79,7 +63,7 @@ TEST_F(CompensationEndToEnd, TheAdministratorSeesWhatSimoneHaleEarnedAndPrintsIt
     if (!shots.isEmpty())
         form->grab().save(QDir(shots).filePath(QStringLiteral("compensation-options.png")));
 
-    const QString text = Preview(form, QStringLiteral("compensation.pdf"));
+    const QString text = PreviewText(form, QStringLiteral("compensation.pdf"));
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Hale, Simone total +\\$100\\.00")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Kerr, Aiden +97112 .*\\$120\\.00 +\\$60\\.00"))))
@@ -108,7 +92,7 @@ TEST_F(CompensationEndToEnd, AUserWithoutTheFullReportsRightGetsTheProviderVersi
     EXPECT_FALSE(form->chkProviderVersion->isVisibleTo(form));
     EXPECT_FALSE(form->chkShowProvidersIndividually->isVisibleTo(form));
 
-    const QString text = Preview(form, QStringLiteral("provider.pdf"));
+    const QString text = PreviewText(form, QStringLiteral("provider.pdf"));
     auto *report = dynamic_cast<TKalmoraCompensationReport *>(form->MainReport());
     ASSERT_TRUE(report);
     EXPECT_EQ(report->ReportID(), 30080) << "saved options and the log keep the full report's ID";

@@ -27,23 +27,12 @@ namespace InvoiceJournalEndToEndTestLocal {
 
 const QDate InvoiceDay = QDate::currentDate().addDays(-3);
 
-void ChooseInvoiceOption(TKComboBox *ACombo, const QString &AName)
-{
-    for (int i = 0; i < ACombo->Items()->Count(); ++i)
-        if (ACombo->Items()->Names(i) == AName)
-            ACombo->SetItemIndex(i);
-}
-
-class InvoiceJournalEndToEnd : public TClientEndToEnd
+class InvoiceJournalEndToEnd : public TReportEndToEnd
 {
 protected:
-    QTemporaryDir Dir;
-    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob, PrintsToFile(Dir.filePath(QStringLiteral("printed.pdf")))};
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
-
     void SetUp() override
     {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
+        TReportEndToEnd::SetUp();
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
 
@@ -55,19 +44,10 @@ protected:
             return nullptr;
         form->edtStartDate->SetAsDate(InvoiceDay);
         form->edtEndDate->SetAsDate(InvoiceDay);
-        ChooseInvoiceOption(form->cbxDivision, QStringLiteral("Harbor Clinic"));
+        ChooseByName(form->cbxDivision, QStringLiteral("Harbor Clinic"));
         if (form->cbxLocation->isEnabled())
             form->cbxLocation->SetAsInteger(-1);
         return form;
-    }
-
-    QString Preview(TKalmoraInvoiceJournalReportModuleForm *AForm, const QString &AName)
-    {
-        AForm->actPreview->trigger();
-        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
-        const QString pdf = Dir.filePath(AName);
-        return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportTestSupport::PdfPages(pdf, true).join(u'\f')
-                                                              : QString();
     }
 };
 
@@ -86,7 +66,7 @@ TEST_F(InvoiceJournalEndToEnd, PreviewAndPrintShowTheHarborClinicsInvoices)
     if (!shots.isEmpty())
         form->grab().save(QDir(shots).filePath(QStringLiteral("invoice-journal-options.png")));
 
-    const QString text = Preview(form, QStringLiteral("journal.pdf"));
+    const QString text = PreviewText(form, QStringLiteral("journal.pdf"));
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Invoice 97901 .*Kerr, Aiden +Northwind Mutual"))))
         << text.toStdString();
@@ -115,7 +95,7 @@ TEST_F(InvoiceJournalEndToEnd, IndividuallyGivesABatchPerProviderOfThePeriod)
     ASSERT_TRUE(form);
     ASSERT_TRUE(form->chkProviderIndividually->isEnabled());
     form->chkProviderIndividually->setChecked(true);
-    const QString text = Preview(form, QStringLiteral("each.pdf"));
+    const QString text = PreviewText(form, QStringLiteral("each.pdf"));
     EXPECT_EQ(form->MainReport()->BatchCount(), 1) << "Dana Moss alone has invoiced services that day";
     EXPECT_TRUE(text.contains(QStringLiteral("Provider: Moss, Dana"))) << text.toStdString();
 
@@ -126,7 +106,7 @@ TEST_F(InvoiceJournalEndToEnd, IndividuallyGivesABatchPerProviderOfThePeriod)
     QTest::mouseClick(list, Qt::LeftButton, {}, list->ItemRect(1).center());
     ASSERT_NE(form->cbxProvider->AsInteger(), -1);
     EXPECT_FALSE(form->chkProviderIndividually->isEnabled());
-    Preview(form, QStringLiteral("one.pdf"));
+    PreviewText(form, QStringLiteral("one.pdf"));
     EXPECT_EQ(form->MainReport()->BatchCount(), 1);
 }
 

@@ -35,16 +35,12 @@ QString PaymentAmount(Currency AValue)
     return AValue.FormatFloat(QStringLiteral("0.00"));
 }
 
-class PaymentJournalEndToEnd : public TClientEndToEnd
+class PaymentJournalEndToEnd : public TReportEndToEnd
 {
 protected:
-    QTemporaryDir Dir;
-    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob, PrintsToFile(Dir.filePath(QStringLiteral("printed.pdf")))};
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
-
     void SetUp() override
     {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
+        TReportEndToEnd::SetUp();
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
 
@@ -56,9 +52,7 @@ protected:
             return nullptr;
         form->edtStartDate->SetAsDate(PaymentDay);
         form->edtEndDate->SetAsDate(PaymentDay);
-        for (int i = 0; i < form->cbxDivision->Items()->Count(); ++i)
-            if (form->cbxDivision->Items()->Names(i) == QStringLiteral("Harbor Clinic"))
-                form->cbxDivision->SetItemIndex(i);
+        ChooseByName(form->cbxDivision, QStringLiteral("Harbor Clinic"));
         if (form->cbxLocation->isEnabled())
             form->cbxLocation->SetAsInteger(-1);
         return form;
@@ -122,12 +116,9 @@ TEST_F(PaymentJournalEndToEnd, PreviewSpreadsheetAndPrintListTheHarborClinicsPay
     if (!shots.isEmpty())
         form->grab().save(QDir(shots).filePath(QStringLiteral("payment-journal-options.png")));
 
-    form->actPreview->trigger();
-    ASSERT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    const QString text = PreviewText(form, QStringLiteral("journal.pdf"));
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     const QString pdf = Dir.filePath(QStringLiteral("journal.pdf"));
-    ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
-    const QString text = ReportTestSupport::PdfPages(pdf, true).join(u'\f');
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Northwind Mutual +Kerr, Aiden +Cheque +EOB 7781 .*200\\.00"))))
         << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Kerr, Aiden +Kerr, Aiden +Cash .*35\\.25"))))

@@ -25,17 +25,6 @@ const TKalmoraModuleRegistrar<TKalmoraCompensationReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-// A span of two date edits on one line, each with its caption.
-QHBoxLayout *Span(TKCalendarEdit *AFrom, const char *AFromCaption, TKCalendarEdit *ATo, const char *AToCaption)
-{
-    auto *line = new QHBoxLayout;
-    line->addWidget(CaptionFor(AFrom, QLatin1String(AFromCaption)));
-    line->addWidget(AFrom);
-    line->addWidget(CaptionFor(ATo, QLatin1String(AToCaption)));
-    line->addWidget(ATo);
-    return line;
-}
-
 bool Ticked(const QCheckBox *ABox)
 {
     return ABox->isEnabled() && ABox->isChecked();
@@ -70,15 +59,15 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildDateGroup()
         {edtServiceTo, "edtServiceTo"},     {edtSignedFrom, "edtSignedFrom"}, {edtSignedTo, "edtSignedTo"}};
     for (const auto &[edit, name] : names)
         Named(edit, name);
-    rows->addLayout(Span(edtStartDate, "  Calculate compensation from", edtEndDate, "to"));
+    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Calculate compensation from"), edtEndDate, QStringLiteral("to")));
     AddButtons<QRadioButton>(rows,
                              {{&rbxByServiceDate, "rbxByServiceDate", " Show everything taking place during this period"},
                               {&rbxByEntryDate, "rbxByEntryDate", " Show everything entered during this period"},
                               {&rbxPaidByPeriod, "rbxPaidByPeriod", " Show everything paid during this period"}});
-    rows->addLayout(Span(edtServiceFrom, "  For services between", edtServiceTo, "and"));
+    rows->addLayout(SpanLine(edtServiceFrom, QStringLiteral("  For services between"), edtServiceTo, QStringLiteral("and")));
     AddButtons<QRadioButton>(rows, {{&rbxSignedNotes, "rbxSignedNotes",
                                      " Show everything with Daily Notes completed && signed during this period"}});
-    rows->addLayout(Span(edtSignedFrom, "  For services between", edtSignedTo, "and"));
+    rows->addLayout(SpanLine(edtSignedFrom, QStringLiteral("  For services between"), edtSignedTo, QStringLiteral("and")));
     rbxByServiceDate->setChecked(true);
     for (QRadioButton *button : {rbxByServiceDate, rbxByEntryDate, rbxPaidByPeriod, rbxSignedNotes})
         connect(button, &QAbstractButton::clicked, this, [this] { rbxByServiceDateClick(); });

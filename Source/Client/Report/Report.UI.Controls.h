@@ -58,6 +58,17 @@ QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow
     return group;
 }
 
+// Two inputs of a span on one line, each after its bound caption.
+inline QHBoxLayout *SpanLine(QWidget *AFrom, const QString &AFromCaption, QWidget *ATo, const QString &AToCaption)
+{
+    auto *line = new QHBoxLayout;
+    line->addWidget(CaptionFor(AFrom, AFromCaption));
+    line->addWidget(AFrom);
+    line->addWidget(CaptionFor(ATo, AToCaption));
+    line->addWidget(ATo);
+    return line;
+}
+
 // A captioned group of lists, one a row beside its bound caption; AExtra
 // (a check box, say) takes the row under the list whose field is AUnder.
 inline QGroupBox *ListGroup(const QString &ACaption, std::initializer_list<TButtonRow<TKComboBox>> ALists,

@@ -30,16 +30,6 @@ const TKalmoraModuleRegistrar<TKalmoraInvoiceJournalReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-QStringList InvoiceStyleLines()
-{
-    TStringList list;
-    GetInvoiceStyleList(&list);
-    QStringList lines;
-    for (int i = 0; i < list.Count(); ++i)
-        lines << list.Strings(i);
-    return lines;
-}
-
 } // namespace ReportUIInvoiceJournalLocal
 
 TKalmoraInvoiceJournalReportModuleForm::TKalmoraInvoiceJournalReportModuleForm(QObject *AOwner, QWidget *AParent)
@@ -64,12 +54,7 @@ QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildDateGroup()
     auto *rows = new QVBoxLayout(group);
     edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
     edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(CaptionFor(edtStartDate, QStringLiteral("  Include invoices from")));
-    dates->addWidget(edtStartDate);
-    dates->addWidget(CaptionFor(edtEndDate, QStringLiteral("to")));
-    dates->addWidget(edtEndDate);
-    rows->addLayout(dates);
+    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Include invoices from"), edtEndDate, QStringLiteral("to")));
     AddButtons<QRadioButton>(rows, {{&rbxByServiceDate, "rbxByServiceDate", " Show everything taking place this period"},
                                     {&rbxByEntryDate, "rbxByEntryDate", " Show everything entered this period"}});
     rbxByServiceDate->setChecked(true);
@@ -141,7 +126,7 @@ void TKalmoraInvoiceJournalReportModuleForm::FillLists()
     cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
     cbxClient->SetItems(
         VarToLines(Caches() ? Caches()->LookupClientGroupNames(loginLocation, QStringLiteral("CG")) : QString()));
-    cbxInvoiceStyle->SetItems(ReportUIInvoiceJournalLocal::InvoiceStyleLines());
+    cbxInvoiceStyle->SetItems(InvoiceStyleLines());
     FillProviderList(cbxProvider);
     FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
     FillLocationList(cbxLocation, {ReportModuleID(), userID});

@@ -1,5 +1,5 @@
 // The revenue and reconciliation reports of the development server: the
-// revenue summary by fee, provider attendance, payments by method, new and
+// revenue summary by fee, provider attendance, new and
 // discharged incidents, clients with a balance, the billing reconciliation
 // (attended appointments without a charge or without a visit count) and
 // time discrepancies between the book and the charges. Every query takes
@@ -190,39 +190,6 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
                       .arg(f.Provider));
 }
 
-TSOAReply PaymentJournalSummaryByMethod(TKalmoraServer &server, TCall &call)
-{
-    const TFilter f = ReadFilter(
-        server, call,
-        Common + Names({"DateType", "StartFrom", "EndTo", "PayorRange", "PaymentMethodStyleID", "ShowDeletedPayments",
-                        "ShowUserAndStamp", "ShowReversalsOnly", "PaymentDesc", "PayorID", "ClientID",
-                        "LedgerAccountID", "PaymentMethodID", "CollectionStatusID", "NetworkID", "SecurityUserID"}));
-    QStringList where = Where(f, QStringLiteral("H.LOCATION_ID"));
-    where << QStringLiteral("H.PAYMENT_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End)
-          << QStringLiteral("COALESCE(H.VOIDED, 'N') <> 'Y'");
-    if (f.Provider > 0)
-        where << QStringLiteral("I.PRIMARY_PROVIDERID = %1").arg(f.Provider);
-    for (const char *id : {"PayorID", "ClientID", "PaymentMethodID"})
-        if (Id(call, QLatin1String(id)) > 0)
-            where << QStringLiteral("H.%1 = %2")
-                         .arg(QLatin1String(id) == QLatin1String("PayorID")    ? QStringLiteral("PARTY_ID")
-                              : QLatin1String(id) == QLatin1String("ClientID") ? QStringLiteral("CLIENT_ID")
-                                                                               : QStringLiteral("PAYMENTMETHOD_ID"))
-                         .arg(Id(call, QLatin1String(id)));
-    return Answer(server, call,
-                  QStringLiteral(
-                      "SELECT COALESCE(M.DESCRIPTION, 'Other') AS PAYMENT_METHOD, COALESCE(L.DESCRIPTION, '') AS "
-                      "LEDGER_ACCOUNT, COUNT(*) AS QUANTITY, SUM(CASE WHEN COALESCE(H.PARTY_ID, H.CLIENT_ID) = "
-                      "H.CLIENT_ID THEN H.AMOUNT ELSE 0 END) AS CLIENT_CHARGE, SUM(CASE WHEN COALESCE(H.PARTY_ID, "
-                      "H.CLIENT_ID) <> H.CLIENT_ID THEN H.AMOUNT ELSE 0 END) AS PAYOR_CHARGE, SUM(H.AMOUNT) AS "
-                      "AMOUNT, SUM(CASE WHEN COALESCE(H.WRITE_OFF, 'N') = 'Y' THEN 0 ELSE H.AMOUNT END) AS "
-                      "PAYMENT_AMOUNT, SUM(CASE WHEN COALESCE(H.WRITE_OFF, 'N') = 'Y' THEN H.AMOUNT ELSE 0 END) AS "
-                      "ADJUSTMENT_AMOUNT FROM PAYMENT_HEADER H LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID "
-                      "LEFT JOIN LEDGERACCOUNT L ON L.ID = M.LEDGERACCOUNT_ID LEFT JOIN INCIDENT I ON I.ID = "
-                      "H.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID WHERE %1 GROUP BY 1, 2 ORDER BY 1")
-                      .arg(Conditions(where)));
-}
-
 TSOAReply ActivityDetail(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call, Common + Names({"DateType"}));
@@ -322,8 +289,6 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "RevenueSummary", RevenueSummary},
                                                            {Report, "ProviderAttnSummary", ProviderAttnSummary},
-                                                           {Report, "PaymentJournalSummaryByMethod",
-                                                            PaymentJournalSummaryByMethod},
                                                            {Report, "ActivityDetail", ActivityDetail},
                                                            {Report, "ClientsWithBalance", ClientsWithBalance},
                                                            {Report, "BillingReconciliation", BillingReconciliation},

@@ -68,7 +68,7 @@ TEST_F(ProvidersServer, ListsFollowTheZoneAndSearchesAnswerIDs)
         const char *Expected;
     };
     const TCase cases[] = {
-        {"SearchContactByName", {"HA", "PR", 0}, "5101"},
+        {"SearchContactByName", {"HAR", "PR", 0}, "5101"},
         {"SearchContactByName", {"HA", "PR", Zone(QStringLiteral("Zone B"))}, ""},
         {"SearchContactByName", {"MOR", "DR", -1}, "5111"},
         {"SearchDoctorByCompanyName", {"CAPITAL", 0}, "5113"},

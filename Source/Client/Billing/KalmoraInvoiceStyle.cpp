@@ -106,6 +106,16 @@ void GetInvoiceStyleList(TStrings *AList)
     AList->AddStrings(lines);
 }
 
+QStringList InvoiceStyleLines()
+{
+    TStringList list;
+    GetInvoiceStyleList(&list);
+    QStringList lines;
+    for (int i = 0; i < list.Count(); ++i)
+        lines << list.Strings(i);
+    return lines;
+}
+
 const TKalmoraInvoiceStyleClass *FindInvoiceStyleClass(int AStyleID)
 {
     const auto &registry = KalmoraInvoiceStyleLocal::Registry();

@@ -109,6 +109,8 @@ void RegisterInvoiceStyle(const TKalmoraInvoiceStyleClass &AClass);
 // One line per registered enabled style, "name=number", sorted by the whole
 // line.
 void GetInvoiceStyleList(TStrings *AList);
+// The same lines as a list for an options list.
+QStringList InvoiceStyleLines();
 // The registered class of a style number; null when none.
 const TKalmoraInvoiceStyleClass *FindInvoiceStyleClass(int AStyleID);
 // An instance of the style; null when the number is unknown or the style is

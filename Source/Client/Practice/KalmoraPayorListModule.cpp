@@ -40,16 +40,6 @@ constexpr int PayorRecord = 10021;
 constexpr int ProduceInvoiceRight = 20021;
 constexpr int ReproduceRight = 20060;
 
-QStringList InvoiceStyleItems()
-{
-    TStringList list;
-    GetInvoiceStyleList(&list);
-    QStringList items;
-    for (int i = 0; i < list.Count(); ++i)
-        items << list.Strings(i);
-    return items;
-}
-
 void PayorListMessage(TMsgDlgType AType, const QString &ATitle, const QString &AInstruction, const QString &AContent)
 {
     if (KalmoraCustomResources)
@@ -115,7 +105,7 @@ void TKalmoraPayorCriteriaDialogForm::LoadItems()
 {
     using namespace KalmoraPayorListModuleLocal;
     FUpdating = true;
-    cbxInvoiceStyle->SetItems(InvoiceStyleItems());
+    cbxInvoiceStyle->SetItems(InvoiceStyleLines());
     cbxKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
     cbxNetworks->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
     cbxClearingHouses->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));

@@ -443,6 +443,25 @@ QString TKalmoraCustomReport::HeaderDate(const QDate &ADate)
     return ADate.isValid() && DateToDayNumber(ADate) > 0 ? FieldFormat::DisplayDate(ADate) : QString();
 }
 
+QString TKalmoraCustomReport::FilterText(int AID, const QString &AAll, const QString &APrefix, const QString &AName)
+{
+    return AID == -1 ? AAll : APrefix + AName;
+}
+
+std::pair<int, QString> TKalmoraCustomReport::BatchProviderOf(const TStringList *APerProvider, int ABatchIndex,
+                                                              int AProviderID, const QString &AProviderName)
+{
+    int id = AProviderID;
+    QString name = AProviderName;
+    if (APerProvider) {
+        bool ok = false;
+        id = APerProvider->ValueFromIndex(ABatchIndex).toInt(&ok);
+        id = ok ? id : 0;
+        name = APerProvider->Names(ABatchIndex);
+    }
+    return {id, FilterText(id, QStringLiteral("All Providers"), QStringLiteral("Provider: "), name)};
+}
+
 bool TKalmoraCustomReport::BeforePrint()
 {
     ClosePreview();

@@ -28,6 +28,7 @@ class QBuffer;
 class QDomElement;
 class QIODevice;
 class TDataSet;
+class TStringList;
 class TKReportFunctions;
 class TKReportPreview;
 class TKalmoraCustomReportResources;
@@ -157,6 +158,8 @@ public:
     // name they do not know (DataField and RichTextToPlainText are the caller's).
     static QVariant ResourcesFunction(TKalmoraCustomReportResources &R, const QString &AName, const QVariantList &Args,
                                       bool &AKnown);
+    // A filter's header text: AAll for the ID -1, else APrefix and the name.
+    static QString FilterText(int AID, const QString &AAll, const QString &APrefix, const QString &AName);
     // How many of APageCount pages the ranges name; all for an empty text.
     static int SelectedPageCount(const QString &APageNumbers, int APageCount);
 
@@ -200,6 +203,11 @@ protected:
     bool MultipleSites() const;
     // A date as a report header shows it (the short date format), "" for none.
     static QString HeaderDate(const QDate &ADate);
+    // The provider of a batch and its header text ("All Providers" or
+    // "Provider: " and the name): with APerProvider, its line ABatchIndex
+    // ("name=ID", ID 0 when no number), else the chosen provider.
+    static std::pair<int, QString> BatchProviderOf(const TStringList *APerProvider, int ABatchIndex, int AProviderID,
+                                                   const QString &AProviderName);
 
     // The engine's print options from the print settings.
     TKPrintOptions PrintOptions() const;

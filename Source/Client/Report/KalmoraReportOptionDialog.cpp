@@ -1421,6 +1421,21 @@ TKalmoraReportOptionDialogModuleForm::ShownTextChoice(const TKComboBox *ACombo)
 }
 
 TKalmoraReportOptionDialogModuleForm::TListChoice
+TKalmoraReportOptionDialogModuleForm::EnabledShownChoice(const TKComboBox *ACombo)
+{
+    return ACombo->isEnabled() ? ShownTextChoice(ACombo) : TListChoice{-1, QString()};
+}
+
+void TKalmoraReportOptionDialogModuleForm::CopyShownChoices(std::initializer_list<TChoiceTarget> ATargets)
+{
+    for (const TChoiceTarget &t : ATargets) {
+        const TListChoice choice = ShownTextChoice(t.Combo);
+        *t.ID = choice.ID;
+        *t.Name = choice.Name;
+    }
+}
+
+TKalmoraReportOptionDialogModuleForm::TListChoice
 TKalmoraReportOptionDialogModuleForm::LocationChoice(const TKComboBox *ALocation, const QString &AAllName)
 {
     if (!ALocation->isEnabled())

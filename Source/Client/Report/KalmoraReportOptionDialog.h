@@ -6,6 +6,8 @@
 // "Printer", checks them and copies them into its report in ApplyOptions.
 #pragma once
 
+#include <initializer_list>
+
 #include "Shell/KalmoraModule.h"
 #include "KalmoraReportOptions.h"
 #include "Seams.h"
@@ -261,6 +263,16 @@ protected:
     static TListChoice ShownTextChoice(const TKComboBox *ACombo);
     // The location by the All-name copy; -1 and no name while the list is disabled.
     static TListChoice LocationChoice(const TKComboBox *ALocation, const QString &AAllName);
+    // The shown-text copy of a list that may be disabled: -1 and no name then.
+    static TListChoice EnabledShownChoice(const TKComboBox *ACombo);
+    // The shown-text copy of each list into its report's ID and name fields.
+    struct TChoiceTarget
+    {
+        const TKComboBox *Combo;
+        int *ID;
+        QString *Name;
+    };
+    static void CopyShownChoices(std::initializer_list<TChoiceTarget> ATargets);
 
     // Shows a warning hint at a control on its page and focuses it.
     void ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex = -1);

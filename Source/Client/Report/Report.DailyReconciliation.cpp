@@ -5,6 +5,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Modules.h"
+#include "Variants.h"
 
 #include <QDomElement>
 
@@ -27,12 +28,6 @@ const std::pair<const char *, TFlag> SavedFlags[] = {
 
 // The revenue report's ID: the revenue summary is its query.
 constexpr int RevenueReportID = 30070;
-
-// "All <what>" for -1, else the caption and the name.
-QString Description(int AID, const QString &AAll, const QString &ACaption, const QString &AName)
-{
-    return AID == -1 ? AAll : ACaption + AName;
-}
 
 } // namespace ReportDailyReconciliationLocal
 
@@ -76,15 +71,7 @@ bool TKalmoraCustomDailyReconciliationReport::WriteOptions(QDomElement &Node)
 
 std::pair<int, QString> TKalmoraCustomDailyReconciliationReport::BatchProvider(int ABatchIndex) const
 {
-    int id = ProviderID;
-    QString name = ProviderName;
-    if (PerProviderRun()) {
-        bool ok = false;
-        id = FProviderList.ValueFromIndex(ABatchIndex).toInt(&ok);
-        id = ok ? id : 0;
-        name = FProviderList.Names(ABatchIndex);
-    }
-    return {id, id == -1 ? QStringLiteral("All Providers") : QStringLiteral("Provider: ") + name};
+    return BatchProviderOf(PerProviderRun() ? &FProviderList : nullptr, ABatchIndex, ProviderID, ProviderName);
 }
 
 void TKalmoraCustomDailyReconciliationReport::AddHeaderParams(const QString &AProvider)
@@ -99,12 +86,12 @@ void TKalmoraCustomDailyReconciliationReport::AddHeaderParams(const QString &APr
     AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, UsePredictiveValues);
     AddParam(QStringLiteral("ProviderDesc"), rptString, AProvider);
     AddParam(QStringLiteral("DivisionDesc"), rptString,
-             Description(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
+             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
     const QString location = LocationID == -1 ? (LocationName.isEmpty() ? QString() : QStringLiteral("All Locations"))
                                               : QStringLiteral("Location: ") + LocationName;
     AddParam(QStringLiteral("LocationDesc"), rptString, location);
     AddParam(QStringLiteral("ZoneDesc"), rptString,
-             Description(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
+             FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
 }
 
 bool TKalmoraCustomDailyReconciliationReport::AddQuery(const QString &ADataSet, const QString &AFunc,

@@ -20,7 +20,7 @@ bool IsSeparator(QChar AChar)
 // "All ..." for -1, else the prefix and the name.
 QString Described(int AID, const char *AAll, const char *APrefix, const QString &AName)
 {
-    return AID == -1 ? QLatin1String(AAll) : QLatin1String(APrefix) + AName;
+    return TKalmoraCustomReport::FilterText(AID, QLatin1String(AAll), QLatin1String(APrefix), AName);
 }
 
 } // namespace ReportPaymentJournalLocal

@@ -3,8 +3,10 @@
 // buttons, one a line.
 #pragma once
 
+#include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -53,6 +55,36 @@ QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow
 {
     auto *group = new QGroupBox(ACaption);
     AddButtons(new QVBoxLayout(group), ARows);
+    return group;
+}
+
+// Two inputs of a span on one line, each after its bound caption.
+inline QHBoxLayout *SpanLine(QWidget *AFrom, const QString &AFromCaption, QWidget *ATo, const QString &AToCaption)
+{
+    auto *line = new QHBoxLayout;
+    line->addWidget(CaptionFor(AFrom, AFromCaption));
+    line->addWidget(AFrom);
+    line->addWidget(CaptionFor(ATo, AToCaption));
+    line->addWidget(ATo);
+    return line;
+}
+
+// A captioned group of lists, one a row beside its bound caption; AExtra
+// (a check box, say) takes the row under the list whose field is AUnder.
+inline QGroupBox *ListGroup(const QString &ACaption, std::initializer_list<TButtonRow<TKComboBox>> ALists,
+                            TKComboBox **AUnder = nullptr, QWidget *AExtra = nullptr)
+{
+    auto *group = new QGroupBox(ACaption);
+    auto *grid = new QGridLayout(group);
+    int row = 0;
+    for (const TButtonRow<TKComboBox> &list : ALists) {
+        *list.Field = Named(new TKComboBox(group), list.Name);
+        grid->addWidget(CaptionFor(*list.Field, QLatin1String(list.Caption)), row, 0);
+        grid->addWidget(*list.Field, row++, 1);
+        if (AExtra && list.Field == AUnder)
+            grid->addWidget(AExtra, row++, 1);
+    }
+    grid->setColumnStretch(1, 1);
     return group;
 }
 

@@ -59,12 +59,7 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDateGroup()
     auto *rows = new QVBoxLayout(group);
     edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
     edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    auto *dates = new QHBoxLayout;
-    dates->addWidget(CaptionFor(edtStartDate, QStringLiteral("  Daily reconciliation from")));
-    dates->addWidget(edtStartDate);
-    dates->addWidget(CaptionFor(edtEndDate, QStringLiteral("to")));
-    dates->addWidget(edtEndDate);
-    rows->addLayout(dates);
+    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Daily reconciliation from"), edtEndDate, QStringLiteral("to")));
     AddButtons<QRadioButton>(rows,
                              {{&rbxShowByReferralDate, "rbxShowByReferralDate", " Show referrals by referral date"},
                               {&rbxShowByContactDate, "rbxShowByContactDate", " Show referrals by contact date"},

@@ -316,25 +316,17 @@ bool TKalmoraPaymentJournalReportModuleForm::ApplyOptions(TKalmoraCustomReport *
         r->ShowPaymentMethodTotals = Ticked(chkShowPaymentMethodTotals);
         r->PaymentDesc = edtPaymentDesc->text();
         r->PaymentMethodStyleID = (Ticked(chkShowPayments) ? 1 : 0) + (Ticked(chkShowAdjustments) ? 2 : 0);
-        const std::pair<TKComboBox *, std::pair<int *, QString *>> lists[] = {
-            {cbxPayor, {&r->PayorID, &r->PayorName}},
-            {cbxClient, {&r->ClientID, &r->ClientName}},
-            {cbxLedgerAccount, {&r->LedgerAccountID, &r->LedgerAccountName}},
-            {cbxPaymentMethod, {&r->PaymentMethodID, &r->PaymentMethodName}},
-            {cbxProvider, {&r->ProviderID, &r->ProviderName}},
-            {cbxCollectionStatus, {&r->CollectionStatusID, &r->CollectionStatusName}},
-            {cbxDivision, {&r->DivisionID, &r->DivisionName}},
-            {cbxNetwork, {&r->NetworkID, &r->NetworkName}},
-            {cbxZone, {&r->ZoneID, &r->ZoneName}},
-            {cbxUser, {&r->UserID, &r->UserName}},
-        };
-        for (const auto &[combo, target] : lists) {
-            const TListChoice choice = ShownTextChoice(combo);
-            *target.first = choice.ID;
-            *target.second = choice.Name;
-        }
-        const TListChoice location =
-            cbxLocation->isEnabled() ? ShownTextChoice(cbxLocation) : TListChoice{-1, QString()};
+        CopyShownChoices({{cbxPayor, &r->PayorID, &r->PayorName},
+                          {cbxClient, &r->ClientID, &r->ClientName},
+                          {cbxLedgerAccount, &r->LedgerAccountID, &r->LedgerAccountName},
+                          {cbxPaymentMethod, &r->PaymentMethodID, &r->PaymentMethodName},
+                          {cbxProvider, &r->ProviderID, &r->ProviderName},
+                          {cbxCollectionStatus, &r->CollectionStatusID, &r->CollectionStatusName},
+                          {cbxDivision, &r->DivisionID, &r->DivisionName},
+                          {cbxNetwork, &r->NetworkID, &r->NetworkName},
+                          {cbxZone, &r->ZoneID, &r->ZoneName},
+                          {cbxUser, &r->UserID, &r->UserName}});
+        const TListChoice location = EnabledShownChoice(cbxLocation);
         r->LocationID = location.ID;
         r->LocationName = location.Name;
     }

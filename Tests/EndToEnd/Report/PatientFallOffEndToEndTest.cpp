@@ -16,6 +16,7 @@
 #include "ReportPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QFile>
 #include <QProcess>

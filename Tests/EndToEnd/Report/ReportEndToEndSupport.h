@@ -3,15 +3,20 @@
 // appointment week.
 #pragma once
 
+#include "../../Platform/Reporting/ReportTestSupport.h"
+#include "ClientEndToEnd.h"
 #include "KalmoraCustomReport.h"
 #include "KalmoraExportDialogs.h"
 #include "KalmoraReportOptionDialog.h"
+#include "ListControls/OrbelComboBox.h"
 #include "ReportPrint.h"
 
 #include <QDate>
 #include <QDir>
+#include <QAction>
 #include <QProcess>
 #include <QString>
+#include <QTemporaryDir>
 
 #include <functional>
 
@@ -64,4 +69,35 @@ protected:
     }
     bool AskOverwrite(const QString &) override { return true; }
     void OpenFile(const QString &) override {}
+};
+
+// A report screen against the demo server, whose prints land in a PDF file
+// in Dir ("printed.pdf") on the front desk's printer.
+class TReportEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    TSeamOverride PrintToFile{KalmoraReportSeams::PrintJob, PrintsToFile(Dir.filePath(QStringLiteral("printed.pdf")))};
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
+
+    void SetUp() override { Server.Start(QStringLiteral(":memory:"), 0, true); }
+
+    // Chooses the entry a list shows under this name.
+    static void ChooseByName(TKComboBox *ACombo, const QString &AName)
+    {
+        for (int i = 0; i < ACombo->Items()->Count(); ++i)
+            if (ACombo->Items()->Names(i) == AName)
+                ACombo->SetItemIndex(i);
+    }
+
+    // Previews as the Preview action does (no message may show) and answers
+    // the preview's text, laid out, from its PDF export AName in Dir.
+    QString PreviewText(TKalmoraReportOptionDialogModuleForm *AForm, const QString &AName)
+    {
+        AForm->actPreview->trigger();
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+        const QString pdf = Dir.filePath(AName);
+        return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportTestSupport::PdfPages(pdf, true).join(u'\f')
+                                                              : QString();
+    }
 };

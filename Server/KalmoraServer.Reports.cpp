@@ -243,22 +243,27 @@ TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
 
 // "CreateFaxContactLog"(contact, category, contact date, comment, responsible
 // party, follow-up date, completed Y/N, user): the contact-log row of a fax.
+// The statements send seven values: the fifth is the user, and there is no
+// responsible party.
 TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
 {
-    if (call.Request.Args.size() != 8)
-        throw Exception(QStringLiteral("CreateFaxContactLog expects 8 values, got %1.").arg(call.Request.Args.size()));
+    const qsizetype count = call.Request.Args.size();
+    if (count != 8 && count != 7)
+        throw Exception(QStringLiteral("CreateFaxContactLog expects 7 or 8 values, got %1.").arg(count));
     server.CheckWriteRight(call.Session, QStringLiteral("CONTACT_LOG"), 1);
     auto date = [&](int i) {
         const QDate d = call.Arg(i).toDate();
         return d.isValid() && d.year() > 1900 ? QVariant(d.toString(Qt::ISODate)) : QVariant();
     };
-    const int user = call.Arg(7).toInt() > 0 ? call.Arg(7).toInt() : call.Session.UserID;
+    const int given = call.Arg(count == 8 ? 7 : 4).toInt();
+    const int user = given > 0 ? given : call.Session.UserID;
+    const int responsible = count == 8 ? call.Arg(4).toInt() : 0;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, COMMENTCATEGORY_ID, CONTACT_DATE, COMMENT, "
                                "RESPONSIBLE_PARTY, FOLLOWUP_DATE, COMPLETED, USER_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {call.Arg(0).toInt(), call.Arg(1).toInt() > 0 ? call.Arg(1) : QVariant(), date(2),
-                 call.Arg(3).toString().left(4096), call.Arg(4).toInt() > 0 ? call.Arg(4) : QVariant(), date(5),
+                 call.Arg(3).toString().left(4096), responsible > 0 ? QVariant(responsible) : QVariant(), date(5),
                  call.Arg(6).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), user});
     });
     return TSOAReply();

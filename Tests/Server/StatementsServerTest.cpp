@@ -1,0 +1,123 @@
+// The statements of the development server over the demo data: the client
+// statement of Emily Dawson (her guardian pays), numbered per statement with
+// the aging of what is left, the e-mail address of her statements, the
+// statement settings, and the contact log the statements record with seven
+// values beside the fax dialogs' eight.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+
+#include <QDate>
+
+namespace StatementsServerTestLocal {
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList ClientNames{"CrossIncident", "StartDate",  "EndDate",          "IncidentID",     "OverDueDaysFrom",
+                              "OverDueDaysTo", "ClientQueueID", "LocationType",  "NoFullPaidItems", "LocationID"};
+
+class StatementsServer : public TDemoServerTest
+{
+protected:
+    int Queue(const QString &AIDs) { return Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {AIDs}).toInt(); }
+
+    std::unique_ptr<TDataSet> Statements(const QString &AClients, int AIncident = -1, const QString &ANoFullPaid = "N",
+                                         int AFrom = 0, int ATo = 0)
+    {
+        const QVariantList values{"N", QDate(2026, 10, 1), QDate(2026, 11, 30), AIncident, AFrom, ATo,
+                                  Queue(AClients), "B", ANoFullPaid, -1};
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QStringLiteral("ClientStatements"), ClientNames, values));
+    }
+
+    static QString Field(TDataSet &ds, const char *AName) { return ds.FieldByName(QLatin1String(AName))->AsString(); }
+};
+
+} // namespace StatementsServerTestLocal
+
+using namespace StatementsServerTestLocal;
+
+TEST_F(StatementsServer, TheClientStatementListsEachServiceWithWhatIsLeftAndItsAging)
+{
+    const std::unique_ptr<TDataSet> ds = Statements(QStringLiteral("104"));
+    ASSERT_EQ(ds->RecordCount(), 3);
+    const struct
+    {
+        const char *Row, *Description, *Charge, *Balance;
+    } rows[] = {{"1", "PT evaluation, low complexity", "110", "0"},
+                {"2", "Therapeutic exercise", "45", "45"},
+                {"3", "Manual therapy", "48", "48"}};
+    ds->First();
+    for (const auto &r : rows) {
+        EXPECT_EQ(Field(*ds, "STATEMENT_ID"), QStringLiteral("1"));
+        EXPECT_EQ(Field(*ds, "ROW_ID"), QLatin1String(r.Row));
+        EXPECT_EQ(Field(*ds, "FEE_DESCRIPTION"), QLatin1String(r.Description));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("SERVICE_CHARGE"))->AsCurrency(), Currency::Parse(QLatin1String(r.Charge)));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("PATIENT_BALANCE"))->AsCurrency(), Currency::Parse(QLatin1String(r.Balance)));
+        // Ages at the end date: 42, 35 and 28 days.
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("AMOUNT0"))->AsCurrency(), Currency(48));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("AMOUNT1"))->AsCurrency(), Currency(45));
+        EXPECT_EQ(Field(*ds, "PARTY_NAME"), QStringLiteral("Dawson, Rachel")) << "her guardian pays";
+        EXPECT_EQ(Field(*ds, "CLIENT_NAME"), QStringLiteral("Dawson, Emily"));
+        EXPECT_EQ(Field(*ds, "SHOW_CLIENTINFO"), QStringLiteral("Y"));
+        EXPECT_EQ(Field(*ds, "TO_ADDRESS"), QStringLiteral("rachel.dawson@example.com"));
+        EXPECT_EQ(Field(*ds, "HEADERLOCATION_ID"), QStringLiteral("1"));
+        EXPECT_EQ(Field(*ds, "COMPANY_NAME"), QStringLiteral("Kalmora Demo Clinic"));
+        ds->Next();
+    }
+}
+
+TEST_F(StatementsServer, FiltersChooseServicesAndStatements)
+{
+    const struct
+    {
+        const char *Case;
+        QString Clients;
+        int Incident;
+        const char *NoFullPaid;
+        int From, To, Rows;
+    } cases[] = {{"fully paid services left out", QStringLiteral("104"), -1, "Y", 0, 0, 2},
+                 {"the incident chosen", QStringLiteral("104"), 304, "N", 0, 0, 3},
+                 {"another incident", QStringLiteral("104"), 301, "N", 0, 0, 0},
+                 {"a queue of incidents", QStringLiteral("304"), -2, "N", 0, 0, 3},
+                 {"overdue in range", QStringLiteral("104"), -1, "N", 30, 40, 3},
+                 {"overdue out of range", QStringLiteral("104"), -1, "N", 50, 90, 0},
+                 {"a client without services", QStringLiteral("111"), -1, "N", 0, 0, 0}};
+    for (const auto &c : cases) {
+        const std::unique_ptr<TDataSet> ds = Statements(c.Clients, c.Incident, QLatin1String(c.NoFullPaid), c.From, c.To);
+        EXPECT_EQ(ds->RecordCount(), c.Rows) << c.Case;
+    }
+}
+
+TEST_F(StatementsServer, TheEmailInfoAndSettingsOfTheStatements)
+{
+    std::unique_ptr<TDataSet> info(Client->OpenQuery(
+        Report, QStringLiteral("StatementEmailInfo"), {"PartyID", "ClientID", "IncidentID", "LocationType"}, {104, 104, -1, ""}));
+    ASSERT_EQ(info->RecordCount(), 1);
+    EXPECT_EQ(info->FieldByName(QStringLiteral("TO_ADDRESS"))->AsString(), QStringLiteral("rachel.dawson@example.com"));
+    EXPECT_EQ(info->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger(), 151);
+    std::unique_ptr<TDataSet> none(Client->OpenQuery(
+        Report, QStringLiteral("StatementEmailInfo"), {"PartyID", "ClientID", "IncidentID", "LocationType"}, {111, 111, -1, ""}));
+    EXPECT_TRUE(none->FieldByName(QStringLiteral("TO_ADDRESS"))->IsNull());
+    std::unique_ptr<TDataSet> settings(Client->OpenQuery(Report, QStringLiteral("StatementSettings"), QStringList{}, {}));
+    ASSERT_EQ(settings->RecordCount(), 1);
+    EXPECT_EQ(settings->FieldByName(QStringLiteral("PRINT_OPTION"))->AsString(), QStringLiteral("N"));
+    EXPECT_FALSE(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StatementsNote"), {}).toString().isEmpty());
+}
+
+TEST_F(StatementsServer, TheStatementsContactLogTakesSevenValuesTheFifthTheUser)
+{
+    const QDateTime now(QDate(2026, 12, 1), QTime(9, 30));
+    Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"),
+                     {104, 0, now, QStringLiteral("Client Statement summary"), 3, QDate(2026, 12, 15), "Y"});
+    Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"),
+                     {104, 0, now, QStringLiteral("Fax sent"), 221, QDate(2026, 12, 15), "N", 3});
+    const auto row = [&](const char *AComment) {
+        return Server.Scalar(QStringLiteral("SELECT USER_ID || '/' || COALESCE(RESPONSIBLE_PARTY, '') || '/' || "
+                                            "FOLLOWUP_DATE || '/' || COMPLETED FROM CONTACT_LOG WHERE COMMENT = ?"),
+                             {QLatin1String(AComment)})
+            .toString();
+    };
+    EXPECT_EQ(row("Client Statement summary"), QStringLiteral("3//2026-12-15/Y"));
+    EXPECT_EQ(row("Fax sent"), QStringLiteral("3/221/2026-12-15/N"));
+    EXPECT_ANY_THROW(Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"), {104, 0, now, "six", 3, "Y"}));
+}

@@ -32,7 +32,6 @@ const TLaterScreen LaterScreens[] = {
     {"AccountStatements", "account statements report (PrintAccountStatements)"},
     {"ClientActivitiesByService", "client activities report of the service view"},
     {"ClientProfile", "client profile report of the client record and list"},
-    {"ClientStatements", "client statements report (PrintClientStatements)"},
     {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},
     {"DocumentList", "document list report (PrintDocuments)"},
     {"FeeListing", "fee listing report of the fee list"},

@@ -1,0 +1,163 @@
+// Client statements as a new user meets them against the demo server:
+// "Print Client Statements" on Dawson, Emily's record prints her statement of
+// October and November 2026 with the clinic's header and her services; with
+// the contact log on, printing records one log per statement right after the
+// run and previewing none; e-mailed, each statement goes to its own party
+// with a PDF that names only its own client.
+#include "../Records/ClientRecordEndToEnd.h"
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraEmailReport.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.ClientStatements.h"
+#include "Report.UI.ClientStatements.h"
+#include "ReportEndToEndSupport.h"
+#include "TestSmtpServer.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QPlainTextEdit>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+namespace StatementsEndToEndTestLocal {
+
+class StatementsEndToEnd : public TClientRecordEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
+
+    TKalmoraClientStatementsReportModuleForm *Screen(const QDate &AStart, const QDate &AEnd)
+    {
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraClientStatementsReportModuleForm *>(module->Form()) : nullptr;
+        if (form) {
+            form->edtStartDate->SetAsDate(AStart);
+            form->edtEndDate->SetAsDate(AEnd);
+        }
+        return form;
+    }
+
+    // The record's "Print Client Statements" of October and November 2026.
+    TKalmoraClientStatementsReportModuleForm *FromRecord(int AClient)
+    {
+        TKalmoraClientDetailModuleForm *record = OpenRecord(AClient, false);
+        if (!record)
+            return nullptr;
+        record->actPrintClientStatements->Execute();
+        return Screen(QDate(2026, 10, 1), QDate(2026, 11, 30));
+    }
+
+    QString Print(TKalmoraClientStatementsReportModuleForm *AForm, const QString &AName)
+    {
+        const QString pdf = Dir.filePath(AName);
+        const TSeamOverride toFile(KalmoraReportSeams::PrintJob, PrintsToFile(pdf));
+        AForm->actPrint->trigger();
+        return ReportPdfText(pdf);
+    }
+
+    int ContactLogs(const QString &ALike)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG WHERE CONTACT_ID = 104 AND COMMENT LIKE ?"),
+                             {ALike})
+            .toInt();
+    }
+};
+
+} // namespace StatementsEndToEndTestLocal
+
+using namespace StatementsEndToEndTestLocal;
+
+TEST_F(StatementsEndToEnd, TheRecordPrintsDawsonEmilysStatementWithHerServices)
+{
+    auto *form = FromRecord(104);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Client Statements Options"));
+    EXPECT_EQ(form->cbxProviderInfo->AsValue(), QStringLiteral("N"));
+    EXPECT_EQ(form->cbxStatementHeader->AsValue(), QStringLiteral("B"));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("client-statements-options.png")));
+    const QString text = Print(form, QStringLiteral("statement.pdf"));
+    for (const char *expected : {"Kalmora Demo Clinic", "Dawson, Rachel", "On behalf of: Dawson, Emily",
+                                 "PT evaluation, low complexity", "110.00", "Therapeutic exercise", "45.00",
+                                 "Manual therapy", "48.00", "Amount due", "57.50"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(QStringLiteral("statement.pdf")),
+                           QDir(shots).filePath(QStringLiteral("client-statement"))});
+}
+
+TEST_F(StatementsEndToEnd, PrintingLogsEachStatementRightAfterTheRunAndPreviewingNone)
+{
+    auto *form = FromRecord(104);
+    ASSERT_TRUE(form);
+    form->chkEnableContactLog->click();
+    EXPECT_TRUE(form->edtFollowUpDate->isEnabled());
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Follow up date is missing."));
+    EXPECT_EQ(form->pgcOptions->ActivePageIndex(), 1);
+    form->edtFollowUpDate->SetAsDate(QDate(2026, 12, 20));
+    form->memContactLogComment->setPlainText(QStringLiteral("Sent by post."));
+
+    form->actPreview->trigger();
+    if (form->MainReport())
+        form->MainReport()->ClosePreview();
+    EXPECT_EQ(ContactLogs(QStringLiteral("Client Statement summary:%")), 0) << "a preview records nothing";
+
+    Print(form, QStringLiteral("logged.pdf"));
+    EXPECT_EQ(ContactLogs(QStringLiteral("Client Statement summary:%")), 1);
+    const QString comment = Server.Scalar(QStringLiteral("SELECT COMMENT FROM CONTACT_LOG WHERE CONTACT_ID = 104 AND "
+                                                         "COMMENT LIKE 'Client Statement summary:%'"))
+                                .toString();
+    for (const char *expected : {"Issued to: Dawson, Rachel", "On behalf of: Dawson, Emily", "Incident Description: ",
+                                 "93.00", "Sent by post."})
+        EXPECT_TRUE(comment.contains(QLatin1String(expected))) << expected << "\n" << comment.toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT FOLLOWUP_DATE FROM CONTACT_LOG WHERE COMMENT = ?"), {comment}).toString(),
+              QStringLiteral("2026-12-20"));
+}
+
+TEST_F(StatementsEndToEnd, EmailedEachStatementGoesToItsOwnPartyNamingOnlyItsClient)
+{
+    TTestSmtpServer smtp;
+    const TSeamOverride certificates(KalmoraReportSeams::SMTPCAFile, std::function([file = smtp.CAFile()] { return file; }));
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = '127.0.0.1', SMTP_PORT = ?, SMTP_SSL_TYPE = 'N', "
+                               "SMTP_USERNAME = '', SMTP_PASSWORD = ''"),
+                {smtp.Port().toInt()});
+    Manager->ShowModule(QStringLiteral("ClientStatements"),
+                        {QStringLiteral("ClientIDs"), QStringLiteral("IncidentID"), QStringLiteral("ServiceLocationID")},
+                        {QStringLiteral("104,112"), -1, -1});
+    auto *form = Screen(QDate(2026, 10, 1), QDate(2026, 12, 31));
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->btnEmail && form->actEmail->isEnabled());
+    form->chkEnableContactLog->click();
+    form->edtFollowUpDate->SetAsDate(QDate(2026, 12, 20));
+    form->actEmail->trigger();
+    ASSERT_EQ(smtp.Messages.size(), 2u) << Res->Shown.join('\n').toStdString();
+    const struct
+    {
+        const char *To, *Client, *Other;
+    } expected[] = {{"rachel.dawson@example.com", "Dawson, Emily", "Larsen"},
+                    {"mia.l@example.com", "Larsen, Mia", "Dawson"}};
+    for (size_t i = 0; i < 2; ++i) {
+        const TTestMail &mail = smtp.Messages[i];
+        EXPECT_EQ(mail.EnvelopeTo, QStringList{QLatin1String(expected[i].To)});
+        EXPECT_TRUE(mail.Text().startsWith(QStringLiteral("Dear "))) << mail.Text().toStdString();
+        ASSERT_EQ(mail.Attachments().size(), 1u);
+        const QString pdf = Dir.filePath(QStringLiteral("mail%1.pdf").arg(i));
+        QFile f(pdf);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(mail.Attachments()[0].Data);
+        f.close();
+        const QString text = ReportPdfText(pdf);
+        EXPECT_TRUE(text.contains(QLatin1String(expected[i].Client))) << text.toStdString();
+        EXPECT_FALSE(text.contains(QLatin1String(expected[i].Other))) << text.toStdString();
+    }
+    EXPECT_EQ(ContactLogs(QStringLiteral("Client Statement summary:%")), 1) << "logged once the mail server took it";
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].startsWith(QStringLiteral("The email has been sent successfully!")));
+    Res->Shown.clear();
+}

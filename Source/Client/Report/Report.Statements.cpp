@@ -249,7 +249,8 @@ void TKalmoraCustomStatementsReport::FillLocation(TDataSet &ARow)
     using namespace ReportStatementsLocal;
     // A header location the title data do not know leaves the row as the
     // server sent it, rather than another statement's clinic.
-    if (!FdsLocation->Locate(QStringLiteral("ID"), Number(ARow, "HEADERLOCATION_ID")))
+    if (!FdsLocation->FindField(QStringLiteral("ID")) ||
+        !FdsLocation->Locate(QStringLiteral("ID"), Number(ARow, "HEADERLOCATION_ID")))
         return;
     TDataSet &l = *FdsLocation;
     if (Number(ARow, "ROW_ID") == 1) {

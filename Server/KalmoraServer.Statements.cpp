@@ -26,6 +26,7 @@ using namespace KalmoraServerAreaHelpers;
 const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int ClientStatementsID = 31015;
+constexpr int AccountStatementsID = 31010;
 
 const QStringList ClientStatementParams{
     QStringLiteral("CrossIncident"),       QStringLiteral("StartDate"),          QStringLiteral("EndDate"),
@@ -36,6 +37,18 @@ const QStringList ClientStatementParams{
     QStringLiteral("UseBillingProvider"),  QStringLiteral("ShowPayorPaymentDetail"), QStringLiteral("OnlyClientCharges"),
     QStringLiteral("IncludeModifiers"),    QStringLiteral("DivisionID"),         QStringLiteral("LocationID"),
     QStringLiteral("ActionID"),            QStringLiteral("UserID")};
+
+const QStringList AccountStatementParams{
+    QStringLiteral("StatementType"),       QStringLiteral("CrossIncident"),      QStringLiteral("StartDate"),
+    QStringLiteral("EndDate"),             QStringLiteral("IncidentID"),         QStringLiteral("OverDueDaysFrom"),
+    QStringLiteral("OverDueDaysTo"),       QStringLiteral("PayorQueueID"),       QStringLiteral("ClientQueueID"),
+    QStringLiteral("LocationType"),        QStringLiteral("OnlyVisitHistory"),   QStringLiteral("OnlyInvoicedServices"),
+    QStringLiteral("ShowFeeDetails"),      QStringLiteral("ShowDiagnosticDetails"), QStringLiteral("OnlyDayTotals"),
+    QStringLiteral("DayVisitPhrase"),      QStringLiteral("OnlyYourPortion"),    QStringLiteral("NotShowAdjustments"),
+    QStringLiteral("NotShowPayments"),     QStringLiteral("ShowFullSplitInfo"),  QStringLiteral("NotZeroStatements"),
+    QStringLiteral("NoFullPaidItems"),     QStringLiteral("NoProviderLicense"),  QStringLiteral("IncludeModifiers"),
+    QStringLiteral("DivisionID"),          QStringLiteral("LocationID"),         QStringLiteral("ActionID"),
+    QStringLiteral("UserID")};
 
 void CreateSchema(TKalmoraServer &server)
 {
@@ -102,10 +115,15 @@ QString EmailJoins()
 }
 
 // The party that pays a client's own charges: the guardian when there is one.
+QString GuardianOrClient()
+{
+    return QStringLiteral("COALESCE((SELECT MAX(G.ID) FROM CLIENT_GUARDIAN G WHERE G.CLIENT_ID = C.ID AND "
+                          "COALESCE(G.DELETED, 'N') <> 'Y'), C.ID)");
+}
+
 QString PartyJoin()
 {
-    return QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = COALESCE((SELECT MAX(G.ID) FROM CLIENT_GUARDIAN G WHERE "
-                          "G.CLIENT_ID = C.ID AND COALESCE(G.DELETED, 'N') <> 'Y'), C.ID)");
+    return QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = ") + GuardianOrClient();
 }
 
 // "StatementEmailInfo"(PartyID, ClientID, IncidentID, LocationType): where the
@@ -143,21 +161,37 @@ TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
 // The services of the statements, one row per service with its money: the
 // scope (a client queue, an incident or a queue of incidents), the range and
 // the division and location chosen.
+// A payor queue of its own makes payor statements: the payors' charge lines,
+// each payor's statement per client; else the clients' own statements.
+int PayorQueue(const TCall &call)
+{
+    const int payors = ParamID(call, QStringLiteral("PayorQueueID"));
+    return payors > 0 && payors != ParamID(call, QStringLiteral("ClientQueueID")) ? payors : 0;
+}
+
 QString ServiceSelection(const TCall &call, QVariantList &ABinds)
 {
     using namespace KalmoraPaymentLedger;
     const int incident = ParamID(call, QStringLiteral("IncidentID"));
+    const int payors = PayorQueue(call);
+    const int clients = ParamID(call, QStringLiteral("ClientQueueID"));
     const QString queue = QStringLiteral("(SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)");
     QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
                       QStringLiteral("S.SERVICE_DATE >= ?"), QStringLiteral("S.SERVICE_DATE <= ?")};
     ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
+    if (payors > 0) {
+        where << QStringLiteral("F.PARTY_ID IN ") + queue;
+        ABinds << payors;
+    }
     if (incident > 0) {
         where << QStringLiteral("I.ID = ?");
         ABinds << incident;
-    } else {
+    } else if (incident == -2 || payors == 0 || clients > 0) {
         where << (incident == -2 ? QStringLiteral("I.ID IN ") : QStringLiteral("I.CLIENT_ID IN ")) + queue;
-        ABinds << ParamID(call, QStringLiteral("ClientQueueID"));
+        ABinds << clients;
     }
+    if (ParamYes(call, QStringLiteral("OnlyInvoicedServices")))
+        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE IL WHERE IL.TRANSACTIONFEE_ID = F.ID)");
     for (const auto &[param, column] : {std::pair{"DivisionID", "I.DIVISION_ID"}, {"LocationID", "S.SERVICELOCATION_ID"}}) {
         const int id = ParamID(call, QLatin1String(param));
         if (id > 0) {
@@ -167,13 +201,13 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
     }
     const QString fee = QStringLiteral("F.ID");
     return QStringLiteral(
-               "SELECT S.ID AS SID, I.CLIENT_ID AS CID, I.ID AS IID, I.DESCRIPTION AS IDESC, S.SERVICE_DATE AS SDATE, "
-               "COALESCE(S.DESCRIPTION, FE.DESCRIPTION) AS SDESC, S.SERVICELOCATION_ID AS SLOC, F.PARTY_ID = "
-               "I.CLIENT_ID AS OWN, CAST(F.AMOUNT AS REAL) AS AMT, (%1) AS PAID, (%2) AS ADJ, (%3) AS MOVED FROM "
+               "SELECT S.ID AS SID, I.CLIENT_ID AS CID, %5 AS PID, I.ID AS IID, I.DESCRIPTION AS IDESC, "
+               "S.SERVICE_DATE AS SDATE, COALESCE(S.DESCRIPTION, FE.DESCRIPTION) AS SDESC, S.SERVICELOCATION_ID AS "
+               "SLOC, F.PARTY_ID = %5 AS OWN, CAST(F.AMOUNT AS REAL) AS AMT, (%1) AS PAID, (%2) AS ADJ, (%3) AS MOVED FROM "
                "SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN TRANSACTION_FEE F ON "
                "F.TRANSACTION_ID = S.ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID WHERE %4")
         .arg(FeeLineAppliedSql(fee, false), FeeLineAppliedSql(fee, true), FeeLineTransferredSql(fee),
-             where.join(QStringLiteral(" AND ")));
+             where.join(QStringLiteral(" AND ")), payors > 0 ? QStringLiteral("F.PARTY_ID") : QStringLiteral("I.CLIENT_ID"));
 }
 
 // The services summed per service, the statement filters applied, numbered
@@ -184,15 +218,15 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
     const QString end = ParamDay(call, QStringLiteral("EndDate"));
     ABinds << end << end;
     const QString key = ParamYes(call, QStringLiteral("CrossIncident"))
-                            ? QStringLiteral("CAST(CID AS TEXT)")
-                            : QStringLiteral("CID || '-' || IID");
+                            ? QStringLiteral("PID || '-' || CID")
+                            : QStringLiteral("PID || '-' || CID || '-' || IID");
     QStringList serviceFilter{QStringLiteral("1 = 1")};
     if (ParamYes(call, QStringLiteral("OnlyClientCharges")))
         serviceFilter << QStringLiteral("PAT_PORTION <> 0");
     if (ParamYes(call, QStringLiteral("NoFullPaidItems")))
         serviceFilter << QStringLiteral("(ROUND(PAT_BALANCE, 2) <> 0 OR ROUND(INS_PORTION - INS_PAID - INS_ADJ, 2) <> 0)");
     QStringList statementFilter{QStringLiteral("1 = 1")};
-    if (ParamYes(call, QStringLiteral("NoZeroCreditStatements")))
+    if (ParamYes(call, QStringLiteral("NoZeroCreditStatements")) || ParamYes(call, QStringLiteral("NotZeroStatements")))
         statementFilter << QStringLiteral("ROUND(STMT_BALANCE, 2) > 0");
     const int from = ParamID(call, QStringLiteral("OverDueDaysFrom")), to = ParamID(call, QStringLiteral("OverDueDaysTo"));
     if (from > 0 || to > 0) {
@@ -202,11 +236,11 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
     const QString age = QStringLiteral("(julianday(?) - julianday(SDATE))");
     const QString aging = QStringLiteral("SUM(CASE WHEN %1 THEN PAT_BALANCE ELSE 0 END) OVER W");
     return QStringLiteral(
-               "WITH FL AS (%1), SV AS (SELECT SID, CID, IID, IDESC, SDATE, SDESC, SLOC, SUM(AMT) AS CHARGE, SUM(CASE "
+               "WITH FL AS (%1), SV AS (SELECT SID, CID, PID, IID, IDESC, SDATE, SDESC, SLOC, SUM(AMT) AS CHARGE, SUM(CASE "
                "WHEN OWN THEN 0 ELSE AMT END) AS INS_PORTION, SUM(CASE WHEN OWN THEN 0 ELSE PAID END) AS INS_PAID, "
                "SUM(CASE WHEN OWN THEN 0 ELSE ADJ END) AS INS_ADJ, SUM(CASE WHEN OWN THEN AMT ELSE 0 END) AS "
                "PAT_PORTION, SUM(CASE WHEN OWN THEN PAID ELSE 0 END) AS PAT_PAID, SUM(CASE WHEN OWN THEN AMT - PAID - "
-               "ADJ - MOVED ELSE 0 END) AS PAT_BALANCE FROM FL GROUP BY SID), K AS (SELECT SV.*, %2 AS SKEY, "
+               "ADJ - MOVED ELSE 0 END) AS PAT_BALANCE FROM FL GROUP BY SID, PID), K AS (SELECT SV.*, %2 AS SKEY, "
                "%3 AS AGE FROM SV WHERE %4), T AS (SELECT K.*, SUM(PAT_BALANCE) OVER W AS STMT_BALANCE, SUM(CHARGE) "
                "OVER W AS STMT_CHARGE, SUM(PAT_PAID + INS_PAID) OVER W AS STMT_PAID, MAX(CASE WHEN PAT_BALANCE > 0 THEN "
                "CAST(%3 AS INTEGER) END) OVER W AS OVERDUE, %5 AS AMOUNT0, %6 AS AMOUNT1, %7 AS AMOUNT2, %8 AS AMOUNT3, "
@@ -217,7 +251,9 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
              aging.arg(QStringLiteral("AGE > 90")), statementFilter.join(QStringLiteral(" AND ")));
 }
 
-QHash<QString, QString> ClientStatementColumns(const QString &ALocationType)
+// The columns of both statement functions by name; a declared field not
+// named here is empty.
+QHash<QString, QString> StatementColumns(const QString &ALocationType)
 {
     const QString headerLocation = ALocationType == QLatin1String("S") ? QStringLiteral("N.FIRST_LOC")
                                                                        : QStringLiteral("COALESCE(C.LOCATION_ID, N.FIRST_LOC)");
@@ -266,32 +302,45 @@ QHash<QString, QString> ClientStatementColumns(const QString &ALocationType)
         {"TOTAL_UNAPPLIED", QStringLiteral("ROUND(%1, 2)").arg(unapplied)},
         {"DUE_AMOUNT", QStringLiteral("ROUND(N.STMT_BALANCE - %1, 2)").arg(unapplied)},
         {"HEADERLOCATION_ID", headerLocation},
-        {"INCIDENT_DESCRIPTION", QStringLiteral("N.IDESC")}};
+        {"INCIDENT_DESCRIPTION", QStringLiteral("N.IDESC")},
+        {"TOTAL_AMOUNT", QStringLiteral("ROUND(N.CHARGE, 2)")},
+        {"YOUR_PORTION", QStringLiteral("ROUND(N.PAT_PORTION, 2)")},
+        {"DISPLAY_DATE", QStringLiteral("CASE WHEN N.ROW_ID = 1 OR N.SDATE <> LAG(N.SDATE) OVER (PARTITION BY N.SKEY "
+                                        "ORDER BY N.ROW_ID) THEN 'Y' ELSE 'N' END")},
+        {"TOTAL_TREATMENTCOST", QStringLiteral("ROUND(N.STMT_CHARGE, 2)")},
+        {"TOTAL_PAYMENTS", QStringLiteral("ROUND(N.STMT_PAID, 2)")},
+        {"HIDE_ZERO", QStringLiteral("'N'")},
+        {"PAYOR_IS_GUARDIAN", QStringLiteral("CASE WHEN PC.ID <> C.ID AND PC.ID = %1 THEN 'Y' ELSE 'N' END").arg(GuardianOrClient())}};
     for (const auto &[name, expression] : columns)
         c.insert(QLatin1String(name), expression);
     return c;
 }
 
-TSOAReply ClientStatements(TKalmoraServer &server, TCall &call)
+// The statement rows of either report: the parties' statements numbered
+// from 1 by party name, client and incident, each with its rows in date order.
+TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &AParams, int AReportID)
 {
-    CheckParams(call, ClientStatementParams);
-    CheckReportLocation(server, call, ClientStatementsID, ParamID(call, QStringLiteral("LocationID")));
+    CheckParams(call, AParams);
+    CheckReportLocation(server, call, AReportID, ParamID(call, QStringLiteral("LocationID")));
     QVariantList all;
     const QString fees = ServiceSelection(call, all);
     const QString numbered = NumberedServices(call, fees, all);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
-    const QHash<QString, QString> known = ClientStatementColumns(VarToStr(call.Param(QStringLiteral("LocationType"))));
+    const QHash<QString, QString> known = StatementColumns(VarToStr(call.Param(QStringLiteral("LocationType"))));
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString party = PayorQueue(call) > 0 ? QStringLiteral("Q.PID") : QStringLiteral("Q.CID");
+    const QString partyJoin = PayorQueue(call) > 0 ? QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = N.PID") : PartyJoin();
     const QString sql =
-        QStringLiteral("WITH Q AS (%1), N AS (SELECT Q.*, DENSE_RANK() OVER (ORDER BY CN.LAST_NAME COLLATE NOCASE, "
-                       "CN.FIRST_NAME COLLATE NOCASE, Q.SKEY) AS STATEMENT_ID, ROW_NUMBER() OVER (PARTITION BY Q.SKEY "
-                       "ORDER BY Q.SDATE, Q.SID) AS ROW_ID FROM Q JOIN CONTACT CN ON CN.ID = Q.CID) SELECT %2 FROM N "
-                       "JOIN CONTACT C ON C.ID = N.CID LEFT JOIN CLIENT CL ON CL.ID = N.CID %3 %4 LEFT JOIN LOCATIONS L "
-                       "ON L.ID = %5 ORDER BY N.STATEMENT_ID, N.ROW_ID")
-            .arg(numbered, columns.join(QStringLiteral(", ")), PartyJoin(), EmailJoins(),
-                 known.value(QStringLiteral("HEADERLOCATION_ID")));
+        QStringLiteral("WITH Q AS (%1), N AS (SELECT Q.*, DENSE_RANK() OVER (ORDER BY COALESCE(PN.DISPLAY_NAME, "
+                       "PN.LAST_NAME || PN.FIRST_NAME) COLLATE NOCASE, CN.LAST_NAME COLLATE NOCASE, CN.FIRST_NAME "
+                       "COLLATE NOCASE, Q.SKEY) AS STATEMENT_ID, ROW_NUMBER() OVER (PARTITION BY Q.SKEY ORDER BY "
+                       "Q.SDATE, Q.SID) AS ROW_ID FROM Q JOIN CONTACT CN ON CN.ID = Q.CID JOIN CONTACT PN ON PN.ID = "
+                       "%6) SELECT %2 FROM N JOIN CONTACT C ON C.ID = N.CID LEFT JOIN CLIENT CL ON CL.ID = N.CID %3 %4 "
+                       "LEFT JOIN LOCATIONS L ON L.ID = %5 ORDER BY N.STATEMENT_ID, N.ROW_ID")
+            .arg(numbered, columns.join(QStringLiteral(", ")), partyJoin, EmailJoins(),
+                 known.value(QStringLiteral("HEADERLOCATION_ID")), party);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(db, sql, all, fields, call.DefinitionsOnly());
@@ -299,12 +348,39 @@ TSOAReply ClientStatements(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+TSOAReply ClientStatements(TKalmoraServer &server, TCall &call)
+{
+    return StatementRows(server, call, ClientStatementParams, ClientStatementsID);
+}
+
+TSOAReply AccountStatements(TKalmoraServer &server, TCall &call)
+{
+    return StatementRows(server, call, AccountStatementParams, AccountStatementsID);
+}
+
+// "StatementsPayorList"(client, incident): "name=ID" of the parties billed
+// for the client's services (the incident's when above 0), the client too.
+TSOAReply StatementsPayorList(TKalmoraServer &server, TCall &call)
+{
+    const int client = VarToInt(call.Arg(0));
+    const int incident = VarToInt(call.Arg(1));
+    return Value(NameValueLines(
+        server,
+        QStringLiteral("SELECT DISTINCT COALESCE(P.DISPLAY_NAME, TRIM(COALESCE(P.LAST_NAME, '') || COALESCE(', ' || "
+                       "NULLIF(P.FIRST_NAME, ''), ''))), P.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID "
+                       "= F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN CONTACT P ON P.ID = F.PARTY_ID "
+                       "WHERE I.CLIENT_ID = ? AND (? <= 0 OR I.ID = ?) AND COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY 1"),
+        {client, incident, incident}));
+}
+
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings},
                               {Lookup, "StatementsNote", StatementsNote},
                               {Report, "StatementEmailInfo", StatementEmailInfo},
-                              {Report, "ClientStatements", ClientStatements}});
+                              {Report, "ClientStatements", ClientStatements},
+                              {Report, "AccountStatements", AccountStatements},
+                              {Lookup, "StatementsPayorList", StatementsPayorList}});
 }
 
 // The practice's statement settings and the mail addresses of two clients'

@@ -121,3 +121,39 @@ TEST_F(StatementsServer, TheStatementsContactLogTakesSevenValuesTheFifthTheUser)
     EXPECT_EQ(row("Fax sent"), QStringLiteral("3/221/2026-12-15/N"));
     EXPECT_ANY_THROW(Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"), {104, 0, now, "six", 3, "Y"}));
 }
+
+TEST_F(StatementsServer, AccountStatementsOfAPayorListItsChargeLinesPerClient)
+{
+    const QStringList names{"StatementType", "CrossIncident", "StartDate",   "EndDate",      "IncidentID",
+                            "PayorQueueID",  "ClientQueueID", "LocationType", "NotZeroStatements"};
+    const struct
+    {
+        const char *Case;
+        QString Payors, Clients;
+        const char *NotZero;
+        int Rows;
+        const char *Party, *Portion;
+    } cases[] = {{"the fund's share of Mia Larsen's evaluation", QStringLiteral("274"), QString(), "N", 1, "", "88"},
+                 {"her own statement", QString(), QStringLiteral("112"), "N", 2, "Larsen, Mia", "22"},
+                 {"the same list as both", QStringLiteral("112"), QStringLiteral("112"), "N", 2, "Larsen, Mia", "22"},
+                 {"a statement with a balance passes the zero filter", QString(), QStringLiteral("112"), "Y", 2, "Larsen, Mia", "22"}};
+    for (const auto &c : cases) {
+        const int clients = c.Clients.isEmpty() ? 0 : Queue(c.Clients);
+        const int payors = c.Payors.isEmpty() ? 0 : c.Payors == c.Clients ? clients : Queue(c.Payors);
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Report, QStringLiteral("AccountStatements"), names,
+            {1, "N", QDate(2026, 12, 1), QDate(2026, 12, 31), -1, payors, clients, "S", QLatin1String(c.NotZero)}));
+        ASSERT_EQ(ds->RecordCount(), c.Rows) << c.Case;
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("YOUR_PORTION"))->AsCurrency(), Currency::Parse(QLatin1String(c.Portion))) << c.Case;
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Larsen, Mia")) << c.Case;
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("HEADERLOCATION_ID"))->AsInteger(), 2) << "the service location" << c.Case;
+        if (*c.Party)
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("PARTY_NAME"))->AsString(), QLatin1String(c.Party)) << c.Case;
+        else
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("SHOW_CLIENTINFO"))->AsString(), QStringLiteral("Y")) << c.Case;
+    }
+    const QString payors = Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StatementsPayorList"), {112, -1}).toString();
+    EXPECT_TRUE(payors.contains(QStringLiteral("=274"))) << payors.toStdString();
+    EXPECT_TRUE(payors.contains(QStringLiteral("=112"))) << payors.toStdString();
+}

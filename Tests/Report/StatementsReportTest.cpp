@@ -6,6 +6,7 @@
 #include "ReportJobSupport.h"
 
 #include "KalmoraEmailReport.h"
+#include "Report.AccountStatements.h"
 #include "Report.ClientStatements.h"
 
 #include <QDomDocument>
@@ -258,4 +259,49 @@ TEST_F(StatementsReport, TheSavedOptionsUnderTheirNames)
     EXPECT_EQ(names.mid(names.size() - own.size()), own);
     EXPECT_EQ(node.firstChildElement(QStringLiteral("providerinfo")).text(), QStringLiteral("Y"));
     EXPECT_EQ(node.firstChildElement(QStringLiteral("dayvisitphrase")).text(), QStringLiteral("Visit"));
+}
+
+TEST_F(StatementsReport, AccountStatementQueuesOnePerListOrOneForBoth)
+{
+    const struct
+    {
+        const char *Case, *Payors, *Clients;
+        int Begun, PayorQueue, ClientQueue, Ended;
+    } cases[] = {{"payor statements", "274", "", 1, 41, 0, 1},
+                 {"the same list for both", "104,112", "104,112", 1, 41, 41, 1},
+                 {"a client's", "", "104", 1, 0, 41, 1}};
+    for (const auto &c : cases) {
+        TScriptedResources resources;
+        resources.Answers.insert(QStringLiteral("BeginQueue"), 41);
+        {
+            TKalmoraAccountStatementsReport report;
+            report.SetResources(&resources);
+            report.PayorIDs = QLatin1String(c.Payors);
+            report.ClientIDs = QLatin1String(c.Clients);
+            report.BeforePrepare();
+            EXPECT_EQ(resources.CountOf(QStringLiteral("BeginQueue")), c.Begun) << c.Case;
+            const TCallRecord *query = resources.Last(QStringLiteral("AccountStatements"));
+            ASSERT_TRUE(query) << c.Case;
+            ASSERT_EQ(query->Params.size(), 28) << c.Case;
+            EXPECT_EQ(query->Params[7], QStringLiteral("PayorQueueID"));
+            EXPECT_EQ(query->Args[7].toInt(), c.PayorQueue) << c.Case;
+            EXPECT_EQ(query->Args[8].toInt(), c.ClientQueue) << c.Case;
+        }
+        EXPECT_EQ(resources.CountOf(QStringLiteral("EndQueue")), c.Ended) << c.Case << ": ended once, when the job goes";
+    }
+}
+
+TEST_F(StatementsReport, InvoiceBasedAccountStatementsSaveTheirTypeAsOne)
+{
+    TKalmoraAccountStatementsReport report;
+    report.StatementType = 2;
+    QDomDocument doc;
+    QDomElement node = doc.createElement(QStringLiteral("report"));
+    EXPECT_TRUE(report.WriteOptions(node));
+    EXPECT_EQ(node.firstChildElement(QStringLiteral("reporttype")).text(), QStringLiteral("1"));
+    QStringList names;
+    for (QDomElement e = node.firstChildElement(QStringLiteral("reporttype")); !e.isNull(); e = e.nextSiblingElement())
+        names << e.tagName();
+    EXPECT_EQ(names.size(), 27);
+    EXPECT_TRUE(names.contains(QStringLiteral("showfullsplitinof")));
 }

@@ -5,6 +5,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Modules.h"
+#include "Variants.h"
 
 #include <QDomElement>
 

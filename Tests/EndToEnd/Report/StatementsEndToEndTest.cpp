@@ -3,12 +3,18 @@
 // October and November 2026 with the clinic's header and her services; with
 // the contact log on, printing records one log per statement right after the
 // run and previewing none; e-mailed, each statement goes to its own party
-// with a PDF that names only its own client.
+// with a PDF that names only its own client. "Print Account Statements" on a
+// payor previews the payor's statements per client; on a client record it
+// offers the client's payors.
 #include "../Records/ClientRecordEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelSpinEdit.h"
 #include "KalmoraEmailReport.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Practice/KalmoraPayorDetailModule.h"
+#include "Report.AccountStatements.h"
 #include "Report.ClientStatements.h"
+#include "Report.UI.AccountStatements.h"
 #include "Report.UI.ClientStatements.h"
 #include "ReportEndToEndSupport.h"
 #include "TestSmtpServer.h"
@@ -160,4 +166,50 @@ TEST_F(StatementsEndToEnd, EmailedEachStatementGoesToItsOwnPartyNamingOnlyItsCli
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown[0].startsWith(QStringLiteral("The email has been sent successfully!")));
     Res->Shown.clear();
+}
+
+TEST_F(StatementsEndToEnd, APayorsAccountStatementsPreviewItsShareOfEachClient)
+{
+    Manager->ShowModule(QStringLiteral("M_0_B"), {QStringLiteral("PayorID")}, {274});
+    auto *payor = qobject_cast<TKalmoraPayorDetailModuleForm *>(Manager->ActiveForm());
+    ASSERT_TRUE(payor);
+    payor->actPrintAccountStatements->Execute();
+    Res->Shown.clear();
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraAccountStatementsReportModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Account Statements Options"));
+    EXPECT_TRUE(form->btnEmail->isHidden()) << "payor statements are not e-mailed";
+    EXPECT_TRUE(form->cbxPayor->isHidden());
+    EXPECT_TRUE(form->edtOverDueDaysFrom->isHidden()) << "no client list";
+    EXPECT_EQ(form->chkSuppressProviderLicense->text(), QStringLiteral(" Suppress provider's NPI#"));
+    form->edtStartDate->SetAsDate(QDate(2026, 12, 1));
+    form->edtEndDate->SetAsDate(QDate(2026, 12, 31));
+    form->actPreview->trigger();
+    const QString pdf = Dir.filePath(QStringLiteral("payor.pdf"));
+    ASSERT_TRUE(form->MainReport() && form->MainReport()->ExportPDFFile(pdf, false));
+    const QString text = ReportPdfText(pdf);
+    for (const char *expected : {"Kalmora Demo Clinic", "On behalf of: Larsen, Mia", "88.00"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("45.00"))) << "her own charge is not the fund's";
+}
+
+TEST_F(StatementsEndToEnd, TheClientRecordOffersTheClientsPayorsAndChecksTheContactLog)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(112, false);
+    ASSERT_TRUE(record);
+    record->actPrintAccountStatements->Execute();
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraAccountStatementsReportModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->cbxPayor->isHidden());
+    EXPECT_EQ(form->cbxPayor->AsValue(), QStringLiteral("112")) << "the client itself, by default";
+    EXPECT_TRUE(form->cbxPayor->ItemExists(QStringLiteral("274")));
+    form->rbxInvoiceBased->click();
+    EXPECT_FALSE(form->chkShowFeeDetails->isEnabled());
+    EXPECT_EQ(form->chkNotFullPaidItems->text(), QStringLiteral(" Do not show fully paid invoices"));
+    form->chkEnableContactLog->click();
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Follow up date is missing."));
+    EXPECT_EQ(form->pgcOptions->ActivePageIndex(), 1);
 }

@@ -29,7 +29,6 @@ struct TLaterScreen
 // Screens launched today that no unit registers yet; each row goes when the
 // screen lands (the test fails on a row whose screen is registered).
 const TLaterScreen LaterScreens[] = {
-    {"AccountStatements", "account statements report (PrintAccountStatements)"},
     {"ClientActivitiesByService", "client activities report of the service view"},
     {"ClientProfile", "client profile report of the client record and list"},
     {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},

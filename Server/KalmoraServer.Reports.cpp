@@ -383,8 +383,24 @@ TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// "PaymentReportTitleInfo"(PaymentHeaderID, UserID): the title block of the
+// office where the payment was taken, the caller's when it names none.
+TSOAReply PaymentReportTitleInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"PaymentHeaderID", "UserID"});
+    const int location = server.Scalar(QStringLiteral("SELECT COALESCE(LOCATION_ID, 0) FROM PAYMENT_HEADER WHERE ID = ?"),
+                                       {call.Param(QStringLiteral("PaymentHeaderID")).toInt()})
+                             .toInt();
+    TSOARequest request = call.Request;
+    request.Params = {TSOAParam{QStringLiteral("LocationID"), ftInteger, location}};
+    TCall office{request, call.Session};
+    office.Parts = call.Parts;
+    return ReportTitleInfo(server, office);
+}
+
 void Register(TKalmoraServer &server)
 {
+    server.RegisterFunction(ServiceLookup, QStringLiteral("PaymentReportTitleInfo"), PaymentReportTitleInfo);
     server.RegisterFunction(ServiceReport, QStringLiteral("LoadReport"), LoadReport);
     server.RegisterFunction(ServiceReport, QStringLiteral("SaveReport"), SaveReport);
     server.RegisterFunction(ServiceReport, QStringLiteral("UpdateReportOptions"), UpdateReportOptions);

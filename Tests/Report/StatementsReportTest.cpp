@@ -180,7 +180,7 @@ TEST_F(StatementsReport, EachPdfGoesToTheStatementItCameFrom)
 
 TEST_F(StatementsReport, TheGreetingAndTheCcThatStandsInForAnEmptyTo)
 {
-    EXPECT_EQ(TKalmoraCustomStatementsReport::EmailBody(QString(), QStringLiteral("H"), QStringLiteral("F")).first(),
+    EXPECT_EQ(TKalmoraReportEmailEntry::Body(QString(), QStringLiteral("H"), QStringLiteral("F")).first(),
               QStringLiteral("Hello!"));
     Answer({{1, 104, "Ann", QStringLiteral("ann@home.test"), QStringLiteral("cc@home.test")}});
     TKalmoraEmailReport job;

@@ -157,3 +157,44 @@ TEST_F(StatementsServer, AccountStatementsOfAPayorListItsChargeLinesPerClient)
     EXPECT_TRUE(payors.contains(QStringLiteral("=274"))) << payors.toStdString();
     EXPECT_TRUE(payors.contains(QStringLiteral("=112"))) << payors.toStdString();
 }
+
+TEST_F(StatementsServer, ReceiptsOfPaymentHeadersAndTheirRows)
+{
+    const int desk = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Evaluation paid at the desk'")).toInt();
+    const int line = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENT WHERE PAYMENTHEADER_ID = ?"), {desk}).toInt();
+    ASSERT_GT(desk, 0);
+    const auto headers = [&](const QString &AHeaders, const QString &APayments) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("GetDistinctPaymentHeaderIDs"), QVariantList{AHeaders, APayments}));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("PAYMENTHEADER_ID"))->AsString();
+        return out.join(u',');
+    };
+    EXPECT_EQ(headers(QStringLiteral("-1"), QString::number(line)), QString::number(desk)) << "a payment's header";
+    EXPECT_EQ(headers(QString::number(desk), QString::number(line)), QString::number(desk)) << "each header once";
+    EXPECT_EQ(headers(QStringLiteral("-1"), QStringLiteral("-1")), QString());
+
+    for (int asked : {desk, -line}) {
+        std::unique_ptr<TDataSet> info(Client->OpenQuery(Report, QStringLiteral("ReceiptEmailInfo"), {"PaymentHeaderID"}, {asked}));
+        ASSERT_EQ(info->RecordCount(), 1) << asked;
+        EXPECT_EQ(info->FieldByName(QStringLiteral("TO_ADDRESS"))->AsString(), QStringLiteral("rachel.dawson@example.com")) << asked;
+    }
+    for (const char *with : {"N", "Y"}) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PaymentReceipt"),
+                                                         {"PaymentHeaderID", "IncidentID", "WithPayment"}, {desk, -1, with}));
+        ASSERT_EQ(rows->RecordCount(), 1) << with;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYMENT_AMOUNT"))->AsCurrency(), Currency(110)) << with;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYMENT_DESCRIPTION"))->AsString(), QStringLiteral("Cash - Evaluation paid at the desk"));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Dawson, Emily"));
+    }
+    std::unique_ptr<TDataSet> detail(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PaymentReceipt"),
+                                                       {"PaymentHeaderID", "IncidentID", "WithPayment"}, {desk, -1, "Y"}));
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("FEE_DESCRIPTION"))->AsString(), QStringLiteral("PT evaluation, low complexity"));
+    std::unique_ptr<TDataSet> settings(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GenericReceiptSettings"), QStringList{}, {}));
+    ASSERT_EQ(settings->RecordCount(), 1);
+    EXPECT_EQ(settings->FieldByName(QStringLiteral("BOTTOM_MESSAGE"))->AsString(), QStringLiteral("Thank you for your visit."));
+    std::unique_ptr<TDataSet> title(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PaymentReportTitleInfo"),
+                                                      {"PaymentHeaderID", "UserID"}, {desk, 1}));
+    ASSERT_EQ(title->RecordCount(), 1);
+    EXPECT_EQ(title->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString(), QStringLiteral("Kalmora Demo Clinic"));
+}

@@ -191,13 +191,7 @@ void TKalmoraCustomStatementsReport::AddEmailEntries(TDataSet &ARows)
         const int statement = Number(ARows, "STATEMENT_ID");
         if (Number(ARows, "ROW_ID") != 1 || FEmailEntities.contains(statement))
             continue;
-        const QString to = Text(ARows, "TO_ADDRESS").trimmed();
-        const QString from = Text(ARows, "FROM_ADDRESS").trimmed();
-        std::shared_ptr<TEmailEntry> entry;
-        if (IsPlausibleEmailAddress(to) && IsPlausibleEmailAddress(from))
-            entry = std::make_shared<TEmailEntry>(TEmailEntry{
-                Text(ARows, "HELLO_NAME"), to, Text(ARows, "CC_ADDRESS"), from, Text(ARows, "FROM_FULLNAME"),
-                Text(ARows, "EMAIL_SUBJECT"), Text(ARows, "EMAIL_HEADER"), Text(ARows, "EMAIL_FOOTER")});
+        const std::shared_ptr<TKalmoraReportEmailEntry> entry = TKalmoraReportEmailEntry::FromRow(ARows);
         FEmailEntities.insert(statement, entry);
     }
 }
@@ -269,8 +263,34 @@ void TKalmoraCustomStatementsReport::FillLocation(TDataSet &ARow)
             target->SetAsBytes(logo->AsBytes());
 }
 
-QStringList TKalmoraCustomStatementsReport::EmailBody(const QString &AHelloName, const QString &AHeader,
-                                                      const QString &AFooter)
+std::shared_ptr<TKalmoraReportEmailEntry> TKalmoraReportEmailEntry::FromRow(TDataSet &ARow)
+{
+    using namespace ReportStatementsLocal;
+    const QString to = Text(ARow, "TO_ADDRESS").trimmed();
+    const QString from = Text(ARow, "FROM_ADDRESS").trimmed();
+    if (!IsPlausibleEmailAddress(to) || !IsPlausibleEmailAddress(from))
+        return nullptr;
+    return std::make_shared<TKalmoraReportEmailEntry>(TKalmoraReportEmailEntry{
+        Text(ARow, "HELLO_NAME"), to, Text(ARow, "CC_ADDRESS"), from, Text(ARow, "FROM_FULLNAME"),
+        Text(ARow, "EMAIL_SUBJECT"), Text(ARow, "EMAIL_HEADER"), Text(ARow, "EMAIL_FOOTER")});
+}
+
+void TKalmoraReportEmailEntry::Fill(const TKalmoraReportEmailEntry *AEntry, QString &FromAddress, QString &FromFullName,
+                                    QString &ToAddress, QString &CcAddress, QString &Subject, QStringList &ABody,
+                                    bool &Skip)
+{
+    Skip = !AEntry;
+    if (!AEntry)
+        return;
+    FromAddress = AEntry->FromAddress;
+    FromFullName = AEntry->FromFullName;
+    ToAddress = AEntry->ToAddress;
+    CcAddress = AEntry->CcAddress;
+    Subject = AEntry->Subject;
+    ABody = Body(AEntry->HelloName, AEntry->Header, AEntry->Footer);
+}
+
+QStringList TKalmoraReportEmailEntry::Body(const QString &AHelloName, const QString &AHeader, const QString &AFooter)
 {
     const QString hello = AHelloName.trimmed();
     const QString greeting = hello.isEmpty() ? QStringLiteral("Hello!") : QStringLiteral("Dear %1,").arg(hello);
@@ -288,16 +308,8 @@ void TKalmoraCustomStatementsReport::UpdateEmailBatch(TKalmoraCustomEmailReport 
                                                       QString &CcAddress, QString &Subject, QStringList &Body,
                                                       bool &Skip)
 {
-    const std::shared_ptr<TEmailEntry> entry = FEmailEntities.value(StatementOfPdf(Sender, AIndex));
-    Skip = !entry;
-    if (!entry)
-        return;
-    FromAddress = entry->FromAddress;
-    FromFullName = entry->FromFullName;
-    ToAddress = entry->ToAddress;
-    CcAddress = entry->CcAddress;
-    Subject = entry->Subject;
-    Body = EmailBody(entry->HelloName, entry->Header, entry->Footer);
+    const std::shared_ptr<TKalmoraReportEmailEntry> entry = FEmailEntities.value(StatementOfPdf(Sender, AIndex));
+    TKalmoraReportEmailEntry::Fill(entry.get(), FromAddress, FromFullName, ToAddress, CcAddress, Subject, Body, Skip);
 }
 
 void TKalmoraCustomStatementsReport::EmailSent(TKalmoraCustomEmailReport *Sender, int AIndex)

@@ -21,6 +21,21 @@
 class TDataSet;
 class TKalmoraCustomEmailReport;
 
+// Where one statement or receipt is mailed: the e-mail fields of its first
+// row, kept only when both addresses are plausible.
+struct TKalmoraReportEmailEntry
+{
+    QString HelloName, ToAddress, CcAddress, FromAddress, FromFullName, Subject, Header, Footer;
+
+    // The entry of a row; none when the trimmed To or From is no plausible address.
+    static std::shared_ptr<TKalmoraReportEmailEntry> FromRow(TDataSet &ARow);
+    // The message fields from the entry; Skip without one.
+    static void Fill(const TKalmoraReportEmailEntry *AEntry, QString &FromAddress, QString &FromFullName,
+                     QString &ToAddress, QString &CcAddress, QString &Subject, QStringList &Body, bool &Skip);
+    // The greeting, two empty lines, the header, five empty lines and the footer.
+    static QStringList Body(const QString &AHelloName, const QString &AHeader, const QString &AFooter);
+};
+
 class TKalmoraCustomStatementsReport : public TKalmoraCustomReport
 {
 public:
@@ -80,8 +95,6 @@ public:
         QString Text;
     };
     const std::vector<TStatementSummary> &StatementSummaries() const { return FStatementList; }
-    // The message of a statement's greeting, header and footer (ten lines).
-    static QStringList EmailBody(const QString &AHelloName, const QString &AHeader, const QString &AFooter);
 
 protected:
     // The module's name, which is also the template, dataset and server function.
@@ -106,10 +119,6 @@ protected:
     QString FDateFormat, FHeader, FFooter;
 
 private:
-    struct TEmailEntry
-    {
-        QString HelloName, ToAddress, CcAddress, FromAddress, FromFullName, Subject, Header, Footer;
-    };
     void LoadStatements();
     void LoadSettings();
     std::unique_ptr<TDataSet> BatchRows(int ABatchIndex);
@@ -124,7 +133,7 @@ private:
     std::unique_ptr<TDataSet> FdsStatements;
     std::unique_ptr<TDataSet> FdsLocation;
     // By statement number; none for a statement whose addresses are not plausible.
-    QMap<int, std::shared_ptr<TEmailEntry>> FEmailEntities;
+    QMap<int, std::shared_ptr<TKalmoraReportEmailEntry>> FEmailEntities;
     QSet<int> FSent;
     bool FEmailRun = false;
 };

@@ -1,13 +1,15 @@
 // Small builders the report options screens share: a named control, a
-// caption bound to its input, and a captioned group of check boxes or radio
-// buttons, one a line.
+// caption bound to its input, a captioned group of check boxes or radio
+// buttons, one a line, and the Email button.
 #pragma once
 
 #include "Pages/OrbelPageControl.h"
 
+#include <QAction>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
 #include <QVBoxLayout>
 
@@ -81,6 +83,24 @@ inline TKCustomPage *AddGeneralPage(TKPageControl *APages, std::initializer_list
     }
     APages->SetActivePageIndex(0);
     return page;
+}
+
+// The "Email" button beside Print, following its action's enabled and
+// visible state; the action starts visible and disabled.
+inline QPushButton *AddEmailButton(QWidget *AForm, QPushButton *APrint, QAction *AEmail)
+{
+    auto *button = Named(new QPushButton(AEmail->text(), AForm), "btnEmail");
+    for (QObject *child : AForm->layout()->children())
+        if (auto *row = qobject_cast<QHBoxLayout *>(child); row && row->indexOf(APrint) >= 0)
+            row->insertWidget(row->indexOf(APrint) + 1, button);
+    QObject::connect(AEmail, &QAction::changed, button, [button, AEmail] {
+        button->setEnabled(AEmail->isEnabled());
+        button->setVisible(AEmail->isVisible());
+    });
+    QObject::connect(button, &QPushButton::clicked, AEmail, &QAction::trigger);
+    AEmail->setVisible(true);
+    AEmail->setEnabled(false);
+    return button;
 }
 
 } // namespace KalmoraReportControls

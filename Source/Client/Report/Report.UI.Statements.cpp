@@ -69,7 +69,7 @@ void TKalmoraStatementsReportModuleForm::BuildPages(const QString &AZeroCreditNa
     QWidget *show = BuildShowGroup(ALocationCaption);
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), top, show}, {BuildDetailsGroup(AZeroCreditName)});
     BuildContactLogPage();
-    BuildEmailButton();
+    btnEmail = AddEmailButton(this, btnPrint, actEmail);
     ApplySiteSwitch(cbxLocation);
     chkIncludeModifiers->setVisible(true);
     connect(chkPrintVisitHistoryOnly, &QCheckBox::clicked, this, [this] { UpdateControls(); });
@@ -185,21 +185,6 @@ void TKalmoraStatementsReportModuleForm::BuildContactLogPage()
                                                        edtFollowUpDate, chkMarkedAsCompleted})
         w->setEnabled(false);
     pgcOptions->SetActivePageIndex(0);
-}
-
-void TKalmoraStatementsReportModuleForm::BuildEmailButton()
-{
-    btnEmail = KalmoraReportControls::Named(new QPushButton(actEmail->text(), this), "btnEmail");
-    for (QObject *child : layout()->children())
-        if (auto *row = qobject_cast<QHBoxLayout *>(child); row && row->indexOf(btnPrint) >= 0)
-            row->insertWidget(row->indexOf(btnPrint) + 1, btnEmail);
-    connect(actEmail, &QAction::changed, btnEmail, [this] {
-        btnEmail->setEnabled(actEmail->isEnabled());
-        btnEmail->setVisible(actEmail->isVisible());
-    });
-    connect(btnEmail, &QPushButton::clicked, actEmail, &QAction::trigger);
-    actEmail->setVisible(true);
-    actEmail->setEnabled(false);
 }
 
 bool TKalmoraStatementsReportModuleForm::CheckEmailAllowed(const QStringList &AClientIDs, bool AAnyCandidate,

@@ -110,6 +110,5 @@ private:
     QWidget *BuildDetailsGroup(const QString &AZeroCreditName);
     QWidget *BuildShowGroup(const QString &ALocationCaption);
     void BuildContactLogPage();
-    void BuildEmailButton();
     bool CheckContactLog();
 };

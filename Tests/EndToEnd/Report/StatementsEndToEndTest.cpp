@@ -5,7 +5,8 @@
 // run and previewing none; e-mailed, each statement goes to its own party
 // with a PDF that names only its own client. "Print Account Statements" on a
 // payor previews the payor's statements per client; on a client record it
-// offers the client's payors.
+// offers the client's payors. Recording a payment with a receipt opens the
+// receipt screen, whose receipt reads the payment and its method.
 #include "../Records/ClientRecordEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelSpinEdit.h"
@@ -15,6 +16,9 @@
 #include "Report.AccountStatements.h"
 #include "Report.ClientStatements.h"
 #include "Report.UI.AccountStatements.h"
+#include "Report.UI.PaymentReceipt.h"
+#include "Shell/KalmoraBillingDialogs.h"
+#include "KalmoraClasses.Charges.h"
 #include "Report.UI.ClientStatements.h"
 #include "ReportEndToEndSupport.h"
 #include "TestSmtpServer.h"
@@ -212,4 +216,80 @@ TEST_F(StatementsEndToEnd, TheClientRecordOffersTheClientsPayorsAndChecksTheCont
     form->actPreview->trigger();
     EXPECT_EQ(form->LastHint(), QStringLiteral("Follow up date is missing."));
     EXPECT_EQ(form->pgcOptions->ActivePageIndex(), 1);
+}
+
+TEST_F(StatementsEndToEnd, RecordingAPaymentWithAReceiptOpensTheReceiptScreen)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(104, false);
+    ASSERT_TRUE(record);
+    const int cash = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+    KalmoraBillingDialogs().IncidentPayment = [cash](QObject *, const QString &, bool, TKalmoraPayment &APayment,
+                                                     int &AParty, int &AIncident) {
+        APayment.Amount = Currency(20);
+        APayment.Date = QDate(2026, 11, 9);
+        APayment.TypeID = cash;
+        APayment.Description = QStringLiteral("Co-payment");
+        APayment.ProduceSimpleReceipt = true;
+        AParty = 104;
+        AIncident = 304;
+        return true;
+    };
+    int incident = 304;
+    EXPECT_TRUE(record->ProduceIncidentPayment(104, true, incident, nullptr));
+    KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraPaymentReceiptReportModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Payment Receipt Options"));
+    const int header = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Co-payment'")).toInt();
+    EXPECT_EQ(module->GetContexts(QStringLiteral("PaymentHeaderIDs")).toString(), QString::number(header));
+    form->actPreview->trigger();
+    const QString pdf = Dir.filePath(QStringLiteral("copay.pdf"));
+    ASSERT_TRUE(form->MainReport() && form->MainReport()->ExportPDFFile(pdf, false));
+    const QString text = ReportPdfText(pdf);
+    for (const char *expected : {"RECEIPT", "Cash - Co-payment", "20.00", "Dawson, Emily"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+}
+
+TEST_F(StatementsEndToEnd, TheReceiptOfTheDeskPaymentAndItsEmailButton)
+{
+    TTestSmtpServer smtp;
+    const int desk = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Evaluation paid at the desk'")).toInt();
+    const int overpaid = Server.Scalar(QStringLiteral("SELECT MIN(P.ID) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                      "P.PAYMENTHEADER_ID WHERE H.DESCRIPTION = 'Overpaid co-payment'")).toInt();
+    const auto open = [&](const QString &AHeaders, const QString &APayments, bool AWith) {
+        Manager->ShowModule(QStringLiteral("PaymentReceipt"),
+                            {QStringLiteral("PaymentHeaderIDs"), QStringLiteral("PaymentIDs"), QStringLiteral("IncidentID"),
+                             QStringLiteral("WithPayment")},
+                            {AHeaders, APayments, -1, AWith});
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TKalmoraPaymentReceiptReportModuleForm *>(module->Form()) : nullptr;
+    };
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = ''"));
+    Server.Exec(QStringLiteral("UPDATE FAX_SETTINGS SET SMTP_HOST = ''"));
+    auto *form = open(QString::number(desk), QString(), true);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Payment Receipt with Details Options"));
+    EXPECT_FALSE(form->actEmail->isEnabled()) << "no mail server yet";
+    const QString pdf = Dir.filePath(QStringLiteral("receipt.pdf"));
+    const TSeamOverride toFile(KalmoraReportSeams::PrintJob, PrintsToFile(pdf));
+    form->actPrint->trigger();
+    const QString text = ReportPdfText(pdf);
+    for (const char *expected : {"Kalmora Demo Clinic", "Cash - Evaluation paid at the desk", "110.00",
+                                 "PT evaluation, low complexity"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT_OPTIONS")).toInt(), 0) << "no saved options";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REPORT_LOG WHERE REPORT_ID = -1")).toInt(), 0);
+    Manager->ActiveModule()->Close();
+
+    // With a mail server, payments whose party has an address may be e-mailed; one without stops it.
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = '127.0.0.1', SMTP_PORT = ?"), {smtp.Port().toInt()});
+    form = open(QString(), QString::number(overpaid), false);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->actEmail->isEnabled());
+    Manager->ActiveModule()->Close();
+    Server.Exec(QStringLiteral("DELETE FROM STATEMENT_EMAIL WHERE CONTACT_ID = 104"));
+    form = open(QString(), QString::number(overpaid), false);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->actEmail->isEnabled());
 }

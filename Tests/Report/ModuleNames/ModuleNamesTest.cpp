@@ -71,7 +71,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_X_1", "client account summary"},
     {"M_X_5", "Word template import of the Documents menu"},
     {"OtherContactlisting", "other contact listing report"},
-    {"PaymentReceipt", "payment receipt report (PrintPaymentReceipt)"},
     {"PayorListing", "payor listing report"},
     {"PhysicianListing", "doctor listing report"},
     {"ProgressNote", "progress note report (PrintProgressNotes, note style)"},

@@ -322,17 +322,27 @@ TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// "FaxRecipientList"(ID, IDType): the fax numbers kept for a record.
+// "FaxRecipientList"(ID, IDType): the fax numbers kept for a record; for a
+// client (2), a payment header (4, its paying party) or a payor (11) without
+// any kept, the contact's own fax number.
 TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"ID", "IDType"});
+    const int id = call.Param(QStringLiteral("ID")).toInt();
+    const int type = call.Param(QStringLiteral("IDType")).toInt();
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT CONTACT_ID, RECIPIENT_NAME, FAX FROM FAX_RECIPIENTS WHERE RECORD_ID = ? AND "
-                           "ID_TYPE = ? ORDER BY ID"),
-            {call.Param(QStringLiteral("ID")).toInt(), call.Param(QStringLiteral("IDType")).toInt()},
+            QStringLiteral(
+                "SELECT CONTACT_ID, RECIPIENT_NAME, FAX FROM (SELECT 0 AS K, ID AS O, CONTACT_ID, RECIPIENT_NAME, FAX "
+                "FROM FAX_RECIPIENTS WHERE RECORD_ID = ? AND ID_TYPE = ? UNION ALL SELECT 1, C.ID, C.ID, "
+                "COALESCE(NULLIF(C.DISPLAY_NAME, ''), NULLIF(C.COMPANY_NAME, ''), TRIM(COALESCE(C.FIRST_NAME, '') || ' ' "
+                "|| COALESCE(C.LAST_NAME, ''))), C.FAX FROM CONTACT C WHERE ? IN (2, 4, 11) AND C.ID = CASE WHEN ? = 4 "
+                "THEN (SELECT COALESCE(H.PARTY_ID, H.CLIENT_ID) FROM PAYMENT_HEADER H WHERE H.ID = ?) ELSE ? END AND "
+                "COALESCE(C.FAX, '') <> '' AND NOT EXISTS (SELECT 1 FROM FAX_RECIPIENTS R WHERE R.RECORD_ID = ? AND "
+                "R.ID_TYPE = ?)) ORDER BY K, O"),
+            {id, type, type, type, id, id, id, type},
             DeclaredFields(ServiceReport, QStringLiteral("FaxRecipientList")), call.DefinitionsOnly());
     });
     return reply;

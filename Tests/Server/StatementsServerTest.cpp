@@ -198,3 +198,35 @@ TEST_F(StatementsServer, ReceiptsOfPaymentHeadersAndTheirRows)
     ASSERT_EQ(title->RecordCount(), 1);
     EXPECT_EQ(title->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString(), QStringLiteral("Kalmora Demo Clinic"));
 }
+
+TEST_F(StatementsServer, FaxRecipientsOfClientsPayorsAndPaymentsComeFromTheirRecords)
+{
+    const int desk = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Evaluation paid at the desk'")).toInt();
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET FAX = '2175551999' WHERE ID = 104"));
+    const struct
+    {
+        const char *Case;
+        int ID, Type;
+        const char *Fax;
+    } cases[] = {{"a payor with a fax number", 271, 11, "3125550172"},
+                 {"a payor without one", 274, 11, ""},
+                 {"a client", 104, 2, "2175551999"},
+                 {"the payer of a payment", desk, 4, "2175551999"},
+                 {"an incident is not a contact", 104, 1, ""}};
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FaxRecipientList"), {"ID", "IDType"}, {c.ID, c.Type}));
+        if (!*c.Fax) {
+            EXPECT_EQ(ds->RecordCount(), 0) << c.Case;
+            continue;
+        }
+        ASSERT_EQ(ds->RecordCount(), 1) << c.Case;
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("FAX"))->AsString(), QLatin1String(c.Fax)) << c.Case;
+    }
+    // Recipients kept for the record come instead of its own number.
+    Server.Exec(QStringLiteral("INSERT INTO FAX_RECIPIENTS (RECORD_ID, ID_TYPE, CONTACT_ID, RECIPIENT_NAME, FAX) VALUES "
+                               "(271, 11, 0, 'Claims desk', '3125550999')"));
+    std::unique_ptr<TDataSet> kept(Client->OpenQuery(Report, QStringLiteral("FaxRecipientList"), {"ID", "IDType"}, {271, 11}));
+    ASSERT_EQ(kept->RecordCount(), 1);
+    EXPECT_EQ(kept->FieldByName(QStringLiteral("FAX"))->AsString(), QStringLiteral("3125550999"));
+}

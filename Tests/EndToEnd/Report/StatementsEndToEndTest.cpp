@@ -273,7 +273,14 @@ TEST_F(StatementsEndToEnd, TheReceiptOfTheDeskPaymentAndItsEmailButton)
     EXPECT_FALSE(form->actEmail->isEnabled()) << "no mail server yet";
     const QString pdf = Dir.filePath(QStringLiteral("receipt.pdf"));
     const TSeamOverride toFile(KalmoraReportSeams::PrintJob, PrintsToFile(pdf));
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("payment-receipt-options.png")));
     form->actPrint->trigger();
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-singlefile"), pdf,
+                                                       QDir(shots).filePath(QStringLiteral("payment-receipt"))});
     const QString text = ReportPdfText(pdf);
     for (const char *expected : {"Kalmora Demo Clinic", "Cash - Evaluation paid at the desk", "110.00",
                                  "PT evaluation, low complexity"})

@@ -153,7 +153,7 @@ void TKalmoraAccountStatementsReportModuleForm::UpdateControls()
     chkSuppressProviderLicense->setEnabled(service);
     chkNotFullPaidItems->setText(service ? QStringLiteral(" Do not show fully paid services")
                                          : QStringLiteral(" Do not show fully paid invoices"));
-    if (cbxPayor->isVisible())
+    if (!cbxPayor->isHidden())
         cbxPayor->setEnabled(!history);
 }
 
@@ -161,10 +161,10 @@ bool TKalmoraAccountStatementsReportModuleForm::ApplyOptions(TKalmoraCustomRepor
 {
     const bool service = rbxServiceBased->isChecked();
     const auto payor = [this] {
-        return !cbxPayor->isVisible() ||
+        return cbxPayor->isHidden() ||
                CheckRequired(cbxPayor, cbxPayor->AsValue(), QStringLiteral("Payor is missing."));
     };
-    if (!CheckShared(edtOverDueDaysTo->isVisible() && service, payor,
+    if (!CheckShared(!edtOverDueDaysTo->isHidden() && service, payor,
                      QStringLiteral("You are not allowed to access Account Statements report at this location.")))
         return false;
     if (auto *r = ReportOfClass<TKalmoraAccountStatementsReport>(AReport)) {
@@ -174,7 +174,7 @@ bool TKalmoraAccountStatementsReportModuleForm::ApplyOptions(TKalmoraCustomRepor
         r->StatementType = service ? 1 : 2;
         r->NotShowAdjustments = chkNotShowAdjustments->isChecked();
         r->NotShowPayments = chkNotShowPayments->isChecked();
-        r->PayorIDs = !cbxPayor->isVisible() ? (m ? m->FPayorIDs : QString())
+        r->PayorIDs = cbxPayor->isHidden() ? (m ? m->FPayorIDs : QString())
                       : cbxPayor->AsInteger() < 0 ? QString()
                                                   : cbxPayor->AsValue();
         r->ShowFeeDetails = Ticked(chkShowFeeDetails);

@@ -309,8 +309,8 @@ void TKalmoraStatementsReportModuleForm::ApplyShared(TKalmoraCustomStatementsRep
     r.StartDate = edtStartDate->AsDate();
     r.EndDate = edtEndDate->AsDate();
     r.IncidentID = FIncidentID;
-    r.OverDueDaysFrom = edtOverDueDaysFrom->isVisible() ? WholeNumber(edtOverDueDaysFrom) : 0;
-    r.OverDueDaysTo = edtOverDueDaysTo->isVisible() ? WholeNumber(edtOverDueDaysTo) : 0;
+    r.OverDueDaysFrom = !edtOverDueDaysFrom->isHidden() ? WholeNumber(edtOverDueDaysFrom) : 0;
+    r.OverDueDaysTo = !edtOverDueDaysTo->isHidden() ? WholeNumber(edtOverDueDaysTo) : 0;
     r.ClientIDs = FClientIDs.join(u',');
     r.LocationType = cbxStatementHeader->AsValue();
     r.OnlyVisitHistory = history;
@@ -324,7 +324,7 @@ void TKalmoraStatementsReportModuleForm::ApplyShared(TKalmoraCustomStatementsRep
     r.NoAging = chkNoAging->isChecked();
     r.ShowClientFileNumber = chkShowClientFileNumber->isChecked();
     r.NoCreditCardInfo = chkNoCreditCardInfo->isChecked();
-    r.IncludeModifiers = chkIncludeModifiers->isVisible() && Ticked(chkIncludeModifiers);
+    r.IncludeModifiers = !chkIncludeModifiers->isHidden() && Ticked(chkIncludeModifiers);
     r.EnableContactLog = chkEnableContactLog->isChecked() && (AState == rsPrint || AState == rsEmail);
     r.ContactLogCategoryID = cbxContactLogCategory->AsInteger();
     r.ContactLogComment = r.EnableContactLog ? memContactLogComment->toPlainText() : QString();

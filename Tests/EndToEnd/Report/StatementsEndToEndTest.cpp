@@ -300,3 +300,68 @@ TEST_F(StatementsEndToEnd, TheReceiptOfTheDeskPaymentAndItsEmailButton)
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->actEmail->isEnabled());
 }
+
+TEST_F(StatementsEndToEnd, SeveralClientsCheckTheOverdueRangeAndInvoiceBasedSendsItsFlags)
+{
+    Manager->ShowModule(QStringLiteral("AccountStatements"),
+                        {QStringLiteral("PayorIDs"), QStringLiteral("ClientIDs"), QStringLiteral("IncidentID"),
+                         QStringLiteral("DefaultPayorID")},
+                        {QString(), QStringLiteral("104,112"), 0, -1});
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraAccountStatementsReportModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->edtOverDueDaysFrom->isHidden());
+    EXPECT_TRUE(form->cbxPayor->isHidden()) << "several clients";
+    form->edtOverDueDaysFrom->SetAsValue(QStringLiteral("10"));
+    form->edtOverDueDaysTo->SetAsValue(QStringLiteral("5"));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("The ending overdue day cannot be earlier than starting day."));
+
+    form->edtOverDueDaysTo->SetAsValue(QStringLiteral("20"));
+    form->chkShowFeeDetails->setChecked(true);
+    form->chkShowYourPortionOnly->setChecked(true);
+    form->chkSuppressProviderLicense->setChecked(true);
+    form->rbxInvoiceBased->click();
+    auto *report = dynamic_cast<TKalmoraAccountStatementsReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
+    EXPECT_EQ(report->StatementType, 2);
+    EXPECT_TRUE(report->OnlyInvoicedServices);
+    EXPECT_FALSE(report->ShowFeeDetails || report->ShowFullSplitInfo || report->OnlyYourPortion ||
+                 report->NoProviderLicense || report->OnlyDayTotals);
+    EXPECT_EQ(report->OverDueDaysFrom, 10);
+    EXPECT_EQ(report->OverDueDaysTo, 20);
+    EXPECT_EQ(report->ClientIDs, QStringLiteral("104,112"));
+}
+
+TEST_F(StatementsEndToEnd, TheProviderInfoAndAnEarlierDayVisitPhraseGoToTheReport)
+{
+    auto *form = FromRecord(104);
+    ASSERT_TRUE(form);
+    auto *report = dynamic_cast<TKalmoraClientStatementsReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    form->cbxProviderInfo->SetAsValue(QStringLiteral("Y"));
+    form->chkShowDayTotalsOnly->click();
+    EXPECT_TRUE(form->edtDayVisitPhrase->isEnabled());
+    form->edtDayVisitPhrase->setText(QStringLiteral("Physio visit"));
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
+    EXPECT_EQ(report->ProviderInfo, QStringLiteral("Y"));
+    EXPECT_TRUE(report->OnlyDayTotals);
+    form->chkShowDayTotalsOnly->click();
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
+    EXPECT_FALSE(report->OnlyDayTotals);
+    EXPECT_EQ(report->DayVisitPhrase, QStringLiteral("Physio visit")) << "kept from the run with day totals";
+
+    // Printing saves the options under their names; a new screen reads them back.
+    Print(form, QStringLiteral("saved.pdf"));
+    const QString saved = Server.Scalar(QStringLiteral("SELECT OPTIONS FROM REPORT_OPTIONS WHERE REPORT_ID = 31015")).toString();
+    for (const char *expected : {"<providerinfo>Y</providerinfo>", "<dayvisitphrase>Physio visit</dayvisitphrase>",
+                                 "<showdaytotalonly>N</showdaytotalonly>"})
+        EXPECT_TRUE(saved.contains(QLatin1String(expected))) << expected << "\n" << saved.toStdString();
+    Manager->ActiveModule()->Close();
+    form = FromRecord(104);
+    ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update(); // the stored options load when the screen shows
+    EXPECT_EQ(form->cbxProviderInfo->AsValue(), QStringLiteral("Y"));
+    EXPECT_EQ(form->edtDayVisitPhrase->text(), QStringLiteral("Physio visit"));
+}

@@ -21,6 +21,7 @@
 #include "KalmoraClasses.Charges.h"
 #include "Report.UI.ClientStatements.h"
 #include "ReportEndToEndSupport.h"
+#include "StringList.h"
 #include "TestSmtpServer.h"
 
 #include <QAction>
@@ -364,4 +365,34 @@ TEST_F(StatementsEndToEnd, TheProviderInfoAndAnEarlierDayVisitPhraseGoToTheRepor
     Manager->ActiveModule()->Update(); // the stored options load when the screen shows
     EXPECT_EQ(form->cbxProviderInfo->AsValue(), QStringLiteral("Y"));
     EXPECT_EQ(form->edtDayVisitPhrase->text(), QStringLiteral("Physio visit"));
+}
+
+TEST_F(StatementsEndToEnd, FaxRecipientsFollowTheIncidentTheClientThePayorOrThePayment)
+{
+    Server.Exec(QStringLiteral("INSERT INTO FAX_RECIPIENTS (RECORD_ID, ID_TYPE, CONTACT_ID, RECIPIENT_NAME, FAX) VALUES "
+                               "(304, 1, 0, 'Ankle clinic', '2175550304')"));
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET FAX = '2175551999' WHERE ID = 104"));
+    const int desk = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Evaluation paid at the desk'")).toInt();
+    const struct
+    {
+        const char *Case, *Module;
+        QStringList Names;
+        QVariantList Values;
+        const char *Fax;
+    } cases[] = {
+        {"an incident", "AccountStatements", {"PayorIDs", "ClientIDs", "IncidentID", "DefaultPayorID"}, {"", "104", 304, 104}, "2175550304"},
+        {"one client", "ClientStatements", {"ClientIDs", "IncidentID", "ServiceLocationID"}, {"104", -1, -1}, "2175551999"},
+        {"one payor", "AccountStatements", {"PayorIDs", "ClientIDs", "IncidentID", "DefaultPayorID"}, {"271", "", -1, -1}, "3125550172"},
+        {"one payment", "PaymentReceipt", {"PaymentHeaderIDs", "PaymentIDs", "IncidentID", "WithPayment"}, {QString::number(desk), "", -1, false}, "2175551999"},
+    };
+    for (const auto &c : cases) {
+        Manager->ShowModule(QLatin1String(c.Module), c.Names, c.Values);
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraReportOptionDialogModuleForm *>(module->Form()) : nullptr;
+        ASSERT_TRUE(form) << c.Case;
+        TStringList list;
+        form->GetFaxRecipients(&list);
+        EXPECT_TRUE(list.Text().contains(QLatin1String(c.Fax))) << c.Case << ": " << list.Text().toStdString();
+        module->Close();
+    }
 }

@@ -89,14 +89,17 @@ QWidget *TKalmoraStatementsReportModuleForm::BuildDateGroup()
     lblShowStatements = Named(CaptionFor(edtOverDueDaysFrom, QStringLiteral("  Show statements overdue days between ")),
                               "lblShowStatements");
     lblDueDays = Named(CaptionFor(edtOverDueDaysTo, QStringLiteral("and")), "lblDueDays");
-    grid->addWidget(CaptionFor(edtStartDate, QStringLiteral("  Print activities from ")), 0, 0);
-    grid->addWidget(edtStartDate, 0, 1);
-    grid->addWidget(CaptionFor(edtEndDate, QStringLiteral("to")), 0, 2);
-    grid->addWidget(edtEndDate, 0, 3);
-    grid->addWidget(lblShowStatements, 1, 0);
-    grid->addWidget(edtOverDueDaysFrom, 1, 1);
-    grid->addWidget(lblDueDays, 1, 2);
-    grid->addWidget(edtOverDueDaysTo, 1, 3);
+    // Each caption on a line of its own above its two inputs, so the inputs keep their width.
+    grid->addWidget(CaptionFor(edtStartDate, QStringLiteral("  Print activities from ")), 0, 0, 1, 3);
+    grid->addWidget(edtStartDate, 1, 0);
+    grid->addWidget(CaptionFor(edtEndDate, QStringLiteral("to")), 1, 1);
+    grid->addWidget(edtEndDate, 1, 2);
+    grid->addWidget(lblShowStatements, 2, 0, 1, 3);
+    grid->addWidget(edtOverDueDaysFrom, 3, 0);
+    grid->addWidget(lblDueDays, 3, 1);
+    grid->addWidget(edtOverDueDaysTo, 3, 2);
+    grid->setColumnStretch(0, 1);
+    grid->setColumnStretch(2, 1);
     return group;
 }
 

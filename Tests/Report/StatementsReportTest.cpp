@@ -21,7 +21,8 @@ const QStringList Fields{"STATEMENT_ID", "ROW_ID",       "GROUP_ID",      "SERVI
                          "CLIENT_ID",    "CLIENT_NAME",  "PARTY_NAME",    "INCIDENT_DESCRIPTION", "AMOUNT0",
                          "AMOUNT1",      "AMOUNT2",      "AMOUNT3",       "HEADERLOCATION_ID", "HELLO_NAME",
                          "TO_ADDRESS",   "CC_ADDRESS",   "FROM_ADDRESS",  "FROM_FULLNAME", "EMAIL_SUBJECT",
-                         "EMAIL_HEADER", "EMAIL_FOOTER", "CLIENT_ADDRESS", "PARTY_ADDRESS", "COMPANY_NAME"};
+                         "EMAIL_HEADER", "EMAIL_FOOTER", "CLIENT_ADDRESS", "PARTY_ADDRESS", "COMPANY_NAME",
+                         "LOCATION_ADDRESS"};
 
 // One statement row: number, client, hello name, To and Cc.
 struct TRow
@@ -51,7 +52,8 @@ TDataSet *StatementRows(const std::vector<TRow> &ARows)
                          QLatin1String(r.Amounts[2]), QLatin1String(r.Amounts[3]), 1, QLatin1String(r.Hello), r.To,
                          r.Cc, QStringLiteral("billing@clinic.test"), QStringLiteral("Clinic Billing"),
                          QStringLiteral("Your statement"), QStringLiteral("Please find it attached."),
-                         QStringLiteral("Riverside Physio"), QVariant(), QVariant(), QVariant()});
+                         QStringLiteral("Riverside Physio"), QVariant(), QVariant(), QStringLiteral("Server Clinic"),
+                         QVariant()});
     t->First();
     return t;
 }
@@ -304,4 +306,28 @@ TEST_F(StatementsReport, InvoiceBasedAccountStatementsSaveTheirTypeAsOne)
         names << e.tagName();
     EXPECT_EQ(names.size(), 27);
     EXPECT_TRUE(names.contains(QStringLiteral("showfullsplitinof")));
+}
+
+TEST_F(StatementsReport, TheHeaderLocationFillsTheClinicAndAnUnknownOneLeavesTheServersFields)
+{
+    Resources.DataSets.insert(QStringLiteral("ReportTitleInfo"), [] {
+        return TScriptedResources::Table({"ID", "COMPANY_NAME", "NAME_INCLUDED_IN_LOGO", "STREET", "CITY", "HAS_LOGO"},
+                                         {{"1", "Main Office", "N", "100 Main Street", "Springfield", "N"}});
+    });
+    for (const auto &[location, company] : {std::pair{1, "Main Office"}, {9, "Server Clinic"}}) {
+        Resources.DataSets.insert(QStringLiteral("ClientStatements"), [location] {
+            TDataSet *rows = StatementRows({{1, 104, "Ann", QVariant(), QVariant()}});
+            rows->Edit();
+            rows->FieldByName(QStringLiteral("HEADERLOCATION_ID"))->SetAsInteger(location);
+            rows->Post();
+            return rows;
+        });
+        ASSERT_TRUE(Report.BeforePrepare());
+        ASSERT_TRUE(Report.PrepareDatasets(0));
+        TDataSet *rows = Report.DataSetByName(QStringLiteral("ClientStatements"));
+        ASSERT_TRUE(rows);
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString(), QLatin1String(company)) << location;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("LOCATION_ADDRESS"))->IsNull(), location != 1) << location;
+    }
 }

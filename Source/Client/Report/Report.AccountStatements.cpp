@@ -86,12 +86,7 @@ void TKalmoraCustomAccountStatementsReport::AddVariables()
     AddParam(QStringLiteral("ShowClientFileNumber"), rptBoolean, ShowClientFileNumber);
     AddParam(QStringLiteral("NoCreditCardInfo"), rptBoolean, NoCreditCardInfo);
     AddParam(QStringLiteral("StatementNote"), rptString, StatementNote);
-    AddParam(QStringLiteral("PrintOption"), rptString, FPrintOption);
-    AddParam(QStringLiteral("TopMargin"), rptCurrency, QVariant::fromValue(FTopMargin));
-    AddParam(QStringLiteral("BottomMargin"), rptCurrency, QVariant::fromValue(FBottomMargin));
-    AddParam(QStringLiteral("DateFormat"), rptString, FDateFormat);
-    AddParam(QStringLiteral("Header"), rptString, FHeader);
-    AddParam(QStringLiteral("Footer"), rptString, FFooter);
+    AddSettingVariables();
 }
 
 bool TKalmoraCustomAccountStatementsReport::WriteOptions(QDomElement &Node)

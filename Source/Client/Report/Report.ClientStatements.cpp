@@ -69,12 +69,7 @@ void TKalmoraCustomClientStatementsReport::AddVariables()
     AddParam(QStringLiteral("NoCreditCardInfo"), rptBoolean, NoCreditCardInfo);
     AddParam(QStringLiteral("StatementNote"), rptString, StatementNote);
     AddParam(QStringLiteral("ProviderInfo"), rptString, ProviderInfo);
-    AddParam(QStringLiteral("PrintOption"), rptString, FPrintOption);
-    AddParam(QStringLiteral("TopMargin"), rptCurrency, QVariant::fromValue(FTopMargin));
-    AddParam(QStringLiteral("BottomMargin"), rptCurrency, QVariant::fromValue(FBottomMargin));
-    AddParam(QStringLiteral("DateFormat"), rptString, FDateFormat);
-    AddParam(QStringLiteral("Header"), rptString, FHeader);
-    AddParam(QStringLiteral("Footer"), rptString, FFooter);
+    AddSettingVariables();
 }
 
 bool TKalmoraCustomClientStatementsReport::WriteOptions(QDomElement &Node)

@@ -343,6 +343,16 @@ void TKalmoraCustomStatementsReport::CreateContactLogs()
     }
 }
 
+void TKalmoraCustomStatementsReport::AddSettingVariables()
+{
+    AddParam(QStringLiteral("PrintOption"), rptString, FPrintOption);
+    AddParam(QStringLiteral("TopMargin"), rptCurrency, QVariant::fromValue(FTopMargin));
+    AddParam(QStringLiteral("BottomMargin"), rptCurrency, QVariant::fromValue(FBottomMargin));
+    AddParam(QStringLiteral("DateFormat"), rptString, FDateFormat);
+    AddParam(QStringLiteral("Header"), rptString, FHeader);
+    AddParam(QStringLiteral("Footer"), rptString, FFooter);
+}
+
 void TKalmoraCustomStatementsReport::WriteFlag(QDomElement &ANode, const char *AName, bool AValue)
 {
     WriteOption(&ANode, QLatin1String(AName), AValue);

@@ -109,6 +109,8 @@ protected:
     virtual void StatementParams(QStringList &ANames, QVariantList &AValues) const = 0;
     // The report variables, in order.
     virtual void AddVariables() = 0;
+    // The statement settings' variables: print option, margins, date format, header and footer.
+    void AddSettingVariables();
     // Flags as the saved options write them.
     void WriteFlag(QDomElement &ANode, const char *AName, bool AValue);
 

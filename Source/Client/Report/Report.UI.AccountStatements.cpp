@@ -188,20 +188,6 @@ bool TKalmoraAccountStatementsReportModuleForm::ApplyOptions(TKalmoraCustomRepor
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }
 
-int TKalmoraAccountStatementsReportModuleForm::GetFaxRecipients(TStrings *AList)
-{
-    const int inherited = TKalmoraReportOptionDialogModuleForm::GetFaxRecipients(AList);
-    if (!Resources() || !Module())
-        return inherited;
-    if (FIncidentID >= 1)
-        return Resources()->GetFaxRecipients(FIncidentID, 1, AList);
-    if (FClientIDs.size() == 1)
-        return Resources()->GetFaxRecipients(FClientIDs.first().toInt(), 2, AList);
-    if (FPayorIDs.size() == 1)
-        return Resources()->GetFaxRecipients(FPayorIDs.first().toInt(), 11, AList);
-    return inherited;
-}
-
 void TKalmoraAccountStatementsReportModuleForm::LoadOptions(const QDomDocument &AXml)
 {
     const QDomElement report = AXml.documentElement().tagName() == QLatin1String("report")

@@ -30,7 +30,6 @@ public:
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;
-    int GetFaxRecipients(TStrings *AList) override;
     void LoadOptions(const QDomDocument &AXml) override;
 
     void rbxServiceBasedClick() { UpdateControls(); }
@@ -46,8 +45,6 @@ protected:
 private:
     void ReadContexts();
     void FillPayors(int ADefaultPayorID);
-
-    QStringList FPayorIDs;
 };
 
 class TKalmoraAccountStatementsReportModule

@@ -116,15 +116,3 @@ bool TKalmoraClientStatementsReportModuleForm::ApplyOptions(TKalmoraCustomReport
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }
-
-int TKalmoraClientStatementsReportModuleForm::GetFaxRecipients(TStrings *AList)
-{
-    const int inherited = TKalmoraReportOptionDialogModuleForm::GetFaxRecipients(AList);
-    if (!Resources() || !Module())
-        return inherited;
-    if (FIncidentID >= 1)
-        return Resources()->GetFaxRecipients(FIncidentID, 1, AList);
-    if (FClientIDs.size() == 1)
-        return Resources()->GetFaxRecipients(FClientIDs.first().toInt(), 2, AList);
-    return inherited;
-}

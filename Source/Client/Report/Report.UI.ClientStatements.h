@@ -20,7 +20,6 @@ public:
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;
-    int GetFaxRecipients(TStrings *AList) override;
 
     void chkPrintVisitHistoryOnlyClick() { UpdateControls(); }
 

@@ -218,6 +218,20 @@ void TKalmoraStatementsReportModuleForm::UpdateEmailAction()
                          !FClientIDs.isEmpty() && FIsEmailAllowed);
 }
 
+int TKalmoraStatementsReportModuleForm::GetFaxRecipients(TStrings *AList)
+{
+    const int inherited = TKalmoraReportOptionDialogModuleForm::GetFaxRecipients(AList);
+    if (!Resources() || !Module())
+        return inherited;
+    if (FIncidentID >= 1)
+        return Resources()->GetFaxRecipients(FIncidentID, 1, AList);
+    if (FClientIDs.size() == 1)
+        return Resources()->GetFaxRecipients(FClientIDs.first().toInt(), 2, AList);
+    if (FPayorIDs.size() == 1)
+        return Resources()->GetFaxRecipients(FPayorIDs.first().toInt(), 11, AList);
+    return inherited;
+}
+
 void TKalmoraStatementsReportModuleForm::EndReport()
 {
     TKalmoraReportOptionDialogModuleForm::EndReport();

@@ -64,6 +64,8 @@ public:
 
     void SendEmail(int &ErrCode, QString &ErrMsg) override;
     void EndReport() override;
+    // The incident's recipients, else the one client's, else the one payor's.
+    int GetFaxRecipients(TStrings *AList) override;
     void LoadOptions(const QDomDocument &AXml) override;
 
     void chkShowDayTotalsOnlyClick();
@@ -100,6 +102,7 @@ protected:
     static bool Ticked(const QCheckBox *ABox);
 
     QStringList FClientIDs;
+    QStringList FPayorIDs; // account statements only
     int FIncidentID = -1;
     bool FIsEmailAllowed = false;
     bool FUpdating = false;

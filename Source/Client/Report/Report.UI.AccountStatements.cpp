@@ -20,14 +20,6 @@ namespace ReportUIAccountStatementsLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraAccountStatementsReportModule> Registrar;
 
-QStringList IDList(const QString &AText)
-{
-    QStringList ids = AText.split(u',', Qt::SkipEmptyParts);
-    for (QString &id : ids)
-        id = id.trimmed();
-    return ids;
-}
-
 } // namespace ReportUIAccountStatementsLocal
 
 TKalmoraAccountStatementsReportModuleForm::TKalmoraAccountStatementsReportModuleForm(QObject *AOwner, QWidget *AParent)
@@ -91,12 +83,11 @@ std::vector<std::pair<const char *, QWidget *>> TKalmoraAccountStatementsReportM
 
 void TKalmoraAccountStatementsReportModuleForm::ReadContexts()
 {
-    using namespace ReportUIAccountStatementsLocal;
     const auto *m = qobject_cast<const TKalmoraAccountStatementsReportModule *>(Module());
     if (!m)
         return;
-    FClientIDs = IDList(m->FClientIDs);
-    FPayorIDs = IDList(m->FPayorIDs);
+    FClientIDs = KalmoraReportControls::ContextIDs(m->FClientIDs);
+    FPayorIDs = KalmoraReportControls::ContextIDs(m->FPayorIDs);
     FIncidentID = m->FIncidentID;
 }
 

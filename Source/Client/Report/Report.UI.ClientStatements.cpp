@@ -68,9 +68,7 @@ void TKalmoraClientStatementsReportModuleForm::KCustomModuleFormViewInitialize(Q
     TKalmoraStatementsReportModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     FUpdating = true;
     if (const auto *m = qobject_cast<const TKalmoraClientStatementsReportModule *>(Module())) {
-        FClientIDs = m->FClientIDs.split(u',', Qt::SkipEmptyParts);
-        for (QString &id : FClientIDs)
-            id = id.trimmed();
+        FClientIDs = KalmoraReportControls::ContextIDs(m->FClientIDs);
         FIncidentID = m->FIncidentID;
         FServiceLocationID = m->FServiceLocationID;
     }

@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -83,6 +84,15 @@ inline TKCustomPage *AddGeneralPage(TKPageControl *APages, std::initializer_list
     }
     APages->SetActivePageIndex(0);
     return page;
+}
+
+// The IDs of a context's comma list, trimmed, empty parts left out.
+inline QStringList ContextIDs(const QString &AText)
+{
+    QStringList ids = AText.split(u',', Qt::SkipEmptyParts);
+    for (QString &id : ids)
+        id = id.trimmed();
+    return ids;
 }
 
 // The "Email" button beside Print, following its action's enabled and

@@ -14,14 +14,6 @@ namespace ReportUIPaymentReceiptLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraPaymentReceiptReportModule> Registrar;
 
-QStringList IDs(const QString &AText)
-{
-    QStringList ids = AText.split(u',', Qt::SkipEmptyParts);
-    for (QString &id : ids)
-        id = id.trimmed();
-    return ids;
-}
-
 } // namespace ReportUIPaymentReceiptLocal
 
 TKalmoraPaymentReceiptReportModuleForm::TKalmoraPaymentReceiptReportModuleForm(QObject *AOwner, QWidget *AParent)
@@ -38,11 +30,10 @@ TKalmoraReportClass TKalmoraPaymentReceiptReportModuleForm::KalmoraReportClass()
 
 void TKalmoraPaymentReceiptReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    using namespace ReportUIPaymentReceiptLocal;
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (const auto *m = qobject_cast<const TKalmoraPaymentReceiptReportModule *>(Module())) {
-        FPaymentHeaderIDs = IDs(m->FPaymentHeaderIDs);
-        FPaymentIDs = IDs(m->FPaymentIDs);
+        FPaymentHeaderIDs = KalmoraReportControls::ContextIDs(m->FPaymentHeaderIDs);
+        FPaymentIDs = KalmoraReportControls::ContextIDs(m->FPaymentIDs);
         FIncidentID = m->FIncidentID;
         FWithPayment = m->FWithPayment;
     }

@@ -243,22 +243,27 @@ TSOAReply CreateFaxLog(TKalmoraServer &server, TCall &call)
 
 // "CreateFaxContactLog"(contact, category, contact date, comment, responsible
 // party, follow-up date, completed Y/N, user): the contact-log row of a fax.
+// The statements send seven values: the fifth is the user, and there is no
+// responsible party.
 TSOAReply CreateFaxContactLog(TKalmoraServer &server, TCall &call)
 {
-    if (call.Request.Args.size() != 8)
-        throw Exception(QStringLiteral("CreateFaxContactLog expects 8 values, got %1.").arg(call.Request.Args.size()));
+    const qsizetype count = call.Request.Args.size();
+    if (count != 8 && count != 7)
+        throw Exception(QStringLiteral("CreateFaxContactLog expects 7 or 8 values, got %1.").arg(count));
     server.CheckWriteRight(call.Session, QStringLiteral("CONTACT_LOG"), 1);
     auto date = [&](int i) {
         const QDate d = call.Arg(i).toDate();
         return d.isValid() && d.year() > 1900 ? QVariant(d.toString(Qt::ISODate)) : QVariant();
     };
-    const int user = call.Arg(7).toInt() > 0 ? call.Arg(7).toInt() : call.Session.UserID;
+    const int given = call.Arg(count == 8 ? 7 : 4).toInt();
+    const int user = given > 0 ? given : call.Session.UserID;
+    const int responsible = count == 8 ? call.Arg(4).toInt() : 0;
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db,
                 QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, COMMENTCATEGORY_ID, CONTACT_DATE, COMMENT, "
                                "RESPONSIBLE_PARTY, FOLLOWUP_DATE, COMPLETED, USER_ID) VALUES (?, ?, ?, ?, ?, ?, ?, ?)"),
                 {call.Arg(0).toInt(), call.Arg(1).toInt() > 0 ? call.Arg(1) : QVariant(), date(2),
-                 call.Arg(3).toString().left(4096), call.Arg(4).toInt() > 0 ? call.Arg(4) : QVariant(), date(5),
+                 call.Arg(3).toString().left(4096), responsible > 0 ? QVariant(responsible) : QVariant(), date(5),
                  call.Arg(6).toString() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), user});
     });
     return TSOAReply();
@@ -317,17 +322,27 @@ TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// "FaxRecipientList"(ID, IDType): the fax numbers kept for a record.
+// "FaxRecipientList"(ID, IDType): the fax numbers kept for a record; for a
+// client (2), a payment header (4, its paying party) or a payor (11) without
+// any kept, the contact's own fax number.
 TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"ID", "IDType"});
+    const int id = call.Param(QStringLiteral("ID")).toInt();
+    const int type = call.Param(QStringLiteral("IDType")).toInt();
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT CONTACT_ID, RECIPIENT_NAME, FAX FROM FAX_RECIPIENTS WHERE RECORD_ID = ? AND "
-                           "ID_TYPE = ? ORDER BY ID"),
-            {call.Param(QStringLiteral("ID")).toInt(), call.Param(QStringLiteral("IDType")).toInt()},
+            QStringLiteral(
+                "SELECT CONTACT_ID, RECIPIENT_NAME, FAX FROM (SELECT 0 AS K, ID AS O, CONTACT_ID, RECIPIENT_NAME, FAX "
+                "FROM FAX_RECIPIENTS WHERE RECORD_ID = ? AND ID_TYPE = ? UNION ALL SELECT 1, C.ID, C.ID, "
+                "COALESCE(NULLIF(C.DISPLAY_NAME, ''), NULLIF(C.COMPANY_NAME, ''), TRIM(COALESCE(C.FIRST_NAME, '') || ' ' "
+                "|| COALESCE(C.LAST_NAME, ''))), C.FAX FROM CONTACT C WHERE ? IN (2, 4, 11) AND C.ID = CASE WHEN ? = 4 "
+                "THEN (SELECT COALESCE(H.PARTY_ID, H.CLIENT_ID) FROM PAYMENT_HEADER H WHERE H.ID = ?) ELSE ? END AND "
+                "COALESCE(C.FAX, '') <> '' AND NOT EXISTS (SELECT 1 FROM FAX_RECIPIENTS R WHERE R.RECORD_ID = ? AND "
+                "R.ID_TYPE = ?)) ORDER BY K, O"),
+            {id, type, type, type, id, id, id, type},
             DeclaredFields(ServiceReport, QStringLiteral("FaxRecipientList")), call.DefinitionsOnly());
     });
     return reply;
@@ -378,8 +393,24 @@ TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// "PaymentReportTitleInfo"(PaymentHeaderID, UserID): the title block of the
+// office where the payment was taken, the caller's when it names none.
+TSOAReply PaymentReportTitleInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"PaymentHeaderID", "UserID"});
+    const int location = server.Scalar(QStringLiteral("SELECT COALESCE(LOCATION_ID, 0) FROM PAYMENT_HEADER WHERE ID = ?"),
+                                       {call.Param(QStringLiteral("PaymentHeaderID")).toInt()})
+                             .toInt();
+    TSOARequest request = call.Request;
+    request.Params = {TSOAParam{QStringLiteral("LocationID"), ftInteger, location}};
+    TCall office{request, call.Session};
+    office.Parts = call.Parts;
+    return ReportTitleInfo(server, office);
+}
+
 void Register(TKalmoraServer &server)
 {
+    server.RegisterFunction(ServiceLookup, QStringLiteral("PaymentReportTitleInfo"), PaymentReportTitleInfo);
     server.RegisterFunction(ServiceReport, QStringLiteral("LoadReport"), LoadReport);
     server.RegisterFunction(ServiceReport, QStringLiteral("SaveReport"), SaveReport);
     server.RegisterFunction(ServiceReport, QStringLiteral("UpdateReportOptions"), UpdateReportOptions);

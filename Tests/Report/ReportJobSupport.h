@@ -114,7 +114,12 @@ public:
         t->AppendRecord({TitleCompany});
         return t;
     }
-    TDataSet *OpenQuery(const QString &, const QString &, const QVariantList &) override { return nullptr; }
+    // Positional queries are recorded without parameter names.
+    TDataSet *OpenQuery(const QString &S, const QString &F, const QVariantList &Args) override
+    {
+        Calls.push_back({S, F, Args, {}});
+        return DataSets.contains(F) ? DataSets.value(F)() : nullptr;
+    }
     QVariant OpenQuery(const QString &, const QString &, const QVariantList &, TDataSet *&ds) override
     {
         ds = nullptr;

@@ -130,6 +130,11 @@ void TKalmoraCustomEmailReport::EndExport(int ErrCode)
             FAttachedFiles.removeAt(i);
 }
 
+int TKalmoraCustomEmailReport::AttachedBatch(int AIndex) const
+{
+    return AIndex >= 0 && AIndex < FAttachedFiles.size() ? FBatchOfFile.value(FAttachedFiles[AIndex], -1) : -1;
+}
+
 QString TKalmoraCustomEmailReport::GetExportFileName(TKalmoraCustomReport *AReport, int ABatchIndex)
 {
     TKalmoraCustomReport *report = AReport ? AReport : this;
@@ -154,6 +159,7 @@ void TKalmoraCustomEmailReport::Clear()
     ReportPages = 0;
     ClearReports();
     FAttachedFiles.clear();
+    FBatchOfFile.clear();
     Body.clear();
     Subject.clear();
 }
@@ -238,8 +244,10 @@ bool TKalmoraCustomEmailReport::MakeBatchPdfs(TKalmoraCustomReport *AReport, QSt
             AReport->AfterPrepare();
             return false;
         }
-        if (pages.Count() > before)
+        if (pages.Count() > before) {
             ranges.append({QStringLiteral("%1-%2").arg(before + 1).arg(pages.Count()), GetExportFileName(AReport, i)});
+            FBatchOfFile.insert(ranges.last().second, i);
+        }
     }
     AReport->AfterPrepare();
     for (const auto &[range, name] : std::as_const(ranges)) {
@@ -457,6 +465,8 @@ void TKalmoraCustomEmailReport::SendMail(int &ErrCode, bool AllInOne, QString &E
                 ErrMsg = err;
                 break;
             }
+            if (OnEmailSent)
+                OnEmailSent(this, i);
         }
     } catch (const std::exception &e) {
         ErrCode = ErrSend;

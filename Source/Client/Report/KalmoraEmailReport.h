@@ -8,6 +8,7 @@
 #include "Seams.h"
 
 #include <QBuffer>
+#include <QHash>
 #include <QStringList>
 
 #include <functional>
@@ -52,6 +53,12 @@ public:
     bool ArchiveFiles = false;
     int ReportPages = 0;
     TKalmoraEmailBatchEvent OnEmailBatch;
+    // After the mail server accepted the message of the PDF at AIndex.
+    std::function<void(TKalmoraCustomEmailReport *Sender, int AIndex)> OnEmailSent;
+    // The batch of its report that the attached PDF at AIndex came from; -1
+    // when it did not come from a batch run (a batch without pages makes no
+    // PDF, so places and batches can differ).
+    int AttachedBatch(int AIndex) const;
     // Certificates the mail server is checked against ("Report.SMTPCAFile");
     // empty or unset: the system's store.
     static QString SMTPCAFile();
@@ -101,6 +108,7 @@ protected:
 
 private:
     QStringList FAttachedFiles;
+    QHash<QString, int> FBatchOfFile; // by file name
     bool FDesigning = false;
 };
 

@@ -424,7 +424,9 @@ void TKalmoraReportOptionDialogModuleForm::BuildPrinterPage()
     lblWhere = new QLabel(QStringLiteral("Where:"), tshPrinter);
     lblPort = new QLabel(tshPrinter);
     lblPort->setObjectName(QStringLiteral("lblPort"));
-    printerRow->addWidget(new QLabel(QStringLiteral("Name:"), tshPrinter), 0, 0);
+    auto *printerName = new QLabel(QStringLiteral("Name:"), tshPrinter);
+    printerName->setBuddy(cbxPrinter);
+    printerRow->addWidget(printerName, 0, 0);
     printerRow->addWidget(cbxPrinter, 0, 1);
     printerRow->addWidget(btnProperties, 0, 2);
     printerRow->addWidget(lblWhere, 1, 0);

@@ -1,16 +1,19 @@
 // Small builders the report options screens share: a named control, a
-// caption bound to its input, and a captioned group of check boxes or radio
-// buttons, one a line.
+// caption bound to its input, a captioned group of check boxes or radio
+// buttons, one a line, and the Email button.
 #pragma once
 
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 
+#include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPushButton>
 #include <QString>
+#include <QStringList>
 #include <QVBoxLayout>
 
 #include <initializer_list>
@@ -113,6 +116,33 @@ inline TKCustomPage *AddGeneralPage(TKPageControl *APages, std::initializer_list
     }
     APages->SetActivePageIndex(0);
     return page;
+}
+
+// The IDs of a context's comma list, trimmed, empty parts left out.
+inline QStringList ContextIDs(const QString &AText)
+{
+    QStringList ids = AText.split(u',', Qt::SkipEmptyParts);
+    for (QString &id : ids)
+        id = id.trimmed();
+    return ids;
+}
+
+// The "Email" button beside Print, following its action's enabled and
+// visible state; the action starts visible and disabled.
+inline QPushButton *AddEmailButton(QWidget *AForm, QPushButton *APrint, QAction *AEmail)
+{
+    auto *button = Named(new QPushButton(AEmail->text(), AForm), "btnEmail");
+    for (QObject *child : AForm->layout()->children())
+        if (auto *row = qobject_cast<QHBoxLayout *>(child); row && row->indexOf(APrint) >= 0)
+            row->insertWidget(row->indexOf(APrint) + 1, button);
+    QObject::connect(AEmail, &QAction::changed, button, [button, AEmail] {
+        button->setEnabled(AEmail->isEnabled());
+        button->setVisible(AEmail->isVisible());
+    });
+    QObject::connect(button, &QPushButton::clicked, AEmail, &QAction::trigger);
+    AEmail->setVisible(true);
+    AEmail->setEnabled(false);
+    return button;
 }
 
 } // namespace KalmoraReportControls

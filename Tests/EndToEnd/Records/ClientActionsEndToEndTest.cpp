@@ -20,23 +20,6 @@
 
 namespace ClientActionsEndToEndTestLocal {
 
-// Stands in for the statement report screen, which comes with the reports.
-class TStatementsStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString PayorIDs MEMBER FPayorIDs)
-    Q_PROPERTY(QString ClientIDs MEMBER FClientIDs)
-    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
-    Q_PROPERTY(int DefaultPayorID MEMBER FDefaultPayorID)
-public:
-    QString FPayorIDs, FClientIDs;
-    int FIncidentID = 0, FDefaultPayorID = 0;
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99031; }
-    static QString ModuleName() { return QStringLiteral("AccountStatements"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-};
-TKalmoraModuleRegistrar<TStatementsStandIn> StatementsStandInRegistrar;
 
 
 class ClientActionsEndToEnd : public TClientRecordEndToEnd

@@ -29,10 +29,8 @@ struct TLaterScreen
 // Screens launched today that no unit registers yet; each row goes when the
 // screen lands (the test fails on a row whose screen is registered).
 const TLaterScreen LaterScreens[] = {
-    {"AccountStatements", "account statements report (PrintAccountStatements)"},
     {"ClientActivitiesByService", "client activities report of the service view"},
     {"ClientProfile", "client profile report of the client record and list"},
-    {"ClientStatements", "client statements report (PrintClientStatements)"},
     {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},
     {"DocumentList", "document list report (PrintDocuments)"},
     {"FeeListing", "fee listing report of the fee list"},
@@ -70,7 +68,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_X_1", "client account summary"},
     {"M_X_5", "Word template import of the Documents menu"},
     {"OtherContactlisting", "other contact listing report"},
-    {"PaymentReceipt", "payment receipt report (PrintPaymentReceipt)"},
     {"PayorListing", "payor listing report"},
     {"PhysicianListing", "doctor listing report"},
     {"ProgressNote", "progress note report (PrintProgressNotes, note style)"},

@@ -56,24 +56,6 @@ public:
 TKalmoraModuleRegistrar<TActivitiesModule> ActivitiesModuleRegistrar;
 
 // Stand-ins for the report screens that come later: they only keep their contexts.
-class TPaymentReceiptStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString PaymentHeaderIDs MEMBER FPaymentHeaderIDs)
-    Q_PROPERTY(QString PaymentIDs MEMBER FPaymentIDs)
-    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
-    Q_PROPERTY(bool WithPayment MEMBER FWithPayment)
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99182; }
-    static QString ModuleName() { return QStringLiteral("PaymentReceipt"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-    QString FPaymentHeaderIDs, FPaymentIDs;
-    int FIncidentID = 0;
-    bool FWithPayment = false;
-};
-TKalmoraModuleRegistrar<TPaymentReceiptStandIn> PaymentReceiptStandInRegistrar;
-
 class TGenericReceiptStandIn : public TKalmoraEmbeddedModule
 {
     Q_OBJECT
@@ -240,8 +222,9 @@ TEST_F(CustomActivities, AnIncidentPaymentPostsTransfersAppliesOverpaymentsThenP
     const QStringList funcs = Funcs();
     EXPECT_EQ(funcs.mid(0, funcs.indexOf(QStringLiteral("ProcessIncidentInvoice")) + 1),
               (QStringList{"ApplyPayments", "ApplyPayments", "TransferBalance", "TransferBalance", "TransferBalance",
-                           "UpdateLastApplyOverpayment", "ApplyEntryOverpayment", "INCIDENT_CLIENT",
-                           "CreateInvoiceBatch", "ProcessIncidentInvoice"}));
+                           "UpdateLastApplyOverpayment", "ApplyEntryOverpayment", "ReceiptEmailInfo",
+                           "INCIDENT_CLIENT", "CreateInvoiceBatch", "ProcessIncidentInvoice"}))
+        << "the receipt screen asks where its receipt could be mailed";
     const std::vector<TScreenCall> posts = Res->CallsOf(QStringLiteral("ApplyPayments"));
     EXPECT_EQ(posts[0].Args.value(0).toString(),
               QStringLiteral("{\"clientid\":17,\"incidentid\":5,\"partyid\":17,\"locationid\":3,\"date\":45600,"
@@ -302,7 +285,7 @@ TEST_F(CustomActivities, WriteOffOnlyAndAnotherPayerPostNoPaymentReceiptOrInvoic
     } cases[] = {
         {"write-off only", false, 17, "A", {"ApplyPayments", "UpdateLastApplyOverpayment"}},
         {"another payer", true, 44, "N",
-         {"ApplyPayments", "ApplyPayments", "TransferBalance", "UpdateLastApplyOverpayment"}},
+         {"ApplyPayments", "ApplyPayments", "TransferBalance", "UpdateLastApplyOverpayment", "ReceiptEmailInfo"}},
     };
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,0 +1,188 @@
+// Payment receipts on the development server: the distinct payment headers
+// of lists of headers and payments, the receipt settings (the practice's
+// invoice format), where a receipt is mailed, and the receipt rows: the
+// paying party, the client, the payment and, with details, the services it
+// paid.
+// It reads the payments area's tables, so it registers after it (areas
+// register in link order).
+#include "Exceptions.h"
+#include "KalmoraServer.Payments.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace KalmoraServerReceiptsArea {
+
+using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+QString Name(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
+        .arg(AAlias);
+}
+
+// "GetDistinctPaymentHeaderIDs"(header IDs, payment IDs): the headers of
+// both lists ("-1" for none), each once, in ID order.
+TSOAReply GetDistinctPaymentHeaderIDs(TKalmoraServer &server, TCall &call)
+{
+    const QList<int> headers = IDList(call.Arg(0));
+    const QList<int> payments = IDList(call.Arg(1));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT_HEADER H WHERE H.ID IN (%1) OR H.ID IN (SELECT "
+                           "P.PAYMENTHEADER_ID FROM PAYMENT P WHERE P.ID IN (%1)) ORDER BY H.ID")
+                .arg(IDsIn()),
+            {IDArray(headers), IDArray(payments)}, CatalogueFunctionFields(Report, call.Request.Func),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "GenericReceiptSettings": the receipt settings of the practice's invoice
+// format; a column the format lacks is empty.
+TSOAReply GenericReceiptSettings(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, QStringList{});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Lookup, call.Request.Func);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList have = TKalmoraServer::TableColumns(db, QStringLiteral("INVOICE_FORMAT"));
+        QStringList columns;
+        for (const TSOAFieldInfo &f : fields)
+            columns << (have.contains(f.Name) ? f.Name : QStringLiteral("NULL AS ") + f.Name);
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 FROM INVOICE_FORMAT ORDER BY ID LIMIT 1").arg(columns.join(QStringLiteral(", "))),
+            {}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The header of "PaymentHeaderID": a negative value names a payment line.
+QString HeaderOf()
+{
+    return QStringLiteral("CASE WHEN ? < 0 THEN (SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = -?) ELSE ? END");
+}
+
+// "ReceiptEmailInfo"(PaymentHeaderID): where the receipt of a payment goes:
+// the paying party's statement address or its own e-mail, with the
+// statements' sender and text.
+TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PaymentHeaderID")});
+    const int header = ParamID(call, QStringLiteral("PaymentHeaderID"));
+    const QHash<QString, QString> known{
+        {QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID")},
+        {QStringLiteral("CLIENT_ID"), QStringLiteral("H.CLIENT_ID")},
+        {QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
+        {QStringLiteral("TO_FULLNAME"), Name(QStringLiteral("PC"))},
+        {QStringLiteral("TO_ADDRESS"), QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), NULLIF(PC.WORK_EMAIL, ''))")},
+        {QStringLiteral("CC_ADDRESS"), QStringLiteral("SE.CC_EMAIL")},
+        {QStringLiteral("FROM_ADDRESS"), QStringLiteral("SS.FROM_ADDRESS")},
+        {QStringLiteral("FROM_FULLNAME"), QStringLiteral("SS.FROM_FULLNAME")},
+        {QStringLiteral("EMAIL_SUBJECT"), QStringLiteral("'Your payment receipt'")},
+        {QStringLiteral("EMAIL_HEADER"), QStringLiteral("'Thank you for your payment. Please find your receipt attached.'")},
+        {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("SS.EMAIL_FOOTER")}};
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) "
+                           "LEFT JOIN STATEMENT_EMAIL SE ON SE.CONTACT_ID = PC.ID LEFT JOIN (SELECT * FROM "
+                           "STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1 WHERE H.ID = %2")
+                .arg(columns.join(QStringLiteral(", ")), HeaderOf()),
+            {header, header, header}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "PaymentReceipt"(PaymentHeaderID, IncidentID, WithPayment): one row for the
+// payment, or with details one row per service line it paid.
+TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PaymentHeaderID"), QStringLiteral("IncidentID"), QStringLiteral("WithPayment")});
+    const bool details = ParamYes(call, QStringLiteral("WithPayment"));
+    const auto address = [](const char *APrefix, const QString &AAlias) {
+        return QList<std::pair<QString, QString>>{
+            {QLatin1String(APrefix) + QStringLiteral("NAME"), Name(AAlias)},
+            {QLatin1String(APrefix) + QStringLiteral("STREET"), AAlias + QStringLiteral(".STREET")},
+            {QLatin1String(APrefix) + QStringLiteral("CITY"), AAlias + QStringLiteral(".CITY")},
+            {QLatin1String(APrefix) + QStringLiteral("REGIONCODE"),
+             QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1.REGION_ID)").arg(AAlias)},
+            {QLatin1String(APrefix) + QStringLiteral("POSTALCODE"), AAlias + QStringLiteral(".POSTAL_CODE")},
+            {QLatin1String(APrefix) + QStringLiteral("COUNTRYID"), AAlias + QStringLiteral(".COUNTRY_ID")}};
+    };
+    QHash<QString, QString> known{
+        {QStringLiteral("PARTY_ID"), QStringLiteral("H.PARTY_ID")},
+        {QStringLiteral("CLIENT_ID"), QStringLiteral("H.CLIENT_ID")},
+        {QStringLiteral("FILE_NUMBER"), QStringLiteral("CL.FILE_NUMBER")},
+        {QStringLiteral("PAYMENT_DATE"), QStringLiteral("H.PAYMENT_DATE")},
+        {QStringLiteral("PAYMENT_DESCRIPTION"),
+         QStringLiteral("TRIM(COALESCE(M.DESCRIPTION, '') || COALESCE(' - ' || NULLIF(H.DESCRIPTION, ''), ''))")},
+        {QStringLiteral("PAYMENT_AMOUNT"), QStringLiteral("H.AMOUNT")},
+        {QStringLiteral("SERVICE_DATE"), QStringLiteral("S.SERVICE_DATE")},
+        {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("S.DESCRIPTION")},
+        {QStringLiteral("AMOUNT"), details ? QStringLiteral("P.AMOUNT") : QStringLiteral("H.AMOUNT")},
+        {QStringLiteral("ROW_ID"), details ? QStringLiteral("ROW_NUMBER() OVER (ORDER BY S.SERVICE_DATE, P.ID)")
+                                           : QStringLiteral("1")},
+        {QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
+        {QStringLiteral("XC_RESULT"), QStringLiteral("H.XC_RESULT")}};
+    for (const auto &[name, expression] : address("PARTY_", QStringLiteral("PC")) + address("CLIENT_", QStringLiteral("C")))
+        known.insert(name, expression);
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, call.Request.Func);
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString lines = details ? QStringLiteral("JOIN PAYMENT P ON P.PAYMENTHEADER_ID = H.ID AND %1 LEFT JOIN "
+                                                   "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID LEFT JOIN "
+                                                   "SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID")
+                                        .arg(KalmoraPaymentLedger::LiveLineCondition())
+                                  : QStringLiteral("LEFT JOIN SERVICE_TRANSACTION S ON 1 = 0");
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H %2 LEFT JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, "
+                           "H.CLIENT_ID) LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
+                           "H.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
+                           "H.PAYMENTMETHOD_ID WHERE H.ID = ?")
+                .arg(columns.join(QStringLiteral(", ")), lines),
+            {ParamID(call, QStringLiteral("PaymentHeaderID"))}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+void Register(TKalmoraServer &server)
+{
+    RegisterHandlers(server, {{Report, "GetDistinctPaymentHeaderIDs", GetDistinctPaymentHeaderIDs},
+                              {Lookup, "GenericReceiptSettings", GenericReceiptSettings},
+                              {Report, "ReceiptEmailInfo", ReceiptEmailInfo},
+                              {Operation, "PaymentReceipt", PaymentReceipt}});
+}
+
+void CreateSchema(TKalmoraServer &) {}
+
+void LoadDemo(TKalmoraServer &) {}
+
+} // namespace KalmoraServerReceiptsArea
+
+namespace {
+const TKalmoraServerAreaRegistrar ReceiptsArea({"Receipts", KalmoraServerReceiptsArea::CreateSchema,
+                                                KalmoraServerReceiptsArea::Register,
+                                                KalmoraServerReceiptsArea::LoadDemo});
+} // namespace

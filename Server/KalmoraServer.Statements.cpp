@@ -1,0 +1,412 @@
+// Statements on the development server: the practice's statement settings
+// (print option and margins, date format, header, footer, note and the
+// e-mail text), the address each client's statements are mailed to, and the
+// statement rows: per paying party the posted services of a date range with
+// what the insurers and the client paid, adjusted and still owe, numbered
+// from 1 per statement, with the statement's aging (by days before the end
+// date) and its e-mail fields.
+// Its demo needs the clients and payments of the accounts areas, so this
+// unit registers after them (areas register in link order).
+#include "Exceptions.h"
+#include "KalmoraServer.Payments.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace KalmoraServerStatementsArea {
+
+using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int ClientStatementsID = 31015;
+constexpr int AccountStatementsID = 31010;
+
+const QStringList ClientStatementParams{
+    QStringLiteral("CrossIncident"),       QStringLiteral("StartDate"),          QStringLiteral("EndDate"),
+    QStringLiteral("IncidentID"),          QStringLiteral("OverDueDaysFrom"),    QStringLiteral("OverDueDaysTo"),
+    QStringLiteral("ClientQueueID"),       QStringLiteral("LocationType"),       QStringLiteral("ProviderInfo"),
+    QStringLiteral("OnlyVisitHistory"),    QStringLiteral("ShowDiagnosticDetails"), QStringLiteral("OnlyDayTotals"),
+    QStringLiteral("DayVisitPhrase"),      QStringLiteral("NoZeroCreditStatements"), QStringLiteral("NoFullPaidItems"),
+    QStringLiteral("UseBillingProvider"),  QStringLiteral("ShowPayorPaymentDetail"), QStringLiteral("OnlyClientCharges"),
+    QStringLiteral("IncludeModifiers"),    QStringLiteral("DivisionID"),         QStringLiteral("LocationID"),
+    QStringLiteral("ActionID"),            QStringLiteral("UserID")};
+
+const QStringList AccountStatementParams{
+    QStringLiteral("StatementType"),       QStringLiteral("CrossIncident"),      QStringLiteral("StartDate"),
+    QStringLiteral("EndDate"),             QStringLiteral("IncidentID"),         QStringLiteral("OverDueDaysFrom"),
+    QStringLiteral("OverDueDaysTo"),       QStringLiteral("PayorQueueID"),       QStringLiteral("ClientQueueID"),
+    QStringLiteral("LocationType"),        QStringLiteral("OnlyVisitHistory"),   QStringLiteral("OnlyInvoicedServices"),
+    QStringLiteral("ShowFeeDetails"),      QStringLiteral("ShowDiagnosticDetails"), QStringLiteral("OnlyDayTotals"),
+    QStringLiteral("DayVisitPhrase"),      QStringLiteral("OnlyYourPortion"),    QStringLiteral("NotShowAdjustments"),
+    QStringLiteral("NotShowPayments"),     QStringLiteral("ShowFullSplitInfo"),  QStringLiteral("NotZeroStatements"),
+    QStringLiteral("NoFullPaidItems"),     QStringLiteral("NoProviderLicense"),  QStringLiteral("IncludeModifiers"),
+    QStringLiteral("DivisionID"),          QStringLiteral("LocationID"),         QStringLiteral("ActionID"),
+    QStringLiteral("UserID")};
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        EnsureTable(db, QStringLiteral("STATEMENT_SETTINGS"),
+                    {{"PRINT_OPTION", "VARCHAR(1)"},    {"TOP_MARGIN", "CURRENCY"},      {"BOTTOM_MARGIN", "CURRENCY"},
+                     {"DATE_FORMAT", "VARCHAR(64)"},    {"HEADER", "TEXT"},              {"FOOTER", "TEXT"},
+                     {"NOTE", "TEXT"},                  {"FROM_ADDRESS", "VARCHAR(64)"}, {"FROM_FULLNAME", "VARCHAR(1024)"},
+                     {"EMAIL_SUBJECT", "VARCHAR(1024)"}, {"EMAIL_HEADER", "TEXT"},       {"EMAIL_FOOTER", "TEXT"}});
+        // Where a contact's statements are mailed, when not to its own e-mail.
+        EnsureTable(db, QStringLiteral("STATEMENT_EMAIL"),
+                    {{"EMAIL", "VARCHAR(64)"}, {"CC_EMAIL", "VARCHAR(64)"}}, "CONTACT_ID INTEGER PRIMARY KEY");
+    });
+}
+
+TSOAReply StatementSettings(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, QStringList{});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, DATE_FORMAT, HEADER, FOOTER FROM "
+                           "STATEMENT_SETTINGS ORDER BY ID LIMIT 1"),
+            {}, CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "StatementsNote": the note the options screens offer for the statements.
+TSOAReply StatementsNote(TKalmoraServer &server, TCall &)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT COALESCE(NOTE, '') FROM STATEMENT_SETTINGS ORDER BY ID LIMIT 1")));
+}
+
+// The name a contact is addressed by, last name first.
+QString NameOf(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
+        .arg(AAlias);
+}
+
+// The e-mail columns of a statement whose paying party is PC, for client C.
+QHash<QString, QString> EmailColumns()
+{
+    return {{QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
+            {QStringLiteral("TO_FULLNAME"), NameOf(QStringLiteral("PC"))},
+            {QStringLiteral("TO_ADDRESS"),
+             QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), SEC.EMAIL, NULLIF(C.HOME_EMAIL, ''))")},
+            {QStringLiteral("CC_ADDRESS"), QStringLiteral("COALESCE(SE.CC_EMAIL, SEC.CC_EMAIL)")},
+            {QStringLiteral("FROM_ADDRESS"), QStringLiteral("SS.FROM_ADDRESS")},
+            {QStringLiteral("FROM_FULLNAME"), QStringLiteral("SS.FROM_FULLNAME")},
+            {QStringLiteral("EMAIL_SUBJECT"), QStringLiteral("SS.EMAIL_SUBJECT")},
+            {QStringLiteral("EMAIL_HEADER"), QStringLiteral("SS.EMAIL_HEADER")},
+            {QStringLiteral("EMAIL_FOOTER"), QStringLiteral("SS.EMAIL_FOOTER")}};
+}
+
+// The joins of the e-mail columns: the party PC, its and the client's mail
+// addresses, the settings.
+QString EmailJoins()
+{
+    return QStringLiteral("LEFT JOIN STATEMENT_EMAIL SE ON SE.CONTACT_ID = PC.ID LEFT JOIN STATEMENT_EMAIL SEC ON "
+                          "SEC.CONTACT_ID = C.ID LEFT JOIN (SELECT * FROM STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1");
+}
+
+// The party that pays a client's own charges: the guardian when there is one.
+QString GuardianOrClient()
+{
+    return QStringLiteral("COALESCE((SELECT MAX(G.ID) FROM CLIENT_GUARDIAN G WHERE G.CLIENT_ID = C.ID AND "
+                          "COALESCE(G.DELETED, 'N') <> 'Y'), C.ID)");
+}
+
+QString PartyJoin()
+{
+    return QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = ") + GuardianOrClient();
+}
+
+// "StatementEmailInfo"(PartyID, ClientID, IncidentID, LocationType): where the
+// statement of one client goes; PartyID 0 or the client: its paying party.
+TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PartyID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
+                       QStringLiteral("LocationType")});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+    QHash<QString, QString> known = EmailColumns();
+    known.insert(QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID"));
+    known.insert(QStringLiteral("CLIENT_ID"), QStringLiteral("C.ID"));
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const int party = ParamID(call, QStringLiteral("PartyID"));
+    const int client = ParamID(call, QStringLiteral("ClientID"));
+    const QString partyJoin = party > 0 && party != client ? QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = ?")
+                                                           : PartyJoin();
+    QVariantList binds;
+    if (party > 0 && party != client)
+        binds << party;
+    binds << client;
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM CONTACT C %2 %3 WHERE C.ID = ?")
+                .arg(columns.join(QStringLiteral(", ")), partyJoin, EmailJoins()),
+            binds, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The services of the statements, one row per service with its money: the
+// scope (a client queue, an incident or a queue of incidents), the range and
+// the division and location chosen.
+// A payor queue of its own makes payor statements: the payors' charge lines,
+// each payor's statement per client; else the clients' own statements.
+int PayorQueue(const TCall &call)
+{
+    const int payors = ParamID(call, QStringLiteral("PayorQueueID"));
+    return payors > 0 && payors != ParamID(call, QStringLiteral("ClientQueueID")) ? payors : 0;
+}
+
+QString ServiceSelection(const TCall &call, QVariantList &ABinds)
+{
+    using namespace KalmoraPaymentLedger;
+    const int incident = ParamID(call, QStringLiteral("IncidentID"));
+    const int payors = PayorQueue(call);
+    const int clients = ParamID(call, QStringLiteral("ClientQueueID"));
+    const QString queue = QStringLiteral("(SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)");
+    QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
+                      QStringLiteral("S.SERVICE_DATE >= ?"), QStringLiteral("S.SERVICE_DATE <= ?")};
+    ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
+    if (payors > 0) {
+        where << QStringLiteral("F.PARTY_ID IN ") + queue;
+        ABinds << payors;
+    }
+    if (incident > 0) {
+        where << QStringLiteral("I.ID = ?");
+        ABinds << incident;
+    } else if (incident == -2 || payors == 0 || clients > 0) {
+        where << (incident == -2 ? QStringLiteral("I.ID IN ") : QStringLiteral("I.CLIENT_ID IN ")) + queue;
+        ABinds << clients;
+    }
+    if (ParamYes(call, QStringLiteral("OnlyInvoicedServices")))
+        where << QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE IL WHERE IL.TRANSACTIONFEE_ID = F.ID)");
+    for (const auto &[param, column] : {std::pair{"DivisionID", "I.DIVISION_ID"}, {"LocationID", "S.SERVICELOCATION_ID"}}) {
+        const int id = ParamID(call, QLatin1String(param));
+        if (id > 0) {
+            where << QLatin1String(column) + QStringLiteral(" = ?");
+            ABinds << id;
+        }
+    }
+    const QString fee = QStringLiteral("F.ID");
+    return QStringLiteral(
+               "SELECT S.ID AS SID, I.CLIENT_ID AS CID, %5 AS PID, I.ID AS IID, I.DESCRIPTION AS IDESC, "
+               "S.SERVICE_DATE AS SDATE, COALESCE(S.DESCRIPTION, FE.DESCRIPTION) AS SDESC, S.SERVICELOCATION_ID AS "
+               "SLOC, F.PARTY_ID = %5 AS OWN, CAST(F.AMOUNT AS REAL) AS AMT, (%1) AS PAID, (%2) AS ADJ, (%3) AS MOVED FROM "
+               "SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN TRANSACTION_FEE F ON "
+               "F.TRANSACTION_ID = S.ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID WHERE %4")
+        .arg(FeeLineAppliedSql(fee, false), FeeLineAppliedSql(fee, true), FeeLineTransferredSql(fee),
+             where.join(QStringLiteral(" AND ")), payors > 0 ? QStringLiteral("F.PARTY_ID") : QStringLiteral("I.CLIENT_ID"));
+}
+
+// The services summed per service, the statement filters applied, numbered
+// per statement with the statement's totals and aging.
+QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &ABinds)
+{
+    // Binds in statement order: the services' (already in ABinds), two end dates, the overdue range.
+    const QString end = ParamDay(call, QStringLiteral("EndDate"));
+    ABinds << end << end;
+    const QString key = ParamYes(call, QStringLiteral("CrossIncident"))
+                            ? QStringLiteral("PID || '-' || CID")
+                            : QStringLiteral("PID || '-' || CID || '-' || IID");
+    QStringList serviceFilter{QStringLiteral("1 = 1")};
+    if (ParamYes(call, QStringLiteral("OnlyClientCharges")))
+        serviceFilter << QStringLiteral("PAT_PORTION <> 0");
+    if (ParamYes(call, QStringLiteral("NoFullPaidItems")))
+        serviceFilter << QStringLiteral("(ROUND(PAT_BALANCE, 2) <> 0 OR ROUND(INS_PORTION - INS_PAID - INS_ADJ, 2) <> 0)");
+    QStringList statementFilter{QStringLiteral("1 = 1")};
+    if (ParamYes(call, QStringLiteral("NoZeroCreditStatements")) || ParamYes(call, QStringLiteral("NotZeroStatements")))
+        statementFilter << QStringLiteral("ROUND(STMT_BALANCE, 2) > 0");
+    const int from = ParamID(call, QStringLiteral("OverDueDaysFrom")), to = ParamID(call, QStringLiteral("OverDueDaysTo"));
+    if (from > 0 || to > 0) {
+        statementFilter << QStringLiteral("OVERDUE BETWEEN ? AND ?");
+        ABinds << qMax(from, 0) << qMax(to, 0);
+    }
+    const QString age = QStringLiteral("(julianday(?) - julianday(SDATE))");
+    const QString aging = QStringLiteral("SUM(CASE WHEN %1 THEN PAT_BALANCE ELSE 0 END) OVER W");
+    return QStringLiteral(
+               "WITH FL AS (%1), SV AS (SELECT SID, CID, PID, IID, IDESC, SDATE, SDESC, SLOC, SUM(AMT) AS CHARGE, SUM(CASE "
+               "WHEN OWN THEN 0 ELSE AMT END) AS INS_PORTION, SUM(CASE WHEN OWN THEN 0 ELSE PAID END) AS INS_PAID, "
+               "SUM(CASE WHEN OWN THEN 0 ELSE ADJ END) AS INS_ADJ, SUM(CASE WHEN OWN THEN AMT ELSE 0 END) AS "
+               "PAT_PORTION, SUM(CASE WHEN OWN THEN PAID ELSE 0 END) AS PAT_PAID, SUM(CASE WHEN OWN THEN AMT - PAID - "
+               "ADJ - MOVED ELSE 0 END) AS PAT_BALANCE FROM FL GROUP BY SID, PID), K AS (SELECT SV.*, %2 AS SKEY, "
+               "%3 AS AGE FROM SV WHERE %4), T AS (SELECT K.*, SUM(PAT_BALANCE) OVER W AS STMT_BALANCE, SUM(CHARGE) "
+               "OVER W AS STMT_CHARGE, SUM(PAT_PAID + INS_PAID) OVER W AS STMT_PAID, MAX(CASE WHEN PAT_BALANCE > 0 THEN "
+               "CAST(%3 AS INTEGER) END) OVER W AS OVERDUE, %5 AS AMOUNT0, %6 AS AMOUNT1, %7 AS AMOUNT2, %8 AS AMOUNT3, "
+               "FIRST_VALUE(SLOC) OVER (PARTITION BY SKEY ORDER BY SDATE, SID) AS FIRST_LOC FROM K WINDOW W AS "
+               "(PARTITION BY SKEY)) SELECT T.* FROM T WHERE %9")
+        .arg(AFees, key, age, serviceFilter.join(QStringLiteral(" AND ")), aging.arg(QStringLiteral("AGE <= 30")),
+             aging.arg(QStringLiteral("AGE > 30 AND AGE <= 60")), aging.arg(QStringLiteral("AGE > 60 AND AGE <= 90")),
+             aging.arg(QStringLiteral("AGE > 90")), statementFilter.join(QStringLiteral(" AND ")));
+}
+
+// The columns of both statement functions by name; a declared field not
+// named here is empty.
+QHash<QString, QString> StatementColumns(const QString &ALocationType)
+{
+    const QString headerLocation = ALocationType == QLatin1String("S") ? QStringLiteral("N.FIRST_LOC")
+                                                                       : QStringLiteral("COALESCE(C.LOCATION_ID, N.FIRST_LOC)");
+    const QString unapplied = QStringLiteral(
+        "(SELECT COALESCE(SUM(CAST(P.AMOUNT AS REAL)), 0) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+        "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND H.CLIENT_ID = N.CID AND H.PARTY_ID = N.CID AND "
+        "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1)")
+                                  .arg(KalmoraPaymentLedger::LiveLineCondition());
+    QHash<QString, QString> c = EmailColumns();
+    const std::pair<const char *, QString> columns[] = {
+        {"COMPANY_NAME", QStringLiteral("L.COMPANY_NAME")},
+        {"HAS_LOGO", QStringLiteral("'N'")},
+        {"STATEMENT_ID", QStringLiteral("N.STATEMENT_ID")},
+        {"PARTY_ID", QStringLiteral("PC.ID")},
+        {"PARTY_NAME", NameOf(QStringLiteral("PC"))},
+        {"PARTY_STREET", QStringLiteral("PC.STREET")},
+        {"PARTY_CITY", QStringLiteral("PC.CITY")},
+        {"PARTY_REGIONCODE", QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = PC.REGION_ID)")},
+        {"PARTY_POSTALCODE", QStringLiteral("PC.POSTAL_CODE")},
+        {"PARTY_COUNTRYID", QStringLiteral("PC.COUNTRY_ID")},
+        {"CLIENT_ID", QStringLiteral("N.CID")},
+        {"CLIENT_NAME", NameOf(QStringLiteral("C"))},
+        {"CLIENT_STREET", QStringLiteral("C.STREET")},
+        {"CLIENT_CITY", QStringLiteral("C.CITY")},
+        {"CLIENT_REGIONCODE", QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = C.REGION_ID)")},
+        {"CLIENT_POSTALCODE", QStringLiteral("C.POSTAL_CODE")},
+        {"CLIENT_COUNTRYID", QStringLiteral("C.COUNTRY_ID")},
+        {"FILE_NUMBER", QStringLiteral("CL.FILE_NUMBER")},
+        {"AMOUNT0", QStringLiteral("ROUND(N.AMOUNT0, 2)")},
+        {"AMOUNT1", QStringLiteral("ROUND(N.AMOUNT1, 2)")},
+        {"AMOUNT2", QStringLiteral("ROUND(N.AMOUNT2, 2)")},
+        {"AMOUNT3", QStringLiteral("ROUND(N.AMOUNT3, 2)")},
+        {"SERVICE_DATE", QStringLiteral("N.SDATE")},
+        {"FEE_DESCRIPTION", QStringLiteral("N.SDESC")},
+        {"SERVICE_CHARGE", QStringLiteral("ROUND(N.CHARGE, 2)")},
+        {"INSURER_PORTION", QStringLiteral("ROUND(N.INS_PORTION, 2)")},
+        {"INSURER_PAIDAMT", QStringLiteral("ROUND(N.INS_PAID, 2)")},
+        {"INSURER_ADJUSTEDAMT", QStringLiteral("ROUND(N.INS_ADJ, 2)")},
+        {"PATIENT_PORTION", QStringLiteral("ROUND(N.PAT_PORTION, 2)")},
+        {"PATIENT_BALANCE", QStringLiteral("ROUND(N.PAT_BALANCE, 2)")},
+        {"GROUP_ID", QStringLiteral("1")},
+        {"ROW_ID", QStringLiteral("N.ROW_ID")},
+        {"SHOW_CLIENTINFO", QStringLiteral("CASE WHEN PC.ID <> C.ID THEN 'Y' ELSE 'N' END")},
+        {"TOTAL_CHARGE", QStringLiteral("ROUND(N.STMT_CHARGE, 2)")},
+        {"TOTAL_PAYMENT", QStringLiteral("ROUND(N.STMT_PAID, 2)")},
+        {"TOTAL_UNAPPLIED", QStringLiteral("ROUND(%1, 2)").arg(unapplied)},
+        {"DUE_AMOUNT", QStringLiteral("ROUND(N.STMT_BALANCE - %1, 2)").arg(unapplied)},
+        {"HEADERLOCATION_ID", headerLocation},
+        {"INCIDENT_DESCRIPTION", QStringLiteral("N.IDESC")},
+        {"TOTAL_AMOUNT", QStringLiteral("ROUND(N.CHARGE, 2)")},
+        {"YOUR_PORTION", QStringLiteral("ROUND(N.PAT_PORTION, 2)")},
+        {"DISPLAY_DATE", QStringLiteral("CASE WHEN N.ROW_ID = 1 OR N.SDATE <> LAG(N.SDATE) OVER (PARTITION BY N.SKEY "
+                                        "ORDER BY N.ROW_ID) THEN 'Y' ELSE 'N' END")},
+        {"TOTAL_TREATMENTCOST", QStringLiteral("ROUND(N.STMT_CHARGE, 2)")},
+        {"TOTAL_PAYMENTS", QStringLiteral("ROUND(N.STMT_PAID, 2)")},
+        {"HIDE_ZERO", QStringLiteral("'N'")},
+        {"PAYOR_IS_GUARDIAN", QStringLiteral("CASE WHEN PC.ID <> C.ID AND PC.ID = %1 THEN 'Y' ELSE 'N' END").arg(GuardianOrClient())}};
+    for (const auto &[name, expression] : columns)
+        c.insert(QLatin1String(name), expression);
+    return c;
+}
+
+// The statement rows of either report: the parties' statements numbered
+// from 1 by party name, client and incident, each with its rows in date order.
+TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &AParams, int AReportID)
+{
+    CheckParams(call, AParams);
+    CheckReportLocation(server, call, AReportID, ParamID(call, QStringLiteral("LocationID")));
+    QVariantList all;
+    const QString fees = ServiceSelection(call, all);
+    const QString numbered = NumberedServices(call, fees, all);
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+    const QHash<QString, QString> known = StatementColumns(VarToStr(call.Param(QStringLiteral("LocationType"))));
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString party = PayorQueue(call) > 0 ? QStringLiteral("Q.PID") : QStringLiteral("Q.CID");
+    const QString partyJoin = PayorQueue(call) > 0 ? QStringLiteral("LEFT JOIN CONTACT PC ON PC.ID = N.PID") : PartyJoin();
+    const QString sql =
+        QStringLiteral("WITH Q AS (%1), N AS (SELECT Q.*, DENSE_RANK() OVER (ORDER BY COALESCE(PN.DISPLAY_NAME, "
+                       "PN.LAST_NAME || PN.FIRST_NAME) COLLATE NOCASE, CN.LAST_NAME COLLATE NOCASE, CN.FIRST_NAME "
+                       "COLLATE NOCASE, Q.SKEY) AS STATEMENT_ID, ROW_NUMBER() OVER (PARTITION BY Q.SKEY ORDER BY "
+                       "Q.SDATE, Q.SID) AS ROW_ID FROM Q JOIN CONTACT CN ON CN.ID = Q.CID JOIN CONTACT PN ON PN.ID = "
+                       "%6) SELECT %2 FROM N JOIN CONTACT C ON C.ID = N.CID LEFT JOIN CLIENT CL ON CL.ID = N.CID %3 %4 "
+                       "LEFT JOIN LOCATIONS L ON L.ID = %5 ORDER BY N.STATEMENT_ID, N.ROW_ID")
+            .arg(numbered, columns.join(QStringLiteral(", ")), partyJoin, EmailJoins(),
+                 known.value(QStringLiteral("HEADERLOCATION_ID")), party);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, sql, all, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+TSOAReply ClientStatements(TKalmoraServer &server, TCall &call)
+{
+    return StatementRows(server, call, ClientStatementParams, ClientStatementsID);
+}
+
+TSOAReply AccountStatements(TKalmoraServer &server, TCall &call)
+{
+    return StatementRows(server, call, AccountStatementParams, AccountStatementsID);
+}
+
+// "StatementsPayorList"(client, incident): "name=ID" of the parties billed
+// for the client's services (the incident's when above 0), the client too.
+TSOAReply StatementsPayorList(TKalmoraServer &server, TCall &call)
+{
+    const int client = VarToInt(call.Arg(0));
+    const int incident = VarToInt(call.Arg(1));
+    return Value(NameValueLines(
+        server,
+        QStringLiteral("SELECT DISTINCT COALESCE(P.DISPLAY_NAME, TRIM(COALESCE(P.LAST_NAME, '') || COALESCE(', ' || "
+                       "NULLIF(P.FIRST_NAME, ''), ''))), P.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID "
+                       "= F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN CONTACT P ON P.ID = F.PARTY_ID "
+                       "WHERE I.CLIENT_ID = ? AND (? <= 0 OR I.ID = ?) AND COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY 1"),
+        {client, incident, incident}));
+}
+
+void Register(TKalmoraServer &server)
+{
+    RegisterHandlers(server, {{Report, "StatementSettings", StatementSettings},
+                              {Lookup, "StatementsNote", StatementsNote},
+                              {Report, "StatementEmailInfo", StatementEmailInfo},
+                              {Report, "ClientStatements", ClientStatements},
+                              {Report, "AccountStatements", AccountStatements},
+                              {Lookup, "StatementsPayorList", StatementsPayorList}});
+}
+
+// The practice's statement settings and the mail addresses of two clients'
+// statements: Rachel Dawson pays for Emily, Mia Larsen has her own.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 104")).toInt() == 0 ||
+            SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM STATEMENT_SETTINGS")).toInt() > 0)
+            return;
+        SQLExec(db, QStringLiteral(
+                        "INSERT INTO STATEMENT_SETTINGS (ID, PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, DATE_FORMAT, HEADER, "
+                        "FOOTER, NOTE, FROM_ADDRESS, FROM_FULLNAME, EMAIL_SUBJECT, EMAIL_HEADER, EMAIL_FOOTER) VALUES (1, "
+                        "'N', '0', '0', '', 'Thank you for choosing Kalmora Demo Clinic.', 'Please return the reply "
+                        "section with your payment.', 'Payment is due within 30 days.', 'billing@kalmora-demo.example', "
+                        "'Kalmora Demo Clinic Billing', 'Your statement from Kalmora Demo Clinic', 'Please find your "
+                        "statement attached.', 'Kalmora Demo Clinic, 100 Main Street, Springfield')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO STATEMENT_EMAIL (CONTACT_ID, EMAIL, CC_EMAIL) VALUES (104, "
+                                   "'rachel.dawson@example.com', NULL), (112, 'mia.l@example.com', NULL)"));
+    });
+}
+
+} // namespace KalmoraServerStatementsArea
+
+namespace {
+const TKalmoraServerAreaRegistrar StatementsArea({"Statements", KalmoraServerStatementsArea::CreateSchema,
+                                                  KalmoraServerStatementsArea::Register,
+                                                  KalmoraServerStatementsArea::LoadDemo});
+} // namespace

@@ -1,0 +1,232 @@
+// The statements of the development server over the demo data: the client
+// statement of Emily Dawson (her guardian pays), numbered per statement with
+// the aging of what is left, the e-mail address of her statements, the
+// statement settings, and the contact log the statements record with seven
+// values beside the fax dialogs' eight.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+
+#include <QDate>
+
+namespace StatementsServerTestLocal {
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList ClientNames{"CrossIncident", "StartDate",  "EndDate",          "IncidentID",     "OverDueDaysFrom",
+                              "OverDueDaysTo", "ClientQueueID", "LocationType",  "NoFullPaidItems", "LocationID"};
+
+class StatementsServer : public TDemoServerTest
+{
+protected:
+    int Queue(const QString &AIDs) { return Client->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("BeginQueue"), {AIDs}).toInt(); }
+
+    std::unique_ptr<TDataSet> Statements(const QString &AClients, int AIncident = -1, const QString &ANoFullPaid = "N",
+                                         int AFrom = 0, int ATo = 0)
+    {
+        const QVariantList values{"N", QDate(2026, 10, 1), QDate(2026, 11, 30), AIncident, AFrom, ATo,
+                                  Queue(AClients), "B", ANoFullPaid, -1};
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QStringLiteral("ClientStatements"), ClientNames, values));
+    }
+
+    static QString Field(TDataSet &ds, const char *AName) { return ds.FieldByName(QLatin1String(AName))->AsString(); }
+};
+
+} // namespace StatementsServerTestLocal
+
+using namespace StatementsServerTestLocal;
+
+TEST_F(StatementsServer, TheClientStatementListsEachServiceWithWhatIsLeftAndItsAging)
+{
+    const std::unique_ptr<TDataSet> ds = Statements(QStringLiteral("104"));
+    ASSERT_EQ(ds->RecordCount(), 3);
+    const struct
+    {
+        const char *Row, *Description, *Charge, *Balance;
+    } rows[] = {{"1", "PT evaluation, low complexity", "110", "0"},
+                {"2", "Therapeutic exercise", "45", "45"},
+                {"3", "Manual therapy", "48", "48"}};
+    ds->First();
+    for (const auto &r : rows) {
+        EXPECT_EQ(Field(*ds, "STATEMENT_ID"), QStringLiteral("1"));
+        EXPECT_EQ(Field(*ds, "ROW_ID"), QLatin1String(r.Row));
+        EXPECT_EQ(Field(*ds, "FEE_DESCRIPTION"), QLatin1String(r.Description));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("SERVICE_CHARGE"))->AsCurrency(), Currency::Parse(QLatin1String(r.Charge)));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("PATIENT_BALANCE"))->AsCurrency(), Currency::Parse(QLatin1String(r.Balance)));
+        // Ages at the end date: 42, 35 and 28 days.
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("AMOUNT0"))->AsCurrency(), Currency(48));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("AMOUNT1"))->AsCurrency(), Currency(45));
+        EXPECT_EQ(Field(*ds, "PARTY_NAME"), QStringLiteral("Dawson, Rachel")) << "her guardian pays";
+        EXPECT_EQ(Field(*ds, "CLIENT_NAME"), QStringLiteral("Dawson, Emily"));
+        EXPECT_EQ(Field(*ds, "SHOW_CLIENTINFO"), QStringLiteral("Y"));
+        EXPECT_EQ(Field(*ds, "TO_ADDRESS"), QStringLiteral("rachel.dawson@example.com"));
+        EXPECT_EQ(Field(*ds, "HEADERLOCATION_ID"), QStringLiteral("1"));
+        EXPECT_EQ(Field(*ds, "COMPANY_NAME"), QStringLiteral("Kalmora Demo Clinic"));
+        ds->Next();
+    }
+}
+
+TEST_F(StatementsServer, FiltersChooseServicesAndStatements)
+{
+    const struct
+    {
+        const char *Case;
+        QString Clients;
+        int Incident;
+        const char *NoFullPaid;
+        int From, To, Rows;
+    } cases[] = {{"fully paid services left out", QStringLiteral("104"), -1, "Y", 0, 0, 2},
+                 {"the incident chosen", QStringLiteral("104"), 304, "N", 0, 0, 3},
+                 {"another incident", QStringLiteral("104"), 301, "N", 0, 0, 0},
+                 {"a queue of incidents", QStringLiteral("304"), -2, "N", 0, 0, 3},
+                 {"overdue in range", QStringLiteral("104"), -1, "N", 30, 40, 3},
+                 {"overdue out of range", QStringLiteral("104"), -1, "N", 50, 90, 0},
+                 {"a client without services", QStringLiteral("111"), -1, "N", 0, 0, 0}};
+    for (const auto &c : cases) {
+        const std::unique_ptr<TDataSet> ds = Statements(c.Clients, c.Incident, QLatin1String(c.NoFullPaid), c.From, c.To);
+        EXPECT_EQ(ds->RecordCount(), c.Rows) << c.Case;
+    }
+}
+
+TEST_F(StatementsServer, TheEmailInfoAndSettingsOfTheStatements)
+{
+    std::unique_ptr<TDataSet> info(Client->OpenQuery(
+        Report, QStringLiteral("StatementEmailInfo"), {"PartyID", "ClientID", "IncidentID", "LocationType"}, {104, 104, -1, ""}));
+    ASSERT_EQ(info->RecordCount(), 1);
+    EXPECT_EQ(info->FieldByName(QStringLiteral("TO_ADDRESS"))->AsString(), QStringLiteral("rachel.dawson@example.com"));
+    EXPECT_EQ(info->FieldByName(QStringLiteral("PARTY_ID"))->AsInteger(), 151);
+    std::unique_ptr<TDataSet> none(Client->OpenQuery(
+        Report, QStringLiteral("StatementEmailInfo"), {"PartyID", "ClientID", "IncidentID", "LocationType"}, {111, 111, -1, ""}));
+    EXPECT_TRUE(none->FieldByName(QStringLiteral("TO_ADDRESS"))->IsNull());
+    std::unique_ptr<TDataSet> settings(Client->OpenQuery(Report, QStringLiteral("StatementSettings"), QStringList{}, {}));
+    ASSERT_EQ(settings->RecordCount(), 1);
+    EXPECT_EQ(settings->FieldByName(QStringLiteral("PRINT_OPTION"))->AsString(), QStringLiteral("N"));
+    EXPECT_FALSE(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StatementsNote"), {}).toString().isEmpty());
+}
+
+TEST_F(StatementsServer, TheStatementsContactLogTakesSevenValuesTheFifthTheUser)
+{
+    const QDateTime now(QDate(2026, 12, 1), QTime(9, 30));
+    Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"),
+                     {104, 0, now, QStringLiteral("Client Statement summary"), 3, QDate(2026, 12, 15), "Y"});
+    Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"),
+                     {104, 0, now, QStringLiteral("Fax sent"), 221, QDate(2026, 12, 15), "N", 3});
+    const auto row = [&](const char *AComment) {
+        return Server.Scalar(QStringLiteral("SELECT USER_ID || '/' || COALESCE(RESPONSIBLE_PARTY, '') || '/' || "
+                                            "FOLLOWUP_DATE || '/' || COMPLETED FROM CONTACT_LOG WHERE COMMENT = ?"),
+                             {QLatin1String(AComment)})
+            .toString();
+    };
+    EXPECT_EQ(row("Client Statement summary"), QStringLiteral("3//2026-12-15/Y"));
+    EXPECT_EQ(row("Fax sent"), QStringLiteral("3/221/2026-12-15/N"));
+    EXPECT_ANY_THROW(Client->CallFunc(Report, QStringLiteral("CreateFaxContactLog"), {104, 0, now, "six", 3, "Y"}));
+}
+
+TEST_F(StatementsServer, AccountStatementsOfAPayorListItsChargeLinesPerClient)
+{
+    const QStringList names{"StatementType", "CrossIncident", "StartDate",   "EndDate",      "IncidentID",
+                            "PayorQueueID",  "ClientQueueID", "LocationType", "NotZeroStatements"};
+    const struct
+    {
+        const char *Case;
+        QString Payors, Clients;
+        const char *NotZero;
+        int Rows;
+        const char *Party, *Portion;
+    } cases[] = {{"the fund's share of Mia Larsen's evaluation", QStringLiteral("274"), QString(), "N", 1, "", "88"},
+                 {"her own statement", QString(), QStringLiteral("112"), "N", 2, "Larsen, Mia", "22"},
+                 {"the same list as both", QStringLiteral("112"), QStringLiteral("112"), "N", 2, "Larsen, Mia", "22"},
+                 {"a statement with a balance passes the zero filter", QString(), QStringLiteral("112"), "Y", 2, "Larsen, Mia", "22"}};
+    for (const auto &c : cases) {
+        const int clients = c.Clients.isEmpty() ? 0 : Queue(c.Clients);
+        const int payors = c.Payors.isEmpty() ? 0 : c.Payors == c.Clients ? clients : Queue(c.Payors);
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Report, QStringLiteral("AccountStatements"), names,
+            {1, "N", QDate(2026, 12, 1), QDate(2026, 12, 31), -1, payors, clients, "S", QLatin1String(c.NotZero)}));
+        ASSERT_EQ(ds->RecordCount(), c.Rows) << c.Case;
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("YOUR_PORTION"))->AsCurrency(), Currency::Parse(QLatin1String(c.Portion))) << c.Case;
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Larsen, Mia")) << c.Case;
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("HEADERLOCATION_ID"))->AsInteger(), 2) << "the service location" << c.Case;
+        if (*c.Party)
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("PARTY_NAME"))->AsString(), QLatin1String(c.Party)) << c.Case;
+        else
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("SHOW_CLIENTINFO"))->AsString(), QStringLiteral("Y")) << c.Case;
+    }
+    const QString payors = Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StatementsPayorList"), {112, -1}).toString();
+    EXPECT_TRUE(payors.contains(QStringLiteral("=274"))) << payors.toStdString();
+    EXPECT_TRUE(payors.contains(QStringLiteral("=112"))) << payors.toStdString();
+}
+
+TEST_F(StatementsServer, ReceiptsOfPaymentHeadersAndTheirRows)
+{
+    const int desk = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Evaluation paid at the desk'")).toInt();
+    const int line = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENT WHERE PAYMENTHEADER_ID = ?"), {desk}).toInt();
+    ASSERT_GT(desk, 0);
+    const auto headers = [&](const QString &AHeaders, const QString &APayments) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("GetDistinctPaymentHeaderIDs"), QVariantList{AHeaders, APayments}));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("PAYMENTHEADER_ID"))->AsString();
+        return out.join(u',');
+    };
+    EXPECT_EQ(headers(QStringLiteral("-1"), QString::number(line)), QString::number(desk)) << "a payment's header";
+    EXPECT_EQ(headers(QString::number(desk), QString::number(line)), QString::number(desk)) << "each header once";
+    EXPECT_EQ(headers(QStringLiteral("-1"), QStringLiteral("-1")), QString());
+
+    for (int asked : {desk, -line}) {
+        std::unique_ptr<TDataSet> info(Client->OpenQuery(Report, QStringLiteral("ReceiptEmailInfo"), {"PaymentHeaderID"}, {asked}));
+        ASSERT_EQ(info->RecordCount(), 1) << asked;
+        EXPECT_EQ(info->FieldByName(QStringLiteral("TO_ADDRESS"))->AsString(), QStringLiteral("rachel.dawson@example.com")) << asked;
+    }
+    for (const char *with : {"N", "Y"}) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PaymentReceipt"),
+                                                         {"PaymentHeaderID", "IncidentID", "WithPayment"}, {desk, -1, with}));
+        ASSERT_EQ(rows->RecordCount(), 1) << with;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYMENT_AMOUNT"))->AsCurrency(), Currency(110)) << with;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("PAYMENT_DESCRIPTION"))->AsString(), QStringLiteral("Cash - Evaluation paid at the desk"));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Dawson, Emily"));
+    }
+    std::unique_ptr<TDataSet> detail(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PaymentReceipt"),
+                                                       {"PaymentHeaderID", "IncidentID", "WithPayment"}, {desk, -1, "Y"}));
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("FEE_DESCRIPTION"))->AsString(), QStringLiteral("PT evaluation, low complexity"));
+    std::unique_ptr<TDataSet> settings(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GenericReceiptSettings"), QStringList{}, {}));
+    ASSERT_EQ(settings->RecordCount(), 1);
+    EXPECT_EQ(settings->FieldByName(QStringLiteral("BOTTOM_MESSAGE"))->AsString(), QStringLiteral("Thank you for your visit."));
+    std::unique_ptr<TDataSet> title(Client->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PaymentReportTitleInfo"),
+                                                      {"PaymentHeaderID", "UserID"}, {desk, 1}));
+    ASSERT_EQ(title->RecordCount(), 1);
+    EXPECT_EQ(title->FieldByName(QStringLiteral("COMPANY_NAME"))->AsString(), QStringLiteral("Kalmora Demo Clinic"));
+}
+
+TEST_F(StatementsServer, FaxRecipientsOfClientsPayorsAndPaymentsComeFromTheirRecords)
+{
+    const int desk = Server.Scalar(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Evaluation paid at the desk'")).toInt();
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET FAX = '2175551999' WHERE ID = 104"));
+    const struct
+    {
+        const char *Case;
+        int ID, Type;
+        const char *Fax;
+    } cases[] = {{"a payor with a fax number", 271, 11, "3125550172"},
+                 {"a payor without one", 274, 11, ""},
+                 {"a client", 104, 2, "2175551999"},
+                 {"the payer of a payment", desk, 4, "2175551999"},
+                 {"an incident is not a contact", 104, 1, ""}};
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FaxRecipientList"), {"ID", "IDType"}, {c.ID, c.Type}));
+        if (!*c.Fax) {
+            EXPECT_EQ(ds->RecordCount(), 0) << c.Case;
+            continue;
+        }
+        ASSERT_EQ(ds->RecordCount(), 1) << c.Case;
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("FAX"))->AsString(), QLatin1String(c.Fax)) << c.Case;
+    }
+    // Recipients kept for the record come instead of its own number.
+    Server.Exec(QStringLiteral("INSERT INTO FAX_RECIPIENTS (RECORD_ID, ID_TYPE, CONTACT_ID, RECIPIENT_NAME, FAX) VALUES "
+                               "(271, 11, 0, 'Claims desk', '3125550999')"));
+    std::unique_ptr<TDataSet> kept(Client->OpenQuery(Report, QStringLiteral("FaxRecipientList"), {"ID", "IDType"}, {271, 11}));
+    ASSERT_EQ(kept->RecordCount(), 1);
+    EXPECT_EQ(kept->FieldByName(QStringLiteral("FAX"))->AsString(), QStringLiteral("3125550999"));
+}

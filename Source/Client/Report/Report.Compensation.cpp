@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Report.Export.h"

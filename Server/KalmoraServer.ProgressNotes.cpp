@@ -675,8 +675,8 @@ void LoadParagraphDemo(TKalmoraServer &server)
                                "FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y' HAVING MIN(ID) IS NOT NULL"));
 }
 
-// Two more of Paul Anderson's notes for the notes list: a signed visit
-// published on the client portal and a note deleted since.
+// Two more notes for the notes list: Susan Baker's signed visit published
+// on the client portal and a note of Paul Anderson's deleted since.
 void LoadListDemo(TKalmoraServer &server, const QString &ARtf)
 {
     const QDate today = QDate::currentDate();
@@ -684,7 +684,7 @@ void LoadListDemo(TKalmoraServer &server, const QString &ARtf)
     server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "
                                "NOTE_STATUS, TIME_IN, TIME_OUT, TREATMENT_DURATION, SUBJECTIVE, PLAN_NOTE, SUBJECTIVE_TEXT, "
                                "PLAN_TEXT, SIGN_TIMESTAMP, CLIENT_PORTAL, CLIENTPORTAL_DATE, COMMENTS, DELETED) VALUES (904, "
-                               "301, ?, 221, 'C', 'C', 540, 585, 45, ?, ?, ?, ?, ?, 'Y', ?, 'Shared with the client.', 'N')"),
+                               "302, ?, 222, 'C', 'C', 540, 585, 45, ?, ?, ?, ?, ?, 'Y', ?, 'Shared with the client.', 'N')"),
                 {IsoDay(today.addDays(-5)), ARtf.arg(s), ARtf.arg(p), s, p, IsoDay(today.addDays(-5)) + QStringLiteral(" 10:00:00"),
                  IsoDay(today.addDays(-4))});
     server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "

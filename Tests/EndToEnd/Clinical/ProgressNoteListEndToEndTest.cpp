@@ -1,7 +1,7 @@
 // The client progress notes list against the development server and Paul
 // Anderson's demo notes (incident 301: 901 signed, 902 unsigned, 903
-// incomplete, 904 signed and published, 905 deleted): filters, new notes
-// with their answers, opening, delete and restore, transfer and the
+// incomplete, 905 deleted; Susan Baker's 904 is published): filters, new
+// notes with their answers, opening, delete and restore, transfer and the
 // Portal cell.
 #include "../../Support/ClientEndToEnd.h"
 
@@ -31,12 +31,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
     }
 
-    TKalmoraClientActivityByProgressNoteModuleForm *OpenList(int AIncident = 0, int AProvider = 0)
+    TKalmoraClientActivityByProgressNoteModuleForm *OpenList(int AIncident = 0, int AProvider = 0, int AClient = 101)
     {
         Manager->ShowModule(QStringLiteral("M_0_I"),
                             {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"),
                              QStringLiteral("Status")},
-                            {101, AIncident, AProvider, QStringLiteral("*")});
+                            {AClient, AIncident, AProvider, QStringLiteral("*")});
         TKCustomModule *module = Manager->ActiveModule();
         auto *form = module ? qobject_cast<TKalmoraClientActivityByProgressNoteModuleForm *>(module->Form()) : nullptr;
         if (form) {
@@ -84,10 +84,7 @@ TEST_F(ProgressNoteListEndToEnd, OpensOnTheLastIncidentWithItsNotesAndFollowsThe
     EXPECT_EQ(form->cbxIncident->itemData(0).toInt(), 0);
     EXPECT_EQ(form->cbxIncident->currentData().toInt(), 301);
     EXPECT_EQ(form->cbxProvider->itemText(0), QStringLiteral("All Providers"));
-    EXPECT_EQ(ListedIDs(form), (QList<int>{904, 903, 902, 901}));
-    TDataSet *ds = form->dsGrid->DataSet();
-    ASSERT_TRUE(ds->Locate(QStringLiteral("ID"), 904));
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_PORTAL"))->AsString(), QStringLiteral("Y"));
+    EXPECT_EQ(ListedIDs(form), (QList<int>{903, 902, 901}));
     EXPECT_EQ(TKalmoraClientActivityByProgressNoteModuleForm::StatusWord(QStringLiteral("U")),
               QStringLiteral("Complete Unsigned"));
 
@@ -97,10 +94,10 @@ TEST_F(ProgressNoteListEndToEnd, OpensOnTheLastIncidentWithItsNotesAndFollowsThe
         const char *Status;
         QList<int> IDs;
         const char *Delete;
-    } filters[] = {{"C", {904, 901}, "Delete progress note(s)"},
+    } filters[] = {{"C", {901}, "Delete progress note(s)"},
                    {"X", {903}, "Delete progress note(s)"},
                    {"#", {905}, "Restore progress note(s)"},
-                   {"*", {904, 903, 902, 901}, "Delete progress note(s)"}};
+                   {"*", {903, 902, 901}, "Delete progress note(s)"}};
     for (const auto &f : filters) {
         Choose(form->cbxStatus, QString::fromLatin1(f.Status));
         EXPECT_EQ(ListedIDs(form), f.IDs) << f.Status;
@@ -118,7 +115,14 @@ TEST_F(ProgressNoteListEndToEnd, OpensOnTheLastIncidentWithItsNotesAndFollowsThe
     Choose(form->cbxProvider, 221);
     Choose(form->cbxIncident, 0);
     EXPECT_EQ(form->cbxProvider->currentData().toInt(), 221);
-    EXPECT_EQ(ListedIDs(form), (QList<int>{904, 903, 902, 901}));
+    EXPECT_EQ(ListedIDs(form), (QList<int>{903, 902, 901}));
+
+    // Susan Baker's one incident: no "All Incidents"; her note is on the portal.
+    form = OpenList(0, 0, 102);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cbxIncident->count(), 1);
+    EXPECT_EQ(ListedIDs(form), QList<int>{904});
+    EXPECT_EQ(form->dsGrid->DataSet()->FieldByName(QStringLiteral("CLIENT_PORTAL"))->AsString(), QStringLiteral("Y"));
 }
 
 TEST_F(ProgressNoteListEndToEnd, DeletesAndRestoresAfterTheirQuestions)
@@ -274,7 +278,7 @@ TEST_F(ProgressNoteListEndToEnd, TransferMovesFlaggedNotesAndThePortalCellOnlyFo
     ASSERT_TRUE(hip);
     ASSERT_TRUE(hip->Execute());
     EXPECT_EQ(Stored(QStringLiteral("SELECT INCIDENT_ID FROM PROGRESS_NOTE WHERE ID = 902")).toInt(), 391);
-    EXPECT_EQ(ListedIDs(form), (QList<int>{904, 903, 901}));
+    EXPECT_EQ(ListedIDs(form), (QList<int>{903, 901}));
 
     // The Portal cell flips only when the dialog says the server changed, and sends nothing itself.
     QList<int> toggled;

@@ -31,12 +31,12 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
     }
 
-    TKalmoraClientActivityByProgressNoteModuleForm *OpenList(int AIncident = 0, int AProvider = 0, int AClient = 101)
+    TKalmoraClientActivityByProgressNoteModuleForm *OpenList(int AIncident = 0, int AProvider = 0)
     {
         Manager->ShowModule(QStringLiteral("M_0_I"),
                             {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"),
                              QStringLiteral("Status")},
-                            {AClient, AIncident, AProvider, QStringLiteral("*")});
+                            {101, AIncident, AProvider, QStringLiteral("*")});
         TKCustomModule *module = Manager->ActiveModule();
         auto *form = module ? qobject_cast<TKalmoraClientActivityByProgressNoteModuleForm *>(module->Form()) : nullptr;
         if (form) {
@@ -117,9 +117,11 @@ TEST_F(ProgressNoteListEndToEnd, OpensOnTheLastIncidentWithItsNotesAndFollowsThe
     EXPECT_EQ(form->cbxProvider->currentData().toInt(), 221);
     EXPECT_EQ(ListedIDs(form), (QList<int>{903, 902, 901}));
 
-    // Susan Baker's one incident: no "All Incidents"; her note is on the portal.
-    form = OpenList(0, 0, 102);
-    ASSERT_TRUE(form);
+    // Another client chosen on the caption bar: Susan Baker's one incident
+    // has no "All Incidents"; her note is on the portal.
+    Choose(form->cbxProvider, 0);
+    QString choice = QStringLiteral("Susan Baker=102");
+    form->ModuleOptions(3, choice, image);
     EXPECT_EQ(form->cbxIncident->count(), 1);
     EXPECT_EQ(ListedIDs(form), QList<int>{904});
     EXPECT_EQ(form->dsGrid->DataSet()->FieldByName(QStringLiteral("CLIENT_PORTAL"))->AsString(), QStringLiteral("Y"));

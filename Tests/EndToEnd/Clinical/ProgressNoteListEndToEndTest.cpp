@@ -85,6 +85,7 @@ TEST_F(ProgressNoteListEndToEnd, OpensOnTheLastIncidentWithItsNotesAndFollowsThe
     EXPECT_EQ(form->cbxIncident->currentData().toInt(), 301);
     EXPECT_EQ(form->cbxProvider->itemText(0), QStringLiteral("All Providers"));
     EXPECT_EQ(ListedIDs(form), (QList<int>{903, 902, 901}));
+    SaveShot(form, "client-progress-notes", QSize(1100, 420));
     EXPECT_EQ(TKalmoraClientActivityByProgressNoteModuleForm::StatusWord(QStringLiteral("U")),
               QStringLiteral("Complete Unsigned"));
 

@@ -395,22 +395,26 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
 
 // ---------------------------------------------------------------- notes
 
-// "CreateProgressNote" (incident, provider or -1, -1, date, "N", 0, -1): a
-// new, incomplete note of the provider given (the appointment book passes
-// the booked one), else of the incident's primary provider; -1 when there is
-// none, -3 when the user is another provider.
+// "CreateProgressNote" (incident, provider or -1, co-provider or -1, date,
+// "Y"/"N", kind, appointment or -1): a new, incomplete note of the provider
+// given (the appointment book passes the booked one), else of the
+// incident's primary provider; kind 1 makes an annotation. -1 when there is
+// no provider, -3 when the user is another provider, -2 when "Y" asks for a
+// check and that provider already has a live note of the incident that day.
 TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 1);
     const int incident = VarToInt(call.Arg(0));
-    const QVariant date = call.Arg(3);
+    const QDate given = DateOf(VarToDateTime(call.Arg(3)));
+    const QString day = (given.isValid() ? given : QDate::currentDate()).toString(Qt::ISODate);
+    const bool checkDay = VarToStr(call.Arg(4)).trimmed().toUpper() == QLatin1String("Y");
+    const auto positive = [](const QVariant &AValue) { return VarToInt(AValue) > 0 ? QVariant(VarToInt(AValue)) : QVariant(); };
     int result = -1;
     server.Run([&](QSqlDatabase &db) {
-        const int given = VarToInt(call.Arg(1));
         const int provider =
-            given > 0 ? given
-                      : SQLScalar(db, QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident})
-                            .toInt();
+            VarToInt(call.Arg(1)) > 0
+                ? VarToInt(call.Arg(1))
+                : SQLScalar(db, QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
         if (provider <= 0)
             return;
         const int own =
@@ -418,6 +422,15 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
                 .toInt();
         if (own > 0 && own != provider) {
             result = -3;
+            return;
+        }
+        if (checkDay && SQLScalar(db,
+                                  QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE INCIDENT_ID = ? AND PROVIDER_ID = ? "
+                                                 "AND SERVICE_DATE = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                  {incident, provider, day})
+                                .toInt()
+                            > 0) {
+            result = -2;
             return;
         }
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', "
@@ -433,19 +446,18 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
                 values << AValue;
             }
         };
-        const QDate day = DateOf(VarToDateTime(date));
-        add("SERVICE_DATE", (day.isValid() ? day : QDate::currentDate()).toString(Qt::ISODate));
+        add("SERVICE_DATE", day);
         add("PROVIDER_ID", provider);
+        add("CO_PROVIDERID", positive(call.Arg(2)));
         add("CLIENT_ID", SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}));
         add("STATUS_PRIMARY", QStringLiteral("X"));
         add("NOTE_STATUS", QStringLiteral("X"));
+        add("ANNOTATION", VarToInt(call.Arg(5)) == 1 ? QStringLiteral("Y") : QStringLiteral("N"));
+        add("APPOINTMENT_ID", positive(call.Arg(6)));
         add("CREATE_STAMP", Now());
-        QStringList marks;
-        for (int i = 0; i < names.size(); ++i)
-            marks << QStringLiteral("?");
         SQLExec(db,
                 QStringLiteral("INSERT INTO PROGRESS_NOTE (%1) VALUES (%2)")
-                    .arg(names.join(QStringLiteral(", ")), marks.join(QStringLiteral(", "))),
+                    .arg(names.join(QStringLiteral(", ")), QStringList(names.size(), QStringLiteral("?")).join(QStringLiteral(", "))),
                 values);
         result = id;
     });

@@ -266,6 +266,79 @@ TSOAReply SignProgressNote(TKalmoraServer &server, TCall &call)
     return Value(answer);
 }
 
+// "PROGRESS_NOTE" (ClientID, IncidentID, ProviderID, Status, UserID): the
+// notes of a client's incidents, newest first; incident and provider 0 take
+// all; Status "*" takes every live note, "#" the deleted ones, a letter the
+// live notes of that overall status.
+TSOAReply ProgressNoteList(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"),
+                       QStringLiteral("Status"), QStringLiteral("UserID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    QString status = VarToStr(call.Param(QStringLiteral("Status"))).trimmed().toUpper();
+    QStringList where{QStringLiteral("I.CLIENT_ID = ?")};
+    QVariantList binds{VarToInt(call.Param(QStringLiteral("ClientID")))};
+    if (incident > 0) {
+        where << QStringLiteral("N.INCIDENT_ID = ?");
+        binds << incident;
+    }
+    if (provider > 0) {
+        where << QStringLiteral("N.PROVIDER_ID = ?");
+        binds << provider;
+    }
+    if (status == QLatin1String("#")) {
+        where << QStringLiteral("COALESCE(N.DELETED, 'N') = 'Y'");
+    } else {
+        where << QLatin1String(LiveNote);
+        if (!status.isEmpty() && status != QLatin1String("*")) {
+            where << QStringLiteral("COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) = ?");
+            binds << status;
+        }
+    }
+    const QString name = QStringLiteral("(SELECT COALESCE(P.DISPLAY_NAME, TRIM(COALESCE(P.FIRST_NAME, '') || ' ' || "
+                                        "COALESCE(P.LAST_NAME, ''))) FROM CONTACT P WHERE P.ID = N.%1)");
+    // In the catalogue's field order.
+    const QString sql =
+        QStringLiteral("SELECT N.ID, N.INCIDENT_ID, N.SERVICE_DATE, %1, %2, Q.UNITS, CASE WHEN Q.UNITS IS NULL THEN NULL "
+                       "ELSE 'unit(s)' END, NULL, COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY), I.DESCRIPTION, "
+                       "COALESCE(N.ANNOTATION, 'N'), I.CONTACT_DATE, NULLIF(TRIM(N.COMMENTS), ''), CASE WHEN EXISTS "
+                       "(SELECT 1 FROM INCIDENT_GOAL_HEADER H WHERE H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = "
+                       "N.SERVICE_DATE AND COALESCE(H.DELETED, 'N') <> 'Y') THEN 'Y' ELSE 'N' END, CASE WHEN "
+                       "N.CLIENTPORTAL_DATE IS NOT NULL THEN 'Y' ELSE COALESCE(N.CLIENT_PORTAL, 'N') END FROM "
+                       "PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID LEFT JOIN (SELECT PROGRESSNOTE_ID, "
+                       "SUM(UNITS) AS UNITS FROM PROGRESSNOTE_SERVICE GROUP BY PROGRESSNOTE_ID) Q ON Q.PROGRESSNOTE_ID = "
+                       "N.ID WHERE %3 ORDER BY N.SERVICE_DATE DESC, N.ID DESC")
+            .arg(name.arg(QStringLiteral("PROVIDER_ID")), name.arg(QStringLiteral("CO_PROVIDERID")),
+                 where.join(QStringLiteral(" AND ")));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Documentation, QStringLiteral("PROGRESS_NOTE")),
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "TransferProgressNote" (incident, comma list of notes): moves the notes to
+// another incident of the same client; the number moved.
+TSOAReply TransferProgressNote(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PROGRESS_NOTE"), 2);
+    const int target = VarToInt(call.Arg(0));
+    const QList<int> notes = IDList(call.Arg(1));
+    int moved = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("UPDATE PROGRESS_NOTE SET INCIDENT_ID = ? WHERE ID IN (%1) AND INCIDENT_ID IN "
+                                             "(SELECT S.ID FROM INCIDENT S JOIN INCIDENT T ON T.CLIENT_ID = S.CLIENT_ID WHERE "
+                                             "T.ID = ?)")
+                                  .arg(IDsIn()),
+                              {target, IDArray(notes), target});
+        moved = q.numRowsAffected();
+    });
+    return Value(moved);
+}
+
 // ---------------------------------------------------------------------------
 // The paragraph library: categories and their paragraphs, shared (provider
 // below 1) or private to one provider, kept in the order the users set.
@@ -525,6 +598,7 @@ void CreateSchema(TKalmoraServer &server)
                      {"SIGN_TIMESTAMP", "DATETIME"},
                      {"SUPERVISOR_SIGN_TIMESTAMP", "DATETIME"},
                      {"CREATE_STAMP", "DATETIME"},
+                     {"APPOINTMENT_ID", "INTEGER"},
                      {"DELETED", "VARCHAR(1) DEFAULT 'N'"}});
         EnsureTable(db, QStringLiteral("PROGRESSNOTE_TRANSCRIPT"),
                     {{"PROGRESSNOTE_ID", "INTEGER"}, {"TRANSCRIPTS", "TEXT"}});
@@ -563,6 +637,8 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "CheckTodayGoals", CheckTodayGoals},
                                  {Documentation, "CheckProgressNoteTimeInOut", CheckProgressNoteTimeInOut},
                                  {Documentation, "SignProgressNote", SignProgressNote},
+                                 {Documentation, "PROGRESS_NOTE", ProgressNoteList},
+                                 {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote},
                                  {Lookup, "ProgressNoteExists", ProgressNoteExists},
                                  {Lookup, "AppointmentLength", AppointmentLength},
                                  {Lookup, "NextProgressNote", NextProgressNote},
@@ -597,6 +673,24 @@ void LoadParagraphDemo(TKalmoraServer &server)
         "'N'), (4, 3, 'Tolerated well', 'Client tolerated treatment well with no adverse reaction.', 221, 4, 'N')"));
     server.Exec(QStringLiteral("INSERT INTO PARAGRAPH_FEE (ID, PARAGRAPH_ID, FEE_ID, UNITS) SELECT 1, 1, MIN(ID), 1 FROM "
                                "FEE WHERE COALESCE(IS_PACKAGE, 'N') <> 'Y' HAVING MIN(ID) IS NOT NULL"));
+}
+
+// Two more notes for the notes list: Susan Baker's signed visit published
+// on the client portal and a note of Paul Anderson's deleted since.
+void LoadListDemo(TKalmoraServer &server, const QString &ARtf)
+{
+    const QDate today = QDate::currentDate();
+    const QString s = QStringLiteral("Bending without pain; lifting 10 kg."), p = QStringLiteral("Discharge planning.");
+    server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "
+                               "NOTE_STATUS, TIME_IN, TIME_OUT, TREATMENT_DURATION, SUBJECTIVE, PLAN_NOTE, SUBJECTIVE_TEXT, "
+                               "PLAN_TEXT, SIGN_TIMESTAMP, CLIENT_PORTAL, CLIENTPORTAL_DATE, COMMENTS, DELETED) VALUES (904, "
+                               "302, ?, 222, 'C', 'C', 540, 585, 45, ?, ?, ?, ?, ?, 'Y', ?, 'Shared with the client.', 'N')"),
+                {IsoDay(today.addDays(-5)), ARtf.arg(s), ARtf.arg(p), s, p, IsoDay(today.addDays(-5)) + QStringLiteral(" 10:00:00"),
+                 IsoDay(today.addDays(-4))});
+    server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "
+                               "NOTE_STATUS, SUBJECTIVE_TEXT, DELETED) VALUES (905, 301, ?, 221, 'X', 'X', 'Entered for the "
+                               "wrong client.', 'Y')"),
+                {IsoDay(today.addDays(-4))});
 }
 
 // Paul Anderson's low back pain: three notes on consecutive days around the
@@ -643,8 +737,9 @@ void LoadDemo(TKalmoraServer &server)
                 {QString::fromLatin1(
                     qCompress(QByteArrayLiteral("Pain down to four out of ten, sleeping better. Progress to bridging."))
                         .mid(4))});
-    server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', 903)"));
-    server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 903 WHERE NAME = 'SEQ_PROGRESSNOTE' AND VALUE < 903"));
+    LoadListDemo(server, rtf);
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', 905)"));
+    server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 905 WHERE NAME = 'SEQ_PROGRESSNOTE' AND VALUE < 905"));
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"ProgressNotes", CreateSchema, Register, LoadDemo});

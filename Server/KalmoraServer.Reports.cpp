@@ -352,13 +352,31 @@ TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
 // and fax footer; the caller's office when none is given. -1 answers every
 // office, the caller's first, so a report that reads one row still heads
 // with the caller's.
+TSOAReply TitleInfo(TKalmoraServer &server, TCall &call, int ALocation);
+
 TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
 {
     // The billing office is the one asked for: a forced billing location
     // needs no other row.
     CheckParams(call, {"LocationID", "UseForcedBillingLocation"});
-    const bool every = call.Param(QStringLiteral("LocationID")).toInt() == -1;
-    int location = call.Param(QStringLiteral("LocationID")).toInt();
+    return TitleInfo(server, call, call.Param(QStringLiteral("LocationID")).toInt());
+}
+
+// "NoteReportTitleInfo"(NoteID, UserID): the title of the office where the
+// note's incident is served; the caller's when it names none.
+TSOAReply NoteReportTitleInfo(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"NoteID", "UserID"});
+    const int location = VarToInt(server.Scalar(QStringLiteral("SELECT I.SERVICELOCATION_ID FROM PROGRESS_NOTE N JOIN "
+                                                               "INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID = ?"),
+                                                {call.Param(QStringLiteral("NoteID")).toInt()}));
+    return TitleInfo(server, call, location > 0 ? location : 0);
+}
+
+TSOAReply TitleInfo(TKalmoraServer &server, TCall &call, int ALocation)
+{
+    const bool every = ALocation == -1;
+    int location = ALocation;
     if (location <= 0)
         location = call.Session.LocationID;
     TSOAReply reply;
@@ -419,6 +437,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxSettings"), FaxSettings);
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxRecipientList"), FaxRecipientList);
     server.RegisterFunction(ServiceLookup, QStringLiteral("ReportTitleInfo"), ReportTitleInfo);
+    server.RegisterFunction(ServiceLookup, QStringLiteral("NoteReportTitleInfo"), NoteReportTitleInfo);
     server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxLog"), CreateFaxLog);
     server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxContactLog"), CreateFaxContactLog);
     server.RegisterFunction(ServiceLookup, QStringLiteral("CommentCategory"), CommentCategory);

@@ -348,6 +348,13 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
     --gtest_filter='*TheClientRecordOpensANewNote*' >>"$LOG" 2>&1 && echo "saved $OUT/progress-note-soap.png"
 fi
 
+# Paul Anderson's progress notes list ("Activity by progress note"), as its
+# end-to-end test opens it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='*OpensOnTheLastIncidentWithItsNotes*' >>"$LOG" 2>&1 && echo "saved $OUT/client-progress-notes.png"
+fi
+
 # Actions > TA1/999/277 Acknowledgment...: the demo acknowledgement files read
 # into one log, as its end-to-end test drives it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then

@@ -90,4 +90,38 @@ TEST_F(ProgressNotesServer, TheDictationHistoryAndTheAssistantsKey)
     EXPECT_FALSE(web->FieldByName(QStringLiteral("APIKey"))->AsString().isEmpty());
 }
 
+TEST_F(ProgressNotesServer, ANewNoteKeepsItsProvidersKindAndAppointmentAndASecondOneThatDayIsRefused)
+{
+    const QDate today = QDate::currentDate();
+    const auto create = [this, today](const char *ACheck, int AKind) {
+        return VarToInt(Client->CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
+                                         {301, 221, 222, today, QString::fromLatin1(ACheck), AKind, 77}));
+    };
+    const int note = create("Y", 1);
+    ASSERT_GT(note, 905);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PROVIDER_ID || '/' || CO_PROVIDERID || '/' || ANNOTATION || '/' || "
+                                           "APPOINTMENT_ID || '/' || NOTE_STATUS FROM PROGRESS_NOTE WHERE ID = ?"),
+                            {note})
+                  .toString(),
+              QStringLiteral("221/222/Y/77/X"));
+    EXPECT_EQ(create("Y", 0), -2) << "the provider has a note of the incident today";
+    EXPECT_GT(create("N", 0), note) << "unless nobody asks";
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y' WHERE INCIDENT_ID = 301 AND SERVICE_DATE = ?"),
+                {today.toString(Qt::ISODate)});
+    EXPECT_GT(create("Y", 0), note) << "deleted notes do not count";
+}
+
+TEST_F(ProgressNotesServer, TransferMovesNotesOnlyBetweenTheClientsOwnIncidents)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    EXPECT_EQ(VarToInt(Client->CallFunc(operation, QStringLiteral("TransferProgressNote"), {300, QStringLiteral("901,902")})), 2);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(INCIDENT_ID) FROM PROGRESS_NOTE WHERE ID IN (901, 902)"))
+                  .toString(),
+              QStringLiteral("300,300"));
+    EXPECT_EQ(VarToInt(Client->CallFunc(operation, QStringLiteral("TransferProgressNote"), {302, QStringLiteral("903")})), 0)
+        << "another client's incident";
+    EXPECT_THROW(Client->CallFunc(operation, QStringLiteral("TransferProgressNote"), {300, QStringLiteral("903;DROP")}),
+                 std::exception);
+}
+
 } // namespace ProgressNotesServerTestLocal

@@ -435,12 +435,7 @@ void TKalmoraClientActivityByGoalModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraClientActivityByGoalModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraOptionListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, Context("ClientID"), FContactType); id > 0) {
-        SetContext("ClientID", id);
-        SetContext("IncidentID", -1);
-        ClearSelections();
-        Reload();
-    }
+    ClientViewOption(OptionID, AOption, FClientName, FContactType, [this] { Reload(); });
     return result;
 }
 

@@ -46,6 +46,17 @@ void TKalmoraOptionListModuleForm::SetContext(const char *AName, int AValue)
         module->SetContexts(QString::fromLatin1(AName), AValue);
 }
 
+void TKalmoraOptionListModuleForm::ClientViewOption(int OptionID, QString &AOption, const QString &AClientName,
+                                                   const QString &AContactType, const std::function<void()> &AReload)
+{
+    if (const int id = ClientChooserOption(OptionID, AOption, AClientName, Context("ClientID"), AContactType); id > 0) {
+        SetContext("ClientID", id);
+        SetContext("IncidentID", -1);
+        ClearSelections();
+        AReload();
+    }
+}
+
 // ---------------------------------------------------------------------------
 
 TKalmoraWebListModuleForm::TKalmoraWebListModuleForm(const QStringList &AOptions, QObject *AOwner, QWidget *AParent)

@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraListModule.h"
 
+#include <functional>
 #include <memory>
 
 class QComboBox;
@@ -40,6 +41,11 @@ public:
     // The module's integer context (0 without a module).
     int Context(const char *AName) const;
     void SetContext(const char *AName, int AValue);
+    // The client chooser of a client view's caption bar (ClientID context):
+    // a newly chosen client is shown from its last incident with no rows
+    // flagged, AReload showing it.
+    void ClientViewOption(int OptionID, QString &AOption, const QString &AClientName, const QString &AContactType,
+                          const std::function<void()> &AReload);
 };
 
 // A web back office list: the location combo and the two views of the

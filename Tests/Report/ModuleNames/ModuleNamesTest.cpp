@@ -38,7 +38,6 @@ const TLaterScreen LaterScreens[] = {
     {"InsuranceEligibility", "eligibility answer report of the client record"},
     {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_4", "client account by payment view"},
-    {"M_0_I", "client progress notes view"},
     {"M_0_O", "client documents view"},
     {"M_0_Z", "service history of a fee line"},
     {"M_400", "report of the report module registry, its options screen not built yet"},

@@ -1,0 +1,228 @@
+// The daily note reports on the development server: which notes a job
+// prints and how they are batched, and per note its captions, sections and
+// services.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace KalmoraServerNoteReportsArea {
+
+using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
+
+const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+const char *const LiveNote = "COALESCE(N.DELETED, 'N') <> 'Y'";
+
+TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql, const QVariantList &ABinds)
+{
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(ServiceReport, QLatin1String(AFunc)),
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// The selection of "ProgressNoteID": the queued notes, else the criteria.
+void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
+{
+    AWhere << QLatin1String(LiveNote);
+    if (const int queue = ParamID(call, QStringLiteral("NotesQueueID")); queue > 0) {
+        AWhere << QStringLiteral("N.ID IN (SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?)");
+        ABinds << queue;
+    } else {
+        AWhere << QStringLiteral("N.SERVICE_DATE BETWEEN ? AND ?");
+        ABinds << ParamDay(call, QStringLiteral("StartDate"))
+               << ParamDay(call, QStringLiteral("EndDate"));
+        const QString status = VarToStr(call.Param(QStringLiteral("StatusCode"))).trimmed().toUpper();
+        if (!status.isEmpty() && status != QLatin1String("*")) {
+            AWhere << QStringLiteral("COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) = ?");
+            ABinds << status;
+        }
+    }
+    const std::pair<const char *, const char *> filters[] = {{"ProviderID", "N.PROVIDER_ID"},
+                                                              {"DivisionID", "I.DIVISION_ID"},
+                                                              {"BillingLocationID", "I.BILLINGLOCATION_ID"},
+                                                              {"IncidentID", "N.INCIDENT_ID"}};
+    for (const auto &[param, column] : filters)
+        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
+            AWhere << QLatin1String(column) + QStringLiteral(" = ?");
+            ABinds << id;
+        }
+}
+
+// "ProgressNoteID": one row per note (NOTE_ID), or for the compact form one
+// per incident with its notes (NOTE_IDS), in the order asked: by date (1
+// newest first), grouped by provider when asked.
+TSOAReply ProgressNoteID(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                       QStringLiteral("StatusCode"), QStringLiteral("DisplayOrder"), QStringLiteral("ProviderID"),
+                       QStringLiteral("PayorID"), QStringLiteral("DivisionID"), QStringLiteral("BillingLocationID"),
+                       QStringLiteral("IsVelmara"), QStringLiteral("GroupNotesByProvider"), QStringLiteral("IsCompact"),
+                       QStringLiteral("IncidentID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
+                       QStringLiteral("UserID")});
+    QStringList where;
+    QVariantList binds;
+    NoteCriteria(call, where, binds);
+    QString order = VarToInt(call.Param(QStringLiteral("DisplayOrder"))) == 1 ? QStringLiteral("N.SERVICE_DATE DESC, N.ID DESC")
+                                                                              : QStringLiteral("N.SERVICE_DATE, N.ID");
+    if (ParamYes(call, QStringLiteral("GroupNotesByProvider")))
+        order.prepend(QStringLiteral("N.PROVIDER_ID, "));
+    const QString notes = QStringLiteral("SELECT N.ID, N.INCIDENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
+                                         "N.INCIDENT_ID WHERE %1 ORDER BY %2")
+                              .arg(where.join(QStringLiteral(" AND ")), order);
+    const QString sql = ParamYes(call, QStringLiteral("IsCompact"))
+                            ? QStringLiteral("SELECT NULL, GROUP_CONCAT(ID) FROM (SELECT ID, INCIDENT_ID, ROW_NUMBER() OVER () "
+                                             "AS R FROM (%1)) GROUP BY INCIDENT_ID ORDER BY MIN(R)")
+                                  .arg(notes)
+                            : QStringLiteral("SELECT ID, NULL FROM (%1)").arg(notes);
+    return Stream(server, call, "ProgressNoteID", sql, binds);
+}
+
+// "ProgressNoteCaption" (NoteID, IsCompactVersion): the title and the
+// section captions the practice set, else the usual ones.
+TSOAReply ProgressNoteCaption(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")});
+    QStringList columns;
+    const std::pair<const char *, const char *> captions[] = {{"PROGRESSNOTE_REPORT_TITLE", "Progress Note"},
+                                                               {"SUBJECTIVE_CAPTION", "Subjective"},
+                                                               {"OBJECTIVE_CAPTION", "Objective"},
+                                                               {"ASSESSMENT_CAPTION", "Assessment"},
+                                                               {"PLAN_CAPTION", "Plan"}};
+    QStringList have;
+    server.Run([&](QSqlDatabase &db) { have = TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")); });
+    for (const auto &[column, fallback] : captions)
+        columns << (have.contains(QLatin1String(column))
+                        ? QStringLiteral("COALESCE((SELECT NULLIF(TRIM(%1), '') FROM KALMORA ORDER BY ID LIMIT 1), '%2')")
+                              .arg(QLatin1String(column), QLatin1String(fallback))
+                        : QStringLiteral("'%1'").arg(QLatin1String(fallback)));
+    return Stream(server, call, "ProgressNoteCaption", QStringLiteral("SELECT ") + columns.join(QStringLiteral(", ")), {});
+}
+
+// A select list in the catalogue's field order: the expression a name
+// maps to, Null for the fields this server does not keep.
+QString SelectList(const char *AFunc, const QHash<QString, QString> &AExpressions)
+{
+    QStringList select;
+    for (const TSOAFieldInfo &f : CatalogueFunctionFields(ServiceReport, QLatin1String(AFunc)))
+        select << AExpressions.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    return select.join(QStringLiteral(", "));
+}
+
+// The note columns both note queries share (alias N for the note, I for its incident).
+QHash<QString, QString> NoteColumns(TKalmoraServer &server)
+{
+    QStringList incident;
+    server.Run([&](QSqlDatabase &db) { incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")); });
+    const auto col = [&incident](const char *AName) {
+        return incident.contains(QLatin1String(AName)) ? QStringLiteral("I.") + QLatin1String(AName) : QStringLiteral("NULL");
+    };
+    return {{QStringLiteral("NOTE_ID"), QStringLiteral("N.ID")},
+            {QStringLiteral("INCIDENT_ID"), QStringLiteral("N.INCIDENT_ID")},
+            {QStringLiteral("SERVICE_DATE"), QStringLiteral("N.SERVICE_DATE")},
+            {QStringLiteral("VISITS"), QStringLiteral("(SELECT COUNT(*) FROM PROGRESS_NOTE V WHERE V.INCIDENT_ID = "
+                                                      "N.INCIDENT_ID AND COALESCE(V.DELETED, 'N') <> 'Y' AND "
+                                                      "V.SERVICE_DATE <= N.SERVICE_DATE)")},
+            {QStringLiteral("TREATMENT_DURATION"), QStringLiteral("N.TREATMENT_DURATION")},
+            {QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
+            {QStringLiteral("INJURY_DATE"), col("INJURY_DATE")},
+            {QStringLiteral("REFERRAL_DATE"), col("REFERRAL_DATE")},
+            {QStringLiteral("ASSESSMENT_DATE"), col("ASSESSMENT_DATE")},
+            {QStringLiteral("PHYSICIAN_NAME"),
+             QStringLiteral("(SELECT COALESCE(D.DISPLAY_NAME, TRIM(COALESCE(D.FIRST_NAME, '') || ' ' || COALESCE(D.LAST_NAME, "
+                            "''))) FROM CONTACT D WHERE D.ID = %1)")
+                 .arg(col("INCIDENT_DOCTORID"))},
+            {QStringLiteral("DIAGNOSIS_COUNT"), QStringLiteral("0")},
+            {QStringLiteral("KIND"), QStringLiteral("CASE WHEN N.ANNOTATION = 'Y' THEN 1 ELSE 0 END")},
+            {QStringLiteral("FIRST_PRIMARY"), QStringLiteral("N.SIGN_TIMESTAMP")},
+            {QStringLiteral("FIRST_SECONDARY"), QStringLiteral("N.SUPERVISOR_SIGN_TIMESTAMP")}};
+}
+
+// "ProgressNote" (NoteID, ShowBodyChart, ...): the note's header once per
+// section (1 Subjective .. 4 Plan), each with its rich and plain text.
+TSOAReply ProgressNote(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("ShowBodyChart"), QStringLiteral("IncludePayorID"),
+                       QStringLiteral("IncludePhysicianSign"), QStringLiteral("IncludeClientSignature"),
+                       QStringLiteral("IsUSEdition")});
+    QStringList sections;
+    const char *const names[] = {"SUBJECTIVE", "OBJECTIVE", "ASSESSMENT", "PLAN"};
+    for (int i = 0; i < 4; ++i) {
+        const QString name = QLatin1String(names[i]);
+        sections << QStringLiteral("SELECT ID, %1 AS T, %2 AS M, %3_TEXT AS X, %3_DURATION AS D FROM PROGRESS_NOTE")
+                        .arg(i + 1)
+                        .arg(i == 3 ? QStringLiteral("PLAN_NOTE") : name, name);
+    }
+    QHash<QString, QString> columns = NoteColumns(server);
+    columns.insert(QStringLiteral("SUB_TITLE"), QStringLiteral("S.T"));
+    columns.insert(QStringLiteral("SUB_MEMO"), QStringLiteral("S.M"));
+    columns.insert(QStringLiteral("SUB_TEXT"), QStringLiteral("S.X"));
+    columns.insert(QStringLiteral("SUB_DURATION"), QStringLiteral("S.D"));
+    const bool chart = VarToStr(call.Param(QStringLiteral("ShowBodyChart"))).toUpper() == QLatin1String("Y");
+    columns.insert(QStringLiteral("BODY_MAP"), chart ? QStringLiteral("N.BODY_MAP") : QStringLiteral("NULL"));
+    const QString sql = QStringLiteral("SELECT %1 FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID JOIN (%2) S "
+                                       "ON S.ID = N.ID WHERE N.ID = ? AND %3 ORDER BY S.T")
+                            .arg(SelectList("ProgressNote", columns), sections.join(QStringLiteral(" UNION ALL ")),
+                                 QLatin1String(LiveNote));
+    return Stream(server, call, "ProgressNote", sql, {VarToInt(call.Param(QStringLiteral("NoteID")))});
+}
+
+// "ProgressNoteServices" (NoteID, ServiceType, IncludeLocationCode): the
+// note's services with their fee; none for "N".
+TSOAReply ProgressNoteServices(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("ServiceType"), QStringLiteral("IncludeLocationCode")});
+    const bool none = VarToStr(call.Param(QStringLiteral("ServiceType"))).trimmed().toUpper() == QLatin1String("N");
+    return Stream(server, call, "ProgressNoteServices",
+                  QStringLiteral("SELECT S.PROGRESSNOTE_ID, F.CODE, F.DESCRIPTION, NULL, S.UNITS, 1, S.DURATION, "
+                                 "TRIM(COALESCE(S.MODIFIER_CODE1, '') || ' ' || COALESCE(S.MODIFIER_CODE2, '') || ' ' || "
+                                 "COALESCE(S.MODIFIER_CODE3, '')), (SELECT SUM(T.DURATION) FROM PROGRESSNOTE_SERVICE T "
+                                 "WHERE T.PROGRESSNOTE_ID = S.PROGRESSNOTE_ID) FROM PROGRESSNOTE_SERVICE S LEFT JOIN FEE F "
+                                 "ON F.ID = S.FEE_ID WHERE S.PROGRESSNOTE_ID = ? AND ? = 0 ORDER BY S.ID"),
+                  {VarToInt(call.Param(QStringLiteral("NoteID"))), none ? 1 : 0});
+}
+
+// "CompactProgressNote" (NoteIDs, ...): one row per note of the list with
+// its incident and sections.
+TSOAReply CompactProgressNote(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("ServiceType"), QStringLiteral("PrintGoals"),
+                       QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly"), QStringLiteral("PrintTestResults"),
+                       QStringLiteral("IncludePayorID"), QStringLiteral("DisplayOrder"), QStringLiteral("IncludePhysicianSign"),
+                       QStringLiteral("IncludeLocationCode"), QStringLiteral("IsUSEdition")});
+    const QList<int> notes = IDList(call.Param(QStringLiteral("NoteIDs")));
+    const QString order = VarToInt(call.Param(QStringLiteral("DisplayOrder"))) == 1 ? QStringLiteral("DESC") : QString();
+    QHash<QString, QString> columns = NoteColumns(server);
+    for (const char *section : {"SUBJECTIVE", "OBJECTIVE", "ASSESSMENT", "PLAN_NOTE"})
+        columns.insert(QLatin1String(section), QStringLiteral("N.") + QLatin1String(section));
+    columns.insert(QStringLiteral("HAS_GOALS"), QStringLiteral("'N'"));
+    columns.insert(QStringLiteral("HAS_TESTRESULTS"), QStringLiteral("'N'"));
+    return Stream(server, call, "CompactProgressNote",
+                  QStringLiteral("SELECT %1 FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID IN (%2) "
+                                 "AND %3 ORDER BY N.SERVICE_DATE %4, N.ID %4")
+                      .arg(SelectList("CompactProgressNote", columns), IDsIn(), QLatin1String(LiveNote), order),
+                  {IDArray(notes)});
+}
+
+void Register(TKalmoraServer &server)
+{
+    RegisterHandlers(server, {
+                                 {ServiceReport, "ProgressNoteID", ProgressNoteID},
+                                 {ServiceReport, "ProgressNoteCaption", ProgressNoteCaption},
+                                 {ServiceReport, "ProgressNote", ProgressNote},
+                                 {ServiceReport, "ProgressNoteServices", ProgressNoteServices},
+                                 {ServiceReport, "CompactProgressNote", CompactProgressNote},
+                             });
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"NoteReports", nullptr, Register, nullptr});
+
+} // namespace KalmoraServerNoteReportsArea

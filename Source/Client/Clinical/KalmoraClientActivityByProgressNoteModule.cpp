@@ -1,0 +1,674 @@
+#include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
+
+#include "Accounts/KalmoraIncidentMeasureDialog.h"
+#include "Clinical/KalmoraProgressNoteDateDialog.h"
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
+#include "Records/KalmoraICD9ToICD10Dialog.h"
+#include "Records/KalmoraIncidentGoalsDialog.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+
+namespace KalmoraClientActivityByProgressNoteModuleLocal {
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ListFunc = QStringLiteral("PROGRESS_NOTE");
+const QString ListName = QStringLiteral("PROGRESSNOTE");
+constexpr int NoteEditor = 10016;
+constexpr int TransferModule = 90001;
+constexpr int TransferRight = 21200;
+constexpr int PortalRight = 22012;
+
+// A refusal shown as a warning balloon at the control it is about.
+void WarnAt(QWidget *AControl, const QString &AText)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
+}
+
+} // namespace KalmoraClientActivityByProgressNoteModuleLocal
+
+TKalmoraClientActivityByProgressNoteModule::TKalmoraClientActivityByProgressNoteModule(QObject *AOwner)
+    : TKalmoraListModule(AOwner)
+{
+    FUnitName = QStringLiteral("daily note(s)");
+}
+
+TKalmoraClientActivityByProgressNoteModuleForm::TKalmoraClientActivityByProgressNoteModuleForm(QObject *AOwner,
+                                                                                               QWidget *AParent)
+    : TKalmoraOptionListModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
+{
+    setObjectName(QStringLiteral("KalmoraClientActivityByProgressNoteModuleForm"));
+    setWindowTitle(QStringLiteral("Activities by Progress Note"));
+    BuildFilterBar();
+    BuildColumns();
+    BuildActions();
+}
+
+TKalmoraClientActivityByProgressNoteModuleForm::~TKalmoraClientActivityByProgressNoteModuleForm() = default;
+
+void TKalmoraClientActivityByProgressNoteModuleForm::BuildFilterBar()
+{
+    auto *row = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
+    const auto combo = [this, row](const char *AName, const char *ACaption, int AWidth) {
+        auto *box = new QComboBox(gbxOptionBar);
+        box->setObjectName(QString::fromLatin1(AName));
+        box->setMinimumWidth(AWidth);
+        auto *label = new QLabel(QString::fromLatin1(ACaption), gbxOptionBar);
+        label->setBuddy(box);
+        row->addWidget(label);
+        row->addWidget(box);
+        row->addSpacing(12);
+        return box;
+    };
+    cbxIncident = combo("cbxIncident", "INCIDENT:", 280);
+    cbxStatus = combo("cbxStatus", "STATUS:", 140);
+    cbxProvider = combo("cbxProvider", "PROVIDER:", 180);
+    row->addStretch();
+    cbxStatus->setMaxVisibleItems(16);
+    const char *const statuses[][2] = {
+        {"All", "*"}, {"Complete Signed", "C"}, {"Complete Unsigned", "U"}, {"Incomplete", "X"}, {"Deleted Note(s)", "#"}};
+    for (const auto &s : statuses)
+        cbxStatus->addItem(QString::fromLatin1(s[0]), QString::fromLatin1(s[1]));
+    connect(cbxIncident, &QComboBox::activated, this, [this](int) { IncidentChanged(); });
+    connect(cbxProvider, &QComboBox::activated, this, [this](int) { ProviderChanged(); });
+    connect(cbxStatus, &QComboBox::activated, this, [this](int) { StatusChanged(); });
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::BuildColumns()
+{
+    colStatus->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = RowField("COMMENTS", ARow).isEmpty() ? QStringLiteral("-1") : QStringLiteral("5");
+    };
+    colKind = KalmoraAddListColumn<TKDBCheckBoxColumn>(grdList, "colKind", "ANNOTATION", "Annotation");
+    colKind->SetWidth(68);
+    colKind->SetAlignment(taCenter);
+    colGoal = KalmoraAddListColumn<TKDBImageColumn>(grdList, "colGoal", "GOAL", "Goal");
+    colGoal->SetWidth(40);
+    if (KalmoraGlobalResources)
+        colGoal->SetImages(KalmoraGlobalResources->imgToolBars);
+    colGoal->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = RowField("GOAL", ARow) == QLatin1String("Y") ? QStringLiteral("81") : QStringLiteral("-1");
+    };
+    colDate = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colDate", "SERVICE_DATE", "Date");
+    colProvider = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colProvider", "PROVIDER_NAME", "Provider");
+    colCoprovider = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colCoprovider", "COPROVIDER_NAME", "Co-provider");
+    colQuantity = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colQuantity", "QUANTITY_UNIT", "Quantity");
+    colQuantity->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        const QString quantity = RowField("QUANTITY", ARow);
+        if (!quantity.isEmpty() && quantity.toDouble() != 0)
+            AText = quantity + QLatin1Char(' ') + RowField("QUANTITY_UNIT", ARow);
+    };
+    colNoteStatus = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colNoteStatus", "NOTE_STATUS", "Status");
+    colNoteStatus->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = StatusWord(AText);
+    };
+    colIncident = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colIncident", "DESCRIPTION", "Incident");
+    colIncident->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        const QString contact = RowField("CONTACT_DATE", ARow);
+        if (!contact.isEmpty() && !AText.isEmpty())
+            AText = contact + QLatin1Char(' ') + AText;
+    };
+    colClientPortal = KalmoraAddListColumn<TKDBCheckBoxColumn>(grdList, "colClientPortal", "CLIENT_PORTAL", "Portal");
+    colClientPortal->SetAlignment(taCenter);
+    colClientPortal->OnCellClick = [this](TKCustomColumn *, int ARow) { ToggleClientPortal(ARow); };
+    grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
+    // Only the Portal cell reacts, and through its dialog, never as an edit.
+    grdList->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
+    grdList->installEventFilter(this);
+}
+
+QString TKalmoraClientActivityByProgressNoteModuleForm::StatusWord(const QString &ALetter)
+{
+    if (ALetter == QLatin1String("C"))
+        return QStringLiteral("Complete Signed");
+    if (ALetter == QLatin1String("U"))
+        return QStringLiteral("Complete Unsigned");
+    if (ALetter == QLatin1String("X"))
+        return QStringLiteral("Incomplete");
+    return ALetter;
+}
+
+QString TKalmoraClientActivityByProgressNoteModuleForm::RowField(const char *AField, int ARow) const
+{
+    if (ARow < 0)
+        ARow = grdList->CurrentRow();
+    if (!grdList->IsDataSetAvailable() || ARow < 0 || ARow >= grdList->RowCount())
+        return QString();
+    return grdList->FieldByName(QString::fromLatin1(AField), ARow);
+}
+
+bool TKalmoraClientActivityByProgressNoteModuleForm::Access(int ARight) const
+{
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+}
+
+QString TKalmoraClientActivityByProgressNoteModuleForm::StatusFilter() const
+{
+    const QString status = Module() ? Module()->property("Status").toString() : QString();
+    return status.isEmpty() ? QStringLiteral("*") : status;
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::SetStatusFilter(const QString &AStatus)
+{
+    if (Module())
+        Module()->setProperty("Status", AStatus);
+}
+
+// Stays long: the toolbar's action rows, in the order shown.
+void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
+    actNewRecord->SetVisible(false);
+    actPrint->SetVisible(false);
+    actSelectCurrent->SetCaption(QStringLiteral("Select current progress note"));
+    actDeselectCurrent->SetCaption(QStringLiteral("Deselect current progress note"));
+    actSelectAll->SetCaption(QStringLiteral("Select all progress notes"));
+    actDeselectAll->SetCaption(QStringLiteral("Deselect all progress notes"));
+    actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Selections()->Count() > 0 && Granted(L::NoteEditor, KALMORA_PERMISSION_DELETE, -1));
+    };
+    actDeleteRecords->OnExecute = [this](TCustomAction *A) {
+        if (StatusFilter() == QLatin1String("#"))
+            RestoreNotes();
+        else
+            actDeleteRecordsExecute(A);
+    };
+    SetDeleteMeaning();
+    actTransfer = new TCustomActionList(this);
+
+    const auto client = [this] { return Context("ClientID"); };
+    const auto incident = [this] { return Context("IncidentID"); };
+    const auto chosenIncident = [this] { return cbxIncident->currentData().toInt(); };
+    const auto exclusive = [this] { return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive(); };
+    const auto listFocused = [this] {
+        TDataSet *ds = dsGrid->DataSet();
+        return ds && ds->Active() && !ds->IsEmpty() && grdList->hasFocus();
+    };
+    struct TDecl
+    {
+        const char *Name, *Caption;
+        std::function<bool()> Enabled;
+        std::function<void()> Run;
+        QKeySequence Key = {};
+        bool Visible = true;
+    };
+    const TDecl decls[] = {
+        {"actNewNote", "New Progress Note",
+         [=, this] { return StatusFilter() != QLatin1String("#") && !exclusive() && Granted(L::NoteEditor, KALMORA_PERMISSION_ADD, -1); },
+         [this] { NewProgressNote(); }},
+        {"actEditNote", "Edit current progress note",
+         [=, this] {
+             return listFocused() && StatusFilter() != QLatin1String("#") && Granted(L::NoteEditor, KALMORA_PERMISSION_EDIT, -1);
+         },
+         [this] { EditProgressNote(); }},
+        {"actPrintNotes", "Print progress notes", [this] { return Selections()->Count() > 0 && Access(30181); },
+         [=, this] { PrintProgressNotes(Selections()->CommaText(), client(), chosenIncident()); }},
+        {"actPrintAccountStatements", "Print Account Statements", [this] { return Access(31010); },
+         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
+        {"actPrintClientStatements", "Print Client Statements", [this] { return Access(31015); },
+         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+        {"actPrintLabel", "Print client label",
+         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [=, this] { PrintContactLabel(client(), -1); }},
+        {"-", "", nullptr, nullptr},
+        {"actNewTreatment", "New Treatment", [=, this] { return !exclusive() && Access(20010); },
+         [=, this] {
+             if (AddTreatments(-1, -1, client(), incident(), -1) > 0)
+                 Reload();
+         },
+         QKeySequence(Qt::Key_F10)},
+        {"actProduceInvoice", "Produce invoice", [this] { return Access(20020) || Access(20021); },
+         [=, this] {
+             int id = incident();
+             ProduceIncidentInvoice(id, QString());
+         },
+         QKeySequence(Qt::Key_F11)},
+        {"actPayment", "Payment", [this] { return Access(20030); },
+         [=, this] {
+             int id = incident();
+             ProduceIncidentPayment(client(), true, id, nullptr);
+         },
+         QKeySequence(Qt::Key_F12)},
+        {"-", "", nullptr, nullptr},
+        {"actActivityByService", "Activity by service", [this] { return Access(10013); },
+         [=, this] { OpenClientServices(client(), incident()); }, QKeySequence(Qt::Key_F5)},
+        {"actActivityByInvoice", "Activity by invoice", [this] { return Access(10012); },
+         [=, this] { OpenClientInvoices(client(), incident()); }, QKeySequence(Qt::Key_F6)},
+        {"actActivityByPayment", "Activity by payment", [this] { return Access(10025); },
+         [=, this] { OpenClientPayments(client(), incident()); }},
+        {"actActivityByDocument", "Activity by document", [this] { return Access(10014); },
+         [=, this] { OpenClientDocuments(client(), incident()); }, QKeySequence(Qt::Key_F8)},
+        {"actContactLogs", "Contact logs", [=, this] { return client() > 0 && Access(10018); },
+         [=, this] { OpenContactLogs(client()); }},
+        {"actActivityByGoal", "Activity by goal", [this] { return Access(10700); },
+         [=, this] { OpenClientGoals(client(), incident()); }},
+        {"actAddGoals", "Add incident goal(s)",
+         [=, this] { return listFocused() && Granted(10700, KALMORA_PERMISSION_ADD, -1); },
+         [this] {
+             const int id = RowField("INCIDENT_ID").toInt();
+             if (id <= 0)
+                 return;
+             TKalmoraIncidentGoalsDialogForm sheet(this);
+             if (sheet.Add(id, VarToDateTime(RowField("SERVICE_DATE")), QDateTime(), QDateTime()))
+                 Reload();
+         }},
+        {"actIncidentMeasure", "Incident Measure", [] { return true; }, [this] { IncidentMeasure(); }},
+        {"-", "", nullptr, nullptr},
+        {"actSchedule", "Schedule", [this] { return Access(10030); },
+         [=, this] {
+             if (client() > 0)
+                 OpenSchedule(client(), 0, incident(), -1, 0);
+         }},
+        {"actSearchAppointments", "Search appointments", [this] { return Access(21070); },
+         [=, this] {
+             if (client() > 0)
+                 FindAppointment(client(), -1, -1, -1, -1, false);
+         }},
+        {"-", "", nullptr, nullptr},
+        {"actAccountSummary", "Account summary", [=, this] { return client() > 0 && Access(10024); },
+         [=, this] { OpenClientAccountSummary(client()); }},
+        {"actDischargeIncident", "Discharge incident", [this] { return Access(21140); },
+         [=, this] {
+             if (client() > 0)
+                 DischargeIncident(client(), chosenIncident());
+         }},
+        {"actClientDetail", "Client/Group detail", [this] { return Access(10011); }, [this] { ClientDetail(); },
+         QKeySequence(), false},
+        {"actLaunchPhysiotec", "Launch Physiotec", [=, this] { return client() > 0 && Access(20180); },
+         [=, this] { LaunchWibbi(client(), chosenIncident(), cbxProvider->currentData().toInt()); }},
+        {"actICD9ToICD10", "ICD9 to ICD10 Conversion ", [=, this] { return chosenIncident() > 0 && Access(22900); },
+         [=, this] {
+             TKalmoraICD9ToICD10DialogForm dialog(this);
+             if (dialog.Execute(chosenIncident()))
+                 ShowNotes(client(), QStringLiteral("PT"), chosenIncident());
+         }},
+        {"actTimesheetDetail", "View Timesheet activity detail", [] { return false; }, [] {}, QKeySequence(), false},
+    };
+    for (const TDecl &d : decls) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        if (QLatin1String(d.Name) == QLatin1String("-")) {
+            a->setSeparator(true);
+            continue;
+        }
+        a->setShortcut(d.Key);
+        a->SetVisible(d.Visible);
+        auto enabled = d.Enabled;
+        auto run = d.Run;
+        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        a->OnExecute = [run](TCustomAction *) { run(); };
+        const QLatin1String name(d.Name);
+        if (name == QLatin1String("actNewNote"))
+            actNewNote = a;
+        else if (name == QLatin1String("actEditNote"))
+            actEditNote = a;
+        else if (name == QLatin1String("actPrintNotes"))
+            actPrintNotes = a;
+        else if (name == QLatin1String("actClientDetail"))
+            actClientDetail = a;
+        else if (name == QLatin1String("actTimesheetDetail"))
+            actTimesheetDetail = a;
+    }
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::SetDeleteMeaning()
+{
+    const bool restore = StatusFilter() == QLatin1String("#");
+    actDeleteRecords->SetCaption(restore ? QStringLiteral("Restore progress note(s)") : QStringLiteral("Delete progress note(s)"));
+    actDeleteRecords->SetHint(restore ? QStringLiteral("Restore selected progress note(s)")
+                                      : QStringLiteral("Delete selected progress note(s)"));
+    actDeleteRecords->SetImageIndex(restore ? 9 : 1);
+}
+
+// ---- opening and the filters -------------------------------------------------------------------
+
+void TKalmoraClientActivityByProgressNoteModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
+    TKalmoraOptionListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    SuspendMainWindow();
+    TFinally resume([this] { ResumeMainWindow(); });
+    InitColumns(L::Documentation, L::ListFunc);
+    colQuantity->SetVisible(Access(21800));
+    FClientName = QStringLiteral("Unknown");
+    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                               {QStringLiteral("ClientID")}, {Context("ClientID")}));
+    if (!header)
+        return;
+    if (!header->IsEmpty()) {
+        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
+        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+        if (Context("IncidentID") <= 0)
+            SetContext("IncidentID", header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger());
+    }
+    BeginUpdate();
+    {
+        TFinally end([this] { EndUpdate(); });
+        const QSignalBlocker b1(cbxIncident), b2(cbxProvider), b3(cbxStatus);
+        FillProviders();
+        FillIncidents();
+        cbxStatus->setCurrentIndex(std::max(0, cbxStatus->findData(StatusFilter())));
+    }
+    SetDeleteMeaning();
+    LoadList();
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::FillProviders()
+{
+    TStringList items;
+    items.SetText(VarToStr(CallFunc(KalmoraClientActivityByProgressNoteModuleLocal::Lookup, QStringLiteral("Providers"), {-1})));
+    cbxProvider->clear();
+    cbxProvider->addItem(QStringLiteral("All Providers"), 0);
+    for (int i = 0; i < items.Count(); ++i)
+        cbxProvider->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+    // A provider no longer listed resets the filter.
+    int provider = Context("ProviderID");
+    if (cbxProvider->findData(provider) < 0)
+        provider = 0;
+    SetContext("ProviderID", provider);
+    cbxProvider->setCurrentIndex(cbxProvider->findData(provider > 0 ? provider : 0));
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::FillIncidents()
+{
+    TStringList items;
+    items.SetText(VarToStr(CallFunc(KalmoraClientActivityByProgressNoteModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                    {Context("ClientID"), (LoginUser() ? LoginUser()->ID() : -1), -1, FieldFormat::ShortDateFormat})));
+    StripItemMarkers(items);
+    cbxIncident->clear();
+    for (int i = 0; i < items.Count(); ++i) {
+        cbxIncident->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+        if (items.Objects(i))
+            cbxIncident->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
+    }
+    if (cbxIncident->count() > 1)
+        cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
+    cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::LoadList()
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
+    TDataSet *rows = OpenQuery(L::Documentation, L::ListFunc,
+                               {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"),
+                                QStringLiteral("Status"), QStringLiteral("UserID")},
+                               {Context("ClientID"), Context("IncidentID"), Context("ProviderID"), StatusFilter(), (LoginUser() ? LoginUser()->ID() : -1)});
+    OpenList(L::ListName, rows, true);
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::Reload()
+{
+    if (TKCustomModule *module = Module())
+        KCustomModuleFormViewInitialize(this, module);
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraOptionListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
+    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::IncidentChanged()
+{
+    if (IsUpdating() || cbxIncident->currentIndex() < 0)
+        return;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    const int incident = cbxIncident->currentData().toInt();
+    if (Context("ProviderID") <= 0) {
+        std::unique_ptr<TDataSet> detail(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+                                                   {QStringLiteral("IncidentID")}, {incident}));
+        if (detail && !detail->IsEmpty()) {
+            const int provider = detail->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->AsInteger();
+            const QSignalBlocker b(cbxProvider);
+            cbxProvider->setCurrentIndex(std::max(0, cbxProvider->findData(provider)));
+            SetContext("ProviderID", cbxProvider->currentData().toInt());
+        }
+    }
+    SetContext("IncidentID", incident);
+    ShowNotes(Context("ClientID"), QStringLiteral("PT"), incident);
+    ShowKeyInformation(Context("ClientID"), incident);
+    LoadList();
+    grdList->setFocus();
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::ProviderChanged()
+{
+    if (IsUpdating() || cbxProvider->currentIndex() < 0)
+        return;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+    SetContext("ProviderID", cbxProvider->currentData().toInt());
+    LoadList();
+    grdList->setFocus();
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::StatusChanged()
+{
+    if (IsUpdating() || cbxStatus->currentIndex() < 0)
+        return;
+    SetStatusFilter(cbxStatus->currentData().toString());
+    SetDeleteMeaning();
+    LoadList();
+    grdList->setFocus();
+}
+
+// ---- notes -------------------------------------------------------------------------------------
+
+void TKalmoraClientActivityByProgressNoteModuleForm::NewProgressNote()
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
+    const int incident = cbxIncident->currentData().toInt();
+    if (incident <= 0) {
+        KalmoraClientActivityByProgressNoteModuleLocal::WarnAt(cbxIncident, QStringLiteral("Incident is missing."));
+        return;
+    }
+    int provider = cbxProvider->currentData().toInt();
+    QDateTime date = QDate::currentDate().startOfDay();
+    TStringList providers;
+    for (int i = 1; i < cbxProvider->count(); ++i)
+        providers.Add(cbxProvider->itemText(i) + QLatin1Char('=') + cbxProvider->itemData(i).toString());
+    int note = 0;
+    // Each -2 asks for another day or provider; only a cancel or another answer ends it.
+    for (;;) {
+        note = VarToInt(CallFunc(L::Documentation, QStringLiteral("CreateProgressNote"),
+                                 {incident, provider, -1, date, QStringLiteral("Y"), 0, -1}));
+        if (note != -2)
+            break;
+        TKalmoraProgressNoteDateDialogForm dialog(this);
+        if (!(RunDateDialog ? RunDateDialog(dialog, providers, date, provider) : dialog.Execute(providers, date, provider)))
+            return;
+    }
+    if (note == -1)
+        KalmoraClientActivityByProgressNoteModuleLocal::WarnAt(cbxProvider, QStringLiteral("Progress note provider is missing."));
+    else if (note == -3)
+        KalmoraClientActivityByProgressNoteModuleLocal::WarnAt(cbxProvider, QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+    if (note <= 0)
+        return;
+    if (TKCustomModule *module = Module())
+        module->setProperty("ContextID", note);
+    OpenNote(note, true);
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::EditProgressNote()
+{
+    const int note = RowField("ID").toInt();
+    if (note > 0)
+        OpenNote(note, false);
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::OpenNote(int ANoteID, bool ANew)
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
+    if (!Access(L::NoteEditor))
+        return;
+    if (GlobalSettings() && GlobalSettings()->RecordViewLog())
+        CallFunc(L::Documentation, QStringLiteral("LogDocument"), {ANoteID, -1, QDateTime::currentDateTime(), ANew ? 1 : 0, 0});
+    const bool exclusive = UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
+    OpenProgressNote(ANoteID, Context("ClientID"), !exclusive);
+}
+
+bool TKalmoraClientActivityByProgressNoteModuleForm::DeleteRecords(const QString &AIDs)
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete the activities and goals?")))
+        return false;
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), AIDs});
+    return true;
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::RestoreNotes()
+{
+    const QString ids = Selections()->CommaText();
+    if (ids.isEmpty() || !KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to restore the progress note(s)?")))
+        return;
+    CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("RestoreRecord"), {QStringLiteral("TBL_PROGRESSNOTE"), ids});
+    ClearSelections();
+    ClearSearchResults();
+    Reload();
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::ToggleClientPortal(int ARow)
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
+    const int note = RowField("ID", ARow).toInt();
+    if (note <= 0 || !Access(L::PortalRight))
+        return;
+    const int style = GlobalSettings() ? GlobalSettings()->ProgressNoteReportStyle() : 0;
+    if (!(RunPortalToggle ? RunPortalToggle(note, style) : false))
+        return;
+    TDataSet *ds = dsGrid->DataSet();
+    if (!ds || !ds->Locate(QStringLiteral("ID"), note))
+        return;
+    // The server already holds the new state: the row only follows it.
+    TField *portal = ds->FieldByName(QStringLiteral("CLIENT_PORTAL"));
+    ds->Edit();
+    portal->SetAsString(portal->AsString() == QLatin1String("Y") ? QStringLiteral("N") : QStringLiteral("Y"));
+    ds->Post();
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
+{
+    TKalmoraOptionListModuleForm::BeforeApply(ADataSetName, AAllow);
+    AAllow = false;
+    ClearChanges();
+}
+
+// ---- the other actions --------------------------------------------------------------------------
+
+void TKalmoraClientActivityByProgressNoteModuleForm::ClientDetail()
+{
+    OpenClientOrGroupDetail(Context("ClientID"), FContactType);
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::IncidentMeasure()
+{
+    const int incident = cbxIncident->currentData().toInt();
+    if (incident > 0) {
+        TKalmoraIncidentMeasureDialogForm dialog(this);
+        dialog.Execute(incident);
+    } else {
+        KalmoraClientActivityByProgressNoteModuleLocal::WarnAt(cbxIncident, QStringLiteral("Incident is missing."));
+    }
+}
+
+TCustomActionList *TKalmoraClientActivityByProgressNoteModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
+    if (ModuleID != L::TransferModule || !Access(L::TransferRight))
+        return TKalmoraOptionListModuleForm::ModuleActions(ModuleID, AAction);
+    // The list owns its actions; a fresh list replaces the old one, which
+    // goes once the menu that may show it is done.
+    actTransfer->deleteLater();
+    actTransfer = new TCustomActionList(this);
+    TStringList incidents;
+    incidents.SetText(VarToStr(CallFunc(L::Lookup, QStringLiteral("ClientActiveIncidents"),
+                                        {Context("ClientID"), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat})));
+    StripItemMarkers(incidents);
+    for (int i = 0; i < incidents.Count(); ++i) {
+        bool ok = false;
+        const int id = incidents.ValueFromIndex(i).trimmed().toInt(&ok);
+        TCustomAction *a = actTransfer->Add(QStringLiteral("actTransfer%1").arg(i), incidents.Names(i));
+        a->setData(ok ? id : -1);
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Selections()->Count() > 0 && Access(L::TransferRight)); };
+        a->OnExecute = [this](TCustomAction *A) { TransferNotes(A->data().toInt()); };
+    }
+    return actTransfer;
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::TransferNotes(int AIncidentID)
+{
+    if (!CheckDataIntegrity() || AIncidentID <= 0 || Selections()->Count() == 0)
+        return;
+    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"),
+             {AIncidentID, Selections()->CommaText()});
+    ClearSelections();
+    Reload();
+}
+
+QVariant TKalmoraClientActivityByProgressNoteModuleForm::TransferProgressNoteOrDocuments(const QVariantList &Args)
+{
+    if (Args.size() == 1 && VarToInt(Args.first()) == -1)
+        return Selections()->Count() > 0 && Access(KalmoraClientActivityByProgressNoteModuleLocal::TransferRight);
+    return QVariant();
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraOptionListModuleForm::GetHotKeys(AText);
+    AText += QStringLiteral("  <b>Enter</b> [Client details]");
+}
+
+bool TKalmoraClientActivityByProgressNoteModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraOptionListModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    ClientViewOption(OptionID, AOption, FClientName, FContactType, [this] { Reload(); });
+    return result;
+}
+
+bool TKalmoraClientActivityByProgressNoteModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdList) {
+        if (AEvent->type() == QEvent::MouseButtonDblClick) {
+            TDataSet *ds = dsGrid->DataSet();
+            if (ds && ds->Active() && !ds->IsEmpty() && StatusFilter() != QLatin1String("#"))
+                EditProgressNote();
+            return true;
+        }
+        if (AEvent->type() == QEvent::KeyPress) {
+            const int key = static_cast<QKeyEvent *>(AEvent)->key();
+            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+                actClientDetail->Execute();
+                return true;
+            }
+            if (key == Qt::Key_Delete) {
+                if (StatusFilter() != QLatin1String("#"))
+                    actDeleteRecords->Execute();
+                return true;
+            }
+        }
+    }
+    return TKalmoraOptionListModuleForm::eventFilter(AWatched, AEvent);
+}
+
+namespace KalmoraClientActivityByProgressNoteModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraClientActivityByProgressNoteModule> Registrar;
+} // namespace KalmoraClientActivityByProgressNoteModuleLocal

@@ -1,0 +1,64 @@
+// The daily note reports against the demo server: Paul Anderson's notes
+// printed to PDF one by one or through the server's batches, the note
+// written before plain-text copies were kept read from its rich text.
+#include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraReportResources.h"
+#include "Report.ProgressNote.h"
+
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace {
+
+class ProgressNoteReportEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+
+    QString PrintedText(TKalmoraCustomNoteReport &AReport, const QStringList &ANotes)
+    {
+        std::unique_ptr<TKalmoraClientReportResources> r(CreateClientReportResources(2, Res->User()->ID(), 1));
+        AReport.SetResources(r.get());
+        AReport.ProgressNotes = ANotes;
+        const QString pdf = Dir.filePath(QStringLiteral("note.pdf"));
+        QFile::remove(pdf);
+        EXPECT_TRUE(AReport.ExportPDFFile(pdf, false));
+        AReport.SetResources(nullptr);
+        return ReportPdfText(pdf);
+    }
+};
+
+} // namespace
+
+TEST_F(ProgressNoteReportEndToEnd, PrintsTheSectionsOfOneOrSeveralNotes)
+{
+    TKalmoraProgressNoteReport one;
+    const QString text = PrintedText(one, {QStringLiteral("903")});
+    EXPECT_TRUE(text.contains(QStringLiteral("Progress Note"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Subjective")));
+    EXPECT_TRUE(text.contains(QStringLiteral("in the morning, eases after walking."))) << "from the rich text";
+    EXPECT_TRUE(text.contains(QStringLiteral("Review lifting technique.")));
+
+    TKalmoraProgressNoteReport two;
+    const QString both = PrintedText(two, {QStringLiteral("902"), QStringLiteral("901")});
+    EXPECT_EQ(two.ProgressNotes, (QStringList{QStringLiteral("901"), QStringLiteral("902")})) << "oldest first";
+    const qsizetype first = both.indexOf(QStringLiteral("Lower back pain 6/10")), second = both.indexOf(QStringLiteral("Pain down to 4/10"));
+    EXPECT_GE(first, 0) << both.toStdString();
+    EXPECT_GT(second, first);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM ID_QUEUES")).toInt(), 0) << "the queue was released";
+
+    TKalmoraTreatmentNoteReport treatment;
+    const QString treated = PrintedText(treatment, {QStringLiteral("901")});
+    EXPECT_TRUE(treated.contains(QStringLiteral("Treatment Note"))) << treated.toStdString();
+    EXPECT_TRUE(treated.contains(QStringLiteral("Core stability twice a day.")));
+}

@@ -294,7 +294,11 @@ TBlockFilter DateProviderFilter(const TCall &call)
     const QVariant end = call.HasParam(QStringLiteral("EndDate")) ? call.Param(QStringLiteral("EndDate")) : QVariant();
     if (!VarToStr(end).isEmpty())
         f.Add(QStringLiteral("TIMESHEET_DATE <= ?"), {ParamDay(call, QStringLiteral("EndDate"))});
-    f.AddID(call, "ProviderID", "PROVIDER_ID");
+    // 0 is the recap's "<UNASSIGNED PROVIDER>": the timesheets nobody is assigned to.
+    if (KalmoraServerAreaHelpers::ParamID(call, QStringLiteral("ProviderID")) == 0)
+        f.Add(QStringLiteral("PROVIDER_ID IS NULL"));
+    else
+        f.AddID(call, "ProviderID", "PROVIDER_ID");
     return f;
 }
 

@@ -4,6 +4,7 @@
 #include "FieldFormat.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QGroupBox>
@@ -52,6 +53,17 @@ TKalmoraTimeSheetActivitiesGoalsDialogForm::TKalmoraTimeSheetActivitiesGoalsDial
     auto *column = new QVBoxLayout;
     column->setContentsMargins(12, 6, 12, 12);
     root->addLayout(column, 1);
+    // The IEP dates and the log's caption are not shown: the comment group
+    // takes their place.
+    const auto hiddenLabel = [&](const QString &AText, const char *AName) {
+        auto *label = new QLabel(AText, this);
+        label->setObjectName(QString::fromLatin1(AName));
+        label->hide();
+        return label;
+    };
+    lblIEPExpiryDate = hiddenLabel(QStringLiteral("IEP Expiry Date:  %s "), "lblIEPExpiryDate");
+    lblTriennialDueDate = hiddenLabel(QStringLiteral("Triennial Due Date:  %s "), "lblTriennialDueDate");
+    lblActivitiesLog = hiddenLabel(QStringLiteral("  Activities & Goals Log"), "lblActivitiesLog");
     const auto group = [&](const QString &ACaption, const char *AName, QWidget *AContent) {
         auto *box = new QGroupBox(ACaption, this);
         box->setObjectName(QString::fromLatin1(AName));
@@ -75,6 +87,14 @@ TKalmoraTimeSheetActivitiesGoalsDialogForm::TKalmoraTimeSheetActivitiesGoalsDial
     auto *clear = new QHBoxLayout;
     btnClearAll = new QPushButton(QStringLiteral("Clear All"), this);
     btnClearAll->setObjectName(QStringLiteral("btnClearAll"));
+    btnSpellCheck = new QPushButton(QStringLiteral("Spell Check"), this);
+    btnSpellCheck->setObjectName(QStringLiteral("btnSpellCheck"));
+    btnSpellCheck->hide();
+    btnSignNote = new QPushButton(QStringLiteral("Sign Note"), this);
+    btnSignNote->setObjectName(QStringLiteral("btnSignNote"));
+    btnSignNote->hide();
+    clear->addWidget(btnSpellCheck);
+    clear->addWidget(btnSignNote);
     clear->addWidget(btnClearAll);
     clear->addStretch(1);
     column->addLayout(clear);
@@ -147,6 +167,8 @@ bool TKalmoraTimeSheetActivitiesGoalsDialogForm::Execute(int ATimeSheetActivityH
     cklActivities->setEnabled(!AReadOnly);
     grdIncidentGoals->setEnabled(!AReadOnly);
     edtComments->setReadOnly(AReadOnly);
+    // The comment is checked as it is typed and on request while the dialog shows.
+    const TKalmoraSpellCheckScope spelling(AReadOnly ? nullptr : btnSpellCheck, {edtComments});
     if (ShowModal() != mrOk)
         return FSigned;
     CallFunc(KalmoraTimeSheetActivitiesAndGoalsDialogLocal::Schedule, QStringLiteral("UpdateTimeSheetactivitiesAndGoals"),

@@ -32,6 +32,13 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnClearAll = nullptr;
+    QPushButton *btnSpellCheck = nullptr;
+    // Hidden: the activities of a timesheet are signed elsewhere.
+    QPushButton *btnSignNote = nullptr;
+    // Hidden with "Sign Note": the IEP dates and the log's caption.
+    QLabel *lblIEPExpiryDate = nullptr;
+    QLabel *lblTriennialDueDate = nullptr;
+    QLabel *lblActivitiesLog = nullptr;
 
 private:
     bool Load();

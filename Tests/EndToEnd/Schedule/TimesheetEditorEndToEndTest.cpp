@@ -14,6 +14,8 @@
 #include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -25,6 +27,7 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 #include <memory>
 #include <gtest/gtest.h>
@@ -777,4 +780,45 @@ TEST_F(TimesheetEditorEndToEnd, ActivitiesAndGoalsAreKeptPerClientAndDayAndAnUns
     form->actTimeSheetActivitiesGoals->Execute();
     EXPECT_EQ(ticked, QStringLiteral("%1|worked on balance").arg(activity));
     EXPECT_EQ(records(), 1);
+}
+
+TEST_F(TimesheetEditorEndToEnd, ActivitiesCommentIsSpellCheckedAndTheSigningPartsStayHidden)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    QTemporaryDir words;
+    Res->SpellCheck()->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->grdTimeSheet->SetCurrentRow(1);
+    QStringList hidden;
+    bool offered = false, underlined = false;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        offered = d->btnSpellCheck->isVisible() && d->btnSpellCheck->isEnabled();
+        underlined = Res->SpellCheck()->Attached(d->edtComments);
+        for (QWidget *w : std::initializer_list<QWidget *>{d->btnSignNote, d->lblIEPExpiryDate, d->lblTriennialDueDate,
+                                                            d->lblActivitiesLog})
+            if (!w->isVisible())
+                hidden << w->objectName();
+        d->edtComments->setPlainText(QStringLiteral("Balance with the pateint"));
+        WhenShown<TKalmoraSpellingDialogForm>([](TKalmoraSpellingDialogForm *s) {
+            s->edtChangeTo->setText(QStringLiteral("patient"));
+            s->btnChange->click();
+        });
+        d->btnSpellCheck->click();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_TRUE(offered) << "offered with dictionaries";
+    EXPECT_TRUE(underlined) << "checked as it is typed";
+    EXPECT_EQ(hidden, (QStringList{"btnSignNote", "lblIEPExpiryDate", "lblTriennialDueDate", "lblActivitiesLog"}));
+    EXPECT_EQ(Asked.count(QStringLiteral("Spelling Check|The spelling check is completed|")), 1) << Asked.join(u',').toStdString();
+    const int incident = Scalar(QStringLiteral("SELECT INCIDENT_ID FROM TIME_SHEET WHERE ID = ?"), {BlockID(1)}).toInt();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COMMENTS FROM TIMESHEET_ACTIVITYHEADER WHERE INCIDENT_ID = ? AND PROVIDER_ID = "
+                                    "? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                     {incident, Provider})
+                  .toString(),
+              QStringLiteral("Balance with the patient"));
+    EXPECT_FALSE(Res->SpellCheck()->Attached(form->findChild<QPlainTextEdit *>(QStringLiteral("edtComments"))));
 }

@@ -5,7 +5,11 @@
 
 #include "Shell/KalmoraDialog.h"
 
+class QAction;
 class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+class TKalmoraParagraphTree;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -39,9 +43,25 @@ public:
     QLabel *lblIEPExpiryDate = nullptr;
     QLabel *lblTriennialDueDate = nullptr;
     QLabel *lblActivitiesLog = nullptr;
+    // The "Activities && Goals Log" panel: the stock paragraphs to write the comment with.
+    QTreeWidget *grdCategory = nullptr;
+    QPlainTextEdit *memParagraphs = nullptr;
+    QAction *actInsertParagraph = nullptr;
+    QAction *actAddParagraph = nullptr;
+    QAction *actEditParagraph = nullptr;
+    QAction *actDeleteParagraph = nullptr;
+    QAction *actMoveParagraphUp = nullptr;
+    QAction *actMoveParagraphDown = nullptr;
+    TKalmoraParagraphTree *Paragraphs() const { return FParagraphs; }
+    // The actions follow the focus, the tree's row, the comment and the rights.
+    void UpdateParagraphActions();
 
 private:
     bool Load();
+    QWidget *BuildParagraphPanel();
+    void BuildParagraphActions(QWidget *APanel);
+    void InsertParagraph();
+    void AddParagraph();
     void btnCancelClick();
 
     int FTimeSheetActivityHeaderID = 0;
@@ -50,4 +70,5 @@ private:
     bool FReadOnly = false;
     // Never set here: the note is signed elsewhere.
     bool FSigned = false;
+    TKalmoraParagraphTree *FParagraphs = nullptr;
 };

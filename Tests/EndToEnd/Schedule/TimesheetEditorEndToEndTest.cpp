@@ -10,6 +10,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
 #include "Editors/OrbelSpinEdit.h"
+#include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraParagraphTree.h"
 #include "Schedule/KalmoraGroupAttendanceDialog.h"
 #include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
@@ -29,6 +31,7 @@
 #include <QPushButton>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -821,4 +824,52 @@ TEST_F(TimesheetEditorEndToEnd, ActivitiesCommentIsSpellCheckedAndTheSigningPart
                   .toString(),
               QStringLiteral("Balance with the patient"));
     EXPECT_FALSE(Res->SpellCheck()->Attached(form->findChild<QPlainTextEdit *>(QStringLiteral("edtComments"))));
+}
+
+TEST_F(TimesheetEditorEndToEnd, ActivitiesCommentIsWrittenWithTheStockParagraphs)
+{
+    // 21400: adding stock paragraphs; the library is stored under the note editor's rights.
+    Server.SetPrivilege(User, 1, 10016, 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}, {21400, true}}));
+    FillDay();
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->grdTimeSheet->SetCurrentRow(1);
+    QString preview, comment;
+    bool added = false;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        QTreeWidget *tree = d->grdCategory;
+        // Keys and focus go to the active window.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("Home exercise program"),
+                                                              Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        // Enter on a paragraph puts its text at the comment's caret; the comment takes the focus.
+        d->edtComments->setPlainText(QStringLiteral("Seen today. "));
+        d->edtComments->moveCursor(QTextCursor::End);
+        tree->setFocus();
+        tree->setCurrentItem(found[0]);
+        preview = d->memParagraphs->toPlainText();
+        QTest::keyClick(tree, Qt::Key_Return);
+        EXPECT_TRUE(d->edtComments->hasFocus());
+        // The comment becomes a paragraph of the library.
+        d->UpdateParagraphActions();
+        EXPECT_TRUE(d->actAddParagraph->isEnabled());
+        WhenShown<TKalmoraParagraphDialogForm>([](TKalmoraParagraphDialogForm *p) {
+            p->edtDescription->setText(QStringLiteral("Seen today"));
+            p->cbxCategory->SetAsInteger(2);
+            p->btnOK->click();
+        });
+        d->actAddParagraph->trigger();
+        added = !tree->findItems(QStringLiteral("Seen today"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+        comment = d->edtComments->toPlainText();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    const QString text = Scalar(QStringLiteral("SELECT PARAGRAPH_TEXT FROM PARAGRAPH_DETAIL WHERE ID = 1")).toString();
+    EXPECT_EQ(preview, text);
+    EXPECT_EQ(comment, QStringLiteral("Seen today. ") + text);
+    EXPECT_TRUE(added) << "the tree shows the new paragraph";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_ACTIVITYHEADER WHERE COMMENTS = ?"), {comment}).toInt(), 1);
 }

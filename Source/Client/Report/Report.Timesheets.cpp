@@ -10,50 +10,53 @@ namespace ReportTimesheetsLocal {
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
-int ModuleID(const char16_t *AModule)
-{
-    return KalmoraReportModuleRow(AModule).ID;
-}
-
-QString TemplateOf(const char16_t *AModule)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(AModule)).value(0);
-}
-
 QString Described(int AID, const char *AAll, const char *APrefix, const QString &AName)
 {
     return AID < 0 ? QLatin1String(AAll) : QLatin1String(APrefix) + AName;
-}
-
-QString ProviderDesc(int AProvider, const QString &AName)
-{
-    return Described(AProvider, "All Providers", "Provider: ", AName);
 }
 
 const char *const AllStatusCodes = "OCXPZRMENLWSH";
 
 } // namespace ReportTimesheetsLocal
 
+// ---- what every timesheet report shares -------------------------------------
+
+TKalmoraTimesheetRangeReport::TKalmoraTimesheetRangeReport(const char16_t *AModule, QObject *AOwner)
+    : TKalmoraCustomReport(AOwner)
+    , FModule(AModule)
+{
+}
+
+int TKalmoraTimesheetRangeReport::ReportID()
+{
+    return KalmoraReportModuleRow(FModule).ID;
+}
+
+QString TKalmoraTimesheetRangeReport::ReportName(int)
+{
+    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(FModule)).value(0);
+}
+
+QString TKalmoraTimesheetRangeReport::ProviderDesc(int AProviderID, const QString &AName)
+{
+    return ReportTimesheetsLocal::Described(AProviderID, "All Providers", "Provider: ", AName);
+}
+
+void TKalmoraTimesheetRangeReport::AddDateParams()
+{
+    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
+    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+}
+
 // ---- the status report --------------------------------------------------------
-
-int TKalmoraTimesheetStatusReport::ReportID()
-{
-    return ReportTimesheetsLocal::ModuleID(u"M_434");
-}
-
-QString TKalmoraTimesheetStatusReport::ReportName(int)
-{
-    return ReportTimesheetsLocal::TemplateOf(u"M_434");
-}
 
 bool TKalmoraTimesheetStatusReport::PrepareDatasets(int ABatchIndex)
 {
     using namespace ReportTimesheetsLocal;
     if (!Resources())
         return false;
-    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    const bool answer = TKalmoraTimesheetRangeReport::PrepareDatasets(ABatchIndex);
+    AddDateParams();
     AddParam(QStringLiteral("ProviderDesc"), rptString, ProviderDesc(ProviderID, ProviderName));
     AddParam(QStringLiteral("StatusDesc"), rptString,
              StatusFlag == QLatin1String("*") ? QStringLiteral("All Status") : QStringLiteral("Status: ") + StatusName);
@@ -69,26 +72,15 @@ bool TKalmoraTimesheetStatusReport::PrepareDatasets(int ABatchIndex)
 
 // ---- the timesheet report -------------------------------------------------------
 
-int TKalmoraTimesheetReport::ReportID()
-{
-    return ReportTimesheetsLocal::ModuleID(u"M_435");
-}
-
-QString TKalmoraTimesheetReport::ReportName(int)
-{
-    return ReportTimesheetsLocal::TemplateOf(u"M_435");
-}
-
 bool TKalmoraTimesheetReport::PrepareDatasets(int ABatchIndex)
 {
     using namespace ReportTimesheetsLocal;
     if (!Resources())
         return false;
-    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    const bool answer = TKalmoraTimesheetRangeReport::PrepareDatasets(ABatchIndex);
     bool number = false;
     const int warn = WarnMileage.trimmed().toInt(&number);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddDateParams();
     AddParam(QStringLiteral("ShowOptionInfo"), rptString, FromEditor ? QStringLiteral("N") : QStringLiteral("Y"));
     AddParam(QStringLiteral("HasWarnMileage"), rptString,
              WarnMileage.trimmed().isEmpty() ? QStringLiteral("N") : QStringLiteral("Y"));
@@ -102,16 +94,6 @@ bool TKalmoraTimesheetReport::PrepareDatasets(int ABatchIndex)
 }
 
 // ---- the recap ------------------------------------------------------------------------
-
-int TKalmoraTimesheetRecapReport::ReportID()
-{
-    return ReportTimesheetsLocal::ModuleID(u"M_436");
-}
-
-QString TKalmoraTimesheetRecapReport::ReportName(int)
-{
-    return ReportTimesheetsLocal::TemplateOf(u"M_436");
-}
 
 QString TKalmoraTimesheetRecapReport::StatusCodesOf(const QString &ATicked)
 {
@@ -136,7 +118,7 @@ QVariantList TKalmoraTimesheetRecapReport::QueryValues(int AProvider) const
 
 bool TKalmoraTimesheetRecapReport::BeforePrepare()
 {
-    if (!TKalmoraCustomReport::BeforePrepare())
+    if (!TKalmoraTimesheetRangeReport::BeforePrepare())
         return false;
     FProviderList.clear();
     SetBatchCount(1);
@@ -163,14 +145,13 @@ bool TKalmoraTimesheetRecapReport::PrepareDatasets(int ABatchIndex)
     using namespace ReportTimesheetsLocal;
     if (!Resources())
         return false;
-    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    const bool answer = TKalmoraTimesheetRangeReport::PrepareDatasets(ABatchIndex);
     const bool oneOfMany = ABatchIndex >= 0 && ABatchIndex < FProviderList.size();
     const int provider = oneOfMany ? FProviderList[ABatchIndex].second : ProviderID;
     const QString providerDesc = oneOfMany ? QStringLiteral("Provider: ") + FProviderList[ABatchIndex].first
                                            : ProviderDesc(ProviderID, ProviderName);
     const auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddDateParams();
     AddParam(QStringLiteral("MileageVersion"), rptString, yn(MileageVersion));
     AddParam(QStringLiteral("ShowServiceLocation"), rptString, yn(MileageVersion || ShowServiceLocation));
     AddParam(QStringLiteral("IncludeClientSubtotals"), rptString, yn(IncludeClientSubtotals));

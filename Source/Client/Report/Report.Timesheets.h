@@ -13,51 +13,60 @@
 
 #include <utility>
 
-class TKalmoraTimesheetStatusReport : public TKalmoraCustomReport
+// What every timesheet report chooses, the schedule dates and the provider;
+// the report's row of the module table gives its ID and template.
+class TKalmoraTimesheetRangeReport : public TKalmoraCustomReport
 {
 public:
-    using TKalmoraCustomReport::TKalmoraCustomReport;
+    TKalmoraTimesheetRangeReport(const char16_t *AModule, QObject *AOwner);
 
     QDate StartDate;
     QDate EndDate;
-    int ProviderID = -1;
+    int ProviderID = -1; // -1 all
     QString ProviderName;
+
+    int ReportID() override;
+    QString ReportName(int BatchIndex) override;
+
+protected:
+    // "All Providers", or "Provider: " and the name.
+    static QString ProviderDesc(int AProviderID, const QString &AName);
+    // The StartDate and EndDate parameters as the report's header shows them.
+    void AddDateParams();
+
+private:
+    const char16_t *FModule;
+};
+
+class TKalmoraTimesheetStatusReport : public TKalmoraTimesheetRangeReport
+{
+public:
+    explicit TKalmoraTimesheetStatusReport(QObject *AOwner = nullptr) : TKalmoraTimesheetRangeReport(u"M_434", AOwner) {}
+
     QString StatusFlag = QStringLiteral("*");
     QString StatusName;
     int LocationID = 0; // the user's login location, for the report's right there
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 };
 
-class TKalmoraTimesheetReport : public TKalmoraCustomReport
+class TKalmoraTimesheetReport : public TKalmoraTimesheetRangeReport
 {
 public:
-    using TKalmoraCustomReport::TKalmoraCustomReport;
+    explicit TKalmoraTimesheetReport(QObject *AOwner = nullptr) : TKalmoraTimesheetRangeReport(u"M_435", AOwner) {}
 
-    QDate StartDate;
-    QDate EndDate;
-    int ProviderID = -1;
-    QString ProviderName;
     // The editor's print: the shown day of the shown provider, without the options.
     bool FromEditor = false;
     QString WarnMileage; // the box's text; empty: no warning
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 };
 
-class TKalmoraTimesheetRecapReport : public TKalmoraCustomReport
+class TKalmoraTimesheetRecapReport : public TKalmoraTimesheetRangeReport
 {
 public:
-    using TKalmoraCustomReport::TKalmoraCustomReport;
+    explicit TKalmoraTimesheetRecapReport(QObject *AOwner = nullptr) : TKalmoraTimesheetRangeReport(u"M_436", AOwner) {}
 
-    QDate StartDate;
-    QDate EndDate;
-    int ProviderID = -1;
-    QString ProviderName;
     int PayorID = -1;
     QString PayorName;
     int ClientID = -1;
@@ -77,8 +86,6 @@ public:
     // Counts the providers afresh for every run when they go one a report.
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
     // The providers of the last count, name and ID ("<UNASSIGNED PROVIDER>", 0 for none).
     const QList<std::pair<QString, int>> &ProviderList() const { return FProviderList; }

@@ -57,30 +57,34 @@ QString OptionsCaption(const char16_t *AModule)
 
 // ---- the shared date range and provider ----------------------------------------
 
-QGroupBox *TKalmoraTimesheetOptionsForm::BuildDateGroup()
+QGridLayout *TKalmoraTimesheetOptionsForm::BuildGeneralPage(const char16_t *AModule, QWidget *AOption,
+                                                           const QString &ACaption, QWidget *AMore, QWidget *ARight)
 {
     using namespace ReportUITimesheetsLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *row = new QHBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
+    setWindowTitle(OptionsCaption(AModule));
+    auto *dates = new QGroupBox(QStringLiteral("Report Date Range "));
+    auto *row = new QHBoxLayout(dates);
+    edtStartDate = Named(new TKCalendarEdit(dates), "edtStartDate");
+    edtEndDate = Named(new TKCalendarEdit(dates), "edtEndDate");
     row->addWidget(CaptionFor(edtStartDate, QStringLiteral("  Schedule date starts from")));
     row->addWidget(edtStartDate, 1);
     row->addWidget(CaptionFor(edtEndDate, QStringLiteral("to")));
     row->addWidget(edtEndDate, 1);
-    return group;
-}
-
-QGroupBox *TKalmoraTimesheetOptionsForm::BuildShowGroup(QGridLayout *&AGrid)
-{
-    using namespace ReportUITimesheetsLocal;
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    AGrid = new QGridLayout(group);
-    cbxProvider = Named(new TKComboBox(group), "cbxProvider");
-    AGrid->addWidget(CaptionFor(cbxProvider, QStringLiteral("  Provider")), 0, 0);
-    AGrid->addWidget(cbxProvider, 0, 1);
-    AGrid->setColumnStretch(1, 1);
-    return group;
+    auto *show = new QGroupBox(QStringLiteral("Show Options "));
+    auto *grid = new QGridLayout(show);
+    cbxProvider = Named(new TKComboBox(show), "cbxProvider");
+    grid->addWidget(CaptionFor(cbxProvider, QStringLiteral("  Provider")), 0, 0);
+    grid->addWidget(cbxProvider, 0, 1);
+    grid->addWidget(CaptionFor(AOption, ACaption), 1, 0);
+    grid->addWidget(AOption, 1, 1);
+    grid->setColumnStretch(1, 1);
+    if (ARight)
+        tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show}, {ARight});
+    else if (AMore)
+        tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show, AMore});
+    else
+        tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show});
+    return grid;
 }
 
 bool TKalmoraTimesheetOptionsForm::CheckDates()
@@ -99,15 +103,8 @@ bool TKalmoraTimesheetOptionsForm::CheckDates()
 TKalmoraTimesheetStatusReportForm::TKalmoraTimesheetStatusReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraTimesheetOptionsForm(AOwner, AParent)
 {
-    using namespace ReportUITimesheetsLocal;
-    setWindowTitle(OptionsCaption(u"M_434"));
-    QGridLayout *grid = nullptr;
-    QGroupBox *dates = BuildDateGroup();
-    QGroupBox *show = BuildShowGroup(grid);
-    cbxStatus = Named(new TKComboBox(show), "cbxStatus");
-    grid->addWidget(CaptionFor(cbxStatus, QStringLiteral("  Status")), 1, 0);
-    grid->addWidget(cbxStatus, 1, 1);
-    tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show});
+    cbxStatus = ReportUITimesheetsLocal::Named(new TKComboBox, "cbxStatus");
+    BuildGeneralPage(u"M_434", cbxStatus, QStringLiteral("  Status"));
 }
 
 TKalmoraReportClass TKalmoraTimesheetStatusReportForm::KalmoraReportClass() const
@@ -150,16 +147,9 @@ bool TKalmoraTimesheetStatusReportForm::ApplyOptions(TKalmoraCustomReport *ARepo
 TKalmoraTimesheetReportForm::TKalmoraTimesheetReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraTimesheetOptionsForm(AOwner, AParent)
 {
-    using namespace ReportUITimesheetsLocal;
-    setWindowTitle(OptionsCaption(u"M_435"));
-    QGridLayout *grid = nullptr;
-    QGroupBox *dates = BuildDateGroup();
-    QGroupBox *show = BuildShowGroup(grid);
-    edtWarnMileage = Named(new TKSpinEdit(show), "edtWarnMileage");
+    edtWarnMileage = ReportUITimesheetsLocal::Named(new TKSpinEdit, "edtWarnMileage");
     edtWarnMileage->SetMax(99999);
-    grid->addWidget(CaptionFor(edtWarnMileage, QStringLiteral("  Warn when over mileage")), 1, 0);
-    grid->addWidget(edtWarnMileage, 1, 1);
-    tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show});
+    BuildGeneralPage(u"M_435", edtWarnMileage, QStringLiteral("  Warn when over mileage"));
 }
 
 TKalmoraReportClass TKalmoraTimesheetReportForm::KalmoraReportClass() const
@@ -206,29 +196,26 @@ TKalmoraTimesheetRecapReportForm::TKalmoraTimesheetRecapReportForm(QObject *AOwn
     : TKalmoraTimesheetOptionsForm(AOwner, AParent)
 {
     using namespace ReportUITimesheetsLocal;
-    setWindowTitle(OptionsCaption(u"M_436"));
-    QGridLayout *grid = nullptr;
-    QGroupBox *dates = BuildDateGroup();
-    QGroupBox *show = BuildShowGroup(grid);
-    const KalmoraReportControls::TButtonRow<TKComboBox> lists[] = {{&cbxClient, "cbxClient", "  Client"},
-                                                                   {&cbxLocation, "cbxLocation", "  Location"},
+    cbxClient = Named(new TKComboBox, "cbxClient");
+    QGridLayout *grid = BuildGeneralPage(u"M_436", cbxClient, QStringLiteral("  Client"), nullptr, BuildDetailsGroup());
+    QWidget *show = cbxClient->parentWidget();
+    const KalmoraReportControls::TButtonRow<TKComboBox> lists[] = {{&cbxLocation, "cbxLocation", "  Location"},
                                                                    {&cbxArea, "cbxArea", "  Area"},
                                                                    {&cbxPayor, "cbxPayor", "  Payor"}};
-    int row = 1;
+    int row = 2;
     for (const auto &list : lists) {
         *list.Field = Named(new TKComboBox(show), list.Name);
         grid->addWidget(CaptionFor(*list.Field, QLatin1String(list.Caption)), row, 0);
         grid->addWidget(*list.Field, row++, 1);
-        (*list.Field)->OnChangeValue = [this](QObject *, const QString &, const QString &) { UpdatePrintStyle(); };
     }
+    for (TKComboBox *list : {cbxProvider, cbxClient, cbxLocation, cbxArea, cbxPayor})
+        list->OnChangeValue = [this](QObject *, const QString &, const QString &) { UpdatePrintStyle(); };
     QWidget *statuses = BuildStatusList();
     grid->addWidget(CaptionFor(chklbxStatus, QStringLiteral("  Status")), row, 0, Qt::AlignTop);
     grid->addWidget(statuses, row++, 1);
     chkProvidersIndividually =
         Named(new QCheckBox(QStringLiteral(" Show providers individually"), show), "chkProvidersIndividually");
     grid->addWidget(chkProvidersIndividually, row, 1);
-    cbxProvider->OnChangeValue = [this](QObject *, const QString &, const QString &) { UpdatePrintStyle(); };
-    tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show}, {BuildDetailsGroup()});
 }
 
 QWidget *TKalmoraTimesheetRecapReportForm::BuildStatusList()

@@ -29,9 +29,12 @@ public:
     TKComboBox *cbxProvider = nullptr;
 
 protected:
-    QGroupBox *BuildDateGroup();
-    // "Show Options " with the provider on its first line; the grid takes more.
-    QGroupBox *BuildShowGroup(QGridLayout *&AGrid);
+    // The module's options caption as the title and the "General" page: the
+    // date range, then "Show Options " with the provider and AOption under it
+    // (captioned ACaption), then AMore; ARight, when given, in a right column.
+    // Answers the show group's grid, for more rows.
+    QGridLayout *BuildGeneralPage(const char16_t *AModule, QWidget *AOption, const QString &ACaption,
+                                  QWidget *AMore = nullptr, QWidget *ARight = nullptr);
     // A start date, not after the end date.
     bool CheckDates();
 };

@@ -794,6 +794,10 @@ TEST_F(TimesheetEditorEndToEnd, ActivitiesCommentIsSpellCheckedAndTheSigningPart
     ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
     TKalmoraTimesheetModuleForm *form = Open();
     ASSERT_TRUE(form);
+    // The communicator form is not made here: its action is kept hidden.
+    ASSERT_TRUE(form->actCommunicatorForm);
+    EXPECT_EQ(form->actCommunicatorForm->text(), QStringLiteral("Create/View Communicator/IEP Confirmation Form"));
+    EXPECT_FALSE(form->actCommunicatorForm->isVisible());
     form->grdTimeSheet->SetCurrentRow(1);
     QStringList hidden;
     bool offered = false, underlined = false;

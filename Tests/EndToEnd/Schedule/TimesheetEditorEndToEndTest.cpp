@@ -877,3 +877,27 @@ TEST_F(TimesheetEditorEndToEnd, ActivitiesCommentIsWrittenWithTheStockParagraphs
     EXPECT_TRUE(added) << "the tree shows the new paragraph";
     EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_ACTIVITYHEADER WHERE COMMENTS = ?"), {comment}).toInt(), 1);
 }
+
+TEST_F(TimesheetEditorEndToEnd, ADateAfterAMissedDayIsRefusedAndNamesThatDay)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    // The shown day is finalized; the provider's next day with clients has no timesheet.
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {Header});
+    const QDate missed = QDate::fromString(
+        Scalar(QStringLiteral("SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID "
+                              "WHERE R.PROVIDER_ID = ? AND A.CLIENT_ID IS NOT NULL AND A.APPOINTMENT_DATE > ?"),
+               {Provider, Day.toString(Qt::ISODate)})
+            .toString(),
+        Qt::ISODate);
+    ASSERT_TRUE(missed.isValid()) << "the demo provider works more than one day";
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    Asked.clear();
+    bool accept = true;
+    form->edtScheduleDateAcceptDate(missed.addDays(1), accept);
+    EXPECT_FALSE(accept);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked.first(), QStringLiteral("Timesheet|Failed to initiate a new time sheet|A timesheet is still required for ") +
+                                 QLocale(QLocale::English).toString(missed, QStringLiteral("dddd MMMM dd, yyyy")));
+    EXPECT_EQ(form->TimeSheetHeaderID(), Header) << "the shown timesheet stays";
+}

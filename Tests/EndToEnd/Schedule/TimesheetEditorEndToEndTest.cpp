@@ -16,6 +16,10 @@
 #include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
+#include "Schedule/KalmoraTimeSheetPostDialogModule.h"
+#include "../Report/ReportEndToEndSupport.h"
+#include "Report.UI.Timesheets.h"
+#include "Calendar/OrbelCalendars.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "Shell/KalmoraResources.h"
@@ -900,4 +904,58 @@ TEST_F(TimesheetEditorEndToEnd, ADateAfterAMissedDayIsRefusedAndNamesThatDay)
     EXPECT_EQ(Asked.first(), QStringLiteral("Timesheet|Failed to initiate a new time sheet|A timesheet is still required for ") +
                                  QLocale(QLocale::English).toString(missed, QStringLiteral("dddd MMMM dd, yyyy")));
     EXPECT_EQ(form->TimeSheetHeaderID(), Header) << "the shown timesheet stays";
+}
+
+TEST_F(TimesheetEditorEndToEnd, AFinalizedDayIsPostedAsTheClientsCharges)
+{
+    // 21190: posting timesheets.
+    ASSERT_NO_FATAL_FAILURE(
+        SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}, {21190, true}}));
+    FillDay();
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {Header});
+    const auto charges = [&] {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE SERVICE_DATE = ?"),
+                      {Day.toString(Qt::ISODate)})
+            .toInt();
+    };
+    const int before = charges();
+    Manager->ShowModule(QStringLiteral("M_B_R"));
+    auto *post = Manager->ActiveModule()
+                     ? qobject_cast<TKalmoraTimeSheetPostDialogModuleForm *>(Manager->ActiveModule()->Form())
+                     : nullptr;
+    ASSERT_TRUE(post);
+    post->edtDate->SetAsDate(Day);
+    post->btnPostClick();
+    EXPECT_GT(charges(), before) << Asked.join(u',').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT STATUS FROM TIMESHEET_HEADER WHERE ID = ?"), {Header}).toString(),
+              QStringLiteral("P"));
+    // The charges are the booked client's, and the editor's print shows his blocks of the day.
+    const int booked = Scalar(QStringLiteral("SELECT MIN(ID) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? AND "
+                                             "APPOINTMENT_ID IS NOT NULL"),
+                              {Header})
+                           .toInt();
+    const QString client =
+        Scalar(QStringLiteral("SELECT APPOINTMENT_CLIENTNAME FROM TIME_SHEET WHERE ID = ?"), {booked}).toString();
+    ASSERT_FALSE(client.isEmpty());
+    EXPECT_GT(Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN TIME_SHEET B ON B.INCIDENT_ID = "
+                                    "T.INCIDENT_ID WHERE B.ID = ? AND T.SERVICE_DATE = ?"),
+                     {booked, Day.toString(Qt::ISODate)})
+                  .toInt(),
+              0);
+    TSeamOverride printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
+    Manager->ShowModule(QStringLiteral("M_435"), {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+                        {Provider, QVariant(Day.startOfDay())});
+    auto *report = Manager->ActiveModule()
+                       ? qobject_cast<TKalmoraTimesheetReportForm *>(Manager->ActiveModule()->Form())
+                       : nullptr;
+    ASSERT_TRUE(report);
+    report->actPreview->trigger();
+    ASSERT_TRUE(report->MainReport() && report->MainReport()->PreviewForm());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("timesheet.pdf"));
+    ASSERT_TRUE(report->MainReport()->ExportPDFFile(pdf, false));
+    const QString text = ReportPdfText(pdf);
+    EXPECT_TRUE(text.contains(client)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Occurred"))) << text.toStdString();
+    report->MainReport()->ClosePreview();
 }

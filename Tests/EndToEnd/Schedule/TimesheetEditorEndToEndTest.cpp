@@ -17,6 +17,7 @@
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
 #include "Schedule/KalmoraTimeSheetPostDialogModule.h"
+#include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "../Report/ReportEndToEndSupport.h"
 #include "Report.UI.Timesheets.h"
 #include "Calendar/OrbelCalendars.h"
@@ -958,4 +959,32 @@ TEST_F(TimesheetEditorEndToEnd, AFinalizedDayIsPostedAsTheClientsCharges)
     EXPECT_TRUE(text.contains(client)) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Occurred"))) << text.toStdString();
     report->MainReport()->ClosePreview();
+}
+
+TEST_F(TimesheetEditorEndToEnd, NewHoursThatWouldDropEntriesAreRefusedWithTheChosenTimes)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    const int first = Scalar(QStringLiteral("SELECT MIN(START_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt();
+    const int last = Scalar(QStringLiteral("SELECT MAX(END_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt();
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    // Half an hour later and earlier than the filled hours: entries would fall outside.
+    WhenShown<TKalmoraNewTimeSheetDialogForm>([&](TKalmoraNewTimeSheetDialogForm *d) {
+        d->cbxStartTime->SetAsInteger(first + 30);
+        d->cbxStopTime->SetAsInteger(last - 30);
+        d->btnContinueClick();
+    });
+    Asked.clear();
+    form->actAdjustTimeSheet->Execute();
+    const auto clock = [](int AMinutes) {
+        return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(AMinutes * 60), QStringLiteral("hh:mm AP"));
+    };
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked.first(), QStringLiteral("Adjust Timesheet|Failed to adjust timesheet|There were data either before %1 "
+                                            "or at/after %2")
+                                 .arg(clock(first + 30), clock(last - 30)));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MIN(START_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt(),
+              first)
+        << "nothing moved";
 }

@@ -30,6 +30,21 @@ public:
         std::function<QVariant(const QString &AService, const QString &AFunc, const QVariantList &AArgs)> CallFunc;
         // Runs a step that opens a dialog with the screen quiet; unset: runs it.
         std::function<void(const std::function<void()> &AStep)> Quiet;
+
+        // The requests of a screen with OpenQuery and CallFunc of its own.
+        template <class TScreen>
+        static THost Of(TScreen *AScreen)
+        {
+            THost host;
+            host.OpenQuery = [AScreen](const QString &AService, const QString &AFunc, const QStringList &AParams,
+                                       const QVariantList &AArgs) {
+                return AScreen->OpenQuery(AService, AFunc, AParams, AArgs);
+            };
+            host.CallFunc = [AScreen](const QString &AService, const QString &AFunc, const QVariantList &AArgs) {
+                return AScreen->CallFunc(AService, AFunc, AArgs);
+            };
+            return host;
+        }
     };
 
     static constexpr int CategoryTag = 0;

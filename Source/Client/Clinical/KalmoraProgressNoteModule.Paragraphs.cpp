@@ -47,12 +47,7 @@ void TKalmoraProgressNoteModuleForm::BuildParagraphPane(QWidget *AParent, QHBoxL
     auto *pane = new QGroupBox(QStringLiteral("Paragraphs"), AParent);
     pane->setObjectName(QStringLiteral("grpParagraphs"));
     auto *layout = new QVBoxLayout(pane);
-    TKalmoraParagraphTree::THost host;
-    host.OpenQuery = [this](const QString &AService, const QString &AFunc, const QStringList &AParams,
-                            const QVariantList &AArgs) { return OpenQuery(AService, AFunc, AParams, AArgs); };
-    host.CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &AArgs) {
-        return CallFunc(AService, AFunc, AArgs);
-    };
+    TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     host.Quiet = [this](const std::function<void()> &AStep) { KalmoraProgressNoteParagraphs::Suspended(Module(), AStep); };
     FParagraphs = new TKalmoraParagraphTree(pane, std::move(host));
     grdCategory = FParagraphs->Tree;

@@ -132,12 +132,7 @@ QWidget *TKalmoraTimeSheetActivitiesGoalsDialogForm::BuildParagraphPanel()
     auto *panel = new QGroupBox(QStringLiteral("Activities && Goals Log"), this);
     panel->setObjectName(QStringLiteral("pnlActivitiesLog"));
     auto *layout = new QVBoxLayout(panel);
-    TKalmoraParagraphTree::THost host;
-    host.OpenQuery = [this](const QString &AService, const QString &AFunc, const QStringList &AParams,
-                            const QVariantList &AArgs) { return OpenQuery(AService, AFunc, AParams, AArgs); };
-    host.CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &AArgs) {
-        return CallFunc(AService, AFunc, AArgs);
-    };
+    TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     FParagraphs = new TKalmoraParagraphTree(panel, std::move(host));
     grdCategory = FParagraphs->Tree;
     memParagraphs = FParagraphs->Preview;

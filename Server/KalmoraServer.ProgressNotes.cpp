@@ -535,6 +535,17 @@ TSOAReply SwitchCategoryPosition(TKalmoraServer &server, TCall &call)
     return SwitchPositions(server, call, QStringLiteral("PARAGRAPH_CATEGORY"));
 }
 
+// "GetFormattedParagraph" (paragraph, client): the paragraph's text to insert
+// into a client's record; the stock paragraphs hold plain text, so the text
+// as stored (empty for a paragraph archived meanwhile).
+TSOAReply GetFormattedParagraph(TKalmoraServer &server, TCall &call)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT PARAGRAPH_TEXT FROM PARAGRAPH_DETAIL D WHERE D.ID = ? AND %1")
+                                   .arg(LiveRow("D")),
+                               {VarToInt(call.Arg(0))})
+                     .toString());
+}
+
 // "CreateNoteFee" (note, paragraph, "Y"): the paragraph's text to insert;
 // with "Y" and a live note, the paragraph's fees become services of the note.
 TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
@@ -652,6 +663,7 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "SwitchParagraphPosition", SwitchParagraphPosition},
                                  {Documentation, "SwitchCategoryPosition", SwitchCategoryPosition},
                                  {Documentation, "CreateNoteFee", CreateNoteFee},
+                                 {Documentation, "GetFormattedParagraph", GetFormattedParagraph},
                                  {Lookup, "ParagraphCategory", ParagraphCategoryLookup},
                              });
 }

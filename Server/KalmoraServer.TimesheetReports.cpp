@@ -1,4 +1,6 @@
-// The timesheet reports of the development server: the payroll report and
+// The timesheet reports of the development server: which providers kept
+// their timesheets (status report), the blocks of the timesheets (timesheet
+// report and recap, with the recap's providers), and the payroll report and
 // the payroll export, hours per provider over a pay period from the
 // finalized and posted timesheets. Blocks marked personal ("P") or holiday
 // ("H") are paid leave; every other block with a status is worked time; the
@@ -10,6 +12,7 @@
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
 #include "Variants.h"
@@ -155,10 +158,243 @@ TSOAReply PayrollRows(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// ---------------------------------------------------------------------------
+// The status report
+
+// A provider's name as the reports list it: last name, first name.
+const QString ProviderNameSQL =
+    QStringLiteral("TRIM(COALESCE(P.LAST_NAME, '') || ', ' || COALESCE(P.FIRST_NAME, ''), ', ')");
+
+// "TimesheetStatus" (StartDate, EndDate, ProviderID, StatusFlag, LocationID,
+// ActionID, UserID): per provider every day he saw clients or kept a
+// timesheet, flagged "X" without a timesheet, "I" initialized, "F"
+// finalized, "P" posted. The flag asked for: "*" all, "I" every day with a
+// timesheet, "N" not finalized, "@" not initialized or not finalized, else
+// that flag.
+TSOAReply TimesheetStatus(TKalmoraServer &server, TCall &call)
+{
+    using namespace KalmoraServerAreaHelpers;
+    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID"),
+                       QStringLiteral("StatusFlag"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
+                       QStringLiteral("UserID")});
+    if (!call.DefinitionsOnly())
+        CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+        if (call.DefinitionsOnly()) {
+            reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT NULL, NULL, NULL, NULL"), {}, fields, true);
+            return;
+        }
+        const QString start = ParamDay(call, QStringLiteral("StartDate"));
+        const QString end = call.HasParam(QStringLiteral("EndDate")) && !VarToStr(call.Param(QStringLiteral("EndDate"))).isEmpty()
+                                ? ParamDay(call, QStringLiteral("EndDate"))
+                                : QStringLiteral("9999-12-31");
+        const int provider = ParamID(call, QStringLiteral("ProviderID"));
+        const QString flag = call.HasParam(QStringLiteral("StatusFlag")) ? VarToStr(call.Param(QStringLiteral("StatusFlag")))
+                                                                       : QStringLiteral("*");
+        const QString sql = QStringLiteral(
+            "SELECT PROVIDER_ID, PROVIDER_NAME, TIMESHEET_DATE, STATUS_FLAG FROM (SELECT D.PROVIDER_ID, %1 AS "
+            "PROVIDER_NAME, D.DAY AS TIMESHEET_DATE, CASE WHEN H.ID IS NULL THEN 'X' WHEN H.STATUS IN ('F', 'P') THEN "
+            "H.STATUS ELSE 'I' END AS STATUS_FLAG FROM (SELECT R.PROVIDER_ID, A.APPOINTMENT_DATE AS DAY FROM "
+            "APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID WHERE A.CLIENT_ID IS NOT NULL AND "
+            "COALESCE(A.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID IS NOT NULL AND A.APPOINTMENT_DATE BETWEEN ? AND ? "
+            "UNION SELECT PROVIDER_ID, TIMESHEET_DATE FROM TIMESHEET_HEADER WHERE TIMESHEET_DATE BETWEEN ? AND ?) D "
+            "LEFT JOIN TIMESHEET_HEADER H ON H.PROVIDER_ID = D.PROVIDER_ID AND H.TIMESHEET_DATE = D.DAY LEFT JOIN "
+            "CONTACT P ON P.ID = D.PROVIDER_ID WHERE ? < 0 OR D.PROVIDER_ID = ?) WHERE ? = '*' OR STATUS_FLAG = ? OR "
+            "(? = 'I' AND STATUS_FLAG <> 'X') OR (? = 'N' AND STATUS_FLAG = 'I') OR (? = '@' AND STATUS_FLAG IN "
+            "('X', 'I')) ORDER BY PROVIDER_NAME COLLATE NOCASE, PROVIDER_ID, TIMESHEET_DATE").arg(ProviderNameSQL);
+        reply.ResultStream = server.QueryStream(
+            db, sql, {start, end, start, end, provider, provider, flag, flag, flag, flag, flag}, fields);
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------------------
+// The timesheet report and the recap
+
+// Status codes by the names the reports print.
+const char *const StatusNames[][2] = {{"O", "Occurred"},           {"C", "Coverage"},       {"X", "Client cancelled"},
+                                      {"P", "Personal"},           {"Z", "Therapist cancelled"}, {"R", "Rebook"},
+                                      {"M", "Makeup"},             {"E", "Occurred short"}, {"N", "Not occurred"},
+                                      {"L", "Client late"},        {"W", "Therapist late"}, {"S", "No show"},
+                                      {"H", "Holiday"},            {"U", "Unscheduled time"}};
+
+QString StatusNameSQL()
+{
+    QString sql = QStringLiteral("CASE T.STATUS");
+    for (const auto &s : StatusNames)
+        sql += QStringLiteral(" WHEN '%1' THEN '%2'").arg(QLatin1String(s[0]), QLatin1String(s[1]));
+    return sql + QStringLiteral(" ELSE COALESCE(T.STATUS, '') END");
+}
+
+// Every block with what the reports print of it. A block's kind is its fee's
+// category ("D" drive for a mileage fee, "A" admin, "L" lunch); a block
+// charged to a client is treatment time. The percentages are of the sheet's
+// blocks with a status.
+QString BlocksSQL(bool ADistricts)
+{
+    const QString kind = QStringLiteral("CASE WHEN F.ID IS NULL THEN NULL WHEN COALESCE(F.MILEAGE_CODE, 'N') = 'Y' THEN "
+                                        "'D' ELSE FT.CATEGORY END");
+    return QStringLiteral(
+               "SELECT B.*, CASE WHEN SHEET_MINUTES > 0 THEN ROUND(100.0 * SUM(ADMIN_DURATION) OVER S / SHEET_MINUTES, "
+               "2) ELSE 0 END AS ADMIN_PERCENT, CASE WHEN SHEET_MINUTES > 0 THEN ROUND(100.0 * SUM(DRIVE_DURATION) OVER "
+               "S / SHEET_MINUTES, 2) ELSE 0 END AS DRIVE_PERCENT, CASE WHEN SHEET_MINUTES > 0 THEN ROUND(100.0 * "
+               "SUM(TREATMENT_DURATION) OVER S / SHEET_MINUTES, 2) ELSE 0 END AS TREATMENT_PERCENT FROM (SELECT A.*, "
+               "SUM(ACTUAL_DURATION) OVER (PARTITION BY TIMESHEETHEADER_ID) AS SHEET_MINUTES, CASE WHEN ACTUAL_TYPE = "
+               "'A' THEN ACTUAL_DURATION ELSE 0 END AS ADMIN_DURATION, CASE WHEN ACTUAL_TYPE = 'D' THEN "
+               "ACTUAL_DURATION ELSE 0 END AS DRIVE_DURATION, CASE WHEN ACTUAL_TYPE = 'L' THEN ACTUAL_DURATION ELSE 0 "
+               "END AS LUNCH_DURATION, CASE WHEN CLIENT_ID IS NOT NULL AND COALESCE(ACTUAL_TYPE, '') NOT IN ('A', 'D', "
+               "'L') THEN ACTUAL_DURATION ELSE 0 END AS TREATMENT_DURATION FROM (SELECT H.ID AS TIMESHEETHEADER_ID, "
+               "H.PROVIDER_ID, %1 AS PROVIDER_NAME, H.TIMESHEET_DATE, H.LOCATION_ID, %3 AS DISTRICT_ID, T.START_TIME, "
+               "T.END_TIME AS STOP_TIME, T.END_TIME - T.START_TIME AS DURATION, COALESCE(T.STATUS, '') AS STATUS_CODE, "
+               "%2 AS TIMESHEET_STATUS, %4 AS ACTUAL_TYPE, I.CLIENT_ID, CASE WHEN C.ID IS NULL THEN NULL ELSE "
+               "COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || COALESCE(C.FIRST_NAME, "
+               "''), ', ')) END AS CLIENT_NAME, T.COMMENT AS TIMESHEET_COMMENT, T.START_MILE, T.STOP_MILE, CASE WHEN "
+               "T.STOP_MILE >= T.START_MILE THEN T.STOP_MILE - T.START_MILE END AS MILEAGE, T.APPOINTMENT_CLIENTNAME "
+               "AS ORIGINAL_CLIENTNAME, L.COMPANY_NAME AS SERVICELOCATION_NAME, H.START_TIME AS SHEET_STARTTIME, "
+               "H.STOP_TIME AS SHEET_STOPTIME, F.RATE AS COST_PRICE, T.MILEAGE_COMMENT, CASE WHEN COALESCE(T.STATUS, "
+               "'') = '' THEN 0 ELSE T.END_TIME - T.START_TIME END AS ACTUAL_DURATION, T.GROUP_INDEX AS GROUP_ID, CASE "
+               "WHEN T.STATUS IN ('X', 'Z', 'N', 'S') THEN 'Y' ELSE 'N' END AS IS_CANCELLED, PC.PAYOR_ID, CASE WHEN "
+               "PY.ID IS NULL THEN NULL ELSE COALESCE(NULLIF(PY.DISPLAY_NAME, ''), PY.COMPANY_NAME, PY.LAST_NAME) END "
+               "AS PAYOR_NAME FROM TIMESHEET_HEADER H JOIN TIME_SHEET T ON T.TIMESHEET_HEADERID = H.ID LEFT JOIN "
+               "CONTACT P ON P.ID = H.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON "
+               "C.ID = I.CLIENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN FEE_TYPE FT ON FT.ID = F.FEE_TYPEID "
+               "LEFT JOIN LOCATIONS L ON L.ID = H.LOCATION_ID LEFT JOIN (SELECT INCIDENT_ID, MIN(PAYOR_ID) AS "
+               "PAYOR_ID FROM INCIDENT_POLICYCLAIM GROUP BY INCIDENT_ID) PC ON PC.INCIDENT_ID = T.INCIDENT_ID LEFT "
+               "JOIN CONTACT PY ON PY.ID = PC.PAYOR_ID) A) B WINDOW S AS (PARTITION BY TIMESHEETHEADER_ID)")
+        .arg(ProviderNameSQL, StatusNameSQL(), ADistricts ? QStringLiteral("L.DISTRICT_ID") : QStringLiteral("NULL"),
+             kind);
+}
+
+struct TBlockFilter
+{
+    QString Where;
+    QVariantList Binds;
+
+    void Add(const QString &ACondition, const QVariantList &ABinds = {})
+    {
+        Where += (Where.isEmpty() ? QStringLiteral(" WHERE ") : QStringLiteral(" AND ")) + ACondition;
+        Binds += ABinds;
+    }
+    void AddID(const TCall &call, const char *AParam, const char *AColumn)
+    {
+        const int id = KalmoraServerAreaHelpers::ParamID(call, QLatin1String(AParam));
+        if (id >= 0)
+            Add(QStringLiteral("%1 = ?").arg(QLatin1String(AColumn)), {id});
+    }
+};
+
+// The dates and provider every block query reads (an end date may be empty: no end).
+TBlockFilter DateProviderFilter(const TCall &call)
+{
+    using namespace KalmoraServerAreaHelpers;
+    TBlockFilter f;
+    f.Add(QStringLiteral("TIMESHEET_DATE >= ?"), {ParamDay(call, QStringLiteral("StartDate"))});
+    const QVariant end = call.HasParam(QStringLiteral("EndDate")) ? call.Param(QStringLiteral("EndDate")) : QVariant();
+    if (!VarToStr(end).isEmpty())
+        f.Add(QStringLiteral("TIMESHEET_DATE <= ?"), {ParamDay(call, QStringLiteral("EndDate"))});
+    // 0 is the recap's "<UNASSIGNED PROVIDER>": the timesheets nobody is assigned to.
+    if (KalmoraServerAreaHelpers::ParamID(call, QStringLiteral("ProviderID")) == 0)
+        f.Add(QStringLiteral("PROVIDER_ID IS NULL"));
+    else
+        f.AddID(call, "ProviderID", "PROVIDER_ID");
+    return f;
+}
+
+const QStringList RecapParams{QStringLiteral("StartDate"),      QStringLiteral("EndDate"),
+                              QStringLiteral("ProviderID"),     QStringLiteral("PayorID"),
+                              QStringLiteral("ClientID"),       QStringLiteral("StatusCodes"),
+                              QStringLiteral("LocationID"),     QStringLiteral("AreaID"),
+                              QStringLiteral("MileageVersion"), QStringLiteral("ShowServiceLocation"),
+                              QStringLiteral("IncludePayorInfo")};
+
+// The recap's choices: payor, client, location and area (-1 or 0 all), the
+// status codes ("*" all, none: no rows) and the mileage version (drive blocks only).
+TBlockFilter RecapFilter(const TCall &call)
+{
+    CheckParams(call, RecapParams);
+    TBlockFilter f = DateProviderFilter(call);
+    const std::pair<const char *, const char *> ids[] = {
+        {"PayorID", "PAYOR_ID"}, {"ClientID", "CLIENT_ID"}, {"LocationID", "LOCATION_ID"}, {"AreaID", "DISTRICT_ID"}};
+    for (const auto &[param, column] : ids)
+        if (KalmoraServerAreaHelpers::ParamID(call, QLatin1String(param)) > 0)
+            f.AddID(call, param, column);
+    const QString codes = call.HasParam(QStringLiteral("StatusCodes")) ? VarToStr(call.Param(QStringLiteral("StatusCodes")))
+                                                                      : QStringLiteral("*");
+    if (codes != QLatin1String("*"))
+        f.Add(QStringLiteral("STATUS_CODE <> '' AND INSTR(?, STATUS_CODE) > 0"), {codes});
+    if (KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("MileageVersion")))
+        f.Add(QStringLiteral("ACTUAL_TYPE = 'D'"));
+    return f;
+}
+
+// The blocks through a filter in the catalogue's columns of the function.
+QByteArray BlockRows(TKalmoraServer &server, QSqlDatabase &db, const TCall &call, const TBlockFilter &AFilter,
+                     const QString &AOrder)
+{
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+    QStringList columns;
+    for (const TSOAFieldInfo &field : fields)
+        columns << field.Name;
+    const bool districts =
+        TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QLatin1String("DISTRICT_ID"));
+    const QString sql = QStringLiteral("SELECT %1 FROM (%2)%3 ORDER BY %4")
+                            .arg(columns.join(QStringLiteral(", ")), BlocksSQL(districts), AFilter.Where, AOrder);
+    return server.QueryStream(db, sql, AFilter.Binds, fields, call.DefinitionsOnly());
+}
+
+const QString BlockOrder = QStringLiteral("PROVIDER_ID IS NULL, PROVIDER_NAME COLLATE NOCASE, PROVIDER_ID, TIMESHEET_DATE, START_TIME");
+
+// "Timesheet" (StartDate, EndDate, ProviderID): the blocks of the timesheets.
+TSOAReply TimesheetRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ProviderID")});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = BlockRows(server, db, call, call.DefinitionsOnly() ? TBlockFilter() : DateProviderFilter(call),
+                                       BlockOrder);
+    });
+    return reply;
+}
+
+// "TimesheetRecap" (the recap's eleven choices): the blocks chosen.
+TSOAReply TimesheetRecap(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream =
+            BlockRows(server, db, call, call.DefinitionsOnly() ? TBlockFilter() : RecapFilter(call), BlockOrder);
+    });
+    return reply;
+}
+
+// "MileageProviders" (the recap's eleven choices): the providers of the
+// blocks chosen, one row each (a block without a provider gives a Null row).
+TSOAReply MileageProviders(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        const TBlockFilter filter = call.DefinitionsOnly() ? TBlockFilter() : RecapFilter(call);
+        const bool districts =
+            TKalmoraServer::TableColumns(db, QStringLiteral("LOCATIONS")).contains(QLatin1String("DISTRICT_ID"));
+        const QString sql = QStringLiteral("SELECT PROVIDER_ID, MAX(PROVIDER_NAME) AS PROVIDER_NAME FROM (%1)%2 GROUP "
+                                           "BY PROVIDER_ID ORDER BY PROVIDER_ID IS NULL, 2 COLLATE NOCASE, PROVIDER_ID")
+                                .arg(BlocksSQL(districts), filter.Where);
+        reply.ResultStream = server.QueryStream(db, sql, filter.Binds,
+                                                CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "Payroll", PayrollRows},
-                                                        {Report, "PayrollExp", PayrollRows}});
+                                                        {Report, "PayrollExp", PayrollRows},
+                                                        {Report, "TimesheetStatus", TimesheetStatus},
+                                                        {Report, "Timesheet", TimesheetRows},
+                                                        {Report, "TimesheetRecap", TimesheetRecap},
+                                                        {Report, "MileageProviders", MileageProviders}});
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"TimesheetReports", nullptr, Register, nullptr});

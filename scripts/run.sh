@@ -53,16 +53,20 @@ for _ in $(seq 1 100); do
   sleep 0.1
 done
 
+# The demo practice keeps timesheets (the book's "Time sheet", "Post
+# Timesheet..." and the Reports menu's Timesheet group); KALMORA_TIMESHEETS=N
+# leaves them off. The in-memory demo of the tests keeps the setting off.
 # KALMORA_MULTIPLE_ENTRIES=Y turns the practice's multiple service entry on
 # in the demo settings ("New Treatment" then adds several services at once).
-if [ "${KALMORA_MULTIPLE_ENTRIES:-N}" = "Y" ]; then
-  python3 - "$DEMO_DIR/kalmora-demo.sqlite" <<'PY'
+python3 - "$DEMO_DIR/kalmora-demo.sqlite" "${KALMORA_TIMESHEETS:-Y}" "${KALMORA_MULTIPLE_ENTRIES:-N}" <<'PY'
 import sqlite3, sys
 db = sqlite3.connect(sys.argv[1], timeout=10)
-db.execute("UPDATE KALMORA SET MULTIPLE_ENTRIES = 'Y'")
+if sys.argv[2] == "Y":
+    db.execute("UPDATE KALMORA SET TIMESHEET_ENABLED = 'Y'")
+if sys.argv[3] == "Y":
+    db.execute("UPDATE KALMORA SET MULTIPLE_ENTRIES = 'Y'")
 db.commit()
 PY
-fi
 
 # The clearing house's demo answers (Actions -> "TA1/999/277 Acknowledgment...").
 mkdir -p "$DEMO_DIR/Acknowledgements"

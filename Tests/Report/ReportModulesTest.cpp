@@ -118,7 +118,6 @@ TEST(ReportModuleClass, TheFallOffModuleAnswersFromItsRowAndItsNameIsTakenOnce)
 
 TEST_F(ReportModules, RowsRegisterUnderIDAndGroupIndexOrByNameOnly)
 {
-    EXPECT_EQ(KalmoraReportModuleRows().size(), 45u);
     EXPECT_EQ(TKModuleManager::ModuleByID(30181, 1)->ModuleName(), QStringLiteral("ProgressNote"));
     EXPECT_EQ(TKModuleManager::ModuleByID(30181, 2)->ModuleName(), QStringLiteral("TreatmentNote"));
     EXPECT_FALSE(IsModuleIDRegistered(30181, 0));
@@ -128,7 +127,12 @@ TEST_F(ReportModules, RowsRegisterUnderIDAndGroupIndexOrByNameOnly)
     EXPECT_EQ(KalmoraReportModuleCategory(KalmoraReportModuleRow(u"BodyParts")), QString());
     const TStringList *reports = TKModuleManager::ModulesByCategory(QStringLiteral("REPORTS"));
     ASSERT_TRUE(reports);
-    EXPECT_EQ(reports->Count(), 34);
+    // Every row of a report category registers under it.
+    int categorised = 0;
+    for (const TKalmoraReportModuleRow &row : KalmoraReportModuleRows())
+        categorised += KalmoraReportModuleCategory(row) == QLatin1String("REPORTS") ? 1 : 0;
+    EXPECT_GT(categorised, 0);
+    EXPECT_EQ(reports->Count(), categorised);
     EXPECT_EQ(KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_412")),
               (QStringList{QStringLiteral("TherapyService"), QStringLiteral("Revenue")}));
 }

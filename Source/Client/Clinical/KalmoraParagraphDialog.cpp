@@ -8,7 +8,6 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
-#include "Shell/KalmoraSpellCheck.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -125,14 +124,6 @@ TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidge
         edtNewCategory->setEnabled(AChecked);
     });
     cbxCategory->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
-    connect(btnSpellCheck, &QPushButton::clicked, this, [this] {
-        if (!KalmoraGlobalResources || !KalmoraGlobalResources->SpellCheck())
-            return;
-        TKalmoraSpellCheckRun run(*KalmoraGlobalResources->SpellCheck());
-        run.Start();
-        run.Check(edtParagraph);
-        run.Stop();
-    });
 }
 
 TKalmoraParagraphDialogForm::~TKalmoraParagraphDialogForm() = default;
@@ -321,15 +312,7 @@ int TKalmoraParagraphDialogForm::Execute(int AParagraphID, const QString &AParag
         LoadFees(AParagraphID);
     }
     // With dictionaries the text is checked as it is typed and on request.
-    const bool spelling = KalmoraGlobalResources && KalmoraGlobalResources->DictionariesInstalled();
-    btnSpellCheck->setVisible(spelling);
-    btnSpellCheck->setEnabled(spelling);
-    if (spelling)
-        KalmoraGlobalResources->SpellCheck()->AttachEdit(edtParagraph);
-    const TFinally detach{[this, spelling] {
-        if (spelling && KalmoraGlobalResources)
-            KalmoraGlobalResources->SpellCheck()->DetachEdit(edtParagraph);
-    }};
+    const TKalmoraSpellCheckScope spelling(btnSpellCheck, {edtParagraph});
     edtDescription->setFocus();
     if (ShowModal() != mrOk)
         return -1;

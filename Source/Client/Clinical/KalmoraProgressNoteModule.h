@@ -18,6 +18,7 @@ class QTextEdit;
 class QToolButton;
 class QWidget;
 class TDataSet;
+class TKalmoraParagraphTree;
 class TKCalendarEdit;
 class TKComboBox;
 class TKDataSource;
@@ -106,7 +107,8 @@ public:
     // "Spelling Check": offered while the note may be edited and dictionaries are installed.
     TCustomAction *actSpellCheck = nullptr;
 
-    QStringList FExpandCategories;
+    // The paragraph library's tree (grdCategory and memPreview are its widgets).
+    TKalmoraParagraphTree *FParagraphs = nullptr;
     bool FEditorUpdating = false;
     bool FAutoPrint = false;
     bool FStatusChanged = false;
@@ -146,7 +148,6 @@ public:
     // The paragraph library (tree rows: categories, tag 0, with paragraph
     // children, tag 1; each row's ID in its data).
     void LoadParagraphs();
-    void ShowParagraphPreview();
     void InsertParagraph();
     void ParagraphFromSelection();
     void EditParagraph();
@@ -184,9 +185,6 @@ private:
     void BuildSpellingAction();
     // Shows the spelling action and attaches the editors to live checking while AEditable.
     void UpdateSpelling(bool AEditable);
-    bool ParagraphTreeActive() const;
-    QTreeWidgetItem *ParagraphSibling(int ADirection) const;
-    void SelectParagraphRow(int ATag, int AID);
     void LoadLists();
     bool OpenNote();
     void ShowNoteCaption(TDataSet *ANote);

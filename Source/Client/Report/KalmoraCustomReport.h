@@ -6,6 +6,7 @@
 // writes the run log.
 #pragma once
 
+#include "LocalSQL.h"
 #include "ReportEngine.h"
 #include "ReportPrint.h"
 #include "Seams.h"
@@ -215,6 +216,9 @@ protected:
     virtual bool PrintPreparedPages(const TKPrintOptions &AOptions);
     // The function handler of the templates.
     QVariant CallTemplateFunction(const QString &AName, const QVariantList &Args);
+
+    // Queries over the report's own datasets (summaries computed here).
+    TLocalSQL FLocalSQL;
 
 private:
     struct TDataSetEntry

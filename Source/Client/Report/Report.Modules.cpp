@@ -55,6 +55,9 @@ constexpr TKalmoraReportModuleRow Rows[] = {
     {"M_400", 30010, 0, "REPORTS", "Finances\\", "Accounts Receivable by Invoice...", NoGroup, "Accounts Receivable by Invoice Options", "AccountsReceivableByInvoice"},
     {"M_401", 30020, 0, "REPORTS", "Finances\\", "Accounts Receivable by Services (Unpaid Services)...", NoGroup, "Accounts Receivable by Services (Unpaid Services) Options", "UnpaidServices"},
     {"M_404", 30060, 0, "REPORTS", "Finances\\", "Payment Application Report...", NoGroup, "Payment Application Options", "PaymentApplication"},
+    {"M_434", 30300, 0, "REPORTS", "Timesheet\\", "Timesheet Status Report...", 3, "Timesheet Status Options", "TimesheetStatus"},
+    {"M_435", 30310, 0, "REPORTS", "Timesheet\\", "Timesheet Report...", 3, "Timesheet Options", "Timesheet"},
+    {"M_436", 30320, 0, "REPORTS", "Timesheet\\", "Timesheet Recap Report...", 3, "Timesheet Recap Options", "TimesheetRecap"},
     {"M_437", 30330, 0, "REPORTS", "Timesheet\\", "Payroll Report...", 3, "Payroll Options", "Payroll"},
 };
 

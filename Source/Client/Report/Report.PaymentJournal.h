@@ -7,7 +7,6 @@
 
 #include "KalmoraCustomReport.h"
 
-#include "LocalSQL.h"
 
 #include <QDate>
 #include <QStringList>
@@ -64,7 +63,6 @@ public:
     static QString BuildDescriptionPattern(const QString &AText);
 
 private:
-    TLocalSQL FLocalSQL;
     void AddDescriptions();
     // The query parameters; the summaries send "N" for the deleted-payment
     // flags and the age summary leaves them out.

@@ -3,7 +3,6 @@
 #include "DB.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
-#include "Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>
@@ -83,18 +82,8 @@ QString CellText(TDataSet &ARow, const TPayrollColumn &AColumn)
 } // namespace ReportPayrollLocal
 
 TKalmoraCustomPayrollReport::TKalmoraCustomPayrollReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
+    : TKalmoraTimesheetRangeReport(u"M_437", AOwner)
 {
-}
-
-int TKalmoraCustomPayrollReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_437").ID;
-}
-
-QString TKalmoraCustomPayrollReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_437")).value(0);
 }
 
 QString TKalmoraCustomPayrollReport::HoursText(const Currency &AHours)
@@ -111,14 +100,12 @@ bool TKalmoraCustomPayrollReport::PrepareDatasets(int ABatchIndex)
 {
     if (!Resources())
         return false;
-    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    const bool answer = TKalmoraTimesheetRangeReport::PrepareDatasets(ABatchIndex);
+    AddDateParams();
     AddParam(QStringLiteral("ShowSummaryOnly"), rptBoolean, ShowSummaryOnly && ProviderID == -1);
     AddParam(QStringLiteral("HoursInPayPeriod"), rptCurrency, QVariant::fromValue(HoursInPayPeriod));
     AddParam(QStringLiteral("ProviderID"), rptInteger, ProviderID);
-    AddParam(QStringLiteral("ProviderDesc"), rptString,
-             ProviderID == -1 ? QStringLiteral("All Providers") : QStringLiteral("Provider: ") + ProviderName);
+    AddParam(QStringLiteral("ProviderDesc"), rptString, ProviderDesc(ProviderID, ProviderName));
     AddDataSet(QStringLiteral("Payroll"),
                CreateQuery(ReportPayrollLocal::ServiceReport, QStringLiteral("Payroll"), PayrollParamNames(),
                            QueryValues()));
@@ -133,7 +120,7 @@ QStringList TKalmoraCustomPayrollReport::PayrollParamNames()
 
 QString TKalmoraCustomPayrollReport::ExportData(TStrings &Dta)
 {
-    const QString name = TKalmoraCustomReport::ExportData(Dta);
+    const QString name = TKalmoraTimesheetRangeReport::ExportData(Dta);
     if (!Resources())
         return name;
     const std::unique_ptr<TDataSet> ds(

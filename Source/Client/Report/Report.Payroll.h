@@ -4,7 +4,7 @@
 // Velmara edition, twelve in the others).
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.Timesheets.h"
 
 #include <QDate>
 #include <QStringList>
@@ -13,21 +13,15 @@
 
 class TDataSet;
 
-class TKalmoraCustomPayrollReport : public TKalmoraCustomReport
+class TKalmoraCustomPayrollReport : public TKalmoraTimesheetRangeReport
 {
 public:
     explicit TKalmoraCustomPayrollReport(QObject *AOwner = nullptr);
 
-    QDate StartDate;
-    QDate EndDate;
     Currency HoursInPayPeriod;
-    int ProviderID = -1; // -1 all
-    QString ProviderName;
     bool ShowSummaryOnly = false; // only with all providers
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     QString ExportData(TStrings &Dta) override;
 
     // The export file's lines for the rows of "PayrollExp": a payroll system

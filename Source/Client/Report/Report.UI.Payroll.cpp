@@ -10,15 +10,11 @@
 
 #include <QCheckBox>
 #include <QDate>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QVBoxLayout>
 
 namespace ReportUIPayrollLocal {
 
-using KalmoraReportControls::CaptionFor;
 using KalmoraReportControls::Named;
 
 const TKalmoraModuleRegistrar<TKalmoraPayrollReportModule> Registrar;
@@ -26,10 +22,17 @@ const TKalmoraModuleRegistrar<TKalmoraPayrollReportModule> Registrar;
 } // namespace ReportUIPayrollLocal
 
 TKalmoraPayrollReportForm::TKalmoraPayrollReportForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+    : TKalmoraTimesheetOptionsForm(AOwner, AParent)
 {
-    setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_437").OptionsCaption));
-    BuildGeneralPage();
+    using namespace ReportUIPayrollLocal;
+    edtHoursInPayPeriod = Named(new TKNumericEdit, "edtHoursInPayPeriod");
+    edtHoursInPayPeriod->SetPrecision(0);
+    chkShowSummaryOnly = Named(new QCheckBox(QStringLiteral(" Show summary only")), "chkShowSummaryOnly");
+    auto *details = new QGroupBox(QStringLiteral("Details "));
+    (new QVBoxLayout(details))->addWidget(chkShowSummaryOnly);
+    BuildGeneralPage(u"M_437", edtHoursInPayPeriod, QStringLiteral("  Hours in pay period"), details);
+    // The list tells the change before it takes the new value.
+    cbxProvider->OnChangeValue = [this](QObject *, const QString &, const QString &AValue) { UpdatePrintStyle(AValue); };
     actExport->setVisible(true);
 }
 
@@ -38,52 +41,9 @@ TKalmoraReportClass TKalmoraPayrollReportForm::KalmoraReportClass() const
     return &KalmoraReportClassOf<TKalmoraPayrollReport>;
 }
 
-void TKalmoraPayrollReportForm::BuildGeneralPage()
-{
-    using namespace ReportUIPayrollLocal;
-    QWidget *dates = BuildDateGroup();
-    QWidget *show = BuildShowGroup();
-    chkShowSummaryOnly = Named(new QCheckBox(QStringLiteral(" Show summary only")), "chkShowSummaryOnly");
-    auto *details = new QGroupBox(QStringLiteral("Details "));
-    (new QVBoxLayout(details))->addWidget(chkShowSummaryOnly);
-    tshGeneral = KalmoraReportControls::AddGeneralPage(pgcOptions, {dates, show, details});
-}
-
-QWidget *TKalmoraPayrollReportForm::BuildDateGroup()
-{
-    using namespace ReportUIPayrollLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *row = new QHBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    row->addWidget(CaptionFor(edtStartDate, QStringLiteral("  Schedule date starts from")));
-    row->addWidget(edtStartDate, 1);
-    row->addWidget(CaptionFor(edtEndDate, QStringLiteral("to")));
-    row->addWidget(edtEndDate, 1);
-    return group;
-}
-
-QWidget *TKalmoraPayrollReportForm::BuildShowGroup()
-{
-    using namespace ReportUIPayrollLocal;
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    auto *grid = new QGridLayout(group);
-    cbxProvider = Named(new TKComboBox(group), "cbxProvider");
-    edtHoursInPayPeriod = Named(new TKNumericEdit(group), "edtHoursInPayPeriod");
-    edtHoursInPayPeriod->SetPrecision(0);
-    grid->addWidget(CaptionFor(cbxProvider, QStringLiteral("  Provider")), 0, 0);
-    grid->addWidget(cbxProvider, 0, 1);
-    grid->addWidget(CaptionFor(edtHoursInPayPeriod, QStringLiteral("  Hours in pay period")), 1, 0);
-    grid->addWidget(edtHoursInPayPeriod, 1, 1);
-    grid->setColumnStretch(1, 1);
-    // The list tells the change before it takes the new value.
-    cbxProvider->OnChangeValue = [this](QObject *, const QString &, const QString &AValue) { UpdatePrintStyle(AValue); };
-    return group;
-}
-
 void TKalmoraPayrollReportForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraTimesheetOptionsForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const QDate today = QDate::currentDate();
     edtStartDate->SetAsDate(today);
     edtEndDate->SetAsDate(today);
@@ -99,13 +59,7 @@ void TKalmoraPayrollReportForm::UpdatePrintStyle(const QString &AProvider)
 
 bool TKalmoraPayrollReportForm::CheckOptions()
 {
-    if (!CheckRequired(edtStartDate, edtStartDate->AsValue(), QStringLiteral("Date is missing.")))
-        return false;
-    if (edtEndDate->AsDate().isValid() && edtStartDate->AsDate() > edtEndDate->AsDate()) {
-        ShowFaultAt(edtEndDate, QStringLiteral("The end date is before the start date."), 0);
-        return false;
-    }
-    return CheckRequired(edtHoursInPayPeriod, edtHoursInPayPeriod->AsValue(),
+    return CheckDates() && CheckRequired(edtHoursInPayPeriod, edtHoursInPayPeriod->AsValue(),
                          QStringLiteral("Hours in pay period is missing.")) &&
            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing."));
 }
@@ -123,5 +77,5 @@ bool TKalmoraPayrollReportForm::ApplyOptions(TKalmoraCustomReport *AReport, TKal
         report->ProviderName = provider.Name;
         report->ShowSummaryOnly = chkShowSummaryOnly->isEnabled() && chkShowSummaryOnly->isChecked();
     }
-    return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
+    return TKalmoraTimesheetOptionsForm::ApplyOptions(AReport, AState);
 }

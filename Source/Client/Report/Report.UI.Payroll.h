@@ -3,23 +3,17 @@
 // and Export (the payroll system's file).
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Report.UI.Timesheets.h"
 
 class QCheckBox;
-class TKCalendarEdit;
 class TKNumericEdit;
 
-class TKalmoraPayrollReportForm : public TKalmoraReportOptionDialogModuleForm
+class TKalmoraPayrollReportForm : public TKalmoraTimesheetOptionsForm
 {
     Q_OBJECT
 public:
     explicit TKalmoraPayrollReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKCustomPage *tshGeneral = nullptr;
-    TKCalendarEdit *edtStartDate = nullptr;
-    TKCalendarEdit *edtEndDate = nullptr;
-    TKComboBox *cbxProvider = nullptr;
     TKNumericEdit *edtHoursInPayPeriod = nullptr;
     QCheckBox *chkShowSummaryOnly = nullptr;
 
@@ -33,9 +27,6 @@ protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
-    void BuildGeneralPage();
-    QWidget *BuildDateGroup();
-    QWidget *BuildShowGroup();
     bool CheckOptions();
 };
 

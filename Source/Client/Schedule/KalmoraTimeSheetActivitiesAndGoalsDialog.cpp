@@ -1,11 +1,19 @@
 #include "KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 
+#include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraParagraphTree.h"
 #include "DB.h"
+#include "Finally.h"
+#include "KalmoraClasses.User.h"
+#include "Variants.h"
 #include "FieldFormat.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QAction>
+#include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QHeaderView>
@@ -15,12 +23,19 @@
 #include <QPushButton>
 #include <QSet>
 #include <QTableWidget>
+#include <QTextCursor>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <functional>
 #include <QVBoxLayout>
 #include <memory>
 
 namespace KalmoraTimeSheetActivitiesAndGoalsDialogLocal {
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
+// Adding and editing, and deleting, stock paragraphs and categories.
+constexpr int ParagraphEditRight = 21400;
+constexpr int ParagraphDeleteRight = 21401;
 
 // The IDs in one column of a dataset.
 QSet<int> Ids(TDataSet &ARows, const QString &AField)
@@ -49,9 +64,23 @@ TKalmoraTimeSheetActivitiesGoalsDialogForm::TKalmoraTimeSheetActivitiesGoalsDial
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     lblTitle = AddDialogTitleStrip(this, root);
+    // The record's groups at the left, the paragraph library at the right.
+    auto *body = new QHBoxLayout;
+    body->setContentsMargins(12, 6, 12, 12);
+    root->addLayout(body, 1);
     auto *column = new QVBoxLayout;
-    column->setContentsMargins(12, 6, 12, 12);
-    root->addLayout(column, 1);
+    body->addLayout(column, 3);
+    // The IEP dates and the log's caption are not shown: the comment group
+    // takes their place.
+    const auto hiddenLabel = [&](const QString &AText, const char *AName) {
+        auto *label = new QLabel(AText, this);
+        label->setObjectName(QString::fromLatin1(AName));
+        label->hide();
+        return label;
+    };
+    lblIEPExpiryDate = hiddenLabel(QStringLiteral("IEP Expiry Date:  %s "), "lblIEPExpiryDate");
+    lblTriennialDueDate = hiddenLabel(QStringLiteral("Triennial Due Date:  %s "), "lblTriennialDueDate");
+    lblActivitiesLog = hiddenLabel(QStringLiteral("  Activities & Goals Log"), "lblActivitiesLog");
     const auto group = [&](const QString &ACaption, const char *AName, QWidget *AContent) {
         auto *box = new QGroupBox(ACaption, this);
         box->setObjectName(QString::fromLatin1(AName));
@@ -75,6 +104,14 @@ TKalmoraTimeSheetActivitiesGoalsDialogForm::TKalmoraTimeSheetActivitiesGoalsDial
     auto *clear = new QHBoxLayout;
     btnClearAll = new QPushButton(QStringLiteral("Clear All"), this);
     btnClearAll->setObjectName(QStringLiteral("btnClearAll"));
+    btnSpellCheck = new QPushButton(QStringLiteral("Spell Check"), this);
+    btnSpellCheck->setObjectName(QStringLiteral("btnSpellCheck"));
+    btnSpellCheck->hide();
+    btnSignNote = new QPushButton(QStringLiteral("Sign Note"), this);
+    btnSignNote->setObjectName(QStringLiteral("btnSignNote"));
+    btnSignNote->hide();
+    clear->addWidget(btnSpellCheck);
+    clear->addWidget(btnSignNote);
     clear->addWidget(btnClearAll);
     clear->addStretch(1);
     column->addLayout(clear);
@@ -86,7 +123,113 @@ TKalmoraTimeSheetActivitiesGoalsDialogForm::TKalmoraTimeSheetActivitiesGoalsDial
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
     connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(btnClearAll, &QPushButton::clicked, this, [this] { btnClearAllClick(); });
-    resize(620, 600);
+    body->addWidget(BuildParagraphPanel(), 2);
+    resize(900, 600);
+}
+
+QWidget *TKalmoraTimeSheetActivitiesGoalsDialogForm::BuildParagraphPanel()
+{
+    auto *panel = new QGroupBox(QStringLiteral("Activities && Goals Log"), this);
+    panel->setObjectName(QStringLiteral("pnlActivitiesLog"));
+    auto *layout = new QVBoxLayout(panel);
+    TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
+    FParagraphs = new TKalmoraParagraphTree(panel, std::move(host));
+    grdCategory = FParagraphs->Tree;
+    memParagraphs = FParagraphs->Preview;
+    memParagraphs->setObjectName(QStringLiteral("memParagraphs"));
+    BuildParagraphActions(panel);
+    layout->addWidget(grdCategory, 1);
+    layout->addWidget(memParagraphs);
+    connect(FParagraphs, &TKalmoraParagraphTree::InsertRequested, this, [this] {
+        UpdateParagraphActions();
+        if (actInsertParagraph->isEnabled())
+            actInsertParagraph->trigger();
+    });
+    connect(grdCategory, &QTreeWidget::currentItemChanged, this, [this] { UpdateParagraphActions(); });
+    connect(edtComments, &QPlainTextEdit::selectionChanged, this, [this] { UpdateParagraphActions(); });
+    connect(edtComments, &QPlainTextEdit::textChanged, this, [this] { UpdateParagraphActions(); });
+    return panel;
+}
+
+void TKalmoraTimeSheetActivitiesGoalsDialogForm::BuildParagraphActions(QWidget *APanel)
+{
+    struct TRow
+    {
+        QAction *TKalmoraTimeSheetActivitiesGoalsDialogForm::*Field;
+        const char *Name, *Caption, *Hint;
+        std::function<void()> Run;
+    };
+    const TRow rows[] = {
+        {&TKalmoraTimeSheetActivitiesGoalsDialogForm::actInsertParagraph, "actInsertParagraph", "Insert Paragraph",
+         "Insert paragraph into the current text position", [this] { InsertParagraph(); }},
+        {&TKalmoraTimeSheetActivitiesGoalsDialogForm::actAddParagraph, "actAddParagraph", "Paragraph",
+         "New paragraph for the selected text", [this] { AddParagraph(); }},
+        {&TKalmoraTimeSheetActivitiesGoalsDialogForm::actEditParagraph, "actEditParagraph", "Edit paragraph/category", "",
+         [this] { FParagraphs->EditCurrent(); }},
+        {&TKalmoraTimeSheetActivitiesGoalsDialogForm::actDeleteParagraph, "actDeleteParagraph",
+         "Delete Paragraph/Category", "", [this] { FParagraphs->DeleteCurrent(); }},
+        {&TKalmoraTimeSheetActivitiesGoalsDialogForm::actMoveParagraphUp, "actMoveParagraphUp",
+         "Move category/paragraph up", "Move category up", [this] { FParagraphs->MoveCurrent(-1); }},
+        {&TKalmoraTimeSheetActivitiesGoalsDialogForm::actMoveParagraphDown, "actMoveParagraphDown",
+         "Move category/paragraph down", "Move category down", [this] { FParagraphs->MoveCurrent(1); }},
+    };
+    auto *toolbar = new QToolBar(APanel);
+    toolbar->setObjectName(QStringLiteral("tlbParagraphs"));
+    for (const TRow &row : rows) {
+        auto *action = new QAction(QLatin1String(row.Caption), this);
+        action->setObjectName(QLatin1String(row.Name));
+        action->setToolTip(QLatin1String(*row.Hint ? row.Hint : row.Caption));
+        connect(action, &QAction::triggered, this, [this, run = row.Run] {
+            run();
+            UpdateParagraphActions();
+        });
+        toolbar->addAction(action);
+        grdCategory->addAction(action);
+        this->*row.Field = action;
+    }
+    // The tree's pop-up menu holds the same actions.
+    grdCategory->setContextMenuPolicy(Qt::ActionsContextMenu);
+    toolbar->setFocusPolicy(Qt::NoFocus);
+    APanel->layout()->addWidget(toolbar);
+    UpdateParagraphActions();
+}
+
+void TKalmoraTimeSheetActivitiesGoalsDialogForm::UpdateParagraphActions()
+{
+    if (!FParagraphs)
+        return;
+    const bool active = FParagraphs->Active();
+    const bool onParagraph = FParagraphs->CurrentTag() == TKalmoraParagraphTree::ParagraphTag;
+    const bool edit = Granted(KalmoraTimeSheetActivitiesAndGoalsDialogLocal::ParagraphEditRight, KALMORA_PERMISSION_ACCESS, -1);
+    const bool erase = Granted(KalmoraTimeSheetActivitiesAndGoalsDialogLocal::ParagraphDeleteRight, KALMORA_PERMISSION_ACCESS, -1);
+    actInsertParagraph->setEnabled(active && onParagraph && !FReadOnly);
+    actAddParagraph->setEnabled(edtComments->hasFocus() && !edtComments->toPlainText().isEmpty() && edit);
+    actEditParagraph->setEnabled(active && edit);
+    actDeleteParagraph->setEnabled(active && erase);
+    actMoveParagraphUp->setEnabled(active && FParagraphs->Sibling(-1));
+    actMoveParagraphDown->setEnabled(active && FParagraphs->Sibling(1));
+}
+
+void TKalmoraTimeSheetActivitiesGoalsDialogForm::InsertParagraph()
+{
+    if (FReadOnly || FParagraphs->CurrentTag() != TKalmoraParagraphTree::ParagraphTag)
+        return;
+    if (FClientID > 0) {
+        const QString text = VarToStr(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"),
+                                               QStringLiteral("GetFormattedParagraph"), {FParagraphs->CurrentID(), FClientID}));
+        edtComments->textCursor().insertText(text);
+    }
+    edtComments->setFocus();
+}
+
+void TKalmoraTimeSheetActivitiesGoalsDialogForm::AddParagraph()
+{
+    const QTextCursor cursor = edtComments->textCursor();
+    const QString text = cursor.hasSelection() ? cursor.selectedText().replace(QChar::ParagraphSeparator, u'\n')
+                                               : edtComments->toPlainText();
+    TKalmoraParagraphDialogForm dialog;
+    if (dialog.Execute(-1, text, false) > 0)
+        FParagraphs->Reload();
 }
 
 bool TKalmoraTimeSheetActivitiesGoalsDialogForm::Load()
@@ -132,6 +275,8 @@ bool TKalmoraTimeSheetActivitiesGoalsDialogForm::Load()
                           .arg(header->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString(),
                                FieldFormat::DisplayDate(header->FieldByName(QStringLiteral("TIMESHEET_DATE"))->AsDate())));
     edtComments->setPlainText(header->FieldByName(QStringLiteral("COMMENTS"))->AsString());
+    const TKalmoraUserSettings *settings = UserSettings();
+    FParagraphs->Load(LoginUser() ? LoginUser()->ProviderID() : 0, settings && settings->AutoExpandPhrases());
     return true;
 }
 
@@ -147,6 +292,12 @@ bool TKalmoraTimeSheetActivitiesGoalsDialogForm::Execute(int ATimeSheetActivityH
     cklActivities->setEnabled(!AReadOnly);
     grdIncidentGoals->setEnabled(!AReadOnly);
     edtComments->setReadOnly(AReadOnly);
+    // The comment is checked as it is typed and on request while the dialog shows.
+    const TKalmoraSpellCheckScope spelling(AReadOnly ? nullptr : btnSpellCheck, {edtComments});
+    // The paragraph actions follow the focus while the dialog shows.
+    const QMetaObject::Connection focus =
+        connect(qApp, &QApplication::focusChanged, this, [this] { UpdateParagraphActions(); });
+    const TFinally unfollow{[focus] { disconnect(focus); }};
     if (ShowModal() != mrOk)
         return FSigned;
     CallFunc(KalmoraTimeSheetActivitiesAndGoalsDialogLocal::Schedule, QStringLiteral("UpdateTimeSheetactivitiesAndGoals"),

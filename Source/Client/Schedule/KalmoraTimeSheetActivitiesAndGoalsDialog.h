@@ -5,7 +5,11 @@
 
 #include "Shell/KalmoraDialog.h"
 
+class QAction;
 class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+class TKalmoraParagraphTree;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
@@ -32,9 +36,32 @@ public:
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnClearAll = nullptr;
+    QPushButton *btnSpellCheck = nullptr;
+    // Hidden: the activities of a timesheet are signed elsewhere.
+    QPushButton *btnSignNote = nullptr;
+    // Hidden with "Sign Note": the IEP dates and the log's caption.
+    QLabel *lblIEPExpiryDate = nullptr;
+    QLabel *lblTriennialDueDate = nullptr;
+    QLabel *lblActivitiesLog = nullptr;
+    // The "Activities && Goals Log" panel: the stock paragraphs to write the comment with.
+    QTreeWidget *grdCategory = nullptr;
+    QPlainTextEdit *memParagraphs = nullptr;
+    QAction *actInsertParagraph = nullptr;
+    QAction *actAddParagraph = nullptr;
+    QAction *actEditParagraph = nullptr;
+    QAction *actDeleteParagraph = nullptr;
+    QAction *actMoveParagraphUp = nullptr;
+    QAction *actMoveParagraphDown = nullptr;
+    TKalmoraParagraphTree *Paragraphs() const { return FParagraphs; }
+    // The actions follow the focus, the tree's row, the comment and the rights.
+    void UpdateParagraphActions();
 
 private:
     bool Load();
+    QWidget *BuildParagraphPanel();
+    void BuildParagraphActions(QWidget *APanel);
+    void InsertParagraph();
+    void AddParagraph();
     void btnCancelClick();
 
     int FTimeSheetActivityHeaderID = 0;
@@ -43,4 +70,5 @@ private:
     bool FReadOnly = false;
     // Never set here: the note is signed elsewhere.
     bool FSigned = false;
+    TKalmoraParagraphTree *FParagraphs = nullptr;
 };

@@ -237,6 +237,10 @@ void TKalmoraTimesheetModuleForm::BuildActions()
         A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0
                       && Cell("INCIDENT_ID", grdTimeSheet->CurrentRow()).toInt() > 0);
     };
+    // The communicator form is not made from the timesheet: the action is kept, hidden and idle.
+    actCommunicatorForm = add("actCommunicatorForm", "Create/View Communicator/IEP Confirmation Form",
+                              "Communicator/IEP Confirmation Form", nullptr);
+    actCommunicatorForm->SetVisible(false);
     actContactLogs = add("actContactLogs", "Client contact logs", "Client contact logs", [this] { actContactLogsExecute(); });
     actContactLogs->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(grdTimeSheet->RowCount() > 0 && FTimeSheetHeaderID > 0

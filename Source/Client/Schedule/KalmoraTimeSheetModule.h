@@ -79,6 +79,7 @@ public:
     TCustomAction *actInsertTimeSheet = nullptr;
     TCustomAction *actPrint = nullptr;
     TCustomAction *actTimeSheetActivitiesGoals = nullptr;
+    TCustomAction *actCommunicatorForm = nullptr;
     TCustomAction *actContactLogs = nullptr;
     TCustomAction *actUnlock = nullptr;
     TCustomAction *actDelete = nullptr;

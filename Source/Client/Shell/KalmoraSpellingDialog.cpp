@@ -2,6 +2,7 @@
 
 #include "Kalmora.Resources.Core.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -147,4 +148,36 @@ void SpellCheckShowEndMessage()
     if (KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("Spelling Check"),
                                             QStringLiteral("The spelling check is completed"), QString());
+}
+
+TKalmoraSpellCheckScope::TKalmoraSpellCheckScope(QPushButton *AButton, QList<QWidget *> AEdits)
+    : FEdits(std::move(AEdits))
+{
+    const bool spelling = KalmoraGlobalResources && KalmoraGlobalResources->DictionariesInstalled();
+    if (AButton) {
+        AButton->setVisible(spelling);
+        AButton->setEnabled(spelling);
+    }
+    if (!spelling)
+        return;
+    FChecker = KalmoraGlobalResources->SpellCheck();
+    for (QWidget *edit : std::as_const(FEdits))
+        FChecker->AttachEdit(edit);
+    if (AButton)
+        FClick = QObject::connect(AButton, &QPushButton::clicked, AButton, [checker = FChecker, edits = FEdits] {
+            TKalmoraSpellCheckRun run(*checker);
+            run.Start();
+            for (QWidget *edit : edits)
+                if (!run.Check(edit))
+                    break;
+            run.Stop();
+        });
+}
+
+TKalmoraSpellCheckScope::~TKalmoraSpellCheckScope()
+{
+    QObject::disconnect(FClick);
+    if (FChecker)
+        for (QWidget *edit : std::as_const(FEdits))
+            FChecker->DetachEdit(edit);
 }

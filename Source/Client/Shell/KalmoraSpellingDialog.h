@@ -56,3 +56,21 @@ private:
 
 // The end of a checking sequence: "Spelling Check" / "The spelling check is completed".
 void SpellCheckShowEndMessage();
+
+// A dialog's "Spell Check" over its editors: while the scope lasts the
+// button shows (only with dictionaries installed), runs one sequence over
+// the editors, and their misspelt words are underlined as they are typed.
+class TKalmoraSpellCheckScope
+{
+public:
+    TKalmoraSpellCheckScope(QPushButton *AButton, QList<QWidget *> AEdits);
+    ~TKalmoraSpellCheckScope();
+    TKalmoraSpellCheckScope(const TKalmoraSpellCheckScope &) = delete;
+    TKalmoraSpellCheckScope &operator=(const TKalmoraSpellCheckScope &) = delete;
+    bool Active() const { return FChecker != nullptr; }
+
+private:
+    TKalmoraSpellChecker *FChecker = nullptr;
+    QList<QWidget *> FEdits;
+    QMetaObject::Connection FClick;
+};

@@ -10,10 +10,19 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
 #include "Editors/OrbelSpinEdit.h"
+#include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraParagraphTree.h"
 #include "Schedule/KalmoraGroupAttendanceDialog.h"
 #include "Schedule/KalmoraTimeSheetActivitiesAndGoalsDialog.h"
 #include "Schedule/KalmoraTimeSheetInsertOptionDialog.h"
 #include "Schedule/KalmoraTimeSheetModule.h"
+#include "Schedule/KalmoraTimeSheetPostDialogModule.h"
+#include "Schedule/KalmoraNewTimeSheetDialog.h"
+#include "../Report/ReportEndToEndSupport.h"
+#include "Report.UI.Timesheets.h"
+#include "Calendar/OrbelCalendars.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -25,7 +34,9 @@
 #include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
+#include <QTreeWidget>
 #include <memory>
 #include <gtest/gtest.h>
 
@@ -777,4 +788,203 @@ TEST_F(TimesheetEditorEndToEnd, ActivitiesAndGoalsAreKeptPerClientAndDayAndAnUns
     form->actTimeSheetActivitiesGoals->Execute();
     EXPECT_EQ(ticked, QStringLiteral("%1|worked on balance").arg(activity));
     EXPECT_EQ(records(), 1);
+}
+
+TEST_F(TimesheetEditorEndToEnd, ActivitiesCommentIsSpellCheckedAndTheSigningPartsStayHidden)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    QTemporaryDir words;
+    Res->SpellCheck()->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    // The communicator form is not made here: its action is kept hidden.
+    ASSERT_TRUE(form->actCommunicatorForm);
+    EXPECT_EQ(form->actCommunicatorForm->text(), QStringLiteral("Create/View Communicator/IEP Confirmation Form"));
+    EXPECT_FALSE(form->actCommunicatorForm->isVisible());
+    form->grdTimeSheet->SetCurrentRow(1);
+    QStringList hidden;
+    bool offered = false, underlined = false;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        offered = d->btnSpellCheck->isVisible() && d->btnSpellCheck->isEnabled();
+        underlined = Res->SpellCheck()->Attached(d->edtComments);
+        for (QWidget *w : std::initializer_list<QWidget *>{d->btnSignNote, d->lblIEPExpiryDate, d->lblTriennialDueDate,
+                                                            d->lblActivitiesLog})
+            if (!w->isVisible())
+                hidden << w->objectName();
+        d->edtComments->setPlainText(QStringLiteral("Balance with the pateint"));
+        WhenShown<TKalmoraSpellingDialogForm>([](TKalmoraSpellingDialogForm *s) {
+            s->edtChangeTo->setText(QStringLiteral("patient"));
+            s->btnChange->click();
+        });
+        d->btnSpellCheck->click();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    EXPECT_TRUE(offered) << "offered with dictionaries";
+    EXPECT_TRUE(underlined) << "checked as it is typed";
+    EXPECT_EQ(hidden, (QStringList{"btnSignNote", "lblIEPExpiryDate", "lblTriennialDueDate", "lblActivitiesLog"}));
+    EXPECT_EQ(Asked.count(QStringLiteral("Spelling Check|The spelling check is completed|")), 1) << Asked.join(u',').toStdString();
+    const int incident = Scalar(QStringLiteral("SELECT INCIDENT_ID FROM TIME_SHEET WHERE ID = ?"), {BlockID(1)}).toInt();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COMMENTS FROM TIMESHEET_ACTIVITYHEADER WHERE INCIDENT_ID = ? AND PROVIDER_ID = "
+                                    "? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                     {incident, Provider})
+                  .toString(),
+              QStringLiteral("Balance with the patient"));
+    EXPECT_FALSE(Res->SpellCheck()->Attached(form->findChild<QPlainTextEdit *>(QStringLiteral("edtComments"))));
+}
+
+TEST_F(TimesheetEditorEndToEnd, ActivitiesCommentIsWrittenWithTheStockParagraphs)
+{
+    // 21400: adding stock paragraphs; the library is stored under the note editor's rights.
+    Server.SetPrivilege(User, 1, 10016, 0xFFFF);
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}, {21400, true}}));
+    FillDay();
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    form->grdTimeSheet->SetCurrentRow(1);
+    QString preview, comment;
+    bool added = false;
+    WhenShown<TKalmoraTimeSheetActivitiesGoalsDialogForm>([&](TKalmoraTimeSheetActivitiesGoalsDialogForm *d) {
+        QTreeWidget *tree = d->grdCategory;
+        // Keys and focus go to the active window.
+        d->activateWindow();
+        ASSERT_TRUE(QTest::qWaitForWindowActive(d));
+        const QList<QTreeWidgetItem *> found = tree->findItems(QStringLiteral("Home exercise program"),
+                                                              Qt::MatchExactly | Qt::MatchRecursive);
+        ASSERT_EQ(found.size(), 1);
+        // Enter on a paragraph puts its text at the comment's caret; the comment takes the focus.
+        d->edtComments->setPlainText(QStringLiteral("Seen today. "));
+        d->edtComments->moveCursor(QTextCursor::End);
+        tree->setFocus();
+        tree->setCurrentItem(found[0]);
+        preview = d->memParagraphs->toPlainText();
+        QTest::keyClick(tree, Qt::Key_Return);
+        EXPECT_TRUE(d->edtComments->hasFocus());
+        // The comment becomes a paragraph of the library.
+        d->UpdateParagraphActions();
+        EXPECT_TRUE(d->actAddParagraph->isEnabled());
+        WhenShown<TKalmoraParagraphDialogForm>([](TKalmoraParagraphDialogForm *p) {
+            p->edtDescription->setText(QStringLiteral("Seen today"));
+            p->cbxCategory->SetAsInteger(2);
+            p->btnOK->click();
+        });
+        d->actAddParagraph->trigger();
+        added = !tree->findItems(QStringLiteral("Seen today"), Qt::MatchExactly | Qt::MatchRecursive).isEmpty();
+        comment = d->edtComments->toPlainText();
+        QTest::mouseClick(d->btnOK, Qt::LeftButton);
+    });
+    form->actTimeSheetActivitiesGoals->Execute();
+    const QString text = Scalar(QStringLiteral("SELECT PARAGRAPH_TEXT FROM PARAGRAPH_DETAIL WHERE ID = 1")).toString();
+    EXPECT_EQ(preview, text);
+    EXPECT_EQ(comment, QStringLiteral("Seen today. ") + text);
+    EXPECT_TRUE(added) << "the tree shows the new paragraph";
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_ACTIVITYHEADER WHERE COMMENTS = ?"), {comment}).toInt(), 1);
+}
+
+TEST_F(TimesheetEditorEndToEnd, ADateAfterAMissedDayIsRefusedAndNamesThatDay)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    // The shown day is finalized; the provider's next day with clients has no timesheet.
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {Header});
+    const QDate missed = QDate::fromString(
+        Scalar(QStringLiteral("SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A JOIN RESOURCE R ON R.ID = A.RESOURCE_ID "
+                              "WHERE R.PROVIDER_ID = ? AND A.CLIENT_ID IS NOT NULL AND A.APPOINTMENT_DATE > ?"),
+               {Provider, Day.toString(Qt::ISODate)})
+            .toString(),
+        Qt::ISODate);
+    ASSERT_TRUE(missed.isValid()) << "the demo provider works more than one day";
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    Asked.clear();
+    bool accept = true;
+    form->edtScheduleDateAcceptDate(missed.addDays(1), accept);
+    EXPECT_FALSE(accept);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked.first(), QStringLiteral("Timesheet|Failed to initiate a new time sheet|A timesheet is still required for ") +
+                                 QLocale(QLocale::English).toString(missed, QStringLiteral("dddd MMMM dd, yyyy")));
+    EXPECT_EQ(form->TimeSheetHeaderID(), Header) << "the shown timesheet stays";
+}
+
+TEST_F(TimesheetEditorEndToEnd, AFinalizedDayIsPostedAsTheClientsCharges)
+{
+    // 21190: posting timesheets.
+    ASSERT_NO_FATAL_FAILURE(
+        SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}, {21190, true}}));
+    FillDay();
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {Header});
+    const auto charges = [&] {
+        return Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE SERVICE_DATE = ?"),
+                      {Day.toString(Qt::ISODate)})
+            .toInt();
+    };
+    const int before = charges();
+    Manager->ShowModule(QStringLiteral("M_B_R"));
+    auto *post = Manager->ActiveModule()
+                     ? qobject_cast<TKalmoraTimeSheetPostDialogModuleForm *>(Manager->ActiveModule()->Form())
+                     : nullptr;
+    ASSERT_TRUE(post);
+    post->edtDate->SetAsDate(Day);
+    post->btnPostClick();
+    EXPECT_GT(charges(), before) << Asked.join(u',').toStdString();
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT STATUS FROM TIMESHEET_HEADER WHERE ID = ?"), {Header}).toString(),
+              QStringLiteral("P"));
+    // The charges are the booked client's, and the editor's print shows his blocks of the day.
+    const int booked = Scalar(QStringLiteral("SELECT MIN(ID) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? AND "
+                                             "APPOINTMENT_ID IS NOT NULL"),
+                              {Header})
+                           .toInt();
+    const QString client =
+        Scalar(QStringLiteral("SELECT APPOINTMENT_CLIENTNAME FROM TIME_SHEET WHERE ID = ?"), {booked}).toString();
+    ASSERT_FALSE(client.isEmpty());
+    EXPECT_GT(Scalar(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION T JOIN TIME_SHEET B ON B.INCIDENT_ID = "
+                                    "T.INCIDENT_ID WHERE B.ID = ? AND T.SERVICE_DATE = ?"),
+                     {booked, Day.toString(Qt::ISODate)})
+                  .toInt(),
+              0);
+    TSeamOverride printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
+    Manager->ShowModule(QStringLiteral("M_435"), {QStringLiteral("ProviderID"), QStringLiteral("ScheduleDate")},
+                        {Provider, QVariant(Day.startOfDay())});
+    auto *report = Manager->ActiveModule()
+                       ? qobject_cast<TKalmoraTimesheetReportForm *>(Manager->ActiveModule()->Form())
+                       : nullptr;
+    ASSERT_TRUE(report);
+    report->actPreview->trigger();
+    ASSERT_TRUE(report->MainReport() && report->MainReport()->PreviewForm());
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath(QStringLiteral("timesheet.pdf"));
+    ASSERT_TRUE(report->MainReport()->ExportPDFFile(pdf, false));
+    const QString text = ReportPdfText(pdf);
+    EXPECT_TRUE(text.contains(client)) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Occurred"))) << text.toStdString();
+    report->MainReport()->ClosePreview();
+}
+
+TEST_F(TimesheetEditorEndToEnd, NewHoursThatWouldDropEntriesAreRefusedWithTheChosenTimes)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    const int first = Scalar(QStringLiteral("SELECT MIN(START_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt();
+    const int last = Scalar(QStringLiteral("SELECT MAX(END_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt();
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    // Half an hour later and earlier than the filled hours: entries would fall outside.
+    WhenShown<TKalmoraNewTimeSheetDialogForm>([&](TKalmoraNewTimeSheetDialogForm *d) {
+        d->cbxStartTime->SetAsInteger(first + 30);
+        d->cbxStopTime->SetAsInteger(last - 30);
+        d->btnContinueClick();
+    });
+    Asked.clear();
+    form->actAdjustTimeSheet->Execute();
+    const auto clock = [](int AMinutes) {
+        return QLocale(QLocale::English).toString(QTime(0, 0).addSecs(AMinutes * 60), QStringLiteral("hh:mm AP"));
+    };
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked.first(), QStringLiteral("Adjust Timesheet|Failed to adjust timesheet|There were data either before %1 "
+                                            "or at/after %2")
+                                 .arg(clock(first + 30), clock(last - 30)));
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MIN(START_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt(),
+              first)
+        << "nothing moved";
 }

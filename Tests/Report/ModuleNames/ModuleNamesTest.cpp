@@ -56,7 +56,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_430", "report of the report module registry, its options screen not built yet"},
     {"M_431", "report of the report module registry, its options screen not built yet"},
     {"M_433", "report of the report module registry, its options screen not built yet"},
-    {"M_435", "timesheet report the timesheet editor prints"},
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_461", "report of the report module registry, its options screen not built yet"},

@@ -11,6 +11,8 @@
 #include "Shell/KalmoraBillingDialogs.h"
 #include "KalmoraEmailReport.h"
 #include "TestSmtpServer.h"
+#include "KalmoraSFTP.h"
+#include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
 #include <QAction>
@@ -147,6 +149,76 @@ TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
                                                            "Please check the file: \"%1\".")
                                                 .arg(file));
     Res->Shown.clear();
+}
+
+// The demo's 5010 payor: the claim is made from the incident's policy (the
+// husband holds it), diagnoses, the provider's and payor's codes of setting 8
+// and the payor's clearing house, and is sent to that house's SFTP folder.
+TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
+{
+    TTestSshd sshd;
+    sshd.Start();
+    const struct TStop
+    {
+        TTestSshd &Sshd;
+        ~TStop() { Sshd.Stop(); }
+    } stop{sshd};
+    if (!sshd.Skip.isEmpty())
+        GTEST_SKIP() << sshd.Skip.toStdString();
+    const QString inbox = sshd.Path(QStringLiteral("inbox"));
+    QDir().mkpath(inbox);
+    // The demo house listens on this machine; here on the test's own server.
+    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ?, SFTP_USERNAME = ?, SFTP_UPLOADFOLDER = ? WHERE "
+                               "DESCRIPTION = 'Lakeview Claims Relay'"),
+                {sshd.Port, sshd.UserName, inbox});
+    const TSeamOverride sftp(KalmoraClaimFileSeams::SFTPClientSetup, std::function<void(TKalmoraSFTPClient &)>(
+                                                                         [&sshd](TKalmoraSFTPClient &AClient) {
+                                                                             AClient.KnownHostsFile = sshd.Path(QStringLiteral("known_hosts"));
+                                                                             AClient.PrivateKeyFile = sshd.Path(QStringLiteral("user_key"));
+                                                                         }));
+    // The sshd's fresh host key is trusted when asked.
+    int asked = 0;
+    Res->TaskDialogRunner = [this, &asked](TKTaskDialog &d) {
+        if (d.Content().contains(QLatin1String("is not known yet"))) {
+            ++asked;
+            return int(mrYes);
+        }
+        Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
+        return int(mrCancel);
+    };
+    const QString file = Folder.filePath(QStringLiteral("claims.TXT"));
+    const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
+                               std::function<QString(const QString &, const QString &, const QString &)>(
+                                   [&file](const QString &, const QString &, const QString &) { return file; }));
+    TKalmoraInvoiceStyleReportDialog *form = Produce(291, 391);
+    ASSERT_TRUE(form);
+    // Its payor sends claims through a clearing house.
+    EXPECT_EQ(form->actPrint->text(), QStringLiteral("Prepare && Send"));
+    ASSERT_TRUE(form->Run(1));
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().startsWith(QStringLiteral("EDI837P5010A1 invoice has been prepared and sent successfully!")))
+        << Res->Shown.first().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(asked, 1);
+    QFile written(file);
+    ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+    const QByteArray bytes = written.readAll();
+    EXPECT_EQ(TestSshd::ReadAll(inbox + QStringLiteral("/claims.TXT")), bytes);
+    const TX12ReadInterchange read = ReadX12ThirdParty(QString::fromUtf8(bytes));
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    EXPECT_EQ(read.ISA.Element(6).trimmed(), QStringLiteral("KALMORADEMO"));
+    EXPECT_EQ(read.ISA.Element(8).trimmed(), QStringLiteral("LAKEVIEWCR"));
+    ASSERT_EQ(read.Groups.size(), 1u);
+    ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+    QStringList segments;
+    for (const TX12ReadSegment &s : read.Groups.front().Sets.front().Segments)
+        segments << s.Tag + QLatin1Char('*') + s.Elements.join(QLatin1Char('*'));
+    const QString text = segments.join(QLatin1Char('~'));
+    for (const char *expected : {"NM1*41*2*", "*46*KALMORA01", "NM1*40*2*", "*46*LAKEVIEWCR", "SBR*P**GRP-880",
+                                 "NM1*IL*1*DELGADO*MARCO", "*MI*LHA5521907", "NM1*PR*2*LAKEVIEW HEALTH ALLIANCE*****PI*LHA01",
+                                 "HL*3*2*23*0", "PAT*01", "NM1*QC*1*DELGADO*ROSA", "HI*ABK:M5450*ABF:M545", "SV1*HC:97161:GP*",
+                                 "NM1*82*1*ADAMS*CLAIRE****XX*1234567893", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }
 
 TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)

@@ -345,23 +345,22 @@ TSOAReply ClearingHouses(TKalmoraServer &server, TCall &call)
 }
 
 // Two payors that take claim files, 5010 and 4010, with their codes of
-// setting 8, a clearing house on this machine and one client whose two
-// incidents bill them: her husband holds the 5010 policy, she holds the
-// 4010 one herself. Nothing of it is invoiced yet.
+// setting 8, a clearing house on this machine and the practice's pay-to
+// address.
 void LoadDemoPayors(QSqlDatabase &db)
 {
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLEARING_HOUSE (ID, INVOICESETTING_ID, DESCRIPTION, SECURITY_INFO, "
                                "SENDER_CODE, SENDER_QUALIFIER, SENDER_DUNS, RECEIVER_CODE, RECEIVER_QUALIFIER, RECEIVER_DUNS, "
                                "RUNNING_MODE, SFTP_ADDRESS, SFTP_PORT, SFTP_USERNAME, SFTP_UPLOADFOLDER, SFTP_FILEEXT, DELETED) "
-                               "VALUES (31, 8, 'Lakeview Claims Relay', '', 'KALMORADEMO', 'ZZ', 'KALMORADEMO', 'LAKEVIEWCR', "
-                               "'ZZ', 'LAKEVIEWCR', 'T', '127.0.0.1', 2222, 'claims', '/inbound', 'TXT', 'N')"));
+                               "VALUES (31, 8, 'Summit Claims Relay', '', 'KALMORADEMO', 'ZZ', 'KALMORADEMO', 'SUMMITCR', "
+                               "'ZZ', 'SUMMITCR', 'T', '127.0.0.1', 2222, 'claims', '/inbound', 'TXT', 'N')"));
     const struct
     {
         int ID;
         const char *Name, *Street, *Postal;
         int Style, House;
         const char *Identifier, *Submitter, *Receiver, *InsuranceType;
-    } payors[] = {{275, "Lakeview Health Alliance", "800 Harbor Drive", "62702", 17, 31, "LHA01", "KALMORA01", "LAKEVIEWCR", ""},
+    } payors[] = {{275, "Summit Ridge Health", "800 Harbor Drive", "62702", 17, 31, "SRH01", "KALMORA01", "SUMMITCR", ""},
                   {276, "Heritage Senior Plan", "15 Capitol Square", "62706", 9, 0, "HSP02", "KALMORA01", "HERITAGE", "MB"}};
     for (const auto &p : payors) {
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, "
@@ -390,57 +389,48 @@ void LoadDemoPayors(QSqlDatabase &db)
                                "'IL'), POSTAL_CODE = '62708' WHERE ID = 8 AND COALESCE(STREET, '') = ''"));
 }
 
+// Diego Castillo's second incident bills both payors: his wife holds the
+// 5010 policy, he holds the 4010 one himself. Its services fall on days he
+// is seen anyway, so the demo's visit figures stay as they were.
 void LoadDemoClaims(QSqlDatabase &db)
 {
-    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 291")).toInt() > 0)
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 299")).toInt() > 0 ||
+        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 103")).toInt() == 0)
         return;
-    for (const auto &[id, first, born, gender] :
-         {std::tuple{291, "Rosa", "1979-04-18", "F"}, std::tuple{292, "Marco", "1977-09-02", "M"}})
-        SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, REGION_ID, "
-                                   "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, LOCATION_ID, DELETED) VALUES (?, ?, 'Delgado', "
-                                   "?, '58 Lakeview Terrace', 'Springfield', (SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL'), "
-                                   "2, '62704', ?, ?, 1, 'N')"),
-                {id, id == 291 ? QStringLiteral("PT") : QStringLiteral("OT"), QString::fromLatin1(first),
-                 QString::fromLatin1(born), QString::fromLatin1(gender)});
-    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES "
-                               "(291, '2091', '1979-04-18', 'F', 1)"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, REGION_ID, "
+                               "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, DELETED) SELECT 293, 'OT', 'Castillo', 'Ana', "
+                               "STREET, CITY, REGION_ID, COUNTRY_ID, POSTAL_CODE, '1990-03-14', 'F', 'N' FROM CONTACT WHERE "
+                               "ID = 103"));
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
+                               "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (299, 103, 'Low back strain', '2026-10-20', "
+                               "221, 2, 1, 1)"));
     const struct
     {
-        int Incident, Payor, Holder;
-        const char *Description, *Policy, *IDNumber, *Relation, *Diagnoses;
-    } incidents[] = {{391, 275, 292, "Lumbar strain", "LHA-5521907", "LHA5521907", "S", "M54.50,M54.5"},
-                     {392, 276, 291, "Knee osteoarthritis", "HSP-1140", "1EG4TE5MK72", "F", "M75.41"}};
-    for (const auto &i : incidents) {
-        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, "
-                                   "DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (?, 291, ?, '2026-10-05', 221, "
-                                   "1, 1, 1)"),
-                {i.Incident, QString::fromLatin1(i.Description)});
+        int Payor, Holder;
+        const char *Policy, *IDNumber, *Relation;
+    } policies[] = {{275, 293, "SRH-5521907", "SRH5521907", "S"}, {276, 103, "HSP-1140", "1EG4TE5MK72", "F"}};
+    for (const auto &p : policies)
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, GROUP_NUMBER, "
                                    "ID_NUMBER, POLICYHOLDER_CONTACTTYPE, POLICYHOLDER_CONTACTID, POLICYHOLDER_RELATIONSHIP) "
-                                   "VALUES (?, ?, ?, 'GRP-880', ?, 'PT', ?, ?)"),
-                {i.Incident, i.Payor, QString::fromLatin1(i.Policy), QString::fromLatin1(i.IDNumber), i.Holder,
-                 QString::fromLatin1(i.Relation)});
-        int ordinal = 1;
-        for (const QString &code : QString::fromLatin1(i.Diagnoses).split(QLatin1Char(',')))
-            SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, ORDINAL, DELETED) SELECT ?, "
-                                       "MIN(ID), ?, 'N' FROM DIAGNOSIS WHERE CODE = ? HAVING MIN(ID) IS NOT NULL"),
-                    {i.Incident, ordinal++, code});
-    }
+                                   "VALUES (299, ?, ?, 'GRP-880', ?, 'PT', ?, ?)"),
+                {p.Payor, QString::fromLatin1(p.Policy), QString::fromLatin1(p.IDNumber), p.Holder, QString::fromLatin1(p.Relation)});
+    int ordinal = 1;
+    for (const char *code : {"M54.50", "M54.5"})
+        SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, ORDINAL, DELETED) SELECT 299, MIN(ID), "
+                                   "?, 'N' FROM DIAGNOSIS WHERE CODE = ? HAVING MIN(ID) IS NOT NULL"),
+                {ordinal++, QString::fromLatin1(code)});
     const struct
     {
-        int ID, Incident, Payor;
+        int ID, Payor;
         const char *Date, *Code, *Amount;
-    } services[] = {{91001, 391, 275, "2026-10-06", "97161", "110.00"},
-                    {91002, 391, 275, "2026-10-13", "97110", "45.00"},
-                    {91003, 392, 276, "2026-10-07", "97140", "48.00"}};
+    } services[] = {{91001, 275, "2026-11-12", "97110", "45.00"}, {91002, 276, "2026-11-19", "97140", "48.00"}};
     for (const auto &s : services) {
         const QString code = QString::fromLatin1(s.Code);
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
-                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, MODIFIER1) VALUES (?, ?, ?, "
+                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, MODIFIER1) VALUES (?, 299, ?, "
                                    "(SELECT MIN(ID) FROM FEE WHERE CODE = ?), COALESCE((SELECT DESCRIPTION FROM FEE WHERE CODE = "
                                    "?), ?), 221, 1, 1, 1, ?, ?, 'GP')"),
-                {s.ID, s.Incident, QString::fromLatin1(s.Date), code, code, code, QString::fromLatin1(s.Amount),
-                 QString::fromLatin1(s.Amount)});
+                {s.ID, QString::fromLatin1(s.Date), code, code, code, QString::fromLatin1(s.Amount), QString::fromLatin1(s.Amount)});
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
                                    "(?, ?, ?, ?, 'Y')"),
                 {s.ID * 10, s.ID, s.Payor, QString::fromLatin1(s.Amount)});

@@ -376,7 +376,7 @@ void LoadDemoPayors(QSqlDatabase &db)
                  QString::fromLatin1(p.InsuranceType)});
     }
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER_XCODE (INVOICESETTING_ID, PROVIDER_ID, EXTERNAL_CODE) VALUES "
-                               "(8, 221, '1234567893')"));
+                               "(8, 221, '1234567893'), (8, 222, '1992753880')"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_XCODE (INVOICESETTING_ID, LOCATION_ID, EXTERNAL_CODE) VALUES "
                                "(8, 1, '11')"));
     for (const auto &[code, status] : {std::pair{"GM", "01"}, std::pair{"SD", "07"}, std::pair{"RF", "02"}})
@@ -389,47 +389,52 @@ void LoadDemoPayors(QSqlDatabase &db)
                                "'IL'), POSTAL_CODE = '62708' WHERE ID = 8 AND COALESCE(STREET, '') = ''"));
 }
 
-// Diego Castillo's second incident bills both payors: his wife holds the
-// 5010 policy, he holds the 4010 one himself. Its services fall on days he
-// is seen anyway, so the demo's visit figures stay as they were.
+// Harold Evans's second, discharged back incident still waits to be billed
+// to the two payors: his wife holds the 5010 policy, he holds the 4010 one
+// himself. Its services fall on days he was seen anyway, by the provider
+// who saw him, so the demo's visit figures stay as they were.
 void LoadDemoClaims(QSqlDatabase &db)
 {
-    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 299")).toInt() > 0 ||
-        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 103")).toInt() == 0)
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 360")).toInt() > 0 ||
+        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 305")).toInt() == 0)
         return;
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, REGION_ID, "
-                               "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, DELETED) SELECT 293, 'OT', 'Castillo', 'Ana', "
-                               "STREET, CITY, REGION_ID, COUNTRY_ID, POSTAL_CODE, '1990-03-14', 'F', 'N' FROM CONTACT WHERE "
-                               "ID = 103"));
-    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
-                               "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (299, 103, 'Low back strain', '2026-10-20', "
-                               "221, 2, 1, 1)"));
+                               "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, DELETED) SELECT 292, 'OT', 'Evans', 'Margaret', "
+                               "STREET, CITY, REGION_ID, COUNTRY_ID, POSTAL_CODE, '1948-02-20', 'F', 'N' FROM CONTACT WHERE "
+                               "ID = 105"));
+    // Discharged with his knee, under the same provider, physician and
+    // division, so that whichever of the two a report takes reads the same.
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DISCHARGE_DATE, "
+                               "DISCHARGE_CATEGORYID, PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID, "
+                               "INCIDENT_DOCTORID, REFERRALSOURCE_ID) SELECT 360, CLIENT_ID, 'Lumbar strain', '2026-05-28', "
+                               "DISCHARGE_DATE, DISCHARGE_CATEGORYID, PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, "
+                               "BILLINGLOCATION_ID, INCIDENT_DOCTORID, REFERRALSOURCE_ID FROM INCIDENT WHERE ID = 305"));
     const struct
     {
         int Payor, Holder;
         const char *Policy, *IDNumber, *Relation;
-    } policies[] = {{275, 293, "SRH-5521907", "SRH5521907", "S"}, {276, 103, "HSP-1140", "1EG4TE5MK72", "F"}};
+    } policies[] = {{275, 292, "SRH-5521907", "SRH5521907", "S"}, {276, 105, "HSP-1140", "1EG4TE5MK72", "F"}};
     for (const auto &p : policies)
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, GROUP_NUMBER, "
                                    "ID_NUMBER, POLICYHOLDER_CONTACTTYPE, POLICYHOLDER_CONTACTID, POLICYHOLDER_RELATIONSHIP) "
-                                   "VALUES (299, ?, ?, 'GRP-880', ?, 'PT', ?, ?)"),
+                                   "VALUES (360, ?, ?, 'GRP-880', ?, 'PT', ?, ?)"),
                 {p.Payor, QString::fromLatin1(p.Policy), QString::fromLatin1(p.IDNumber), p.Holder, QString::fromLatin1(p.Relation)});
-    int ordinal = 1;
-    for (const char *code : {"M54.50", "M54.5"})
-        SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, ORDINAL, DELETED) SELECT 299, MIN(ID), "
-                                   "?, 'N' FROM DIAGNOSIS WHERE CODE = ? HAVING MIN(ID) IS NOT NULL"),
-                {ordinal++, QString::fromLatin1(code)});
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, INJURY_ID, ORDINAL, "
+                               "DELETED) SELECT 360, DIAGNOSIS_ID, BODYPART_ID, INJURY_ID, ORDINAL, 'N' FROM INCIDENT_DIAGNOSIS "
+                               "WHERE INCIDENT_ID = 305 AND COALESCE(DELETED, 'N') <> 'Y'"));
     const struct
     {
         int ID, Payor;
         const char *Date, *Code, *Amount;
-    } services[] = {{91001, 275, "2026-11-12", "97110", "45.00"}, {91002, 276, "2026-11-19", "97140", "48.00"}};
+    } services[] = {{91001, 275, "2026-06-03", "97161", "110.00"},
+                    {91002, 275, "2026-06-17", "97110", "45.00"},
+                    {91003, 276, "2026-06-17", "97140", "48.00"}};
     for (const auto &s : services) {
         const QString code = QString::fromLatin1(s.Code);
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
-                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, MODIFIER1) VALUES (?, 299, ?, "
+                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, MODIFIER1) VALUES (?, 360, ?, "
                                    "(SELECT MIN(ID) FROM FEE WHERE CODE = ?), COALESCE((SELECT DESCRIPTION FROM FEE WHERE CODE = "
-                                   "?), ?), 221, 1, 1, 1, ?, ?, 'GP')"),
+                                   "?), ?), 222, 1, 1, 1, ?, ?, 'GP')"),
                 {s.ID, QString::fromLatin1(s.Date), code, code, code, QString::fromLatin1(s.Amount), QString::fromLatin1(s.Amount)});
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
                                    "(?, ?, ?, ?, 'Y')"),

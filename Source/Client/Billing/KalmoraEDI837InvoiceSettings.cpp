@@ -228,6 +228,7 @@ QGroupBox *TKalmora837InvoiceSettingModuleForm::BuildPayToGroup(QWidget *AParent
     memPayToStreet->setObjectName(QStringLiteral("memPayToStreet"));
     memPayToStreet->SetDataSource(dsGlobal);
     memPayToStreet->SetFieldName(QStringLiteral("STREET"));
+    memPayToStreet->setMinimumHeight(44);
     memPayToStreet->setMaximumHeight(60);
     AddRow(grid, group, " Pay to Street Address", memPayToStreet);
     text(edtPayToCity, "edtPayToCity", " Pay to City", "CITY", 32);

@@ -71,6 +71,8 @@ TEST_F(EDI837InvoiceSettingsEndToEnd, GlobalSettingsCodesAndANewClearingHouseAre
 {
     auto *form = Open();
     ASSERT_TRUE(form);
+    form->pgcPages->SetActivePage(form->tshGeneral);
+    SaveShot(form, "edi837-invoice-settings", QSize(860, 720));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("EDI837P/I Invoice Settings"));
     EXPECT_EQ(form->InvoiceSettingID(), 8);
     // An empty save location becomes the invoice folder, and that is a change to save.
@@ -100,6 +102,7 @@ TEST_F(EDI837InvoiceSettingsEndToEnd, GlobalSettingsCodesAndANewClearingHouseAre
     form->pgcPages->SetActivePage(form->tshClearingHouses);
     TDataSet *houses = form->DataSetByName(QStringLiteral("XCode.ClearingHouses"));
     ASSERT_NE(houses, nullptr);
+    SaveShot(form, "edi837-clearing-houses");
     const int demoHouses = houses->RecordCount();
     EXPECT_GE(demoHouses, 1) << "the demo clearing houses are listed";
     ASSERT_TRUE(form->actNewClearingHouse->Execute());

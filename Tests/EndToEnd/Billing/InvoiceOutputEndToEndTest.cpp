@@ -153,7 +153,7 @@ TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
 }
 
 // The demo's 5010 payor: the claim is made from the incident's policy (the
-// husband holds it), diagnoses, the provider's and payor's codes of setting 8
+// wife holds it), diagnoses, the provider's and payor's codes of setting 8
 // and the payor's clearing house, and is sent to that house's SFTP folder.
 TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
 {
@@ -187,7 +187,7 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
         Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
         return int(mrCancel);
     };
-    // The incident bills the 4010 payor too: each style writes its own file.
+    // Each payor's style writes its own file.
     QStringList files;
     const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
                                std::function<QString(const QString &, const QString &, const QString &)>(
@@ -195,7 +195,7 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
                                        files << Folder.filePath(QStringLiteral("claims%1.TXT").arg(files.size() + 1));
                                        return files.last();
                                    }));
-    TKalmoraInvoiceStyleReportDialog *form = Produce(103, 299);
+    TKalmoraInvoiceStyleReportDialog *form = Produce(105, 360);
     ASSERT_TRUE(form);
     EXPECT_EQ(form->BatchCount(), 2);
     EXPECT_EQ(form->actPrint->text(), QStringLiteral("Prepare File"));
@@ -237,9 +237,9 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
         segments << s.Tag + QLatin1Char('*') + s.Elements.join(QLatin1Char('*'));
     const QString text = segments.join(QLatin1Char('~'));
     for (const char *expected : {"NM1*41*2*", "*46*KALMORA01", "NM1*40*2*", "*46*SUMMITCR", "SBR*P**GRP-880",
-                                 "NM1*IL*1*CASTILLO*ANA", "*MI*SRH5521907", "NM1*PR*2*SUMMIT RIDGE HEALTH*****PI*SRH01",
-                                 "HL*3*2*23*0", "PAT*01", "NM1*QC*1*CASTILLO*DIEGO", "HI*ABK:M5450*ABF:M545", "SV1*HC:97110:GP*",
-                                 "NM1*82*1*ADAMS*CLAIRE****XX*1234567893", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
+                                 "NM1*IL*1*EVANS*MARGARET", "*MI*SRH5521907", "NM1*PR*2*SUMMIT RIDGE HEALTH*****PI*SRH01",
+                                 "HL*3*2*23*0", "PAT*01", "NM1*QC*1*EVANS*HAROLD", "HI*ABK:M545~", "SV1*HC:97161:GP*",
+                                 "XX*1992753880", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }
 

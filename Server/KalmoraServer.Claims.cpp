@@ -1,8 +1,9 @@
 // The rows of the 837P claim files: one per service line of the batch's
 // invoices, an invoice's rows together, every claim value repeated on each
 // of its rows. The client lays them out as segments; the values come from
-// the invoice, its client (who is also the insured here), the billed payor
-// and the billing office.
+// the invoice, its client, the incident's policy and diagnoses, the line's
+// provider and fee, the billed payor with its clearing house, the offices
+// and the X-codes of setting 8.
 #include "KalmoraServer.Invoices.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -10,6 +11,7 @@
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 
+#include <QRegularExpression>
 #include <QSqlQuery>
 
 namespace KalmoraServerClaimsArea {
@@ -36,60 +38,222 @@ QList<int> ClaimNumbers(QSqlDatabase &db, const TCall &call, int AStyle)
     return items;
 }
 
+// The service's modifiers.
+QString LineModifiers()
+{
+    QStringList columns;
+    for (int i = 1; i <= 4; ++i)
+        columns << QStringLiteral("T.MODIFIER%1 AS MODIFIER_%1").arg(i);
+    return columns.join(QStringLiteral(", "));
+}
+
+// The claim's parts beside the invoice: its policy with the policy holder,
+// the rendering provider, the fee, office, payor and discharge X-codes of
+// setting 8, the payor's clearing house and the practice's pay-to address.
 QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
 {
+    const QString region = QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1)");
     const QString sql = QStringLiteral(
         "SELECT V.INVOICE_NO AS INVOICE_NUMBER, V.INVOICE_DATE, V.CREATE_STAMP AS INVOICE_STAMP, V.BATCH_ID, "
-        "V.AMOUNT AS INVOICE_AMOUNT, V.PARTY_ID, V.BILLINGLOCATION_ID AS BILLINGOFFICE_ID, "
+        "V.AMOUNT AS INVOICE_AMOUNT, V.PARTY_ID, V.INCIDENT_ID, V.BILLINGLOCATION_ID AS BILLINGOFFICE_ID, "
         "COALESCE(V.SERVICELOCATION_ID, V.BILLINGLOCATION_ID) AS SERVICEOFFICE_ID, "
         "(SELECT SUM(X.AMOUNT) FROM INVOICE_LINE X WHERE X.INVOICE_ID = V.ID) AS TOTAL_CHARGE, "
         "C.FIRST_NAME AS CLIENT_FIRSTNAME, C.LAST_NAME AS CLIENT_LASTNAME, C.STREET AS CLIENT_STREET, "
-        "C.CITY AS CLIENT_CITY, (SELECT R.CODE FROM REGIONS R WHERE R.ID = C.REGION_ID) AS CLIENT_REGIONCODE, "
+        "C.CITY AS CLIENT_CITY, %1 AS CLIENT_REGIONCODE, "
         "C.POSTAL_CODE AS CLIENT_POSTALCODE, C.BIRTH_DATE AS CLIENT_BIRTHDAY, C.GENDER AS CLIENT_GENDER, "
-        "COALESCE(NULLIF(C.FILE_NUMBER, ''), C.ID) AS CLIENT_FILENUMBER, C.ID AS INSURED_IDNUMBER, "
+        "COALESCE(NULLIF(C.FILE_NUMBER, ''), C.ID) AS CLIENT_FILENUMBER, "
+        "COALESCE(NULLIF(IP.ID_NUMBER, ''), NULLIF(IP.POLICY_NUMBER, ''), C.ID) AS INSURED_IDNUMBER, "
+        "IP.POLICY_NUMBER, IP.GROUP_NUMBER AS PAYOR_GROUPNUMBER, IP.CLAIM_NUMBER AS PAYOR_CLAIMNUMBER, "
+        "IP.REFERRAL_NUMBER, IP.MEDICARE_TRACKING_NUMBER, IP.POLICYHOLDER_RELATIONSHIP, "
+        "IP.POLICYHOLDER_GENDER, IP.POLICYHOLDER_BIRTHDATE, H.FIRST_NAME AS HOLDER_FIRSTNAME, "
+        "H.LAST_NAME AS HOLDER_LASTNAME, H.STREET AS HOLDER_STREET, H.CITY AS HOLDER_CITY, "
+        "%2 AS HOLDER_REGIONCODE, H.POSTAL_CODE AS HOLDER_POSTALCODE, H.BIRTH_DATE AS HOLDER_BIRTHDAY, "
+        "H.GENDER AS HOLDER_GENDER, "
         "COALESCE(NULLIF(P.COMPANY_NAME, ''), P.DISPLAY_NAME) AS PAYOR_NAME, P.STREET AS PAYOR_STREET, "
-        "P.CITY AS PAYOR_CITY, (SELECT R.CODE FROM REGIONS R WHERE R.ID = P.REGION_ID) AS PAYOR_REGIONCODE, "
-        "P.POSTAL_CODE AS PAYOR_POSTALCODE, P.ID AS PAYOR_IDENTIFIER, O.COMPANY_NAME AS BILLINGPROVIDER_LASTNAME, "
+        "P.CITY AS PAYOR_CITY, %3 AS PAYOR_REGIONCODE, "
+        "P.POSTAL_CODE AS PAYOR_POSTALCODE, COALESCE(NULLIF(YX.EXTERNAL_CODE, ''), P.ID) AS PAYOR_IDENTIFIER, "
+        "YX.SUBMITTER_ID AS PAYOR_SUBMITTERID, YX.RECEIVER_ID AS PAYOR_RECEIVERID, "
+        "YX.EXTERNAL_TAG_1 AS OTHERINSURED_INSTYPECODE, "
+        "O.COMPANY_NAME AS BILLINGPROVIDER_LASTNAME, "
         "O.CODE AS OFFICE_CODE, O.STREET AS BILLINGOFFICE_STREET, O.CITY AS BILLINGOFFICE_CITY, "
         "O.REGION AS BILLINGOFFICE_REGIONCODE, O.POSTAL_CODE AS BILLINGOFFICE_POSTALCODE, "
-        "O.WORK_PHONE AS BILLINGOFFICE_PHONE, L.ID AS SERVICE_ID, L.TRANSACTION_ID, L.SERVICE_DATE, "
-        "L.DESCRIPTION AS FEE_DESCRIPTION, L.AMOUNT AS SERVICE_CHARGE, (SELECT F.CODE FROM SERVICE_TRANSACTION T "
-        "JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = L.TRANSACTION_ID) AS FEE_CODE FROM INVOICE V "
-        "JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID "
-        "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID "
-        "WHERE V.INVOICE_NO IN (%1) AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.INVOICE_NO, L.SERVICE_DATE, L.ID")
-                            .arg(KalmoraInvoiceNumberList(ANumbers));
+        "O.WORK_PHONE AS BILLINGOFFICE_PHONE, LX.EXTERNAL_CODE AS PLACE_CODE, "
+        "CH.ID AS CLEARINGHOUSE_ID, CH.DESCRIPTION AS CLEARINGHOUSE_DESCRIPTION, CH.SECURITY_INFO, CH.SENDER_CODE AS "
+        "HOUSE_SENDERCODE, CH.SENDER_QUALIFIER AS HOUSE_SENDERQUALIFIER, CH.SENDER_DUNS AS HOUSE_SENDERDUNS, "
+        "CH.RECEIVER_CODE AS HOUSE_RECEIVERCODE, CH.RECEIVER_QUALIFIER AS HOUSE_RECEIVERQUALIFIER, "
+        "CH.RECEIVER_DUNS AS HOUSE_RECEIVERDUNS, CH.RUNNING_MODE AS HOUSE_RUNNINGMODE, "
+        "S.COMPANY_NAME AS PAYTO_COMPANY, S.STREET AS PAYTO_STREET, S.CITY AS PAYTO_CITY, %4 AS PAYTO_REGIONCODE, "
+        "S.POSTAL_CODE AS PAYTO_POSTALCODE, S.EDI_EXCLUDE_NAME, S.EDI837_DISABLE_LOOP2420C, "
+        "(SELECT DX.EXTERNAL_CODE FROM INCIDENT I JOIN DISCHARGESTATUS_XCODE DX ON DX.DISCHARGESTATUS_ID = "
+        "I.DISCHARGE_CATEGORYID AND DX.INVOICESETTING_ID = 8 WHERE I.ID = V.INCIDENT_ID) AS DISCHARGESTATUS_CODE, "
+        "L.ID AS SERVICE_ID, L.TRANSACTION_ID, L.SERVICE_DATE, "
+        "L.DESCRIPTION AS FEE_DESCRIPTION, L.AMOUNT AS SERVICE_CHARGE, T.UNITS, T.SERVICELOCATION_ID AS LINE_OFFICEID, "
+        "COALESCE(NULLIF(FX.EXTERNAL_CODE, ''), F.CODE) AS FEE_CODE, TL.COMPANY_NAME AS TL_NAME, TL.STREET AS TL_STREET, "
+        "TL.CITY AS TL_CITY, TL.REGION AS TL_REGIONCODE, TL.POSTAL_CODE AS TL_POSTALCODE, "
+        "%5, PC.FIRST_NAME AS PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, "
+        "PX.EXTERNAL_CODE AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE "
+        "FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID "
+        "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID "
+        "LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID "
+        "LEFT JOIN INCIDENT_POLICYCLAIM IP ON IP.INCIDENT_ID = V.INCIDENT_ID AND IP.PAYOR_ID = V.PARTY_ID "
+        "LEFT JOIN CONTACT H ON H.ID = IP.POLICYHOLDER_CONTACTID "
+        "LEFT JOIN PAYOR_XCODE YX ON YX.PAYOR_ID = V.PARTY_ID AND YX.INVOICESETTING_ID = 8 "
+        "LEFT JOIN LOCATION_XCODE LX ON LX.LOCATION_ID = COALESCE(V.SERVICELOCATION_ID, V.BILLINGLOCATION_ID) AND "
+        "LX.INVOICESETTING_ID = 8 "
+        "LEFT JOIN CLEARING_HOUSE CH ON CH.ID = PY.CLEARINGHOUSE_ID AND COALESCE(CH.DELETED, 'N') <> 'Y' "
+        "LEFT JOIN INVOICE_SETTING S ON S.ID = 8 "
+        "LEFT JOIN SERVICE_TRANSACTION T ON T.ID = L.TRANSACTION_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID "
+        "LEFT JOIN FEE_XCODE FX ON FX.FEE_ID = F.ID AND FX.INVOICESETTING_ID = 8 "
+        "LEFT JOIN LOCATIONS TL ON TL.ID = T.SERVICELOCATION_ID LEFT JOIN CONTACT PC ON PC.ID = T.PROVIDER_ID LEFT JOIN PROVIDER PR ON PR.ID = T.PROVIDER_ID "
+        "LEFT JOIN PROVIDER_XCODE PX ON PX.PROVIDER_ID = T.PROVIDER_ID AND PX.INVOICESETTING_ID = 8 "
+        "WHERE V.INVOICE_NO IN (%6) AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY V.INVOICE_NO, L.SERVICE_DATE, L.ID")
+                            .arg(region.arg(QStringLiteral("C.REGION_ID")), region.arg(QStringLiteral("H.REGION_ID")),
+                                 region.arg(QStringLiteral("P.REGION_ID")), region.arg(QStringLiteral("S.REGION_ID")),
+                                 LineModifiers(), KalmoraInvoiceNumberList(ANumbers));
     QList<TRow> rows = KalmoraInvoiceRows(db, sql);
-    KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY"},
+    KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "CLIENT_BIRTHDAY", "HOLDER_BIRTHDAY", "POLICYHOLDER_BIRTHDATE"},
                             {"INVOICE_AMOUNT", "TOTAL_CHARGE", "SERVICE_CHARGE"});
     return rows;
 }
 
-// The values the practice has no record of yet: the envelope's identities
-// and the claim's fixed codes, the client as the insured.
-void ClaimDefaults(TRow &ARow)
+// The incident's diagnoses as the ready-made composites of the HI segment,
+// in their order, each by its setting-8 code where one is kept: the first
+// as the principal diagnosis.
+QHash<int, QString> HealthCareCodes(QSqlDatabase &db, const QList<TRow> &ARows, bool A5010)
 {
-    const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
+    QHash<int, QString> codes;
+    for (const TRow &row : ARows) {
+        const int incident = row.value(QStringLiteral("INCIDENT_ID")).toInt();
+        if (incident <= 0 || codes.contains(incident))
+            continue;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(NULLIF(X.EXTERNAL_CODE, ''), D.CODE) FROM INCIDENT_DIAGNOSIS R "
+                                             "JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID LEFT JOIN DIAGNOSIS_XCODE X ON "
+                                             "X.DIAGNOSIS_ID = D.ID AND X.INVOICESETTING_ID = 8 WHERE R.INCIDENT_ID = ? AND "
+                                             "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
+                              {incident});
+        QStringList composites;
+        while (q.next() && composites.size() < 12) {
+            // The delimiters are the file's own; a code never carries them.
+            const QString code = q.value(0).toString().remove(QRegularExpression(QStringLiteral("[*:^~.]"))).trimmed();
+            if (code.isEmpty())
+                continue;
+            const bool principal = composites.isEmpty();
+            composites << (A5010 ? (principal ? QStringLiteral("ABK:") : QStringLiteral("ABF:"))
+                                 : (principal ? QStringLiteral("BK:") : QStringLiteral("BF:"))) +
+                              code;
+        }
+        codes.insert(incident, composites.join(QLatin1Char('*')));
+    }
+    return codes;
+}
+
+// The policy holder's relationship as the claim's individual relationship
+// code: the client is the insured when no other holder is named.
+QString RelationCode(const TRow &ARow)
+{
+    if (ARow.value(QStringLiteral("HOLDER_LASTNAME")).toString().isEmpty())
+        return QStringLiteral("18");
+    static const QHash<QString, QString> codes = {{QStringLiteral("S"), QStringLiteral("01")},
+                                                  {QStringLiteral("P"), QStringLiteral("19")},
+                                                  {QStringLiteral("D"), QStringLiteral("53")},
+                                                  {QStringLiteral("X"), QStringLiteral("G8")}};
+    return codes.value(ARow.value(QStringLiteral("POLICYHOLDER_RELATIONSHIP")).toString(), QStringLiteral("18"));
+}
+
+// A value of the row, or the fallback when it is empty.
+QVariant Or(const TRow &ARow, const char *AField, const QVariant &AFallback)
+{
+    const QVariant v = ARow.value(QLatin1String(AField));
+    return v.isNull() || v.toString().isEmpty() ? AFallback : v;
+}
+
+// The envelope from the payor's clearing house (the office's code where the
+// practice keeps none), the submitter and receiver from the payor's codes.
+void EnvelopeValues(TRow &ARow)
+{
+    const QString office = ARow.value(QStringLiteral("OFFICE_CODE")).toString();
     const int batch = ARow.value(QStringLiteral("BATCH_ID")).toInt();
     const int control = batch > 0 ? batch : ARow.value(QStringLiteral("INVOICE_NUMBER")).toInt();
-    const QString office = ARow.value(QStringLiteral("OFFICE_CODE")).toString();
-    for (const auto &[field, value] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"SECURITY_INFO_QUALIFIER", "00"}, {"SENDER_QUALIFIER", "ZZ"}, {"RECEIVER_QUALIFIER", "ZZ"},
-             {"RECEIVER_CODE", "CLAIMS"}, {"RECEIVER_DUNS", "CLAIMS"}, {"RUNNING_MODE", "T"}, {"RECEIVER_ID", "CLAIMS"},
-             {"BILLINGOFFICE_ENTITYTYPE", "2"}, {"SSN_EIN", "EI"}, {"PAYOR_SEQUENCECODE", "P"},
-             {"INSURED_RELATIONCODE", "18"}, {"INSURED_INSTYPECODE", "CI"}, {"SERVICE_PLACE", "11"},
-             {"CLAIMFREQUENCY_TYPECODE", "1"}, {"ACCEPT_ASSIGNMENT", "A"}, {"INSURED_SIGNATURE", "Y"},
-             {"MEASUREMENT_CODE", "UN"}, {"DIAGNOSIS_POINTER", "1"}, {"INCLUDE_TIMEINOUT", "N"}})
-        set(field, QString::fromLatin1(value));
-    set("SENDER_CODE", office);
-    set("SENDER_DUNS", office);
-    set("SUBMITTER_ID", office);
-    set("INTERCHANGE_CONTROLNUMBER", control);
-    set("GROUP_CONTROLNUMBER", control);
-    set("SERVICEOFFICE_NAME", ARow.value(QStringLiteral("BILLINGPROVIDER_LASTNAME")));
-    set("UNITS_OR_VISITS", 1);
+    const QVariant sender = Or(ARow, "HOUSE_SENDERCODE", office);
+    const QVariant receiver = Or(ARow, "HOUSE_RECEIVERCODE", QStringLiteral("CLAIMS"));
+    ARow[QStringLiteral("SECURITY_INFO_QUALIFIER")] = QStringLiteral("00");
+    ARow[QStringLiteral("SENDER_CODE")] = sender;
+    ARow[QStringLiteral("SENDER_QUALIFIER")] = Or(ARow, "HOUSE_SENDERQUALIFIER", QStringLiteral("ZZ"));
+    ARow[QStringLiteral("SENDER_DUNS")] = Or(ARow, "HOUSE_SENDERDUNS", sender);
+    ARow[QStringLiteral("RECEIVER_CODE")] = receiver;
+    ARow[QStringLiteral("RECEIVER_QUALIFIER")] = Or(ARow, "HOUSE_RECEIVERQUALIFIER", QStringLiteral("ZZ"));
+    ARow[QStringLiteral("RECEIVER_DUNS")] = Or(ARow, "HOUSE_RECEIVERDUNS", receiver);
+    ARow[QStringLiteral("RUNNING_MODE")] = Or(ARow, "HOUSE_RUNNINGMODE", QStringLiteral("T"));
+    ARow[QStringLiteral("SUBMITTER_ID")] = Or(ARow, "PAYOR_SUBMITTERID", sender);
+    ARow[QStringLiteral("RECEIVER_ID")] = Or(ARow, "PAYOR_RECEIVERID", receiver);
+    ARow[QStringLiteral("INTERCHANGE_CONTROLNUMBER")] = control;
+    ARow[QStringLiteral("GROUP_CONTROLNUMBER")] = control;
+}
+
+// The insured: the client, or the policy's holder.
+void InsuredValues(TRow &ARow)
+{
+    const QString relation = RelationCode(ARow);
+    ARow[QStringLiteral("INSURED_RELATIONCODE")] = relation;
+    const bool self = relation == QLatin1String("18");
     for (const char *part : {"FIRSTNAME", "LASTNAME", "STREET", "CITY", "REGIONCODE", "POSTALCODE", "BIRTHDAY", "GENDER"})
-        set(qPrintable(QStringLiteral("INSURED_") + QLatin1String(part)), ARow.value(QStringLiteral("CLIENT_") + QLatin1String(part)));
+        ARow[QStringLiteral("INSURED_") + QLatin1String(part)] =
+            ARow.value((self ? QStringLiteral("CLIENT_") : QStringLiteral("HOLDER_")) + QLatin1String(part));
+    if (!self) {
+        ARow[QStringLiteral("INSURED_BIRTHDAY")] = Or(ARow, "POLICYHOLDER_BIRTHDATE", ARow.value(QStringLiteral("HOLDER_BIRTHDAY")));
+        ARow[QStringLiteral("INSURED_GENDER")] = Or(ARow, "POLICYHOLDER_GENDER", ARow.value(QStringLiteral("HOLDER_GENDER")));
+    }
+}
+
+// The pay-to address of setting 8 (its name left out on request), the
+// rendering provider of the line and the line's own office where it differs.
+void ProviderValues(TRow &ARow)
+{
+    if (!ARow.value(QStringLiteral("PAYTO_STREET")).toString().isEmpty()) {
+        ARow[QStringLiteral("PAYTO_ENTITYTYPE")] = QStringLiteral("2");
+        if (ARow.value(QStringLiteral("EDI_EXCLUDE_NAME")).toString() != QLatin1String("Y"))
+            ARow[QStringLiteral("PAYTO_NAME")] = ARow.value(QStringLiteral("PAYTO_COMPANY"));
+    } else {
+        ARow.remove(QStringLiteral("PAYTO_STREET"));
+    }
+    const QString first = ARow.value(QStringLiteral("PROVIDER_FIRSTNAME")).toString();
+    const QString last = ARow.value(QStringLiteral("PROVIDER_LASTNAME")).toString();
+    ARow[QStringLiteral("RENDERINGPROVIDER_FIRSTNAME")] = first;
+    ARow[QStringLiteral("RENDERINGPROVIDER_LASTNAME")] = last;
+    ARow[QStringLiteral("RENDERINGPROVIDER_NAME")] = (first + QLatin1Char(' ') + last).trimmed();
+    ARow[QStringLiteral("RENDERINGPROVIDER_PHONE")] = ARow.value(QStringLiteral("BILLINGOFFICE_PHONE"));
+    ARow[QStringLiteral("RENDERINGPROVIDER_NPI")] = ARow.value(QStringLiteral("PROVIDER_NPI"));
+    ARow[QStringLiteral("RENDERINGPROVIDER_TAXONOMYCODE")] = ARow.value(QStringLiteral("PROVIDER_TAXONOMYCODE"));
+    ARow[QStringLiteral("SHOW_LOOP2310B")] =
+        ARow.value(QStringLiteral("PROVIDER_NPI")).toString().isEmpty() ? QStringLiteral("N") : QStringLiteral("Y");
+    const int lineOffice = ARow.value(QStringLiteral("LINE_OFFICEID")).toInt();
+    if (lineOffice > 0 && lineOffice != ARow.value(QStringLiteral("SERVICEOFFICE_ID")).toInt() &&
+        ARow.value(QStringLiteral("EDI837_DISABLE_LOOP2420C")).toString() != QLatin1String("Y")) {
+        ARow[QStringLiteral("TREATMENTLOCATION_ID")] = lineOffice;
+        ARow[QStringLiteral("TREATMENTLOCATION_ENTITYTYPE")] = QStringLiteral("2");
+        for (const char *part : {"NAME", "STREET", "CITY", "REGIONCODE", "POSTALCODE"})
+            ARow[QStringLiteral("TREATMENTLOCATION_") + QLatin1String(part)] = ARow.value(QStringLiteral("TL_") + QLatin1String(part));
+    }
+}
+
+// Every value the layout reads: the records' own, and the claim's fixed
+// codes where the practice keeps none.
+void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
+{
+    const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
+    for (const auto &[field, value] : std::initializer_list<std::pair<const char *, const char *>>{
+             {"BILLINGOFFICE_ENTITYTYPE", "2"}, {"SSN_EIN", "EI"}, {"PAYOR_SEQUENCECODE", "P"},
+             {"INSURED_INSTYPECODE", "CI"}, {"CLAIMFREQUENCY_TYPECODE", "1"}, {"ACCEPT_ASSIGNMENT", "A"},
+             {"INSURED_SIGNATURE", "Y"}, {"MEASUREMENT_CODE", "UN"}, {"DIAGNOSIS_POINTER", "1"}, {"INCLUDE_TIMEINOUT", "N"}})
+        set(field, QString::fromLatin1(value));
+    EnvelopeValues(ARow);
+    InsuredValues(ARow);
+    ProviderValues(ARow);
+    set("SERVICE_PLACE", Or(ARow, "PLACE_CODE", QStringLiteral("11")));
+    set("SERVICEOFFICE_NAME", ARow.value(QStringLiteral("BILLINGPROVIDER_LASTNAME")));
+    set("UNITS_OR_VISITS", ARow.value(QStringLiteral("UNITS")).toDouble() > 0 ? ARow.value(QStringLiteral("UNITS")) : QVariant(1));
+    set("HEALTHCARE_CODES", ACodes.value(ARow.value(QStringLiteral("INCIDENT_ID")).toInt()));
     // What the remittance import matches payments against.
     set("LINE_CONTROLNUMBER", QStringLiteral("V%1P%2S%3")
                                   .arg(ARow.value(QStringLiteral("INVOICE_NUMBER")).toInt())
@@ -104,9 +268,13 @@ TSOAReply ClaimRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"InvoiceQueueID", "BatchID"});
     QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) { rows = ClaimLines(db, ClaimNumbers(db, call, A5010 ? 17 : 9)); });
+    QHash<int, QString> codes;
+    server.Run([&](QSqlDatabase &db) {
+        rows = ClaimLines(db, ClaimNumbers(db, call, A5010 ? 17 : 9));
+        codes = HealthCareCodes(db, rows, A5010);
+    });
     for (TRow &row : rows)
-        ClaimDefaults(row);
+        ClaimValues(row, codes);
     return KalmoraInvoiceRowsAnswer(Invoice, A5010 ? QStringLiteral("I837P5010") : QStringLiteral("I837P4010"), rows);
 }
 
@@ -176,6 +344,119 @@ TSOAReply ClearingHouses(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// Two payors that take claim files, 5010 and 4010, with their codes of
+// setting 8, a clearing house on this machine and the practice's pay-to
+// address.
+void LoadDemoPayors(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLEARING_HOUSE (ID, INVOICESETTING_ID, DESCRIPTION, SECURITY_INFO, "
+                               "SENDER_CODE, SENDER_QUALIFIER, SENDER_DUNS, RECEIVER_CODE, RECEIVER_QUALIFIER, RECEIVER_DUNS, "
+                               "RUNNING_MODE, SFTP_ADDRESS, SFTP_PORT, SFTP_USERNAME, SFTP_UPLOADFOLDER, SFTP_FILEEXT, DELETED) "
+                               "VALUES (31, 8, 'Summit Claims Relay', '', 'KALMORADEMO', 'ZZ', 'KALMORADEMO', 'SUMMITCR', "
+                               "'ZZ', 'SUMMITCR', 'T', '127.0.0.1', 2222, 'claims', '/inbound', 'TXT', 'N')"));
+    const struct
+    {
+        int ID;
+        const char *Name, *Street, *Postal;
+        int Style, House;
+        const char *Identifier, *Submitter, *Receiver, *InsuranceType;
+    } payors[] = {{275, "Summit Ridge Health", "800 Harbor Drive", "62702", 17, 31, "SRH01", "KALMORA01", "SUMMITCR", ""},
+                  {276, "Heritage Senior Plan", "15 Capitol Square", "62706", 9, 0, "HSP02", "KALMORA01", "HERITAGE", "MB"}};
+    for (const auto &p : payors) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, "
+                                   "REGION_ID, COUNTRY_ID, POSTAL_CODE, DELETED) VALUES (?, 'PA', ?, ?, ?, 'Springfield', "
+                                   "(SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL'), 2, ?, 'N')"),
+                {p.ID, QString::fromLatin1(p.Name), QString::fromLatin1(p.Name), QString::fromLatin1(p.Street),
+                 QString::fromLatin1(p.Postal)});
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYOR (ID, PRIMARY_INVOICESTYLEID, CLEARINGHOUSE_ID) VALUES (?, ?, ?)"),
+                {p.ID, p.Style, p.House > 0 ? QVariant(p.House) : QVariant()});
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYOR_XCODE (INVOICESETTING_ID, PAYOR_ID, EXTERNAL_CODE, SUBMITTER_ID, "
+                                   "RECEIVER_ID, EXTERNAL_TAG_1) VALUES (8, ?, ?, ?, ?, ?)"),
+                {p.ID, QString::fromLatin1(p.Identifier), QString::fromLatin1(p.Submitter), QString::fromLatin1(p.Receiver),
+                 QString::fromLatin1(p.InsuranceType)});
+    }
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER_XCODE (INVOICESETTING_ID, PROVIDER_ID, EXTERNAL_CODE) VALUES "
+                               "(8, 221, '1234567893'), (8, 222, '1992753880')"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_XCODE (INVOICESETTING_ID, LOCATION_ID, EXTERNAL_CODE) VALUES "
+                               "(8, 1, '11')"));
+    for (const auto &[code, status] : {std::pair{"GM", "01"}, std::pair{"SD", "07"}, std::pair{"RF", "02"}})
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DISCHARGESTATUS_XCODE (INVOICESETTING_ID, DISCHARGESTATUS_ID, "
+                                   "EXTERNAL_CODE) SELECT 8, ID, ? FROM DISCHARGE_CATEGORY WHERE CODE = ?"),
+                {QString::fromLatin1(status), QString::fromLatin1(code)});
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_SETTING (ID) VALUES (8)"));
+    SQLExec(db, QStringLiteral("UPDATE INVOICE_SETTING SET COMPANY_NAME = 'Kalmora Demo Clinic Billing', STREET = "
+                               "'PO Box 4410', CITY = 'Springfield', REGION_ID = (SELECT MIN(ID) FROM REGIONS WHERE CODE = "
+                               "'IL'), POSTAL_CODE = '62708' WHERE ID = 8 AND COALESCE(STREET, '') = ''"));
+}
+
+// Harold Evans's second, discharged back incident still waits to be billed
+// to the two payors: his wife holds the 5010 policy, he holds the 4010 one
+// himself. Its services fall on days he was seen anyway, by the provider
+// who saw him, so the demo's visit figures stay as they were.
+void LoadDemoClaims(QSqlDatabase &db)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 360")).toInt() > 0 ||
+        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 305")).toInt() == 0)
+        return;
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, REGION_ID, "
+                               "COUNTRY_ID, POSTAL_CODE, BIRTH_DATE, GENDER, DELETED) SELECT 292, 'OT', 'Evans', 'Margaret', "
+                               "STREET, CITY, REGION_ID, COUNTRY_ID, POSTAL_CODE, '1948-02-20', 'F', 'N' FROM CONTACT WHERE "
+                               "ID = 105"));
+    // Discharged with his knee, under the same provider, physician and
+    // division, so that whichever of the two a report takes reads the same.
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DISCHARGE_DATE, "
+                               "DISCHARGE_CATEGORYID, PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID, "
+                               "INCIDENT_DOCTORID, REFERRALSOURCE_ID) SELECT 360, CLIENT_ID, 'Lumbar strain', '2026-05-28', "
+                               "DISCHARGE_DATE, DISCHARGE_CATEGORYID, PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, "
+                               "BILLINGLOCATION_ID, INCIDENT_DOCTORID, REFERRALSOURCE_ID FROM INCIDENT WHERE ID = 305"));
+    const struct
+    {
+        int Payor, Holder;
+        const char *Policy, *IDNumber, *Relation;
+    } policies[] = {{275, 292, "SRH-5521907", "SRH5521907", "S"}, {276, 105, "HSP-1140", "1EG4TE5MK72", "F"}};
+    for (const auto &p : policies)
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, GROUP_NUMBER, "
+                                   "ID_NUMBER, POLICYHOLDER_CONTACTTYPE, POLICYHOLDER_CONTACTID, POLICYHOLDER_RELATIONSHIP) "
+                                   "VALUES (360, ?, ?, 'GRP-880', ?, 'PT', ?, ?)"),
+                {p.Payor, QString::fromLatin1(p.Policy), QString::fromLatin1(p.IDNumber), p.Holder, QString::fromLatin1(p.Relation)});
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, BODYPART_ID, INJURY_ID, ORDINAL, "
+                               "DELETED) SELECT 360, DIAGNOSIS_ID, BODYPART_ID, INJURY_ID, ORDINAL, 'N' FROM INCIDENT_DIAGNOSIS "
+                               "WHERE INCIDENT_ID = 305 AND COALESCE(DELETED, 'N') <> 'Y'"));
+    const struct
+    {
+        int ID, Payor;
+        const char *Date, *Code, *Amount;
+    } services[] = {{91001, 275, "2026-06-03", "97161", "110.00"},
+                    {91002, 275, "2026-06-17", "97110", "45.00"},
+                    {91003, 276, "2026-06-17", "97140", "48.00"}};
+    for (const auto &s : services) {
+        const QString code = QString::fromLatin1(s.Code);
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                                   "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, MODIFIER1) VALUES (?, 360, ?, "
+                                   "(SELECT MIN(ID) FROM FEE WHERE CODE = ?), COALESCE((SELECT DESCRIPTION FROM FEE WHERE CODE = "
+                                   "?), ?), 222, 1, 1, 1, ?, ?, 'GP')"),
+                {s.ID, QString::fromLatin1(s.Date), code, code, code, QString::fromLatin1(s.Amount), QString::fromLatin1(s.Amount)});
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                   "(?, ?, ?, ?, 'Y')"),
+                {s.ID * 10, s.ID, s.Payor, QString::fromLatin1(s.Amount)});
+    }
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        db.transaction();
+        try {
+            LoadDemoPayors(db);
+            LoadDemoClaims(db);
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
 } // namespace KalmoraServerClaimsArea
 
 void KalmoraClaimsRegister(TKalmoraServer &server)
@@ -191,3 +472,7 @@ void KalmoraClaimsRegister(TKalmoraServer &server)
     for (const char *table : {"INVOICE_SETTING", "CLEARING_HOUSE"})
         server.AllowChanges(QString::fromLatin1(table));
 }
+
+namespace {
+const TKalmoraServerAreaRegistrar ClaimsArea({"Claims", nullptr, nullptr, KalmoraServerClaimsArea::LoadDemo, true});
+} // namespace

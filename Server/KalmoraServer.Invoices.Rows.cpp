@@ -241,7 +241,9 @@ TSOAReply ClearingHouse(TKalmoraServer &server, TCall &call)
     const int batch = call.Param(QStringLiteral("BatchID")).toInt();
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
-        const QString invoices = batch > 0 ? QStringLiteral("V.BATCH_ID = %1").arg(batch)
+        // Only the 5010 claims of a batch are sent; other styles' invoices
+        // of the same run do not make it a mixed batch.
+        const QString invoices = batch > 0 ? QStringLiteral("V.BATCH_ID = %1 AND V.INVOICESTYLE_ID = 17").arg(batch)
                                            : QStringLiteral("V.INVOICE_NO IN (%1)").arg(InList(Numbers(db, call, QString())));
         rows = Rows(db, QStringLiteral("SELECT DISTINCT COALESCE(H.ID, 0) AS CLEARINGHOUSE_ID, H.DESCRIPTION AS "
                                        "CLEARINGHOUSE_DESCRIPTION, H.SFTP_ADDRESS, H.SFTP_PORT, H.SFTP_USERNAME, "

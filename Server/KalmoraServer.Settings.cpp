@@ -115,6 +115,9 @@ const TXCodeSource XCodeSources[] = {
     // The payor's name is answered as its description.
     {"PAYOR_XCODE", "PAYOR_ID", "PAYOR F JOIN CONTACT C ON C.ID = F.ID", "C.DISPLAY_NAME, F.ID",
      {{"DESCRIPTION", "C.DISPLAY_NAME"}}},
+    // The discharge statuses are the incidents' discharge categories.
+    {"DISCHARGESTATUS_XCODE", "DISCHARGESTATUS_ID", "DISCHARGE_CATEGORY F", "F.DESCRIPTION, F.ID",
+     {{"DESCRIPTION", "F.DESCRIPTION"}}},
 };
 
 // The base records a cross-code grid lists: not deleted, of the asked

@@ -315,9 +315,10 @@ void TKalmoraServer::Start(const QString &ADatabase, int APort, bool ADemo, cons
     EnsureArchiveColumns();
     if (ADemo) {
         LoadDemo();
-        for (const TKalmoraServerArea &a : Areas())
-            if (a.LoadDemo)
-                a.LoadDemo(*this);
+        for (const bool last : {false, true})
+            for (const TKalmoraServerArea &a : Areas())
+                if (a.LoadDemo && a.DemoLast == last)
+                    a.LoadDemo(*this);
     }
     LoadSessions();
     FRequests->Settings = FConnectionSettings;

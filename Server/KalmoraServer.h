@@ -67,6 +67,8 @@ struct TKalmoraServerArea
     // on Start with demo data, after the built-in demo; must keep data that
     // a demo database already holds
     void (*LoadDemo)(TKalmoraServer &) = nullptr;
+    // Demo data that builds on other areas' demo rows loads after theirs.
+    bool DemoLast = false;
 };
 
 struct TKalmoraServerAreaRegistrar

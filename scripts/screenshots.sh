@@ -361,3 +361,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Billing" \
     --gtest_filter='AcknowledgementReaderEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/acknowledgement-reader.png"
 fi
+
+# The EDI837 invoice settings: the general tab and the demo clearing houses,
+# as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Billing" \
+    --gtest_filter='*GlobalSettingsCodesAndANewClearingHouse*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/edi837-invoice-settings.png, $OUT/edi837-clearing-houses.png"
+fi

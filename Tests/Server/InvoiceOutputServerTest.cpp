@@ -128,7 +128,7 @@ TEST_F(InvoiceOutputServer, AClaimBatchAnswersTheClearingHousesOfItsPayorsOnceEa
     // Two insurers sending through the demo clearing house, one without any.
     Server.Exec(QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, PARTY_ID, INVOICESTYLE_ID, DELETED) VALUES "
                                "(-9101, 31, 272, 17, 'N'), (-9102, 31, 273, 17, 'N'), (-9103, 32, 272, 17, 'N'), "
-                               "(-9104, 32, 274, 17, 'N'), (-9105, 33, 274, 17, 'N')"));
+                               "(-9104, 32, 274, 17, 'N'), (-9105, 33, 274, 17, 'N'), (-9106, 35, 272, 17, 'N'), (-9107, 35, 274, 9, 'N')"));
     Server.Exec(QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID) VALUES (9901, -9101), (9901, -9103)"));
     const int house = Server.Scalar(QStringLiteral("SELECT ID FROM CLEARING_HOUSE WHERE DESCRIPTION = 'Prairie Claims "
                                                    "Exchange'"))
@@ -145,6 +145,8 @@ TEST_F(InvoiceOutputServer, AClaimBatchAnswersTheClearingHousesOfItsPayorsOnceEa
         {0, 32, {"0=:", prairie + "=sftp.prairie-claims.invalid:22"}},
         {0, 33, {"0=:"}},
         {0, 34, {}},
+        // Another style's invoice of the same run is not sent with the claims.
+        {0, 35, {prairie + "=sftp.prairie-claims.invalid:22"}},
     };
     for (const auto &c : cases) {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(Invoice, QStringLiteral("I837PClearingHouse"),

@@ -48,10 +48,12 @@ protected:
         return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ?"), {AQueue}).toInt();
     }
 
-    // Another 29 unbilled fees of Brooks, Harlan, by a second provider.
+    // Another 21 unbilled fees of Brooks, Harlan, by a second provider: one
+    // batch more by provider than all together, whatever the demo's count
+    // up to its one batch.
     void AddFees()
     {
-        for (int i = 0; i < 29; ++i) {
+        for (int i = 0; i < 21; ++i) {
             Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, "
                                        "SERVICELOCATION_ID, AMOUNT, CHARGED) VALUES (?, 329, date('now', '-3 days'), "
                                        "222, 1, '10.00', '10.00')"),
@@ -80,7 +82,7 @@ TEST_F(ReceivablesReportsServer, TheQueueHandsOutTheUnbilledFeesInBatches)
     EXPECT_TRUE(rows.contains(QStringLiteral("Brooks, Harlan 64.25"))) << rows.join('\n').toStdString();
 
     AddFees();
-    const int all = fees + 29;
+    const int all = fees + 21;
     ASSERT_EQ(Batches(501), (all + 19) / 20) << "20 rows a batch";
     EXPECT_EQ(Rows(501, 1).size(), 20);
     qsizetype listed = 0;

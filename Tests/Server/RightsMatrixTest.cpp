@@ -50,6 +50,7 @@ const QHash<QString, const char *> &OwnWrites()
         {QStringLiteral("SERVICE_LOOKUP.PROVIDER_XCODE"), "an empty cross-code row per provider"},
         {QStringLiteral("SERVICE_LOOKUP.LOCATION_XCODE"), "an empty cross-code row per office"},
         {QStringLiteral("SERVICE_LOOKUP.PAYOR_XCODE"), "an empty cross-code row per payor"},
+        {QStringLiteral("SERVICE_LOOKUP.DISCHARGESTATUS_XCODE"), "an empty cross-code row per discharge status"},
         {QStringLiteral("SERVICE_LOOKUP.USER_INVOICESETTING"), "a user's print offsets, made with defaults on first read"},
         {QStringLiteral("SERVICE_LOOKUP.HCFASETTINGS"), "a user's claim-form offsets, made with defaults on first read"},
         {QStringLiteral("SERVICE_LOOKUP.INVOICE837IPSETTINGS"), "a user's claim-file settings, made with defaults on first read"},

@@ -183,15 +183,7 @@ void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodesPage()
     grdCodes->TrueString = QStringLiteral("Y");
     grdCodes->FalseString = QStringLiteral("N");
     grdCodes->AutoAppendAtEof = false;
-    auto *flags = grdCodes->AddColumn<TKDBImageColumn>();
-    flags->SetWidth(21);
-    flags->Header()->SetCaption(QStringLiteral("FLAGS"));
-    flags->SetOptions({kcoCanClick});
-    if (KalmoraGlobalResources)
-        flags->SetImages(KalmoraGlobalResources->imgToolBars);
-    flags->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
-        AText = IsCodeFlagged(ARow) ? QStringLiteral("2") : QStringLiteral("-1");
-    };
+    AddFlagColumn(grdCodes, &FCodeSelections);
     for (auto [field, caption, length] : {std::tuple{"CODE", "Code", 16}, std::tuple{"DESCRIPTION", "Description", 128}}) {
         auto *c = grdCodes->AddColumn<TKDBTextColumn>();
         c->SetFieldName(QString::fromLatin1(field));
@@ -224,12 +216,6 @@ void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodesPage()
         else if (AField == QLatin1String("NOTE_REQUIRED") || AField == QLatin1String("DELETED"))
             AValue = QStringLiteral("N");
     };
-    // Codes deleted in this session stay listed, struck through.
-    grdCodes->OnCellFormatting = [this](QObject *, int ACol, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
-        if (ACol > 0 && !grdCodes->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
-            AFont.setStrikeOut(true);
-    };
-
     const auto listed = [this] { return grdCodes->IsDataSetAvailable() && !grdCodes->IsEmpty(); };
     actNewCode->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanEdit() && grdCodes->IsDataSetAvailable()); };
     actNewCode->OnExecute = [this](TCustomAction *) {
@@ -338,35 +324,57 @@ void TKalmoraHCFAInvoiceSettingModuleForm::ChooseSaveLocation()
 
 bool TKalmoraHCFAInvoiceSettingModuleForm::IsCodeFlagged(int ARow) const
 {
-    if (!grdCodes->IsDataSetAvailable() || ARow < 0 || ARow >= grdCodes->RowCount())
-        return false;
-    const QString id = grdCodes->FieldByName(QStringLiteral("ID"), ARow);
-    return !id.isEmpty() && FCodeSelections.contains(id);
+    return IsRowFlagged(grdCodes, FCodeSelections, ARow);
 }
 
 void TKalmoraHCFAInvoiceSettingModuleForm::SetCodeFlag(int ARow, bool AFlagged)
 {
-    if (!grdCodes->IsDataSetAvailable() || ARow < 0 || ARow >= grdCodes->RowCount())
-        return;
-    const QString id = grdCodes->FieldByName(QStringLiteral("ID"), ARow);
-    if (id.isEmpty())
-        return;
-    if (AFlagged && !FCodeSelections.contains(id))
-        FCodeSelections << id;
-    else if (!AFlagged)
-        FCodeSelections.removeAll(id);
-    grdCodes->update();
+    SetRowFlag(grdCodes, FCodeSelections, ARow, AFlagged, false);
 }
 
 void TKalmoraHCFAInvoiceSettingModuleForm::DeleteFlaggedCodes()
 {
-    TDataSet *ds = DataSetByName(QStringLiteral("HCFA.ResubmissionCodes"));
+    SoftDeleteFlagged(QStringLiteral("HCFA.ResubmissionCodes"), grdCodes, FCodeSelections);
+}
+
+bool TKalmoraHCFAInvoiceSettingModuleForm::IsRowFlagged(TKDBGrid *AGrid, const QStringList &AFlags, int ARow)
+{
+    if (!AGrid->IsDataSetAvailable() || ARow < 0 || ARow >= AGrid->RowCount())
+        return false;
+    const QString id = AGrid->FieldByName(QStringLiteral("ID"), ARow);
+    return !id.isEmpty() && AFlags.contains(id);
+}
+
+void TKalmoraHCFAInvoiceSettingModuleForm::SetRowFlag(TKDBGrid *AGrid, QStringList &AFlags, int ARow, bool AFlagged,
+                                                      bool ASorted)
+{
+    if (!AGrid->IsDataSetAvailable() || ARow < 0 || ARow >= AGrid->RowCount())
+        return;
+    const QString id = AGrid->FieldByName(QStringLiteral("ID"), ARow);
+    if (id.isEmpty())
+        return;
+    if (AFlagged && !AFlags.contains(id)) {
+        AFlags << id;
+        if (ASorted)
+            AFlags.sort();
+    } else if (!AFlagged) {
+        AFlags.removeAll(id);
+    }
+    AGrid->update();
+}
+
+// Rows stay listed until the dialog opens again: marked deleted, stamped
+// with one time and the user, drawn struck through.
+void TKalmoraHCFAInvoiceSettingModuleForm::SoftDeleteFlagged(const QString &ADataSetName, TKDBGrid *AGrid,
+                                                             QStringList &AFlags)
+{
+    TDataSet *ds = DataSetByName(ADataSetName);
     if (!ds || !CanEdit())
         return;
-    grdCodes->ApplyChanges();
+    AGrid->ApplyChanges();
     const QDateTime now = QDateTime::currentDateTime();
     const int userID = LoginUser() ? LoginUser()->ID() : 0;
-    for (const QString &id : std::as_const(FCodeSelections)) {
+    for (const QString &id : std::as_const(AFlags)) {
         if (!ds->Locate(QStringLiteral("ID"), id.toInt()))
             continue;
         ds->Edit();
@@ -375,6 +383,25 @@ void TKalmoraHCFAInvoiceSettingModuleForm::DeleteFlaggedCodes()
         ds->FieldByName(QStringLiteral("DELETED_BY"))->SetAsInteger(userID);
         ds->Post();
     }
-    FCodeSelections.clear();
-    grdCodes->update();
+    AFlags.clear();
+    AGrid->update();
+}
+
+// The flag column of a grid whose rows are flagged by ID, and deleted rows
+// struck through in every other column.
+void TKalmoraHCFAInvoiceSettingModuleForm::AddFlagColumn(TKDBGrid *AGrid, const QStringList *AFlags)
+{
+    auto *flags = AGrid->AddColumn<TKDBImageColumn>();
+    flags->SetWidth(21);
+    flags->Header()->SetCaption(QStringLiteral("FLAGS"));
+    flags->SetOptions({kcoCanClick});
+    if (KalmoraGlobalResources)
+        flags->SetImages(KalmoraGlobalResources->imgToolBars);
+    flags->OnCellFormatting = [AGrid, AFlags](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
+        AText = IsRowFlagged(AGrid, *AFlags, ARow) ? QStringLiteral("2") : QStringLiteral("-1");
+    };
+    AGrid->OnCellFormatting = [AGrid](QObject *, int ACol, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
+        if (ACol > 0 && !AGrid->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
+            AFont.setStrikeOut(true);
+    };
 }

@@ -96,6 +96,11 @@ protected:
     void OpenGrid(const char *ADataSetName, const char *AFunc, TDataSource *ASource, bool AByCountry = false);
     QWidget *BuildGeneralPage();
     void BuildCodesPage();
+    // Rows flagged by their ID texts (a row without one cannot be flagged).
+    static bool IsRowFlagged(TKDBGrid *AGrid, const QStringList &AFlags, int ARow);
+    static void SetRowFlag(TKDBGrid *AGrid, QStringList &AFlags, int ARow, bool AFlagged, bool ASorted);
+    static void AddFlagColumn(TKDBGrid *AGrid, const QStringList *AFlags);
+    void SoftDeleteFlagged(const QString &ADataSetName, TKDBGrid *AGrid, QStringList &AFlags);
 
 private:
     QSet<TKCustomPage *> FOpened;

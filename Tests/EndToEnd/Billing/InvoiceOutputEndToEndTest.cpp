@@ -11,11 +11,14 @@
 #include "Shell/KalmoraBillingDialogs.h"
 #include "KalmoraEmailReport.h"
 #include "TestSmtpServer.h"
+#include "KalmoraSFTP.h"
+#include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
 #include <QAction>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -147,6 +150,97 @@ TEST_F(InvoiceOutputEndToEnd, PostingTheInsurersClaimsWritesTheClaimFile)
                                                            "Please check the file: \"%1\".")
                                                 .arg(file));
     Res->Shown.clear();
+}
+
+// The demo's 5010 payor: the claim is made from the incident's policy (the
+// wife holds it), diagnoses, the provider's and payor's codes of setting 8
+// and the payor's clearing house, and is sent to that house's SFTP folder.
+TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
+{
+    TTestSshd sshd;
+    sshd.Start();
+    const struct TStop
+    {
+        TTestSshd &Sshd;
+        ~TStop() { Sshd.Stop(); }
+    } stop{sshd};
+    if (!sshd.Skip.isEmpty())
+        GTEST_SKIP() << sshd.Skip.toStdString();
+    const QString inbox = sshd.Path(QStringLiteral("inbox"));
+    QDir().mkpath(inbox);
+    // The demo house listens on this machine; here on the test's own server.
+    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ?, SFTP_USERNAME = ?, SFTP_UPLOADFOLDER = ? WHERE "
+                               "DESCRIPTION = 'Summit Claims Relay'"),
+                {sshd.Port, sshd.UserName, inbox});
+    const TSeamOverride sftp(KalmoraClaimFileSeams::SFTPClientSetup, std::function<void(TKalmoraSFTPClient &)>(
+                                                                         [&sshd](TKalmoraSFTPClient &AClient) {
+                                                                             AClient.KnownHostsFile = sshd.Path(QStringLiteral("known_hosts"));
+                                                                             AClient.PrivateKeyFile = sshd.Path(QStringLiteral("user_key"));
+                                                                         }));
+    // The sshd's fresh host key is trusted when asked.
+    int asked = 0;
+    Res->TaskDialogRunner = [this, &asked](TKTaskDialog &d) {
+        if (d.Content().contains(QLatin1String("is not known yet"))) {
+            ++asked;
+            return int(mrYes);
+        }
+        Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
+        return int(mrCancel);
+    };
+    // Each payor's style writes its own file.
+    QStringList files;
+    const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
+                               std::function<QString(const QString &, const QString &, const QString &)>(
+                                   [&files, this](const QString &, const QString &, const QString &) {
+                                       files << Folder.filePath(QStringLiteral("claims%1.TXT").arg(files.size() + 1));
+                                       return files.last();
+                                   }));
+    TKalmoraInvoiceStyleReportDialog *form = Produce(105, 360);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->BatchCount(), 2);
+    EXPECT_EQ(form->actPrint->text(), QStringLiteral("Prepare File"));
+    ASSERT_TRUE(form->Run(1));
+    ASSERT_EQ(files.size(), 2);
+    const QStringList shown = Res->Shown;
+    Res->Shown.clear();
+    EXPECT_EQ(asked, 1);
+    QByteArray bytes, older;
+    QString sentName;
+    for (const QString &f : files) {
+        QFile written(f);
+        ASSERT_TRUE(written.open(QIODevice::ReadOnly));
+        const QByteArray content = written.readAll();
+        if (content.contains("*00501*")) {
+            bytes = content;
+            sentName = QFileInfo(f).fileName();
+        } else {
+            older = content;
+        }
+    }
+    ASSERT_FALSE(sentName.isEmpty());
+    EXPECT_EQ(TestSshd::ReadAll(inbox + QLatin1Char('/') + sentName), bytes);
+    EXPECT_EQ(shown.filter(QStringLiteral("EDI837P5010A1 invoice has been prepared and sent successfully!|")).size(), 1)
+        << shown.join('\n').toStdString();
+    EXPECT_EQ(shown.filter(QStringLiteral("EDI837P4010A1 invoice has been prepared successfully!|")).size(), 1)
+        << shown.join('\n').toStdString();
+    const TX12ReadInterchange older4010 = ReadX12ThirdParty(QString::fromUtf8(older));
+    EXPECT_TRUE(older4010.Error.isEmpty()) << older4010.Error.toStdString();
+    EXPECT_TRUE(older.contains("NM1*PR*2*HERITAGE SENIOR PLAN*****PI*HSP02~")) << older.toStdString();
+    const TX12ReadInterchange read = ReadX12ThirdParty(QString::fromUtf8(bytes));
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    EXPECT_EQ(read.ISA.Element(6).trimmed(), QStringLiteral("KALMORADEMO"));
+    EXPECT_EQ(read.ISA.Element(8).trimmed(), QStringLiteral("SUMMITCR"));
+    ASSERT_EQ(read.Groups.size(), 1u);
+    ASSERT_EQ(read.Groups.front().Sets.size(), 1u);
+    QStringList segments;
+    for (const TX12ReadSegment &s : read.Groups.front().Sets.front().Segments)
+        segments << s.Tag + QLatin1Char('*') + s.Elements.join(QLatin1Char('*'));
+    const QString text = segments.join(QLatin1Char('~'));
+    for (const char *expected : {"NM1*41*2*", "*46*KALMORA01", "NM1*40*2*", "*46*SUMMITCR", "SBR*P**GRP-880",
+                                 "NM1*IL*1*EVANS*MARGARET", "*MI*SRH5521907", "NM1*PR*2*SUMMIT RIDGE HEALTH*****PI*SRH01",
+                                 "HL*3*2*23*0", "PAT*01", "NM1*QC*1*EVANS*HAROLD", "HI*ABK:M545~", "SV1*HC:97161:GP*",
+                                 "XX*1992753880", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
+        EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
 }
 
 TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)

@@ -164,7 +164,8 @@ QString TKalmoraAccountFlags::Keys(const TStringList *AList)
 
 // ---- expanded rows -------------------------------------------------------------------------
 
-TKalmoraExpandMemory::TKalmoraExpandMemory() : FIDs(std::make_unique<TStringList>())
+TKalmoraExpandMemory::TKalmoraExpandMemory(const QString &AContext)
+    : FContext(AContext), FIDs(std::make_unique<TStringList>())
 {
     FIDs->SetSorted(true);
     FIDs->SetDuplicates(dupIgnore);
@@ -176,7 +177,7 @@ void TKalmoraExpandMemory::Load(TKCustomModule *AModule)
 {
     FIDs->Clear();
     if (AModule)
-        for (const QString &id : VarToStr(AModule->GetContexts(QStringLiteral("ExpandLevel0")))
+        for (const QString &id : VarToStr(AModule->GetContexts(FContext))
                                      .split(QLatin1Char(','), Qt::SkipEmptyParts))
             FIDs->Add(id.trimmed());
 }
@@ -205,7 +206,7 @@ void TKalmoraExpandMemory::Clear(TKCustomModule *AModule)
 void TKalmoraExpandMemory::Store(TKCustomModule *AModule) const
 {
     if (AModule)
-        AModule->SetContexts(QStringLiteral("ExpandLevel0"), TKalmoraAccountFlags::Keys(FIDs.get()));
+        AModule->SetContexts(FContext, TKalmoraAccountFlags::Keys(FIDs.get()));
 }
 
 // ---- payments in batches -------------------------------------------------------------------

@@ -106,12 +106,12 @@ private:
     std::vector<std::unique_ptr<TStringList>> FLists;
 };
 
-// The top rows the user expanded, kept in the module context "ExpandLevel0"
-// as comma-separated IDs.
+// The rows of one tree level the user expanded, kept in a module context
+// ("ExpandLevel0" unless named) as comma-separated IDs.
 class TKalmoraExpandMemory
 {
 public:
-    TKalmoraExpandMemory();
+    explicit TKalmoraExpandMemory(const QString &AContext = QStringLiteral("ExpandLevel0"));
     ~TKalmoraExpandMemory();
     void Load(TKCustomModule *AModule);
     bool Contains(int AID) const;
@@ -120,6 +120,7 @@ public:
 
 private:
     void Store(TKCustomModule *AModule) const;
+    QString FContext;
     std::unique_ptr<TStringList> FIDs;
 };
 

@@ -1,0 +1,292 @@
+// The workers' fund's account by service against the development server with
+// its demo data (incident 307 of one client with a paid and an unpaid visit,
+// incident 309 of another with two unpaid visits, $60.00 of the fund's not
+// applied yet), opened from the payor's record as a user would: incidents
+// read when opened or flagged, the flag rules, the status and the memory of
+// open rows.
+#include "AccountTreeRows.h"
+#include "ClientEndToEnd.h"
+#include "Accounts/KalmoraPayorActivityByServiceModule.h"
+#include "Catalogue/KalmoraServices.h"
+#include "EventLoopWait.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraClasses.Charges.h"
+#include "MemTable.h"
+#include "Practice/KalmoraPayorDetailModule.h"
+#include "Practice/KalmoraPayorListModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace PayorAccountByServiceEndToEndLocal {
+
+// Rows of a "PayorTransactions" answer made by hand: (kind, ID, incident).
+TDataSet *MadeAnswer(std::initializer_list<std::tuple<int, int, int>> ARows)
+{
+    TMemTable *t = CreateTable(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PayorTransactions"), nullptr);
+    if (!t->Active())
+        t->Open();
+    for (const auto &[kind, id, incident] : ARows) {
+        t->Append();
+        t->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->SetValue(kind);
+        t->FieldByName(QStringLiteral("ID"))->SetValue(id);
+        t->FieldByName(QStringLiteral("INCIDENT_ID"))->SetValue(incident);
+        t->FieldByName(QStringLiteral("CHARGED"))->SetValue(QStringLiteral("10.00"));
+        t->Post();
+    }
+    t->First();
+    return t;
+}
+
+class PayorAccountByServiceEndToEnd : public TClientEndToEnd
+{
+protected:
+    // Members, so that the names stay this file's in a shared unit.
+    using TForm = TKalmoraPayorActivityByServiceModuleForm;
+    static constexpr int Fund = 274;
+    static TDataSet *Answer(std::initializer_list<std::tuple<int, int, int>> ARows) { return MadeAnswer(ARows); }
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        const auto forward = Manager->OnModuleCallFunc;
+        Manager->OnModuleCallFunc = [this, forward](TKModuleManager *M, TKCustomModule *Mo, const QString &AService,
+                                                    const QString &AFunc, const QVariantList &Args, QVariant &Result) {
+            Calls << AFunc;
+            CallArgs << Args;
+            forward(M, Mo, AService, AFunc, Args, Result);
+        };
+        OnHostCall = [this](const QString &AFunc, const QVariantList &Args) {
+            if (AFunc == QLatin1String("ShowStatus"))
+                Status = VarToStr(Args.value(0));
+        };
+        OpenLine = Server.Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                "P.PAYMENTHEADER_ID WHERE H.PARTY_ID = 274 AND P.TRANSACTIONFEE_ID IS NULL"))
+                       .toInt();
+        ASSERT_GT(OpenLine, 0) << "the demo account";
+    }
+
+    // The view as the payor's record opens it (F5), once its load has ended.
+    TForm *OpenFromRecord()
+    {
+        Manager->ShowModule(QStringLiteral("M_0_B"), {QStringLiteral("PayorID")}, {Fund});
+        auto *record = Manager->ActiveModule()
+                           ? qobject_cast<TKalmoraPayorDetailModuleForm *>(Manager->ActiveModule()->Form())
+                           : nullptr;
+        if (!record)
+            return nullptr;
+        EXPECT_EQ(record->actActivityByServices->shortcut(), QKeySequence(Qt::Key_F5));
+        record->actActivityByServices->Execute();
+        TForm *form = Active();
+        return form && Loaded(form) ? form : nullptr;
+    }
+    TForm *Active() const
+    {
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
+    }
+    static bool Loaded(TForm *F) { return WaitFor([F] { return !F->FLoad->Loading(); }); }
+    static bool Reload(TForm *F)
+    {
+        F->LoadTransactions();
+        return Loaded(F);
+    }
+    static QStringList Rows(TForm *F) { return AccountTreeRows(F, F->grdTransactions); }
+    static int RowOf(TForm *F, int AKind, int AID) { return AccountTreeRowOf(F, F->grdTransactions, AKind, AID); }
+    static bool Flagged(TForm *F, int AKind, int AID) { return F->grdTransactions->GetSelected(RowOf(F, AKind, AID)); }
+    // A click on the row's flag cell.
+    static void ClickFlag(TForm *F, int AKind, int AID)
+    {
+        F->grdTransactions->OnCellClick(F->grdTransactions, F->colSelection->Index(), RowOf(F, AKind, AID));
+    }
+
+    QStringList Calls;
+    QList<QVariantList> CallArgs;
+    QString Status;
+    int OpenLine = 0;
+};
+
+} // namespace PayorAccountByServiceEndToEndLocal
+
+using PayorAccountByServiceEndToEndLocal::PayorAccountByServiceEndToEnd;
+
+TEST_F(PayorAccountByServiceEndToEnd, TheFundsIncidentsOpenFromItsRecordWithTheirTotals)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    TClientEndToEnd::SaveShot(form, "59-payor-account-by-service", QSize(1100, 420));
+    EXPECT_EQ(form->Module()->ClassType()->ModuleName(), QStringLiteral("M_0_E"));
+    // Two clients' incidents (the first one's paid visit is not shown), the
+    // unapplied cheque; services come when an incident is opened.
+    EXPECT_EQ(form->FTotalItems, 3);
+    EXPECT_EQ(Rows(form).size(), 4);
+    for (const auto &[kind, id] : {std::pair{0, 307}, std::pair{0, 309}, std::pair{7, Fund}, std::pair{8, OpenLine}})
+        EXPECT_GE(RowOf(form, kind, id), 0) << kind << ":" << id;
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
+    // $203.00 charged and owed on the open visits, less $60.00 not applied.
+    EXPECT_EQ(form->colCharged->Footer()->Caption(), QStringLiteral("$203.00"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$143.00"));
+    EXPECT_EQ(form->colClientName->Index() >= 0, true);
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    EXPECT_GE(RowOf(form, 1, 5903), 0);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    EXPECT_EQ(form->grdTransactions->GetLevel(RowOf(form, 2, 6903)), 2);
+    const TKalmoraTransaction *service = form->TransactionOf(RowOf(form, 1, 5904));
+    ASSERT_TRUE(service);
+    EXPECT_EQ(service->Due, Currency::Parse(QStringLiteral("48.00")));
+    EXPECT_EQ(service->Parent(), form->TransactionOf(RowOf(form, 0, 309)));
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, FlaggingAnUnopenedIncidentBringsItsServicesAndLinesFlagged)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    ASSERT_LT(RowOf(form, 1, 5903), 0) << "not read yet";
+    ClickFlag(form, 0, 309);
+    EXPECT_FALSE(form->grdTransactions->GetExpanded(RowOf(form, 0, 309)));
+    for (const auto &[kind, id] : {std::pair{1, 5903}, std::pair{1, 5904}, std::pair{2, 6903}, std::pair{2, 6904}})
+        EXPECT_TRUE(Flagged(form, kind, id)) << kind << ":" << id;
+    EXPECT_EQ(form->FIncidentSelections->CommaText(), QStringLiteral("309"));
+    EXPECT_EQ(form->FTransactionSelections->CommaText(), QStringLiteral("5903,5904"));
+    EXPECT_EQ(form->FTransactionFeeSelections->CommaText(), QStringLiteral("6903,6904"));
+    // A service of a flagged incident keeps its flag.
+    form->grdTransactions->SetSelected(RowOf(form, 1, 5903), false);
+    EXPECT_TRUE(Flagged(form, 1, 5903));
+    // Opening it reads nothing again.
+    const qsizetype rows = Rows(form).size();
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    EXPECT_EQ(Rows(form).size(), rows);
+    // Unflagging the incident unflags what came with it.
+    ClickFlag(form, 0, 309);
+    EXPECT_EQ(form->FTransactionSelections->Count() + form->FTransactionFeeSelections->Count(), 0);
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, CollapsingAServiceUnflagsItsLinesAndIsRememberedAcrossReloads)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5902), true);
+    form->grdTransactions->SetSelected(RowOf(form, 2, 6902), true);
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("ExpandLevel1")).toString(), QStringLiteral("5902"));
+    ASSERT_TRUE(Reload(form));
+    EXPECT_TRUE(form->grdTransactions->GetExpanded(RowOf(form, 0, 307))) << "the incident comes back open";
+    EXPECT_TRUE(form->grdTransactions->GetExpanded(RowOf(form, 1, 5902))) << "and its service";
+    EXPECT_TRUE(Flagged(form, 2, 6902)) << "the line's flag came back";
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5902), false);
+    EXPECT_EQ(form->FTransactionFeeSelections->Count(), 0);
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("ExpandLevel1")).toString(), QString());
+    ASSERT_TRUE(Reload(form));
+    EXPECT_TRUE(form->grdTransactions->GetExpanded(RowOf(form, 0, 307)));
+    EXPECT_FALSE(form->grdTransactions->GetExpanded(RowOf(form, 1, 5902))) << "it stays closed";
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, TheStatusCountsFlaggedRowsThatShow)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    ClickFlag(form, 0, 307);
+    ClickFlag(form, 0, 309);
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (2 flagged)")) << "services of closed incidents do not count";
+    // Incident 307 shows one visit: opened, its flagged service counts; its
+    // line under the closed service does not.
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (3 flagged)"));
+    // Its charge line and the invoice holding it show once it is opened.
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5902), true);
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (5 flagged)"));
+    form->actUnflagAll->Execute();
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, ALineBeforeAnyServiceStopsThePassAndKeepsWhatWasBuilt)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    // A flag of a row that will not come back is dropped.
+    TKalmoraAccountFlags::Set(form->FTransactionSelections, 99999, nullptr, true);
+    std::unique_ptr<TDataSet> answer(
+        Answer({{0, 501, 501}, {1, 601, 501}, {2, 701, 501}, {0, 502, 502}, {2, 702, 502}, {0, 503, 503}}));
+    form->FLoad->OnLoad(answer.get());
+    EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("No Transaction Header|")});
+    Res->Shown.clear();
+    EXPECT_EQ(Rows(form), (QStringList{"0:501", "  1:601", "    2:701", "0:502"}));
+    EXPECT_EQ(form->FTransactionSelections->Count(), 0);
+    EXPECT_EQ(form->grdTransactions->UpdateCount(), 0);
+    EXPECT_EQ(Status, QStringLiteral("2 transaction(s)"));
+    // The tree also takes services and lines in the first answer.
+    answer.reset(Answer({{0, 501, 501}, {1, 601, 501}, {2, 701, 501}, {6, 801, 501}, {0, 502, 502}, {10, 0, 0}}));
+    form->FLoad->OnLoad(answer.get());
+    EXPECT_EQ(Rows(form), (QStringList{"0:501", "  1:601", "    2:701", "    6:801", "0:502"}));
+    EXPECT_EQ(form->colCharged->Footer()->Caption(), QStringLiteral("$10.00"));
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, AFailingLoadLeavesTheScreenUsable)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const QStringList before = Rows(form);
+    Server.Exec(QStringLiteral("ALTER TABLE TRANSACTION_FEE RENAME TO TRANSACTION_FEE_GONE"));
+    form->LoadTransactions();
+    ASSERT_TRUE(Loaded(form));
+    Res->Shown.clear();
+    Server.Exec(QStringLiteral("ALTER TABLE TRANSACTION_FEE_GONE RENAME TO TRANSACTION_FEE"));
+    EXPECT_EQ(Rows(form), before);
+    EXPECT_TRUE(form->cbxOption->isEnabled());
+    EXPECT_TRUE(form->edtClientName->isEnabled());
+    EXPECT_FALSE(form->IsUpdating());
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, AClientSearchFindsTheClientsIncidentAndNextWraps)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const QString name =
+        Server.Scalar(QStringLiteral("SELECT COALESCE(NULLIF(TRIM(COALESCE(FIRST_NAME, '') || ' ' || COALESCE(LAST_NAME, "
+                                     "'')), ''), DISPLAY_NAME) FROM CONTACT WHERE ID = 110"))
+            .toString();
+    form->edtClientName->setText(name.left(4).toLower());
+    form->RunClientSearch();
+    EXPECT_EQ(form->FSearchResults, QStringList{QStringLiteral("309")});
+    EXPECT_EQ(form->grdTransactions->CurrentRow(), RowOf(form, 0, 309));
+    EXPECT_TRUE(form->SearchNext()) << "one hit: next wraps to it";
+    EXPECT_EQ(form->grdTransactions->CurrentRow(), RowOf(form, 0, 309));
+    form->edtClientName->setText(QStringLiteral("nobody of that name"));
+    form->RunClientSearch();
+    EXPECT_TRUE(form->FSearchResults.isEmpty());
+    EXPECT_FALSE(form->SearchNext());
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, TheOptionAndTheContextsComeBackWhenTheScreenReopens)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
+    emit form->cbxOption->activated(form->cbxOption->currentIndex());
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("Option")).toString(), QStringLiteral("X"));
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    EXPECT_GE(RowOf(form, 1, 5901), 0) << "the paid visit shows under ALL";
+    ASSERT_TRUE(Reload(form));
+    EXPECT_TRUE(form->grdTransactions->GetExpanded(RowOf(form, 0, 307)));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("ExpandLevel0")).toString(), QStringLiteral("307"));
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, ThePayorListAndTheInvoiceViewOpenTheFundsServices)
+{
+    Manager->ShowModule(QStringLiteral("M_A_2"), {}, {});
+    auto *list = Manager->ActiveModule() ? qobject_cast<TKalmoraPayorListModuleForm *>(Manager->ActiveModule()->Form())
+                                         : nullptr;
+    ASSERT_TRUE(list);
+    ASSERT_TRUE(list->dsGrid->DataSet()->Locate(QStringLiteral("ID"), Fund));
+    list->actActivityByServices->OnExecute(list->actActivityByServices);
+    TForm *form = Active();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
+    EXPECT_GE(RowOf(form, 0, 309), 0);
+}

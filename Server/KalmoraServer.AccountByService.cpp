@@ -9,6 +9,7 @@
 // another payer shows under the service twice: as "Transfer from" (kind 4,
 // ID T, the money the new payer owes) and as "Transfer to" (kind 9, ID -T,
 // the money that left S). Deleting transfer T undoes the move.
+#include "KalmoraServer.Invoices.h"
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -1075,6 +1076,49 @@ TSOAReply SearchClientByActivity(TKalmoraServer &server, TCall &call)
     return Value(ids.join(QStringLiteral("\r\n")));
 }
 
+// "PartyUnbilledServices" (party, -1, billing location or -1): the party's
+// live charge lines of posted services not on a live invoice yet, oldest
+// service first, as "charge line=incident" lines.
+TSOAReply PartyUnbilledServices(TKalmoraServer &server, TCall &call)
+{
+    const int party = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(2));
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT F.ID, T.INCIDENT_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                           "F.TRANSACTION_ID WHERE F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' AND (? <= 0 OR "
+                           "T.SERVICELOCATION_ID = ?) AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) AND NOT (%1) "
+                           "ORDER BY T.SERVICE_DATE, T.ID, F.ID")
+                .arg(KalmoraInvoicedFeeCondition()),
+            {party, location, location});
+        const TServerRow row(q);
+        while (q.next())
+            lines << QStringLiteral("%1=%2").arg(row.Int(QStringLiteral("ID"))).arg(row.Int(QStringLiteral("INCIDENT_ID")));
+    });
+    return Value(lines.join(QStringLiteral("\r\n")));
+}
+
+// "INCIDENT_TRANSACTIONFEES" (IncidentID, PartyID): the party's live charge
+// lines of the incident's services.
+TSOAReply IncidentTransactionFees(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PartyID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int party = VarToInt(call.Param(QStringLiteral("PartyID")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+                           "WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY F.ID"),
+            {incident, party}, CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("COMMENTS"), QStringLiteral("VARCHAR(1024)"));
@@ -1106,6 +1150,8 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"), PayorIncidentTransactions);
     server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientByActivity"),
                             SearchClientByActivity);
+    server.RegisterFunction(Operation, QStringLiteral("PartyUnbilledServices"), PartyUnbilledServices);
+    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES"), IncidentTransactionFees);
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'

@@ -312,6 +312,9 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
 {
     const auto rows = [this] { return grdTransactions->RowCount() > 0; };
     AddActionRows(actPublics, {
+        {&actProduceInvoice, "actProduceInvoice", "Produce Invoice", "Produce invoice for the selected treatment(s)", 16,
+         [=, this] { return rows() && Access(20021); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select current line", 2, rows,
          [this] {
              const int row = grdTransactions->CurrentRow();

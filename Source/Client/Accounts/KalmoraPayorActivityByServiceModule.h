@@ -58,6 +58,7 @@ public:
     TKNumberColumn *colDue = nullptr;
 
     // ---- actions ------------------------------------------------------------------
+    TCustomAction *actProduceInvoice = nullptr;
     TCustomAction *actFlagCurrentLine = nullptr;
     TCustomAction *actUnflagCurrentLine = nullptr;
     TCustomAction *actFlagAll = nullptr;
@@ -111,6 +112,16 @@ public:
     void ClearSearch();
     void RunClientSearch();
 
+    // ---- actions -----------------------------------------------------------------------
+    // Invoices the payor's unbilled lines (those flagged, or all), one
+    // invoice run per incident in one batch, then prints the batch.
+    void ProduceInvoice();
+    // After an action changed data: no flags, the whole tree again.
+    void ClearFlagsAndUpdate();
+
+    // ---- the published functions (the Actions menu); -1 asks whether they can run ----
+    Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
+
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     void EventOccurred(int AEventID, int AEventResult) override;
 
@@ -140,6 +151,9 @@ private:
     const TKalmoraTransaction *IncidentOf(const TKalmoraTransaction *ATransaction) const;
     bool SearchHit(const TKalmoraTransaction *ATransaction) const;
     bool GoToSearchResult(int AIndex);
+    // The charge lines ProduceInvoice may bill among the flagged rows; false
+    // when a line is flagged but none of them can be billed.
+    bool InvoiceCandidates(const TStringList &AUnbilled, QStringList &ACandidates);
     bool Access(int ARight) const;
     int PayorID() const;
     int LocationContext() const;

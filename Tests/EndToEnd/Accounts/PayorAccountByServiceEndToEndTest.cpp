@@ -6,6 +6,7 @@
 // open rows.
 #include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
+#include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 #include "Catalogue/KalmoraServices.h"
 #include "EventLoopWait.h"
@@ -15,6 +16,7 @@
 #include "MemTable.h"
 #include "Practice/KalmoraPayorDetailModule.h"
 #include "Practice/KalmoraPayorListModule.h"
+#include "Shell/KalmoraBillingDialogs.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -104,8 +106,65 @@ protected:
         F->grdTransactions->OnCellClick(F->grdTransactions, F->colSelection->Index(), RowOf(F, AKind, AID));
     }
 
+    QList<QVariantList> CallsOf(const QString &AFunc) const
+    {
+        QList<QVariantList> found;
+        for (qsizetype i = 0; i < Calls.size(); ++i)
+            if (Calls[i] == AFunc)
+                found << CallArgs[i];
+        return found;
+    }
+    // Unbilled visits of the fund on three incidents at the main office.
+    void UnbilledVisits()
+    {
+        for (const auto &[service, incident] : {std::pair{5921, 307}, std::pair{5922, 309}, std::pair{5923, 310}}) {
+            Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, "
+                                       "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, AMOUNT, CHARGED) VALUES (?, ?, "
+                                       "'2026-12-04', 'Manual therapy', 221, 1, 1, '48.00', '48.00')"),
+                        {service, incident});
+            Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                       "(?, ?, 274, '48.00', 'Y')"),
+                        {service + 1000, service});
+        }
+    }
+    // The invoice dialog answers OK (or cancels) and notes what it was given.
+    void AnswerInvoiceDialog(bool AOK)
+    {
+        KalmoraBillingDialogs().ProducePayorInvoice = [this, AOK](QObject *, int APayor, const QString &AFees, int &AStyle,
+                                                                  int &, int &ABilling, int &, int &, int &, QDateTime &,
+                                                                  QDateTime &, QDateTime &AInvoiceDate, QString &, int &) {
+            DialogFees << AFees;
+            EXPECT_EQ(APayor, Fund);
+            EXPECT_EQ(ABilling, 1) << "the view's location";
+            DialogStyle = AStyle;
+            // The fund's incidents bill at the second office: the user picks all.
+            ABilling = -1;
+            AInvoiceDate = QDateTime(QDate(2026, 12, 10), QTime(12, 0));
+            return AOK;
+        };
+    }
+    // Screens of these names are noted with their contexts instead of opened.
+    void CatchLaunch(const QString &AName)
+    {
+        Manager->OnPrepareModule = [this, AName](TKModuleManager *, TKCustomModule *M, bool &Prepared) {
+            if (M->ClassType()->ModuleName() != AName)
+                return;
+            Launched << QVariantMap{{QStringLiteral("Invoices"), M->property("Invoices")},
+                                    {QStringLiteral("BatchID"), M->property("BatchID")}};
+            Prepared = false;
+        };
+    }
+    void TearDown() override
+    {
+        KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+        TClientEndToEnd::TearDown();
+    }
+
     QStringList Calls;
     QList<QVariantList> CallArgs;
+    QStringList DialogFees;
+    int DialogStyle = 0;
+    QList<QVariantMap> Launched;
     QString Status;
     int OpenLine = 0;
 };
@@ -289,4 +348,102 @@ TEST_F(PayorAccountByServiceEndToEnd, ThePayorListAndTheInvoiceViewOpenTheFundsS
     ASSERT_TRUE(Loaded(form));
     EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("PayorID")).toInt(), Fund);
     EXPECT_GE(RowOf(form, 0, 309), 0);
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, ProducingWithNothingFlaggedInvoicesEachIncidentInOneBatch)
+{
+    UnbilledVisits();
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerInvoiceDialog(true);
+    CatchLaunch(QStringLiteral("Invoice"));
+    Calls.clear();
+    CallArgs.clear();
+    EXPECT_EQ(form->actProduceInvoice->shortcut(), QKeySequence(Qt::Key_F11));
+    form->actProduceInvoice->Execute();
+    EXPECT_EQ(DialogFees, QStringList{QString()}) << "nothing flagged: no candidates";
+    EXPECT_EQ(DialogStyle, Server.Scalar(QStringLiteral("SELECT PRIMARY_INVOICESTYLEID FROM PAYOR WHERE ID = 274")).toInt());
+    const QList<QVariantList> batches = CallsOf(QStringLiteral("CreateInvoiceBatch"));
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches[0], (QVariantList{QString(), QStringLiteral("I")}));
+    const QList<QVariantList> runs = CallsOf(QStringLiteral("ProcessPayorInvoice"));
+    ASSERT_EQ(runs.size(), 3);
+    QStringList fees;
+    for (const QVariantList &run : runs) {
+        EXPECT_EQ(run.size(), 16);
+        EXPECT_EQ(run.value(13).toInt(), 20021);
+        EXPECT_EQ(run.value(1).toInt(), Fund);
+        fees << VarToStr(run.value(5));
+    }
+    EXPECT_EQ(fees, (QStringList{"6921", "6922", "6923"}));
+    ASSERT_EQ(Launched.size(), 1);
+    const int batch = Launched[0].value(QStringLiteral("BatchID")).toInt();
+    EXPECT_GT(batch, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(DISTINCT V.ID) FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID "
+                                           "= V.ID WHERE V.PARTY_ID = 274 AND V.BATCH_ID = ? AND L.TRANSACTIONFEE_ID IN "
+                                           "(6921, 6922, 6923)"),
+                            {batch})
+                  .toInt(),
+              3);
+    EXPECT_EQ(VarToLines(Launched[0].value(QStringLiteral("Invoices"))).size(), 3) << "the answered invoices are printed";
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(form->FIncidentSelections->Count(), 0);
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, FlaggedLinesBilledAlreadyOrACancelledDialogInvoiceNothing)
+{
+    UnbilledVisits();
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerInvoiceDialog(false);
+    CatchLaunch(QStringLiteral("Invoice"));
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    form->grdTransactions->SetSelected(RowOf(form, 2, 6903), true);
+    Calls.clear();
+    form->actProduceInvoice->Execute();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown[0].startsWith(QStringLiteral("Nothing to invoice!|Possible Reason(s):")));
+    for (const char *reason : {"1) No incident(s) for selected client(s), or",
+                               "8) Invoice Date must be equal to or greater than the Service Date(s)."})
+        EXPECT_TRUE(Res->Shown[0].contains(QLatin1String(reason))) << reason;
+    Res->Shown.clear();
+    EXPECT_TRUE(DialogFees.isEmpty()) << "the dialog was not shown";
+    // Cancelling the dialog sends nothing.
+    form->actUnflagAll->Execute();
+    form->actProduceInvoice->Execute();
+    EXPECT_EQ(DialogFees.size(), 1);
+    EXPECT_TRUE(CallsOf(QStringLiteral("CreateInvoiceBatch")).isEmpty());
+    EXPECT_TRUE(CallsOf(QStringLiteral("ProcessPayorInvoice")).isEmpty());
+    EXPECT_TRUE(Launched.isEmpty());
+}
+
+// As a new user would: one incident flagged, its invoice made, and the
+// invoice view of the fund lists it.
+TEST_F(PayorAccountByServiceEndToEnd, AnInvoiceOfAFlaggedIncidentShowsInTheInvoiceView)
+{
+    UnbilledVisits();
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerInvoiceDialog(true);
+    CatchLaunch(QStringLiteral("Invoice"));
+    ClickFlag(form, 0, 307);
+    form->actProduceInvoice->Execute();
+    EXPECT_EQ(DialogFees, QStringList{QStringLiteral("6921")});
+    const QList<QVariantList> runs = CallsOf(QStringLiteral("ProcessPayorInvoice"));
+    ASSERT_EQ(runs.size(), 1);
+    EXPECT_EQ(runs[0].value(2).toInt(), 307);
+    const int invoice = Server.Scalar(QStringLiteral("SELECT L.INVOICE_ID FROM INVOICE_LINE L WHERE L.TRANSACTIONFEE_ID = "
+                                                     "6921")).toInt();
+    ASSERT_GT(invoice, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6922, 6923)")).toInt(), 0);
+    ASSERT_TRUE(Loaded(form));
+    Manager->OnPrepareModule = nullptr;
+    form->actActivityByInvoices->Execute();
+    auto *invoices = Manager->ActiveModule()
+                         ? qobject_cast<TKalmoraPayorActivityByInvoiceModuleForm *>(Manager->ActiveModule()->Form())
+                         : nullptr;
+    ASSERT_TRUE(invoices);
+    ASSERT_TRUE(WaitFor([invoices] { return !invoices->FLoad->Loading(); }));
+    EXPECT_GE(AccountTreeRowOf(invoices, 5, invoice), 0);
 }

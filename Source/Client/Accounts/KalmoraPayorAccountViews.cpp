@@ -14,6 +14,7 @@
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraUtils.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraRequestAsyncDialog.h"
@@ -398,7 +399,7 @@ TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const c
 }
 
 namespace KalmoraPayorAccountViewsLocal {
-enum TTreeKind { kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9 };
+enum TTreeKind { kService = 1, kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9 };
 // The status image of an unapplied payment with a comment.
 constexpr int NoteImage = 5;
 
@@ -541,4 +542,29 @@ QString AccountTreeStatus(int ATotal, int AFlagged)
     if (AFlagged > 0)
         text += QStringLiteral(" (%1 flagged)").arg(AFlagged);
     return text;
+}
+
+bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransaction &t)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    QString comments = t.Comments;
+    bool attachment = t.AttachmentIncluded;
+    TKalmoraCommentDialogForm dialog(&AForm);
+    if (t.TransType == KalmoraPayorAccountViewsLocal::kService) {
+        if (!dialog.Execute(QStringLiteral("Write comments for Service: %1").arg(t.Code), true, comments, attachment, 1024,
+                            false))
+            return false;
+        AForm.CallFunc(operation, QStringLiteral("SetServiceComments"),
+                       {comments, attachment ? QStringLiteral("Y") : QStringLiteral("N"), t.ID});
+        t.AttachmentIncluded = attachment;
+    } else if (t.TransType == KalmoraPayorAccountViewsLocal::kOverpayment) {
+        if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1").arg(FieldFormat::DisplayDate(t.Date)),
+                            false, comments, attachment, 1024, false))
+            return false;
+        AForm.CallFunc(operation, QStringLiteral("SetPaymentComments"), {comments, t.ID});
+    } else {
+        return false;
+    }
+    t.Comments = comments;
+    return true;
 }

@@ -236,6 +236,10 @@ TKalmoraAccountTreeEvents AccountTreeEventsOf(TForm *AForm)
     return events;
 }
 
+// Asks and saves the comment of a service (1, with its attachment flag) or
+// an unapplied payment (8) of an account tree; true when it was saved.
+bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransaction &ATransaction);
+
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.
 QString AccountTreeStatus(int ATotal, int AFlagged);

@@ -1,7 +1,9 @@
 // The actions of the payor account by service on the flagged rows.
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 
+#include "Accounts/KalmoraEditTreatmentDialog.h"
 #include "DB.h"
+#include "KalmoraClasses.User.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Core.h"
@@ -12,6 +14,8 @@
 #include <QApplication>
 #include <QDateTime>
 #include <QHash>
+#include <QComboBox>
+#include <QMenu>
 
 #include <algorithm>
 
@@ -151,4 +155,224 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceInvoices(const QVarian
     actProduceInvoice->Update();
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, actProduceInvoice->Enabled(),
                                                                       [this] { ProduceInvoice(); });
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::ProducePayments(const QVariantList &Args)
+{
+    actPayments->Update();
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, actPayments->Enabled(), [this] { Payments(); });
+}
+
+// ---- payments ---------------------------------------------------------------------------------------
+
+// The flagged charge and transfer lines (those of unopened flagged incidents
+// read for this once) that the payor still owes on, and the incidents and
+// services they belong to.
+void TKalmoraPayorActivityByServiceModuleForm::GatherPaymentLines(
+    QStringList &AUnpaid, TStringList &AChosen, QStringList &AParents,
+    std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> &ATemporary)
+{
+    namespace L = KalmoraPayorActivityByServiceModuleActionsLocal;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TFinally restore([] { QApplication::restoreOverrideCursor(); });
+    AUnpaid = VarToLines(CallFunc(L::Operation, QStringLiteral("PartyUnpaidServices"), {PayorID(), -1, LocationContext()}));
+    const auto choose = [&](TKalmoraTransaction *t, const QString &AParent) {
+        if (!AParents.contains(AParent))
+            AParents << AParent;
+        if (AUnpaid.contains(QString::number(t->ID)) && AChosen.IndexOf(QString::number(t->ID)) < 0)
+            AChosen.AddObject(QString::number(t->ID), t);
+    };
+    for (int i = 0; i < FIncidentSelections->Count(); ++i) {
+        const auto *incident = static_cast<const TKalmoraTransaction *>(FIncidentSelections->Objects(i));
+        if (!incident || incident->ChildCount() > 0)
+            continue;
+        std::unique_ptr<TDataSet> ds(OpenQuery(L::Operation, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"),
+                                               {QStringLiteral("PayorID"), QStringLiteral("IncidentID"),
+                                                QStringLiteral("Actived"), QStringLiteral("UserID")},
+                                               {PayorID(), incident->IncidentID, cbxOption->currentData().toString(),
+                                                LoginUser() ? LoginUser()->ID() : -1}));
+        for (ds ? ds->First() : void(); ds && !ds->Eof(); ds->Next()) {
+            const int kind = ds->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
+            if (kind != ttFee && kind != ttTransferFrom)
+                continue;
+            ATemporary.push_back(std::make_unique<TKalmoraInvoiceRowData>(nullptr));
+            ReadTransaction(ATemporary.back()->Transaction, ds.get());
+            choose(&ATemporary.back()->Transaction, QStringLiteral("I%1").arg(incident->IncidentID));
+        }
+    }
+    for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
+        for (int i = 0; i < list->Count(); ++i)
+            if (auto *t = static_cast<TKalmoraTransaction *>(list->Objects(i)); t && t->ID > 0
+                && (t->TransType == ttFee || t->TransType == ttTransferFrom))
+                choose(t, QStringLiteral("S%1").arg(t->Parent() ? t->Parent()->ID : 0));
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::Payments()
+{
+    namespace L = KalmoraPayorActivityByServiceModuleActionsLocal;
+    ApplyChanges();
+    const int payor = PayorID();
+    QStringList unpaid, parents;
+    TStringList chosen;
+    chosen.SetSorted(true);
+    std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
+    GatherPaymentLines(unpaid, chosen, parents, temporary);
+    if (chosen.Count() == 0) {
+        // Nothing owed among the flagged lines: they are paid all the same.
+        for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
+            for (int i = 0; i < list->Count(); ++i)
+                if (list->Objects(i) && list->Strings(i).toInt() > 0)
+                    chosen.AddObject(list->Strings(i), list->Objects(i));
+    } else {
+        QStringList kept;
+        for (const QString &id : unpaid)
+            if (chosen.IndexOf(id) >= 0)
+                kept << id;
+        unpaid = kept;
+    }
+    const bool multiple = GlobalSettings() && GlobalSettings()->AlwaysUseMultiServicePaymentPanel();
+    if (parents.size() > 1 || chosen.Count() > 1 || multiple) {
+        if (parents.isEmpty())
+            for (int row = 0; row < grdTransactions->RowCount(); ++row)
+                if (TKalmoraTransaction *t = TransactionOf(row); t && (t->TransType == ttFee || t->TransType == ttTransferFrom)
+                    && unpaid.contains(QString::number(t->ID)) && chosen.IndexOf(QString::number(t->ID)) < 0)
+                    chosen.AddObject(QString::number(t->ID), t);
+        if (chosen.Count() > 0) {
+            if (RecordPayorPayment(payor, &chosen))
+                ClearFlagsAndUpdate();
+            return;
+        }
+    }
+    TKalmoraPayment payment;
+    int incident = -1;
+    QStringList ids;
+    for (int i = 0; i < chosen.Count(); ++i)
+        ids << chosen.Strings(i);
+    if (!ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), payor, payment, incident) || payment.Amount == Currency())
+        return;
+    TKalmoraBatchPayment where;
+    where.LocationID = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    where.IncidentID = incident;
+    where.PartyID = payor;
+    const int header = TKalmoraBatchPayment::Post(*this, where, payment, unpaid);
+    if (header > 0) {
+        CallFunc(L::Operation, QStringLiteral("CommitPayment"), {header});
+        if (payment.ProduceReceiptDetails)
+            PrintPaymentReceipt(QString::number(header), QString(), -1, true);
+        else if (payment.ProduceSimpleReceipt)
+            PrintPaymentReceipt(header);
+    }
+    ClearFlagsAndUpdate();
+}
+
+// ---- editing ------------------------------------------------------------------------------------------
+
+bool TKalmoraPayorActivityByServiceModuleForm::CanEditTreatment() const
+{
+    const TKalmoraTransaction *current = TransactionOf(grdTransactions->CurrentRow());
+    const auto only = [current](const TStringList *AList, int AKind) {
+        return AList->Count() == 1 && current && current->TransType == AKind
+               && AList->Strings(0) == QString::number(current->ID);
+    };
+    const bool rights = Access(20200);
+    return (only(FTransactionSelections, ttService) && Access(20012))
+           || (only(FPaymentSelections, ttPayment) && FTransactionSelections->Count() == 0
+               && FOverpaymentSelections->Count() == 0 && rights)
+           || (only(FOverpaymentSelections, ttOverpayment) && FTransactionSelections->Count() == 0
+               && FPaymentSelections->Count() == 0 && rights);
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::EditTreatment()
+{
+    ApplyChanges();
+    const TKalmoraTransaction *current = TransactionOf(grdTransactions->CurrentRow());
+    const int currentKind = current ? current->TransType : -1, currentID = current ? current->ID : 0;
+    if (FTransactionSelections->Count() == 1) {
+        const auto *service = static_cast<const TKalmoraTransaction *>(FTransactionSelections->Objects(0));
+        const int id = FTransactionSelections->Strings(0).toInt();
+        if (id <= 0)
+            return;
+        for (int i = 0; service && i < service->ChildCount(); ++i) {
+            const int kind = service->GetChild(i)->TransType;
+            if ((kind == ttPayment && !Access(20015)) || (kind == ttInvoice && !Access(20013))) {
+                if (KalmoraCustomResources)
+                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
+                                                        QStringLiteral("Can not edit the treatment!"),
+                                                        QStringLiteral("The treatment has been either paid or invoiced."));
+                return;
+            }
+        }
+        int answer = 0;
+        {
+            DoViewDeactivate();
+            const TFinally activate([this] { DoViewActivate(); });
+            TKalmoraEditTreatmentDialogForm dialog(this);
+            answer = dialog.Edit(id);
+        }
+        if (answer > 0) {
+            ClearFlagsAndUpdate();
+        } else {
+            grdTransactions->NoSelection();
+            ResetSelections(rsClear);
+            UpdateStatus();
+        }
+    } else {
+        const TStringList *list = FPaymentSelections->Count() == 1 ? FPaymentSelections : FOverpaymentSelections;
+        if (list->Count() == 1 && EditPaymentMethod(-1, list->Strings(0).toInt()))
+            if (TKCustomModule *m = Module())
+                m->Update();
+    }
+    for (int row = 0; row < grdTransactions->RowCount(); ++row)
+        if (const TKalmoraTransaction *t = TransactionOf(row); t && t->TransType == currentKind && t->ID == currentID) {
+            grdTransactions->SetCurrentRow(row);
+            grdTransactions->ScrollToRow(row);
+            break;
+        }
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::CommitCurrentService()
+{
+    const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
+    if (!t || t->TransType != ttService || t->ID <= 0)
+        return;
+    CallFunc(KalmoraPayorActivityByServiceModuleActionsLocal::Operation, QStringLiteral("CommitTransaction"),
+             {t->ID, QStringLiteral("N"), 0});
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::Comments()
+{
+    const int row = grdTransactions->CurrentRow();
+    if (TKalmoraTransaction *t = TransactionOf(row); t && CommentAccountTransaction(*this, *t)) {
+        FillRow(row);
+        grdTransactions->update();
+    }
+}
+
+// ---- the pop-up menu -------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByServiceModuleForm::CreateLineActions()
+{
+    actSubmissionRemittanceHistory = new TCustomActionList(this);
+    actSubmissionRemittanceHistory->setObjectName(QStringLiteral("actSubmissionRemittanceHistory"));
+    actHistory = actSubmissionRemittanceHistory->Add(QStringLiteral("actHistory"),
+                                                     QStringLiteral("Submission && Remittance History..."));
+    actHistory->OnExecute = [this](TCustomAction *) {
+        if (const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow()))
+            ShowServiceHistory(t->ID);
+    };
+}
+
+// A charge or transfer line first offers its submission entries, then the
+// screen's actions follow.
+void TKalmoraPayorActivityByServiceModuleForm::BuildPopupMenu(QMenu *AMenu)
+{
+    AMenu->clear();
+    const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
+    if (t && (t->TransType == ttFee || t->TransType == ttTransferFrom)) {
+        AMenu->addAction(actHistory);
+        AMenu->addSeparator();
+    }
+    BuildActionMenu(AMenu, actPublics);
 }

@@ -60,9 +60,14 @@ QString Count(int AValue)
 TKalmoraTransaction *TKalmoraPayorActivityByServiceModuleForm::CreateTransaction(TKalmoraTransaction *AParent,
                                                                                  TDataSet *ds)
 {
-    namespace F = KalmoraServiceFields;
     FTransactions.push_back(std::make_unique<TKalmoraInvoiceRowData>(AParent));
-    TKalmoraTransaction &t = FTransactions.back()->Transaction;
+    ReadTransaction(FTransactions.back()->Transaction, ds);
+    return &FTransactions.back()->Transaction;
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::ReadTransaction(TKalmoraTransaction &t, TDataSet *ds)
+{
+    namespace F = KalmoraServiceFields;
     const auto date = [ds](const char *AName) {
         TField *f = ds->FindField(QLatin1String(AName));
         return f && !f->IsNull() ? f->AsDate() : QDate();
@@ -105,7 +110,6 @@ TKalmoraTransaction *TKalmoraPayorActivityByServiceModuleForm::CreateTransaction
         t.PaymentCount = F::Int(ds, "PAYMENT_COUNT");
     }
     t.Applied.clear();
-    return &t;
 }
 
 int TKalmoraPayorActivityByServiceModuleForm::AddTopRow(TKalmoraTransaction *ATransaction, bool AFlagged)

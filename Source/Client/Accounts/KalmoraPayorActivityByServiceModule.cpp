@@ -27,6 +27,7 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMenu>
 #include <QPainter>
 #include <QPolygon>
 #include <QSignalBlocker>
@@ -312,6 +313,9 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
 {
     const auto rows = [this] { return grdTransactions->RowCount() > 0; };
     AddActionRows(actPublics, {
+        {&actEditTreatment, "actEditTreatment", "Edit Treatment", "Edit current treatment", 14,
+         [=, this] { return rows() && CanEditTreatment(); }, [this] { EditTreatment(); }, QKeySequence(Qt::Key_F2)},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actProduceInvoice, "actProduceInvoice", "Produce Invoice", "Produce invoice for the selected treatment(s)", 16,
          [=, this] { return rows() && Access(20021); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
@@ -339,6 +343,8 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
              ResetSelections(rsClear);
              UpdateStatus();
          }},
+        {&actPayments, "actPayments", "Payments", "Make a payment for the invoice(s)", 17, [this] { return Access(20030); },
+         [this] { Payments(); }, QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", 12,
          [this] { return Access(10022); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
@@ -366,7 +372,16 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
                  edtClientName->setFocus();
          },
          QKeySequence(Qt::Key_F3), false},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actComments, "actComments", "Comment for the charge", "Write comment for the charge", 67,
+         [this] {
+             const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
+             return t && (t->TransType == ttService || t->TransType == ttOverpayment);
+         },
+         [this] { Comments(); }},
     });
+    CreateLineActions();
+    connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
 }
 
 // ---- contexts and small helpers ----------------------------------------------------------------
@@ -560,6 +575,19 @@ void TKalmoraPayorActivityByServiceModuleForm::EventOccurred(int AEventID, int A
 
 bool TKalmoraPayorActivityByServiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
+    if (AWatched == grdTransactions && AEvent->type() == QEvent::KeyPress) {
+        const auto *key = static_cast<QKeyEvent *>(AEvent);
+        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
+            OpenPayor(PayorID());
+            return true;
+        }
+        if (key->key() == Qt::Key_F12) {
+            // Every F12 stops here; with Ctrl alone it commits the service.
+            if (key->modifiers() == Qt::ControlModifier)
+                CommitCurrentService();
+            return true;
+        }
+    }
     // Entering the search box starts over without hits.
     if (AWatched == edtClientName && AEvent->type() == QEvent::FocusIn) {
         ClearSearch();

@@ -58,7 +58,13 @@ public:
     TKNumberColumn *colDue = nullptr;
 
     // ---- actions ------------------------------------------------------------------
+    TCustomAction *actEditTreatment = nullptr;
     TCustomAction *actProduceInvoice = nullptr;
+    TCustomAction *actPayments = nullptr;
+    TCustomAction *actComments = nullptr;
+    // The pop-up menu's line actions.
+    TCustomActionList *actSubmissionRemittanceHistory = nullptr;
+    TCustomAction *actHistory = nullptr;
     TCustomAction *actFlagCurrentLine = nullptr;
     TCustomAction *actUnflagCurrentLine = nullptr;
     TCustomAction *actFlagAll = nullptr;
@@ -116,11 +122,25 @@ public:
     // Invoices the payor's unbilled lines (those flagged, or all), one
     // invoice run per incident in one batch, then prints the batch.
     void ProduceInvoice();
+    // Records a payor payment over the flagged lines (or the payor's unpaid
+    // lines): several lines or services go to the apply-payments dialog,
+    // one or none to the single payment, posted in batches.
+    void Payments();
+    // F2: the flagged service in the treatment dialog, or the flagged
+    // payment's method.
+    void EditTreatment();
+    bool CanEditTreatment() const;
+    // The comment of the current service or unapplied payment; no reload.
+    void Comments();
+    // Ctrl+F12 on a service: commits it and reloads.
+    void CommitCurrentService();
+    void BuildPopupMenu(QMenu *AMenu);
     // After an action changed data: no flags, the whole tree again.
     void ClearFlagsAndUpdate();
 
     // ---- the published functions (the Actions menu); -1 asks whether they can run ----
     Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
 
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     void EventOccurred(int AEventID, int AEventResult) override;
@@ -137,6 +157,10 @@ private:
     void CreateGridEvents();
     void CreateFlagEvents();
     void CreateActions();
+    void CreateLineActions();
+    // The lines Payments works on, with the rows they belong to.
+    void GatherPaymentLines(QStringList &AUnpaid, TStringList &AChosen, QStringList &AParents,
+                            std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> &ATemporary);
     void FillLocations();
     void ShowColumns();
     void ChooserChanged(const QString &AContext, const QVariant &AValue);
@@ -144,6 +168,8 @@ private:
     void LoadEnded();
     void SetFooters(TDataSet *ADataSet, bool AServiceSeen);
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
+    // A row of "PayorTransactions" or "PAYOR_INCIDENTTRANSACTIONS" as a transaction.
+    static void ReadTransaction(TKalmoraTransaction &ATransaction, TDataSet *ADataSet);
     int AddTopRow(TKalmoraTransaction *ATransaction, bool AFlagged);
     // Opens a row again when its key is remembered (level 0 or 1).
     void RestoreExpansion(int ARow);

@@ -10,6 +10,9 @@
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 #include "Catalogue/KalmoraServices.h"
 #include "EventLoopWait.h"
+#include "ModalSteps.h"
+#include "Shell/KalmoraCommentDialog.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Charges.h"
@@ -22,6 +25,8 @@
 
 #include <QComboBox>
 #include <QLineEdit>
+#include <QMenu>
+#include <QTest>
 
 namespace PayorAccountByServiceEndToEndLocal {
 
@@ -154,8 +159,31 @@ protected:
             Prepared = false;
         };
     }
+    // The fund's own lines paid up, so that only lines a test adds owe.
+    void FundPaidUp()
+    {
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, PARTY_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, "
+                                   "WRITE_OFF, VOIDED, COMMITTED) VALUES (8900, 274, '2026-11-30', 1, '203.00', 'N', 'N', "
+                                   "'Y')"));
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) SELECT 8900, "
+                                   "ID, AMOUNT, 'N' FROM TRANSACTION_FEE WHERE ID IN (6902, 6903, 6904)"));
+    }
+    // The single payment dialog answers this amount.
+    void AnswerPayment(const char *AAmount)
+    {
+        KalmoraBillingDialogs().PartyPayment = [this, AAmount](QObject *, const QString &AFees, int APayor,
+                                                               TKalmoraPayment &P, int &) {
+            EXPECT_EQ(APayor, Fund);
+            PaymentFees << AFees;
+            P.Amount = Currency::Parse(QLatin1String(AAmount));
+            P.TypeID = 1;
+            return true;
+        };
+    }
+    QStringList PaymentFees;
     void TearDown() override
     {
+        KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
         KalmoraBillingDialogs() = TKalmoraBillingDialogs();
         TClientEndToEnd::TearDown();
     }
@@ -446,4 +474,158 @@ TEST_F(PayorAccountByServiceEndToEnd, AnInvoiceOfAFlaggedIncidentShowsInTheInvoi
     ASSERT_TRUE(invoices);
     ASSERT_TRUE(WaitFor([invoices] { return !invoices->FLoad->Loading(); }));
     EXPECT_GE(AccountTreeRowOf(invoices, 5, invoice), 0);
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, LinesOfTwoServicesGoToTheApplyPaymentsDialogByPayor)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    QStringList given;
+    KalmoraActivitiesDialogs().ApplyByPayor = [&](QObject *, TStrings *AFees, int APayor, TKalmoraPayment &,
+                                                  TKalmoraPayment &) {
+        EXPECT_EQ(APayor, Fund);
+        for (int i = 0; i < AFees->Count(); ++i)
+            given << AFees->Strings(i);
+        return false;
+    };
+    AnswerPayment("0");
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    for (const int service : {5903, 5904})
+        form->grdTransactions->SetExpanded(RowOf(form, 1, service), true);
+    for (const int line : {6903, 6904})
+        form->grdTransactions->SetSelected(RowOf(form, 2, line), true);
+    EXPECT_EQ(form->actPayments->shortcut(), QKeySequence(Qt::Key_F12));
+    form->actPayments->Execute();
+    EXPECT_EQ(given, (QStringList{"6903", "6904"}));
+    EXPECT_TRUE(PaymentFees.isEmpty());
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, APaymentWithNothingFlaggedIsSpreadOverTheUnpaidLinesOrKeptUnapplied)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerPayment("50.00");
+    const int headers = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt();
+    form->actPayments->Execute();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(PaymentFees, QStringList{QString()});
+    const QList<QVariantList> batches = CallsOf(QStringLiteral("ApplyIncidentPayment"));
+    ASSERT_EQ(batches.size(), 1);
+    EXPECT_EQ(batches[0].size(), 17);
+    EXPECT_EQ(VarToStr(batches[0].value(4)).split(QLatin1Char(',')).size(), 3) << "the fund's three unpaid lines";
+    EXPECT_EQ(CallsOf(QStringLiteral("CommitPayment")).size(), 1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(), headers + 1);
+
+    // With every line paid the whole amount stays unapplied.
+    FundPaidUp();
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) SELECT 8900, "
+                               "6903, '10.00', 'N'"));
+    AnswerPayment("30.00");
+    ASSERT_TRUE(Reload(form));
+    form->actPayments->Execute();
+    ASSERT_TRUE(Loaded(form));
+    const int made = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM PAYMENT_HEADER")).toInt();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE PAYMENTHEADER_ID = ?"), {made}).toInt(), 1);
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT TRANSACTIONFEE_ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ?"), {made}).isNull());
+    EXPECT_EQ(VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE PAYMENTHEADER_ID = ?"), {made})),
+              Currency::Parse(QStringLiteral("30.00")));
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, TwoHundredFiftyLinesArePaidInThreeCallsUnderOneHeader)
+{
+    FundPaidUp();
+    for (int i = 0; i < 250; ++i)
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (?, "
+                                   "5902, 274, '2.00', 'Y')"),
+                    {20000 + i});
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerPayment("612.35");
+    form->actPayments->Execute();
+    ASSERT_TRUE(Loaded(form));
+    const QList<QVariantList> batches = CallsOf(QStringLiteral("ApplyIncidentPayment"));
+    ASSERT_EQ(batches.size(), 3);
+    const QList<int> sizes{100, 100, 50};
+    for (qsizetype i = 0; i < batches.size(); ++i) {
+        EXPECT_EQ(VarToStr(batches[i].value(4)).split(QLatin1Char(','), Qt::SkipEmptyParts).size(), sizes[i]);
+        if (i > 0) {
+            EXPECT_EQ(VarToInt(batches[i].value(0)), VarToInt(batches[1].value(0))) << "one header";
+        }
+    }
+    EXPECT_GT(VarToInt(batches[1].value(0)), 0);
+    EXPECT_EQ(CallsOf(QStringLiteral("CommitPayment")).size(), 1);
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, APaidServiceCannotBeEditedWithoutTheRightAndCtrlF12CommitsOnlyServices)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 20015"));
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
+    emit form->cbxOption->activated(form->cbxOption->currentIndex());
+    ASSERT_TRUE(Loaded(form));
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    const int paid = RowOf(form, 1, 5901);
+    ASSERT_GE(paid, 0);
+    form->grdTransactions->SetSelected(paid, true);
+    form->grdTransactions->SetCurrentRow(paid);
+    EXPECT_EQ(form->actEditTreatment->shortcut(), QKeySequence(Qt::Key_F2));
+    form->actEditTreatment->Update();
+    ASSERT_TRUE(form->actEditTreatment->Enabled());
+    form->actEditTreatment->Execute();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown[0].trimmed(), QStringLiteral("Can not edit the treatment!|The treatment has been either paid or invoiced."));
+    Res->Shown.clear();
+    // Ctrl+F12 on the incident does nothing; on the service it commits it.
+    Calls.clear();
+    CallArgs.clear();
+    form->grdTransactions->SetCurrentRow(RowOf(form, 0, 307));
+    QTest::keyClick(form->grdTransactions, Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_TRUE(CallsOf(QStringLiteral("CommitTransaction")).isEmpty());
+    form->grdTransactions->SetCurrentRow(RowOf(form, 1, 5901));
+    QTest::keyClick(form->grdTransactions, Qt::Key_F12, Qt::ControlModifier);
+    EXPECT_EQ(CallsOf(QStringLiteral("CommitTransaction")), (QList<QVariantList>{{5901, QStringLiteral("N"), 0}}));
+    ASSERT_TRUE(Loaded(form));
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, AChargeLineOffersItsHistoryAndAServiceCommentIsSavedWithoutAReload)
+{
+    // The demo's fund visits are made before the fee list exists and carry no
+    // fee; this one is the 97110 visit.
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET FEE_ID = (SELECT MIN(ID) FROM FEE WHERE CODE = '97110') "
+                               "WHERE ID = 5902"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5902), true);
+    const auto firstEntry = [form](int ARow) {
+        form->grdTransactions->SetCurrentRow(ARow);
+        emit form->popMenu->aboutToShow();
+        return form->popMenu->actions().value(0) ? form->popMenu->actions().value(0)->text() : QString();
+    };
+    EXPECT_EQ(firstEntry(RowOf(form, 2, 6902)), QStringLiteral("Submission && Remittance History..."));
+    EXPECT_NE(firstEntry(RowOf(form, 1, 5902)), QStringLiteral("Submission && Remittance History..."));
+    const int row = RowOf(form, 1, 5902);
+    form->grdTransactions->SetCurrentRow(row);
+    form->actComments->Update();
+    ASSERT_TRUE(form->actComments->Enabled());
+    QString title;
+    WhenShown<TKalmoraCommentDialogForm>([&title](TKalmoraCommentDialogForm *d) {
+        title = d->lblTitle->text();
+        d->edtComments->setPlainText(QStringLiteral("Fund asks for the therapist's notes"));
+        d->btnOK->click();
+    });
+    Calls.clear();
+    CallArgs.clear();
+    form->actComments->Execute();
+    EXPECT_EQ(title, QStringLiteral("Write comments for Service: 97110"));
+    const QList<QVariantList> saved = CallsOf(QStringLiteral("SetServiceComments"));
+    ASSERT_EQ(saved.size(), 1);
+    EXPECT_EQ(saved[0].value(0).toString(), QStringLiteral("Fund asks for the therapist's notes"));
+    EXPECT_EQ(saved[0].value(2).toInt(), 5902);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COMMENTS FROM SERVICE_TRANSACTION WHERE ID = 5902")).toString(),
+              QStringLiteral("Fund asks for the therapist's notes"));
+    EXPECT_FALSE(Calls.contains(QStringLiteral("UserLocations"))) << "no reload";
+    EXPECT_EQ(form->grdTransactions->GetCell(form->colStatus->Index(), row)->AsInteger(), 5) << "the note mark";
 }

@@ -2,6 +2,7 @@
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 
 #include "Accounts/KalmoraEditTreatmentDialog.h"
+#include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "Finally.h"
@@ -375,4 +376,159 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildPopupMenu(QMenu *AMenu)
         AMenu->addSeparator();
     }
     BuildActionMenu(AMenu, actPublics);
+}
+
+// ---- deleting -------------------------------------------------------------------------------------------
+
+bool TKalmoraPayorActivityByServiceModuleForm::CanDelete() const
+{
+    if (FIncidentSelections->Count() > 0)
+        return false;
+    return ((FTransactionSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20011))
+           || (FInvoiceSelections->Count() > 0 && Access(20013)) || (FPaymentSelections->Count() > 0 && Access(20015))
+           || (FOverpaymentSelections->Count() > 0 && Access(20014));
+}
+
+QString TKalmoraPayorActivityByServiceModuleForm::DeleteQuestion() const
+{
+    QStringList kinds;
+    if (FTransactionSelections->Count() > 0)
+        kinds << QStringLiteral("service(s)");
+    if (FTransferSelections->Count() > 0)
+        kinds << QStringLiteral("transfer(s)");
+    if (FInvoiceSelections->Count() > 0)
+        kinds << QStringLiteral("invoice(s)");
+    if (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0)
+        kinds << QStringLiteral("payment(s)");
+    return QStringLiteral("Are you sure you want to delete selected %1?").arg(kinds.join(QStringLiteral(", ")));
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::DeleteServices()
+{
+    namespace L = KalmoraPayorActivityByServiceModuleActionsLocal;
+    if (!CanDelete() || !KalmoraCustomResources)
+        return;
+    ApplyChanges();
+    QString question = DeleteQuestion();
+    int header = 0;
+    if (FOverpaymentSelections->Count() > 0) {
+        const bool one = FOverpaymentSelections->Count() == 1;
+        header = VarToInt(CallFunc(L::Operation, one ? QStringLiteral("ValidatePayment") : QStringLiteral("ValidatePayments"),
+                                   {TKalmoraAccountFlags::Keys(FOverpaymentSelections)}));
+        if (header < 1)
+            question += QStringLiteral("\r\n\r\nCAUTION: When deleting unapplied payment(s). It would delete all other "
+                                       "applied/unapplied ones within the same payment as well!\r\n\r\nIf you just want "
+                                       "to reverse the one only without deleting all others, you may choose \"No\" and "
+                                       "select \"Reverse Payment...\" from Action main menu.");
+    }
+    if (!KalmoraCustomResources->ShowConfirmation(question))
+        return;
+    bool changed = false;
+    // What was deleted before a failure is reloaded all the same.
+    const TFinally reload([this, &changed] {
+        if (changed)
+            ClearFlagsAndUpdate();
+    });
+    QStringList claims;
+    changed = DeleteFlagged(header, claims);
+    VoidClaims(claims);
+}
+
+// Long: the kinds are deleted in this order and share the claim list.
+bool TKalmoraPayorActivityByServiceModuleForm::DeleteFlagged(int AHeaderToVoid, QStringList &AClaims)
+{
+    namespace L = KalmoraPayorActivityByServiceModuleActionsLocal;
+    constexpr int ClaimStyle = 21;
+    bool changed = false;
+    const auto serviceFlagged = [this](const TKalmoraTransaction *t) {
+        return t && t->Parent() && FTransactionSelections->IndexOf(QString::number(t->Parent()->ID)) >= 0;
+    };
+    const auto lines = [&](const TStringList *AList, bool AUnderFlagged, bool AAbsolute, QStringList *AClaimList) {
+        QStringList ids;
+        for (int i = 0; i < AList->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(AList->Objects(i));
+            if (!t || serviceFlagged(t) != AUnderFlagged || (!AAbsolute && t->ID <= 0))
+                continue;
+            ids << QString::number(AAbsolute ? std::abs(t->ID) : t->ID);
+            if (AClaimList && t->InvoiceStyleID == ClaimStyle && !t->Number.trimmed().isEmpty())
+                *AClaimList << t->Number.trimmed();
+        }
+        return ids;
+    };
+    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    if (FTransactionSelections->Count() > 0 && Access(20011)) {
+        QStringList found;
+        const QStringList ids = lines(FTransactionFeeSelections, true, false, &found) + lines(FTransferSelections, true, false, &found);
+        if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
+            AClaims << found;
+            CallFunc(L::Operation, QStringLiteral("DeleteTransactions"), {TKalmoraAccountFlags::Keys(FTransactionSelections)});
+            changed = true;
+        }
+    }
+    if (FPaymentSelections->Count() > 0 && Access(20015)) {
+        if (const QStringList ids = lines(FPaymentSelections, false, false, nullptr); !ids.isEmpty()) {
+            CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
+            changed = true;
+        }
+    }
+    if (FOverpaymentSelections->Count() > 0 && Access(20014)) {
+        if (AHeaderToVoid > 0)
+            CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {AHeaderToVoid, QString(), -1, QString(), QString(), location});
+        else
+            CallFunc(L::Operation, QStringLiteral("VoidPayments"),
+                     {TKalmoraAccountFlags::Keys(FOverpaymentSelections), QString(), -1, QString(), QString(), location});
+        changed = true;
+    }
+    if (FTransferSelections->Count() > 0 && Access(20011)) {
+        AClaims.clear();
+        QStringList found;
+        const QStringList ids = lines(FTransferSelections, false, true, &found);
+        if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
+            AClaims << found;
+            CallFunc(L::Operation, QStringLiteral("DeleteTransfers"), {ids.join(QLatin1Char(','))});
+            changed = true;
+        }
+    }
+    if (FInvoiceSelections->Count() > 0 && Access(20013)) {
+        QStringList numbers, found;
+        for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+            if (!t || serviceFlagged(t) || t->Number.trimmed().isEmpty() || numbers.contains(t->Number.trimmed()))
+                continue;
+            numbers << t->Number.trimmed();
+            if (t->InvoiceStyleID == ClaimStyle)
+                found << t->Number.trimmed();
+        }
+        if (!numbers.isEmpty() && ValidateInvoiceEdit(numbers.join(QLatin1Char(',')))) {
+            AClaims << found;
+            changed = VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {numbers.join(QLatin1Char(','))})) >= 0
+                      || changed;
+        }
+    }
+    return changed;
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::VoidClaims(QStringList AClaims)
+{
+    constexpr int ClaimStyle = 21;
+    AClaims.removeDuplicates();
+    std::sort(AClaims.begin(), AClaims.end());
+    QStringList voided;
+    for (qsizetype i = AClaims.size() - 1; i >= 0; --i) {
+        const QString number = AClaims.at(i);
+        std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(ClaimStyle, -1, number);
+        if (!style || !style->Invalidate(number))
+            continue;
+        AClaims.removeAt(i);
+        if (style->Prepared())
+            voided << number;
+    }
+    if (!AClaims.isEmpty() && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
+                                            AClaims.size() == 1
+                                                ? QStringLiteral("There is one Telus claim that cannot be voided.")
+                                                : QStringLiteral("There are multiple Telus claims that cannot be voided."),
+                                            AClaims.join(QLatin1Char(',')));
+    if (!voided.isEmpty())
+        ProcessDeletedInvoices(voided.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
 }

@@ -379,6 +379,9 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
              return t && (t->TransType == ttService || t->TransType == ttOverpayment);
          },
          [this] { Comments(); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
+         [this] { return CanDelete(); }, [this] { DeleteServices(); }},
     });
     CreateLineActions();
     connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
@@ -579,6 +582,10 @@ bool TKalmoraPayorActivityByServiceModuleForm::eventFilter(QObject *AWatched, QE
         const auto *key = static_cast<QKeyEvent *>(AEvent);
         if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
             OpenPayor(PayorID());
+            return true;
+        }
+        if (key->key() == Qt::Key_Delete) {
+            actDeleteServices->Execute();
             return true;
         }
         if (key->key() == Qt::Key_F12) {

@@ -62,6 +62,7 @@ public:
     TCustomAction *actProduceInvoice = nullptr;
     TCustomAction *actPayments = nullptr;
     TCustomAction *actComments = nullptr;
+    TCustomAction *actDeleteServices = nullptr;
     // The pop-up menu's line actions.
     TCustomActionList *actSubmissionRemittanceHistory = nullptr;
     TCustomAction *actHistory = nullptr;
@@ -132,6 +133,13 @@ public:
     bool CanEditTreatment() const;
     // The comment of the current service or unapplied payment; no reload.
     void Comments();
+    // Deletes what is flagged, kind by kind, each with its right: services
+    // (their lines go with them), payments, unapplied payments, transfers,
+    // invoices; style-21 claims are voided with the clearing house first.
+    void DeleteServices();
+    bool CanDelete() const;
+    // The delete question for what is flagged now.
+    QString DeleteQuestion() const;
     // Ctrl+F12 on a service: commits it and reloads.
     void CommitCurrentService();
     void BuildPopupMenu(QMenu *AMenu);
@@ -180,6 +188,10 @@ private:
     // The charge lines ProduceInvoice may bill among the flagged rows; false
     // when a line is flagged but none of them can be billed.
     bool InvoiceCandidates(const TStringList &AUnbilled, QStringList &ACandidates);
+    // The deletion's steps after the question; true when any call was made.
+    bool DeleteFlagged(int AHeaderToVoid, QStringList &AClaims);
+    // Tries to void the claims (last first); warns about those that stay.
+    void VoidClaims(QStringList AClaims);
     bool Access(int ARight) const;
     int PayorID() const;
     int LocationContext() const;

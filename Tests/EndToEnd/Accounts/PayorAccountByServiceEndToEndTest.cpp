@@ -7,6 +7,7 @@
 #include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
+#include "Accounts/KalmoraInvalidateDialog.h"
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 #include "Catalogue/KalmoraServices.h"
 #include "EventLoopWait.h"
@@ -181,6 +182,22 @@ protected:
         };
     }
     QStringList PaymentFees;
+    // Questions are noted and answered yes; the claims dialog is confirmed.
+    void AnswerYes()
+    {
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Asked << d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+            return int(mrYes);
+        };
+        KalmoraActivitiesDialogs().Invalidate = [] {
+            struct TConfirmed : TKalmoraInvalidateDialogForm
+            {
+                TModalResult ShowModal() override { return mrOk; }
+            };
+            return std::unique_ptr<TKalmoraInvalidateDialogForm>(std::make_unique<TConfirmed>());
+        };
+    }
+    QStringList Asked;
     void TearDown() override
     {
         KalmoraActivitiesDialogs() = TKalmoraActivitiesDialogs();
@@ -628,4 +645,71 @@ TEST_F(PayorAccountByServiceEndToEnd, AChargeLineOffersItsHistoryAndAServiceComm
               QStringLiteral("Fund asks for the therapist's notes"));
     EXPECT_FALSE(Calls.contains(QStringLiteral("UserLocations"))) << "no reload";
     EXPECT_EQ(form->grdTransactions->GetCell(form->colStatus->Index(), row)->AsInteger(), 5) << "the note mark";
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, DeletingAServiceSendsItAloneAndAnInvoiceOfAnotherServiceByNumber)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerYes();
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    form->grdTransactions->SetSelected(RowOf(form, 1, 5902), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    const int second = Server.Scalar(QStringLiteral("SELECT ID FROM INVOICE WHERE INVOICE_NO = 4902")).toInt();
+    const int invoiceRow = RowOf(form, 5, second);
+    ASSERT_GE(invoiceRow, 0);
+    ASSERT_EQ(form->grdTransactions->GetParent(invoiceRow), RowOf(form, 1, 5903));
+    form->grdTransactions->SetSelected(invoiceRow, true);
+    Calls.clear();
+    CallArgs.clear();
+    form->grdTransactions->setFocus();
+    QTest::keyClick(form->grdTransactions, Qt::Key_Delete);
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked[0], QStringLiteral("Confirmation|Are you sure you want to delete selected service(s), invoice(s)?"));
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteTransactions")), (QList<QVariantList>{{QStringLiteral("5902")}}));
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteInvoices")), (QList<QVariantList>{{QStringLiteral("4902")}}))
+        << "the invoice under the deleted service goes with it";
+    EXPECT_TRUE(CallsOf(QStringLiteral("UnapplyPayments")).isEmpty());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO = 4902 AND COALESCE(DELETED, "
+                                           "'N') <> 'Y'")).toInt(),
+              0);
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(form->FTransactionSelections->Count() + form->FInvoiceSelections->Count(), 0);
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, ATransferToIsDeletedByItsLinesNumberAndUnvoidableClaimsAreListed)
+{
+    // $20.00 of the fund's first visit of the second client moved to line 9 of the client.
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (9, 5903, "
+                               "110, '20.00', 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, PARTY_ID, AMOUNT, "
+                               "TRANSFER_DATE, DELETED) VALUES (6903, 9, 110, '20.00', '2026-08-01', 'N')"));
+    // The other visit's line is an electronic claim of invoice 4902.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 21 WHERE ID = 6904"));
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    AnswerYes();
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    ASSERT_GE(RowOf(form, 9, -9), 0);
+    form->grdTransactions->SetSelected(RowOf(form, 9, -9), true);
+    form->actDeleteServices->Update();
+    ASSERT_TRUE(form->actDeleteServices->Enabled());
+    Calls.clear();
+    CallArgs.clear();
+    form->actDeleteServices->Execute();
+    EXPECT_EQ(Asked.value(0), QStringLiteral("Confirmation|Are you sure you want to delete selected transfer(s)?"));
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteTransfers")), (QList<QVariantList>{{QStringLiteral("9")}}));
+    ASSERT_TRUE(Loaded(form));
+
+    // No style-21 class is registered here: its claim cannot be voided.
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetSelected(RowOf(form, 1, 5904), true);
+    Asked.clear();
+    form->actDeleteServices->Execute();
+    EXPECT_EQ(CallsOf(QStringLiteral("DeleteTransactions")), (QList<QVariantList>{{QStringLiteral("5904")}}));
+    // The service's invoice came flagged with it.
+    EXPECT_EQ(Asked, (QStringList{QStringLiteral("Confirmation|Are you sure you want to delete selected service(s), invoice(s)?"),
+                                  QStringLiteral("There is one Telus claim that cannot be voided.|4902")}));
 }

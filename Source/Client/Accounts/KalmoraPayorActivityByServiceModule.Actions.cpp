@@ -532,3 +532,94 @@ void TKalmoraPayorActivityByServiceModuleForm::VoidClaims(QStringList AClaims)
     if (!voided.isEmpty())
         ProcessDeletedInvoices(voided.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
 }
+
+// ---- printing -----------------------------------------------------------------------------------------
+
+bool TKalmoraPayorActivityByServiceModuleForm::PaymentsFlagged() const
+{
+    return FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
+}
+
+QStringList TKalmoraPayorActivityByServiceModuleForm::FlaggedPaymentKeys() const
+{
+    QStringList keys;
+    for (const TStringList *list : {FOverpaymentSelections, FPaymentSelections})
+        for (int i = 0; i < list->Count(); ++i)
+            keys << list->Strings(i);
+    return keys;
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::PrintFlaggedPaymentReceipts(bool AWithPayment)
+{
+    if (const QStringList keys = FlaggedPaymentKeys(); !keys.isEmpty())
+        PrintPaymentReceipt(QString(), keys.join(QLatin1Char(',')), -1, AWithPayment);
+}
+
+// Each flagged invoice once, as "number=style", reprinted.
+void TKalmoraPayorActivityByServiceModuleForm::PrintFlaggedInvoices()
+{
+    ApplyChanges();
+    QStringList lines, seen;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
+            continue;
+        seen << t->Number;
+        lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
+    }
+    if (lines.isEmpty())
+        return;
+    PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::Print()
+{
+    if (FInvoiceSelections->Count() == 0)
+        PrintFlaggedPaymentReceipts(false);
+    else
+        PrintFlaggedInvoices();
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::ReversePayments(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20040), [this] {
+        TStringList payments;
+        for (const QString &key : FlaggedPaymentKeys())
+            payments.Add(key);
+        if (payments.Count() > 0)
+            ReversePaymentList(&payments);
+    });
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::ReproduceInvoices(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(
+        Args, FInvoiceSelections->Count() > 0 && Access(20060), [this] { PrintFlaggedInvoices(); });
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceReceipts(const QVariantList &Args)
+{
+    const bool invoices = FInvoiceSelections->Count() > 0;
+    const bool available = (invoices ? !PaymentsFlagged() : PaymentsFlagged()) && Access(20070);
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, available, [this, invoices] {
+        ApplyChanges();
+        if (!invoices) {
+            PrintFlaggedPaymentReceipts(false);
+            return;
+        }
+        QStringList numbers;
+        for (int i = 0; i < FInvoiceSelections->Count(); ++i)
+            if (const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+                t && !t->Number.trimmed().isEmpty() && !numbers.contains(t->Number))
+                numbers << t->Number;
+        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+    });
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::ProducePaymentReceipts(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20070),
+                                                                      [this] { PrintFlaggedPaymentReceipts(true); });
+}

@@ -309,6 +309,8 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateFlagEvents()
     };
 }
 
+// The screen's menu and toolbar: one row per action ("-" a separator), so
+// the function is as long as the table.
 void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
 {
     const auto rows = [this] { return grdTransactions->RowCount() > 0; };
@@ -316,10 +318,24 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
         {&actEditTreatment, "actEditTreatment", "Edit Treatment", "Edit current treatment", 14,
          [=, this] { return rows() && CanEditTreatment(); }, [this] { EditTreatment(); }, QKeySequence(Qt::Key_F2)},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actProduceInvoice, "actProduceInvoice", "Produce Invoice", "Produce invoice for the selected treatment(s)", 16,
-         [=, this] { return rows() && Access(20021); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
+        {&actPrint, "actPrint", "Print Invoices/Payment Simple Receipts", "Print invoices/Payment receipts", 6,
+         [this] {
+             const bool invoices = FInvoiceSelections->Count() > 0;
+             return (invoices && !PaymentsFlagged() && Access(20060)) || (PaymentsFlagged() && !invoices && Access(20070));
+         },
+         [this] { Print(); }},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
+         21, [this] { return FIncidentSelections->Count() > 0 && Access(31010); },
+         [this] {
+             PrintAccountStatements(QString::number(PayorID()), TKalmoraAccountFlags::Keys(FIncidentSelections), -1, -2);
+         }},
+        {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
+         [this] { return FIncidentSelections->Count() > 0 && Access(31015); },
+         [this] { PrintClientStatements(TKalmoraAccountFlags::Keys(FIncidentSelections), -2, -1); }},
+        {&actPrintLabels, "actPrintLabels", "Print payor label(s)", "Print the labels for the payor", 7,
+         [this] { return Access(33010); }, [this] { PrintContactLabel(PayorID(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select current line", 2, rows,
+        {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select the current line", 2, rows,
          [this] {
              const int row = grdTransactions->CurrentRow();
              grdTransactions->SetSelected(row, true);
@@ -343,10 +359,13 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
              ResetSelections(rsClear);
              UpdateStatus();
          }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actProduceInvoice, "actProduceInvoice", "Produce Invoice", "Produce invoice for the selected treatment(s)", 16,
+         [=, this] { return rows() && Access(20021); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
         {&actPayments, "actPayments", "Payments", "Make a payment for the invoice(s)", 17, [this] { return Access(20030); },
          [this] { Payments(); }, QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", 12,
+        {&actActivityByInvoices, "actActivityByInvoices", "Activity by invoice", "Activity by invoice", 12,
          [this] { return Access(10022); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
          QKeySequence(Qt::Key_F6)},
         {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
@@ -360,7 +379,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
         {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
          [this] {
              const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
-             return t && t->ClientID > 0 && Access(10011);
+             return t && t->TransType == ttIncident && Access(10011);
          },
          [this] {
              if (const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow()); t && t->ClientID > 0)

@@ -59,6 +59,10 @@ public:
 
     // ---- actions ------------------------------------------------------------------
     TCustomAction *actEditTreatment = nullptr;
+    TCustomAction *actPrint = nullptr;
+    TCustomAction *actPrintAccountStatements = nullptr;
+    TCustomAction *actPrintClientStatements = nullptr;
+    TCustomAction *actPrintLabels = nullptr;
     TCustomAction *actProduceInvoice = nullptr;
     TCustomAction *actPayments = nullptr;
     TCustomAction *actComments = nullptr;
@@ -140,6 +144,10 @@ public:
     bool CanDelete() const;
     // The delete question for what is flagged now.
     QString DeleteQuestion() const;
+    // Invoices flagged: reprinted; else the flagged payments' receipts.
+    void Print();
+    void PrintFlaggedInvoices();
+    void PrintFlaggedPaymentReceipts(bool AWithPayment);
     // Ctrl+F12 on a service: commits it and reloads.
     void CommitCurrentService();
     void BuildPopupMenu(QMenu *AMenu);
@@ -149,6 +157,10 @@ public:
     // ---- the published functions (the Actions menu); -1 asks whether they can run ----
     Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
     Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
+    Q_INVOKABLE QVariant ReversePayments(const QVariantList &Args);
+    Q_INVOKABLE QVariant ReproduceInvoices(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProduceReceipts(const QVariantList &Args);
+    Q_INVOKABLE QVariant ProducePaymentReceipts(const QVariantList &Args);
 
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     void EventOccurred(int AEventID, int AEventResult) override;
@@ -187,6 +199,9 @@ private:
     bool GoToSearchResult(int AIndex);
     // The charge lines ProduceInvoice may bill among the flagged rows; false
     // when a line is flagged but none of them can be billed.
+    bool PaymentsFlagged() const;
+    // The flagged unapplied payments' keys, then the flagged payments'.
+    QStringList FlaggedPaymentKeys() const;
     bool InvoiceCandidates(const TStringList &AUnbilled, QStringList &ACandidates);
     // The deletion's steps after the question; true when any call was made.
     bool DeleteFlagged(int AHeaderToVoid, QStringList &AClaims);

@@ -27,6 +27,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMetaProperty>
 #include <QTest>
 
 namespace PayorAccountByServiceEndToEndLocal {
@@ -155,8 +156,11 @@ protected:
         Manager->OnPrepareModule = [this, AName](TKModuleManager *, TKCustomModule *M, bool &Prepared) {
             if (M->ClassType()->ModuleName() != AName)
                 return;
-            Launched << QVariantMap{{QStringLiteral("Invoices"), M->property("Invoices")},
-                                    {QStringLiteral("BatchID"), M->property("BatchID")}};
+            QVariantMap contexts;
+            const QMetaObject *meta = M->metaObject();
+            for (int i = QObject::staticMetaObject.propertyCount(); i < meta->propertyCount(); ++i)
+                contexts.insert(QLatin1String(meta->property(i).name()), meta->property(i).read(M));
+            Launched << contexts;
             Prepared = false;
         };
     }
@@ -712,4 +716,35 @@ TEST_F(PayorAccountByServiceEndToEnd, ATransferToIsDeletedByItsLinesNumberAndUnv
     // The service's invoice came flagged with it.
     EXPECT_EQ(Asked, (QStringList{QStringLiteral("Confirmation|Are you sure you want to delete selected service(s), invoice(s)?"),
                                   QStringLiteral("There is one Telus claim that cannot be voided.|4902")}));
+}
+
+// The statements name the fund and the flagged incidents; the Actions menu
+// asks the screen what it can do now.
+TEST_F(PayorAccountByServiceEndToEnd, StatementsNameTheFundAndTheFlaggedIncidents)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    CatchLaunch(QStringLiteral("AccountStatements"));
+    form->actPrintAccountStatements->Update();
+    EXPECT_FALSE(form->actPrintAccountStatements->Enabled()) << "no incident flagged";
+    ClickFlag(form, 0, 307);
+    ClickFlag(form, 0, 309);
+    form->actPrintAccountStatements->Update();
+    ASSERT_TRUE(form->actPrintAccountStatements->Enabled());
+    form->actPrintAccountStatements->Execute();
+    ASSERT_EQ(Launched.size(), 1);
+    EXPECT_EQ(Launched[0].value(QStringLiteral("PayorIDs")).toString(), QStringLiteral("274"));
+    EXPECT_EQ(Launched[0].value(QStringLiteral("ClientIDs")).toString(), QStringLiteral("307,309"));
+    EXPECT_EQ(Launched[0].value(QStringLiteral("IncidentID")).toInt(), -1);
+    EXPECT_EQ(Launched[0].value(QStringLiteral("DefaultPayorID")).toInt(), -2);
+    const auto available = [form](const char *AFunction) {
+        QVariant answer;
+        EXPECT_TRUE(QMetaObject::invokeMethod(form, AFunction, Q_RETURN_ARG(QVariant, answer),
+                                              Q_ARG(QVariantList, QVariantList{-1})));
+        return answer.toBool();
+    };
+    EXPECT_TRUE(available("ProduceInvoices"));
+    EXPECT_TRUE(available("ProducePayments"));
+    EXPECT_TRUE(available("ReproduceInvoices")) << "the incidents' invoices came flagged with them";
+    EXPECT_FALSE(available("ProducePaymentReceipts")) << "no payment flagged";
 }

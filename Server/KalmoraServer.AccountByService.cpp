@@ -25,6 +25,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace KalmoraServerAccountByServiceArea {
@@ -1054,26 +1055,49 @@ TSOAReply PayorIncidentTransactions(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// "SearchClientByActivity" (payor, upper-cased text, option, location): the
-// incidents of the payor's tree whose client's name holds the text, one a line.
-TSOAReply SearchClientByActivity(TKalmoraServer &server, TCall &call)
+// The payor's incidents (payor, text, option, location) whose client AMatch
+// finds for the text, as the searches answer: one ID a line, shown under the
+// option and location; an empty text finds nothing.
+TSOAReply SearchPayorIncidents(TKalmoraServer &server, TCall &call, const QString &AText,
+                               const std::function<bool(QSqlDatabase &, int AClient)> &AMatch)
 {
     const int payor = VarToInt(call.Arg(0));
-    const QString text = VarToStr(call.Arg(1)).trimmed().toUpper();
     const QString option = VarToStr(call.Arg(2));
     const int location = VarToInt(call.Arg(3));
     QStringList ids;
-    if (!text.isEmpty())
+    if (!AText.isEmpty())
         server.Run([&](QSqlDatabase &db) {
             for (const int incident : PayorIncidents(db, payor)) {
                 const int client =
                     SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
-                if (ContactName(db, client).toUpper().contains(text)
-                    && !PayorServices(db, payor, incident, location, option).empty())
+                if (AMatch(db, client) && !PayorServices(db, payor, incident, location, option).empty())
                     ids << QString::number(incident);
             }
         });
     return Value(ids.join(QStringLiteral("\r\n")));
+}
+
+// "SearchClientByActivity": clients whose name holds the text.
+TSOAReply SearchClientByActivity(TKalmoraServer &server, TCall &call)
+{
+    const QString text = VarToStr(call.Arg(1)).trimmed().toUpper();
+    return SearchPayorIncidents(server, call, text, [&text](QSqlDatabase &db, int AClient) {
+        return ContactName(db, AClient).toUpper().contains(text);
+    });
+}
+
+// "SearchClientBySIN": clients whose SSN is the text (dashes and blanks aside).
+TSOAReply SearchClientBySIN(TKalmoraServer &server, TCall &call)
+{
+    const auto plain = [](QString AText) { return AText.remove(QLatin1Char('-')).remove(QLatin1Char(' ')).trimmed(); };
+    const QString text = plain(VarToStr(call.Arg(1)));
+    return SearchPayorIncidents(server, call, text, [&](QSqlDatabase &db, int AClient) {
+        // Without the clients' SSN column nothing can match.
+        return TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT")).contains(QStringLiteral("SSN"))
+               && plain(SQLScalar(db, QStringLiteral("SELECT COALESCE(SSN, '') FROM CLIENT WHERE ID = ?"), {AClient})
+                            .toString())
+                      == text;
+    });
 }
 
 // "PartyUnbilledServices" (party, -1, billing location or -1): the party's
@@ -1150,6 +1174,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"), PayorIncidentTransactions);
     server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientByActivity"),
                             SearchClientByActivity);
+    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientBySIN"), SearchClientBySIN);
     server.RegisterFunction(Operation, QStringLiteral("PartyUnbilledServices"), PartyUnbilledServices);
     server.RegisterFunction(Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES"), IncidentTransactionFees);
 }

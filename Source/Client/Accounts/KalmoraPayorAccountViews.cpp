@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraPayorAccountViews.h"
 
+#include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "DB.h"
 #include "Exceptions.h"
@@ -274,6 +275,19 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
     return header > 0 ? header : 0;
 }
 
+void TKalmoraBatchPayment::PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
+                                         TKalmoraPayment &APayment, const QStringList &AUnpaid)
+{
+    const int header = Post(AForm, AWhere, APayment, AUnpaid);
+    if (header <= 0)
+        return;
+    AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitPayment"), {header});
+    if (APayment.ProduceReceiptDetails)
+        AForm.PrintPaymentReceipt(QString::number(header), QString(), -1, true);
+    else if (APayment.ProduceSimpleReceipt)
+        AForm.PrintPaymentReceipt(header);
+}
+
 // ---- rows ---------------------------------------------------------------------------------------
 
 void ReadAccountTransaction(TKalmoraTransaction &t, TDataSet *ADataSet)
@@ -317,6 +331,15 @@ void ReadAccountTransaction(TKalmoraTransaction &t, TDataSet *ADataSet)
 }
 
 // ---- action tables ------------------------------------------------------------------------------
+
+QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
+{
+    if (VarToInt(Args.value(0)) == -1)
+        return AAvailable;
+    if (AAvailable)
+        ARun();
+    return QVariant();
+}
 
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows)
 {
@@ -567,4 +590,34 @@ bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransa
     }
     t.Comments = comments;
     return true;
+}
+
+bool ResubmittableStyle(int AStyle)
+{
+    static const QList<int> styles{4, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+    return styles.contains(AStyle);
+}
+
+bool SubmissionNoteStyle(int AStyle)
+{
+    static const QList<int> styles{7, 8, 12, 19, 20};
+    return styles.contains(AStyle);
+}
+
+void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineID, int AStyle)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    QString code = AStyle == 12 ? QStringLiteral("0") : QString(), reference, note;
+    std::unique_ptr<TDataSet> ds(
+        AForm.OpenQuery(operation, QStringLiteral("TRANSACTION_DETAIL"), {QStringLiteral("TransactionFeeID")}, {AFeeLineID}));
+    if (!ds)
+        return;
+    if (!ds->IsEmpty()) {
+        code = ds->FieldByName(QStringLiteral("SUBMISSION_CODE"))->AsString();
+        reference = ds->FieldByName(QStringLiteral("REFERENCE_NO"))->AsString();
+        note = ds->FieldByName(QStringLiteral("NOTES"))->AsString();
+    }
+    ds.reset();
+    if (AForm.AskSubmissionNote(QString(), AStyle, code, reference, note))
+        AForm.CallFunc(operation, QStringLiteral("SetSubmissionNote"), {code, reference, note, AFeeLineID});
 }

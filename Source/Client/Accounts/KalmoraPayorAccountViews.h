@@ -23,6 +23,7 @@ class TDataSet;
 class TCustomAction;
 class TCustomActionList;
 class TKCustomModule;
+class TKalmoraCustomActivitiesModuleForm;
 class TKalmoraEmbeddedModuleForm;
 class TKalmoraPayment;
 class TKalmoraRequestAsyncDialogForm;
@@ -136,6 +137,9 @@ struct TKalmoraBatchPayment
     int LocationID = -1, ClientID = -1, IncidentID = -1, PartyID = -1;
     static int Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere, TKalmoraPayment &APayment,
                     const QStringList &AUnpaid);
+    // Post, then the header committed and the receipt the payment asks for printed.
+    static void PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
+                              TKalmoraPayment &APayment, const QStringList &AUnpaid);
 };
 
 // A transaction of an account tree read from a server row ("PayorTransactions"
@@ -155,6 +159,10 @@ struct TKalmoraActionRow
     QKeySequence Key = {};
     bool Visible = true;
 };
+
+// A published function of the Actions menu: -1 asks whether it can run,
+// anything else runs it.
+QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun);
 
 // Adds the rows' actions to the list in order.
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows);
@@ -235,6 +243,14 @@ TKalmoraAccountTreeEvents AccountTreeEventsOf(TForm *AForm)
     events.UpdateSelection = [AForm](TKalmoraTransaction *t, bool ASelected) { AForm->UpdateSelection(t, ASelected); };
     return events;
 }
+
+// Invoice styles whose lines can be tagged for resubmission, and those that
+// carry a submission code and note.
+bool ResubmittableStyle(int AStyle);
+bool SubmissionNoteStyle(int AStyle);
+// Asks the submission code, reference and note of a charge line (starting
+// from what the server holds) and saves them; nothing when the line is unknown.
+void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineID, int AStyle);
 
 // Asks and saves the comment of a service (1, with its attachment flag) or
 // an unapplied payment (8) of an account tree; true when it was saved.

@@ -35,15 +35,8 @@ bool Payable(const TKalmoraTransaction *t)
     return t && (t->TransType == kService || t->TransType == kTransferFrom);
 }
 
-// A published function: -1 asks whether it can run, anything else runs it.
-QVariant Published(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
-{
-    if (VarToInt(Args.value(0)) == -1)
-        return AAvailable;
-    if (AAvailable)
-        ARun();
-    return QVariant();
-}
+// The published functions of the Actions menu.
+constexpr auto *Published = &PublishedAction;
 
 } // namespace KalmoraPayorActivityByInvoiceModuleActionsLocal
 
@@ -374,14 +367,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::Payment()
     where.LocationID = LoginLocation();
     where.IncidentID = incident;
     where.PartyID = payor;
-    const int header = TKalmoraBatchPayment::Post(*this, where, payment, unpaid);
-    if (header > 0) {
-        CallFunc(L::Operation, QStringLiteral("CommitPayment"), {header});
-        if (payment.ProduceReceiptDetails)
-            PrintPaymentReceipt(QString::number(header), QString(), -1, true);
-        else if (payment.ProduceSimpleReceipt)
-            PrintPaymentReceipt(header);
-    }
+    TKalmoraBatchPayment::PostAndCommit(*this, where, payment, unpaid);
     ClearFlagsAndUpdate();
 }
 

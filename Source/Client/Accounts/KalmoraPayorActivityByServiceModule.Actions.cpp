@@ -2,7 +2,9 @@
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 
 #include "Accounts/KalmoraEditTreatmentDialog.h"
+#include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Billing/KalmoraInvoiceStyle.h"
+#include "Records/KalmoraClientDialogs.h"
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "Finally.h"
@@ -25,15 +27,8 @@ namespace KalmoraPayorActivityByServiceModuleActionsLocal {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int InvoiceRight = 20021;
 
-// A published function: -1 asks whether it can run, anything else runs it.
-QVariant Published(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
-{
-    if (VarToInt(Args.value(0)) == -1)
-        return AAvailable;
-    if (AAvailable)
-        ARun();
-    return QVariant();
-}
+// The published functions of the Actions menu.
+constexpr auto *Published = &PublishedAction;
 
 } // namespace KalmoraPayorActivityByServiceModuleActionsLocal
 
@@ -210,7 +205,6 @@ void TKalmoraPayorActivityByServiceModuleForm::GatherPaymentLines(
 
 void TKalmoraPayorActivityByServiceModuleForm::Payments()
 {
-    namespace L = KalmoraPayorActivityByServiceModuleActionsLocal;
     ApplyChanges();
     const int payor = PayorID();
     QStringList unpaid, parents;
@@ -255,14 +249,7 @@ void TKalmoraPayorActivityByServiceModuleForm::Payments()
     where.LocationID = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     where.IncidentID = incident;
     where.PartyID = payor;
-    const int header = TKalmoraBatchPayment::Post(*this, where, payment, unpaid);
-    if (header > 0) {
-        CallFunc(L::Operation, QStringLiteral("CommitPayment"), {header});
-        if (payment.ProduceReceiptDetails)
-            PrintPaymentReceipt(QString::number(header), QString(), -1, true);
-        else if (payment.ProduceSimpleReceipt)
-            PrintPaymentReceipt(header);
-    }
+    TKalmoraBatchPayment::PostAndCommit(*this, where, payment, unpaid);
     ClearFlagsAndUpdate();
 }
 
@@ -355,27 +342,97 @@ void TKalmoraPayorActivityByServiceModuleForm::Comments()
 
 void TKalmoraPayorActivityByServiceModuleForm::CreateLineActions()
 {
-    actSubmissionRemittanceHistory = new TCustomActionList(this);
-    actSubmissionRemittanceHistory->setObjectName(QStringLiteral("actSubmissionRemittanceHistory"));
+    const auto line = [this]() -> const TKalmoraTransaction * {
+        const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
+        return t && (t->TransType == ttFee || t->TransType == ttTransferFrom) ? t : nullptr;
+    };
+    const auto list = [this](const char *AName) {
+        auto *l = new TCustomActionList(this);
+        l->setObjectName(QLatin1String(AName));
+        return l;
+    };
+    actResubmission = list("actResubmission");
+    actResubmit = actResubmission->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
+    actResubmit->OnUpdate = [this, line](TCustomAction *A) {
+        const TKalmoraTransaction *t = line();
+        A->SetEnabled(t && ResubmittableStyle(t->InvoiceStyleID) && Access(21090));
+    };
+    actResubmit->OnExecute = [this, line](TCustomAction *) {
+        if (const TKalmoraTransaction *t = line();
+            t && ResubmitService(QStringLiteral("Resubmit without changes"), t->ID, t->InvoiceStyleID) >= 1)
+            ClearFlagsAndUpdate();
+    };
+    actSubmissionNote = list("actSubmissionNote");
+    actSetSubmissionNote =
+        actSubmissionNote->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
+    actSetSubmissionNote->OnUpdate = [this, line](TCustomAction *A) {
+        const TKalmoraTransaction *t = line();
+        A->SetEnabled(t && SubmissionNoteStyle(t->InvoiceStyleID) && Access(21100));
+    };
+    actSetSubmissionNote->OnExecute = [this, line](TCustomAction *) {
+        if (const TKalmoraTransaction *t = line())
+            EditSubmissionNote(*this, t->ID, t->InvoiceStyleID);
+    };
+    actSubmissionRemittanceHistory = list("actSubmissionRemittanceHistory");
     actHistory = actSubmissionRemittanceHistory->Add(QStringLiteral("actHistory"),
                                                      QStringLiteral("Submission && Remittance History..."));
-    actHistory->OnExecute = [this](TCustomAction *) {
-        if (const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow()))
+    actHistory->OnUpdate = [line](TCustomAction *A) { A->SetEnabled(line() != nullptr); };
+    actHistory->OnExecute = [this, line](TCustomAction *) {
+        if (const TKalmoraTransaction *t = line())
             ShowServiceHistory(t->ID);
     };
 }
 
-// A charge or transfer line first offers its submission entries, then the
-// screen's actions follow.
+// Rebuilt each time: a charge or transfer line's submission entries, the
+// screen's actions, and for an invoice of another party its other styles.
 void TKalmoraPayorActivityByServiceModuleForm::BuildPopupMenu(QMenu *AMenu)
 {
     AMenu->clear();
     const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
     if (t && (t->TransType == ttFee || t->TransType == ttTransferFrom)) {
+        if (ResubmittableStyle(t->InvoiceStyleID))
+            AMenu->addAction(actResubmit);
         AMenu->addAction(actHistory);
+        if (SubmissionNoteStyle(t->InvoiceStyleID))
+            AMenu->addAction(actSetSubmissionNote);
         AMenu->addSeparator();
+        for (TCustomAction *a : {actResubmit, actHistory, actSetSubmissionNote})
+            a->Update();
     }
     BuildActionMenu(AMenu, actPublics);
+    if (!t || t->TransType != ttInvoice || t->PartyID == t->ClientID || t->Billed < Currency() || !Access(20140))
+        return;
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    auto *sub = new QMenu(QStringLiteral("Change Invoice Style"), AMenu);
+    for (int i = 0; i < styles.Count(); ++i)
+        if (const int style = styles.ValueFromIndex(i).toInt(); style != t->InvoiceStyleID)
+            sub->addAction(styles.Names(i), this, [this, style] { ChangeInvoiceStyle(style); });
+    if (sub->actions().isEmpty()) {
+        delete sub;
+        return;
+    }
+    AMenu->addSeparator();
+    AMenu->addMenu(sub);
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::ChangeInvoiceStyle(int AStyle)
+{
+    TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
+    if (!t || t->TransType != ttInvoice || t->PartyID == t->ClientID || t->Number.trimmed().isEmpty())
+        return;
+    CallFunc(KalmoraPayorActivityByServiceModuleActionsLocal::Operation, QStringLiteral("ChangeInvoiceStyle"),
+             {t->Number.trimmed(), AStyle});
+    t->InvoiceStyleID = AStyle;
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::TagForResubmission(const QVariantList &Args)
+{
+    actResubmit->Update();
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, actResubmit->Enabled(),
+                                                                      [this] { actResubmit->Execute(); });
 }
 
 // ---- deleting -------------------------------------------------------------------------------------------
@@ -622,4 +679,20 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ProducePaymentReceipts(const 
 {
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, PaymentsFlagged() && Access(20070),
                                                                       [this] { PrintFlaggedPaymentReceipts(true); });
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::FindClientBySIN(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, true, [this] {
+        QString text;
+        const bool ok = Seams::Call(
+            PayorInvoiceSearchDialog,
+            [this](const QString &C, const QString &L, QString &T) {
+                TKalmoraSearchClientDialogForm dialog(this);
+                return dialog.Execute(C, L, T);
+            },
+            QStringLiteral("Find client by SSN"), QStringLiteral("SSN"), text);
+        if (ok)
+            RunSearch(QStringLiteral("SearchClientBySIN"), text);
+    });
 }

@@ -438,11 +438,16 @@ void TKalmoraPayorActivityByServiceModuleForm::ClearSearch()
 
 void TKalmoraPayorActivityByServiceModuleForm::RunClientSearch()
 {
-    const QString text = edtClientName->text().trimmed();
+    RunSearch(QStringLiteral("SearchClientByActivity"), edtClientName->text());
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, const QString &AText)
+{
+    const QString text = AText.trimmed();
     if (text.isEmpty())
         return;
     ClearSearch();
-    FSearchResults = VarToLines(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientByActivity"),
+    FSearchResults = VarToLines(CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
                                          {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()}));
     grdTransactions->update();
     if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())

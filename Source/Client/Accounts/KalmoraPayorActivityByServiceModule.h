@@ -70,6 +70,10 @@ public:
     // The pop-up menu's line actions.
     TCustomActionList *actSubmissionRemittanceHistory = nullptr;
     TCustomAction *actHistory = nullptr;
+    TCustomActionList *actResubmission = nullptr;
+    TCustomAction *actResubmit = nullptr;
+    TCustomActionList *actSubmissionNote = nullptr;
+    TCustomAction *actSetSubmissionNote = nullptr;
     TCustomAction *actFlagCurrentLine = nullptr;
     TCustomAction *actUnflagCurrentLine = nullptr;
     TCustomAction *actFlagAll = nullptr;
@@ -122,6 +126,9 @@ public:
     bool SearchPrevious();
     void ClearSearch();
     void RunClientSearch();
+    // A search function of "SERVICE_CONTACT" (payor, text, option, location)
+    // whose incident IDs become the hits.
+    void RunSearch(const QString &AFunc, const QString &AText);
 
     // ---- actions -----------------------------------------------------------------------
     // Invoices the payor's unbilled lines (those flagged, or all), one
@@ -151,6 +158,8 @@ public:
     // Ctrl+F12 on a service: commits it and reloads.
     void CommitCurrentService();
     void BuildPopupMenu(QMenu *AMenu);
+    // The current invoice, billed to a party other than the client, in another style.
+    void ChangeInvoiceStyle(int AStyle);
     // After an action changed data: no flags, the whole tree again.
     void ClearFlagsAndUpdate();
 
@@ -158,6 +167,8 @@ public:
     Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
     Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
     Q_INVOKABLE QVariant ReversePayments(const QVariantList &Args);
+    Q_INVOKABLE QVariant TagForResubmission(const QVariantList &Args);
+    Q_INVOKABLE QVariant FindClientBySIN(const QVariantList &Args);
     Q_INVOKABLE QVariant ReproduceInvoices(const QVariantList &Args);
     Q_INVOKABLE QVariant ProduceReceipts(const QVariantList &Args);
     Q_INVOKABLE QVariant ProducePaymentReceipts(const QVariantList &Args);

@@ -226,7 +226,6 @@ TEST_F(PayorAccountByServiceEndToEnd, TheFundsIncidentsOpenFromItsRecordWithThei
 {
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
-    TClientEndToEnd::SaveShot(form, "59-payor-account-by-service", QSize(1100, 420));
     EXPECT_EQ(form->Module()->ClassType()->ModuleName(), QStringLiteral("M_0_E"));
     // Two clients' incidents (the first one's paid visit is not shown), the
     // unapplied cheque; services come when an incident is opened.
@@ -243,6 +242,7 @@ TEST_F(PayorAccountByServiceEndToEnd, TheFundsIncidentsOpenFromItsRecordWithThei
     EXPECT_GE(RowOf(form, 1, 5903), 0);
     form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
     EXPECT_EQ(form->grdTransactions->GetLevel(RowOf(form, 2, 6903)), 2);
+    TClientEndToEnd::SaveShot(form, "59-payor-account-by-service", QSize(1100, 420));
     const TKalmoraTransaction *service = form->TransactionOf(RowOf(form, 1, 5904));
     ASSERT_TRUE(service);
     EXPECT_EQ(service->Due, Currency::Parse(QStringLiteral("48.00")));
@@ -367,6 +367,17 @@ TEST_F(PayorAccountByServiceEndToEnd, AClientSearchFindsTheClientsIncidentAndNex
     form->RunClientSearch();
     EXPECT_TRUE(form->FSearchResults.isEmpty());
     EXPECT_FALSE(form->SearchNext());
+    // "Find client by SSN..." of the Actions menu finds the same incident.
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET SSN = '123-45-6789' WHERE ID = 110"));
+    TSeamOverride dialog(PayorInvoiceSearchDialog, std::function<bool(const QString &, const QString &, QString &)>(
+                                                       [](const QString &, const QString &, QString &AText) {
+                                                           AText = QStringLiteral("123456789");
+                                                           return true;
+                                                       }));
+    QVariant answer;
+    ASSERT_TRUE(QMetaObject::invokeMethod(form, "FindClientBySIN", Q_RETURN_ARG(QVariant, answer),
+                                          Q_ARG(QVariantList, QVariantList{0})));
+    EXPECT_EQ(form->FSearchResults, QStringList{QStringLiteral("309")});
 }
 
 TEST_F(PayorAccountByServiceEndToEnd, TheOptionAndTheContextsComeBackWhenTheScreenReopens)
@@ -620,13 +631,28 @@ TEST_F(PayorAccountByServiceEndToEnd, AChargeLineOffersItsHistoryAndAServiceComm
     ASSERT_TRUE(form);
     form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
     form->grdTransactions->SetExpanded(RowOf(form, 1, 5902), true);
-    const auto firstEntry = [form](int ARow) {
+    // The entries above the first separator of the pop-up menu.
+    const auto lineEntries = [form](int ARow) {
         form->grdTransactions->SetCurrentRow(ARow);
         emit form->popMenu->aboutToShow();
-        return form->popMenu->actions().value(0) ? form->popMenu->actions().value(0)->text() : QString();
+        QStringList entries;
+        for (QAction *a : form->popMenu->actions()) {
+            if (a->isSeparator())
+                break;
+            entries << a->text();
+        }
+        return entries;
     };
-    EXPECT_EQ(firstEntry(RowOf(form, 2, 6902)), QStringLiteral("Submission && Remittance History..."));
-    EXPECT_NE(firstEntry(RowOf(form, 1, 5902)), QStringLiteral("Submission && Remittance History..."));
+    EXPECT_EQ(lineEntries(RowOf(form, 2, 6902)), QStringList{QStringLiteral("Submission && Remittance History...")})
+        << "style 2 is neither resubmitted nor noted";
+    EXPECT_FALSE(lineEntries(RowOf(form, 1, 5902)).contains(QStringLiteral("Submission && Remittance History...")));
+    // A line of a style that is resubmitted and carries a note offers all three.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET INVOICESTYLE_ID = 12 WHERE ID = 6903"));
+    ASSERT_TRUE(Reload(form));
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    EXPECT_EQ(lineEntries(RowOf(form, 2, 6903)),
+              (QStringList{"Tag for resubmission...", "Submission && Remittance History...", "Change submission code/note..."}));
     const int row = RowOf(form, 1, 5902);
     form->grdTransactions->SetCurrentRow(row);
     form->actComments->Update();

@@ -13,6 +13,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "Modules/OrbelCustomModule.h"
 #include "Shell/KalmoraCommentDialog.h"
@@ -22,7 +23,9 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QComboBox>
 #include <QFont>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -331,6 +334,30 @@ void ReadAccountTransaction(TKalmoraTransaction &t, TDataSet *ADataSet)
 }
 
 // ---- action tables ------------------------------------------------------------------------------
+
+void FillAccountLocations(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ACombo, int AModuleID)
+{
+    const QSignalBlocker block(ACombo);
+    TKCustomModule *m = AForm.Module();
+    ACombo->clear();
+    TStringList items;
+    items.SetText(VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {AModuleID})));
+    for (int i = 0; i < items.Count(); ++i)
+        ACombo->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+    ACombo->setEnabled(ACombo->count() > 1);
+    int location = m ? VarToInt(m->GetContexts(QStringLiteral("LocationID"))) : 0;
+    if (ACombo->count() == 1) {
+        location = ACombo->itemData(0).toInt();
+    } else {
+        if (AForm.GlobalSettings() && AForm.GlobalSettings()->PayorF5F6AllowAllLocations())
+            ACombo->insertItem(0, QStringLiteral("<All Locations>"), -1);
+        if (location == 0 && ACombo->count() > 0)
+            location = AForm.LoginUser() ? AForm.LoginUser()->LoginLocationID() : -1;
+    }
+    ACombo->setCurrentIndex(ACombo->findData(location));
+    if (m)
+        m->SetContexts(QStringLiteral("LocationID"), location);
+}
 
 QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
 {

@@ -17,6 +17,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QImage;
 class QWidget;
 class TDataSet;
@@ -159,6 +160,12 @@ struct TKalmoraActionRow
     QKeySequence Key = {};
     bool Visible = true;
 };
+
+// The billing locations the user may see in the view AModuleID go into the
+// chooser (disabled with one; "<All Locations>" first when the setting allows
+// and there are several); the "LocationID" context is chosen (0: the login
+// location) and written back.
+void FillAccountLocations(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ACombo, int AModuleID);
 
 // A published function of the Actions menu: -1 asks whether it can run,
 // anything else runs it.

@@ -24,6 +24,7 @@
 #include "Variants.h"
 
 #include <QComboBox>
+#include <QDateTime>
 #include <QFont>
 #include <QSignalBlocker>
 #include <QMenu>
@@ -357,6 +358,30 @@ void FillAccountLocations(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ACombo, 
     ACombo->setCurrentIndex(ACombo->findData(location));
     if (m)
         m->SetContexts(QStringLiteral("LocationID"), location);
+}
+
+QStringList AccountTransferTargets(TKalmoraEmbeddedModuleForm &AForm, int AIncident)
+{
+    if (AIncident <= 0)
+        return {QStringLiteral("Client=-1"), QStringLiteral("Next Payor=-2")};
+    return VarToLines(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"), {AIncident}));
+}
+
+bool TransferAccountBalance(TKalmoraCustomActivitiesModuleForm &AForm, const QString &ALines, int ATarget)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    QDateTime date = QDateTime::currentDateTime();
+    QString comment;
+    if (ALines.isEmpty() || !AForm.AskTransferComment(date, comment))
+        return false;
+    const QString answer = VarToStr(
+        AForm.CallFunc(operation, QStringLiteral("TransferBalance"), {ALines, ATarget, date, comment, QStringLiteral("Y")}));
+    const QString setting = AForm.GlobalSettings() ? AForm.GlobalSettings()->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
+    if (setting != QLatin1String("N") && ATarget == -1 && !answer.isEmpty() && KalmoraCustomResources
+        && KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Would you like automatically apply client overpayments if existed to the client service(s)?")))
+        AForm.CallFunc(operation, QStringLiteral("ApplyEntryOverpayment"), {-1, answer, setting});
+    return true;
 }
 
 QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)

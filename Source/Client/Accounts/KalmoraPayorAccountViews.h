@@ -167,6 +167,15 @@ struct TKalmoraActionRow
 // location) and written back.
 void FillAccountLocations(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ACombo, int AModuleID);
 
+// Where the balances of lines of one incident can go, as "name=party" lines:
+// the incident's parties, or the client (-1) and the next payor (-2) when
+// the lines are of several incidents (AIncident not above 0).
+QStringList AccountTransferTargets(TKalmoraEmbeddedModuleForm &AForm, int AIncident);
+// Asks the transfer's date and comment and moves the balances of the lines
+// (comma-separated IDs) to the target; a move to the client offers to apply
+// the client's overpayments when the setting says so. False when cancelled.
+bool TransferAccountBalance(TKalmoraCustomActivitiesModuleForm &AForm, const QString &ALines, int ATarget);
+
 // A published function of the Actions menu: -1 asks whether it can run,
 // anything else runs it.
 QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun);

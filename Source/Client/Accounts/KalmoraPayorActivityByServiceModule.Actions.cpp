@@ -696,3 +696,65 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::FindClientBySIN(const QVarian
             RunSearch(QStringLiteral("SearchClientBySIN"), text);
     });
 }
+
+// ---- transfers ---------------------------------------------------------------------------------------
+
+QString TKalmoraPayorActivityByServiceModuleForm::TransferLineKeys() const
+{
+    QStringList keys;
+    for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Strings(i).toInt() > 0 && !keys.contains(list->Strings(i)))
+                keys << list->Strings(i);
+    return keys.join(QLatin1Char(','));
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::BuildTransferTargets()
+{
+    // The main window asks for the list again each time it opens the submenu.
+    delete actTransferBalance;
+    actTransferBalance = new TCustomActionList(this);
+    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+    int incident = 0;
+    bool any = false;
+    for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
+        for (int i = 0; i < list->Count(); ++i)
+            if (const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
+                t && (t->TransType == ttFee || t->TransType == ttTransferFrom)) {
+                incident = !any || incident == t->IncidentID ? t->IncidentID : -1;
+                any = true;
+            }
+    if (!any)
+        return;
+    TStringList targets;
+    for (const QString &target : AccountTransferTargets(*this, incident))
+        targets.Add(target);
+    for (int i = 0; i < targets.Count(); ++i) {
+        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
+        const int target = targets.ValueFromIndex(i).toInt();
+        a->setData(target);
+        a->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled((FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080));
+        };
+        a->OnExecute = [this, target](TCustomAction *) {
+            if (TransferAccountBalance(*this, TransferLineKeys(), target))
+                ClearFlagsAndUpdate();
+        };
+    }
+}
+
+TCustomActionList *TKalmoraPayorActivityByServiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    if (ModuleID == 20080) {
+        BuildTransferTargets();
+        return actTransferBalance;
+    }
+    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+}
+
+QVariant TKalmoraPayorActivityByServiceModuleForm::TransferBalance(const QVariantList &Args)
+{
+    // The targets act; the entry only says whether they can.
+    const bool lines = FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0;
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, lines && Access(20080), [] {});
+}

@@ -70,6 +70,8 @@ public:
     // The pop-up menu's line actions.
     TCustomActionList *actSubmissionRemittanceHistory = nullptr;
     TCustomAction *actHistory = nullptr;
+    // One action per transfer target, rebuilt when the Actions menu asks.
+    TCustomActionList *actTransferBalance = nullptr;
     TCustomActionList *actResubmission = nullptr;
     TCustomAction *actResubmit = nullptr;
     TCustomActionList *actSubmissionNote = nullptr;
@@ -160,6 +162,9 @@ public:
     void BuildPopupMenu(QMenu *AMenu);
     // The current invoice, billed to a party other than the client, in another style.
     void ChangeInvoiceStyle(int AStyle);
+    void BuildTransferTargets();
+    // The flagged charge lines and transfers (ID above 0), each once.
+    QString TransferLineKeys() const;
     // After an action changed data: no flags, the whole tree again.
     void ClearFlagsAndUpdate();
 
@@ -169,11 +174,13 @@ public:
     Q_INVOKABLE QVariant ReversePayments(const QVariantList &Args);
     Q_INVOKABLE QVariant TagForResubmission(const QVariantList &Args);
     Q_INVOKABLE QVariant FindClientBySIN(const QVariantList &Args);
+    Q_INVOKABLE QVariant TransferBalance(const QVariantList &Args);
     Q_INVOKABLE QVariant ReproduceInvoices(const QVariantList &Args);
     Q_INVOKABLE QVariant ProduceReceipts(const QVariantList &Args);
     Q_INVOKABLE QVariant ProducePaymentReceipts(const QVariantList &Args);
 
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
     void EventOccurred(int AEventID, int AEventResult) override;
 
 protected:

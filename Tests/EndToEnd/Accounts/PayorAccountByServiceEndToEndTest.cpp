@@ -8,6 +8,7 @@
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
+#include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 #include "Catalogue/KalmoraServices.h"
 #include "EventLoopWait.h"
@@ -773,4 +774,49 @@ TEST_F(PayorAccountByServiceEndToEnd, StatementsNameTheFundAndTheFlaggedIncident
     EXPECT_TRUE(available("ProducePayments"));
     EXPECT_TRUE(available("ReproduceInvoices")) << "the incidents' invoices came flagged with them";
     EXPECT_FALSE(available("ProducePaymentReceipts")) << "no payment flagged";
+}
+
+TEST_F(PayorAccountByServiceEndToEnd, ALinesBalanceGoesToAPartyOfItsIncidentOrToTheClientAcrossIncidents)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    KalmoraActivitiesDialogs().TransferComment = [](QObject *AOwner) {
+        struct TConfirmed : TKalmoraTransferCommentDialogForm
+        {
+            using TKalmoraTransferCommentDialogForm::TKalmoraTransferCommentDialogForm;
+            TModalResult ShowModal() override { return mrOk; }
+        };
+        return std::unique_ptr<TKalmoraTransferCommentDialogForm>(std::make_unique<TConfirmed>(AOwner));
+    };
+    const auto targets = [form] {
+        QStringList names;
+        if (TCustomActionList *list = form->ModuleActions(20080, nullptr))
+            for (int i = 0; i < list->Count(); ++i)
+                names << list->Actions(i)->text();
+        return names;
+    };
+    EXPECT_TRUE(targets().isEmpty()) << "no line flagged";
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5902), true);
+    form->grdTransactions->SetSelected(RowOf(form, 2, 6902), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5903), true);
+    form->grdTransactions->SetSelected(RowOf(form, 2, 6903), true);
+    EXPECT_EQ(targets(), (QStringList{"Client", "Next Payor"})) << "lines of two incidents";
+    TCustomAction *client = form->actTransferBalance->Actions(0);
+    client->Update();
+    ASSERT_TRUE(client->Enabled());
+    client->Execute();
+    const QList<QVariantList> moves = CallsOf(QStringLiteral("TransferBalance"));
+    ASSERT_EQ(moves.size(), 1);
+    EXPECT_EQ(moves[0].value(0).toString(), QStringLiteral("6902,6903"));
+    EXPECT_EQ(moves[0].value(1).toInt(), -1);
+    // Moved to the client: the client's overpayments are offered (declined here).
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_EQ(Res->Shown[0].trimmed(), QStringLiteral("Confirmation|Would you like automatically apply client "
+                                                      "overpayments if existed to the client service(s)?"));
+    Res->Shown.clear();
+    EXPECT_TRUE(CallsOf(QStringLiteral("ApplyEntryOverpayment")).isEmpty());
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(form->FTransactionFeeSelections->Count(), 0);
 }

@@ -9,6 +9,7 @@
 // another payer shows under the service twice: as "Transfer from" (kind 4,
 // ID T, the money the new payer owes) and as "Transfer to" (kind 9, ID -T,
 // the money that left S). Deleting transfer T undoes the move.
+#include "KalmoraServer.Invoices.h"
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -23,6 +24,8 @@
 #include <QMap>
 #include <QSqlQuery>
 
+#include <algorithm>
+#include <functional>
 #include <vector>
 
 namespace KalmoraServerAccountByServiceArea {
@@ -237,6 +240,38 @@ TRowValues Common(const TService &AService, int AType, int AID)
             {QStringLiteral("INVOICESTYLE_ID"), 0}};
 }
 
+// A service as a row of an account tree: the parties its lines charge, its
+// counts and the sums of those lines.
+TRowValues ServiceRow(QSqlDatabase &db, const TService &s, const std::vector<TFeeLine> &lines, const TServiceSums &sums)
+{
+    QStringList parties;
+    for (const TFeeLine &l : lines)
+        if (!parties.contains(l.PartyName))
+            parties << l.PartyName;
+    TRowValues row = Common(s, 1, s.ID);
+    row.insert({{QStringLiteral("CHARGED_TO"), parties.join(QStringLiteral("\r\n"))},
+                {QStringLiteral("QUANTITY"), QuantityText(s)},
+                {QStringLiteral("CODE"), s.Code},
+                {QStringLiteral("DESCRIPTION"), s.Description},
+                {QStringLiteral("PROVIDER"), ContactName(db, s.ProviderID)},
+                {QStringLiteral("CHARGED"), Amount(sums.Charged)},
+                {QStringLiteral("BILLED"), Amount(sums.Billed)},
+                {QStringLiteral("PAID"), Amount(sums.Paid)},
+                {QStringLiteral("ADJ"), Amount(sums.Adjustments)},
+                {QStringLiteral("DUE"), Amount(sums.Due)},
+                {QStringLiteral("TAX"), Amount(sums.Tax)},
+                {QStringLiteral("PARTY_ID"), s.ClientID},
+                {QStringLiteral("COMMENTS"), s.Comments},
+                {QStringLiteral("ATTACHMENT_INCLUDED"), s.Attachment},
+                {QStringLiteral("DURATION"), s.Duration},
+                {QStringLiteral("VISITS"), s.Visits},
+                {QStringLiteral("ITEMS"), s.Items},
+                {QStringLiteral("UNITS"), Amount(s.Units)},
+                {QStringLiteral("INVOICE_COUNT"), sums.InvoiceCount},
+                {QStringLiteral("PAYMENT_COUNT"), sums.PaymentCount}});
+    return row;
+}
+
 // Whether a service belongs under the filter: "Y" something unpaid or not
 // yet invoiced, "N" everything paid and invoiced, anything else all.
 bool Shown(const QString &AOption, const std::vector<TFeeLine> &ALines)
@@ -274,31 +309,7 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
             if (!Shown(option, lines))
                 continue;
             const TServiceSums sums = SumsOf(lines, s.Tax);
-            QStringList parties;
-            for (const TFeeLine &l : lines)
-                if (!parties.contains(l.PartyName))
-                    parties << l.PartyName;
-            TRowValues row = Common(s, 1, s.ID);
-            row.insert({{QStringLiteral("CHARGED_TO"), parties.join(QStringLiteral("\r\n"))},
-                        {QStringLiteral("QUANTITY"), QuantityText(s)},
-                        {QStringLiteral("CODE"), s.Code},
-                        {QStringLiteral("DESCRIPTION"), s.Description},
-                        {QStringLiteral("PROVIDER"), ContactName(db, s.ProviderID)},
-                        {QStringLiteral("CHARGED"), Amount(sums.Charged)},
-                        {QStringLiteral("BILLED"), Amount(sums.Billed)},
-                        {QStringLiteral("PAID"), Amount(sums.Paid)},
-                        {QStringLiteral("ADJ"), Amount(sums.Adjustments)},
-                        {QStringLiteral("DUE"), Amount(sums.Due)},
-                        {QStringLiteral("TAX"), Amount(sums.Tax)},
-                        {QStringLiteral("PARTY_ID"), s.ClientID},
-                        {QStringLiteral("COMMENTS"), s.Comments},
-                        {QStringLiteral("ATTACHMENT_INCLUDED"), s.Attachment},
-                        {QStringLiteral("DURATION"), s.Duration},
-                        {QStringLiteral("VISITS"), s.Visits},
-                        {QStringLiteral("ITEMS"), s.Items},
-                        {QStringLiteral("UNITS"), Amount(s.Units)},
-                        {QStringLiteral("INVOICE_COUNT"), sums.InvoiceCount},
-                        {QStringLiteral("PAYMENT_COUNT"), sums.PaymentCount}});
+            const TRowValues row = ServiceRow(db, s, lines, sums);
             out.Add(row);
             total.Charged += sums.Charged;
             total.Billed += sums.Billed;
@@ -382,6 +393,135 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// The lines under a service: per charge line its row, the tax, the transfers
+// and the payments; then the invoices holding them (with AOwnLines only
+// those of the lines given, for one party's account).
+void AddServiceLines(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const TService &s,
+                     const std::vector<TFeeLine> &lines, bool AOwnLines)
+{
+    bool taxShown = s.Tax.IsZero();
+    for (const TFeeLine &l : lines) {
+        const int style = StyleOf(db, l, s.ClientID);
+        TRowValues row = Common(s, l.TransferSource > 0 ? 4 : 2, l.ID);
+        row.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
+                    {QStringLiteral("CODE"), s.Code},
+                    {QStringLiteral("DESCRIPTION"),
+                     l.TransferSource > 0 ? QStringLiteral("Transfer from ") + ContactName(db, SQLScalar(db,
+                                                QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"),
+                                                {l.TransferSource}).toInt())
+                                          : s.Description},
+                    {QStringLiteral("CHARGED"), Amount(l.Amount)},
+                    {QStringLiteral("BILLED"), Amount(l.Invoiced)},
+                    {QStringLiteral("PAID"), Amount(l.Paid)},
+                    {QStringLiteral("ADJ"), Amount(l.WriteOff)},
+                    {QStringLiteral("DUE"), Amount(l.Due)},
+                    {QStringLiteral("TRANSFER_AMOUNT"), Amount(l.Transferred)},
+                    {QStringLiteral("PARTY_ID"), l.PartyID},
+                    {QStringLiteral("INVOICESTYLE_ID"), style},
+                    {QStringLiteral("NUMBER"), l.InvoiceNumber.isEmpty() ? QVariant() : QVariant(l.InvoiceNumber.toInt())},
+                    {QStringLiteral("INVOICE_COUNT"), l.InvoiceCount},
+                    {QStringLiteral("PAYMENT_COUNT"), l.PaymentCount}});
+        row.insert(QStringLiteral("CONTACT_TYPE"), l.ContactType);
+        out.Add(row);
+        if (!taxShown && l.PartyID == s.ClientID) {
+            // The service's tax is the client's to pay.
+            taxShown = true;
+            TRowValues tax = Common(s, 3, l.ID);
+            tax.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
+                        {QStringLiteral("CODE"), QStringLiteral("TAX")},
+                        {QStringLiteral("DESCRIPTION"), QStringLiteral("Tax")},
+                        {QStringLiteral("CHARGED"), Amount(s.Tax)},
+                        {QStringLiteral("PARTY_ID"), l.PartyID}});
+            out.Add(tax);
+        }
+        // Balances this line handed to another payer.
+        QSqlQuery t = SQLExec(db,
+                              QStringLiteral("SELECT B.TARGET_TRANSACTIONFEE_ID, B.AMOUNT, B.TRANSFER_DATE, "
+                                             "B.PARTY_ID, COALESCE(B.COMMENTS, '') AS COMMENTS FROM BALANCE_TRANSFER B WHERE "
+                                             "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID"),
+                              {l.ID});
+        const TServerRow transfer(t);
+        while (t.next()) {
+            TRowValues to = Common(s, 9, -transfer.Int(QStringLiteral("TARGET_TRANSACTIONFEE_ID")));
+            const Currency moved = transfer.Money(QStringLiteral("AMOUNT"));
+            const QString comments = transfer.Str(QStringLiteral("COMMENTS"));
+            to.insert({{QStringLiteral("TRANSACTION_DATE"), transfer[QStringLiteral("TRANSFER_DATE")]},
+                       {QStringLiteral("CHARGED_TO"), l.PartyName},
+                       {QStringLiteral("DESCRIPTION"),
+                        QStringLiteral("Transfer to ") + ContactName(db, transfer.Int(QStringLiteral("PARTY_ID")))
+                            + (comments.isEmpty() ? QString() : QStringLiteral(" - ") + comments)},
+                       {QStringLiteral("CHARGED"), Amount(Currency() - moved)},
+                       {QStringLiteral("PARTY_ID"), l.PartyID},
+                       {QStringLiteral("INVOICESTYLE_ID"), style}});
+            out.Add(to);
+        }
+        QSqlQuery p = SQLExec(db,
+                              QStringLiteral("SELECT P.ID, COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE) AS APPLIED_DATE, "
+                                             "COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, M.DESCRIPTION, '') "
+                                             "AS DESCRIPTION, P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF, "
+                                             "H.PARTY_ID FROM PAYMENT P JOIN "
+                                             "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M "
+                                             "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND "
+                                             "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' "
+                                             "ORDER BY P.ID"),
+                              {l.ID});
+        const TServerRow payment(p);
+        while (p.next()) {
+            const bool writeOff = payment.Flag(QStringLiteral("WRITE_OFF"));
+            TRowValues pay = Common(s, 6, payment.Int(QStringLiteral("ID")));
+            pay.insert({{QStringLiteral("TRANSACTION_DATE"), payment[QStringLiteral("APPLIED_DATE")]},
+                        {QStringLiteral("CHARGED_TO"), ContactName(db, payment.Int(QStringLiteral("PARTY_ID")))},
+                        {QStringLiteral("CODE"), payment[QStringLiteral("CODE")]},
+                        {QStringLiteral("DESCRIPTION"), payment[QStringLiteral("DESCRIPTION")]},
+                        {writeOff ? QStringLiteral("ADJ") : QStringLiteral("PAID"),
+                         Amount(payment.Money(QStringLiteral("AMOUNT")))},
+                        {QStringLiteral("DUE"), Amount(l.Due)},
+                        {QStringLiteral("PARTY_ID"), payment[QStringLiteral("PARTY_ID")]},
+                        {QStringLiteral("INVOICESTYLE_ID"), style}});
+            out.Add(pay);
+        }
+    }
+    // The invoices holding lines of the service, each with its share.
+    QSqlQuery v = SQLExec(db,
+                          QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.INVOICESTYLE_ID, V.PARTY_ID, "
+                                         "L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                         "L.INVOICE_ID WHERE L.TRANSACTION_ID = ? AND COALESCE(V.DELETED, 'N') <> 'Y' "
+                                         "ORDER BY V.INVOICE_DATE, V.ID, L.ID"),
+                          {s.ID});
+    QList<int> order;
+    QHash<int, TRowValues> invoices;
+    QHash<int, Currency> billed, due;
+    const TServerRow invoice(v);
+    while (v.next()) {
+        const int id = invoice.Int(QStringLiteral("ID"));
+        const int fee = invoice.Int(QStringLiteral("TRANSACTIONFEE_ID"));
+        if (AOwnLines && std::none_of(lines.begin(), lines.end(), [fee](const TFeeLine &l) { return l.ID == fee; }))
+            continue;
+        if (!invoices.contains(id)) {
+            order << id;
+            TRowValues row = Common(s, 5, id);
+            row.insert({{QStringLiteral("TRANSACTION_DATE"), invoice[QStringLiteral("INVOICE_DATE")]},
+                        {QStringLiteral("NUMBER"), invoice[QStringLiteral("INVOICE_NO")]},
+                        {QStringLiteral("DESCRIPTION"),
+                         QStringLiteral("Invoice #%1").arg(invoice.Str(QStringLiteral("INVOICE_NO")))},
+                        {QStringLiteral("INVOICESTYLE_ID"), invoice[QStringLiteral("INVOICESTYLE_ID")]},
+                        {QStringLiteral("PARTY_ID"), invoice[QStringLiteral("PARTY_ID")]},
+                        {QStringLiteral("CHARGED_TO"), ContactName(db, invoice.Int(QStringLiteral("PARTY_ID")))}});
+            invoices.insert(id, row);
+        }
+        billed[id] += invoice.Money(QStringLiteral("AMOUNT"));
+        for (const TFeeLine &l : lines)
+            if (l.ID == invoice.Int(QStringLiteral("TRANSACTIONFEE_ID")))
+                due[id] += l.Due;
+    }
+    for (int id : order) {
+        TRowValues row = invoices.value(id);
+        row.insert(QStringLiteral("BILLED"), Amount(billed.value(id)));
+        row.insert(QStringLiteral("DUE"), Amount(due.value(id)));
+        out.Add(row);
+    }
+}
+
 // "GetTransactionDetails" (service ID): per charge line its row, the tax,
 // the transfers and the payments; then the invoices of the service.
 TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
@@ -400,124 +540,7 @@ TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
             return;
         const TService &s = found.front();
         const std::vector<TFeeLine> lines = FeeLines(db, s.ID);
-        bool taxShown = s.Tax.IsZero();
-        for (const TFeeLine &l : lines) {
-            const int style = StyleOf(db, l, s.ClientID);
-            TRowValues row = Common(s, l.TransferSource > 0 ? 4 : 2, l.ID);
-            row.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
-                        {QStringLiteral("CODE"), s.Code},
-                        {QStringLiteral("DESCRIPTION"),
-                         l.TransferSource > 0 ? QStringLiteral("Transfer from ") + ContactName(db, SQLScalar(db,
-                                                    QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"),
-                                                    {l.TransferSource}).toInt())
-                                              : s.Description},
-                        {QStringLiteral("CHARGED"), Amount(l.Amount)},
-                        {QStringLiteral("BILLED"), Amount(l.Invoiced)},
-                        {QStringLiteral("PAID"), Amount(l.Paid)},
-                        {QStringLiteral("ADJ"), Amount(l.WriteOff)},
-                        {QStringLiteral("DUE"), Amount(l.Due)},
-                        {QStringLiteral("TRANSFER_AMOUNT"), Amount(l.Transferred)},
-                        {QStringLiteral("PARTY_ID"), l.PartyID},
-                        {QStringLiteral("INVOICESTYLE_ID"), style},
-                        {QStringLiteral("NUMBER"), l.InvoiceNumber.isEmpty() ? QVariant() : QVariant(l.InvoiceNumber.toInt())},
-                        {QStringLiteral("INVOICE_COUNT"), l.InvoiceCount},
-                        {QStringLiteral("PAYMENT_COUNT"), l.PaymentCount}});
-            row.insert(QStringLiteral("CONTACT_TYPE"), l.ContactType);
-            out.Add(row);
-            if (!taxShown && l.PartyID == s.ClientID) {
-                // The service's tax is the client's to pay.
-                taxShown = true;
-                TRowValues tax = Common(s, 3, l.ID);
-                tax.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
-                            {QStringLiteral("CODE"), QStringLiteral("TAX")},
-                            {QStringLiteral("DESCRIPTION"), QStringLiteral("Tax")},
-                            {QStringLiteral("CHARGED"), Amount(s.Tax)},
-                            {QStringLiteral("PARTY_ID"), l.PartyID}});
-                out.Add(tax);
-            }
-            // Balances this line handed to another payer.
-            QSqlQuery t = SQLExec(db,
-                                  QStringLiteral("SELECT B.TARGET_TRANSACTIONFEE_ID, B.AMOUNT, B.TRANSFER_DATE, "
-                                                 "B.PARTY_ID, COALESCE(B.COMMENTS, '') AS COMMENTS FROM BALANCE_TRANSFER B WHERE "
-                                                 "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID"),
-                                  {l.ID});
-            const TServerRow transfer(t);
-            while (t.next()) {
-                TRowValues to = Common(s, 9, -transfer.Int(QStringLiteral("TARGET_TRANSACTIONFEE_ID")));
-                const Currency moved = transfer.Money(QStringLiteral("AMOUNT"));
-                const QString comments = transfer.Str(QStringLiteral("COMMENTS"));
-                to.insert({{QStringLiteral("TRANSACTION_DATE"), transfer[QStringLiteral("TRANSFER_DATE")]},
-                           {QStringLiteral("CHARGED_TO"), l.PartyName},
-                           {QStringLiteral("DESCRIPTION"),
-                            QStringLiteral("Transfer to ") + ContactName(db, transfer.Int(QStringLiteral("PARTY_ID")))
-                                + (comments.isEmpty() ? QString() : QStringLiteral(" - ") + comments)},
-                           {QStringLiteral("CHARGED"), Amount(Currency() - moved)},
-                           {QStringLiteral("PARTY_ID"), l.PartyID},
-                           {QStringLiteral("INVOICESTYLE_ID"), style}});
-                out.Add(to);
-            }
-            QSqlQuery p = SQLExec(db,
-                                  QStringLiteral("SELECT P.ID, COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE) AS APPLIED_DATE, "
-                                                 "COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, M.DESCRIPTION, '') "
-                                                 "AS DESCRIPTION, P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF, "
-                                                 "H.PARTY_ID FROM PAYMENT P JOIN "
-                                                 "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M "
-                                                 "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND "
-                                                 "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' "
-                                                 "ORDER BY P.ID"),
-                                  {l.ID});
-            const TServerRow payment(p);
-            while (p.next()) {
-                const bool writeOff = payment.Flag(QStringLiteral("WRITE_OFF"));
-                TRowValues pay = Common(s, 6, payment.Int(QStringLiteral("ID")));
-                pay.insert({{QStringLiteral("TRANSACTION_DATE"), payment[QStringLiteral("APPLIED_DATE")]},
-                            {QStringLiteral("CHARGED_TO"), ContactName(db, payment.Int(QStringLiteral("PARTY_ID")))},
-                            {QStringLiteral("CODE"), payment[QStringLiteral("CODE")]},
-                            {QStringLiteral("DESCRIPTION"), payment[QStringLiteral("DESCRIPTION")]},
-                            {writeOff ? QStringLiteral("ADJ") : QStringLiteral("PAID"),
-                             Amount(payment.Money(QStringLiteral("AMOUNT")))},
-                            {QStringLiteral("DUE"), Amount(l.Due)},
-                            {QStringLiteral("PARTY_ID"), payment[QStringLiteral("PARTY_ID")]},
-                            {QStringLiteral("INVOICESTYLE_ID"), style}});
-                out.Add(pay);
-            }
-        }
-        // The invoices holding lines of the service, each with its share.
-        QSqlQuery v = SQLExec(db,
-                              QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.INVOICESTYLE_ID, V.PARTY_ID, "
-                                             "L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
-                                             "L.INVOICE_ID WHERE L.TRANSACTION_ID = ? AND COALESCE(V.DELETED, 'N') <> 'Y' "
-                                             "ORDER BY V.INVOICE_DATE, V.ID, L.ID"),
-                              {s.ID});
-        QList<int> order;
-        QHash<int, TRowValues> invoices;
-        QHash<int, Currency> billed, due;
-        const TServerRow invoice(v);
-        while (v.next()) {
-            const int id = invoice.Int(QStringLiteral("ID"));
-            if (!invoices.contains(id)) {
-                order << id;
-                TRowValues row = Common(s, 5, id);
-                row.insert({{QStringLiteral("TRANSACTION_DATE"), invoice[QStringLiteral("INVOICE_DATE")]},
-                            {QStringLiteral("NUMBER"), invoice[QStringLiteral("INVOICE_NO")]},
-                            {QStringLiteral("DESCRIPTION"),
-                             QStringLiteral("Invoice #%1").arg(invoice.Str(QStringLiteral("INVOICE_NO")))},
-                            {QStringLiteral("INVOICESTYLE_ID"), invoice[QStringLiteral("INVOICESTYLE_ID")]},
-                            {QStringLiteral("PARTY_ID"), invoice[QStringLiteral("PARTY_ID")]},
-                            {QStringLiteral("CHARGED_TO"), ContactName(db, invoice.Int(QStringLiteral("PARTY_ID")))}});
-                invoices.insert(id, row);
-            }
-            billed[id] += invoice.Money(QStringLiteral("AMOUNT"));
-            for (const TFeeLine &l : lines)
-                if (l.ID == invoice.Int(QStringLiteral("TRANSACTIONFEE_ID")))
-                    due[id] += l.Due;
-        }
-        for (int id : order) {
-            TRowValues row = invoices.value(id);
-            row.insert(QStringLiteral("BILLED"), Amount(billed.value(id)));
-            row.insert(QStringLiteral("DUE"), Amount(due.value(id)));
-            out.Add(row);
-        }
+        AddServiceLines(db, out, s, lines, false);
     });
     reply.ResultStream = out.Finish();
     return reply;
@@ -818,6 +841,308 @@ TSOAReply ChangeInvoiceStyle(TKalmoraServer &server, TCall &call)
                              {style, VarToInt(call.Arg(0))}));
 }
 
+// ---------------------------------------------------------------- a payor's account by service
+
+// The payor's charge lines of a service.
+std::vector<TFeeLine> PartyLines(QSqlDatabase &db, int AServiceID, int APartyID)
+{
+    std::vector<TFeeLine> lines = FeeLines(db, AServiceID);
+    std::erase_if(lines, [APartyID](const TFeeLine &l) { return l.PartyID != APartyID; });
+    return lines;
+}
+
+// The services of an incident that charge the payor at the billing location
+// (-1 or 0: all) under the option, each with the payor's lines.
+std::vector<std::pair<TService, std::vector<TFeeLine>>> PayorServices(QSqlDatabase &db, int APayorID, int AIncidentID,
+                                                                       int ALocationID, const QString &AOption)
+{
+    std::vector<std::pair<TService, std::vector<TFeeLine>>> out;
+    const QList<int> here = KalmoraServerRows::SQLIntColumn(
+        db, QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND (? <= 0 OR SERVICELOCATION_ID = ?)"),
+        {AIncidentID, ALocationID, ALocationID});
+    for (const TService &s : Services(db, AIncidentID)) {
+        if (!here.contains(s.ID))
+            continue;
+        std::vector<TFeeLine> lines = PartyLines(db, s.ID, APayorID);
+        if (!lines.empty() && Shown(AOption, lines))
+            out.emplace_back(s, std::move(lines));
+    }
+    return out;
+}
+
+// The incidents whose services charge the payor, by client name and incident.
+QList<int> PayorIncidents(QSqlDatabase &db, int APayorID)
+{
+    return KalmoraServerRows::SQLIntColumn(
+        db,
+        QStringLiteral("SELECT DISTINCT T.INCIDENT_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                       "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                       "WHERE F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY UPPER(COALESCE(C.LAST_NAME, '') "
+                       "|| ', ' || COALESCE(C.FIRST_NAME, '')), T.INCIDENT_ID"),
+        {APayorID});
+}
+
+// Sums of the rows a payor's tree shows.
+struct TPayorTotals
+{
+    TServiceSums Sums;
+    int Items = 0, Duration = 0, Visits = 0;
+    Currency Units;
+    void Add(const TService &s, const TServiceSums &ASums)
+    {
+        Sums.Charged += ASums.Charged;
+        Sums.Billed += ASums.Billed;
+        Sums.Paid += ASums.Paid;
+        Sums.Adjustments += ASums.Adjustments;
+        Sums.Due += ASums.Due;
+        Sums.InvoiceCount += ASums.InvoiceCount;
+        Sums.PaymentCount += ASums.PaymentCount;
+        Items += s.Items;
+        Duration += s.Duration;
+        Visits += s.Visits;
+        Units += s.Units;
+    }
+    TRowValues Row(int AType, int AID) const
+    {
+        return {{QStringLiteral("ID"), AID},
+                {QStringLiteral("TRANSACTION_TYPE"), AType},
+                {QStringLiteral("QUANTITY"), Items + Visits > 0 ? QString::number(Items + Visits) : QString()},
+                {QStringLiteral("QUANTITY_UNIT"), QString()},
+                {QStringLiteral("CHARGED"), Amount(Sums.Charged)},
+                {QStringLiteral("BILLED"), Amount(Sums.Billed)},
+                {QStringLiteral("PAID"), Amount(Sums.Paid)},
+                {QStringLiteral("ADJ"), Amount(Sums.Adjustments)},
+                {QStringLiteral("DUE"), Amount(Sums.Due)},
+                {QStringLiteral("ITEMS"), Items},
+                {QStringLiteral("UNITS"), Amount(Units)},
+                {QStringLiteral("DURATION"), Duration},
+                {QStringLiteral("VISITS"), Visits},
+                {QStringLiteral("INVOICE_COUNT"), Sums.InvoiceCount},
+                {QStringLiteral("PAYMENT_COUNT"), Sums.PaymentCount}};
+    }
+};
+
+// One incident as a top row (kind 0) with the sums of its services shown.
+TRowValues IncidentRow(QSqlDatabase &db, int AIncidentID, const TPayorTotals &ASums)
+{
+    TRowValues row = ASums.Row(0, AIncidentID);
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT I.CLIENT_ID, COALESCE(I.DESCRIPTION, '') AS DESCRIPTION, C.GENDER, "
+                                         "C.CONTACT_TYPE FROM INCIDENT I LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE "
+                                         "I.ID = ?"),
+                          {AIncidentID});
+    const TServerRow incident(q);
+    if (q.next()) {
+        const int client = incident.Int(QStringLiteral("CLIENT_ID"));
+        const QString name = ContactName(db, client);
+        row.insert({{QStringLiteral("CLIENT_ID"), client},
+                    {QStringLiteral("CLIENT_NAME"), name},
+                    {QStringLiteral("CHARGED_TO"), name},
+                    {QStringLiteral("DESCRIPTION"), incident[QStringLiteral("DESCRIPTION")]},
+                    {QStringLiteral("GENDER"), incident[QStringLiteral("GENDER")]},
+                    {QStringLiteral("CONTACT_TYPE"), incident[QStringLiteral("CONTACT_TYPE")]}});
+    }
+    row.insert(QStringLiteral("INCIDENT_ID"), AIncidentID);
+    return row;
+}
+
+// The payor's money not applied yet: the header (kind 7, the payor's ID)
+// and each payment (kind 8); answers their sum.
+Currency AddPayorUnapplied(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, int APayorID)
+{
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, M.DESCRIPTION, "
+                       "'') AS DESCRIPTION, P.AMOUNT, COALESCE(P.COMMENTS, '') AS COMMENTS FROM PAYMENT P JOIN "
+                       "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
+                       "H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND "
+                       "H.PARTY_ID = ? AND %1 ORDER BY H.PAYMENT_DATE, P.ID")
+            .arg(KalmoraPaymentLedger::LiveLineCondition()),
+        {APayorID});
+    std::vector<TRowValues> rows;
+    Currency total;
+    const QString name = ContactName(db, APayorID);
+    const TServerRow row(q);
+    while (q.next()) {
+        const Currency amount = row.Money(QStringLiteral("AMOUNT"));
+        if (amount.IsZero())
+            continue;
+        total += amount;
+        rows.push_back({{QStringLiteral("ID"), row.Int(QStringLiteral("ID"))},
+                        {QStringLiteral("TRANSACTION_TYPE"), 8},
+                        {QStringLiteral("TRANSACTION_DATE"), row[QStringLiteral("PAYMENT_DATE")]},
+                        {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
+                        {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
+                        {QStringLiteral("PAID"), Amount(amount)},
+                        {QStringLiteral("DUE"), Amount(Currency() - amount)},
+                        {QStringLiteral("PARTY_ID"), APayorID},
+                        {QStringLiteral("CHARGED_TO"), name},
+                        {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]}});
+    }
+    if (rows.empty())
+        return total;
+    out.Add({{QStringLiteral("ID"), APayorID},
+             {QStringLiteral("TRANSACTION_TYPE"), 7},
+             {QStringLiteral("DESCRIPTION"), QStringLiteral("Unapplied payments")},
+             {QStringLiteral("PARTY_ID"), APayorID},
+             {QStringLiteral("PAID"), Amount(total)},
+             {QStringLiteral("DUE"), Amount(Currency() - total)}});
+    for (const TRowValues &r : rows)
+        out.Add(r);
+    return total;
+}
+
+// "PayorTransactions" (PayorID, Actived Y/N/X, LocationID, UserID): one row
+// per incident whose services charge the payor (their lines come with
+// "PAYOR_INCIDENTTRANSACTIONS" when an incident is opened), the payor's
+// unapplied payments under their header, then the totals row.
+TSOAReply PayorTransactions(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PayorID"), QStringLiteral("Actived"), QStringLiteral("LocationID"),
+                       QStringLiteral("UserID")});
+    const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
+    const QString option = VarToStr(call.Param(QStringLiteral("Actived")));
+    const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
+    TSOAReply reply;
+    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("PayorTransactions"));
+    if (!call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) {
+            TPayorTotals total;
+            for (const int incident : PayorIncidents(db, payor)) {
+                TPayorTotals sums;
+                const auto services = PayorServices(db, payor, incident, location, option);
+                for (const auto &[s, lines] : services)
+                    sums.Add(s, SumsOf(lines, Currency()));
+                if (services.empty())
+                    continue;
+                out.Add(IncidentRow(db, incident, sums));
+                for (const auto &[s, lines] : services)
+                    total.Add(s, SumsOf(lines, Currency()));
+            }
+            if (option != QLatin1String("N")) {
+                const Currency unapplied = AddPayorUnapplied(db, out, payor);
+                total.Sums.Paid += unapplied;
+                total.Sums.Due -= unapplied;
+            }
+            out.Add(total.Row(10, 0));
+        });
+    reply.ResultStream = out.Finish();
+    return reply;
+}
+
+// "PAYOR_INCIDENTTRANSACTIONS" (PayorID, IncidentID, Actived, UserID): the
+// services of the incident that charge the payor, each followed by the
+// payor's lines of it, their transfers, payments and invoices.
+TSOAReply PayorIncidentTransactions(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PayorID"), QStringLiteral("IncidentID"), QStringLiteral("Actived"),
+                       QStringLiteral("UserID")});
+    const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const QString option = VarToStr(call.Param(QStringLiteral("Actived")));
+    TSOAReply reply;
+    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"));
+    if (!call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) {
+            for (const auto &[s, lines] : PayorServices(db, payor, incident, -1, option)) {
+                TRowValues row = ServiceRow(db, s, lines, SumsOf(lines, Currency()));
+                row.insert(QStringLiteral("PARTY_ID"), payor);
+                out.Add(row);
+                AddServiceLines(db, out, s, lines, true);
+            }
+        });
+    reply.ResultStream = out.Finish();
+    return reply;
+}
+
+// The payor's incidents (payor, text, option, location) whose client AMatch
+// finds for the text, as the searches answer: one ID a line, shown under the
+// option and location; an empty text finds nothing.
+TSOAReply SearchPayorIncidents(TKalmoraServer &server, TCall &call, const QString &AText,
+                               const std::function<bool(QSqlDatabase &, int AClient)> &AMatch)
+{
+    const int payor = VarToInt(call.Arg(0));
+    const QString option = VarToStr(call.Arg(2));
+    const int location = VarToInt(call.Arg(3));
+    QStringList ids;
+    if (!AText.isEmpty())
+        server.Run([&](QSqlDatabase &db) {
+            for (const int incident : PayorIncidents(db, payor)) {
+                const int client =
+                    SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+                if (AMatch(db, client) && !PayorServices(db, payor, incident, location, option).empty())
+                    ids << QString::number(incident);
+            }
+        });
+    return Value(ids.join(QStringLiteral("\r\n")));
+}
+
+// "SearchClientByActivity": clients whose name holds the text.
+TSOAReply SearchClientByActivity(TKalmoraServer &server, TCall &call)
+{
+    const QString text = VarToStr(call.Arg(1)).trimmed().toUpper();
+    return SearchPayorIncidents(server, call, text, [&text](QSqlDatabase &db, int AClient) {
+        return ContactName(db, AClient).toUpper().contains(text);
+    });
+}
+
+// "SearchClientBySIN": clients whose SSN is the text (dashes and blanks aside).
+TSOAReply SearchClientBySIN(TKalmoraServer &server, TCall &call)
+{
+    const auto plain = [](QString AText) { return AText.remove(QLatin1Char('-')).remove(QLatin1Char(' ')).trimmed(); };
+    const QString text = plain(VarToStr(call.Arg(1)));
+    return SearchPayorIncidents(server, call, text, [&](QSqlDatabase &db, int AClient) {
+        // Without the clients' SSN column nothing can match.
+        return TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT")).contains(QStringLiteral("SSN"))
+               && plain(SQLScalar(db, QStringLiteral("SELECT COALESCE(SSN, '') FROM CLIENT WHERE ID = ?"), {AClient})
+                            .toString())
+                      == text;
+    });
+}
+
+// "PartyUnbilledServices" (party, -1, billing location or -1): the party's
+// live charge lines of posted services not on a live invoice yet, oldest
+// service first, as "charge line=incident" lines.
+TSOAReply PartyUnbilledServices(TKalmoraServer &server, TCall &call)
+{
+    const int party = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(2));
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT F.ID, T.INCIDENT_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
+                           "F.TRANSACTION_ID WHERE F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' AND (? <= 0 OR "
+                           "T.SERVICELOCATION_ID = ?) AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) AND NOT (%1) "
+                           "ORDER BY T.SERVICE_DATE, T.ID, F.ID")
+                .arg(KalmoraInvoicedFeeCondition()),
+            {party, location, location});
+        const TServerRow row(q);
+        while (q.next())
+            lines << QStringLiteral("%1=%2").arg(row.Int(QStringLiteral("ID"))).arg(row.Int(QStringLiteral("INCIDENT_ID")));
+    });
+    return Value(lines.join(QStringLiteral("\r\n")));
+}
+
+// "INCIDENT_TRANSACTIONFEES" (IncidentID, PartyID): the party's live charge
+// lines of the incident's services.
+TSOAReply IncidentTransactionFees(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PartyID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int party = VarToInt(call.Param(QStringLiteral("PartyID")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+                           "WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY F.ID"),
+            {incident, party}, CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.EnsureColumn(QStringLiteral("SERVICE_TRANSACTION"), QStringLiteral("COMMENTS"), QStringLiteral("VARCHAR(1024)"));
@@ -845,6 +1170,13 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("DeleteTransactions"), DeleteTransactions);
     server.RegisterFunction(Operation, QStringLiteral("DeleteTransfers"), DeleteTransfers);
     server.RegisterFunction(Operation, QStringLiteral("ChangeInvoiceStyle"), ChangeInvoiceStyle);
+    server.RegisterFunction(Operation, QStringLiteral("PayorTransactions"), PayorTransactions);
+    server.RegisterFunction(Operation, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"), PayorIncidentTransactions);
+    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientByActivity"),
+                            SearchClientByActivity);
+    server.RegisterFunction(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchClientBySIN"), SearchClientBySIN);
+    server.RegisterFunction(Operation, QStringLiteral("PartyUnbilledServices"), PartyUnbilledServices);
+    server.RegisterFunction(Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES"), IncidentTransactionFees);
 }
 
 // Mia Larsen's hip (incident 310): the evaluation billed to her workers'

@@ -341,6 +341,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
     echo "saved $OUT/58-payor-account-by-invoice.png"
 fi
 
+# The workers' fund's account by service (F5 from its record): its clients'
+# incidents and its unapplied cheque.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Accounts" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Accounts" \
+    --gtest_filter='PayorAccountByServiceEndToEnd.TheFunds*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/59-payor-account-by-service.png"
+fi
+
 # The progress note editor's SOAP page on a new note of Paul Anderson's,
 # opened from his record with a line typed, as its end-to-end test drives it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then

@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraPayorAccountViews.h"
 
+#include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "DB.h"
 #include "Exceptions.h"
@@ -12,15 +13,20 @@
 #include "Kalmora.Resources.Core.h"
 #include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraRequestAsyncDialog.h"
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QComboBox>
+#include <QDateTime>
 #include <QFont>
+#include <QSignalBlocker>
 #include <QMenu>
 #include <QRegularExpression>
 
@@ -164,7 +170,8 @@ QString TKalmoraAccountFlags::Keys(const TStringList *AList)
 
 // ---- expanded rows -------------------------------------------------------------------------
 
-TKalmoraExpandMemory::TKalmoraExpandMemory() : FIDs(std::make_unique<TStringList>())
+TKalmoraExpandMemory::TKalmoraExpandMemory(const QString &AContext)
+    : FContext(AContext), FIDs(std::make_unique<TStringList>())
 {
     FIDs->SetSorted(true);
     FIDs->SetDuplicates(dupIgnore);
@@ -176,7 +183,7 @@ void TKalmoraExpandMemory::Load(TKCustomModule *AModule)
 {
     FIDs->Clear();
     if (AModule)
-        for (const QString &id : VarToStr(AModule->GetContexts(QStringLiteral("ExpandLevel0")))
+        for (const QString &id : VarToStr(AModule->GetContexts(FContext))
                                      .split(QLatin1Char(','), Qt::SkipEmptyParts))
             FIDs->Add(id.trimmed());
 }
@@ -205,7 +212,7 @@ void TKalmoraExpandMemory::Clear(TKCustomModule *AModule)
 void TKalmoraExpandMemory::Store(TKCustomModule *AModule) const
 {
     if (AModule)
-        AModule->SetContexts(QStringLiteral("ExpandLevel0"), TKalmoraAccountFlags::Keys(FIDs.get()));
+        AModule->SetContexts(FContext, TKalmoraAccountFlags::Keys(FIDs.get()));
 }
 
 // ---- payments in batches -------------------------------------------------------------------
@@ -272,6 +279,19 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
     return header > 0 ? header : 0;
 }
 
+void TKalmoraBatchPayment::PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
+                                         TKalmoraPayment &APayment, const QStringList &AUnpaid)
+{
+    const int header = Post(AForm, AWhere, APayment, AUnpaid);
+    if (header <= 0)
+        return;
+    AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CommitPayment"), {header});
+    if (APayment.ProduceReceiptDetails)
+        AForm.PrintPaymentReceipt(QString::number(header), QString(), -1, true);
+    else if (APayment.ProduceSimpleReceipt)
+        AForm.PrintPaymentReceipt(header);
+}
+
 // ---- rows ---------------------------------------------------------------------------------------
 
 void ReadAccountTransaction(TKalmoraTransaction &t, TDataSet *ADataSet)
@@ -315,6 +335,63 @@ void ReadAccountTransaction(TKalmoraTransaction &t, TDataSet *ADataSet)
 }
 
 // ---- action tables ------------------------------------------------------------------------------
+
+void FillAccountLocations(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ACombo, int AModuleID)
+{
+    const QSignalBlocker block(ACombo);
+    TKCustomModule *m = AForm.Module();
+    ACombo->clear();
+    TStringList items;
+    items.SetText(VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {AModuleID})));
+    for (int i = 0; i < items.Count(); ++i)
+        ACombo->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+    ACombo->setEnabled(ACombo->count() > 1);
+    int location = m ? VarToInt(m->GetContexts(QStringLiteral("LocationID"))) : 0;
+    if (ACombo->count() == 1) {
+        location = ACombo->itemData(0).toInt();
+    } else {
+        if (AForm.GlobalSettings() && AForm.GlobalSettings()->PayorF5F6AllowAllLocations())
+            ACombo->insertItem(0, QStringLiteral("<All Locations>"), -1);
+        if (location == 0 && ACombo->count() > 0)
+            location = AForm.LoginUser() ? AForm.LoginUser()->LoginLocationID() : -1;
+    }
+    ACombo->setCurrentIndex(ACombo->findData(location));
+    if (m)
+        m->SetContexts(QStringLiteral("LocationID"), location);
+}
+
+QStringList AccountTransferTargets(TKalmoraEmbeddedModuleForm &AForm, int AIncident)
+{
+    if (AIncident <= 0)
+        return {QStringLiteral("Client=-1"), QStringLiteral("Next Payor=-2")};
+    return VarToLines(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"), {AIncident}));
+}
+
+bool TransferAccountBalance(TKalmoraCustomActivitiesModuleForm &AForm, const QString &ALines, int ATarget)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    QDateTime date = QDateTime::currentDateTime();
+    QString comment;
+    if (ALines.isEmpty() || !AForm.AskTransferComment(date, comment))
+        return false;
+    const QString answer = VarToStr(
+        AForm.CallFunc(operation, QStringLiteral("TransferBalance"), {ALines, ATarget, date, comment, QStringLiteral("Y")}));
+    const QString setting = AForm.GlobalSettings() ? AForm.GlobalSettings()->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
+    if (setting != QLatin1String("N") && ATarget == -1 && !answer.isEmpty() && KalmoraCustomResources
+        && KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Would you like automatically apply client overpayments if existed to the client service(s)?")))
+        AForm.CallFunc(operation, QStringLiteral("ApplyEntryOverpayment"), {-1, answer, setting});
+    return true;
+}
+
+QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
+{
+    if (VarToInt(Args.value(0)) == -1)
+        return AAvailable;
+    if (AAvailable)
+        ARun();
+    return QVariant();
+}
 
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows)
 {
@@ -397,7 +474,7 @@ TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const c
 }
 
 namespace KalmoraPayorAccountViewsLocal {
-enum TTreeKind { kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9 };
+enum TTreeKind { kService = 1, kTax = 3, kInvoice = 5, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9 };
 // The status image of an unapplied payment with a comment.
 constexpr int NoteImage = 5;
 
@@ -540,4 +617,59 @@ QString AccountTreeStatus(int ATotal, int AFlagged)
     if (AFlagged > 0)
         text += QStringLiteral(" (%1 flagged)").arg(AFlagged);
     return text;
+}
+
+bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransaction &t)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    QString comments = t.Comments;
+    bool attachment = t.AttachmentIncluded;
+    TKalmoraCommentDialogForm dialog(&AForm);
+    if (t.TransType == KalmoraPayorAccountViewsLocal::kService) {
+        if (!dialog.Execute(QStringLiteral("Write comments for Service: %1").arg(t.Code), true, comments, attachment, 1024,
+                            false))
+            return false;
+        AForm.CallFunc(operation, QStringLiteral("SetServiceComments"),
+                       {comments, attachment ? QStringLiteral("Y") : QStringLiteral("N"), t.ID});
+        t.AttachmentIncluded = attachment;
+    } else if (t.TransType == KalmoraPayorAccountViewsLocal::kOverpayment) {
+        if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1").arg(FieldFormat::DisplayDate(t.Date)),
+                            false, comments, attachment, 1024, false))
+            return false;
+        AForm.CallFunc(operation, QStringLiteral("SetPaymentComments"), {comments, t.ID});
+    } else {
+        return false;
+    }
+    t.Comments = comments;
+    return true;
+}
+
+bool ResubmittableStyle(int AStyle)
+{
+    static const QList<int> styles{4, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20, 21};
+    return styles.contains(AStyle);
+}
+
+bool SubmissionNoteStyle(int AStyle)
+{
+    static const QList<int> styles{7, 8, 12, 19, 20};
+    return styles.contains(AStyle);
+}
+
+void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineID, int AStyle)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    QString code = AStyle == 12 ? QStringLiteral("0") : QString(), reference, note;
+    std::unique_ptr<TDataSet> ds(
+        AForm.OpenQuery(operation, QStringLiteral("TRANSACTION_DETAIL"), {QStringLiteral("TransactionFeeID")}, {AFeeLineID}));
+    if (!ds)
+        return;
+    if (!ds->IsEmpty()) {
+        code = ds->FieldByName(QStringLiteral("SUBMISSION_CODE"))->AsString();
+        reference = ds->FieldByName(QStringLiteral("REFERENCE_NO"))->AsString();
+        note = ds->FieldByName(QStringLiteral("NOTES"))->AsString();
+    }
+    ds.reset();
+    if (AForm.AskSubmissionNote(QString(), AStyle, code, reference, note))
+        AForm.CallFunc(operation, QStringLiteral("SetSubmissionNote"), {code, reference, note, AFeeLineID});
 }

@@ -17,12 +17,14 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QImage;
 class QWidget;
 class TDataSet;
 class TCustomAction;
 class TCustomActionList;
 class TKCustomModule;
+class TKalmoraCustomActivitiesModuleForm;
 class TKalmoraEmbeddedModuleForm;
 class TKalmoraPayment;
 class TKalmoraRequestAsyncDialogForm;
@@ -106,12 +108,12 @@ private:
     std::vector<std::unique_ptr<TStringList>> FLists;
 };
 
-// The top rows the user expanded, kept in the module context "ExpandLevel0"
-// as comma-separated IDs.
+// The rows of one tree level the user expanded, kept in a module context
+// ("ExpandLevel0" unless named) as comma-separated IDs.
 class TKalmoraExpandMemory
 {
 public:
-    TKalmoraExpandMemory();
+    explicit TKalmoraExpandMemory(const QString &AContext = QStringLiteral("ExpandLevel0"));
     ~TKalmoraExpandMemory();
     void Load(TKCustomModule *AModule);
     bool Contains(int AID) const;
@@ -120,6 +122,7 @@ public:
 
 private:
     void Store(TKCustomModule *AModule) const;
+    QString FContext;
     std::unique_ptr<TStringList> FIDs;
 };
 
@@ -135,6 +138,9 @@ struct TKalmoraBatchPayment
     int LocationID = -1, ClientID = -1, IncidentID = -1, PartyID = -1;
     static int Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere, TKalmoraPayment &APayment,
                     const QStringList &AUnpaid);
+    // Post, then the header committed and the receipt the payment asks for printed.
+    static void PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
+                              TKalmoraPayment &APayment, const QStringList &AUnpaid);
 };
 
 // A transaction of an account tree read from a server row ("PayorTransactions"
@@ -154,6 +160,25 @@ struct TKalmoraActionRow
     QKeySequence Key = {};
     bool Visible = true;
 };
+
+// The billing locations the user may see in the view AModuleID go into the
+// chooser (disabled with one; "<All Locations>" first when the setting allows
+// and there are several); the "LocationID" context is chosen (0: the login
+// location) and written back.
+void FillAccountLocations(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ACombo, int AModuleID);
+
+// Where the balances of lines of one incident can go, as "name=party" lines:
+// the incident's parties, or the client (-1) and the next payor (-2) when
+// the lines are of several incidents (AIncident not above 0).
+QStringList AccountTransferTargets(TKalmoraEmbeddedModuleForm &AForm, int AIncident);
+// Asks the transfer's date and comment and moves the balances of the lines
+// (comma-separated IDs) to the target; a move to the client offers to apply
+// the client's overpayments when the setting says so. False when cancelled.
+bool TransferAccountBalance(TKalmoraCustomActivitiesModuleForm &AForm, const QString &ALines, int ATarget);
+
+// A published function of the Actions menu: -1 asks whether it can run,
+// anything else runs it.
+QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun);
 
 // Adds the rows' actions to the list in order.
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows);
@@ -234,6 +259,18 @@ TKalmoraAccountTreeEvents AccountTreeEventsOf(TForm *AForm)
     events.UpdateSelection = [AForm](TKalmoraTransaction *t, bool ASelected) { AForm->UpdateSelection(t, ASelected); };
     return events;
 }
+
+// Invoice styles whose lines can be tagged for resubmission, and those that
+// carry a submission code and note.
+bool ResubmittableStyle(int AStyle);
+bool SubmissionNoteStyle(int AStyle);
+// Asks the submission code, reference and note of a charge line (starting
+// from what the server holds) and saves them; nothing when the line is unknown.
+void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineID, int AStyle);
+
+// Asks and saves the comment of a service (1, with its attachment flag) or
+// an unapplied payment (8) of an account tree; true when it was saved.
+bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransaction &ATransaction);
 
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.

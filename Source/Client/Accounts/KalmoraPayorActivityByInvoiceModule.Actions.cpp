@@ -35,15 +35,8 @@ bool Payable(const TKalmoraTransaction *t)
     return t && (t->TransType == kService || t->TransType == kTransferFrom);
 }
 
-// A published function: -1 asks whether it can run, anything else runs it.
-QVariant Published(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
-{
-    if (VarToInt(Args.value(0)) == -1)
-        return AAvailable;
-    if (AAvailable)
-        ARun();
-    return QVariant();
-}
+// The published functions of the Actions menu.
+constexpr auto *Published = &PublishedAction;
 
 } // namespace KalmoraPayorActivityByInvoiceModuleActionsLocal
 
@@ -374,14 +367,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::Payment()
     where.LocationID = LoginLocation();
     where.IncidentID = incident;
     where.PartyID = payor;
-    const int header = TKalmoraBatchPayment::Post(*this, where, payment, unpaid);
-    if (header > 0) {
-        CallFunc(L::Operation, QStringLiteral("CommitPayment"), {header});
-        if (payment.ProduceReceiptDetails)
-            PrintPaymentReceipt(QString::number(header), QString(), -1, true);
-        else if (payment.ProduceSimpleReceipt)
-            PrintPaymentReceipt(header);
-    }
+    TKalmoraBatchPayment::PostAndCommit(*this, where, payment, unpaid);
     ClearFlagsAndUpdate();
 }
 
@@ -411,12 +397,8 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
         incident = i == 0 ? of : (incident == of ? incident : -1);
     }
     TStringList targets;
-    if (incident <= 0) {
-        targets.Add(QStringLiteral("Client=-1"));
-        targets.Add(QStringLiteral("Next Payor=-2"));
-    } else {
-        targets.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("IncidentTransferParty"), {incident})));
-    }
+    for (const QString &target : AccountTransferTargets(*this, incident))
+        targets.Add(target);
     for (int i = 0; i < targets.Count(); ++i) {
         TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
         const int target = targets.ValueFromIndex(i).toInt();
@@ -428,25 +410,14 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::TransferBalanceTo(int ATarget)
 {
-    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
     LoadFlaggedDetails();
     TStringList lines;
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
     GatherPayableLines(lines, temporary, false);
     if (lines.Count() == 0)
         return;
-    QDateTime date = QDateTime::currentDateTime();
-    QString comment;
-    if (!AskTransferComment(date, comment))
-        return;
-    const QString answer = VarToStr(CallFunc(L::Operation, QStringLiteral("TransferBalance"),
-                                             {TKalmoraAccountFlags::Keys(&lines), ATarget, date, comment, QStringLiteral("Y")}));
-    const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
-    if (setting != QLatin1String("N") && ATarget == -1 && !answer.isEmpty() && KalmoraCustomResources
-        && KalmoraCustomResources->ShowConfirmation(
-            QStringLiteral("Would you like automatically apply client overpayments if existed to the client service(s)?")))
-        CallFunc(L::Operation, QStringLiteral("ApplyEntryOverpayment"), {-1, answer, setting});
-    ClearFlagsAndUpdate();
+    if (TransferAccountBalance(*this, TKalmoraAccountFlags::Keys(&lines), ATarget))
+        ClearFlagsAndUpdate();
 }
 
 TCustomActionList *TKalmoraPayorActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)

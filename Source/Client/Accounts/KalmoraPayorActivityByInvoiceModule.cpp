@@ -380,25 +380,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(Q
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FillLocations()
 {
-    const QSignalBlocker block(cbxLocations);
-    TKCustomModule *m = Module();
-    cbxLocations->clear();
-    TStringList items;
-    items.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"), {10022})));
-    for (int i = 0; i < items.Count(); ++i)
-        cbxLocations->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
-    cbxLocations->setEnabled(cbxLocations->count() > 1);
-    int location = VarToInt(m->GetContexts(QStringLiteral("LocationID")));
-    if (cbxLocations->count() == 1) {
-        location = cbxLocations->itemData(0).toInt();
-    } else {
-        if (GlobalSettings() && GlobalSettings()->PayorF5F6AllowAllLocations())
-            cbxLocations->insertItem(0, QStringLiteral("<All Locations>"), -1);
-        if (location == 0)
-            location = LoginLocation();
-    }
-    cbxLocations->setCurrentIndex(cbxLocations->findData(location));
-    m->SetContexts(QStringLiteral("LocationID"), location);
+    FillAccountLocations(*this, cbxLocations, 10022);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)

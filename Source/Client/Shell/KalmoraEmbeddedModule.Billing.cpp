@@ -398,6 +398,12 @@ bool TKalmoraEmbeddedModuleForm::CheckUnbilledServicesByParty(int PartyID)
     return false;
 }
 
+void TKalmoraEmbeddedModuleForm::WarnNothingToInvoice(const QString &ATitle)
+{
+    using namespace KalmoraEmbeddedModuleBillingLocal;
+    Message(mtWarning, ATitle, QStringLiteral("Nothing to invoice!"), NothingToInvoice);
+}
+
 void TKalmoraEmbeddedModuleForm::ProcessDeletedInvoices(const QString &, int) {}
 
 // ---- printing -------------------------------------------------------------------------

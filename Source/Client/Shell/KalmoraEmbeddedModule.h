@@ -190,6 +190,8 @@ public:
     bool ProducePayorInvoice(int PayorID, int InvoiceStyleID);
     bool CheckUnbilledServicesByIncident(int IncidentID, const QString &TransactionFees);
     bool CheckUnbilledServicesByParty(int PartyID);
+    // The "Nothing to invoice!" warning with its possible reasons, under ATitle.
+    static void WarnNothingToInvoice(const QString &ATitle);
     // A hook screens call after deleting invoices.
     virtual void ProcessDeletedInvoices(const QString &AInvoiceIDs, int AUserID);
     void PrintInvoices(int BatchID, int LocationID, const QString &Invoices, bool IsReproducing);

@@ -1,0 +1,501 @@
+// The tree of the payor account by service: building it from the server's
+// rows, the incidents' services read when needed, the flags and the status,
+// the footers and the client search.
+#include "Accounts/KalmoraPayorActivityByServiceModule.h"
+
+#include "Accounts/KalmoraServiceFields.h"
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "DB.h"
+#include "Exceptions.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "LocaleFormat.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QLineEdit>
+
+namespace KalmoraPayorActivityByServiceModuleTreeLocal {
+
+using TForm = TKalmoraPayorActivityByServiceModuleForm;
+constexpr int FlagImage = 2;
+constexpr int NoteImage = 5;
+constexpr int FemaleImage = 10;
+
+// The cells a row kind fills.
+struct TCells
+{
+    bool Date, Counts, Code, Description, Provider, Charged, Billed, Due;
+};
+
+TCells CellsOf(int AKind)
+{
+    switch (AKind) {
+    case TForm::ttIncident: return {false, true, false, true, false, true, true, true};
+    case TForm::ttService: return {true, true, true, true, true, true, true, true};
+    case TForm::ttFeeTax: return {true, false, true, true, false, true, false, false};
+    case TForm::ttInvoice: return {true, false, false, true, false, false, true, true};
+    case TForm::ttPayment: return {true, false, true, true, false, false, false, true};
+    case TForm::ttOverpaymentHeader: return {false, false, false, false, false, false, false, true};
+    case TForm::ttOverpayment: return {true, false, true, true, false, false, false, true};
+    case TForm::ttTransferTo: return {true, false, false, true, false, true, true, true};
+    default: return {true, false, false, false, false, true, false, false};
+    }
+}
+
+QString Count(int AValue)
+{
+    return AValue == 0 ? QString() : QString::number(AValue);
+}
+
+} // namespace KalmoraPayorActivityByServiceModuleTreeLocal
+
+TKalmoraTransaction *TKalmoraPayorActivityByServiceModuleForm::CreateTransaction(TKalmoraTransaction *AParent,
+                                                                                 TDataSet *ds)
+{
+    FTransactions.push_back(std::make_unique<TKalmoraInvoiceRowData>(AParent));
+    ReadTransaction(FTransactions.back()->Transaction, ds);
+    return &FTransactions.back()->Transaction;
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::ReadTransaction(TKalmoraTransaction &t, TDataSet *ds)
+{
+    namespace F = KalmoraServiceFields;
+    const auto date = [ds](const char *AName) {
+        TField *f = ds->FindField(QLatin1String(AName));
+        return f && !f->IsNull() ? f->AsDate() : QDate();
+    };
+    t.ID = F::Int(ds, "ID");
+    t.ClientID = F::Int(ds, "CLIENT_ID");
+    t.ClientName = F::Str(ds, "CLIENT_NAME");
+    t.IncidentID = F::Int(ds, "INCIDENT_ID");
+    t.InvoiceStyleID = F::Int(ds, "INVOICESTYLE_ID");
+    t.TransType = F::Int(ds, "TRANSACTION_TYPE");
+    t.Date = date("TRANSACTION_DATE");
+    t.OriginalDate = date("ORIGINAL_SERVICEDATE");
+    t.PartyID = F::Int(ds, "PARTY_ID");
+    t.ChargedTo = F::Str(ds, "CHARGED_TO");
+    t.Quantity = F::Str(ds, "QUANTITY");
+    t.Code = F::Str(ds, "CODE");
+    t.Description = F::Str(ds, "DESCRIPTION");
+    t.Provider = F::Str(ds, "PROVIDER");
+    t.Charged = F::Money(ds, "CHARGED");
+    t.Billed = F::Money(ds, "BILLED");
+    t.Paid = F::Money(ds, "PAID");
+    t.Adjustments = F::Money(ds, "ADJ");
+    t.Due = F::Money(ds, "DUE");
+    t.Tax = F::Money(ds, "TAX");
+    t.Transfer = F::Money(ds, "TRANSFER_AMOUNT");
+    t.RemittanceCode = F::Str(ds, "REMITTANCE_CODE");
+    t.Gender = F::Str(ds, "GENDER");
+    t.PredictiveAmount = F::Money(ds, "PREDICTIVE_AMOUNT");
+    t.Number = F::Str(ds, "NUMBER");
+    t.Comments = F::Str(ds, "COMMENTS");
+    t.AttachmentIncluded = F::YN(ds, "ATTACHMENT_INCLUDED");
+    t.Duration = F::Int(ds, "DURATION");
+    t.Visits = F::Int(ds, "VISITS");
+    t.Items = F::Int(ds, "ITEMS");
+    t.Units = F::Money(ds, "UNITS");
+    t.PayorCount = F::Int(ds, "PAYOR_COUNT");
+    t.ContactType = F::Str(ds, "CONTACT_TYPE");
+    if (t.TransType == ttIncident || t.TransType == ttService) {
+        t.InvoiceCount = F::Int(ds, "INVOICE_COUNT");
+        t.PaymentCount = F::Int(ds, "PAYMENT_COUNT");
+    }
+    t.Applied.clear();
+}
+
+int TKalmoraPayorActivityByServiceModuleForm::AddTopRow(TKalmoraTransaction *ATransaction, bool AFlagged)
+{
+    grdTransactions->AddRow(1, FTransactions.back().get(), false);
+    const int row = grdTransactions->LastAddedRow();
+    grdTransactions->GetRows(row)->Tag = ATransaction->InvoiceStyleID;
+    grdTransactions->GetRows(row)->Selected = AFlagged;
+    grdTransactions->GetCell(colSelection->Index(), row)
+        ->SetAsInteger(AFlagged ? KalmoraPayorActivityByServiceModuleTreeLocal::FlagImage : -1);
+    FillRow(row);
+    return row;
+}
+
+int TKalmoraPayorActivityByServiceModuleForm::AddChildTransaction(int AParentRow, TKalmoraTransaction *ATransaction)
+{
+    const bool parentFlagged = grdTransactions->GetSelected(AParentRow);
+    grdTransactions->AddChildRow(AParentRow, kcrLast, FTransactions.back().get());
+    const int row = grdTransactions->LastAddedRow();
+    grdTransactions->GetRows(row)->Tag = ATransaction->InvoiceStyleID;
+    TStringList *list = ATransaction->TransType == ttIncident ? nullptr : SelectionListOf(ATransaction->TransType);
+    bool flagged = TKalmoraAccountFlags::Reattach(list, ATransaction->ID, ATransaction);
+    if (parentFlagged && list) {
+        TKalmoraAccountFlags::Set(list, ATransaction->ID, ATransaction, true);
+        flagged = true;
+    }
+    grdTransactions->GetRows(row)->Selected = flagged;
+    grdTransactions->GetCell(colSelection->Index(), row)
+        ->SetAsInteger(flagged ? KalmoraPayorActivityByServiceModuleTreeLocal::FlagImage : -1);
+    FillRow(row);
+    return row;
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::RestoreExpansion(int ARow)
+{
+    const TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t)
+        return;
+    if (grdTransactions->GetLevel(ARow) == 0) {
+        if (!FExpandLevel0.Contains(t->TransType == ttIncident ? t->IncidentID : t->ID))
+            return;
+        LoadIncidentTransactions(ARow);
+    } else if (!FExpandLevel1.Contains(t->ID)) {
+        return;
+    }
+    grdTransactions->SetExpanded(ARow, grdTransactions->HasChildren(ARow));
+}
+
+// One pass over the answer inside one grid update: incidents and the
+// unapplied payments' header at the top, services under the incident before
+// them, lines under the service before them; flags and open rows come back
+// by key. A line with no service before it stops the pass: what was built
+// stays and the screen leaves its building state.
+void TKalmoraPayorActivityByServiceModuleForm::BuildTree(TDataSet *ADataSet)
+{
+    const TKalmoraAccountFlags::TRebuild rebuild(FFlags);
+    grdTransactions->BeginUpdate();
+    FUpdatingTree = true;
+    Currency unapplied;
+    const TFinally done([&, this] {
+        FUpdatingTree = false;
+        FHasOverpayments = unapplied > Currency();
+        if (!FHasOverpayments) {
+            FOverpaymentHeader.clear();
+            FOverpaymentSelections->Clear();
+        }
+        FFlags.Purge();
+        grdTransactions->EndUpdate();
+        UpdateStatus();
+    });
+    grdTransactions->ClearRows(false);
+    FTransactions.clear();
+    FTotalItems = 0;
+    FServiceSeen = false;
+    FSearchResults.clear();
+    FSearchIndex = -1;
+    if (!ADataSet->Active())
+        ADataSet->Open();
+    int top = -1, service = -1;
+    for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
+        const int kind = KalmoraServiceFields::Int(ADataSet, "TRANSACTION_TYPE");
+        if (kind == ttTotals) {
+            SetFooters(ADataSet, FServiceSeen);
+            continue;
+        }
+        if (kind == ttIncident || kind == ttOverpaymentHeader) {
+            RestoreExpansion(service);
+            RestoreExpansion(top);
+            service = -1;
+            TKalmoraTransaction *t = CreateTransaction(nullptr, ADataSet);
+            ++FTotalItems;
+            const bool flagged = kind == ttIncident ? TKalmoraAccountFlags::Reattach(FIncidentSelections, t->IncidentID, t)
+                                                    : !FOverpaymentHeader.isEmpty() && FOverpaymentHeader == QString::number(t->ID);
+            top = AddTopRow(t, flagged);
+            continue;
+        }
+        const bool underTop = kind == ttService || kind == ttOverpayment;
+        if ((underTop && top < 0) || (!underTop && service < 0))
+            throw Exception(QStringLiteral("No Transaction Header"));
+        TKalmoraTransaction *t = CreateTransaction(TransactionOf(underTop ? top : service), ADataSet);
+        if (kind == ttService) {
+            RestoreExpansion(service);
+            FServiceSeen = true;
+            service = AddChildTransaction(top, t);
+            continue;
+        }
+        if (kind == ttOverpayment)
+            unapplied += t->TotalPaid();
+        AddChildTransaction(underTop ? top : service, t);
+    }
+    RestoreExpansion(service);
+    RestoreExpansion(top);
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::LoadIncidentTransactions(int ARow)
+{
+    TKalmoraTransaction *incident = TransactionOf(ARow);
+    if (!incident || incident->TransType != ttIncident || grdTransactions->GetLevel(ARow) != 0
+        || grdTransactions->HasChildren(ARow))
+        return;
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const TFinally restore([] { QApplication::restoreOverrideCursor(); });
+    std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"),
+                                           {QStringLiteral("PayorID"), QStringLiteral("IncidentID"),
+                                            QStringLiteral("Actived"), QStringLiteral("UserID")},
+                                           {PayorID(), incident->IncidentID, cbxOption->currentData().toString(),
+                                            LoginUser() ? LoginUser()->ID() : -1}));
+    if (!ds)
+        return;
+    const bool outer = grdTransactions->UpdateCount() == 0;
+    if (outer)
+        grdTransactions->BeginUpdate();
+    const TFinally end([this, outer] {
+        if (outer)
+            grdTransactions->EndUpdate();
+    });
+    try {
+        int service = -1;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            const int kind = KalmoraServiceFields::Int(ds.get(), "TRANSACTION_TYPE");
+            if (kind == ttTotals)
+                continue;
+            if (kind != ttService && service < 0)
+                throw Exception(QStringLiteral("No Transaction Header"));
+            TKalmoraTransaction *t = CreateTransaction(kind == ttService ? incident : TransactionOf(service), ds.get());
+            if (kind != ttService) {
+                AddChildTransaction(service, t);
+                continue;
+            }
+            if (FUpdatingTree)
+                RestoreExpansion(service);
+            FServiceSeen = true;
+            service = AddChildTransaction(ARow, t);
+        }
+        if (FUpdatingTree)
+            RestoreExpansion(service);
+    } catch (const Exception &e) {
+        if (FUpdatingTree)
+            throw;
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, windowTitle(), e.Message(), QString());
+    }
+}
+
+// Which cells a row kind fills, by the table of CellsOf.
+void TKalmoraPayorActivityByServiceModuleForm::FillRow(int ARow)
+{
+    namespace L = KalmoraPayorActivityByServiceModuleTreeLocal;
+    const TKalmoraTransaction *t = TransactionOf(ARow);
+    if (!t)
+        return;
+    const auto set = [this, ARow](TKCustomColumn *AColumn, const QString &AText) {
+        grdTransactions->SetCells(AColumn->Index(), ARow, AText);
+    };
+    const int kind = t->TransType;
+    const bool female = kind == ttIncident && t->Gender == QLatin1String("F");
+    grdTransactions->GetCell(colTransactionType->Index(), ARow)->SetAsInteger(female ? L::FemaleImage : kind);
+    const bool noted = (kind == ttService || kind == ttOverpayment) && !t->Comments.isEmpty();
+    grdTransactions->GetCell(colStatus->Index(), ARow)->SetAsInteger(noted ? L::NoteImage : -1);
+    set(colClientName, QString(t->ChargedTo).replace(QStringLiteral("\r\n"), QStringLiteral(" ")));
+    const L::TCells cells = L::CellsOf(kind);
+    if (cells.Date)
+        set(colDate, FieldFormat::DisplayDate(t->Date));
+    if (cells.Counts) {
+        set(colQuantitySummary, t->Quantity);
+        set(colQty, L::Count(t->Items));
+        set(colUnits, L::Count(int(t->Units.ToDouble())));
+        set(colDuration, L::Count(t->Duration));
+        set(colVisits, L::Count(t->Visits));
+    }
+    if (cells.Code)
+        set(colCode, t->Code);
+    if (cells.Description)
+        set(colDescription, kind == ttInvoice ? t->Description + QStringLiteral(" (") + GetInvoiceStyleName(t->InvoiceStyleID)
+                                                    + QLatin1Char(')')
+                                              : t->Description);
+    if (cells.Provider)
+        set(colProvider, t->Provider);
+    if (cells.Charged)
+        set(colCharged, t->Charged.ToString());
+    if (cells.Billed)
+        set(colBilled, t->Billed.ToString());
+    if (cells.Due)
+        set(colDue, t->Due.ToString());
+    if (kind == ttIncident || kind == ttService) {
+        set(colAdjustments, t->Adjustments.ToString());
+        set(colPaid, t->Paid.ToString());
+    } else if (kind == ttPayment) {
+        set(t->Adjustments.IsZero() ? colPaid : colAdjustments,
+            (t->Adjustments.IsZero() ? t->Paid : t->Adjustments).ToString());
+    } else if (kind == ttOverpaymentHeader || kind == ttOverpayment) {
+        set(colPaid, t->TotalPaid().ToString());
+    }
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::SetFooters(TDataSet *ADataSet, bool AServiceSeen)
+{
+    namespace F = KalmoraServiceFields;
+    const auto money = [](const Currency &AValue, bool AShown) {
+        return AShown ? LocaleFormat::FormatMoney(AValue, 2) : QString();
+    };
+    colCode->Footer()->SetCaption(QString());
+    if (!(UserSettings() && UserSettings()->EnhancedF5Screens())) {
+        colQuantitySummary->Footer()->SetCaption(F::Str(ADataSet, "QUANTITY"));
+        colCode->Footer()->SetCaption(F::Str(ADataSet, "QUANTITY_UNIT"));
+    }
+    colQty->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(F::Int(ADataSet, "ITEMS")));
+    colUnits->Footer()->SetCaption(
+        KalmoraPayorActivityByServiceModuleTreeLocal::Count(int(F::Money(ADataSet, "UNITS").ToDouble())));
+    colDuration->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(F::Int(ADataSet, "DURATION")));
+    colVisits->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(F::Int(ADataSet, "VISITS")));
+    const Currency charged = F::Money(ADataSet, "CHARGED"), billed = F::Money(ADataSet, "BILLED"),
+                   adjusted = F::Money(ADataSet, "ADJ"), paid = F::Money(ADataSet, "PAID"), due = F::Money(ADataSet, "DUE");
+    colCharged->Footer()->SetCaption(money(charged, !charged.IsZero() || AServiceSeen));
+    colBilled->Footer()->SetCaption(money(billed, !billed.IsZero() || F::Int(ADataSet, "INVOICE_COUNT") > 0));
+    colAdjustments->Footer()->SetCaption(money(adjusted, !adjusted.IsZero()));
+    colPaid->Footer()->SetCaption(money(paid, !paid.IsZero() || F::Int(ADataSet, "PAYMENT_COUNT") > 0));
+    colDue->Footer()->SetCaption(money(due, !due.IsZero()));
+}
+
+// ---- flags ------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByServiceModuleForm::ResetSelections(TResetMode AMode)
+{
+    if (AMode == rsClear) {
+        FFlags.Clear();
+        FOverpaymentHeader.clear();
+    } else if (AMode == rsDetach) {
+        FFlags.Detach();
+    } else {
+        FFlags.Purge();
+    }
+}
+
+TStringList *TKalmoraPayorActivityByServiceModuleForm::SelectionListOf(int ATransType) const
+{
+    switch (ATransType) {
+    case ttIncident: return FIncidentSelections;
+    case ttService: return FTransactionSelections;
+    case ttFee: return FTransactionFeeSelections;
+    case ttFeeTax: return FFeeTaxSelections;
+    case ttTransferFrom:
+    case ttTransferTo: return FTransferSelections;
+    case ttInvoice: return FInvoiceSelections;
+    case ttPayment: return FPaymentSelections;
+    case ttOverpayment: return FOverpaymentSelections;
+    default: return nullptr;
+    }
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::UpdateSelection(TKalmoraTransaction *ATransaction, bool AFlagged)
+{
+    if (ATransaction->TransType == ttOverpaymentHeader)
+        FOverpaymentHeader = AFlagged ? QString::number(ATransaction->ID) : QString();
+    else if (ATransaction->TransType == ttIncident)
+        TKalmoraAccountFlags::Set(FIncidentSelections, ATransaction->IncidentID, ATransaction, AFlagged);
+    else
+        TKalmoraAccountFlags::Set(SelectionListOf(ATransaction->TransType), ATransaction->ID, ATransaction, AFlagged);
+    UpdateStatus();
+}
+
+// Rows under a flagged row count only while that row is open: a flagged
+// incident stands for its services, a flagged service for its lines.
+int TKalmoraPayorActivityByServiceModuleForm::CountFlagged() const
+{
+    if (FTotalItems == 0)
+        return 0;
+    const auto flagged = [](const TStringList *AList, int AKey) {
+        return AList->IndexOf(QString::number(AKey)) >= 0;
+    };
+    int count = FIncidentSelections->Count() + (FOverpaymentHeader.isEmpty() ? 0 : 1);
+    const auto countUnder = [&count](const TStringList *AList, const std::function<bool(const TKalmoraTransaction *)> &AShown) {
+        for (int i = 0; i < AList->Count(); ++i)
+            if (const auto *t = static_cast<const TKalmoraTransaction *>(AList->Objects(i)); t && t->Parent() && AShown(t->Parent()))
+                ++count;
+    };
+    countUnder(FTransactionSelections, [&, this](const TKalmoraTransaction *AIncident) {
+        return !flagged(FIncidentSelections, AIncident->IncidentID) || FExpandLevel0.Contains(AIncident->IncidentID);
+    });
+    for (const TStringList *list :
+         {FTransactionFeeSelections, FFeeTaxSelections, FInvoiceSelections, FTransferSelections, FPaymentSelections})
+        countUnder(list, [&, this](const TKalmoraTransaction *AService) {
+            return !flagged(FTransactionSelections, AService->ID) || FExpandLevel1.Contains(AService->ID);
+        });
+    countUnder(FOverpaymentSelections, [this](const TKalmoraTransaction *AHeader) {
+        return FOverpaymentHeader.isEmpty() || FExpandLevel0.Contains(AHeader->ID);
+    });
+    return count;
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::UpdateStatus()
+{
+    if (grdTransactions->UpdateCount() > 0)
+        return;
+    ShowStatus(AccountTreeStatus(FTotalItems, CountFlagged()));
+}
+
+// ---- search -------------------------------------------------------------------------------------------
+
+void TKalmoraPayorActivityByServiceModuleForm::ClearSearch()
+{
+    FSearchResults.clear();
+    FSearchIndex = -1;
+    grdTransactions->update();
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::RunClientSearch()
+{
+    RunSearch(QStringLiteral("SearchClientByActivity"), edtClientName->text());
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, const QString &AText)
+{
+    const QString text = AText.trimmed();
+    if (text.isEmpty())
+        return;
+    ClearSearch();
+    FSearchResults = VarToLines(CallFunc(QStringLiteral("SERVICE_CONTACT"), AFunc,
+                                         {PayorID(), text.toUpper(), cbxOption->currentData().toString(), LocationContext()}));
+    grdTransactions->update();
+    if (!SearchFirst() && edtClientName->isVisible() && edtClientName->isEnabled())
+        edtClientName->setFocus();
+}
+
+bool TKalmoraPayorActivityByServiceModuleForm::GoToSearchResult(int AIndex)
+{
+    const int id = FSearchResults.value(AIndex).trimmed().toInt();
+    if (id <= 0)
+        return false;
+    for (int row = 0; row < grdTransactions->RowCount(); ++row) {
+        const TKalmoraTransaction *t = TransactionOf(row);
+        if (t && t->TransType == ttIncident && t->ID == id) {
+            grdTransactions->SetCurrentRow(row);
+            grdTransactions->ScrollToRow(row);
+            if (grdTransactions->isVisible() && grdTransactions->isEnabled())
+                grdTransactions->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TKalmoraPayorActivityByServiceModuleForm::SearchFirst()
+{
+    FSearchIndex = 0;
+    return !FSearchResults.isEmpty() && GoToSearchResult(FSearchIndex);
+}
+
+bool TKalmoraPayorActivityByServiceModuleForm::SearchLast()
+{
+    FSearchIndex = int(FSearchResults.size()) - 1;
+    return !FSearchResults.isEmpty() && GoToSearchResult(FSearchIndex);
+}
+
+bool TKalmoraPayorActivityByServiceModuleForm::SearchNext()
+{
+    if (FSearchResults.isEmpty())
+        return false;
+    FSearchIndex = FSearchIndex + 1 >= FSearchResults.size() ? 0 : FSearchIndex + 1;
+    return GoToSearchResult(FSearchIndex);
+}
+
+bool TKalmoraPayorActivityByServiceModuleForm::SearchPrevious()
+{
+    if (FSearchResults.isEmpty())
+        return false;
+    FSearchIndex = FSearchIndex <= 0 ? int(FSearchResults.size()) - 1 : FSearchIndex - 1;
+    return GoToSearchResult(FSearchIndex);
+}

@@ -104,6 +104,15 @@ Currency HeaderUnapplied(QSqlDatabase &db, int APaymentHeaderID)
                       {APaymentHeaderID});
 }
 
+Currency HeaderHeld(QSqlDatabase &db, int APaymentHeaderID)
+{
+    return SumAmounts(db,
+                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                     "WHERE H.ID = ? AND %1")
+                          .arg(LiveLineCondition()),
+                      {APaymentHeaderID});
+}
+
 int HeaderUnappliedLine(QSqlDatabase &db, int APaymentHeaderID)
 {
     return SQLScalar(db,

@@ -532,6 +532,15 @@ void TKalmoraInvoiceTreeGrid::SetTreeFooters(TDataSet *ADataSet, bool AInvoiceSe
     colDue->Footer()->SetCaption(shown(money("DUE"), false));
 }
 
+QVariant AccountPublished(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
+{
+    if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
+        return AAvailable;
+    if (AAvailable)
+        ARun();
+    return QVariant();
+}
+
 QString AccountTreeStatus(int ATotal, int AFlagged)
 {
     if (ATotal <= 0)

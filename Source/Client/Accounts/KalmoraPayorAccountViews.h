@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -234,6 +235,10 @@ TKalmoraAccountTreeEvents AccountTreeEventsOf(TForm *AForm)
     events.UpdateSelection = [AForm](TKalmoraTransaction *t, bool ASelected) { AForm->UpdateSelection(t, ASelected); };
     return events;
 }
+
+// A function an account view publishes for the Actions menu: asked with -1
+// it answers whether it can run, else it runs when it can.
+QVariant AccountPublished(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun);
 
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.

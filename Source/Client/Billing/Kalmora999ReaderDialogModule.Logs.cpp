@@ -9,7 +9,6 @@
 
 #include <algorithm>
 
-using Kalmora999ReaderCodes::Lookup;
 using Kalmora999ReaderCodes::TList;
 
 namespace Kalmora999ReaderDialogModuleLogs {
@@ -37,7 +36,7 @@ QString InterchangeAckText(const QString &ACode)
 
 QString InterchangeNoteText(const QString &ACode)
 {
-    const QString text = Lookup(TList::InterchangeNote, ACode);
+    const QString text = Kalmora999ReaderCodes::Lookup(TList::InterchangeNote, ACode);
     return text.isEmpty() ? QStringLiteral("Unknown Code: \"%1\"").arg(ACode) : text;
 }
 
@@ -118,12 +117,12 @@ void TKalmora999ReaderDialogModuleForm::Log999Segment(const QString &ASegment, i
         LogTransactionResult(ASegment);
     } else if (name == QLatin1String("AK9")) {
         LogRule();
-        Log(QStringLiteral("Result: %1").arg(Lookup(TList::FunctionalGroupAcknowledge, GetElement(ASegment, 1))),
+        Log(QStringLiteral("Result: %1").arg(Kalmora999ReaderCodes::Lookup(TList::FunctionalGroupAcknowledge, GetElement(ASegment, 1))),
             TLogStyle::Plain);
         Log(QStringLiteral("Total invoices: %1; Received invoices: %2; Accepted Invoices: %3")
                 .arg(GetElement(ASegment, 2), GetElement(ASegment, 3), GetElement(ASegment, 4)),
             TLogStyle::Plain);
-        const QString batch = Lookup(TList::FunctionalGroupSyntaxError, GetElement(ASegment, 5));
+        const QString batch = Kalmora999ReaderCodes::Lookup(TList::FunctionalGroupSyntaxError, GetElement(ASegment, 5));
         if (!batch.isEmpty())
             Log(QStringLiteral("Batch Error: ") + batch, TLogStyle::Plain);
     }
@@ -148,7 +147,7 @@ void TKalmora999ReaderDialogModuleForm::LogSegmentError(const QString &ASegment)
     if (!loop.isEmpty())
         line += QStringLiteral("; Loop: ") + loop;
     if (!code.isEmpty())
-        line += QStringLiteral("; Error: ") + Lookup(TList::SegmentSyntaxError, code);
+        line += QStringLiteral("; Error: ") + Kalmora999ReaderCodes::Lookup(TList::SegmentSyntaxError, code);
     Log(line, TLogStyle::Indented);
 }
 
@@ -167,20 +166,20 @@ void TKalmora999ReaderDialogModuleForm::LogElementError(const QString &ASegment)
     if (!GetElement(ASegment, 2).isEmpty())
         Log(QStringLiteral("Data Element Reference #: ") + GetElement(ASegment, 2), TLogStyle::Indented);
     if (!GetElement(ASegment, 3).isEmpty())
-        Log(QStringLiteral("Data Element Error: ") + Lookup(TList::DataElementSyntaxError, GetElement(ASegment, 3)),
+        Log(QStringLiteral("Data Element Error: ") + Kalmora999ReaderCodes::Lookup(TList::DataElementSyntaxError, GetElement(ASegment, 3)),
             TLogStyle::Indented);
 }
 
 void TKalmora999ReaderDialogModuleForm::LogTransactionResult(const QString &ASegment)
 {
     const QString code = GetElement(ASegment, 1);
-    Log(QStringLiteral("Invoice Result: %1").arg(Lookup(TList::TransactionSetAcknowledgment, code)),
+    Log(QStringLiteral("Invoice Result: %1").arg(Kalmora999ReaderCodes::Lookup(TList::TransactionSetAcknowledgment, code)),
         TLogStyle::Indented);
     if (code == QLatin1String("A"))
         return;
     QStringList errors;
     for (int i = 2; i <= 6 && !GetElement(ASegment, i).isEmpty(); ++i)
-        errors << Lookup(TList::TransactionSetSyntaxError, GetElement(ASegment, i));
+        errors << Kalmora999ReaderCodes::Lookup(TList::TransactionSetSyntaxError, GetElement(ASegment, i));
     Log(QStringLiteral("Invoice Error: ") + errors.join(QStringLiteral("; ")), TLogStyle::Indented);
 }
 
@@ -320,8 +319,8 @@ QString TKalmora999ReaderDialogModuleForm::StatusLevelLine(const QString &ASegme
 QString TKalmora999ReaderDialogModuleForm::StatusCodeLine(const QString &ASegment) const
 {
     const QString status = GetElement(ASegment, 1);
-    const QString category = Lookup(TList::ClaimStatusCategory, GetComponent(status, 0));
-    const QString code = Lookup(TList::ClaimStatusCode, GetComponent(status, 1));
+    const QString category = Kalmora999ReaderCodes::Lookup(TList::ClaimStatusCategory, GetComponent(status, 0));
+    const QString code = Kalmora999ReaderCodes::Lookup(TList::ClaimStatusCode, GetComponent(status, 1));
     QString line = status + QStringLiteral(": ") + (category.isEmpty() ? QStringLiteral("Unknown") : category) +
                    QStringLiteral("/Status: ") + (code.isEmpty() ? QStringLiteral("Unknown") : code);
     if (!GetComponent(status, 2).isEmpty())

@@ -229,13 +229,7 @@ TSOAReply IncidentPayments(TKalmoraServer &server, TCall &call)
                      {QStringLiteral("PAID"), Amount(totals.Paid)},
                      {QStringLiteral("DUE"), Amount(KalmoraPaymentLedger::IncidentOwed(db, incident))}};
     });
-    TKalmoraCatalogueRowsWriter writer(Operation, QStringLiteral("INCIDENT_PAYMENTS"));
-    if (!call.DefinitionsOnly())
-        for (const TRow &row : rows)
-            writer.Add(row);
-    TSOAReply reply;
-    reply.ResultStream = writer.Finish();
-    return reply;
+    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_PAYMENTS"), rows, call.DefinitionsOnly());
 }
 
 // "VoidReversePayment" (reversal entry) and "VoidReversePayments" (comma

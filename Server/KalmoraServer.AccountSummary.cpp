@@ -6,7 +6,8 @@
 // Amounts come from the charge lines (TRANSACTION_FEE of posted
 // SERVICE_TRANSACTION rows) and the payment ledger (KalmoraServer.Payments.h),
 // summed in Currency. A charge line is on the client's side when the client
-// is its payer, else on the insurers'.
+// is its payer, else on the insurers'. The client profile the printed
+// summary heads with is here too.
 #include "KalmoraServer.h"
 
 #include "Currency.h"
@@ -213,12 +214,64 @@ TSOAReply IncidentChargeSummary(TKalmoraServer &server, TCall &call)
     return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_CHARGESUMMARY"), rows, call.DefinitionsOnly());
 }
 
+// "SERVICE_REPORT" "ClientProfile" ("ClientID" one or a comma list,
+// "IncidentID", "IncludeIntakeInfo", "IncludeDischarge", "IsVelmara"): one row
+// per client with the client's name, file number, address and phones, the
+// incident's description and its office. Intake and discharge details are
+// not kept on the development server.
+TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("IncludeIntakeInfo"),
+                       QStringLiteral("IncludeDischarge"), QStringLiteral("IsVelmara")});
+    const QList<int> clients = KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("ClientID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        if (clients.isEmpty())
+            return;
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                           "COALESCE(C.FIRST_NAME, ''))) AS CLIENT_NAME, C.FILE_NUMBER, C.GENDER, C.BIRTH_DATE, C.STREET, "
+                           "C.CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS REGION, C.POSTAL_CODE, "
+                           "C.COUNTRY_ID, C.HOME_PHONE, C.WORK_PHONE, C.HOME_EMAIL, I.DESCRIPTION AS INCIDENT_DESCRIPTION, "
+                           "L.COMPANY_NAME AS SERVICELOCATION_NAME, L.WORK_PHONE AS SERVICELOCATION_PHONE FROM CONTACT C "
+                           "LEFT JOIN INCIDENT I ON I.ID = ? AND I.CLIENT_ID = C.ID LEFT JOIN LOCATIONS L ON L.ID = "
+                           "I.SERVICELOCATION_ID WHERE C.ID IN (%1) ORDER BY C.ID")
+                .arg(IDsIn()),
+            {incident, IDArray(clients)});
+        const TServerRow c(q);
+        while (q.next()) {
+            TRow row{{QStringLiteral("CLIENT_NAME"), c[QStringLiteral("CLIENT_NAME")]},
+                     {QStringLiteral("FILE_NUMBER"), c[QStringLiteral("FILE_NUMBER")]},
+                     {QStringLiteral("GENDER"), c[QStringLiteral("GENDER")]},
+                     {QStringLiteral("CLIENT_STREET"), c[QStringLiteral("STREET")]},
+                     {QStringLiteral("CLIENT_CITY"), c[QStringLiteral("CITY")]},
+                     {QStringLiteral("CLIENT_REGION"), c[QStringLiteral("REGION")]},
+                     {QStringLiteral("CLIENT_POSTALCODE"), c[QStringLiteral("POSTAL_CODE")]},
+                     {QStringLiteral("CLIENT_COUNTRYID"), c[QStringLiteral("COUNTRY_ID")]},
+                     {QStringLiteral("HOME_PHONE"), c[QStringLiteral("HOME_PHONE")]},
+                     {QStringLiteral("WORK_PHONE"), c[QStringLiteral("WORK_PHONE")]},
+                     {QStringLiteral("HOME_EMAIL"), c[QStringLiteral("HOME_EMAIL")]},
+                     {QStringLiteral("INCIDENT_DESCRIPTION"), c[QStringLiteral("INCIDENT_DESCRIPTION")]},
+                     {QStringLiteral("SERVICELOCATION_NAME"), c[QStringLiteral("SERVICELOCATION_NAME")]},
+                     {QStringLiteral("SERVICELOCATION_PHONE"), c[QStringLiteral("SERVICELOCATION_PHONE")]}};
+            if (const QDate born = c.Date(QStringLiteral("BIRTH_DATE")); born.isValid())
+                row.insert(QStringLiteral("BIRTH_DATE"), born);
+            rows << row;
+        }
+    });
+    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientProfile"), rows,
+                              call.DefinitionsOnly());
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(
         server, {{Operation, "INCIDENT_ACCOUNTSUMMARY", IncidentAccountSummary},
                  {Operation, "INCIDENT_APPOINTMENTSUMMARY", IncidentAppointmentSummary},
-                 {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary}});
+                 {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary},
+                 {QStringLiteral("SERVICE_REPORT"), "ClientProfile", ClientProfile}});
 }
 
 } // namespace KalmoraServerAccountSummaryArea

@@ -9,8 +9,14 @@
 #include "MemTable.h"
 #include "Records/KalmoraClientDetailModule.h"
 #include "Variants.h"
+#include "../Report/ReportEndToEndSupport.h"
+#include "KalmoraClientAccountSummaryReport.h"
+#include "ReportPages.h"
 
 #include <QComboBox>
+#include <QFile>
+#include <QRegularExpression>
+#include <QTemporaryDir>
 #include <QLabel>
 
 namespace ClientAccountSummaryEndToEndLocal {
@@ -21,13 +27,29 @@ constexpr int Ankle = 304;
 constexpr int Knee = 9304;
 constexpr int Fund = 274;
 
+// Resources that can lose the charge summary's answer.
+class TSummaryResources : public TEndToEndResources
+{
+public:
+    bool NoChargeSummary = false;
+    using TEndToEndResources::OpenQuery;
+    TDataSet *OpenQuery(const QString &AServiceName, const QString &AFunc, const QStringList &Params,
+                        const QVariantList &Args) override
+    {
+        if (NoChargeSummary && AFunc == QLatin1String("INCIDENT_CHARGESUMMARY"))
+            return nullptr;
+        return TEndToEndResources::OpenQuery(AServiceName, AFunc, Params, Args);
+    }
+};
+
 class ClientAccountSummaryEndToEnd : public TClientEndToEnd
 {
 protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+        ASSERT_NO_FATAL_FAILURE(
+            SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true, std::make_unique<TSummaryResources>()));
         // Her knee: one visit she pays ($80.15), one the fund pays ($412.30), each on an invoice.
         Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, "
                                    "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (9304, 104, 'Knee', ?, 221, 1, 1)"),
@@ -147,6 +169,70 @@ TEST_F(ClientAccountSummaryEndToEnd, AGroupsSummaryPrintsNoClientLabel)
     ASSERT_TRUE(client);
     client->actPrintLabels->Update();
     EXPECT_TRUE(client->actPrintLabels->Enabled());
+}
+
+} // namespace ClientAccountSummaryEndToEndLocal
+
+namespace ClientAccountSummaryEndToEndLocal {
+
+// The printed summary: the screen's Print opens it; what it prints is read
+// back from the PDF.
+class ClientAccountSummaryReportEndToEnd : public ClientAccountSummaryEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    QString Pdf = Dir.filePath(QStringLiteral("summary.pdf"));
+    int Runs = 0;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterNames,
+                           std::function([] { return QStringList{QStringLiteral("Front Desk")}; })};
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int) {
+                             ++Runs;
+                             TKPrintOptions options;
+                             options.OutputFileName = Pdf;
+                             PrintReport(ADialog->PreparedPages(), options);
+                         })};
+    TSeamOverride Templates{KalmoraReportSeams::TemplateSource, std::function([](const QString &AName) {
+                                QFile f(QStringLiteral(":/kalmora/templates/") + AName + QStringLiteral(".xml"));
+                                return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+                            })};
+
+    TKalmoraClientAccountSummaryReportForm *OpenReport(TForm *ASummary)
+    {
+        ASummary->actPrint->Update();
+        EXPECT_TRUE(ASummary->actPrint->Enabled());
+        ASummary->actPrint->Execute();
+        TKCustomModule *module = Manager->ActiveModule();
+        return module ? qobject_cast<TKalmoraClientAccountSummaryReportForm *>(module->Form()) : nullptr;
+    }
+};
+
+TEST_F(ClientAccountSummaryReportEndToEnd, PrintsTheFiguresTheScreenShows)
+{
+    TForm *summary = Open(Emily, Knee);
+    ASSERT_TRUE(summary);
+    auto *report = OpenReport(summary);
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->windowTitle(), QStringLiteral("Client Account Summary Options"));
+    report->actPrint->trigger();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    ASSERT_EQ(Runs, 1);
+    const QString text = ReportPdfText(Pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Client Account Summary"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Dawson, Emily"))) << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Total Billed\\s+\\$80\\.15\\s+\\$412\\.30\\s+\\$492\\.45")).match(text).hasMatch())
+        << text.toStdString();
+    EXPECT_TRUE(QRegularExpression(QStringLiteral("Visits charged to-date\\s+2")).match(text).hasMatch()) << text.toStdString();
+}
+
+TEST_F(ClientAccountSummaryReportEndToEnd, NoChargeSummaryPrintsNothing)
+{
+    TForm *summary = Open(Emily, Knee);
+    ASSERT_TRUE(summary);
+    auto *report = OpenReport(summary);
+    ASSERT_TRUE(report);
+    static_cast<TSummaryResources *>(Res.get())->NoChargeSummary = true;
+    report->actPrint->trigger();
+    EXPECT_EQ(Runs, 0);
 }
 
 } // namespace ClientAccountSummaryEndToEndLocal

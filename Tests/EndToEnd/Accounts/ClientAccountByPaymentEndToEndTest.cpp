@@ -57,8 +57,10 @@ protected:
                                          "WHERE H.INCIDENT_ID = 304 AND P.TRANSACTIONFEE_ID IS NULL ORDER BY P.ID"))
                        .toInt();
         OpenHeader = Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = %1").arg(OpenLine)).toInt();
+        RefundedHeader = Stored(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE DESCRIPTION = 'Card payment refunded'")).toInt();
+        Refund = Stored(QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE REVERSAL_OF = %1").arg(RefundedHeader)).toInt();
         Location = Res->User() ? Res->User()->LoginLocationID() : -1;
-        ASSERT_GT(PaidLine * PaidHeader * OpenLine * OpenHeader, 0) << "the demo account";
+        ASSERT_GT(PaidLine * PaidHeader * OpenLine * OpenHeader * RefundedHeader * Refund, 0) << "the demo account";
     }
     static QStringList VarToStrList(const QVariantList &Args)
     {
@@ -133,7 +135,13 @@ protected:
         return calls;
     }
 
-    int PaidLine = 0, PaidHeader = 0, OpenLine = 0, OpenHeader = 0, Location = -1;
+    // The demo's card payment refunded the next day.
+    QStringList RefundRows() const
+    {
+        return {QStringLiteral("6:%1").arg(RefundedHeader), QStringLiteral("  11:%1").arg(Refund)};
+    }
+
+    int PaidLine = 0, PaidHeader = 0, OpenLine = 0, OpenHeader = 0, RefundedHeader = 0, Refund = 0, Location = -1;
     QStringList Asked, Calls;
     int Answer = mrYes;
     QString Status;
@@ -147,7 +155,10 @@ TEST_F(ClientAccountByPaymentEndToEnd, TheDemoClientsPaymentsOpenFromHerRecordWi
     EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("IncidentID")).toInt(), Ankle) << "her last incident";
     EXPECT_EQ(form->cbxIncidents->currentData().toInt(), Ankle);
     EXPECT_EQ(Rows(form), (QStringList{QStringLiteral("6:%1").arg(PaidHeader), QStringLiteral("  2:%1").arg(PaidLine),
-                                       QStringLiteral("6:%1").arg(OpenHeader), QStringLiteral("  8:%1").arg(OpenLine)}));
+                                       QStringLiteral("6:%1").arg(OpenHeader), QStringLiteral("  8:%1").arg(OpenLine)}
+                           + RefundRows()));
+    EXPECT_EQ(Shown(form, form->colPaid, RowOf(form, 6, RefundedHeader)), QStringLiteral("$0.00")) << "all handed back";
+    EXPECT_EQ(Shown(form, form->colPaid, RowOf(form, 11, Refund)), QStringLiteral("($20.00)"));
     const int paid = RowOf(form, 2, PaidLine);
     EXPECT_EQ(Shown(form, form->colCode, paid), QStringLiteral("97161"));
     EXPECT_EQ(Shown(form, form->colCharged, paid), QStringLiteral("$110.00"));
@@ -155,11 +166,11 @@ TEST_F(ClientAccountByPaymentEndToEnd, TheDemoClientsPaymentsOpenFromHerRecordWi
     EXPECT_EQ(Shown(form, form->colDue, paid), QString()) << "nothing is owed on it";
     EXPECT_EQ(Shown(form, form->colPaid, RowOf(form, 6, OpenHeader)), QStringLiteral("$35.50"));
     EXPECT_EQ(Shown(form, form->colChargedTo, RowOf(form, 6, OpenHeader)), QStringLiteral("Dawson, Emily"));
-    // 2 payments, $145.50 received; owed: $45.00 and $48.00 less the $35.50.
-    EXPECT_EQ(form->colQuantity->Footer()->Caption(), QStringLiteral("2"));
+    // 3 payments, $145.50 kept; owed: $45.00 and $48.00 less the $35.50.
+    EXPECT_EQ(form->colQuantity->Footer()->Caption(), QStringLiteral("3"));
     EXPECT_EQ(form->colPaid->Footer()->Caption(), QStringLiteral("$145.50"));
     EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$57.50"));
-    EXPECT_EQ(Status, QStringLiteral("2 transaction(s)"));
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
     SaveShot(form, "client-account-by-payment", QSize(1000, 360));
 
     // The filter: her own payments are all of them, the payors' none.
@@ -169,7 +180,7 @@ TEST_F(ClientAccountByPaymentEndToEnd, TheDemoClientsPaymentsOpenFromHerRecordWi
     EXPECT_EQ(form->Module()->GetContexts(QStringLiteral("Options")).toInt(), 2);
     form->cbxOptions->setCurrentIndex(1);
     emit form->cbxOptions->activated(1);
-    EXPECT_EQ(Rows(form).size(), 4);
+    EXPECT_EQ(Rows(form).size(), 6);
 }
 
 TEST_F(ClientAccountByPaymentEndToEnd, APaymentWithNothingLeftShowsZeroAndAWriteOffWithNothingShowsNothing)
@@ -188,8 +199,8 @@ TEST_F(ClientAccountByPaymentEndToEnd, APaymentWithNothingLeftShowsZeroAndAWrite
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     EXPECT_EQ(Rows(form), (QStringList{QStringLiteral("6:%1").arg(PaidHeader), QStringLiteral("  2:%1").arg(PaidLine),
-                                       QStringLiteral("6:%1").arg(OpenHeader), QStringLiteral("  11:%1").arg(reversal),
-                                       QStringLiteral("7:%1").arg(writeOff)}));
+                                       QStringLiteral("6:%1").arg(OpenHeader), QStringLiteral("  11:%1").arg(reversal)}
+                           + RefundRows() + QStringList{QStringLiteral("7:%1").arg(writeOff)}));
     EXPECT_EQ(Shown(form, form->colPaid, RowOf(form, 6, OpenHeader)), QStringLiteral("$0.00"));
     EXPECT_EQ(Shown(form, form->colPaid, RowOf(form, 7, writeOff)), QString());
     EXPECT_EQ(Shown(form, form->colPaid, RowOf(form, 11, reversal)), QStringLiteral("($35.50)"));
@@ -203,8 +214,8 @@ TEST_F(ClientAccountByPaymentEndToEnd, APaymentWithNothingLeftShowsZeroAndAWrite
     EXPECT_EQ(CallsOf(QStringLiteral("VoidReversePayment")), QStringList{QStringLiteral("VoidReversePayment(%1)").arg(reversal)});
     EXPECT_EQ(Void(reversal), QStringLiteral("Y"));
     EXPECT_EQ(Rows(form), (QStringList{QStringLiteral("6:%1").arg(PaidHeader), QStringLiteral("  2:%1").arg(PaidLine),
-                                       QStringLiteral("6:%1").arg(OpenHeader), QStringLiteral("  8:%1").arg(OpenLine),
-                                       QStringLiteral("7:%1").arg(writeOff)}));
+                                       QStringLiteral("6:%1").arg(OpenHeader), QStringLiteral("  8:%1").arg(OpenLine)}
+                           + RefundRows() + QStringList{QStringLiteral("7:%1").arg(writeOff)}));
     EXPECT_EQ(Shown(form, form->colPaid, RowOf(form, 6, OpenHeader)), QStringLiteral("$35.50"));
 }
 
@@ -236,7 +247,7 @@ TEST_F(ClientAccountByPaymentEndToEnd, DeletingVoidsFlaggedPaymentsThenUnapplies
     Flag(form, 6, fifth);
     form->grdPayments->SetExpanded(RowOf(form, 6, PaidHeader), true);
     Flag(form, 2, PaidLine);
-    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (3 flagged)"));
+    EXPECT_EQ(Status, QStringLiteral("5 transaction(s) (3 flagged)"));
     form->actDeleteServices->Execute();
     EXPECT_EQ(Asked, (QStringList{QStringLiteral("Are you sure you want to delete the whole selected payment(s)?"),
                                   QStringLiteral("Are you sure you want to unapply selected payment(s)?")}));
@@ -256,9 +267,11 @@ TEST_F(ClientAccountByPaymentEndToEnd, FlagsOfChildrenSurviveAReloadOnlyUnderAnO
     ASSERT_TRUE(form);
     // "Flag all lines" flags the payments only.
     form->actSelectAllLines->Execute();
-    EXPECT_EQ(form->FPaymentHeaderSelections->Count(), 2);
-    EXPECT_EQ(form->FAppliedPaymentSelections->Count() + form->FUnappliedPaymentSelections->Count(), 0);
-    EXPECT_EQ(Status, QStringLiteral("2 transaction(s) (2 flagged)"));
+    EXPECT_EQ(form->FPaymentHeaderSelections->Count(), 3);
+    EXPECT_EQ(form->FAppliedPaymentSelections->Count() + form->FUnappliedPaymentSelections->Count()
+                  + form->FReversePaymentSelections->Count(),
+              0);
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (3 flagged)"));
     form->actDeselectAllLines->Execute();
     // A flagged payment takes its lines along; one of them cannot be unflagged on its own.
     form->grdPayments->SetExpanded(RowOf(form, 6, PaidHeader), true);
@@ -266,9 +279,9 @@ TEST_F(ClientAccountByPaymentEndToEnd, FlagsOfChildrenSurviveAReloadOnlyUnderAnO
     EXPECT_EQ(form->FAppliedPaymentSelections->CommaText(), QString::number(PaidLine));
     Flag(form, 2, PaidLine, false);
     EXPECT_TRUE(form->grdPayments->GetSelected(RowOf(form, 2, PaidLine)));
-    EXPECT_EQ(Status, QStringLiteral("2 transaction(s) (2 flagged)")) << "the line of an open payment counts";
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (2 flagged)")) << "the line of an open payment counts";
     form->actDeselectAllLines->Execute();
-    EXPECT_EQ(Status, QStringLiteral("2 transaction(s)"));
+    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
 
     // A flagged line of an open payment keeps its flag over a reload; closed, it loses it.
     Flag(form, 2, PaidLine);
@@ -284,7 +297,6 @@ TEST_F(ClientAccountByPaymentEndToEnd, FlagsOfChildrenSurviveAReloadOnlyUnderAnO
 
 TEST_F(ClientAccountByPaymentEndToEnd, TheSearchAddsHitsUntilClearedAndCtrlDownWraps)
 {
-    AddPayment("Co-payment by card", "10.00");
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->edtDescription->setText(QStringLiteral("desk"));
@@ -292,7 +304,7 @@ TEST_F(ClientAccountByPaymentEndToEnd, TheSearchAddsHitsUntilClearedAndCtrlDownW
     EXPECT_EQ(form->lblFoundPayments->text(), QStringLiteral("There is 1 payment found."));
     EXPECT_FALSE(form->lblFoundPayments->isHidden());
     EXPECT_EQ(form->grdPayments->CurrentRow(), RowOf(form, 6, PaidHeader));
-    // "pay" finds the two co-payments; the hits add up.
+    // "pay" finds the co-payment and the card payment; the hits add up.
     form->edtDescription->setText(QStringLiteral(" pay "));
     form->Search();
     EXPECT_EQ(form->lblFoundPayments->text(), QStringLiteral("There are 3 payments found."));

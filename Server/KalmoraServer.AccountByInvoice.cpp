@@ -34,6 +34,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::IDList;
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Placeholders;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
@@ -56,13 +57,6 @@ QVariant Amount(const Currency &AValue)
 }
 
 // The name a party goes by in the account views.
-QString PartyNameSql(const QString &AAlias)
-{
-    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
-                          "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
-        .arg(AAlias);
-}
-
 // Rows built here go out with the fields the catalogue declares for the function.
 TSOAReply RowsReply(const TCall &call, const QString &AFunc, const QList<TRow> &ARows)
 {

@@ -29,6 +29,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDList;
 using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
 
@@ -40,13 +41,6 @@ enum TKind { kFee = 2, kPayment = 6, kWriteOff = 7, kOverpayment = 8, kTotals = 
 QVariant Amount(const Currency &AValue)
 {
     return QVariant::fromValue(AValue);
-}
-
-QString PartyNameSql(const QString &AAlias)
-{
-    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
-                          "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
-        .arg(AAlias);
 }
 
 // What the payment entries of one incident add up to (kind 10).

@@ -385,17 +385,9 @@ void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewInitialize(QOb
 
 void TKalmoraClientAccountSummaryModuleForm::FillIncidents()
 {
+    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientAccountSummaryModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                               {ClientID(), LoginUser() ? LoginUser()->ID() : -1, -1, FieldFormat::ShortDateFormat}));
     const QSignalBlocker block(cbxIncidents);
-    TStringList items;
-    items.SetText(VarToStr(CallFunc(KalmoraClientAccountSummaryModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                    {ClientID(), LoginUser() ? LoginUser()->ID() : -1, -1, FieldFormat::ShortDateFormat})));
-    StripItemMarkers(items);
-    cbxIncidents->clear();
-    for (int i = 0; i < items.Count(); ++i) {
-        cbxIncidents->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
-        if (items.Objects(i))
-            cbxIncidents->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
-    }
     if (cbxIncidents->count() > 1)
         cbxIncidents->insertItem(0, QStringLiteral("<All Incidents>"), -1);
     int incident = IncidentContext();

@@ -177,7 +177,7 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateGrid()
     colStatus = AddAccountImageColumn(grdPayments, "colStatus", "!", 19, status);
     colTransactionType =
         AddAccountImageColumn(grdPayments, "colTransactionType", "", 20, &KalmoraTransactionKindImages());
-    colDate = text("colDate", "Date", 67);
+    colDate = text("colDate", "Date", 80);
     colChargedTo = text("colChargedTo", "Payer", 160);
     colQuantity = text("colQuantity", "Quantity", 57);
     colCode = text("colCode", "Code", 52);
@@ -480,17 +480,9 @@ void TKalmoraClientActivityByPaymentModuleForm::SetAmountColumnsVisible(int ASer
 
 void TKalmoraClientActivityByPaymentModuleForm::FillIncidents()
 {
+    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByPaymentModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                               {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
     const QSignalBlocker block(cbxIncidents);
-    TStringList items;
-    items.SetText(VarToStr(CallFunc(KalmoraClientActivityByPaymentModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                    {ClientID(), -1, -1, FieldFormat::ShortDateFormat})));
-    StripItemMarkers(items);
-    cbxIncidents->clear();
-    for (int i = 0; i < items.Count(); ++i) {
-        cbxIncidents->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
-        if (items.Objects(i))
-            cbxIncidents->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
-    }
     cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
 }
 

@@ -20,9 +20,12 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QColor>
+#include <QComboBox>
 #include <QFont>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 // ---- background load ---------------------------------------------------------------------
 
@@ -530,6 +533,20 @@ void TKalmoraInvoiceTreeGrid::SetTreeFooters(TDataSet *ADataSet, bool AInvoiceSe
     colBilled->Footer()->SetCaption(shown(money("BILLED"), AInvoiceSeen));
     colPaid->Footer()->SetCaption(shown(money("PAID"), false));
     colDue->Footer()->SetCaption(shown(money("DUE"), false));
+}
+
+void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines)
+{
+    const QSignalBlocker block(ABox);
+    TStringList items;
+    items.SetText(VarToStr(ALines));
+    StripItemMarkers(items);
+    ABox->clear();
+    for (int i = 0; i < items.Count(); ++i) {
+        ABox->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+        if (items.Objects(i))
+            ABox->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
+    }
 }
 
 QVariant AccountPublished(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)

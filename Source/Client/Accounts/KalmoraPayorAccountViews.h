@@ -18,6 +18,7 @@
 #include <memory>
 #include <vector>
 
+class QComboBox;
 class QImage;
 class QWidget;
 class TDataSet;
@@ -239,6 +240,11 @@ TKalmoraAccountTreeEvents AccountTreeEventsOf(TForm *AForm)
 // A function an account view publishes for the Actions menu: asked with -1
 // it answers whether it can run, else it runs when it can.
 QVariant AccountPublished(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun);
+
+// The incident chooser of a client's account view filled from the
+// "ClientIncidents" lines (caption=ID; greyed items drawn grey), its
+// change signal held back.
+void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines);
 
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.

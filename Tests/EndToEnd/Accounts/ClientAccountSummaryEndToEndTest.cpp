@@ -92,21 +92,6 @@ protected:
             cells << AGrid->GetCellDisplayText(col, ARow);
         return cells.join(QStringLiteral(" / "));
     }
-    void Rights(const QList<int> &AModules)
-    {
-        TMemTable t;
-        t.FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
-        t.FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
-        t.CreateDataSet();
-        for (const int m : AModules) {
-            t.Append();
-            t.FieldByName(QStringLiteral("SECURITY_ID"))->SetAsString(QStringLiteral("1.%1").arg(m));
-            t.FieldByName(QStringLiteral("PRIVILEGE"))->SetAsInteger(0xFFFF);
-            t.Post();
-        }
-        t.First();
-        Res->User()->LoadPermissions(&t);
-    }
 };
 
 TEST_F(ClientAccountSummaryEndToEnd, TheClientsAndTheInsurersSidesAddUpToTheTotal)

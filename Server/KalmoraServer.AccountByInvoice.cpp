@@ -34,6 +34,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::IDList;
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Placeholders;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
@@ -56,13 +57,6 @@ QVariant Amount(const Currency &AValue)
 }
 
 // The name a party goes by in the account views.
-QString PartyNameSql(const QString &AAlias)
-{
-    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
-                          "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
-        .arg(AAlias);
-}
-
 // Rows built here go out with the fields the catalogue declares for the function.
 TSOAReply RowsReply(const TCall &call, const QString &AFunc, const QList<TRow> &ARows)
 {
@@ -530,6 +524,33 @@ QList<int> PaidFeeLines(QSqlDatabase &db, const QString &AWhere, const QVariantL
     return fees;
 }
 
+// Voiding an entry that holds money moved from another incident puts all it
+// still holds, applied or not, back on the payment line it came from.
+void GiveBackTransfers(QSqlDatabase &db, const QList<int> &AHeaders)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT H.ID, MIN(S.ID) AS SOURCE_ID FROM PAYMENT_HEADER H JOIN PAYMENT P ON "
+                                         "P.PAYMENTHEADER_ID = H.ID JOIN PAYMENT S ON S.ID = P.SOURCE_ID WHERE H.ID IN (%1) "
+                                         "AND S.PAYMENTHEADER_ID <> H.ID AND S.TRANSACTIONFEE_ID IS NULL AND H.COMMENTS "
+                                         "LIKE 'Transferred from payment %' AND COALESCE(H.VOIDED, 'N') <> 'Y' GROUP BY H.ID")
+                              .arg(IDsIn()),
+                          {IDArray(AHeaders)});
+    QList<std::pair<int, int>> transfers; // entry, source line
+    const TServerRow row(q);
+    while (q.next())
+        transfers.append({row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("SOURCE_ID"))});
+    q.finish();
+    for (const auto &[header, source] : transfers) {
+        const Currency held = KalmoraPaymentLedger::HeaderHeld(db, header);
+        const bool used = SQLScalar(db, QStringLiteral("SELECT DELETED FROM PAYMENT WHERE ID = ?"), {source}).toString()
+                          == QLatin1String("Y");
+        const Currency now = used ? Currency()
+                                  : Money(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {source}));
+        SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ?, DELETED = 'N' WHERE ID = ?"),
+                {(now + held).ToString(), source});
+    }
+}
+
 void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AHeaders)
 {
     if (AHeaders.isEmpty())
@@ -538,9 +559,18 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         try {
+            // A payment's reversals go with it: left alone they would take
+            // back money that no longer counts.
+            QList<int> headers = AHeaders;
+            headers << KalmoraServerRows::SQLIntColumn(
+                db,
+                QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE REVERSAL_OF IN (%1) AND COALESCE(VOIDED, 'N') <> 'Y'")
+                    .arg(IDsIn()),
+                binds);
             const QList<int> fees =
-                PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(IDsIn()), binds);
-            for (const int header : AHeaders)
+                PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(IDsIn()), {IDArray(headers)});
+            GiveBackTransfers(db, AHeaders);
+            for (const int header : headers)
                 SQLExec(db,
                         QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
                                        "Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND COALESCE(VOIDED, 'N') <> 'Y'"),
@@ -563,6 +593,18 @@ TSOAReply VoidPaymentHeader(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("No payment to void."));
     VoidHeaders(server, call, {header});
     return Value(header);
+}
+
+// "VoidPaymentHeaders" (entries as comma text, -, -1, -, -, location): voids
+// each of them.
+TSOAReply VoidPaymentHeaders(TKalmoraServer &server, TCall &call)
+{
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("delete unapplied payments"));
+    const QList<int> headers = IDList(call.Arg(0));
+    if (headers.isEmpty())
+        throw Exception(QStringLiteral("No payment to void."));
+    VoidHeaders(server, call, headers);
+    return Value(int(headers.size()));
 }
 
 // "VoidPayments" (payment lines, -, -1, -, -, location): voids the entries
@@ -946,6 +988,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("UnapplyPaymentHeaders"), UnapplyPaymentHeaders);
     server.RegisterFunction(Operation, QStringLiteral("VoidPaymentHeader"), VoidPaymentHeader);
     server.RegisterFunction(Operation, QStringLiteral("VoidPayments"), VoidPayments);
+    server.RegisterFunction(Operation, QStringLiteral("VoidPaymentHeaders"), VoidPaymentHeaders);
     server.RegisterFunction(Operation, QStringLiteral("TransferPayment"), TransferPayment);
     server.RegisterFunction(Operation, QStringLiteral("PayorInvoices"), PayorInvoices);
     server.RegisterFunction(Operation, QStringLiteral("SearchInvoiceByClientName"), SearchInvoiceByClientName);

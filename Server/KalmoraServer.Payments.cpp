@@ -104,6 +104,15 @@ Currency HeaderUnapplied(QSqlDatabase &db, int APaymentHeaderID)
                       {APaymentHeaderID});
 }
 
+Currency HeaderHeld(QSqlDatabase &db, int APaymentHeaderID)
+{
+    return SumAmounts(db,
+                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                     "WHERE H.ID = ? AND %1")
+                          .arg(LiveLineCondition()),
+                      {APaymentHeaderID});
+}
+
 int HeaderUnappliedLine(QSqlDatabase &db, int APaymentHeaderID)
 {
     return SQLScalar(db,
@@ -1326,6 +1335,30 @@ void LoadDemo(TKalmoraServer &server)
             };
             payment("Evaluation paid at the desk", "2026-10-19", "110.00", 6401);
             payment("Overpaid co-payment", "2026-11-02", "35.50", 0);
+            // A card payment of 5 November refunded the next day: the account
+            // by payment shows it with its reversal; no total changes.
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE INCIDENT_ID = 304 AND "
+                                             "DESCRIPTION = 'Card payment refunded'"))
+                    .toInt()
+                == 0) {
+                THeader h;
+                h.ClientID = h.PartyID = 104;
+                h.IncidentID = 304;
+                h.LocationID = 1;
+                h.Date = QStringLiteral("2026-11-05");
+                h.MethodID = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+                h.Amount = Currency(20);
+                h.Description = QStringLiteral("Card payment refunded");
+                const int paid = AddHeader(db, h, 0);
+                const int line = AddLine(db, paid, 0, h.Amount, 0);
+                h.Date = QStringLiteral("2026-11-06");
+                h.Amount = Currency(-20);
+                h.Description = QStringLiteral("Refund");
+                h.ReversalOf = paid;
+                const int refund = AddHeader(db, h, 0);
+                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y', COMMENTS = ? WHERE ID = ?"),
+                        {QStringLiteral("Reversed by payment %1").arg(refund), line});
+            }
         });
     });
 }

@@ -49,6 +49,8 @@ Currency FeeLineTransferred(QSqlDatabase &db, int ATransactionFeeID);
 Currency FeeLineDue(QSqlDatabase &db, int ATransactionFeeID);
 // Money of a live header not applied to any charge line yet.
 Currency HeaderUnapplied(QSqlDatabase &db, int APaymentHeaderID);
+// What a live header still holds: its live lines, applied or not.
+Currency HeaderHeld(QSqlDatabase &db, int APaymentHeaderID);
 // The live unapplied line of a header, 0 when it has none.
 int HeaderUnappliedLine(QSqlDatabase &db, int APaymentHeaderID);
 

@@ -180,4 +180,12 @@ inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const
     return lines.join(QStringLiteral("\r\n"));
 }
 
+// SQL of the name a party (contact AAlias) goes by in the account views.
+inline QString PartyNameSql(const QString &AAlias)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
+                          "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
+        .arg(AAlias);
+}
+
 } // namespace KalmoraServerAreaHelpers

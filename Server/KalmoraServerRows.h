@@ -10,6 +10,7 @@
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "SOADataStream.h"
+#include "SOAProtocol.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -116,3 +117,17 @@ private:
     QList<TSOAFieldInfo> FFields;
     TSOADataStreamWriter FWriter;
 };
+
+// A result set of rows built by a handler, with the fields the catalogue
+// declares for AService's AFunc (only the definitions when so asked).
+inline TSOAReply CatalogueRowsReply(const QString &AService, const QString &AFunc,
+                                    const QList<QHash<QString, QVariant>> &ARows, bool ADefinitionsOnly)
+{
+    TKalmoraCatalogueRowsWriter writer(AService, AFunc);
+    if (!ADefinitionsOnly)
+        for (const QHash<QString, QVariant> &row : ARows)
+            writer.Add(row);
+    TSOAReply reply;
+    reply.ResultStream = writer.Finish();
+    return reply;
+}

@@ -9,7 +9,9 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Shell/KalmoraModuleMenus.h"
 #include "Shell/KalmoraResources.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraServer.h"
+#include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -126,6 +128,24 @@ protected:
         if (ASize.isValid())
             AWidget->resize(ASize);
         AWidget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
+    }
+
+    // The signed-in user holds exactly these screens' rights, all of them, at
+    // the main office from now on.
+    void Rights(const QList<int> &AModules)
+    {
+        TMemTable t;
+        t.FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
+        t.FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
+        t.CreateDataSet();
+        for (const int m : AModules) {
+            t.Append();
+            t.FieldByName(QStringLiteral("SECURITY_ID"))->SetAsString(QStringLiteral("1.%1").arg(m));
+            t.FieldByName(QStringLiteral("PRIVILEGE"))->SetAsInteger(0xFFFF);
+            t.Post();
+        }
+        t.First();
+        Res->User()->LoadPermissions(&t);
     }
 
     void TearDown() override

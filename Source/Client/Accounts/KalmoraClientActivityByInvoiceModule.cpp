@@ -615,17 +615,9 @@ void TKalmoraClientActivityByInvoiceModuleForm::SetAmountColumnsVisible(int ASer
 
 void TKalmoraClientActivityByInvoiceModuleForm::FillIncidents()
 {
+    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                               {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
     const QSignalBlocker block(cbxIncidents);
-    TStringList items;
-    items.SetText(VarToStr(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                    {ClientID(), -1, -1, FieldFormat::ShortDateFormat})));
-    StripItemMarkers(items);
-    cbxIncidents->clear();
-    for (int i = 0; i < items.Count(); ++i) {
-        cbxIncidents->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
-        if (items.Objects(i))
-            cbxIncidents->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
-    }
     cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
 }
 

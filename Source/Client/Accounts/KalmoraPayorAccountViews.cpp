@@ -23,12 +23,13 @@
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QColor>
 #include <QComboBox>
 #include <QDateTime>
 #include <QFont>
-#include <QSignalBlocker>
 #include <QMenu>
 #include <QRegularExpression>
+#include <QSignalBlocker>
 
 // ---- background load ---------------------------------------------------------------------
 
@@ -607,6 +608,20 @@ void TKalmoraInvoiceTreeGrid::SetTreeFooters(TDataSet *ADataSet, bool AInvoiceSe
     colBilled->Footer()->SetCaption(shown(money("BILLED"), AInvoiceSeen));
     colPaid->Footer()->SetCaption(shown(money("PAID"), false));
     colDue->Footer()->SetCaption(shown(money("DUE"), false));
+}
+
+void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines)
+{
+    const QSignalBlocker block(ABox);
+    TStringList items;
+    items.SetText(VarToStr(ALines));
+    StripItemMarkers(items);
+    ABox->clear();
+    for (int i = 0; i < items.Count(); ++i) {
+        ABox->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+        if (items.Objects(i))
+            ABox->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
+    }
 }
 
 QString AccountTreeStatus(int ATotal, int AFlagged)

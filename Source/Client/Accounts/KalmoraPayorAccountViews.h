@@ -12,6 +12,7 @@
 #include <QPointer>
 #include <QString>
 #include <QStringList>
+#include <QVariant>
 #include <QVariantList>
 #include <functional>
 #include <memory>
@@ -271,6 +272,11 @@ void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineI
 // Asks and saves the comment of a service (1, with its attachment flag) or
 // an unapplied payment (8) of an account tree; true when it was saved.
 bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransaction &ATransaction);
+
+// The incident chooser of a client's account view filled from the
+// "ClientIncidents" lines (caption=ID; greyed items drawn grey), its
+// change signal held back.
+void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines);
 
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.

@@ -108,22 +108,6 @@ protected:
     }
     static QStringList Rows(TForm *F) { return AccountTreeRows(F); }
     static int RowOf(TForm *F, int AKind, int AID) { return AccountTreeRowOf(F, AKind, AID); }
-    // Exactly these rights at the main office from now on.
-    void Rights(const QList<int> &AModules)
-    {
-        TMemTable t;
-        t.FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
-        t.FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
-        t.CreateDataSet();
-        for (const int m : AModules) {
-            t.Append();
-            t.FieldByName(QStringLiteral("SECURITY_ID"))->SetAsString(QStringLiteral("1.%1").arg(m));
-            t.FieldByName(QStringLiteral("PRIVILEGE"))->SetAsInteger(0xFFFF);
-            t.Post();
-        }
-        t.First();
-        Res->User()->LoadPermissions(&t);
-    }
     QVariant Stored(const QString &ASql) { return Server.Scalar(ASql); }
 
     // A second invoice of the incident: the third visit, to a party in a style.

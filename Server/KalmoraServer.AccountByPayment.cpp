@@ -1,0 +1,306 @@
+// A client's account by payment on the development server: each payment
+// entry of an incident with what became of its money (the charge lines it
+// paid, what is still unapplied, its reversals and the money moved to other
+// incidents), and the work done from that view: voiding payments and
+// reversals, changing where a payment was taken.
+//
+// Everything is read from the payment ledger (KalmoraServer.Payments.h) and
+// the charge lines; amounts are summed in Currency.
+#include "KalmoraServer.h"
+
+#include "Currency.h"
+#include "Exceptions.h"
+#include "KalmoraServer.Payments.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "SOADataStream.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlQuery>
+
+namespace KalmoraServerAccountByPaymentArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::IDArray;
+using KalmoraServerAreaHelpers::IDList;
+using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::PartyNameSql;
+using KalmoraServerAreaHelpers::Value;
+using TRow = QHash<QString, QVariant>;
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+// Row kinds of the tree by payment.
+enum TKind { kFee = 2, kPayment = 6, kWriteOff = 7, kOverpayment = 8, kTotals = 10, kReversal = 11, kTransfer = 12 };
+
+QVariant Amount(const Currency &AValue)
+{
+    return QVariant::fromValue(AValue);
+}
+
+// What the payment entries of one incident add up to (kind 10).
+struct TPaymentTotals
+{
+    int Payments = 0;
+    Currency Charged, Billed, Paid;
+};
+
+// The charge lines one entry paid, one row each (ID the payment line).
+void AddAppliedRows(QSqlDatabase &db, int AHeader, bool AWriteOff, const TRow &ACommon, QList<TRow> &ARows,
+                    TPaymentTotals &ATotals)
+{
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT P.ID, P.TRANSACTIONFEE_ID, P.AMOUNT, T.SERVICE_DATE, T.QUANTITY, COALESCE(FE.CODE, "
+                       "T.DESCRIPTION) AS CODE, COALESCE(FE.DESCRIPTION, T.DESCRIPTION) AS DESCRIPTION, %1 AS PROVIDER, "
+                       "F.AMOUNT AS FEE_AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID JOIN "
+                       "TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION T ON T.ID = "
+                       "F.TRANSACTION_ID LEFT JOIN FEE FE ON FE.ID = T.FEE_ID LEFT JOIN CONTACT PR ON PR.ID = "
+                       "T.PROVIDER_ID WHERE H.ID = ? AND %2 ORDER BY T.SERVICE_DATE, P.ID")
+            .arg(PartyNameSql(QStringLiteral("PR")), KalmoraPaymentLedger::LiveLineCondition()),
+        {AHeader});
+    const TServerRow line(q);
+    while (q.next()) {
+        const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
+        const Currency amount = line.Money(QStringLiteral("AMOUNT"));
+        const Currency charged = line.Money(QStringLiteral("FEE_AMOUNT"));
+        TRow row = ACommon;
+        row.insert(TRow{{QStringLiteral("ID"), line[QStringLiteral("ID")]},
+                        {QStringLiteral("TRANSACTION_TYPE"), int(kFee)},
+                        {QStringLiteral("TRANSACTION_DATE"), line.Date(QStringLiteral("SERVICE_DATE"))},
+                        {QStringLiteral("QUANTITY"), line.Str(QStringLiteral("QUANTITY"))},
+                        {QStringLiteral("CODE"), line[QStringLiteral("CODE")]},
+                        {QStringLiteral("DESCRIPTION"), line[QStringLiteral("DESCRIPTION")]},
+                        {QStringLiteral("PROVIDER"), line[QStringLiteral("PROVIDER")]},
+                        {QStringLiteral("CHARGED"), Amount(charged)},
+                        {QStringLiteral("BILLED"), Amount(charged)},
+                        {QStringLiteral("PAID"), Amount(AWriteOff ? Currency() : amount)},
+                        {QStringLiteral("ADJ"), Amount(AWriteOff ? amount : Currency())},
+                        {QStringLiteral("OTHER_PAID"), Amount(KalmoraPaymentLedger::FeeLinePaid(db, fee) - amount)},
+                        {QStringLiteral("DUE"), Amount(KalmoraPaymentLedger::FeeLineDue(db, fee))}});
+        ATotals.Charged += charged;
+        ATotals.Billed += charged;
+        ARows << row;
+    }
+}
+
+// The entry's money still unapplied (ID the payment line).
+void AddUnappliedRow(QSqlDatabase &db, int AHeader, const TRow &ACommon, QList<TRow> &ARows)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT P.ID, P.AMOUNT, P.COMMENTS, H.PAYMENT_DATE FROM PAYMENT P JOIN PAYMENT_HEADER "
+                                         "H ON H.ID = P.PAYMENTHEADER_ID WHERE H.ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND "
+                                         "%1 ORDER BY P.ID")
+                              .arg(KalmoraPaymentLedger::LiveLineCondition()),
+                          {AHeader});
+    const TServerRow line(q);
+    while (q.next()) {
+        const Currency amount = line.Money(QStringLiteral("AMOUNT"));
+        if (amount == Currency())
+            continue;
+        TRow row = ACommon;
+        row.insert(TRow{{QStringLiteral("ID"), line[QStringLiteral("ID")]},
+                        {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
+                        {QStringLiteral("TRANSACTION_DATE"), line.Date(QStringLiteral("PAYMENT_DATE"))},
+                        {QStringLiteral("DESCRIPTION"), QStringLiteral("Unapplied payment")},
+                        {QStringLiteral("PAID"), Amount(amount)},
+                        {QStringLiteral("COMMENTS"), line[QStringLiteral("COMMENTS")]}});
+        ARows << row;
+    }
+}
+
+// The entry's live reversals (kind 11) and the entries its money was moved
+// to on other incidents (kind 12), each by the ID of that entry.
+void AddLaterEntries(QSqlDatabase &db, int AHeader, const TRow &ACommon, QList<TRow> &ARows)
+{
+    const struct
+    {
+        TKind Kind;
+        const char *Where;
+        const char *Description;
+    } kinds[] = {{kReversal, "R.REVERSAL_OF = ?", "Reversal"},
+                 {kTransfer,
+                  "R.REVERSAL_OF IS NULL AND R.ID <> ? AND R.COMMENTS LIKE 'Transferred from payment %' AND EXISTS "
+                  "(SELECT 1 FROM PAYMENT TP JOIN PAYMENT SP ON SP.ID = TP.SOURCE_ID WHERE TP.PAYMENTHEADER_ID = R.ID "
+                  "AND SP.PAYMENTHEADER_ID = ?)",
+                  "Transfer to incident #"}};
+    for (const auto &k : kinds) {
+        const QVariantList binds = k.Kind == kReversal ? QVariantList{AHeader} : QVariantList{AHeader, AHeader};
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT R.ID, R.PAYMENT_DATE, R.AMOUNT, R.INCIDENT_ID, R.DESCRIPTION, M.CODE "
+                                             "FROM PAYMENT_HEADER R LEFT JOIN PAYMENTMETHOD M ON M.ID = R.PAYMENTMETHOD_ID "
+                                             "WHERE COALESCE(R.VOIDED, 'N') <> 'Y' AND %1 ORDER BY R.PAYMENT_DATE, R.ID")
+                                  .arg(QLatin1String(k.Where)),
+                              binds);
+        const TServerRow entry(q);
+        while (q.next()) {
+            const Currency amount = entry.Money(QStringLiteral("AMOUNT"));
+            const QString description =
+                k.Kind == kReversal
+                    ? (entry.Str(QStringLiteral("DESCRIPTION")).isEmpty() ? QLatin1String(k.Description)
+                                                                          : entry.Str(QStringLiteral("DESCRIPTION")))
+                    : QLatin1String(k.Description) + entry.Str(QStringLiteral("INCIDENT_ID"));
+            TRow row = ACommon;
+            row.insert(TRow{{QStringLiteral("ID"), entry[QStringLiteral("ID")]},
+                            {QStringLiteral("TRANSACTION_TYPE"), int(k.Kind)},
+                            {QStringLiteral("TRANSACTION_DATE"), entry.Date(QStringLiteral("PAYMENT_DATE"))},
+                            {QStringLiteral("CODE"), entry[QStringLiteral("CODE")]},
+                            {QStringLiteral("DESCRIPTION"), description},
+                            // A transfer took the money away from this entry.
+                            {QStringLiteral("PAID"), Amount(k.Kind == kTransfer ? Currency() - amount : amount)}});
+            ARows << row;
+        }
+    }
+}
+
+// "INCIDENT_PAYMENTS" ("IncidentID", "Options" 0 all, 1 the client's own, 2
+// other payers', "UserID"): every live payment entry of the incident (write-
+// offs as kind 7) followed by what became of it, then the totals row.
+TSOAReply IncidentPayments(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Options"), QStringLiteral("UserID")});
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const int options = VarToInt(call.Param(QStringLiteral("Options")));
+    if (options < 0 || options > 2)
+        throw Exception(QStringLiteral("Invalid payment option <%1>.").arg(options));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        const int client = SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+        if (client <= 0)
+            return;
+        const QString party = options == 1 ? QStringLiteral("AND H.PARTY_ID = ?")
+                              : options == 2 ? QStringLiteral("AND COALESCE(H.PARTY_ID, 0) <> ?")
+                                             : QStringLiteral("AND ? > 0");
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT H.ID, H.PAYMENT_DATE, H.PARTY_ID, H.LOCATION_ID, H.WRITE_OFF, %1 AS CHARGED_TO, "
+                           "C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF(H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment') AS "
+                           "DESCRIPTION FROM PAYMENT_HEADER H LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN "
+                           "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE H.INCIDENT_ID = ? AND H.REVERSAL_OF IS "
+                           "NULL AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' %2 ORDER BY "
+                           "H.PAYMENT_DATE, H.ID")
+                .arg(PartyNameSql(QStringLiteral("C")), party),
+            {incident, client});
+        const TServerRow h(q);
+        TPaymentTotals totals;
+        while (q.next()) {
+            const int header = h.Int(QStringLiteral("ID"));
+            const bool writeOff = h.Flag(QStringLiteral("WRITE_OFF"));
+            const Currency held = KalmoraPaymentLedger::HeaderHeld(db, header);
+            const TRow common{{QStringLiteral("CLIENT_ID"), client},
+                              {QStringLiteral("INCIDENT_ID"), incident},
+                              {QStringLiteral("PARTY_ID"), h[QStringLiteral("PARTY_ID")]},
+                              {QStringLiteral("CHARGED_TO"), h[QStringLiteral("CHARGED_TO")]},
+                              {QStringLiteral("CONTACT_TYPE"), h[QStringLiteral("CONTACT_TYPE")]},
+                              {QStringLiteral("LOCATION_ID"), h[QStringLiteral("LOCATION_ID")]},
+                              {QStringLiteral("DELETED"), QStringLiteral("N")}};
+            TRow top = common;
+            top.insert(TRow{{QStringLiteral("ID"), header},
+                            {QStringLiteral("TRANSACTION_TYPE"), int(writeOff ? kWriteOff : kPayment)},
+                            {QStringLiteral("TRANSACTION_DATE"), h.Date(QStringLiteral("PAYMENT_DATE"))},
+                            {QStringLiteral("CODE"), h[QStringLiteral("CODE")]},
+                            {QStringLiteral("DESCRIPTION"), h[QStringLiteral("DESCRIPTION")]},
+                            {QStringLiteral("PAID"), Amount(writeOff ? Currency() : held)},
+                            {QStringLiteral("ADJ"), Amount(writeOff ? held : Currency())}});
+            rows << top;
+            ++totals.Payments;
+            totals.Paid += held;
+            AddAppliedRows(db, header, writeOff, common, rows, totals);
+            AddUnappliedRow(db, header, common, rows);
+            AddLaterEntries(db, header, common, rows);
+        }
+        rows << TRow{{QStringLiteral("ID"), 0},
+                     {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
+                     {QStringLiteral("QUANTITY"), QString::number(totals.Payments)},
+                     {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("payment(s)")},
+                     {QStringLiteral("CHARGED"), Amount(totals.Charged)},
+                     {QStringLiteral("BILLED"), Amount(totals.Billed)},
+                     {QStringLiteral("PAID"), Amount(totals.Paid)},
+                     {QStringLiteral("DUE"), Amount(KalmoraPaymentLedger::IncidentOwed(db, incident))}};
+    });
+    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_PAYMENTS"), rows, call.DefinitionsOnly());
+}
+
+// "VoidReversePayment" (reversal entry) and "VoidReversePayments" (comma
+// list): the reversals stop counting, so what they reversed counts again;
+// unapplied money a reversal used up comes back. Answers how many were voided.
+TSOAReply VoidReversePayments(TKalmoraServer &server, TCall &call)
+{
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20014, QStringLiteral("void payment reversals"));
+    const QList<int> ids = IDList(call.Arg(0));
+    if (ids.isEmpty())
+        return Value(0);
+    int voided = 0;
+    server.Run([&](QSqlDatabase &db) {
+        KalmoraServerPaymentsArea::InTransaction(db, [&] {
+            const QList<int> reversals = KalmoraServerRows::SQLIntColumn(
+                db,
+                QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE ID IN (%1) AND REVERSAL_OF IS NOT NULL AND "
+                               "COALESCE(VOIDED, 'N') <> 'Y'")
+                    .arg(IDsIn()),
+                {IDArray(ids)});
+            for (const int reversal : reversals) {
+                const QList<int> fees = KalmoraServerRows::SQLIntColumn(
+                    db, QStringLiteral("SELECT TRANSACTIONFEE_ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
+                                       "TRANSACTIONFEE_ID IS NOT NULL"),
+                    {reversal});
+                SQLExec(db,
+                        QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
+                                       "Voided by ' || ? || ' on ' || ?) WHERE ID = ?"),
+                        {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), reversal});
+                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'N', COMMENTS = NULL WHERE DELETED = 'Y' AND "
+                                           "TRANSACTIONFEE_ID IS NULL AND COMMENTS = ?"),
+                        {QStringLiteral("Reversed by payment %1").arg(reversal)});
+                KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
+                ++voided;
+            }
+        });
+    });
+    return Value(voided);
+}
+
+// "SetPaymentLocation" (payment entry, location): where the payment was taken.
+TSOAReply SetPaymentLocation(TKalmoraServer &server, TCall &call)
+{
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, 22015, QStringLiteral("change a payment's location"));
+    const int header = VarToInt(call.Arg(0));
+    const int location = VarToInt(call.Arg(1));
+    if (location <= 0)
+        throw Exception(QStringLiteral("No location for the payment."));
+    int changed = 0;
+    server.Run([&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE ID = ?"), {location}).toInt() == 0)
+            throw Exception(QStringLiteral("The location %1 does not exist.").arg(location));
+        SQLExec(db, QStringLiteral("UPDATE PAYMENT_HEADER SET LOCATION_ID = ? WHERE ID = ?"), {location, header});
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+    });
+    if (changed == 0)
+        throw Exception(QStringLiteral("The payment %1 does not exist.").arg(header));
+    return Value(location);
+}
+
+void CreateSchema(TKalmoraServer &) {}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Operation, "INCIDENT_PAYMENTS", IncidentPayments},
+                                                        {Operation, "VoidReversePayment", VoidReversePayments},
+                                                        {Operation, "VoidReversePayments", VoidReversePayments},
+                                                        {Operation, "SetPaymentLocation", SetPaymentLocation}});
+}
+
+void LoadDemo(TKalmoraServer &) {}
+
+} // namespace KalmoraServerAccountByPaymentArea
+
+namespace {
+const TKalmoraServerAreaRegistrar AccountByPaymentArea({"AccountByPayment",
+                                                        KalmoraServerAccountByPaymentArea::CreateSchema,
+                                                        KalmoraServerAccountByPaymentArea::Register,
+                                                        KalmoraServerAccountByPaymentArea::LoadDemo});
+} // namespace

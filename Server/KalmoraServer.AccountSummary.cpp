@@ -1,0 +1,282 @@
+// A client's account summary on the development server: what the client and
+// the insurers were charged, billed and paid on one incident or on all of the
+// client's, what is owed and how old it is, the appointment statistics and
+// what was charged in visits, units, hours and items.
+//
+// Amounts come from the charge lines (TRANSACTION_FEE of posted
+// SERVICE_TRANSACTION rows) and the payment ledger (KalmoraServer.Payments.h),
+// summed in Currency. A charge line is on the client's side when the client
+// is its payer, else on the insurers'. The client profile the printed
+// summary heads with is here too.
+#include "KalmoraServer.h"
+
+#include "Currency.h"
+#include "KalmoraServer.Payments.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "SOADataStream.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QHash>
+#include <QSqlQuery>
+
+#include <algorithm>
+
+namespace KalmoraServerAccountSummaryArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::IDArray;
+using KalmoraServerAreaHelpers::IDsIn;
+using TRow = QHash<QString, QVariant>;
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+
+// The incidents a summary covers: the one asked for, or (0 or less) all of
+// the client's.
+QList<int> SummaryIncidents(QSqlDatabase &db, int AClientID, int AIncidentID)
+{
+    if (AIncidentID > 0)
+        return {AIncidentID};
+    return KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ? ORDER BY ID"),
+                                           {AClientID});
+}
+
+// One side's figures.
+struct TSide
+{
+    bool Seen = false;
+    Currency Charged, Billed, Unbilled, Paid, Adjustments, Overpayments, Owed;
+    Currency Aging[5]; // current, 30, 60, 90, 120+ days
+
+    TRow Row(const QString &AContactType) const
+    {
+        return TRow{{QStringLiteral("CONTACT_TYPE"), AContactType},
+                    {QStringLiteral("TOTAL_CHARGED"), QVariant::fromValue(Charged)},
+                    {QStringLiteral("TOTAL_BILLED"), QVariant::fromValue(Billed)},
+                    {QStringLiteral("TOTAL_UNBILLED"), QVariant::fromValue(Unbilled)},
+                    {QStringLiteral("TOTAL_PAID"), QVariant::fromValue(Paid)},
+                    {QStringLiteral("TOTAL_ADJUSTMENTS"), QVariant::fromValue(Adjustments)},
+                    {QStringLiteral("TOTAL_OVERPAYMENTS"), QVariant::fromValue(Overpayments)},
+                    {QStringLiteral("BALANCE"), QVariant::fromValue(Owed - Overpayments)},
+                    {QStringLiteral("AR_CURRENT"), QVariant::fromValue(Aging[0])},
+                    {QStringLiteral("AR_30DAYS"), QVariant::fromValue(Aging[1])},
+                    {QStringLiteral("AR_60DAYS"), QVariant::fromValue(Aging[2])},
+                    {QStringLiteral("AR_90DAYS"), QVariant::fromValue(Aging[3])},
+                    {QStringLiteral("AR_120DAYS"), QVariant::fromValue(Aging[4])}};
+    }
+};
+
+// Adds the posted charge lines of the incidents to their sides; what is owed
+// on a billed line ages from the date of its newest live invoice.
+void AddChargeLines(QSqlDatabase &db, int AClientID, const QList<int> &AIncidents, TSide &AClient, TSide &AInsurers)
+{
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT F.ID, F.PARTY_ID, F.AMOUNT, (SELECT MAX(V.INVOICE_DATE) FROM INVOICE_LINE L "
+                                         "JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND "
+                                         "COALESCE(V.DELETED, 'N') <> 'Y') AS INVOICE_DATE FROM TRANSACTION_FEE F JOIN "
+                                         "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID IN (%1) AND "
+                                         "COALESCE(F.DELETED, 'N') <> 'Y' AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS "
+                                         "NULL) ORDER BY F.ID")
+                              .arg(IDsIn()),
+                          {IDArray(AIncidents)});
+    const TServerRow line(q);
+    const QDate today = QDate::currentDate();
+    while (q.next()) {
+        const int fee = line.Int(QStringLiteral("ID"));
+        TSide &side = line.Int(QStringLiteral("PARTY_ID")) == AClientID ? AClient : AInsurers;
+        const Currency amount = line.Money(QStringLiteral("AMOUNT"));
+        const Currency writeOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, fee);
+        const Currency due = KalmoraPaymentLedger::FeeLineDue(db, fee);
+        side.Seen = true;
+        side.Charged += amount;
+        side.Paid += KalmoraPaymentLedger::FeeLinePaid(db, fee) - writeOff;
+        side.Adjustments += writeOff;
+        side.Owed += due;
+        const QDate invoiced = line.Date(QStringLiteral("INVOICE_DATE"));
+        if (!invoiced.isValid()) {
+            side.Unbilled += amount;
+            continue;
+        }
+        side.Billed += amount;
+        const qint64 days = invoiced.daysTo(today);
+        side.Aging[std::clamp<qint64>(days / 30, 0, 4)] += due;
+    }
+}
+
+// "INCIDENT_ACCOUNTSUMMARY" ("ClientID", "IncidentID"; 0 or less all the
+// client's incidents): a row for the client's side ("PT") and, when the
+// insurers have charges or payments, one for theirs.
+TSOAReply IncidentAccountSummary(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID")});
+    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<int> incidents = SummaryIncidents(db, client, incident);
+        if (incidents.isEmpty())
+            return;
+        TSide own, insurers;
+        AddChargeLines(db, client, incidents, own, insurers);
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT H.PARTY_ID, P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                             "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND %1 AND H.INCIDENT_ID "
+                                             "IN (%2)")
+                                  .arg(KalmoraPaymentLedger::LiveLineCondition(), IDsIn()),
+                              {IDArray(incidents)});
+        while (q.next()) {
+            TSide &side = q.value(0).toInt() == client ? own : insurers; // payer, amount
+            side.Seen = true;
+            side.Overpayments += KalmoraServerRows::StoredMoney(q.value(1));
+        }
+        rows << own.Row(QStringLiteral("PT"));
+        if (insurers.Seen)
+            rows << insurers.Row(QStringLiteral("IN"));
+    });
+    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_ACCOUNTSUMMARY"), rows, call.DefinitionsOnly());
+}
+
+// "INCIDENT_APPOINTMENTSUMMARY" ("ClientID", "IncidentID"): the first and
+// last visits attended, the next one booked and the appointments by status.
+TSOAReply IncidentAppointmentSummary(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID")});
+    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT MIN(CASE WHEN STATUS IN ('A', 'C', 'L') THEN APPOINTMENT_DATE END) AS FIRST_VISIT_DATE, "
+                           "MAX(CASE WHEN STATUS IN ('A', 'C', 'L') THEN APPOINTMENT_DATE END) AS LAST_VISIT_DATE, "
+                           "MIN(CASE WHEN STATUS = 'P' AND APPOINTMENT_DATE >= ? THEN APPOINTMENT_DATE END) AS "
+                           "NEXT_VISIT_DATE, SUM(STATUS = 'P' AND APPOINTMENT_DATE >= ?) AS FUTURE_APPOINTMENTS, "
+                           "SUM(STATUS IN ('A', 'C', 'L')) AS ATTEND_APPOINTMENTS, SUM(STATUS = 'X') AS "
+                           "CLIENT_CANCEL_APPOINTMENTS, SUM(STATUS = 'T') AS THERAPIST_CANCEL_APPOINTMENTS, "
+                           "SUM(STATUS = 'N') AS NOSHOW_APPOINTMENTS FROM APPOINTMENT WHERE CLIENT_ID = ? AND (? <= 0 OR "
+                           "INCIDENT_ID = ?) AND COALESCE(DELETED, 'N') <> 'Y'"),
+            {today, today, client, incident, incident});
+        if (!q.next())
+            return;
+        const TServerRow a(q);
+        TRow row;
+        for (const char *date : {"FIRST_VISIT_DATE", "LAST_VISIT_DATE", "NEXT_VISIT_DATE"})
+            if (const QDate d = a.Date(QLatin1String(date)); d.isValid())
+                row.insert(QLatin1String(date), d);
+        for (const char *count : {"FUTURE_APPOINTMENTS", "ATTEND_APPOINTMENTS", "CLIENT_CANCEL_APPOINTMENTS",
+                                  "THERAPIST_CANCEL_APPOINTMENTS", "NOSHOW_APPOINTMENTS"})
+            row.insert(QLatin1String(count), a.Int(QLatin1String(count)));
+        rows << row;
+    });
+    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_APPOINTMENTSUMMARY"), rows, call.DefinitionsOnly());
+}
+
+// "INCIDENT_CHARGESUMMARY" ("ClientID", "IncidentID"): the posted services
+// counted the way each is charged: items (7), minutes (9, as hours), units
+// (10), else visits.
+TSOAReply IncidentChargeSummary(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID")});
+    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        const QList<int> incidents = SummaryIncidents(db, client, incident);
+        int visits = 0, units = 0, items = 0, minutes = 0;
+        if (!incidents.isEmpty()) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT COALESCE(T.EXTENSIONTYPE_ID, F.EXTENSIONTYPE_ID, 0), "
+                                                 "COALESCE(T.VISITS, 1), COALESCE(T.UNITS, 0), COALESCE(T.QUANTITY, 0), "
+                                                 "COALESCE(T.DURATION, 0) FROM SERVICE_TRANSACTION T LEFT JOIN FEE F ON F.ID "
+                                                 "= T.FEE_ID WHERE T.INCIDENT_ID IN (%1) AND (T.BATCH_COMMITTED = 'Y' OR "
+                                                 "T.BATCH_ID IS NULL)")
+                                      .arg(IDsIn()),
+                                  {IDArray(incidents)});
+            // kind, visits, units, quantity, minutes
+            while (q.next())
+                switch (q.value(0).toInt()) {
+                case 7: items += q.value(3).toInt(); break;
+                case 9: minutes += q.value(4).toInt(); break;
+                case 10: units += q.value(2).toInt(); break;
+                default: visits += q.value(1).toInt(); break;
+                }
+        }
+        rows << TRow{{QStringLiteral("TOTAL_VISITS"), visits},
+                     {QStringLiteral("TOTAL_UNITS"), QVariant::fromValue(Currency(units))},
+                     {QStringLiteral("TOTAL_DURATIONS"), QVariant::fromValue(Currency(minutes) / 60)},
+                     {QStringLiteral("TOTAL_QUANTITY"), items}};
+    });
+    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_CHARGESUMMARY"), rows, call.DefinitionsOnly());
+}
+
+// "SERVICE_REPORT" "ClientProfile" ("ClientID" one or a comma list,
+// "IncidentID", "IncludeIntakeInfo", "IncludeDischarge", "IsVelmara"): one row
+// per client with the client's name, file number, address and phones, the
+// incident's description and its office. Intake and discharge details are
+// not kept on the development server.
+TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("IncludeIntakeInfo"),
+                       QStringLiteral("IncludeDischarge"), QStringLiteral("IsVelmara")});
+    const QList<int> clients = KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("ClientID")));
+    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        if (clients.isEmpty())
+            return;
+        QSqlQuery q = SQLExec(
+            db,
+            QStringLiteral("SELECT COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                           "COALESCE(C.FIRST_NAME, ''))) AS CLIENT_NAME, C.FILE_NUMBER, C.GENDER, C.BIRTH_DATE, C.STREET, "
+                           "C.CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS REGION, C.POSTAL_CODE, "
+                           "C.COUNTRY_ID, C.HOME_PHONE, C.WORK_PHONE, C.HOME_EMAIL, I.DESCRIPTION AS INCIDENT_DESCRIPTION, "
+                           "L.COMPANY_NAME AS SERVICELOCATION_NAME, L.WORK_PHONE AS SERVICELOCATION_PHONE FROM CONTACT C "
+                           "LEFT JOIN INCIDENT I ON I.ID = ? AND I.CLIENT_ID = C.ID LEFT JOIN LOCATIONS L ON L.ID = "
+                           "I.SERVICELOCATION_ID WHERE C.ID IN (%1) ORDER BY C.ID")
+                .arg(IDsIn()),
+            {incident, IDArray(clients)});
+        const TServerRow c(q);
+        while (q.next()) {
+            TRow row{{QStringLiteral("CLIENT_NAME"), c[QStringLiteral("CLIENT_NAME")]},
+                     {QStringLiteral("FILE_NUMBER"), c[QStringLiteral("FILE_NUMBER")]},
+                     {QStringLiteral("GENDER"), c[QStringLiteral("GENDER")]},
+                     {QStringLiteral("CLIENT_STREET"), c[QStringLiteral("STREET")]},
+                     {QStringLiteral("CLIENT_CITY"), c[QStringLiteral("CITY")]},
+                     {QStringLiteral("CLIENT_REGION"), c[QStringLiteral("REGION")]},
+                     {QStringLiteral("CLIENT_POSTALCODE"), c[QStringLiteral("POSTAL_CODE")]},
+                     {QStringLiteral("CLIENT_COUNTRYID"), c[QStringLiteral("COUNTRY_ID")]},
+                     {QStringLiteral("HOME_PHONE"), c[QStringLiteral("HOME_PHONE")]},
+                     {QStringLiteral("WORK_PHONE"), c[QStringLiteral("WORK_PHONE")]},
+                     {QStringLiteral("HOME_EMAIL"), c[QStringLiteral("HOME_EMAIL")]},
+                     {QStringLiteral("INCIDENT_DESCRIPTION"), c[QStringLiteral("INCIDENT_DESCRIPTION")]},
+                     {QStringLiteral("SERVICELOCATION_NAME"), c[QStringLiteral("SERVICELOCATION_NAME")]},
+                     {QStringLiteral("SERVICELOCATION_PHONE"), c[QStringLiteral("SERVICELOCATION_PHONE")]}};
+            if (const QDate born = c.Date(QStringLiteral("BIRTH_DATE")); born.isValid())
+                row.insert(QStringLiteral("BIRTH_DATE"), born);
+            rows << row;
+        }
+    });
+    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ClientProfile"), rows,
+                              call.DefinitionsOnly());
+}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(
+        server, {{Operation, "INCIDENT_ACCOUNTSUMMARY", IncidentAccountSummary},
+                 {Operation, "INCIDENT_APPOINTMENTSUMMARY", IncidentAppointmentSummary},
+                 {Operation, "INCIDENT_CHARGESUMMARY", IncidentChargeSummary},
+                 {QStringLiteral("SERVICE_REPORT"), "ClientProfile", ClientProfile}});
+}
+
+} // namespace KalmoraServerAccountSummaryArea
+
+namespace {
+const TKalmoraServerAreaRegistrar AccountSummaryArea({"AccountSummary", nullptr,
+                                                      KalmoraServerAccountSummaryArea::Register, nullptr});
+} // namespace

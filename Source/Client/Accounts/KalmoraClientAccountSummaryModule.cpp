@@ -1,0 +1,560 @@
+#include "Accounts/KalmoraClientAccountSummaryModule.h"
+
+#include "Accounts/KalmoraPayorAccountViews.h"
+
+#include "Colors.h"
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
+#include "LocaleFormat.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include <initializer_list>
+
+namespace KalmoraClientAccountSummaryModuleLocal {
+
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int Access = 0x8000;
+// Blue-green-red: grid 242/242/242, cells 236/239/244, the balance row 229/233/240.
+constexpr TColor GridColor = 0xF2F2F2;
+constexpr TColor CellColor = 0xF4EFEC;
+constexpr TColor BalanceColor = 0xF0E9E5;
+const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
+// The money columns of the three money grids: title, client, insurance, total.
+enum TMoneyColumn { mTitle, mClient, mInsurance, mTotal };
+
+const char *const AccountRows[] = {"Total Billed", "Total Paid", "Total Adjustments", "Total Overpayments", "Balance"};
+const char *const AccountFields[] = {"TOTAL_BILLED", "TOTAL_PAID", "TOTAL_ADJUSTMENTS", "TOTAL_OVERPAYMENTS", "BALANCE"};
+// The aging grid's empty sixth row has no field.
+const char *const AgingRows[] = {"Current", "30 days", "60 days", "90 days", "120+ days", "", "Unbilled"};
+const char *const AgingFields[] = {"AR_CURRENT", "AR_30DAYS", "AR_60DAYS", "AR_90DAYS", "AR_120DAYS", "", "TOTAL_UNBILLED"};
+const char *const TotalRows[] = {"Total charges to-date"};
+const char *const TotalFields[] = {"TOTAL_CHARGED"};
+const char *const AppointmentRows[] = {"First visit date", "Last visit date", "Next visit date",
+                                       "# of Future appointments booked", "# of Attended/Completed to-date",
+                                       "# of Client Cancels to-date", "# of Therapist Cancels to-date",
+                                       "# of No Shows to-date"};
+const char *const AppointmentFields[] = {"FIRST_VISIT_DATE", "LAST_VISIT_DATE", "NEXT_VISIT_DATE",
+                                         "FUTURE_APPOINTMENTS", "ATTEND_APPOINTMENTS", "CLIENT_CANCEL_APPOINTMENTS",
+                                         "THERAPIST_CANCEL_APPOINTMENTS", "NOSHOW_APPOINTMENTS"};
+const char *const ChargeRows[] = {"Visits charged to-date", "Units charged to-date", "Hours charged to-date",
+                                  "Items charged to-date"};
+
+TKGrid *SummaryGrid(QWidget *AParent, const char *AName, bool AHeader)
+{
+    auto *grid = new TKGrid(AParent);
+    grid->setObjectName(QLatin1String(AName));
+    grid->SetOptions(AHeader ? TKGridOptions{kgoGrid, kgoHeader} : TKGridOptions{kgoGrid});
+    grid->SetColor(GridColor);
+    grid->OnCellColoring = [](QObject *, int, int, TColor &ACellColor, TColor &, TKCellState) { ACellColor = CellColor; };
+    return grid;
+}
+
+TKTextColumn *TitleColumn(TKGrid *AGrid, const char *ACaption, int AWidth)
+{
+    auto *c = AGrid->AddColumn<TKTextColumn>();
+    c->SetName(QStringLiteral("colTitle"));
+    c->Header()->SetCaption(QLatin1String(ACaption));
+    c->SetWidth(AWidth);
+    return c;
+}
+
+// A grid of titles and the client's, the insurers' and the total amounts.
+TKGrid *MoneyGrid(QWidget *AParent, const char *AName, bool AHeader)
+{
+    TKGrid *grid = SummaryGrid(AParent, AName, AHeader);
+    TitleColumn(grid, " Description", 150);
+    for (const char *caption : {"Client", "Insurance", "Total"}) {
+        auto *c = grid->AddColumn<TKNumberColumn>();
+        c->SetName(QStringLiteral("col") + QLatin1String(caption));
+        c->Header()->SetCaption(QLatin1String(caption));
+        c->Header()->SetAlignment(taRightJustify);
+        c->SetAlignment(taRightJustify);
+        c->SetAllowNegative(true);
+        c->SetPrecision(2);
+        c->SetFormatMask(LocaleFormat::MoneyMask());
+        c->SetWidth(90);
+    }
+    return grid;
+}
+
+// A grid of titles and one centred value.
+TKGrid *ValueGrid(QWidget *AParent, const char *AName)
+{
+    TKGrid *grid = SummaryGrid(AParent, AName, false);
+    TitleColumn(grid, "", 210);
+    auto *c = grid->AddColumn<TKTextColumn>();
+    c->SetName(QStringLiteral("colValue"));
+    c->SetAlignment(taCenter);
+    c->SetWidth(100);
+    return grid;
+}
+
+// Empties the grid and gives it one row per title (each with a blank in front).
+template <size_t N>
+void SetRows(TKGrid *AGrid, const char *const (&ATitles)[N])
+{
+    AGrid->ClearRows(false);
+    for (const char *title : ATitles) {
+        AGrid->AddRow(1, nullptr, false);
+        const int row = AGrid->LastAddedRow();
+        AGrid->SetCells(0, row, *title ? QLatin1Char(' ') + QLatin1String(title) : QString());
+    }
+}
+
+QLabel *Caption(QWidget *AParent, const char *AText)
+{
+    auto *label = new QLabel(QLatin1String(AText), AParent);
+    QFont f = label->font();
+    f.setBold(true);
+    label->setFont(f);
+    return label;
+}
+
+} // namespace KalmoraClientAccountSummaryModuleLocal
+
+TKalmoraClientAccountSummaryModule::TKalmoraClientAccountSummaryModule(QObject *AOwner)
+    : TKalmoraEmbeddedModule(AOwner)
+{
+}
+
+TKalmoraClientAccountSummaryModuleForm::TKalmoraClientAccountSummaryModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraEmbeddedModuleForm(AOwner, AParent)
+{
+    namespace L = KalmoraClientAccountSummaryModuleLocal;
+    setObjectName(QStringLiteral("KalmoraClientAccountSummaryModuleForm"));
+    setWindowTitle(QStringLiteral("Client Account Summary"));
+    auto *layout = new QVBoxLayout(this);
+    layout->setContentsMargins(0, 0, 0, 0);
+    layout->setSpacing(0);
+    gbxOptionBar = new QWidget(this);
+    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
+    gbxOptionBar->setStyleSheet(QLatin1String(L::OptionBarStyle));
+    auto *bar = new QHBoxLayout(gbxOptionBar);
+    bar->setContentsMargins(6, 2, 6, 2);
+    cbxIncidents = new QComboBox(gbxOptionBar);
+    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
+    cbxIncidents->setMinimumWidth(280);
+    QLabel *incident = L::Caption(gbxOptionBar, "INCIDENT:");
+    incident->setStyleSheet(QStringLiteral("color: black;"));
+    incident->setBuddy(cbxIncidents);
+    bar->addWidget(incident);
+    bar->addWidget(cbxIncidents);
+    bar->addStretch();
+    connect(cbxIncidents, &QComboBox::activated, this, [this](int) { IncidentChosen(); });
+    layout->addWidget(gbxOptionBar);
+    CreatePage();
+    layout->addWidget(pgcSummary, 1);
+    CreateActions();
+}
+
+TKalmoraClientAccountSummaryModuleForm::~TKalmoraClientAccountSummaryModuleForm() = default;
+
+// The one page: the money column (account, aging, total) and beside it the
+// statistics column; without the money the statistics take its place.
+void TKalmoraClientAccountSummaryModuleForm::CreatePage()
+{
+    namespace L = KalmoraClientAccountSummaryModuleLocal;
+    pgcSummary = new QTabWidget(this);
+    pgcSummary->setObjectName(QStringLiteral("pgcSummary"));
+    pgcSummary->tabBar()->hide();
+    tshSummary = new QWidget(pgcSummary);
+    tshSummary->setObjectName(QStringLiteral("tshSummary"));
+    pgcSummary->addTab(tshSummary, QStringLiteral("Summary"));
+    auto *columns = new QHBoxLayout(tshSummary);
+    pnlMoney = new QWidget(tshSummary);
+    pnlMoney->setObjectName(QStringLiteral("pnlMoney"));
+    auto *money = new QVBoxLayout(pnlMoney);
+    money->setContentsMargins(0, 0, 0, 0);
+    lblAccountSummary = L::Caption(pnlMoney, "Account Summary:");
+    grdAccountSummary = L::MoneyGrid(pnlMoney, "grdAccountSummary", true);
+    lblAgingSummary = L::Caption(pnlMoney, "Aging Summary:");
+    grdAgingSummary = L::MoneyGrid(pnlMoney, "grdAgingSummary", false);
+    grdTotalSummary = L::MoneyGrid(pnlMoney, "grdTotalSummary", false);
+    for (QWidget *w : {static_cast<QWidget *>(lblAccountSummary), static_cast<QWidget *>(grdAccountSummary),
+                       static_cast<QWidget *>(lblAgingSummary), static_cast<QWidget *>(grdAgingSummary),
+                       static_cast<QWidget *>(grdTotalSummary)})
+        money->addWidget(w);
+    money->addStretch();
+    grdAccountSummary->setMinimumHeight(150);
+    grdAgingSummary->setMinimumHeight(170);
+    grdTotalSummary->setMinimumHeight(30);
+    // The balance row stands out.
+    grdAccountSummary->OnCellColoring = [this](QObject *, int, int ARow, TColor &ACellColor, TColor &, TKCellState) {
+        ACellColor = ARow == grdAccountSummary->RowCount() - 1 ? L::BalanceColor : L::CellColor;
+    };
+    grdAccountSummary->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &, QFont &AFont,
+                                                 TKCellState) { AFont.setBold(ARow == grdAccountSummary->RowCount() - 1); };
+    auto *statsPanel = new QWidget(tshSummary);
+    auto *stats = new QVBoxLayout(statsPanel);
+    stats->setContentsMargins(0, 0, 0, 0);
+    lblAppointmentStatistics = L::Caption(statsPanel, "Appointment Statistics:");
+    grdAppointmentStatistics = L::ValueGrid(statsPanel, "grdAppointmentStatistics");
+    lblChargeHistory = L::Caption(statsPanel, "Charge History:");
+    grdChargeHistory = L::ValueGrid(statsPanel, "grdChargeHistory");
+    grdAppointmentStatistics->setMinimumHeight(200);
+    grdChargeHistory->setMinimumHeight(110);
+    for (QWidget *w : {static_cast<QWidget *>(lblAppointmentStatistics), static_cast<QWidget *>(grdAppointmentStatistics),
+                       static_cast<QWidget *>(lblChargeHistory), static_cast<QWidget *>(grdChargeHistory)})
+        stats->addWidget(w);
+    stats->addStretch();
+    columns->addWidget(pnlMoney, 1);
+    columns->addWidget(statsPanel, 1);
+    for (TKGrid *grid : {grdAccountSummary, grdAgingSummary, grdTotalSummary, grdAppointmentStatistics, grdChargeHistory})
+        grid->installEventFilter(this);
+}
+
+// The screen's menu and toolbar: one row per action (or "-" for a
+// separator), so the function is as long as the table.
+void TKalmoraClientAccountSummaryModuleForm::CreateActions()
+{
+    const auto client = [this] { return ClientID(); };
+    const auto incident = [this] { return IncidentContext(); };
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    const auto open = [this](const std::function<void()> &ARun) {
+        return [this, ARun] {
+            ApplyChanges();
+            ARun();
+        };
+    };
+    AddActionRows(actPublics, {
+        {&actNewTreatment, "actNewTreatment", "New treatment", "New treatment", 16,
+         [this] { return !(LoginUser() && LoginUser()->Settings() && LoginUser()->Settings()->ScheduleChargesAndDailyNotesExclusive()) && Access(20010); },
+         open([=, this] {
+             const int chosen = AddTreatments(-1, -1, client(), SelectedIncident(), -1);
+             if (chosen > 0)
+                 ShowIncident(chosen);
+             cbxIncidents->setFocus();
+         }),
+         QKeySequence(Qt::Key_F10)},
+        {&actProduceInvoice, "actProduceInvoice", "Produce invoice(s)", "Produce invoice(s)", 18,
+         [this] { return SelectedIncident() > 0 && (Access(20020) || Access(20021)); },
+         open([this] {
+             int chosen = SelectedIncident();
+             if (ProduceIncidentInvoice(chosen, QString()))
+                 ShowIncident(chosen);
+         }),
+         QKeySequence(Qt::Key_F11)},
+        {&actPayment, "actPayment", "Payments", "Payments", 17, [this] { return Access(20030); },
+         [=, this] {
+             int chosen = SelectedIncident();
+             if (ProduceIncidentPayment(client(), true, chosen, nullptr))
+                 ShowIncident(chosen);
+         },
+         QKeySequence(Qt::Key_F12)},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actPrint, "actPrint", "Print", "Print", 6, [this] { return Access(32220); },
+         [=, this] {
+             Launch(QStringLiteral("ClientAccountSummary"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                    {client(), incident()});
+         }},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
+         21, [this] { return Access(31010); },
+         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
+        {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
+         [this] { return Access(31015); }, [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+        {&actPrintLabels, "actPrintLabels", "Print client label(s)", "Print client label(s)", 7,
+         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [=, this] { PrintContactLabel(client(), -1); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actActivityByService, "actActivityByService", "Activity by service", "Activity by service", 13,
+         [this] { return Access(10013); }, open([=, this] { OpenClientServices(client(), incident()); }),
+         QKeySequence(Qt::Key_F5)},
+        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoice", "Activity by invoice", 12,
+         [this] { return Access(10012); }, [=, this] { OpenClientInvoices(client(), incident()); },
+         QKeySequence(Qt::Key_F6)},
+        {&actActivityByPayment, "actActivityByPayment", "Activity by payment", "Activity by payment", 69,
+         [this] { return Access(10025); }, open([=, this] { OpenClientPayments(client(), incident()); })},
+        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress notes",
+         "Activity by progress notes", 37, [this] { return Access(10015); },
+         open([=, this] { OpenClientProgressNotes(client(), incident(), QString()); }), QKeySequence(Qt::Key_F7), emr},
+        {&actActivityByDocument, "actActivityByDocument", "Activity by document", "Activity by document", 38,
+         [this] { return Access(10014); }, [=, this] { OpenClientDocuments(client(), incident()); },
+         QKeySequence(Qt::Key_F8), emr},
+        {&actClientContactLogs, "actClientContactLogs", "Contact logs", "Contact logs", 45,
+         [=, this] { return client() > 0 && Access(10018); }, [=, this] { OpenContactLogs(client()); }},
+        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", "Activity by goal", 81,
+         [this] { return Access(10700); }, [=, this] { OpenClientGoals(client(), incident()); }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actClientSchedule, "actClientSchedule", "Schedule", "Schedule", 28, [this] { return Access(10030); },
+         [=, this] {
+             if (client() > 0)
+                 OpenSchedule(client(), 0, incident(), -1, 0);
+         }},
+        {&actSearchAppointment, "actSearchAppointment", "Search appointment(s)", "Search appointment(s)", 15,
+         [this] { return Access(21070); },
+         [=, this] {
+             FindAppointment(client(), LoginUser() ? LoginUser()->LoginLocationID() : -1, -1, -1, -1, false);
+             UpdateModule();
+         }},
+        {&actClientDetail, "actClientDetail", "Client/Group detail", "Shwo client/group detail", -1,
+         [this] { return Access(10011); }, [=, this] { OpenClientOrGroupDetail(client(), FContactType); },
+         QKeySequence(), false},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actDischargeClient, "actDischargeClient", "Discharge incident", "Discharge incident", 55,
+         [this] { return Access(21140); },
+         [=, this] {
+             if (client() > 0)
+                 DischargeIncident(client(), SelectedIncident());
+         }},
+        {nullptr, "-", "", "", -1, nullptr, nullptr},
+        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 68,
+         [=, this] { return client() > 0 && Access(20180); },
+         open([=, this] {
+             if (client() > 0)
+                 LaunchWibbi(client(), SelectedIncident(), -1);
+         })},
+    });
+}
+
+// ---- contexts ---------------------------------------------------------------------------------------
+
+int TKalmoraClientAccountSummaryModuleForm::ClientID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ClientID"))) : 0;
+}
+
+int TKalmoraClientAccountSummaryModuleForm::IncidentContext() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("IncidentID"))) : -1;
+}
+
+int TKalmoraClientAccountSummaryModuleForm::SelectedIncident() const
+{
+    return cbxIncidents->currentIndex() >= 0 ? cbxIncidents->currentData().toInt() : IncidentContext();
+}
+
+bool TKalmoraClientAccountSummaryModuleForm::Access(int ARight) const
+{
+    return Granted(ARight, KalmoraClientAccountSummaryModuleLocal::Access, -1);
+}
+
+void TKalmoraClientAccountSummaryModuleForm::UpdateModule()
+{
+    if (TKCustomModule *m = Module())
+        m->Update();
+}
+
+void TKalmoraClientAccountSummaryModuleForm::ShowIncident(int AIncidentID)
+{
+    if (Module())
+        Module()->SetContexts(QStringLiteral("IncidentID"), AIncidentID);
+    UpdateModule();
+}
+
+// ---- view --------------------------------------------------------------------------------------------
+
+void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    namespace L = KalmoraClientAccountSummaryModuleLocal;
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (!Module())
+        return;
+    std::unique_ptr<TDataSet> client(
+        OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {ClientID()}));
+    if (!client)
+        return;
+    if (!client->IsEmpty()) {
+        FClientName = client->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
+        FContactType = client->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+    }
+    {
+        const TFlagScope updating(FUpdating);
+        FillIncidents();
+    }
+    LoadAccountSummary(IncidentContext());
+}
+
+void TKalmoraClientAccountSummaryModuleForm::FillIncidents()
+{
+    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientAccountSummaryModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                               {ClientID(), LoginUser() ? LoginUser()->ID() : -1, -1, FieldFormat::ShortDateFormat}));
+    const QSignalBlocker block(cbxIncidents);
+    if (cbxIncidents->count() > 1)
+        cbxIncidents->insertItem(0, QStringLiteral("<All Incidents>"), -1);
+    int incident = IncidentContext();
+    if (cbxIncidents->count() == 1 || incident <= 0) {
+        cbxIncidents->setCurrentIndex(0);
+        incident = cbxIncidents->count() > 0 ? cbxIncidents->currentData().toInt() : -1;
+    }
+    cbxIncidents->setEnabled(cbxIncidents->count() > 1);
+    cbxIncidents->setCurrentIndex(cbxIncidents->findData(incident));
+    Module()->SetContexts(QStringLiteral("IncidentID"), incident);
+}
+
+void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
+    ShowKeyInformation(ClientID(), IncidentContext());
+    if (cbxIncidents->isVisible() && cbxIncidents->isEnabled())
+        cbxIncidents->setFocus();
+}
+
+void TKalmoraClientAccountSummaryModuleForm::IncidentChosen()
+{
+    if (FUpdating || cbxIncidents->currentIndex() < 0 || !Module())
+        return;
+    const int incident = cbxIncidents->currentData().toInt();
+    Module()->SetContexts(QStringLiteral("IncidentID"), incident);
+    LoadAccountSummary(incident);
+    ShowNotes(ClientID(), QStringLiteral("PT"), incident);
+    ShowKeyInformation(ClientID(), incident);
+}
+
+void TKalmoraClientAccountSummaryModuleForm::LoadAccountSummary(int AIncidentID)
+{
+    namespace L = KalmoraClientAccountSummaryModuleLocal;
+    int location = -1;
+    if (AIncidentID > 0) {
+        std::unique_ptr<TDataSet> details(
+            OpenQuery(L::Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {AIncidentID}));
+        if (!details)
+            return;
+        if (!details->IsEmpty())
+            location = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
+    }
+    // Without the money the statistics move into the left column.
+    const bool money = Granted(21800, L::Access, location);
+    pnlMoney->setVisible(money);
+    if (money && !LoadMoney(AIncidentID))
+        return;
+    if (LoadAppointments(AIncidentID))
+        LoadCharges(AIncidentID);
+}
+
+bool TKalmoraClientAccountSummaryModuleForm::LoadMoney(int AIncidentID)
+{
+    namespace L = KalmoraClientAccountSummaryModuleLocal;
+    std::unique_ptr<TDataSet> ds(OpenQuery(L::Operation, QStringLiteral("INCIDENT_ACCOUNTSUMMARY"),
+                                           {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                                           {ClientID(), AIncidentID}));
+    if (!ds)
+        return false;
+    const struct
+    {
+        TKGrid *Grid;
+        const char *const *Fields;
+    } grids[] = {{grdAccountSummary, L::AccountFields}, {grdAgingSummary, L::AgingFields}, {grdTotalSummary, L::TotalFields}};
+    for (const auto &g : grids)
+        g.Grid->BeginUpdate();
+    const TFinally done([&grids] {
+        for (const auto &g : grids)
+            g.Grid->EndUpdate();
+    });
+    L::SetRows(grdAccountSummary, L::AccountRows);
+    L::SetRows(grdAgingSummary, L::AgingRows);
+    L::SetRows(grdTotalSummary, L::TotalRows);
+    for (ds->First(); !ds->Eof(); ds->Next()) {
+        const int column = ds->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString() == QLatin1String("PT") ? L::mClient
+                                                                                                             : L::mInsurance;
+        for (const auto &g : grids)
+            for (int row = 0; row < g.Grid->RowCount(); ++row)
+                if (*g.Fields[row])
+                    g.Grid->SetCells(column, row,
+                                     VarToCurrency(ds->FieldByName(QLatin1String(g.Fields[row]))->Value()).ToString());
+    }
+    for (const auto &g : grids)
+        for (int row = 0; row < g.Grid->RowCount(); ++row)
+            if (*g.Fields[row])
+                g.Grid->SetCells(L::mTotal, row,
+                                 (VarToCurrency(g.Grid->Cells(L::mClient, row)) + VarToCurrency(g.Grid->Cells(L::mInsurance, row)))
+                                     .ToString());
+    return true;
+}
+
+bool TKalmoraClientAccountSummaryModuleForm::LoadAppointments(int AIncidentID)
+{
+    namespace L = KalmoraClientAccountSummaryModuleLocal;
+    std::unique_ptr<TDataSet> ds(OpenQuery(L::Operation, QStringLiteral("INCIDENT_APPOINTMENTSUMMARY"),
+                                           {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                                           {ClientID(), AIncidentID}));
+    if (!ds)
+        return false;
+    grdAppointmentStatistics->BeginUpdate();
+    const TFinally done([this] { grdAppointmentStatistics->EndUpdate(); });
+    L::SetRows(grdAppointmentStatistics, L::AppointmentRows);
+    if (ds->IsEmpty())
+        return true;
+    ds->First();
+    for (int row = 0; row < grdAppointmentStatistics->RowCount(); ++row)
+        grdAppointmentStatistics->SetCells(1, row, ds->FieldByName(QLatin1String(L::AppointmentFields[row]))->AsString());
+    return true;
+}
+
+void TKalmoraClientAccountSummaryModuleForm::LoadCharges(int AIncidentID)
+{
+    namespace L = KalmoraClientAccountSummaryModuleLocal;
+    std::unique_ptr<TDataSet> ds(OpenQuery(L::Operation, QStringLiteral("INCIDENT_CHARGESUMMARY"),
+                                           {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                                           {ClientID(), AIncidentID}));
+    if (!ds)
+        return;
+    grdChargeHistory->BeginUpdate();
+    const TFinally done([this] { grdChargeHistory->EndUpdate(); });
+    L::SetRows(grdChargeHistory, L::ChargeRows);
+    if (ds->IsEmpty())
+        return;
+    ds->First();
+    const auto field = [&ds](const char *AName) { return ds->FieldByName(QLatin1String(AName)); };
+    grdChargeHistory->SetCells(1, 0, QString::number(field("TOTAL_VISITS")->AsInteger()));
+    grdChargeHistory->SetCells(1, 1, VarToCurrency(field("TOTAL_UNITS")->Value()).Truncate(0).ToString());
+    grdChargeHistory->SetCells(1, 2, VarToCurrency(field("TOTAL_DURATIONS")->Value()).ToString());
+    grdChargeHistory->SetCells(1, 3, QString::number(field("TOTAL_QUANTITY")->AsInteger()));
+}
+
+// ---- chooser, events, keys ----------------------------------------------------------------------------
+
+bool TKalmoraClientAccountSummaryModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
+        id > 0 && Module()) {
+        Module()->SetContexts(QStringLiteral("ClientID"), id);
+        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+        UpdateModule();
+    }
+    return result;
+}
+
+void TKalmoraClientAccountSummaryModuleForm::EventOccurred(int AEventID, int AEventResult)
+{
+    TKalmoraEmbeddedModuleForm::EventOccurred(AEventID, AEventResult);
+    // A remittance import changes what was paid.
+    if (AEventID == 20300 && AEventResult == 1)
+        UpdateModule();
+}
+
+bool TKalmoraClientAccountSummaryModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            actClientDetail->Execute();
+            return true;
+        }
+    }
+    return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
+}
+
+namespace KalmoraClientAccountSummaryModuleLocal {
+const TKalmoraModuleRegistrar<TKalmoraClientAccountSummaryModule> Registrar;
+} // namespace KalmoraClientAccountSummaryModuleLocal

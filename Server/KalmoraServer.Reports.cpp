@@ -6,6 +6,7 @@
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "Variants.h"
 
 #include <QBuffer>
 #include <QDateTime>

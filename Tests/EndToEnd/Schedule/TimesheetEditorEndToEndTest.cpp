@@ -18,6 +18,12 @@
 #include "Schedule/KalmoraTimeSheetModule.h"
 #include "Schedule/KalmoraTimeSheetPostDialogModule.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "Accounts/KalmoraClientActivityByServiceModule.h"
+#include "FieldFormat.h"
+#include "KalmoraClasses.Charges.h"
+#include "Variants.h"
+#include "Grid/OrbelGrid.h"
 #include "../Report/ReportEndToEndSupport.h"
 #include "Report.UI.Timesheets.h"
 #include "Calendar/OrbelCalendars.h"
@@ -987,4 +993,188 @@ TEST_F(TimesheetEditorEndToEnd, NewHoursThatWouldDropEntriesAreRefusedWithTheCho
     EXPECT_EQ(Scalar(QStringLiteral("SELECT MIN(START_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt(),
               first)
         << "nothing moved";
+}
+
+TEST_F(TimesheetEditorEndToEnd, ANewDayAsksWhetherItHasOccurredYet)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    // The shown day is done and the provider has no later working day left open.
+    Server.Exec(QStringLiteral("UPDATE TIMESHEET_HEADER SET STATUS = 'F' WHERE ID = ?"), {Header});
+    Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y' WHERE APPOINTMENT_DATE > ? AND RESOURCE_ID IN (SELECT "
+                               "ID FROM RESOURCE WHERE PROVIDER_ID = ?)"),
+                {Day.toString(Qt::ISODate), Provider});
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        QDate Date;
+        QString Question;
+    } cases[] = {
+        {today.addDays(3), QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!")},
+        {today.addDays(1), QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!")},
+        {today, QStringLiteral("You have just asked for a timesheet to be created for %1")},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Date.toString(Qt::ISODate).toStdString());
+        if (c.Date == Day)
+            continue;
+        QString asked;
+        WhenShown<TKalmoraNewTimeSheetDialogForm>([&](TKalmoraNewTimeSheetDialogForm *d) {
+            asked = d->lblTitle->text();
+            QTest::mouseClick(d->btnCancel, Qt::LeftButton);
+        });
+        Asked.clear();
+        bool accept = true;
+        form->edtScheduleDateAcceptDate(c.Date, accept);
+        EXPECT_EQ(asked, c.Question.arg(FieldFormat::DisplayDate(c.Date))) << Asked.join(u',').toStdString();
+        EXPECT_FALSE(accept) << "cancelled, the date is refused";
+        EXPECT_EQ(form->TimeSheetHeaderID(), Header);
+    }
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ? AND TIMESHEET_DATE >= ?"),
+                     {Provider, today.toString(Qt::ISODate)})
+                  .toInt(),
+              Day >= today ? 1 : 0)
+        << "no timesheet was made";
+}
+
+// As a provider's day goes: the book's "Time sheet" makes the day's
+// timesheet, it is filled and finalized in the editor, "Post Timesheet..."
+// of the Actions menu posts it, and the client's account by service shows
+// the charges.
+TEST_F(TimesheetEditorEndToEnd, FromTheBookToTheClientsAccount)
+{
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
+    Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+        Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+        return int(mrYes);
+    };
+    Res->GlobalSettings()->SetTimeSheetEnabled(true);
+    // The book shows weekdays: the provider's first working weekday.
+    Day = QDate::fromString(Scalar(QStringLiteral("SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A JOIN RESOURCE R ON "
+                                                  "R.ID = A.RESOURCE_ID WHERE R.PROVIDER_ID = ? AND A.CLIENT_ID IS NOT NULL "
+                                                  "AND A.FEE_ID > 0 AND STRFTIME('%w', A.APPOINTMENT_DATE) BETWEEN '1' AND '5'"),
+                                   {Provider})
+                                .toString()
+                                .left(10),
+                            Qt::ISODate);
+    ASSERT_TRUE(Day.isValid());
+    Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
+    auto *book = Manager->ActiveModule() ? qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form())
+                                         : nullptr;
+    ASSERT_TRUE(book);
+    book->show();
+    QApplication::setActiveWindow(book->window());
+    QCoreApplication::processEvents();
+    // The provider's column of the day, a week at a time.
+    const auto column = [&] {
+        for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
+            if (const TKalmoraResourceSchedule *rs = book->ScheduleOf(c);
+                rs && rs->ProviderID == Provider && rs->ScheduleDate == Day)
+                return c;
+        return -1;
+    };
+    for (int week = 0; week < 60 && column() < 0 && book->ScheduleOf(1); ++week)
+        book->NextWeek(book->ScheduleOf(1)->ScheduleDate < Day ? 7 : -7);
+    ASSERT_GT(column(), 0) << "the book shows the provider's day";
+    book->grdSchedules->SetCurrentColumn(column());
+    book->grdSchedules->SetCurrentRow(0);
+    TCustomAction *timeSheet = book->Action(QStringLiteral("actTimeSheet"));
+    ASSERT_TRUE(timeSheet);
+    EXPECT_EQ(timeSheet->text(), QStringLiteral("Time sheet"));
+    EXPECT_TRUE(timeSheet->isVisible());
+    QString asked;
+    WhenShown<TKalmoraNewTimeSheetDialogForm>([&](TKalmoraNewTimeSheetDialogForm *d) {
+        asked = d->lblTitle->text();
+        QTest::mouseClick(d->btnContinue, Qt::LeftButton);
+    });
+    timeSheet->Execute();
+    EXPECT_EQ(asked, (Day > QDate::currentDate()
+                          ? QStringLiteral("You are creating a timesheet for the date (%1) that has not yet occurred!")
+                          : QStringLiteral("You have just asked for a timesheet to be created for %1"))
+                         .arg(FieldFormat::DisplayDate(Day)));
+    Header = Scalar(QStringLiteral("SELECT ID FROM TIMESHEET_HEADER WHERE PROVIDER_ID = ? AND TIMESHEET_DATE = ?"),
+                    {Provider, Day.toString(Qt::ISODate)})
+                 .toInt();
+    ASSERT_GT(Header, 0) << Asked.join(u',').toStdString();
+    auto *editor = Manager->ActiveModule() ? qobject_cast<TKalmoraTimesheetModuleForm *>(Manager->ActiveModule()->Form())
+                                           : nullptr;
+    ASSERT_TRUE(editor) << "the editor opens on the new day";
+    editor->resize(1200, 700);
+    editor->show();
+    ASSERT_TRUE(WaitFor([&] { return editor->Active() && editor->TimeSheetHeaderID() == Header; }));
+    // The day's booked clients are its blocks.
+    const QString client = Scalar(QStringLiteral("SELECT APPOINTMENT_CLIENTNAME FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? "
+                                                 "AND APPOINTMENT_ID IS NOT NULL ORDER BY START_TIME LIMIT 1"),
+                                  {Header})
+                               .toString();
+    ASSERT_FALSE(client.isEmpty());
+    QStringList shown;
+    for (int r = 0; r < editor->grdTimeSheet->RowCount(); ++r)
+        shown << editor->grdTimeSheet->FieldByName(QStringLiteral("APPOINTMENT_CLIENTNAME"), r);
+    EXPECT_TRUE(shown.contains(client)) << shown.join(u',').toStdString();
+    SaveShot(editor, "79-timesheet-editor");
+
+    // Filled in (as the editor tests type it), the book's "Time sheet" opens
+    // the day again without asking, and it is finalized with the attestation.
+    FillDay();
+    Server.Exec(QStringLiteral("UPDATE TIME_SHEET SET START_MILE = 1200, STOP_MILE = 1212, "
+                               "MILEAGE_COMMENT = 'To the client''s home' WHERE TIMESHEET_HEADERID = ? AND "
+                               "FEE_ID IN (SELECT F.ID FROM FEE F JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID WHERE T.CATEGORY = "
+                               "'D')"),
+                {Header});
+    asked.clear();
+    timeSheet->Execute();
+    EXPECT_EQ(asked, QString()) << "the day has its timesheet";
+    editor = Manager->ActiveModule() ? qobject_cast<TKalmoraTimesheetModuleForm *>(Manager->ActiveModule()->Form()) : nullptr;
+    ASSERT_TRUE(editor);
+    editor->show();
+    ASSERT_TRUE(WaitFor([&] { return editor->Active() && editor->TimeSheetHeaderID() == Header; }));
+    EXPECT_EQ(editor->grdTimeSheet->FieldByName(QStringLiteral("STATUS"), 0), Stored(0, "STATUS"));
+    Asked.clear();
+    QTest::mouseClick(editor->btnFinalize, Qt::LeftButton);
+    ASSERT_EQ(HeaderStatus(), QStringLiteral("F")) << Res->BalloonHint()->Hint().toStdString();
+
+    // Posted from the Actions menu.
+    auto *post = OpenFromMenu<TKalmoraTimeSheetPostDialogModuleForm>("M_B_R", "ACTIONS", nullptr, "Post Timesheet...");
+    ASSERT_TRUE(post);
+    post->edtDate->SetAsDate(Day);
+    Asked.clear();
+    QTest::mouseClick(post->btnPost, Qt::LeftButton);
+    ASSERT_EQ(HeaderStatus(), QStringLiteral("P")) << Asked.join(u',').toStdString();
+
+    // The booked client's account by service lists each posted charge.
+    const int incident = Scalar(QStringLiteral("SELECT INCIDENT_ID FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ? AND "
+                                               "APPOINTMENT_CLIENTNAME = ? AND INCIDENT_ID IS NOT NULL LIMIT 1"),
+                                {Header, client})
+                             .toInt();
+    const int clientID = Scalar(QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
+    const QStringList posted = Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID) FROM (SELECT ID FROM SERVICE_TRANSACTION "
+                                                     "WHERE INCIDENT_ID = ? AND SERVICE_DATE = ? ORDER BY ID)"),
+                                      {incident, Day.toString(Qt::ISODate)})
+                                   .toString()
+                                   .split(u',', Qt::SkipEmptyParts);
+    ASSERT_FALSE(posted.isEmpty());
+    Manager->ShowModule(QStringLiteral("M_0_3"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                        {clientID, incident});
+    auto *account = Manager->ActiveModule()
+                        ? qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(Manager->ActiveModule()->Form())
+                        : nullptr;
+    ASSERT_TRUE(account);
+    account->show();
+    QCoreApplication::processEvents();
+    for (const QString &id : posted) {
+        SCOPED_TRACE(id.toStdString());
+        const TKalmoraTransaction *found = nullptr;
+        for (int row = 0; row < account->grdTransactions->RowCount() && !found; ++row)
+            if (const TKalmoraTransaction *t = account->TransactionOf(row); t && t->TransType == 1 && t->ID == id.toInt())
+                found = t;
+        ASSERT_TRUE(found) << "the charge shows";
+        EXPECT_EQ(found->Date, Day);
+        EXPECT_EQ(found->Charged,
+                  VarToCurrency(Scalar(QStringLiteral("SELECT COALESCE(SUM(AMOUNT), 0) FROM TRANSACTION_FEE WHERE "
+                                                      "TRANSACTION_ID = ?"),
+                                       {id})
+                                    .toString()));
+    }
 }

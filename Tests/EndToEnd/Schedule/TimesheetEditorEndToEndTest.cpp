@@ -1178,3 +1178,27 @@ TEST_F(TimesheetEditorEndToEnd, FromTheBookToTheClientsAccount)
                                     .toString()));
     }
 }
+
+TEST_F(TimesheetEditorEndToEnd, HalfPastSevenToHalfPastFiveIsRefusedWhenAnEntryIsLater)
+{
+    ASSERT_NO_FATAL_FAILURE(SignInWith({{Finalize, true}, {ChangeFinalized, true}, {Unlock, false}}));
+    FillDay();
+    // Work logged from 5:30 PM.
+    Server.Exec(QStringLiteral("INSERT INTO TIME_SHEET (TIMESHEET_HEADERID, STATUS, START_TIME, END_TIME, FEE_ID) SELECT "
+                               "TIMESHEET_HEADERID, 'U', 1050, 1065, FEE_ID FROM TIME_SHEET WHERE ID = ?"),
+                {BlockID(0)});
+    TKalmoraTimesheetModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    WhenShown<TKalmoraNewTimeSheetDialogForm>([&](TKalmoraNewTimeSheetDialogForm *d) {
+        d->cbxStartTime->SetAsInteger(450);
+        d->cbxStopTime->SetAsInteger(1050);
+        d->btnContinueClick();
+    });
+    Asked.clear();
+    form->actAdjustTimeSheet->Execute();
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Adjust Timesheet|Failed to adjust timesheet|There were data either before "
+                                                "07:30 AM or at/after 05:30 PM")});
+    EXPECT_EQ(Scalar(QStringLiteral("SELECT MAX(END_TIME) FROM TIME_SHEET WHERE TIMESHEET_HEADERID = ?"), {Header}).toInt(),
+              1065)
+        << "nothing moved";
+}

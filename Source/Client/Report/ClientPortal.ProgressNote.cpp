@@ -64,17 +64,6 @@ std::unique_ptr<TKalmoraCustomNoteReport> TKalmoraClientPortalProgressNoteDialog
     report->DisplayOrder = compact ? 1 : 0;
     report->PrintGoals = chkPrintGoals->isChecked();
     report->IncludeTestResults = chkIncludeTestResults->isChecked();
-    report->IncludePayorID = chkIncludePayorID->isChecked();
-    report->IncludeDoctorSignature = chkIncludeDoctorSignature->isChecked();
-    report->IncludeInOutDuration = chkIncludeInOutDuration->isChecked();
-    report->IncludeVisitCount = chkIncludeVisitCount->isChecked();
-    report->IncludeRefAssessmentDates = chkIncludeRefAssessmentDates->isChecked();
-    report->IncludeESignature = chkIncludeESignature->isChecked();
-    report->NoBlankSections = chkNoBlankSections->isChecked();
-    report->NoIncidentInfo = chkNoIncidentInfo->isChecked();
-    report->IncludeClientSignature = chkIncludeClientSignature->isChecked();
-    report->NoMetGoals = Enabled(chkNoMetGoals);
-    report->TodayGoalsOnly = Enabled(chkTodayGoalsOnly);
     report->PrintBodyChart = Enabled(chkPrintBodyChart);
     report->ObjectiveGoals = Enabled(chkObjectiveGoals);
     report->IncludeProviderNameInFooter = Enabled(chkIncludeProviderNameInFooter);

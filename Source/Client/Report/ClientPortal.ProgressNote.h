@@ -12,20 +12,9 @@ public:
     QCheckBox *chkCompactVersion = nullptr;
     QCheckBox *chkPrintGoals = nullptr;
     QCheckBox *chkRemoveSpaceLines = nullptr;
-    QCheckBox *chkIncludeESignature = nullptr;
     QCheckBox *chkPrintBodyChart = nullptr;
-    QCheckBox *chkIncludeVisitCount = nullptr;
-    QCheckBox *chkIncludeInOutDuration = nullptr;
-    QCheckBox *chkIncludeRefAssessmentDates = nullptr;
-    QCheckBox *chkIncludePayorID = nullptr;
-    QCheckBox *chkNoMetGoals = nullptr;
-    QCheckBox *chkIncludeDoctorSignature = nullptr;
     QCheckBox *chkIncludeTestResults = nullptr;
-    QCheckBox *chkNoBlankSections = nullptr;
     QCheckBox *chkObjectiveGoals = nullptr;
-    QCheckBox *chkTodayGoalsOnly = nullptr;
-    QCheckBox *chkIncludeClientSignature = nullptr;
-    QCheckBox *chkNoIncidentInfo = nullptr;
     QCheckBox *chkIncludeProviderNameInFooter = nullptr;
 
 protected:

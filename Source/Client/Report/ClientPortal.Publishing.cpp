@@ -211,6 +211,17 @@ void TKalmoraClientPortalNoteDialogForm::CopyCommon(TKalmoraCustomNoteReport &AR
     AReport.StatusCode = QStringLiteral("*");
     AReport.ServiceType = ServiceType();
     AReport.IncludeLocationCode = Enabled(chkIncludeLocationCode);
+    AReport.NoMetGoals = Enabled(chkNoMetGoals);
+    AReport.TodayGoalsOnly = Enabled(chkTodayGoalsOnly);
+    AReport.IncludePayorID = chkIncludePayorID->isChecked();
+    AReport.IncludeDoctorSignature = chkIncludeDoctorSignature->isChecked();
+    AReport.IncludeInOutDuration = chkIncludeInOutDuration->isChecked();
+    AReport.IncludeVisitCount = chkIncludeVisitCount->isChecked();
+    AReport.IncludeRefAssessmentDates = chkIncludeRefAssessmentDates->isChecked();
+    AReport.IncludeESignature = chkIncludeESignature->isChecked();
+    AReport.NoBlankSections = chkNoBlankSections->isChecked();
+    AReport.NoIncidentInfo = chkNoIncidentInfo->isChecked();
+    AReport.IncludeClientSignature = chkIncludeClientSignature->isChecked();
 }
 
 std::unique_ptr<TKalmoraClientReportResources> TKalmoraClientPortalNoteDialogForm::NewResources() const

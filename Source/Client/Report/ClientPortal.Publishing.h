@@ -52,7 +52,19 @@ public:
 
     QLabel *lblTitle = nullptr;
     QComboBox *cbxServiceType = nullptr;
+    // The boxes both note reports have; each dialog lays them out in its order.
     QCheckBox *chkIncludeLocationCode = nullptr;
+    QCheckBox *chkIncludeESignature = nullptr;
+    QCheckBox *chkIncludeVisitCount = nullptr;
+    QCheckBox *chkIncludeInOutDuration = nullptr;
+    QCheckBox *chkIncludeRefAssessmentDates = nullptr;
+    QCheckBox *chkIncludePayorID = nullptr;
+    QCheckBox *chkNoMetGoals = nullptr;
+    QCheckBox *chkIncludeDoctorSignature = nullptr;
+    QCheckBox *chkNoBlankSections = nullptr;
+    QCheckBox *chkTodayGoalsOnly = nullptr;
+    QCheckBox *chkIncludeClientSignature = nullptr;
+    QCheckBox *chkNoIncidentInfo = nullptr;
     QPushButton *btnExport = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnPreview = nullptr;
@@ -70,7 +82,8 @@ protected:
     QCheckBox *AddCheck(QGroupBox *AGroup, const char *AName, const QString &ACaption, bool AChecked = false);
     // A box's value when it is enabled, else false.
     static bool Enabled(const QCheckBox *ABox);
-    // The options both reports share: the one note, incident, status and services.
+    // The options both reports share: the one note, incident, status,
+    // services and the shared boxes.
     void CopyCommon(TKalmoraCustomNoteReport &AReport) const;
     QVBoxLayout *FBody = nullptr;
 

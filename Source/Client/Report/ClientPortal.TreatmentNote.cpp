@@ -39,17 +39,6 @@ std::unique_ptr<TKalmoraCustomNoteReport> TKalmoraClientPortalTreatmentNoteDialo
     auto report = std::make_unique<TKalmoraTreatmentNoteReport>();
     CopyCommon(*report);
     report->DisplayOrder = 1;
-    report->NoMetGoals = Enabled(chkNoMetGoals);
-    report->TodayGoalsOnly = Enabled(chkTodayGoalsOnly);
-    report->IncludePayorID = chkIncludePayorID->isChecked();
-    report->IncludeDoctorSignature = chkIncludeDoctorSignature->isChecked();
-    report->IncludeInOutDuration = chkIncludeInOutDuration->isChecked();
-    report->IncludeVisitCount = chkIncludeVisitCount->isChecked();
-    report->IncludeRefAssessmentDates = chkIncludeRefAssessmentDates->isChecked();
-    report->IncludeESignature = chkIncludeESignature->isChecked();
-    report->NoBlankSections = chkNoBlankSections->isChecked();
-    report->NoIncidentInfo = chkNoIncidentInfo->isChecked();
-    report->IncludeClientSignature = chkIncludeClientSignature->isChecked();
     return report;
 }
 

@@ -21,6 +21,7 @@ using namespace KalmoraServerAreaHelpers;
 
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString ClientStorageService = QStringLiteral("SERVICE_CLIENTSTORAGE");
 
 // A date sent as a date, a date-time or ISO text.
 QDate DayOf(const QVariant &AValue)
@@ -102,6 +103,46 @@ TSOAReply ProgressNoteTranscripts(TKalmoraServer &server, TCall &call)
             CatalogueFunctionFields(Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS")), call.DefinitionsOnly());
     });
     return r;
+}
+
+// "PROGRESSNOTE_STORAGE" ("ProgressNoteID"): the note's client portal mark
+// (the publishing date and the stored PDF's ID) with what publishing checks.
+TSOAReply ProgressNoteStorage(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ProgressNoteID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT N.ID, N.CLIENTPORTAL_DATE, N.STORAGE_ID, N.INCIDENT_ID, N.SERVICE_DATE, "
+                           "COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
+                .arg(QLatin1String(LiveNote)),
+            {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))},
+            CatalogueFunctionFields(Documentation, QStringLiteral("PROGRESSNOTE_STORAGE")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "CLIENT_STORAGE" ("StorageID"): a file kept for the client portal.
+TSOAReply ClientStorage(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("StorageID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"),
+            {VarToInt(call.Param(QStringLiteral("StorageID")))},
+            CatalogueFunctionFields(ClientStorageService, QStringLiteral("CLIENT_STORAGE")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "DeleteStorage" (storage): the stored file goes; nothing when it is not there.
+TSOAReply DeleteStorage(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOC_STORAGE"), 4);
+    server.Exec(QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID = ?"), {VarToInt(call.Arg(0))});
+    return Value(true);
 }
 
 // "ProgressNoteExists" (note): true while the note is there and not archived.
@@ -305,7 +346,7 @@ TSOAReply ProgressNoteList(TKalmoraServer &server, TCall &call)
                        "COALESCE(N.ANNOTATION, 'N'), I.CONTACT_DATE, NULLIF(TRIM(N.COMMENTS), ''), CASE WHEN EXISTS "
                        "(SELECT 1 FROM INCIDENT_GOAL_HEADER H WHERE H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = "
                        "N.SERVICE_DATE AND COALESCE(H.DELETED, 'N') <> 'Y') THEN 'Y' ELSE 'N' END, CASE WHEN "
-                       "N.CLIENTPORTAL_DATE IS NOT NULL THEN 'Y' ELSE COALESCE(N.CLIENT_PORTAL, 'N') END FROM "
+                       "COALESCE(N.STORAGE_ID, 0) >= 1 THEN 'Y' ELSE 'N' END FROM "
                        "PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID LEFT JOIN (SELECT PROGRESSNOTE_ID, "
                        "SUM(UNITS) AS UNITS FROM PROGRESSNOTE_SERVICE GROUP BY PROGRESSNOTE_ID) Q ON Q.PROGRESSNOTE_ID = "
                        "N.ID WHERE %3 ORDER BY N.SERVICE_DATE DESC, N.ID DESC")
@@ -610,7 +651,10 @@ void CreateSchema(TKalmoraServer &server)
                      {"SUPERVISOR_SIGN_TIMESTAMP", "DATETIME"},
                      {"CREATE_STAMP", "DATETIME"},
                      {"APPOINTMENT_ID", "INTEGER"},
+                     {"STORAGE_ID", "INTEGER"},
                      {"DELETED", "VARCHAR(1) DEFAULT 'N'"}});
+        // The client portal's files are kept with the date they were stored.
+        EnsureTable(db, QStringLiteral("DOC_STORAGE"), {{"DOC_DATE", "DATE"}, {"STORAGE_CONTENT", "BLOB"}});
         EnsureTable(db, QStringLiteral("PROGRESSNOTE_TRANSCRIPT"),
                     {{"PROGRESSNOTE_ID", "INTEGER"}, {"TRANSCRIPTS", "TEXT"}});
         EnsureTable(db, QStringLiteral("PARAGRAPH_CATEGORY"),
@@ -645,6 +689,9 @@ void Register(TKalmoraServer &server)
     RegisterHandlers(server, {
                                  {Documentation, "PROGRESSNOTE_DETAIL", ProgressNoteDetail},
                                  {Documentation, "PROGRESSNOTE_TRANSCRIPTS", ProgressNoteTranscripts},
+                                 {Documentation, "PROGRESSNOTE_STORAGE", ProgressNoteStorage},
+                                 {ClientStorageService, "CLIENT_STORAGE", ClientStorage},
+                                 {ClientStorageService, "DeleteStorage", DeleteStorage},
                                  {Documentation, "CheckTodayGoals", CheckTodayGoals},
                                  {Documentation, "CheckProgressNoteTimeInOut", CheckProgressNoteTimeInOut},
                                  {Documentation, "SignProgressNote", SignProgressNote},
@@ -699,6 +746,11 @@ void LoadListDemo(TKalmoraServer &server, const QString &ARtf)
                                "302, ?, 222, 'C', 'C', 540, 585, 45, ?, ?, ?, ?, ?, 'Y', ?, 'Shared with the client.', 'N')"),
                 {IsoDay(today.addDays(-5)), ARtf.arg(s), ARtf.arg(p), s, p, IsoDay(today.addDays(-5)) + QStringLiteral(" 10:00:00"),
                  IsoDay(today.addDays(-4))});
+    // A note is published while it points at its stored PDF; the demo keeps
+    // an empty one (withdrawing it deletes it).
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO DOC_STORAGE (ID, DOC_DATE) VALUES (9041, ?)"),
+                {IsoDay(today.addDays(-4))});
+    server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STORAGE_ID = 9041 WHERE ID = 904"));
     server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "
                                "NOTE_STATUS, SUBJECTIVE_TEXT, DELETED) VALUES (905, 301, ?, 221, 'X', 'X', 'Entered for the "
                                "wrong client.', 'Y')"),

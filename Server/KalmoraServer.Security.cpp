@@ -474,7 +474,11 @@ void TKalmoraServer::RegisterSequence()
             // A sequence named after a table ("SEQ_INCIDENT_GOAL") is that
             // table's one source of IDs: it steps over rows numbered by other
             // means (demo data, inserts of the server's own).
-            const QString table = name.startsWith(QLatin1String("SEQ_")) ? name.mid(4) : QString();
+            // The client portal's storage IDs share DOC_STORAGE with the
+            // documents' files: a new one must not land on a kept file.
+            const QString table = name == QLatin1String("SEQ_STORAGE") ? QStringLiteral("DOC_STORAGE")
+                                  : name.startsWith(QLatin1String("SEQ_")) ? name.mid(4)
+                                                                           : QString();
             if (!table.isEmpty() && TableColumns(db, table).contains(QLatin1String("ID")))
                 SQLExec(db,
                         QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM %1)) "

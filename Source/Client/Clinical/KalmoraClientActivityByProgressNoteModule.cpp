@@ -553,7 +553,10 @@ void TKalmoraClientActivityByProgressNoteModuleForm::ToggleClientPortal(int ARow
     if (note <= 0 || !Access(L::PortalRight))
         return;
     const int style = GlobalSettings() ? GlobalSettings()->ProgressNoteReportStyle() : 0;
-    if (!(RunPortalToggle ? RunPortalToggle(note, style) : false))
+    const bool changed = RunPortalToggle ? RunPortalToggle(note, style)
+                                         : Seams::Call(KalmoraProgressNoteSeams::PortalToggle,
+                                                       [](int, int) { return false; }, note, style);
+    if (!changed)
         return;
     TDataSet *ds = dsGrid->DataSet();
     if (!ds || !ds->Locate(QStringLiteral("ID"), note))

@@ -5,6 +5,7 @@
 #pragma once
 
 #include "Records/KalmoraOptionListModule.h"
+#include "Seams.h"
 
 #include <functional>
 
@@ -16,6 +17,13 @@ class TKDBImageColumn;
 class TKDBTextColumn;
 class TKalmoraProgressNoteDateDialogForm;
 class TStringList;
+
+namespace KalmoraProgressNoteSeams {
+// Publishes or withdraws a note on the client portal through the portal
+// dialog of the report style (note ID, style); true when the server's
+// portal state changed. The report layer plugs the dialogs in.
+constexpr TSeam<bool(int ANoteID, int AStyle)> PortalToggle{"Clinical.ProgressNote.PortalToggle"};
+} // namespace KalmoraProgressNoteSeams
 
 class TKalmoraClientActivityByProgressNoteModuleForm : public TKalmoraOptionListModuleForm
 {

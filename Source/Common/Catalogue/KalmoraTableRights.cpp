@@ -20,6 +20,7 @@ constexpr int OtherContactRecord = 10051;
 constexpr int Reminders = 10060;
 constexpr int Notes = 10080;
 constexpr int ProgressNoteEditor = 10016;
+constexpr int ClientPortalPublishing = 22012;
 constexpr int DocumentationSettings = 40020;
 // The documents views of doctors, providers, payors and other contacts.
 constexpr int DoctorDocuments = 10300;
@@ -131,7 +132,8 @@ const TKalmoraTableOwner Owners[] = {
     {"PARAGRAPH_DETAIL", {Notes, ProgressNoteEditor}},
     {"DOCUMENT", {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
     {"DOC_STORAGE",
-     {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
+     {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments,
+      ClientPortalPublishing}},
     {"DOCUMENT_DERMATOMES", {Notes, ClientRecord}},
     {"DOCUMENT_FUNCTIONALTEST", {Notes, ClientRecord}},
     {"DOCUMENT_GOALS", {Notes, ClientRecord}},

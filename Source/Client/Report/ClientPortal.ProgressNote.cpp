@@ -1,0 +1,72 @@
+#include "ClientPortal.ProgressNote.h"
+
+#include "Report.ProgressNote.h"
+
+#include <QCheckBox>
+#include <QGroupBox>
+
+TKalmoraClientPortalProgressNoteDialogForm::TKalmoraClientPortalProgressNoteDialogForm(QObject *AOwner,
+                                                                                       QWidget *AParent)
+    : TKalmoraClientPortalNoteDialogForm(QStringLiteral("progress"), QStringLiteral("Progress Note Options"),
+                                         QStringLiteral("Export Progress Note (%1) to Client Portal"), AOwner, AParent)
+{
+    setObjectName(QStringLiteral("KalmoraClientPortalProgressNoteDialogForm"));
+    QGroupBox *type = AddGroup(QStringLiteral("Report Type "), 0);
+    chkCompactVersion = AddCheck(type, "chkCompactVersion", QStringLiteral(" Compact progress note"));
+    QGroupBox *d = AddGroup(QStringLiteral("Details "));
+    chkPrintGoals = AddCheck(d, "chkPrintGoals", QStringLiteral(" Print goals on daily notes"));
+    chkRemoveSpaceLines = AddCheck(d, "chkRemoveSpaceLines", QStringLiteral(" Remove extra line spaces and formatting"));
+    chkIncludeESignature =
+        AddCheck(d, "chkIncludeESignature", QStringLiteral(" Include date/time of electronic signature"), true);
+    chkPrintBodyChart = AddCheck(d, "chkPrintBodyChart", QStringLiteral(" Print Body Chart"));
+    chkIncludeVisitCount = AddCheck(d, "chkIncludeVisitCount", QStringLiteral(" Include visit count"), true);
+    chkIncludeInOutDuration =
+        AddCheck(d, "chkIncludeInOutDuration", QStringLiteral(" Include check-in, check-out and duration"), true);
+    chkIncludeRefAssessmentDates =
+        AddCheck(d, "chkIncludeRefAssessmentDates", QStringLiteral(" Include referral && assessment dates"), true);
+    chkIncludePayorID = AddCheck(d, "chkIncludePayorID", QStringLiteral(" Include payor ID info"));
+    chkNoMetGoals = AddCheck(d, "chkNoMetGoals", QStringLiteral(" Exclude previously met goals"));
+    chkIncludeDoctorSignature =
+        AddCheck(d, "chkIncludeDoctorSignature", QStringLiteral(" Include Physician Signature line"));
+    chkIncludeLocationCode = AddCheck(d, "chkIncludeLocationCode", QStringLiteral(" Include location code"));
+    chkIncludeTestResults = AddCheck(d, "chkIncludeTestResults", QStringLiteral(" Include Test Results"));
+    chkNoBlankSections = AddCheck(d, "chkNoBlankSections", QStringLiteral(" Don't print blank sections"), true);
+    chkObjectiveGoals = AddCheck(d, "chkObjectiveGoals", QStringLiteral(" Show goals in Objective section"));
+    chkTodayGoalsOnly = AddCheck(d, "chkTodayGoalsOnly", QStringLiteral(" Only show goals worked on today"));
+    chkIncludeClientSignature =
+        AddCheck(d, "chkIncludeClientSignature", QStringLiteral(" Include Client/Authorized Signature"));
+    chkNoIncidentInfo = AddCheck(d, "chkNoIncidentInfo", QStringLiteral(" Do not include incident info"));
+    chkIncludeProviderNameInFooter =
+        AddCheck(d, "chkIncludeProviderNameInFooter", QStringLiteral(" Include Provider Name in footer"));
+    UpdateEnabling();
+}
+
+void TKalmoraClientPortalProgressNoteDialogForm::UpdateEnabling()
+{
+    if (!chkIncludeProviderNameInFooter)
+        return; // still being built
+    TKalmoraClientPortalNoteDialogForm::UpdateEnabling();
+    const bool goals = chkPrintGoals->isChecked();
+    for (QCheckBox *box : {chkNoMetGoals, chkObjectiveGoals, chkTodayGoalsOnly})
+        box->setEnabled(goals);
+    const bool full = !chkCompactVersion->isChecked();
+    for (QCheckBox *box : {chkRemoveSpaceLines, chkPrintBodyChart, chkIncludeClientSignature,
+                           chkIncludeProviderNameInFooter})
+        box->setEnabled(full);
+}
+
+std::unique_ptr<TKalmoraCustomNoteReport> TKalmoraClientPortalProgressNoteDialogForm::NewReport() const
+{
+    auto report = std::make_unique<TKalmoraProgressNoteReport>();
+    CopyCommon(*report);
+    const bool compact = chkCompactVersion->isChecked();
+    report->CompactVersion = compact;
+    report->DisplayOrder = compact ? 1 : 0;
+    report->PrintGoals = chkPrintGoals->isChecked();
+    report->IncludeTestResults = chkIncludeTestResults->isChecked();
+    report->PrintBodyChart = Enabled(chkPrintBodyChart);
+    report->ObjectiveGoals = Enabled(chkObjectiveGoals);
+    report->IncludeProviderNameInFooter = Enabled(chkIncludeProviderNameInFooter);
+    report->RemoveSpaceLines = compact || Enabled(chkRemoveSpaceLines);
+    return report;
+}

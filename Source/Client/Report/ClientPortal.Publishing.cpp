@@ -1,0 +1,293 @@
+#include "ClientPortal.Publishing.h"
+
+#include "DB.h"
+#include "Finally.h"
+#include "FieldFormat.h"
+#include "KalmoraGlobals.h"
+#include "KalmoraReportResources.h"
+#include "Report.ProgressNote.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraResources.h"
+#include "KalmoraClasses.User.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QBuffer>
+#include <QCheckBox>
+#include <QComboBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+namespace ClientPortalPublishingLocal {
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString ClientStorage = QStringLiteral("SERVICE_CLIENTSTORAGE");
+const QString NoteStorage = QStringLiteral("PROGRESSNOTE_STORAGE");
+const QString PortalTitle = QStringLiteral("Client Portal");
+
+// The report's PDF packed as the portal keeps it; false when none came out.
+bool PackedPdf(TKalmoraCustomReport &AReport, QByteArray &APacked)
+{
+    QBuffer stream(&APacked);
+    stream.open(QIODevice::WriteOnly);
+    if (!AReport.ExportPDFStream(&stream, true))
+        return false;
+    stream.close();
+    CompressStream(APacked, 3);
+    return true;
+}
+
+// The storage row of AStorageID written locally (overwritten when it is
+// there already); false, cancelled, when it could not be written.
+bool WriteStorageRow(TDataSet &AStorage, int AStorageID, const QByteArray &AContent)
+{
+    try {
+        if (AStorage.IsEmpty()) {
+            AStorage.Append();
+            AStorage.FieldByName(QStringLiteral("ID"))->SetAsInteger(AStorageID);
+            AStorage.FieldByName(QStringLiteral("DOC_DATE"))->SetAsDateTime(QDate::currentDate().startOfDay());
+        } else {
+            AStorage.Edit();
+        }
+        TField *content = AStorage.FieldByName(QStringLiteral("STORAGE_CONTENT"));
+        if (AContent.size() > 0)
+            content->SetAsBytes(AContent);
+        else
+            content->Clear();
+        AStorage.Post();
+        return true;
+    } catch (const std::exception &) {
+        AStorage.Cancel();
+        return false;
+    }
+}
+
+void SetMark(TDataSet &ARow, int AStorageID)
+{
+    ARow.Edit();
+    TField *date = ARow.FieldByName(QStringLiteral("CLIENTPORTAL_DATE"));
+    TField *storage = ARow.FieldByName(QStringLiteral("STORAGE_ID"));
+    if (AStorageID > 0) {
+        date->SetAsDateTime(QDate::currentDate().startOfDay());
+        storage->SetAsInteger(AStorageID);
+    } else {
+        date->Clear();
+        storage->Clear();
+    }
+    ARow.Post();
+}
+
+} // namespace ClientPortalPublishingLocal
+
+bool KalmoraClientPortal::Publish(TKalmoraDialogForm &AForm, TDataSet &ARow, const QString &AService,
+                                  const QString &AFunc, TKalmoraCustomReport &AReport)
+{
+    namespace L = ClientPortalPublishingLocal;
+    QByteArray packed;
+    if (!L::PackedPdf(AReport, packed))
+        return false;
+    const int storageID = VarToInt(
+        AForm.CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_STORAGE"), 1}));
+    std::unique_ptr<TDataSet> storage(
+        AForm.OpenQuery(L::ClientStorage, QStringLiteral("CLIENT_STORAGE"), {QStringLiteral("StorageID")}, {storageID}));
+    if (!storage || !L::WriteStorageRow(*storage, storageID, packed))
+        return false;
+    // The file goes first: a note marked without it would point at nothing.
+    AForm.ApplyChange(L::ClientStorage, QStringLiteral("CLIENT_STORAGE"), storage.get());
+    L::SetMark(ARow, storageID);
+    try {
+        AForm.ApplyChange(AService, AFunc, &ARow);
+    } catch (...) {
+        // The record stays unpublished; its file would be kept for nothing.
+        try {
+            AForm.CallFunc(L::ClientStorage, QStringLiteral("DeleteStorage"), {storageID});
+        } catch (...) {
+        }
+        throw;
+    }
+    return true;
+}
+
+void KalmoraClientPortal::Withdraw(TKalmoraDialogForm &AForm, TDataSet &ARow, const QString &AService,
+                                   const QString &AFunc)
+{
+    namespace L = ClientPortalPublishingLocal;
+    const int storageID = ARow.FieldByName(QStringLiteral("STORAGE_ID"))->AsInteger();
+    L::SetMark(ARow, 0);
+    AForm.ApplyChange(AService, AFunc, &ARow);
+    AForm.CallFunc(L::ClientStorage, QStringLiteral("DeleteStorage"), {storageID});
+}
+
+// ---- the note dialogs' base --------------------------------------------------------------------
+
+TKalmoraClientPortalNoteDialogForm::TKalmoraClientPortalNoteDialogForm(const QString &ANoteWord,
+                                                                       const QString &ACaption,
+                                                                       const QString &ATitleFormat, QObject *AOwner,
+                                                                       QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent)
+    , FNoteWord(ANoteWord)
+    , FTitleFormat(ATitleFormat)
+{
+    setWindowTitle(ACaption);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    lblTitle = AddDialogTitleStrip(this, root, FTitleFormat.arg(QString()));
+    FBody = new QVBoxLayout;
+    FBody->setContentsMargins(12, 8, 12, 4);
+    root->addLayout(FBody);
+    QGroupBox *show = AddGroup(QStringLiteral("Show Options "));
+    auto *row = new QHBoxLayout;
+    auto *caption = new QLabel(QStringLiteral(" Include Services"), show);
+    cbxServiceType = new QComboBox(show);
+    cbxServiceType->setObjectName(QStringLiteral("cbxServiceType"));
+    caption->setBuddy(cbxServiceType);
+    cbxServiceType->addItem(QStringLiteral("Don't include services"), QStringLiteral("N"));
+    cbxServiceType->addItem(QStringLiteral("Include all services"), QStringLiteral("Y"));
+    cbxServiceType->addItem(QStringLiteral("Include services only from this provider"), QStringLiteral("P"));
+    row->addWidget(caption);
+    row->addWidget(cbxServiceType, 1);
+    qobject_cast<QVBoxLayout *>(show->layout())->addLayout(row);
+    connect(cbxServiceType, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabling(); });
+
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(12, 6, 12, 10), QStringLiteral("Export"));
+    btnExport = buttons.OK;
+    btnCancel = buttons.Cancel;
+    btnPreview = new QPushButton(QStringLiteral("Preview"), this);
+    btnPreview->setObjectName(QStringLiteral("btnPreview"));
+    // Preview stands apart at the left of the row.
+    if (auto *buttonRow = qobject_cast<QBoxLayout *>(root->itemAt(root->count() - 1)->layout()))
+        buttonRow->insertWidget(0, btnPreview);
+    connect(btnExport, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    connect(btnPreview, &QPushButton::clicked, this, &TKalmoraClientPortalNoteDialogForm::btnPreviewClick);
+}
+
+QGroupBox *TKalmoraClientPortalNoteDialogForm::AddGroup(const QString &ACaption, int APosition)
+{
+    auto *group = new QGroupBox(ACaption, this);
+    new QVBoxLayout(group);
+    FBody->insertWidget(APosition, group);
+    return group;
+}
+
+QCheckBox *TKalmoraClientPortalNoteDialogForm::AddCheck(QGroupBox *AGroup, const char *AName, const QString &ACaption,
+                                                        bool AChecked)
+{
+    // A doubled ampersand shows as one.
+    auto *box = new QCheckBox(ACaption, AGroup);
+    box->setObjectName(QLatin1String(AName));
+    box->setChecked(AChecked);
+    AGroup->layout()->addWidget(box);
+    connect(box, &QCheckBox::toggled, this, [this] { UpdateEnabling(); });
+    return box;
+}
+
+bool TKalmoraClientPortalNoteDialogForm::Enabled(const QCheckBox *ABox)
+{
+    return ABox->isEnabled() && ABox->isChecked();
+}
+
+QString TKalmoraClientPortalNoteDialogForm::ServiceType() const
+{
+    const QString value = cbxServiceType->currentData().toString();
+    return value.isEmpty() ? QStringLiteral("N") : value;
+}
+
+void TKalmoraClientPortalNoteDialogForm::UpdateEnabling()
+{
+    if (!chkIncludeLocationCode)
+        return; // still being built
+    const QString services = ServiceType();
+    chkIncludeLocationCode->setEnabled(services == QLatin1String("Y") || services == QLatin1String("P"));
+}
+
+void TKalmoraClientPortalNoteDialogForm::CopyCommon(TKalmoraCustomNoteReport &AReport) const
+{
+    AReport.ProgressNotes = QStringList{QString::number(FProgressNoteID)};
+    AReport.IncidentID = FIncidentID;
+    AReport.StatusCode = QStringLiteral("*");
+    AReport.ServiceType = ServiceType();
+    AReport.IncludeLocationCode = Enabled(chkIncludeLocationCode);
+    AReport.NoMetGoals = Enabled(chkNoMetGoals);
+    AReport.TodayGoalsOnly = Enabled(chkTodayGoalsOnly);
+    AReport.IncludePayorID = chkIncludePayorID->isChecked();
+    AReport.IncludeDoctorSignature = chkIncludeDoctorSignature->isChecked();
+    AReport.IncludeInOutDuration = chkIncludeInOutDuration->isChecked();
+    AReport.IncludeVisitCount = chkIncludeVisitCount->isChecked();
+    AReport.IncludeRefAssessmentDates = chkIncludeRefAssessmentDates->isChecked();
+    AReport.IncludeESignature = chkIncludeESignature->isChecked();
+    AReport.NoBlankSections = chkNoBlankSections->isChecked();
+    AReport.NoIncidentInfo = chkNoIncidentInfo->isChecked();
+    AReport.IncludeClientSignature = chkIncludeClientSignature->isChecked();
+}
+
+std::unique_ptr<TKalmoraClientReportResources> TKalmoraClientPortalNoteDialogForm::NewResources() const
+{
+    TKalmoraUser *user = LoginUser();
+    TKalmoraGlobalResources *global = GlobalResources();
+    return std::unique_ptr<TKalmoraClientReportResources>(CreateClientReportResources(
+        global ? global->CountryID() : 0, user ? user->ID() : 0, user ? user->LoginLocationID() : 0));
+}
+
+void TKalmoraClientPortalNoteDialogForm::btnPreviewClick()
+{
+    const std::unique_ptr<TKalmoraClientReportResources> resources = NewResources();
+    const std::unique_ptr<TKalmoraCustomNoteReport> report = NewReport();
+    report->SetResources(resources.get());
+    report->Preview();
+}
+
+bool TKalmoraClientPortalNoteDialogForm::Toggle(int AProgressNoteID)
+{
+    namespace L = ClientPortalPublishingLocal;
+    FProgressNoteID = AProgressNoteID;
+    cbxServiceType->setCurrentIndex(0);
+    UpdateEnabling();
+    std::unique_ptr<TDataSet> note(OpenQuery(L::Documentation, L::NoteStorage, {QStringLiteral("ProgressNoteID")},
+                                             {AProgressNoteID}));
+    if (!note || note->IsEmpty())
+        return false;
+    if (note->FieldByName(QStringLiteral("STATUS"))->AsString() != QLatin1String("C")) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(
+                mtWarning, L::PortalTitle,
+                QStringLiteral("Only completed and signed %1 notes can be uploaded to client portal.").arg(FNoteWord),
+                QString());
+        return false;
+    }
+    FIncidentID = note->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger();
+    lblTitle->setText(
+        FTitleFormat.arg(FieldFormat::DisplayDate(note->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date())));
+    return note->FieldByName(QStringLiteral("STORAGE_ID"))->AsInteger() < 1 ? Publish(*note) : Withdraw(*note);
+}
+
+bool TKalmoraClientPortalNoteDialogForm::Publish(TDataSet &ANote)
+{
+    namespace L = ClientPortalPublishingLocal;
+    if (ShowModal() != mrOk)
+        return false;
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while exporting data..."));
+    const TFinally done{[] {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->EndWait();
+    }};
+    const std::unique_ptr<TKalmoraClientReportResources> resources = NewResources();
+    const std::unique_ptr<TKalmoraCustomNoteReport> report = NewReport();
+    report->SetResources(resources.get());
+    return KalmoraClientPortal::Publish(*this, ANote, L::Documentation, L::NoteStorage, *report);
+}
+
+bool TKalmoraClientPortalNoteDialogForm::Withdraw(TDataSet &ANote)
+{
+    namespace L = ClientPortalPublishingLocal;
+    const QString question =
+        QStringLiteral("Are you sure you want to remove this %1 note from client portal?").arg(FNoteWord);
+    if (!KalmoraCustomResources || !KalmoraCustomResources->ShowConfirmation(L::PortalTitle, QString(), question))
+        return false;
+    KalmoraClientPortal::Withdraw(*this, ANote, L::Documentation, L::NoteStorage);
+    return true;
+}

@@ -377,3 +377,13 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then
     --gtest_filter='*GlobalSettingsCodesAndANewClearingHouse*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/edi837-invoice-settings.png, $OUT/edi837-clearing-houses.png"
 fi
+
+# The patient fall-off report's preview opened from its options screen, and
+# the PDF its "PDF" button wrote (its first page as a picture beside it), as
+# the clinic day's end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" \
+    --gtest_filter='*AReportPreviewFromItsOptionsScreen*' >>"$LOG" 2>&1 &&
+    pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$OUT/report-preview.pdf" "$OUT/report-preview-pdf" &&
+    echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
+fi

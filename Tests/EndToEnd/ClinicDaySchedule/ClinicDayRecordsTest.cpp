@@ -40,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -549,7 +550,15 @@ TEST_F(ClinicDayRecords, AReportPreviewFromItsOptionsScreenIsAWindowOfItsOwn)
         QAbstractButton *pdf = Button(preview, QStringLiteral("PDF"));
         ASSERT_TRUE(pdf);
         QTest::mouseClick(pdf, Qt::LeftButton);
-        EXPECT_GT(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("falloff.pdf"))).size(), 0);
+        const QString written = QDir(dir.path()).filePath(QStringLiteral("falloff.pdf"));
+        EXPECT_GT(QFileInfo(written).size(), 0);
+        // scripts/screenshots.sh keeps the preview's picture and its PDF.
+        if (const QString shots = qEnvironmentVariable("KALMORA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QApplication::processEvents(); // the thumbnails are drawn once the page shows
+            preview->grab().save(shots + QStringLiteral("/report-preview.png"));
+            QFile::remove(shots + QStringLiteral("/report-preview.pdf"));
+            QFile::copy(written, shots + QStringLiteral("/report-preview.pdf"));
+        }
 
         // Escape closes the preview and leaves the options screen.
         QApplication::setActiveWindow(preview);

@@ -184,11 +184,11 @@ xdotool key Down Down Down Down Down Return
 sleep 1.5
 shot 15-web-payments
 
-# Settings: the client portal's settings dialog (seventh entry of the menu).
+# Settings: the client portal's settings dialog (ninth entry of the menu).
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 268 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 16-settings-menu
-xdotool key Down Down Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Down Down Return
 sleep 1.5
 shot 17-client-portal
 xdotool key Escape
@@ -200,11 +200,11 @@ xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 70 * s }
 sleep 1.5
 shot 18-deleted-items
 
-# Settings > Customize Schedule...: the schedule settings dialog, then closed.
+# Settings > Customize Schedule... (fourth entry): the schedule settings dialog, then closed.
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 267 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 19-settings-menu
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Return
 wait_window '^Customize Scheduler$' >/dev/null
 shot 20-customize-schedule
 xdotool key Escape

@@ -184,11 +184,11 @@ xdotool key Down Down Down Down Down Return
 sleep 1.5
 shot 15-web-payments
 
-# Settings: the client portal's settings dialog (seventh entry of the menu).
+# Settings: the client portal's settings dialog (ninth entry of the menu).
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 268 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 16-settings-menu
-xdotool key Down Down Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Down Down Return
 sleep 1.5
 shot 17-client-portal
 xdotool key Escape
@@ -200,11 +200,11 @@ xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 70 * s }
 sleep 1.5
 shot 18-deleted-items
 
-# Settings > Customize Schedule...: the schedule settings dialog, then closed.
+# Settings > Customize Schedule... (fourth entry): the schedule settings dialog, then closed.
 xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 267 * s }'))) \
   $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
 shot 19-settings-menu
-xdotool key Down Down Down Return
+xdotool key Down Down Down Down Return
 wait_window '^Customize Scheduler$' >/dev/null
 shot 20-customize-schedule
 xdotool key Escape
@@ -376,4 +376,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Billing" \
     --gtest_filter='*GlobalSettingsCodesAndANewClearingHouse*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/edi837-invoice-settings.png, $OUT/edi837-clearing-houses.png"
+fi
+
+# The patient fall-off report's preview opened from its options screen, and
+# the PDF its "PDF" button wrote (its first page as a picture beside it), as
+# the clinic day's end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" \
+    --gtest_filter='*AReportPreviewFromItsOptionsScreen*' >>"$LOG" 2>&1 &&
+    pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$OUT/report-preview.pdf" "$OUT/report-preview-pdf" &&
+    echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
 fi

@@ -5,6 +5,8 @@
 #include "ReportPages.h"
 #include "ReportTemplate.h"
 
+#include <algorithm>
+
 #include <QAction>
 #include <QComboBox>
 #include <QDialog>
@@ -19,6 +21,7 @@
 #include <QPainter>
 #include <QScrollArea>
 #include <QSplitter>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QToolBar>
@@ -117,7 +120,9 @@ TKReportPreview::TKReportPreview(QWidget *Parent) : QWidget(Parent)
     FView = new TKReportPageView(this);
     FScroll->setWidget(FView);
     split->setStretchFactor(1, 1);
-    split->setSizes({160, 640});
+    // The side pane starts wide enough to show both of its tabs' names.
+    const int sideWidth = std::max(160, side->tabBar()->sizeHint().width() + 8);
+    split->setSizes({sideWidth, 800 - sideWidth});
     resize(900, 700);
 }
 

@@ -2,13 +2,15 @@
 // window with mouse and keys against the development server in-process: a new
 // client from the book's "New Client", found in the client list, charged with
 // F10 (twice on one open record), paying with F12, invoiced with F11, both
-// account views, the key-information panel following the record shown, a
+// account views, an invoice run of flagged services from the account by
+// service, the key-information panel following the record shown, a
 // report's preview from its options screen, and a second program that hears
 // of the new client.
 #include "Accounts/KalmoraAccountsDialogRunners.h"
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
+#include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Accounts/KalmoraPaymentDialog.h"
@@ -38,6 +40,7 @@
 
 #include <QAbstractButton>
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QLabel>
 #include <QTemporaryDir>
@@ -103,11 +106,11 @@ protected:
             .toInt();
     }
 
-    // F10 on the record: the service entry with a fee and a typed amount,
-    // left with AKey, then OK; the amount shown and the control with the
-    // focus after AKey.
+    // F10 on the record: the service entry with a fee, a typed date when
+    // ADate is given, and a typed amount left with AKey, then OK; the amount
+    // shown and the control with the focus after AKey.
     std::pair<QString, QString> Charge(QWidget *ARecord, const char *AFee, const QString &AAmount, Qt::Key AKey,
-                                       bool AProviderMissing = false)
+                                       bool AProviderMissing = false, const QDate &ADate = {})
     {
         std::pair<QString, QString> seen;
         bool shown = false;
@@ -124,6 +127,8 @@ protected:
                 EXPECT_EQ(Res->BalloonHint()->Header(), QStringLiteral("Provider is missing."));
                 D->cbxTreatingProviders->ChangeValue(QStringLiteral("221"));
             }
+            if (ADate.isValid())
+                Type(D->edtServiceDate, FieldFormat::DisplayDate(ADate));
             Type(D->edtAmount, AAmount);
             QTest::keyClick(QApplication::focusWidget(), AKey);
             seen.first = D->edtAmount->Text();
@@ -311,6 +316,111 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     other.Logout();
 }
 
+// An invoice run from the client's account by service: both services of the
+// day flagged with clicks into their flag cells, F11, the invoicing dialog
+// with today's date. Today's service is invoiced; tomorrow's is left out and
+// named with the reason, and named again when the run is repeated.
+TEST_F(ClinicDayRecords, AnInvoiceRunNamesTheFlaggedServicesItSkipped)
+{
+    RegisterAccountsDialogRunners();
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    const int client = NewClientFromTheBook(QStringLiteral("Lind"), QStringLiteral("Ada"), QStringLiteral("Shoulder pain"));
+    ASSERT_GT(client, 0);
+    const int incident = Server.Scalar(QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ?"), {client}).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_BILLINGRULE (INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE) "
+                               "VALUES (?, ?, ?, 1, 100)"),
+                {incident, client, client});
+    const QDate today = QDate::currentDate();
+    const QDate tomorrow = today.addDays(1);
+    QPointer<TKalmoraClientDetailModuleForm> record(FindClient(QStringLiteral("Lind")));
+    ASSERT_TRUE(record);
+    Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return, true);
+    ASSERT_TRUE(record);
+    Charge(record, "97110", QStringLiteral("48"), Qt::Key_Return, false, tomorrow); // the provider is the incident's now
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(SERVICE_DATE || '/' || AMOUNT) FROM (SELECT * FROM "
+                                           "SERVICE_TRANSACTION WHERE INCIDENT_ID = ? ORDER BY AMOUNT)"),
+                            {incident})
+                  .toString()
+                  .toStdString(),
+              QStringLiteral("%1/45,%2/48").arg(today.toString(Qt::ISODate), tomorrow.toString(Qt::ISODate)).toStdString())
+        << Res->Shown.join(u'\n').toStdString();
+    Res->Shown.clear();
+    Res->Questions.clear();
+
+    // The account by service from the record's tool bar; the user flags
+    // every service with a click into its flag cell and presses F11.
+    ASSERT_TRUE(record);
+    record->actActivityByService->trigger();
+    QApplication::processEvents();
+    auto *view = Showing<TKalmoraClientActivityByServiceModuleForm>();
+    ASSERT_TRUE(view);
+    const auto flagServices = [&] {
+        TKGrid *grid = view->grdTransactions;
+        int flagged = 0;
+        for (int r = 0; r < grid->RowCount(); ++r)
+            if (const TKalmoraTransaction *t = view->TransactionOf(r);
+                t && grid->GetLevel(r) == 0 && t->TransType == TKalmoraClientActivityByServiceModuleForm::ttService) {
+                if (!view->Flagged(r)) {
+                    grid->ScrollToRow(r);
+                    QApplication::processEvents();
+                    const QRect cell = grid->GetCellRect(grid->Columns()->IndexOf(view->colSelection), r);
+                    QTest::mouseClick(grid->viewport(), Qt::LeftButton, {}, cell.center());
+                    QApplication::processEvents();
+                }
+                flagged += view->Flagged(r);
+            }
+        return flagged;
+    };
+    const auto produce = [&] {
+        WhenShown<TKalmoraProduceIncidentInvoiceDialogForm>([&](TKalmoraProduceIncidentInvoiceDialogForm *D) {
+            QTest::mouseClick(D->rbxInvoiceDateToday, Qt::LeftButton);
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+            if (D->ModalResult() != mrOk)
+                D->SetModalResult(mrCancel);
+        });
+        PressKey(view->grdTransactions, Qt::Key_F11);
+    };
+    ASSERT_EQ(flagServices(), 2) << "both services flagged";
+    bool output = false;
+    WhenShown<TKalmoraInvoiceStyleReportDialog>([&](TKalmoraInvoiceStyleReportDialog *D) {
+        output = true;
+        QTest::mouseClick(D->btnPostOnly, Qt::LeftButton);
+        if (D->isVisible())
+            D->close();
+    });
+    produce();
+    EXPECT_TRUE(output) << "the new invoice goes to the invoice output screen";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(AMOUNT) FROM INVOICE WHERE INCIDENT_ID = ?"), {incident})
+                  .toString()
+                  .toStdString(),
+              "45")
+        << "today's service is invoiced, tomorrow's is not";
+    const QString skipped = QStringLiteral("Produce Invoice(s)|One flagged service was not invoiced.");
+    const QString why = QStringLiteral("%1, %2: dated after the invoice date (%3)")
+                            .arg(FieldFormat::DisplayDate(tomorrow), LocaleFormat::FormatMoney(Currency(48), 2),
+                                 FieldFormat::DisplayDate(today));
+    ASSERT_EQ(Res->Shown.size(), 1) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_EQ(Res->Shown.front().trimmed().toStdString(), skipped.toStdString());
+    EXPECT_EQ(Res->Contents.join(u'\n').trimmed().toStdString(), why.toStdString());
+    Res->Shown.clear();
+    Res->Contents.clear();
+
+    // The run again on both services (flags that survived the reload stay):
+    // the one left is named again, and the run says it had nothing to invoice.
+    view = Showing<TKalmoraClientActivityByServiceModuleForm>();
+    ASSERT_TRUE(view);
+    ASSERT_EQ(flagServices(), 2);
+    produce();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INCIDENT_ID = ?"), {incident}).toInt(), 1);
+    ASSERT_EQ(Res->Shown.size(), 2) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_EQ(Res->Shown.front().trimmed().toStdString(), skipped.toStdString());
+    EXPECT_EQ(Res->Shown.back().trimmed().toStdString(), "Produce Invoice(s)|Nothing to invoice!");
+    EXPECT_EQ(Res->Contents.front().trimmed().toStdString(), why.toStdString());
+    Res->Shown.clear();
+    Res->Contents.clear();
+    Res->Questions.clear();
+}
+
 // The key-information panel beside the screens follows the client shown: his
 // file number, the next client's after him on the Demographics tab, and
 // nothing for a new client, whose record starts without the last one's family
@@ -440,7 +550,15 @@ TEST_F(ClinicDayRecords, AReportPreviewFromItsOptionsScreenIsAWindowOfItsOwn)
         QAbstractButton *pdf = Button(preview, QStringLiteral("PDF"));
         ASSERT_TRUE(pdf);
         QTest::mouseClick(pdf, Qt::LeftButton);
-        EXPECT_GT(QFileInfo(QDir(dir.path()).filePath(QStringLiteral("falloff.pdf"))).size(), 0);
+        const QString written = QDir(dir.path()).filePath(QStringLiteral("falloff.pdf"));
+        EXPECT_GT(QFileInfo(written).size(), 0);
+        // scripts/screenshots.sh keeps the preview's picture and its PDF.
+        if (const QString shots = qEnvironmentVariable("KALMORA_SCREENSHOT_DIR"); !shots.isEmpty()) {
+            QApplication::processEvents(); // the thumbnails are drawn once the page shows
+            preview->grab().save(shots + QStringLiteral("/report-preview.png"));
+            QFile::remove(shots + QStringLiteral("/report-preview.pdf"));
+            QFile::copy(written, shots + QStringLiteral("/report-preview.pdf"));
+        }
 
         // Escape closes the preview and leaves the options screen.
         QApplication::setActiveWindow(preview);

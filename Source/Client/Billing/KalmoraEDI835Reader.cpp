@@ -1,0 +1,483 @@
+#include "Billing/KalmoraEDI835Reader.h"
+
+namespace KalmoraEDI835ReaderLocal {
+
+// Ends the run; Read turns it into Error.
+struct TStop
+{
+};
+
+const QString InvalidFile = QStringLiteral("Invalid EDI835 File.");
+
+Currency Amount(const QString &AText)
+{
+    Currency value;
+    return Currency::TryParse(AText, value) ? value : Currency();
+}
+
+QString Part(const QStringList &AParts, int AIndex)
+{
+    return AIndex < AParts.size() ? AParts.at(AIndex) : QString();
+}
+
+int NumberAfter(const QString &AText, QChar ALetter, QString *ABefore)
+{
+    const qsizetype at = AText.indexOf(ALetter);
+    if (at < 0)
+        return 0;
+    qsizetype end = at + 1;
+    while (end < AText.size() && AText.at(end).isDigit())
+        ++end;
+    const int number = AText.mid(at + 1, end - at - 1).toInt();
+    if (ABefore)
+        *ABefore = AText.left(at); // may be AText itself
+    return number;
+}
+
+QString PatientLabel(const QString &AReason)
+{
+    if (AReason == QLatin1String("1"))
+        return QStringLiteral("Deductible");
+    if (AReason == QLatin1String("2"))
+        return QStringLiteral("Coinsurance");
+    if (AReason == QLatin1String("3"))
+        return QStringLiteral("Co-payment");
+    return AReason;
+}
+
+} // namespace KalmoraEDI835ReaderLocal
+
+// Reading state of one run; indexes into the row vectors, -1 when none.
+struct TKalmoraEDI835Reader::TState
+{
+    QChar Component = QLatin1Char(':');
+    int Segment = 0;
+    QString SegmentText;
+    int Group = -1, Line = -1, PaymentType = -1, N1Count = 0, Claims = 0;
+    QDate Bpr16, PaymentDate, PeriodStart, PeriodEnd, ServiceDate, StatementStart, StatementEnd;
+    QString Trace, CheckNo, PayorName, PayorStreet, PayorCityStateZip;
+    int EraID = -1;
+    QString FileNumber, LastName, FirstName, MemberID, FeeCode;
+};
+
+const TKalmoraEDI835Reader::TSegmentHandler TKalmoraEDI835Reader::SegmentHandlers[] = {
+    {"ISA", &TKalmoraEDI835Reader::OnISA}, {"ST", &TKalmoraEDI835Reader::OnST},
+    {"BPR", &TKalmoraEDI835Reader::OnBPR}, {"TRN", &TKalmoraEDI835Reader::OnTRN},
+    {"DTM", &TKalmoraEDI835Reader::OnDTM}, {"N1", &TKalmoraEDI835Reader::OnN1},
+    {"N3", &TKalmoraEDI835Reader::OnN3},   {"N4", &TKalmoraEDI835Reader::OnN4},
+    {"CLP", &TKalmoraEDI835Reader::OnCLP}, {"NM1", &TKalmoraEDI835Reader::OnNM1},
+    {"SVC", &TKalmoraEDI835Reader::OnSVC}, {"CAS", &TKalmoraEDI835Reader::OnCAS},
+    {"REF", &TKalmoraEDI835Reader::OnREF},
+};
+
+TKalmoraEDI835Reader::TKalmoraEDI835Reader(TKalmoraEDI835Settings ASettings) : FSettings(std::move(ASettings))
+{
+    if (!FSettings.Today.isValid())
+        FSettings.Today = QDate::currentDate();
+}
+
+bool TKalmoraEDI835Reader::Read(const QString &AText)
+{
+    using namespace KalmoraEDI835ReaderLocal;
+    Error.clear();
+    ErrorSegment = 0;
+    InterchangeNumber.clear();
+    Groups.clear();
+    Lines.clear();
+    Adjustments.clear();
+    QString text = AText;
+    text.remove(QStringLiteral("\r\n"));
+    if (text.trimmed().isEmpty()) {
+        Error = QStringLiteral("The file is empty.");
+        return false;
+    }
+    const QStringList segments = text.split(QLatin1Char('~'));
+    const QChar separator = segments.first().startsWith(QLatin1String("ISA|")) ? QLatin1Char('|') : QLatin1Char('*');
+    TState state;
+    try {
+        for (const QString &segment : segments) {
+            ++state.Segment;
+            // Files with bare line feeds between segments read like CR LF ones.
+            const QString trimmed = segment.trimmed();
+            if (trimmed.isEmpty())
+                continue;
+            state.SegmentText = trimmed;
+            const QStringList parts = trimmed.split(separator);
+            for (const TSegmentHandler &h : SegmentHandlers)
+                if (parts.first().compare(QLatin1String(h.Tag), Qt::CaseInsensitive) == 0)
+                    (this->*h.Handler)(state, parts);
+        }
+    } catch (const TStop &) {
+        return false;
+    }
+    return true;
+}
+
+void TKalmoraEDI835Reader::Fail(TState &AState, const QString &AError)
+{
+    Error = AError;
+    ErrorSegment = AState.Segment;
+    ErrorSegmentText = AState.SegmentText;
+    throw KalmoraEDI835ReaderLocal::TStop();
+}
+
+// Elements read without a count check end the run as an invalid file instead
+// of reading past the segment's end.
+void TKalmoraEDI835Reader::RequireElements(TState &AState, const QStringList &AParts, int ACount)
+{
+    if (AParts.size() <= ACount)
+        Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
+}
+
+TKalmoraRemittanceLine *TKalmoraEDI835Reader::CurrentLine(TState &AState)
+{
+    return AState.Line >= 0 ? &Lines[size_t(AState.Line)] : nullptr;
+}
+
+TKalmoraRemittanceGroup *TKalmoraEDI835Reader::CurrentGroup(TState &AState)
+{
+    return AState.Group >= 0 ? &Groups[size_t(AState.Group)] : nullptr;
+}
+
+QDate TKalmoraEDI835Reader::ReadDate(const QString &AText, bool *AValid)
+{
+    const int year = AText.mid(0, 4).toInt(), month = AText.mid(4, 2).toInt(), day = AText.mid(6, 2).toInt();
+    if (AValid)
+        *AValid = true;
+    if (year == 0 || month == 0 || day == 0)
+        return {};
+    const QDate date(year, month, day);
+    if (AValid)
+        *AValid = date.isValid();
+    return date;
+}
+
+QDate TKalmoraEDI835Reader::DateElement(TState &AState, const QString &AText)
+{
+    bool valid = true;
+    const QDate date = ReadDate(AText, &valid);
+    if (!valid)
+        Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
+    return date;
+}
+
+void TKalmoraEDI835Reader::ClearLine(TState &AState)
+{
+    AState.Line = -1;
+    AState.PeriodStart = AState.PeriodEnd = AState.ServiceDate = QDate();
+    AState.FeeCode.clear();
+}
+
+void TKalmoraEDI835Reader::OnISA(TState &AState, const QStringList &AParts)
+{
+    const QString last = AParts.last().trimmed();
+    AState.Component = last.isEmpty() ? QLatin1Char(':') : last.at(0);
+    InterchangeNumber = AParts.size() >= 14 ? AParts.at(13).trimmed() : QString();
+    if (InterchangeNumber.isEmpty())
+        Fail(AState, QStringLiteral("Interchange Control Number is missing in the file."));
+}
+
+void TKalmoraEDI835Reader::OnST(TState &AState, const QStringList &AParts)
+{
+    if (AParts.size() < 2 || AParts.at(1) != QLatin1String("835"))
+        Fail(AState, KalmoraEDI835ReaderLocal::InvalidFile);
+}
+
+void TKalmoraEDI835Reader::OnBPR(TState &AState, const QStringList &AParts)
+{
+    using KalmoraEDI835ReaderLocal::Part;
+    ClearLine(AState);
+    AState.StatementStart = AState.StatementEnd = AState.Bpr16 = AState.PaymentDate = QDate();
+    AState.Trace.clear();
+    AState.CheckNo.clear();
+    AState.PaymentType = -1;
+    AState.LastName.clear();
+    AState.FirstName.clear();
+    AState.MemberID.clear();
+    AState.FileNumber.clear();
+    AState.Group = -1;
+    AState.N1Count = 0;
+    AState.EraID = -1;
+    AState.PayorName.clear();
+    if (AParts.size() < 5)
+        return;
+    TKalmoraRemittanceGroup group;
+    group.ID = NextID(QLatin1String(GroupSequence));
+    const QString method = Part(AParts, 4);
+    if (Part(AParts, 1) == QLatin1String("H") && method == QLatin1String("NON"))
+        AState.PaymentType = FSettings.NonPaymentTypeID >= 1 ? FSettings.NonPaymentTypeID : -1;
+    else if (method == QLatin1String("CHK"))
+        AState.PaymentType = FSettings.CheckPaymentTypeID;
+    else if (method == QLatin1String("ACH") || method == QLatin1String("FWT"))
+        AState.PaymentType = FSettings.DirectDepositPaymentTypeID;
+    else
+        AState.PaymentType = FSettings.OtherPaymentTypeID;
+    AState.Bpr16 = ReadDate(AParts.last());
+    AState.PaymentDate = FSettings.EnteredPaymentDate.isValid() ? FSettings.EnteredPaymentDate
+                         : AState.Bpr16.isValid()               ? AState.Bpr16
+                                                                : FSettings.Today;
+    group.PaymentMethodID = AState.PaymentType;
+    group.PaymentDate = AState.PaymentDate;
+    group.ReferenceNo = InterchangeNumber;
+    group.Amount = KalmoraEDI835ReaderLocal::Amount(Part(AParts, 2));
+    group.LineNo = AState.Segment;
+    Groups.push_back(group);
+    AState.Group = int(Groups.size()) - 1;
+}
+
+void TKalmoraEDI835Reader::OnTRN(TState &AState, const QStringList &AParts)
+{
+    if (AParts.size() < 3 || AParts.at(1) != QLatin1String("1"))
+        return;
+    AState.Trace = AParts.at(2);
+    if (AState.PaymentType == FSettings.CheckPaymentTypeID)
+        AState.CheckNo = AParts.at(2);
+    if (TKalmoraRemittanceGroup *group = CurrentGroup(AState)) {
+        group->Description = AState.Trace;
+        group->CheckNo = AState.CheckNo;
+    }
+}
+
+void TKalmoraEDI835Reader::OnDTM(TState &AState, const QStringList &AParts)
+{
+    if (AParts.size() < 3)
+        return;
+    const QDate date = DateElement(AState, AParts.at(2));
+    if (!date.isValid())
+        return;
+    const QString &qualifier = AParts.at(1);
+    TKalmoraRemittanceLine *line = CurrentLine(AState);
+    if (qualifier == QLatin1String("150")) {
+        AState.PeriodStart = date;
+        if (!AState.PeriodEnd.isValid())
+            AState.PeriodEnd = date;
+    } else if (qualifier == QLatin1String("151")) {
+        AState.PeriodEnd = date;
+        if (line && !AState.ServiceDate.isValid() && AState.PeriodStart == date)
+            AState.ServiceDate = line->ServiceDate = date;
+    } else if (qualifier == QLatin1String("232")) {
+        AState.StatementStart = date;
+        if (!AState.StatementEnd.isValid())
+            AState.StatementEnd = date;
+    } else if (qualifier == QLatin1String("233")) {
+        AState.StatementEnd = date;
+    } else if (qualifier == QLatin1String("405")) {
+        AState.PaymentDate = FSettings.EnteredPaymentDate.isValid() ? FSettings.EnteredPaymentDate : date;
+        if (TKalmoraRemittanceGroup *group = CurrentGroup(AState))
+            group->PaymentDate = AState.PaymentDate;
+    } else if (qualifier == QLatin1String("472")) {
+        AState.ServiceDate = date;
+        if (line)
+            line->ServiceDate = date;
+    }
+}
+
+void TKalmoraEDI835Reader::OnN1(TState &AState, const QStringList &AParts)
+{
+    RequireElements(AState, AParts, 1);
+    if (++AState.N1Count != 1 || AParts.at(1) != QLatin1String("PR"))
+        return;
+    AState.PayorName = KalmoraEDI835ReaderLocal::Part(AParts, 2);
+    AState.EraID = -1;
+    ClearLine(AState);
+}
+
+void TKalmoraEDI835Reader::OnN3(TState &AState, const QStringList &AParts)
+{
+    if (AState.N1Count > 1)
+        return;
+    AState.PayorStreet = KalmoraEDI835ReaderLocal::Part(AParts, 1);
+    ClearLine(AState);
+}
+
+void TKalmoraEDI835Reader::OnN4(TState &AState, const QStringList &AParts)
+{
+    if (AState.N1Count > 1)
+        return;
+    QString text = KalmoraEDI835ReaderLocal::Part(AParts, 1);
+    for (int i = 2; i <= 3 && i < AParts.size(); ++i)
+        text += QLatin1Char(' ') + AParts.at(i);
+    AState.PayorCityStateZip = text.trimmed();
+    ClearLine(AState);
+    MatchEraPayor(AState);
+}
+
+void TKalmoraEDI835Reader::MatchEraPayor(TState &AState)
+{
+    const QString key = AState.PayorName.toUpper();
+    if (EDI835Payors.contains(key)) {
+        AState.EraID = EDI835Payors.value(key);
+    } else if (!AState.PayorName.isEmpty() && MatchPayor) {
+        const int id = MatchPayor(AState.PayorName, AState.PayorStreet, AState.PayorCityStateZip);
+        if (id > 0) {
+            AState.EraID = id;
+            EDI835Payors.insert(key, id);
+        }
+    }
+    TKalmoraRemittanceGroup *group = CurrentGroup(AState);
+    if (AState.EraID > 0 && group)
+        group->EraID = AState.EraID;
+}
+
+void TKalmoraEDI835Reader::OnCLP(TState &AState, const QStringList &AParts)
+{
+    AState.LastName.clear();
+    AState.FirstName.clear();
+    AState.MemberID.clear();
+    ClearLine(AState);
+    ++AState.Claims;
+    AState.StatementStart = AState.StatementEnd = QDate();
+    AState.FileNumber = KalmoraEDI835ReaderLocal::Part(AParts, 1);
+}
+
+void TKalmoraEDI835Reader::OnNM1(TState &AState, const QStringList &AParts)
+{
+    RequireElements(AState, AParts, 2);
+    ClearLine(AState);
+    const bool patient = AParts.at(1) == QLatin1String("QC") && AParts.at(2) == QLatin1String("1");
+    const bool corrected = AParts.at(1) == QLatin1String("74") && AParts.at(2) == QLatin1String("1");
+    if (!patient && !corrected)
+        return;
+    // The corrected name fills only what the patient's own NM1 left empty.
+    const auto take = [&AParts, patient](QString &AField, int AIndex) {
+        if (AIndex < AParts.size() && (patient || AField.isEmpty()))
+            AField = AParts.at(AIndex);
+    };
+    take(AState.LastName, 3);
+    take(AState.FirstName, 4);
+    take(AState.MemberID, 9);
+}
+
+void TKalmoraEDI835Reader::OnSVC(TState &AState, const QStringList &AParts)
+{
+    ClearLine(AState);
+    if (AState.Group < 0)
+        return;
+    RequireElements(AState, AParts, 1);
+    const qsizetype at = AParts.at(1).indexOf(AState.Component);
+    if (at < 0)
+        return;
+    RequireElements(AState, AParts, 3);
+    TKalmoraRemittanceLine line;
+    const QStringList codes = AParts.at(1).mid(at + 1).split(AState.Component);
+    AState.FeeCode = line.FeeCode = codes.first();
+    for (int i = 0; i < 4 && i + 1 < codes.size(); ++i)
+        line.Modifiers[i] = i < 3 ? codes.at(i + 1) : codes.mid(4).join(AState.Component);
+    line.BilledAmount = KalmoraEDI835ReaderLocal::Amount(AParts.at(2));
+    line.Amount = KalmoraEDI835ReaderLocal::Amount(AParts.at(3));
+    if (FSettings.EnteredPaymentDate.isValid())
+        AState.PaymentDate = FSettings.EnteredPaymentDate;
+    else if (!AState.PaymentDate.isValid())
+        AState.PaymentDate = AState.Bpr16.isValid() ? AState.Bpr16 : FSettings.Today;
+    line.ID = NextID(QLatin1String(LineSequence));
+    line.ReferenceNo = QString::number(line.ID);
+    line.GroupID = Groups[size_t(AState.Group)].ID;
+    line.PaymentDate = AState.PaymentDate;
+    line.LastName = AState.LastName;
+    line.FirstName = AState.FirstName;
+    line.ClaimNumber = AState.MemberID;
+    if (AState.StatementStart.isValid() && AState.StatementStart == AState.StatementEnd)
+        line.ServiceDate = AState.StatementStart;
+    line.FileNumber = AState.FileNumber;
+    line.GroupIndex = AState.LastName.toUpper() + AState.FirstName.toUpper() + QString::number(AState.Claims);
+    line.LineNo = AState.Segment;
+    Lines.push_back(line);
+    AState.Line = int(Lines.size()) - 1;
+}
+
+TKalmoraEDI835Reader::TLineControl TKalmoraEDI835Reader::ReadLineControl(const QString &AReference)
+{
+    using KalmoraEDI835ReaderLocal::NumberAfter;
+    TLineControl control;
+    control.Reference = AReference;
+    if (AReference.startsWith(QLatin1Char('V')) || AReference.startsWith(QLatin1Char('P'))) {
+        QString kept = AReference;
+        control.ServiceTransactionID = NumberAfter(kept, QLatin1Char('S'), &kept);
+        if (control.ServiceTransactionID > 0)
+            control.PayorID = NumberAfter(kept, QLatin1Char('P'), &kept);
+        if (control.PayorID > 0)
+            control.InvoiceNumber = NumberAfter(kept, QLatin1Char('V'), nullptr);
+    }
+    if (control.ServiceTransactionID <= 0 || control.PayorID <= 0) {
+        control = TLineControl();
+        control.Reference = AReference.contains(QLatin1Char('-'))
+                                ? AReference.left(AReference.indexOf(QLatin1Char('-'))).trimmed()
+                                : AReference;
+    }
+    return control;
+}
+
+void TKalmoraEDI835Reader::OnREF(TState &AState, const QStringList &AParts)
+{
+    if (AParts.size() < 3 || AParts.at(1) != QLatin1String("6R") || AParts.at(2).isEmpty())
+        return;
+    const TLineControl control = ReadLineControl(AParts.at(2));
+    TKalmoraRemittanceLine *line = CurrentLine(AState);
+    if (!line)
+        return;
+    line->ReferenceNo = control.Reference;
+    if (control.ServiceTransactionID > 0)
+        line->ServiceTransactionID = control.ServiceTransactionID;
+    if (control.PayorID > 0)
+        line->PayorID = control.PayorID;
+    if (control.InvoiceNumber > 0)
+        line->InvoiceNumber = control.InvoiceNumber;
+    SetGroupIndex(AState, *line, control.Reference);
+}
+
+void TKalmoraEDI835Reader::SetGroupIndex(TState &AState, TKalmoraRemittanceLine &ALine, const QString &AControl)
+{
+    const QString tail = ALine.ServiceDate.isValid() && !ALine.FeeCode.isEmpty()
+                             ? ALine.ServiceDate.toString(QStringLiteral("yyyyMMdd")) + ALine.FeeCode.toUpper()
+                             : AControl;
+    ALine.GroupIndex = AState.LastName.toUpper() + AState.FirstName.toUpper() + tail;
+}
+
+int TKalmoraEDI835Reader::AdjustmentPaymentType(int AGroupPaymentType, const QString &AGroupCode,
+                                                const QString &AReason) const
+{
+    if (AGroupPaymentType <= 0)
+        return -1;
+    const QString group = AGroupCode.toUpper() + QLatin1Char('*');
+    auto found = FSettings.ClaimCodes.constFind(group + AReason.toUpper());
+    if (found == FSettings.ClaimCodes.constEnd())
+        found = FSettings.ClaimCodes.constFind(group);
+    if (found == FSettings.ClaimCodes.constEnd())
+        return AGroupCode.toUpper() == QLatin1String("PR") ? 0 : FSettings.WriteOffTypeID;
+    if (*found == TKalmoraEDI835Settings::TransferToNextPayor)
+        return 0;
+    return *found == 0 ? FSettings.WriteOffTypeID : *found;
+}
+
+void TKalmoraEDI835Reader::OnCAS(TState &AState, const QStringList &AParts)
+{
+    TKalmoraRemittanceLine *line = CurrentLine(AState);
+    if (!line || AParts.size() < 2)
+        return;
+    const QString groupCode = AParts.at(1);
+    Currency writeOff, client;
+    for (int i = 2; i + 1 < AParts.size(); i += 3) {
+        TKalmoraRemittanceAdjustment adjustment;
+        adjustment.ReasonCode = AParts.at(i);
+        adjustment.Amount = KalmoraEDI835ReaderLocal::Amount(AParts.at(i + 1));
+        adjustment.EraLine = QStringLiteral("CAS*%1*%2*%3~").arg(groupCode, adjustment.ReasonCode, AParts.at(i + 1));
+        adjustment.PaymentMethodID = AdjustmentPaymentType(AState.PaymentType, groupCode, adjustment.ReasonCode);
+        if (adjustment.PaymentMethodID == 0) {
+            adjustment.Description = KalmoraEDI835ReaderLocal::PatientLabel(adjustment.ReasonCode);
+            client += adjustment.Amount;
+        } else {
+            if (adjustment.PaymentMethodID > 0)
+                adjustment.Description = FSettings.WriteOffRef;
+            else
+                adjustment.PaymentMethodID = -1;
+            writeOff += adjustment.Amount;
+        }
+        adjustment.ID = NextID(QLatin1String(AdjustmentSequence));
+        adjustment.RemittanceID = line->ID;
+        adjustment.LineNo = AState.Segment;
+        Adjustments.push_back(adjustment);
+        line = CurrentLine(AState);
+    }
+    line->WriteOff += writeOff;
+    line->ClientResponsibility += client;
+}

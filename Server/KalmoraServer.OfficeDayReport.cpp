@@ -5,6 +5,9 @@
 // resource with the resource's scheduling notes of the day; resources with
 // nothing booked come as one empty line when empty days are shown. Rooms and
 // equipment take the appointments booked on them and those that use them.
+// The resource day reports list one resource's day (or a kind's, or all) with
+// the client's details the switches ask for; their options screens pick the
+// resource from "ReportResources".
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -12,6 +15,11 @@
 #include "KalmoraServer.Schedule.h"
 #include "Variants.h"
 
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QHash>
+#include <QSqlError>
 #include <QSqlQuery>
 
 namespace KalmoraServerOfficeDayReportArea {
@@ -22,6 +30,30 @@ using KalmoraServerAreaHelpers::ParamYes;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int OfficeDayReportID = 30210;
+// An appointment of the day that is booked on the resource R or uses it.
+const QString Booked = QStringLiteral("A.APPOINTMENT_DATE = :day AND COALESCE(A.DELETED, 'N') <> 'Y' AND (A.RESOURCE_ID = "
+                                      "R.ID OR A.ROOM_RESOURCEID = R.ID OR A.EQUIPMENT_RESOURCEID = R.ID)");
+// The resource R's scheduling notes of the day.
+const QString DailyNotes = QStringLiteral("COALESCE((SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE "
+                                          "N.RESOURCE_ID = R.ID AND N.NOTE_DATE = :day AND COALESCE(N.DELETED, 'N') <> "
+                                          "'Y'), '')");
+
+// The checked values into the statement: a date and whole numbers only.
+QString Bound(QString ASql, const QDate &ADay, const QString &AType, int ALocation)
+{
+    return ASql.replace(QStringLiteral(":type"), u'\'' + AType + u'\'')
+        .replace(QStringLiteral(":loc"), QString::number(ALocation))
+        .replace(QStringLiteral(":day"), u'\'' + ADay.toString(Qt::ISODate) + u'\'');
+}
+
+QDate ProduceDate(const TCall &call)
+{
+    const QDate day = ScheduleArgDate(call.HasParam(QStringLiteral("ProduceDate")) ? call.Param(QStringLiteral("ProduceDate"))
+                                                                                   : QVariant());
+    if (!day.isValid())
+        throw Exception(QStringLiteral("ProduceDate is missing."));
+    return day;
+}
 
 // The appointment's line: client and incident, or the blocking's description.
 QString AppointmentInfo(bool AIncident, bool ANote)
@@ -38,10 +70,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("ProduceDate"), QStringLiteral("SuppressIncidentInformation"),
                        QStringLiteral("ShowEmptyDays"), QStringLiteral("ShowApptNote"), QStringLiteral("ResourceType"),
                        QStringLiteral("LocationID"), QStringLiteral("UserID")});
-    const QDate day = ScheduleArgDate(call.HasParam(QStringLiteral("ProduceDate")) ? call.Param(QStringLiteral("ProduceDate"))
-                                                                                   : QVariant());
-    if (!day.isValid())
-        throw Exception(QStringLiteral("ProduceDate is missing."));
+    const QDate day = ProduceDate(call);
     const QString type = VarToStr(call.Param(QStringLiteral("ResourceType"))).toUpper();
     if (type != u"P" && type != u"R" && type != u"E")
         throw Exception(QStringLiteral("Unknown resource type <%1>.").arg(type));
@@ -49,30 +78,23 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     KalmoraServerAreaHelpers::CheckReportLocation(server, call, OfficeDayReportID, location);
     const QString resources = QStringLiteral("FROM RESOURCE R WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = "
                                              ":type AND (:loc <= 0 OR R.LOCATION_ID = :loc)");
-    const QString booked = QStringLiteral("A.APPOINTMENT_DATE = :day AND COALESCE(A.DELETED, 'N') <> 'Y' AND (A.RESOURCE_ID = "
-                                          "R.ID OR A.ROOM_RESOURCEID = R.ID OR A.EQUIPMENT_RESOURCEID = R.ID)");
-    const QString notes = QStringLiteral("COALESCE((SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE "
-                                         "N.RESOURCE_ID = R.ID AND N.NOTE_DATE = :day AND COALESCE(N.DELETED, 'N') <> "
-                                         "'Y'), '')");
     QString sql = QStringLiteral("SELECT A.START_TIME, %1 AS APPOINTMENT_INFO, R.DESCRIPTION AS RESOURCE_DESCRIPTION, "
                                  "%2 AS DAILY_NOTES, R.ORDINAL AS O1, R.ID AS O2 %3 JOIN APPOINTMENT A ON %4 LEFT JOIN "
                                  "CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID")
                       .arg(AppointmentInfo(!ParamYes(call, QStringLiteral("SuppressIncidentInformation")),
                                            ParamYes(call, QStringLiteral("ShowApptNote"))),
-                           notes, QStringLiteral("FROM RESOURCE R"), booked);
+                           DailyNotes, QStringLiteral("FROM RESOURCE R"), Booked);
     sql += QStringLiteral(" WHERE COALESCE(R.DELETED, 'N') <> 'Y' AND R.RESOURCE_TYPE = :type AND (:loc <= 0 OR "
                           "R.LOCATION_ID = :loc)");
     if (ParamYes(call, QStringLiteral("ShowEmptyDays")))
         sql += QStringLiteral(" UNION ALL SELECT NULL, '', R.DESCRIPTION, %1, R.ORDINAL, R.ID %2 AND NOT EXISTS (SELECT 1 "
                               "FROM APPOINTMENT A WHERE %3)")
-                   .arg(notes, resources, booked);
+                   .arg(DailyNotes, resources, Booked);
     sql = QStringLiteral("SELECT START_TIME, APPOINTMENT_INFO, RESOURCE_DESCRIPTION, DAILY_NOTES FROM (%1) ORDER BY O1, "
                          "O2, START_TIME")
               .arg(sql);
     // The values are checked above: a type letter, a number and a date.
-    sql.replace(QStringLiteral(":type"), u'\'' + type + u'\'')
-        .replace(QStringLiteral(":loc"), QString::number(location))
-        .replace(QStringLiteral(":day"), u'\'' + day.toString(Qt::ISODate) + u'\'');
+    sql = Bound(sql, day, type, location);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Report, call.Request.Func),
@@ -81,9 +103,127 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// "ReportResources" (location, filter, deleted too, user): a JSON array of the
+// office's resources by kind, each kind under its heading (-1 providers, -2
+// rooms, -3 equipment); "resourcetype" 0 provider, 1 room, 2 equipment, 3 group.
+TSOAReply ReportResources(TKalmoraServer &server, TCall &call)
+{
+    const int location = VarToInt(call.Arg(0));
+    const bool deleted = VarToStr(call.Arg(2)).trimmed().toUpper() == u"Y";
+    static const std::pair<const char *, const char *> kinds[] = {{"P", "Providers"}, {"R", "Rooms"}, {"E", "Equipment"}};
+    QJsonArray answer;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q(db);
+        q.prepare(QStringLiteral("SELECT ID, DESCRIPTION, RESOURCE_TYPE FROM RESOURCE WHERE (:del = 1 OR COALESCE(DELETED, "
+                                 "'N') <> 'Y') AND (:loc <= 0 OR LOCATION_ID = :loc) ORDER BY CASE RESOURCE_TYPE WHEN "
+                                 "'P' THEN 0 WHEN 'R' THEN 1 WHEN 'E' THEN 2 ELSE 3 END, ORDINAL, ID"));
+        q.bindValue(QStringLiteral(":del"), deleted ? 1 : 0);
+        q.bindValue(QStringLiteral(":loc"), location);
+        if (!q.exec())
+            throw Exception(q.lastError().text());
+        int heading = -1; // the last kind given its heading
+        while (q.next()) {
+            int kind = 3;
+            for (int i = 0; i < 3; ++i)
+                kind = q.value(2).toString() == QLatin1String(kinds[i].first) ? i : kind;
+            if (kind < 3 && kind != heading)
+                answer.append(QJsonObject{{"id", -(kind + 1)}, {"description", QLatin1String(kinds[kind].second)},
+                                          {"resourcetype", kind}});
+            heading = kind < 3 ? kind : heading;
+            answer.append(QJsonObject{{"id", q.value(0).toInt()}, {"description", q.value(1).toString()},
+                                      {"resourcetype", kind}});
+        }
+    });
+    return KalmoraServerAreaHelpers::Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+}
+
+// What each field of a resource day line is; a field not named here comes empty.
+QHash<QString, QString> ResourceDayExpressions(const TCall &call)
+{
+    const auto unless = [&](const char *AFlag, const char *AExpr, bool AWhen = false) {
+        return ParamYes(call, QLatin1String(AFlag)) == AWhen ? QString::fromLatin1(AExpr) : QStringLiteral("NULL");
+    };
+    return {{QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
+            {QStringLiteral("CLIENT_NAME"), AppointmentInfo(false, false)},
+            {QStringLiteral("BIRTH_DATE"), QStringLiteral("C.BIRTH_DATE")},
+            {QStringLiteral("STREET"), QStringLiteral("C.STREET")},
+            {QStringLiteral("CITY"), QStringLiteral("C.CITY")},
+            {QStringLiteral("REGION"), QStringLiteral("(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID)")},
+            {QStringLiteral("POSTAL_CODE"), QStringLiteral("C.POSTAL_CODE")},
+            {QStringLiteral("FILE_NUMBER"), QStringLiteral("C.FILE_NUMBER")},
+            {QStringLiteral("CONFIRMED"), QStringLiteral("A.CONFIRMED")},
+            {QStringLiteral("EMAILED"), QStringLiteral("A.EMAILED")},
+            {QStringLiteral("PHONE_CALLED"), QStringLiteral("A.PHONE_CALLED")},
+            {QStringLiteral("HOME_PHONE"), unless("SuppressPhoneNO", "C.HOME_PHONE")},
+            {QStringLiteral("WORK_PHONE"), unless("SuppressPhoneNO", "C.WORK_PHONE")},
+            {QStringLiteral("OTHER_PHONE"), unless("SuppressPhoneNO", "C.OTHER_PHONE")},
+            {QStringLiteral("HOME_EMAIL"), unless("IncludeEmails", "C.HOME_EMAIL", true)},
+            {QStringLiteral("WORK_EMAIL"), unless("IncludeEmails", "C.WORK_EMAIL", true)},
+            {QStringLiteral("RESOURCE_DESCRIPTION"), QStringLiteral("R.DESCRIPTION")},
+            {QStringLiteral("INCIDENT_DESCRIPTION"), unless("SuppressIncidentInformation", "I.DESCRIPTION")},
+            {QStringLiteral("APPOINTMENT_NOTES"), QStringLiteral("A.NOTES")},
+            {QStringLiteral("DAILY_NOTES"), DailyNotes},
+            {QStringLiteral("DURATION"), QStringLiteral("A.DURATION")},
+            {QStringLiteral("DELETED"), QStringLiteral("COALESCE(A.DELETED, 'N')")},
+            {QStringLiteral("TREATMENT_LOCATION"), QStringLiteral("A.TREATMENT_LOCATION")},
+            {QStringLiteral("FUTUREAPPT_COUNT"),
+             unless("IncludeFutureAppts",
+                    "(SELECT COUNT(*) FROM APPOINTMENT F WHERE F.CLIENT_ID = A.CLIENT_ID AND F.APPOINTMENT_DATE > :day AND "
+                    "COALESCE(F.DELETED, 'N') <> 'Y')",
+                    true)},
+            {QStringLiteral("APPOINTMENT_ID"), QStringLiteral("A.ID")}};
+}
+
+// One resource's day (ID above 0), a kind's (-1 providers, -2 rooms, -3
+// equipment) or every resource's (0) at an office, a line per appointment.
+TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
+{
+    CheckParams(call, {"ProduceDate", "ResourceID", "SuppressIncidentInformation", "IncludeBalances", "IncludeFundingLimits",
+                       "SuppressPhoneNO", "IncludeEmails", "ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress",
+                       "ShowDiagnosisInfo", "IncludeRefPhysician", "IncludeFutureAppts", "ShowColorScheme", "ShowFeeCode",
+                       "ShowOverdueEval", "LocationID", "UserID"});
+    const QDate day = ProduceDate(call);
+    const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
+    const int location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
+    if (resource < -3)
+        throw Exception(QStringLiteral("Unknown resource <%1>.").arg(resource));
+    KalmoraServerAreaHelpers::CheckReportLocation(server, call, AReportID, location);
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Report, call.Request.Func);
+    const QHash<QString, QString> expressions = ResourceDayExpressions(call);
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    static const char *const types[] = {"E", "R", "P"};
+    const QString which = resource > 0    ? QStringLiteral("R.ID = %1").arg(resource)
+                          : resource == 0 ? QStringLiteral("1 = 1")
+                                          : QStringLiteral("R.RESOURCE_TYPE = :type");
+    const QString sql = Bound(QStringLiteral("SELECT %1 FROM RESOURCE R JOIN APPOINTMENT A ON %2 LEFT JOIN CONTACT C ON C.ID = "
+                                             "A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE COALESCE(R.DELETED, "
+                                             "'N') <> 'Y' AND %3 AND (:loc <= 0 OR R.LOCATION_ID = :loc) ORDER BY R.ORDINAL, "
+                                             "R.ID, A.START_TIME, A.ID")
+                                  .arg(columns.join(QStringLiteral(", ")), Booked, which),
+                              day, QLatin1String(types[qBound(0, resource + 3, 2)]), location);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) { reply.ResultStream = server.QueryStream(db, sql, {}, fields, call.DefinitionsOnly()); });
+    return reply;
+}
+
+TSOAReply ResourceDayAtAGlance(TKalmoraServer &server, TCall &call)
+{
+    return ResourceDay(server, call, 30230);
+}
+
+TSOAReply ResourceDaySheets(TKalmoraServer &server, TCall &call)
+{
+    return ResourceDay(server, call, 30220);
+}
+
 void Register(TKalmoraServer &server)
 {
-    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "OfficeDayAtAGlance", OfficeDayAtAGlance}});
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "OfficeDayAtAGlance", OfficeDayAtAGlance},
+                                                        {Report, "ReportResources", ReportResources},
+                                                        {Report, "ResourceDayAtAGlance", ResourceDayAtAGlance},
+                                                        {Report, "ResourceDaySheets", ResourceDaySheets}});
 }
 
 } // namespace KalmoraServerOfficeDayReportArea

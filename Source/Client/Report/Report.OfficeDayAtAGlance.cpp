@@ -32,9 +32,14 @@ QString TKalmoraCustomOfficeDayAtAGlanceReport::ResourceDescription() const
 
 QString TKalmoraCustomOfficeDayAtAGlanceReport::LocationDescription() const
 {
-    if (LocationID == -1)
-        return LocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
-    return QStringLiteral("Location: ") + LocationName;
+    return LocationText(LocationID, LocationName);
+}
+
+QString TKalmoraCustomOfficeDayAtAGlanceReport::LocationText(int ALocationID, const QString &ALocationName)
+{
+    if (ALocationID == -1)
+        return ALocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
+    return QStringLiteral("Location: ") + ALocationName;
 }
 
 QString TKalmoraCustomOfficeDayAtAGlanceReport::ProduceDateText(const QDate &ADate)

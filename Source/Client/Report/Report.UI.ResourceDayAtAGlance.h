@@ -1,0 +1,61 @@
+// The resource day at-a-glance options: the day, the fifteen switches of what
+// each appointment line shows, the location and the resource (one, a kind
+// under its heading, or all); Preview and Print.
+#pragma once
+
+#include "KalmoraReportOptionDialog.h"
+#include "Report.Modules.h"
+
+class QCheckBox;
+class TKCalendarEdit;
+
+class TKalmoraResourceDayAtAGlanceReportModuleForm : public TKalmoraReportOptionDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraResourceDayAtAGlanceReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TKCustomPage *tshGeneral = nullptr;
+    TKCalendarEdit *edtProduceDate = nullptr;
+    QCheckBox *chkSuppressIncidentInfo = nullptr;
+    QCheckBox *chkIncludeBalances = nullptr;
+    QCheckBox *chkIncludeFundingLimits = nullptr;
+    QCheckBox *chkSuppressPhoneNumber = nullptr;
+    QCheckBox *chkShowDivisionInfo = nullptr;
+    QCheckBox *chkShowClientAddress = nullptr;
+    QCheckBox *chkShowClientNotes = nullptr;
+    QCheckBox *chkIncludeReferringPhysician = nullptr;
+    QCheckBox *chkShowColorScheme = nullptr;
+    QCheckBox *chkShowFeeCode = nullptr;
+    QCheckBox *chkIncludeFutureAppts = nullptr;
+    QCheckBox *chkShowDiagnosisInfo = nullptr;
+    QCheckBox *chkShowOverdueEval = nullptr;
+    QCheckBox *chkIncludeEmails = nullptr;
+    QCheckBox *chkIncludeBirthdate = nullptr;
+    TKComboBox *cbxLocation = nullptr;
+    TKComboBox *cbxResource = nullptr;
+
+    bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
+    void LoadOptions(const QDomDocument &AXml) override;
+    TKalmoraReportClass KalmoraReportClass() const override;
+
+    // Refills the resource list for a location (-1: empties it).
+    void LoadResources(int ALocationID);
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+
+private:
+    void BuildGeneralPage();
+    QWidget *BuildShowGroup();
+    // The user sees only his own resources.
+    bool LimitedToOwnResources() const;
+};
+
+class TKalmoraResourceDayAtAGlanceReportModule
+    : public TKalmoraTableReportModule<"M_423", TKalmoraResourceDayAtAGlanceReportModuleForm>
+{
+    Q_OBJECT
+public:
+    using TKalmoraTableReportModule::TKalmoraTableReportModule;
+};

@@ -1,0 +1,213 @@
+// The resource day at-a-glance report and its options screen: the resource
+// list from the server's JSON (headings, no groups, the All entry unless the
+// user is limited), the header texts, the query's eighteen parameters, the
+// saved switches and the checks before a run.
+#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "ReportJobSupport.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.ResourceDayAtAGlance.h"
+#include "Report.UI.ResourceDayAtAGlance.h"
+#include "StringList.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDomDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+namespace ResourceDayAtAGlanceReportTestLocal {
+
+using ReportJobSupport::TScriptedResources;
+
+const char *const GymList = R"([{"id":-1,"description":"Providers","resourcetype":0},{"id":5,"description":"Dr. Moreno",)"
+                            R"("resourcetype":0},{"id":-2,"description":"Rooms","resourcetype":1},{"id":6,"description":)"
+                            R"("Gym","resourcetype":1},{"id":7,"description":"Ultrasound","resourcetype":2},{"id":8,)"
+                            R"("description":"Team A","resourcetype":3}])";
+
+class ResourceDayScreen : public ::testing::Test
+{
+protected:
+    TScreenHost Host;
+    bool MultipleSites = true;
+    TScriptedResources *Report = nullptr; // the screen's, made by the seam
+    TSeamOverride Factory{KalmoraReportSeams::ResourcesFactory,
+                          std::function([this]() -> TKalmoraCustomReportResources * {
+                              Report = new TScriptedResources;
+                              Report->Session().UserID = 7;
+                              Report->SetTitleLocationID(1);
+                              Report->GlobalSettings()->SetAllowMultipleSites(MultipleSites);
+                              return Report;
+                          })};
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
+                               TKalmoraPrinterInfo p;
+                               p.Name = QStringLiteral("Front Desk");
+                               p.IsDefault = true;
+                               return QList<TKalmoraPrinterInfo>{p};
+                           })};
+
+    TKalmoraResourceDayAtAGlanceReportModuleForm *Open(const QString &AResources, const QJsonObject &AUser = {},
+                                                       const QString &ALocations = QStringLiteral("Main=1\r\nRiverside=2"))
+    {
+        Host.Resources.GlobalSettings()->SetAllowMultipleSites(MultipleSites);
+        QJsonObject user{{"userid", 7}, {"name", "tester"}, {"loginlocationid", 2}, {"viewtype", "A"}};
+        for (auto it = AUser.begin(); it != AUser.end(); ++it)
+            user.insert(it.key(), it.value());
+        Host.Resources.User()->Signin(QStringLiteral("S1"), user);
+        auto *t = new TMemTable;
+        t->FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
+        t->FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
+        t->CreateDataSet();
+        t->AppendRecord({QStringLiteral("2.30230"), 0x8000});
+        t->First();
+        Host.Resources.User()->LoadPermissions(t);
+        delete t;
+        Host.Resources.Answer(QStringLiteral("UserLocations"), ALocations);
+        Host.Resources.Answer(QStringLiteral("ReportResources"), AResources);
+        Host.Manager->ShowModule(QStringLiteral("M_423"));
+        TKCustomModule *module = Host.Manager->ActiveModule();
+        return module ? qobject_cast<TKalmoraResourceDayAtAGlanceReportModuleForm *>(module->Form()) : nullptr;
+    }
+    static QStringList Items(const TKComboBox *ACombo)
+    {
+        QStringList out;
+        for (int i = 0; i < ACombo->Items()->Count(); ++i)
+            out << ACombo->Items()->Strings(i);
+        return out;
+    }
+};
+
+} // namespace ResourceDayAtAGlanceReportTestLocal
+
+using namespace ResourceDayAtAGlanceReportTestLocal;
+
+TEST(ResourceDayAtAGlanceTexts, TheResourceLineAndTheEighteenParameters)
+{
+    TScriptedResources r;
+    r.Session().UserID = 7;
+    r.SetTitleLocationID(1);
+    const std::pair<int, const char *> resources[] = {
+        {-1, "All Providers"}, {-2, "All Rooms"}, {-3, "All Equipment"}, {0, "All Resources"}, {6, "Resource: Gym"}};
+    for (const auto &[id, desc] : resources) {
+        TKalmoraResourceDayAtAGlanceReport report;
+        report.SetResources(&r);
+        report.ProduceDate = QDate(2026, 12, 7);
+        report.ResourceID = id;
+        report.ResourceName = QStringLiteral("Gym");
+        report.LocationID = 2;
+        report.LocationName = QStringLiteral("Riverside");
+        report.SuppressPhoneNumber = true;
+        report.IncludeBirthdate = true;
+        ASSERT_TRUE(report.PrepareDatasets(0));
+        EXPECT_EQ(report.FindParam(QStringLiteral("ResourceDesc"))->Value.toString(), QLatin1String(desc));
+        EXPECT_EQ(report.FindParam(QStringLiteral("LocationDesc"))->Value.toString(), QStringLiteral("Location: Riverside"));
+        EXPECT_EQ(report.FindParam(QStringLiteral("ProduceDate"))->Value.toString(), QStringLiteral("Monday, December 07, 2026"));
+        EXPECT_TRUE(report.FindParam(QStringLiteral("IncludeBirthdate"))->Value.toBool());
+        EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("ResourceDayAtAGlance"))),
+                  (QStringList{"ProduceDate=2026-12-07", QStringLiteral("ResourceID=%1").arg(id),
+                               "SuppressIncidentInformation=N", "IncludeBalances=N", "IncludeFundingLimits=N",
+                               "SuppressPhoneNO=Y", "IncludeEmails=N", "ShowDivisionInfo=N", "ShowClientNotes=N",
+                               "ShowClientAddress=N", "ShowDiagnosisInfo=N", "IncludeRefPhysician=N",
+                               "IncludeFutureAppts=N", "ShowColorScheme=N", "ShowFeeCode=N", "ShowOverdueEval=N",
+                               "LocationID=2", "UserID=7"}));
+    }
+}
+
+TEST_F(ResourceDayScreen, TheResourceListTakesTheServersKindsButNoGroups)
+{
+    struct
+    {
+        QString Json;
+        QJsonObject User;
+        QStringList Items;
+        bool Enabled, ReadOnly;
+    } cases[] = {
+        {QLatin1String(GymList),
+         {},
+         {"<All Resources>=0", "Providers=-1", "Dr. Moreno=5", "Rooms=-2", "Gym=6", "Ultrasound=7"},
+         true,
+         false},
+        // limited to his own: no All entry, and read-only with a provider
+        {QStringLiteral(R"([{"id":5,"description":"Dr. Moreno","resourcetype":0}])"),
+         {{"viewtype", "S"}, {"viewselfreports", true}, {"providerid", 221}},
+         {"Dr. Moreno=5"},
+         false,
+         true},
+        {QStringLiteral("[]"), {}, {"<All Resources>=0"}, false, false},
+    };
+    for (const auto &c : cases) {
+        TKalmoraResourceDayAtAGlanceReportModuleForm *form = Open(c.Json, c.User);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Day at-a-Glance Options"));
+        EXPECT_EQ(form->cbxLocation->AsValue(), QStringLiteral("2"));
+        EXPECT_EQ(Host.Resources.CallsOf(QStringLiteral("ReportResources")).back().Args,
+                  (QVariantList{2, QString(), QStringLiteral("N"), 7}));
+        EXPECT_EQ(Items(form->cbxResource), c.Items) << c.Json.toStdString();
+        EXPECT_EQ(form->cbxResource->ItemIndex(), 0);
+        EXPECT_EQ(form->cbxResource->isEnabled(), c.Enabled) << c.Json.toStdString();
+        EXPECT_EQ(form->cbxResource->ReadOnly(), c.ReadOnly) << c.Json.toStdString();
+        if (c.Json == u"[]") {
+            ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+            EXPECT_EQ(static_cast<TKalmoraResourceDayAtAGlanceReport *>(form->MainReport())->ResourceID, 0);
+        }
+        Host.Manager->CloseModule(QStringLiteral("M_423"));
+    }
+}
+
+TEST_F(ResourceDayScreen, TheChecksBeforeARunInTheirOrder)
+{
+    TKalmoraResourceDayAtAGlanceReportModuleForm *form = Open(QLatin1String(GymList));
+    ASSERT_TRUE(form);
+    form->cbxResource->SetAsInteger(6);
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    auto *report = static_cast<TKalmoraResourceDayAtAGlanceReport *>(form->MainReport());
+    EXPECT_EQ(report->ResourceID, 6);
+    EXPECT_EQ(report->ResourceName, QStringLiteral("Gym"));
+    EXPECT_EQ(report->LocationName, QStringLiteral("Riverside"));
+    EXPECT_TRUE(report->IncludeFundingLimits && report->ShowDivisionInfo) << "checked by default";
+    form->cbxLocation->ChangeValue(QStringLiteral("1"));
+    EXPECT_EQ(Host.Resources.CallsOf(QStringLiteral("ReportResources")).back().Args.value(0), QVariant(1));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Resource Day at-a-Glance report at this location."));
+    form->cbxLocation->ChangeValue(QString());
+    EXPECT_TRUE(Items(form->cbxResource).isEmpty());
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Location is missing."));
+    form->edtProduceDate->SetAsValue(QString());
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Produce date is missing."));
+    EXPECT_FALSE(Report->Last(QStringLiteral("ResourceDayAtAGlance")));
+    Host.Manager->CloseModule(QStringLiteral("M_423"));
+
+    MultipleSites = false;
+    form = Open(QLatin1String(GymList), {}, QString());
+    ASSERT_TRUE(form);
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Resource is missing."));
+}
+
+TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOneStillTravels)
+{
+    TKalmoraResourceDayAtAGlanceReportModuleForm *form = Open(QLatin1String(GymList));
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->chkShowOverdueEval->isEnabled()) << "the user's setting is off";
+    const auto flags = TKalmoraCustomResourceDayAtAGlanceReport::Flags();
+    ASSERT_EQ(flags.size(), 15u);
+    // Every other switch on, the disabled overdue one among them.
+    for (size_t i = 0; i < flags.size(); ++i)
+        form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(i % 2 == 0 || i == 12);
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    auto *report = static_cast<TKalmoraResourceDayAtAGlanceReport *>(form->MainReport());
+    EXPECT_TRUE(report->ShowOverdueEval);
+    QDomDocument xml;
+    QDomElement node = xml.createElement(QStringLiteral("report"));
+    xml.appendChild(node);
+    ASSERT_TRUE(report->WriteOptions(node));
+    for (size_t i = 0; i < flags.size(); ++i)
+        form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(i % 2 != 0);
+    form->LoadOptions(xml);
+    for (size_t i = 0; i < flags.size(); ++i)
+        EXPECT_EQ(form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->isChecked(), i % 2 == 0 || i == 12)
+            << flags[i].Node;
+}

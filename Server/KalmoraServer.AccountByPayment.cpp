@@ -29,6 +29,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDList;
 using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::PartyNameSql;
 using KalmoraServerAreaHelpers::Value;
 using TRow = QHash<QString, QVariant>;
@@ -158,6 +159,66 @@ void AddLaterEntries(QSqlDatabase &db, int AHeader, const TRow &ACommon, QList<T
     }
 }
 
+// The payment entries a query selects (H the entry, CL its client), each
+// followed by what became of it when AChildren, into ARows; the totals grow.
+void AddPaymentEntries(QSqlDatabase &db, const QString &AWhere, const QVariantList &ABinds, bool AChildren,
+                       QList<TRow> &ARows, TPaymentTotals &ATotals)
+{
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT H.ID, H.CLIENT_ID, H.INCIDENT_ID, H.PAYMENT_DATE, H.PARTY_ID, H.LOCATION_ID, H.WRITE_OFF, "
+                       "%1 AS CHARGED_TO, %2 AS CLIENT_NAME, C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF(H.DESCRIPTION, "
+                       "''), M.DESCRIPTION, 'Payment') AS DESCRIPTION FROM PAYMENT_HEADER H LEFT JOIN CONTACT C ON C.ID "
+                       "= H.PARTY_ID LEFT JOIN CONTACT CL ON CL.ID = H.CLIENT_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
+                       "H.PAYMENTMETHOD_ID WHERE H.REVERSAL_OF IS NULL AND COALESCE(H.VOIDED, 'N') <> 'Y' AND "
+                       "COALESCE(H.COMMITTED, 'Y') <> 'N' AND %3 ORDER BY H.PAYMENT_DATE, H.ID")
+            .arg(PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("CL")), AWhere),
+        ABinds);
+    const TServerRow h(q);
+    while (q.next()) {
+        const int header = h.Int(QStringLiteral("ID"));
+        const bool writeOff = h.Flag(QStringLiteral("WRITE_OFF"));
+        const Currency held = KalmoraPaymentLedger::HeaderHeld(db, header);
+        const TRow common{{QStringLiteral("CLIENT_ID"), h[QStringLiteral("CLIENT_ID")]},
+                          {QStringLiteral("CLIENT_NAME"), h[QStringLiteral("CLIENT_NAME")]},
+                          {QStringLiteral("INCIDENT_ID"), h[QStringLiteral("INCIDENT_ID")]},
+                          {QStringLiteral("PARTY_ID"), h[QStringLiteral("PARTY_ID")]},
+                          {QStringLiteral("CHARGED_TO"), h[QStringLiteral("CHARGED_TO")]},
+                          {QStringLiteral("CONTACT_TYPE"), h[QStringLiteral("CONTACT_TYPE")]},
+                          {QStringLiteral("LOCATION_ID"), h[QStringLiteral("LOCATION_ID")]},
+                          {QStringLiteral("DELETED"), QStringLiteral("N")}};
+        TRow top = common;
+        top.insert(TRow{{QStringLiteral("ID"), header},
+                        {QStringLiteral("TRANSACTION_TYPE"), int(writeOff ? kWriteOff : kPayment)},
+                        {QStringLiteral("TRANSACTION_DATE"), h.Date(QStringLiteral("PAYMENT_DATE"))},
+                        {QStringLiteral("CODE"), h[QStringLiteral("CODE")]},
+                        {QStringLiteral("DESCRIPTION"), h[QStringLiteral("DESCRIPTION")]},
+                        {QStringLiteral("PAID"), Amount(writeOff ? Currency() : held)},
+                        {QStringLiteral("ADJ"), Amount(writeOff ? held : Currency())}});
+        ARows << top;
+        ++ATotals.Payments;
+        ATotals.Paid += held;
+        // Without the children they are still read: the totals count them.
+        QList<TRow> unsent;
+        QList<TRow> &children = AChildren ? ARows : unsent;
+        AddAppliedRows(db, header, writeOff, common, children, ATotals);
+        AddUnappliedRow(db, header, common, children);
+        AddLaterEntries(db, header, common, children);
+    }
+}
+
+TRow TotalsRow(const TPaymentTotals &ATotals, const Currency &ADue)
+{
+    return TRow{{QStringLiteral("ID"), 0},
+                {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
+                {QStringLiteral("QUANTITY"), QString::number(ATotals.Payments)},
+                {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("payment(s)")},
+                {QStringLiteral("CHARGED"), Amount(ATotals.Charged)},
+                {QStringLiteral("BILLED"), Amount(ATotals.Billed)},
+                {QStringLiteral("PAID"), Amount(ATotals.Paid)},
+                {QStringLiteral("DUE"), Amount(ADue)}};
+}
+
 // "INCIDENT_PAYMENTS" ("IncidentID", "Options" 0 all, 1 the client's own, 2
 // other payers', "UserID"): every live payment entry of the incident (write-
 // offs as kind 7) followed by what became of it, then the totals row.
@@ -173,57 +234,59 @@ TSOAReply IncidentPayments(TKalmoraServer &server, TCall &call)
         const int client = SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {incident}).toInt();
         if (client <= 0)
             return;
-        const QString party = options == 1 ? QStringLiteral("AND H.PARTY_ID = ?")
-                              : options == 2 ? QStringLiteral("AND COALESCE(H.PARTY_ID, 0) <> ?")
-                                             : QStringLiteral("AND ? > 0");
-        QSqlQuery q = SQLExec(
-            db,
-            QStringLiteral("SELECT H.ID, H.PAYMENT_DATE, H.PARTY_ID, H.LOCATION_ID, H.WRITE_OFF, %1 AS CHARGED_TO, "
-                           "C.CONTACT_TYPE, M.CODE, COALESCE(NULLIF(H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment') AS "
-                           "DESCRIPTION FROM PAYMENT_HEADER H LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT JOIN "
-                           "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE H.INCIDENT_ID = ? AND H.REVERSAL_OF IS "
-                           "NULL AND COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.COMMITTED, 'Y') <> 'N' %2 ORDER BY "
-                           "H.PAYMENT_DATE, H.ID")
-                .arg(PartyNameSql(QStringLiteral("C")), party),
-            {incident, client});
-        const TServerRow h(q);
+        const QString party = options == 1 ? QStringLiteral("H.PARTY_ID = ?")
+                              : options == 2 ? QStringLiteral("COALESCE(H.PARTY_ID, 0) <> ?")
+                                             : QStringLiteral("? > 0");
         TPaymentTotals totals;
-        while (q.next()) {
-            const int header = h.Int(QStringLiteral("ID"));
-            const bool writeOff = h.Flag(QStringLiteral("WRITE_OFF"));
-            const Currency held = KalmoraPaymentLedger::HeaderHeld(db, header);
-            const TRow common{{QStringLiteral("CLIENT_ID"), client},
-                              {QStringLiteral("INCIDENT_ID"), incident},
-                              {QStringLiteral("PARTY_ID"), h[QStringLiteral("PARTY_ID")]},
-                              {QStringLiteral("CHARGED_TO"), h[QStringLiteral("CHARGED_TO")]},
-                              {QStringLiteral("CONTACT_TYPE"), h[QStringLiteral("CONTACT_TYPE")]},
-                              {QStringLiteral("LOCATION_ID"), h[QStringLiteral("LOCATION_ID")]},
-                              {QStringLiteral("DELETED"), QStringLiteral("N")}};
-            TRow top = common;
-            top.insert(TRow{{QStringLiteral("ID"), header},
-                            {QStringLiteral("TRANSACTION_TYPE"), int(writeOff ? kWriteOff : kPayment)},
-                            {QStringLiteral("TRANSACTION_DATE"), h.Date(QStringLiteral("PAYMENT_DATE"))},
-                            {QStringLiteral("CODE"), h[QStringLiteral("CODE")]},
-                            {QStringLiteral("DESCRIPTION"), h[QStringLiteral("DESCRIPTION")]},
-                            {QStringLiteral("PAID"), Amount(writeOff ? Currency() : held)},
-                            {QStringLiteral("ADJ"), Amount(writeOff ? held : Currency())}});
-            rows << top;
-            ++totals.Payments;
-            totals.Paid += held;
-            AddAppliedRows(db, header, writeOff, common, rows, totals);
-            AddUnappliedRow(db, header, common, rows);
-            AddLaterEntries(db, header, common, rows);
-        }
-        rows << TRow{{QStringLiteral("ID"), 0},
-                     {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
-                     {QStringLiteral("QUANTITY"), QString::number(totals.Payments)},
-                     {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("payment(s)")},
-                     {QStringLiteral("CHARGED"), Amount(totals.Charged)},
-                     {QStringLiteral("BILLED"), Amount(totals.Billed)},
-                     {QStringLiteral("PAID"), Amount(totals.Paid)},
-                     {QStringLiteral("DUE"), Amount(KalmoraPaymentLedger::IncidentOwed(db, incident))}};
+        AddPaymentEntries(db, QStringLiteral("H.INCIDENT_ID = ? AND ") + party, {incident, client}, true, rows, totals);
+        rows << TotalsRow(totals, KalmoraPaymentLedger::IncidentOwed(db, incident));
     });
     return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_PAYMENTS"), rows, call.DefinitionsOnly());
+}
+
+// "PAYOR_PAYMENTS" ("PayorID", "StartDate", "EndDate" null for no end,
+// "PaymentType" "P" payments, "A" adjustments, "" all): the payor's live
+// entries of those days across its clients, without their details (the
+// view reads them when a payment is opened), then the totals row.
+TSOAReply PayorPayments(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PayorID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                       QStringLiteral("PaymentType")});
+    const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
+    const QString start = ParamDay(call, QStringLiteral("StartDate"));
+    const QVariant endValue = call.Param(QStringLiteral("EndDate"));
+    const bool open = endValue.isNull() || VarToStr(endValue).isEmpty();
+    const QString end = open ? QStringLiteral("9999-12-31") : ParamDay(call, QStringLiteral("EndDate"));
+    const QString type = VarToStr(call.Param(QStringLiteral("PaymentType")));
+    if (!type.isEmpty() && type != QLatin1String("P") && type != QLatin1String("A"))
+        throw Exception(QStringLiteral("Invalid payment type <%1>.").arg(type));
+    const QString kind = type == QLatin1String("P")   ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') <> 'Y'")
+                         : type == QLatin1String("A") ? QStringLiteral(" AND H.WRITE_OFF = 'Y'")
+                                                      : QString();
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        TPaymentTotals totals;
+        AddPaymentEntries(db, QStringLiteral("H.PARTY_ID = ? AND substr(H.PAYMENT_DATE, 1, 10) BETWEEN ? AND ?") + kind,
+                          {payor, start, end}, false, rows, totals);
+        rows << TotalsRow(totals, Currency());
+    });
+    return CatalogueRowsReply(Operation, QStringLiteral("PAYOR_PAYMENTS"), rows, call.DefinitionsOnly());
+}
+
+// "PAYMENT_DETAILS" ("PaymentHeaderID", "UserID"): what became of one
+// entry's money, without the entry itself.
+TSOAReply PaymentDetails(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("PaymentHeaderID"), QStringLiteral("UserID")});
+    const int header = VarToInt(call.Param(QStringLiteral("PaymentHeaderID")));
+    QList<TRow> rows;
+    server.Run([&](QSqlDatabase &db) {
+        TPaymentTotals totals;
+        AddPaymentEntries(db, QStringLiteral("H.ID = ?"), {header}, true, rows, totals);
+        if (!rows.isEmpty())
+            rows.removeFirst();
+    });
+    return CatalogueRowsReply(Operation, QStringLiteral("PAYMENT_DETAILS"), rows, call.DefinitionsOnly());
 }
 
 // "VoidReversePayment" (reversal entry) and "VoidReversePayments" (comma
@@ -289,6 +352,8 @@ void CreateSchema(TKalmoraServer &) {}
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {{Operation, "INCIDENT_PAYMENTS", IncidentPayments},
+                                                        {Operation, "PAYOR_PAYMENTS", PayorPayments},
+                                                        {Operation, "PAYMENT_DETAILS", PaymentDetails},
                                                         {Operation, "VoidReversePayment", VoidReversePayments},
                                                         {Operation, "VoidReversePayments", VoidReversePayments},
                                                         {Operation, "SetPaymentLocation", SetPaymentLocation}});

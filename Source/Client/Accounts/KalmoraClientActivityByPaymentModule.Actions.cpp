@@ -47,12 +47,16 @@ void TKalmoraClientActivityByPaymentModuleForm::DeleteSelected()
         }
     }
     const QString applied = Access(20015) ? OwnFlagged(FAppliedPaymentSelections) : QString();
-    if (!applied.isEmpty() && res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?"))) {
+    const QString reversals =
+        Access(FReversalsNeedUnapply ? 20015 : 20014) ? OwnFlagged(FReversePaymentSelections) : QString();
+    bool unapply = true;
+    if (!applied.isEmpty() || (FReversalsNeedUnapply && !reversals.isEmpty()))
+        unapply = res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?"));
+    if (unapply && !applied.isEmpty()) {
         CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {applied});
         called = true;
     }
-    const QString reversals = Access(20014) ? OwnFlagged(FReversePaymentSelections) : QString();
-    if (!reversals.isEmpty()) {
+    if (!reversals.isEmpty() && (unapply || !FReversalsNeedUnapply)) {
         CallFunc(L::Operation,
                  reversals.contains(QLatin1Char(',')) ? QStringLiteral("VoidReversePayments")
                                                       : QStringLiteral("VoidReversePayment"),

@@ -208,7 +208,7 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateGridEvents()
     events.TransactionOf = [this](int ARow) { return TransactionOf(ARow); };
     events.UpdateSelection = [this](TKalmoraTransaction *t, bool ASelected) { UpdateSelection(t, ASelected); };
     events.UpdateStatus = [this] { UpdatePaymentStatus(); };
-    events.LoadDetail = [](int) {};
+    events.LoadDetail = [this](int ARow) { LoadDetails(ARow); };
     events.Building = [this] { return FLoading; };
     SetAccountTreeEvents(events);
     // A payment row takes its children along (the group row of the shared
@@ -531,6 +531,24 @@ void TKalmoraClientActivityByPaymentModuleForm::LoadPayments(int AIncidentID, in
     SuspendAutoLogout();
     if (KalmoraCustomResources)
         KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while retrieving the data..."));
+    const TFinally done([this] {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->EndWait();
+        ResumeAutoLogout();
+    });
+    std::unique_ptr<TDataSet> ds;
+    if (AIncidentID > 0)
+        ds.reset(OpenQuery(L::Operation, QStringLiteral("INCIDENT_PAYMENTS"),
+                           {QStringLiteral("IncidentID"), QStringLiteral("Options"), QStringLiteral("UserID")},
+                           {AIncidentID, AOptions, LoginUser() ? LoginUser()->ID() : -1}));
+    BuildPayments(ds.get());
+}
+
+// Long: one pass over the answer, each payment row followed by its children;
+// without an answer the tree is left empty.
+void TKalmoraClientActivityByPaymentModuleForm::BuildPayments(TDataSet *ADataSet)
+{
+    namespace L = KalmoraClientActivityByPaymentModuleLocal;
     grdPayments->BeginUpdate();
     const bool wasLoading = FLoading;
     FLoading = true;
@@ -540,9 +558,6 @@ void TKalmoraClientActivityByPaymentModuleForm::LoadPayments(int AIncidentID, in
         UpdatePaymentStatus();
         if (Module() && !Module()->Suspended() && grdPayments->isVisible() && grdPayments->isEnabled())
             grdPayments->setFocus();
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->EndWait();
-        ResumeAutoLogout();
     });
     grdPayments->ClearRows(false);
     const TKalmoraAccountFlags::TRebuild rebuild(FFlags);
@@ -553,24 +568,20 @@ void TKalmoraClientActivityByPaymentModuleForm::LoadPayments(int AIncidentID, in
                               static_cast<TKCustomColumn *>(colCharged), static_cast<TKCustomColumn *>(colBilled),
                               static_cast<TKCustomColumn *>(colPaid), static_cast<TKCustomColumn *>(colDue)})
         c->Footer()->SetCaption(QString());
-    if (AIncidentID <= 0)
-        return;
-    std::unique_ptr<TDataSet> ds(OpenQuery(L::Operation, QStringLiteral("INCIDENT_PAYMENTS"),
-                                           {QStringLiteral("IncidentID"), QStringLiteral("Options"), QStringLiteral("UserID")},
-                                           {AIncidentID, AOptions, LoginUser() ? LoginUser()->ID() : -1}));
+    TDataSet *ds = ADataSet;
     if (!ds)
         return;
     int top = -1;
     for (ds->First(); !ds->Eof(); ds->Next()) {
         const int kind = ds->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
         if (kind == L::kTotals) {
-            FillFooters(ds.get());
+            FillFooters(ds);
             continue;
         }
         const bool payment = L::IsPaymentRow(kind);
         FPayments.push_back(std::make_unique<TKalmoraPaymentRowData>(payment || top < 0 ? nullptr : TransactionOf(top)));
         TKalmoraTransaction *t = &FPayments.back()->Transaction;
-        ReadAccountTransaction(*t, ds.get());
+        ReadAccountTransaction(*t, ds);
         t->Charged = VarToCurrency(ds->FieldByName(QStringLiteral("CHARGED"))->Value());
         t->OtherPaid = VarToCurrency(ds->FieldByName(QStringLiteral("OTHER_PAID"))->Value());
         t->LocationID = ds->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger();

@@ -111,7 +111,12 @@ public:
 
     // ---- operations ---------------------------------------------------------------------
     void LoadPayments(int AIncidentID, int AOptions);
-    void RefreshPayments();
+    // Rebuilds the tree from a payment list (payments, their children, the totals row).
+    void BuildPayments(TDataSet *ADataSet);
+    virtual void RefreshPayments();
+    // Reads the lines of a payment row before it opens (the payor's view
+    // reads them late); the client's arrive with the list.
+    virtual void LoadDetails(int ARow) {}
     TStringList *SelectionListOf(int ATransType) const;
     void UpdateSelection(TKalmoraTransaction *ATransaction, bool ASelected);
     int FlaggedCount() const;
@@ -155,12 +160,12 @@ protected:
     bool event(QEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
-private:
+protected:
     void CreateOptionBar();
     void CreateGrid();
     void CreateGridEvents();
     void CreateActions();
-    void FillRow(int ARow);
+    virtual void FillRow(int ARow);
     void FillFooters(TDataSet *ADataSet);
     // A row for the transaction made last; flagged from its list or its payment.
     void AddPaymentRow(TKalmoraTransaction *ATransaction, QObject *AData);
@@ -168,7 +173,7 @@ private:
     void SetExpansion(int ARow);
     void SetAmountColumnsVisible(int AServiceLocationID);
     void FillIncidents();
-    void FilterChanged(bool AIncident);
+    virtual void FilterChanged(bool AIncident);
     void EditPayment();
     void Comments();
     void ClientDetail();
@@ -178,13 +183,16 @@ private:
     // The flagged rows of a list whose payment row is not flagged, as comma text.
     QString OwnFlagged(const TStringList *AList) const;
     bool Access(int ARight) const;
-    int ClientID() const;
+    // The contact whose payments are shown.
+    virtual int ClientID() const;
     int IncidentContext() const;
     int OptionsContext() const;
     int SelectedIncident() const;
 
     std::vector<std::unique_ptr<TKalmoraPaymentRowData>> FPayments;
     bool FLoading = false;
+    // Voiding flagged reversals needs the unapply right and its confirmation.
+    bool FReversalsNeedUnapply = false;
 };
 
 class TKalmoraClientActivityByPaymentModule : public TKalmoraCustomActivitiesModule

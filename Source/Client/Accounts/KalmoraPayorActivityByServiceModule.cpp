@@ -17,6 +17,7 @@
 #include "KalmoraClasses.User.h"
 #include "LocaleFormat.h"
 #include "Messages.h"
+#include "SOATransportClient.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"

@@ -10,6 +10,7 @@
 #include "ReportPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QProcess>
 #include <QRadioButton>

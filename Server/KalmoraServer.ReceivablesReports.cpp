@@ -12,10 +12,16 @@
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "KalmoraServer.Payments.h"
 #include "Variants.h"
 
 #include <QHash>
+#include <QMap>
 #include <QSqlQuery>
+
+#include <algorithm>
+#include <functional>
 
 namespace KalmoraServerReceivablesReportsArea {
 
@@ -24,6 +30,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int UnbilledServicesID = 30090;
+constexpr int AccountsReceivableID = 30010;
 constexpr int RowsPerBatch = 20;
 
 const QStringList UnbilledBatchParams{
@@ -76,6 +83,12 @@ void CreateSchema(TKalmoraServer &server)
                                "INTEGER, BATCH_ID INTEGER NOT NULL, RECORD_ID INTEGER NOT NULL, FEE_ID INTEGER)"));
     server.Exec(QStringLiteral("CREATE INDEX IF NOT EXISTS RECEIVABLES_QUEUE_BATCH ON RECEIVABLES_QUEUE (QUEUE_ID, "
                                "BATCH_ID)"));
+    // An invoice's row of the A/R queue: its amounts as of the report's date
+    // (exact decimal text) and its aging column.
+    for (const char *column : {"INVOICE_ID", "AGE_BUCKET"})
+        server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("INTEGER"));
+    for (const char *column : {"INVOICED", "PAID", "DUE"})
+        server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("VARCHAR(32)"));
 }
 
 // The unbilled fees the options select, in report order, with their provider.
@@ -120,42 +133,49 @@ QString UnbilledSelection(const TCall &call, QVariantList &ABinds)
         .arg(where.join(QStringLiteral(" AND ")), order);
 }
 
-// Writes the selected rows into the queue in batches; answers the batch count.
-int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, const QString &ASelect, const QVariantList &ABinds,
-              bool AByProvider)
+// One row of a queue: an unbilled fee, or an invoice with its amounts.
+struct TQueued
+{
+    int FeeID = 0;
+    int Provider = 0;
+    int InvoiceID = 0;
+    Currency Invoiced, Paid, Due;
+    int AgeBucket = 0;
+};
+
+// Writes the rows into the queue in batches; answers the batch count.
+int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARows, bool AByProvider)
 {
     SQLExec(db, QStringLiteral("DELETE FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ?"), {AQueue});
-    QSqlQuery q = SQLExec(db, ASelect, ABinds);
-    QList<std::pair<int, int>> rows; // fee, provider
-    while (q.next())
-        rows.append({q.value(0).toInt(), q.value(1).toInt()});
     if (AByProvider)
-        std::stable_sort(rows.begin(), rows.end(), [](const auto &a, const auto &b) { return a.second < b.second; });
+        std::stable_sort(ARows.begin(), ARows.end(), [](const auto &a, const auto &b) { return a.Provider < b.Provider; });
     int batch = 0, inBatch = RowsPerBatch, record = 0, provider = 0;
-    for (const auto &[fee, prov] : rows) {
-        if (inBatch >= RowsPerBatch || (AByProvider && prov != provider)) {
+    for (const TQueued &row : std::as_const(ARows)) {
+        if (inBatch >= RowsPerBatch || (AByProvider && row.Provider != provider)) {
             ++batch;
             inBatch = 0;
-            provider = prov;
+            provider = row.Provider;
         }
         ++inBatch;
+        const QVariant invoice = row.InvoiceID > 0 ? QVariant(row.InvoiceID) : QVariant();
+        const auto money = [&](const Currency &AAmount) { return invoice.isNull() ? QVariant() : QVariant(AAmount.ToString()); };
         SQLExec(db,
-                QStringLiteral("INSERT INTO RECEIVABLES_QUEUE (QUEUE_ID, SESSION_ID, BATCH_ID, RECORD_ID, FEE_ID) VALUES "
-                               "(?, ?, ?, ?, ?)"),
-                {AQueue, ASession, batch, ++record, fee});
+                QStringLiteral("INSERT INTO RECEIVABLES_QUEUE (QUEUE_ID, SESSION_ID, BATCH_ID, RECORD_ID, FEE_ID, "
+                               "INVOICE_ID, INVOICED, PAID, DUE, AGE_BUCKET) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {AQueue, ASession, batch, ++record, row.FeeID > 0 ? QVariant(row.FeeID) : QVariant(), invoice,
+                 money(row.Invoiced), money(row.Paid), money(row.Due), row.AgeBucket});
     }
     return batch;
 }
 
-TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
+// A batches call: the rows ASelect picks go into the call's queue, the
+// queue it replaces is dropped; answers one row "TOTAL_BATCHES".
+TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<QList<TQueued>(QSqlDatabase &)> &ASelect,
+                       bool AByProvider)
 {
-    CheckParams(call, UnbilledBatchParams);
-    CheckAccess(server, call, UnbilledServicesID, QStringLiteral("Unbilled Services"));
     const int queue = Id(call, QStringLiteral("QueueID"), 0);
     if (queue <= 0)
         throw Exception(QStringLiteral("QueueID is missing."));
-    QVariantList binds;
-    const QString select = UnbilledSelection(call, binds);
     int batches = 0;
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
@@ -165,7 +185,7 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
                 for (const char *table : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
                     SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
                             {previous, call.Session.ID});
-            batches = FillQueue(db, queue, call.Session.ID, select, binds, Flag(call, QStringLiteral("ProviderIndividually")));
+            batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
             db.commit();
         } catch (...) {
             db.rollback();
@@ -178,6 +198,26 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
                                                 CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
     });
     return reply;
+}
+
+TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, UnbilledBatchParams);
+    CheckAccess(server, call, UnbilledServicesID, QStringLiteral("Unbilled Services"));
+    QVariantList binds;
+    const QString select = UnbilledSelection(call, binds);
+    const auto fees = [&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, select, binds);
+        QList<TQueued> rows;
+        while (q.next()) {
+            TQueued row;
+            row.FeeID = q.value(0).toInt();
+            row.Provider = q.value(1).toInt();
+            rows.append(row);
+        }
+        return rows;
+    };
+    return QueueBatches(server, call, fees, Flag(call, QStringLiteral("ProviderIndividually")));
 }
 
 QString ClientName(const QString &AAlias)
@@ -247,9 +287,207 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+const QStringList ARBatchParams{
+    QStringLiteral("QueueID"),          QStringLiteral("AsOfDate"),           QStringLiteral("DateType"),
+    QStringLiteral("OverDueDays"),      QStringLiteral("ScheduleFrom"),       QStringLiteral("ScheduleTo"),
+    QStringLiteral("ReportType"),       QStringLiteral("ShowSummaryOnly"),    QStringLiteral("ShowPaymentHistory"),
+    QStringLiteral("ShowInvoiceHistory"), QStringLiteral("ShowDischargedIncidentsOnly"),
+    QStringLiteral("UsePredictiveValues"), QStringLiteral("ShowClientNotes"), QStringLiteral("ExcludeCompletedTasks"),
+    QStringLiteral("GroupClients"),     QStringLiteral("BalanceTypeID"),      QStringLiteral("ContactLogCategoryID"),
+    QStringLiteral("PayorID"),          QStringLiteral("PayorBillingKindID"), QStringLiteral("ClientID"),
+    QStringLiteral("ProviderID"),       QStringLiteral("AdjusterID"),         QStringLiteral("CollectionRepID"),
+    QStringLiteral("CollectionStatusID"), QStringLiteral("ReferralID"),       QStringLiteral("DivisionID"),
+    QStringLiteral("NetworkID"),        QStringLiteral("LocationID"),         QStringLiteral("ZoneID"),
+    QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
+
+// The live invoices dated up to the as-of date that the options select, in
+// report order: by client (report types 1 and 2) or by payor (3 and 4).
+QString ARSelection(const TCall &call, QVariantList &ABinds)
+{
+    using KalmoraServerAreaHelpers::ParamID;
+    const bool entered = Id(call, QStringLiteral("DateType"), 1) == 2;
+    const QString date = entered ? QStringLiteral("COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE)")
+                                 : QStringLiteral("V.INVOICE_DATE");
+    QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), date + QStringLiteral(" <= ?")};
+    ABinds << KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
+    const int type = Id(call, QStringLiteral("ReportType"), 1);
+    if (type == 2)
+        where << QStringLiteral("V.PARTY_ID = V.CLIENT_ID");
+    else if (type == 4)
+        where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
+    const struct
+    {
+        const char *Param, *Condition;
+    } filters[] = {
+        {"PayorID", "V.PARTY_ID = ?"},
+        {"ClientID", "V.CLIENT_ID = ?"},
+        {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
+        {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID) = ?"},
+        {"ProviderID", "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = L.TRANSACTION_ID "
+                       "WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)"},
+    };
+    for (const auto &f : filters) {
+        const int id = ParamID(call, QLatin1String(f.Param));
+        if (id >= 0) {
+            where << QLatin1String(f.Condition);
+            ABinds << id;
+        }
+    }
+    const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
+    const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
+    return QStringLiteral("SELECT V.ID, V.INVOICE_DATE, %1 AS CN, COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) AS PN FROM "
+                          "INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
+                          "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID WHERE %2 ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
+        .arg(ClientName(QStringLiteral("C")), where.join(QStringLiteral(" AND ")), type >= 3 ? byPayor : byClient);
+}
+
+// The aging column of an amount due AAge days: under 30, 30-59, 60-89,
+// 90-119, 120 and over.
+int AgeBucket(qint64 AAge)
+{
+    return static_cast<int>(std::clamp<qint64>(AAge / 30, 0, 4));
+}
+
+// Whether an invoice's balance passes the balance type and over-days options.
+bool ARKeeps(const TCall &call, const TQueued &ARow, qint64 AAge)
+{
+    if (ARow.Due == Currency())
+        return false;
+    const int overDays = Id(call, QStringLiteral("OverDueDays"), 0);
+    if (overDays > 0 && AAge <= overDays)
+        return false;
+    switch (Id(call, QStringLiteral("BalanceTypeID"))) {
+    case 2:
+        return ARow.Due > Currency();
+    case 3:
+        return ARow.Due < Currency();
+    default:
+        return true;
+    }
+}
+
+// Each selected invoice with what its charge lines were invoiced, received
+// and still owe, summed as money.
+QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelect, const QVariantList &ABinds)
+{
+    const QDate asOf = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate")), Qt::ISODate);
+    QSqlQuery q = SQLExec(db, ASelect, ABinds);
+    QList<std::pair<int, QDate>> invoices;
+    while (q.next())
+        invoices.append({q.value(0).toInt(), KalmoraServerRows::StoredDate(q.value(1))});
+    QList<TQueued> rows;
+    for (const auto &[invoice, dated] : std::as_const(invoices)) {
+        TQueued row;
+        row.InvoiceID = invoice;
+        QSqlQuery lines = SQLExec(db, QStringLiteral("SELECT TRANSACTIONFEE_ID, AMOUNT FROM INVOICE_LINE WHERE INVOICE_ID = ?"),
+                                  {invoice});
+        const TServerRow line(lines);
+        while (lines.next()) {
+            const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
+            row.Invoiced += line.Money(QStringLiteral("AMOUNT"));
+            row.Paid += KalmoraPaymentLedger::FeeLinePaid(db, fee);
+            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee);
+        }
+        const qint64 age = dated.isValid() ? dated.daysTo(asOf) : 0;
+        row.AgeBucket = AgeBucket(age);
+        if (ARKeeps(call, row, age))
+            rows.append(row);
+    }
+    return rows;
+}
+
+TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, ARBatchParams);
+    CheckAccess(server, call, AccountsReceivableID, QStringLiteral("Accounts Receivable"));
+    QVariantList binds;
+    const QString select = ARSelection(call, binds);
+    return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false);
+}
+
+// The expressions of the declared fields of "AccountsReceivableByInvoice"; a
+// field not named here is empty.
+QHash<QString, QString> ARColumns()
+{
+    QHash<QString, QString> c{
+        {QStringLiteral("PAYOR_ID"), QStringLiteral("CASE WHEN V.PARTY_ID = V.CLIENT_ID THEN NULL ELSE V.PARTY_ID END")},
+        {QStringLiteral("PAYOR_NAME"),
+         QStringLiteral("CASE WHEN V.PARTY_ID = V.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) END")},
+        {QStringLiteral("CLIENT_ID"), QStringLiteral("V.CLIENT_ID")},
+        {QStringLiteral("CLIENT_NAME"), ClientName(QStringLiteral("C"))},
+        {QStringLiteral("CLIENT_BIRTHDATE"), QStringLiteral("CL.BIRTH_DATE")},
+        {QStringLiteral("CLIENT_PHONE"), QStringLiteral("C.HOME_PHONE")},
+        {QStringLiteral("FILE_NUMBER"), QStringLiteral("CL.FILE_NUMBER")},
+        {QStringLiteral("INVOICE_NUMBER"), QStringLiteral("V.INVOICE_NO")},
+        {QStringLiteral("INVOICE_DATE"), QStringLiteral("V.INVOICE_DATE")},
+        {QStringLiteral("INVOICED_AMOUNT"), QStringLiteral("Q.INVOICED")},
+        {QStringLiteral("PAID_AMOUNT"), QStringLiteral("Q.PAID")},
+        {QStringLiteral("TOTAL_DUE"), QStringLiteral("Q.DUE")},
+    };
+    for (int bucket = 0; bucket <= 4; ++bucket)
+        c.insert(QStringLiteral("AMOUNT%1").arg(bucket),
+                 QStringLiteral("CASE WHEN Q.AGE_BUCKET = %1 THEN Q.DUE ELSE '0' END").arg(bucket));
+    return c;
+}
+
+TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("QueueID"), QStringLiteral("BatchID"), QStringLiteral("TotalBatches")});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+    const QHash<QString, QString> known = ARColumns();
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const QString sql =
+        QStringLiteral("SELECT %1 FROM RECEIVABLES_QUEUE Q JOIN INVOICE V ON V.ID = Q.INVOICE_ID JOIN CONTACT C ON C.ID "
+                       "= V.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = V.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID "
+                       "WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
+            .arg(columns.join(QStringLiteral(", ")));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, sql, {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID, Id(call, QStringLiteral("BatchID"), 1)},
+            fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The whole queue's amounts due by division, summed as money.
+TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("QueueID")});
+    QMap<QString, QList<Currency>> byDivision; // total, then the five aging columns
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, Q.DUE, "
+                                             "Q.AGE_BUCKET FROM RECEIVABLES_QUEUE Q JOIN INVOICE V ON V.ID = Q.INVOICE_ID "
+                                             "LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID LEFT JOIN DIVISION D ON D.ID = "
+                                             "COALESCE(V.DIVISION_ID, I.DIVISION_ID) WHERE Q.QUEUE_ID = ? AND "
+                                             "Q.SESSION_ID = ?"),
+                              {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID});
+        const TServerRow row(q);
+        while (q.next()) {
+            QList<Currency> &sums = byDivision[row.Str(QStringLiteral("DIVISION_NAME"))];
+            sums.resize(6);
+            const Currency due = row.Money(QStringLiteral("DUE"));
+            sums[0] += due;
+            sums[1 + qBound(0, row.Int(QStringLiteral("AGE_BUCKET")), 4)] += due;
+        }
+    });
+    QList<QHash<QString, QVariant>> rows;
+    for (auto it = byDivision.cbegin(); it != byDivision.cend(); ++it) {
+        QHash<QString, QVariant> row{{QStringLiteral("DIVISION_NAME"), it.key()},
+                                     {QStringLiteral("TOTAL_DUE"), QVariant::fromValue(it.value()[0])}};
+        for (int bucket = 0; bucket <= 4; ++bucket)
+            row.insert(QStringLiteral("AMOUNT%1").arg(bucket), QVariant::fromValue(it.value()[1 + bucket]));
+        rows.append(row);
+    }
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, rows);
+}
+
 // Drops the session's queue; answers how many rows went. A session's queues
 // also go when the session ends.
-TSOAReply UnbilledServicesUnload(TKalmoraServer &server, TCall &call)
+TSOAReply QueueUnload(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("QueueID")});
     const int queue = Id(call, QStringLiteral("QueueID"), 0);
@@ -277,8 +515,63 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "UnbilledServicesBatches", UnbilledServicesBatches},
                                                            {Report, "UnbilledServices", UnbilledServices},
-                                                           {Report, "UnbilledServicesUnload", UnbilledServicesUnload},
+                                                           {Report, "UnbilledServicesUnload", QueueUnload},
+                                                           {Report, "ARBatches", ARBatches},
+                                                           {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice},
+                                                           {Report, "ARDivisionSummary", ARDivisionSummary},
+                                                           {Report, "ARUnload", QueueUnload},
                                                        });
+}
+
+// "Okafor, Ines" of the "South Clinic" division with two invoiced
+// treatments, of 45 and 130 days ago, and a cheque of $30.00 applied to the
+// first. Contact, incident, service and fee IDs sit in gaps of the other demo
+// rows; the invoices and payment lines take the next numbers.
+void LoadReceivablesDemo(QSqlDatabase &db)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 142")).toInt() > 0)
+        return;
+    SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, "
+                               "COUNTRY_ID, HOME_PHONE, LOCATION_ID, DELETED) VALUES (142, 'PT', 'Okafor', 'Ines', "
+                               "'Okafor, Ines', 'Springfield', 2, '2175551142', 1, 'N')"));
+    SQLExec(db, QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES (142, "
+                               "'2142', '1975-09-14', 'F', 1)"));
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID) VALUES (330, 142, "
+                               "'Rotator cuff strain', 42)"));
+    const struct
+    {
+        int Service, Fee, InvoiceNo, DaysAgo;
+        const char *Amount;
+    } services[] = {{5242, 6142, 4911, 45, "80.00"}, {5243, 6143, 4912, 130, "95.50"}};
+    for (const auto &v : services) {
+        const QString day = QStringLiteral("-%1 days").arg(v.DaysAgo);
+        SQLExec(db,
+                QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                               "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED) VALUES (?, 330, "
+                               "date('now', ?), (SELECT MIN(ID) FROM FEE WHERE CODE = '97110'), 'Therapeutic exercise', "
+                               "221, 1, 1, 1, ?, ?)"),
+                {v.Service, day, QLatin1String(v.Amount), QLatin1String(v.Amount)});
+        SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                   "(?, ?, 142, ?, 'Y')"),
+                {v.Fee, v.Service, QLatin1String(v.Amount)});
+        SQLExec(db,
+                QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                               "PARTY_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, "
+                               "DELETED) VALUES (?, 0, date('now', ?), 142, 330, 142, 42, 1, 1, ?, ?, 'Y', 'N')"),
+                {v.InvoiceNo, day, QLatin1String(v.Amount), QLatin1String(v.Amount)});
+        SQLExec(db,
+                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                               "DESCRIPTION, AMOUNT) VALUES (last_insert_rowid(), ?, ?, date('now', ?), 'Therapeutic "
+                               "exercise', ?)"),
+                {v.Service, v.Fee, day, QLatin1String(v.Amount)});
+    }
+    SQLExec(db, QStringLiteral("UPDATE INVOICE SET BALANCE = '50.00' WHERE INVOICE_NO = 4911 AND CLIENT_ID = 142"));
+    SQLExec(db, QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, "
+                               "PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMITTED) VALUES "
+                               "(70821, 142, 330, 142, 1, date('now', '-40 days'), (SELECT MIN(ID) FROM PAYMENTMETHOD "
+                               "WHERE CODE = 'CHEQUE'), '30.00', 'Cheque 2207', 'N', 'N', 'Y')"));
+    SQLExec(db, QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                               "VALUES (70821, 6142, '30.00', date('now', '-40 days'), 'N')"));
 }
 
 // "Brooks, Harlan" of the "North Clinic" division, with a treatment of
@@ -309,6 +602,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "221, 1, 1, 1, '64.25', '64.25')"));
             SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
                                        "VALUES (6141, 5241, 141, '64.25', 'Y')"));
+            LoadReceivablesDemo(db);
             db.commit();
         } catch (...) {
             db.rollback();

@@ -71,10 +71,11 @@ TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
         TAttendanceFilter Filter;
         QStringList Expected;
     } cases[] = {
-        {"last service in the period", {}, {"Castillo, Diego", "Dawson, Emily", "Hoffman, Greta", "Ibrahim, Yusuf"}},
+        {"last service in the period", {}, {"Castillo, Diego", "Dawson, Emily", "Hoffman, Greta", "Ibrahim, Yusuf", "Okafor, Ines"}},
         {"with discharged clients",
          {.Discharged = true},
-         {"Castillo, Diego", "Dawson, Emily", "Evans, Harold", "Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin"}},
+         {"Castillo, Diego", "Dawson, Emily", "Evans, Harold", "Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin",
+          "Okafor, Ines"}},
         {"initial service in November",
          {.Start = {2026, 11, 1}, .DateType = 2},
          {"Castillo, Diego", "Hoffman, Greta", "Ibrahim, Yusuf"}},

@@ -67,9 +67,11 @@ TEST_F(PatientFallOffServer, ClientsWhoStoppedComingByEachFilter)
         TFilter Filter;
         QStringList Expected;
     } cases[] = {
-        {"services, every office", {}, {"Dawson, Emily", "Evans, Harold", "Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin"}},
+        {"services, every office",
+         {},
+         {"Dawson, Emily", "Evans, Harold", "Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin", "Okafor, Ines"}},
         {"managing provider", {.Provider = 222}, {"Evans, Harold", "Hoffman, Greta"}},
-        {"no managing provider", {.Provider = 0}, {}},
+        {"no managing provider", {.Provider = 0}, {"Okafor, Ines"}},
         {"last provider", {.Provider = 222, .Kind = 2}, {"Evans, Harold"}},
         {"second office", {.Location = 2}, {"Hoffman, Greta", "Ibrahim, Yusuf", "Jensen, Karin"}},
         {"an earlier window", {.Since = {2026, 7, 15}, .LastVisit = {2026, 6, 1}}, {"Evans, Harold"}},

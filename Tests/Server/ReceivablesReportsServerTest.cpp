@@ -124,3 +124,67 @@ TEST_F(ReceivablesReportsServer, AnOfficeWithoutTheRightAndAnUnknownParameterAre
                                               {702, QDate::currentDate(), QDate::currentDate(), QDate(1900, 1, 1), 1}));
     EXPECT_EQ(QueueRows(702), 0);
 }
+
+// A/R by invoice: what each queued invoice still owes, by age, summed by
+// division as money; the queue splits into batches of 20 invoices.
+TEST_F(ReceivablesReportsServer, AccountsReceivableQueuesTheOwingInvoicesWithTheirAging)
+{
+    const auto batches = [this](int AQueue, int APrevious, int ADivision) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Report, QStringLiteral("ARBatches"),
+            {QStringLiteral("QueueID"), QStringLiteral("AsOfDate"), QStringLiteral("DivisionID"),
+             QStringLiteral("QueuePreviousID")},
+            {AQueue, QDate::currentDate(), ADivision, APrevious}));
+        EXPECT_EQ(ds->RecordCount(), 1);
+        ds->First();
+        return ds->FieldByName(QStringLiteral("TOTAL_BATCHES"))->AsInteger();
+    };
+    ASSERT_EQ(batches(801, 0, 42), 1);
+    std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("AccountsReceivableByInvoice"),
+                                                     {QStringLiteral("QueueID"), QStringLiteral("BatchID")}, {801, 1}));
+    QStringList seen;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        QStringList line{rows->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString()};
+        for (const char *field : {"INVOICED_AMOUNT", "PAID_AMOUNT", "TOTAL_DUE", "AMOUNT1", "AMOUNT4"})
+            line << rows->FieldByName(QLatin1String(field))->AsCurrency().ToString();
+        seen << line.join(u' ');
+    }
+    EXPECT_EQ(seen, QStringList({QStringLiteral("Okafor, Ines 95.5 0 95.5 0 95.5"),
+                                 QStringLiteral("Okafor, Ines 80 30 50 50 0")}));
+    std::unique_ptr<TDataSet> summary(
+        Client->OpenQuery(Report, QStringLiteral("ARDivisionSummary"), {QStringLiteral("QueueID")}, {801}));
+    ASSERT_EQ(summary->RecordCount(), 1);
+    summary->First();
+    EXPECT_EQ(summary->FieldByName(QStringLiteral("DIVISION_NAME"))->AsString(), QStringLiteral("South Clinic"));
+    EXPECT_EQ(summary->FieldByName(QStringLiteral("TOTAL_DUE"))->AsCurrency().ToString(), QStringLiteral("145.5"));
+
+    // 21 more owing invoices of the division: two batches; the old queue goes.
+    for (int i = 0; i < 21; ++i) {
+        Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                   "(?, 5242, 142, '1.00', 'Y')"),
+                    {9100 + i});
+        Server.Exec(QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                                   "DIVISION_ID, AMOUNT, BALANCE, POSTED, DELETED) VALUES (?, date('now'), 142, 330, "
+                                   "142, 42, '1.00', '1.00', 'Y', 'N')"),
+                    {8100 + i});
+        Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES "
+                                   "(last_insert_rowid(), ?, '1.00')"),
+                    {9100 + i});
+    }
+    EXPECT_EQ(batches(802, 801, 42), 2);
+    EXPECT_EQ(QueueRows(801), 0);
+    EXPECT_EQ(QueueRows(802), 23);
+    std::unique_ptr<TDataSet> unload(Client->OpenQuery(Report, QStringLiteral("ARUnload"), {QStringLiteral("QueueID")}, {802}));
+    EXPECT_EQ(QueueRows(802), 0);
+
+    // An office without the report's right is refused, and an unknown parameter.
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("ARBatches"),
+                                              {QStringLiteral("QueueID"), QStringLiteral("AsOfDate"),
+                                               QStringLiteral("LocationID")},
+                                              {803, QDate::currentDate(), 99}));
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("ARBatches"),
+                                              {QStringLiteral("QueueID"), QStringLiteral("AsOfDate"),
+                                               QStringLiteral("Colour")},
+                                              {804, QDate::currentDate(), 1}));
+    EXPECT_EQ(QueueRows(803) + QueueRows(804), 0);
+}

@@ -12,22 +12,32 @@ namespace ReportUnbilledServicesLocal {
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
-QString Day(const QDate &ADate)
-{
-    return ADate.isValid() ? ADate.toString(QStringLiteral("yyyyMMdd")) : QString();
-}
+} // namespace ReportUnbilledServicesLocal
 
-// "All ..." for the All entry, the prefix and name for a choice; an All entry
-// without a name (its list was not in use) gives ANoneText.
-QString Describe(int AID, const QString &AName, const QString &AAll, const QString &APrefix,
-                 const QString &ANoneText)
+QString KalmoraReportChoiceDesc(int AID, const QString &AName, const QString &AAll, const QString &APrefix,
+                                const QString &ANoneText)
 {
     if (AID == -1)
         return AName.isEmpty() ? ANoneText : AAll;
     return APrefix + AName;
 }
 
-} // namespace ReportUnbilledServicesLocal
+QString TKalmoraReportQueue::KeyDay(const QDate &ADate)
+{
+    return ADate.isValid() ? ADate.toString(QStringLiteral("yyyyMMdd")) : QString();
+}
+
+void TKalmoraReportQueue::Unload(TKalmoraCustomReport &AReport, const QString &AUnloadFunc) const
+{
+    if (!AReport.Resources())
+        return;
+    try {
+        const std::unique_ptr<TDataSet> answer(AReport.OpenQuery(ReportUnbilledServicesLocal::ServiceReport, AUnloadFunc,
+                                                                 {QStringLiteral("QueueID")}, {FCurrentID}));
+    } catch (...) {
+        // The server drops a session's queues when the session ends.
+    }
+}
 
 int TKalmoraReportQueue::QueueID(const QString &AKey, TKalmoraCustomReportResources &AResources, int AReportID)
 {
@@ -52,15 +62,7 @@ TKalmoraCustomUnbilledServicesReport::TKalmoraCustomUnbilledServicesReport(QObje
 
 TKalmoraCustomUnbilledServicesReport::~TKalmoraCustomUnbilledServicesReport()
 {
-    if (!Resources())
-        return;
-    try {
-        const std::unique_ptr<TDataSet> answer(OpenQuery(ReportUnbilledServicesLocal::ServiceReport,
-                                                         QStringLiteral("UnbilledServicesUnload"),
-                                                         {QStringLiteral("QueueID")}, {FQueue.CurrentID()}));
-    } catch (...) {
-        // The server drops a session's queues when the session ends.
-    }
+    FQueue.Unload(*this, QStringLiteral("UnbilledServicesUnload"));
 }
 
 int TKalmoraCustomUnbilledServicesReport::ReportID()
@@ -75,7 +77,7 @@ QString TKalmoraCustomUnbilledServicesReport::ReportName(int)
 
 QString TKalmoraCustomUnbilledServicesReport::QueueKey() const
 {
-    using ReportUnbilledServicesLocal::Day;
+    const auto Day = &TKalmoraReportQueue::KeyDay;
     const QStringList parts{Day(AsOfDate),
                             QString::number(DateType),
                             Day(UpUntilDate),
@@ -135,7 +137,7 @@ bool TKalmoraCustomUnbilledServicesReport::BeforePrepare()
 
 void TKalmoraCustomUnbilledServicesReport::AddDescriptions()
 {
-    using ReportUnbilledServicesLocal::Describe;
+    const auto Describe = &KalmoraReportChoiceDesc;
     const QString category = ContactLogCategoryName.isEmpty()
                                  ? QString()
                                  : Describe(ContactLogCategoryID, ContactLogCategoryName,

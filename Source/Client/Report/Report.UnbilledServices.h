@@ -22,12 +22,22 @@ public:
     int QueueID(const QString &AKey, TKalmoraCustomReportResources &AResources, int AReportID);
     int PreviousID() const { return FPreviousID; }
     int CurrentID() const { return FCurrentID; }
+    // Hands the queue back through AUnloadFunc (also a queue ID of 0, when
+    // no run took place); a failure is left to the session's end.
+    void Unload(TKalmoraCustomReport &AReport, const QString &AUnloadFunc) const;
+    // A date of an options key, empty for none.
+    static QString KeyDay(const QDate &ADate);
 
 private:
     QString FKey;
     int FCurrentID = 0;
     int FPreviousID = 0;
 };
+
+// "All ..." for the All entry, the prefix and name for a choice; an All entry
+// without a name (its list was not in use) gives ANoneText.
+QString KalmoraReportChoiceDesc(int AID, const QString &AName, const QString &AAll, const QString &APrefix,
+                                const QString &ANoneText);
 
 class TKalmoraCustomUnbilledServicesReport : public TKalmoraCustomReport
 {

@@ -1,0 +1,285 @@
+#include "Report.UI.AccountsReceivable.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraReportResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Report.AccountsReceivable.h"
+#include "Report.UI.Controls.h"
+#include "Shell/KalmoraModule.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace ReportUIAccountsReceivableLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraAccountsReceivableReportModule> Registrar;
+
+using namespace KalmoraReportControls;
+
+bool Ticked(const QAbstractButton *AButton)
+{
+    return AButton->isEnabled() && AButton->isChecked();
+}
+
+} // namespace ReportUIAccountsReceivableLocal
+
+TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
+{
+    using namespace ReportUIAccountsReceivableLocal;
+    setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_400").OptionsCaption));
+    auto *columns = new QHBoxLayout(tshGeneral);
+    auto *left = new QVBoxLayout;
+    left->addWidget(BuildDateGroup());
+    left->addWidget(ButtonGroup<QRadioButton>(
+        QStringLiteral("Report Type "),
+        {{&rbxShowAllByClient, "rbxShowAllByClient", " Show client and payor A/R by client"},
+         {&rbxShowClientOnly, "rbxShowClientOnly", " Show client A/R only"},
+         {&rbxShowAllByPayor, "rbxShowAllByPayor", " Show client and payor A/R by payor"},
+         {&rbxShowPayorOnly, "rbxShowPayorOnly", " Show payor A/R only"}}));
+    left->addWidget(ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "),
+        {{&chkShowSummaryOnly, "chkShowSummaryOnly", " Show summary only "},
+         {&chkShowPaymentHistory, "chkShowPaymentHistory", " Show payment history "},
+         {&chkShowInvoiceHistory, "chkShowInvoiceHistory", " Show invoice history "},
+         {&chkUseShade, "chkUseShade", " Use shading to separate invoices "},
+         {&chkShowClientNotes, "chkShowClientNotes", " Show client notes "},
+         {&chkOnlyShowDischargedIncidents, "chkOnlyShowDischargedIncidents", " Only show discharged incidents"},
+         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
+         {&chkExcludeCompletedTasks, "chkExcludeCompletedTasks", " Exclude completed tasks"},
+         {&chkGroupClients, "chkGroupClients", " Group clients together"}}));
+    left->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(ListGroup(QStringLiteral("Show Options "),
+                               {{&cbxProvider, "cbxProvider", "  Provider"},
+                                {&cbxDivision, "cbxDivision", "  Division"},
+                                {&cbxLocation, "cbxLocation", "  Location"},
+                                {&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"},
+                                {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
+                                {&cbxCollectionRep, "cbxCollectionRep", "  Collection Representative"},
+                                {&cbxReferral, "cbxReferral", "  Referral"},
+                                {&cbxBalanceType, "cbxBalanceType", "  Balance Type"},
+                                {&cbxAdjuster, "cbxAdjuster", "  Adjuster"},
+                                {&cbxPayor, "cbxPayor", "  Payor"},
+                                {&cbxClient, "cbxClient", "  Client"},
+                                {&cbxNetwork, "cbxNetwork", "  Network"},
+                                {&cbxPayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind"},
+                                {&cbxZone, "cbxZone", "  Zone"}}));
+    right->addStretch(1);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    rbxByServiceDate->setChecked(true);
+    rbxShowAllByClient->setChecked(true);
+    for (QCheckBox *box : {chkUseShade, chkShowClientNotes, chkExcludeCompletedTasks})
+        box->setChecked(true);
+    chkGroupClients->setEnabled(false);
+    ApplySiteSwitch(cbxLocation);
+    chkUsePredictiveValues->setEnabled(!(Resources() && Resources()->IsVelmara()));
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             rbxShowAllByClient, rbxShowClientOnly, rbxShowAllByPayor, rbxShowPayorOnly, chkShowSummaryOnly,
+             chkShowPaymentHistory, chkShowInvoiceHistory, chkUseShade, chkShowClientNotes, chkUsePredictiveValues})
+        connect(button, &QAbstractButton::toggled, this, [this] { edtAsOfDateChange(); });
+}
+
+TKalmoraReportClass TKalmoraAccountsReceivableReportModuleForm::KalmoraReportClass() const
+{
+    return &KalmoraReportClassOf<TKalmoraAccountsReceivableReport>;
+}
+
+QWidget *TKalmoraAccountsReceivableReportModuleForm::BuildDateGroup()
+{
+    using namespace ReportUIAccountsReceivableLocal;
+    auto *group = new QGroupBox(QStringLiteral("Report Date "));
+    auto *rows = new QVBoxLayout(group);
+    edtAsOfDate = Named(new TKCalendarEdit(group), "edtAsOfDate");
+    rows->addWidget(CaptionFor(edtAsOfDate, QStringLiteral("  Calculate A/R as of")));
+    rows->addWidget(edtAsOfDate);
+    AddButtons<QRadioButton>(rows, {{&rbxByEntryDate, "rbxByEntryDate", " By entry date"},
+                                    {&rbxByServiceDate, "rbxByServiceDate", " By Date of Service, Invoice and Payment"}});
+    edtOverDueDays = Named(new QSpinBox(group), "edtOverDueDays");
+    edtOverDueDays->setRange(0, 99999);
+    auto *overDue = new QHBoxLayout;
+    overDue->addWidget(CaptionFor(edtOverDueDays, QStringLiteral("  Only A/R over ")));
+    overDue->addWidget(edtOverDueDays);
+    overDue->addWidget(new QLabel(QStringLiteral(" days due")));
+    rows->addLayout(overDue);
+    edtScheduleFrom = Named(new TKCalendarEdit(group), "edtScheduleFrom");
+    edtScheduleTo = Named(new TKCalendarEdit(group), "edtScheduleTo");
+    rows->addLayout(SpanLine(edtScheduleFrom, QStringLiteral("  Only show clients attending between"), edtScheduleTo,
+                             QStringLiteral("  and")));
+    return group;
+}
+
+void TKalmoraAccountsReceivableReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraReportOptionDialogModuleFormW::KCustomModuleFormViewInitialize(Sender, AModule);
+    {
+        FUpdating = true;
+        const auto done = qScopeGuard([this] { FUpdating = false; });
+        edtAsOfDate->SetAsDate(QDate::currentDate());
+        edtOverDueDays->setValue(0);
+        FillLists();
+    }
+    UpdateControls();
+}
+
+void TKalmoraAccountsReceivableReportModuleForm::FillLists()
+{
+    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const TKalmoraUser *user = LoginUser();
+    const TKalmoraGlobalResources *global = GlobalResources();
+    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    cbxClient->SetItems(VarToLines(
+        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG")) : QString()));
+    cbxBalanceType->SetItems({QStringLiteral("Accounts with unapplied payments only=1"),
+                              QStringLiteral("Accounts with positive balances only=2"),
+                              QStringLiteral("Accounts with negative balances only=3")});
+    cbxContactLogCategory->SetItems(ListLines(lookup, QStringLiteral("CommentCategory")));
+    cbxContactLogCategory->Items()->Insert(0, QStringLiteral("<NONE>=0"));
+    cbxPayorBillingKind->SetItems(ListLines(lookup, QStringLiteral("PayorBillingKind"), {global ? global->CountryID() : 0}));
+    FillProviderList(cbxProvider);
+    cbxAdjuster->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("AJ")}));
+    cbxCollectionStatus->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
+    cbxCollectionStatus->Items()->Insert(0, QStringLiteral("<NO COLLECTION STATUS>=0"));
+    cbxCollectionRep->SetItems(ListLines(lookup, QStringLiteral("Providers"), {-1}));
+    cbxReferral->SetItems(ListLines(lookup, QStringLiteral("Doctors")) +
+                          ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("AJ")}) +
+                          ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("XX")}));
+    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
+    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
+    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
+    const std::pair<TKComboBox *, const char *> alls[] = {
+        {cbxPayor, "All Payors"},           {cbxClient, "All Clients"},
+        {cbxBalanceType, "All Balance Types"}, {cbxContactLogCategory, "All Categories"},
+        {cbxPayorBillingKind, "All Billing Kinds"}, {cbxAdjuster, "All Adjusters"},
+        {cbxCollectionStatus, "All Collection Status"}, {cbxCollectionRep, "All Collection Representatives"},
+        {cbxReferral, "All Referrals"},     {cbxDivision, "All Divisions"},
+        {cbxNetwork, "All Networks"},       {cbxZone, "All Zones"}};
+    for (const auto &[combo, caption] : alls)
+        AddItemAllToOptionList(combo, QLatin1String(caption), true);
+}
+
+void TKalmoraAccountsReceivableReportModuleForm::edtAsOfDateChange()
+{
+    UpdateControls();
+}
+
+void TKalmoraAccountsReceivableReportModuleForm::UpdateControls()
+{
+    if (FUpdating)
+        return;
+    const bool details = !chkShowSummaryOnly->isChecked();
+    chkShowPaymentHistory->setEnabled(details);
+    chkShowInvoiceHistory->setEnabled(details);
+    chkGroupClients->setEnabled(rbxShowAllByPayor->isChecked() && !details);
+    chkShowClientNotes->setEnabled(details && (rbxShowAllByClient->isChecked() || rbxShowClientOnly->isChecked()));
+    cbxContactLogCategory->setEnabled(chkShowClientNotes->isEnabled());
+    chkExcludeCompletedTasks->setEnabled(chkShowClientNotes->isEnabled());
+}
+
+bool TKalmoraAccountsReceivableReportModuleForm::CheckDates()
+{
+    const auto missing = [](TKCalendarEdit *AEdit) { return !AEdit->AsDate().isValid(); };
+    const bool attendance = !edtScheduleFrom->Text().isEmpty() || !edtScheduleTo->Text().isEmpty();
+    const struct
+    {
+        bool Fault;
+        const char *Message;
+        QWidget *Control;
+    } checks[] = {
+        {missing(edtAsOfDate), "Date is missing.", edtAsOfDate},
+        {attendance && missing(edtScheduleFrom), "Date is missing.", edtScheduleFrom},
+        {attendance && missing(edtScheduleTo), "Date is missing.", edtScheduleTo},
+        {attendance && edtScheduleFrom->AsDate() > edtScheduleTo->AsDate(),
+         "The ending date cannot be earlier than starting date.", edtScheduleFrom},
+    };
+    for (const auto &c : checks)
+        if (c.Fault) {
+            ShowFaultAt(c.Control, QLatin1String(c.Message), 0);
+            return false;
+        }
+    return true;
+}
+
+bool TKalmoraAccountsReceivableReportModuleForm::CheckOptions()
+{
+    if (!CheckDates())
+        return false;
+    const auto required = [this](TKComboBox *ACombo, const char *AMessage) {
+        return !ACombo->isEnabled() || CheckRequired(ACombo, ACombo->AsValue(), QLatin1String(AMessage));
+    };
+    return required(cbxPayor, "Payor is missing.") && required(cbxBalanceType, "Balance type is missing.") &&
+           required(cbxClient, "Client is missing.") &&
+           required(cbxContactLogCategory, "Contact log category is missing.") &&
+           required(cbxAdjuster, "Adjuster is missing.") &&
+           required(cbxPayorBillingKind, "Payor billing kind is missing.") &&
+           required(cbxReferral, "Referral is missing.") && required(cbxProvider, "Provider is missing.") &&
+           required(cbxNetwork, "Network is missing.") &&
+           required(cbxCollectionStatus, "Collection status is missing.") &&
+           CheckLocationRights(cbxLocation,
+                               QStringLiteral("You are not allowed to access Accounts Receivable report at this location.")) &&
+           required(cbxDivision, "Division is missing.") && required(cbxZone, "Zone is missing.") &&
+           required(cbxCollectionRep, "Collection representative is missing.");
+}
+
+bool TKalmoraAccountsReceivableReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
+{
+    using namespace ReportUIAccountsReceivableLocal;
+    if (!CheckOptions())
+        return false;
+    if (auto *report = ReportOfClass<TKalmoraAccountsReceivableReport>(AReport)) {
+        report->AsOfDate = edtAsOfDate->AsDate();
+        report->OverDueDays = edtOverDueDays->value();
+        report->DateType = rbxByServiceDate->isChecked() ? 1 : 2;
+        report->ScheduleFrom = edtScheduleFrom->AsDate();
+        report->ScheduleTo = edtScheduleTo->AsDate();
+        if (!report->ScheduleFrom.isValid() || !report->ScheduleTo.isValid())
+            report->ScheduleFrom = report->ScheduleTo.isValid() ? report->ScheduleTo.addDays(1) : QDate();
+        report->ReportType = rbxShowAllByClient->isChecked()  ? 1
+                             : rbxShowClientOnly->isChecked() ? 2
+                             : rbxShowAllByPayor->isChecked() ? 3
+                                                              : 4;
+        report->ShowSummaryOnly = chkShowSummaryOnly->isChecked();
+        report->ShowDischargedIncidentsOnly = chkOnlyShowDischargedIncidents->isChecked();
+        report->UseShade = chkUseShade->isChecked();
+        report->ShowPaymentHistory = Ticked(chkShowPaymentHistory);
+        report->ShowInvoiceHistory = Ticked(chkShowInvoiceHistory);
+        report->ShowClientNotes = Ticked(chkShowClientNotes);
+        report->ExcludeCompletedTasks = Ticked(chkExcludeCompletedTasks);
+        report->GroupClients = Ticked(chkGroupClients);
+        report->UsePredictiveValues = Ticked(chkUsePredictiveValues) && chkUsePredictiveValues->isVisible();
+        if (cbxContactLogCategory->isEnabled())
+            CopyShownChoices({{cbxContactLogCategory, &report->ContactLogCategoryID, &report->ContactLogCategoryName}});
+        else
+            std::tie(report->ContactLogCategoryID, report->ContactLogCategoryName) = std::pair(-2, QString());
+        const TListChoice location = EnabledShownChoice(cbxLocation);
+        std::tie(report->Location.ID, report->Location.Name) = std::tie(location.ID, location.Name);
+        CopyShownChoices({{cbxBalanceType, &report->BalanceTypeID, &report->BalanceTypeName},
+                          {cbxPayor, &report->Payor.ID, &report->Payor.Name},
+                          {cbxPayorBillingKind, &report->PayorBillingKind.ID, &report->PayorBillingKind.Name},
+                          {cbxClient, &report->Client.ID, &report->Client.Name},
+                          {cbxProvider, &report->Provider.ID, &report->Provider.Name},
+                          {cbxAdjuster, &report->Adjuster.ID, &report->Adjuster.Name},
+                          {cbxCollectionRep, &report->CollectionRep.ID, &report->CollectionRep.Name},
+                          {cbxCollectionStatus, &report->CollectionStatus.ID, &report->CollectionStatus.Name},
+                          {cbxReferral, &report->Referral.ID, &report->Referral.Name},
+                          {cbxDivision, &report->Division.ID, &report->Division.Name},
+                          {cbxNetwork, &report->Network.ID, &report->Network.Name},
+                          {cbxZone, &report->Zone.ID, &report->Zone.Name}});
+    }
+    return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
+}

@@ -1,0 +1,134 @@
+// The accounts receivable by invoice report as a new user meets it against
+// the demo server: opened from the Reports menu's Finances group, it previews
+// what the demo's invoices still owe by age and division, and keeps its
+// server work queue while only options outside the queue's key change.
+#include "ReportEndToEndSupport.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.AccountsReceivable.h"
+#include "Report.UI.AccountsReceivable.h"
+
+#include <QCheckBox>
+#include <QDir>
+#include <QProcess>
+#include <QRadioButton>
+#include <QSpinBox>
+#include <gtest/gtest.h>
+
+namespace AccountsReceivableEndToEndTestLocal {
+
+class AccountsReceivableEndToEnd : public TReportEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        TReportEndToEnd::SetUp();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+
+    TKalmoraAccountsReceivableReportModuleForm *Open()
+    {
+        return OpenFromMenu<TKalmoraAccountsReceivableReportModuleForm>("M_400", "REPORTS", "Finances",
+                                                                         "Accounts Receivable by Invoice...");
+    }
+
+    int QueueRows(int AQueue)
+    {
+        return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RECEIVABLES_QUEUE WHERE QUEUE_ID = ?"), {AQueue}).toInt();
+    }
+};
+
+} // namespace AccountsReceivableEndToEndTestLocal
+
+using namespace AccountsReceivableEndToEndTestLocal;
+
+TEST_F(AccountsReceivableEndToEnd, PreviewsWhatTheDemoInvoicesStillOweByAgeAndDivision)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->edtAsOfDate->AsDate(), QDate::currentDate());
+    EXPECT_TRUE(form->rbxShowAllByClient->isChecked());
+    EXPECT_TRUE(form->chkUseShade->isChecked());
+    EXPECT_FALSE(form->chkGroupClients->isEnabled());
+    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+    if (!shots.isEmpty())
+        form->grab().save(QDir(shots).filePath(QStringLiteral("accounts-receivable-options.png")));
+
+    ChooseByName(form->cbxDivision, QStringLiteral("South Clinic"));
+    const QString text = PreviewText(form, QStringLiteral("ar.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Accounts Receivable by Invoice"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Okafor, Ines"))) << text.toStdString();
+    // $80.00 less the $30.00 cheque, 45 days old; $95.50, 130 days old.
+    // Amounts in columns: invoiced, paid, due, then 0-29 ... 120 and over.
+    const auto columns = [](QStringList AAmounts) {
+        for (QString &a : AAmounts)
+            a = QStringLiteral("\\$?") + QRegularExpression::escape(a);
+        return QRegularExpression(AAmounts.join(QStringLiteral("\\s+")));
+    };
+    const QRegularExpression first = columns({"80.00", "30.00", "50.00", "0.00", "50.00", "0.00", "0.00", "0.00"});
+    const QRegularExpression second = columns({"95.50", "0.00", "95.50", "0.00", "0.00", "0.00", "0.00", "95.50"});
+    EXPECT_TRUE(first.match(text).hasMatch()) << text.toStdString();
+    EXPECT_TRUE(second.match(text).hasMatch()) << text.toStdString();
+    const QRegularExpression division = columns({"145.50", "0.00", "50.00", "0.00", "0.00", "95.50"});
+    EXPECT_TRUE(text.contains(QStringLiteral("South Clinic"))) << text.toStdString();
+    EXPECT_TRUE(division.match(text).hasMatch()) << text.toStdString();
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(QStringLiteral("ar.pdf")),
+                           QDir(shots).filePath(QStringLiteral("accounts-receivable-preview"))});
+
+    // As of 100 days ago only the older invoice was out, and nothing was paid on it.
+    form->edtAsOfDate->SetAsDate(QDate::currentDate().addDays(-100));
+    const QString earlier = PreviewText(form, QStringLiteral("earlier.pdf"));
+    EXPECT_FALSE(earlier.contains(QStringLiteral("80.00"))) << earlier.toStdString();
+    EXPECT_TRUE(earlier.contains(QStringLiteral("95.50"))) << earlier.toStdString();
+}
+
+TEST_F(AccountsReceivableEndToEnd, TheQueueIsKeptWhileItsOptionsStayAndDroppedWhenTheyChange)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    PreviewText(form, QStringLiteral("first.pdf"));
+    auto *report = dynamic_cast<TKalmoraAccountsReceivableReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    const int first = report->QueueID();
+    ASSERT_GT(first, 0);
+    EXPECT_GT(QueueRows(first), 0);
+
+    form->chkUseShade->setChecked(false);
+    PreviewText(form, QStringLiteral("second.pdf"));
+    EXPECT_EQ(report->QueueID(), first) << "shading is not part of the queue's key";
+
+    form->edtOverDueDays->setValue(60);
+    PreviewText(form, QStringLiteral("third.pdf"));
+    const int second = report->QueueID();
+    EXPECT_NE(second, first);
+    EXPECT_EQ(QueueRows(first), 0) << "the replaced queue is dropped";
+    EXPECT_GT(QueueRows(second), 0);
+}
+
+TEST_F(AccountsReceivableEndToEnd, SummaryOnlySendsNoDetailsAndAHalfAttendanceRangeIsRefused)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    form->chkShowPaymentHistory->setChecked(true);
+    form->chkShowSummaryOnly->setChecked(true);
+    EXPECT_FALSE(form->chkShowPaymentHistory->isEnabled());
+    EXPECT_FALSE(form->cbxContactLogCategory->isEnabled());
+    PreviewText(form, QStringLiteral("summary.pdf"));
+    auto *report = dynamic_cast<TKalmoraAccountsReceivableReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    EXPECT_FALSE(report->ShowPaymentHistory);
+    EXPECT_FALSE(report->ShowClientNotes);
+    EXPECT_FALSE(report->ExcludeCompletedTasks);
+    EXPECT_EQ(report->ContactLogCategoryID, -2);
+    EXPECT_TRUE(report->ContactLogCategoryName.isEmpty());
+    EXPECT_FALSE(report->ScheduleTo.isValid()) << "no attendance range";
+
+    form->edtScheduleTo->SetAsDate(QDate::currentDate());
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Date is missing."));
+    EXPECT_EQ(form->LastHintControl(), form->edtScheduleFrom);
+}

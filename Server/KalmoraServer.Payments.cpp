@@ -73,6 +73,15 @@ Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID)
     return KalmoraServerPaymentsLocal::FeeLineSum(db, ATransactionFeeID, false);
 }
 
+Currency FeeLinePaidBy(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay)
+{
+    return SumAmounts(db,
+                      QStringLiteral("SELECT P.AMOUNT FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                     "WHERE P.TRANSACTIONFEE_ID = ? AND %1 AND date(H.PAYMENT_DATE) <= ?")
+                          .arg(LiveLineCondition()),
+                      {ATransactionFeeID, ADay.toString(Qt::ISODate)});
+}
+
 Currency FeeLineWrittenOff(QSqlDatabase &db, int ATransactionFeeID)
 {
     return KalmoraServerPaymentsLocal::FeeLineSum(db, ATransactionFeeID, true);

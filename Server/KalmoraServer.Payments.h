@@ -27,6 +27,7 @@
 
 #include "Currency.h"
 
+#include <QDate>
 #include <QList>
 #include <QString>
 #include <functional>
@@ -41,6 +42,9 @@ QString LiveLineCondition();
 
 // Payments and write-offs of live headers applied to one charge line.
 Currency FeeLinePaid(QSqlDatabase &db, int ATransactionFeeID);
+// The same, counting only headers dated up to ADay: what had been received
+// on the line by then.
+Currency FeeLinePaidBy(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay);
 // Write-offs alone of live headers applied to one charge line.
 Currency FeeLineWrittenOff(QSqlDatabase &db, int ATransactionFeeID);
 // Balances moved away from one charge line by live transfers.

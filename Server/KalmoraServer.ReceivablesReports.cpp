@@ -385,8 +385,11 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
         while (lines.next()) {
             const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
             row.Invoiced += line.Money(QStringLiteral("AMOUNT"));
-            row.Paid += KalmoraPaymentLedger::FeeLinePaid(db, fee);
-            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee);
+            // A payment dated after the report's day was not received yet then.
+            const Currency paid = asOf.isValid() ? KalmoraPaymentLedger::FeeLinePaidBy(db, fee, asOf)
+                                                 : KalmoraPaymentLedger::FeeLinePaid(db, fee);
+            row.Paid += paid;
+            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee) + KalmoraPaymentLedger::FeeLinePaid(db, fee) - paid;
         }
         const qint64 age = dated.isValid() ? dated.daysTo(asOf) : 0;
         row.AgeBucket = AgeBucket(age);

@@ -188,3 +188,24 @@ TEST_F(ReceivablesReportsServer, AccountsReceivableQueuesTheOwingInvoicesWithThe
                                               {804, QDate::currentDate(), 1}));
     EXPECT_EQ(QueueRows(803) + QueueRows(804), 0);
 }
+
+// On a day before Okafor's cheque (40 days ago) her first invoice still owed
+// everything: a later payment was not received yet on the report's day.
+TEST_F(ReceivablesReportsServer, AccountsReceivableAsOfAnEarlierDayLeavesOutLaterPayments)
+{
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+        Report, QStringLiteral("ARBatches"),
+        {QStringLiteral("QueueID"), QStringLiteral("AsOfDate"), QStringLiteral("DivisionID")},
+        {811, QDate::currentDate().addDays(-42), 42}));
+    ASSERT_EQ(ds->RecordCount(), 1);
+    std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("AccountsReceivableByInvoice"),
+                                                     {QStringLiteral("QueueID"), QStringLiteral("BatchID")}, {811, 1}));
+    QStringList seen;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        QStringList line;
+        for (const char *field : {"INVOICED_AMOUNT", "PAID_AMOUNT", "TOTAL_DUE"})
+            line << rows->FieldByName(QLatin1String(field))->AsCurrency().ToString();
+        seen << line.join(u' ');
+    }
+    EXPECT_EQ(seen, QStringList({QStringLiteral("95.5 0 95.5"), QStringLiteral("80 0 80")}));
+}

@@ -789,6 +789,11 @@ void TKalmoraMainForm::ModuleMgrShowModule(TKCustomModule *AModule, TModalResult
         throw Exception(QStringLiteral("Module <") + QString::fromLatin1(AModule->metaObject()->className())
                         + QStringLiteral("> is not supported."));
     AModalResult = 0;
+    // The dialog's own event loop may free its module (a closed dialog's
+    // deferred deletion), so the screen ID is read before and the module is
+    // touched afterwards only while it still exists.
+    const int screenID = AModule->ClassType() ? AModule->ClassType()->ID() : -1;
+    QPointer<TKCustomModule> module(AModule);
     if (auto *dialog = qobject_cast<TKalmoraCustomDialogModuleForm *>(AModule->Form())) {
         QPointer<TKalmoraCustomDialogModuleForm> guard(dialog);
         dialog->setWindowModality(Qt::ApplicationModal);
@@ -797,9 +802,10 @@ void TKalmoraMainForm::ModuleMgrShowModule(TKCustomModule *AModule, TModalResult
             QCoreApplication::processEvents(QEventLoop::WaitForMoreEvents);
         if (guard)
             AModalResult = guard->property("ModalResult").toInt();
-        AModule->Close();
+        if (module)
+            module->Close();
     }
-    NotifyActiveScreen(AModule->ClassType() ? AModule->ClassType()->ID() : -1, AModalResult);
+    NotifyActiveScreen(screenID, AModalResult);
 }
 
 void TKalmoraMainForm::NotifyActiveScreen(int AEventID, int AEventResult)

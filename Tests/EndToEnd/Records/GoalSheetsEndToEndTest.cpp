@@ -294,8 +294,11 @@ TEST_F(GoalSheetsEndToEnd, ActivityListsMarksEditsAndDeletesSheets)
     EXPECT_EQ(Str(list, "MOST_RECENT"), QStringLiteral("N"));
     form->cbxOptions->setCurrentIndex(1);
     emit form->cbxOptions->activated(1);
-    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER WHERE MOST_RECENT = 'Y'")).toInt(), 1);
-    EXPECT_EQ(Stored(QStringLiteral("SELECT MOST_RECENT FROM INCIDENT_GOAL_HEADER ORDER BY SERVICE_DATE LIMIT 1"))
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER WHERE INCIDENT_ID = 301 AND "
+                                 "MOST_RECENT = 'Y'")).toInt(),
+              1);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT MOST_RECENT FROM INCIDENT_GOAL_HEADER WHERE INCIDENT_ID = 301 "
+                                 "ORDER BY SERVICE_DATE LIMIT 1"))
                   .toString(),
               QStringLiteral("Y"));
     EXPECT_FALSE(form->colMostRecent->Visible());

@@ -400,9 +400,11 @@ void LoadPaperworkDemo(TKalmoraServer &server, const QDate &today)
     for (const auto &n : notes) {
         const QDate day = today.addDays(-n.DaysAgo);
         server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "
-                                   "NOTE_STATUS, TIME_IN, TIME_OUT, TREATMENT_DURATION, SUBJECTIVE_TEXT, SIGN_TIMESTAMP, "
-                                   "DELETED) VALUES (?, 304, ?, 221, ?, ?, 600, 645, 45, ?, ?, 'N')"),
+                                   "NOTE_STATUS, TIME_IN, TIME_OUT, TREATMENT_DURATION, SUBJECTIVE, SUBJECTIVE_TEXT, "
+                                   "SIGN_TIMESTAMP, DELETED) VALUES (?, 304, ?, 221, ?, ?, 600, 645, 45, ?, ?, ?, 'N')"),
                     {++id, day.toString(Qt::ISODate), QString::fromLatin1(n.Status), QString::fromLatin1(n.Status),
+                     QStringLiteral("{\\rtf1\\ansi\\deff0{\\fonttbl{\\f0 DejaVu Sans;}}\\f0\\fs20 %1}")
+                         .arg(QLatin1String(n.Subjective)),
                      QString::fromLatin1(n.Subjective),
                      *n.Status == 'C' ? QVariant(day.toString(Qt::ISODate) + QStringLiteral(" 11:05:00")) : QVariant()});
     }

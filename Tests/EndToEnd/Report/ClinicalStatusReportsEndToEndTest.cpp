@@ -13,6 +13,7 @@
 #include "Report.Goal.h"
 #include "Report.UI.DocumentProgressNoteStatus.h"
 #include "Report.UI.Goal.h"
+#include "Report.UI.ProgressNote.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -213,4 +214,31 @@ TEST_F(ClinicalStatusReportsEndToEnd, TheServerRefusesAnOfficeWithoutTheReportsR
         EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("not allowed"))) << Res->Shown[0].toStdString();
         Res->Shown.clear();
     }
+}
+
+TEST_F(ClinicalStatusReportsEndToEnd, NotePrintOptionsPrintTheGivenNoteOrThePeriodsNotes)
+{
+    // As the notes list and the note editor open it: exactly the note given.
+    Manager->ShowModule(QStringLiteral("ProgressNote"),
+                        {QStringLiteral("ProgressNotes"), QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                        {QStringLiteral("903"), 0, 0});
+    auto *note = Manager->ActiveModule() ? qobject_cast<TKalmoraProgressNoteReportModuleForm *>(Manager->ActiveModule()->Form())
+                                         : nullptr;
+    ASSERT_TRUE(note);
+    EXPECT_TRUE(note->grpDateRange->isHidden());
+    QString text = PreviewText(note, QStringLiteral("note.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Review lifting technique."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Core stability twice a day."))) << "only the note given";
+    note->close();
+
+    // From the Reports menu: Emily's notes of the period.
+    auto *period = OpenFromMenu<TKalmoraProgressNoteReportModuleForm>("ProgressNote", "REPORTS", "Tasks && Clinical",
+                                                                      "Progress Note...");
+    ASSERT_TRUE(period);
+    EXPECT_FALSE(period->grpDateRange->isHidden());
+    period->edtStartDate->SetAsDate(Today.addDays(-25));
+    period->edtEndDate->SetAsDate(Today.addDays(-23));
+    text = PreviewText(period, QStringLiteral("period.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Ankle swollen, walking with a limp."))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Balance exercises started."))) << "a note after the period";
 }

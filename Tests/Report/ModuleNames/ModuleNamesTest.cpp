@@ -62,9 +62,7 @@ const TLaterScreen LaterScreens[] = {
     {"OtherContactlisting", "other contact listing report"},
     {"PayorListing", "payor listing report"},
     {"PhysicianListing", "doctor listing report"},
-    {"ProgressNote", "progress note report (PrintProgressNotes, note style)"},
     {"ProviderListing", "provider listing report"},
-    {"TreatmentNote", "treatment note report (PrintProgressNotes, treatment style)"},
 };
 
 QString SourceRoot()

@@ -2,9 +2,11 @@
 // a loopback clearing house: the post's fields in their order with each value
 // encoded and the 270 another X12 reader accepts, the warning for a payor
 // without a clearing house, a 999 answer refused, a valid 271 shown in the
-// eligibility report with its ten contexts; and reproducing invoices when
+// eligibility report with its ten contexts and printed; and reproducing invoices when
 // none is in range.
 #include "ClientRecordEndToEnd.h"
+#include "../Report/ReportEndToEndSupport.h"
+#include "Report.UI.InsuranceEligibility.h"
 #include "../../Support/TestHttpsServer.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "Shell/KalmoraDetailModule.h"
@@ -28,36 +30,13 @@
 
 namespace EligibilityEndToEndTestLocal {
 
-// The eligibility report's stand-in: it keeps the contexts it was opened with.
-class TEligibilityReportStandIn : public TKalmoraDetailModule
-{
-    Q_OBJECT
-    Q_PROPERTY(int InterchangeControlNumber MEMBER F1)
-    Q_PROPERTY(int GroupControlNumber MEMBER F2)
-    Q_PROPERTY(int TransactionControlNumber MEMBER F3)
-    Q_PROPERTY(QString PayerID MEMBER F4)
-    Q_PROPERTY(QString PayerName MEMBER F5)
-    Q_PROPERTY(QString ProviderFirstName MEMBER F6)
-    Q_PROPERTY(QString ProviderLastName MEMBER F7)
-    Q_PROPERTY(QString ProviderEntity MEMBER F8)
-    Q_PROPERTY(QString ProviderNPI MEMBER F9)
-    Q_PROPERTY(QString EDI271Response MEMBER F10)
-public:
-    using TKalmoraDetailModule::TKalmoraDetailModule;
-    static QString ModuleName() { return QStringLiteral("InsuranceEligibility"); }
-    static int ID() { return 99134; }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDetailModuleForm>(); }
-    int F1 = 0, F2 = 0, F3 = 0;
-    QString F4, F5, F6, F7, F8, F9, F10;
-};
-TKalmoraModuleRegistrar<TEligibilityReportStandIn> EligibilityReportStandInRegistrar;
-
 class EligibilityEndToEnd : public TClientRecordEndToEnd
 {
 protected:
     std::unique_ptr<TTestHttpsServer> Peer;
     QTemporaryDir Dir;
     QString Answer;
+    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
 
     void PrepareServer() override
     {
@@ -157,6 +136,18 @@ TEST_F(EligibilityEndToEnd, AValid271OpensTheReportAndThePostKeepsItsFieldsWithE
     EXPECT_EQ(report->GetContexts(QStringLiteral("PayerName")).toString(), QStringLiteral("Blue Prairie Health"));
     EXPECT_EQ(report->GetContexts(QStringLiteral("ProviderLastName")).toString(), QStringLiteral("Adams"));
     EXPECT_EQ(report->GetContexts(QStringLiteral("EDI271Response")).toString(), Answer);
+
+    // The print of the answer: the payor, the subscriber and the benefit.
+    auto *print = qobject_cast<TKalmoraInsuranceEligibilityReportModuleForm *>(report->Form());
+    ASSERT_TRUE(print);
+    print->actPreview->trigger();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+    ASSERT_TRUE(print->MainReport() && print->MainReport()->PreviewForm());
+    const QString pdf = Dir.filePath(QStringLiteral("eligibility.pdf"));
+    ASSERT_TRUE(print->MainReport()->ExportPDFFile(pdf, false));
+    const QString text = ReportPdfText(pdf);
+    EXPECT_TRUE(text.contains(QStringLiteral("Payor: Blue Prairie Health"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("ANDERSON, PAUL"))) << text.toStdString();
 }
 
 TEST_F(EligibilityEndToEnd, NoInvoiceInRangeCannotBeReproduced)
@@ -179,4 +170,3 @@ TEST_F(EligibilityEndToEnd, NoInvoiceInRangeCannotBeReproduced)
     Res->Shown.clear();
 }
 
-#include "EligibilityEndToEndTest.moc"

@@ -35,7 +35,6 @@ const TLaterScreen LaterScreens[] = {
     {"DocumentList", "document list report (PrintDocuments)"},
     {"FeeListing", "fee listing report of the fee list"},
     {"GenericReceipt", "generic receipt report of the account views"},
-    {"InsuranceEligibility", "eligibility answer report of the client record"},
     {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_O", "client documents view"},
     {"M_0_Z", "service history of a fee line"},

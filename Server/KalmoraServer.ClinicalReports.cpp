@@ -20,6 +20,7 @@
 #include <QSqlQuery>
 
 #include <array>
+#include <functional>
 #include <map>
 #include <optional>
 
@@ -317,33 +318,38 @@ QHash<QString, QVariant> GoalRow(const TGoalLine &ALine)
     return r;
 }
 
-// "GoalAnalysis" (StartDate1..StartDate7, EndDate, ClientID, ClientStatusID,
-// DiagnosisID, ProviderID, DivisionID, LocationID, ActionID, UserID): one row
-// per goal of an incident.
-TSOAReply GoalAnalysis(TKalmoraServer &server, TCall &call)
+// The catalogue rows of a goal query from the goal lines its options choose
+// (none when only the field definitions are asked for).
+TSOAReply GoalReply(TKalmoraServer &server, TCall &call,
+                    const std::function<void(const QList<TGoalLine> &, TKalmoraCatalogueRowsWriter &)> &AWrite)
 {
     TSOAReply reply;
     const std::optional<TGoalOptions> o =
         call.DefinitionsOnly() ? std::nullopt : std::optional(ReadGoalOptions(server, call));
     server.Run([&](QSqlDatabase &db) {
         TKalmoraCatalogueRowsWriter writer(Report, call.Request.Func);
-        if (o)
-            for (const TGoalLine &line : GoalLines(db, *o))
-                writer.Add(GoalRow(line));
+        AWrite(o ? GoalLines(db, *o) : QList<TGoalLine>(), writer);
         reply.ResultStream = writer.Finish();
     });
     return reply;
+}
+
+// "GoalAnalysis" (StartDate1..StartDate7, EndDate, ClientID, ClientStatusID,
+// DiagnosisID, ProviderID, DivisionID, LocationID, ActionID, UserID): one row
+// per goal of an incident.
+TSOAReply GoalAnalysis(TKalmoraServer &server, TCall &call)
+{
+    return GoalReply(server, call, [](const QList<TGoalLine> &ALines, TKalmoraCatalogueRowsWriter &AWriter) {
+        for (const TGoalLine &line : ALines)
+            AWriter.Add(GoalRow(line));
+    });
 }
 
 // "GoalAnalysisSummary" (the same parameters): per goal the number of
 // clients' goals reported, how many were met and their average last percentage.
 TSOAReply GoalAnalysisSummary(TKalmoraServer &server, TCall &call)
 {
-    TSOAReply reply;
-    const std::optional<TGoalOptions> o =
-        call.DefinitionsOnly() ? std::nullopt : std::optional(ReadGoalOptions(server, call));
-    server.Run([&](QSqlDatabase &db) {
-        TKalmoraCatalogueRowsWriter writer(Report, call.Request.Func);
+    return GoalReply(server, call, [](const QList<TGoalLine> &ALines, TKalmoraCatalogueRowsWriter &AWriter) {
         struct TSum
         {
             QString Code, Description;
@@ -351,7 +357,7 @@ TSOAReply GoalAnalysisSummary(TKalmoraServer &server, TCall &call)
             Currency Total;
         };
         std::map<QString, TSum> sums; // by code and description, in that order
-        for (const TGoalLine &line : o ? GoalLines(db, *o) : QList<TGoalLine>()) {
+        for (const TGoalLine &line : ALines) {
             const QString code = line.Row.value(QStringLiteral("GOAL_CODE")).toString();
             const QString description = line.Row.value(QStringLiteral("GOAL_DESCRIPTION")).toString();
             TSum &s = sums[code.toUpper() + u'\x1f' + description.toUpper()];
@@ -362,15 +368,13 @@ TSOAReply GoalAnalysisSummary(TKalmoraServer &server, TCall &call)
             s.Total += *line.Last;
         }
         for (const auto &[key, s] : sums)
-            writer.Add({{QStringLiteral("GOAL_CODE"), s.Code},
-                        {QStringLiteral("GOAL_DESCRIPTION"), s.Description},
-                        {QStringLiteral("REPORT_COUNT"), s.Count},
-                        {QStringLiteral("MET_COUNT"), s.Met},
-                        {QStringLiteral("AVERAGE_PERCENT"),
-                         QVariant::fromValue((s.Total / Currency(s.Count)).RoundToCents())}});
-        reply.ResultStream = writer.Finish();
+            AWriter.Add({{QStringLiteral("GOAL_CODE"), s.Code},
+                         {QStringLiteral("GOAL_DESCRIPTION"), s.Description},
+                         {QStringLiteral("REPORT_COUNT"), s.Count},
+                         {QStringLiteral("MET_COUNT"), s.Met},
+                         {QStringLiteral("AVERAGE_PERCENT"),
+                          QVariant::fromValue((s.Total / Currency(s.Count)).RoundToCents())}});
     });
-    return reply;
 }
 
 void Register(TKalmoraServer &server)

@@ -1,5 +1,7 @@
 #include "KalmoraReportOptionDialog.h"
 
+#include "Calendar/OrbelCalendars.h"
+
 #include "Editors/OrbelEdit.h"
 #include "Exceptions.h"
 #include "Finally.h"
@@ -1391,6 +1393,18 @@ bool TKalmoraReportOptionDialogModuleForm::CheckRequired(QWidget *AControl, cons
         return true;
     ShowFaultAt(AControl, AMessage, 0);
     return false;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::CheckDateSpan(TKCalendarEdit *AStart, TKCalendarEdit *AEnd,
+                                                         const QString &AOrderMessage)
+{
+    if (!AStart->AsDate().isValid())
+        return CheckRequired(AStart, QString(), QStringLiteral("Start date is missing."));
+    if (!AEnd->AsDate().isValid())
+        return CheckRequired(AEnd, QString(), QStringLiteral("End date is missing."));
+    if (AEnd->AsDate() < AStart->AsDate())
+        return CheckRequired(AEnd, QString(), AOrderMessage);
+    return true;
 }
 
 bool TKalmoraReportOptionDialogModuleForm::CheckLocationRights(TKComboBox *ALocation, const QString &AMessage)

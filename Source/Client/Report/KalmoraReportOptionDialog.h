@@ -30,6 +30,7 @@ class QLineEdit;
 class QPushButton;
 class QRadioButton;
 class QSpinBox;
+class TKCalendarEdit;
 class TKComboBox;
 class TKCustomPage;
 class TKPageControl;
@@ -245,6 +246,9 @@ protected:
     void FillLocationList(TKComboBox *ALocation, const QVariantList &Args);
     // An empty value: page 0, the message as a warning hint at the control; false.
     bool CheckRequired(QWidget *AControl, const QString &AValue, const QString &AMessage);
+    // A period's dates: both required ("Start date is missing.", "End date is
+    // missing."), the end not before the start (AOrderMessage at the end date).
+    bool CheckDateSpan(TKCalendarEdit *AStart, TKCalendarEdit *AEnd, const QString &AOrderMessage);
     // Only while the location list is enabled: a value is required ("Location
     // is missing."), and a chosen location needs the access right of the
     // screen's module there (the message shown otherwise). "All" is never checked.

@@ -105,12 +105,8 @@ void TKalmoraDocumentProgressNoteStatusReportModuleForm::KCustomModuleFormViewIn
 
 bool TKalmoraDocumentProgressNoteStatusReportModuleForm::CheckOptions()
 {
-    if (!edtStartDate->AsDate().isValid())
-        return CheckRequired(edtStartDate, QString(), QStringLiteral("Start date is missing."));
-    if (!edtEndDate->AsDate().isValid())
-        return CheckRequired(edtEndDate, QString(), QStringLiteral("End date is missing."));
-    if (edtEndDate->AsDate() < edtStartDate->AsDate())
-        return CheckRequired(edtEndDate, QString(), QStringLiteral("Ending date is invalid"));
+    if (!CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("Ending date is invalid")))
+        return false;
     if (!chkIncludeDocuments->isChecked() && !chkIncludeProgressNotes->isChecked())
         return CheckRequired(chkIncludeProgressNotes, QString(),
                              QStringLiteral("Either progress notes or documents need to be included in order to run "

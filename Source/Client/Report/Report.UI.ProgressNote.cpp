@@ -156,12 +156,8 @@ QString TKalmoraNoteReportModuleForm::ServiceTypeValue() const
 
 bool TKalmoraNoteReportModuleForm::CheckPeriod()
 {
-    if (!edtStartDate->AsDate().isValid())
-        return CheckRequired(edtStartDate, QString(), QStringLiteral("Start date is missing."));
-    if (!edtEndDate->AsDate().isValid())
-        return CheckRequired(edtEndDate, QString(), QStringLiteral("End date is missing."));
-    if (edtEndDate->AsDate() < edtStartDate->AsDate())
-        return CheckRequired(edtEndDate, QString(), QStringLiteral("Ending date is invalid"));
+    if (!CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("Ending date is invalid")))
+        return false;
     const std::pair<TKComboBox *, const char *> lists[] = {
         {cbxStatus, "Status is missing"},     {cbxProvider, "Provider is missing."},
         {cbxPayor, "Payor is missing."},      {cbxDivision, "Division is missing."},

@@ -83,11 +83,9 @@ TEST_F(ClinicalStatusReportsEndToEnd, GoalAnalysisFollowsEmilysAnkleWeekByWeekOn
     EXPECT_TRUE(text.contains(QStringLiteral("Summary by Goal"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Anderson"))) << "only the chosen client";
     if (!shots.isEmpty())
-        PreviewText(form, QStringLiteral("goal-analysis-preview.pdf")),
-            QProcess::execute(QStringLiteral("pdftoppm"),
-                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
-                               QStringLiteral("-singlefile"), Dir.filePath(QStringLiteral("goal-analysis-preview.pdf")),
-                               QDir(shots).filePath(QStringLiteral("goal-analysis-preview"))});
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(QStringLiteral("goals.pdf")), QDir(shots).filePath(QStringLiteral("goal-analysis-preview"))});
 
     form->actExport->trigger();
     QFile csv(Dir.filePath(QStringLiteral("GoalAnalysis.CSV")));
@@ -156,6 +154,11 @@ TEST_F(ClinicalStatusReportsEndToEnd, StatusReportNamesEmilysNotesWithTheirStatu
     QString text = PreviewText(form, QStringLiteral("status.pdf"));
     ASSERT_TRUE(form->MainReport()->PreviewForm());
     EXPECT_TRUE(text.contains(QStringLiteral("Document & Progress Note Status Report"))) << text.toStdString();
+    if (!shots.isEmpty())
+        QProcess::execute(QStringLiteral("pdftoppm"),
+                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                           Dir.filePath(QStringLiteral("status.pdf")),
+                           QDir(shots).filePath(QStringLiteral("progress-note-status-preview"))});
     const QString day = FieldFormat::DisplayDate(Today.addDays(-24));
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Dawson, Emily +Ankle sprain +%1 +Progress Note +Complete Signed +%1")
                                                      .arg(QRegularExpression::escape(day)))))

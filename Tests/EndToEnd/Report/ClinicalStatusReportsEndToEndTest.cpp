@@ -13,6 +13,7 @@
 #include "Report.Goal.h"
 #include "Report.UI.DocumentProgressNoteStatus.h"
 #include "Report.UI.Goal.h"
+#include "Report.UI.InsuranceEligibility.h"
 #include "Report.UI.ProgressNote.h"
 
 #include <QAction>
@@ -244,4 +245,28 @@ TEST_F(ClinicalStatusReportsEndToEnd, NotePrintOptionsPrintTheGivenNoteOrThePeri
     text = PreviewText(period, QStringLiteral("period.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Ankle swollen, walking with a limp."))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Balance exercises started."))) << "a note after the period";
+}
+
+TEST_F(ClinicalStatusReportsEndToEnd, EligibilityPrintReadsThePayorTheSubscriberAndTheBenefits)
+{
+    const QString answer = QStringLiteral(
+        "ISA*00*          *00*          *ZZ*HOUSE          *ZZ*CLINIC01       *240305*1407*^*00501*000000041*0*T*:~"
+        "GS*HB*HOUSE*CLINIC01*20240305*1407*41*X*005010X279A1~ST*271*0001*005010X279A1~"
+        "HL*1**20*1~NM1*PR*2*Great Plains Benefit Plan*****PI*GP001~HL*2*1*21*1~NM1*1P*1*ADAMS*CLAIRE****XX*1234567893~"
+        "HL*3*2*22*0~NM1*IL*1*DAWSON*EMILY****MI*GPX104~EB*1*IND*30~EB*C*IND*30***23*500~SE*9*0001~GE*1*41~"
+        "IEA*1*000000041~");
+    Manager->ShowModule(QStringLiteral("InsuranceEligibility"),
+                        {QStringLiteral("PayerID"), QStringLiteral("PayerName"), QStringLiteral("ProviderLastName"),
+                         QStringLiteral("EDI271Response")},
+                        {QStringLiteral("GP001"), QStringLiteral("Great Plains Benefit Plan"), QStringLiteral("Adams"),
+                         QStringLiteral("\r\n  ") + answer});
+    auto *form = Manager->ActiveModule()
+                     ? qobject_cast<TKalmoraInsuranceEligibilityReportModuleForm *>(Manager->ActiveModule()->Form())
+                     : nullptr;
+    ASSERT_TRUE(form);
+    // The PDF's text may keep the font's "fi" ligature.
+    const QString text = PreviewText(form, QStringLiteral("eligibility.pdf")).replace(QChar(0xFB01), QStringLiteral("fi"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Payor: Great Plains Benefit Plan (GP001)"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("DAWSON, EMILY +Member ID: GPX104")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Active Coverage"))) << text.toStdString();
 }

@@ -15,6 +15,8 @@
 #include "Report.UI.Goal.h"
 #include "Report.UI.InsuranceEligibility.h"
 #include "Report.UI.ProgressNote.h"
+#include "Report.UI.TreatmentNote.h"
+#include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -269,4 +271,28 @@ TEST_F(ClinicalStatusReportsEndToEnd, EligibilityPrintReadsThePayorTheSubscriber
     EXPECT_TRUE(text.contains(QStringLiteral("Payor: Great Plains Benefit Plan (GP001)"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("DAWSON, EMILY +Member ID: GPX104")))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Active Coverage"))) << text.toStdString();
+}
+
+TEST_F(ClinicalStatusReportsEndToEnd, TheNotesListPrintsThroughTheTreatmentNoteScreenInTreatmentStyle)
+{
+    Res->GlobalSettings()->SetProgressNoteReportStyle(1);
+    Manager->ShowModule(QStringLiteral("M_0_I"),
+                        {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"),
+                         QStringLiteral("Status")},
+                        {101, 301, 0, QStringLiteral("*")});
+    auto *list = Manager->ActiveModule()
+                     ? qobject_cast<TKalmoraClientActivityByProgressNoteModuleForm *>(Manager->ActiveModule()->Form())
+                     : nullptr;
+    ASSERT_TRUE(list);
+    list->Selections()->Add(QStringLiteral("903"));
+    ASSERT_TRUE(list->actPrintNotes->Execute());
+    TKCustomModule *printing = Manager->ActiveModule();
+    ASSERT_TRUE(printing);
+    EXPECT_EQ(printing->ClassType()->ModuleName(), QStringLiteral("TreatmentNote"));
+    auto *form = qobject_cast<TKalmoraTreatmentNoteReportModuleForm *>(printing->Form());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->NoteMode());
+    EXPECT_EQ(printing->GetContexts(QStringLiteral("IncidentID")).toInt(), 301);
+    const QString text = PreviewText(form, QStringLiteral("treatment.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Review lifting technique."))) << text.toStdString();
 }

@@ -37,7 +37,7 @@ QVariantList TKalmoraNewTransaction::Arguments() const
             ExtensionTypeID,
             BatchID,
             BillingProviderID,
-            -1,
-            -1,
+            ProgressNoteServiceID,
+            DocumentServiceID,
             QString()};
 }

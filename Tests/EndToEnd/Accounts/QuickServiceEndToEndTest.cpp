@@ -3,9 +3,12 @@
 // services, opened by ID as the note editor opens it.
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraNewQuickServiceDialogModule.h"
+#include "Currency.h"
 #include "DB.h"
+#include "Exceptions.h"
 #include "Grid/OrbelGrid.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Seams.h"
 #include "Variants.h"
 
 #include <QLabel>
@@ -31,6 +34,8 @@ protected:
         Manager->OnModuleCallFunc = [this, call](TKModuleManager *M, TKCustomModule *C, const QString &AService,
                                                  const QString &AFunc, const QVariantList &Args, QVariant &Result) {
             Sent << AFunc;
+            if (AFunc == QLatin1String("CommitTransactions") && RefuseCommit)
+                throw Exception(QStringLiteral("The batch cannot be committed."));
             if (AFunc == QLatin1String("CreateTransaction"))
                 Created << Args;
             call(M, C, AService, AFunc, Args, Result);
@@ -48,10 +53,26 @@ protected:
         return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
     }
     QVariant Stored(const QString &ASql) { return Server.Scalar(ASql); }
+    // Charges still made from the note's rows.
+    int Linked()
+    {
+        return Stored(QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE REFERENCE_ID IN (9061, 9062)")).toInt()
+               + Stored(QStringLiteral("SELECT COUNT(*) FROM PROGRESSNOTE_SERVICE WHERE PROGRESSNOTE_ID = 906 AND "
+                                       "SERVICETRANSACTION_ID > 0"))
+                     .toInt();
+    }
+    static QStringList Modifiers(const QVariantList &AArgs)
+    {
+        QStringList m;
+        for (int i = 13; i <= 16; ++i)
+            m << VarToStr(AArgs.value(i));
+        return m;
+    }
 
     QStringList Asked, Sent;
     QList<QVariantList> Created;
     int Answer = mrYes;
+    bool RefuseCommit = false;
 };
 
 TEST_F(QuickServiceEndToEnd, OpensOnTheNotesServicesWithTheClientAndTheVisitTimes)
@@ -138,6 +159,111 @@ TEST_F(QuickServiceEndToEnd, AnEmptyGridSavesTheDeletionsAndClosesWithOK)
     EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk));
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM PROGRESSNOTE_SERVICE WHERE PROGRESSNOTE_ID = 906")).toInt(), 0);
     EXPECT_TRUE(Created.isEmpty());
+}
+
+// The payer's coding edit proposes modifier 59 for manual therapy after
+// therapeutic exercise on the same day: it takes the first free slot.
+TEST_F(QuickServiceEndToEnd, ACodingEditModifierTakesTheFirstFreeSlot)
+{
+    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET ENABLE_CCI_CHECKING = 'Y' WHERE INCIDENT_ID = 301"));
+    Server.Exec(QStringLiteral("UPDATE PROGRESSNOTE_SERVICE SET MODIFIER_CODE1 = 'GP' WHERE ID = 9062"));
+    Server.Exec(QStringLiteral("INSERT INTO CCI_CODEPAIR (FEE_ID, FEE_CODE, CCI_FEEID, CCI_FEECODE, PAYOR_ID, COUNTRY_ID, "
+                               "CHECK_OPTION, CCI_OPTION, CCI_MODIFIER) VALUES (8, '97140', 7, '97110', 0, 0, -1, '1', '59')"));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    ASSERT_EQ(Created.size(), 2) << Asked.join('|').toStdString();
+    EXPECT_EQ(Modifiers(Created[0]), (QStringList{"", "", "", ""}));
+    EXPECT_EQ(Modifiers(Created[1]), (QStringList{"GP", "59", "", ""}));
+}
+
+// A fee the payer does not allow stops the posting: nothing is committed and
+// the charge already made in the batch is removed again.
+TEST_F(QuickServiceEndToEnd, AnUnavailableFeeStopsThePostingAndDeletesTheBatch)
+{
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, FEE_ALLOWED) VALUES (8, 251, '10', 'N'), "
+                               "(8, 101, '10', 'N')"));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    EXPECT_EQ(Created.size(), 1);
+    ASSERT_FALSE(Asked.isEmpty());
+    EXPECT_TRUE(Asked.last().startsWith(QStringLiteral("Fee Code: 97140 is disallowed for "))) << Asked.last().toStdString();
+    EXPECT_TRUE(Sent.contains(QStringLiteral("DeleteBatchTransaction")));
+    EXPECT_FALSE(Sent.contains(QStringLiteral("CommitTransactions")));
+    EXPECT_EQ(Linked(), 0);
+    EXPECT_NE(form->property("ModalResult").toInt(), int(mrOk));
+    // The rows and their codes stay saved with the note.
+    EXPECT_GT(Stored(QStringLiteral("SELECT COUNT(*) FROM NOTE_SERVICE_STATISTIC WHERE NOTE_ID = 906")).toInt(), 0);
+}
+
+TEST_F(QuickServiceEndToEnd, ACommitTheServerRefusesDeletesTheBatchAndReportsTheError)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    RefuseCommit = true;
+    EXPECT_THROW(form->btnOKClick(), std::exception);
+    EXPECT_EQ(Sent.lastIndexOf(QStringLiteral("DeleteBatchTransaction")), Sent.size() - 1);
+    EXPECT_EQ(Linked(), 0);
+    EXPECT_NE(form->property("ModalResult").toInt(), int(mrOk));
+}
+
+// After the commit: the client's overpayment is offered for the new charges
+// by the setting's order; "E" takes the batch back when the measures are refused.
+TEST_F(QuickServiceEndToEnd, TheOverpaymentOfferAndTheMeasureEntryFollowTheSettings)
+{
+    const Currency before = VarToCurrency(
+        Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("GetIncidentClientOverpayment"), {301, QString()}));
+    const Currency add = Currency::Parse(QStringLiteral("27.40")) - before;
+    ASSERT_GT(add, Currency());
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                               "AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED) VALUES (101, 301, 101, 1, '2026-12-01', ?, 'Cash', "
+                               "'N', 'N')"),
+                {add.ToString()});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES ((SELECT "
+                               "MAX(ID) FROM PAYMENT_HEADER), NULL, ?, 'N')"),
+                {add.ToString()});
+    const struct
+    {
+        const char *Setting, *Protection;
+        bool Entered;
+        const char *Question;
+        bool RolledBack;
+    } cases[] = {{"Z", "N", true,
+                  "This patient has $27.40 in overpayments. Would you like newest automatically applied to the service(s)?",
+                  false},
+                 {"N", "E", false, "", true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Setting);
+        Server.Exec(QStringLiteral("UPDATE PROGRESSNOTE_SERVICE SET SERVICETRANSACTION_ID = NULL WHERE PROGRESSNOTE_ID = 906"));
+        Res->GlobalSettings()->SetApplyOverpaymentAfterEntry(QLatin1String(c.Setting));
+        Res->GlobalSettings()->SetPQRSFLREntryProtection(QLatin1String(c.Protection));
+        Res->GlobalSettings()->SetEnablePQRSFuncAutomation(true);
+        int measures = 0;
+        TSeamOverride entry(KalmoraQuickServiceSeams::MeasureEntry,
+                            std::function<bool(int, int, int, int, const QDate &, int)>(
+                                [&](int ABatch, int, int AIncident, int, const QDate &, int) {
+                                    ++measures;
+                                    EXPECT_GT(ABatch, 0);
+                                    EXPECT_EQ(AIncident, 301);
+                                    return c.Entered;
+                                }));
+        Asked.clear();
+        Sent.clear();
+        Answer = mrNo;
+        TForm *form = Open();
+        ASSERT_TRUE(form);
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+        EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk));
+        EXPECT_EQ(Asked.join('|'), QLatin1String(c.Question));
+        EXPECT_FALSE(Sent.contains(QStringLiteral("ApplyEntryOverpayment")));
+        EXPECT_EQ(measures, *c.Protection == 'N' ? 0 : 1);
+        EXPECT_EQ(Sent.contains(QStringLiteral("RollbackTransactions")), c.RolledBack);
+        EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM PROGRESSNOTE_SERVICE WHERE PROGRESSNOTE_ID = 906 AND "
+                                        "SERVICETRANSACTION_ID > 0"))
+                      .toInt(),
+                  c.RolledBack ? 0 : 2);
+    }
 }
 
 } // namespace QuickServiceEndToEndLocal

@@ -222,13 +222,13 @@ void Register(TKalmoraServer &server)
                  {Documentation, "INCIDENT_STATISTICS_REQUIREMENT", StatisticsRequirement}});
 }
 
-// Paul Anderson's visit of 10 December: a note with two services not yet charged.
+// Sean Gallagher's visit of 10 December: a note with two services not yet charged.
 void LoadDemo(TKalmoraServer &server)
 {
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE ID = 906")).toInt() > 0)
         return;
     server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, SERVICE_DATE, PROVIDER_ID, INCIDENT_ID, TIME_IN, TIME_OUT, "
-                               "TREATMENT_DURATION, NOTE_STATUS, DELETED) VALUES (906, '2026-12-10', 221, 301, 600, "
+                               "TREATMENT_DURATION, NOTE_STATUS, DELETED) VALUES (906, '2026-12-10', 221, 306, 600, "
                                "660, 60, 'O', 'N')"));
     server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_SERVICE (ID, PROGRESSNOTE_ID, FEE_ID, UNITS, DURATION, "
                                "SERVICELOCATION_ID) VALUES (9061, 906, 7, 2, 30, NULL), (9062, 906, 8, 2, 30, NULL)"));

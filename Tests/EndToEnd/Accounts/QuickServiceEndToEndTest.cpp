@@ -1,5 +1,5 @@
 // "New Treatment" of a progress note (screen 20100) against the development
-// server: the demo note of Paul Anderson's visit on 10 December with its two
+// server: the demo note of Sean Gallagher's visit on 10 December with its two
 // services, opened by ID as the note editor opens it.
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraNewQuickServiceDialogModule.h"
@@ -48,7 +48,7 @@ protected:
                             {QStringLiteral("ContextID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
                              QStringLiteral("TreatingProviderID"), QStringLiteral("TimeIn"), QStringLiteral("TimeOut"),
                              QStringLiteral("ServiceDate")},
-                            {906, 101, 301, 221, 600, 660, QDateTime(QDate(2026, 12, 10), QTime())});
+                            {906, 107, 306, 221, 600, 660, QDateTime(QDate(2026, 12, 10), QTime())});
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
     }
@@ -82,7 +82,7 @@ TEST_F(QuickServiceEndToEnd, OpensOnTheNotesServicesWithTheClientAndTheVisitTime
     EXPECT_STREQ(Manager->ActiveModule()->metaObject()->className(), "TKalmoraNewProgressNoteQuickServiceDialogModule");
     EXPECT_EQ(form->lblTitle->text(),
               QStringLiteral("New Treatments for %1")
-                  .arg(VarToStr(Stored(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 101")))));
+                  .arg(VarToStr(Stored(QStringLiteral("SELECT DISPLAY_NAME FROM CONTACT WHERE ID = 107")))));
     EXPECT_EQ(form->lblTimes->text(), QStringLiteral("Time in: 10:00 AM / Time out: 11:00 AM / Duration: 60 mins"));
     ASSERT_TRUE(form->Services());
     EXPECT_EQ(form->Services()->RecordCount(), 2);
@@ -123,10 +123,10 @@ TEST_F(QuickServiceEndToEnd, OKPostsBothServicesIntoOneCommittedBatchLinkedToThe
 
 TEST_F(QuickServiceEndToEnd, AFeeWithoutItsRequiredDiagnosisIsRefusedBeforeAnythingIsSaved)
 {
-    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET DIAGNOSIS_REQUIRED = 'Y' WHERE INCIDENT_ID = 301"));
-    if (Stored(QStringLiteral("SELECT COUNT(*) FROM BILLING_RULE WHERE INCIDENT_ID = 301")).toInt() == 0)
+    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET DIAGNOSIS_REQUIRED = 'Y' WHERE INCIDENT_ID = 306"));
+    if (Stored(QStringLiteral("SELECT COUNT(*) FROM BILLING_RULE WHERE INCIDENT_ID = 306")).toInt() == 0)
         Server.Exec(QStringLiteral("INSERT INTO BILLING_RULE (INCIDENT_ID, ORDINAL, PARTY_ID, DIAGNOSIS_REQUIRED) VALUES "
-                                   "(301, 1, 101, 'Y')"));
+                                   "(306, 1, 107, 'Y')"));
     TForm *form = Open();
     ASSERT_TRUE(form);
     for (int r = 0; r < form->grdStatistics->RowCount(); ++r)
@@ -165,7 +165,7 @@ TEST_F(QuickServiceEndToEnd, AnEmptyGridSavesTheDeletionsAndClosesWithOK)
 // therapeutic exercise on the same day: it takes the first free slot.
 TEST_F(QuickServiceEndToEnd, ACodingEditModifierTakesTheFirstFreeSlot)
 {
-    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET ENABLE_CCI_CHECKING = 'Y' WHERE INCIDENT_ID = 301"));
+    Server.Exec(QStringLiteral("UPDATE BILLING_RULE SET ENABLE_CCI_CHECKING = 'Y' WHERE INCIDENT_ID = 306"));
     Server.Exec(QStringLiteral("UPDATE PROGRESSNOTE_SERVICE SET MODIFIER_CODE1 = 'GP' WHERE ID = 9062"));
     Server.Exec(QStringLiteral("INSERT INTO CCI_CODEPAIR (FEE_ID, FEE_CODE, CCI_FEEID, CCI_FEECODE, PAYOR_ID, COUNTRY_ID, "
                                "CHECK_OPTION, CCI_OPTION, CCI_MODIFIER) VALUES (8, '97140', 7, '97110', 0, 0, -1, '1', '59')"));
@@ -181,8 +181,7 @@ TEST_F(QuickServiceEndToEnd, ACodingEditModifierTakesTheFirstFreeSlot)
 // the charge already made in the batch is removed again.
 TEST_F(QuickServiceEndToEnd, AnUnavailableFeeStopsThePostingAndDeletesTheBatch)
 {
-    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, FEE_ALLOWED) VALUES (8, 251, '10', 'N'), "
-                               "(8, 101, '10', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, FEE_ALLOWED) VALUES (8, 107, '10', 'N')"));
     TForm *form = Open();
     ASSERT_TRUE(form);
     QTest::mouseClick(form->btnOK, Qt::LeftButton);
@@ -213,11 +212,11 @@ TEST_F(QuickServiceEndToEnd, ACommitTheServerRefusesDeletesTheBatchAndReportsThe
 TEST_F(QuickServiceEndToEnd, TheOverpaymentOfferAndTheMeasureEntryFollowTheSettings)
 {
     const Currency before = VarToCurrency(
-        Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("GetIncidentClientOverpayment"), {301, QString()}));
+        Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("GetIncidentClientOverpayment"), {306, QString()}));
     const Currency add = Currency::Parse(QStringLiteral("27.40")) - before;
     ASSERT_GT(add, Currency());
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
-                               "AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED) VALUES (101, 301, 101, 1, '2026-12-01', ?, 'Cash', "
+                               "AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED) VALUES (107, 306, 107, 1, '2026-12-01', ?, 'Cash', "
                                "'N', 'N')"),
                 {add.ToString()});
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES ((SELECT "
@@ -245,7 +244,7 @@ TEST_F(QuickServiceEndToEnd, TheOverpaymentOfferAndTheMeasureEntryFollowTheSetti
                                 [&](int ABatch, int, int AIncident, int, const QDate &, int) {
                                     ++measures;
                                     EXPECT_GT(ABatch, 0);
-                                    EXPECT_EQ(AIncident, 301);
+                                    EXPECT_EQ(AIncident, 306);
                                     return c.Entered;
                                 }));
         Asked.clear();

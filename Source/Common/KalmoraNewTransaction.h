@@ -51,3 +51,9 @@ struct TKalmoraNewTransaction
     // The 36 arguments: money as currency values, flags as "Y"/"N".
     QVariantList Arguments() const;
 };
+
+class TKalmoraBillingRuleEntry;
+
+// The 14 values of "CreateTransactionFee": the share of one paying party of
+// the transaction, as its rule entry split it; APosted "Y"/"N".
+QVariantList TransactionFeeArguments(int ATransactionID, const TKalmoraBillingRuleEntry &AEntry, const QString &APosted);

@@ -273,6 +273,7 @@ TKalmoraNewQuickServiceDialogModuleForm::PostRow(TDataSet *ARow, int ABatchID, c
     TKalmoraNewTransaction t;
     t.IncidentID = Context("IncidentID");
     t.ServiceDate = AServiceDate;
+    t.BatchID = ABatchID;
     t.FeePackageID = Field(ARow, "FEEPACKAGE_ID")->AsInteger();
     t.GroupIndex = Field(ARow, "GROUP_INDEX")->AsInteger();
     t.FeeID = Field(ARow, "FEE_ID")->AsInteger();
@@ -331,7 +332,6 @@ TKalmoraNewQuickServiceDialogModuleForm::PostRow(TDataSet *ARow, int ABatchID, c
     t.ActualDuration = 0;
     t.TreatmentLocationID = Field(ARow, "TREATMENTLOCATION_ID")->AsInteger();
     t.AtHome = Field(ARow, "AT_HOME")->AsString() == QLatin1String("Y");
-    t.BatchID = ABatchID;
     t.BillingProviderID = cbxBillingProviders->ValueExists() ? cbxBillingProviders->AsInteger() : -1;
     t.ProgressNoteServiceID = Field(ARow, "PROGRESSNOTESERVICE_ID")->IsNull() ? -1 : Field(ARow, "PROGRESSNOTESERVICE_ID")->AsInteger();
     t.DocumentServiceID = Field(ARow, "DOCUMENTSERVICE_ID")->IsNull() ? -1 : Field(ARow, "DOCUMENTSERVICE_ID")->AsInteger();
@@ -425,12 +425,8 @@ void TKalmoraNewQuickServiceDialogModuleForm::CreateCharge(const TKalmoraNewTran
         const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
         if (!e->IsChargeable(ACharge.Amount))
             continue;
-        const int fee = VarToInt(CallFunc(
-            Operation, QStringLiteral("CreateTransactionFee"),
-            {transaction, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits,
-             CurrencyToVariant(e->Units), CurrencyToVariant(e->ClientDeductible), CurrencyToVariant(e->ClientCoPay),
-             e->InvoiceStyleID, BoolToYN(e->TaxExempt), CurrencyToVariant(e->PredictiveAmount),
-             CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1}));
+        const int fee = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
+                                          TransactionFeeArguments(transaction, *e, QStringLiteral("N"))));
         if (fee > 0 && !AFees.contains(QString::number(fee)))
             AFees << QString::number(fee);
     }

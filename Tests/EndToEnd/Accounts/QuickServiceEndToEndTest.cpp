@@ -196,6 +196,47 @@ TEST_F(QuickServiceEndToEnd, AnUnavailableFeeStopsThePostingAndDeletesTheBatch)
     EXPECT_GT(Stored(QStringLiteral("SELECT COUNT(*) FROM NOTE_SERVICE_STATISTIC WHERE NOTE_ID = 906")).toInt(), 0);
 }
 
+// In a package a fee the payer does not allow is only left out.
+TEST_F(QuickServiceEndToEnd, AnUnavailableFeeOfAPackageIsSkippedAndTheRestIsPosted)
+{
+    Server.Exec(QStringLiteral("UPDATE PROGRESSNOTE_SERVICE SET FEE_ID = 6 WHERE ID = 9061"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, FEE_ALLOWED) VALUES (2, 107, '10', 'N')"));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk));
+    QList<int> fees;
+    for (const QVariantList &c : Created)
+        fees << c.value(3).toInt();
+    EXPECT_EQ(fees, (QList<int>{3, 8}));
+    EXPECT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Sent.contains(QStringLiteral("CommitTransactions")));
+}
+
+// A fee that needs its provider splits goes to the full service entry; when
+// that is cancelled the quick entry ends with Abort and its batch is removed.
+TEST_F(QuickServiceEndToEnd, ACancelledSplitEntryAbortsAndDeletesTheBatch)
+{
+    Server.Exec(QStringLiteral("UPDATE FEE SET SPLITINFO_REQUIRED = 'Y' WHERE ID = 8"));
+    QList<int> adjusted;
+    TSeamOverride adjust(KalmoraQuickServiceSeams::Adjust,
+                         std::function<bool(const TKalmoraQuickServiceAdjustment &)>(
+                             [&](const TKalmoraQuickServiceAdjustment &A) {
+                                 adjusted << A.FeeID;
+                                 EXPECT_GT(A.BatchID, 0);
+                                 return false;
+                             }));
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    QTest::mouseClick(form->btnOK, Qt::LeftButton);
+    EXPECT_EQ(adjusted, QList<int>{8});
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Fee Split Info is required.")});
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrAbort));
+    EXPECT_TRUE(Sent.contains(QStringLiteral("DeleteBatchTransaction")));
+    EXPECT_FALSE(Sent.contains(QStringLiteral("CommitTransactions")));
+    EXPECT_EQ(Linked(), 0);
+}
+
 TEST_F(QuickServiceEndToEnd, ACommitTheServerRefusesDeletesTheBatchAndReportsTheError)
 {
     TForm *form = Open();

@@ -10,6 +10,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraNewIncidentStatisticsDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -250,7 +251,11 @@ void TKalmoraNewQuickServiceDialogModuleForm::CreateStatisticsGroup(QVBoxLayout 
     btnSelectAll = new QPushButton(QStringLiteral("Select All"), group);
     btnSelectAll->setObjectName(QStringLiteral("btnSelectAll"));
     buttons->addWidget(btnSelectAll);
+    btnNewIncidentStatistics = new QPushButton(QStringLiteral("New Incident Diagnosis, Injury, Body part Codes"), group);
+    btnNewIncidentStatistics->setObjectName(QStringLiteral("btnNewIncidentStatistics"));
+    buttons->addWidget(btnNewIncidentStatistics);
     buttons->addStretch(1);
+    connect(btnNewIncidentStatistics, &QPushButton::clicked, this, [this] { btnNewIncidentStatisticsClick(); });
     inner->addLayout(buttons);
     connect(btnSelectAll, &QPushButton::clicked, this, [this] { btnSelectAllClick(); });
     auto *margin = new QHBoxLayout;
@@ -444,6 +449,23 @@ void TKalmoraNewQuickServiceDialogModuleForm::btnSelectAllClick()
         codes->insert(FStatisticIDs.at(r), CodesOfRow(r));
         grdStatistics->SetCells(0, r, QStringLiteral("Y"));
     }
+}
+
+void TKalmoraNewQuickServiceDialogModuleForm::btnNewIncidentStatisticsClick()
+{
+    const int incident = cbxIncidents->ValueExists() ? cbxIncidents->AsInteger() : 0;
+    if (incident <= 0) {
+        FHint.Show(cbxIncidents, QStringLiteral("Incident is missing."));
+        return;
+    }
+    const auto edit = [](int AIncidentID) {
+        TKalmoraNewIncidentStatisticsDialogForm dialog;
+        return dialog.Execute(AIncidentID);
+    };
+    if (!Seams::Call(KalmoraQuickServiceSeams::NewIncidentStatistics, edit, incident))
+        return;
+    LoadIncidentStatistics(incident);
+    RefreshStatisticChecks();
 }
 
 void TKalmoraNewQuickServiceDialogModuleForm::actNewServiceExecute()

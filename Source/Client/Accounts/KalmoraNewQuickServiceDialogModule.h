@@ -49,6 +49,8 @@ namespace KalmoraQuickServiceSeams {
 // incident, provider, date, force value).
 inline constexpr TSeam<bool(const TKalmoraQuickServiceAdjustment &)> Adjust{"QuickService.Adjust"};
 inline constexpr TSeam<bool(int, int, int, int, const QDate &, int)> MeasureEntry{"QuickService.MeasureEntry"};
+// The incident's code lines edited (true: saved).
+inline constexpr TSeam<bool(int)> NewIncidentStatistics{"QuickService.NewIncidentStatistics"};
 } // namespace KalmoraQuickServiceSeams
 
 class TKalmoraNewQuickServiceDialogModuleForm : public TKalmoraDialogModuleForm
@@ -61,6 +63,7 @@ public:
     void btnOKClick();
     void btnCancelClick();
     void btnSelectAllClick();
+    void btnNewIncidentStatisticsClick();
     void actNewServiceExecute();
     void actDeleteServiceExecute();
     // A fee chosen on the current row (the fee cell's edit and its exit).
@@ -80,6 +83,7 @@ public:
     TKDBComboBoxColumn *colFeeCode = nullptr;
     TKGrid *grdStatistics = nullptr;
     QPushButton *btnSelectAll = nullptr;
+    QPushButton *btnNewIncidentStatistics = nullptr;
     QComboBox *cbxForcePQRSFuncEntry = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;

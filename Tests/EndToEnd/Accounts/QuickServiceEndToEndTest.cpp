@@ -90,6 +90,34 @@ TEST_F(QuickServiceEndToEnd, OpensOnTheNotesServicesWithTheClientAndTheVisitTime
     // Both fees start with the codes of the incident's latest charge.
     EXPECT_EQ(form->Statistics().keys(), (QList<int>{7, 8}));
     EXPECT_EQ(form->grdStatistics->RowCount(), 2);
+    SaveShot(form, "quick-service-entry", QSize(760, 560));
+}
+
+// New incident codes are read again once the incident's code dialog saved them.
+TEST_F(QuickServiceEndToEnd, NewIncidentCodesShowOnceSaved)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    const struct
+    {
+        bool Saved;
+        int Rows;
+    } cases[] = {{false, 2}, {true, 3}};
+    for (const auto &c : cases) {
+        int asked = 0;
+        TSeamOverride edit(KalmoraQuickServiceSeams::NewIncidentStatistics, std::function<bool(int)>([&](int AIncident) {
+                               ++asked;
+                               EXPECT_EQ(AIncident, 306);
+                               if (c.Saved)
+                                   Server.Exec(QStringLiteral("INSERT INTO INCIDENT_DIAGNOSIS (INCIDENT_ID, DIAGNOSIS_ID, "
+                                                              "DELETED) SELECT 306, DIAGNOSIS_ID, 'N' FROM "
+                                                              "INCIDENT_DIAGNOSIS WHERE ID = 612"));
+                               return c.Saved;
+                           }));
+        QTest::mouseClick(form->btnNewIncidentStatistics, Qt::LeftButton);
+        EXPECT_EQ(asked, 1);
+        EXPECT_EQ(form->grdStatistics->RowCount(), c.Rows) << c.Saved;
+    }
 }
 
 TEST_F(QuickServiceEndToEnd, OKPostsBothServicesIntoOneCommittedBatchLinkedToTheirRows)

@@ -391,7 +391,37 @@ void TKalmoraNewQuickServiceDialogModuleForm::LoadServices()
                                                Int(chosen.get(), "INJURY_ID") > 0));
     }
     RefreshStatisticChecks();
+    UpdateTotals();
     services->AfterScroll = [this](TDataSet &) { RefreshStatisticChecks(); };
+}
+
+void TKalmoraNewQuickServiceDialogModuleForm::UpdateTotals()
+{
+    TDataSet *services = Services();
+    if (!services)
+        return;
+    int units = 0, minutes = 0;
+    if (!services->IsEmpty()) {
+        const TBookmark at = services->GetBookmark();
+        const auto saved = services->AfterScroll;
+        services->AfterScroll = nullptr;
+        for (services->First(); !services->Eof(); services->Next()) {
+            units += services->FieldByName(QStringLiteral("UNITS"))->AsInteger();
+            minutes += services->FieldByName(QStringLiteral("DURATION"))->AsInteger();
+        }
+        services->GotoBookmark(at);
+        services->AfterScroll = saved;
+    }
+    for (int c = 0; c < grdServices->Columns()->Count(); ++c) {
+        auto *column = qobject_cast<TKDBCustomColumn *>(grdServices->Columns()->GetItem(c));
+        const QString field = column ? column->FieldName() : QString();
+        if (field == QLatin1String("DESCRIPTION"))
+            column->Footer()->SetCaption(QStringLiteral("Total: "));
+        else if (field == QLatin1String("UNITS"))
+            column->Footer()->SetCaption(QString::number(units));
+        else if (field == QLatin1String("DURATION"))
+            column->Footer()->SetCaption(QString::number(minutes) + QStringLiteral(" min(s)"));
+    }
 }
 
 int TKalmoraNewQuickServiceDialogModuleForm::CurrentFee() const
@@ -495,6 +525,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::actDeleteServiceExecute()
     services->Delete();
     MarkChanged(KalmoraNewQuickServiceDialogModuleLocal::DataSetName);
     RefreshStatisticChecks();
+    UpdateTotals();
 }
 
 // The row takes the fee's details; its codes come from the fee it held, or
@@ -530,6 +561,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::FeeChosen(int AFeeID)
         FStatistics.insert(AFeeID, FStatistics.take(before));
     }
     RefreshStatisticChecks();
+    UpdateTotals();
 }
 
 void TKalmoraNewQuickServiceDialogModuleForm::btnCancelClick()

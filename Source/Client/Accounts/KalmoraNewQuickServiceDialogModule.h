@@ -71,6 +71,8 @@ public:
     // The current service row's codes: the statistics row checked or not.
     void SetStatisticChecked(int ARow, bool AChecked);
     void RefreshStatisticChecks();
+    // The footer: "Total: " and the sums of units and durations.
+    void UpdateTotals();
 
     QLabel *lblTitle = nullptr;
     QLabel *lblTimes = nullptr;

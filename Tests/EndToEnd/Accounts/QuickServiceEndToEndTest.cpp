@@ -6,6 +6,8 @@
 #include "Currency.h"
 #include "DB.h"
 #include "Exceptions.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Seams.h"
@@ -90,6 +92,16 @@ TEST_F(QuickServiceEndToEnd, OpensOnTheNotesServicesWithTheClientAndTheVisitTime
     // Both fees start with the codes of the incident's latest charge.
     EXPECT_EQ(form->Statistics().keys(), (QList<int>{7, 8}));
     EXPECT_EQ(form->grdStatistics->RowCount(), 2);
+    const auto footer = [form](const char *AField) {
+        for (int c = 0; c < form->grdServices->Columns()->Count(); ++c)
+            if (auto *column = qobject_cast<TKDBCustomColumn *>(form->grdServices->Columns()->GetItem(c));
+                column && column->FieldName() == QLatin1String(AField))
+                return column->Footer()->Caption();
+        return QString();
+    };
+    EXPECT_EQ(footer("DESCRIPTION"), QStringLiteral("Total: "));
+    EXPECT_EQ(footer("UNITS"), QStringLiteral("4"));
+    EXPECT_EQ(footer("DURATION"), QStringLiteral("60 min(s)"));
     SaveShot(form, "quick-service-entry", QSize(760, 560));
 }
 

@@ -216,48 +216,113 @@ TSOAReply IncidentChargeSummary(TKalmoraServer &server, TCall &call)
 
 // "SERVICE_REPORT" "ClientProfile" ("ClientID" one or a comma list,
 // "IncidentID", "IncludeIntakeInfo", "IncludeDischarge", "IsVelmara"): one row
-// per client with the client's name, file number, address and phones, the
-// incident's description and its office. Intake and discharge details are
-// not kept on the development server.
+// per client with the client's name, file number, address, phones and
+// e-mails, the incident (number, dates, physician, referral source, provider,
+// division, level of function, school) and its office; the incident's intake
+// answers and its discharge only when asked for.
+namespace ClientProfileRows {
+
+// Columns of the answer and the expression each is read from (C the client,
+// I the incident, D its physician, R its referral source, P its provider, L
+// its office).
+const std::pair<const char *, const char *> Columns[] = {
+    {"CLIENT_NAME", "COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                    "COALESCE(C.FIRST_NAME, '')))"},
+    {"FILE_NUMBER", "C.FILE_NUMBER"}, {"GENDER", "C.GENDER"}, {"CLIENT_STREET", "C.STREET"}, {"CLIENT_CITY", "C.CITY"},
+    {"CLIENT_REGION", "(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID)"},
+    {"CLIENT_POSTALCODE", "C.POSTAL_CODE"}, {"CLIENT_COUNTRYID", "C.COUNTRY_ID"}, {"HOME_PHONE", "C.HOME_PHONE"},
+    {"HOME_PHONE2", "C.HOME_PHONE2"}, {"WORK_PHONE", "C.WORK_PHONE"}, {"WORK_PHONE2", "C.WORK_PHONE2"},
+    {"OTHER_PHONE", "C.OTHER_PHONE"}, {"OTHER_PHONE2", "C.OTHER_PHONE2"}, {"FAX", "C.FAX"},
+    {"HOME_EMAIL", "C.HOME_EMAIL"}, {"WORK_EMAIL", "C.WORK_EMAIL"},
+    {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"}, {"INCIDENT_NUMBER", "I.INCIDENT_NUMBER"},
+    {"SCHOOL_GRADE", "I.GRADE"}, {"SCHOOL_TEACHER", "I.TEACHER"},
+    {"PHYSICIAN_NAME", "D.DISPLAY_NAME"}, {"PHYSICIAN_STREET", "D.STREET"}, {"PHYSICIAN_CITY", "D.CITY"},
+    {"PHYSICIAN_REGION", "(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = D.REGION_ID)"},
+    {"PHYSICIAN_POSTALCODE", "D.POSTAL_CODE"}, {"PHYSICIAN_COUNTRYID", "D.COUNTRY_ID"},
+    {"PHYSICIAN_PHONE", "D.WORK_PHONE"}, {"PHYSICIAN_FAX", "D.FAX"}, {"PHYSICIAN_LICENSE", "D.LICENSE"},
+    {"PHYSICIAN_CRED", "D.CREDENTIALS"}, {"REFERRAL_SOURCE", "R.DISPLAY_NAME"}, {"REFERRAL_PHONE", "R.WORK_PHONE"},
+    {"REFERRAL_FAX", "R.FAX"}, {"PROVIDER_NAME", "P.DISPLAY_NAME"},
+    {"DIVISION_NAME", "(SELECT V.DESCRIPTION FROM DIVISION V WHERE V.ID = I.DIVISION_ID)"},
+    {"LEVEL_OF_FUNC", "(SELECT F.DESCRIPTION FROM FUNCTIONALITY_LEVEL F WHERE F.ID = I.FUNCTIONALITYLEVEL_ID)"},
+    {"SERVICELOCATION_NAME", "L.COMPANY_NAME"}, {"SERVICELOCATION_PHONE", "L.WORK_PHONE"},
+    {"SERVICELOCATION_STREET", "L.STREET"}, {"SERVICELOCATION_CITY", "L.CITY"},
+    {"SERVICELOCATION_REGION", "L.REGION"}, {"SERVICELOCATION_POSTALCODE", "L.POSTAL_CODE"},
+    {"SERVICELOCATION_COUNTRYID", "L.COUNTRY_ID"}};
+const std::pair<const char *, const char *> Intake[] = {
+    {"APPOINTMENTINFO", "I.INTAKE_APPOINTMENTINFO"}, {"PERCEPTION", "I.INTAKE_PERCEPTION"},
+    {"PAIN_INTERFERED", "I.INTAKE_PAIN_INTERFERED"}, {"CONDITION_INTERFERED", "I.INTAKE_CONDITION_INTERFERED"},
+    {"SYMPTOMS_CAUSE", "I.INTAKE_SYMPTOMS_CAUSE"}, {"MAKE_PAIN_BETTER", "I.INTAKE_MAKE_PAIN_BETTER"},
+    {"MAKE_PAIN_WORSE", "I.INTAKE_MAKE_PAIN_WORSE"}, {"SYMPTOMS_STATUS", "I.INTAKE_SYMPTOMS_STATUS"},
+    {"SYMPTOMS_WITNESS", "I.INTAKE_SYMPTOMS_WITNESS"}, {"PREVIOUS_TREATMENTS", "I.INTAKE_PREVIOUS_TREATMENTS"},
+    {"OTHER", "I.INTAKE_OTHER"}, {"GENERALHEALTH", "I.INTAKE_GENERALHEALTH"},
+    {"MEDICALHISTORY", "I.INTAKE_MEDICALHISTORY"}, {"CURRENTMEDICATIONS", "I.INTAKE_CURRENTMEDICATIONS"}};
+const std::pair<const char *, const char *> Discharge[] = {
+    {"DISCHARGE_STATUS", "(SELECT G.DESCRIPTION FROM DISCHARGE_CATEGORY G WHERE G.ID = I.DISCHARGE_CATEGORYID)"},
+    {"DISCHARGE_COMMENT", "I.DISCHARGE_COMMENT"},
+    {"DISCHARGE_PROVIDER", "(SELECT X.DISPLAY_NAME FROM CONTACT X WHERE X.ID = I.DISCHARGE_PROVIDERID)"}};
+// Dates, each read as a day (intake and discharge ones only when asked for).
+const char *const Dates[] = {"BIRTH_DATE:C.BIRTH_DATE", "INJURY_DATE:I.INJURY_DATE", "CONTACT_DATE:I.CONTACT_DATE",
+                             "ASSESSMENT_DATE:I.ASSESSMENT_DATE", "IEP_EXPIRY_DATE:I.IEP_EXPIRY_DATE",
+                             "REFERRAL_DATE:I.REFERRAL_DATE"};
+const char *const IntakeDates[] = {"SYMPTOMS_STARTDATE:I.INTAKE_SYMPTOMS_STARTDATE", "XRAY_DATE:I.INTAKE_XRAY_DATE",
+                                   "CTSCAN_DATE:I.INTAKE_CTSCAN_DATE", "MRI:I.INTAKE_MRI", "OTHERDATE:I.INTAKE_OTHERDATE"};
+const char *const DischargeDates[] = {"DISCHARGE_DATE:I.DISCHARGE_DATE"};
+
+} // namespace ClientProfileRows
+
 TSOAReply ClientProfile(TKalmoraServer &server, TCall &call)
 {
+    namespace P = ClientProfileRows;
     CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("IncludeIntakeInfo"),
                        QStringLiteral("IncludeDischarge"), QStringLiteral("IsVelmara")});
     const QList<int> clients = KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("ClientID")));
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
+    const bool intake = VarToStr(call.Param(QStringLiteral("IncludeIntakeInfo"))) == QLatin1String("Y");
+    const bool discharge = VarToStr(call.Param(QStringLiteral("IncludeDischarge"))) == QLatin1String("Y");
+    QList<std::pair<QString, QString>> texts, days;
+    const auto add = [](auto &AList, const auto &ARows) {
+        for (const auto &[name, expression] : ARows)
+            AList.append({QLatin1String(name), QLatin1String(expression)});
+    };
+    const auto addDays = [](auto &AList, const auto &ARows) {
+        for (const char *row : ARows) {
+            const QString text = QLatin1String(row);
+            AList.append({text.section(QLatin1Char(':'), 0, 0), text.section(QLatin1Char(':'), 1)});
+        }
+    };
+    add(texts, P::Columns);
+    addDays(days, P::Dates);
+    if (intake) {
+        add(texts, P::Intake);
+        addDays(days, P::IntakeDates);
+    }
+    if (discharge) {
+        add(texts, P::Discharge);
+        addDays(days, P::DischargeDates);
+    }
+    QStringList select;
+    for (const auto &[name, expression] : texts + days)
+        select << expression + QStringLiteral(" AS ") + name;
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
         if (clients.isEmpty())
             return;
         QSqlQuery q = SQLExec(
             db,
-            QStringLiteral("SELECT COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
-                           "COALESCE(C.FIRST_NAME, ''))) AS CLIENT_NAME, C.FILE_NUMBER, C.GENDER, C.BIRTH_DATE, C.STREET, "
-                           "C.CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID) AS REGION, C.POSTAL_CODE, "
-                           "C.COUNTRY_ID, C.HOME_PHONE, C.WORK_PHONE, C.HOME_EMAIL, I.DESCRIPTION AS INCIDENT_DESCRIPTION, "
-                           "L.COMPANY_NAME AS SERVICELOCATION_NAME, L.WORK_PHONE AS SERVICELOCATION_PHONE FROM CONTACT C "
-                           "LEFT JOIN INCIDENT I ON I.ID = ? AND I.CLIENT_ID = C.ID LEFT JOIN LOCATIONS L ON L.ID = "
-                           "I.SERVICELOCATION_ID WHERE C.ID IN (%1) ORDER BY C.ID")
-                .arg(IDsIn()),
+            QStringLiteral("SELECT %1 FROM CONTACT C LEFT JOIN INCIDENT I ON I.ID = ? AND I.CLIENT_ID = C.ID LEFT JOIN "
+                           "CONTACT D ON D.ID = I.INCIDENT_DOCTORID LEFT JOIN CONTACT R ON R.ID = I.REFERRALSOURCE_ID LEFT "
+                           "JOIN CONTACT P ON P.ID = I.PRIMARY_PROVIDERID LEFT JOIN LOCATIONS L ON L.ID = "
+                           "I.SERVICELOCATION_ID WHERE C.ID IN (%2) ORDER BY C.ID")
+                .arg(select.join(QStringLiteral(", ")), IDsIn()),
             {incident, IDArray(clients)});
         const TServerRow c(q);
         while (q.next()) {
-            TRow row{{QStringLiteral("CLIENT_NAME"), c[QStringLiteral("CLIENT_NAME")]},
-                     {QStringLiteral("FILE_NUMBER"), c[QStringLiteral("FILE_NUMBER")]},
-                     {QStringLiteral("GENDER"), c[QStringLiteral("GENDER")]},
-                     {QStringLiteral("CLIENT_STREET"), c[QStringLiteral("STREET")]},
-                     {QStringLiteral("CLIENT_CITY"), c[QStringLiteral("CITY")]},
-                     {QStringLiteral("CLIENT_REGION"), c[QStringLiteral("REGION")]},
-                     {QStringLiteral("CLIENT_POSTALCODE"), c[QStringLiteral("POSTAL_CODE")]},
-                     {QStringLiteral("CLIENT_COUNTRYID"), c[QStringLiteral("COUNTRY_ID")]},
-                     {QStringLiteral("HOME_PHONE"), c[QStringLiteral("HOME_PHONE")]},
-                     {QStringLiteral("WORK_PHONE"), c[QStringLiteral("WORK_PHONE")]},
-                     {QStringLiteral("HOME_EMAIL"), c[QStringLiteral("HOME_EMAIL")]},
-                     {QStringLiteral("INCIDENT_DESCRIPTION"), c[QStringLiteral("INCIDENT_DESCRIPTION")]},
-                     {QStringLiteral("SERVICELOCATION_NAME"), c[QStringLiteral("SERVICELOCATION_NAME")]},
-                     {QStringLiteral("SERVICELOCATION_PHONE"), c[QStringLiteral("SERVICELOCATION_PHONE")]}};
-            if (const QDate born = c.Date(QStringLiteral("BIRTH_DATE")); born.isValid())
-                row.insert(QStringLiteral("BIRTH_DATE"), born);
+            TRow row;
+            for (const auto &text : texts)
+                row.insert(text.first, c[text.first]);
+            for (const auto &day : days)
+                if (const QDate d = c.Date(day.first); d.isValid())
+                    row.insert(day.first, d);
             rows << row;
         }
     });

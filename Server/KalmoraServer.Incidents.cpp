@@ -435,7 +435,9 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
         }
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', "
                                    "(SELECT COALESCE(MAX(ID), 0) FROM PROGRESS_NOTE))"));
-        SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_PROGRESSNOTE'"));
+        // The sequence steps over notes numbered by other means (demo rows).
+        SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM "
+                                   "PROGRESS_NOTE)) + 1 WHERE NAME = 'SEQ_PROGRESSNOTE'"));
         const int id = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_PROGRESSNOTE'")).toInt();
         const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("PROGRESS_NOTE"));
         QStringList names{QStringLiteral("ID"), QStringLiteral("INCIDENT_ID")};

@@ -257,12 +257,7 @@ void TKalmoraCharge::CreateTransaction(int ABatchID, int OriginalTransactionID, 
             if (!e->IsChargeable(FAmount))
                 continue;
             const int feeID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransactionFee"),
-                                           {TransactionID, e->PartyID, CurrencyToVariant(e->Charge),
-                                            CurrencyToVariant(e->Charge4), e->Visits, CurrencyToVariant(e->Units),
-                                            CurrencyToVariant(e->ClientDeductible),
-                                            CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID,
-                                            BoolToYN(e->TaxExempt), CurrencyToVariant(e->PredictiveAmount),
-                                            CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1})
+                                           TransactionFeeArguments(TransactionID, *e, QStringLiteral("N")))
                                   .toInt();
             if (feeID > 0 && ATransactionFees) {
                 const QString text = QString::number(feeID);

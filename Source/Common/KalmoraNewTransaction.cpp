@@ -1,5 +1,6 @@
 #include "KalmoraNewTransaction.h"
 
+#include "KalmoraBillingRules.h"
 #include "KalmoraGlobals.h"
 
 QVariantList TKalmoraNewTransaction::Arguments() const
@@ -37,7 +38,25 @@ QVariantList TKalmoraNewTransaction::Arguments() const
             ExtensionTypeID,
             BatchID,
             BillingProviderID,
-            -1,
-            -1,
+            ProgressNoteServiceID,
+            DocumentServiceID,
             QString()};
+}
+
+QVariantList TransactionFeeArguments(int ATransactionID, const TKalmoraBillingRuleEntry &AEntry, const QString &APosted)
+{
+    return {ATransactionID,
+            AEntry.PartyID,
+            CurrencyToVariant(AEntry.Charge),
+            CurrencyToVariant(AEntry.Charge4),
+            AEntry.Visits,
+            CurrencyToVariant(AEntry.Units),
+            CurrencyToVariant(AEntry.ClientDeductible),
+            CurrencyToVariant(AEntry.ClientCoPay),
+            AEntry.InvoiceStyleID,
+            BoolToYN(AEntry.TaxExempt),
+            CurrencyToVariant(AEntry.PredictiveAmount),
+            CurrencyToVariant(AEntry.PredictiveAmount4),
+            APosted,
+            -1};
 }

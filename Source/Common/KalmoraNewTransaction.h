@@ -44,7 +44,16 @@ struct TKalmoraNewTransaction
     int BatchID = 0;
     // -1: the server bills through the treating provider.
     int BillingProviderID = -1;
+    // The note's or the document's service row the charge is made from.
+    int ProgressNoteServiceID = -1;
+    int DocumentServiceID = -1;
 
     // The 36 arguments: money as currency values, flags as "Y"/"N".
     QVariantList Arguments() const;
 };
+
+class TKalmoraBillingRuleEntry;
+
+// The 14 values of "CreateTransactionFee": the share of one paying party of
+// the transaction, as its rule entry split it; APosted "Y"/"N".
+QVariantList TransactionFeeArguments(int ATransactionID, const TKalmoraBillingRuleEntry &AEntry, const QString &APosted);

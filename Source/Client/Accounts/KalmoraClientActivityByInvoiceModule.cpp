@@ -1031,25 +1031,15 @@ bool TKalmoraClientActivityByInvoiceModuleForm::event(QEvent *AEvent)
 
 bool TKalmoraClientActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdInvoices && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            actClientDetail->Execute();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteServices->Execute();
-            return true;
-        }
-    }
+    if (AWatched == grdInvoices && AccountTreeKey(AEvent, actClientDetail, actDeleteServices))
+        return true;
     return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
     TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
-    // A remittance import changes what the invoices stand at.
-    if (AEventID == 20300 && AEventResult == 1)
+    if (RemittanceImported(AEventID, AEventResult))
         UpdateModule();
 }
 

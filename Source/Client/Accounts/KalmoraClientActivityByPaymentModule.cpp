@@ -814,16 +814,10 @@ bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, Q
             grdPayments->SetCurrentRow(0);
         grdPayments->update();
     }
+    if (AWatched == grdPayments && AccountTreeKey(AEvent, actClientDetail, actDeleteServices))
+        return true;
     if (AWatched == grdPayments && AEvent->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(AEvent);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            actClientDetail->Execute();
-            return true;
-        }
-        if (key->key() == Qt::Key_Delete) {
-            actDeleteServices->Execute();
-            return true;
-        }
         if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
             MoveToHit(key->key() == Qt::Key_Down);
             return true;
@@ -835,8 +829,7 @@ bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, Q
 void TKalmoraClientActivityByPaymentModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
     TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
-    // A remittance import changes what the payments paid.
-    if (AEventID == 20300 && AEventResult == 1)
+    if (RemittanceImported(AEventID, AEventResult))
         UpdateModule();
 }
 

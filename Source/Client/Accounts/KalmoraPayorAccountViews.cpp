@@ -25,6 +25,7 @@
 
 #include <QColor>
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QDateTime>
 #include <QFont>
 #include <QMenu>
@@ -622,6 +623,19 @@ void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines)
         if (items.Objects(i))
             ABox->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
     }
+}
+
+bool AccountTreeKey(QEvent *AEvent, TCustomAction *AClientDetail, TCustomAction *ADelete)
+{
+    if (AEvent->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(AEvent)->key();
+    TCustomAction *action = key == Qt::Key_Return || key == Qt::Key_Enter ? AClientDetail
+                            : key == Qt::Key_Delete                        ? ADelete
+                                                                           : nullptr;
+    if (action)
+        action->Execute();
+    return action != nullptr;
 }
 
 QString AccountTreeStatus(int ATotal, int AFlagged)

@@ -19,6 +19,7 @@
 #include <vector>
 
 class QComboBox;
+class QEvent;
 class QImage;
 class QWidget;
 class TDataSet;
@@ -277,6 +278,12 @@ bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransa
 // "ClientIncidents" lines (caption=ID; greyed items drawn grey), its
 // change signal held back.
 void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines);
+
+// The keys of a client's account tree: Enter opens the client's detail,
+// Delete deletes the flagged rows; true when the event was one of them.
+bool AccountTreeKey(QEvent *AEvent, TCustomAction *AClientDetail, TCustomAction *ADelete);
+// A remittance import changed what the account's payments and invoices stand at.
+inline bool RemittanceImported(int AEventID, int AEventResult) { return AEventID == 20300 && AEventResult == 1; }
 
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.

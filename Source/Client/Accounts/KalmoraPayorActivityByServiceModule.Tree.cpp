@@ -14,6 +14,7 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"

@@ -358,10 +358,6 @@ void TKalmoraTimeSheetPostDialogModuleForm::CreateCharge(const TKalmoraNewTransa
         const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
         if (e->IsChargeable(ACharge.Amount))
             CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                     {transaction, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits,
-                      CurrencyToVariant(e->Units), CurrencyToVariant(e->ClientDeductible),
-                      CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID, BoolToYN(e->TaxExempt),
-                      CurrencyToVariant(e->PredictiveAmount), CurrencyToVariant(e->PredictiveAmount4),
-                      QStringLiteral("Y"), -1});
+                     TransactionFeeArguments(transaction, *e, QStringLiteral("Y")));
     }
 }

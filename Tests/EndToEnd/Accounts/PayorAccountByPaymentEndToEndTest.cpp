@@ -123,6 +123,25 @@ TEST_F(PayorAccountByPaymentEndToEnd, TheYearAndTypeChoosersPickThePaymentsShown
     EXPECT_EQ(VarToStr(form->Module()->GetContexts(QStringLiteral("PaymentType"))), QStringLiteral("*"));
 }
 
+// The demo fund's own cheques (entries 1 and 2, paid before any client was
+// named) are payments: they show under "Payments" and "ALL", not "Adjustments".
+TEST_F(PayorAccountByPaymentEndToEnd, TheFundsChequesWithoutAClientShowUnderPayments)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    const struct
+    {
+        int Type;
+        bool Shown;
+    } cases[] = {{0, true}, {1, false}, {2, true}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Type);
+        ASSERT_TRUE(Choose(form, form->cbxOptions, c.Type));
+        for (const int header : {1, 2})
+            EXPECT_EQ(RowOf(form, header) >= 0, c.Shown) << header;
+    }
+}
+
 TEST_F(PayorAccountByPaymentEndToEnd, APaymentsDetailsAreReadOnceWhenItIsFirstOpened)
 {
     TForm *form = OpenFromRecord();

@@ -36,6 +36,7 @@ const TLaterScreen LaterScreens[] = {
     {"FeeListing", "fee listing report of the fee list"},
     {"GenericReceipt", "generic receipt report of the account views"},
     {"LabelListing", "label report (PrintContactLabel)"},
+    {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
     {"M_0_O", "client documents view"},
     {"M_0_Z", "service history of a fee line"},
     {"M_401", "report of the report module registry, its options screen not built yet"},

@@ -6,6 +6,7 @@
 #include "Accounts/KalmoraChangePaymentDialog.h"
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
+#include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraSubmissionNoteDialog.h"
 #include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Billing/KalmoraInvoiceStyle.h"
@@ -19,6 +20,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
 
+#include <QKeyEvent>
 #include <QLocale>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -660,6 +662,30 @@ TEST_F(CustomActivities, AGenericReceiptAndAServiceHistoryOpenTheirReportsWithOn
     TKCustomModule *history = Opened(QStringLiteral("M_0_Z"));
     ASSERT_TRUE(history);
     EXPECT_EQ(history->GetContexts(QStringLiteral("TransactionFeeID")).toInt(), 55);
+}
+
+// Enter and Delete on a client's account tree run the client detail and the
+// delete actions; other keys and other events run nothing.
+TEST(AccountTreeKeys, EnterOpensTheClientAndDeleteDeletes)
+{
+    TCustomAction detail, remove;
+    QStringList ran;
+    detail.OnExecute = [&ran](TCustomAction *) { ran << QStringLiteral("detail"); };
+    remove.OnExecute = [&ran](TCustomAction *) { ran << QStringLiteral("delete"); };
+    const struct
+    {
+        QEvent::Type Type;
+        int Key;
+        const char *Ran;
+    } cases[] = {{QEvent::KeyPress, Qt::Key_Return, "detail"}, {QEvent::KeyPress, Qt::Key_Enter, "detail"},
+                 {QEvent::KeyPress, Qt::Key_Delete, "delete"}, {QEvent::KeyPress, Qt::Key_Down, ""},
+                 {QEvent::KeyRelease, Qt::Key_Delete, ""}};
+    for (const auto &c : cases) {
+        ran.clear();
+        QKeyEvent event(c.Type, c.Key, Qt::NoModifier);
+        EXPECT_EQ(AccountTreeKey(&event, &detail, &remove), *c.Ran != 0) << c.Key;
+        EXPECT_EQ(ran.join(QString()), QLatin1String(c.Ran)) << c.Key;
+    }
 }
 
 #include "CustomActivitiesModuleTest.moc"

@@ -2,6 +2,7 @@
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPaymentDialog.h"
+#include "Accounts/KalmoraTransactionKindImages.h"
 #include "DB.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
@@ -26,8 +27,13 @@
 #include <QColor>
 #include <QComboBox>
 #include <QDateTime>
+#include <QBoxLayout>
 #include <QFont>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
@@ -687,4 +693,94 @@ void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineI
     ds.reset();
     if (AForm.AskSubmissionNote(QString(), AStyle, code, reference, note))
         AForm.CallFunc(operation, QStringLiteral("SetSubmissionNote"), {code, reference, note, AFeeLineID});
+}
+
+// ---- apply-overpayment controls ----------------------------------------------------------------
+
+void TKalmoraOverpaymentControls::Create(QWidget *AParent, QBoxLayout *ALayout, bool AImage)
+{
+    // The image is the unapplied payment's own kind image.
+    constexpr int OverpaymentImage = 8;
+    if (AImage) {
+        imgOverpayment = new QLabel(AParent);
+        imgOverpayment->setObjectName(QStringLiteral("imgOverpayment"));
+        if (OverpaymentImage < KalmoraTransactionKindImages().size())
+            imgOverpayment->setPixmap(QPixmap::fromImage(KalmoraTransactionKindImages().at(OverpaymentImage)));
+        ALayout->addWidget(imgOverpayment);
+    }
+    const auto amount = [&](const char *AName, const QString &ACaption, QLabel *&ALabel) {
+        auto *edit = new QLineEdit(AParent);
+        edit->setObjectName(QLatin1String(AName));
+        edit->setReadOnly(true);
+        edit->setEnabled(false);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setMaximumWidth(110);
+        ALabel = new QLabel(ACaption, AParent);
+        ALabel->setStyleSheet(QStringLiteral("color: black;"));
+        ALabel->setBuddy(edit);
+        ALayout->addWidget(ALabel);
+        ALayout->addWidget(edit);
+        return edit;
+    };
+    edtTotalOverpayments = amount("edtTotalOverpayments", QStringLiteral("Unapplied payments"), lblUnappliedPayments);
+    edtAppliedPayments = amount("edtAppliedPayments", QStringLiteral("Applied payments"), lblAppliedPayments);
+    const auto button = [&](const char *AName, const QString &ACaption) {
+        auto *b = new QPushButton(ACaption, AParent);
+        b->setObjectName(QLatin1String(AName));
+        ALayout->addWidget(b);
+        return b;
+    };
+    btnApplyPayment = button("btnApplyPayment", QStringLiteral("Apply Payment"));
+    btnAutoApplyOldest = button("btnAutoApplyOldest", QStringLiteral("Auto Apply Oldest"));
+    btnCloseApply = button("btnCloseApply", QStringLiteral("Close"));
+    SetVisible(false);
+}
+
+void TKalmoraOverpaymentControls::SetVisible(bool AVisible) const
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{imgOverpayment, lblUnappliedPayments, edtTotalOverpayments,
+                                                       lblAppliedPayments, edtAppliedPayments, btnApplyPayment,
+                                                       btnAutoApplyOldest, btnCloseApply})
+        if (w)
+            w->setVisible(AVisible);
+}
+
+void TKalmoraOverpaymentControls::ClearAmounts() const
+{
+    edtTotalOverpayments->clear();
+    edtAppliedPayments->clear();
+}
+
+void TKalmoraOverpaymentControls::ShowAmounts(TKalmoraEmbeddedModuleForm &AForm, int APayorID,
+                                              const TStringList *APayments, const QString &ALines) const
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    ClearAmounts();
+    bool ok = false;
+    const int payment = APayments->Count() == 1 ? APayments->Strings(0).toInt(&ok) : 0;
+    if (!ok || payment <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(AForm.OpenQuery(operation, QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {payment}));
+    if (ds && !ds->IsEmpty())
+        edtTotalOverpayments->setText(
+            LocaleFormat::FormatMoney(VarToCurrency(ds->FieldByName(QStringLiteral("AMOUNT"))->Value()), 2));
+    if (ALines.isEmpty())
+        return;
+    const Currency applied = VarToCurrency(
+        AForm.CallFunc(operation, QStringLiteral("GetPayorAppliedAmount"), {APayorID, ALines, payment}));
+    if (applied > Currency())
+        edtAppliedPayments->setText(LocaleFormat::FormatMoney(applied, 2));
+}
+
+int ApplyOldestOverpayment(TKalmoraCustomActivitiesModuleForm &AForm, int APayorID, const TStringList *APayments)
+{
+    bool ok = false;
+    const int payment = APayments->Count() == 1 ? APayments->Strings(0).toInt(&ok) : 0;
+    if (!ok || payment <= 0)
+        return 0;
+    const int answer = VarToInt(AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyPayorOverpayment"),
+                                               {APayorID, QString(), payment}));
+    if (answer < 0)
+        TKalmoraCustomActivitiesModuleForm::ShowApplyOverpaymentFailed();
+    return answer;
 }

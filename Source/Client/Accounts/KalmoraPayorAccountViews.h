@@ -18,8 +18,12 @@
 #include <memory>
 #include <vector>
 
+class QBoxLayout;
 class QComboBox;
 class QImage;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 class TDataSet;
 class TCustomAction;
@@ -281,3 +285,31 @@ void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines);
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.
 QString AccountTreeStatus(int ATotal, int AFlagged);
+
+// The apply-overpayment controls of a payor view: the image, the unapplied
+// and the applied amount (read-only boxes with their captions) and the
+// buttons "Apply Payment", "Auto Apply Oldest" and "Close", hidden until the
+// view enters the mode.
+struct TKalmoraOverpaymentControls
+{
+    QLabel *imgOverpayment = nullptr;
+    QLabel *lblUnappliedPayments = nullptr, *lblAppliedPayments = nullptr;
+    QLineEdit *edtTotalOverpayments = nullptr, *edtAppliedPayments = nullptr;
+    QPushButton *btnApplyPayment = nullptr, *btnAutoApplyOldest = nullptr, *btnCloseApply = nullptr;
+
+    // Adds them to ALayout (of AParent), hidden; the image only with AImage.
+    void Create(QWidget *AParent, QBoxLayout *ALayout, bool AImage);
+    void SetVisible(bool AVisible) const;
+    // With exactly one unapplied payment flagged (APayments, keyed above 0):
+    // its amount, and what applying it to the payor's flagged lines (ALines,
+    // comma-separated; none: no call) would take, a refusal counting as
+    // nothing. Both boxes empty otherwise; a zero applied amount shows empty.
+    void ShowAmounts(TKalmoraEmbeddedModuleForm &AForm, int APayorID, const TStringList *APayments,
+                     const QString &ALines) const;
+    void ClearAmounts() const;
+};
+
+// "Auto Apply Oldest": the one flagged unapplied payment (keyed above 0) goes
+// to the payor's oldest lines; the server's refusal is explained. Answers
+// the server's answer (above 0 applied; 0 also when nothing was sent).
+int ApplyOldestOverpayment(TKalmoraCustomActivitiesModuleForm &AForm, int APayorID, const TStringList *APayments);

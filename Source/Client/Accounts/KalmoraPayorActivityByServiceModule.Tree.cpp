@@ -177,8 +177,9 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildTree(TDataSet *ADataSet)
             FOverpaymentSelections->Clear();
         }
         FFlags.Purge();
+        Overpayment.ClearAmounts();
         grdTransactions->EndUpdate();
-        UpdateStatus();
+        UpdateStatus(false);
     });
     grdTransactions->ClearRows(false);
     FTransactions.clear();
@@ -420,11 +421,13 @@ int TKalmoraPayorActivityByServiceModuleForm::CountFlagged() const
     return count;
 }
 
-void TKalmoraPayorActivityByServiceModuleForm::UpdateStatus()
+void TKalmoraPayorActivityByServiceModuleForm::UpdateStatus(bool AWithAmounts)
 {
     if (grdTransactions->UpdateCount() > 0)
         return;
     ShowStatus(AccountTreeStatus(FTotalItems, CountFlagged()));
+    if (AWithAmounts && FProcessingOverPayment)
+        Overpayment.ShowAmounts(*this, PayorID(), FOverpaymentSelections, TransferLineKeys());
 }
 
 // ---- search -------------------------------------------------------------------------------------------

@@ -143,6 +143,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateOptionBar()
                        static_cast<QWidget *>(label(QStringLiteral("Client Name"), edtClientName)),
                        static_cast<QWidget *>(edtClientName)})
         bar->addWidget(w);
+    Overpayment.Create(gbxOptionBar, bar, true);
     bar->addStretch();
     connect(cbxOption, &QComboBox::activated, this,
             [this](int) { ChooserChanged(QStringLiteral("Option"), cbxOption->currentData()); });
@@ -365,6 +366,8 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
          [=, this] { return rows() && Access(20021); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
         {&actPayments, "actPayments", "Payments", "Make a payment for the invoice(s)", 17, [this] { return Access(20030); },
          [this] { Payments(); }, QKeySequence(Qt::Key_F12)},
+        {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
+         [this] { return FHasOverpayments && Access(20050); }, [this] { EnterOverpaymentMode(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by invoice", "Activity by invoice", 12,
          [this] { return Access(10022); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
@@ -404,6 +407,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
          [this] { return CanDelete(); }, [this] { DeleteServices(); }},
     });
     CreateLineActions();
+    CreateOverpaymentActions();
     connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
 }
 
@@ -561,6 +565,7 @@ bool TKalmoraPayorActivityByServiceModuleForm::ModuleOptions(int OptionID, QStri
         if (id > 0 && id != PayorID()) {
             m->SetContexts(QStringLiteral("PayorID"), id);
             m->SetContexts(QStringLiteral("ClientName"), QString());
+            LeaveOverpaymentMode();
             ResetSelections(rsClear);
             m->Update();
         }

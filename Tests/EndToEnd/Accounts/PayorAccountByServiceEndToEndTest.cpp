@@ -19,6 +19,7 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Charges.h"
+#include "LocaleFormat.h"
 #include "MemTable.h"
 #include "Practice/KalmoraPayorDetailModule.h"
 #include "Practice/KalmoraPayorListModule.h"
@@ -29,6 +30,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QMetaProperty>
 #include <QTest>
 
@@ -824,4 +826,116 @@ TEST_F(PayorAccountByServiceEndToEnd, ALinesBalanceGoesToAPartyOfItsIncidentOrTo
     EXPECT_TRUE(CallsOf(QStringLiteral("ApplyEntryOverpayment")).isEmpty());
     ASSERT_TRUE(Loaded(form));
     EXPECT_EQ(form->FTransactionFeeSelections->Count(), 0);
+}
+
+// The apply-overpayment mode as the fund's clerk uses it: the cheque not
+// applied yet shows its amount and what the flagged line would take, goes to
+// that line through the dialog, its rest to the oldest line that owes (a
+// refusal explained first), and Close puts the location chooser back.
+TEST_F(PayorAccountByServiceEndToEnd, TheApplyOverpaymentModeSpendsTheUnappliedChequeOnFlaggedOrOldestLines)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->show();
+    const auto money = [](const char *AAmount) { return LocaleFormat::FormatMoney(Currency::Parse(QLatin1String(AAmount)), 2); };
+    const auto paid = [this](int AFee, int AHeaderOf) {
+        return VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE TRANSACTIONFEE_ID = ? AND "
+                                                          "PAYMENTHEADER_ID = (SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE "
+                                                          "ID = ?) AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                           {AFee, AHeaderOf}));
+    };
+    EXPECT_TRUE(form->ApplyOverpayments({-1}).toBool());
+    EXPECT_FALSE(form->Overpayment.btnApplyPayment->isVisibleTo(form)) << "hidden until asked";
+    form->actApplyoverpayments->Execute();
+    for (QWidget *w : {static_cast<QWidget *>(form->Overpayment.imgOverpayment),
+                       static_cast<QWidget *>(form->Overpayment.edtTotalOverpayments),
+                       static_cast<QWidget *>(form->Overpayment.btnAutoApplyOldest),
+                       static_cast<QWidget *>(form->Overpayment.btnCloseApply)})
+        EXPECT_TRUE(w->isVisibleTo(form)) << w->objectName().toStdString();
+    EXPECT_FALSE(form->cbxLocations->isVisibleTo(form));
+
+    Calls.clear();
+    CallArgs.clear();
+    form->grdTransactions->SetSelected(RowOf(form, 8, OpenLine), true);
+    EXPECT_EQ(form->Overpayment.edtTotalOverpayments->text(), money("60.00"));
+    EXPECT_TRUE(form->Overpayment.edtAppliedPayments->text().isEmpty());
+    EXPECT_TRUE(CallsOf(QStringLiteral("GetPayorAppliedAmount")).isEmpty()) << "no line flagged";
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5904), true);
+    form->grdTransactions->SetSelected(RowOf(form, 2, 6904), true);
+    EXPECT_EQ(CallsOf(QStringLiteral("GetPayorAppliedAmount")).value(0).value(1).toString(), QStringLiteral("6904"));
+    EXPECT_EQ(form->Overpayment.edtAppliedPayments->text(), money("48.00")) << "all the line owes";
+    form->actAutoApplyOldest->Update();
+    EXPECT_FALSE(form->actAutoApplyOldest->Enabled()) << "a line is flagged";
+    form->actApplyPayment->Update();
+    ASSERT_TRUE(form->actApplyPayment->Enabled());
+
+    QStringList offered;
+    KalmoraActivitiesDialogs().ApplyOverpayment = [&offered](QObject *, TKalmoraTransaction *APayment, TStrings *AFees) {
+        EXPECT_EQ(APayment->TransType, 8);
+        for (int i = 0; i < AFees->Count(); ++i) {
+            offered << AFees->Strings(i);
+            static_cast<TKalmoraTransaction *>(AFees->Objects(i))->Applied = QStringLiteral("20");
+        }
+        return true;
+    };
+    form->Overpayment.btnApplyPayment->click();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("6904")});
+    EXPECT_EQ(paid(6904, OpenLine), Currency::Parse(QStringLiteral("20.00")));
+    EXPECT_TRUE(form->FProcessingOverPayment) << "the mode stays on";
+    EXPECT_EQ(form->FOverpaymentSelections->Count() + form->FTransactionFeeSelections->Count(), 0) << "flags cleared";
+
+    // The $40.00 left, refused while its cheque counts as reversed.
+    const int rest = Server.Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                  "P.PAYMENTHEADER_ID WHERE H.PARTY_ID = 274 AND P.TRANSACTIONFEE_ID IS "
+                                                  "NULL AND COALESCE(P.DELETED, 'N') <> 'Y'"))
+                         .toInt();
+    ASSERT_GE(RowOf(form, 8, rest), 0);
+    form->grdTransactions->SetSelected(RowOf(form, 8, rest), true);
+    EXPECT_EQ(form->Overpayment.edtTotalOverpayments->text(), money("40.00"));
+    form->actAutoApplyOldest->Update();
+    ASSERT_TRUE(form->actAutoApplyOldest->Enabled());
+    AnswerYes();
+    const QString header = QStringLiteral("(SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = %1)").arg(rest);
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET REVERSAL_OF = 1 WHERE ID = ") + header);
+    form->Overpayment.btnAutoApplyOldest->click();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].startsWith(QStringLiteral("Failed to apply overpayment!|Possible Reason(s):")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("1) The unapplied payment has been reversed, or")));
+    EXPECT_TRUE(Flagged(form, 8, rest)) << "nothing changed";
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET REVERSAL_OF = NULL WHERE ID = ") + header);
+    form->Overpayment.btnAutoApplyOldest->click();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(paid(6903, rest), Currency::Parse(QStringLiteral("40.00"))) << "the oldest visit that owes";
+
+    // Close: nothing flagged, the location chooser back, the buttons gone.
+    form->grdTransactions->SetSelected(RowOf(form, 0, 307), true);
+    form->Overpayment.btnCloseApply->click();
+    EXPECT_FALSE(form->FProcessingOverPayment);
+    EXPECT_EQ(form->FIncidentSelections->Count(), 0);
+    EXPECT_TRUE(form->cbxLocations->isVisibleTo(form));
+    EXPECT_FALSE(form->Overpayment.btnApplyPayment->isVisibleTo(form));
+}
+
+// Switching to another payor leaves the mode; without the right it cannot be entered.
+TEST_F(PayorAccountByServiceEndToEnd, AnotherPayorLeavesTheApplyOverpaymentModeAndItNeedsItsRight)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->actApplyoverpayments->Execute();
+    ASSERT_TRUE(form->FProcessingOverPayment);
+    QString option = QStringLiteral("Summit Ridge Health=275");
+    int image = 0;
+    form->ModuleOptions(3, option, image);
+    EXPECT_FALSE(form->FProcessingOverPayment);
+    ASSERT_TRUE(Loaded(form));
+
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 20050"));
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice), 0);
+    form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->actApplyoverpayments->Update();
+    EXPECT_FALSE(form->actApplyoverpayments->Enabled());
+    EXPECT_FALSE(form->ApplyOverpayments({-1}).toBool());
 }

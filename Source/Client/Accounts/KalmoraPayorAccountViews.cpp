@@ -697,22 +697,19 @@ void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineI
 
 // ---- apply-overpayment controls ----------------------------------------------------------------
 
-void TKalmoraOverpaymentControls::Create(QWidget *AParent, QBoxLayout *ALayout, bool AImage)
+void TKalmoraOverpaymentControls::Create(QWidget *AParent, QBoxLayout *ALayout)
 {
     // The image is the unapplied payment's own kind image.
     constexpr int OverpaymentImage = 8;
-    if (AImage) {
-        imgOverpayment = new QLabel(AParent);
-        imgOverpayment->setObjectName(QStringLiteral("imgOverpayment"));
-        if (OverpaymentImage < KalmoraTransactionKindImages().size())
-            imgOverpayment->setPixmap(QPixmap::fromImage(KalmoraTransactionKindImages().at(OverpaymentImage)));
-        ALayout->addWidget(imgOverpayment);
-    }
+    imgOverpayment = new QLabel(AParent);
+    imgOverpayment->setObjectName(QStringLiteral("imgOverpayment"));
+    if (OverpaymentImage < KalmoraTransactionKindImages().size())
+        imgOverpayment->setPixmap(QPixmap::fromImage(KalmoraTransactionKindImages().at(OverpaymentImage)));
+    ALayout->addWidget(imgOverpayment);
     const auto amount = [&](const char *AName, const QString &ACaption, QLabel *&ALabel) {
         auto *edit = new QLineEdit(AParent);
         edit->setObjectName(QLatin1String(AName));
         edit->setReadOnly(true);
-        edit->setEnabled(false);
         edit->setAlignment(Qt::AlignRight);
         edit->setMaximumWidth(110);
         ALabel = new QLabel(ACaption, AParent);
@@ -752,7 +749,8 @@ void TKalmoraOverpaymentControls::ClearAmounts() const
 }
 
 void TKalmoraOverpaymentControls::ShowAmounts(TKalmoraEmbeddedModuleForm &AForm, int APayorID,
-                                              const TStringList *APayments, const QString &ALines) const
+                                              const TStringList *APayments,
+                                              const std::function<QString()> &ALines) const
 {
     const QString operation = QStringLiteral("SERVICE_OPERATION");
     ClearAmounts();
@@ -764,10 +762,11 @@ void TKalmoraOverpaymentControls::ShowAmounts(TKalmoraEmbeddedModuleForm &AForm,
     if (ds && !ds->IsEmpty())
         edtTotalOverpayments->setText(
             LocaleFormat::FormatMoney(VarToCurrency(ds->FieldByName(QStringLiteral("AMOUNT"))->Value()), 2));
-    if (ALines.isEmpty())
+    const QString lines = ALines ? ALines() : QString();
+    if (lines.isEmpty())
         return;
     const Currency applied = VarToCurrency(
-        AForm.CallFunc(operation, QStringLiteral("GetPayorAppliedAmount"), {APayorID, ALines, payment}));
+        AForm.CallFunc(operation, QStringLiteral("GetPayorAppliedAmount"), {APayorID, lines, payment}));
     if (applied > Currency())
         edtAppliedPayments->setText(LocaleFormat::FormatMoney(applied, 2));
 }

@@ -297,15 +297,16 @@ struct TKalmoraOverpaymentControls
     QLineEdit *edtTotalOverpayments = nullptr, *edtAppliedPayments = nullptr;
     QPushButton *btnApplyPayment = nullptr, *btnAutoApplyOldest = nullptr, *btnCloseApply = nullptr;
 
-    // Adds them to ALayout (of AParent), hidden; the image only with AImage.
-    void Create(QWidget *AParent, QBoxLayout *ALayout, bool AImage);
+    // Adds them to ALayout (of AParent), hidden; the amount boxes are read-only.
+    void Create(QWidget *AParent, QBoxLayout *ALayout);
     void SetVisible(bool AVisible) const;
     // With exactly one unapplied payment flagged (APayments, keyed above 0):
-    // its amount, and what applying it to the payor's flagged lines (ALines,
-    // comma-separated; none: no call) would take, a refusal counting as
-    // nothing. Both boxes empty otherwise; a zero applied amount shows empty.
+    // its amount, and what applying it to the payor's flagged lines (ALines
+    // answers them comma-separated, asked only then; none: no call) would
+    // take, a refusal counting as nothing. Both boxes empty otherwise; a zero
+    // applied amount shows empty.
     void ShowAmounts(TKalmoraEmbeddedModuleForm &AForm, int APayorID, const TStringList *APayments,
-                     const QString &ALines) const;
+                     const std::function<QString()> &ALines) const;
     void ClearAmounts() const;
 };
 

@@ -249,18 +249,13 @@ void TKalmoraPayorActivityByInvoiceModuleForm::GatherPayableLines(
                 add(t);
 }
 
-Currency TKalmoraPayorActivityByInvoiceModuleForm::GetAppliedAmount(int APaymentID)
+QString TKalmoraPayorActivityByInvoiceModuleForm::AppliedLineKeys()
 {
     LoadFlaggedDetails();
     TStringList lines;
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
     GatherPayableLines(lines, temporary, false);
-    if (lines.Count() == 0)
-        return Currency();
-    const Currency answer = VarToCurrency(CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation,
-                                                   QStringLiteral("GetPayorAppliedAmount"),
-                                                   {PayorID(), TKalmoraAccountFlags::Keys(&lines), APaymentID}));
-    return answer < Currency() ? Currency() : answer;
+    return TKalmoraAccountFlags::Keys(&lines);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::ApplyPayment()
@@ -285,15 +280,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::ApplyPayment()
 void TKalmoraPayorActivityByInvoiceModuleForm::AutoApplyOverpayment()
 {
     ApplyChanges();
-    bool ok = false;
-    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
-    if (!ok || payment <= 0)
-        return;
-    const int answer = VarToInt(CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation,
-                                         QStringLiteral("ApplyPayorOverpayment"), {PayorID(), QString(), payment}));
-    if (answer < 0) {
-        ShowApplyOverpaymentFailed();
-    } else if (answer > 0) {
+    if (ApplyOldestOverpayment(*this, PayorID(), FOverpaymentSelections) > 0) {
         ResetSelections(0);
         RefreshInvoices();
         ShowNotes(PayorID(), QStringLiteral("PA"), -1);

@@ -157,25 +157,14 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateOverpaymentBar()
     gbxApplyOverpayments->setObjectName(QStringLiteral("gbxApplyOverpayments"));
     auto *panel = new QHBoxLayout(gbxApplyOverpayments);
     panel->setContentsMargins(6, 2, 6, 2);
-    edtTotalOverpayments = new QLineEdit(gbxApplyOverpayments);
-    edtTotalOverpayments->setObjectName(QStringLiteral("edtTotalOverpayments"));
-    edtAppliedPayments = new QLineEdit(gbxApplyOverpayments);
-    edtAppliedPayments->setObjectName(QStringLiteral("edtAppliedPayments"));
-    for (const auto &[caption, edit] : {std::pair{QStringLiteral("Unapplied payments"), edtTotalOverpayments},
-                                        std::pair{QStringLiteral("Applied payments"), edtAppliedPayments}}) {
-        edit->setReadOnly(true);
-        edit->setAlignment(Qt::AlignRight);
-        edit->setMaximumWidth(110);
-        auto *l = new QLabel(caption, gbxApplyOverpayments);
-        l->setBuddy(edit);
-        panel->addWidget(l);
-        panel->addWidget(edit);
-    }
-    btnApplyPayment = new QPushButton(QStringLiteral("Apply Payment"), gbxApplyOverpayments);
-    btnAutoApplyOldest = new QPushButton(QStringLiteral("Auto Apply Oldest"), gbxApplyOverpayments);
-    btnClose = new QPushButton(QStringLiteral("Close"), gbxApplyOverpayments);
-    for (QPushButton *b : {btnApplyPayment, btnAutoApplyOldest, btnClose})
-        panel->addWidget(b);
+    // The panel shows and hides as a whole.
+    Overpayment.Create(gbxApplyOverpayments, panel);
+    Overpayment.SetVisible(true);
+    edtTotalOverpayments = Overpayment.edtTotalOverpayments;
+    edtAppliedPayments = Overpayment.edtAppliedPayments;
+    btnApplyPayment = Overpayment.btnApplyPayment;
+    btnAutoApplyOldest = Overpayment.btnAutoApplyOldest;
+    btnClose = Overpayment.btnCloseApply;
     panel->addStretch();
     gbxApplyOverpayments->hide();
     connect(btnClose, &QPushButton::clicked, this, [this] {
@@ -651,19 +640,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateInvoiceStatus(bool AWithAmo
     ShowStatus(AccountTreeStatus(FTotalItems, FlaggedCount()));
     if (!AWithAmounts || !FProcessingOverpayment)
         return;
-    edtTotalOverpayments->clear();
-    Currency applied;
-    bool ok = false;
-    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
-    if (ok && payment > 0) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraPayorActivityByInvoiceModuleLocal::Operation, QStringLiteral("PAYMENT"),
-                                               {QStringLiteral("PaymentID")}, {payment}));
-        if (ds && !ds->IsEmpty())
-            edtTotalOverpayments->setText(
-                LocaleFormat::FormatMoney(VarToCurrency(ds->FieldByName(QStringLiteral("AMOUNT"))->Value()), 2));
-        applied = GetAppliedAmount(payment);
-    }
-    edtAppliedPayments->setText(applied == Currency() ? QString() : LocaleFormat::FormatMoney(applied, 2));
+    Overpayment.ShowAmounts(*this, PayorID(), FOverpaymentSelections, [this] { return AppliedLineKeys(); });
 }
 
 // ---- search -------------------------------------------------------------------------------------------

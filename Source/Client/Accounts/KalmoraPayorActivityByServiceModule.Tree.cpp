@@ -427,7 +427,7 @@ void TKalmoraPayorActivityByServiceModuleForm::UpdateStatus(bool AWithAmounts)
         return;
     ShowStatus(AccountTreeStatus(FTotalItems, CountFlagged()));
     if (AWithAmounts && FProcessingOverPayment)
-        Overpayment.ShowAmounts(*this, PayorID(), FOverpaymentSelections, TransferLineKeys());
+        Overpayment.ShowAmounts(*this, PayorID(), FOverpaymentSelections, [this] { return TransferLineKeys(); });
 }
 
 // ---- search -------------------------------------------------------------------------------------------

@@ -143,7 +143,10 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateOptionBar()
                        static_cast<QWidget *>(label(QStringLiteral("Client Name"), edtClientName)),
                        static_cast<QWidget *>(edtClientName)})
         bar->addWidget(w);
-    Overpayment.Create(gbxOptionBar, bar, true);
+    Overpayment.Create(gbxOptionBar, bar);
+    // Here the amounts are disabled boxes.
+    Overpayment.edtTotalOverpayments->setEnabled(false);
+    Overpayment.edtAppliedPayments->setEnabled(false);
     bar->addStretch();
     connect(cbxOption, &QComboBox::activated, this,
             [this](int) { ChooserChanged(QStringLiteral("Option"), cbxOption->currentData()); });

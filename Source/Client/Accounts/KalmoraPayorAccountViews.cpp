@@ -175,6 +175,11 @@ QString TKalmoraAccountFlags::Keys(const TStringList *AList)
     return keys.join(QLatin1Char(','));
 }
 
+TKalmoraTransaction *TKalmoraAccountFlags::Single(const TStringList *AList)
+{
+    return AList->Count() == 1 ? static_cast<TKalmoraTransaction *>(AList->Objects(0)) : nullptr;
+}
+
 // ---- expanded rows -------------------------------------------------------------------------
 
 TKalmoraExpandMemory::TKalmoraExpandMemory(const QString &AContext)

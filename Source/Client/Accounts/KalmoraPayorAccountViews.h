@@ -96,6 +96,8 @@ public:
     static void Set(TStringList *AList, int AID, void *ATransaction, bool AFlagged);
     // The IDs as comma text.
     static QString Keys(const TStringList *AList);
+    // The transaction of the list's only entry; null with none, several or a detached one.
+    static TKalmoraTransaction *Single(const TStringList *AList);
 
     class TRebuild
     {

@@ -261,9 +261,7 @@ QString TKalmoraPayorActivityByInvoiceModuleForm::AppliedLineKeys()
 void TKalmoraPayorActivityByInvoiceModuleForm::ApplyPayment()
 {
     ApplyChanges();
-    auto *payment = FOverpaymentSelections->Count() == 1
-                        ? static_cast<TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
-                        : nullptr;
+    TKalmoraTransaction *payment = TKalmoraAccountFlags::Single(FOverpaymentSelections);
     if (!payment)
         return;
     TStringList targets;

@@ -819,9 +819,7 @@ void TKalmoraPayorActivityByServiceModuleForm::LeaveOverpaymentMode()
 void TKalmoraPayorActivityByServiceModuleForm::ApplyOverpaymentToLines()
 {
     ApplyChanges();
-    auto *payment = FOverpaymentSelections->Count() == 1
-                        ? static_cast<TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
-                        : nullptr;
+    TKalmoraTransaction *payment = TKalmoraAccountFlags::Single(FOverpaymentSelections);
     if (!payment)
         return;
     TStringList targets;

@@ -4,6 +4,7 @@
 // record as a user would: the background load and its failure, flags that
 // survive reloads, the search, payments in batches and the deleting steps.
 #include "AccountTreeRows.h"
+#include "ApplyOverpaymentAnswer.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraChangePaymentDialog.h"
@@ -1260,14 +1261,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ApplyPaymentSpendsTheFlaggedOverpaymentOnT
     EXPECT_EQ(CallsOf(QStringLiteral("GetPayorAppliedAmount")).value(0).value(1).toString(), QStringLiteral("6904"));
 
     QStringList offered;
-    KalmoraActivitiesDialogs().ApplyOverpayment = [&offered](QObject *, TKalmoraTransaction *APayment, TStrings *AFees) {
-        EXPECT_EQ(APayment->TransType, 8);
-        for (int i = 0; i < AFees->Count(); ++i) {
-            offered << AFees->Strings(i);
-            static_cast<TKalmoraTransaction *>(AFees->Objects(i))->Applied = QStringLiteral("20");
-        }
-        return true;
-    };
+    AnswerApplyOverpayment(offered, QStringLiteral("20"));
     Calls.clear();
     form->btnApplyPayment->click();
     ASSERT_TRUE(Loaded(form));

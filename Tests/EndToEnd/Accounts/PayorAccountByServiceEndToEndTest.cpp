@@ -6,6 +6,7 @@
 // signed in there would: incidents read when opened or flagged, the flag
 // rules, the status and the memory of open rows.
 #include "AccountTreeRows.h"
+#include "ApplyOverpaymentAnswer.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
@@ -871,14 +872,7 @@ TEST_F(PayorAccountByServiceEndToEnd, TheApplyOverpaymentModeSpendsTheUnappliedC
     ASSERT_TRUE(form->actApplyPayment->Enabled());
 
     QStringList offered;
-    KalmoraActivitiesDialogs().ApplyOverpayment = [&offered](QObject *, TKalmoraTransaction *APayment, TStrings *AFees) {
-        EXPECT_EQ(APayment->TransType, 8);
-        for (int i = 0; i < AFees->Count(); ++i) {
-            offered << AFees->Strings(i);
-            static_cast<TKalmoraTransaction *>(AFees->Objects(i))->Applied = QStringLiteral("20");
-        }
-        return true;
-    };
+    AnswerApplyOverpayment(offered, QStringLiteral("20"));
     form->Overpayment.btnApplyPayment->click();
     ASSERT_TRUE(Loaded(form));
     EXPECT_EQ(offered, QStringList{QStringLiteral("6904")});

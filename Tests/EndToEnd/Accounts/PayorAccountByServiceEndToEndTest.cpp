@@ -933,3 +933,29 @@ TEST_F(PayorAccountByServiceEndToEnd, AnotherPayorLeavesTheApplyOverpaymentModeA
     EXPECT_FALSE(form->actApplyoverpayments->Enabled());
     EXPECT_FALSE(form->ApplyOverpayments({-1}).toBool());
 }
+
+// Signed in at the main office, where none of the fund's incidents bill, the
+// view is empty of them until the second office is chosen as the billing
+// location; there the invoice run finds what the view shows.
+TEST_F(PayorAccountByServiceEndToEnd, AtTheMainOfficeTheFundsIncidentsShowOnceTheirBillingOfficeIsChosen)
+{
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cbxLocations->currentData().toInt(), 1);
+    for (const int incident : {307, 309, 310})
+        EXPECT_LT(RowOf(form, 0, incident), 0) << incident;
+    const int office = form->cbxLocations->findData(BillingOffice);
+    ASSERT_GE(office, 0) << "the user may choose the second office";
+    form->cbxLocations->setCurrentIndex(office);
+    emit form->cbxLocations->activated(office);
+    ASSERT_TRUE(Loaded(form));
+    for (const int incident : {307, 309, 310})
+        EXPECT_GE(RowOf(form, 0, incident), 0) << incident;
+    AnswerInvoiceDialog(true);
+    CatchLaunch(QStringLiteral("Invoice"));
+    ClickFlag(form, 0, 309);
+    form->actProduceInvoice->Execute();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = 6312")).toInt(), 1);
+}

@@ -788,3 +788,62 @@ int ApplyOldestOverpayment(TKalmoraCustomActivitiesModuleForm &AForm, int APayor
         TKalmoraCustomActivitiesModuleForm::ShowApplyOverpaymentFailed();
     return answer;
 }
+
+// ---- search, chooser and option bar ---------------------------------------------------------------
+
+bool StepSearchHits(const QStringList &AHits, int &AIndex, TKalmoraSearchStep AStep, const std::function<bool(int)> &AGo)
+{
+    if (AHits.isEmpty())
+        return false;
+    const int last = int(AHits.size()) - 1;
+    switch (AStep) {
+    case TKalmoraSearchStep::First: AIndex = 0; break;
+    case TKalmoraSearchStep::Last: AIndex = last; break;
+    case TKalmoraSearchStep::Next: AIndex = AIndex + 1 > last ? 0 : AIndex + 1; break;
+    case TKalmoraSearchStep::Previous: AIndex = AIndex <= 0 ? last : AIndex - 1; break;
+    }
+    return AGo(AIndex);
+}
+
+void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption, const QString &APayorName,
+                        const std::function<void()> &ASwitched)
+{
+    TKCustomModule *m = AForm.Module();
+    if (!m)
+        return;
+    const int payor = VarToInt(m->GetContexts(QStringLiteral("PayorID")));
+    if (AOptionID == 0) {
+        AOption = APayorName + QLatin1Char('=') + QString::number(payor);
+    } else if (AOptionID == 1 && AOption.isEmpty()) {
+        AOption = VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    } else if (AOptionID == 3) {
+        QString name, value;
+        const int id = TKalmoraEmbeddedModuleForm::ParseOption(AOption, name, value);
+        if (id > 0 && id != payor) {
+            m->SetContexts(QStringLiteral("PayorID"), id);
+            m->SetContexts(QStringLiteral("ClientName"), QString());
+            if (ASwitched)
+                ASwitched();
+            m->Update();
+        }
+    }
+}
+
+QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout)
+{
+    auto *bar = new QWidget(AParent);
+    bar->setObjectName(QStringLiteral("gbxOptionBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("background-color: rgb(236, 239, 244);"));
+    ALayout = new QHBoxLayout(bar);
+    ALayout->setContentsMargins(6, 2, 6, 2);
+    return bar;
+}
+
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy)
+{
+    auto *l = new QLabel(AText, ABar);
+    l->setStyleSheet(QStringLiteral("color: black;"));
+    l->setBuddy(ABuddy);
+    return l;
+}

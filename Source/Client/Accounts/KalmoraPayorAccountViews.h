@@ -19,6 +19,7 @@
 #include <vector>
 
 class QBoxLayout;
+class QHBoxLayout;
 class QComboBox;
 class QImage;
 class QLabel;
@@ -316,3 +317,22 @@ struct TKalmoraOverpaymentControls
 // to the payor's oldest lines; the server's refusal is explained. Answers
 // the server's answer (above 0 applied; 0 also when nothing was sent).
 int ApplyOldestOverpayment(TKalmoraCustomActivitiesModuleForm &AForm, int APayorID, const TStringList *APayments);
+
+// A step through a search's hits: the first, the last, or the next and the
+// previous one wrapping round. AGo shows the hit of the index reached; false
+// without hits (the index then stays).
+enum class TKalmoraSearchStep { First, Last, Next, Previous };
+bool StepSearchHits(const QStringList &AHits, int &AIndex, TKalmoraSearchStep AStep, const std::function<bool(int)> &AGo);
+
+// The payor chooser of a payor view's caption bar (ModuleOptions): option 0
+// answers the payor as "name=ID", 1 the payors to choose from when none were
+// handed in, 3 switches to the chosen payor when its ID is above 0 and
+// another: the "PayorID" context set, "ClientName" emptied, ASwitched (the
+// view's own steps, such as clearing its flags) run and the module updated.
+void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption, const QString &APayorName,
+                        const std::function<void()> &ASwitched);
+
+// The option bar above an account view's grid (its colour, no border) with
+// its row of controls in ALayout; its labels are black and bound to their box.
+QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout);
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy);

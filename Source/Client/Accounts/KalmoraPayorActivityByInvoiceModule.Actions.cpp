@@ -673,23 +673,10 @@ void TKalmoraPayorActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraPayorActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKCustomModule *m = Module();
-    if (!m)
-        return result;
-    if (OptionID == 0) {
-        AOption = FPayorName + QLatin1Char('=') + QString::number(PayorID());
-    } else if (OptionID == 1 && AOption.isEmpty()) {
-        AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    } else if (OptionID == 3) {
-        const int id = AOption.section(QLatin1Char('='), -1).trimmed().toInt();
-        if (id > 0 && id != PayorID()) {
-            m->SetContexts(QStringLiteral("PayorID"), id);
-            m->SetContexts(QStringLiteral("ClientName"), QString());
-            EndOverpaymentProcessing();
-            ResetSelections(0);
-            m->Update();
-        }
-    }
+    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] {
+        EndOverpaymentProcessing();
+        ResetSelections(0);
+    });
     return result;
 }
 

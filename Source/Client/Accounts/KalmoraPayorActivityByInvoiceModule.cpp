@@ -98,18 +98,9 @@ TKalmoraPayorActivityByInvoiceModuleForm::~TKalmoraPayorActivityByInvoiceModuleF
 
 void TKalmoraPayorActivityByInvoiceModuleForm::CreateOptionBar()
 {
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QStringLiteral("background-color: rgb(236, 239, 244);"));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
-    const auto label = [this](const QString &AText, QWidget *ABuddy) {
-        auto *l = new QLabel(AText, gbxOptionBar);
-        l->setStyleSheet(QStringLiteral("color: black;"));
-        l->setBuddy(ABuddy);
-        return l;
-    };
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
+    const auto label = [this](const QString &AText, QWidget *ABuddy) { return AccountOptionLabel(gbxOptionBar, AText, ABuddy); };
     const auto combo = [this](const char *AName, std::initializer_list<std::pair<const char *, QVariant>> AItems) {
         auto *c = new QComboBox(gbxOptionBar);
         c->setObjectName(QLatin1String(AName));
@@ -707,34 +698,23 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::GoToSearchResult(int AIndex)
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchFirst()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = 0;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchLast()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = int(FSearchResults.size()) - 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchNext()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex + 1 >= FSearchResults.size() ? 0 : FSearchIndex + 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchPrevious()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex <= 0 ? int(FSearchResults.size()) - 1 : FSearchIndex - 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
+                          [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)

@@ -477,28 +477,21 @@ bool TKalmoraPayorActivityByServiceModuleForm::GoToSearchResult(int AIndex)
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchFirst()
 {
-    FSearchIndex = 0;
-    return !FSearchResults.isEmpty() && GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchLast()
 {
-    FSearchIndex = int(FSearchResults.size()) - 1;
-    return !FSearchResults.isEmpty() && GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchNext()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex + 1 >= FSearchResults.size() ? 0 : FSearchIndex + 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchPrevious()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex <= 0 ? int(FSearchResults.size()) - 1 : FSearchIndex - 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
+                          [this](int i) { return GoToSearchResult(i); });
 }

@@ -113,18 +113,9 @@ TKalmoraPayorActivityByServiceModuleForm::~TKalmoraPayorActivityByServiceModuleF
 
 void TKalmoraPayorActivityByServiceModuleForm::CreateOptionBar()
 {
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QStringLiteral("background-color: rgb(236, 239, 244);"));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
-    const auto label = [this](const QString &AText, QWidget *ABuddy) {
-        auto *l = new QLabel(AText, gbxOptionBar);
-        l->setStyleSheet(QStringLiteral("color: black;"));
-        l->setBuddy(ABuddy);
-        return l;
-    };
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
+    const auto label = [this](const QString &AText, QWidget *ABuddy) { return AccountOptionLabel(gbxOptionBar, AText, ABuddy); };
     cbxOption = new QComboBox(gbxOptionBar);
     cbxOption->setObjectName(QStringLiteral("cbxOption"));
     cbxOption->addItem(QStringLiteral("Unpaid/Unbilled"), QStringLiteral("Y"));
@@ -555,24 +546,10 @@ bool TKalmoraPayorActivityByServiceModuleForm::event(QEvent *AEvent)
 bool TKalmoraPayorActivityByServiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKCustomModule *m = Module();
-    if (!m)
-        return result;
-    if (OptionID == 0) {
-        AOption = FPayorName + QLatin1Char('=') + QString::number(PayorID());
-    } else if (OptionID == 1 && AOption.isEmpty()) {
-        AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    } else if (OptionID == 3) {
-        QString name, value;
-        const int id = ParseOption(AOption, name, value);
-        if (id > 0 && id != PayorID()) {
-            m->SetContexts(QStringLiteral("PayorID"), id);
-            m->SetContexts(QStringLiteral("ClientName"), QString());
-            LeaveOverpaymentMode();
-            ResetSelections(rsClear);
-            m->Update();
-        }
-    }
+    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] {
+        LeaveOverpaymentMode();
+        ResetSelections(rsClear);
+    });
     return result;
 }
 

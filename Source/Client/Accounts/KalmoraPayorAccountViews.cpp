@@ -847,3 +847,19 @@ QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy)
     l->setBuddy(ABuddy);
     return l;
 }
+
+QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *AClientName, QComboBox *AOption)
+{
+    TKCustomModule *m = AForm.Module();
+    if (!m)
+        return QString();
+    AClientName->setText(VarToStr(m->GetContexts(QStringLiteral("ClientName"))));
+    {
+        const QSignalBlocker block(AOption);
+        const QString option = VarToStr(m->GetContexts(QStringLiteral("Option")));
+        AOption->setCurrentIndex(std::max(0, AOption->findData(option.isEmpty() ? QStringLiteral("Y") : option)));
+    }
+    std::unique_ptr<TDataSet> payor(AForm.OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+                                                    {QStringLiteral("ContactID")}, {VarToInt(m->GetContexts(QStringLiteral("PayorID")))}));
+    return payor && !payor->IsEmpty() ? payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
+}

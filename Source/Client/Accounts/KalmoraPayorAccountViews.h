@@ -336,3 +336,8 @@ void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QStrin
 // its row of controls in ALayout; its labels are black and bound to their box.
 QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout);
 QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy);
+
+// What a payor view shows of its contexts when it opens: the client name
+// searched for and the option ("Y" unless one is stored), chosen without a
+// signal. Answers the payor's name.
+QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *AClientName, QComboBox *AOption);

@@ -453,18 +453,9 @@ void TKalmoraPayorActivityByServiceModuleForm::KCustomModuleFormViewInitialize(Q
         return;
     FillLocations();
     ShowColumns();
-    edtClientName->setText(VarToStr(m->GetContexts(QStringLiteral("ClientName"))));
     FExpandLevel0.Load(m);
     FExpandLevel1.Load(m);
-    {
-        const QSignalBlocker block(cbxOption);
-        const QString option = VarToStr(m->GetContexts(QStringLiteral("Option")));
-        cbxOption->setCurrentIndex(std::max(0, cbxOption->findData(option.isEmpty() ? QStringLiteral("Y") : option)));
-    }
-    std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
-                                              {QStringLiteral("ContactID")}, {PayorID()}));
-    if (payor && !payor->IsEmpty())
-        FPayorName = payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+    FPayorName = ShowPayorViewContexts(*this, edtClientName, cbxOption);
     LoadTransactions();
 }
 

@@ -291,6 +291,25 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
     return header > 0 ? header : 0;
 }
 
+bool TKalmoraBatchPayment::AskAndPost(TKalmoraEmbeddedModuleForm &AForm, int APayorID, const TStringList &AChosen,
+                                      const QStringList &AUnpaid)
+{
+    TKalmoraPayment payment;
+    int incident = -1;
+    QStringList ids;
+    for (int i = 0; i < AChosen.Count(); ++i)
+        ids << AChosen.Strings(i);
+    if (!AForm.ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), APayorID, payment, incident)
+        || payment.Amount == Currency())
+        return false;
+    TKalmoraBatchPayment where;
+    where.LocationID = AForm.LoginUser() ? AForm.LoginUser()->LoginLocationID() : -1;
+    where.IncidentID = incident;
+    where.PartyID = APayorID;
+    PostAndCommit(AForm, where, payment, AUnpaid);
+    return true;
+}
+
 void TKalmoraBatchPayment::PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
                                          TKalmoraPayment &APayment, const QStringList &AUnpaid)
 {

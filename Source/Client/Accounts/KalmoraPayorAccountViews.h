@@ -149,6 +149,11 @@ struct TKalmoraBatchPayment
     // Post, then the header committed and the receipt the payment asks for printed.
     static void PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
                               TKalmoraPayment &APayment, const QStringList &AUnpaid);
+    // A payor's single payment: the party payment dialog for the chosen lines
+    // (AChosen's IDs), then, with an amount, PostAndCommit over AUnpaid at the
+    // login location. False when the dialog was cancelled or gave no amount.
+    static bool AskAndPost(TKalmoraEmbeddedModuleForm &AForm, int APayorID, const TStringList &AChosen,
+                           const QStringList &AUnpaid);
 };
 
 // A transaction of an account tree read from a server row ("PayorTransactions"

@@ -341,19 +341,8 @@ void TKalmoraPayorActivityByInvoiceModuleForm::Payment()
             ClearFlagsAndUpdate();
         return;
     }
-    TKalmoraPayment payment;
-    int incident = -1;
-    QStringList ids;
-    for (int i = 0; i < chosen.Count(); ++i)
-        ids << chosen.Strings(i);
-    if (!ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), payor, payment, incident) || payment.Amount == Currency())
-        return;
-    TKalmoraBatchPayment where;
-    where.LocationID = LoginLocation();
-    where.IncidentID = incident;
-    where.PartyID = payor;
-    TKalmoraBatchPayment::PostAndCommit(*this, where, payment, unpaid);
-    ClearFlagsAndUpdate();
+    if (TKalmoraBatchPayment::AskAndPost(*this, payor, chosen, unpaid))
+        ClearFlagsAndUpdate();
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::ClearFlagsAndUpdate()

@@ -245,19 +245,8 @@ void TKalmoraPayorActivityByServiceModuleForm::Payments()
             return;
         }
     }
-    TKalmoraPayment payment;
-    int incident = -1;
-    QStringList ids;
-    for (int i = 0; i < chosen.Count(); ++i)
-        ids << chosen.Strings(i);
-    if (!ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), payor, payment, incident) || payment.Amount == Currency())
-        return;
-    TKalmoraBatchPayment where;
-    where.LocationID = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-    where.IncidentID = incident;
-    where.PartyID = payor;
-    TKalmoraBatchPayment::PostAndCommit(*this, where, payment, unpaid);
-    ClearFlagsAndUpdate();
+    if (TKalmoraBatchPayment::AskAndPost(*this, payor, chosen, unpaid))
+        ClearFlagsAndUpdate();
 }
 
 // ---- editing ------------------------------------------------------------------------------------------

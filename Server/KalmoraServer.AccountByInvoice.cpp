@@ -804,7 +804,8 @@ bool InvoiceShown(const TRow &ARow, const QString &AOption)
            && settled == (AOption == QLatin1String("N"));
 }
 
-// The payor's invoices at a billing location (-1 or 0: all) under the option,
+// The payor's invoices of incidents billing at a location (-1 or 0: all; as
+// the invoice run reads it) under the option,
 // each with its client's name, ordered by client name and number (AByClient)
 // or by number; ABinds and AWhere narrow them further.
 QList<TRow> PayorInvoiceRows(QSqlDatabase &db, int APayorID, int ALocationID, const QString &AOption, bool AByClient,
@@ -817,7 +818,8 @@ QList<TRow> PayorInvoiceRows(QSqlDatabase &db, int APayorID, int ALocationID, co
         db,
         QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, "
                        "V.INVOICESTYLE_ID, V.DELETED, %1 AS CHARGED_TO, 'PT' AS CONTACT_TYPE FROM INVOICE V LEFT JOIN "
-                       "CONTACT C ON C.ID = V.CLIENT_ID WHERE V.PARTY_ID = ? AND (? <= 0 OR V.SERVICELOCATION_ID = ?)%2 "
+                       "CONTACT C ON C.ID = V.CLIENT_ID WHERE V.PARTY_ID = ? AND (? <= 0 OR EXISTS (SELECT 1 FROM INCIDENT I WHERE I.ID = "
+                       "V.INCIDENT_ID AND I.BILLINGLOCATION_ID = ?))%2 "
                        "ORDER BY %3 V.INVOICE_NO, V.ID")
             .arg(PartyNameSql(QStringLiteral("C")), AWhere,
                  AByClient ? QStringLiteral("UPPER(%1),").arg(PartyNameSql(QStringLiteral("C"))) : QString()),
@@ -912,7 +914,8 @@ TSOAReply SearchInvoiceBySIN(TKalmoraServer &server, TCall &call)
 }
 
 // "PartyUnpaidServices" (party, -1, billing location or -1): the party's
-// charge lines that still owe, oldest service first, one a line.
+// charge lines that still owe, of incidents billing at the location, oldest
+// service first, one a line.
 TSOAReply PartyUnpaidServices(TKalmoraServer &server, TCall &call)
 {
     const int party = VarToInt(call.Arg(0));
@@ -922,7 +925,8 @@ TSOAReply PartyUnpaidServices(TKalmoraServer &server, TCall &call)
         const QList<int> fees = KalmoraServerRows::SQLIntColumn(
             db,
             QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
-                           "WHERE F.PARTY_ID = ? AND (? <= 0 OR T.SERVICELOCATION_ID = ?) ORDER BY T.SERVICE_DATE, F.ID"),
+                           "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE F.PARTY_ID = ? AND (? <= 0 OR "
+                           "I.BILLINGLOCATION_ID = ?) ORDER BY T.SERVICE_DATE, F.ID"),
             {party, location, location});
         for (const int fee : fees)
             if (KalmoraPaymentLedger::FeeLineDue(db, fee) > Currency())

@@ -851,18 +851,27 @@ std::vector<TFeeLine> PartyLines(QSqlDatabase &db, int AServiceID, int APartyID)
     return lines;
 }
 
-// The services of an incident that charge the payor at the billing location
-// (-1 or 0: all) under the option, each with the payor's lines.
+// Whether the incident bills at the location (-1 or 0: any). The payor views
+// filter by the incident's billing location, as the invoice run does, so that
+// what they show at a location is what "Produce Invoice" there can bill.
+bool BillsAt(QSqlDatabase &db, int AIncidentID, int ALocationID)
+{
+    return ALocationID <= 0
+           || SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ? AND BILLINGLOCATION_ID = ?"),
+                        {AIncidentID, ALocationID})
+                      .toInt()
+                  > 0;
+}
+
+// The services of an incident that charge the payor, when the incident bills
+// at the location (-1 or 0: all), under the option, each with the payor's lines.
 std::vector<std::pair<TService, std::vector<TFeeLine>>> PayorServices(QSqlDatabase &db, int APayorID, int AIncidentID,
                                                                        int ALocationID, const QString &AOption)
 {
     std::vector<std::pair<TService, std::vector<TFeeLine>>> out;
-    const QList<int> here = KalmoraServerRows::SQLIntColumn(
-        db, QStringLiteral("SELECT ID FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ? AND (? <= 0 OR SERVICELOCATION_ID = ?)"),
-        {AIncidentID, ALocationID, ALocationID});
+    if (!BillsAt(db, AIncidentID, ALocationID))
+        return out;
     for (const TService &s : Services(db, AIncidentID)) {
-        if (!here.contains(s.ID))
-            continue;
         std::vector<TFeeLine> lines = PartyLines(db, s.ID, APayorID);
         if (!lines.empty() && Shown(AOption, lines))
             out.emplace_back(s, std::move(lines));
@@ -1101,7 +1110,8 @@ TSOAReply SearchClientBySIN(TKalmoraServer &server, TCall &call)
 }
 
 // "PartyUnbilledServices" (party, -1, billing location or -1): the party's
-// live charge lines of posted services not on a live invoice yet, oldest
+// live charge lines of posted services not on a live invoice yet, of
+// incidents billing at the location as the invoice run reads it, oldest
 // service first, as "charge line=incident" lines.
 TSOAReply PartyUnbilledServices(TKalmoraServer &server, TCall &call)
 {
@@ -1112,9 +1122,10 @@ TSOAReply PartyUnbilledServices(TKalmoraServer &server, TCall &call)
         QSqlQuery q = SQLExec(
             db,
             QStringLiteral("SELECT F.ID, T.INCIDENT_ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = "
-                           "F.TRANSACTION_ID WHERE F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' AND (? <= 0 OR "
-                           "T.SERVICELOCATION_ID = ?) AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) AND NOT (%1) "
-                           "ORDER BY T.SERVICE_DATE, T.ID, F.ID")
+                           "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE F.PARTY_ID = ? AND "
+                           "COALESCE(F.DELETED, 'N') <> 'Y' AND (? <= 0 OR I.BILLINGLOCATION_ID = ?) AND "
+                           "(T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) AND NOT (%1) ORDER BY T.SERVICE_DATE, T.ID, "
+                           "F.ID")
                 .arg(KalmoraInvoicedFeeCondition()),
             {party, location, location});
         const TServerRow row(q);
@@ -1184,8 +1195,9 @@ void Register(TKalmoraServer &server)
 // whose rest stays unapplied, and a later visit not yet invoiced. Services
 // and charge lines are keyed by their own IDs and invoices and payments are
 // made once, found by their charge lines, so the demo does not depend on the
-// order the areas load in; everything the fund is owed is invoiced already,
-// so no invoice run of another area picks it up.
+// order the areas load in. The fund also owes two visits not invoiced yet,
+// on Greta Hoffman's stroke rehabilitation (307) and Karin Jensen's heel (309), both
+// billed at the second office, so that its invoice run has work.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -1201,6 +1213,12 @@ void LoadDemo(TKalmoraServer &server)
             exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
                  "VALUES (6301, 5301, 274, '88.00', 2, 'Y'), (6302, 5301, 112, '22.00', NULL, 'Y'), (6303, 5302, 112, "
                  "'45.00', NULL, 'Y')");
+            exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
+                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5311, 307, '2026-11-10', "
+                 "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00'), (5312, 309, '2026-07-17', "
+                 "'Manual therapy (97140)', 222, 2, 1, 1, 1, '48.00', '48.00')");
+            exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
+                 "VALUES (6311, 5311, 274, '45.00', 2, 'Y'), (6312, 5312, 274, '48.00', 2, 'Y')");
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6301, 6302)"))
                     .toInt()
                 == 0) {

@@ -2,6 +2,7 @@
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPaymentDialog.h"
+#include "Accounts/KalmoraTransactionKindImages.h"
 #include "DB.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
@@ -27,8 +28,13 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QDateTime>
+#include <QBoxLayout>
 #include <QFont>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
+#include <QPixmap>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QSignalBlocker>
 
@@ -170,6 +176,11 @@ QString TKalmoraAccountFlags::Keys(const TStringList *AList)
     return keys.join(QLatin1Char(','));
 }
 
+TKalmoraTransaction *TKalmoraAccountFlags::Single(const TStringList *AList)
+{
+    return AList->Count() == 1 ? static_cast<TKalmoraTransaction *>(AList->Objects(0)) : nullptr;
+}
+
 // ---- expanded rows -------------------------------------------------------------------------
 
 TKalmoraExpandMemory::TKalmoraExpandMemory(const QString &AContext)
@@ -279,6 +290,25 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
         return 0;
     }
     return header > 0 ? header : 0;
+}
+
+bool TKalmoraBatchPayment::AskAndPost(TKalmoraEmbeddedModuleForm &AForm, int APayorID, const TStringList &AChosen,
+                                      const QStringList &AUnpaid)
+{
+    TKalmoraPayment payment;
+    int incident = -1;
+    QStringList ids;
+    for (int i = 0; i < AChosen.Count(); ++i)
+        ids << AChosen.Strings(i);
+    if (!AForm.ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), APayorID, payment, incident)
+        || payment.Amount == Currency())
+        return false;
+    TKalmoraBatchPayment where;
+    where.LocationID = AForm.LoginUser() ? AForm.LoginUser()->LoginLocationID() : -1;
+    where.IncidentID = incident;
+    where.PartyID = APayorID;
+    PostAndCommit(AForm, where, payment, AUnpaid);
+    return true;
 }
 
 void TKalmoraBatchPayment::PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
@@ -701,4 +731,168 @@ void EditSubmissionNote(TKalmoraCustomActivitiesModuleForm &AForm, int AFeeLineI
     ds.reset();
     if (AForm.AskSubmissionNote(QString(), AStyle, code, reference, note))
         AForm.CallFunc(operation, QStringLiteral("SetSubmissionNote"), {code, reference, note, AFeeLineID});
+}
+
+// ---- apply-overpayment controls ----------------------------------------------------------------
+
+void TKalmoraOverpaymentControls::Create(QWidget *AParent, QBoxLayout *ALayout)
+{
+    // The image is the unapplied payment's own kind image.
+    constexpr int OverpaymentImage = 8;
+    imgOverpayment = new QLabel(AParent);
+    imgOverpayment->setObjectName(QStringLiteral("imgOverpayment"));
+    if (OverpaymentImage < KalmoraTransactionKindImages().size())
+        imgOverpayment->setPixmap(QPixmap::fromImage(KalmoraTransactionKindImages().at(OverpaymentImage)));
+    ALayout->addWidget(imgOverpayment);
+    const auto amount = [&](const char *AName, const QString &ACaption, QLabel *&ALabel) {
+        auto *edit = new QLineEdit(AParent);
+        edit->setObjectName(QLatin1String(AName));
+        edit->setReadOnly(true);
+        edit->setAlignment(Qt::AlignRight);
+        edit->setMaximumWidth(110);
+        ALabel = new QLabel(ACaption, AParent);
+        ALabel->setStyleSheet(QStringLiteral("color: black;"));
+        ALabel->setBuddy(edit);
+        ALayout->addWidget(ALabel);
+        ALayout->addWidget(edit);
+        return edit;
+    };
+    edtTotalOverpayments = amount("edtTotalOverpayments", QStringLiteral("Unapplied payments"), lblUnappliedPayments);
+    edtAppliedPayments = amount("edtAppliedPayments", QStringLiteral("Applied payments"), lblAppliedPayments);
+    const auto button = [&](const char *AName, const QString &ACaption) {
+        auto *b = new QPushButton(ACaption, AParent);
+        b->setObjectName(QLatin1String(AName));
+        ALayout->addWidget(b);
+        return b;
+    };
+    btnApplyPayment = button("btnApplyPayment", QStringLiteral("Apply Payment"));
+    btnAutoApplyOldest = button("btnAutoApplyOldest", QStringLiteral("Auto Apply Oldest"));
+    btnCloseApply = button("btnCloseApply", QStringLiteral("Close"));
+    SetVisible(false);
+}
+
+void TKalmoraOverpaymentControls::SetVisible(bool AVisible) const
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{imgOverpayment, lblUnappliedPayments, edtTotalOverpayments,
+                                                       lblAppliedPayments, edtAppliedPayments, btnApplyPayment,
+                                                       btnAutoApplyOldest, btnCloseApply})
+        if (w)
+            w->setVisible(AVisible);
+}
+
+void TKalmoraOverpaymentControls::ClearAmounts() const
+{
+    edtTotalOverpayments->clear();
+    edtAppliedPayments->clear();
+}
+
+void TKalmoraOverpaymentControls::ShowAmounts(TKalmoraEmbeddedModuleForm &AForm, int APayorID,
+                                              const TStringList *APayments,
+                                              const std::function<QString()> &ALines) const
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    ClearAmounts();
+    bool ok = false;
+    const int payment = APayments->Count() == 1 ? APayments->Strings(0).toInt(&ok) : 0;
+    if (!ok || payment <= 0)
+        return;
+    std::unique_ptr<TDataSet> ds(AForm.OpenQuery(operation, QStringLiteral("PAYMENT"), {QStringLiteral("PaymentID")}, {payment}));
+    if (ds && !ds->IsEmpty())
+        edtTotalOverpayments->setText(
+            LocaleFormat::FormatMoney(VarToCurrency(ds->FieldByName(QStringLiteral("AMOUNT"))->Value()), 2));
+    const QString lines = ALines ? ALines() : QString();
+    if (lines.isEmpty())
+        return;
+    const Currency applied = VarToCurrency(
+        AForm.CallFunc(operation, QStringLiteral("GetPayorAppliedAmount"), {APayorID, lines, payment}));
+    if (applied > Currency())
+        edtAppliedPayments->setText(LocaleFormat::FormatMoney(applied, 2));
+}
+
+int ApplyOldestOverpayment(TKalmoraCustomActivitiesModuleForm &AForm, int APayorID, const TStringList *APayments)
+{
+    bool ok = false;
+    const int payment = APayments->Count() == 1 ? APayments->Strings(0).toInt(&ok) : 0;
+    if (!ok || payment <= 0)
+        return 0;
+    const int answer = VarToInt(AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyPayorOverpayment"),
+                                               {APayorID, QString(), payment}));
+    if (answer < 0)
+        TKalmoraCustomActivitiesModuleForm::ShowApplyOverpaymentFailed();
+    return answer;
+}
+
+// ---- search, chooser and option bar ---------------------------------------------------------------
+
+bool StepSearchHits(const QStringList &AHits, int &AIndex, TKalmoraSearchStep AStep, const std::function<bool(int)> &AGo)
+{
+    if (AHits.isEmpty())
+        return false;
+    const int last = int(AHits.size()) - 1;
+    switch (AStep) {
+    case TKalmoraSearchStep::First: AIndex = 0; break;
+    case TKalmoraSearchStep::Last: AIndex = last; break;
+    case TKalmoraSearchStep::Next: AIndex = AIndex + 1 > last ? 0 : AIndex + 1; break;
+    case TKalmoraSearchStep::Previous: AIndex = AIndex <= 0 ? last : AIndex - 1; break;
+    }
+    return AGo(AIndex);
+}
+
+void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption, const QString &APayorName,
+                        const std::function<void()> &ASwitched)
+{
+    TKCustomModule *m = AForm.Module();
+    if (!m)
+        return;
+    const int payor = VarToInt(m->GetContexts(QStringLiteral("PayorID")));
+    if (AOptionID == 0) {
+        AOption = APayorName + QLatin1Char('=') + QString::number(payor);
+    } else if (AOptionID == 1 && AOption.isEmpty()) {
+        AOption = VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    } else if (AOptionID == 3) {
+        QString name, value;
+        const int id = TKalmoraEmbeddedModuleForm::ParseOption(AOption, name, value);
+        if (id > 0 && id != payor) {
+            m->SetContexts(QStringLiteral("PayorID"), id);
+            m->SetContexts(QStringLiteral("ClientName"), QString());
+            if (ASwitched)
+                ASwitched();
+            m->Update();
+        }
+    }
+}
+
+QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout)
+{
+    auto *bar = new QWidget(AParent);
+    bar->setObjectName(QStringLiteral("gbxOptionBar"));
+    bar->setAttribute(Qt::WA_StyledBackground, true);
+    bar->setStyleSheet(QStringLiteral("background-color: rgb(236, 239, 244);"));
+    ALayout = new QHBoxLayout(bar);
+    ALayout->setContentsMargins(6, 2, 6, 2);
+    return bar;
+}
+
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy)
+{
+    auto *l = new QLabel(AText, ABar);
+    l->setStyleSheet(QStringLiteral("color: black;"));
+    l->setBuddy(ABuddy);
+    return l;
+}
+
+QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *AClientName, QComboBox *AOption)
+{
+    TKCustomModule *m = AForm.Module();
+    if (!m)
+        return QString();
+    AClientName->setText(VarToStr(m->GetContexts(QStringLiteral("ClientName"))));
+    {
+        const QSignalBlocker block(AOption);
+        const QString option = VarToStr(m->GetContexts(QStringLiteral("Option")));
+        AOption->setCurrentIndex(std::max(0, AOption->findData(option.isEmpty() ? QStringLiteral("Y") : option)));
+    }
+    std::unique_ptr<TDataSet> payor(AForm.OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
+                                                    {QStringLiteral("ContactID")}, {VarToInt(m->GetContexts(QStringLiteral("PayorID")))}));
+    return payor && !payor->IsEmpty() ? payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
 }

@@ -18,9 +18,14 @@
 #include <memory>
 #include <vector>
 
+class QBoxLayout;
+class QHBoxLayout;
 class QComboBox;
 class QEvent;
 class QImage;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
 class TDataSet;
 class TCustomAction;
@@ -93,6 +98,8 @@ public:
     static void Set(TStringList *AList, int AID, void *ATransaction, bool AFlagged);
     // The IDs as comma text.
     static QString Keys(const TStringList *AList);
+    // The transaction of the list's only entry; null with none, several or a detached one.
+    static TKalmoraTransaction *Single(const TStringList *AList);
 
     class TRebuild
     {
@@ -143,6 +150,11 @@ struct TKalmoraBatchPayment
     // Post, then the header committed and the receipt the payment asks for printed.
     static void PostAndCommit(TKalmoraEmbeddedModuleForm &AForm, const TKalmoraBatchPayment &AWhere,
                               TKalmoraPayment &APayment, const QStringList &AUnpaid);
+    // A payor's single payment: the party payment dialog for the chosen lines
+    // (AChosen's IDs), then, with an amount, PostAndCommit over AUnpaid at the
+    // login location. False when the dialog was cancelled or gave no amount.
+    static bool AskAndPost(TKalmoraEmbeddedModuleForm &AForm, int APayorID, const TStringList &AChosen,
+                           const QStringList &AUnpaid);
 };
 
 // A transaction of an account tree read from a server row ("PayorTransactions"
@@ -288,3 +300,56 @@ inline bool RemittanceImported(int AEventID, int AEventResult) { return AEventID
 // The status line of an account tree: "N transaction(s)", with " (M flagged)"
 // when any are; empty without rows.
 QString AccountTreeStatus(int ATotal, int AFlagged);
+
+// The apply-overpayment controls of a payor view: the image, the unapplied
+// and the applied amount (read-only boxes with their captions) and the
+// buttons "Apply Payment", "Auto Apply Oldest" and "Close", hidden until the
+// view enters the mode.
+struct TKalmoraOverpaymentControls
+{
+    QLabel *imgOverpayment = nullptr;
+    QLabel *lblUnappliedPayments = nullptr, *lblAppliedPayments = nullptr;
+    QLineEdit *edtTotalOverpayments = nullptr, *edtAppliedPayments = nullptr;
+    QPushButton *btnApplyPayment = nullptr, *btnAutoApplyOldest = nullptr, *btnCloseApply = nullptr;
+
+    // Adds them to ALayout (of AParent), hidden; the amount boxes are read-only.
+    void Create(QWidget *AParent, QBoxLayout *ALayout);
+    void SetVisible(bool AVisible) const;
+    // With exactly one unapplied payment flagged (APayments, keyed above 0):
+    // its amount, and what applying it to the payor's flagged lines (ALines
+    // answers them comma-separated, asked only then; none: no call) would
+    // take, a refusal counting as nothing. Both boxes empty otherwise; a zero
+    // applied amount shows empty.
+    void ShowAmounts(TKalmoraEmbeddedModuleForm &AForm, int APayorID, const TStringList *APayments,
+                     const std::function<QString()> &ALines) const;
+    void ClearAmounts() const;
+};
+
+// "Auto Apply Oldest": the one flagged unapplied payment (keyed above 0) goes
+// to the payor's oldest lines; the server's refusal is explained. Answers
+// the server's answer (above 0 applied; 0 also when nothing was sent).
+int ApplyOldestOverpayment(TKalmoraCustomActivitiesModuleForm &AForm, int APayorID, const TStringList *APayments);
+
+// A step through a search's hits: the first, the last, or the next and the
+// previous one wrapping round. AGo shows the hit of the index reached; false
+// without hits (the index then stays).
+enum class TKalmoraSearchStep { First, Last, Next, Previous };
+bool StepSearchHits(const QStringList &AHits, int &AIndex, TKalmoraSearchStep AStep, const std::function<bool(int)> &AGo);
+
+// The payor chooser of a payor view's caption bar (ModuleOptions): option 0
+// answers the payor as "name=ID", 1 the payors to choose from when none were
+// handed in, 3 switches to the chosen payor when its ID is above 0 and
+// another: the "PayorID" context set, "ClientName" emptied, ASwitched (the
+// view's own steps, such as clearing its flags) run and the module updated.
+void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption, const QString &APayorName,
+                        const std::function<void()> &ASwitched);
+
+// The option bar above an account view's grid (its colour, no border) with
+// its row of controls in ALayout; its labels are black and bound to their box.
+QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout);
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy);
+
+// What a payor view shows of its contexts when it opens: the client name
+// searched for and the option ("Y" unless one is stored), chosen without a
+// signal. Answers the payor's name.
+QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *AClientName, QComboBox *AOption);

@@ -249,26 +249,19 @@ void TKalmoraPayorActivityByInvoiceModuleForm::GatherPayableLines(
                 add(t);
 }
 
-Currency TKalmoraPayorActivityByInvoiceModuleForm::GetAppliedAmount(int APaymentID)
+QString TKalmoraPayorActivityByInvoiceModuleForm::AppliedLineKeys()
 {
     LoadFlaggedDetails();
     TStringList lines;
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
     GatherPayableLines(lines, temporary, false);
-    if (lines.Count() == 0)
-        return Currency();
-    const Currency answer = VarToCurrency(CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation,
-                                                   QStringLiteral("GetPayorAppliedAmount"),
-                                                   {PayorID(), TKalmoraAccountFlags::Keys(&lines), APaymentID}));
-    return answer < Currency() ? Currency() : answer;
+    return TKalmoraAccountFlags::Keys(&lines);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::ApplyPayment()
 {
     ApplyChanges();
-    auto *payment = FOverpaymentSelections->Count() == 1
-                        ? static_cast<TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
-                        : nullptr;
+    TKalmoraTransaction *payment = TKalmoraAccountFlags::Single(FOverpaymentSelections);
     if (!payment)
         return;
     TStringList targets;
@@ -285,15 +278,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::ApplyPayment()
 void TKalmoraPayorActivityByInvoiceModuleForm::AutoApplyOverpayment()
 {
     ApplyChanges();
-    bool ok = false;
-    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
-    if (!ok || payment <= 0)
-        return;
-    const int answer = VarToInt(CallFunc(KalmoraPayorActivityByInvoiceModuleActionsLocal::Operation,
-                                         QStringLiteral("ApplyPayorOverpayment"), {PayorID(), QString(), payment}));
-    if (answer < 0) {
-        ShowApplyOverpaymentFailed();
-    } else if (answer > 0) {
+    if (ApplyOldestOverpayment(*this, PayorID(), FOverpaymentSelections) > 0) {
         ResetSelections(0);
         RefreshInvoices();
         ShowNotes(PayorID(), QStringLiteral("PA"), -1);
@@ -356,19 +341,8 @@ void TKalmoraPayorActivityByInvoiceModuleForm::Payment()
             ClearFlagsAndUpdate();
         return;
     }
-    TKalmoraPayment payment;
-    int incident = -1;
-    QStringList ids;
-    for (int i = 0; i < chosen.Count(); ++i)
-        ids << chosen.Strings(i);
-    if (!ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), payor, payment, incident) || payment.Amount == Currency())
-        return;
-    TKalmoraBatchPayment where;
-    where.LocationID = LoginLocation();
-    where.IncidentID = incident;
-    where.PartyID = payor;
-    TKalmoraBatchPayment::PostAndCommit(*this, where, payment, unpaid);
-    ClearFlagsAndUpdate();
+    if (TKalmoraBatchPayment::AskAndPost(*this, payor, chosen, unpaid))
+        ClearFlagsAndUpdate();
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::ClearFlagsAndUpdate()
@@ -688,23 +662,10 @@ void TKalmoraPayorActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraPayorActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKCustomModule *m = Module();
-    if (!m)
-        return result;
-    if (OptionID == 0) {
-        AOption = FPayorName + QLatin1Char('=') + QString::number(PayorID());
-    } else if (OptionID == 1 && AOption.isEmpty()) {
-        AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    } else if (OptionID == 3) {
-        const int id = AOption.section(QLatin1Char('='), -1).trimmed().toInt();
-        if (id > 0 && id != PayorID()) {
-            m->SetContexts(QStringLiteral("PayorID"), id);
-            m->SetContexts(QStringLiteral("ClientName"), QString());
-            EndOverpaymentProcessing();
-            ResetSelections(0);
-            m->Update();
-        }
-    }
+    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] {
+        EndOverpaymentProcessing();
+        ResetSelections(0);
+    });
     return result;
 }
 

@@ -98,18 +98,9 @@ TKalmoraPayorActivityByInvoiceModuleForm::~TKalmoraPayorActivityByInvoiceModuleF
 
 void TKalmoraPayorActivityByInvoiceModuleForm::CreateOptionBar()
 {
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QStringLiteral("background-color: rgb(236, 239, 244);"));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
-    const auto label = [this](const QString &AText, QWidget *ABuddy) {
-        auto *l = new QLabel(AText, gbxOptionBar);
-        l->setStyleSheet(QStringLiteral("color: black;"));
-        l->setBuddy(ABuddy);
-        return l;
-    };
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
+    const auto label = [this](const QString &AText, QWidget *ABuddy) { return AccountOptionLabel(gbxOptionBar, AText, ABuddy); };
     const auto combo = [this](const char *AName, std::initializer_list<std::pair<const char *, QVariant>> AItems) {
         auto *c = new QComboBox(gbxOptionBar);
         c->setObjectName(QLatin1String(AName));
@@ -157,25 +148,14 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateOverpaymentBar()
     gbxApplyOverpayments->setObjectName(QStringLiteral("gbxApplyOverpayments"));
     auto *panel = new QHBoxLayout(gbxApplyOverpayments);
     panel->setContentsMargins(6, 2, 6, 2);
-    edtTotalOverpayments = new QLineEdit(gbxApplyOverpayments);
-    edtTotalOverpayments->setObjectName(QStringLiteral("edtTotalOverpayments"));
-    edtAppliedPayments = new QLineEdit(gbxApplyOverpayments);
-    edtAppliedPayments->setObjectName(QStringLiteral("edtAppliedPayments"));
-    for (const auto &[caption, edit] : {std::pair{QStringLiteral("Unapplied payments"), edtTotalOverpayments},
-                                        std::pair{QStringLiteral("Applied payments"), edtAppliedPayments}}) {
-        edit->setReadOnly(true);
-        edit->setAlignment(Qt::AlignRight);
-        edit->setMaximumWidth(110);
-        auto *l = new QLabel(caption, gbxApplyOverpayments);
-        l->setBuddy(edit);
-        panel->addWidget(l);
-        panel->addWidget(edit);
-    }
-    btnApplyPayment = new QPushButton(QStringLiteral("Apply Payment"), gbxApplyOverpayments);
-    btnAutoApplyOldest = new QPushButton(QStringLiteral("Auto Apply Oldest"), gbxApplyOverpayments);
-    btnClose = new QPushButton(QStringLiteral("Close"), gbxApplyOverpayments);
-    for (QPushButton *b : {btnApplyPayment, btnAutoApplyOldest, btnClose})
-        panel->addWidget(b);
+    // The panel shows and hides as a whole.
+    Overpayment.Create(gbxApplyOverpayments, panel);
+    Overpayment.SetVisible(true);
+    edtTotalOverpayments = Overpayment.edtTotalOverpayments;
+    edtAppliedPayments = Overpayment.edtAppliedPayments;
+    btnApplyPayment = Overpayment.btnApplyPayment;
+    btnAutoApplyOldest = Overpayment.btnAutoApplyOldest;
+    btnClose = Overpayment.btnCloseApply;
     panel->addStretch();
     gbxApplyOverpayments->hide();
     connect(btnClose, &QPushButton::clicked, this, [this] {
@@ -364,17 +344,8 @@ void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(Q
     for (TKNumberColumn *c : {colBilled, colPaid, colDue})
         c->SetVisible(amounts);
     FillLocations();
-    edtClientName->setText(VarToStr(m->GetContexts(QStringLiteral("ClientName"))));
     FExpandLevel0.Load(m);
-    {
-        const QSignalBlocker block(cbxOption);
-        const QString option = VarToStr(m->GetContexts(QStringLiteral("Option")));
-        cbxOption->setCurrentIndex(std::max(0, cbxOption->findData(option.isEmpty() ? QStringLiteral("Y") : option)));
-    }
-    std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
-                                              {QStringLiteral("ContactID")}, {PayorID()}));
-    if (payor && !payor->IsEmpty())
-        FPayorName = payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+    FPayorName = ShowPayorViewContexts(*this, edtClientName, cbxOption);
     RefreshInvoices();
 }
 
@@ -651,19 +622,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateInvoiceStatus(bool AWithAmo
     ShowStatus(AccountTreeStatus(FTotalItems, FlaggedCount()));
     if (!AWithAmounts || !FProcessingOverpayment)
         return;
-    edtTotalOverpayments->clear();
-    Currency applied;
-    bool ok = false;
-    const int payment = FOverpaymentSelections->Count() == 1 ? FOverpaymentSelections->Strings(0).toInt(&ok) : 0;
-    if (ok && payment > 0) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(KalmoraPayorActivityByInvoiceModuleLocal::Operation, QStringLiteral("PAYMENT"),
-                                               {QStringLiteral("PaymentID")}, {payment}));
-        if (ds && !ds->IsEmpty())
-            edtTotalOverpayments->setText(
-                LocaleFormat::FormatMoney(VarToCurrency(ds->FieldByName(QStringLiteral("AMOUNT"))->Value()), 2));
-        applied = GetAppliedAmount(payment);
-    }
-    edtAppliedPayments->setText(applied == Currency() ? QString() : LocaleFormat::FormatMoney(applied, 2));
+    Overpayment.ShowAmounts(*this, PayorID(), FOverpaymentSelections, [this] { return AppliedLineKeys(); });
 }
 
 // ---- search -------------------------------------------------------------------------------------------
@@ -730,34 +689,23 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::GoToSearchResult(int AIndex)
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchFirst()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = 0;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchLast()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = int(FSearchResults.size()) - 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchNext()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex + 1 >= FSearchResults.size() ? 0 : FSearchIndex + 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::SearchPrevious()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex <= 0 ? int(FSearchResults.size()) - 1 : FSearchIndex - 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
+                          [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)

@@ -33,6 +33,8 @@ public:
     QComboBox *cbxOption = nullptr;
     QLineEdit *edtClientName = nullptr;
     QWidget *gbxApplyOverpayments = nullptr;
+    // The bar's controls; the members below name them.
+    TKalmoraOverpaymentControls Overpayment;
     QLineEdit *edtTotalOverpayments = nullptr;
     QLineEdit *edtAppliedPayments = nullptr;
     QPushButton *btnApplyPayment = nullptr;
@@ -98,7 +100,8 @@ public:
     void UpdateSelection(TKalmoraTransaction *ATransaction, bool ASelected);
     int FlaggedCount() const;
     void UpdateInvoiceStatus(bool AWithAmounts);
-    Currency GetAppliedAmount(int APaymentID);
+    // The keys of the lines the flagged unapplied payment would be applied to.
+    QString AppliedLineKeys();
     TKalmoraTransaction *TransactionOf(int ARow) const;
     void BeginOverpaymentProcessing();
     void EndOverpaymentProcessing();

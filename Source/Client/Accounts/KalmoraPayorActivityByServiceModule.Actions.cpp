@@ -19,6 +19,7 @@
 #include <QHash>
 #include <QComboBox>
 #include <QMenu>
+#include <QPushButton>
 
 #include <algorithm>
 
@@ -153,6 +154,12 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceInvoices(const QVarian
                                                                       [this] { ProduceInvoice(); });
 }
 
+QVariant TKalmoraPayorActivityByServiceModuleForm::ApplyOverpayments(const QVariantList &Args)
+{
+    return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, FHasOverpayments && Access(20050),
+                                                                      [this] { EnterOverpaymentMode(); });
+}
+
 QVariant TKalmoraPayorActivityByServiceModuleForm::ProducePayments(const QVariantList &Args)
 {
     actPayments->Update();
@@ -238,19 +245,8 @@ void TKalmoraPayorActivityByServiceModuleForm::Payments()
             return;
         }
     }
-    TKalmoraPayment payment;
-    int incident = -1;
-    QStringList ids;
-    for (int i = 0; i < chosen.Count(); ++i)
-        ids << chosen.Strings(i);
-    if (!ExecutePartyPaymentDialog(ids.join(QLatin1Char(',')), payor, payment, incident) || payment.Amount == Currency())
-        return;
-    TKalmoraBatchPayment where;
-    where.LocationID = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-    where.IncidentID = incident;
-    where.PartyID = payor;
-    TKalmoraBatchPayment::PostAndCommit(*this, where, payment, unpaid);
-    ClearFlagsAndUpdate();
+    if (TKalmoraBatchPayment::AskAndPost(*this, payor, chosen, unpaid))
+        ClearFlagsAndUpdate();
 }
 
 // ---- editing ------------------------------------------------------------------------------------------
@@ -757,4 +753,76 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::TransferBalance(const QVarian
     // The targets act; the entry only says whether they can.
     const bool lines = FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0;
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, lines && Access(20080), [] {});
+}
+
+// ---- the apply-overpayment mode ------------------------------------------------------------------
+
+// "Apply Payment" spends one flagged unapplied payment on flagged lines;
+// "Auto Apply Oldest" on the payor's oldest lines, so no line may be flagged.
+void TKalmoraPayorActivityByServiceModuleForm::CreateOverpaymentActions()
+{
+    InvisibleActions = new TCustomActionList(this);
+    InvisibleActions->setObjectName(QStringLiteral("InvisibleActions"));
+    const auto linesFlagged = [this] { return !TransferLineKeys().isEmpty(); };
+    actApplyPayment = InvisibleActions->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
+    actApplyPayment->OnUpdate = [this, linesFlagged](TCustomAction *A) {
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && linesFlagged() && Access(20050));
+    };
+    actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyOverpaymentToLines(); };
+    actAutoApplyOldest = InvisibleActions->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
+    actAutoApplyOldest->OnUpdate = [this, linesFlagged](TCustomAction *A) {
+        A->SetEnabled(FOverpaymentSelections->Count() == 1 && !linesFlagged() && Access(20050));
+    };
+    actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
+    connect(Overpayment.btnApplyPayment, &QPushButton::clicked, this, [this] { actApplyPayment->Execute(); });
+    connect(Overpayment.btnAutoApplyOldest, &QPushButton::clicked, this, [this] { actAutoApplyOldest->Execute(); });
+    connect(Overpayment.btnCloseApply, &QPushButton::clicked, this, [this] {
+        grdTransactions->NoSelection();
+        ResetSelections(rsClear);
+        LeaveOverpaymentMode();
+        UpdateStatus();
+        if (grdTransactions->isVisible())
+            grdTransactions->setFocus();
+    });
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::EnterOverpaymentMode()
+{
+    if (FProcessingOverPayment)
+        return;
+    FProcessingOverPayment = true;
+    Overpayment.SetVisible(true);
+    lblLocations->hide();
+    cbxLocations->hide();
+    UpdateStatus();
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::LeaveOverpaymentMode()
+{
+    Overpayment.SetVisible(false);
+    FProcessingOverPayment = false;
+    lblLocations->show();
+    cbxLocations->show();
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::ApplyOverpaymentToLines()
+{
+    ApplyChanges();
+    TKalmoraTransaction *payment = TKalmoraAccountFlags::Single(FOverpaymentSelections);
+    if (!payment)
+        return;
+    TStringList targets;
+    for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
+        for (int i = 0; i < list->Count(); ++i)
+            if (list->Objects(i) && list->Strings(i).toInt() > 0 && targets.IndexOf(list->Strings(i)) < 0)
+                targets.AddObject(list->Strings(i), list->Objects(i));
+    if (targets.Count() > 0 && ApplyOverpaymentToService(payment, &targets))
+        ClearFlagsAndUpdate();
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::AutoApplyOldest()
+{
+    ApplyChanges();
+    if (ApplyOldestOverpayment(*this, PayorID(), FOverpaymentSelections) > 0)
+        ClearFlagsAndUpdate();
 }

@@ -178,8 +178,9 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildTree(TDataSet *ADataSet)
             FOverpaymentSelections->Clear();
         }
         FFlags.Purge();
+        Overpayment.ClearAmounts();
         grdTransactions->EndUpdate();
-        UpdateStatus();
+        UpdateStatus(false);
     });
     grdTransactions->ClearRows(false);
     FTransactions.clear();
@@ -421,11 +422,13 @@ int TKalmoraPayorActivityByServiceModuleForm::CountFlagged() const
     return count;
 }
 
-void TKalmoraPayorActivityByServiceModuleForm::UpdateStatus()
+void TKalmoraPayorActivityByServiceModuleForm::UpdateStatus(bool AWithAmounts)
 {
     if (grdTransactions->UpdateCount() > 0)
         return;
     ShowStatus(AccountTreeStatus(FTotalItems, CountFlagged()));
+    if (AWithAmounts && FProcessingOverPayment)
+        Overpayment.ShowAmounts(*this, PayorID(), FOverpaymentSelections, [this] { return TransferLineKeys(); });
 }
 
 // ---- search -------------------------------------------------------------------------------------------
@@ -475,28 +478,21 @@ bool TKalmoraPayorActivityByServiceModuleForm::GoToSearchResult(int AIndex)
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchFirst()
 {
-    FSearchIndex = 0;
-    return !FSearchResults.isEmpty() && GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchLast()
 {
-    FSearchIndex = int(FSearchResults.size()) - 1;
-    return !FSearchResults.isEmpty() && GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchNext()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex + 1 >= FSearchResults.size() ? 0 : FSearchIndex + 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
 }
 
 bool TKalmoraPayorActivityByServiceModuleForm::SearchPrevious()
 {
-    if (FSearchResults.isEmpty())
-        return false;
-    FSearchIndex = FSearchIndex <= 0 ? int(FSearchResults.size()) - 1 : FSearchIndex - 1;
-    return GoToSearchResult(FSearchIndex);
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
+                          [this](int i) { return GoToSearchResult(i); });
 }

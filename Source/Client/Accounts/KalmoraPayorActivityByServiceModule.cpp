@@ -113,18 +113,9 @@ TKalmoraPayorActivityByServiceModuleForm::~TKalmoraPayorActivityByServiceModuleF
 
 void TKalmoraPayorActivityByServiceModuleForm::CreateOptionBar()
 {
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QStringLiteral("background-color: rgb(236, 239, 244);"));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
-    const auto label = [this](const QString &AText, QWidget *ABuddy) {
-        auto *l = new QLabel(AText, gbxOptionBar);
-        l->setStyleSheet(QStringLiteral("color: black;"));
-        l->setBuddy(ABuddy);
-        return l;
-    };
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
+    const auto label = [this](const QString &AText, QWidget *ABuddy) { return AccountOptionLabel(gbxOptionBar, AText, ABuddy); };
     cbxOption = new QComboBox(gbxOptionBar);
     cbxOption->setObjectName(QStringLiteral("cbxOption"));
     cbxOption->addItem(QStringLiteral("Unpaid/Unbilled"), QStringLiteral("Y"));
@@ -143,6 +134,10 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateOptionBar()
                        static_cast<QWidget *>(label(QStringLiteral("Client Name"), edtClientName)),
                        static_cast<QWidget *>(edtClientName)})
         bar->addWidget(w);
+    Overpayment.Create(gbxOptionBar, bar);
+    // Here the amounts are disabled boxes.
+    Overpayment.edtTotalOverpayments->setEnabled(false);
+    Overpayment.edtAppliedPayments->setEnabled(false);
     bar->addStretch();
     connect(cbxOption, &QComboBox::activated, this,
             [this](int) { ChooserChanged(QStringLiteral("Option"), cbxOption->currentData()); });
@@ -365,6 +360,8 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
          [=, this] { return rows() && Access(20021); }, [this] { ProduceInvoice(); }, QKeySequence(Qt::Key_F11)},
         {&actPayments, "actPayments", "Payments", "Make a payment for the invoice(s)", 17, [this] { return Access(20030); },
          [this] { Payments(); }, QKeySequence(Qt::Key_F12)},
+        {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
+         [this] { return FHasOverpayments && Access(20050); }, [this] { EnterOverpaymentMode(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by invoice", "Activity by invoice", 12,
          [this] { return Access(10022); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
@@ -404,6 +401,7 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
          [this] { return CanDelete(); }, [this] { DeleteServices(); }},
     });
     CreateLineActions();
+    CreateOverpaymentActions();
     connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
 }
 
@@ -455,18 +453,9 @@ void TKalmoraPayorActivityByServiceModuleForm::KCustomModuleFormViewInitialize(Q
         return;
     FillLocations();
     ShowColumns();
-    edtClientName->setText(VarToStr(m->GetContexts(QStringLiteral("ClientName"))));
     FExpandLevel0.Load(m);
     FExpandLevel1.Load(m);
-    {
-        const QSignalBlocker block(cbxOption);
-        const QString option = VarToStr(m->GetContexts(QStringLiteral("Option")));
-        cbxOption->setCurrentIndex(std::max(0, cbxOption->findData(option.isEmpty() ? QStringLiteral("Y") : option)));
-    }
-    std::unique_ptr<TDataSet> payor(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
-                                              {QStringLiteral("ContactID")}, {PayorID()}));
-    if (payor && !payor->IsEmpty())
-        FPayorName = payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
+    FPayorName = ShowPayorViewContexts(*this, edtClientName, cbxOption);
     LoadTransactions();
 }
 
@@ -548,23 +537,10 @@ bool TKalmoraPayorActivityByServiceModuleForm::event(QEvent *AEvent)
 bool TKalmoraPayorActivityByServiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKCustomModule *m = Module();
-    if (!m)
-        return result;
-    if (OptionID == 0) {
-        AOption = FPayorName + QLatin1Char('=') + QString::number(PayorID());
-    } else if (OptionID == 1 && AOption.isEmpty()) {
-        AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    } else if (OptionID == 3) {
-        QString name, value;
-        const int id = ParseOption(AOption, name, value);
-        if (id > 0 && id != PayorID()) {
-            m->SetContexts(QStringLiteral("PayorID"), id);
-            m->SetContexts(QStringLiteral("ClientName"), QString());
-            ResetSelections(rsClear);
-            m->Update();
-        }
-    }
+    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] {
+        LeaveOverpaymentMode();
+        ResetSelections(rsClear);
+    });
     return result;
 }
 

@@ -36,6 +36,8 @@ public:
     QLabel *lblLocations = nullptr;
     QComboBox *cbxLocations = nullptr;
     QLineEdit *edtClientName = nullptr;
+    // Shown in the apply-overpayment mode only.
+    TKalmoraOverpaymentControls Overpayment;
     TKGrid *grdTransactions = nullptr;
     TKTreeColumn *colTreeNode = nullptr;
     TKImageColumn *colSelection = nullptr;
@@ -65,6 +67,7 @@ public:
     TCustomAction *actPrintLabels = nullptr;
     TCustomAction *actProduceInvoice = nullptr;
     TCustomAction *actPayments = nullptr;
+    TCustomAction *actApplyoverpayments = nullptr;
     TCustomAction *actComments = nullptr;
     TCustomAction *actDeleteServices = nullptr;
     // The pop-up menu's line actions.
@@ -85,10 +88,15 @@ public:
     TCustomAction *actContactLogs = nullptr;
     TCustomAction *actClientDetail = nullptr;
     TCustomAction *actSearch = nullptr;
+    // The buttons of the apply-overpayment mode.
+    TCustomActionList *InvisibleActions = nullptr;
+    TCustomAction *actApplyPayment = nullptr;
+    TCustomAction *actAutoApplyOldest = nullptr;
 
     // ---- state ----------------------------------------------------------------------
     QString FPayorName;
     bool FHasOverpayments = false;
+    bool FProcessingOverPayment = false;
     int FTotalItems = 0;
     TKalmoraExpandMemory FExpandLevel0{QStringLiteral("ExpandLevel0")};
     TKalmoraExpandMemory FExpandLevel1{QStringLiteral("ExpandLevel1")};
@@ -120,7 +128,8 @@ public:
     TStringList *SelectionListOf(int ATransType) const;
     void UpdateSelection(TKalmoraTransaction *ATransaction, bool AFlagged);
     int CountFlagged() const;
-    void UpdateStatus();
+    // The status line; in the apply-overpayment mode, with AWithAmounts, the amounts too.
+    void UpdateStatus(bool AWithAmounts = true);
     // Search navigation; false without a hit shown.
     bool SearchFirst();
     bool SearchLast();
@@ -157,6 +166,13 @@ public:
     void Print();
     void PrintFlaggedInvoices();
     void PrintFlaggedPaymentReceipts(bool AWithPayment);
+    // The apply-overpayment mode: its controls instead of the location chooser.
+    void EnterOverpaymentMode();
+    void LeaveOverpaymentMode();
+    // The flagged unapplied payment spent on the flagged lines through the
+    // apply-overpayment dialog, or on the payor's oldest lines.
+    void ApplyOverpaymentToLines();
+    void AutoApplyOldest();
     // Ctrl+F12 on a service: commits it and reloads.
     void CommitCurrentService();
     void BuildPopupMenu(QMenu *AMenu);
@@ -172,6 +188,7 @@ public:
     Q_INVOKABLE QVariant ProduceInvoices(const QVariantList &Args);
     Q_INVOKABLE QVariant ProducePayments(const QVariantList &Args);
     Q_INVOKABLE QVariant ReversePayments(const QVariantList &Args);
+    Q_INVOKABLE QVariant ApplyOverpayments(const QVariantList &Args);
     Q_INVOKABLE QVariant TagForResubmission(const QVariantList &Args);
     Q_INVOKABLE QVariant FindClientBySIN(const QVariantList &Args);
     Q_INVOKABLE QVariant TransferBalance(const QVariantList &Args);
@@ -196,6 +213,7 @@ private:
     void CreateFlagEvents();
     void CreateActions();
     void CreateLineActions();
+    void CreateOverpaymentActions();
     // The lines Payments works on, with the rows they belong to.
     void GatherPaymentLines(QStringList &AUnpaid, TStringList &AChosen, QStringList &AParents,
                             std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> &ATemporary);

@@ -4,6 +4,7 @@
 // record as a user would: the background load and its failure, flags that
 // survive reloads, the search, payments in batches and the deleting steps.
 #include "AccountTreeRows.h"
+#include "ApplyOverpaymentAnswer.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraChangePaymentDialog.h"
@@ -52,6 +53,8 @@ namespace PayorAccountByInvoiceEndToEndLocal {
 
 using TForm = TKalmoraPayorActivityByInvoiceModuleForm;
 constexpr int Fund = 274;
+// The fund's incidents bill at the second office, where the views list them.
+constexpr int BillingOffice = 2;
 
 // Wait boxes as the user would see them: prompt and number of steps.
 class TWaitResources : public TEndToEndResources
@@ -232,7 +235,7 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         auto res = std::make_unique<TWaitResources>();
         Waits = res.get();
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, false, std::move(res)));
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice, false, std::move(res)));
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
             Asked << d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
             return Answers.isEmpty() ? int(mrYes) : Answers.takeFirst();
@@ -252,10 +255,11 @@ protected:
         };
         FirstInvoice = Stored(QStringLiteral("SELECT ID FROM INVOICE WHERE INVOICE_NO = 4901")).toInt();
         SecondInvoice = Stored(QStringLiteral("SELECT ID FROM INVOICE WHERE INVOICE_NO = 4902")).toInt();
+        HipInvoice = Stored(QStringLiteral("SELECT ID FROM INVOICE WHERE INVOICE_NO = 95301")).toInt();
         OpenLine = Stored(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
                                          "WHERE H.PARTY_ID = 274 AND P.TRANSACTIONFEE_ID IS NULL"))
                        .toInt();
-        ASSERT_GT(FirstInvoice * SecondInvoice * OpenLine, 0) << "the demo account";
+        ASSERT_GT(FirstInvoice * SecondInvoice * HipInvoice * OpenLine, 0) << "the demo account";
         SavedPartyPayment = KalmoraBillingDialogs().PartyPayment;
         KalmoraActivitiesDialogs().TransferComment = [](QObject *AOwner) {
             return std::unique_ptr<TKalmoraTransferCommentDialogForm>(
@@ -385,7 +389,8 @@ protected:
     QStringList Asked;
     QList<int> Answers;
     QString Status;
-    int FirstInvoice = 0, SecondInvoice = 0, OpenLine = 0;
+    // The fund's invoices of Greta Hoffman, Karin Jensen and Mia Larsen.
+    int FirstInvoice = 0, SecondInvoice = 0, HipInvoice = 0, OpenLine = 0;
     decltype(TKalmoraBillingDialogs::PartyPayment) SavedPartyPayment;
 };
 
@@ -398,15 +403,16 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheFundsInvoicesOpenFromItsRecordAndAPayme
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     TClientEndToEnd::SaveShot(form, "58-payor-account-by-invoice", QSize(1100, 420));
-    EXPECT_EQ(Rows(form), (QStringList{Id(5, FirstInvoice), Id(5, SecondInvoice), Id(7, Fund), "  " + Id(8, OpenLine)}));
+    EXPECT_EQ(Rows(form), (QStringList{Id(5, FirstInvoice), Id(5, SecondInvoice), Id(5, HipInvoice), Id(7, Fund),
+                                       "  " + Id(8, OpenLine)}));
     EXPECT_EQ(form->grdInvoices->Cells(form->colClientName->Index(), RowOf(form, 5, SecondInvoice)),
               Stored(QStringLiteral("SELECT COALESCE(NULLIF(DISPLAY_NAME, ''), LAST_NAME || ', ' || FIRST_NAME) FROM "
                                     "CONTACT WHERE ID = 110"))
                   .toString());
-    // $313.00 billed, $110.00 paid, $203.00 owed less $60.00 not applied.
-    EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$313.00"));
-    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$143.00"));
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
+    // $401.00 billed, $110.00 paid, $291.00 owed less $60.00 not applied.
+    EXPECT_EQ(form->colBilled->Footer()->Caption(), QStringLiteral("$401.00"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$231.00"));
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s)"));
     // The second client's first visit flagged and partly paid with F12.
     form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
     form->grdInvoices->SetSelected(RowOf(form, 2, 6903), true);
@@ -423,7 +429,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheFundsInvoicesOpenFromItsRecordAndAPayme
     const TKalmoraTransaction *invoice = form->TransactionOf(RowOf(form, 5, SecondInvoice));
     ASSERT_TRUE(invoice);
     EXPECT_EQ(invoice->Due, Currency::Parse(QStringLiteral("108.00")));
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)")) << "the flags went with the payment";
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s)")) << "the flags went with the payment";
 }
 
 TEST_F(PayorAccountByInvoiceEndToEnd, FlagsComeBackAfterAReloadAndOnlyOpenLinesCount)
@@ -431,17 +437,17 @@ TEST_F(PayorAccountByInvoiceEndToEnd, FlagsComeBackAfterAReloadAndOnlyOpenLinesC
     ThirdInvoice();
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
-    ASSERT_EQ(form->FTotalItems, 4);
+    ASSERT_EQ(form->FTotalItems, 5);
     for (const int invoice : {FirstInvoice, SecondInvoice})
         form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
-    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (2 flagged)"));
+    EXPECT_EQ(Status, QStringLiteral("5 transaction(s) (2 flagged)"));
     // A line flagged under an invoice counts only while the invoice is open.
     const int third = 7903;
     form->grdInvoices->SetExpanded(RowOf(form, 5, third), true);
     form->grdInvoices->SetSelected(RowOf(form, 2, 6905), true);
-    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (3 flagged)"));
+    EXPECT_EQ(Status, QStringLiteral("5 transaction(s) (3 flagged)"));
     form->grdInvoices->SetExpanded(RowOf(form, 5, third), false);
-    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (2 flagged)"));
+    EXPECT_EQ(Status, QStringLiteral("5 transaction(s) (2 flagged)"));
 
     // The group of unapplied payments flagged; a new payment joins it after a
     // reload, and the flag of an invoice that is gone goes too.
@@ -489,7 +495,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, FlagRulesOfTheTree)
     form->actUnflagAll->Execute();
     form->grdInvoices->SetExpanded(RowOf(form, 5, SecondInvoice), true);
     form->actFlagAll->Execute();
-    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QString::number(SecondInvoice));
+    EXPECT_EQ(form->FInvoiceSelections->CommaText(), QStringLiteral("%1,%2").arg(SecondInvoice).arg(HipInvoice));
     EXPECT_EQ(form->FOverpaymentHeader, QString::number(Fund));
     EXPECT_EQ(form->FOverpaymentSelections->CommaText(), QString::number(OpenLine));
     EXPECT_EQ(form->FInvoiceFeeSelections->Count(), 0);
@@ -582,8 +588,8 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ASingleLinePaymentGoesInBatchesOfAHundredL
     };
     // The fund's own lines are paid up first so that only the new ones owe.
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, PARTY_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, "
-                               "WRITE_OFF, VOIDED, COMMITTED) VALUES (8900, 274, '2026-11-30', 1, '203.00', 'N', 'N', 'Y')"));
-    for (const int fee : {6902, 6903, 6904})
+                               "WRITE_OFF, VOIDED, COMMITTED) VALUES (8900, 274, '2026-11-30', 1, '384.00', 'N', 'N', 'Y')"));
+    for (const int fee : {6902, 6903, 6904, 6301, 6311, 6312})
         Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) SELECT "
                                    "8900, ID, AMOUNT, 'N' FROM TRANSACTION_FEE WHERE ID = ?"),
                     {fee});
@@ -782,7 +788,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentThatIsAllOfItsPaymentVoidsThe
     ASSERT_TRUE(Loaded(form));
     const int header = Stored(QStringLiteral("SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = ?"), {OpenLine}).toInt();
     const QVariantList voided = CallsOf(QStringLiteral("VoidPaymentHeader")).value(0);
-    EXPECT_EQ(voided, (QVariantList{header, QString(), -1, QString(), QString(), 1}));
+    EXPECT_EQ(voided, (QVariantList{header, QString(), -1, QString(), QString(), BillingOffice}));
 }
 
 TEST_F(PayorAccountByInvoiceEndToEnd, StatementsNameTheFundAndTheClientsOfTheFlaggedInvoices)
@@ -976,7 +982,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, AnOverpaymentCommentIsSavedAndMarkedWithou
 {
     // A payor clerk need not open clients' accounts to comment the payor's money.
     Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID IN (10012, 10013)"));
-    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice), 0);
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     const int row = RowOf(form, 8, OpenLine);
@@ -1127,8 +1133,8 @@ TEST_F(PayorAccountByInvoiceEndToEnd, TheLocationChooserOffersTheUsersLocationsA
         int Location;
     } cases[] = {
         {"Main Office=1", true, {1}, false, 1},
-        {"Main Office=1\r\nNorth Clinic=2", true, {-1, 1, 2}, true, 1},
-        {"Main Office=1\r\nNorth Clinic=2", false, {1, 2}, true, 1},
+        {"Main Office=1\r\nNorth Clinic=2", true, {-1, 1, 2}, true, BillingOffice},
+        {"Main Office=1\r\nNorth Clinic=2", false, {1, 2}, true, BillingOffice},
     };
     const auto forward = Manager->OnModuleCallFunc;
     const char *locations = "";
@@ -1255,14 +1261,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, ApplyPaymentSpendsTheFlaggedOverpaymentOnT
     EXPECT_EQ(CallsOf(QStringLiteral("GetPayorAppliedAmount")).value(0).value(1).toString(), QStringLiteral("6904"));
 
     QStringList offered;
-    KalmoraActivitiesDialogs().ApplyOverpayment = [&offered](QObject *, TKalmoraTransaction *APayment, TStrings *AFees) {
-        EXPECT_EQ(APayment->TransType, 8);
-        for (int i = 0; i < AFees->Count(); ++i) {
-            offered << AFees->Strings(i);
-            static_cast<TKalmoraTransaction *>(AFees->Objects(i))->Applied = QStringLiteral("20");
-        }
-        return true;
-    };
+    AnswerApplyOverpayment(offered, QStringLiteral("20"));
     Calls.clear();
     form->btnApplyPayment->click();
     ASSERT_TRUE(Loaded(form));
@@ -1403,7 +1402,7 @@ TEST_F(PayorAccountByInvoiceEndToEnd, EachActionNeedsItsRight)
     const auto access = [&](int ARight, const char *AFlag) {
         Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = ? WHERE USER_ID = ? AND ACTION_ID = ?"),
                     {QLatin1String(AFlag), admin, ARight});
-        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice), 0);
     };
     for (const TCase &c : cases) {
         SCOPED_TRACE(c.Right);

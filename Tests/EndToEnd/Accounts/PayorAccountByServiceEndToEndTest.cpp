@@ -1,10 +1,12 @@
 // The workers' fund's account by service against the development server with
-// its demo data (incident 307 of one client with a paid and an unpaid visit,
-// incident 309 of another with two unpaid visits, $60.00 of the fund's not
-// applied yet), opened from the payor's record as a user would: incidents
-// read when opened or flagged, the flag rules, the status and the memory of
-// open rows.
+// its demo data (incidents billed at the second office: 307 of one client
+// with a paid, an unpaid and an unbilled visit, 309 of another with two unpaid
+// visits and an unbilled one, 310 of a third with an unpaid invoice; $60.00 of
+// the fund's not applied yet), opened from the payor's record as a user
+// signed in there would: incidents read when opened or flagged, the flag
+// rules, the status and the memory of open rows.
 #include "AccountTreeRows.h"
+#include "ApplyOverpaymentAnswer.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
@@ -18,6 +20,7 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Charges.h"
+#include "LocaleFormat.h"
 #include "MemTable.h"
 #include "Practice/KalmoraPayorDetailModule.h"
 #include "Practice/KalmoraPayorListModule.h"
@@ -28,6 +31,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
+#include <QPushButton>
 #include <QMetaProperty>
 #include <QTest>
 
@@ -57,12 +61,14 @@ protected:
     // Members, so that the names stay this file's in a shared unit.
     using TForm = TKalmoraPayorActivityByServiceModuleForm;
     static constexpr int Fund = 274;
+    static constexpr int BillingOffice = 2;
     static TDataSet *Answer(std::initializer_list<std::tuple<int, int, int>> ARows) { return MadeAnswer(ARows); }
 
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        // At the second office, where the fund's incidents bill.
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice));
         const auto forward = Manager->OnModuleCallFunc;
         Manager->OnModuleCallFunc = [this, forward](TKModuleManager *M, TKCustomModule *Mo, const QString &AService,
                                                     const QString &AFunc, const QVariantList &Args, QVariant &Result) {
@@ -122,14 +128,14 @@ protected:
                 found << CallArgs[i];
         return found;
     }
-    // Unbilled visits of the fund on three incidents at the main office.
+    // Unbilled visits of the fund on three incidents at the second office.
     void UnbilledVisits()
     {
         for (const auto &[service, incident] : {std::pair{5921, 307}, std::pair{5922, 309}, std::pair{5923, 310}}) {
             Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, "
                                        "PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, AMOUNT, CHARGED) VALUES (?, ?, "
-                                       "'2026-12-04', 'Manual therapy', 221, 1, 1, '48.00', '48.00')"),
-                        {service, incident});
+                                       "'2026-12-04', 'Manual therapy', 221, ?, 1, '48.00', '48.00')"),
+                        {service, incident, BillingOffice});
             Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
                                        "(?, ?, 274, '48.00', 'Y')"),
                         {service + 1000, service});
@@ -143,10 +149,8 @@ protected:
                                                                   QDateTime &, QDateTime &AInvoiceDate, QString &, int &) {
             DialogFees << AFees;
             EXPECT_EQ(APayor, Fund);
-            EXPECT_EQ(ABilling, 1) << "the view's location";
+            EXPECT_EQ(ABilling, BillingOffice) << "the view's location";
             DialogStyle = AStyle;
-            // The fund's incidents bill at the second office: the user picks all.
-            ABilling = -1;
             AInvoiceDate = QDateTime(QDate(2026, 12, 10), QTime(12, 0));
             return AOK;
         };
@@ -169,10 +173,10 @@ protected:
     void FundPaidUp()
     {
         Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, PARTY_ID, PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, "
-                                   "WRITE_OFF, VOIDED, COMMITTED) VALUES (8900, 274, '2026-11-30', 1, '203.00', 'N', 'N', "
+                                   "WRITE_OFF, VOIDED, COMMITTED) VALUES (8900, 274, '2026-11-30', 1, '384.00', 'N', 'N', "
                                    "'Y')"));
         Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) SELECT 8900, "
-                                   "ID, AMOUNT, 'N' FROM TRANSACTION_FEE WHERE ID IN (6902, 6903, 6904)"));
+                                   "ID, AMOUNT, 'N' FROM TRANSACTION_FEE WHERE ID IN (6902, 6903, 6904, 6301, 6311, 6312)"));
     }
     // The single payment dialog answers this amount.
     void AnswerPayment(const char *AAmount)
@@ -228,16 +232,18 @@ TEST_F(PayorAccountByServiceEndToEnd, TheFundsIncidentsOpenFromItsRecordWithThei
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     EXPECT_EQ(form->Module()->ClassType()->ModuleName(), QStringLiteral("M_0_E"));
-    // Two clients' incidents (the first one's paid visit is not shown), the
-    // unapplied cheque; services come when an incident is opened.
-    EXPECT_EQ(form->FTotalItems, 3);
-    EXPECT_EQ(Rows(form).size(), 4);
-    for (const auto &[kind, id] : {std::pair{0, 307}, std::pair{0, 309}, std::pair{7, Fund}, std::pair{8, OpenLine}})
+    // Three clients' incidents billed at the office (the first one's paid
+    // visit is not shown), the unapplied cheque; services come when an
+    // incident is opened.
+    EXPECT_EQ(form->FTotalItems, 4);
+    EXPECT_EQ(Rows(form).size(), 5);
+    for (const auto &[kind, id] :
+         {std::pair{0, 307}, std::pair{0, 309}, std::pair{0, 310}, std::pair{7, Fund}, std::pair{8, OpenLine}})
         EXPECT_GE(RowOf(form, kind, id), 0) << kind << ":" << id;
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
-    // $203.00 charged and owed on the open visits, less $60.00 not applied.
-    EXPECT_EQ(form->colCharged->Footer()->Caption(), QStringLiteral("$203.00"));
-    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$143.00"));
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s)"));
+    // $384.00 charged and owed on the open visits, less $60.00 not applied.
+    EXPECT_EQ(form->colCharged->Footer()->Caption(), QStringLiteral("$384.00"));
+    EXPECT_EQ(form->colDue->Footer()->Caption(), QStringLiteral("$324.00"));
     EXPECT_EQ(form->colClientName->Index() >= 0, true);
     form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
     EXPECT_GE(RowOf(form, 1, 5903), 0);
@@ -260,8 +266,8 @@ TEST_F(PayorAccountByServiceEndToEnd, FlaggingAnUnopenedIncidentBringsItsService
     for (const auto &[kind, id] : {std::pair{1, 5903}, std::pair{1, 5904}, std::pair{2, 6903}, std::pair{2, 6904}})
         EXPECT_TRUE(Flagged(form, kind, id)) << kind << ":" << id;
     EXPECT_EQ(form->FIncidentSelections->CommaText(), QStringLiteral("309"));
-    EXPECT_EQ(form->FTransactionSelections->CommaText(), QStringLiteral("5903,5904"));
-    EXPECT_EQ(form->FTransactionFeeSelections->CommaText(), QStringLiteral("6903,6904"));
+    EXPECT_EQ(form->FTransactionSelections->CommaText(), QStringLiteral("5312,5903,5904"));
+    EXPECT_EQ(form->FTransactionFeeSelections->CommaText(), QStringLiteral("6312,6903,6904"));
     // A service of a flagged incident keeps its flag.
     form->grdTransactions->SetSelected(RowOf(form, 1, 5903), false);
     EXPECT_TRUE(Flagged(form, 1, 5903));
@@ -300,16 +306,16 @@ TEST_F(PayorAccountByServiceEndToEnd, TheStatusCountsFlaggedRowsThatShow)
     ASSERT_TRUE(form);
     ClickFlag(form, 0, 307);
     ClickFlag(form, 0, 309);
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (2 flagged)")) << "services of closed incidents do not count";
-    // Incident 307 shows one visit: opened, its flagged service counts; its
-    // line under the closed service does not.
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (2 flagged)")) << "services of closed incidents do not count";
+    // Incident 307 shows two visits: opened, its flagged services count; their
+    // lines under the closed services do not.
     form->grdTransactions->SetExpanded(RowOf(form, 0, 307), true);
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (3 flagged)"));
-    // Its charge line and the invoice holding it show once it is opened.
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (4 flagged)"));
+    // A charge line and the invoice holding it show once its service is opened.
     form->grdTransactions->SetExpanded(RowOf(form, 1, 5902), true);
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s) (5 flagged)"));
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s) (6 flagged)"));
     form->actUnflagAll->Execute();
-    EXPECT_EQ(Status, QStringLiteral("3 transaction(s)"));
+    EXPECT_EQ(Status, QStringLiteral("4 transaction(s)"));
 }
 
 TEST_F(PayorAccountByServiceEndToEnd, ALineBeforeAnyServiceStopsThePassAndKeepsWhatWasBuilt)
@@ -436,7 +442,8 @@ TEST_F(PayorAccountByServiceEndToEnd, ProducingWithNothingFlaggedInvoicesEachInc
         EXPECT_EQ(run.value(1).toInt(), Fund);
         fees << VarToStr(run.value(5));
     }
-    EXPECT_EQ(fees, (QStringList{"6921", "6922", "6923"}));
+    // Oldest service first: the demo's unbilled visits of 309 and 307 lead their incidents.
+    EXPECT_EQ(fees, (QStringList{"6312,6922", "6311,6921", "6923"}));
     ASSERT_EQ(Launched.size(), 1);
     const int batch = Launched[0].value(QStringLiteral("BatchID")).toInt();
     EXPECT_GT(batch, 0);
@@ -479,25 +486,26 @@ TEST_F(PayorAccountByServiceEndToEnd, FlaggedLinesBilledAlreadyOrACancelledDialo
     EXPECT_TRUE(Launched.isEmpty());
 }
 
-// As a new user would: one incident flagged, its invoice made, and the
-// invoice view of the fund lists it.
+// As a new user would, on the demo as shipped: one incident flagged, its
+// invoice made, and the invoice view of the fund lists it.
 TEST_F(PayorAccountByServiceEndToEnd, AnInvoiceOfAFlaggedIncidentShowsInTheInvoiceView)
 {
-    UnbilledVisits();
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     AnswerInvoiceDialog(true);
     CatchLaunch(QStringLiteral("Invoice"));
     ClickFlag(form, 0, 307);
     form->actProduceInvoice->Execute();
-    EXPECT_EQ(DialogFees, QStringList{QStringLiteral("6921")});
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_EQ(DialogFees, QStringList{QStringLiteral("6311")});
     const QList<QVariantList> runs = CallsOf(QStringLiteral("ProcessPayorInvoice"));
     ASSERT_EQ(runs.size(), 1);
     EXPECT_EQ(runs[0].value(2).toInt(), 307);
     const int invoice = Server.Scalar(QStringLiteral("SELECT L.INVOICE_ID FROM INVOICE_LINE L WHERE L.TRANSACTIONFEE_ID = "
-                                                     "6921")).toInt();
+                                                     "6311")).toInt();
     ASSERT_GT(invoice, 0);
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6922, 6923)")).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = 6312")).toInt(), 0)
+        << "the other incident's visit stays unbilled";
     ASSERT_TRUE(Loaded(form));
     Manager->OnPrepareModule = nullptr;
     form->actActivityByInvoices->Execute();
@@ -545,7 +553,7 @@ TEST_F(PayorAccountByServiceEndToEnd, APaymentWithNothingFlaggedIsSpreadOverTheU
     const QList<QVariantList> batches = CallsOf(QStringLiteral("ApplyIncidentPayment"));
     ASSERT_EQ(batches.size(), 1);
     EXPECT_EQ(batches[0].size(), 17);
-    EXPECT_EQ(VarToStr(batches[0].value(4)).split(QLatin1Char(',')).size(), 3) << "the fund's three unpaid lines";
+    EXPECT_EQ(VarToStr(batches[0].value(4)).split(QLatin1Char(',')).size(), 6) << "the fund's six unpaid lines";
     EXPECT_EQ(CallsOf(QStringLiteral("CommitPayment")).size(), 1);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER")).toInt(), headers + 1);
 
@@ -592,7 +600,7 @@ TEST_F(PayorAccountByServiceEndToEnd, TwoHundredFiftyLinesArePaidInThreeCallsUnd
 TEST_F(PayorAccountByServiceEndToEnd, APaidServiceCannotBeEditedWithoutTheRightAndCtrlF12CommitsOnlyServices)
 {
     Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 20015"));
-    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice), 0);
     TForm *form = OpenFromRecord();
     ASSERT_TRUE(form);
     form->cbxOption->setCurrentIndex(form->cbxOption->findData(QStringLiteral("X")));
@@ -819,4 +827,135 @@ TEST_F(PayorAccountByServiceEndToEnd, ALinesBalanceGoesToAPartyOfItsIncidentOrTo
     EXPECT_TRUE(CallsOf(QStringLiteral("ApplyEntryOverpayment")).isEmpty());
     ASSERT_TRUE(Loaded(form));
     EXPECT_EQ(form->FTransactionFeeSelections->Count(), 0);
+}
+
+// The apply-overpayment mode as the fund's clerk uses it: the cheque not
+// applied yet shows its amount and what the flagged line would take, goes to
+// that line through the dialog, its rest to the oldest line that owes (a
+// refusal explained first), and Close puts the location chooser back.
+TEST_F(PayorAccountByServiceEndToEnd, TheApplyOverpaymentModeSpendsTheUnappliedChequeOnFlaggedOrOldestLines)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->show();
+    const auto money = [](const char *AAmount) { return LocaleFormat::FormatMoney(Currency::Parse(QLatin1String(AAmount)), 2); };
+    const auto paid = [this](int AFee, int AHeaderOf) {
+        return VarToCurrency(Server.Scalar(QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE TRANSACTIONFEE_ID = ? AND "
+                                                          "PAYMENTHEADER_ID = (SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE "
+                                                          "ID = ?) AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                           {AFee, AHeaderOf}));
+    };
+    EXPECT_TRUE(form->ApplyOverpayments({-1}).toBool());
+    EXPECT_FALSE(form->Overpayment.btnApplyPayment->isVisibleTo(form)) << "hidden until asked";
+    form->actApplyoverpayments->Execute();
+    for (QWidget *w : {static_cast<QWidget *>(form->Overpayment.imgOverpayment),
+                       static_cast<QWidget *>(form->Overpayment.edtTotalOverpayments),
+                       static_cast<QWidget *>(form->Overpayment.btnAutoApplyOldest),
+                       static_cast<QWidget *>(form->Overpayment.btnCloseApply)})
+        EXPECT_TRUE(w->isVisibleTo(form)) << w->objectName().toStdString();
+    EXPECT_FALSE(form->cbxLocations->isVisibleTo(form));
+
+    Calls.clear();
+    CallArgs.clear();
+    form->grdTransactions->SetSelected(RowOf(form, 8, OpenLine), true);
+    EXPECT_EQ(form->Overpayment.edtTotalOverpayments->text(), money("60.00"));
+    EXPECT_TRUE(form->Overpayment.edtAppliedPayments->text().isEmpty());
+    EXPECT_TRUE(CallsOf(QStringLiteral("GetPayorAppliedAmount")).isEmpty()) << "no line flagged";
+    form->grdTransactions->SetExpanded(RowOf(form, 0, 309), true);
+    form->grdTransactions->SetExpanded(RowOf(form, 1, 5904), true);
+    form->grdTransactions->SetSelected(RowOf(form, 2, 6904), true);
+    EXPECT_EQ(CallsOf(QStringLiteral("GetPayorAppliedAmount")).value(0).value(1).toString(), QStringLiteral("6904"));
+    EXPECT_EQ(form->Overpayment.edtAppliedPayments->text(), money("48.00")) << "all the line owes";
+    form->actAutoApplyOldest->Update();
+    EXPECT_FALSE(form->actAutoApplyOldest->Enabled()) << "a line is flagged";
+    form->actApplyPayment->Update();
+    ASSERT_TRUE(form->actApplyPayment->Enabled());
+
+    QStringList offered;
+    AnswerApplyOverpayment(offered, QStringLiteral("20"));
+    form->Overpayment.btnApplyPayment->click();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(offered, QStringList{QStringLiteral("6904")});
+    EXPECT_EQ(paid(6904, OpenLine), Currency::Parse(QStringLiteral("20.00")));
+    EXPECT_TRUE(form->FProcessingOverPayment) << "the mode stays on";
+    EXPECT_EQ(form->FOverpaymentSelections->Count() + form->FTransactionFeeSelections->Count(), 0) << "flags cleared";
+
+    // The $40.00 left, refused while its cheque counts as reversed.
+    const int rest = Server.Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                                  "P.PAYMENTHEADER_ID WHERE H.PARTY_ID = 274 AND P.TRANSACTIONFEE_ID IS "
+                                                  "NULL AND COALESCE(P.DELETED, 'N') <> 'Y'"))
+                         .toInt();
+    ASSERT_GE(RowOf(form, 8, rest), 0);
+    form->grdTransactions->SetSelected(RowOf(form, 8, rest), true);
+    EXPECT_EQ(form->Overpayment.edtTotalOverpayments->text(), money("40.00"));
+    form->actAutoApplyOldest->Update();
+    ASSERT_TRUE(form->actAutoApplyOldest->Enabled());
+    AnswerYes();
+    const QString header = QStringLiteral("(SELECT PAYMENTHEADER_ID FROM PAYMENT WHERE ID = %1)").arg(rest);
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET REVERSAL_OF = 1 WHERE ID = ") + header);
+    form->Overpayment.btnAutoApplyOldest->click();
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked[0].startsWith(QStringLiteral("Failed to apply overpayment!|Possible Reason(s):")));
+    EXPECT_TRUE(Asked[0].contains(QStringLiteral("1) The unapplied payment has been reversed, or")));
+    EXPECT_TRUE(Flagged(form, 8, rest)) << "nothing changed";
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET REVERSAL_OF = NULL WHERE ID = ") + header);
+    form->Overpayment.btnAutoApplyOldest->click();
+    ASSERT_TRUE(Loaded(form));
+    EXPECT_EQ(paid(6903, rest), Currency::Parse(QStringLiteral("40.00"))) << "the oldest visit that owes";
+
+    // Close: nothing flagged, the location chooser back, the buttons gone.
+    form->grdTransactions->SetSelected(RowOf(form, 0, 307), true);
+    form->Overpayment.btnCloseApply->click();
+    EXPECT_FALSE(form->FProcessingOverPayment);
+    EXPECT_EQ(form->FIncidentSelections->Count(), 0);
+    EXPECT_TRUE(form->cbxLocations->isVisibleTo(form));
+    EXPECT_FALSE(form->Overpayment.btnApplyPayment->isVisibleTo(form));
+}
+
+// Switching to another payor leaves the mode; without the right it cannot be entered.
+TEST_F(PayorAccountByServiceEndToEnd, AnotherPayorLeavesTheApplyOverpaymentModeAndItNeedsItsRight)
+{
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->actApplyoverpayments->Execute();
+    ASSERT_TRUE(form->FProcessingOverPayment);
+    QString option = QStringLiteral("Summit Ridge Health=275");
+    int image = 0;
+    form->ModuleOptions(3, option, image);
+    EXPECT_FALSE(form->FProcessingOverPayment);
+    ASSERT_TRUE(Loaded(form));
+
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 20050"));
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), BillingOffice), 0);
+    form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    form->actApplyoverpayments->Update();
+    EXPECT_FALSE(form->actApplyoverpayments->Enabled());
+    EXPECT_FALSE(form->ApplyOverpayments({-1}).toBool());
+}
+
+// Signed in at the main office, where none of the fund's incidents bill, the
+// view is empty of them until the second office is chosen as the billing
+// location; there the invoice run finds what the view shows.
+TEST_F(PayorAccountByServiceEndToEnd, AtTheMainOfficeTheFundsIncidentsShowOnceTheirBillingOfficeIsChosen)
+{
+    ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    TForm *form = OpenFromRecord();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cbxLocations->currentData().toInt(), 1);
+    for (const int incident : {307, 309, 310})
+        EXPECT_LT(RowOf(form, 0, incident), 0) << incident;
+    const int office = form->cbxLocations->findData(BillingOffice);
+    ASSERT_GE(office, 0) << "the user may choose the second office";
+    form->cbxLocations->setCurrentIndex(office);
+    emit form->cbxLocations->activated(office);
+    ASSERT_TRUE(Loaded(form));
+    for (const int incident : {307, 309, 310})
+        EXPECT_GE(RowOf(form, 0, incident), 0) << incident;
+    AnswerInvoiceDialog(true);
+    CatchLaunch(QStringLiteral("Invoice"));
+    ClickFlag(form, 0, 309);
+    form->actProduceInvoice->Execute();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = 6312")).toInt(), 1);
 }

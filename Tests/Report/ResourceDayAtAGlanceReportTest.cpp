@@ -9,6 +9,8 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.ResourceDayAtAGlance.h"
 #include "Report.UI.ResourceDayAtAGlance.h"
+#include "Report.ResourceDaySheets.h"
+#include "Report.UI.ResourceDaySheets.h"
 #include "StringList.h"
 
 #include <QAction>
@@ -48,7 +50,8 @@ protected:
                            })};
 
     TKalmoraResourceDayAtAGlanceReportModuleForm *Open(const QString &AResources, const QJsonObject &AUser = {},
-                                                       const QString &ALocations = QStringLiteral("Main=1\r\nRiverside=2"))
+                                                       const QString &ALocations = QStringLiteral("Main=1\r\nRiverside=2"),
+                                                       const QString &AModule = QStringLiteral("M_423"))
     {
         Host.Resources.GlobalSettings()->SetAllowMultipleSites(MultipleSites);
         QJsonObject user{{"userid", 7}, {"name", "tester"}, {"loginlocationid", 2}, {"viewtype", "A"}};
@@ -60,12 +63,13 @@ protected:
         t->FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
         t->CreateDataSet();
         t->AppendRecord({QStringLiteral("2.30230"), 0x8000});
+        t->AppendRecord({QStringLiteral("2.30220"), 0x8000});
         t->First();
         Host.Resources.User()->LoadPermissions(t);
         delete t;
         Host.Resources.Answer(QStringLiteral("UserLocations"), ALocations);
         Host.Resources.Answer(QStringLiteral("ReportResources"), AResources);
-        Host.Manager->ShowModule(QStringLiteral("M_423"));
+        Host.Manager->ShowModule(AModule);
         TKCustomModule *module = Host.Manager->ActiveModule();
         return module ? qobject_cast<TKalmoraResourceDayAtAGlanceReportModuleForm *>(module->Form()) : nullptr;
     }
@@ -187,27 +191,76 @@ TEST_F(ResourceDayScreen, TheChecksBeforeARunInTheirOrder)
     EXPECT_EQ(form->LastHint(), QStringLiteral("Resource is missing."));
 }
 
-TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOneStillTravels)
+TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOverdueFilterTravelsAsNo)
 {
     TKalmoraResourceDayAtAGlanceReportModuleForm *form = Open(QLatin1String(GymList));
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->chkShowOverdueEval->isEnabled()) << "the user's setting is off";
     const auto flags = TKalmoraCustomResourceDayAtAGlanceReport::Flags();
     ASSERT_EQ(flags.size(), 15u);
-    // Every other switch on, the disabled overdue one among them.
-    for (size_t i = 0; i < flags.size(); ++i)
-        form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(i % 2 == 0 || i == 12);
-    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    const auto tick = [&](auto APattern) {
+        for (size_t i = 0; i < flags.size(); ++i)
+            form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(APattern(i));
+    };
     auto *report = static_cast<TKalmoraResourceDayAtAGlanceReport *>(form->MainReport());
+    // Ticked by saved options while the user's setting disables it: sent as "N".
+    tick([](size_t i) { return i == 12; });
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    EXPECT_FALSE(report->ShowOverdueEval);
+
+    // Every other switch on, the overdue one enabled and among them.
+    form->chkShowOverdueEval->setEnabled(true);
+    tick([](size_t i) { return i % 2 == 0 || i == 12; });
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
     EXPECT_TRUE(report->ShowOverdueEval);
     QDomDocument xml;
     QDomElement node = xml.createElement(QStringLiteral("report"));
     xml.appendChild(node);
     ASSERT_TRUE(report->WriteOptions(node));
-    for (size_t i = 0; i < flags.size(); ++i)
-        form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(i % 2 != 0);
+    tick([](size_t i) { return i % 2 != 0; });
     form->LoadOptions(xml);
     for (size_t i = 0; i < flags.size(); ++i)
         EXPECT_EQ(form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->isChecked(), i % 2 == 0 || i == 12)
             << flags[i].Node;
+}
+
+// The day sheets twin: its own caption, rights message, server function and
+// the two extra switches its template reads.
+TEST_F(ResourceDayScreen, TheDaySheetsScreenRunsItsOwnQueryWithThePhoneAndEmailSwitches)
+{
+    auto *form = qobject_cast<TKalmoraResourceDaySheetsReportModuleForm *>(
+        Open(QLatin1String(GymList), {}, QStringLiteral("Main=1\r\nRiverside=2"), QStringLiteral("M_424")));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Day Sheets Options"));
+    form->cbxResource->SetAsInteger(6);
+    form->chkSuppressPhoneNumber->setChecked(true);
+    form->chkIncludeEmails->setChecked(true);
+    form->edtProduceDate->SetAsDate(QDate(2026, 12, 7));
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    auto *report = dynamic_cast<TKalmoraResourceDaySheetsReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->ReportID(), 30220);
+    EXPECT_EQ(report->ReportName(0), QStringLiteral("ResourceDaySheets"));
+    ASSERT_TRUE(report->PrepareDatasets(0));
+    QStringList variables;
+    for (const char *name : {"ProduceDate", "SuppressPhoneNO", "ShowClientAddress", "ShowDiagnosisInfo",
+                             "IncludeFundingLimits", "IncludeEmails", "IncludeFutureAppts", "IncludeBirthdate",
+                             "ResourceDesc", "LocationDesc"})
+        if (const auto *param = report->FindParam(QLatin1String(name)))
+            variables << QLatin1String(name) + u'=' + param->Value.toString();
+    EXPECT_EQ(variables.join(u'|'), QStringLiteral("ProduceDate=Monday, December 07, 2026|SuppressPhoneNO=true|"
+                                                   "ShowClientAddress=false|ShowDiagnosisInfo=false|"
+                                                   "IncludeFundingLimits=true|IncludeEmails=true|IncludeFutureAppts=false|"
+                                                   "IncludeBirthdate=false|ResourceDesc=Resource: Gym|"
+                                                   "LocationDesc=Location: Riverside"));
+    const auto *query = Report->Last(QStringLiteral("ResourceDaySheets"));
+    ASSERT_TRUE(query);
+    const QStringList pairs = TScriptedResources::Pairs(*query);
+    EXPECT_EQ(pairs.size(), 18);
+    EXPECT_TRUE(pairs.contains(QStringLiteral("SuppressPhoneNO=Y")) && pairs.contains(QStringLiteral("IncludeEmails=Y")))
+        << pairs.join(u' ').toStdString();
+
+    form->cbxLocation->ChangeValue(QStringLiteral("1"));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Resource Day Sheets report at this location."));
 }

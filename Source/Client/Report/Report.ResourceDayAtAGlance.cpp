@@ -46,7 +46,7 @@ const std::pair<const char *, bool TReport::*> QueryFlags[] = {
 };
 
 // The template's switches.
-const std::pair<const char *, bool TReport::*> TemplateFlags[] = {
+const TReport::TTemplateFlag DayTemplateFlags[] = {
     {"ShowClientAddress", &TReport::ShowClientAddress},
     {"ShowDiagnosisInfo", &TReport::ShowDiagnosisInfo},
     {"IncludeFundingLimits", &TReport::IncludeFundingLimits},
@@ -64,6 +64,12 @@ TKalmoraCustomResourceDayAtAGlanceReport::TKalmoraCustomResourceDayAtAGlanceRepo
 std::span<const TKalmoraCustomResourceDayAtAGlanceReport::TFlag> TKalmoraCustomResourceDayAtAGlanceReport::Flags()
 {
     return ReportResourceDayAtAGlanceLocal::SavedFlags;
+}
+
+std::span<const TKalmoraCustomResourceDayAtAGlanceReport::TTemplateFlag>
+TKalmoraCustomResourceDayAtAGlanceReport::TemplateFlags() const
+{
+    return ReportResourceDayAtAGlanceLocal::DayTemplateFlags;
 }
 
 int TKalmoraCustomResourceDayAtAGlanceReport::ReportID()
@@ -100,7 +106,7 @@ bool TKalmoraCustomResourceDayAtAGlanceReport::PrepareDatasets(int ABatchIndex)
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
     AddParam(QStringLiteral("ProduceDate"), rptString, TKalmoraCustomOfficeDayAtAGlanceReport::ProduceDateText(ProduceDate));
-    for (const auto &[name, field] : TemplateFlags)
+    for (const auto &[name, field] : TemplateFlags())
         AddParam(QLatin1String(name), rptBoolean, this->*field);
     AddParam(QStringLiteral("ResourceDesc"), rptString, ResourceDescription());
     AddParam(QStringLiteral("LocationDesc"), rptString,

@@ -55,9 +55,17 @@ void DrawHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bo
 
 TKalmoraResourceDayAtAGlanceReportModuleForm::TKalmoraResourceDayAtAGlanceReportModuleForm(QObject *AOwner,
                                                                                            QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+    : TKalmoraResourceDayAtAGlanceReportModuleForm(AOwner, AParent, u"M_423", QStringLiteral("Resource Day at-a-Glance"))
 {
-    setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_423").OptionsCaption));
+}
+
+TKalmoraResourceDayAtAGlanceReportModuleForm::TKalmoraResourceDayAtAGlanceReportModuleForm(QObject *AOwner,
+                                                                                           QWidget *AParent,
+                                                                                           const char16_t *AModuleName,
+                                                                                           const QString &AReportTitle)
+    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent), FReportTitle(AReportTitle)
+{
+    setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(AModuleName).OptionsCaption));
     BuildGeneralPage();
     ApplySiteSwitch(cbxLocation);
     cbxLocation->OnChange = [this](QObject *) { LoadResources(cbxLocation->AsInteger()); };
@@ -186,14 +194,16 @@ bool TKalmoraResourceDayAtAGlanceReportModuleForm::ApplyOptions(TKalmoraCustomRe
     if (!CheckRequired(edtProduceDate, edtProduceDate->AsDate().isValid() ? edtProduceDate->AsValue() : QString(),
                        QStringLiteral("Produce date is missing.")) ||
         !CheckLocationRights(cbxLocation,
-                             QStringLiteral("You are not allowed to access Resource Day at-a-Glance report at this location.")) ||
+                             QStringLiteral("You are not allowed to access %1 report at this location.").arg(FReportTitle)) ||
         !CheckRequired(cbxResource, cbxResource->AsValue(), QStringLiteral("Resource is missing.")))
         return false;
-    if (auto *report = ReportOfClass<TKalmoraResourceDayAtAGlanceReport>(AReport)) {
+    if (auto *report = ReportOfClass<TKalmoraCustomResourceDayAtAGlanceReport>(AReport)) {
         report->ProduceDate = edtProduceDate->AsDate();
-        // Every switch as it is ticked, enabled or not.
         for (const auto &flag : TKalmoraCustomResourceDayAtAGlanceReport::Flags())
             report->*flag.Field = findChild<QCheckBox *>(QLatin1String(flag.Check))->isChecked();
+        // The overdue filter is the user setting's to allow: a box the setting
+        // disabled sends "N" even when saved options ticked it.
+        report->ShowOverdueEval = chkShowOverdueEval->isChecked() && chkShowOverdueEval->isEnabled();
         report->LocationID = cbxLocation->AsInteger();
         report->LocationName = cbxLocation->AsText();
         report->ResourceID = cbxResource->AsInteger();

@@ -43,9 +43,15 @@ public:
     void LoadResources(int ALocationID);
 
 protected:
+    // A twin screen: its module row (for the caption) and the report's name
+    // in the location rights message.
+    TKalmoraResourceDayAtAGlanceReportModuleForm(QObject *AOwner, QWidget *AParent, const char16_t *AModuleName,
+                                                 const QString &AReportTitle);
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    QString FReportTitle;
+
     void BuildGeneralPage();
     QWidget *BuildShowGroup();
     // The user sees only his own resources.

@@ -9,10 +9,12 @@
 #include "Report.OfficeDayAtAGlance.h"
 #include "Report.ResourceDayAtAGlance.h"
 #include "Report.UI.ResourceDayAtAGlance.h"
+#include "Report.UI.ResourceDaySheets.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
 #include <QProcess>
 #include <QTemporaryDir>
@@ -34,6 +36,7 @@ protected:
     QString Preview(TKalmoraResourceDayAtAGlanceReportModuleForm *AForm, const QString &AName)
     {
         AForm->actPreview->trigger();
+        EXPECT_TRUE(AForm->LastHint().isEmpty()) << AForm->LastHint().toStdString();
         EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
         const QString pdf = Dir.filePath(AName);
         return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportPdfText(pdf) : QString();
@@ -85,4 +88,40 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, PreviewsTheDemoMondayOfOneProviderAndOfTheR
                           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
                            Dir.filePath(QStringLiteral("moreno.pdf")),
                            QDir(shots).filePath(QStringLiteral("resource-day-at-a-glance-preview"))});
+}
+
+// The day sheets: a sheet per resource of the demo Monday, the phones left
+// out when asked and the e-mail addresses shown when asked.
+TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintASheetPerProviderWithTheAskedDetails)
+{
+    auto *form = OpenFromMenu<TKalmoraResourceDaySheetsReportModuleForm>("M_424", "REPORTS", "Scheduling",
+                                                                         "Resource Day Sheets...");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Day Sheets Options"));
+    const QDate monday = DemoWeekMonday();
+    form->edtProduceDate->SetAsDate(monday);
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    form->chkIncludeEmails->setChecked(true);
+    QString text = Preview(form, QStringLiteral("sheets.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Resource Day Sheets"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Resource: Dr. Alice Moreno"))) << text.toStdString();
+    for (const char *line : {"9:00 am", "Anderson, Paul", "Incident: Neck pain", "Baker, Susan", "10:00 am", "Castillo, Diego",
+                             "Lunch", "Home "})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
+
+    form->chkSuppressPhoneNumber->setChecked(true);
+    form->cbxResource->SetAsInteger(-1);
+    text = Preview(form, QStringLiteral("providers.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("All Providers"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Home "))) << text.toStdString();
+    // Each provider with a booked day starts a sheet of his own.
+    bool moreno = false;
+    for (const QString &page : ReportTestSupport::PdfPages(Dir.filePath(QStringLiteral("providers.pdf")))) {
+        if (!page.contains(QStringLiteral("Dr. Alice Moreno")))
+            continue;
+        moreno = true;
+        for (const char *other : {"Ben Carter, PT", "Chloe Ng, OT"})
+            EXPECT_FALSE(page.contains(QLatin1String(other))) << other << '\n' << page.toStdString();
+    }
+    EXPECT_TRUE(moreno) << text.toStdString();
 }

@@ -111,3 +111,81 @@ TEST_F(ResourceDayReportServer, AnOfficeWithoutTheRightAndAnUnknownResourceAreRe
     EXPECT_ANY_THROW(Lines("ResourceDayAtAGlance", 0, "N", "N", 99));
     EXPECT_ANY_THROW(Lines("ResourceDayAtAGlance", -4));
 }
+
+// The week report: the resources with a booked week, one resource's week as
+// cells a day per column (a heading line first), and the export's line per
+// start time with the week's dates.
+class ResourceWeekReportServer : public ResourceDayReportServer
+{
+protected:
+    QDate Monday() const
+    {
+        const QDate today = QDate::currentDate();
+        return today.addDays(-(today.dayOfWeek() % 7) + 1);
+    }
+    std::unique_ptr<TDataSet> Week(const char *AFunc, int AResource, int ALocation = 1)
+    {
+        QStringList names{"StartDate", "EndDate", "ResourceID", "LocationID", "UserID"};
+        QVariantList values{Monday(), Monday().addDays(6), AResource, ALocation, 1};
+        if (QLatin1String(AFunc) == u"ResourceWeekAtAGlance") {
+            names.insert(3, QStringLiteral("SuppressIncidentInformation"));
+            values.insert(3, QStringLiteral("N"));
+        }
+        return std::unique_ptr<TDataSet>(
+            Client->OpenQuery(QStringLiteral("SERVICE_REPORT"), QLatin1String(AFunc), names, values));
+    }
+    static QStringList Column(TDataSet &ADataSet, const char *AField)
+    {
+        QStringList out;
+        for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next())
+            out << ADataSet.FieldByName(QLatin1String(AField))->AsString();
+        return out;
+    }
+};
+
+TEST_F(ResourceWeekReportServer, TheResourcesOfTheWeekAndOneResourcesWeekADayPerColumn)
+{
+    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    ASSERT_GT(moreno, 0);
+    EXPECT_EQ(Column(*Week("WeekResourceList", moreno), "RESOURCE_DESCRIPTION"), QStringList{"Dr. Alice Moreno"});
+    EXPECT_TRUE(Column(*Week("WeekResourceList", -2), "RESOURCE_DESCRIPTION").contains(QStringLiteral("Treatment Room 1")));
+    EXPECT_FALSE(Column(*Week("WeekResourceList", -1), "RESOURCE_DESCRIPTION").contains(QStringLiteral("Treatment Room 1")));
+
+    const std::unique_ptr<TDataSet> week = Week("ResourceWeekAtAGlance", moreno);
+    const QStringList times = Column(*week, "START_TIME");
+    const QStringList info = Column(*week, "APPOINTMENT_INFO");
+    ASSERT_EQ(times.size() % 7, 0);
+    ASSERT_GE(times.size(), 35) << "a heading line and at least four lines of Monday";
+    QStringList monday;
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        week->SetRecNo(int(i) + 1);
+        EXPECT_EQ(week->FieldByName(QStringLiteral("APPOINTMENT_DATE"))->AsDate(), Monday().addDays(i % 7)) << i;
+        EXPECT_EQ(times[i] == u"-1", i < 7) << i;
+        if (i >= 7 && i % 7 == 0 && !info[i].isEmpty())
+            monday << times[i] + u' ' + info[i].section(QStringLiteral(" - "), 0, 0);
+    }
+    EXPECT_EQ(monday, (QStringList{"540 Anderson, Paul", "540 Baker, Susan", "600 Castillo, Diego", "720 Lunch"}))
+        << monday.join(u'\n').toStdString();
+    EXPECT_EQ(week->FieldByName(QStringLiteral("RESOURCE_DESCRIPTION"))->AsString(), QStringLiteral("Dr. Alice Moreno"));
+    EXPECT_ANY_THROW(Week("ResourceWeekAtAGlance", moreno, 99));
+}
+
+TEST_F(ResourceWeekReportServer, TheExportHasALinePerStartTimeWithTheWeeksDates)
+{
+    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    ASSERT_GT(moreno, 0);
+    const std::unique_ptr<TDataSet> ds = Week("ResourceWeekAtAGlanceExp", moreno);
+    ASSERT_FALSE(ds->IsEmpty());
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_DAYS"))->AsInteger(), 7);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DATE_1"))->AsDate(), Monday());
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DATE_7"))->AsDate(), Monday().addDays(6));
+    const QStringList times = Column(*ds, "START_TIME");
+    EXPECT_EQ(QStringList(times).removeDuplicates(), 0) << "one line per start time";
+    const qsizetype nine = times.indexOf(QStringLiteral("540"));
+    ASSERT_GE(nine, 0);
+    const QString cell = Column(*ds, "DATA_1").value(nine);
+    EXPECT_TRUE(cell.contains(QStringLiteral("Anderson, Paul")) && cell.contains(QStringLiteral("Baker, Susan")))
+        << cell.toStdString();
+    EXPECT_EQ(Column(*ds, "DATA_1").value(times.indexOf(QStringLiteral("720"))), QStringLiteral("Lunch"));
+}

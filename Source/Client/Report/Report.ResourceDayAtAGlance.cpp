@@ -84,10 +84,15 @@ QString TKalmoraCustomResourceDayAtAGlanceReport::ReportName(int)
 
 QString TKalmoraCustomResourceDayAtAGlanceReport::ResourceDescription() const
 {
+    return ResourceText(ResourceID, ResourceName);
+}
+
+QString TKalmoraCustomResourceDayAtAGlanceReport::ResourceText(int AResourceID, const QString &AResourceName)
+{
     static const char *const all[] = {"All Equipment", "All Rooms", "All Providers", "All Resources"};
-    if (ResourceID >= -3 && ResourceID <= 0)
-        return QLatin1String(all[ResourceID + 3]);
-    return QStringLiteral("Resource: ") + ResourceName;
+    if (AResourceID >= -3 && AResourceID <= 0)
+        return QLatin1String(all[AResourceID + 3]);
+    return QStringLiteral("Resource: ") + AResourceName;
 }
 
 bool TKalmoraCustomResourceDayAtAGlanceReport::WriteOptions(QDomElement &Node)

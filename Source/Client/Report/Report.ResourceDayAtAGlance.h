@@ -55,6 +55,9 @@ public:
 
     // The header's resource line.
     QString ResourceDescription() const;
+    // The resource line of a chosen resource: "All ..." for 0 and the kind
+    // headings, else "Resource: " and its name.
+    static QString ResourceText(int AResourceID, const QString &AResourceName);
 
     // A switch the template reads as a report variable of its name.
     using TTemplateFlag = std::pair<const char *, bool TKalmoraCustomResourceDayAtAGlanceReport::*>;

@@ -1,7 +1,8 @@
 // The resource day at-a-glance report and its options screen: the resource
 // list from the server's JSON (headings, no groups, the All entry unless the
 // user is limited), the header texts, the query's eighteen parameters, the
-// saved switches and the checks before a run.
+// saved switches and the checks before a run; the day sheets twin; the week
+// report's batches per resource and its export.
 #include "../Client/Shell/ScreenBases/ScreenFixtures.h"
 #include "ReportJobSupport.h"
 
@@ -11,6 +12,8 @@
 #include "Report.UI.ResourceDayAtAGlance.h"
 #include "Report.ResourceDaySheets.h"
 #include "Report.UI.ResourceDaySheets.h"
+#include "Report.ResourceWeekAtAGlance.h"
+#include "Report.UI.ResourceWeekAtAGlance.h"
 #include "StringList.h"
 
 #include <QAction>
@@ -53,6 +56,13 @@ protected:
                                                        const QString &ALocations = QStringLiteral("Main=1\r\nRiverside=2"),
                                                        const QString &AModule = QStringLiteral("M_423"))
     {
+        return qobject_cast<TKalmoraResourceDayAtAGlanceReportModuleForm *>(OpenScreen(AResources, AUser, ALocations, AModule));
+    }
+    // The options screen of a resource report module, signed in with the
+    // rights of the three reports at Riverside (2).
+    TKalmoraResourceReportModuleForm *OpenScreen(const QString &AResources, const QJsonObject &AUser,
+                                                 const QString &ALocations, const QString &AModule)
+    {
         Host.Resources.GlobalSettings()->SetAllowMultipleSites(MultipleSites);
         QJsonObject user{{"userid", 7}, {"name", "tester"}, {"loginlocationid", 2}, {"viewtype", "A"}};
         for (auto it = AUser.begin(); it != AUser.end(); ++it)
@@ -64,6 +74,7 @@ protected:
         t->CreateDataSet();
         t->AppendRecord({QStringLiteral("2.30230"), 0x8000});
         t->AppendRecord({QStringLiteral("2.30220"), 0x8000});
+        t->AppendRecord({QStringLiteral("2.30240"), 0x8000});
         t->First();
         Host.Resources.User()->LoadPermissions(t);
         delete t;
@@ -71,7 +82,7 @@ protected:
         Host.Resources.Answer(QStringLiteral("ReportResources"), AResources);
         Host.Manager->ShowModule(AModule);
         TKCustomModule *module = Host.Manager->ActiveModule();
-        return module ? qobject_cast<TKalmoraResourceDayAtAGlanceReportModuleForm *>(module->Form()) : nullptr;
+        return module ? qobject_cast<TKalmoraResourceReportModuleForm *>(module->Form()) : nullptr;
     }
     static QStringList Items(const TKComboBox *ACombo)
     {
@@ -263,4 +274,97 @@ TEST_F(ResourceDayScreen, TheDaySheetsScreenRunsItsOwnQueryWithThePhoneAndEmailS
     form->cbxLocation->ChangeValue(QStringLiteral("1"));
     form->actPreview->trigger();
     EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Resource Day Sheets report at this location."));
+}
+
+TEST(ResourceWeekAtAGlanceJob, ABatchPerListedResourceAndNoReportWithoutOne)
+{
+    TScriptedResources r;
+    r.Session().UserID = 7;
+    r.SetTitleLocationID(1);
+    TKalmoraResourceWeekAtAGlanceReport report;
+    report.SetResources(&r);
+    report.FirstDateOfWeek = QDate(2026, 12, 7);
+    report.LastDateOfWeek = QDate(2026, 12, 13);
+    report.LocationID = 2;
+    report.LocationName = QStringLiteral("Riverside");
+    report.SuppressIncidentInfo = true;
+    r.DataSets[QStringLiteral("WeekResourceList")] = [] {
+        return TScriptedResources::Table({"RESOURCE_ID", "RESOURCE_DESCRIPTION"}, {{"5", "Dr. Moreno"}, {"6", "Gym"}, {"9", "Pool"}});
+    };
+    ASSERT_TRUE(report.BeforePrepare());
+    EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("WeekResourceList"))),
+              (QStringList{"StartDate=2026-12-07", "EndDate=2026-12-13", "ResourceID=0", "LocationID=2", "UserID=7"}));
+    EXPECT_EQ(report.BatchCount(), 3);
+    EXPECT_EQ(report.ResourceList(), (QStringList{"5", "6", "9"}));
+    for (int batch = 0; batch < 3; ++batch) {
+        ASSERT_TRUE(report.PrepareDatasets(batch));
+        EXPECT_EQ(report.FindParam(QStringLiteral("ResourceDesc"))->Value.toString(), QStringLiteral("All Resources"));
+        EXPECT_EQ(report.FindParam(QStringLiteral("StartDate"))->Value.toString(), QStringLiteral("Monday, December 07, 2026"));
+        EXPECT_EQ(report.FindParam(QStringLiteral("EndDate"))->Value.toString(), QStringLiteral("Sunday, December 13, 2026"));
+        EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("ResourceWeekAtAGlance"))),
+                  (QStringList{"StartDate=2026-12-07", "EndDate=2026-12-13",
+                               QStringLiteral("ResourceID=%1").arg(report.ResourceList()[batch]),
+                               "SuppressIncidentInformation=Y", "LocationID=2", "UserID=7"}));
+    }
+    r.DataSets[QStringLiteral("WeekResourceList")] = [] {
+        return TScriptedResources::Table({"RESOURCE_ID", "RESOURCE_DESCRIPTION"}, {});
+    };
+    EXPECT_FALSE(report.BeforePrepare());
+    EXPECT_TRUE(report.ResourceList().isEmpty());
+}
+
+TEST(ResourceWeekAtAGlanceJob, TheExportWritesADayPerColumnAndALinePerStartTime)
+{
+    TScriptedResources r;
+    r.Session().UserID = 7;
+    TKalmoraResourceWeekAtAGlanceReport report;
+    report.SetResources(&r);
+    report.ResourceID = 6;
+    const QStringList fields{"DATE_1", "DATE_2", "DATE_3", "DATE_4", "DATE_5", "DATE_6", "DATE_7", "TOTAL_DAYS",
+                             "START_TIME", "RESOURCE_DESCRIPTION", "DATA_1", "DATA_2", "DATA_3", "DATA_4", "DATA_5",
+                             "DATA_6", "DATA_7"};
+    const QStringList dates{"2026-12-07", "2026-12-08", "2026-12-09", "2026-12-10", "2026-12-11", "", ""};
+    r.DataSets[QStringLiteral("ResourceWeekAtAGlanceExp")] = [&] {
+        return TScriptedResources::Table(
+            fields, {dates + QStringList{"5", "780", " Room 1/2 ", "O\"Neil, Ann", "", "Lunch", "", "Baker, Susan", "", ""},
+                     dates + QStringList{"5", "0", " Room 1/2 ", "", "Staff meeting", "", "", "", "", ""}});
+    };
+    TStringList lines;
+    EXPECT_EQ(report.ExportData(lines), QStringLiteral("ResourceWeekAtAGlance (Room 1_2).csv"));
+    EXPECT_EQ(lines.ToQStringList(),
+              (QStringList{R"(Time,"2026-12-07","2026-12-08","2026-12-09","2026-12-10","2026-12-11")",
+                           R"("01:00 pm","O""Neil, Ann","","Lunch","","Baker, Susan")", R"("","","Staff meeting","","","")"}));
+    EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("ResourceWeekAtAGlanceExp"))).value(2),
+              QStringLiteral("ResourceID=6"));
+    // Characters a file name cannot hold.
+    EXPECT_EQ(report.ExportFileName(QStringLiteral("A:B*C?\"D<E>F|G\\H")),
+              QStringLiteral("ResourceWeekAtAGlance (A_B_C__D_E_F_G_H).csv"));
+    r.DataSets[QStringLiteral("ResourceWeekAtAGlanceExp")] = [&] { return TScriptedResources::Table(fields, {}); };
+    TStringList none;
+    EXPECT_TRUE(report.ExportData(none).isEmpty());
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(ResourceDayScreen, TheWeekExportIsForOneResourceOnly)
+{
+    auto *form = qobject_cast<TKalmoraResourceWeekAtAGlanceReportModuleForm *>(
+        OpenScreen(QLatin1String(GymList), {}, QStringLiteral("Main=1\r\nRiverside=2"), QStringLiteral("M_425")));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Week at-a-Glance Options"));
+    EXPECT_TRUE(form->actExport->isVisible());
+    EXPECT_EQ(form->edtProduceWeek->FirstDateOfWeek().daysTo(form->edtProduceWeek->LastDateOfWeek()), 6);
+    for (int id : {0, -2}) {
+        form->cbxResource->SetAsInteger(id);
+        form->actExport->trigger();
+        EXPECT_EQ(form->LastHint(), QStringLiteral("Export is available to a specific resource only.")) << id;
+    }
+    EXPECT_FALSE(Report->Last(QStringLiteral("ResourceWeekAtAGlanceExp")));
+    form->cbxResource->SetAsInteger(6);
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    auto *report = static_cast<TKalmoraResourceWeekAtAGlanceReport *>(form->MainReport());
+    EXPECT_EQ(report->ResourceID, 6);
+    EXPECT_EQ(report->FirstDateOfWeek, form->edtProduceWeek->FirstDateOfWeek());
+    form->cbxLocation->ChangeValue(QStringLiteral("1"));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Resource Week at-a-Glance report at this location."));
 }

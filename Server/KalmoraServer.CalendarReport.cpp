@@ -85,7 +85,8 @@ TSOAReply PatientCalendar(TKalmoraServer &server, TCall &call)
                     QStringLiteral("COALESCE(R.DESCRIPTION, '')"));
 }
 
-// A provider's appointments, each with its client (or the blocking's text).
+// A provider's appointments (those on the resources linked to him), each with
+// its client (or the blocking's text).
 TSOAReply ProviderCalendar(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call,
@@ -95,7 +96,7 @@ TSOAReply ProviderCalendar(TKalmoraServer &server, TCall &call)
                                ? QStringLiteral("COALESCE(C.FIRST_NAME, '')")
                                : QStringLiteral("TRIM(COALESCE(C.LAST_NAME, '') || COALESCE(', ' || NULLIF(C.FIRST_NAME, "
                                                 "''), ''))");
-    return Calendar(server, call, 30800, QStringLiteral("A.RESOURCE_ID = %1").arg(provider),
+    return Calendar(server, call, 30800, QStringLiteral("R.PROVIDER_ID = %1").arg(provider),
                     QStringLiteral("CASE WHEN A.CLIENT_ID IS NULL THEN COALESCE(A.DESCRIPTION, '') ELSE %1 END").arg(client));
 }
 

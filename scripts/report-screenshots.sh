@@ -14,7 +14,7 @@ mkdir -p "$OUT"
 cmake --build "$BUILD_DIR" --target test_EndToEnd_Report >/dev/null
 QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
   "$BUILD_DIR/Tests/test_EndToEnd_Report" \
-  --gtest_filter='ReportOptionScreen.APreview*:ClassicReports.ThePreviewWindow*:ApptSearchResultReport.BothModes*:WaitingListReportEndToEnd.*:PatientFallOffEndToEnd.Previews*:PaymentJournalEndToEnd.Preview*:InvoiceJournalEndToEnd.Preview*:CompensationEndToEnd.TheAdministrator*:StatementsEndToEnd.TheRecordPrints*:StatementsEndToEnd.TheReceiptOfTheDesk*:ResourceDayAtAGlanceEndToEnd.*'
+  --gtest_filter='ReportOptionScreen.APreview*:ClassicReports.ThePreviewWindow*:ApptSearchResultReport.BothModes*:WaitingListReportEndToEnd.*:PatientFallOffEndToEnd.Previews*:PaymentJournalEndToEnd.Preview*:InvoiceJournalEndToEnd.Preview*:CompensationEndToEnd.TheAdministrator*:StatementsEndToEnd.TheRecordPrints*:StatementsEndToEnd.TheReceiptOfTheDesk*:ResourceDayAtAGlanceEndToEnd.*:AppointmentCalendarEndToEnd.*'
 cmake --build "$BUILD_DIR" --target test_EndToEnd_Billing >/dev/null
 QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
   "$BUILD_DIR/Tests/test_EndToEnd_Billing" --gtest_filter='InvoiceOutputEndToEnd.ProducedInvoices*'

@@ -2,7 +2,8 @@
 // test's own with appointments in November 2031 and February 2032: a row per
 // week of each month, a cell per day with its number and a line per
 // appointment, cancelled ones left out on request, the provider's view with
-// or without last names, and an office without the right refused.
+// (on the resources linked to him) with or without last names, and an office
+// without the right refused.
 #include "DemoServerTest.h"
 
 #include "DB.h"
@@ -14,6 +15,7 @@
 namespace CalendarReportServerTestLocal {
 
 constexpr int TestClient = 99861;
+constexpr int TestProvider = 99862;
 
 class CalendarReportServer : public TDemoServerTest
 {
@@ -26,8 +28,12 @@ protected:
         Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (?, 'PT', 'Tessa', "
                                    "'Quill')"),
                     {TestClient});
-        Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ORDINAL) VALUES ('P', 1, "
-                                   "'Dr. Calendar Test', 99)"));
+        Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (?, 'PR', 'Cal', "
+                                   "'Test')"),
+                    {TestProvider});
+        Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ORDINAL, PROVIDER_ID) "
+                                   "VALUES ('P', 1, 'Dr. Calendar Test', 99, ?)"),
+                    {TestProvider});
         Provider = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
         // Mon 3 Nov 2031 at 9:00 and 14:30 (cancelled by the client), Tue 24 Feb 2032 at 10:15.
         Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, APPOINTMENT_DATE, "
@@ -86,10 +92,10 @@ TEST_F(CalendarReportServer, AClientsMonthsAWeekPerRowWithTheDaysAppointments)
 
 TEST_F(CalendarReportServer, AProvidersCalendarNamesTheClientsWithOrWithoutLastName)
 {
-    EXPECT_EQ(Rows("ProviderCalendar", {"Y", "N", Provider, 1, 30800}).value(1),
+    EXPECT_EQ(Rows("ProviderCalendar", {"Y", "N", TestProvider, 1, 30800}).value(1),
               QStringLiteral("203111|2031-11-02|2|3/9:00 am Quill, Tessa|4|5|6|7|8"));
-    EXPECT_EQ(Rows("ProviderCalendar", {"Y", "Y", Provider, 1, 30800}).value(1),
+    EXPECT_EQ(Rows("ProviderCalendar", {"Y", "Y", TestProvider, 1, 30800}).value(1),
               QStringLiteral("203111|2031-11-02|2|3/9:00 am Tessa|4|5|6|7|8"));
-    EXPECT_ANY_THROW(Rows("ProviderCalendar", {"Y", "N", Provider, 99, 30800}));
+    EXPECT_ANY_THROW(Rows("ProviderCalendar", {"Y", "N", TestProvider, 99, 30800}));
     EXPECT_ANY_THROW(Rows("PatientCalendar", {"N", TestClient, 99, 30600}));
 }

@@ -1,8 +1,7 @@
 // The patient and provider appointment calendars: the month range checks and
 // dates, the person checks and lists, the location rights, the single-site
 // location and the query's parameters in order.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "ReportScreenSupport.h"
 
 #include "Editors/OrbelSpinEdit.h"
 #include "ListControls/OrbelComboBox.h"
@@ -20,51 +19,18 @@ namespace AppointmentCalendarReportTestLocal {
 
 using ReportJobSupport::TScriptedResources;
 
-class CalendarScreen : public ::testing::Test
+class CalendarScreen : public TReportScreenTest
 {
 protected:
-    TScreenHost Host;
-    bool MultipleSites = true;
-    TScriptedResources *Report = nullptr; // the screen's, made by the seam
-    TSeamOverride Factory{KalmoraReportSeams::ResourcesFactory,
-                          std::function([this]() -> TKalmoraCustomReportResources * {
-                              Report = new TScriptedResources;
-                              Report->Session().UserID = 7;
-                              Report->SetTitleLocationID(1);
-                              Report->GlobalSettings()->SetAllowMultipleSites(MultipleSites);
-                              return Report;
-                          })};
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
-                               TKalmoraPrinterInfo p;
-                               p.Name = QStringLiteral("Front Desk");
-                               p.IsDefault = true;
-                               return QList<TKalmoraPrinterInfo>{p};
-                           })};
-
     // The screen of a calendar module, signed in with both calendars' rights at Riverside (2).
     TKalmoraAppointmentCalendarReportModuleForm *Open(const QString &AModule, const QJsonObject &AUser = {})
     {
-        Host.Resources.GlobalSettings()->SetAllowMultipleSites(MultipleSites);
-        QJsonObject user{{"userid", 7}, {"name", "tester"}, {"loginlocationid", 2}, {"viewtype", "A"}};
-        for (auto it = AUser.begin(); it != AUser.end(); ++it)
-            user.insert(it.key(), it.value());
-        Host.Resources.User()->Signin(QStringLiteral("S1"), user);
-        auto *t = new TMemTable;
-        t->FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
-        t->FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
-        t->CreateDataSet();
-        t->AppendRecord({QStringLiteral("2.30600"), 0x8000});
-        t->AppendRecord({QStringLiteral("2.30800"), 0x8000});
-        t->First();
-        Host.Resources.User()->LoadPermissions(t);
-        delete t;
+        SignIn(AUser, {"2.30600", "2.30800"});
         Host.Resources.Answer(QStringLiteral("UserLocations"), MultipleSites ? QStringLiteral("Main=1\r\nRiverside=2")
                                                                               : QString());
         Host.Resources.Answer(QStringLiteral("Contact"), QStringLiteral("Anderson, Paul=11\r\nBaker, Susan=12"));
         Host.Resources.Answer(QStringLiteral("Providers"), QStringLiteral("Moreno, Alice=21\r\nCarter, Ben=22"));
-        Host.Manager->ShowModule(AModule);
-        TKCustomModule *module = Host.Manager->ActiveModule();
-        return module ? qobject_cast<TKalmoraAppointmentCalendarReportModuleForm *>(module->Form()) : nullptr;
+        return Show<TKalmoraAppointmentCalendarReportModuleForm>(AModule);
     }
     static void Range(TKalmoraAppointmentCalendarReportModuleForm *AForm, int AFromMonth, int AFromYear, int AToMonth,
                       int AToYear)

@@ -3,8 +3,7 @@
 // user is limited), the header texts, the query's eighteen parameters, the
 // saved switches and the checks before a run; the day sheets twin; the week
 // report's batches per resource and its export.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "ReportScreenSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
@@ -31,27 +30,9 @@ const char *const GymList = R"([{"id":-1,"description":"Providers","resourcetype
                             R"("Gym","resourcetype":1},{"id":7,"description":"Ultrasound","resourcetype":2},{"id":8,)"
                             R"("description":"Team A","resourcetype":3}])";
 
-class ResourceDayScreen : public ::testing::Test
+class ResourceDayScreen : public TReportScreenTest
 {
 protected:
-    TScreenHost Host;
-    bool MultipleSites = true;
-    TScriptedResources *Report = nullptr; // the screen's, made by the seam
-    TSeamOverride Factory{KalmoraReportSeams::ResourcesFactory,
-                          std::function([this]() -> TKalmoraCustomReportResources * {
-                              Report = new TScriptedResources;
-                              Report->Session().UserID = 7;
-                              Report->SetTitleLocationID(1);
-                              Report->GlobalSettings()->SetAllowMultipleSites(MultipleSites);
-                              return Report;
-                          })};
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
-                               TKalmoraPrinterInfo p;
-                               p.Name = QStringLiteral("Front Desk");
-                               p.IsDefault = true;
-                               return QList<TKalmoraPrinterInfo>{p};
-                           })};
-
     TKalmoraResourceDayAtAGlanceReportModuleForm *Open(const QString &AResources, const QJsonObject &AUser = {},
                                                        const QString &ALocations = QStringLiteral("Main=1\r\nRiverside=2"),
                                                        const QString &AModule = QStringLiteral("M_423"))
@@ -63,26 +44,10 @@ protected:
     TKalmoraResourceReportModuleForm *OpenScreen(const QString &AResources, const QJsonObject &AUser,
                                                  const QString &ALocations, const QString &AModule)
     {
-        Host.Resources.GlobalSettings()->SetAllowMultipleSites(MultipleSites);
-        QJsonObject user{{"userid", 7}, {"name", "tester"}, {"loginlocationid", 2}, {"viewtype", "A"}};
-        for (auto it = AUser.begin(); it != AUser.end(); ++it)
-            user.insert(it.key(), it.value());
-        Host.Resources.User()->Signin(QStringLiteral("S1"), user);
-        auto *t = new TMemTable;
-        t->FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
-        t->FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
-        t->CreateDataSet();
-        t->AppendRecord({QStringLiteral("2.30230"), 0x8000});
-        t->AppendRecord({QStringLiteral("2.30220"), 0x8000});
-        t->AppendRecord({QStringLiteral("2.30240"), 0x8000});
-        t->First();
-        Host.Resources.User()->LoadPermissions(t);
-        delete t;
+        SignIn(AUser, {"2.30230", "2.30220", "2.30240"});
         Host.Resources.Answer(QStringLiteral("UserLocations"), ALocations);
         Host.Resources.Answer(QStringLiteral("ReportResources"), AResources);
-        Host.Manager->ShowModule(AModule);
-        TKCustomModule *module = Host.Manager->ActiveModule();
-        return module ? qobject_cast<TKalmoraResourceReportModuleForm *>(module->Form()) : nullptr;
+        return Show<TKalmoraResourceReportModuleForm>(AModule);
     }
     static QStringList Items(const TKComboBox *ACombo)
     {

@@ -6,14 +6,18 @@
 // nothing booked come as one empty line when empty days are shown. Rooms and
 // equipment take the appointments booked on them and those that use them.
 // The resource day reports list one resource's day (or a kind's, or all) with
-// the client's details the switches ask for; their options screens pick the
+// the client's details the switches ask for (what is owed and the funding
+// limits among them); their options screens pick the
 // resource from "ReportResources". The resource week report prints a week of
 // one resource a day per column, and exports it a line per start time.
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
+#include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.ReportMoney.h"
 #include "KalmoraServer.Schedule.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -193,7 +197,9 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
     const QHash<QString, QString> expressions = ResourceDayExpressions(call);
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
-        columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL"));
+        columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name.toUpper();
+    // The client and incident the money texts are of.
+    columns << QStringLiteral("A.CLIENT_ID AS DAY_CLIENT_ID") << QStringLiteral("A.INCIDENT_ID AS DAY_INCIDENT_ID");
     static const char *const types[] = {"E", "R", "P"};
     const QString which = resource > 0    ? QStringLiteral("R.ID = %1").arg(resource)
                           : resource == 0 ? QStringLiteral("1 = 1")
@@ -204,9 +210,16 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
                                              "R.ID, A.START_TIME, A.ID")
                                   .arg(columns.join(QStringLiteral(", ")), Booked, which),
                               day, QLatin1String(types[qBound(0, resource + 3, 2)]), location);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) { reply.ResultStream = server.QueryStream(db, sql, {}, fields, call.DefinitionsOnly()); });
-    return reply;
+    const bool balances = ParamYes(call, QStringLiteral("IncludeBalances"));
+    const bool funding = ParamYes(call, QStringLiteral("IncludeFundingLimits"));
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        rows = KalmoraInvoiceRows(db, sql);
+        for (QHash<QString, QVariant> &row : rows)
+            KalmoraReportMoney::AddTexts(db, row, row.value(QStringLiteral("DAY_CLIENT_ID")).toInt(),
+                                         row.value(QStringLiteral("DAY_INCIDENT_ID")).toInt(), balances, funding);
+    });
+    return CatalogueRowsReply(Report, call.Request.Func, rows, call.DefinitionsOnly());
 }
 
 TSOAReply ResourceDayAtAGlance(TKalmoraServer &server, TCall &call)

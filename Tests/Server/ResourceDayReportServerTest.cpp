@@ -112,6 +112,49 @@ TEST_F(ResourceDayReportServer, AnOfficeWithoutTheRightAndAnUnknownResourceAreRe
     EXPECT_ANY_THROW(Lines("ResourceDayAtAGlance", -4));
 }
 
+// A resource, client and incident of this test's own on the demo Monday: the
+// day reports tell what is owed and the funding limits when asked.
+TEST_F(ResourceDayReportServer, TheBalanceAndFundingOfTheAppointmentsIncidentWhenAsked)
+{
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (99881, 'PT', 'Uma', "
+                               "'Vance'), (99883, 'IN', NULL, 'Vance Fund')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION) VALUES (99881, 99881, 'Knee')"));
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, AMOUNT, "
+                               "CHARGED, VISITS) VALUES (99881, 99881, '2026-11-10', 'Assessment', '80.00', '80.00', 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (99881, 99881, "
+                               "99881, '30.00'), (99882, 99881, 99883, '50.00')"));
+    Server.Exec(QStringLiteral("INSERT INTO BILLING_RULE (ID, INCIDENT_ID, ORDINAL, PARTY_ID, PARTY_NAME, RULE_VISITS) "
+                               "VALUES (99881, 99881, 1, 99883, 'Vance Fund', 6)"));
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ORDINAL) VALUES ('P', 1, "
+                               "'Dr. Money Test', 98)"));
+    const int resource = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (99881, 1, ?, 99881, 99881, ?, 600, 30)"),
+                {resource, monday.toString(Qt::ISODate)});
+    const auto texts = [&](const char *ABalances, const char *AFunding) {
+        QVariantList values{monday, resource, "N", ABalances, AFunding};
+        for (int i = 0; i < 11; ++i)
+            values << QStringLiteral("N");
+        values << 1 << 1;
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("ResourceDaySheets"),
+            {"ProduceDate", "ResourceID", "SuppressIncidentInformation", "IncludeBalances", "IncludeFundingLimits",
+             "SuppressPhoneNO", "IncludeEmails", "ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress",
+             "ShowDiagnosisInfo", "IncludeRefPhysician", "IncludeFutureAppts", "ShowColorScheme", "ShowFeeCode",
+             "ShowOverdueEval", "LocationID", "UserID"},
+            values));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            for (const char *f : {"CLIENT_NAME", "BALANCE_DESCRIPTION", "PATIENT_RESPONSIBILITY", "FUNDING_DESCRIPTION"})
+                out << ds->FieldByName(QLatin1String(f))->AsString();
+        return out.join(u'|');
+    };
+    EXPECT_EQ(texts("Y", "Y"), QStringLiteral("Vance, Uma|Balance: $80.00|Client owes: $30.00|Vance Fund: 1 of 6 visits"));
+    EXPECT_EQ(texts("N", "N"), QStringLiteral("Vance, Uma|||"));
+}
+
 // The week report: the resources with a booked week, one resource's week as
 // cells a day per column (a heading line first), and the export's line per
 // start time with the week's dates.

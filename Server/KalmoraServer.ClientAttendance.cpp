@@ -3,12 +3,17 @@
 // services or from attended appointments, with the appointments booked in a
 // future period (optionally only clients with a given number of them), by
 // managing provider and division of the client's newest incident and by the
-// client's office. The export adds the client's appointment counts per status
+// client's office. Each row tells what is owed on the incident and by the
+// client, and the funding limits of the incident's billing rules with what
+// they have used. The export adds the client's appointment counts per status
 // in the report period.
 #include "Exceptions.h"
 #include "KalmoraServer.h"
+#include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.ReportMoney.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -179,9 +184,19 @@ TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
     return reply;
 }
 
+
 TSOAReply ClientAttendance(TKalmoraServer &server, TCall &call)
 {
-    return Run(server, call, MainParams, MainColumns);
+    CheckParams(call, MainParams);
+    const TOptions options = ReadOptions(server, call);
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        rows = KalmoraInvoiceRows(db, Select(options, MainColumns(options)));
+        for (QHash<QString, QVariant> &row : rows)
+            KalmoraReportMoney::AddTexts(db, row, row.value(QStringLiteral("CLIENT_ID")).toInt(),
+                                         row.value(QStringLiteral("INCIDENT_ID")).toInt(), true, true);
+    });
+    return CatalogueRowsReply(Report, call.Request.Func, rows, call.DefinitionsOnly());
 }
 
 TSOAReply ClientAttendanceExp(TKalmoraServer &server, TCall &call)

@@ -6,13 +6,18 @@
 // nothing booked come as one empty line when empty days are shown. Rooms and
 // equipment take the appointments booked on them and those that use them.
 // The resource day reports list one resource's day (or a kind's, or all) with
-// the client's details the switches ask for; their options screens pick the
-// resource from "ReportResources".
+// the client's details the switches ask for (what is owed and the funding
+// limits among them); their options screens pick the
+// resource from "ReportResources". The resource week report prints a week of
+// one resource a day per column, and exports it a line per start time.
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
+#include "KalmoraServer.Invoices.h"
+#include "KalmoraServer.ReportMoney.h"
 #include "KalmoraServer.Schedule.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -192,7 +197,9 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
     const QHash<QString, QString> expressions = ResourceDayExpressions(call);
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
-        columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL"));
+        columns << expressions.value(f.Name.toUpper(), QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name.toUpper();
+    // The client and incident the money texts are of.
+    columns << QStringLiteral("A.CLIENT_ID AS DAY_CLIENT_ID") << QStringLiteral("A.INCIDENT_ID AS DAY_INCIDENT_ID");
     static const char *const types[] = {"E", "R", "P"};
     const QString which = resource > 0    ? QStringLiteral("R.ID = %1").arg(resource)
                           : resource == 0 ? QStringLiteral("1 = 1")
@@ -203,9 +210,16 @@ TSOAReply ResourceDay(TKalmoraServer &server, TCall &call, int AReportID)
                                              "R.ID, A.START_TIME, A.ID")
                                   .arg(columns.join(QStringLiteral(", ")), Booked, which),
                               day, QLatin1String(types[qBound(0, resource + 3, 2)]), location);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) { reply.ResultStream = server.QueryStream(db, sql, {}, fields, call.DefinitionsOnly()); });
-    return reply;
+    const bool balances = ParamYes(call, QStringLiteral("IncludeBalances"));
+    const bool funding = ParamYes(call, QStringLiteral("IncludeFundingLimits"));
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        rows = KalmoraInvoiceRows(db, sql);
+        for (QHash<QString, QVariant> &row : rows)
+            KalmoraReportMoney::AddTexts(db, row, row.value(QStringLiteral("DAY_CLIENT_ID")).toInt(),
+                                         row.value(QStringLiteral("DAY_INCIDENT_ID")).toInt(), balances, funding);
+    });
+    return CatalogueRowsReply(Report, call.Request.Func, rows, call.DefinitionsOnly());
 }
 
 TSOAReply ResourceDayAtAGlance(TKalmoraServer &server, TCall &call)
@@ -218,12 +232,168 @@ TSOAReply ResourceDaySheets(TKalmoraServer &server, TCall &call)
     return ResourceDay(server, call, 30220);
 }
 
+// The week of a call: its first day and the number of days (1 to 7).
+std::pair<QDate, int> WeekOf(const TCall &call)
+{
+    const QDate start = ScheduleArgDate(call.HasParam(QStringLiteral("StartDate")) ? call.Param(QStringLiteral("StartDate"))
+                                                                                   : QVariant());
+    const QDate end = ScheduleArgDate(call.HasParam(QStringLiteral("EndDate")) ? call.Param(QStringLiteral("EndDate"))
+                                                                               : QVariant());
+    if (!start.isValid() || !end.isValid() || end < start)
+        throw Exception(QStringLiteral("The week is missing."));
+    return {start, int(qMin<qint64>(start.daysTo(end) + 1, 7))};
+}
+
+// The checked week, resource and location into a statement.
+QString WeekBound(QString ASql, const QDate &AStart, int ADays, int AResource, int ALocation)
+{
+    return ASql.replace(QStringLiteral(":end"), u'\'' + AStart.addDays(ADays - 1).toString(Qt::ISODate) + u'\'')
+        .replace(QStringLiteral(":start"), u'\'' + AStart.toString(Qt::ISODate) + u'\'')
+        .replace(QStringLiteral(":days"), QString::number(ADays))
+        .replace(QStringLiteral(":res"), QString::number(AResource))
+        .replace(QStringLiteral(":loc"), QString::number(ALocation));
+}
+
+// An appointment of the week that is booked on the resource R or uses it.
+QString BookedInWeek()
+{
+    return QString(Booked).replace(QStringLiteral("A.APPOINTMENT_DATE = :day"),
+                                   QStringLiteral("A.APPOINTMENT_DATE BETWEEN :start AND :end"));
+}
+
+// Which resources a chosen ID stands for: one (above 0), a kind (-1 providers,
+// -2 rooms, -3 equipment) or all (0).
+QString ResourceChoice(int AResource)
+{
+    static const char *const types[] = {"E", "R", "P"};
+    if (AResource > 0)
+        return QStringLiteral("R.ID = %1").arg(AResource);
+    if (AResource == 0)
+        return QStringLiteral("1 = 1");
+    return QStringLiteral("R.RESOURCE_TYPE = '%1'").arg(QLatin1String(types[qBound(0, AResource + 3, 2)]));
+}
+
+struct TWeekCall
+{
+    QDate Start;
+    int Days = 7;
+    int Resource = 0;
+    int Location = -1;
+};
+
+// The week report's shared parameters, checked, with the caller's right.
+TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &ANames)
+{
+    CheckParams(call, ANames);
+    TWeekCall week;
+    std::tie(week.Start, week.Days) = WeekOf(call);
+    week.Resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
+    week.Location = call.HasParam(QStringLiteral("LocationID")) ? VarToInt(call.Param(QStringLiteral("LocationID"))) : -1;
+    if (week.Resource < -3)
+        throw Exception(QStringLiteral("Unknown resource <%1>.").arg(week.Resource));
+    KalmoraServerAreaHelpers::CheckReportLocation(server, call, 30240, week.Location);
+    return week;
+}
+
+TSOAReply WeekQuery(TKalmoraServer &server, TCall &call, const TWeekCall &AWeek, const QString &ASql)
+{
+    const QString sql = WeekBound(ASql, AWeek.Start, AWeek.Days, AWeek.Resource, AWeek.Location);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The resources the chosen one stands for that have an appointment in the
+// week, in the office's order.
+TSOAReply WeekResourceList(TKalmoraServer &server, TCall &call)
+{
+    const TWeekCall week = WeekCall(server, call, {"StartDate", "EndDate", "ResourceID", "LocationID", "UserID"});
+    return WeekQuery(server, call, week,
+                     QStringLiteral("SELECT R.ID AS RESOURCE_ID, R.DESCRIPTION AS RESOURCE_DESCRIPTION FROM RESOURCE R WHERE "
+                                    "COALESCE(R.DELETED, 'N') <> 'Y' AND %1 AND (:loc <= 0 OR R.LOCATION_ID = :loc) AND "
+                                    "EXISTS (SELECT 1 FROM APPOINTMENT A WHERE %2) ORDER BY CASE R.RESOURCE_TYPE WHEN 'P' "
+                                    "THEN 0 WHEN 'R' THEN 1 WHEN 'E' THEN 2 ELSE 3 END, R.ORDINAL, R.ID")
+                         .arg(ResourceChoice(week.Resource), BookedInWeek()));
+}
+
+// The week's appointments of the resource R, numbered within each day.
+QString WeekAppointments(bool AIncident)
+{
+    return QStringLiteral("SELECT A.APPOINTMENT_DATE AS DAY, A.START_TIME, %1 AS INFO, ROW_NUMBER() OVER (PARTITION BY "
+                          "A.APPOINTMENT_DATE ORDER BY A.START_TIME, A.ID) AS K FROM RESOURCE R JOIN APPOINTMENT A ON %2 "
+                          "LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID WHERE "
+                          "R.ID = :res AND (:loc <= 0 OR R.LOCATION_ID = :loc)")
+        .arg(AppointmentInfo(AIncident, false), BookedInWeek());
+}
+
+// The resource's scheduling notes of a day.
+QString WeekDayNotes(const QString &ADay)
+{
+    return QStringLiteral("(SELECT GROUP_CONCAT(N.NOTES, '; ') FROM SCHEDULING_NOTE N WHERE N.RESOURCE_ID = :res AND "
+                          "N.NOTE_DATE = %1 AND COALESCE(N.DELETED, 'N') <> 'Y')")
+        .arg(ADay);
+}
+
+// One resource's week as cells a day per column, read across: the first line
+// heads each day (START_TIME -1, the day's notes as its text), then the k-th
+// appointment of each day, an empty cell where a day has fewer.
+TSOAReply ResourceWeekAtAGlance(TKalmoraServer &server, TCall &call)
+{
+    const TWeekCall week = WeekCall(
+        server, call, {"StartDate", "EndDate", "ResourceID", "SuppressIncidentInformation", "LocationID", "UserID"});
+    QStringList notes;
+    for (int i = 0; i < 7; ++i)
+        notes << QStringLiteral("%1 AS SCHEDULING_NOTE%2")
+                     .arg(WeekDayNotes(QStringLiteral("date(:start, '+%1 day')").arg(i)))
+                     .arg(i + 1);
+    const QString sql =
+        QStringLiteral("WITH RECURSIVE DAYS(D, DAY) AS (SELECT 0, :start UNION ALL SELECT D + 1, date(DAY, '+1 day') FROM "
+                       "DAYS WHERE D + 1 < :days), APPTS AS (%1), LINES(K) AS (SELECT 0 UNION ALL SELECT K + 1 FROM LINES "
+                       "WHERE K < (SELECT COALESCE(MAX(K), 0) FROM APPTS)) SELECT DAYS.DAY AS APPOINTMENT_DATE, CASE WHEN "
+                       "LINES.K = 0 THEN -1 ELSE APPTS.START_TIME END AS START_TIME, CASE WHEN LINES.K = 0 THEN "
+                       "COALESCE(%2, '') ELSE COALESCE(APPTS.INFO, '') END AS APPOINTMENT_INFO, (SELECT DESCRIPTION FROM "
+                       "RESOURCE WHERE ID = :res) AS RESOURCE_DESCRIPTION, %3, (SELECT COUNT(*) FROM SCHEDULING_NOTE N "
+                       "WHERE N.RESOURCE_ID = :res AND N.NOTE_DATE BETWEEN :start AND :end AND COALESCE(N.DELETED, 'N') "
+                       "<> 'Y') AS NOTES_COUNT FROM LINES CROSS JOIN DAYS LEFT JOIN APPTS ON APPTS.DAY = DAYS.DAY AND "
+                       "APPTS.K = LINES.K WHERE EXISTS (SELECT 1 FROM RESOURCE R WHERE R.ID = :res AND (:loc <= 0 OR "
+                       "R.LOCATION_ID = :loc)) ORDER BY LINES.K, DAYS.D")
+            .arg(WeekAppointments(!ParamYes(call, QStringLiteral("SuppressIncidentInformation"))),
+                 WeekDayNotes(QStringLiteral("DAYS.DAY")), notes.join(QStringLiteral(", ")));
+    return WeekQuery(server, call, week, sql);
+}
+
+// One resource's week for the export: a line per start time, the week's
+// dates and each day's appointments at that time.
+TSOAReply ResourceWeekAtAGlanceExp(TKalmoraServer &server, TCall &call)
+{
+    const TWeekCall week = WeekCall(server, call, {"StartDate", "EndDate", "ResourceID", "LocationID", "UserID"});
+    QStringList dates, data;
+    for (int i = 0; i < 7; ++i)
+        dates << QStringLiteral("CASE WHEN %1 < :days THEN date(:start, '+%1 day') END AS DATE_%2").arg(i).arg(i + 1);
+    for (int i = 0; i < 7; ++i)
+        data << QStringLiteral("COALESCE(GROUP_CONCAT(CASE WHEN DAY = date(:start, '+%1 day') THEN INFO END, '; '), '') "
+                                  "AS DATA_%2")
+                       .arg(i)
+                       .arg(i + 1);
+    const QString sql = QStringLiteral("WITH APPTS AS (%1) SELECT %2, :days AS TOTAL_DAYS, START_TIME, (SELECT DESCRIPTION "
+                                       "FROM RESOURCE WHERE ID = :res) AS RESOURCE_DESCRIPTION, %3 FROM APPTS GROUP BY "
+                                       "START_TIME ORDER BY START_TIME")
+                            .arg(WeekAppointments(true), dates.join(QStringLiteral(", ")), data.join(QStringLiteral(", ")));
+    return WeekQuery(server, call, week, sql);
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {{Report, "OfficeDayAtAGlance", OfficeDayAtAGlance},
                                                         {Report, "ReportResources", ReportResources},
                                                         {Report, "ResourceDayAtAGlance", ResourceDayAtAGlance},
-                                                        {Report, "ResourceDaySheets", ResourceDaySheets}});
+                                                        {Report, "ResourceDaySheets", ResourceDaySheets},
+                                                        {Report, "WeekResourceList", WeekResourceList},
+                                                        {Report, "ResourceWeekAtAGlance", ResourceWeekAtAGlance},
+                                                        {Report, "ResourceWeekAtAGlanceExp", ResourceWeekAtAGlanceExp}});
 }
 
 } // namespace KalmoraServerOfficeDayReportArea

@@ -11,6 +11,7 @@
 #include "Report.UI.PatientFallOff.h"
 #include "StringList.h"
 
+#include <QCheckBox>
 #include <QAction>
 #include <QCheckBox>
 #include <QJsonObject>

@@ -1,14 +1,18 @@
 // The resource day at-a-glance report and its options screen: the resource
 // list from the server's JSON (headings, no groups, the All entry unless the
 // user is limited), the header texts, the query's eighteen parameters, the
-// saved switches and the checks before a run.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+// saved switches and the checks before a run; the day sheets twin; the week
+// report's batches per resource and its export.
+#include "ReportScreenSupport.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Report.ResourceDayAtAGlance.h"
 #include "Report.UI.ResourceDayAtAGlance.h"
+#include "Report.ResourceDaySheets.h"
+#include "Report.UI.ResourceDaySheets.h"
+#include "Report.ResourceWeekAtAGlance.h"
+#include "Report.UI.ResourceWeekAtAGlance.h"
 #include "StringList.h"
 
 #include <QAction>
@@ -26,48 +30,24 @@ const char *const GymList = R"([{"id":-1,"description":"Providers","resourcetype
                             R"("Gym","resourcetype":1},{"id":7,"description":"Ultrasound","resourcetype":2},{"id":8,)"
                             R"("description":"Team A","resourcetype":3}])";
 
-class ResourceDayScreen : public ::testing::Test
+class ResourceDayScreen : public TReportScreenTest
 {
 protected:
-    TScreenHost Host;
-    bool MultipleSites = true;
-    TScriptedResources *Report = nullptr; // the screen's, made by the seam
-    TSeamOverride Factory{KalmoraReportSeams::ResourcesFactory,
-                          std::function([this]() -> TKalmoraCustomReportResources * {
-                              Report = new TScriptedResources;
-                              Report->Session().UserID = 7;
-                              Report->SetTitleLocationID(1);
-                              Report->GlobalSettings()->SetAllowMultipleSites(MultipleSites);
-                              return Report;
-                          })};
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
-                               TKalmoraPrinterInfo p;
-                               p.Name = QStringLiteral("Front Desk");
-                               p.IsDefault = true;
-                               return QList<TKalmoraPrinterInfo>{p};
-                           })};
-
     TKalmoraResourceDayAtAGlanceReportModuleForm *Open(const QString &AResources, const QJsonObject &AUser = {},
-                                                       const QString &ALocations = QStringLiteral("Main=1\r\nRiverside=2"))
+                                                       const QString &ALocations = QStringLiteral("Main=1\r\nRiverside=2"),
+                                                       const QString &AModule = QStringLiteral("M_423"))
     {
-        Host.Resources.GlobalSettings()->SetAllowMultipleSites(MultipleSites);
-        QJsonObject user{{"userid", 7}, {"name", "tester"}, {"loginlocationid", 2}, {"viewtype", "A"}};
-        for (auto it = AUser.begin(); it != AUser.end(); ++it)
-            user.insert(it.key(), it.value());
-        Host.Resources.User()->Signin(QStringLiteral("S1"), user);
-        auto *t = new TMemTable;
-        t->FieldDefs().Add(QStringLiteral("SECURITY_ID"), ftString, 32);
-        t->FieldDefs().Add(QStringLiteral("PRIVILEGE"), ftInteger);
-        t->CreateDataSet();
-        t->AppendRecord({QStringLiteral("2.30230"), 0x8000});
-        t->First();
-        Host.Resources.User()->LoadPermissions(t);
-        delete t;
+        return qobject_cast<TKalmoraResourceDayAtAGlanceReportModuleForm *>(OpenScreen(AResources, AUser, ALocations, AModule));
+    }
+    // The options screen of a resource report module, signed in with the
+    // rights of the three reports at Riverside (2).
+    TKalmoraResourceReportModuleForm *OpenScreen(const QString &AResources, const QJsonObject &AUser,
+                                                 const QString &ALocations, const QString &AModule)
+    {
+        SignIn(AUser, {"2.30230", "2.30220", "2.30240"});
         Host.Resources.Answer(QStringLiteral("UserLocations"), ALocations);
         Host.Resources.Answer(QStringLiteral("ReportResources"), AResources);
-        Host.Manager->ShowModule(QStringLiteral("M_423"));
-        TKCustomModule *module = Host.Manager->ActiveModule();
-        return module ? qobject_cast<TKalmoraResourceDayAtAGlanceReportModuleForm *>(module->Form()) : nullptr;
+        return Show<TKalmoraResourceReportModuleForm>(AModule);
     }
     static QStringList Items(const TKComboBox *ACombo)
     {
@@ -187,27 +167,169 @@ TEST_F(ResourceDayScreen, TheChecksBeforeARunInTheirOrder)
     EXPECT_EQ(form->LastHint(), QStringLiteral("Resource is missing."));
 }
 
-TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOneStillTravels)
+TEST_F(ResourceDayScreen, TheFifteenSwitchesRoundTripAndADisabledOverdueFilterTravelsAsNo)
 {
     TKalmoraResourceDayAtAGlanceReportModuleForm *form = Open(QLatin1String(GymList));
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->chkShowOverdueEval->isEnabled()) << "the user's setting is off";
     const auto flags = TKalmoraCustomResourceDayAtAGlanceReport::Flags();
     ASSERT_EQ(flags.size(), 15u);
-    // Every other switch on, the disabled overdue one among them.
-    for (size_t i = 0; i < flags.size(); ++i)
-        form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(i % 2 == 0 || i == 12);
-    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    const auto tick = [&](auto APattern) {
+        for (size_t i = 0; i < flags.size(); ++i)
+            form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(APattern(i));
+    };
     auto *report = static_cast<TKalmoraResourceDayAtAGlanceReport *>(form->MainReport());
+    // Ticked by saved options while the user's setting disables it: sent as "N".
+    tick([](size_t i) { return i == 12; });
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    EXPECT_FALSE(report->ShowOverdueEval);
+
+    // Every other switch on, the overdue one enabled and among them.
+    form->chkShowOverdueEval->setEnabled(true);
+    tick([](size_t i) { return i % 2 == 0 || i == 12; });
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
     EXPECT_TRUE(report->ShowOverdueEval);
     QDomDocument xml;
     QDomElement node = xml.createElement(QStringLiteral("report"));
     xml.appendChild(node);
     ASSERT_TRUE(report->WriteOptions(node));
-    for (size_t i = 0; i < flags.size(); ++i)
-        form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->setChecked(i % 2 != 0);
+    tick([](size_t i) { return i % 2 != 0; });
     form->LoadOptions(xml);
     for (size_t i = 0; i < flags.size(); ++i)
         EXPECT_EQ(form->findChild<QCheckBox *>(QLatin1String(flags[i].Check))->isChecked(), i % 2 == 0 || i == 12)
             << flags[i].Node;
+}
+
+// The day sheets twin: its own caption, rights message, server function and
+// the two extra switches its template reads.
+TEST_F(ResourceDayScreen, TheDaySheetsScreenRunsItsOwnQueryWithThePhoneAndEmailSwitches)
+{
+    auto *form = qobject_cast<TKalmoraResourceDaySheetsReportModuleForm *>(
+        Open(QLatin1String(GymList), {}, QStringLiteral("Main=1\r\nRiverside=2"), QStringLiteral("M_424")));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Day Sheets Options"));
+    form->cbxResource->SetAsInteger(6);
+    form->chkSuppressPhoneNumber->setChecked(true);
+    form->chkIncludeEmails->setChecked(true);
+    form->edtProduceDate->SetAsDate(QDate(2026, 12, 7));
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    auto *report = dynamic_cast<TKalmoraResourceDaySheetsReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->ReportID(), 30220);
+    EXPECT_EQ(report->ReportName(0), QStringLiteral("ResourceDaySheets"));
+    ASSERT_TRUE(report->PrepareDatasets(0));
+    QStringList variables;
+    for (const char *name : {"ProduceDate", "SuppressPhoneNO", "ShowClientAddress", "ShowDiagnosisInfo",
+                             "IncludeFundingLimits", "IncludeEmails", "IncludeFutureAppts", "IncludeBirthdate",
+                             "ResourceDesc", "LocationDesc"})
+        if (const auto *param = report->FindParam(QLatin1String(name)))
+            variables << QLatin1String(name) + u'=' + param->Value.toString();
+    EXPECT_EQ(variables.join(u'|'), QStringLiteral("ProduceDate=Monday, December 07, 2026|SuppressPhoneNO=true|"
+                                                   "ShowClientAddress=false|ShowDiagnosisInfo=false|"
+                                                   "IncludeFundingLimits=true|IncludeEmails=true|IncludeFutureAppts=false|"
+                                                   "IncludeBirthdate=false|ResourceDesc=Resource: Gym|"
+                                                   "LocationDesc=Location: Riverside"));
+    const auto *query = Report->Last(QStringLiteral("ResourceDaySheets"));
+    ASSERT_TRUE(query);
+    const QStringList pairs = TScriptedResources::Pairs(*query);
+    EXPECT_EQ(pairs.size(), 18);
+    EXPECT_TRUE(pairs.contains(QStringLiteral("SuppressPhoneNO=Y")) && pairs.contains(QStringLiteral("IncludeEmails=Y")))
+        << pairs.join(u' ').toStdString();
+
+    form->cbxLocation->ChangeValue(QStringLiteral("1"));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Resource Day Sheets report at this location."));
+}
+
+TEST(ResourceWeekAtAGlanceJob, ABatchPerListedResourceAndNoReportWithoutOne)
+{
+    TScriptedResources r;
+    r.Session().UserID = 7;
+    r.SetTitleLocationID(1);
+    TKalmoraResourceWeekAtAGlanceReport report;
+    report.SetResources(&r);
+    report.FirstDateOfWeek = QDate(2026, 12, 7);
+    report.LastDateOfWeek = QDate(2026, 12, 13);
+    report.LocationID = 2;
+    report.LocationName = QStringLiteral("Riverside");
+    report.SuppressIncidentInfo = true;
+    r.DataSets[QStringLiteral("WeekResourceList")] = [] {
+        return TScriptedResources::Table({"RESOURCE_ID", "RESOURCE_DESCRIPTION"}, {{"5", "Dr. Moreno"}, {"6", "Gym"}, {"9", "Pool"}});
+    };
+    ASSERT_TRUE(report.BeforePrepare());
+    EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("WeekResourceList"))),
+              (QStringList{"StartDate=2026-12-07", "EndDate=2026-12-13", "ResourceID=0", "LocationID=2", "UserID=7"}));
+    EXPECT_EQ(report.BatchCount(), 3);
+    EXPECT_EQ(report.ResourceList(), (QStringList{"5", "6", "9"}));
+    for (int batch = 0; batch < 3; ++batch) {
+        ASSERT_TRUE(report.PrepareDatasets(batch));
+        EXPECT_EQ(report.FindParam(QStringLiteral("ResourceDesc"))->Value.toString(), QStringLiteral("All Resources"));
+        EXPECT_EQ(report.FindParam(QStringLiteral("StartDate"))->Value.toString(), QStringLiteral("Monday, December 07, 2026"));
+        EXPECT_EQ(report.FindParam(QStringLiteral("EndDate"))->Value.toString(), QStringLiteral("Sunday, December 13, 2026"));
+        EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("ResourceWeekAtAGlance"))),
+                  (QStringList{"StartDate=2026-12-07", "EndDate=2026-12-13",
+                               QStringLiteral("ResourceID=%1").arg(report.ResourceList()[batch]),
+                               "SuppressIncidentInformation=Y", "LocationID=2", "UserID=7"}));
+    }
+    r.DataSets[QStringLiteral("WeekResourceList")] = [] {
+        return TScriptedResources::Table({"RESOURCE_ID", "RESOURCE_DESCRIPTION"}, {});
+    };
+    EXPECT_FALSE(report.BeforePrepare());
+    EXPECT_TRUE(report.ResourceList().isEmpty());
+}
+
+TEST(ResourceWeekAtAGlanceJob, TheExportWritesADayPerColumnAndALinePerStartTime)
+{
+    TScriptedResources r;
+    r.Session().UserID = 7;
+    TKalmoraResourceWeekAtAGlanceReport report;
+    report.SetResources(&r);
+    report.ResourceID = 6;
+    const QStringList fields{"DATE_1", "DATE_2", "DATE_3", "DATE_4", "DATE_5", "DATE_6", "DATE_7", "TOTAL_DAYS",
+                             "START_TIME", "RESOURCE_DESCRIPTION", "DATA_1", "DATA_2", "DATA_3", "DATA_4", "DATA_5",
+                             "DATA_6", "DATA_7"};
+    const QStringList dates{"2026-12-07", "2026-12-08", "2026-12-09", "2026-12-10", "2026-12-11", "", ""};
+    r.DataSets[QStringLiteral("ResourceWeekAtAGlanceExp")] = [&] {
+        return TScriptedResources::Table(
+            fields, {dates + QStringList{"5", "780", " Room 1/2 ", "O\"Neil, Ann", "", "Lunch", "", "Baker, Susan", "", ""},
+                     dates + QStringList{"5", "0", " Room 1/2 ", "", "Staff meeting", "", "", "", "", ""}});
+    };
+    TStringList lines;
+    EXPECT_EQ(report.ExportData(lines), QStringLiteral("ResourceWeekAtAGlance (Room 1_2).csv"));
+    EXPECT_EQ(lines.ToQStringList(),
+              (QStringList{R"(Time,"2026-12-07","2026-12-08","2026-12-09","2026-12-10","2026-12-11")",
+                           R"("01:00 pm","O""Neil, Ann","","Lunch","","Baker, Susan")", R"("","","Staff meeting","","","")"}));
+    EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("ResourceWeekAtAGlanceExp"))).value(2),
+              QStringLiteral("ResourceID=6"));
+    // Characters a file name cannot hold.
+    EXPECT_EQ(report.ExportFileName(QStringLiteral("A:B*C?\"D<E>F|G\\H")),
+              QStringLiteral("ResourceWeekAtAGlance (A_B_C__D_E_F_G_H).csv"));
+    r.DataSets[QStringLiteral("ResourceWeekAtAGlanceExp")] = [&] { return TScriptedResources::Table(fields, {}); };
+    TStringList none;
+    EXPECT_TRUE(report.ExportData(none).isEmpty());
+    EXPECT_EQ(none.Count(), 0);
+}
+
+TEST_F(ResourceDayScreen, TheWeekExportIsForOneResourceOnly)
+{
+    auto *form = qobject_cast<TKalmoraResourceWeekAtAGlanceReportModuleForm *>(
+        OpenScreen(QLatin1String(GymList), {}, QStringLiteral("Main=1\r\nRiverside=2"), QStringLiteral("M_425")));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Week at-a-Glance Options"));
+    EXPECT_TRUE(form->actExport->isVisible());
+    EXPECT_EQ(form->edtProduceWeek->FirstDateOfWeek().daysTo(form->edtProduceWeek->LastDateOfWeek()), 6);
+    for (int id : {0, -2}) {
+        form->cbxResource->SetAsInteger(id);
+        form->actExport->trigger();
+        EXPECT_EQ(form->LastHint(), QStringLiteral("Export is available to a specific resource only.")) << id;
+    }
+    EXPECT_FALSE(Report->Last(QStringLiteral("ResourceWeekAtAGlanceExp")));
+    form->cbxResource->SetAsInteger(6);
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    auto *report = static_cast<TKalmoraResourceWeekAtAGlanceReport *>(form->MainReport());
+    EXPECT_EQ(report->ResourceID, 6);
+    EXPECT_EQ(report->FirstDateOfWeek, form->edtProduceWeek->FirstDateOfWeek());
+    form->cbxLocation->ChangeValue(QStringLiteral("1"));
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Resource Week at-a-Glance report at this location."));
 }

@@ -123,3 +123,29 @@ TEST_F(ClientAttendanceServer, AnOfficeWithoutTheRightAndAnUnknownParameterAreRe
     EXPECT_EQ(rows.join(u'|').toStdString(), "Castillo, Diego Adams, Claire Left ACL reconstruction|Dawson, Emily "
                                              "Adams, Claire Ankle sprain|Ibrahim, Yusuf Adams, Claire Tennis elbow");
 }
+
+// A client of this test's own: one November service of $100.00, $40.00 the
+// client's and $60.00 a fund's whose rule allows 10 visits and $500.00.
+TEST_F(ClientAttendanceServer, EachRowTellsTheBalanceTheClientsPartAndTheFundingLimits)
+{
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (99871, 'PT', 'Vera', "
+                               "'Zorn'), (99873, 'IN', NULL, 'Zorn Fund')"));
+    Server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, LOCATION_ID) VALUES (99871, 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION) VALUES (99871, 99871, 'Hip')"));
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, AMOUNT, "
+                               "CHARGED, VISITS) VALUES (99871, 99871, '2026-11-10', 'Assessment', '100.00', '100.00', 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (99871, 99871, "
+                               "99871, '40.00'), (99872, 99871, 99873, '60.00')"));
+    Server.Exec(QStringLiteral("INSERT INTO BILLING_RULE (ID, INCIDENT_ID, ORDINAL, PARTY_ID, PARTY_NAME, RULE_VISITS, "
+                               "RULE_TOTALAMOUNT) VALUES (99871, 99871, 1, 99873, 'Zorn Fund', 10, '500.00')"));
+    const QStringList details{"IncludeClientAddress", "ShowClientNotes", "ShowBillingRuleNotes", "ShowEmails"};
+    const std::unique_ptr<TDataSet> ds = Open(QStringLiteral("ClientAttendance"), {.Start = {2026, 11, 1}},
+                                              AttendanceExportNames + details, {"N", "N", "N", "N"});
+    ASSERT_TRUE(ds);
+    QStringList zorn;
+    for (ds->First(); !ds->Eof(); ds->Next())
+        if (ds->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger() == 99871)
+            for (const char *field : {"BALANCE_DESCRIPTION", "PATIENT_RESPONSIBILITY", "FUNDING_DESCRIPTION"})
+                zorn << ds->FieldByName(QLatin1String(field))->AsString();
+    EXPECT_EQ(zorn, (QStringList{"Balance: $100.00", "Client owes: $40.00", "Zorn Fund: 1 of 10 visits, $60.00 of $500.00"}));
+}

@@ -111,3 +111,124 @@ TEST_F(ResourceDayReportServer, AnOfficeWithoutTheRightAndAnUnknownResourceAreRe
     EXPECT_ANY_THROW(Lines("ResourceDayAtAGlance", 0, "N", "N", 99));
     EXPECT_ANY_THROW(Lines("ResourceDayAtAGlance", -4));
 }
+
+// A resource, client and incident of this test's own on the demo Monday: the
+// day reports tell what is owed and the funding limits when asked.
+TEST_F(ResourceDayReportServer, TheBalanceAndFundingOfTheAppointmentsIncidentWhenAsked)
+{
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (99881, 'PT', 'Uma', "
+                               "'Vance'), (99883, 'IN', NULL, 'Vance Fund')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION) VALUES (99881, 99881, 'Knee')"));
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, AMOUNT, "
+                               "CHARGED, VISITS) VALUES (99881, 99881, '2026-11-10', 'Assessment', '80.00', '80.00', 1)"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT) VALUES (99881, 99881, "
+                               "99881, '30.00'), (99882, 99881, 99883, '50.00')"));
+    Server.Exec(QStringLiteral("INSERT INTO BILLING_RULE (ID, INCIDENT_ID, ORDINAL, PARTY_ID, PARTY_NAME, RULE_VISITS) "
+                               "VALUES (99881, 99881, 1, 99883, 'Vance Fund', 6)"));
+    Server.Exec(QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, DESCRIPTION, ORDINAL) VALUES ('P', 1, "
+                               "'Dr. Money Test', 98)"));
+    const int resource = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM RESOURCE")).toInt();
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION) VALUES (99881, 1, ?, 99881, 99881, ?, 600, 30)"),
+                {resource, monday.toString(Qt::ISODate)});
+    const auto texts = [&](const char *ABalances, const char *AFunding) {
+        QVariantList values{monday, resource, "N", ABalances, AFunding};
+        for (int i = 0; i < 11; ++i)
+            values << QStringLiteral("N");
+        values << 1 << 1;
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("ResourceDaySheets"),
+            {"ProduceDate", "ResourceID", "SuppressIncidentInformation", "IncludeBalances", "IncludeFundingLimits",
+             "SuppressPhoneNO", "IncludeEmails", "ShowDivisionInfo", "ShowClientNotes", "ShowClientAddress",
+             "ShowDiagnosisInfo", "IncludeRefPhysician", "IncludeFutureAppts", "ShowColorScheme", "ShowFeeCode",
+             "ShowOverdueEval", "LocationID", "UserID"},
+            values));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            for (const char *f : {"CLIENT_NAME", "BALANCE_DESCRIPTION", "PATIENT_RESPONSIBILITY", "FUNDING_DESCRIPTION"})
+                out << ds->FieldByName(QLatin1String(f))->AsString();
+        return out.join(u'|');
+    };
+    EXPECT_EQ(texts("Y", "Y"), QStringLiteral("Vance, Uma|Balance: $80.00|Client owes: $30.00|Vance Fund: 1 of 6 visits"));
+    EXPECT_EQ(texts("N", "N"), QStringLiteral("Vance, Uma|||"));
+}
+
+// The week report: the resources with a booked week, one resource's week as
+// cells a day per column (a heading line first), and the export's line per
+// start time with the week's dates.
+class ResourceWeekReportServer : public ResourceDayReportServer
+{
+protected:
+    QDate Monday() const
+    {
+        const QDate today = QDate::currentDate();
+        return today.addDays(-(today.dayOfWeek() % 7) + 1);
+    }
+    std::unique_ptr<TDataSet> Week(const char *AFunc, int AResource, int ALocation = 1)
+    {
+        QStringList names{"StartDate", "EndDate", "ResourceID", "LocationID", "UserID"};
+        QVariantList values{Monday(), Monday().addDays(6), AResource, ALocation, 1};
+        if (QLatin1String(AFunc) == u"ResourceWeekAtAGlance") {
+            names.insert(3, QStringLiteral("SuppressIncidentInformation"));
+            values.insert(3, QStringLiteral("N"));
+        }
+        return std::unique_ptr<TDataSet>(
+            Client->OpenQuery(QStringLiteral("SERVICE_REPORT"), QLatin1String(AFunc), names, values));
+    }
+    static QStringList Column(TDataSet &ADataSet, const char *AField)
+    {
+        QStringList out;
+        for (ADataSet.First(); !ADataSet.Eof(); ADataSet.Next())
+            out << ADataSet.FieldByName(QLatin1String(AField))->AsString();
+        return out;
+    }
+};
+
+TEST_F(ResourceWeekReportServer, TheResourcesOfTheWeekAndOneResourcesWeekADayPerColumn)
+{
+    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    ASSERT_GT(moreno, 0);
+    EXPECT_EQ(Column(*Week("WeekResourceList", moreno), "RESOURCE_DESCRIPTION"), QStringList{"Dr. Alice Moreno"});
+    EXPECT_TRUE(Column(*Week("WeekResourceList", -2), "RESOURCE_DESCRIPTION").contains(QStringLiteral("Treatment Room 1")));
+    EXPECT_FALSE(Column(*Week("WeekResourceList", -1), "RESOURCE_DESCRIPTION").contains(QStringLiteral("Treatment Room 1")));
+
+    const std::unique_ptr<TDataSet> week = Week("ResourceWeekAtAGlance", moreno);
+    const QStringList times = Column(*week, "START_TIME");
+    const QStringList info = Column(*week, "APPOINTMENT_INFO");
+    ASSERT_EQ(times.size() % 7, 0);
+    ASSERT_GE(times.size(), 35) << "a heading line and at least four lines of Monday";
+    QStringList monday;
+    for (qsizetype i = 0; i < times.size(); ++i) {
+        week->SetRecNo(int(i) + 1);
+        EXPECT_EQ(week->FieldByName(QStringLiteral("APPOINTMENT_DATE"))->AsDate(), Monday().addDays(i % 7)) << i;
+        EXPECT_EQ(times[i] == u"-1", i < 7) << i;
+        if (i >= 7 && i % 7 == 0 && !info[i].isEmpty())
+            monday << times[i] + u' ' + info[i].section(QStringLiteral(" - "), 0, 0);
+    }
+    EXPECT_EQ(monday, (QStringList{"540 Anderson, Paul", "540 Baker, Susan", "600 Castillo, Diego", "720 Lunch"}))
+        << monday.join(u'\n').toStdString();
+    EXPECT_EQ(week->FieldByName(QStringLiteral("RESOURCE_DESCRIPTION"))->AsString(), QStringLiteral("Dr. Alice Moreno"));
+    EXPECT_ANY_THROW(Week("ResourceWeekAtAGlance", moreno, 99));
+}
+
+TEST_F(ResourceWeekReportServer, TheExportHasALinePerStartTimeWithTheWeeksDates)
+{
+    const int moreno = ResourceID(QStringLiteral("Dr. Alice Moreno"));
+    ASSERT_GT(moreno, 0);
+    const std::unique_ptr<TDataSet> ds = Week("ResourceWeekAtAGlanceExp", moreno);
+    ASSERT_FALSE(ds->IsEmpty());
+    ds->First();
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_DAYS"))->AsInteger(), 7);
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DATE_1"))->AsDate(), Monday());
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DATE_7"))->AsDate(), Monday().addDays(6));
+    const QStringList times = Column(*ds, "START_TIME");
+    EXPECT_EQ(QStringList(times).removeDuplicates(), 0) << "one line per start time";
+    const qsizetype nine = times.indexOf(QStringLiteral("540"));
+    ASSERT_GE(nine, 0);
+    const QString cell = Column(*ds, "DATA_1").value(nine);
+    EXPECT_TRUE(cell.contains(QStringLiteral("Anderson, Paul")) && cell.contains(QStringLiteral("Baker, Susan")))
+        << cell.toStdString();
+    EXPECT_EQ(Column(*ds, "DATA_1").value(times.indexOf(QStringLiteral("720"))), QStringLiteral("Lunch"));
+}

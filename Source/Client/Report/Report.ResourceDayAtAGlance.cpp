@@ -46,7 +46,7 @@ const std::pair<const char *, bool TReport::*> QueryFlags[] = {
 };
 
 // The template's switches.
-const std::pair<const char *, bool TReport::*> TemplateFlags[] = {
+const TReport::TTemplateFlag DayTemplateFlags[] = {
     {"ShowClientAddress", &TReport::ShowClientAddress},
     {"ShowDiagnosisInfo", &TReport::ShowDiagnosisInfo},
     {"IncludeFundingLimits", &TReport::IncludeFundingLimits},
@@ -66,6 +66,12 @@ std::span<const TKalmoraCustomResourceDayAtAGlanceReport::TFlag> TKalmoraCustomR
     return ReportResourceDayAtAGlanceLocal::SavedFlags;
 }
 
+std::span<const TKalmoraCustomResourceDayAtAGlanceReport::TTemplateFlag>
+TKalmoraCustomResourceDayAtAGlanceReport::TemplateFlags() const
+{
+    return ReportResourceDayAtAGlanceLocal::DayTemplateFlags;
+}
+
 int TKalmoraCustomResourceDayAtAGlanceReport::ReportID()
 {
     return KalmoraReportModuleRow(ModuleName()).ID;
@@ -78,10 +84,15 @@ QString TKalmoraCustomResourceDayAtAGlanceReport::ReportName(int)
 
 QString TKalmoraCustomResourceDayAtAGlanceReport::ResourceDescription() const
 {
+    return ResourceText(ResourceID, ResourceName);
+}
+
+QString TKalmoraCustomResourceDayAtAGlanceReport::ResourceText(int AResourceID, const QString &AResourceName)
+{
     static const char *const all[] = {"All Equipment", "All Rooms", "All Providers", "All Resources"};
-    if (ResourceID >= -3 && ResourceID <= 0)
-        return QLatin1String(all[ResourceID + 3]);
-    return QStringLiteral("Resource: ") + ResourceName;
+    if (AResourceID >= -3 && AResourceID <= 0)
+        return QLatin1String(all[AResourceID + 3]);
+    return QStringLiteral("Resource: ") + AResourceName;
 }
 
 bool TKalmoraCustomResourceDayAtAGlanceReport::WriteOptions(QDomElement &Node)
@@ -100,7 +111,7 @@ bool TKalmoraCustomResourceDayAtAGlanceReport::PrepareDatasets(int ABatchIndex)
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
     AddParam(QStringLiteral("ProduceDate"), rptString, TKalmoraCustomOfficeDayAtAGlanceReport::ProduceDateText(ProduceDate));
-    for (const auto &[name, field] : TemplateFlags)
+    for (const auto &[name, field] : TemplateFlags())
         AddParam(QLatin1String(name), rptBoolean, this->*field);
     AddParam(QStringLiteral("ResourceDesc"), rptString, ResourceDescription());
     AddParam(QStringLiteral("LocationDesc"), rptString,

@@ -9,6 +9,7 @@
 #include <QDate>
 
 #include <span>
+#include <utility>
 
 class TKalmoraCustomResourceDayAtAGlanceReport : public TKalmoraCustomReport
 {
@@ -54,10 +55,18 @@ public:
 
     // The header's resource line.
     QString ResourceDescription() const;
+    // The resource line of a chosen resource: "All ..." for 0 and the kind
+    // headings, else "Resource: " and its name.
+    static QString ResourceText(int AResourceID, const QString &AResourceName);
+
+    // A switch the template reads as a report variable of its name.
+    using TTemplateFlag = std::pair<const char *, bool TKalmoraCustomResourceDayAtAGlanceReport::*>;
 
 protected:
     // The module row the report belongs to.
     virtual const char16_t *ModuleName() const { return u"M_423"; }
+    // The switches the template reads, in the order they are set.
+    virtual std::span<const TTemplateFlag> TemplateFlags() const;
 };
 
 class TKalmoraResourceDayAtAGlanceReport : public TKalmoraCustomResourceDayAtAGlanceReport

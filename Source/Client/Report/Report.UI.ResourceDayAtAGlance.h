@@ -3,13 +3,12 @@
 // under its heading, or all); Preview and Print.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
-#include "Report.Modules.h"
+#include "Report.UI.ResourceReportBase.h"
 
 class QCheckBox;
 class TKCalendarEdit;
 
-class TKalmoraResourceDayAtAGlanceReportModuleForm : public TKalmoraReportOptionDialogModuleForm
+class TKalmoraResourceDayAtAGlanceReportModuleForm : public TKalmoraResourceReportModuleForm
 {
     Q_OBJECT
 public:
@@ -32,24 +31,22 @@ public:
     QCheckBox *chkShowOverdueEval = nullptr;
     QCheckBox *chkIncludeEmails = nullptr;
     QCheckBox *chkIncludeBirthdate = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxResource = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     void LoadOptions(const QDomDocument &AXml) override;
     TKalmoraReportClass KalmoraReportClass() const override;
 
-    // Refills the resource list for a location (-1: empties it).
-    void LoadResources(int ALocationID);
-
 protected:
+    // A twin screen: its module row (for the caption) and the report's name
+    // in the location rights message.
+    TKalmoraResourceDayAtAGlanceReportModuleForm(QObject *AOwner, QWidget *AParent, const char16_t *AModuleName,
+                                                 const QString &AReportTitle);
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    QString FReportTitle;
+
     void BuildGeneralPage();
-    QWidget *BuildShowGroup();
-    // The user sees only his own resources.
-    bool LimitedToOwnResources() const;
 };
 
 class TKalmoraResourceDayAtAGlanceReportModule

@@ -18,8 +18,19 @@
 #include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
+#include <QLocale>
 
 TKalmoraGlobalResources *KalmoraGlobalResources = nullptr;
+
+QStringList KalmoraMonthItems()
+{
+    if (KalmoraGlobalResources && !KalmoraGlobalResources->Months().isEmpty())
+        return KalmoraGlobalResources->Months();
+    QStringList items;
+    for (int m = 1; m <= 12; ++m)
+        items << QStringLiteral("%1=%2").arg(QLocale::c().monthName(m)).arg(m);
+    return items;
+}
 
 TKalmoraApplicationState ParseApplicationState(const QStringList &AArguments)
 {

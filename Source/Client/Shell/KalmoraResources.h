@@ -291,6 +291,9 @@ private:
 };
 
 extern TKalmoraGlobalResources *KalmoraGlobalResources;
+// The month list ("January=1" to "December=12"): the program's, or the
+// English names while no program resources exist.
+QStringList KalmoraMonthItems();
 // The central data module when the resources object is one; tests may use a
 // plainer resources object, and then this is null.
 TKalmoraGlobalResources *GlobalResources();

@@ -68,16 +68,6 @@ QStringList NumberItems(int AFirst, int ALast)
     return items;
 }
 
-QStringList MonthItems()
-{
-    if (KalmoraGlobalResources && !KalmoraGlobalResources->Months().isEmpty())
-        return KalmoraGlobalResources->Months();
-    QStringList items;
-    for (int m = 1; m <= 12; ++m)
-        items << QStringLiteral("%1=%2").arg(QLocale::c().monthName(m)).arg(m);
-    return items;
-}
-
 // The combo's value as a number; AFallback when it holds none.
 int ComboNumber(const TKComboBox *ACombo, int AFallback)
 {
@@ -372,7 +362,7 @@ void TKalmoraReminderDialogForm::ApplyRecurrence(const TKalmoraReminderValues &A
     rbxWeeks->setChecked(weekly);
     rbxDays->setChecked(daily);
     rbxMonthDay->setChecked(yearly);
-    cbxMonths->SetItems(MonthItems());
+    cbxMonths->SetItems(KalmoraMonthItems());
     for (int i = 0; i < 7; ++i) {
         chkDays[i]->SetChecked(AValues.Days[i] == QLatin1String("Y"));
         chkDays[i]->setEnabled(weekly);

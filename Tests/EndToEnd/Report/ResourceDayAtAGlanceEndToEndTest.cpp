@@ -9,11 +9,16 @@
 #include "Report.OfficeDayAtAGlance.h"
 #include "Report.ResourceDayAtAGlance.h"
 #include "Report.UI.ResourceDayAtAGlance.h"
+#include "Report.UI.ResourceDaySheets.h"
+#include "Report.UI.ResourceWeekAtAGlance.h"
+#include "KalmoraExportDialogs.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPreview.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QDir>
+#include <QFile>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
@@ -31,12 +36,22 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
-    QString Preview(TKalmoraResourceDayAtAGlanceReportModuleForm *AForm, const QString &AName)
+    QString Preview(TKalmoraResourceReportModuleForm *AForm, const QString &AName)
     {
         AForm->actPreview->trigger();
+        EXPECT_TRUE(AForm->LastHint().isEmpty()) << AForm->LastHint().toStdString();
         EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
         const QString pdf = Dir.filePath(AName);
         return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportPdfText(pdf) : QString();
+    }
+    // A preview's first page as a picture, for scripts/report-screenshots.sh.
+    void Shot(const QString &APdf, const QString &APicture)
+    {
+        const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+        if (!shots.isEmpty())
+            QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                           QStringLiteral("-singlefile"), Dir.filePath(APdf),
+                                                           QDir(shots).filePath(APicture)});
     }
     // The resource list's entry of a name.
     static int ItemOf(const TKComboBox *ACombo, const QString &AName)
@@ -73,16 +88,92 @@ TEST_F(ResourceDayAtAGlanceEndToEnd, PreviewsTheDemoMondayOfOneProviderAndOfTheR
                              "Lunch"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Dawson, Emily"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Lunch -"))) << "a blocking has no incident to join";
 
     form->cbxResource->SetAsInteger(-2);
     text = Preview(form, QStringLiteral("rooms.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("All Rooms"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Treatment Room 1"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Anderson, Paul"))) << text.toStdString();
-    const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
-    if (!shots.isEmpty())
-        QProcess::execute(QStringLiteral("pdftoppm"),
-                          {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
-                           Dir.filePath(QStringLiteral("moreno.pdf")),
-                           QDir(shots).filePath(QStringLiteral("resource-day-at-a-glance-preview"))});
+    Shot(QStringLiteral("moreno.pdf"), QStringLiteral("resource-day-at-a-glance-preview"));
+}
+
+// The day sheets: a sheet per resource of the demo Monday, the phones left
+// out when asked and the e-mail addresses shown when asked.
+TEST_F(ResourceDayAtAGlanceEndToEnd, DaySheetsPrintASheetPerProviderWithTheAskedDetails)
+{
+    auto *form = OpenFromMenu<TKalmoraResourceDaySheetsReportModuleForm>("M_424", "REPORTS", "Scheduling",
+                                                                         "Resource Day Sheets...");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Resource Day Sheets Options"));
+    const QDate monday = DemoWeekMonday();
+    form->edtProduceDate->SetAsDate(monday);
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    form->chkIncludeEmails->setChecked(true);
+    QString text = Preview(form, QStringLiteral("sheets.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Resource Day Sheets"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Resource: Dr. Alice Moreno"))) << text.toStdString();
+    for (const char *line : {"9:00 am", "Anderson, Paul", "Incident: Neck pain", "Baker, Susan", "10:00 am", "Castillo, Diego",
+                             "Lunch", "Home "})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
+
+    form->chkSuppressPhoneNumber->setChecked(true);
+    form->cbxResource->SetAsInteger(-1);
+    text = Preview(form, QStringLiteral("providers.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("All Providers"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Home "))) << text.toStdString();
+    // Each provider with a booked day starts a sheet of his own.
+    bool moreno = false;
+    for (const QString &page : ReportTestSupport::PdfPages(Dir.filePath(QStringLiteral("providers.pdf")))) {
+        if (!page.contains(QStringLiteral("Dr. Alice Moreno")))
+            continue;
+        moreno = true;
+        for (const char *other : {"Ben Carter, PT", "Chloe Ng, OT"})
+            EXPECT_FALSE(page.contains(QLatin1String(other))) << other << '\n' << page.toStdString();
+    }
+    EXPECT_TRUE(moreno) << text.toStdString();
+    Shot(QStringLiteral("sheets.pdf"), QStringLiteral("resource-day-sheets-preview"));
+}
+
+// The week: Dr. Alice Moreno's demo week a day per column, every resource's
+// week a run each, and her week exported as a CSV file.
+TEST_F(ResourceDayAtAGlanceEndToEnd, WeekPreviewsTheDemoWeekAndExportsOneProvidersWeek)
+{
+    TSeamOverride writers{KalmoraReportSeams::ExportWriterFactory,
+                          std::function([]() -> TKalmoraExportFileWriter * { return new TFolderExportWriter; })};
+    TFolderExportWriter::Folder = Dir.path();
+    TFolderExportWriter::FileName = QStringLiteral("week.csv");
+    auto *form = OpenFromMenu<TKalmoraResourceWeekAtAGlanceReportModuleForm>("M_425", "REPORTS", "Scheduling",
+                                                                             "Resource Week at-a-Glance...");
+    ASSERT_TRUE(form);
+    const QDate monday = DemoWeekMonday();
+    form->edtProduceWeek->SetAsDate(monday.addDays(2));
+    EXPECT_EQ(form->edtProduceWeek->FirstDateOfWeek(), monday);
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    QString text = Preview(form, QStringLiteral("week.pdf"));
+    for (const char *line : {"Resource Week at-a-Glance", "Resource: Dr. Alice Moreno", "9:00 am", "Anderson, Paul",
+                             "Castillo, Diego", "Lunch"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Treatment Room 1"))) << text.toStdString();
+    Shot(QStringLiteral("week.pdf"), QStringLiteral("resource-week-at-a-glance-preview"));
+
+    form->cbxResource->SetAsInteger(0);
+    text = Preview(form, QStringLiteral("all.pdf"));
+    for (const char *line : {"All Resources", "Dr. Alice Moreno", "Treatment Room 1"})
+        EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
+
+    form->cbxResource->SetItemIndex(ItemOf(form->cbxResource, QStringLiteral("Dr. Alice Moreno")));
+    form->actExport->trigger();
+    EXPECT_EQ(TFolderExportWriter::Offered, QStringLiteral("ResourceWeekAtAGlance (Dr. Alice Moreno).csv"));
+    QFile csv(Dir.filePath(QStringLiteral("week.csv")));
+    ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
+    const QStringList lines = QString::fromUtf8(csv.readAll()).split(u'\n', Qt::SkipEmptyParts);
+    ASSERT_GE(lines.size(), 2);
+    EXPECT_TRUE(lines[0].startsWith(QStringLiteral("Time,\""))) << lines[0].toStdString();
+    EXPECT_EQ(lines[0].count(QStringLiteral("\",\"")), 6) << "seven days";
+    bool nine = false;
+    for (const QString &line : lines)
+        nine |= line.startsWith(QStringLiteral("\"09:00 am\",\"")) && line.contains(QStringLiteral("Anderson, Paul")) &&
+                line.contains(QStringLiteral("Baker, Susan"));
+    EXPECT_TRUE(nine) << lines.join(u'\n').toStdString();
 }

@@ -1,0 +1,43 @@
+#include "Report.AppointmentCalendar.h"
+
+#include "KalmoraReportResources.h"
+#include "Report.Modules.h"
+#include "Report.OfficeDayAtAGlance.h"
+#include "KalmoraGlobals.h"
+
+TKalmoraCustomAppointmentCalendarReport::TKalmoraCustomAppointmentCalendarReport(QObject *AOwner)
+    : TKalmoraCustomReport(AOwner)
+{
+}
+
+int TKalmoraCustomAppointmentCalendarReport::ReportID()
+{
+    return KalmoraReportModuleRow(ModuleName()).ID;
+}
+
+QString TKalmoraCustomAppointmentCalendarReport::ReportName(int)
+{
+    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(ModuleName())).value(0);
+}
+
+bool TKalmoraCustomAppointmentCalendarReport::PrepareDatasets(int ABatchIndex)
+{
+    if (!Resources())
+        return false;
+    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    UseChosenTitleLocation(LocationID, false);
+    AddParam(QStringLiteral("StartDate"), rptDate, StartDate);
+    AddParam(QStringLiteral("EndDate"), rptDate, EndDate);
+    const auto [person, name] = PersonVariable();
+    AddParam(person, rptString, name);
+    AddParam(QStringLiteral("LocationID"), rptString, QString::number(LocationID));
+    AddParam(QStringLiteral("LocationDesc"), rptString,
+             TKalmoraCustomOfficeDayAtAGlanceReport::LocationText(LocationID, LocationName));
+    QStringList names{QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ExcludeCancelled")};
+    QVariantList values{StartDate, EndDate, BoolToYN(ExcludeCancelled)};
+    AddPersonParams(names, values);
+    names << QStringLiteral("LocationID") << QStringLiteral("ActionID") << QStringLiteral("UserID");
+    values << LocationID << ReportID() << Resources()->Session().UserID;
+    AddDataSet(ReportName(ABatchIndex), CreateQuery(QStringLiteral("SERVICE_REPORT"), ReportName(ABatchIndex), names, values));
+    return answer;
+}

@@ -1,0 +1,48 @@
+#include "Report.UI.ProviderCalendar.h"
+
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.ProviderCalendar.h"
+#include "Shell/KalmoraModule.h"
+
+#include <QCheckBox>
+
+namespace ReportUIProviderCalendarLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraProviderCalendarReportModule> Registrar;
+
+} // namespace ReportUIProviderCalendarLocal
+
+TKalmoraProviderCalendarReportModuleForm::TKalmoraProviderCalendarReportModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraAppointmentCalendarReportModuleForm(
+          AOwner, AParent, {u"M_465", "cbxProvider", "  Provider", "Provider is missing.", "Provider Calendar", true})
+{
+    cbxProvider = FPerson;
+}
+
+TKalmoraReportClass TKalmoraProviderCalendarReportModuleForm::KalmoraReportClass() const
+{
+    return &KalmoraReportClassOf<TKalmoraProviderCalendarReport>;
+}
+
+void TKalmoraProviderCalendarReportModuleForm::LoadPersons()
+{
+    cbxProvider->SetItems(ListLines(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Providers")));
+    // A user who sees only his own reports keeps the first provider.
+    const TKalmoraUser *user = LoginUser();
+    const bool own = user && user->SelfReports();
+    cbxProvider->setEnabled(!own);
+    if (own && cbxProvider->Items()->Count() > 0)
+        cbxProvider->SetItemIndex(0);
+}
+
+TKalmoraCustomAppointmentCalendarReport *TKalmoraProviderCalendarReportModuleForm::CopyPerson(TKalmoraCustomReport *AReport)
+{
+    auto *report = ReportOfClass<TKalmoraProviderCalendarReport>(AReport);
+    if (report) {
+        report->NoLastName = chkNoLastName->isChecked();
+        report->ProviderID = cbxProvider->AsInteger();
+        report->ProviderName = cbxProvider->AsText();
+    }
+    return report;
+}

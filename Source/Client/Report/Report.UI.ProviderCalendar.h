@@ -1,0 +1,29 @@
+// The provider appointment calendar options: the month range, the provider
+// (fixed to the first one for a user who sees only his own reports), the
+// location, and whether last names and cancelled appointments show.
+#pragma once
+
+#include "Report.UI.AppointmentCalendar.h"
+
+class TKalmoraProviderCalendarReportModuleForm : public TKalmoraAppointmentCalendarReportModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraProviderCalendarReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TKComboBox *cbxProvider = nullptr;
+
+    TKalmoraReportClass KalmoraReportClass() const override;
+
+protected:
+    void LoadPersons() override;
+    TKalmoraCustomAppointmentCalendarReport *CopyPerson(TKalmoraCustomReport *AReport) override;
+};
+
+class TKalmoraProviderCalendarReportModule
+    : public TKalmoraTableReportModule<"M_465", TKalmoraProviderCalendarReportModuleForm>
+{
+    Q_OBJECT
+public:
+    using TKalmoraTableReportModule::TKalmoraTableReportModule;
+};

@@ -1,0 +1,123 @@
+#include "Report.UI.ResourceReportBase.h"
+
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.UI.Controls.h"
+#include "SOAGlobals.h"
+#include "Variants.h"
+
+#include <QFont>
+#include <QJsonArray>
+#include <QJsonObject>
+#include <QPainter>
+#include <QPalette>
+#include <QPen>
+
+namespace ReportUIResourceReportBaseLocal {
+
+// A heading of the resource list (a negative value): bold over a rule across
+// the entry, still selectable.
+void DrawHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bool ASelected)
+{
+    ACanvas.fillRect(ARect, ASelected ? QPalette().color(QPalette::Highlight) : QColor(Qt::white));
+    const QColor ink = ASelected ? QColor(Qt::white) : QColor(Qt::black);
+    ACanvas.setPen(ink);
+    const int middle = ARect.top() + ARect.height() / 2;
+    ACanvas.drawLine(ARect.left(), middle, ARect.right(), middle);
+    QFont bold = ACanvas.font();
+    bold.setBold(true);
+    ACanvas.setFont(bold);
+    const QString text = u' ' + AName + u' ';
+    QRect box = ACanvas.fontMetrics().boundingRect(text);
+    box.moveTo(ARect.left() + 4, middle - box.height() / 2);
+    ACanvas.fillRect(box, ASelected ? QPalette().color(QPalette::Highlight) : QColor(Qt::white));
+    ACanvas.drawText(box, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, text);
+    if (ASelected) {
+        ACanvas.setPen(QPen(ink, 1, Qt::DotLine));
+        ACanvas.drawRect(ARect.adjusted(0, 0, -1, -1));
+    }
+}
+
+} // namespace ReportUIResourceReportBaseLocal
+
+TKalmoraResourceReportModuleForm::TKalmoraResourceReportModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+{
+}
+
+QWidget *TKalmoraResourceReportModuleForm::BuildShowGroup()
+{
+    QWidget *group = KalmoraReportControls::ListGroup(
+        QStringLiteral("Show Options "), {{&cbxLocation, "cbxLocation", "  Location"}, {&cbxResource, "cbxResource", "  Resource"}});
+    ApplySiteSwitch(cbxLocation);
+    cbxLocation->OnChange = [this](QObject *) { LoadResources(cbxLocation->AsInteger()); };
+    cbxResource->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
+                                         bool &AHandled) {
+        const QString line = cbxResource->Items()->Strings(AIndex);
+        bool number = false;
+        const int id = TKCustomComboBox::ValuePart(line).toInt(&number);
+        if (!number || id >= 0)
+            return;
+        ReportUIResourceReportBaseLocal::DrawHeading(ACanvas, ARect, cbxResource->DisplayCaption(line.section(u'=', 0, 0)),
+                                                     ASelected);
+        AHandled = true;
+    };
+    return group;
+}
+
+bool TKalmoraResourceReportModuleForm::LimitedToOwnResources() const
+{
+    const TKalmoraUser *user = LoginUser();
+    return user && user->ViewType() != u"A" && user->SelfReports() && user->ProviderID() >= 1;
+}
+
+void TKalmoraResourceReportModuleForm::LoadResources(int ALocationID)
+{
+    if (ALocationID == -1) {
+        cbxResource->SetItems(QStringList());
+        return;
+    }
+    if (ReportModuleID() < 0)
+        return;
+    const TKalmoraUser *user = LoginUser();
+    const QJsonArray answer =
+        ParseJSONValue(VarToStr(CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ReportResources"),
+                                         {ALocationID, QString(), QStringLiteral("N"), user ? user->ID() : -1})))
+            .toArray();
+    QStringList lines;
+    if (!LimitedToOwnResources())
+        lines << QStringLiteral("<%1>=0").arg(QStringLiteral("All Resources"));
+    for (const QJsonValue &element : answer) {
+        if (!element.isObject() || element[QStringLiteral("resourcetype")].toInt() == 3)
+            continue;
+        lines << element[QStringLiteral("description")].toString() + u'=' +
+                     QString::number(element[QStringLiteral("id")].toInt());
+    }
+    cbxResource->SetItems(lines);
+    if (cbxResource->ItemIndex() < 0 && !lines.isEmpty())
+        cbxResource->SetItemIndex(0);
+    cbxResource->setEnabled(lines.size() > 1);
+}
+
+void TKalmoraResourceReportModuleForm::InitializeResourceLists()
+{
+    const TKalmoraUser *user = LoginUser();
+    cbxLocation->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("UserLocations"),
+                                    {ReportModuleID(), user ? user->ID() : -1}));
+    if (cbxLocation->Items()->Count() > 0) {
+        cbxLocation->SetAsValue(QString::number(user ? user->LoginLocationID() : 0));
+        if (cbxLocation->ItemIndex() < 0)
+            cbxLocation->SetItemIndex(0);
+    }
+    ApplySiteSwitch(cbxLocation);
+    // A user tied to a provider and not seeing everyone's book keeps the list read-only.
+    cbxResource->SetReadOnly(user && user->ViewType() != u"A" && user->ProviderID() > 0);
+    LoadResources(cbxLocation->AsInteger());
+}
+
+bool TKalmoraResourceReportModuleForm::CheckResourceChoice(const QString &AReportTitle)
+{
+    return CheckLocationRights(cbxLocation,
+                               QStringLiteral("You are not allowed to access %1 report at this location.").arg(AReportTitle)) &&
+           CheckRequired(cbxResource, cbxResource->AsValue(), QStringLiteral("Resource is missing."));
+}

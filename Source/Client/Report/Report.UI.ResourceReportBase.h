@@ -1,0 +1,35 @@
+// The options screens that print the appointment book of one resource of a
+// location, a kind of resource or all of them: the location list (no All
+// entry) and the resource list under its kinds' headings, filled from the
+// server's "ReportResources", and the checks of both before a run.
+#pragma once
+
+#include "KalmoraReportOptionDialog.h"
+#include "Report.Modules.h"
+
+class TKalmoraResourceReportModuleForm : public TKalmoraReportOptionDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraResourceReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TKComboBox *cbxLocation = nullptr;
+    TKComboBox *cbxResource = nullptr;
+
+    // Refills the resource list for a location (-1: empties it).
+    void LoadResources(int ALocationID);
+
+protected:
+    // The "Show Options " group with both lists, wired to each other.
+    QWidget *BuildShowGroup();
+    // The lists as the screen opens: the user's locations with his login
+    // location chosen, the resources of the chosen one.
+    void InitializeResourceLists();
+    // The location's rights (under the report's name) and a chosen resource;
+    // a failure shows its hint and answers false.
+    bool CheckResourceChoice(const QString &AReportTitle);
+
+private:
+    // The user sees only his own resources.
+    bool LimitedToOwnResources() const;
+};

@@ -18,6 +18,7 @@
 #include <QDateTime>
 #include <QHash>
 #include <QComboBox>
+#include <QLabel>
 #include <QMenu>
 #include <QPushButton>
 

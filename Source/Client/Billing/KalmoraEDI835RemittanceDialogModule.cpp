@@ -98,7 +98,7 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
     root->addLayout(strip);
 
     auto *grid = new QGridLayout;
-    grid->setContentsMargins(16, 8, 16, 0);
+    grid->setContentsMargins(16, 8, 16, 8);
     grid->setColumnStretch(1, 1);
     const auto add = [&](const QString &ACaption, QWidget *AControl, int ARow) {
         auto *caption = new TKControlLabel(this);
@@ -118,7 +118,6 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
                             this);
     note->setWordWrap(true);
     grid->addWidget(note, 2, 1);
-    root->addLayout(grid);
 
     memRemittanceLog = new QPlainTextEdit(this);
     memRemittanceLog->setObjectName(QStringLiteral("memRemittanceLog"));
@@ -133,11 +132,10 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
     memRemittanceLog->setFont(font);
     chkApplyOverpayment = new QCheckBox(QStringLiteral("Apply overpayment to client balances during processing"), this);
     chkApplyOverpayment->setObjectName(QStringLiteral("chkApplyOverpayment"));
-    auto *body = new QVBoxLayout;
-    body->setContentsMargins(16, 8, 16, 8);
-    body->addWidget(memRemittanceLog, 1);
-    body->addWidget(chkApplyOverpayment);
-    root->addLayout(body, 1);
+    add(QStringLiteral(" Log"), memRemittanceLog, 3);
+    grid->setRowStretch(3, 1);
+    grid->addWidget(chkApplyOverpayment, 4, 1);
+    root->addLayout(grid, 1);
 
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 0, 16, 0);

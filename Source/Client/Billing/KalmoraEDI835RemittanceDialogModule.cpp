@@ -1,5 +1,6 @@
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 
+#include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
@@ -49,13 +50,6 @@ QString ChooseFile(QWidget *AParent, const QString &AFolder, const QString &AFil
     if (!AFile.isEmpty())
         dialog.selectFile(AFile);
     return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-}
-
-// No payor list to choose from here: the payor stays unlinked (asked again
-// at its next N4).
-bool IgnorePayor(QWidget *, const QString &, const QString &, const QString &, QStringList &)
-{
-    return false;
 }
 
 void SetDate(TDataSet *ARows, const char *AField, const QDate &ADate)
@@ -338,8 +332,10 @@ int TKalmoraEDI835RemittanceDialogModuleForm::MatchPayor(const QString &AName, c
                                                           const QString &ACityStateZip)
 {
     using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    // Ignored, the payor stays unlinked and is asked for again at its next N4.
     QStringList payors;
-    if (!Seams::Call(SelectPayors, &IgnorePayor, this, AName, AStreet, ACityStateZip, payors) || payors.isEmpty())
+    TKalmoraEDI835SelectPayorDialogForm dialog;
+    if (!dialog.Execute(AName, AStreet, ACityStateZip, payors) || payors.isEmpty())
         return -1;
     return VarToInt(CallFunc(Operation, QStringLiteral("CreateEDI835Payor"),
                              {-1, AName.toUpper(), AStreet, ACityStateZip, payors.join(QLatin1Char(','))}));

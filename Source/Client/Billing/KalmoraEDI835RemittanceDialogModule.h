@@ -22,11 +22,6 @@ public:
     // The remittance file the user picks in AFolder; empty when cancelled.
     static constexpr TSeam<QString(QWidget *AParent, const QString &AFolder, const QString &AFile)> ChooseFile{
         "Billing.Remittance.ChooseFile"};
-    // An ERA payor the practice has not linked yet: the IDs of the payor
-    // contacts the user checks (sorted as text), or false when ignored.
-    static constexpr TSeam<bool(QWidget *AParent, const QString &AName, const QString &AStreet,
-                                const QString &ACityStateZip, QStringList &APayors)>
-        SelectPayors{"Billing.Remittance.SelectPayors"};
 
     explicit TKalmoraEDI835RemittanceDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 

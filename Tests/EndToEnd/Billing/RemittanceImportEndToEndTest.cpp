@@ -3,14 +3,18 @@
 // control numbers; the payment, the write-offs and the patient's part land on
 // the charge lines they name.
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
+#include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "ClientEndToEnd.h"
 #include "KalmoraX12.h"
+#include "ModalSteps.h"
 #include "X12ThirdPartyReader.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelButtonEdit.h"
 
 #include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QTemporaryDir>
@@ -167,4 +171,41 @@ TEST_F(RemittanceImportEndToEnd, AFileForAnotherTransactionSetPostsNothing)
     Res->Shown.clear();
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP")).toInt(), 0);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'CHK556'")).toInt(), 0);
+}
+
+TEST_F(RemittanceImportEndToEnd, AnUnknownInsurerIsLinkedToTheCheckedPayorsOnce)
+{
+    const QString file = WriteFile(Remittance({"BPR*I*0*C*CHK************20260701", "TRN*1*CHK557*1999999999",
+                                               "N1*PR*Prairie Mutual", "N3*4 MILL ROAD", "N4*PEORIA*IL*61602",
+                                               "BPR*I*0*C*CHK************20260701", "TRN*1*CHK558*1999999999",
+                                               "N1*PR*PRAIRIE MUTUAL", "N3*4 MILL ROAD", "N4*PEORIA*IL*61602"}));
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(file);
+    int asked = 0;
+    QStringList shown;
+    WhenShown<TKalmoraEDI835SelectPayorDialogForm>([&](TKalmoraEDI835SelectPayorDialogForm *d) {
+        ++asked;
+        shown << d->edtPayorName->text() << d->edtPayorStreet->text() << d->edtPayorCityStateZip->text();
+        // OK with nothing checked stays open with its warning.
+        d->btnOK->click();
+        shown << d->LastWarning;
+        for (int i = 0; i < d->clbPayors->count(); ++i)
+            if (d->clbPayors->item(i)->text().startsWith(QLatin1String("Summit Ridge Health (800 Harbor Drive")))
+                d->clbPayors->item(i)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(d->LastWarning.isEmpty());
+        d->btnOK->click();
+    });
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_EQ(asked, 1) << "the second group knows the payor by then";
+    EXPECT_EQ(shown, (QStringList{"Prairie Mutual", "4 MILL ROAD", "PEORIA IL 61602", "Please select at least one payor."}));
+    const int era = Server.Scalar(QStringLiteral("SELECT ID FROM EDI835_PAYOR WHERE PAYOR_NAME = 'PRAIRIE MUTUAL'")).toInt();
+    ASSERT_GT(era, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ERA_ID FROM PAYOR_ERAGROUP WHERE ID = 275")).toInt(), era);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP WHERE BATCH_ID = ? AND ERA_ID = ?"),
+                            {form->BatchID(), era})
+                  .toInt(),
+              2);
 }

@@ -26,6 +26,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int RemittanceModule = 20300;
 constexpr int EDI835PayorModule = 11500;
+constexpr int EDI835ClaimCodeModule = 11501;
 
 // ---------------------------------------------------------------- the import's rows
 
@@ -75,12 +76,14 @@ TSOAReply SetDirectory(TKalmoraServer &server, TCall &call)
 // ---------------------------------------------------------------- ERA payors
 
 // "CreateEDI835Payor" (ID or -1, name, street, city-state-zip, payor contact
-// IDs): the ERA payor made or updated, linked to each of the contacts.
+// IDs[, user]): the ERA payor made or updated, linked to exactly these
+// contacts.
 TSOAReply CreateEDI835Payor(TKalmoraServer &server, TCall &call)
 {
-    if (!server.HasRight(call.Session, {RemittanceModule, EDI835PayorModule}, 1))
-        throw Exception(QStringLiteral("You are not allowed to add EDI835 payors."));
     int id = VarToInt(call.Arg(0));
+    // A new one comes from the import (add), a re-link from the payor list (edit).
+    if (!server.HasRight(call.Session, {RemittanceModule, EDI835PayorModule}, id > 0 ? 2 : 1))
+        throw Exception(QStringLiteral("You are not allowed to change EDI835 payors."));
     const QString name = VarToStr(call.Arg(1)).trimmed().toUpper();
     if (name.isEmpty())
         throw Exception(QStringLiteral("The EDI835 payor has no name."));
@@ -97,11 +100,25 @@ TSOAReply CreateEDI835Payor(TKalmoraServer &server, TCall &call)
                 SQLExec(db, QStringLiteral("UPDATE EDI835_PAYOR SET PAYOR_NAME = ?, STREET = ?, CITY = ? WHERE ID = ?"),
                         {name, VarToStr(call.Arg(2)), VarToStr(call.Arg(3)), id});
             }
+            // The checked contacts are the ERA payor's links from now on.
+            SQLExec(db, QStringLiteral("DELETE FROM PAYOR_ERAGROUP WHERE ERA_ID = ?"), {id});
             for (int payor : payors)
                 SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PAYOR_ERAGROUP (ID, ERA_ID) VALUES (?, ?)"), {payor, id});
         });
     });
     return Value(id);
+}
+
+// "EraGroup" (ERA payor): the payor contacts linked to it, one ID a line.
+TSOAReply EraGroup(TKalmoraServer &server, TCall &call)
+{
+    QStringList ids;
+    server.Run([&](QSqlDatabase &db) {
+        for (int id : KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM PAYOR_ERAGROUP WHERE ERA_ID = ? ORDER BY ID"),
+                                                      {VarToInt(call.Arg(0))}))
+            ids << QString::number(id);
+    });
+    return Value(ids.join(QStringLiteral("\r\n")));
 }
 
 // "EDI835_PAYOR": the ERA payors by name.
@@ -361,11 +378,14 @@ void Register(TKalmoraServer &server)
                                  {Lookup, "LastRemittanceDirectory", LastDirectory},
                                  {Operation, "SetRemittanceDirectory", SetDirectory},
                                  {Operation, "CreateEDI835Payor", CreateEDI835Payor},
+                                 {Lookup, "EraGroup", EraGroup},
                                  {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors},
                                  {Operation, "EDI835_RemittanceByClient", RemittanceByClient},
                              });
     for (const char *table : {"REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT", "REMITTANCE_DIRECTORY"})
         server.SetTableModules(QLatin1String(table), {RemittanceModule});
+    server.SetTableModules(QStringLiteral("EDI835_PAYOR"), {EDI835PayorModule});
+    server.SetTableModules(QStringLiteral("EDI835_CLAIMCODES"), {EDI835ClaimCodeModule});
 }
 
 // The payment types the import books with (setting 8), the claim codes a

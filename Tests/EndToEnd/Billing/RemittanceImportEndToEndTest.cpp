@@ -209,3 +209,36 @@ TEST_F(RemittanceImportEndToEnd, AnUnknownInsurerIsLinkedToTheCheckedPayorsOnce)
                   .toInt(),
               2);
 }
+
+TEST_F(RemittanceImportEndToEnd, TheDemoRemittanceFileIsSoundAndPaysTheDemoClaim)
+{
+    QFile demo(QStringLiteral(":/kalmora/demo/remittance/DemoERA835.txt"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(demo.readAll());
+    const TX12ReadInterchange read = ReadX12ThirdParty(text);
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(WriteFile(text));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_EQ(Applied(Evaluation, false) + Applied(Exercise, false), Currency(110));
+    EXPECT_EQ(Transferred(Evaluation, 105), Currency(10));
+    form->resize(900, 600);
+    form->show();
+    QCoreApplication::processEvents();
+    SaveShot(form, "remittance-import");
+}
+
+TEST_F(RemittanceImportEndToEnd, AFileWithoutPaymentsStillAsksForThePosting)
+{
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(WriteFile(Remittance({})));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_GT(form->BatchID(), 0);
+    EXPECT_TRUE(form->btnPrint->isEnabled());
+}

@@ -1126,6 +1126,32 @@ TSOAReply IncidentClientOverpayment(TKalmoraServer &server, TCall &call)
     return Value(sum.ToString());
 }
 
+// The client's unapplied payments on the client's open lines of an incident.
+void SpendClientUnapplied(QSqlDatabase &db, int AIncidentID, const QList<int> &ANamedServices, bool ANewest, int AUserID)
+{
+    const int client = IncidentClient(db, AIncidentID);
+    if (client <= 0)
+        return;
+    QList<int> fees;
+    for (int fee : ANamedServices.isEmpty() ? OpenFeeLines(db, AIncidentID, client) : FeeLinesByService(db, ANamedServices))
+        if (MayPay(db, client, fee))
+            fees << fee;
+    QList<TUnappliedLine> lines;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                         "WHERE H.PARTY_ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1 ORDER BY "
+                                         "H.PAYMENT_DATE %2, P.ID %2")
+                              .arg(LiveLineCondition(), ANewest ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                          {client});
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    q.finish();
+    for (int id : ids)
+        lines << ReadUnappliedLine(db, id);
+    SpendUnapplied(db, lines, fees, AUserID);
+}
+
 // "ApplyEntryOverpayment" (incident, charge lines, order): the client's
 // unapplied payments pay the named lines of the client (all the incident's
 // open ones when none are named), oldest payment first ("Z": newest).
@@ -1136,27 +1162,7 @@ TSOAReply ApplyEntryOverpayment(TKalmoraServer &server, TCall &call)
     const QList<int> named = IDList(call.Arg(1));
     const bool newest = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Z");
     server.Run([&](QSqlDatabase &db) {
-        const int client = IncidentClient(db, incident);
-        if (client <= 0)
-            return;
-        QList<int> fees;
-        for (int fee : named.isEmpty() ? OpenFeeLines(db, incident, client) : FeeLinesByService(db, named))
-            if (MayPay(db, client, fee))
-                fees << fee;
-        QList<TUnappliedLine> lines;
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                             "WHERE H.PARTY_ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1 ORDER BY "
-                                             "H.PAYMENT_DATE %2, P.ID %2")
-                                  .arg(LiveLineCondition(), newest ? QStringLiteral("DESC") : QStringLiteral("ASC")),
-                              {client});
-        QList<int> ids;
-        while (q.next())
-            ids << q.value(0).toInt();
-        q.finish();
-        for (int id : ids)
-            lines << ReadUnappliedLine(db, id);
-        InTransaction(db, [&] { SpendUnapplied(db, lines, fees, call.Session.UserID); });
+        InTransaction(db, [&] { SpendClientUnapplied(db, incident, named, newest, call.Session.UserID); });
     });
     return Value(QVariant());
 }

@@ -121,6 +121,10 @@ int NextPayor(QSqlDatabase &db, int AIncidentID, int AOwner);
 // answers the new line.
 int TransferLine(QSqlDatabase &db, int AFeeID, int AParty, Currency AAmount, const QString &ADate, const QString &AComment,
                  int AUserID);
+// The client's unapplied money spent on the client's open charge lines of
+// an incident (ANamedServices: only these services' lines), oldest payment
+// first (ANewest: newest first). No transaction of its own.
+void SpendClientUnapplied(QSqlDatabase &db, int AIncidentID, const QList<int> &ANamedServices, bool ANewest, int AUserID);
 // A date as it travels, in the form the ledger stores; today when none.
 QString LedgerDate(const QVariant &AValue);
 } // namespace KalmoraServerPaymentsArea

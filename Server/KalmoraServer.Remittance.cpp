@@ -12,6 +12,7 @@
 #include "KalmoraServerRows.h"
 #include "Variants.h"
 
+#include <QSet>
 #include <QSqlQuery>
 
 #include <map>
@@ -337,6 +338,7 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     const int batch = VarToInt(call.Arg(0));
+    const bool applyOverpayment = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
     const int location = VarToInt(call.Arg(3));
     server.Run([&](QSqlDatabase &db) {
         KalmoraServerPaymentsArea::InTransaction(db, [&] {
@@ -344,6 +346,15 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
             ReadAdjustments(db, lines);
             PostPayments(db, lines, location, call.Session.UserID);
             PostAdjustments(db, lines, location, call.Session.UserID);
+            // The patient's part handed to the client takes the client's
+            // overpayments when asked.
+            if (applyOverpayment) {
+                QSet<int> incidents;
+                for (const TPaidLine &l : lines)
+                    incidents.insert(l.Incident);
+                for (int incident : incidents)
+                    KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, call.Session.UserID);
+            }
         });
     });
     return Value(QVariant());

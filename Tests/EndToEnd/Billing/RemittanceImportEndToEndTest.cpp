@@ -7,11 +7,13 @@
 #include "ClientEndToEnd.h"
 #include "KalmoraX12.h"
 #include "ModalSteps.h"
+#include "Variants.h"
 #include "X12ThirdPartyReader.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelButtonEdit.h"
 
+#include <QCheckBox>
 #include <QFile>
 #include <QLineEdit>
 #include <QListWidget>
@@ -220,11 +222,22 @@ TEST_F(RemittanceImportEndToEnd, TheDemoRemittanceFileIsSoundAndPaysTheDemoClaim
     auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
                                                                         "Import EDI835 Remittance...");
     ASSERT_TRUE(form);
+    // Harold Evans paid 6.00 ahead; with the box ticked it pays his part.
+    const int cash = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+    ASSERT_GT(VarToInt(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyPayments"),
+                                     {QStringLiteral("{\"clientid\":105,\"incidentid\":360,\"partyid\":105,\"locationid\":1,"
+                                                     "\"type\":%1,\"amount\":\"6.00\",\"payments\":[]}")
+                                          .arg(cash)})),
+              0);
+    form->chkApplyOverpayment->setChecked(true);
     form->edtRemittanceFile->ChangeValue(WriteFile(text));
     QTest::mouseClick(form->btnProcess, Qt::LeftButton);
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
     EXPECT_EQ(Applied(Evaluation, false) + Applied(Exercise, false), Currency(110));
     EXPECT_EQ(Transferred(Evaluation, 105), Currency(10));
+    const int clientLine =
+        Server.Scalar(QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE SOURCE_ID = ? AND PARTY_ID = 105"), {Evaluation}).toInt();
+    EXPECT_EQ(Applied(clientLine, false), Currency(6));
     form->resize(900, 600);
     form->show();
     QCoreApplication::processEvents();

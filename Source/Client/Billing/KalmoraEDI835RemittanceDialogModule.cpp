@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -113,17 +114,7 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
     note->setWordWrap(true);
     grid->addWidget(note, 2, 1);
 
-    memRemittanceLog = new QPlainTextEdit(this);
-    memRemittanceLog->setObjectName(QStringLiteral("memRemittanceLog"));
-    memRemittanceLog->setReadOnly(true);
-    memRemittanceLog->setAccessibleName(Title);
-    memRemittanceLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memRemittanceLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memRemittanceLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    memRemittanceLog->setFont(font);
+    memRemittanceLog = NewFixedPitchLog(this, QStringLiteral("memRemittanceLog"), Title);
     chkApplyOverpayment = new QCheckBox(QStringLiteral("Apply overpayment to client balances during processing"), this);
     chkApplyOverpayment->setObjectName(QStringLiteral("chkApplyOverpayment"));
     add(QStringLiteral(" Log"), memRemittanceLog, 3);

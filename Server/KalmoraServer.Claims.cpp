@@ -48,8 +48,10 @@ QString LineModifiers()
 }
 
 // The claim's parts beside the invoice: its policy with the policy holder,
-// the rendering provider, the fee, office, payor and discharge X-codes of
-// setting 8, the payor's clearing house and the practice's pay-to address.
+// the rendering provider, the billing office with its NPI and tax number (a
+// social security number when the office's "SSN" box is ticked), the fee,
+// office, payor and discharge X-codes of setting 8, the payor's clearing
+// house and the practice's pay-to address.
 QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
 {
     const QString region = QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = %1)");
@@ -77,7 +79,8 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "O.COMPANY_NAME AS BILLINGPROVIDER_LASTNAME, "
         "O.CODE AS OFFICE_CODE, O.STREET AS BILLINGOFFICE_STREET, O.CITY AS BILLINGOFFICE_CITY, "
         "O.REGION AS BILLINGOFFICE_REGIONCODE, O.POSTAL_CODE AS BILLINGOFFICE_POSTALCODE, "
-        "O.WORK_PHONE AS BILLINGOFFICE_PHONE, LX.EXTERNAL_CODE AS PLACE_CODE, "
+        "O.WORK_PHONE AS BILLINGOFFICE_PHONE, LX.EXTERNAL_CODE AS PLACE_CODE, OD.PAYOR_NO AS BILLINGOFFICE_NPI, "
+        "OD.BUSINESS_NUMBER AS BILLINGLOCATION_TAXID, CASE WHEN OD.SSN = 'Y' THEN 'SY' ELSE 'EI' END AS SSN_EIN, "
         "CH.ID AS CLEARINGHOUSE_ID, CH.DESCRIPTION AS CLEARINGHOUSE_DESCRIPTION, CH.SECURITY_INFO, CH.SENDER_CODE AS "
         "HOUSE_SENDERCODE, CH.SENDER_QUALIFIER AS HOUSE_SENDERQUALIFIER, CH.SENDER_DUNS AS HOUSE_SENDERDUNS, "
         "CH.RECEIVER_CODE AS HOUSE_RECEIVERCODE, CH.RECEIVER_QUALIFIER AS HOUSE_RECEIVERQUALIFIER, "
@@ -94,7 +97,7 @@ QList<TRow> ClaimLines(QSqlDatabase &db, const QList<int> &ANumbers)
         "PX.EXTERNAL_CODE AS PROVIDER_NPI, PR.TAXONOMY_CODE AS PROVIDER_TAXONOMYCODE "
         "FROM INVOICE V JOIN INVOICE_LINE L ON L.INVOICE_ID = V.ID LEFT JOIN CONTACT C ON C.ID = V.CLIENT_ID "
         "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID "
-        "LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID "
+        "LEFT JOIN LOCATIONS O ON O.ID = V.BILLINGLOCATION_ID LEFT JOIN LOCATION OD ON OD.ID = V.BILLINGLOCATION_ID "
         "LEFT JOIN INCIDENT_POLICYCLAIM IP ON IP.INCIDENT_ID = V.INCIDENT_ID AND IP.PAYOR_ID = V.PARTY_ID "
         "LEFT JOIN CONTACT H ON H.ID = IP.POLICYHOLDER_CONTACTID "
         "LEFT JOIN PAYOR_XCODE YX ON YX.PAYOR_ID = V.PARTY_ID AND YX.INVOICESETTING_ID = 8 "
@@ -243,7 +246,7 @@ void ClaimValues(TRow &ARow, const QHash<int, QString> &ACodes)
 {
     const auto set = [&ARow](const char *AField, const QVariant &AValue) { ARow[QLatin1String(AField)] = AValue; };
     for (const auto &[field, value] : std::initializer_list<std::pair<const char *, const char *>>{
-             {"BILLINGOFFICE_ENTITYTYPE", "2"}, {"SSN_EIN", "EI"}, {"PAYOR_SEQUENCECODE", "P"},
+             {"BILLINGOFFICE_ENTITYTYPE", "2"}, {"PAYOR_SEQUENCECODE", "P"},
              {"INSURED_INSTYPECODE", "CI"}, {"CLAIMFREQUENCY_TYPECODE", "1"}, {"ACCEPT_ASSIGNMENT", "A"},
              {"INSURED_SIGNATURE", "Y"}, {"MEASUREMENT_CODE", "UN"}, {"DIAGNOSIS_POINTER", "1"}, {"INCLUDE_TIMEINOUT", "N"}})
         set(field, QString::fromLatin1(value));
@@ -345,8 +348,8 @@ TSOAReply ClearingHouses(TKalmoraServer &server, TCall &call)
 }
 
 // Two payors that take claim files, 5010 and 4010, with their codes of
-// setting 8, a clearing house on this machine and the practice's pay-to
-// address.
+// setting 8, a clearing house on this machine, the practice's pay-to
+// address and the billing office's NPI and tax number.
 void LoadDemoPayors(QSqlDatabase &db)
 {
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLEARING_HOUSE (ID, INVOICESETTING_ID, DESCRIPTION, SECURITY_INFO, "
@@ -379,6 +382,9 @@ void LoadDemoPayors(QSqlDatabase &db)
                                "(8, 221, '1234567893'), (8, 222, '1992753880')"));
     SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_XCODE (INVOICESETTING_ID, LOCATION_ID, EXTERNAL_CODE) VALUES "
                                "(8, 1, '11')"));
+    SQLExec(db, QStringLiteral("UPDATE LOCATION SET PAYOR_NO = '1669420386' WHERE ID = 1 AND COALESCE(PAYOR_NO, '') = ''"));
+    SQLExec(db, QStringLiteral("UPDATE LOCATION SET BUSINESS_NUMBER = '987654321' WHERE ID = 1 AND "
+                               "COALESCE(BUSINESS_NUMBER, '') = ''"));
     for (const auto &[code, status] : {std::pair{"GM", "01"}, std::pair{"SD", "07"}, std::pair{"RF", "02"}})
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DISCHARGESTATUS_XCODE (INVOICESETTING_ID, DISCHARGESTATUS_ID, "
                                    "EXTERNAL_CODE) SELECT 8, ID, ? FROM DISCHARGE_CATEGORY WHERE CODE = ?"),

@@ -268,18 +268,6 @@ bool IsWriteOffMethod(QSqlDatabase &db, int AMethodID)
            == QLatin1String("A");
 }
 
-struct THeader
-{
-    QVariant ClientID, IncidentID, PartyID, LocationID;
-    QString Date;
-    int MethodID = 0;
-    Currency Amount;
-    QString Description, Account, AccountName, Expiration, ReceiptID, XCAccount, XCResult;
-    QVariant ReversalOf;
-    bool Committed = true;
-    QVariant PendingApply;
-};
-
 int AddHeader(QSqlDatabase &db, const THeader &h, int AUserID)
 {
     SQLExec(db,
@@ -296,7 +284,7 @@ int AddHeader(QSqlDatabase &db, const THeader &h, int AUserID)
 }
 
 // AFeeID 0: unapplied money of the header.
-int AddLine(QSqlDatabase &db, int AHeaderID, int AFeeID, Currency AAmount, int AUserID, const QVariant &ASourceID = {})
+int AddLine(QSqlDatabase &db, int AHeaderID, int AFeeID, Currency AAmount, int AUserID, const QVariant &ASourceID)
 {
     SQLExec(db,
             QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, SOURCE_ID, "
@@ -433,6 +421,24 @@ int NextPayor(QSqlDatabase &db, int AIncidentID, int AOwner)
     return at >= 0 && at + 1 < order.size() ? order.at(at + 1) : 0;
 }
 
+// Moves AAmount of a charge line's balance onto a new charge line of
+// AParty (SOURCE_ID = the line). Answers the new line.
+int TransferLine(QSqlDatabase &db, int AFeeID, int AParty, Currency AAmount, const QString &ADate, const QString &AComment,
+                 int AUserID)
+{
+    SQLExec(db,
+            QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED, SOURCE_ID) SELECT "
+                           "TRANSACTION_ID, ?, ?, 'Y', ID FROM TRANSACTION_FEE WHERE ID = ?"),
+            {AParty, AAmount.ToString(), AFeeID});
+    const int line = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    SQLExec(db,
+            QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, PARTY_ID, AMOUNT, "
+                           "TRANSFER_DATE, COMMENTS, DELETED, CREATED_BY, CREATED_AT) VALUES (?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
+            {AFeeID, line, AParty, AAmount.ToString(), ADate, AComment, AUserID, Stamp()});
+    RefreshInvoiceBalances(db, {AFeeID});
+    return line;
+}
+
 // A transaction wrapper for the handlers' writes: all or nothing.
 void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork)
 {
@@ -544,7 +550,6 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
                 if (!q.next())
                     continue;
                 const TServerRow row(q);
-                const QVariant transaction = row[QStringLiteral("TRANSACTION_ID")];
                 const int owner = row.Int(QStringLiteral("PARTY_ID"));
                 const int incident = row.Int(QStringLiteral("INCIDENT_ID"));
                 q.finish();
@@ -557,18 +562,7 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
                 const Currency due = FeeLineDue(db, fee);
                 if (due <= Currency())
                     continue;
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED, SOURCE_ID) "
-                                       "VALUES (?, ?, ?, 'Y', ?)"),
-                        {transaction, party, due.ToString(), fee});
-                const int line = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, TARGET_TRANSACTIONFEE_ID, "
-                                       "PARTY_ID, AMOUNT, TRANSFER_DATE, COMMENTS, DELETED, CREATED_BY, CREATED_AT) "
-                                       "VALUES (?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
-                        {fee, line, party, due.ToString(), date, comment, call.Session.UserID, Stamp()});
-                RefreshInvoiceBalances(db, {fee});
-                created << QString::number(line);
+                created << QString::number(TransferLine(db, fee, party, due, date, comment, call.Session.UserID));
             }
         });
     });
@@ -1132,6 +1126,32 @@ TSOAReply IncidentClientOverpayment(TKalmoraServer &server, TCall &call)
     return Value(sum.ToString());
 }
 
+// The client's unapplied payments on the client's open lines of an incident.
+void SpendClientUnapplied(QSqlDatabase &db, int AIncidentID, const QList<int> &ANamedServices, bool ANewest, int AUserID)
+{
+    const int client = IncidentClient(db, AIncidentID);
+    if (client <= 0)
+        return;
+    QList<int> fees;
+    for (int fee : ANamedServices.isEmpty() ? OpenFeeLines(db, AIncidentID, client) : FeeLinesByService(db, ANamedServices))
+        if (MayPay(db, client, fee))
+            fees << fee;
+    QList<TUnappliedLine> lines;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                         "WHERE H.PARTY_ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1 ORDER BY "
+                                         "H.PAYMENT_DATE %2, P.ID %2")
+                              .arg(LiveLineCondition(), ANewest ? QStringLiteral("DESC") : QStringLiteral("ASC")),
+                          {client});
+    QList<int> ids;
+    while (q.next())
+        ids << q.value(0).toInt();
+    q.finish();
+    for (int id : ids)
+        lines << ReadUnappliedLine(db, id);
+    SpendUnapplied(db, lines, fees, AUserID);
+}
+
 // "ApplyEntryOverpayment" (incident, charge lines, order): the client's
 // unapplied payments pay the named lines of the client (all the incident's
 // open ones when none are named), oldest payment first ("Z": newest).
@@ -1142,27 +1162,7 @@ TSOAReply ApplyEntryOverpayment(TKalmoraServer &server, TCall &call)
     const QList<int> named = IDList(call.Arg(1));
     const bool newest = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Z");
     server.Run([&](QSqlDatabase &db) {
-        const int client = IncidentClient(db, incident);
-        if (client <= 0)
-            return;
-        QList<int> fees;
-        for (int fee : named.isEmpty() ? OpenFeeLines(db, incident, client) : FeeLinesByService(db, named))
-            if (MayPay(db, client, fee))
-                fees << fee;
-        QList<TUnappliedLine> lines;
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
-                                             "WHERE H.PARTY_ID = ? AND P.TRANSACTIONFEE_ID IS NULL AND %1 ORDER BY "
-                                             "H.PAYMENT_DATE %2, P.ID %2")
-                                  .arg(LiveLineCondition(), newest ? QStringLiteral("DESC") : QStringLiteral("ASC")),
-                              {client});
-        QList<int> ids;
-        while (q.next())
-            ids << q.value(0).toInt();
-        q.finish();
-        for (int id : ids)
-            lines << ReadUnappliedLine(db, id);
-        InTransaction(db, [&] { SpendUnapplied(db, lines, fees, call.Session.UserID); });
+        InTransaction(db, [&] { SpendClientUnapplied(db, incident, named, newest, call.Session.UserID); });
     });
     return Value(QVariant());
 }

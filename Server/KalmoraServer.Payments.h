@@ -29,6 +29,7 @@
 
 #include <QDate>
 #include <QList>
+#include <QVariant>
 #include <QString>
 #include <functional>
 
@@ -96,4 +97,34 @@ void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeI
 namespace KalmoraServerPaymentsArea {
 // A handler's writes as one transaction: all or nothing.
 void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork);
+
+// One PAYMENT_HEADER row as the posting requests write it.
+struct THeader
+{
+    QVariant ClientID, IncidentID, PartyID, LocationID;
+    QString Date;
+    int MethodID = 0;
+    Currency Amount;
+    QString Description, Account, AccountName, Expiration, ReceiptID, XCAccount, XCResult;
+    QVariant ReversalOf;
+    bool Committed = true;
+    QVariant PendingApply;
+};
+// Adds a header (a write-off when its method is an adjustment method).
+int AddHeader(QSqlDatabase &db, const THeader &h, int AUserID);
+// Adds a line of a header; AFeeID 0: money of the header still unapplied.
+int AddLine(QSqlDatabase &db, int AHeaderID, int AFeeID, Currency AAmount, int AUserID, const QVariant &ASourceID = {});
+// The payer after AOwner on an incident (its payors in order, then the
+// client); 0 when there is none.
+int NextPayor(QSqlDatabase &db, int AIncidentID, int AOwner);
+// Moves AAmount of a charge line's balance to a new charge line of AParty;
+// answers the new line.
+int TransferLine(QSqlDatabase &db, int AFeeID, int AParty, Currency AAmount, const QString &ADate, const QString &AComment,
+                 int AUserID);
+// The client's unapplied money spent on the client's open charge lines of
+// an incident (ANamedServices: only these services' lines), oldest payment
+// first (ANewest: newest first). No transaction of its own.
+void SpendClientUnapplied(QSqlDatabase &db, int AIncidentID, const QList<int> &ANamedServices, bool ANewest, int AUserID);
+// A date as it travels, in the form the ledger stores; today when none.
+QString LedgerDate(const QVariant &AValue);
 } // namespace KalmoraServerPaymentsArea

@@ -106,9 +106,29 @@ TSOAReply Party(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// "ClientPayors" (client): the payors a rule may name, then the client itself.
+// "ClientPayors" (client): the payors a rule may name, then the client
+// itself. Opened as a query with ClientID -1 (the remittance import's payor
+// choice): rows of every payor contact with its address.
 TSOAReply ClientPayors(TKalmoraServer &server, TCall &call)
 {
+    if (call.HasParam(QStringLiteral("ClientID"))) {
+        CheckParams(call, {QStringLiteral("ClientID")});
+        TSOAReply r;
+        server.Run([&](QSqlDatabase &db) {
+            QStringList columns;
+            for (const TSOAFieldInfo &f : CatalogueFunctionFields(Lookup, QStringLiteral("ClientPayors")))
+                columns << (QStringList{"ID", "STREET", "CITY"}.contains(f.Name.toUpper()) ? QStringLiteral("C.") + f.Name.toUpper()
+                            : f.Name.toUpper() == QLatin1String("DISPLAY_NAME")            ? NameOf(QStringLiteral("C"))
+                                                                                           : QStringLiteral("NULL"));
+            r.ResultStream = server.QueryStream(
+                db,
+                QStringLiteral("SELECT %1 FROM CONTACT C WHERE C.CONTACT_TYPE = 'PA' AND COALESCE(C.DELETED, 'N') <> 'Y' "
+                               "ORDER BY 2, C.ID")
+                    .arg(columns.join(QStringLiteral(", "))),
+                {}, CatalogueFunctionFields(Lookup, QStringLiteral("ClientPayors")), call.DefinitionsOnly());
+        });
+        return r;
+    }
     const int client = VarToInt(call.Arg(0));
     QString text = NameValueLines(server,
                          QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.CONTACT_TYPE = 'PA' AND "

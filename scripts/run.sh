@@ -71,6 +71,9 @@ PY
 # The clearing house's demo answers (Actions -> "TA1/999/277 Acknowledgment...").
 mkdir -p "$DEMO_DIR/Acknowledgements"
 cp "$ROOT/Server/Demo/Acknowledgements/"*.txt "$DEMO_DIR/Acknowledgements/"
+# The insurer's demo remittance advice (Actions -> "Import EDI835 Remittance...").
+mkdir -p "$DEMO_DIR/Remittance"
+cp "$ROOT/Server/Demo/Remittance/"*.txt "$DEMO_DIR/Remittance/"
 
 # The workstation's server list: one entry, so the client connects at once.
 cat >"$DEMO_DIR/KalmoraClient3.config" <<XML

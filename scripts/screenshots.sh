@@ -370,6 +370,13 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then
     --gtest_filter='AcknowledgementReaderEndToEnd.*' >>"$LOG" 2>&1 && echo "saved $OUT/acknowledgement-reader.png"
 fi
 
+# Actions > Import EDI835 Remittance...: the demo remittance file read and
+# posted, its log shown, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Billing" \
+    --gtest_filter='RemittanceImportEndToEnd.TheDemoRemittance*' >>"$LOG" 2>&1 && echo "saved $OUT/remittance-import.png"
+fi
+
 # The EDI837 invoice settings: the general tab and the demo clearing houses,
 # as their end-to-end test drives them.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Billing" ]; then

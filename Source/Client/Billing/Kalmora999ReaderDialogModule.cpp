@@ -7,6 +7,7 @@
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraUtils.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QDateTime>
@@ -91,17 +92,7 @@ TKalmora999ReaderDialogModuleForm::TKalmora999ReaderDialogModuleForm(QObject *AO
     files->addWidget(edt999File, 0, 1);
     root->addLayout(files);
 
-    memAcknowledgementLog = new QPlainTextEdit(this);
-    memAcknowledgementLog->setObjectName(QStringLiteral("memAcknowledgementLog"));
-    memAcknowledgementLog->setReadOnly(true);
-    memAcknowledgementLog->setAccessibleName(QStringLiteral("TA1/999/277 Acknowledgment"));
-    memAcknowledgementLog->setLineWrapMode(QPlainTextEdit::NoWrap);
-    memAcknowledgementLog->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    memAcknowledgementLog->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
-    QFont font(QStringLiteral("Courier New"));
-    font.setStyleHint(QFont::TypeWriter);
-    font.setFixedPitch(true);
-    memAcknowledgementLog->setFont(font);
+    memAcknowledgementLog = NewFixedPitchLog(this, QStringLiteral("memAcknowledgementLog"), QStringLiteral("TA1/999/277 Acknowledgment"));
     auto *body = new QVBoxLayout;
     body->setContentsMargins(16, 8, 16, 8);
     body->addWidget(memAcknowledgementLog, 1);

@@ -102,6 +102,8 @@ bool TKalmoraEDI835Reader::Read(const QString &AText)
             if (trimmed.isEmpty())
                 continue;
             state.SegmentText = trimmed;
+            if (OnSegment)
+                OnSegment(state.Segment, trimmed);
             const QStringList parts = trimmed.split(separator);
             for (const TSegmentHandler &h : SegmentHandlers)
                 if (parts.first().compare(QLatin1String(h.Tag), Qt::CaseInsensitive) == 0)

@@ -70,6 +70,9 @@ public:
     // matched it, anything else when the user ignores it (asked again at its
     // next N4).
     std::function<int(const QString &AName, const QString &AStreet, const QString &ACityStateZip)> MatchPayor;
+    // Each segment before it is read (its number from 1 and its text), for
+    // the import's log.
+    std::function<void(int ANumber, const QString &ASegment)> OnSegment;
     // Upper-case payor name -> ERA payor ID; payors matched in the run join it.
     QMap<QString, int> EDI835Payors;
 

@@ -7,6 +7,7 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -52,4 +53,20 @@ TKalmoraDialogButtons AddDialogButtonRow(TKalmoraDialogForm *AForm, QBoxLayout *
     AParent->addLayout(row);
     QObject::connect(buttons.Cancel, &QPushButton::clicked, AForm, [AForm] { AForm->SetModalResult(mrCancel); });
     return buttons;
+}
+
+QPlainTextEdit *NewFixedPitchLog(QWidget *AParent, const QString &AName, const QString &AAccessibleName)
+{
+    auto *log = new QPlainTextEdit(AParent);
+    log->setObjectName(AName);
+    log->setReadOnly(true);
+    log->setAccessibleName(AAccessibleName);
+    log->setLineWrapMode(QPlainTextEdit::NoWrap);
+    log->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    log->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+    QFont font(QStringLiteral("Courier New"));
+    font.setStyleHint(QFont::TypeWriter);
+    font.setFixedPitch(true);
+    log->setFont(font);
+    return log;
 }

@@ -9,8 +9,10 @@
 class QBoxLayout;
 class QGridLayout;
 class QLabel;
+class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
+class QWidget;
 class TKalmoraDialogForm;
 
 // The form's gradient as the first row of ARoot; widgets added to the
@@ -30,3 +32,7 @@ struct TKalmoraDialogButtons
 // Cancel; what OK does is the dialog's.
 TKalmoraDialogButtons AddDialogButtonRow(TKalmoraDialogForm *AForm, QBoxLayout *AParent, const QMargins &AMargins,
                                          const QString &AOKCaption = QStringLiteral("OK"));
+
+// A read-only log named AName in a fixed-pitch font, without line wrap and
+// with both scroll bars, for the file readers' dialogs.
+QPlainTextEdit *NewFixedPitchLog(QWidget *AParent, const QString &AName, const QString &AAccessibleName);

@@ -241,6 +241,22 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
                                  "HL*3*2*23*0", "PAT*01", "NM1*QC*1*EVANS*HAROLD", "HI*ABK:M545~", "SV1*HC:97161:GP*",
                                  "XX*1992753880", "NM1*87*2*KALMORA DEMO CLINIC BILLING~N3*PO BOX 4410~N4*SPRINGFIELD*IL*62708"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    // Loop 2010AA names the billing office by its NPI and its tax number,
+    // in both versions.
+    const auto billingOffice = [](const TX12ReadInterchange &AFile) {
+        const std::vector<TX12ReadSegment> &s = AFile.Groups.front().Sets.front().Segments;
+        for (size_t i = 0; i + 1 < s.size(); ++i)
+            if (s[i].Tag == QLatin1String("NM1") && s[i].Element(1) == QLatin1String("85"))
+                for (size_t j = i + 1; j < s.size() && s[j].Tag != QLatin1String("NM1"); ++j)
+                    if (s[j].Tag == QLatin1String("REF"))
+                        return s[i].Element(8) + QLatin1Char('*') + s[i].Element(9) + QLatin1Char('|') + s[j].Element(1) +
+                               QLatin1Char('*') + s[j].Element(2);
+        return QString();
+    };
+    EXPECT_EQ(billingOffice(read), QStringLiteral("XX*1669420386|EI*987654321"));
+    ASSERT_FALSE(older4010.Groups.empty());
+    ASSERT_FALSE(older4010.Groups.front().Sets.empty());
+    EXPECT_EQ(billingOffice(older4010), QStringLiteral("XX*1669420386|EI*987654321"));
 }
 
 TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)

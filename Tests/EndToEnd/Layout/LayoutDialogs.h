@@ -19,6 +19,7 @@
 #include "Accounts/KalmoraSubmissionNoteDialog.h"
 #include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
+#include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "Clinical/KalmoraParagraphCategoryDialog.h"
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraSoundRecordDialog.h"
@@ -106,6 +107,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraFindWaitingListDialogForm", [] { return new TKalmoraFindWaitingListDialogForm(); }},
         {"TKalmoraICD9ToICD10DialogForm", [] { return new TKalmoraICD9ToICD10DialogForm(); }},
         {"TKalmoraIncidentGoalsDialogForm", [] { return new TKalmoraIncidentGoalsDialogForm(); }},
+        {"TKalmoraEDI835SelectPayorDialogForm", [] { return new TKalmoraEDI835SelectPayorDialogForm(); }},
         {"TKalmoraIncidentMeasureDialogForm", [] { return new TKalmoraIncidentMeasureDialogForm(); }},
         {"TKalmoraIncidentStatusDialogForm", [] { return new TKalmoraIncidentStatusDialogForm(); }},
         {"TKalmoraInvalidateDialogForm", [] { return new TKalmoraInvalidateDialogForm(); }},

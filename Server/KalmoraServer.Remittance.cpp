@@ -1,0 +1,434 @@
+// Remittance advice (X12 835) on the development server: the rows the import
+// appends under a batch, the ERA payors and their payor contacts, the last
+// folder a file came from, and the posting that finds each paid service line
+// among the charge lines and books the payment, the write-offs and the
+// patient's part for the next payer.
+#include "KalmoraServer.Payments.h"
+
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "Variants.h"
+
+#include <QSet>
+#include <QSqlQuery>
+
+#include <map>
+#include <tuple>
+
+namespace KalmoraServerRemittanceArea {
+
+using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+constexpr int RemittanceModule = 20300;
+constexpr int EDI835PayorModule = 11500;
+constexpr int EDI835ClaimCodeModule = 11501;
+
+// ---------------------------------------------------------------- the import's rows
+
+// "REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT": the import only
+// appends, so each opens as an empty set of the declared fields.
+template <const char *AFunc>
+TSOAReply EmptySet(TKalmoraServer &server, TCall &call)
+{
+    const QString func = QLatin1String(AFunc);
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, func);
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << f.Name.toUpper();
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 FROM %2 WHERE 0").arg(columns.join(QStringLiteral(", ")), func), {}, fields,
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+constexpr char GroupSet[] = "REMITTANCE_GROUP";
+constexpr char LineSet[] = "REMITTANCE";
+constexpr char AdjustmentSet[] = "REMITTANCE_ADJUSTMENT";
+
+// ---------------------------------------------------------------- the file's folder
+
+// "LastRemittanceDirectory" (setting, billing location).
+TSOAReply LastDirectory(TKalmoraServer &server, TCall &call)
+{
+    return Value(server.Scalar(QStringLiteral("SELECT DIRECTORY FROM REMITTANCE_DIRECTORY WHERE INVOICESETTING_ID = ? AND "
+                                              "LOCATION_ID = ?"),
+                               {VarToInt(call.Arg(0)), VarToInt(call.Arg(1))})
+                     .toString());
+}
+
+// "SetRemittanceDirectory" (folder, setting, billing location).
+TSOAReply SetDirectory(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("REMITTANCE_DIRECTORY"), 1);
+    server.Exec(QStringLiteral("INSERT OR REPLACE INTO REMITTANCE_DIRECTORY (INVOICESETTING_ID, LOCATION_ID, DIRECTORY) "
+                               "VALUES (?, ?, ?)"),
+                {VarToInt(call.Arg(1)), VarToInt(call.Arg(2)), VarToStr(call.Arg(0))});
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------- ERA payors
+
+// "CreateEDI835Payor" (ID or -1, name, street, city-state-zip, payor contact
+// IDs[, user]): the ERA payor made or updated, linked to exactly these
+// contacts.
+TSOAReply CreateEDI835Payor(TKalmoraServer &server, TCall &call)
+{
+    int id = VarToInt(call.Arg(0));
+    // A new one comes from the import (add), a re-link from the payor list (edit).
+    if (!server.HasRight(call.Session, {RemittanceModule, EDI835PayorModule}, id > 0 ? 2 : 1))
+        throw Exception(QStringLiteral("You are not allowed to change EDI835 payors."));
+    const QString name = VarToStr(call.Arg(1)).trimmed().toUpper();
+    if (name.isEmpty())
+        throw Exception(QStringLiteral("The EDI835 payor has no name."));
+    const QList<int> payors = IDList(call.Arg(4));
+    server.Run([&](QSqlDatabase &db) {
+        KalmoraServerPaymentsArea::InTransaction(db, [&] {
+            if (id <= 0)
+                id = SQLScalar(db, QStringLiteral("SELECT ID FROM EDI835_PAYOR WHERE UPPER(PAYOR_NAME) = ?"), {name}).toInt();
+            if (id <= 0) {
+                SQLExec(db, QStringLiteral("INSERT INTO EDI835_PAYOR (PAYOR_NAME, STREET, CITY) VALUES (?, ?, ?)"),
+                        {name, VarToStr(call.Arg(2)), VarToStr(call.Arg(3))});
+                id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+            } else {
+                SQLExec(db, QStringLiteral("UPDATE EDI835_PAYOR SET PAYOR_NAME = ?, STREET = ?, CITY = ? WHERE ID = ?"),
+                        {name, VarToStr(call.Arg(2)), VarToStr(call.Arg(3)), id});
+            }
+            // The checked contacts are the ERA payor's links from now on.
+            SQLExec(db, QStringLiteral("DELETE FROM PAYOR_ERAGROUP WHERE ERA_ID = ?"), {id});
+            for (int payor : payors)
+                SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PAYOR_ERAGROUP (ID, ERA_ID) VALUES (?, ?)"), {payor, id});
+        });
+    });
+    return Value(id);
+}
+
+// "EraGroup" (ERA payor): the payor contacts linked to it, one ID a line.
+TSOAReply EraGroup(TKalmoraServer &server, TCall &call)
+{
+    QStringList ids;
+    server.Run([&](QSqlDatabase &db) {
+        for (int id : KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM PAYOR_ERAGROUP WHERE ERA_ID = ? ORDER BY ID"),
+                                                      {VarToInt(call.Arg(0))}))
+            ids << QString::number(id);
+    });
+    return Value(ids.join(QStringLiteral("\r\n")));
+}
+
+// "EDI835_PAYOR": the ERA payors by name.
+TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT ID, PAYOR_NAME, STREET, CITY FROM EDI835_PAYOR ORDER BY PAYOR_NAME, ID"), {},
+            CatalogueFunctionFields(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("EDI835_PAYOR")),
+            call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------- posting
+
+// One paid service line of the batch and the charge line it pays.
+struct TPaidLine
+{
+    int RemittanceID = 0, GroupID = 0, FeeID = 0, Party = 0, Incident = 0, Client = 0, MethodID = 0;
+    QString Date, Trace;
+    Currency Paid, ClientResponsibility;
+    QList<std::tuple<int, Currency, QString>> WriteOffs; // method, amount, description
+};
+
+// The charge line a remittance line pays: by the line control number's
+// service transaction, payor and invoice; else by the patient's names,
+// member ID, service date and fee code among the ERA payor's contacts. Lines
+// already paid by this batch come last, so repeated services each find one.
+int MatchFeeLine(QSqlDatabase &db, const TServerRow &ARow, int ABatch)
+{
+    const QString unused = QStringLiteral("(SELECT COUNT(*) FROM REMITTANCE R WHERE R.BATCH_ID = %1 AND R.TRANSACTIONFEE_ID "
+                                          "= F.ID), F.ID")
+                               .arg(ABatch);
+    const int service = ARow.Int(QStringLiteral("SERVICETRANSACTION_ID"));
+    const int payor = ARow.Int(QStringLiteral("PAYOR_ID"));
+    const int invoice = ARow.Int(QStringLiteral("INVOICE_NUMBER"));
+    if (service > 0 && payor > 0) {
+        const int fee = SQLScalar(db,
+                                  QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F WHERE F.TRANSACTION_ID = ? AND F.PARTY_ID = ? "
+                                                 "AND (? <= 0 OR EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
+                                                 "L.INVOICE_ID WHERE L.TRANSACTION_ID = F.TRANSACTION_ID AND V.INVOICE_NO = ? "
+                                                 "AND V.PARTY_ID = F.PARTY_ID)) ORDER BY %1 LIMIT 1")
+                                      .arg(unused),
+                                  {service, payor, invoice, invoice})
+                            .toInt();
+        if (fee > 0)
+            return fee;
+    }
+    const QDate day = ARow.Date(QStringLiteral("SERVICE_DATE"));
+    const QString member = ARow.Str(QStringLiteral("CLAIM_NUMBER")).trimmed().toUpper();
+    const int era = ARow.Int(QStringLiteral("ERA_ID"));
+    return SQLScalar(db,
+                     QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+                                    "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID JOIN FEE "
+                                    "FE ON FE.ID = T.FEE_ID WHERE UPPER(C.LAST_NAME) = ? AND UPPER(C.FIRST_NAME) = ? AND "
+                                    "substr(T.SERVICE_DATE, 1, 10) = ? AND UPPER(FE.CODE) = ? AND (? = '' OR EXISTS (SELECT "
+                                    "1 FROM INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = I.ID AND IP.PAYOR_ID = F.PARTY_ID "
+                                    "AND ? IN (UPPER(IP.ID_NUMBER), UPPER(IP.POLICY_NUMBER)))) AND (? <= 0 OR F.PARTY_ID IN "
+                                    "(SELECT E.ID FROM PAYOR_ERAGROUP E WHERE E.ERA_ID = ?)) AND F.PARTY_ID <> I.CLIENT_ID "
+                                    "ORDER BY %1 LIMIT 1")
+                         .arg(unused),
+                     {ARow.Str(QStringLiteral("LAST_NAME")).trimmed().toUpper(),
+                      ARow.Str(QStringLiteral("FIRST_NAME")).trimmed().toUpper(), day.toString(Qt::ISODate),
+                      ARow.Str(QStringLiteral("FEE_CODE")).trimmed().toUpper(), member, member, era, era})
+        .toInt();
+}
+
+// The batch's lines with the charge lines they pay; unmatched lines are
+// marked and left out.
+QList<TPaidLine> MatchBatch(QSqlDatabase &db, int ABatch)
+{
+    QList<TPaidLine> lines;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT R.ID, R.GROUP_ID, R.SERVICETRANSACTION_ID, R.PAYOR_ID, R.INVOICE_NUMBER, "
+                                         "R.SERVICE_DATE, R.CLAIM_NUMBER, R.LAST_NAME, R.FIRST_NAME, R.FEE_CODE, R.AMOUNT, "
+                                         "COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE) AS PAYMENT_DATE, G.ERA_ID, "
+                                         "G.PAYMENTMETHOD_ID, COALESCE(NULLIF(G.CHECK_NO, ''), G.DESCRIPTION) AS TRACE "
+                                         "FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = R.GROUP_ID WHERE "
+                                         "R.BATCH_ID = ? AND COALESCE(R.APPLIED, 'N') <> 'Y' ORDER BY R.LINE_NO, R.ID"),
+                          {ABatch});
+    const TServerRow row(q);
+    while (q.next()) {
+        TPaidLine l;
+        l.RemittanceID = row.Int(QStringLiteral("ID"));
+        l.GroupID = row.Int(QStringLiteral("GROUP_ID"));
+        l.MethodID = row.Int(QStringLiteral("PAYMENTMETHOD_ID"));
+        l.Date = KalmoraServerPaymentsArea::LedgerDate(row[QStringLiteral("PAYMENT_DATE")]);
+        l.Trace = row.Str(QStringLiteral("TRACE"));
+        l.Paid = row.Money(QStringLiteral("AMOUNT"));
+        l.FeeID = MatchFeeLine(db, row, ABatch);
+        SQLExec(db, QStringLiteral("UPDATE REMITTANCE SET TRANSACTIONFEE_ID = ?, APPLIED = ? WHERE ID = ?"),
+                {l.FeeID > 0 ? QVariant(l.FeeID) : QVariant(), l.FeeID > 0 ? QStringLiteral("Y") : QStringLiteral("N"),
+                 l.RemittanceID});
+        if (l.FeeID > 0)
+            lines << l;
+    }
+    return lines;
+}
+
+// The adjustments of each matched line: write-offs by their payment type,
+// the patient's part (type 0) summed; "do not pay" (-1) books nothing.
+void ReadAdjustments(QSqlDatabase &db, QList<TPaidLine> &ALines)
+{
+    for (TPaidLine &l : ALines) {
+        QSqlQuery f = SQLExec(db,
+                              QStringLiteral("SELECT F.PARTY_ID, T.INCIDENT_ID, I.CLIENT_ID FROM TRANSACTION_FEE F JOIN "
+                                             "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = "
+                                             "T.INCIDENT_ID WHERE F.ID = ?"),
+                              {l.FeeID});
+        if (f.next()) {
+            const TServerRow fee(f);
+            l.Party = fee.Int(QStringLiteral("PARTY_ID"));
+            l.Incident = fee.Int(QStringLiteral("INCIDENT_ID"));
+            l.Client = fee.Int(QStringLiteral("CLIENT_ID"));
+        }
+        QSqlQuery a = SQLExec(db,
+                              QStringLiteral("SELECT PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION FROM REMITTANCE_ADJUSTMENT WHERE "
+                                             "REMITTANCE_ID = ? ORDER BY LINE_NO, ID"),
+                              {l.RemittanceID});
+        const TServerRow adjustment(a);
+        while (a.next()) {
+            const int method = adjustment.Int(QStringLiteral("PAYMENTMETHOD_ID"));
+            const Currency amount = adjustment.Money(QStringLiteral("AMOUNT"));
+            if (method == 0)
+                l.ClientResponsibility += amount;
+            else if (method > 0)
+                l.WriteOffs.append({method, amount, adjustment.Str(QStringLiteral("DESCRIPTION"))});
+        }
+    }
+}
+
+// At most what the charge line still owes (nothing of a negative amount).
+Currency Capped(QSqlDatabase &db, int AFeeID, Currency AAmount)
+{
+    const Currency due = KalmoraPaymentLedger::FeeLineDue(db, AFeeID);
+    if (AAmount <= Currency() || due <= Currency())
+        return Currency();
+    return AAmount < due ? AAmount : due;
+}
+
+// One payment header per payment group and incident with a line per paid
+// charge line; money beyond what a line owes stays unapplied on the header.
+void PostPayments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocation, int AUser)
+{
+    using namespace KalmoraServerPaymentsArea;
+    std::map<std::pair<int, int>, QList<const TPaidLine *>> byPayment;
+    for (const TPaidLine &l : ALines)
+        if (l.Paid != Currency() && l.MethodID > 0)
+            byPayment[{l.GroupID, l.Incident}] << &l;
+    for (const auto &[key, lines] : byPayment) {
+        THeader h;
+        h.ClientID = lines.front()->Client;
+        h.IncidentID = key.second;
+        h.PartyID = lines.front()->Party;
+        h.LocationID = ALocation;
+        h.Date = lines.front()->Date;
+        h.MethodID = lines.front()->MethodID;
+        h.Description = lines.front()->Trace;
+        for (const TPaidLine *l : lines)
+            h.Amount += l->Paid;
+        const int header = AddHeader(db, h, AUser);
+        Currency applied;
+        QList<int> fees;
+        for (const TPaidLine *l : lines) {
+            const Currency part = Capped(db, l->FeeID, l->Paid);
+            if (part != Currency())
+                AddLine(db, header, l->FeeID, part, AUser);
+            applied += part;
+            fees << l->FeeID;
+            SQLExec(db, QStringLiteral("UPDATE REMITTANCE SET APPLIED_AMOUNT = ?, UNAPPLIED_AMOUNT = ? WHERE ID = ?"),
+                    {part.ToString(), (l->Paid - part).ToString(), l->RemittanceID});
+        }
+        if (h.Amount != applied)
+            AddLine(db, header, 0, h.Amount - applied, AUser);
+        KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
+    }
+}
+
+// A write-off per line and payment type, then the patient's part moved to
+// the next payer of the incident (at most what the line still owes).
+void PostAdjustments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocation, int AUser)
+{
+    using namespace KalmoraServerPaymentsArea;
+    for (const TPaidLine &l : ALines) {
+        for (const auto &[method, amount, description] : l.WriteOffs) {
+            const Currency part = Capped(db, l.FeeID, amount);
+            if (part == Currency())
+                continue;
+            THeader h;
+            h.ClientID = l.Client;
+            h.IncidentID = l.Incident;
+            h.PartyID = l.Party;
+            h.LocationID = ALocation;
+            h.Date = l.Date;
+            h.MethodID = method;
+            h.Amount = part;
+            h.Description = description;
+            AddLine(db, AddHeader(db, h, AUser), l.FeeID, part, AUser);
+            KalmoraPaymentLedger::RefreshInvoiceBalances(db, {l.FeeID});
+        }
+        const Currency part = Capped(db, l.FeeID, l.ClientResponsibility);
+        // A payor outside the incident's billing rules hands over to the client.
+        int next = NextPayor(db, l.Incident, l.Party);
+        if (next <= 0 && l.Party != l.Client)
+            next = l.Client;
+        if (part != Currency() && next > 0)
+            TransferLine(db, l.FeeID, next, part, l.Date, QStringLiteral("EDI835 patient responsibility"), AUser);
+    }
+}
+
+// "EDI835_RemittanceByClient" (batch, interchange number, apply overpayment
+// "Y"/"N", login location): posts the batch's lines in one transaction.
+TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
+    const int batch = VarToInt(call.Arg(0));
+    const bool applyOverpayment = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
+    const int location = VarToInt(call.Arg(3));
+    server.Run([&](QSqlDatabase &db) {
+        KalmoraServerPaymentsArea::InTransaction(db, [&] {
+            QList<TPaidLine> lines = MatchBatch(db, batch);
+            ReadAdjustments(db, lines);
+            PostPayments(db, lines, location, call.Session.UserID);
+            PostAdjustments(db, lines, location, call.Session.UserID);
+            // The patient's part handed to the client takes the client's
+            // overpayments when asked.
+            if (applyOverpayment) {
+                QSet<int> incidents;
+                for (const TPaidLine &l : lines)
+                    incidents.insert(l.Incident);
+                for (int incident : incidents)
+                    KalmoraServerPaymentsArea::SpendClientUnapplied(db, incident, {}, false, call.Session.UserID);
+            }
+        });
+    });
+    return Value(QVariant());
+}
+
+// ---------------------------------------------------------------- schema, registration, demo
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        EnsureTable(db, QStringLiteral("EDI835_PAYOR"),
+                    {{"PAYOR_NAME", "VARCHAR(128)"}, {"STREET", "VARCHAR(128)"}, {"CITY", "VARCHAR(128)"}},
+                    "ID INTEGER PRIMARY KEY AUTOINCREMENT");
+        EnsureTable(db, QStringLiteral("REMITTANCE_DIRECTORY"),
+                    {{"INVOICESETTING_ID", "INTEGER"}, {"LOCATION_ID", "INTEGER"}, {"DIRECTORY", "VARCHAR(256)"}},
+                    "ID INTEGER PRIMARY KEY");
+        SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_DIRECTORY_KEY ON REMITTANCE_DIRECTORY "
+                                   "(INVOICESETTING_ID, LOCATION_ID)"));
+        // Which charge line each paid line was posted to.
+        TKalmoraServer::EnsureColumn(db, QStringLiteral("REMITTANCE"), QStringLiteral("TRANSACTIONFEE_ID"),
+                                     QStringLiteral("INTEGER"));
+        TKalmoraServer::EnsureColumn(db, QStringLiteral("REMITTANCE"), QStringLiteral("APPLIED"), QStringLiteral("VARCHAR(1)"));
+    });
+}
+
+void Register(TKalmoraServer &server)
+{
+    RegisterHandlers(server, {
+                                 {Operation, "REMITTANCE_GROUP", EmptySet<GroupSet>},
+                                 {Operation, "REMITTANCE", EmptySet<LineSet>},
+                                 {Operation, "REMITTANCE_ADJUSTMENT", EmptySet<AdjustmentSet>},
+                                 {Lookup, "LastRemittanceDirectory", LastDirectory},
+                                 {Operation, "SetRemittanceDirectory", SetDirectory},
+                                 {Operation, "CreateEDI835Payor", CreateEDI835Payor},
+                                 {Lookup, "EraGroup", EraGroup},
+                                 {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors},
+                                 {Operation, "EDI835_RemittanceByClient", RemittanceByClient},
+                             });
+    for (const char *table : {"REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT", "REMITTANCE_DIRECTORY"})
+        server.SetTableModules(QLatin1String(table), {RemittanceModule});
+    server.SetTableModules(QStringLiteral("EDI835_PAYOR"), {EDI835PayorModule});
+    server.SetTableModules(QStringLiteral("EDI835_CLAIMCODES"), {EDI835ClaimCodeModule});
+}
+
+// The payment types the import books with (setting 8), the claim codes a
+// practice usually keeps, and the demo insurer's ERA payor.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        KalmoraServerPaymentsArea::InTransaction(db, [&] {
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INVOICE_SETTING (ID) VALUES (8)"));
+            const QString method = QStringLiteral("(SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = '%1')");
+            SQLExec(db, QStringLiteral("UPDATE INVOICE_SETTING SET PAYMENTMETHOD_ID = %1, PAYMENTMETHOD_ID2 = %2, "
+                                       "PAYMENT_DESCRIPTION2 = 'EDI835 contractual adjustment', PAYMENTMETHOD_ID3 = %1, "
+                                       "PAYMENTMETHOD_ID4 = %1 WHERE ID = 8 AND PAYMENTMETHOD_ID IS NULL")
+                            .arg(method.arg(QStringLiteral("CHEQUE")), method.arg(QStringLiteral("WO"))));
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM EDI835_CLAIMCODES")).toInt() == 0)
+                SQLExec(db, QStringLiteral("INSERT INTO EDI835_CLAIMCODES (CLAIM_CODE, REASON_CODE, PAYMENTMETHOD_ID) VALUES "
+                                           "('CO', '45', 0), ('CO', '253', 0), ('OA', '23', -1), ('PI', '', 0)"));
+            // Summit Ridge Health (275) is the claims demo's 5010 payor.
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM EDI835_PAYOR")).toInt() == 0) {
+                SQLExec(db, QStringLiteral("INSERT INTO EDI835_PAYOR (PAYOR_NAME, STREET, CITY) VALUES ('SUMMIT RIDGE "
+                                           "HEALTH', '800 HARBOR DRIVE', 'SPRINGFIELD IL 62702')"));
+                SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PAYOR_ERAGROUP (ID, ERA_ID) VALUES (275, "
+                                           "last_insert_rowid())"));
+            }
+        });
+    });
+}
+
+} // namespace KalmoraServerRemittanceArea
+
+namespace {
+const TKalmoraServerAreaRegistrar RemittanceArea({"Remittance", KalmoraServerRemittanceArea::CreateSchema,
+                                                  KalmoraServerRemittanceArea::Register,
+                                                  KalmoraServerRemittanceArea::LoadDemo, true});
+} // namespace

@@ -1,0 +1,412 @@
+#include "Billing/KalmoraEDI835RemittanceDialogModule.h"
+
+#include "Billing/KalmoraEDI835SelectPayorDialog.h"
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Exceptions.h"
+#include "Finally.h"
+#include "FormControls/OrbelLabel.h"
+#include "Graphics/OrbelGradient.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
+#include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraDialogParts.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QDateTime>
+#include <QFile>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+
+#include <memory>
+
+namespace KalmoraEDI835RemittanceDialogModuleLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraEDI835RemittanceModule> Registrar;
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Title = QStringLiteral("EDI835 Remittance");
+// The invoice setting of the 837P claim files, whose payment types the import books with.
+constexpr int ClaimSetting = 8;
+// The style number the paid lines carry (the 4010 claim style).
+constexpr int LineInvoiceStyle = 9;
+
+QString ChooseFile(QWidget *AParent, const QString &AFolder, const QString &AFile)
+{
+    QFileDialog dialog(AParent, QString(), AFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!AFile.isEmpty())
+        dialog.selectFile(AFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
+void SetDate(TDataSet *ARows, const char *AField, const QDate &ADate)
+{
+    if (ADate.isValid())
+        ARows->FieldByName(QLatin1String(AField))->SetAsDateTime(ADate.startOfDay());
+}
+
+void SetInt(TDataSet *ARows, const char *AField, int AValue)
+{
+    ARows->FieldByName(QLatin1String(AField))->SetAsInteger(AValue);
+}
+
+void SetText(TDataSet *ARows, const char *AField, const QString &AValue)
+{
+    ARows->FieldByName(QLatin1String(AField))->SetAsString(AValue);
+}
+
+void SetMoney(TDataSet *ARows, const char *AField, Currency AValue)
+{
+    ARows->FieldByName(QLatin1String(AField))->SetAsCurrency(AValue);
+}
+
+} // namespace KalmoraEDI835RemittanceDialogModuleLocal
+
+TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogModuleForm(AOwner, AParent)
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    setObjectName(QStringLiteral("KalmoraEDI835RemittanceDialogModuleForm"));
+    setWindowTitle(Title);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 12);
+    auto *strip = new QGridLayout;
+    strip->addWidget(TitleBar, 0, 0);
+    auto *title = new QLabel(Title, this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
+    strip->addWidget(title, 0, 0);
+    root->addLayout(strip);
+
+    auto *grid = new QGridLayout;
+    grid->setContentsMargins(16, 8, 16, 8);
+    grid->setColumnStretch(1, 1);
+    const auto add = [&](const QString &ACaption, QWidget *AControl, int ARow) {
+        auto *caption = new TKControlLabel(this);
+        caption->SetCaption(ACaption);
+        caption->SetFocusControl(AControl);
+        grid->addWidget(caption, ARow, 0);
+        grid->addWidget(AControl, ARow, 1);
+    };
+    edtRemittanceFile = new TKButtonEdit(this);
+    edtRemittanceFile->setObjectName(QStringLiteral("edtRemittanceFile"));
+    add(QStringLiteral(" Remittance File"), edtRemittanceFile, 0);
+    edtPaymentDate = new TKCalendarEdit(this);
+    edtPaymentDate->setObjectName(QStringLiteral("edtPaymentDate"));
+    add(QStringLiteral(" Payment Date"), edtPaymentDate, 1);
+    auto *note = new QLabel(QStringLiteral("Note: You may leave the payment date box blank if you want the default payment "
+                                           "date specified in the remittance file."),
+                            this);
+    note->setWordWrap(true);
+    grid->addWidget(note, 2, 1);
+
+    memRemittanceLog = NewFixedPitchLog(this, QStringLiteral("memRemittanceLog"), Title);
+    chkApplyOverpayment = new QCheckBox(QStringLiteral("Apply overpayment to client balances during processing"), this);
+    chkApplyOverpayment->setObjectName(QStringLiteral("chkApplyOverpayment"));
+    add(QStringLiteral(" Log"), memRemittanceLog, 3);
+    grid->setRowStretch(3, 1);
+    grid->addWidget(chkApplyOverpayment, 4, 1);
+    root->addLayout(grid, 1);
+
+    auto *buttons = new QHBoxLayout;
+    buttons->setContentsMargins(16, 0, 16, 0);
+    buttons->addStretch(1);
+    btnPrint = new QPushButton(QStringLiteral("Print"), this);
+    btnPrint->setObjectName(QStringLiteral("btnPrint"));
+    btnProcess = new QPushButton(QStringLiteral("Process"), this);
+    btnProcess->setObjectName(QStringLiteral("btnProcess"));
+    btnClose = new QPushButton(QStringLiteral("Done"), this);
+    btnClose->setObjectName(QStringLiteral("btnClose"));
+    for (QPushButton *b : {btnPrint, btnProcess, btnClose})
+        buttons->addWidget(b);
+    root->addLayout(buttons);
+    btnProcess->setEnabled(false);
+    btnPrint->setEnabled(false);
+    const QString overpayment = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
+    chkApplyOverpayment->setChecked(overpayment != QLatin1String("N"));
+
+    edtRemittanceFile->OnButtonClick = [this](QObject *) { edtRemittanceFileButtonClick(); };
+    edtRemittanceFile->OnChange = [this](QObject *) { btnProcess->setEnabled(!edtRemittanceFile->AsValue().isEmpty()); };
+    connect(btnProcess, &QPushButton::clicked, this, [this] { btnProcessClick(); });
+    connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
+    // Once a batch is posted the screens that opened the dialog reload.
+    connect(btnClose, &QPushButton::clicked, this, [this] {
+        setProperty("ModalResult", FBatchID > 0 ? mrOk : mrCancel);
+        hide();
+    });
+    OnViewInitialize = [this](QObject *, TKCustomModule *) { ViewInitialize(); };
+    resize(900, 600);
+}
+
+// The claim-code map, the ERA payors and the payment types of setting 8.
+void TKalmoraEDI835RemittanceDialogModuleForm::ViewInitialize()
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    std::unique_ptr<TDataSet> codes(OpenQuery(Housekeeping, QStringLiteral("EDI835_CLAIMCODE"), QStringList(), QVariantList()));
+    if (!codes)
+        return;
+    FSettings.ClaimCodes.clear();
+    for (codes->First(); !codes->Eof(); codes->Next())
+        FSettings.ClaimCodes.insert(codes->FieldByName(QStringLiteral("CLAIM_CODE"))->AsString().toUpper() +
+                                        QLatin1Char('*') +
+                                        codes->FieldByName(QStringLiteral("REASON_CODE"))->AsString().toUpper().trimmed(),
+                                    codes->FieldByName(QStringLiteral("PAYMENTMETHOD_ID"))->AsInteger());
+    std::unique_ptr<TDataSet> payors(OpenQuery(Housekeeping, QStringLiteral("EDI835_PAYOR"), QStringList(), QVariantList()));
+    if (!payors)
+        return;
+    FEDI835Payors.clear();
+    for (payors->First(); !payors->Eof(); payors->Next())
+        FEDI835Payors.insert(payors->FieldByName(QStringLiteral("PAYOR_NAME"))->AsString().toUpper(),
+                             payors->FieldByName(QStringLiteral("ID"))->AsInteger());
+    std::unique_ptr<TDataSet> setting(
+        OpenQuery(Lookup, QStringLiteral("INVOICE_SETTING"), {QStringLiteral("SettingID")}, {ClaimSetting}));
+    if (!setting || setting->IsEmpty())
+        return;
+    const auto id = [&](const char *AField) { return setting->FieldByName(QLatin1String(AField))->AsInteger(); };
+    FSettings.CheckPaymentTypeID = id("PAYMENTMETHOD_ID");
+    FSettings.WriteOffTypeID = id("PAYMENTMETHOD_ID2");
+    FSettings.WriteOffRef = setting->FieldByName(QStringLiteral("PAYMENT_DESCRIPTION2"))->AsString();
+    FSettings.DirectDepositPaymentTypeID = id("PAYMENTMETHOD_ID3");
+    FSettings.OtherPaymentTypeID = id("PAYMENTMETHOD_ID4");
+    FSettings.NonPaymentTypeID = id("PAYMENTMETHOD_ID5");
+}
+
+void TKalmoraEDI835RemittanceDialogModuleForm::edtRemittanceFileButtonClick()
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    const int location = LoginUser() ? LoginUser()->BillingLocationID() : -1;
+    const QString folder =
+        VarToStr(CallFunc(Lookup, QStringLiteral("LastRemittanceDirectory"), {ClaimSetting, location}));
+    const QString file = Seams::Call(ChooseFile, &KalmoraEDI835RemittanceDialogModuleLocal::ChooseFile, this, folder,
+                                     edtRemittanceFile->AsValue());
+    if (file.isEmpty())
+        return;
+    edtRemittanceFile->ChangeValue(file);
+    QString chosenFolder = QFileInfo(file).absolutePath();
+    if (!chosenFolder.endsWith(QLatin1Char('/')))
+        chosenFolder += QLatin1Char('/');
+    CallFunc(Operation, QStringLiteral("SetRemittanceDirectory"), {chosenFolder, ClaimSetting, location});
+    memRemittanceLog->clear();
+}
+
+void TKalmoraEDI835RemittanceDialogModuleForm::ImportFailed(const QString &AContent, bool AWithReason)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtError, KalmoraEDI835RemittanceDialogModuleLocal::Title,
+                                            QStringLiteral("Failed to import remittance file."),
+                                            AWithReason ? QStringLiteral("Possible Reason(s):\n\n") + AContent : AContent);
+}
+
+// The file and the four payment types the import cannot do without, in order.
+bool TKalmoraEDI835RemittanceDialogModuleForm::CheckSettings(const QString &AFileName)
+{
+    if (!QFileInfo::exists(AFileName)) {
+        ImportFailed(QStringLiteral("The file \"%1\" does not exist!").arg(AFileName));
+        return false;
+    }
+    const std::pair<int, const char *> required[] = {
+        {FSettings.CheckPaymentTypeID, "Default check payment type is not defined."},
+        {FSettings.WriteOffTypeID, "Default write off payment type is not defined."},
+        {FSettings.DirectDepositPaymentTypeID, "Default direct deposit payment type is not defined."},
+        {FSettings.OtherPaymentTypeID, "Default other payment type is not defined."}};
+    for (const auto &[id, reason] : required)
+        if (id < 1) {
+            ImportFailed(QLatin1String(reason));
+            return false;
+        }
+    return true;
+}
+
+void TKalmoraEDI835RemittanceDialogModuleForm::SetRunning(bool ARunning)
+{
+    for (QWidget *w : std::initializer_list<QWidget *>{edtRemittanceFile, edtPaymentDate, btnClose})
+        w->setEnabled(!ARunning);
+    btnPrint->setEnabled(!ARunning && FBatchID > 0);
+    btnProcess->setEnabled(false);
+}
+
+void TKalmoraEDI835RemittanceDialogModuleForm::btnProcessClick()
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    const QString fileName = edtRemittanceFile->AsValue();
+    if (!CheckSettings(fileName))
+        return;
+    SuspendAutoLogout();
+    const TFinally resume([this] { ResumeAutoLogout(); });
+    FBatchID = -1;
+    memRemittanceLog->clear();
+    SetRunning(true);
+    const TFinally end([this] { SetRunning(false); });
+    QFile file(fileName);
+    if (!file.open(QIODevice::ReadOnly)) {
+        ImportFailed(QStringLiteral("The file \"%1\" does not exist!").arg(fileName));
+        return;
+    }
+    ReadFile(QString::fromUtf8(file.readAll()));
+}
+
+// Reads the file into the three sets and, when the file is sound, sends
+// them and has the server post the batch.
+void TKalmoraEDI835RemittanceDialogModuleForm::ReadFile(const QString &AText)
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    std::unique_ptr<TDataSet> groups(OpenQuery(Operation, QStringLiteral("REMITTANCE_GROUP"), QStringList(), QVariantList()));
+    std::unique_ptr<TDataSet> lines(OpenQuery(Operation, QStringLiteral("REMITTANCE"), QStringList(), QVariantList()));
+    std::unique_ptr<TDataSet> adjustments(
+        OpenQuery(Operation, QStringLiteral("REMITTANCE_ADJUSTMENT"), QStringList(), QVariantList()));
+    if (!groups || !lines || !adjustments)
+        return;
+    if (QString(AText).remove(QStringLiteral("\r\n")).trimmed().isEmpty()) {
+        ImportFailed(QStringLiteral("The file is empty."));
+        return;
+    }
+    FBatchID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_BATCH"), 1}));
+    TKalmoraEDI835Settings settings = FSettings;
+    settings.EnteredPaymentDate = edtPaymentDate->AsDate();
+    settings.Today = QDate::currentDate();
+    TKalmoraEDI835Reader reader(settings);
+    reader.EDI835Payors = FEDI835Payors;
+    reader.NextID = [this](const QString &ASequence) {
+        return VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {ASequence, 1}));
+    };
+    reader.MatchPayor = [this](const QString &AName, const QString &AStreet, const QString &ACityStateZip) {
+        return MatchPayor(AName, AStreet, ACityStateZip);
+    };
+    reader.OnSegment = [this](int, const QString &ASegment) {
+        memRemittanceLog->appendPlainText(ASegment);
+        QApplication::processEvents();
+    };
+    const bool read = reader.Read(AText);
+    FEDI835Payors = reader.EDI835Payors;
+    if (!read) {
+        const bool interchange = reader.Error.startsWith(QLatin1String("Interchange Control Number"));
+        ImportFailed(reader.ErrorSegment > 0 && !interchange
+                         ? QStringLiteral("%1 (segment %2: %3)").arg(reader.Error).arg(reader.ErrorSegment).arg(reader.ErrorSegmentText)
+                         : reader.Error,
+                     !interchange);
+        return;
+    }
+    AppendRows(reader, groups.get(), lines.get(), adjustments.get());
+    try {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        const TFinally idle([] { QApplication::restoreOverrideCursor(); });
+        ApplyChange(groups.get());
+        ApplyChange(lines.get());
+        ApplyChange(adjustments.get());
+        Post(reader.InterchangeNumber);
+    } catch (const std::exception &e) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, Title, QStringLiteral("Failed to process."),
+                                                QString::fromUtf8(e.what()));
+        return;
+    }
+    SetRunning(false);
+    if (btnPrint->isEnabled())
+        btnPrintClick();
+}
+
+int TKalmoraEDI835RemittanceDialogModuleForm::MatchPayor(const QString &AName, const QString &AStreet,
+                                                          const QString &ACityStateZip)
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    // Ignored, the payor stays unlinked and is asked for again at its next N4.
+    QStringList payors;
+    TKalmoraEDI835SelectPayorDialogForm dialog;
+    if (!dialog.Execute(AName, AStreet, ACityStateZip, payors) || payors.isEmpty())
+        return -1;
+    return VarToInt(CallFunc(Operation, QStringLiteral("CreateEDI835Payor"),
+                             {-1, AName.toUpper(), AStreet, ACityStateZip, payors.join(QLatin1Char(','))}));
+}
+
+void TKalmoraEDI835RemittanceDialogModuleForm::AppendRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups,
+                                                          TDataSet *ALines, TDataSet *AAdjustments)
+{
+    using namespace KalmoraEDI835RemittanceDialogModuleLocal;
+    const QDateTime stamp = QDateTime::currentDateTime();
+    for (const TKalmoraRemittanceGroup &g : AReader.Groups) {
+        AGroups->Append();
+        SetInt(AGroups, "ID", g.ID);
+        SetInt(AGroups, "BATCH_ID", FBatchID);
+        SetInt(AGroups, "PAYMENTMETHOD_ID", g.PaymentMethodID);
+        SetDate(AGroups, "PAYMENT_DATE", g.PaymentDate);
+        SetText(AGroups, "CHECK_NO", g.CheckNo);
+        SetText(AGroups, "REFERENCE_NO", g.ReferenceNo);
+        SetText(AGroups, "DESCRIPTION", g.Description);
+        SetMoney(AGroups, "AMOUNT", g.Amount);
+        if (g.EraID > 0)
+            SetInt(AGroups, "ERA_ID", g.EraID);
+        AGroups->FieldByName(QStringLiteral("REMITTANCE_STAMP"))->SetAsDateTime(stamp);
+        SetInt(AGroups, "LINE_NO", g.LineNo);
+        AGroups->Post();
+    }
+    for (const TKalmoraRemittanceLine &l : AReader.Lines) {
+        ALines->Append();
+        SetInt(ALines, "ID", l.ID);
+        SetInt(ALines, "BATCH_ID", FBatchID);
+        SetInt(ALines, "GROUP_ID", l.GroupID);
+        SetText(ALines, "REFERENCE_NO", l.ReferenceNo);
+        SetText(ALines, "GROUP_INDEX", l.GroupIndex);
+        SetText(ALines, "CODE", QStringLiteral("SC"));
+        SetMoney(ALines, "AMOUNT", l.Amount);
+        SetMoney(ALines, "APPLIED_AMOUNT", Currency());
+        SetDate(ALines, "PAYMENT_DATE", l.PaymentDate);
+        SetInt(ALines, "INVOICESTYLE_ID", LineInvoiceStyle);
+        SetDate(ALines, "SERVICE_DATE", l.ServiceDate);
+        SetText(ALines, "FEE_CODE", l.FeeCode);
+        for (const auto &[field, value] : {std::pair{"INVOICE_NUMBER", l.InvoiceNumber}, std::pair{"PAYOR_ID", l.PayorID},
+                                           std::pair{"SERVICETRANSACTION_ID", l.ServiceTransactionID}})
+            if (value > 0)
+                SetInt(ALines, field, value);
+        SetMoney(ALines, "CLIENT_RESPONSIBILITY", l.ClientResponsibility);
+        SetMoney(ALines, "WRITE_OFF", l.WriteOff);
+        SetText(ALines, "LAST_NAME", l.LastName);
+        SetText(ALines, "FIRST_NAME", l.FirstName);
+        SetText(ALines, "CLAIM_NUMBER", l.ClaimNumber);
+        for (int i = 0; i < 4; ++i)
+            ALines->FieldByName(QStringLiteral("MODIFIER%1").arg(i + 1))->SetAsString(l.Modifiers[i]);
+        SetText(ALines, "FILE_NUMBER", l.FileNumber);
+        SetMoney(ALines, "BILLED_AMOUNT", l.BilledAmount);
+        SetInt(ALines, "LINE_NO", l.LineNo);
+        ALines->Post();
+    }
+    for (const TKalmoraRemittanceAdjustment &a : AReader.Adjustments) {
+        AAdjustments->Append();
+        SetInt(AAdjustments, "ID", a.ID);
+        SetInt(AAdjustments, "REMITTANCE_ID", a.RemittanceID);
+        SetInt(AAdjustments, "PAYMENTMETHOD_ID", a.PaymentMethodID);
+        SetText(AAdjustments, "DESCRIPTION", a.Description);
+        SetMoney(AAdjustments, "AMOUNT", a.Amount);
+        SetText(AAdjustments, "ERA_LINE", a.EraLine);
+        SetText(AAdjustments, "REASON_CODE", a.ReasonCode);
+        SetInt(AAdjustments, "LINE_NO", a.LineNo);
+        AAdjustments->Post();
+    }
+}
+
+void TKalmoraEDI835RemittanceDialogModuleForm::Post(const QString &AInterchange)
+{
+    CallFunc(KalmoraEDI835RemittanceDialogModuleLocal::Operation, QStringLiteral("EDI835_RemittanceByClient"),
+             QVariantList{FBatchID, AInterchange, chkApplyOverpayment->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"),
+                          LoginUser() ? LoginUser()->LoginLocationID() : -1});
+}
+
+void TKalmoraEDI835RemittanceDialogModuleForm::btnPrintClick()
+{
+    if (FBatchID > 0)
+        Launch(QStringLiteral("M_B_T"), {QStringLiteral("BatchID"), QStringLiteral("FileName")},
+               {FBatchID, QFileInfo(edtRemittanceFile->AsValue()).fileName()});
+}

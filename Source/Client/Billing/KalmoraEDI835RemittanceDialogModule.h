@@ -1,0 +1,68 @@
+// "Import EDI835 Remittance...": reads an insurer's 835 remittance file into
+// payment groups, paid service lines and adjustments, sends them to the
+// server under a new batch and has the server post them to the charges the
+// lines name.
+#pragma once
+
+#include "Billing/KalmoraEDI835Reader.h"
+#include "Shell/KalmoraDialogModule.h"
+#include "Seams.h"
+
+class QCheckBox;
+class QPlainTextEdit;
+class QPushButton;
+class TDataSet;
+class TKButtonEdit;
+class TKCalendarEdit;
+
+class TKalmoraEDI835RemittanceDialogModuleForm : public TKalmoraDialogModuleForm
+{
+    Q_OBJECT
+public:
+    // The remittance file the user picks in AFolder; empty when cancelled.
+    static constexpr TSeam<QString(QWidget *AParent, const QString &AFolder, const QString &AFile)> ChooseFile{
+        "Billing.Remittance.ChooseFile"};
+
+    explicit TKalmoraEDI835RemittanceDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    void edtRemittanceFileButtonClick();
+    void btnProcessClick();
+    void btnPrintClick();
+
+    int BatchID() const { return FBatchID; }
+
+    TKButtonEdit *edtRemittanceFile = nullptr;
+    TKCalendarEdit *edtPaymentDate = nullptr;
+    QPlainTextEdit *memRemittanceLog = nullptr;
+    QCheckBox *chkApplyOverpayment = nullptr;
+    QPushButton *btnPrint = nullptr;
+    QPushButton *btnProcess = nullptr;
+    QPushButton *btnClose = nullptr;
+
+private:
+    void ViewInitialize();
+    void ImportFailed(const QString &AContent, bool AWithReason = true);
+    bool CheckSettings(const QString &AFileName);
+    void SetRunning(bool ARunning);
+    void ReadFile(const QString &AText);
+    int MatchPayor(const QString &AName, const QString &AStreet, const QString &ACityStateZip);
+    void AppendRows(const TKalmoraEDI835Reader &AReader, TDataSet *AGroups, TDataSet *ALines, TDataSet *AAdjustments);
+    void Post(const QString &AInterchange);
+
+    int FBatchID = -1;
+    TKalmoraEDI835Settings FSettings;
+    QMap<QString, int> FEDI835Payors;
+};
+
+class TKalmoraEDI835RemittanceModule : public TKalmoraDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraDialogModule::TKalmoraDialogModule;
+    static QString ModuleName() { return QStringLiteral("M_B_S"); }
+    static int ID() { return 20300; }
+    static QString Category() { return QStringLiteral("ACTIONS"); }
+    static QString Caption() { return QStringLiteral("Import EDI835 Remittance..."); }
+    static bool MenuSeparator() { return true; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEDI835RemittanceDialogModuleForm>(); }
+};

@@ -1,0 +1,257 @@
+// The 835 remittance import from the Actions menu against the demo: the
+// insurer pays two of Harold Evans's three claimed services by their line
+// control numbers; the payment, the write-offs and the patient's part land on
+// the charge lines they name.
+#include "Billing/KalmoraEDI835RemittanceDialogModule.h"
+#include "Billing/KalmoraEDI835SelectPayorDialog.h"
+#include "ClientEndToEnd.h"
+#include "KalmoraX12.h"
+#include "ModalSteps.h"
+#include "Variants.h"
+#include "X12ThirdPartyReader.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "Editors/OrbelButtonEdit.h"
+
+#include <QCheckBox>
+#include <QFile>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTest>
+#include <gtest/gtest.h>
+
+namespace RemittanceImportEndToEndLocal {
+
+// The demo claim's charge lines (Summit Ridge Health 275 twice, Heritage
+// Senior Plan 276 once).
+constexpr int Evaluation = 910010, Exercise = 910020, Manual = 910030;
+
+QString Remittance(const QStringList &ABody)
+{
+    TKalmoraX12Writer out;
+    out.Add({"ISA", "00", QString(10, ' '), "00", QString(10, ' '), "ZZ", TKalmoraX12Writer::Fixed("SUMMITCR", 15), "ZZ",
+             TKalmoraX12Writer::Fixed("KALMORADEMO", 15), "260701", "0805", "^", "00501", "000004711", "0", "P", ":"});
+    out.Add({"GS", "HP", "SUMMITCR", "KALMORADEMO", "20260701", "0805", "4711", "X", "005010X221A1"});
+    out.Add({"ST", "835", "0001"});
+    for (const QString &segment : ABody)
+        out.AddSegments(segment + QLatin1Char('~'));
+    out.Add({"SE", QString::number(out.SegmentsSince(2) + 1), "0001"});
+    out.Add({"GE", "1", "4711"});
+    out.Add({"IEA", "1", "000004711"});
+    return out.Text();
+}
+
+class RemittanceImport : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+
+    QString WriteFile(const QString &AText)
+    {
+        const QString name = Dir.filePath(QStringLiteral("era.835"));
+        QFile f(name);
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(AText.toUtf8());
+        return name;
+    }
+
+    // Payments (AWriteOffs false) or write-offs of live headers on a charge line.
+    Currency Applied(int AFee, bool AWriteOffs)
+    {
+        Currency sum;
+        const QStringList amounts =
+            Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(P.AMOUNT, '|') FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                         "P.PAYMENTHEADER_ID WHERE P.TRANSACTIONFEE_ID = ? AND H.WRITE_OFF = ?"),
+                          {AFee, AWriteOffs ? QStringLiteral("Y") : QStringLiteral("N")})
+                .toString()
+                .split(QLatin1Char('|'), Qt::SkipEmptyParts);
+        for (const QString &a : amounts)
+            sum += Currency::Parse(a);
+        return sum;
+    }
+    Currency Transferred(int AFee, int AParty)
+    {
+        const QString amount =
+            Server.Scalar(QStringLiteral("SELECT AMOUNT FROM TRANSACTION_FEE WHERE SOURCE_ID = ? AND PARTY_ID = ?"), {AFee, AParty})
+                .toString();
+        return amount.isEmpty() ? Currency() : Currency::Parse(amount);
+    }
+};
+
+} // namespace RemittanceImportEndToEndLocal
+
+using RemittanceImportEndToEnd = RemittanceImportEndToEndLocal::RemittanceImport;
+using namespace RemittanceImportEndToEndLocal;
+
+TEST_F(RemittanceImportEndToEnd, TheInsurersPaymentWriteOffsAndPatientPartLandOnTheNamedServices)
+{
+    const QString text = Remittance({"BPR*I*110.00*C*CHK************20260701",
+                                     "TRN*1*CHK555*1999999999",
+                                     "N1*PR*Summit Ridge Health",
+                                     "N3*800 HARBOR DRIVE",
+                                     "N4*SPRINGFIELD*IL*62702",
+                                     "N1*PE*KALMORA DEMO CLINIC*XX*1669420386",
+                                     "LX*1",
+                                     "CLP*360*2*155.00*110.00*10.00*12*SRH4711",
+                                     "NM1*QC*1*EVANS*HAROLD****MI*SRH5521907",
+                                     "SVC*HC:97161:GP*110.00*80.00",
+                                     "DTM*472*20260603",
+                                     "CAS*CO*45*20.00",
+                                     "CAS*PR*2*10.00",
+                                     "REF*6R*P275S91001",
+                                     "SVC*HC:97110:GP*45.00*30.00",
+                                     "DTM*472*20260617",
+                                     "CAS*CO*45*5.00",
+                                     "REF*6R*P275S91002"});
+    const TX12ReadInterchange read = ReadX12ThirdParty(text);
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    const QString file = WriteFile(text);
+
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->btnProcess->isEnabled());
+    const TSeamOverride choose(TKalmoraEDI835RemittanceDialogModuleForm::ChooseFile,
+                               std::function([file](QWidget *, const QString &, const QString &) { return file; }));
+    form->edtRemittanceFileButtonClick();
+    EXPECT_EQ(form->edtRemittanceFile->AsValue(), file);
+    // The folder is offered again next time.
+    EXPECT_EQ(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LastRemittanceDirectory"), {8, 1}).toString(),
+              Dir.path() + QLatin1Char('/'));
+    ASSERT_TRUE(form->btnProcess->isEnabled());
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    ASSERT_GT(form->BatchID(), 0);
+    EXPECT_TRUE(form->memRemittanceLog->toPlainText().contains(QLatin1String("REF*6R*P275S91002")));
+    EXPECT_TRUE(form->btnPrint->isEnabled());
+    EXPECT_FALSE(form->btnProcess->isEnabled());
+
+    // Paid, written off and the patient's part handed to Harold Evans (105).
+    EXPECT_EQ(Applied(Evaluation, false), Currency(80));
+    EXPECT_EQ(Applied(Evaluation, true), Currency(20));
+    EXPECT_EQ(Transferred(Evaluation, 105), Currency(10));
+    EXPECT_EQ(Applied(Exercise, false), Currency(30));
+    EXPECT_EQ(Applied(Exercise, true), Currency(5));
+    EXPECT_EQ(Transferred(Exercise, 105), Currency());
+    // The other insurer's service is untouched.
+    EXPECT_EQ(Applied(Manual, false) + Applied(Manual, true), Currency());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE PARTY_ID = 275 AND WRITE_OFF = 'N' AND "
+                                           "DESCRIPTION = 'CHK555' AND PAYMENT_DATE LIKE '2026-07-01%'"))
+                  .toInt(),
+              1);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID = ? AND APPLIED = 'Y'"),
+                            {form->BatchID()})
+                  .toInt(),
+              2);
+
+    // Done now tells the opening screens that payments were posted.
+    QTest::mouseClick(form->btnClose, Qt::LeftButton);
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk));
+}
+
+TEST_F(RemittanceImportEndToEnd, AFileForAnotherTransactionSetPostsNothing)
+{
+    const QString file = WriteFile(Remittance({"BPR*I*80.00*C*CHK************20260701", "TRN*1*CHK556*1999999999"})
+                                       .replace(QStringLiteral("ST*835*"), QStringLiteral("ST*837*")));
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(file);
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Failed to import remittance file."))) << Res->Shown.front().toStdString();
+    EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Invalid EDI835 File."))) << Res->Shown.front().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP")).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'CHK556'")).toInt(), 0);
+}
+
+TEST_F(RemittanceImportEndToEnd, AnUnknownInsurerIsLinkedToTheCheckedPayorsOnce)
+{
+    const QString file = WriteFile(Remittance({"BPR*I*0*C*CHK************20260701", "TRN*1*CHK557*1999999999",
+                                               "N1*PR*Prairie Mutual", "N3*4 MILL ROAD", "N4*PEORIA*IL*61602",
+                                               "BPR*I*0*C*CHK************20260701", "TRN*1*CHK558*1999999999",
+                                               "N1*PR*PRAIRIE MUTUAL", "N3*4 MILL ROAD", "N4*PEORIA*IL*61602"}));
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(file);
+    int asked = 0;
+    QStringList shown;
+    WhenShown<TKalmoraEDI835SelectPayorDialogForm>([&](TKalmoraEDI835SelectPayorDialogForm *d) {
+        ++asked;
+        shown << d->edtPayorName->text() << d->edtPayorStreet->text() << d->edtPayorCityStateZip->text();
+        // OK with nothing checked stays open with its warning.
+        d->btnOK->click();
+        shown << d->LastWarning;
+        for (int i = 0; i < d->clbPayors->count(); ++i)
+            if (d->clbPayors->item(i)->text().startsWith(QLatin1String("Summit Ridge Health (800 Harbor Drive")))
+                d->clbPayors->item(i)->setCheckState(Qt::Checked);
+        EXPECT_TRUE(d->LastWarning.isEmpty());
+        d->btnOK->click();
+    });
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_EQ(asked, 1) << "the second group knows the payor by then";
+    EXPECT_EQ(shown, (QStringList{"Prairie Mutual", "4 MILL ROAD", "PEORIA IL 61602", "Please select at least one payor."}));
+    const int era = Server.Scalar(QStringLiteral("SELECT ID FROM EDI835_PAYOR WHERE PAYOR_NAME = 'PRAIRIE MUTUAL'")).toInt();
+    ASSERT_GT(era, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT ERA_ID FROM PAYOR_ERAGROUP WHERE ID = 275")).toInt(), era);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP WHERE BATCH_ID = ? AND ERA_ID = ?"),
+                            {form->BatchID(), era})
+                  .toInt(),
+              2);
+}
+
+TEST_F(RemittanceImportEndToEnd, TheDemoRemittanceFileIsSoundAndPaysTheDemoClaim)
+{
+    QFile demo(QStringLiteral(":/kalmora/demo/remittance/DemoERA835.txt"));
+    ASSERT_TRUE(demo.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(demo.readAll());
+    const TX12ReadInterchange read = ReadX12ThirdParty(text);
+    ASSERT_TRUE(read.Error.isEmpty()) << read.Error.toStdString();
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    // Harold Evans paid 6.00 ahead; with the box ticked it pays his part.
+    const int cash = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+    ASSERT_GT(VarToInt(Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyPayments"),
+                                     {QStringLiteral("{\"clientid\":105,\"incidentid\":360,\"partyid\":105,\"locationid\":1,"
+                                                     "\"type\":%1,\"amount\":\"6.00\",\"payments\":[]}")
+                                          .arg(cash)})),
+              0);
+    form->chkApplyOverpayment->setChecked(true);
+    form->edtRemittanceFile->ChangeValue(WriteFile(text));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_EQ(Applied(Evaluation, false) + Applied(Exercise, false), Currency(110));
+    EXPECT_EQ(Transferred(Evaluation, 105), Currency(10));
+    const int clientLine =
+        Server.Scalar(QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE SOURCE_ID = ? AND PARTY_ID = 105"), {Evaluation}).toInt();
+    EXPECT_EQ(Applied(clientLine, false), Currency(6));
+    form->resize(900, 600);
+    form->show();
+    QCoreApplication::processEvents();
+    SaveShot(form, "remittance-import");
+}
+
+TEST_F(RemittanceImportEndToEnd, AFileWithoutPaymentsStillAsksForThePosting)
+{
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(WriteFile(Remittance({})));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_GT(form->BatchID(), 0);
+    EXPECT_TRUE(form->btnPrint->isEnabled());
+}

@@ -46,13 +46,16 @@ void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
             ABinds << status;
         }
     }
-    const std::pair<const char *, const char *> filters[] = {{"ProviderID", "N.PROVIDER_ID"},
-                                                              {"DivisionID", "I.DIVISION_ID"},
-                                                              {"BillingLocationID", "I.BILLINGLOCATION_ID"},
-                                                              {"IncidentID", "N.INCIDENT_ID"}};
-    for (const auto &[param, column] : filters)
+    // A payor selects the notes of the incidents it covers.
+    const std::pair<const char *, const char *> filters[] = {
+        {"ProviderID", "N.PROVIDER_ID = ?"},
+        {"PayorID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM P WHERE P.INCIDENT_ID = N.INCIDENT_ID AND P.PAYOR_ID = ?)"},
+        {"DivisionID", "I.DIVISION_ID = ?"},
+        {"BillingLocationID", "I.BILLINGLOCATION_ID = ?"},
+        {"IncidentID", "N.INCIDENT_ID = ?"}};
+    for (const auto &[param, condition] : filters)
         if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            AWhere << QLatin1String(column) + QStringLiteral(" = ?");
+            AWhere << QLatin1String(condition);
             ABinds << id;
         }
 }

@@ -124,4 +124,76 @@ TEST_F(ProgressNotesServer, TransferMovesNotesOnlyBetweenTheClientsOwnIncidents)
                  std::exception);
 }
 
+TEST_F(ProgressNotesServer, ANotesBodyMapMarksAreAddedChangedAndRemoved)
+{
+    const auto set = [this](int AID, double AX, int APain) {
+        return VarToInt(Client->CallFunc(Documentation, QStringLiteral("SetProgressNoteBodyMap"),
+                                         {AID, 902, AX, 0.5, APain, QStringLiteral("Y"), QStringLiteral("N"),
+                                          QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+                                          QStringLiteral("Y"), 2, QStringLiteral("Tingling in the calf")}));
+    };
+    const auto marks = [this](int ANote) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Documentation, QStringLiteral("PROGRESSNOTE_BODYMAP"),
+                                                       {QStringLiteral("ProgressNoteID")}, {ANote}));
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows << ds->FieldByName(QStringLiteral("COORD_X"))->AsString() + QLatin1Char('/')
+                        + ds->FieldByName(QStringLiteral("PAIN_LEVEL"))->AsString() + QLatin1Char('/')
+                        + ds->FieldByName(QStringLiteral("SYMPTOM_TINGLING"))->AsString();
+        return rows;
+    };
+    EXPECT_EQ(marks(901).size(), 1) << "the demo's mark";
+    const int id = set(0, 0.25, 3);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(marks(902), QStringList{QStringLiteral("0.25/3/Y")});
+    EXPECT_EQ(set(id, 0.5, 7), id);
+    EXPECT_EQ(marks(902), QStringList{QStringLiteral("0.5/7/Y")});
+    EXPECT_EQ(set(id, -1, 7), 0) << "ratios of -1 remove the mark";
+    EXPECT_TRUE(marks(902).isEmpty());
+    EXPECT_EQ(marks(901).size(), 1) << "another note's marks stay";
+}
+
+TEST_F(ProgressNotesServer, TheLastNotesAreOneSectionOfTheIncidentsOtherNotesNewestFirst)
+{
+    const auto last = [this](const char *ASection, int ACurrent) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Documentation, QStringLiteral("LAST_NOTES"),
+            {QStringLiteral("IncidentID"), QStringLiteral("SOAP"), QStringLiteral("CurrentNoteID"), QStringLiteral("UserID")},
+            {301, QString::fromLatin1(ASection), ACurrent, 1}));
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows << ds->FieldByName(QStringLiteral("PROGRESSNOTE_ID"))->AsString() + QLatin1Char('|')
+                        + ds->FieldByName(QStringLiteral("SOAP_TEXT"))->AsString() + QLatin1Char('|')
+                        + QString::number(ds->FieldByName(QStringLiteral("SOAP_NOTE"))->AsString().startsWith(
+                            QStringLiteral("{\\rtf")));
+        return rows;
+    };
+    // 903 keeps no plain text; 905 is deleted.
+    EXPECT_EQ(last("S", 903), (QStringList{QStringLiteral("902|Pain down to 4/10, sleeping better.|1"),
+                                           QStringLiteral("901|Lower back pain 6/10 after lifting boxes.|1")}));
+    EXPECT_EQ(last("p", 901), (QStringList{QStringLiteral("903||1"), QStringLiteral("902|Progress to bridging.|1")}));
+    EXPECT_EQ(last("O", 901), (QStringList{QStringLiteral("903||0"), QStringLiteral("902||0")}));
+    Server.Exec(QStringLiteral("UPDATE USER_SETTINGS SET SHOW_LASTPROGRESSNOTE_NUMBER = 1 WHERE USERID = 1"));
+    EXPECT_EQ(last("S", 903).size(), 1) << "as many as the user's setting asks";
+    EXPECT_THROW(last("X", 901), std::exception);
+}
+
+TEST_F(ProgressNotesServer, ThePrintedNotesOfAPayorAreThoseOfTheIncidentsItCovers)
+{
+    const auto notes = [this](int APayor) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("ProgressNoteID"),
+            {QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+             QStringLiteral("StatusCode"), QStringLiteral("PayorID")},
+            {-1, QDate::currentDate().addDays(-30), QDate::currentDate(), QStringLiteral("*"), APayor}));
+        QStringList ids;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            ids << ds->FieldByName(QStringLiteral("NOTE_ID"))->AsString();
+        return ids;
+    };
+    EXPECT_EQ(notes(251), (QStringList{QStringLiteral("901"), QStringLiteral("902"), QStringLiteral("903")}));
+    EXPECT_TRUE(notes(253).isEmpty());
+    EXPECT_TRUE(notes(-1).contains(QStringLiteral("904")));
+}
+
 } // namespace ProgressNotesServerTestLocal

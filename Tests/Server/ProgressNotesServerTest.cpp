@@ -196,4 +196,31 @@ TEST_F(ProgressNotesServer, ThePrintedNotesOfAPayorAreThoseOfTheIncidentsItCover
     EXPECT_TRUE(notes(-1).contains(QStringLiteral("904")));
 }
 
+// A portal PDF and a document's file are both kept in DOC_STORAGE, a document's
+// under the document's own ID: whichever comes first, the second gets an ID
+// no kept file has.
+TEST_F(ProgressNotesServer, PortalFilesAndDocumentsNeverShareAStorageID)
+{
+    const auto next = [this](const char *ASequence) {
+        return VarToInt(Client->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QString::fromLatin1(ASequence), 1}));
+    };
+    const auto store = [this](int AID) {
+        Server.Exec(QStringLiteral("INSERT INTO DOC_STORAGE (ID, DOC_DATE) VALUES (?, DATE('now'))"), {AID});
+    };
+    // A practice of a thousand documents and no portal file yet (the demo's
+    // published note withdrawn).
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STORAGE_ID = NULL WHERE STORAGE_ID = 9041"));
+    Server.Exec(QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID = 9041"));
+    Server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 1000 WHERE NAME = 'SEQ_DOCUMENT'"));
+    const int portal = next("SEQ_STORAGE");
+    store(portal);
+    const int document = next("SEQ_DOCUMENT");
+    EXPECT_NE(document, portal);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {document}).toInt(), 0);
+    store(document);
+    const int second = next("SEQ_STORAGE");
+    EXPECT_GT(second, document) << "and the other way round";
+}
+
 } // namespace ProgressNotesServerTestLocal

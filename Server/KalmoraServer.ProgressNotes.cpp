@@ -397,6 +397,40 @@ TSOAReply LastNotes(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// "CLIENT_EXPORT": the clients with live progress notes (ID), in ID order.
+TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT DISTINCT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE "
+                           "%1 AND I.CLIENT_ID > 0 ORDER BY I.CLIENT_ID")
+                .arg(QLatin1String(LiveNote)),
+            {}, CatalogueFunctionFields(Lookup, QStringLiteral("CLIENT_EXPORT")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "PROGRESSNOTE_EXPORT" (ClientID): the client's live notes with their
+// sections, oldest first.
+TSOAReply ProgressNoteExport(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT N.ID, N.SUBJECTIVE, N.OBJECTIVE, N.ASSESSMENT, N.PLAN_NOTE, N.SUBJECTIVE_TEXT, "
+                           "N.OBJECTIVE_TEXT, N.ASSESSMENT_TEXT, N.PLAN_TEXT FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
+                           "N.INCIDENT_ID WHERE I.CLIENT_ID = ? AND %1 ORDER BY N.SERVICE_DATE, N.ID")
+                .arg(QLatin1String(LiveNote)),
+            {VarToInt(call.Param(QStringLiteral("ClientID")))},
+            CatalogueFunctionFields(Lookup, QStringLiteral("PROGRESSNOTE_EXPORT")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
 // "TransferProgressNote" (incident, comma list of notes): moves the notes to
 // another incident of the same client; the number moved.
 TSOAReply TransferProgressNote(TKalmoraServer &server, TCall &call)
@@ -734,6 +768,8 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "SignProgressNote", SignProgressNote},
                                  {Documentation, "PROGRESS_NOTE", ProgressNoteList},
                                  {Documentation, "LAST_NOTES", LastNotes},
+                                 {Lookup, "CLIENT_EXPORT", ClientExport},
+                                 {Lookup, "PROGRESSNOTE_EXPORT", ProgressNoteExport},
                                  {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote},
                                  {Lookup, "ProgressNoteExists", ProgressNoteExists},
                                  {Lookup, "AppointmentLength", AppointmentLength},

@@ -7,6 +7,7 @@
 
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
 #include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 #include "FieldFormat.h"
@@ -945,6 +946,34 @@ TEST_F(ProgressNoteActionsEndToEnd, AnAnnotationOfANoteWithoutADateIsOfTodayAndA
     EXPECT_EQ(NoteColumn(UnsignedNote, "INCIDENT_ID").toInt(), target);
     EXPECT_TRUE(WaitFor([&] { return note->NoteValue(QStringLiteral("INCIDENT_ID")).toInt() == target; }))
         << "the note reloads on its new incident";
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, PortalAvailabilityIsOfferedForASignedNoteAndFollowsTheServersAnswer)
+{
+    TKalmoraProgressNoteModuleForm *note = Open(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    note->actClientPortal->Update();
+    EXPECT_FALSE(note->actClientPortal->Enabled()) << "not signed";
+    note = Open(SignedNote, true);
+    ASSERT_TRUE(note);
+    note->actClientPortal->Update();
+    EXPECT_TRUE(note->actClientPortal->Enabled());
+    QList<int> toggled;
+    bool changed = false;
+    TSeamOverride guard(KalmoraProgressNoteSeams::PortalToggle, std::function<bool(int, int)>([&](int ANote, int) {
+                            toggled << ANote;
+                            return changed;
+                        }));
+    EXPECT_TRUE(note->actClientPortal->Execute());
+    const auto portal = [note] {
+        return note->dsProgressNote->DataSet()->FieldByName(QStringLiteral("CLIENT_PORTAL"))->AsString();
+    };
+    EXPECT_EQ(portal(), QStringLiteral("N")) << "a refused toggle changes nothing";
+    changed = true;
+    EXPECT_TRUE(note->actClientPortal->Execute());
+    EXPECT_EQ(toggled, (QList<int>{SignedNote, SignedNote}));
+    EXPECT_EQ(portal(), QStringLiteral("Y"));
+    EXPECT_EQ(note->actClientPortal->ImageIndex(), 109);
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

@@ -70,11 +70,11 @@ protected:
         };
     }
 
-    TKalmoraProgressNoteModuleForm *OpenNote(int ANote)
+    TKalmoraProgressNoteModuleForm *OpenNote(int ANote, bool AChargeable = true)
     {
         Manager->ShowModule(QStringLiteral("M_0_J"),
                             {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
-                            {ANote, 101, true});
+                            {ANote, 101, AChargeable});
         TKCustomModule *module = Manager->ActiveModule();
         auto *form = module ? qobject_cast<TKalmoraProgressNoteModuleForm *>(module->Form()) : nullptr;
         if (!form)
@@ -745,26 +745,12 @@ protected:
         ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
     }
 
-    TKalmoraProgressNoteModuleForm *Open(int ANote, bool AChargeable)
-    {
-        Manager->ShowModule(QStringLiteral("M_0_J"),
-                            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
-                            {ANote, 101, AChargeable});
-        auto *form = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedNoteID() == ANote; })) << ANote;
-        return form;
-    }
-
     int Admin = 0;
 };
 
 TEST_F(ProgressNoteActionsEndToEnd, CommentsSignatureAndBodyChartAreStoredAndClearedWithTheNote)
 {
-    TKalmoraProgressNoteModuleForm *note = Open(UnsignedNote, true);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
     ASSERT_TRUE(note);
     const auto comment = [&](const QString &AText) {
         WhenShown<TKalmoraCommentDialogForm>([AText](TKalmoraCommentDialogForm *d) {
@@ -804,7 +790,7 @@ TEST_F(ProgressNoteActionsEndToEnd, CommentsSignatureAndBodyChartAreStoredAndCle
     EXPECT_TRUE(NoteColumn(UnsignedNote, "SIGNATURE_STAMP").isNull());
 
     // The first visit's mark: a chart is stored while a mark is left, none once every mark is gone.
-    note = Open(SignedNote, true);
+    note = OpenNote(SignedNote, true);
     ASSERT_TRUE(note);
     const auto chart = [&](bool ADeleteAll) {
         WhenShown<TKalmoraBodyMapDialogForm>([ADeleteAll](TKalmoraBodyMapDialogForm *d) {
@@ -831,7 +817,7 @@ TEST_F(ProgressNoteActionsEndToEnd, CommentsSignatureAndBodyChartAreStoredAndCle
 
 TEST_F(ProgressNoteActionsEndToEnd, RecentNotesOfferTheSectionsWithTextAndPasteOne)
 {
-    TKalmoraProgressNoteModuleForm *note = Open(NoTextNote, true);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote, true);
     ASSERT_TRUE(note);
     const auto items = [&](int ASection) {
         QTextEdit *editor = note->Sections[ASection].Soap;
@@ -865,12 +851,12 @@ TEST_F(ProgressNoteActionsEndToEnd, RecentNotesOfferTheSectionsWithTextAndPasteO
 TEST_F(ProgressNoteActionsEndToEnd, NewTreatmentChecksTheProviderAndOpensTheQuickServiceScreen)
 {
     static TKModuleRegistrar<TFakeQuickServiceModule> quickService;
-    TKalmoraProgressNoteModuleForm *note = Open(UnsignedNote, false);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, false);
     ASSERT_TRUE(note);
     note->actNewTreatment->Update();
     EXPECT_FALSE(note->actNewTreatment->Enabled()) << "a note opened not chargeable";
 
-    note = Open(UnsignedNote, true);
+    note = OpenNote(UnsignedNote, true);
     ASSERT_TRUE(note);
     note->actNewTreatment->Update();
     EXPECT_TRUE(note->actNewTreatment->Enabled());
@@ -901,7 +887,7 @@ TEST_F(ProgressNoteActionsEndToEnd, NewTreatmentChecksTheProviderAndOpensTheQuic
 
 TEST_F(ProgressNoteActionsEndToEnd, AnAnnotationOfANoteWithoutADateIsOfTodayAndATransferMovesTheNote)
 {
-    TKalmoraProgressNoteModuleForm *note = Open(UnsignedNote, true);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
     ASSERT_TRUE(note);
     note->edtServiceDate->SetAsValue(QString());
     Asked.clear();
@@ -926,7 +912,7 @@ TEST_F(ProgressNoteActionsEndToEnd, AnAnnotationOfANoteWithoutADateIsOfTodayAndA
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, 'Right "
                                "knee', ?)"),
                 {QDate::currentDate().toString(Qt::ISODate)});
-    note = Open(UnsignedNote, true);
+    note = OpenNote(UnsignedNote, true);
     ASSERT_TRUE(note);
     TCustomActionList *targets = note->ModuleActions(90001, nullptr);
     ASSERT_TRUE(targets);
@@ -950,11 +936,11 @@ TEST_F(ProgressNoteActionsEndToEnd, AnAnnotationOfANoteWithoutADateIsOfTodayAndA
 
 TEST_F(ProgressNoteActionsEndToEnd, PortalAvailabilityIsOfferedForASignedNoteAndFollowsTheServersAnswer)
 {
-    TKalmoraProgressNoteModuleForm *note = Open(UnsignedNote, true);
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
     ASSERT_TRUE(note);
     note->actClientPortal->Update();
     EXPECT_FALSE(note->actClientPortal->Enabled()) << "not signed";
-    note = Open(SignedNote, true);
+    note = OpenNote(SignedNote, true);
     ASSERT_TRUE(note);
     note->actClientPortal->Update();
     EXPECT_TRUE(note->actClientPortal->Enabled());

@@ -215,6 +215,72 @@ TSOAReply CompactProgressNote(TKalmoraServer &server, TCall &call)
                   {IDArray(notes)});
 }
 
+// The goal and test sheets of the notes' incidents on the notes' days.
+const char *const SheetOfNote = "H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE AND "
+                                "COALESCE(H.DELETED, 'N') <> 'Y'";
+
+// "ProgressNoteGoals" (NoteIDs, NoMetGoals, TodayGoalsOnly): the goals of
+// the notes' goal sheets ("0": none); "Y" leaves out the goals met, or
+// those not worked on that day.
+TSOAReply ProgressNoteGoals(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
+    QString where = QStringLiteral("N.ID IN (%1) AND %2 AND COALESCE(G.DELETED, 'N') <> 'Y'").arg(IDsIn(), QLatin1String(SheetOfNote));
+    if (ParamYes(call, QStringLiteral("NoMetGoals")))
+        where += QStringLiteral(" AND COALESCE(G.MET, 'N') <> 'Y'");
+    if (ParamYes(call, QStringLiteral("TodayGoalsOnly")))
+        where += QStringLiteral(" AND COALESCE(G.TODAY, 'N') = 'Y'");
+    return Stream(server, call, "ProgressNoteGoals",
+                  QStringLiteral("SELECT H.INCIDENT_ID, H.SERVICE_DATE, G.DESCRIPTION, G.MET, G.MET_DATE, G.MET_PERCENTAGE, "
+                                 "G.COMMENTS, G.GOAL_TERM, G.START_DATE, G.TODAY, G.TARGET_PERCENTAGE FROM PROGRESS_NOTE N "
+                                 "JOIN INCIDENT_GOAL_HEADER H ON %1 JOIN INCIDENT_GOAL G ON G.INCIDENTGOALHEADER_ID = H.ID "
+                                 "WHERE %2 ORDER BY N.SERVICE_DATE, N.ID, G.ORDINAL, G.ID")
+                      .arg(QLatin1String(SheetOfNote), where),
+                  {IDArray(IDList(call.Param(QStringLiteral("NoteIDs"))))});
+}
+
+// "TreatmentNoteGoals" (NoteID, NoMetGoals, TodayGoalsOnly): the goals of
+// the note's goal sheet with the minutes spent on them.
+TSOAReply TreatmentNoteGoals(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
+    QString where = QStringLiteral("N.ID = ? AND %1 AND COALESCE(G.DELETED, 'N') <> 'Y'").arg(QLatin1String(SheetOfNote));
+    if (ParamYes(call, QStringLiteral("NoMetGoals")))
+        where += QStringLiteral(" AND COALESCE(G.MET, 'N') <> 'Y'");
+    if (ParamYes(call, QStringLiteral("TodayGoalsOnly")))
+        where += QStringLiteral(" AND COALESCE(G.TODAY, 'N') = 'Y'");
+    return Stream(server, call, "TreatmentNoteGoals",
+                  QStringLiteral("SELECT H.ID, G.DESCRIPTION, G.COMMENTS, G.GOAL_TERM, NULL, G.DURATION, SUM(G.DURATION) "
+                                 "OVER () FROM PROGRESS_NOTE N JOIN INCIDENT_GOAL_HEADER H ON %1 JOIN INCIDENT_GOAL G ON "
+                                 "G.INCIDENTGOALHEADER_ID = H.ID WHERE %2 ORDER BY G.ORDINAL, G.ID")
+                      .arg(QLatin1String(SheetOfNote), where),
+                  {VarToInt(call.Param(QStringLiteral("NoteID")))});
+}
+
+// "ProgressNoteTestResults" (NoteIDs): the scores of the notes' test sheets.
+TSOAReply ProgressNoteTestResults(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteIDs")});
+    return Stream(server, call, "ProgressNoteTestResults",
+                  QStringLiteral("SELECT H.INCIDENT_ID, H.SERVICE_DATE, F.DESCRIPTION, T.SCORE FROM PROGRESS_NOTE N JOIN "
+                                 "INCIDENT_TEST_HEADER H ON %1 JOIN INCIDENT_TEST T ON T.INCIDENTTESTHEADER_ID = H.ID LEFT "
+                                 "JOIN FUNCTIONAL_TEST F ON F.ID = T.FUNCTIONALTEST_ID WHERE N.ID IN (%2) AND "
+                                 "COALESCE(T.DELETED, 'N') <> 'Y' ORDER BY N.SERVICE_DATE, N.ID, T.ID")
+                      .arg(QLatin1String(SheetOfNote), IDsIn()),
+                  {IDArray(IDList(call.Param(QStringLiteral("NoteIDs"))))});
+}
+
+// "ProgressNoteBodyChart" (NoteID): the marks of the note's body chart.
+TSOAReply ProgressNoteBodyChart(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteID")});
+    return Stream(server, call, "ProgressNoteBodyChart",
+                  QStringLiteral("SELECT ID, PAIN_LEVEL, SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
+                                 "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION FROM "
+                                 "PROGRESSNOTE_BODYMAP WHERE PROGRESSNOTE_ID = ? ORDER BY ID"),
+                  {VarToInt(call.Param(QStringLiteral("NoteID")))});
+}
+
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
@@ -223,6 +289,10 @@ void Register(TKalmoraServer &server)
                                  {ServiceReport, "ProgressNote", ProgressNote},
                                  {ServiceReport, "ProgressNoteServices", ProgressNoteServices},
                                  {ServiceReport, "CompactProgressNote", CompactProgressNote},
+                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals},
+                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals},
+                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults},
+                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart},
                              });
 }
 

@@ -223,4 +223,55 @@ TEST_F(ProgressNotesServer, PortalFilesAndDocumentsNeverShareAStorageID)
     EXPECT_GT(second, document) << "and the other way round";
 }
 
+TEST_F(ProgressNotesServer, APrintedNoteGetsTheGoalsAndScoresOfItsDaysSheetsAndItsBodyChart)
+{
+    const auto rows = [this](const char *AFunction, const QStringList &ANames, const QVariantList &AValues,
+                             const char *AField) {
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(AFunction), ANames, AValues));
+        QStringList values;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            values << ds->FieldByName(QString::fromLatin1(AField))->AsString();
+        return values;
+    };
+    const QStringList goalParams{QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")};
+    // Note 902 was written on the day of the demo goal sheet.
+    const QStringList goals = rows("ProgressNoteGoals", goalParams, {QStringLiteral("901,902"), QStringLiteral("N"),
+                                                                     QStringLiteral("N")}, "GOAL_DESCRIPTION");
+    const int sheet = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL G JOIN INCIDENT_GOAL_HEADER H ON "
+                                                   "H.ID = G.INCIDENTGOALHEADER_ID JOIN PROGRESS_NOTE N ON N.ID = 902 AND "
+                                                   "H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE WHERE "
+                                                   "COALESCE(G.DELETED, 'N') <> 'Y'"))
+                          .toInt();
+    ASSERT_GT(sheet, 0);
+    EXPECT_EQ(goals.size(), sheet);
+    EXPECT_TRUE(rows("ProgressNoteGoals", goalParams, {QStringLiteral("0"), QStringLiteral("N"), QStringLiteral("N")},
+                     "GOAL_DESCRIPTION")
+                    .isEmpty())
+        << "goals not asked for";
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_GOAL SET MET = 'Y' WHERE ID = (SELECT MIN(G.ID) FROM INCIDENT_GOAL G "
+                               "JOIN INCIDENT_GOAL_HEADER H ON H.ID = G.INCIDENTGOALHEADER_ID JOIN PROGRESS_NOTE N ON "
+                               "N.ID = 902 AND H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE)"));
+    EXPECT_EQ(rows("ProgressNoteGoals", goalParams, {QStringLiteral("902"), QStringLiteral("Y"), QStringLiteral("N")},
+                   "GOAL_DESCRIPTION")
+                  .size(),
+              sheet - 1)
+        << "without the goals met";
+    EXPECT_EQ(rows("TreatmentNoteGoals", {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"),
+                                          QStringLiteral("TodayGoalsOnly")},
+                   {902, QStringLiteral("N"), QStringLiteral("N")}, "GOAL_DESCRIPTION"),
+              goals);
+
+    // A test sheet on the day of note 903.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST_HEADER (ID, INCIDENT_ID, SERVICE_DATE, DELETED) SELECT 9931, "
+                               "INCIDENT_ID, SERVICE_DATE, 'N' FROM PROGRESS_NOTE WHERE ID = 903"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST (INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED) "
+                               "SELECT 9931, MIN(ID), 42, 'N' FROM FUNCTIONAL_TEST"));
+    EXPECT_EQ(rows("ProgressNoteTestResults", {QStringLiteral("NoteIDs")}, {QStringLiteral("903")}, "SCORE"),
+              QStringList{QStringLiteral("42")});
+    EXPECT_TRUE(rows("ProgressNoteTestResults", {QStringLiteral("NoteIDs")}, {QStringLiteral("0")}, "SCORE").isEmpty());
+    EXPECT_EQ(rows("ProgressNoteBodyChart", {QStringLiteral("NoteID")}, {901}, "SYMPTOM_DESCRIPTION"),
+              QStringList{QStringLiteral("Sharp pain when bending forward")});
+}
+
 } // namespace ProgressNotesServerTestLocal

@@ -219,17 +219,24 @@ TSOAReply CompactProgressNote(TKalmoraServer &server, TCall &call)
 const char *const SheetOfNote = "H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE AND "
                                 "COALESCE(H.DELETED, 'N') <> 'Y'";
 
-// "ProgressNoteGoals" (NoteIDs, NoMetGoals, TodayGoalsOnly): the goals of
-// the notes' goal sheets ("0": none); "Y" leaves out the goals met, or
-// those not worked on that day.
-TSOAReply ProgressNoteGoals(TKalmoraServer &server, TCall &call)
+// The live goals of the notes' sheets; "Y" leaves out the goals met
+// ("NoMetGoals"), or those not worked on that day ("TodayGoalsOnly").
+QString GoalFilter(const TCall &call, const QString &ANotes)
 {
-    CheckParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
-    QString where = QStringLiteral("N.ID IN (%1) AND %2 AND COALESCE(G.DELETED, 'N') <> 'Y'").arg(IDsIn(), QLatin1String(SheetOfNote));
+    QString where = ANotes + QStringLiteral(" AND %1 AND COALESCE(G.DELETED, 'N') <> 'Y'").arg(QLatin1String(SheetOfNote));
     if (ParamYes(call, QStringLiteral("NoMetGoals")))
         where += QStringLiteral(" AND COALESCE(G.MET, 'N') <> 'Y'");
     if (ParamYes(call, QStringLiteral("TodayGoalsOnly")))
         where += QStringLiteral(" AND COALESCE(G.TODAY, 'N') = 'Y'");
+    return where;
+}
+
+// "ProgressNoteGoals" (NoteIDs, NoMetGoals, TodayGoalsOnly): the goals of
+// the notes' goal sheets ("0": none).
+TSOAReply ProgressNoteGoals(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
+    const QString where = GoalFilter(call, QStringLiteral("N.ID IN (%1)").arg(IDsIn()));
     return Stream(server, call, "ProgressNoteGoals",
                   QStringLiteral("SELECT H.INCIDENT_ID, H.SERVICE_DATE, G.DESCRIPTION, G.MET, G.MET_DATE, G.MET_PERCENTAGE, "
                                  "G.COMMENTS, G.GOAL_TERM, G.START_DATE, G.TODAY, G.TARGET_PERCENTAGE FROM PROGRESS_NOTE N "
@@ -244,11 +251,7 @@ TSOAReply ProgressNoteGoals(TKalmoraServer &server, TCall &call)
 TSOAReply TreatmentNoteGoals(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
-    QString where = QStringLiteral("N.ID = ? AND %1 AND COALESCE(G.DELETED, 'N') <> 'Y'").arg(QLatin1String(SheetOfNote));
-    if (ParamYes(call, QStringLiteral("NoMetGoals")))
-        where += QStringLiteral(" AND COALESCE(G.MET, 'N') <> 'Y'");
-    if (ParamYes(call, QStringLiteral("TodayGoalsOnly")))
-        where += QStringLiteral(" AND COALESCE(G.TODAY, 'N') = 'Y'");
+    const QString where = GoalFilter(call, QStringLiteral("N.ID = ?"));
     return Stream(server, call, "TreatmentNoteGoals",
                   QStringLiteral("SELECT H.ID, G.DESCRIPTION, G.COMMENTS, G.GOAL_TERM, NULL, G.DURATION, SUM(G.DURATION) "
                                  "OVER () FROM PROGRESS_NOTE N JOIN INCIDENT_GOAL_HEADER H ON %1 JOIN INCIDENT_GOAL G ON "

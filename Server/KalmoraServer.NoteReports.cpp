@@ -46,13 +46,16 @@ void NoteCriteria(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
             ABinds << status;
         }
     }
-    const std::pair<const char *, const char *> filters[] = {{"ProviderID", "N.PROVIDER_ID"},
-                                                              {"DivisionID", "I.DIVISION_ID"},
-                                                              {"BillingLocationID", "I.BILLINGLOCATION_ID"},
-                                                              {"IncidentID", "N.INCIDENT_ID"}};
-    for (const auto &[param, column] : filters)
+    // A payor selects the notes of the incidents it covers.
+    const std::pair<const char *, const char *> filters[] = {
+        {"ProviderID", "N.PROVIDER_ID = ?"},
+        {"PayorID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM P WHERE P.INCIDENT_ID = N.INCIDENT_ID AND P.PAYOR_ID = ?)"},
+        {"DivisionID", "I.DIVISION_ID = ?"},
+        {"BillingLocationID", "I.BILLINGLOCATION_ID = ?"},
+        {"IncidentID", "N.INCIDENT_ID = ?"}};
+    for (const auto &[param, condition] : filters)
         if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            AWhere << QLatin1String(column) + QStringLiteral(" = ?");
+            AWhere << QLatin1String(condition);
             ABinds << id;
         }
 }
@@ -212,6 +215,75 @@ TSOAReply CompactProgressNote(TKalmoraServer &server, TCall &call)
                   {IDArray(notes)});
 }
 
+// The goal and test sheets of the notes' incidents on the notes' days.
+const char *const SheetOfNote = "H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE AND "
+                                "COALESCE(H.DELETED, 'N') <> 'Y'";
+
+// The live goals of the notes' sheets; "Y" leaves out the goals met
+// ("NoMetGoals"), or those not worked on that day ("TodayGoalsOnly").
+QString GoalFilter(const TCall &call, const QString &ANotes)
+{
+    QString where = ANotes + QStringLiteral(" AND %1 AND COALESCE(G.DELETED, 'N') <> 'Y'").arg(QLatin1String(SheetOfNote));
+    if (ParamYes(call, QStringLiteral("NoMetGoals")))
+        where += QStringLiteral(" AND COALESCE(G.MET, 'N') <> 'Y'");
+    if (ParamYes(call, QStringLiteral("TodayGoalsOnly")))
+        where += QStringLiteral(" AND COALESCE(G.TODAY, 'N') = 'Y'");
+    return where;
+}
+
+// "ProgressNoteGoals" (NoteIDs, NoMetGoals, TodayGoalsOnly): the goals of
+// the notes' goal sheets ("0": none).
+TSOAReply ProgressNoteGoals(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
+    const QString where = GoalFilter(call, QStringLiteral("N.ID IN (%1)").arg(IDsIn()));
+    return Stream(server, call, "ProgressNoteGoals",
+                  QStringLiteral("SELECT H.INCIDENT_ID, H.SERVICE_DATE, G.DESCRIPTION, G.MET, G.MET_DATE, G.MET_PERCENTAGE, "
+                                 "G.COMMENTS, G.GOAL_TERM, G.START_DATE, G.TODAY, G.TARGET_PERCENTAGE FROM PROGRESS_NOTE N "
+                                 "JOIN INCIDENT_GOAL_HEADER H ON %1 JOIN INCIDENT_GOAL G ON G.INCIDENTGOALHEADER_ID = H.ID "
+                                 "WHERE %2 ORDER BY N.SERVICE_DATE, N.ID, G.ORDINAL, G.ID")
+                      .arg(QLatin1String(SheetOfNote), where),
+                  {IDArray(IDList(call.Param(QStringLiteral("NoteIDs"))))});
+}
+
+// "TreatmentNoteGoals" (NoteID, NoMetGoals, TodayGoalsOnly): the goals of
+// the note's goal sheet with the minutes spent on them.
+TSOAReply TreatmentNoteGoals(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")});
+    const QString where = GoalFilter(call, QStringLiteral("N.ID = ?"));
+    return Stream(server, call, "TreatmentNoteGoals",
+                  QStringLiteral("SELECT H.ID, G.DESCRIPTION, G.COMMENTS, G.GOAL_TERM, NULL, G.DURATION, SUM(G.DURATION) "
+                                 "OVER () FROM PROGRESS_NOTE N JOIN INCIDENT_GOAL_HEADER H ON %1 JOIN INCIDENT_GOAL G ON "
+                                 "G.INCIDENTGOALHEADER_ID = H.ID WHERE %2 ORDER BY G.ORDINAL, G.ID")
+                      .arg(QLatin1String(SheetOfNote), where),
+                  {VarToInt(call.Param(QStringLiteral("NoteID")))});
+}
+
+// "ProgressNoteTestResults" (NoteIDs): the scores of the notes' test sheets.
+TSOAReply ProgressNoteTestResults(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteIDs")});
+    return Stream(server, call, "ProgressNoteTestResults",
+                  QStringLiteral("SELECT H.INCIDENT_ID, H.SERVICE_DATE, F.DESCRIPTION, T.SCORE FROM PROGRESS_NOTE N JOIN "
+                                 "INCIDENT_TEST_HEADER H ON %1 JOIN INCIDENT_TEST T ON T.INCIDENTTESTHEADER_ID = H.ID LEFT "
+                                 "JOIN FUNCTIONAL_TEST F ON F.ID = T.FUNCTIONALTEST_ID WHERE N.ID IN (%2) AND "
+                                 "COALESCE(T.DELETED, 'N') <> 'Y' ORDER BY N.SERVICE_DATE, N.ID, T.ID")
+                      .arg(QLatin1String(SheetOfNote), IDsIn()),
+                  {IDArray(IDList(call.Param(QStringLiteral("NoteIDs"))))});
+}
+
+// "ProgressNoteBodyChart" (NoteID): the marks of the note's body chart.
+TSOAReply ProgressNoteBodyChart(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("NoteID")});
+    return Stream(server, call, "ProgressNoteBodyChart",
+                  QStringLiteral("SELECT ID, PAIN_LEVEL, SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
+                                 "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION FROM "
+                                 "PROGRESSNOTE_BODYMAP WHERE PROGRESSNOTE_ID = ? ORDER BY ID"),
+                  {VarToInt(call.Param(QStringLiteral("NoteID")))});
+}
+
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
@@ -220,6 +292,10 @@ void Register(TKalmoraServer &server)
                                  {ServiceReport, "ProgressNote", ProgressNote},
                                  {ServiceReport, "ProgressNoteServices", ProgressNoteServices},
                                  {ServiceReport, "CompactProgressNote", CompactProgressNote},
+                                 {ServiceReport, "ProgressNoteGoals", ProgressNoteGoals},
+                                 {ServiceReport, "TreatmentNoteGoals", TreatmentNoteGoals},
+                                 {ServiceReport, "ProgressNoteTestResults", ProgressNoteTestResults},
+                                 {ServiceReport, "ProgressNoteBodyChart", ProgressNoteBodyChart},
                              });
 }
 

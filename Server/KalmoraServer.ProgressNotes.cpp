@@ -12,6 +12,7 @@
 
 #include <QDate>
 #include <QDateTime>
+#include <QHash>
 #include <QSqlQuery>
 
 namespace KalmoraServerProgressNotesArea {
@@ -360,6 +361,76 @@ TSOAReply ProgressNoteList(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// "LAST_NOTES" (IncidentID, SOAP, CurrentNoteID, UserID): one section ("S",
+// "O", "A" or "P") of the incident's other live notes, newest first, as many
+// as the user's "# of previous notes" asks (five when unset): the start of
+// its plain text and its RTF.
+TSOAReply LastNotes(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("SOAP"), QStringLiteral("CurrentNoteID"),
+                       QStringLiteral("UserID")});
+    static const QHash<QString, std::pair<const char *, const char *>> sections{
+        {QStringLiteral("S"), {"SUBJECTIVE", "SUBJECTIVE_TEXT"}},
+        {QStringLiteral("O"), {"OBJECTIVE", "OBJECTIVE_TEXT"}},
+        {QStringLiteral("A"), {"ASSESSMENT", "ASSESSMENT_TEXT"}},
+        {QStringLiteral("P"), {"PLAN_NOTE", "PLAN_TEXT"}}};
+    const auto section = sections.constFind(VarToStr(call.Param(QStringLiteral("SOAP"))).trimmed().toUpper());
+    if (section == sections.constEnd())
+        return TSOAReply::Error(QStringLiteral("Unknown note section \"%1\".")
+                                    .arg(VarToStr(call.Param(QStringLiteral("SOAP")))));
+    const int user = VarToInt(call.Param(QStringLiteral("UserID")));
+    const int wanted = server.Scalar(QStringLiteral("SELECT SHOW_LASTPROGRESSNOTE_NUMBER FROM USER_SETTINGS WHERE USERID = ?"),
+                                     {user})
+                           .toInt();
+    const QString sql = QStringLiteral("SELECT N.ID, N.SERVICE_DATE, SUBSTR(N.%1, 1, 64), N.%2 FROM PROGRESS_NOTE N WHERE "
+                                       "N.INCIDENT_ID = ? AND N.ID <> ? AND %3 ORDER BY N.SERVICE_DATE DESC, N.ID DESC "
+                                       "LIMIT ?")
+                            .arg(QLatin1String(section->second), QLatin1String(section->first), QLatin1String(LiveNote));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, sql,
+                                            {VarToInt(call.Param(QStringLiteral("IncidentID"))),
+                                             VarToInt(call.Param(QStringLiteral("CurrentNoteID"))), wanted > 0 ? wanted : 5},
+                                            CatalogueFunctionFields(Documentation, QStringLiteral("LAST_NOTES")),
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "CLIENT_EXPORT": the clients with live progress notes (ID), in ID order.
+TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT DISTINCT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE "
+                           "%1 AND I.CLIENT_ID > 0 ORDER BY I.CLIENT_ID")
+                .arg(QLatin1String(LiveNote)),
+            {}, CatalogueFunctionFields(Lookup, QStringLiteral("CLIENT_EXPORT")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "PROGRESSNOTE_EXPORT" (ClientID): the client's live notes with their
+// sections, oldest first.
+TSOAReply ProgressNoteExport(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("ClientID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT N.ID, N.SUBJECTIVE, N.OBJECTIVE, N.ASSESSMENT, N.PLAN_NOTE, N.SUBJECTIVE_TEXT, "
+                           "N.OBJECTIVE_TEXT, N.ASSESSMENT_TEXT, N.PLAN_TEXT FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
+                           "N.INCIDENT_ID WHERE I.CLIENT_ID = ? AND %1 ORDER BY N.SERVICE_DATE, N.ID")
+                .arg(QLatin1String(LiveNote)),
+            {VarToInt(call.Param(QStringLiteral("ClientID")))},
+            CatalogueFunctionFields(Lookup, QStringLiteral("PROGRESSNOTE_EXPORT")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
 // "TransferProgressNote" (incident, comma list of notes): moves the notes to
 // another incident of the same client; the number moved.
 TSOAReply TransferProgressNote(TKalmoraServer &server, TCall &call)
@@ -696,6 +767,9 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "CheckProgressNoteTimeInOut", CheckProgressNoteTimeInOut},
                                  {Documentation, "SignProgressNote", SignProgressNote},
                                  {Documentation, "PROGRESS_NOTE", ProgressNoteList},
+                                 {Documentation, "LAST_NOTES", LastNotes},
+                                 {Lookup, "CLIENT_EXPORT", ClientExport},
+                                 {Lookup, "PROGRESSNOTE_EXPORT", ProgressNoteExport},
                                  {QStringLiteral("SERVICE_OPERATION"), "TransferProgressNote", TransferProgressNote},
                                  {Lookup, "ProgressNoteExists", ProgressNoteExists},
                                  {Lookup, "AppointmentLength", AppointmentLength},
@@ -802,6 +876,11 @@ void LoadDemo(TKalmoraServer &server)
                     qCompress(QByteArrayLiteral("Pain down to four out of ten, sleeping better. Progress to bridging."))
                         .mid(4))});
     LoadListDemo(server, rtf);
+    // Where the first visit hurt.
+    server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_BODYMAP (PROGRESSNOTE_ID, COORD_X, COORD_Y, PAIN_LEVEL, "
+                               "SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, "
+                               "SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES (901, 0.375, 0.47, 6, 'Y', 'N', "
+                               "'N', 'N', 'N', 'N', 3, 'Sharp pain when bending forward')"));
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_PROGRESSNOTE', 905)"));
     server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 905 WHERE NAME = 'SEQ_PROGRESSNOTE' AND VALUE < 905"));
 }

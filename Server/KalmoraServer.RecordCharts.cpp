@@ -1,7 +1,8 @@
 // The incident charts area: converting an incident's ICD-9 diagnoses to
 // ICD-10 (the proposals of the conversion table, stored beside the old code
-// or in its place), the marks of the incident's body map, and joining a
-// client to therapy groups with the groups' treatment plans.
+// or in its place), the marks of an incident's and a progress note's body
+// map, and joining a client to therapy groups with the groups' treatment
+// plans.
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
@@ -20,7 +21,9 @@ using namespace KalmoraServerAreaHelpers;
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 constexpr int BodyMapRight = 10028;
+constexpr int NoteBodyMapRight = 10029;
 using TCall = TKalmoraServer::TCall;
 
 // ---------------------------------------------------------------- ICD-9 to ICD-10
@@ -117,36 +120,65 @@ TSOAReply ICD9ToICD10(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- body map
 
-// "INCIDENT_BODYMAP" (IncidentID): the incident's marks.
-TSOAReply IncidentBodyMap(TKalmoraServer &server, TCall &call)
+// Marks of a body chart, kept per incident and per progress note in tables
+// of one shape.
+struct TBodyMapTable
 {
-    CheckParams(call, {QStringLiteral("IncidentID")});
+    const char *Table, *Owner, *OwnerTable, *OwnerName, *Service, *Function;
+};
+const TBodyMapTable IncidentMarks{"INCIDENT_BODYMAP", "INCIDENT_ID", "INCIDENT", "incident", "SERVICE_OPERATION",
+                                  "INCIDENT_BODYMAP"};
+const TBodyMapTable NoteMarks{"PROGRESSNOTE_BODYMAP", "PROGRESSNOTE_ID", "PROGRESS_NOTE", "progress note",
+                              "SERVICE_DOCUMENTATION", "PROGRESSNOTE_BODYMAP"};
+
+QString MarksSql(const TBodyMapTable &ATable, const QString &ASql)
+{
+    return QString(ASql).replace(QStringLiteral("@T"), QLatin1String(ATable.Table)).replace(QStringLiteral("@O"),
+                                                                                            QLatin1String(ATable.Owner));
+}
+
+TSOAReply BodyMarks(TKalmoraServer &server, TCall &call, const TBodyMapTable &ATable, const QString &AParam)
+{
+    CheckParams(call, {AParam});
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         r.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT ID, COORD_X, COORD_Y, PAIN_LEVEL, HOW_OFTEN, SYMPTOM_SHARP, SYMPTOM_DULLACHE, "
-                           "SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, SYMPTOM_TINGLING, SYMPTOM_DESCRIPTION FROM "
-                           "INCIDENT_BODYMAP WHERE INCIDENT_ID = ? ORDER BY ID"),
-            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
-            CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_BODYMAP")), call.DefinitionsOnly());
+            MarksSql(ATable, QStringLiteral("SELECT ID, COORD_X, COORD_Y, PAIN_LEVEL, HOW_OFTEN, SYMPTOM_SHARP, "
+                                            "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, "
+                                            "SYMPTOM_TINGLING, SYMPTOM_DESCRIPTION FROM @T WHERE @O = ? ORDER BY ID")),
+            {VarToInt(ParamOrArg(call, AParam, 0))},
+            CatalogueFunctionFields(QLatin1String(ATable.Service), QLatin1String(ATable.Function)),
+            call.DefinitionsOnly());
     });
     return r;
 }
 
-// "SetIncidentBodyMap" (ID, incident, x, y, pain level, sharp, dull ache,
-// numb, shooting, burning, tingling, how often, description): ID 0 adds a
-// mark, another ID changes it; ratios of -1 remove it (and add nothing for
-// a mark never stored). Answers the mark's ID, 0 when none remains.
-TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
+// "INCIDENT_BODYMAP" (IncidentID): the incident's marks.
+TSOAReply IncidentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return BodyMarks(server, call, IncidentMarks, QStringLiteral("IncidentID"));
+}
+
+// "PROGRESSNOTE_BODYMAP" (ProgressNoteID): the note's marks.
+TSOAReply ProgressNoteBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return BodyMarks(server, call, NoteMarks, QStringLiteral("ProgressNoteID"));
+}
+
+// A mark (ID, owner, x, y, pain level, sharp, dull ache, numb, shooting,
+// burning, tingling, how often, description): ID 0 adds a mark, another ID
+// changes it; ratios of -1 remove it (and add nothing for a mark never
+// stored). Answers the mark's ID, 0 when none remains.
+TSOAReply SetBodyMark(TKalmoraServer &server, TCall &call, const TBodyMapTable &ATable)
 {
     const int id = VarToInt(call.Arg(0));
-    const int incident = VarToInt(call.Arg(1));
+    const int owner = VarToInt(call.Arg(1));
     const double x = VarToFloat(call.Arg(2)), y = VarToFloat(call.Arg(3));
     const bool removed = x < 0 || y < 0;
     if (removed && id <= 0)
         return Value(0);
-    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_BODYMAP"), removed ? 4 : id > 0 ? 2 : 1);
+    server.CheckWriteRight(call.Session, QLatin1String(ATable.Table), removed ? 4 : id > 0 ? 2 : 1);
     if (x > 1 || y > 1)
         return TSOAReply::Error(QStringLiteral("A mark lies outside the chart."));
     const int pain = VarToInt(call.Arg(4));
@@ -158,27 +190,42 @@ TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {
         if (removed) {
-            SQLExec(db, QStringLiteral("DELETE FROM INCIDENT_BODYMAP WHERE ID = ? AND INCIDENT_ID = ?"), {id, incident});
+            SQLExec(db, MarksSql(ATable, QStringLiteral("DELETE FROM @T WHERE ID = ? AND @O = ?")), {id, owner});
             return;
         }
         if (id > 0) {
-            SQLExec(db, QStringLiteral("UPDATE INCIDENT_BODYMAP SET COORD_X = ?, COORD_Y = ?, PAIN_LEVEL = ?, "
-                                       "SYMPTOM_SHARP = ?, SYMPTOM_DULLACHE = ?, SYMPTOM_NUMB = ?, SYMPTOM_SHOOTING = ?, "
-                                       "SYMPTOM_BURNING = ?, SYMPTOM_TINGLING = ?, HOW_OFTEN = ?, SYMPTOM_DESCRIPTION = ? "
-                                       "WHERE ID = ? AND INCIDENT_ID = ?"),
-                    values + QVariantList{id, incident});
+            SQLExec(db, MarksSql(ATable, QStringLiteral("UPDATE @T SET COORD_X = ?, COORD_Y = ?, PAIN_LEVEL = ?, "
+                                                        "SYMPTOM_SHARP = ?, SYMPTOM_DULLACHE = ?, SYMPTOM_NUMB = ?, "
+                                                        "SYMPTOM_SHOOTING = ?, SYMPTOM_BURNING = ?, SYMPTOM_TINGLING = ?, "
+                                                        "HOW_OFTEN = ?, SYMPTOM_DESCRIPTION = ? WHERE ID = ? AND @O = ?")),
+                    values + QVariantList{id, owner});
             answer = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt() > 0 ? id : 0;
             return;
         }
-        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ?"), {incident}).toInt() == 0)
-            throw Exception(QStringLiteral("Unknown incident %1.").arg(incident));
-        SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_BODYMAP (INCIDENT_ID, COORD_X, COORD_Y, PAIN_LEVEL, SYMPTOM_SHARP, "
-                                   "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, SYMPTOM_TINGLING, "
-                                   "HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                QVariantList{incident} + values);
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(QLatin1String(ATable.OwnerTable)),
+                      {owner})
+                .toInt()
+            == 0)
+            throw Exception(QStringLiteral("Unknown %1 %2.").arg(QLatin1String(ATable.OwnerName)).arg(owner));
+        SQLExec(db, MarksSql(ATable, QStringLiteral("INSERT INTO @T (@O, COORD_X, COORD_Y, PAIN_LEVEL, SYMPTOM_SHARP, "
+                                                    "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, "
+                                                    "SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES (?, ?, ?, ?, "
+                                                    "?, ?, ?, ?, ?, ?, ?, ?)")),
+                QVariantList{owner} + values);
         answer = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
     });
     return Value(answer);
+}
+
+TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return SetBodyMark(server, call, IncidentMarks);
+}
+
+// "SetProgressNoteBodyMap": as "SetIncidentBodyMap", for a note's marks.
+TSOAReply SetProgressNoteBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return SetBodyMark(server, call, NoteMarks);
 }
 
 // ---------------------------------------------------------------- groups
@@ -253,11 +300,12 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
 
 void CreateSchema(TKalmoraServer &server)
 {
-    server.Exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS INCIDENT_BODYMAP (ID INTEGER PRIMARY KEY AUTOINCREMENT, INCIDENT_ID INTEGER, COORD_X "
-        "FLOAT, COORD_Y FLOAT, PAIN_LEVEL INTEGER, HOW_OFTEN INTEGER, SYMPTOM_SHARP VARCHAR(1), SYMPTOM_DULLACHE "
-        "VARCHAR(1), SYMPTOM_NUMB VARCHAR(1), SYMPTOM_SHOOTING VARCHAR(1), SYMPTOM_BURNING VARCHAR(1), SYMPTOM_TINGLING "
-        "VARCHAR(1), SYMPTOM_DESCRIPTION TEXT)"));
+    for (const TBodyMapTable *t : {&IncidentMarks, &NoteMarks})
+        server.Exec(MarksSql(*t, QStringLiteral(
+            "CREATE TABLE IF NOT EXISTS @T (ID INTEGER PRIMARY KEY AUTOINCREMENT, @O INTEGER, COORD_X "
+            "FLOAT, COORD_Y FLOAT, PAIN_LEVEL INTEGER, HOW_OFTEN INTEGER, SYMPTOM_SHARP VARCHAR(1), SYMPTOM_DULLACHE "
+            "VARCHAR(1), SYMPTOM_NUMB VARCHAR(1), SYMPTOM_SHOOTING VARCHAR(1), SYMPTOM_BURNING VARCHAR(1), SYMPTOM_TINGLING "
+            "VARCHAR(1), SYMPTOM_DESCRIPTION TEXT)")));
     // The plans a therapy group hands to every client who joins it.
     server.Exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS GROUP_TREATMENTPLAN (ID INTEGER PRIMARY KEY, GROUP_ID INTEGER, FEE_CODE VARCHAR(16), "
@@ -267,12 +315,15 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("INCIDENT_BODYMAP"), {BodyMapRight});
+    server.SetTableModules(QStringLiteral("PROGRESSNOTE_BODYMAP"), {NoteBodyMapRight});
     server.RegisterFunction(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10"), IncidentICD9ToICD10);
     server.RegisterFunction(Lookup, QStringLiteral("ICD10"), ICD10);
     server.RegisterFunction(Lookup, QStringLiteral("ICD10ByICD9"), ICD10ByICD9);
     server.RegisterFunction(Contact, QStringLiteral("ICD9TOICD10"), ICD9ToICD10);
     server.RegisterFunction(Operation, QStringLiteral("INCIDENT_BODYMAP"), IncidentBodyMap);
     server.RegisterFunction(Operation, QStringLiteral("SetIncidentBodyMap"), SetIncidentBodyMap);
+    server.RegisterFunction(Documentation, QStringLiteral("PROGRESSNOTE_BODYMAP"), ProgressNoteBodyMap);
+    server.RegisterFunction(Documentation, QStringLiteral("SetProgressNoteBodyMap"), SetProgressNoteBodyMap);
     server.RegisterFunction(Lookup, QStringLiteral("JoinGroupList"), JoinGroupList);
     server.RegisterFunction(Contact, QStringLiteral("JoinGroups"), JoinGroups);
 }

@@ -456,10 +456,47 @@ void TKalmoraServer::RegisterSecurity()
     });
 }
 
+namespace KalmoraServerSecuritySequences {
+
+// A sequence named after a table ("SEQ_INCIDENT_GOAL") is that table's one
+// source of IDs: it steps over rows numbered by other means (demo data,
+// inserts of the server's own). Stored files are kept under their
+// document's ID ("SEQ_DOCUMENT") and the client portal's files ("SEQ_STORAGE")
+// beside them in DOC_STORAGE: both names draw from one counter that steps
+// over both tables, so a new document never lands on a kept file.
+qint64 NextSequenceValue(QSqlDatabase &db, const QString &AName, qint64 AStep)
+{
+    const QString storage = QStringLiteral("SEQ_STORAGE"), documents = QStringLiteral("SEQ_DOCUMENT");
+    const bool shared = AName == storage || AName == documents;
+    const QString counter = shared ? storage : AName;
+    const QStringList tables = shared ? QStringList{QStringLiteral("DOC_STORAGE"), QStringLiteral("DOCUMENT")}
+                               : AName.startsWith(QLatin1String("SEQ_")) ? QStringList{AName.mid(4)}
+                                                                          : QStringList();
+    const QString insert = QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, ?)");
+    SQLExec(db, insert, {counter, FirstSequenceValue});
+    const QString raise = QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (%1)) WHERE NAME = ?");
+    for (const QString &table : tables)
+        if (TKalmoraServer::TableColumns(db, table).contains(QLatin1String("ID")))
+            SQLExec(db, raise.arg(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(table)), {counter});
+    if (shared) {
+        // The documents' counter of earlier versions keeps its numbers used.
+        SQLExec(db, insert, {documents, FirstSequenceValue});
+        SQLExec(db, raise.arg(QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = ?")), {documents, counter});
+    }
+    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + ? WHERE NAME = ?"), {AStep, counter});
+    const qint64 value = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = ?"), {counter}).toLongLong();
+    if (shared)
+        SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = ?"), {value, documents});
+    return value;
+}
+
+} // namespace KalmoraServerSecuritySequences
+
 void TKalmoraServer::RegisterSequence()
 {
     RegisterFunction(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), [](TKalmoraServer &server,
                                                                                          TCall &call) {
+        using KalmoraServerSecuritySequences::NextSequenceValue;
         static const QRegularExpression valid(QStringLiteral("^[A-Za-z][A-Za-z0-9_]{0,63}$"));
         const QString name = VarToStr(call.Arg(0)).trimmed().toUpper();
         if (!valid.match(name).hasMatch())
@@ -468,26 +505,7 @@ void TKalmoraServer::RegisterSequence()
         if (step < 1)
             step = 1;
         qint64 value = 0;
-        server.Run([&](QSqlDatabase &db) {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, ?)"),
-                    {name, FirstSequenceValue});
-            // A sequence named after a table ("SEQ_INCIDENT_GOAL") is that
-            // table's one source of IDs: it steps over rows numbered by other
-            // means (demo data, inserts of the server's own).
-            // The client portal's storage IDs share DOC_STORAGE with the
-            // documents' files: a new one must not land on a kept file.
-            const QString table = name == QLatin1String("SEQ_STORAGE") ? QStringLiteral("DOC_STORAGE")
-                                  : name.startsWith(QLatin1String("SEQ_")) ? name.mid(4)
-                                                                           : QString();
-            if (!table.isEmpty() && TableColumns(db, table).contains(QLatin1String("ID")))
-                SQLExec(db,
-                        QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (SELECT COALESCE(MAX(ID), 0) FROM %1)) "
-                                       "WHERE NAME = ?")
-                            .arg(table),
-                        {name});
-            SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + ? WHERE NAME = ?"), {step, name});
-            value = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = ?"), {name}).toLongLong();
-        });
+        server.Run([&](QSqlDatabase &db) { value = NextSequenceValue(db, name, step); });
         TSOAReply r;
         r.Value = value <= INT_MAX ? QVariant(int(value)) : QVariant(qlonglong(value));
         return r;

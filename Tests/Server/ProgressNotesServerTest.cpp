@@ -124,4 +124,154 @@ TEST_F(ProgressNotesServer, TransferMovesNotesOnlyBetweenTheClientsOwnIncidents)
                  std::exception);
 }
 
+TEST_F(ProgressNotesServer, ANotesBodyMapMarksAreAddedChangedAndRemoved)
+{
+    const auto set = [this](int AID, double AX, int APain) {
+        return VarToInt(Client->CallFunc(Documentation, QStringLiteral("SetProgressNoteBodyMap"),
+                                         {AID, 902, AX, 0.5, APain, QStringLiteral("Y"), QStringLiteral("N"),
+                                          QStringLiteral("N"), QStringLiteral("N"), QStringLiteral("N"),
+                                          QStringLiteral("Y"), 2, QStringLiteral("Tingling in the calf")}));
+    };
+    const auto marks = [this](int ANote) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Documentation, QStringLiteral("PROGRESSNOTE_BODYMAP"),
+                                                       {QStringLiteral("ProgressNoteID")}, {ANote}));
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows << ds->FieldByName(QStringLiteral("COORD_X"))->AsString() + QLatin1Char('/')
+                        + ds->FieldByName(QStringLiteral("PAIN_LEVEL"))->AsString() + QLatin1Char('/')
+                        + ds->FieldByName(QStringLiteral("SYMPTOM_TINGLING"))->AsString();
+        return rows;
+    };
+    EXPECT_EQ(marks(901).size(), 1) << "the demo's mark";
+    const int id = set(0, 0.25, 3);
+    ASSERT_GT(id, 0);
+    EXPECT_EQ(marks(902), QStringList{QStringLiteral("0.25/3/Y")});
+    EXPECT_EQ(set(id, 0.5, 7), id);
+    EXPECT_EQ(marks(902), QStringList{QStringLiteral("0.5/7/Y")});
+    EXPECT_EQ(set(id, -1, 7), 0) << "ratios of -1 remove the mark";
+    EXPECT_TRUE(marks(902).isEmpty());
+    EXPECT_EQ(marks(901).size(), 1) << "another note's marks stay";
+}
+
+TEST_F(ProgressNotesServer, TheLastNotesAreOneSectionOfTheIncidentsOtherNotesNewestFirst)
+{
+    const auto last = [this](const char *ASection, int ACurrent) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Documentation, QStringLiteral("LAST_NOTES"),
+            {QStringLiteral("IncidentID"), QStringLiteral("SOAP"), QStringLiteral("CurrentNoteID"), QStringLiteral("UserID")},
+            {301, QString::fromLatin1(ASection), ACurrent, 1}));
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            rows << ds->FieldByName(QStringLiteral("PROGRESSNOTE_ID"))->AsString() + QLatin1Char('|')
+                        + ds->FieldByName(QStringLiteral("SOAP_TEXT"))->AsString() + QLatin1Char('|')
+                        + QString::number(ds->FieldByName(QStringLiteral("SOAP_NOTE"))->AsString().startsWith(
+                            QStringLiteral("{\\rtf")));
+        return rows;
+    };
+    // 903 keeps no plain text; 905 is deleted.
+    EXPECT_EQ(last("S", 903), (QStringList{QStringLiteral("902|Pain down to 4/10, sleeping better.|1"),
+                                           QStringLiteral("901|Lower back pain 6/10 after lifting boxes.|1")}));
+    EXPECT_EQ(last("p", 901), (QStringList{QStringLiteral("903||1"), QStringLiteral("902|Progress to bridging.|1")}));
+    EXPECT_EQ(last("O", 901), (QStringList{QStringLiteral("903||0"), QStringLiteral("902||0")}));
+    Server.Exec(QStringLiteral("UPDATE USER_SETTINGS SET SHOW_LASTPROGRESSNOTE_NUMBER = 1 WHERE USERID = 1"));
+    EXPECT_EQ(last("S", 903).size(), 1) << "as many as the user's setting asks";
+    EXPECT_THROW(last("X", 901), std::exception);
+}
+
+TEST_F(ProgressNotesServer, ThePrintedNotesOfAPayorAreThoseOfTheIncidentsItCovers)
+{
+    const auto notes = [this](int APayor) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("ProgressNoteID"),
+            {QStringLiteral("NotesQueueID"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+             QStringLiteral("StatusCode"), QStringLiteral("PayorID")},
+            {-1, QDate::currentDate().addDays(-30), QDate::currentDate(), QStringLiteral("*"), APayor}));
+        QStringList ids;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            ids << ds->FieldByName(QStringLiteral("NOTE_ID"))->AsString();
+        return ids;
+    };
+    EXPECT_EQ(notes(251), (QStringList{QStringLiteral("901"), QStringLiteral("902"), QStringLiteral("903")}));
+    EXPECT_TRUE(notes(253).isEmpty());
+    EXPECT_TRUE(notes(-1).contains(QStringLiteral("904")));
+}
+
+// A portal PDF and a document's file are both kept in DOC_STORAGE, a document's
+// under the document's own ID: whichever comes first, the second gets an ID
+// no kept file has.
+TEST_F(ProgressNotesServer, PortalFilesAndDocumentsNeverShareAStorageID)
+{
+    const auto next = [this](const char *ASequence) {
+        return VarToInt(Client->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                         {QString::fromLatin1(ASequence), 1}));
+    };
+    const auto store = [this](int AID) {
+        Server.Exec(QStringLiteral("INSERT INTO DOC_STORAGE (ID, DOC_DATE) VALUES (?, DATE('now'))"), {AID});
+    };
+    // A practice of a thousand documents and no portal file yet (the demo's
+    // published note withdrawn).
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET STORAGE_ID = NULL WHERE STORAGE_ID = 9041"));
+    Server.Exec(QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID = 9041"));
+    Server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 1000 WHERE NAME = 'SEQ_DOCUMENT'"));
+    const int portal = next("SEQ_STORAGE");
+    store(portal);
+    const int document = next("SEQ_DOCUMENT");
+    EXPECT_NE(document, portal);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {document}).toInt(), 0);
+    store(document);
+    const int second = next("SEQ_STORAGE");
+    EXPECT_GT(second, document) << "and the other way round";
+}
+
+TEST_F(ProgressNotesServer, APrintedNoteGetsTheGoalsAndScoresOfItsDaysSheetsAndItsBodyChart)
+{
+    const auto rows = [this](const char *AFunction, const QStringList &ANames, const QVariantList &AValues,
+                             const char *AField) {
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(QStringLiteral("SERVICE_REPORT"), QString::fromLatin1(AFunction), ANames, AValues));
+        QStringList values;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            values << ds->FieldByName(QString::fromLatin1(AField))->AsString();
+        return values;
+    };
+    const QStringList goalParams{QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"), QStringLiteral("TodayGoalsOnly")};
+    // Note 902 was written on the day of the demo goal sheet.
+    const QStringList goals = rows("ProgressNoteGoals", goalParams, {QStringLiteral("901,902"), QStringLiteral("N"),
+                                                                     QStringLiteral("N")}, "GOAL_DESCRIPTION");
+    const int sheet = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL G JOIN INCIDENT_GOAL_HEADER H ON "
+                                                   "H.ID = G.INCIDENTGOALHEADER_ID JOIN PROGRESS_NOTE N ON N.ID = 902 AND "
+                                                   "H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE WHERE "
+                                                   "COALESCE(G.DELETED, 'N') <> 'Y'"))
+                          .toInt();
+    ASSERT_GT(sheet, 0);
+    EXPECT_EQ(goals.size(), sheet);
+    EXPECT_TRUE(rows("ProgressNoteGoals", goalParams, {QStringLiteral("0"), QStringLiteral("N"), QStringLiteral("N")},
+                     "GOAL_DESCRIPTION")
+                    .isEmpty())
+        << "goals not asked for";
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_GOAL SET MET = 'Y' WHERE ID = (SELECT MIN(G.ID) FROM INCIDENT_GOAL G "
+                               "JOIN INCIDENT_GOAL_HEADER H ON H.ID = G.INCIDENTGOALHEADER_ID JOIN PROGRESS_NOTE N ON "
+                               "N.ID = 902 AND H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = N.SERVICE_DATE)"));
+    EXPECT_EQ(rows("ProgressNoteGoals", goalParams, {QStringLiteral("902"), QStringLiteral("Y"), QStringLiteral("N")},
+                   "GOAL_DESCRIPTION")
+                  .size(),
+              sheet - 1)
+        << "without the goals met";
+    EXPECT_EQ(rows("TreatmentNoteGoals", {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"),
+                                          QStringLiteral("TodayGoalsOnly")},
+                   {902, QStringLiteral("N"), QStringLiteral("N")}, "GOAL_DESCRIPTION"),
+              goals);
+
+    // A test sheet on the day of note 903.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST_HEADER (ID, INCIDENT_ID, SERVICE_DATE, DELETED) SELECT 9931, "
+                               "INCIDENT_ID, SERVICE_DATE, 'N' FROM PROGRESS_NOTE WHERE ID = 903"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST (INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED) "
+                               "SELECT 9931, MIN(ID), 42, 'N' FROM FUNCTIONAL_TEST"));
+    EXPECT_EQ(rows("ProgressNoteTestResults", {QStringLiteral("NoteIDs")}, {QStringLiteral("903")}, "SCORE"),
+              QStringList{QStringLiteral("42")});
+    EXPECT_TRUE(rows("ProgressNoteTestResults", {QStringLiteral("NoteIDs")}, {QStringLiteral("0")}, "SCORE").isEmpty());
+    EXPECT_EQ(rows("ProgressNoteBodyChart", {QStringLiteral("NoteID")}, {901}, "SYMPTOM_DESCRIPTION"),
+              QStringList{QStringLiteral("Sharp pain when bending forward")});
+}
+
 } // namespace ProgressNotesServerTestLocal

@@ -348,6 +348,7 @@ void TKalmoraProgressNoteModuleForm::BuildActions()
     BuildParagraphActions();
     BuildDictationActions();
     BuildSpellingAction();
+    BuildNoteActions();
 }
 
 // ---------------------------------------------------------------------------

@@ -9,6 +9,7 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 
 #include <QStringList>
+#include <functional>
 
 class QLabel;
 class QPlainTextEdit;
@@ -106,6 +107,16 @@ public:
     TCustomAction *actTranscripts = nullptr;
     // "Spelling Check": offered while the note may be edited and dictionaries are installed.
     TCustomAction *actSpellCheck = nullptr;
+    // The visit's other work around the text.
+    TCustomAction *actComments = nullptr;
+    TCustomAction *actBodyMap = nullptr;
+    TCustomAction *actClientSignature = nullptr;
+    TCustomAction *actNewTreatment = nullptr;
+    TCustomAction *actAnnotation = nullptr;
+    TCustomAction *actClientPortal = nullptr;
+    // "Copy && Paste Recent Notes": its menu is filled when it opens.
+    TCustomAction *actRecentNotes = nullptr;
+    class QMenu *mnuRecentNotes = nullptr;
 
     // The paragraph library's tree (grdCategory and memPreview are its widgets).
     TKalmoraParagraphTree *FParagraphs = nullptr;
@@ -166,6 +177,22 @@ public:
     void CheckSpelling();
     // The push message of a lock that changed hands.
     void ProcessUpdateMessage(int AProcessID, int ARecordID);
+    // The actions around the text (KalmoraProgressNoteModule.Actions.cpp).
+    void EditComments();
+    void EditBodyMap();
+    void EditClientSignature();
+    // Charges the visit: the full service entry or the quick service screen.
+    void NewTreatment();
+    void CreateAnnotation();
+    // One action per active incident of the client (the main window's transfer menu).
+    TCustomActionList *BuildTransferActions();
+    void TransferTo(int AIncidentID);
+    void ToggleClientPortal();
+    void PrintNote();
+    // The recent notes' section of the current editor, as items of mnuRecentNotes.
+    void FillRecentNotes();
+    void PasteRecentNote(const QString &ARtf);
+    TCustomActionList *ModuleActions(int AModuleID, TCustomAction *AAction) override;
 
 protected:
     bool event(QEvent *AEvent) override;
@@ -183,6 +210,10 @@ private:
     void BuildParagraphActions();
     void BuildDictationActions();
     void BuildSpellingAction();
+    void BuildNoteActions();
+    void WarnAt(QWidget *AControl, const QString &AText);
+    TDataSet *NoteRecord() const;
+    void Suspended(bool AApplyFirst, const std::function<void()> &AStep);
     // Shows the spelling action and attaches the editors to live checking while AEditable.
     void UpdateSpelling(bool AEditable);
     void LoadLists();
@@ -212,6 +243,7 @@ private:
 
     int FLockedNoteID = -1;
     int FLoadedNoteID = -1;
+    TCustomActionList *FTransferActions = nullptr;
 };
 
 class TKalmoraProgressNoteModule : public TKalmoraEmbeddedModule

@@ -74,6 +74,13 @@ public:
     // The marked chart as a picture of the chart's size.
     QImage ChartImage() const;
 
+    // The marks of a body-map query's rows (ID, COORD_X, COORD_Y, PAIN_LEVEL,
+    // HOW_OFTEN, the six SYMPTOM_ flags, SYMPTOM_DESCRIPTION).
+    static TBodyMaps ReadMarks(class TDataSet *ARows);
+    // The values of a "Set...BodyMap" call for a mark of an incident or note:
+    // a deleted mark goes with ratios of -1.
+    static QVariantList MarkValues(const TKalmoraBodyMap &AMark, int AOwnerID);
+
     // Replaces the modal run (tests): answers the modal result.
     std::function<int(TKalmoraBodyMapDialogForm *)> OnShowModal;
 

@@ -7,7 +7,13 @@
 
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
 #include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraSignatureDialog.h"
+#include "FieldFormat.h"
+#include "Records/KalmoraBodyMapDialog.h"
+#include "Shell/KalmoraCommentDialog.h"
+#include "Images/OrbelImage.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -64,11 +70,11 @@ protected:
         };
     }
 
-    TKalmoraProgressNoteModuleForm *OpenNote(int ANote)
+    TKalmoraProgressNoteModuleForm *OpenNote(int ANote, bool AChargeable = true)
     {
         Manager->ShowModule(QStringLiteral("M_0_J"),
                             {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
-                            {ANote, 101, true});
+                            {ANote, 101, AChargeable});
         TKCustomModule *module = Manager->ActiveModule();
         auto *form = module ? qobject_cast<TKalmoraProgressNoteModuleForm *>(module->Form()) : nullptr;
         if (!form)
@@ -697,6 +703,265 @@ TEST_F(ProgressNoteEndToEnd, CompletingAsksForTodaysGoalsAndSigningForBothTimesW
     Res->GlobalSettings()->SetTimeinoutRequired(false);
 }
 
+// The quick service screen comes with the billing screens; this one keeps
+// the contexts it was opened with.
+class TFakeQuickServiceModule : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QVariant ContextID MEMBER FContextID)
+    Q_PROPERTY(QVariant ClientID MEMBER FClientID)
+    Q_PROPERTY(QVariant IncidentID MEMBER FIncidentID)
+    Q_PROPERTY(QVariant TreatingProviderID MEMBER FTreatingProviderID)
+    Q_PROPERTY(QVariant CoProviderID MEMBER FCoProviderID)
+    Q_PROPERTY(QVariant ServiceDate MEMBER FServiceDate)
+    Q_PROPERTY(QVariant TimeIn MEMBER FTimeIn)
+    Q_PROPERTY(QVariant TimeOut MEMBER FTimeOut)
+    Q_PROPERTY(QVariant TreatmentDuration MEMBER FTreatmentDuration)
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static int ID() { return 20100; }
+    static QString ModuleName() { return QStringLiteral("M_0_M"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
+    QVariant FContextID, FClientID, FIncidentID, FTreatingProviderID, FCoProviderID, FServiceDate, FTimeIn, FTimeOut,
+        FTreatmentDuration;
+};
+
+class ProgressNoteActionsEndToEnd : public ProgressNoteEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        ProgressNoteEndToEnd::SetUp();
+        Admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+        for (int right : {10016, 10029, 20100, 21200, 22012, 30181})
+            Server.SetPrivilege(Admin, 1, right, 0x8000 | 7);
+        Server.SetPrivilege(Admin, 1, 23110, 0);
+        ReSignIn();
+    }
+
+    void ReSignIn()
+    {
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+    }
+
+    int Admin = 0;
+};
+
+TEST_F(ProgressNoteActionsEndToEnd, CommentsSignatureAndBodyChartAreStoredAndClearedWithTheNote)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    const auto comment = [&](const QString &AText) {
+        WhenShown<TKalmoraCommentDialogForm>([AText](TKalmoraCommentDialogForm *d) {
+            EXPECT_EQ(d->lblTitle->text(), QStringLiteral("Comments"));
+            d->edtComments->setPlainText(AText);
+            d->btnOK->click();
+        });
+        EXPECT_TRUE(note->actComments->Execute());
+    };
+    comment(QStringLiteral("Call after the scan."));
+    EXPECT_EQ(NoteColumn(UnsignedNote, "COMMENTS").toString(), QStringLiteral("Call after the scan."));
+    EXPECT_EQ(note->actComments->ImageIndex(), 66);
+    comment(QStringLiteral("   "));
+    EXPECT_TRUE(NoteColumn(UnsignedNote, "COMMENTS").isNull()) << "blanks clear the comment";
+    EXPECT_EQ(note->actComments->ImageIndex(), 65);
+
+    // Signed on the pad, then cleared and signed again: no signature, no stamp.
+    const auto sign = [&](bool AClear) {
+        WhenShown<TKalmoraSignatureDialogForm>([AClear](TKalmoraSignatureDialogForm *d) {
+            if (AClear) {
+                EXPECT_FALSE(d->Signature->Empty()) << "the stored signature is shown";
+                d->btnClear->click();
+            } else {
+                QTest::mousePress(d->Signature, Qt::LeftButton, {}, QPoint(20, 40));
+                QTest::mouseMove(d->Signature, QPoint(120, 80));
+                QTest::mouseRelease(d->Signature, Qt::LeftButton, {}, QPoint(200, 50));
+            }
+            d->btnSign->click();
+        });
+        EXPECT_TRUE(note->actClientSignature->Execute());
+    };
+    sign(false);
+    EXPECT_FALSE(QImage::fromData(NoteColumn(UnsignedNote, "SIGNATURE").toByteArray()).isNull());
+    EXPECT_FALSE(NoteColumn(UnsignedNote, "SIGNATURE_STAMP").isNull());
+    sign(true);
+    EXPECT_TRUE(NoteColumn(UnsignedNote, "SIGNATURE").isNull());
+    EXPECT_TRUE(NoteColumn(UnsignedNote, "SIGNATURE_STAMP").isNull());
+
+    // The first visit's mark: a chart is stored while a mark is left, none once every mark is gone.
+    note = OpenNote(SignedNote, true);
+    ASSERT_TRUE(note);
+    const auto chart = [&](bool ADeleteAll) {
+        WhenShown<TKalmoraBodyMapDialogForm>([ADeleteAll](TKalmoraBodyMapDialogForm *d) {
+            EXPECT_TRUE(d->lblTitle->text().startsWith(QStringLiteral("Progress Note Body Map for ")));
+            EXPECT_EQ(d->BodyMap->ItemCount(), 1);
+            if (ADeleteAll) {
+                QTest::mouseClick(d->BodyMap, Qt::LeftButton, {},
+                                  QPoint(int(0.375 * d->BodyMap->width()), int(0.47 * d->BodyMap->height())));
+                d->btnDeleteClick();
+            }
+            d->btnSave->click();
+        });
+        EXPECT_TRUE(note->actBodyMap->Execute());
+    };
+    chart(false);
+    EXPECT_FALSE(NoteColumn(SignedNote, "BODY_MAP").isNull());
+    chart(true);
+    EXPECT_TRUE(NoteColumn(SignedNote, "BODY_MAP").isNull());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESSNOTE_BODYMAP WHERE PROGRESSNOTE_ID = ?"),
+                            {SignedNote})
+                  .toInt(),
+              0);
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, RecentNotesOfferTheSectionsWithTextAndPasteOne)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(NoTextNote, true);
+    ASSERT_TRUE(note);
+    const auto items = [&](int ASection) {
+        QTextEdit *editor = note->Sections[ASection].Soap;
+        editor->setFocus();
+        editor->moveCursor(QTextCursor::Start);
+        editor->moveCursor(QTextCursor::End);
+        note->FillRecentNotes();
+        QStringList captions;
+        for (QAction *a : note->mnuRecentNotes->actions())
+            captions << a->text();
+        return captions;
+    };
+    const QString day = FieldFormat::DisplayDate(QDate::currentDate().addDays(-7));
+    const QStringList subjective = items(0);
+    ASSERT_EQ(subjective.size(), 2);
+    EXPECT_EQ(subjective.first(), QStringLiteral("(%1) Pain down to 4/10, sleeping better....").arg(day));
+    EXPECT_TRUE(items(1).isEmpty()) << "no recent note has an objective section";
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET SUBJECTIVE_TEXT = NULL WHERE ID = 902"));
+    Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET SUBJECTIVE_TEXT = '  ', SUBJECTIVE = NULL WHERE ID = 901"));
+    EXPECT_EQ(items(0), QStringList{QStringLiteral("(%1) Pain down to 4/10, sleeping better....").arg(day)})
+        << "the text made from the RTF, without the blank one";
+
+    QTextEdit *editor = note->Sections[0].Soap;
+    editor->moveCursor(QTextCursor::End);
+    items(0);
+    note->mnuRecentNotes->actions().first()->trigger();
+    EXPECT_TRUE(editor->toPlainText().endsWith(QStringLiteral("Pain down to 4/10, sleeping better.")));
+    EXPECT_TRUE(note->IsModified());
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, NewTreatmentChecksTheProviderAndOpensTheQuickServiceScreen)
+{
+    static TKModuleRegistrar<TFakeQuickServiceModule> quickService;
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, false);
+    ASSERT_TRUE(note);
+    note->actNewTreatment->Update();
+    EXPECT_FALSE(note->actNewTreatment->Enabled()) << "a note opened not chargeable";
+
+    note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    note->actNewTreatment->Update();
+    EXPECT_TRUE(note->actNewTreatment->Enabled());
+    note->cbxPrimaryProviders->SetAsValue(QString());
+    EXPECT_TRUE(note->actNewTreatment->Execute());
+    EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("Provider is missing."));
+    note->cbxPrimaryProviders->SetAsValue(QStringLiteral("221"));
+    ASSERT_NE(Res->User()->ProviderID(), 221);
+    EXPECT_TRUE(note->actNewTreatment->Execute());
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allowed to create/modify services for other providers"));
+    EXPECT_EQ(qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form()), note);
+
+    Server.SetPrivilege(Admin, 1, 23110, 0x8000);
+    ReSignIn();
+    note->edtTimeIn->SetAsValue(QString());
+    EXPECT_TRUE(note->actNewTreatment->Execute());
+    auto *quick = qobject_cast<TFakeQuickServiceModule *>(Manager->ActiveModule());
+    ASSERT_TRUE(quick) << "the quick service screen opens";
+    EXPECT_EQ(quick->FContextID.toInt(), UnsignedNote);
+    EXPECT_EQ(quick->FClientID.toInt(), 101);
+    EXPECT_EQ(quick->FIncidentID.toInt(), 301);
+    EXPECT_EQ(quick->FTreatingProviderID.toInt(), 221);
+    EXPECT_EQ(quick->FCoProviderID.toInt(), -1);
+    EXPECT_EQ(quick->FTimeIn.toInt(), -1) << "an empty time in goes as -1";
+    EXPECT_EQ(quick->FTimeOut.toInt(), 585);
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, AnAnnotationOfANoteWithoutADateIsOfTodayAndATransferMovesTheNote)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    note->edtServiceDate->SetAsValue(QString());
+    Asked.clear();
+    Answer = mrYes;
+    EXPECT_TRUE(note->actAnnotation->Execute());
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_TRUE(Asked.first().contains(
+        QStringLiteral("You have asked to create an Annotated Progress Note for %1, Continue to process?")
+            .arg(FieldFormat::DisplayDate(QDate::currentDate()))))
+        << Asked.first().toStdString();
+    auto *annotation = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(annotation);
+    const int id = annotation->ProgressNoteID();
+    ASSERT_GT(id, 905);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INCIDENT_ID || '/' || PROVIDER_ID || '/' || ANNOTATION || '/' || "
+                                           "SERVICE_DATE FROM PROGRESS_NOTE WHERE ID = ?"),
+                            {id})
+                  .toString(),
+              QStringLiteral("301/221/Y/") + QDate::currentDate().toString(Qt::ISODate));
+
+    // Moving the note: one action per active incident of the client.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, 'Right "
+                               "knee', ?)"),
+                {QDate::currentDate().toString(Qt::ISODate)});
+    note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    TCustomActionList *targets = note->ModuleActions(90001, nullptr);
+    ASSERT_TRUE(targets);
+    TCustomAction *other = nullptr;
+    const QStringList incidents = VarToLines(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"),
+                                                           QStringLiteral("ClientActiveIncidents"),
+                                                           {101, QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}));
+    ASSERT_EQ(targets->Count(), incidents.size());
+    int target = -1;
+    for (int i = 0; i < targets->Count(); ++i)
+        if (!incidents[i].endsWith(QStringLiteral("=301"))) {
+            other = targets->Actions(i);
+            target = incidents[i].section(QLatin1Char('='), -1).toInt();
+        }
+    ASSERT_TRUE(other) << incidents.join(QLatin1Char('|')).toStdString();
+    EXPECT_TRUE(other->Execute());
+    EXPECT_EQ(NoteColumn(UnsignedNote, "INCIDENT_ID").toInt(), target);
+    EXPECT_TRUE(WaitFor([&] { return note->NoteValue(QStringLiteral("INCIDENT_ID")).toInt() == target; }))
+        << "the note reloads on its new incident";
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, PortalAvailabilityIsOfferedForASignedNoteAndFollowsTheServersAnswer)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    note->actClientPortal->Update();
+    EXPECT_FALSE(note->actClientPortal->Enabled()) << "not signed";
+    note = OpenNote(SignedNote, true);
+    ASSERT_TRUE(note);
+    note->actClientPortal->Update();
+    EXPECT_TRUE(note->actClientPortal->Enabled());
+    QList<int> toggled;
+    bool changed = false;
+    TSeamOverride guard(KalmoraProgressNoteSeams::PortalToggle, std::function<bool(int, int)>([&](int ANote, int) {
+                            toggled << ANote;
+                            return changed;
+                        }));
+    EXPECT_TRUE(note->actClientPortal->Execute());
+    const auto portal = [note] {
+        return note->dsProgressNote->DataSet()->FieldByName(QStringLiteral("CLIENT_PORTAL"))->AsString();
+    };
+    EXPECT_EQ(portal(), QStringLiteral("N")) << "a refused toggle changes nothing";
+    changed = true;
+    EXPECT_TRUE(note->actClientPortal->Execute());
+    EXPECT_EQ(toggled, (QList<int>{SignedNote, SignedNote}));
+    EXPECT_EQ(portal(), QStringLiteral("Y"));
+    EXPECT_EQ(note->actClientPortal->ImageIndex(), 109);
+}
+
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
 {
     const std::pair<const char *, const char *> cases[] = {
@@ -710,3 +975,5 @@ TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)
 }
 
 } // namespace
+
+#include "ProgressNoteEndToEndTest.moc"

@@ -22,6 +22,8 @@
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "Clinical/KalmoraParagraphCategoryDialog.h"
 #include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraProgressNoteDateDialog.h"
+#include "Clinical/KalmoraSignatureDialog.h"
 #include "Clinical/KalmoraSoundRecordDialog.h"
 #include "Clinical/KalmoraTranscriptsDialog.h"
 #include "Practice/KalmoraContactLogListModule.h"
@@ -131,6 +133,8 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraNewTreatmentSplittingDialogForm", [] { return new TKalmoraNewTreatmentSplittingDialogForm(); }},
         {"TKalmoraParagraphCategoryDialogForm", [] { return new TKalmoraParagraphCategoryDialogForm(); }},
         {"TKalmoraParagraphDialogForm", [] { return new TKalmoraParagraphDialogForm(); }},
+        {"TKalmoraProgressNoteDateDialogForm", [] { return new TKalmoraProgressNoteDateDialogForm(); }},
+        {"TKalmoraSignatureDialogForm", [] { return new TKalmoraSignatureDialogForm(); }},
         {"TKalmoraPaymentDialogForm", [] { return new TKalmoraPaymentDialogForm(); }},
         {"TKalmoraPayorCriteriaDialogForm", [] { return new TKalmoraPayorCriteriaDialogForm(); }},
         {"TKalmoraProduceInvoiceDialogForm", [] { return new TKalmoraProduceInvoiceDialogForm(); }},

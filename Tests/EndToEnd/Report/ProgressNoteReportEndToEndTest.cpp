@@ -62,3 +62,30 @@ TEST_F(ProgressNoteReportEndToEnd, PrintsTheSectionsOfOneOrSeveralNotes)
     EXPECT_TRUE(treated.contains(QStringLiteral("Treatment Note"))) << treated.toStdString();
     EXPECT_TRUE(treated.contains(QStringLiteral("Core stability twice a day.")));
 }
+
+TEST_F(ProgressNoteReportEndToEnd, PrintsTheGoalsScoresAndBodyChartMarksAskedFor)
+{
+    // Note 902 falls on the day of the demo goal sheet; a test sheet joins it.
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST_HEADER (ID, INCIDENT_ID, SERVICE_DATE, DELETED) SELECT 9932, "
+                               "INCIDENT_ID, SERVICE_DATE, 'N' FROM PROGRESS_NOTE WHERE ID = 902"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST (INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED) "
+                               "SELECT 9932, MIN(ID), 42, 'N' FROM FUNCTIONAL_TEST"));
+    Server.Exec(QStringLiteral("INSERT INTO PROGRESSNOTE_BODYMAP (PROGRESSNOTE_ID, COORD_X, COORD_Y, PAIN_LEVEL, "
+                               "SYMPTOM_DESCRIPTION) VALUES (902, 0.5, 0.5, 3, 'Tight hamstrings')"));
+    const QString goal = Server.Scalar(QStringLiteral("SELECT G.DESCRIPTION FROM INCIDENT_GOAL G JOIN INCIDENT_GOAL_HEADER "
+                                                      "H ON H.ID = G.INCIDENTGOALHEADER_ID JOIN PROGRESS_NOTE N ON N.ID = "
+                                                      "902 AND H.INCIDENT_ID = N.INCIDENT_ID AND H.SERVICE_DATE = "
+                                                      "N.SERVICE_DATE ORDER BY G.ORDINAL, G.ID LIMIT 1"))
+                             .toString();
+    ASSERT_FALSE(goal.isEmpty());
+    for (const bool asked : {true, false}) {
+        TKalmoraProgressNoteReport report;
+        report.PrintGoals = asked;
+        report.IncludeTestResults = asked;
+        report.PrintBodyChart = asked;
+        const QString text = PrintedText(report, {QStringLiteral("902")}).simplified();
+        EXPECT_EQ(text.contains(QStringLiteral("Goal: ") + goal.left(20)), asked) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("42")), asked) << text.toStdString();
+        EXPECT_EQ(text.contains(QStringLiteral("Body chart: pain 3/10 Tight hamstrings")), asked) << text.toStdString();
+    }
+}

@@ -1,0 +1,452 @@
+// The note editor's actions around the text: comments, the body chart, the
+// client's signature, charging the visit, annotations, moving the note to
+// another incident, the client portal, printing and pasting a section of a
+// recent note.
+#include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
+#include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraSignatureDialog.h"
+
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "Calendar/OrbelCalendars.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.Schedule.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraBodyMapDialog.h"
+#include "RichTextConvert.h"
+#include "Shell/KalmoraCommentDialog.h"
+#include "Shell/KalmoraResources.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QBuffer>
+#include <QMenu>
+#include <QTextCursor>
+#include <QTextDocument>
+#include <QTextDocumentFragment>
+#include <QTextEdit>
+#include <memory>
+
+namespace KalmoraProgressNoteModuleActions {
+
+const QString NoteSet = QStringLiteral("PROGRESSNOTE");
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+constexpr int ModuleID = 10016;
+constexpr int BodyMapRight = 10029;
+constexpr int QuickServiceModule = 20100;
+constexpr int OtherProvidersServicesRight = 23110;
+constexpr int OtherProvidersNotesRight = 21502;
+constexpr int TransferRight = 21200;
+constexpr int TransferModule = 90001;
+constexpr int PortalRight = 22012;
+constexpr int PrintRight = 30181;
+constexpr int RecentExcerptLength = 64;
+const char SectionLetters[] = "SOAP";
+
+// The value of a time or number context: -1 when empty.
+QVariant OrMinusOne(const QVariant &AValue)
+{
+    return !AValue.isValid() || AValue.isNull() || VarToStr(AValue).isEmpty() ? QVariant(-1) : AValue;
+}
+
+// The plain text of a section's RTF.
+QString RtfPlainText(const QString &ARtf)
+{
+    QTextDocument document;
+    if (!ARtf.isEmpty())
+        RichText::ReadRTF(ARtf.toUtf8(), document);
+    return document.toPlainText();
+}
+
+} // namespace KalmoraProgressNoteModuleActions
+
+void TKalmoraProgressNoteModuleForm::BuildNoteActions()
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    const auto add = [this](const char *AName, const char *ACaption, int AImage,
+                            std::function<void(TCustomAction *)> AUpdate, std::function<void()> ARun) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+        a->setObjectName(QString::fromLatin1(AName));
+        a->SetImageIndex(AImage);
+        a->OnUpdate = std::move(AUpdate);
+        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
+        return a;
+    };
+    actComments = add("actComments", "Comments", 65, [this](TCustomAction *A) {
+        A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
+    }, [this] { EditComments(); });
+    actBodyMap = add("actBodyMap", "Body map", 80, [this](TCustomAction *A) {
+        A->SetEnabled(Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS));
+    }, [this] { EditBodyMap(); });
+    actClientSignature = add("actClientSignature", "Client signature", 98, nullptr, [this] { EditClientSignature(); });
+    actNewTreatment = add("actNewTreatment", "New Treatment", -1, [this](TCustomAction *A) {
+        A->SetEnabled(Granted(QuickServiceModule, KALMORA_PERMISSION_ACCESS) && Module()
+                      && VarToBool(Module()->GetContexts(QStringLiteral("Chargeable"))));
+    }, [this] { NewTreatment(); });
+    actNewTreatment->setShortcut(QKeySequence(Qt::Key_F10));
+    actAnnotation = add("actAnnotation", "Create progress note annotation", -1, [this](TCustomAction *A) {
+        A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD));
+    }, [this] { CreateAnnotation(); });
+    actClientPortal = add("actClientPortal", "Change portal availability", 108, [this](TCustomAction *A) {
+        A->SetEnabled(Granted(PortalRight, KALMORA_PERMISSION_ACCESS)
+                      && VarToStr(NoteValue(QStringLiteral("STATUS"))) == KalmoraNoteStatus::CompleteSigned);
+    }, [this] { ToggleClientPortal(); });
+    actPrint->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS) && (ProgressNoteID() > 0 || IsModified()));
+    };
+    actPrint->OnExecute = [this](TCustomAction *) { PrintNote(); };
+    actRecentNotes = add("actRecentNotes", "Copy && Paste Recent Notes", -1, [this](TCustomAction *A) {
+        A->SetEnabled(FCurrentEditor != nullptr);
+    }, [] {});
+    mnuRecentNotes = new QMenu(this);
+    mnuRecentNotes->setObjectName(QStringLiteral("mnuRecentNotes"));
+    actRecentNotes->setMenu(mnuRecentNotes);
+    connect(mnuRecentNotes, &QMenu::aboutToShow, this, &TKalmoraProgressNoteModuleForm::FillRecentNotes);
+    // Entering a section counts even where the cursor does not move (an empty section).
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ANow) {
+        for (TSection &section : Sections)
+            if (ANow && (ANow == section.Soap || ANow == section.Single))
+                EditorEntered(static_cast<QTextEdit *>(ANow));
+    });
+}
+
+void TKalmoraProgressNoteModuleForm::WarnAt(QWidget *AControl, const QString &AText)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
+}
+
+TDataSet *TKalmoraProgressNoteModuleForm::NoteRecord() const
+{
+    TDataSet *note = dsProgressNote->DataSet();
+    return note && !note->IsEmpty() ? note : nullptr;
+}
+
+// Runs AStep with the module suspended after the pending changes went out.
+void TKalmoraProgressNoteModuleForm::Suspended(bool AApplyFirst, const std::function<void()> &AStep)
+{
+    if (!Module())
+        return;
+    Module()->Suspend();
+    TFinally resume{[this] {
+        if (Module())
+            Module()->Resume();
+    }};
+    if (AApplyFirst)
+        ApplyChanges();
+    AStep();
+}
+
+// ---------------------------------------------------------------------------
+// Comments, body chart and signature
+
+void TKalmoraProgressNoteModuleForm::EditComments()
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    if (!CheckDataIntegrity())
+        return;
+    Suspended(true, [this] {
+        if (!NoteRecord())
+            return;
+        QString text = VarToStr(NoteValue(QStringLiteral("COMMENTS")));
+        bool attachment = false;
+        TKalmoraCommentDialogForm dialog(this);
+        // The record is read again after the dialog: the screen may have reloaded meanwhile.
+        if (!dialog.Execute(QStringLiteral("Comments"), false, text, attachment, 1024, false) || !NoteRecord())
+            return;
+        TDataSet *note = NoteRecord();
+        TField *field = note->FieldByName(QStringLiteral("COMMENTS"));
+        note->Edit();
+        if (text.trimmed().isEmpty())
+            field->Clear();
+        else
+            field->SetAsString(text);
+        note->Post();
+        actComments->SetImageIndex(field->IsNull() ? 65 : 66);
+        MarkChanged(NoteSet);
+        ApplyChanges();
+    });
+}
+
+void TKalmoraProgressNoteModuleForm::EditBodyMap()
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    if (!CheckDataIntegrity())
+        return;
+    Suspended(true, [this] {
+        const int noteID = ProgressNoteID();
+        std::unique_ptr<TDataSet> rows(OpenQuery(Documentation, QStringLiteral("PROGRESSNOTE_BODYMAP"),
+                                                 {QStringLiteral("ProgressNoteID")}, {noteID}));
+        TKalmoraBodyMapDialogForm::TBodyMaps marks = TKalmoraBodyMapDialogForm::ReadMarks(rows.get());
+        rows.reset();
+        const QDate date = edtServiceDate->AsDate();
+        const QString title = date.isValid()
+                                  ? QStringLiteral("Progress Note Body Map for %1").arg(FieldFormat::DisplayDate(date))
+                                  : QStringLiteral("Progress Note Body Map");
+        QBuffer chart;
+        chart.open(QIODevice::ReadWrite);
+        TKalmoraBodyMapDialogForm dialog(this);
+        if (!dialog.Execute(title, marks, LoginUser() ? LoginUser()->Privileges(BodyMapRight, -1) : 0, &chart))
+            return;
+        bool left = false;
+        for (const auto &m : marks) {
+            CallFunc(Documentation, QStringLiteral("SetProgressNoteBodyMap"), TKalmoraBodyMapDialogForm::MarkValues(*m, noteID));
+            left = left || (m->XRatio >= 0 && m->YRatio >= 0);
+        }
+        TDataSet *note = NoteRecord();
+        if (!note)
+            return;
+        TField *picture = note->FieldByName(QStringLiteral("BODY_MAP"));
+        note->Edit();
+        if (left && !chart.data().isEmpty() && !QImage::fromData(chart.data()).isNull())
+            picture->SetAsBytes(chart.data());
+        else
+            picture->Clear();
+        note->Post();
+        FBodyChartChanged = true;
+        MarkChanged(NoteSet);
+        ApplyChanges();
+    });
+}
+
+void TKalmoraProgressNoteModuleForm::EditClientSignature()
+{
+    if (!CheckDataIntegrity())
+        return;
+    Suspended(false, [this] {
+        TDataSet *note = NoteRecord();
+        TField *signature = note ? note->FindField(QStringLiteral("SIGNATURE")) : nullptr;
+        if (!signature)
+            return;
+        QBuffer stream;
+        stream.open(QIODevice::ReadWrite);
+        if (!signature->IsNull())
+            stream.write(signature->AsBytes());
+        TKalmoraSignatureDialogForm dialog(this);
+        if (!dialog.Execute(&stream) || !(note = NoteRecord()))
+            return;
+        signature = note->FieldByName(QStringLiteral("SIGNATURE"));
+        const QByteArray bytes = stream.data();
+        TField *stamp = note->FieldByName(QStringLiteral("SIGNATURE_STAMP"));
+        note->Edit();
+        // A picture that does not load counts as no signature.
+        if (!bytes.isEmpty() && !QImage::fromData(bytes).isNull()) {
+            signature->SetAsBytes(bytes);
+            stamp->SetValue(QDateTime::currentDateTime());
+        } else {
+            signature->Clear();
+            stamp->Clear();
+        }
+        note->Post();
+        actClientSignature->SetImageIndex(signature->IsNull() ? 98 : 99);
+        MarkChanged(QStringLiteral("PROGRESSNOTE"));
+        ApplyChanges();
+    });
+}
+
+// ---------------------------------------------------------------------------
+// Charges, annotations and transfers
+
+void TKalmoraProgressNoteModuleForm::NewTreatment()
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    if (!CheckDataIntegrity())
+        return;
+    const int provider = VarToInt(cbxPrimaryProviders->AsValue());
+    if (provider < 1) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("Provider is missing."));
+        return;
+    }
+    if (!Granted(OtherProvidersServicesRight, KALMORA_PERMISSION_ACCESS) && provider != UserProviderID()) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("You are not allowed to create/modify services for other providers"));
+        return;
+    }
+    Suspended(true, [this, provider] {
+        const int client = ClientID(), incident = IntValue(QStringLiteral("INCIDENT_ID"));
+        if (client <= 0)
+            return;
+        if (UserSettings() && UserSettings()->AlwaysUseFullServiceEntryScreen()) {
+            if (AddTreatments(-1, ProgressNoteID(), client, incident, -1) > 0 && Module())
+                Module()->Refresh();
+            return;
+        }
+        Launch(QuickServiceModule, 0,
+               {QStringLiteral("ContextID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
+                QStringLiteral("TreatingProviderID"), QStringLiteral("CoProviderID"), QStringLiteral("ServiceDate"),
+                QStringLiteral("TimeIn"), QStringLiteral("TimeOut"), QStringLiteral("TreatmentDuration")},
+               {ProgressNoteID(), client, incident, provider, OrMinusOne(cbxCoProviders->AsValue()),
+                edtServiceDate->AsDate().isValid() ? QVariant(edtServiceDate->AsDate().startOfDay()) : QVariant(-1),
+                OrMinusOne(edtTimeIn->AsValue()), OrMinusOne(edtTimeout->AsValue()),
+                OrMinusOne(edtTreatmentDuration->AsValue())});
+    });
+}
+
+void TKalmoraProgressNoteModuleForm::CreateAnnotation()
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    if (!CheckDataIntegrity())
+        return;
+    const int incident = IntValue(QStringLiteral("INCIDENT_ID"));
+    if (incident <= 0) {
+        WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+        return;
+    }
+    const QDate date = edtServiceDate->AsDate().isValid() ? edtServiceDate->AsDate() : QDate::currentDate();
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("You have asked to create an Annotated Progress Note for %1, Continue to process?")
+                .arg(FieldFormat::DisplayDate(date))))
+        return;
+    const int answer = VarToInt(CallFunc(Documentation, QStringLiteral("CreateProgressNote"),
+                                         {incident, VarToInt(cbxPrimaryProviders->AsValue()),
+                                          VarToInt(cbxCoProviders->AsValue()), date.startOfDay(), QStringLiteral("N"), 1,
+                                          -1}));
+    if (answer == -1) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("Progress note provider is missing."));
+        return;
+    }
+    if (answer == -3) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+        return;
+    }
+    ApplyChanges();
+    if (answer <= 0)
+        return;
+    if (GlobalSettings() && GlobalSettings()->RecordViewLog() && Granted(ModuleID, KALMORA_PERMISSION_ACCESS))
+        CallFunc(Documentation, QStringLiteral("LogDocument"), {answer, -1, QDateTime::currentDateTime(), 1, 0});
+    OpenProgressNote(answer, ClientID(), !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()));
+}
+
+TCustomActionList *TKalmoraProgressNoteModuleForm::ModuleActions(int AModuleID, TCustomAction *AAction)
+{
+    if (AModuleID == KalmoraProgressNoteModuleActions::TransferModule)
+        return BuildTransferActions();
+    return TKalmoraEmbeddedModuleForm::ModuleActions(AModuleID, AAction);
+}
+
+TCustomActionList *TKalmoraProgressNoteModuleForm::BuildTransferActions()
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    // The old list goes once the menu that may show it is done.
+    if (FTransferActions)
+        FTransferActions->deleteLater();
+    FTransferActions = new TCustomActionList(this);
+    const QStringList incidents = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+                                                      {ClientID(), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}));
+    for (const QString &line : incidents) {
+        QString name, value;
+        const int target = ParseOption(line, name, value);
+        TCustomAction *a = FTransferActions->Add(QStringLiteral("actTransfer%1").arg(FTransferActions->Count()), name);
+        a->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled(ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS));
+        };
+        a->OnExecute = [this, target](TCustomAction *) { TransferTo(target); };
+    }
+    FTransferActions->UpdateActions();
+    return FTransferActions;
+}
+
+void TKalmoraProgressNoteModuleForm::TransferTo(int AIncidentID)
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    if (!CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    const int provider = VarToInt(cbxPrimaryProviders->AsValue());
+    if (provider < 1) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("Provider is missing."));
+        return;
+    }
+    if (!Granted(OtherProvidersNotesRight, KALMORA_PERMISSION_ACCESS) && cbxPrimaryProviders->isEnabled()
+        && provider != UserProviderID()) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("You are not allow to create/modify daily notes for other providers."));
+        return;
+    }
+    if (AIncidentID <= 0 || ProgressNoteID() <= 0)
+        return;
+    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferProgressNote"), {AIncidentID, ProgressNoteID()});
+    if (Module())
+        Module()->Refresh();
+}
+
+// ---------------------------------------------------------------------------
+// Portal, printing and recent notes
+
+void TKalmoraProgressNoteModuleForm::ToggleClientPortal()
+{
+    if (!CheckDataIntegrity())
+        return;
+    ApplyChanges();
+    const int style = GlobalSettings() ? GlobalSettings()->ProgressNoteReportStyle() : 0;
+    if (!Seams::Call(KalmoraProgressNoteSeams::PortalToggle, [](int, int) { return false; }, ProgressNoteID(), style))
+        return;
+    TDataSet *note = NoteRecord();
+    if (!note)
+        return;
+    // The server already holds the new state: the record only follows it.
+    TField *portal = note->FieldByName(QStringLiteral("CLIENT_PORTAL"));
+    const bool published = portal->AsString() != QLatin1String("Y");
+    {
+        const TFlagScope updating(FUpdating);
+        note->Edit();
+        portal->SetAsString(published ? QStringLiteral("Y") : QStringLiteral("N"));
+        note->Post();
+    }
+    actClientPortal->SetImageIndex(published ? 109 : 108);
+}
+
+void TKalmoraProgressNoteModuleForm::PrintNote()
+{
+    Suspended(true, [this] {
+        if (ProgressNoteID() > 0)
+            PrintProgressNotes(QString::number(ProgressNoteID()), ClientID(), IntValue(QStringLiteral("INCIDENT_ID")));
+    });
+}
+
+void TKalmoraProgressNoteModuleForm::FillRecentNotes()
+{
+    using namespace KalmoraProgressNoteModuleActions;
+    mnuRecentNotes->clear();
+    int section = -1;
+    for (int i = 0; i < 4; ++i)
+        if (FCurrentEditor && (Sections[i].Soap == FCurrentEditor || Sections[i].Single == FCurrentEditor))
+            section = i;
+    if (section < 0)
+        return;
+    std::unique_ptr<TDataSet> rows(OpenQuery(
+        Documentation, QStringLiteral("LAST_NOTES"),
+        {QStringLiteral("IncidentID"), QStringLiteral("SOAP"), QStringLiteral("CurrentNoteID"), QStringLiteral("UserID")},
+        {IntValue(QStringLiteral("INCIDENT_ID")), QString(QLatin1Char(SectionLetters[section])), ProgressNoteID(),
+         LoginUser() ? LoginUser()->ID() : -1}));
+    if (!rows)
+        return;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        const QString rtf = rows->FieldByName(QStringLiteral("SOAP_NOTE"))->AsString();
+        QString excerpt = rows->FieldByName(QStringLiteral("SOAP_TEXT"))->AsString();
+        if (excerpt.isEmpty())
+            excerpt = RtfPlainText(rtf);
+        excerpt = excerpt.left(RecentExcerptLength);
+        excerpt.replace(QLatin1Char('\r'), QLatin1Char(' ')).replace(QLatin1Char('\n'), QLatin1Char(' '));
+        if (excerpt.trimmed().isEmpty())
+            continue;
+        const QDate day = rows->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
+        QAction *item = mnuRecentNotes->addAction(
+            QStringLiteral("(%1) %2...").arg(FieldFormat::DisplayDate(day), excerpt).replace(QLatin1Char('&'), QStringLiteral("&&")));
+        item->setData(rows->FieldByName(QStringLiteral("PROGRESSNOTE_ID"))->AsInteger());
+        item->setToolTip(rtf);
+        connect(item, &QAction::triggered, this, [this, rtf] { PasteRecentNote(rtf); });
+    }
+}
+
+void TKalmoraProgressNoteModuleForm::PasteRecentNote(const QString &ARtf)
+{
+    if (!FCurrentEditor || FCurrentEditor->isReadOnly())
+        return;
+    QTextDocument hidden;
+    RichText::ReadRTF(ARtf.toUtf8(), hidden);
+    FCurrentEditor->textCursor().insertFragment(QTextDocumentFragment(&hidden));
+}

@@ -89,6 +89,12 @@ void CreateSchema(TKalmoraServer &server)
         server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("INTEGER"));
     for (const char *column : {"INVOICED", "PAID", "DUE"})
         server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("VARCHAR(32)"));
+    // What the A/R rows show of each client besides the money: the notes
+    // ('Y'), the contact log's category (-2 none, -1 all, 0 entries without
+    // one) and whether completed entries stay out ('Y').
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("SHOW_NOTES"), QStringLiteral("VARCHAR(1)"));
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_CATEGORY"), QStringLiteral("INTEGER"));
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_OPEN_ONLY"), QStringLiteral("VARCHAR(1)"));
 }
 
 // The unbilled fees the options select, in report order, with their provider.
@@ -169,9 +175,10 @@ int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARow
 }
 
 // A batches call: the rows ASelect picks go into the call's queue, the
-// queue it replaces is dropped; answers one row "TOTAL_BATCHES".
+// queue it replaces is dropped; answers one row "TOTAL_BATCHES". AFilled
+// runs in the same transaction once the rows are in.
 TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<QList<TQueued>(QSqlDatabase &)> &ASelect,
-                       bool AByProvider)
+                       bool AByProvider, const std::function<void(QSqlDatabase &, int)> &AFilled = {})
 {
     const int queue = Id(call, QStringLiteral("QueueID"), 0);
     if (queue <= 0)
@@ -186,6 +193,8 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
                     SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
                             {previous, call.Session.ID});
             batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
+            if (AFilled)
+                AFilled(db, queue);
             db.commit();
         } catch (...) {
             db.rollback();
@@ -300,6 +309,70 @@ const QStringList ARBatchParams{
     QStringLiteral("NetworkID"),        QStringLiteral("LocationID"),         QStringLiteral("ZoneID"),
     QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
 
+// A day parameter that may be empty: "" when not sent, null or not a date.
+QString OptionalDay(const TCall &call, const QString &AName)
+{
+    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
+    if (v.isNull())
+        return {};
+    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                                     : VarToDateTime(v).date();
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+// The A/R's ID filters over the invoice V, its incident I, client contact C
+// and payor P/PY: -1 (or not sent) filters nothing; with ZeroIsNone 0 asks
+// for invoices without one.
+struct TARFilter
+{
+    const char *Param, *Condition;
+    bool ZeroIsNone = false;
+};
+
+const TARFilter ARFilters[] = {
+    {"PayorID", "V.PARTY_ID = ?"},
+    {"ClientID", "V.CLIENT_ID = ?"},
+    {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
+    {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID) = ?"},
+    {"ProviderID", "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = L.TRANSACTION_ID "
+                   "WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)"},
+    // The adjuster of the incident's claim with the invoiced payor.
+    {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = V.INCIDENT_ID AND "
+                   "PC.PAYOR_ID = V.PARTY_ID AND PC.ADJUSTER_ID = ?)"},
+    {"CollectionRepID", "I.COLLECTIONREP_ID = ?"},
+    {"CollectionStatusID", "COALESCE(I.COLLECTIONSTATUS_ID, 0) = ?", true},
+    {"ReferralID", "I.REFERRALSOURCE_ID = ?"},
+    {"PayorBillingKindID", "PY.BILLINGKIND_ID = ?"},
+    {"NetworkID", "PY.NETWORK_ID = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+};
+
+// The conditions of the switches: discharged incidents only, accounts with
+// unapplied money only (balance type 1) and clients with an appointment in
+// the attendance range (none when the range is empty or reversed).
+void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AWhere, QVariantList &ABinds)
+{
+    if (KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("ShowDischargedIncidentsOnly"))) {
+        AWhere << QStringLiteral("I.DISCHARGE_DATE IS NOT NULL AND date(I.DISCHARGE_DATE) <= ?");
+        ABinds << AAsOf;
+    }
+    if (Id(call, QStringLiteral("BalanceTypeID")) == 1) {
+        AWhere << QStringLiteral("EXISTS (SELECT 1 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                 "WHERE P.TRANSACTIONFEE_ID IS NULL AND %1 AND H.CLIENT_ID = V.CLIENT_ID AND "
+                                 "COALESCE(H.PARTY_ID, H.CLIENT_ID) = V.PARTY_ID AND date(H.PAYMENT_DATE) <= ?)")
+                      .arg(KalmoraPaymentLedger::LiveLineCondition());
+        ABinds << AAsOf;
+    }
+    const QString from = OptionalDay(call, QStringLiteral("ScheduleFrom"));
+    const QString to = OptionalDay(call, QStringLiteral("ScheduleTo"));
+    if (!from.isEmpty() && !to.isEmpty() && from <= to) {
+        AWhere << QStringLiteral("EXISTS (SELECT 1 FROM APPOINTMENT A WHERE A.CLIENT_ID = V.CLIENT_ID AND "
+                                 "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS IN ('P', 'A', 'C', 'L') AND "
+                                 "date(A.APPOINTMENT_DATE) BETWEEN ? AND ?)");
+        ABinds << from << to;
+    }
+}
+
 // The live invoices dated up to the as-of date that the options select, in
 // report order: by client (report types 1 and 2) or by payor (3 and 4).
 QString ARSelection(const TCall &call, QVariantList &ABinds)
@@ -308,36 +381,28 @@ QString ARSelection(const TCall &call, QVariantList &ABinds)
     const bool entered = Id(call, QStringLiteral("DateType"), 1) == 2;
     const QString date = entered ? QStringLiteral("COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE)")
                                  : QStringLiteral("V.INVOICE_DATE");
+    const QString asOf = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
     QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), date + QStringLiteral(" <= ?")};
-    ABinds << KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
+    ABinds << asOf;
     const int type = Id(call, QStringLiteral("ReportType"), 1);
     if (type == 2)
         where << QStringLiteral("V.PARTY_ID = V.CLIENT_ID");
     else if (type == 4)
         where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
-    const struct
-    {
-        const char *Param, *Condition;
-    } filters[] = {
-        {"PayorID", "V.PARTY_ID = ?"},
-        {"ClientID", "V.CLIENT_ID = ?"},
-        {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
-        {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID) = ?"},
-        {"ProviderID", "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = L.TRANSACTION_ID "
-                       "WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)"},
-    };
-    for (const auto &f : filters) {
+    for (const TARFilter &f : ARFilters) {
         const int id = ParamID(call, QLatin1String(f.Param));
-        if (id >= 0) {
+        if (id > 0 || (id == 0 && f.ZeroIsNone)) {
             where << QLatin1String(f.Condition);
             ABinds << id;
         }
     }
+    ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
     const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
     return QStringLiteral("SELECT V.ID, V.INVOICE_DATE, %1 AS CN, COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) AS PN FROM "
                           "INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
-                          "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID WHERE %2 ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
+                          "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID WHERE %2 "
+                          "ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
         .arg(ClientName(QStringLiteral("C")), where.join(QStringLiteral(" AND ")), type >= 3 ? byPayor : byClient);
 }
 
@@ -385,11 +450,15 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
         while (lines.next()) {
             const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
             row.Invoiced += line.Money(QStringLiteral("AMOUNT"));
-            // A payment dated after the report's day was not received yet then.
+            // A payment or transfer dated after the report's day had not
+            // happened yet then.
             const Currency paid = asOf.isValid() ? KalmoraPaymentLedger::FeeLinePaidBy(db, fee, asOf)
                                                  : KalmoraPaymentLedger::FeeLinePaid(db, fee);
+            const Currency moved = asOf.isValid() ? KalmoraPaymentLedger::FeeLineTransferredBy(db, fee, asOf)
+                                                  : KalmoraPaymentLedger::FeeLineTransferred(db, fee);
             row.Paid += paid;
-            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee) + KalmoraPaymentLedger::FeeLinePaid(db, fee) - paid;
+            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee) + KalmoraPaymentLedger::FeeLinePaid(db, fee) +
+                       KalmoraPaymentLedger::FeeLineTransferred(db, fee) - paid - moved;
         }
         const qint64 age = dated.isValid() ? dated.daysTo(asOf) : 0;
         row.AgeBucket = AgeBucket(age);
@@ -405,7 +474,52 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
     CheckAccess(server, call, AccountsReceivableID, QStringLiteral("Accounts Receivable"));
     QVariantList binds;
     const QString select = ARSelection(call, binds);
-    return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false);
+    // What the rows show besides the money goes with the queue.
+    const auto details = [&](QSqlDatabase &db, int AQueue) {
+        SQLExec(db,
+                QStringLiteral("UPDATE RECEIVABLES_QUEUE SET SHOW_NOTES = ?, LOG_CATEGORY = ?, LOG_OPEN_ONLY = ? WHERE "
+                               "QUEUE_ID = ? AND SESSION_ID = ?"),
+                {Flag(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 Id(call, QStringLiteral("ContactLogCategoryID"), -2),
+                 Flag(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("Y") : QStringLiteral("N"), AQueue,
+                 call.Session.ID});
+    };
+    return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false, details);
+}
+
+// The client's six newest notes with their dates when the queue shows
+// notes, and the ten newest entries of the contact log the queue's category
+// selects (none for -2, all for -1, those without a category for 0),
+// completed ones left out when the queue asks so.
+void AddClientNoteColumns(QHash<QString, QString> &AColumns)
+{
+    for (int i = 1; i <= 6; ++i) {
+        const QString note = QStringLiteral("(SELECT N.%2 FROM CONTACT_NOTES N WHERE N.CONTACT_ID = V.CLIENT_ID AND "
+                                            "Q.SHOW_NOTES = 'Y' AND COALESCE(N.DELETED, 'N') <> 'Y' AND "
+                                            "TRIM(COALESCE(N.NOTE, '')) <> '' ORDER BY N.NOTE_DATE DESC, N.ID DESC "
+                                            "LIMIT 1 OFFSET %1)")
+                                 .arg(i - 1);
+        AColumns.insert(QStringLiteral("CLIENT_NOTES%1").arg(i), note.arg(QStringLiteral("NOTE")));
+        AColumns.insert(QStringLiteral("NOTE_DATE%1").arg(i), note.arg(QStringLiteral("NOTE_DATE")));
+    }
+    const struct
+    {
+        const char *Field, *Expression;
+    } log[] = {{"CONTACTLOG_COMMENT", "L.COMMENT"},
+               {"CONTACT_DATE", "L.CONTACT_DATE"},
+               {"FOLLOWUP_DATE", "L.FOLLOWUP_DATE"},
+               {"USER_NAME", "(SELECT U.NAME FROM KALMORA_USERS U WHERE U.ID = L.USER_ID)"}};
+    for (int i = 1; i <= 10; ++i)
+        for (const auto &f : log)
+            AColumns.insert(QLatin1String(f.Field) + QString::number(i),
+                            QStringLiteral("(SELECT %1 FROM CONTACT_LOG L WHERE L.CONTACT_ID = V.CLIENT_ID AND "
+                                           "COALESCE(L.DELETED, 'N') <> 'Y' AND Q.LOG_CATEGORY <> -2 AND "
+                                           "(Q.LOG_CATEGORY = -1 OR COALESCE(L.COMMENTCATEGORY_ID, 0) = "
+                                           "Q.LOG_CATEGORY) AND (COALESCE(Q.LOG_OPEN_ONLY, 'N') <> 'Y' OR "
+                                           "COALESCE(L.COMPLETED, 'N') <> 'Y') ORDER BY L.CONTACT_DATE DESC, L.ID DESC "
+                                           "LIMIT 1 OFFSET %2)")
+                                .arg(QLatin1String(f.Expression))
+                                .arg(i - 1));
 }
 
 // The expressions of the declared fields of "AccountsReceivableByInvoice"; a
@@ -430,6 +544,7 @@ QHash<QString, QString> ARColumns()
     for (int bucket = 0; bucket <= 4; ++bucket)
         c.insert(QStringLiteral("AMOUNT%1").arg(bucket),
                  QStringLiteral("CASE WHEN Q.AGE_BUCKET = %1 THEN Q.DUE ELSE '0' END").arg(bucket));
+    AddClientNoteColumns(c);
     return c;
 }
 

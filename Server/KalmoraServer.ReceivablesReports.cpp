@@ -31,6 +31,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int UnbilledServicesID = 30090;
 constexpr int AccountsReceivableID = 30010;
+constexpr int UnpaidServicesID = 30020;
 constexpr int RowsPerBatch = 20;
 
 const QStringList UnbilledBatchParams{
@@ -347,10 +348,23 @@ const TARFilter ARFilters[] = {
     {"ZoneID", "C.ZONE_ID = ?"},
 };
 
+template <std::size_t N>
+void AddFilters(const TCall &call, const TARFilter (&AFilters)[N], QStringList &AWhere, QVariantList &ABinds)
+{
+    for (const TARFilter &f : AFilters) {
+        const int id = KalmoraServerAreaHelpers::ParamID(call, QLatin1String(f.Param));
+        if (id > 0 || (id == 0 && f.ZeroIsNone)) {
+            AWhere << QLatin1String(f.Condition);
+            ABinds << id;
+        }
+    }
+}
+
 // The conditions of the switches: discharged incidents only, accounts with
 // unapplied money only (balance type 1) and clients with an appointment in
 // the attendance range (none when the range is empty or reversed).
-void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AWhere, QVariantList &ABinds)
+void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AWhere, QVariantList &ABinds,
+                        const QString &AClient = QStringLiteral("V.CLIENT_ID"))
 {
     if (KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("ShowDischargedIncidentsOnly"))) {
         AWhere << QStringLiteral("I.DISCHARGE_DATE IS NOT NULL AND date(I.DISCHARGE_DATE) <= ?");
@@ -366,9 +380,10 @@ void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AW
     const QString from = OptionalDay(call, QStringLiteral("ScheduleFrom"));
     const QString to = OptionalDay(call, QStringLiteral("ScheduleTo"));
     if (!from.isEmpty() && !to.isEmpty() && from <= to) {
-        AWhere << QStringLiteral("EXISTS (SELECT 1 FROM APPOINTMENT A WHERE A.CLIENT_ID = V.CLIENT_ID AND "
+        AWhere << QStringLiteral("EXISTS (SELECT 1 FROM APPOINTMENT A WHERE A.CLIENT_ID = %1 AND "
                                  "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS IN ('P', 'A', 'C', 'L') AND "
-                                 "date(A.APPOINTMENT_DATE) BETWEEN ? AND ?)");
+                                 "date(A.APPOINTMENT_DATE) BETWEEN ? AND ?)")
+                      .arg(AClient);
         ABinds << from << to;
     }
 }
@@ -389,13 +404,7 @@ QString ARSelection(const TCall &call, QVariantList &ABinds)
         where << QStringLiteral("V.PARTY_ID = V.CLIENT_ID");
     else if (type == 4)
         where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
-    for (const TARFilter &f : ARFilters) {
-        const int id = ParamID(call, QLatin1String(f.Param));
-        if (id > 0 || (id == 0 && f.ZeroIsNone)) {
-            where << QLatin1String(f.Condition);
-            ABinds << id;
-        }
-    }
+    AddFilters(call, ARFilters, where, ABinds);
     ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
     const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
@@ -491,16 +500,25 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
 // notes, and the ten newest entries of the contact log the queue's category
 // selects (none for -2, all for -1, those without a category for 0),
 // completed ones left out when the queue asks so.
-void AddClientNoteColumns(QHash<QString, QString> &AColumns)
+struct TNoteSource
+{
+    QString Client = QStringLiteral("V.CLIENT_ID");
+    QString ShowNotes = QStringLiteral("Q.SHOW_NOTES");
+    QString Category = QStringLiteral("Q.LOG_CATEGORY");
+    QString OpenOnly = QStringLiteral("Q.LOG_OPEN_ONLY");
+};
+
+void AddClientNoteColumns(QHash<QString, QString> &AColumns, const TNoteSource &ASource = {})
 {
     for (int i = 1; i <= 6; ++i) {
-        const QString note = QStringLiteral("(SELECT N.%2 FROM CONTACT_NOTES N WHERE N.CONTACT_ID = V.CLIENT_ID AND "
-                                            "Q.SHOW_NOTES = 'Y' AND COALESCE(N.DELETED, 'N') <> 'Y' AND "
+        const QString note = QStringLiteral("(SELECT N.%4 FROM CONTACT_NOTES N WHERE N.CONTACT_ID = %1 AND "
+                                            "%2 = 'Y' AND COALESCE(N.DELETED, 'N') <> 'Y' AND "
                                             "TRIM(COALESCE(N.NOTE, '')) <> '' ORDER BY N.NOTE_DATE DESC, N.ID DESC "
-                                            "LIMIT 1 OFFSET %1)")
+                                            "LIMIT 1 OFFSET %3)")
+                                 .arg(ASource.Client, ASource.ShowNotes)
                                  .arg(i - 1);
-        AColumns.insert(QStringLiteral("CLIENT_NOTES%1").arg(i), note.arg(QStringLiteral("NOTE")));
-        AColumns.insert(QStringLiteral("NOTE_DATE%1").arg(i), note.arg(QStringLiteral("NOTE_DATE")));
+        AColumns.insert(QStringLiteral("CLIENT_NOTES%1").arg(i), QString(note).replace(QStringLiteral("%4"), QStringLiteral("NOTE")));
+        AColumns.insert(QStringLiteral("NOTE_DATE%1").arg(i), QString(note).replace(QStringLiteral("%4"), QStringLiteral("NOTE_DATE")));
     }
     const struct
     {
@@ -512,13 +530,12 @@ void AddClientNoteColumns(QHash<QString, QString> &AColumns)
     for (int i = 1; i <= 10; ++i)
         for (const auto &f : log)
             AColumns.insert(QLatin1String(f.Field) + QString::number(i),
-                            QStringLiteral("(SELECT %1 FROM CONTACT_LOG L WHERE L.CONTACT_ID = V.CLIENT_ID AND "
-                                           "COALESCE(L.DELETED, 'N') <> 'Y' AND Q.LOG_CATEGORY <> -2 AND "
-                                           "(Q.LOG_CATEGORY = -1 OR COALESCE(L.COMMENTCATEGORY_ID, 0) = "
-                                           "Q.LOG_CATEGORY) AND (COALESCE(Q.LOG_OPEN_ONLY, 'N') <> 'Y' OR "
-                                           "COALESCE(L.COMPLETED, 'N') <> 'Y') ORDER BY L.CONTACT_DATE DESC, L.ID DESC "
-                                           "LIMIT 1 OFFSET %2)")
-                                .arg(QLatin1String(f.Expression))
+                            QStringLiteral("(SELECT %1 FROM CONTACT_LOG L WHERE L.CONTACT_ID = %2 AND "
+                                           "COALESCE(L.DELETED, 'N') <> 'Y' AND %3 <> -2 AND "
+                                           "(%3 = -1 OR COALESCE(L.COMMENTCATEGORY_ID, 0) = %3) AND "
+                                           "(COALESCE(%4, 'N') <> 'Y' OR COALESCE(L.COMPLETED, 'N') <> 'Y') ORDER BY "
+                                           "L.CONTACT_DATE DESC, L.ID DESC LIMIT 1 OFFSET %5)")
+                                .arg(QLatin1String(f.Expression), ASource.Client, ASource.Category, ASource.OpenOnly)
                                 .arg(i - 1));
 }
 
@@ -628,6 +645,153 @@ TSOAReply QueueUnload(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+const QStringList UnpaidParams{
+    QStringLiteral("StartDate"),          QStringLiteral("EndDate"),           QStringLiteral("OverDueDays"),
+    QStringLiteral("DateType"),           QStringLiteral("ScheduleFrom"),      QStringLiteral("ScheduleTo"),
+    QStringLiteral("ReportType"),         QStringLiteral("ShowInvoicedServicesOnly"),
+    QStringLiteral("ShowDischargedIncidentsOnly"), QStringLiteral("ShowClientNotes"), QStringLiteral("ShowServiceComment"),
+    QStringLiteral("UsePredictiveValues"), QStringLiteral("ExcludeCompletedTasks"), QStringLiteral("IncludeZeroCharges"),
+    QStringLiteral("ContactLogCategoryID"), QStringLiteral("PayorID"),         QStringLiteral("PayorBillingKindID"),
+    QStringLiteral("ClientID"),           QStringLiteral("ProviderID"),        QStringLiteral("AdjusterID"),
+    QStringLiteral("FeeTypeID"),          QStringLiteral("CollectionRepID"),   QStringLiteral("CollectionStatusID"),
+    QStringLiteral("RejectionTypeID"),    QStringLiteral("RejectionCode"),     QStringLiteral("DivisionID"),
+    QStringLiteral("NetworkID"),          QStringLiteral("LocationID"),        QStringLiteral("ZoneID"),
+    QStringLiteral("ActionID"),           QStringLiteral("UserID")};
+
+// The unpaid services' ID filters over the charge line F, its service S and
+// the service's fee FE, incident I, client contact C and payor PY.
+const TARFilter UnpaidFilters[] = {
+    {"PayorID", "F.PARTY_ID = ?"},
+    {"ClientID", "I.CLIENT_ID = ?"},
+    {"DivisionID", "I.DIVISION_ID = ?"},
+    {"LocationID", "S.SERVICELOCATION_ID = ?"},
+    {"ProviderID", "S.PROVIDER_ID = ?"},
+    {"FeeTypeID", "FE.FEE_TYPEID = ?"},
+    {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "
+                   "F.PARTY_ID AND PC.ADJUSTER_ID = ?)"},
+    {"CollectionRepID", "I.COLLECTIONREP_ID = ?"},
+    {"CollectionStatusID", "COALESCE(I.COLLECTIONSTATUS_ID, 0) = ?", true},
+    {"PayorBillingKindID", "PY.BILLINGKIND_ID = ?"},
+    {"NetworkID", "PY.NETWORK_ID = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+};
+
+// The posted charge lines of the services (or invoices) in the date range
+// that the options select, with what the rows show of them; the money is
+// worked out per line afterwards.
+QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
+{
+    const bool byInvoice = Id(call, QStringLiteral("DateType"), 1) == 2;
+    const QString invoice = QStringLiteral("(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = "
+                                           "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') "
+                                           "<> 'Y')");
+    QStringList where{QStringLiteral("F.POSTED = 'Y'"), QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"),
+                      QStringLiteral("%1 BETWEEN ? AND ?").arg(byInvoice ? QStringLiteral("V.INVOICE_DATE")
+                                                                         : QStringLiteral("S.SERVICE_DATE"))};
+    const QString end = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate"));
+    ABinds << KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("StartDate")) << end;
+    if (byInvoice || Flag(call, QStringLiteral("ShowInvoicedServicesOnly")))
+        where << QStringLiteral("V.ID IS NOT NULL");
+    const int type = Id(call, QStringLiteral("ReportType"), 1);
+    if (type == 2)
+        where << QStringLiteral("F.PARTY_ID = I.CLIENT_ID");
+    else if (type == 4)
+        where << QStringLiteral("F.PARTY_ID <> I.CLIENT_ID");
+    AddFilters(call, UnpaidFilters, where, ABinds);
+    ARSwitchConditions(call, end, where, ABinds, QStringLiteral("I.CLIENT_ID"));
+    QHash<QString, QString> notes;
+    const int category = Id(call, QStringLiteral("ContactLogCategoryID"), -2);
+    AddClientNoteColumns(notes, {QStringLiteral("I.CLIENT_ID"),
+                                 Flag(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'"),
+                                 QString::number(category),
+                                 Flag(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("'Y'")
+                                                                                     : QStringLiteral("'N'")});
+    QStringList noteColumns;
+    for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+        noteColumns << it.value() + QStringLiteral(" AS ") + it.key();
+    const QString byClient = QStringLiteral("CLIENT_NAME COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PAYOR_NAME COLLATE NOCASE");
+    const QString byPayor = QStringLiteral("(F.PARTY_ID = I.CLIENT_ID), PAYOR_NAME COLLATE NOCASE, CLIENT_NAME COLLATE NOCASE");
+    return QStringLiteral(
+               "SELECT F.ID AS FEE_ID, F.AMOUNT AS FEE_AMOUNT, CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN 1 ELSE 0 END AS "
+               "CLIENT_LINE, I.ID AS INCIDENT_ID, CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN NULL ELSE F.PARTY_ID END AS "
+               "PAYOR_ID, CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) "
+               "END AS PAYOR_NAME, I.CLIENT_ID, %1 AS CLIENT_NAME, C.HOME_PHONE AS CLIENT_PHONE, CL.BIRTH_DATE, "
+               "CL.FILE_NUMBER, V.INVOICE_DATE, V.INVOICE_NO AS INVOICE_NUMBER, S.SERVICE_DATE, S.QUANTITY, %2 AS "
+               "PRIMARY_PROVIDER, FE.CODE AS FEE_CODE, COALESCE(S.DESCRIPTION, FE.DESCRIPTION) || CASE WHEN %3 AND "
+               "TRIM(COALESCE(S.COMMENTS, '')) <> '' THEN char(10) || S.COMMENTS ELSE '' END AS FEE_DESCRIPTION, "
+               "I.DIVISION_ID, COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, %4 FROM TRANSACTION_FEE F "
+               "JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN "
+               "CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID "
+               "= F.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = F.PARTY_ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID LEFT JOIN "
+               "CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID LEFT JOIN INVOICE V "
+               "ON V.ID = %5 WHERE %6 ORDER BY %7, S.SERVICE_DATE, S.ID, F.ID")
+        .arg(ClientName(QStringLiteral("C")), ClientName(QStringLiteral("PR")),
+             QLatin1String(Flag(call, QStringLiteral("ShowServiceComment")) ? "1" : "0"),
+             noteColumns.join(QStringLiteral(", ")), invoice, where.join(QStringLiteral(" AND ")),
+             type >= 3 ? byPayor : byClient);
+}
+
+// Fills a selected line's money as of now (paid, adjusted, still owed) and
+// its days overdue at the end of the range; false when it leaves the report.
+bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<QString, QVariant> &ARow)
+{
+    const int fee = ARow.value(QStringLiteral("FEE_ID")).toInt();
+    const Currency amount = VarToCurrency(ARow.value(QStringLiteral("FEE_AMOUNT")).toString());
+    const Currency due = KalmoraPaymentLedger::FeeLineDue(db, fee);
+    if (due == Currency() && !(amount == Currency() && Flag(call, QStringLiteral("IncludeZeroCharges"))))
+        return false;
+    const QDate since = KalmoraServerRows::StoredDate(
+        ARow.value(Id(call, QStringLiteral("DateType"), 1) == 2 ? QStringLiteral("INVOICE_DATE") : QStringLiteral("SERVICE_DATE")));
+    const qint64 overdue = since.isValid() ? std::max<qint64>(0, since.daysTo(AEnd)) : 0;
+    const int overDays = Id(call, QStringLiteral("OverDueDays"), 0);
+    if (overDays > 0 && overdue <= overDays)
+        return false;
+    const Currency paid = KalmoraPaymentLedger::FeeLinePaid(db, fee);
+    const Currency writtenOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, fee);
+    const bool client = ARow.value(QStringLiteral("CLIENT_LINE")).toInt() == 1;
+    const Currency zero;
+    ARow.insert({{QStringLiteral("OVERDUE_DAYS"), static_cast<int>(overdue)},
+                 {QStringLiteral("CLIENT_AMOUNT"), QVariant::fromValue(client ? amount : zero)},
+                 {QStringLiteral("CLIENT_PAID"), QVariant::fromValue(client ? paid : zero)},
+                 {QStringLiteral("CLIENT_FLAG"), client ? 1 : 0},
+                 {QStringLiteral("PAYOR_AMOUNT"), QVariant::fromValue(client ? zero : amount)},
+                 {QStringLiteral("PAYOR_PAID"), QVariant::fromValue(client ? zero : paid - writtenOff)},
+                 {QStringLiteral("PAYOR_ADJUSTMENT"), QVariant::fromValue(client ? zero : writtenOff)},
+                 {QStringLiteral("CURRENT_BALANCE"), QVariant::fromValue(due)},
+                 {QStringLiteral("TOTAL_AMOUNT"), QVariant::fromValue(amount)}});
+    return true;
+}
+
+// "UnpaidServices": one row per charge line that still owes (or a zero
+// charge when asked), in report order, numbered by RECORD_ID.
+TSOAReply UnpaidServices(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, UnpaidParams);
+    CheckAccess(server, call, UnpaidServicesID, QStringLiteral("Unpaid Services"));
+    QVariantList binds;
+    const QString select = UnpaidSelection(call, binds);
+    const QDate end = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate")), Qt::ISODate);
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        for (QHash<QString, QVariant> &row : KalmoraInvoiceRows(db, select, binds))
+            if (UnpaidMoney(db, call, end, row)) {
+                row.insert(QStringLiteral("RECORD_ID"), rows.size() + 1);
+                rows.append(row);
+            }
+    });
+    QStringList dates{QStringLiteral("BIRTH_DATE"), QStringLiteral("INVOICE_DATE"), QStringLiteral("SERVICE_DATE")};
+    for (int i = 1; i <= 10; ++i) {
+        dates << QStringLiteral("CONTACT_DATE%1").arg(i) << QStringLiteral("FOLLOWUP_DATE%1").arg(i);
+        if (i <= 6)
+            dates << QStringLiteral("NOTE_DATE%1").arg(i);
+    }
+    for (QHash<QString, QVariant> &row : rows)
+        for (const QString &name : std::as_const(dates))
+            if (const QDate d = KalmoraServerRows::StoredDate(row.value(name)); d.isValid())
+                row.insert(name, d);
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, rows);
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -638,6 +802,7 @@ void Register(TKalmoraServer &server)
                                                            {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice},
                                                            {Report, "ARDivisionSummary", ARDivisionSummary},
                                                            {Report, "ARUnload", QueueUnload},
+                                                           {Report, "UnpaidServices", UnpaidServices},
                                                        });
 }
 

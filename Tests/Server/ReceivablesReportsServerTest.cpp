@@ -414,3 +414,60 @@ TEST_F(ReceivablesFilters, RowsCarryTheClientsNotesAndContactLog)
         }
     }
 }
+
+// Unpaid services: each owing charge line with its client or payor share
+// and its days overdue at the end of the range; the filters as for the A/R.
+TEST_F(ReceivablesFilters, UnpaidServicesListTheOwingChargeLines)
+{
+    const QDate today = QDate::currentDate();
+    const auto lines = [&](QStringList ANames, QVariantList AValues) {
+        ANames << QStringLiteral("StartDate") << QStringLiteral("EndDate");
+        AValues << QDateTime(QDate(1900, 1, 1), QTime()) << QDateTime(today, QTime());
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("UnpaidServices"), ANames, AValues));
+        QStringList out;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QStringList line{rows->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(),
+                             rows->FieldByName(QStringLiteral("PAYOR_NAME"))->AsString()};
+            for (const char *field : {"CLIENT_AMOUNT", "CLIENT_PAID", "PAYOR_AMOUNT", "CURRENT_BALANCE"})
+                line << rows->FieldByName(QLatin1String(field))->AsCurrency().ToString();
+            line << rows->FieldByName(QStringLiteral("OVERDUE_DAYS"))->AsString()
+                 << rows->FieldByName(QStringLiteral("DIVISION_NAME"))->AsString();
+            out << line.join(u' ');
+        }
+        return out;
+    };
+    EXPECT_EQ(lines({QStringLiteral("DivisionID")}, {42}),
+              QStringList({QStringLiteral("Okafor, Ines Client 95.5 0 0 95.5 130 South Clinic"),
+                           QStringLiteral("Okafor, Ines Client 80 30 0 50 45 South Clinic")}));
+    // An uninvoiced line of Ben Quill's incident, of yesterday.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT, CHARGED) VALUES "
+                               "(99804, 99802, date('now', '-1 days'), '7.00', '7.00')"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (99804, "
+                               "99804, 990002, '7.00', 'Y')"));
+    const QString ada = QStringLiteral("Quill, Ada Client 10 0 0 10 5 Filter Clinic");
+    const QString payor = QStringLiteral("Quill, Ada Quill Mutual 0 0 20 20 5 Filter Clinic");
+    const QString ben = QStringLiteral("Quill, Ben Client 30 0 0 30 5 Filter Clinic");
+    const QString unbilled = QStringLiteral("Quill, Ben Client 7 0 0 7 1 Filter Clinic");
+    const struct
+    {
+        const char *Name;
+        QVariant Value;
+        QStringList Lines;
+    } cases[] = {
+        {"ShowInvoicedServicesOnly", "N", {ada, payor, ben, unbilled}},
+        {"ShowInvoicedServicesOnly", "Y", {ada, payor, ben}},
+        {"ReportType", 4, {payor}},
+        {"ReportType", 2, {ada, ben, unbilled}},
+        {"PayorBillingKindID", 4, {payor}},
+        {"CollectionStatusID", 0, {ben, unbilled}},
+        {"OverDueDays", 3, {ada, payor, ben}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lines({QStringLiteral("DivisionID"), QLatin1String(c.Name)}, {Division, c.Value}).join(u'\n'),
+                  c.Lines.join(u'\n'))
+            << c.Name;
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("UnpaidServices"),
+                                              {QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                                               QStringLiteral("Colour")},
+                                              {QDate(1900, 1, 1), today, 1}));
+}

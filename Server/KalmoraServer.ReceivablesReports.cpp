@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -32,6 +33,7 @@ const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int UnbilledServicesID = 30090;
 constexpr int AccountsReceivableID = 30010;
 constexpr int UnpaidServicesID = 30020;
+constexpr int PaymentApplicationID = 30060;
 constexpr int RowsPerBatch = 20;
 
 const QStringList UnbilledBatchParams{
@@ -792,6 +794,184 @@ TSOAReply UnpaidServices(TKalmoraServer &server, TCall &call)
     return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, rows);
 }
 
+const QStringList PaymentApplicationParams{
+    QStringLiteral("StartDate"),        QStringLiteral("EndDate"),         QStringLiteral("DateType"),
+    QStringLiteral("SplitTaxes"),       QStringLiteral("IncludeUnappliedPayments"), QStringLiteral("PerformedFrom"),
+    QStringLiteral("PerformedTo"),      QStringLiteral("PaymentDesc"),     QStringLiteral("PayorRange"),
+    QStringLiteral("PayorID"),          QStringLiteral("BillingKindID"),   QStringLiteral("ClientID"),
+    QStringLiteral("LedgerAccountID"),  QStringLiteral("FeeTypeID"),       QStringLiteral("ServiceID"),
+    QStringLiteral("ProviderTypeID"),   QStringLiteral("PaymentMethodID"), QStringLiteral("IncludeAdjustments"),
+    QStringLiteral("UsePredictiveValues"), QStringLiteral("ProviderID"),   QStringLiteral("CollectionStatusID"),
+    QStringLiteral("DivisionID"),       QStringLiteral("NetworkID"),       QStringLiteral("LocationID"),
+    QStringLiteral("ZoneID"),           QStringLiteral("TreatmentLocationID"), QStringLiteral("ActionID"),
+    QStringLiteral("SecurityUserID"),   QStringLiteral("UserID")};
+
+// The payment application's ID filters over the payment line P, its header
+// H with method M, the charge line F with service S, fee FE, incident I,
+// client contact C and payor PY.
+const TARFilter ApplicationFilters[] = {
+    {"PayorID", "H.PARTY_ID = ?"},
+    {"BillingKindID", "PY.BILLINGKIND_ID = ?"},
+    {"ClientID", "H.CLIENT_ID = ?"},
+    {"LedgerAccountID", "M.LEDGERACCOUNT_ID = ?"},
+    {"FeeTypeID", "FE.FEE_TYPEID = ?"},
+    {"ServiceID", "S.FEE_ID = ?"},
+    {"ProviderTypeID", "PV.PROVIDERTYPE_ID = ?"},
+    {"PaymentMethodID", "H.PAYMENTMETHOD_ID = ?"},
+    // Provider 0 is the batch of the services nobody provided.
+    {"ProviderID", "COALESCE(S.PROVIDER_ID, 0) = ?", true},
+    {"CollectionStatusID", "COALESCE(I.COLLECTIONSTATUS_ID, 0) = ?", true},
+    {"DivisionID", "I.DIVISION_ID = ?"},
+    {"NetworkID", "PY.NETWORK_ID = ?"},
+    {"LocationID", "H.LOCATION_ID = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+    {"TreatmentLocationID", "S.TREATMENTLOCATION_ID = ?"},
+    {"UserID", "H.CREATED_BY = ?"},
+};
+
+// The live payment lines the options select: applied ones (and unapplied
+// money when asked), by the date of payment (1), of application (2) or of
+// entry (3), with what the rows show of them.
+QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
+{
+    using KalmoraServerAreaHelpers::ParamDay;
+    static const char *const dates[] = {"H.PAYMENT_DATE", "H.PAYMENT_DATE", "COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE)",
+                                        "date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE))"};
+    const QString adjustment = QStringLiteral("(COALESCE(H.WRITE_OFF, 'N') = 'Y' OR COALESCE(M.STYLE, '') = 'A')");
+    QStringList where{KalmoraPaymentLedger::LiveLineCondition(),
+                      QStringLiteral("date(%1) BETWEEN ? AND ?")
+                          .arg(QLatin1String(dates[std::clamp(Id(call, QStringLiteral("DateType"), 1), 1, 3)]))};
+    ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
+    if (!Flag(call, QStringLiteral("IncludeUnappliedPayments")))
+        where << QStringLiteral("P.TRANSACTIONFEE_ID IS NOT NULL");
+    if (!Flag(call, QStringLiteral("IncludeAdjustments")))
+        where << QStringLiteral("NOT ") + adjustment;
+    const QString from = OptionalDay(call, QStringLiteral("PerformedFrom"));
+    const QString to = OptionalDay(call, QStringLiteral("PerformedTo"));
+    if (!from.isEmpty() && !to.isEmpty() && from <= to) {
+        where << QStringLiteral("S.SERVICE_DATE BETWEEN ? AND ?");
+        ABinds << from << to;
+    }
+    const int range = std::max(0, Id(call, QStringLiteral("PayorRange"), 3));
+    where << QStringLiteral("((COALESCE(H.PARTY_ID, H.CLIENT_ID) = H.CLIENT_ID AND %1) OR (COALESCE(H.PARTY_ID, "
+                            "H.CLIENT_ID) <> H.CLIENT_ID AND %2))")
+                 .arg(QLatin1String(range & 1 ? "1" : "0"), QLatin1String(range & 2 ? "1" : "0"));
+    // A description of separators only filters nothing, as an empty one.
+    const QString pattern = VarToStr(call.HasParam(QStringLiteral("PaymentDesc")) ? call.Param(QStringLiteral("PaymentDesc"))
+                                                                                   : QVariant());
+    if (!pattern.isEmpty() && pattern != QLatin1String("%")) {
+        where << QStringLiteral("UPPER(COALESCE(H.DESCRIPTION, '')) LIKE ?");
+        ABinds << pattern.toUpper();
+    }
+    QStringList filters;
+    AddFilters(call, ApplicationFilters, filters, ABinds);
+    where << filters;
+    return QStringLiteral(
+               "SELECT COALESCE(H.PARTY_ID, H.CLIENT_ID) AS PAYOR_ID, %1 AS PAYOR_NAME, H.CLIENT_ID, %2 AS CLIENT_NAME, "
+               "V.INVOICE_NO AS INVOICE_NUMBER, V.INVOICE_DATE, S.SERVICE_DATE, FE.ID AS FEE_ID, FE.CODE AS FEE_CODE, "
+               "COALESCE(S.DESCRIPTION, FE.DESCRIPTION) AS FEE_DESCRIPTION, FE.FEE_TYPEID AS FEETYPE_ID, "
+               "FT.DESCRIPTION AS FEETYPE_DESCRIPTION, S.PROVIDER_ID, CASE WHEN S.ID IS NULL THEN NULL ELSE "
+               "COALESCE(%3, '<Unassigned>') END AS PROVIDER_NAME, H.PAYMENT_DATE, COALESCE(P.APPLIED_DATE, "
+               "H.PAYMENT_DATE) AS APPLICATION_DATE, F.ID AS TRANSACTIONFEE_ID, F.AMOUNT AS FEE_AMOUNT, P.AMOUNT, "
+               "CASE WHEN %4 THEN 'A' ELSE 'P' END AS PAYMENT_STYLE, H.DESCRIPTION AS PAYMENT_DESCRIPTION, U.NAME AS "
+               "USER_NAME, H.PAYMENTMETHOD_ID, M.CODE AS PAYMENTMETHOD_CODE, M.DESCRIPTION AS "
+               "PAYMENTMETHOD_DESCRIPTION, CASE WHEN S.ID IS NULL THEN 0 ELSE 1 END AS SERVICE_FLAG, I.DIVISION_ID, "
+               "COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, S.ID AS SERVICETRANSACTION_ID, S.UNITS, "
+               "S.VISITS, S.QUANTITY, S.DURATION FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+               "LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN TRANSACTION_FEE F ON F.ID = "
+               "P.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID LEFT JOIN FEE FE ON "
+               "FE.ID = S.FEE_ID LEFT JOIN FEE_TYPE FT ON FT.ID = FE.FEE_TYPEID LEFT JOIN INCIDENT I ON I.ID = "
+               "COALESCE(S.INCIDENT_ID, H.INCIDENT_ID) LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID LEFT JOIN CONTACT "
+               "C ON C.ID = H.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) LEFT JOIN "
+               "PAYOR PY ON PY.ID = H.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN PROVIDER PV ON "
+               "PV.ID = S.PROVIDER_ID LEFT JOIN KALMORA_USERS U ON U.ID = H.CREATED_BY LEFT JOIN INVOICE V ON V.ID = "
+               "(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = L.INVOICE_ID WHERE "
+               "L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') <> 'Y') WHERE %5 ORDER BY PAYOR_NAME COLLATE "
+               "NOCASE, CLIENT_NAME COLLATE NOCASE, H.PAYMENT_DATE, H.ID, P.ID")
+        .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("PC")), ClientName(QStringLiteral("C")),
+             ClientName(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")));
+}
+
+// The selected lines with their money typed, each with what its charge line
+// still owes as the discrepancy.
+QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, PaymentApplicationParams);
+    CheckAccess(server, call, PaymentApplicationID, QStringLiteral("Payment Application"));
+    QVariantList binds;
+    const QString select = ApplicationSelection(call, binds);
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        rows = KalmoraInvoiceRows(db, select, binds);
+        for (QHash<QString, QVariant> &row : rows) {
+            const int fee = row.value(QStringLiteral("TRANSACTIONFEE_ID")).toInt();
+            row.insert(QStringLiteral("DISCREP_AMOUNT"),
+                       fee > 0 ? QVariant(KalmoraPaymentLedger::FeeLineDue(db, fee).ToString()) : QVariant());
+        }
+    });
+    KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "PAYMENT_DATE", "APPLICATION_DATE"},
+                            {"FEE_AMOUNT", "AMOUNT", "DISCREP_AMOUNT"});
+    return rows;
+}
+
+TSOAReply PaymentApplication(TKalmoraServer &server, TCall &call)
+{
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, ApplicationRows(server, call));
+}
+
+// The providers of the selected lines, by name; services nobody provided
+// as one provider without an ID.
+TSOAReply PaymentApplicationProviders(TKalmoraServer &server, TCall &call)
+{
+    QMap<QString, QHash<QString, QVariant>> providers;
+    for (const QHash<QString, QVariant> &row : ApplicationRows(server, call))
+        if (row.value(QStringLiteral("SERVICE_FLAG")).toInt() == 1) {
+            const QVariant id = row.value(QStringLiteral("PROVIDER_ID"));
+            const QVariant name = id.isNull() ? QVariant() : row.value(QStringLiteral("PROVIDER_NAME"));
+            providers.insert(name.toString().toUpper() + u'\x1f' + id.toString(),
+                             {{QStringLiteral("PROVIDER_ID"), id}, {QStringLiteral("PROVIDER_NAME"), name}});
+        }
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, providers.values());
+}
+
+// The applied money summed by service or by fee type, with the services'
+// units, visits, items and minutes.
+TSOAReply ApplicationSummary(TKalmoraServer &server, TCall &call, const QString &AKey, const QStringList &ANames)
+{
+    QMap<QString, QHash<QString, QVariant>> groups;
+    QMap<QString, QSet<int>> services;
+    for (const QHash<QString, QVariant> &row : ApplicationRows(server, call)) {
+        if (row.value(QStringLiteral("SERVICE_FLAG")).toInt() != 1)
+            continue;
+        const QString key = row.value(ANames.value(1)).toString().toUpper() + u'\x1f' + row.value(AKey).toString();
+        QHash<QString, QVariant> &g = groups[key];
+        for (const QString &name : ANames)
+            g.insert(name, row.value(name));
+        g.insert(QStringLiteral("AMOUNT"), QVariant::fromValue(g.value(QStringLiteral("AMOUNT")).value<Currency>() +
+                                                               row.value(QStringLiteral("AMOUNT")).value<Currency>()));
+        const int service = row.value(QStringLiteral("SERVICETRANSACTION_ID")).toInt();
+        if (services[key].contains(service))
+            continue;
+        services[key].insert(service);
+        for (const auto &[total, column] : {std::pair{"TOTAL_UNITS", "UNITS"}, std::pair{"TOTAL_VISITS", "VISITS"},
+                                            std::pair{"TOTAL_ITEMS", "QUANTITY"}, std::pair{"TOTAL_DURATION", "DURATION"}})
+            g.insert(QLatin1String(total), g.value(QLatin1String(total)).toDouble() + row.value(QLatin1String(column)).toDouble());
+    }
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, groups.values());
+}
+
+TSOAReply PaymentApplicationSummaryByServices(TKalmoraServer &server, TCall &call)
+{
+    return ApplicationSummary(server, call, QStringLiteral("FEE_ID"),
+                              {QStringLiteral("FEE_ID"), QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("FEE_CODE")});
+}
+
+TSOAReply PaymentApplicationSummaryByFeeTypes(TKalmoraServer &server, TCall &call)
+{
+    return ApplicationSummary(server, call, QStringLiteral("FEETYPE_ID"),
+                              {QStringLiteral("FEETYPE_ID"), QStringLiteral("FEETYPE_DESCRIPTION")});
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -803,6 +983,12 @@ void Register(TKalmoraServer &server)
                                                            {Report, "ARDivisionSummary", ARDivisionSummary},
                                                            {Report, "ARUnload", QueueUnload},
                                                            {Report, "UnpaidServices", UnpaidServices},
+                                                           {Report, "PaymentApplication", PaymentApplication},
+                                                           {Report, "PaymentApplicationProviders", PaymentApplicationProviders},
+                                                           {Report, "PaymentApplicationSummaryByServices",
+                                                            PaymentApplicationSummaryByServices},
+                                                           {Report, "PaymentApplicationSummaryByFeeTypes",
+                                                            PaymentApplicationSummaryByFeeTypes},
                                                        });
 }
 

@@ -471,3 +471,58 @@ TEST_F(ReceivablesFilters, UnpaidServicesListTheOwingChargeLines)
                                                QStringLiteral("Colour")},
                                               {QDate(1900, 1, 1), today, 1}));
 }
+
+// Payment application: each payment line with the service it paid, under the
+// payor range, description and provider filters.
+TEST_F(ReceivablesReportsServer, PaymentApplicationListsThePaymentsWithTheServicesTheyPaid)
+{
+    const QDate today = QDate::currentDate();
+    const auto lines = [&](const char *AName, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("PaymentApplication"),
+            {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ClientID"), QLatin1String(AName)},
+            {today.addDays(-60), today, 142, AValue}));
+        QStringList out;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QStringList line{rows->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(),
+                             rows->FieldByName(QStringLiteral("PAYMENT_STYLE"))->AsString()};
+            for (const char *field : {"FEE_AMOUNT", "AMOUNT", "DISCREP_AMOUNT"})
+                line << rows->FieldByName(QLatin1String(field))->AsCurrency().ToString();
+            out << line.join(u' ');
+        }
+        return out.join(u'\n');
+    };
+    const QString provider = Server.Scalar(QStringLiteral("SELECT TRIM(COALESCE(LAST_NAME, '') || COALESCE(', ' || "
+                                                          "NULLIF(FIRST_NAME, ''), '')) FROM CONTACT WHERE ID = 221"))
+                                 .toString();
+    const QString cheque = provider + QStringLiteral(" P 80 30 50");
+    const struct
+    {
+        const char *Name;
+        QVariant Value;
+        QString Lines;
+    } cases[] = {
+        {"PayorRange", 1, cheque},
+        {"PayorRange", 2, QString()},
+        {"PaymentDesc", "%CHEQUE%2207%", cheque},
+        {"PaymentDesc", "%VISA%", QString()},
+        {"ProviderID", 221, cheque},
+        {"ProviderID", 0, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lines(c.Name, c.Value), c.Lines) << c.Name << " " << c.Value.toString().toStdString();
+    std::unique_ptr<TDataSet> providers(Client->OpenQuery(Report, QStringLiteral("PaymentApplicationProviders"),
+                                                          {QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                                                           QStringLiteral("ClientID")},
+                                                          {today.addDays(-60), today, 142}));
+    ASSERT_EQ(providers->RecordCount(), 1);
+    providers->First();
+    EXPECT_EQ(providers->FieldByName(QStringLiteral("PROVIDER_ID"))->AsInteger(), 221);
+    std::unique_ptr<TDataSet> services(Client->OpenQuery(Report, QStringLiteral("PaymentApplicationSummaryByServices"),
+                                                         {QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                                                          QStringLiteral("ClientID")},
+                                                         {today.addDays(-60), today, 142}));
+    ASSERT_EQ(services->RecordCount(), 1);
+    services->First();
+    EXPECT_EQ(services->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(), QStringLiteral("30"));
+}

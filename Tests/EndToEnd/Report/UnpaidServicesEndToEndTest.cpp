@@ -157,3 +157,35 @@ TEST(UnpaidServicesReport, RejectionTypeDescNamesTheHistoryAndItsCode)
         EXPECT_EQ(report.RejectionTypeDesc(), QLatin1String(c.Desc)) << c.Type;
     }
 }
+
+// In Canada the rejection/held history takes the place of predictive values:
+// its list follows the box, the code box opens for the specific-code kinds
+// and keeps what is typed in capitals.
+TEST_F(UnpaidServicesEndToEnd, InCanadaTheRejectionHistoryChoosesTheRejectedFees)
+{
+    Res->SetCountryID(1);
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->chkShowRejectionHistory->isHidden());
+    EXPECT_TRUE(form->chkUsePredictiveValues->isHidden());
+    EXPECT_FALSE(form->cbxRejectionType->isEnabled());
+    form->chkShowRejectionHistory->setChecked(true);
+    EXPECT_TRUE(form->cbxRejectionType->isEnabled());
+    EXPECT_FALSE(form->edtRejectionCode->isEnabled()) << "the first kind needs no code";
+    // Chosen as from the list: the value changes and the screen hears it.
+    form->cbxRejectionType->ChangeValue(QStringLiteral("2"));
+    ASSERT_TRUE(form->edtRejectionCode->isEnabled());
+    QTest::keyClicks(form->edtRejectionCode, QStringLiteral("co45"));
+    EXPECT_EQ(form->edtRejectionCode->text(), QStringLiteral("CO45"));
+    PreviewText(form, QStringLiteral("rejected.pdf"));
+    auto *report = dynamic_cast<TKalmoraUnpaidServicesReport *>(form->MainReport());
+    ASSERT_TRUE(report);
+    EXPECT_EQ(report->RejectionTypeID, 2);
+    EXPECT_EQ(report->RejectionTypeDesc(), QStringLiteral("Show Rejected Fees: Have a specific rejection code \"CO45\""));
+
+    form->chkShowRejectionHistory->setChecked(false);
+    PreviewText(form, QStringLiteral("cleared.pdf"));
+    EXPECT_EQ(report->RejectionTypeID, -1);
+    EXPECT_TRUE(report->RejectionCode.isEmpty());
+    EXPECT_TRUE(report->RejectionTypeDesc().isEmpty());
+}

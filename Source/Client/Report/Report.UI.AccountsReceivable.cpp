@@ -29,11 +29,6 @@ const TKalmoraModuleRegistrar<TKalmoraAccountsReceivableReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QAbstractButton *AButton)
-{
-    return AButton->isEnabled() && AButton->isChecked();
-}
-
 } // namespace ReportUIAccountsReceivableLocal
 
 TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModuleForm(QObject *AOwner, QWidget *AParent)

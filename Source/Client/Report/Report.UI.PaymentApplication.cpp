@@ -29,11 +29,6 @@ const TKalmoraModuleRegistrar<TKalmoraPaymentApplicationReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QAbstractButton *AButton)
-{
-    return AButton->isEnabled() && AButton->isChecked();
-}
-
 } // namespace ReportUIPaymentApplicationLocal
 
 TKalmoraPaymentApplicationReportModuleForm::TKalmoraPaymentApplicationReportModuleForm(QObject *AOwner, QWidget *AParent)

@@ -24,11 +24,6 @@ const TKalmoraModuleRegistrar<TKalmoraUnbilledServicesReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QAbstractButton *AButton)
-{
-    return AButton->isEnabled() && AButton->isChecked();
-}
-
 // An enabled list's value and shown text; a disabled one gives ADisabledID and no name.
 TKalmoraReportOptionDialogModuleForm::TListChoice EnabledChoice(const TKComboBox *ACombo, int ADisabledID)
 {

@@ -30,11 +30,6 @@ const TKalmoraModuleRegistrar<TKalmoraUnpaidServicesReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QAbstractButton *AButton)
-{
-    return AButton->isEnabled() && AButton->isChecked();
-}
-
 } // namespace ReportUIUnpaidServicesLocal
 
 TKalmoraUnpaidServicesReportModuleForm::TKalmoraUnpaidServicesReportModuleForm(QObject *AOwner, QWidget *AParent)

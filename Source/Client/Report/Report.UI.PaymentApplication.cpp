@@ -242,12 +242,7 @@ bool TKalmoraPaymentApplicationReportModuleForm::CheckDates()
     const auto missing = [](TKCalendarEdit *AEdit) { return !AEdit->AsDate().isValid(); };
     const bool performed = (edtPerformedFrom->isEnabled() && !edtPerformedFrom->Text().isEmpty()) ||
                            !edtPerformedTo->Text().isEmpty();
-    const struct
-    {
-        bool Fault;
-        const char *Message;
-        QWidget *Control;
-    } checks[] = {
+    return PassesChecks({
         {missing(edtStartDate), "Start date is missing.", edtStartDate},
         {missing(edtEndDate), "End date is missing.", edtEndDate},
         {edtStartDate->AsDate() > edtEndDate->AsDate(), "The ending date cannot be earlier than starting date.",
@@ -258,13 +253,7 @@ bool TKalmoraPaymentApplicationReportModuleForm::CheckDates()
          "The ending date cannot be earlier than starting date.", edtPerformedFrom},
         {!chkShowClientPayments->isChecked() && !chkShowPayorPayments->isChecked(),
          "Choose client and/or payor payment(s).", chkShowClientPayments},
-    };
-    for (const auto &c : checks)
-        if (c.Fault) {
-            ShowFaultAt(c.Control, QLatin1String(c.Message), 0);
-            return false;
-        }
-    return true;
+    });
 }
 
 bool TKalmoraPaymentApplicationReportModuleForm::CheckOptions()

@@ -236,12 +236,7 @@ bool TKalmoraUnpaidServicesReportModuleForm::CheckDates()
 {
     const auto missing = [](TKCalendarEdit *AEdit) { return !AEdit->AsDate().isValid(); };
     const bool attendance = !edtScheduleFrom->Text().isEmpty() || !edtScheduleTo->Text().isEmpty();
-    const struct
-    {
-        bool Fault;
-        const char *Message;
-        QWidget *Control;
-    } checks[] = {
+    return PassesChecks({
         {missing(edtStartDate), "Start date is missing.", edtStartDate},
         {missing(edtEndDate), "End date is missing.", edtEndDate},
         {edtStartDate->AsDate() > edtEndDate->AsDate(), "The ending date cannot be earlier than starting date.",
@@ -250,13 +245,7 @@ bool TKalmoraUnpaidServicesReportModuleForm::CheckDates()
         {attendance && missing(edtScheduleTo), "End date is missing.", edtScheduleTo},
         {attendance && edtScheduleFrom->AsDate() > edtScheduleTo->AsDate(),
          "The ending date cannot be earlier than starting date.", edtScheduleFrom},
-    };
-    for (const auto &c : checks)
-        if (c.Fault) {
-            ShowFaultAt(c.Control, QLatin1String(c.Message), 0);
-            return false;
-        }
-    return true;
+    });
 }
 
 bool TKalmoraUnpaidServicesReportModuleForm::CheckOptions()

@@ -95,6 +95,14 @@ Currency FeeLineTransferred(QSqlDatabase &db, int ATransactionFeeID)
                       {ATransactionFeeID});
 }
 
+Currency FeeLineTransferredBy(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay)
+{
+    return SumAmounts(db,
+                      QStringLiteral("SELECT AMOUNT FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? AND "
+                                     "COALESCE(DELETED, 'N') <> 'Y' AND date(COALESCE(TRANSFER_DATE, CREATED_AT)) <= ?"),
+                      {ATransactionFeeID, ADay.toString(Qt::ISODate)});
+}
+
 Currency FeeLineDue(QSqlDatabase &db, int ATransactionFeeID)
 {
     const Currency amount =

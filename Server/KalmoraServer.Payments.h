@@ -50,6 +50,8 @@ Currency FeeLinePaidBy(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADa
 Currency FeeLineWrittenOff(QSqlDatabase &db, int ATransactionFeeID);
 // Balances moved away from one charge line by live transfers.
 Currency FeeLineTransferred(QSqlDatabase &db, int ATransactionFeeID);
+// The same, counting only transfers dated up to ADay.
+Currency FeeLineTransferredBy(QSqlDatabase &db, int ATransactionFeeID, const QDate &ADay);
 // What is still owed on a charge line: its amount less paid and transferred.
 Currency FeeLineDue(QSqlDatabase &db, int ATransactionFeeID);
 // Money of a live header not applied to any charge line yet.

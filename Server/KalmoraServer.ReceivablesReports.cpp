@@ -18,6 +18,7 @@
 
 #include <QHash>
 #include <QMap>
+#include <QSet>
 #include <QSqlQuery>
 
 #include <algorithm>
@@ -31,6 +32,8 @@ using KalmoraServerAreaHelpers::CheckParams;
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int UnbilledServicesID = 30090;
 constexpr int AccountsReceivableID = 30010;
+constexpr int UnpaidServicesID = 30020;
+constexpr int PaymentApplicationID = 30060;
 constexpr int RowsPerBatch = 20;
 
 const QStringList UnbilledBatchParams{
@@ -89,6 +92,12 @@ void CreateSchema(TKalmoraServer &server)
         server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("INTEGER"));
     for (const char *column : {"INVOICED", "PAID", "DUE"})
         server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QLatin1String(column), QStringLiteral("VARCHAR(32)"));
+    // What the A/R rows show of each client besides the money: the notes
+    // ('Y'), the contact log's category (-2 none, -1 all, 0 entries without
+    // one) and whether completed entries stay out ('Y').
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("SHOW_NOTES"), QStringLiteral("VARCHAR(1)"));
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_CATEGORY"), QStringLiteral("INTEGER"));
+    server.EnsureColumn(QStringLiteral("RECEIVABLES_QUEUE"), QStringLiteral("LOG_OPEN_ONLY"), QStringLiteral("VARCHAR(1)"));
 }
 
 // The unbilled fees the options select, in report order, with their provider.
@@ -169,9 +178,10 @@ int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARow
 }
 
 // A batches call: the rows ASelect picks go into the call's queue, the
-// queue it replaces is dropped; answers one row "TOTAL_BATCHES".
+// queue it replaces is dropped; answers one row "TOTAL_BATCHES". AFilled
+// runs in the same transaction once the rows are in.
 TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<QList<TQueued>(QSqlDatabase &)> &ASelect,
-                       bool AByProvider)
+                       bool AByProvider, const std::function<void(QSqlDatabase &, int)> &AFilled = {})
 {
     const int queue = Id(call, QStringLiteral("QueueID"), 0);
     if (queue <= 0)
@@ -186,6 +196,8 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
                     SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
                             {previous, call.Session.ID});
             batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
+            if (AFilled)
+                AFilled(db, queue);
             db.commit();
         } catch (...) {
             db.rollback();
@@ -300,6 +312,84 @@ const QStringList ARBatchParams{
     QStringLiteral("NetworkID"),        QStringLiteral("LocationID"),         QStringLiteral("ZoneID"),
     QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
 
+// A day parameter that may be empty: "" when not sent, null or not a date.
+QString OptionalDay(const TCall &call, const QString &AName)
+{
+    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
+    if (v.isNull())
+        return {};
+    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                                     : VarToDateTime(v).date();
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+// The A/R's ID filters over the invoice V, its incident I, client contact C
+// and payor P/PY: -1 (or not sent) filters nothing; with ZeroIsNone 0 asks
+// for invoices without one.
+struct TARFilter
+{
+    const char *Param, *Condition;
+    bool ZeroIsNone = false;
+};
+
+const TARFilter ARFilters[] = {
+    {"PayorID", "V.PARTY_ID = ?"},
+    {"ClientID", "V.CLIENT_ID = ?"},
+    {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
+    {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID) = ?"},
+    {"ProviderID", "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = L.TRANSACTION_ID "
+                   "WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)"},
+    // The adjuster of the incident's claim with the invoiced payor.
+    {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = V.INCIDENT_ID AND "
+                   "PC.PAYOR_ID = V.PARTY_ID AND PC.ADJUSTER_ID = ?)"},
+    {"CollectionRepID", "I.COLLECTIONREP_ID = ?"},
+    {"CollectionStatusID", "COALESCE(I.COLLECTIONSTATUS_ID, 0) = ?", true},
+    {"ReferralID", "I.REFERRALSOURCE_ID = ?"},
+    {"PayorBillingKindID", "PY.BILLINGKIND_ID = ?"},
+    {"NetworkID", "PY.NETWORK_ID = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+};
+
+template <std::size_t N>
+void AddFilters(const TCall &call, const TARFilter (&AFilters)[N], QStringList &AWhere, QVariantList &ABinds)
+{
+    for (const TARFilter &f : AFilters) {
+        const int id = KalmoraServerAreaHelpers::ParamID(call, QLatin1String(f.Param));
+        if (id > 0 || (id == 0 && f.ZeroIsNone)) {
+            AWhere << QLatin1String(f.Condition);
+            ABinds << id;
+        }
+    }
+}
+
+// The conditions of the switches: discharged incidents only, accounts with
+// unapplied money only (balance type 1) and clients with an appointment in
+// the attendance range (none when the range is empty or reversed).
+void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AWhere, QVariantList &ABinds,
+                        const QString &AClient = QStringLiteral("V.CLIENT_ID"))
+{
+    if (KalmoraServerAreaHelpers::ParamYes(call, QStringLiteral("ShowDischargedIncidentsOnly"))) {
+        AWhere << QStringLiteral("I.DISCHARGE_DATE IS NOT NULL AND date(I.DISCHARGE_DATE) <= ?");
+        ABinds << AAsOf;
+    }
+    if (Id(call, QStringLiteral("BalanceTypeID")) == 1) {
+        AWhere << QStringLiteral("EXISTS (SELECT 1 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+                                 "WHERE P.TRANSACTIONFEE_ID IS NULL AND %1 AND H.CLIENT_ID = V.CLIENT_ID AND "
+                                 "COALESCE(H.PARTY_ID, H.CLIENT_ID) = V.PARTY_ID AND date(H.PAYMENT_DATE) <= ?)")
+                      .arg(KalmoraPaymentLedger::LiveLineCondition());
+        ABinds << AAsOf;
+    }
+    const QString from = OptionalDay(call, QStringLiteral("ScheduleFrom"));
+    const QString to = OptionalDay(call, QStringLiteral("ScheduleTo"));
+    if (!from.isEmpty() && !to.isEmpty() && from <= to) {
+        AWhere << QStringLiteral("EXISTS (SELECT 1 FROM APPOINTMENT A WHERE A.CLIENT_ID = %1 AND "
+                                 "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS IN ('P', 'A', 'C', 'L') AND "
+                                 "date(A.APPOINTMENT_DATE) BETWEEN ? AND ?)")
+                      .arg(AClient);
+        ABinds << from << to;
+    }
+}
+
 // The live invoices dated up to the as-of date that the options select, in
 // report order: by client (report types 1 and 2) or by payor (3 and 4).
 QString ARSelection(const TCall &call, QVariantList &ABinds)
@@ -308,36 +398,22 @@ QString ARSelection(const TCall &call, QVariantList &ABinds)
     const bool entered = Id(call, QStringLiteral("DateType"), 1) == 2;
     const QString date = entered ? QStringLiteral("COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE)")
                                  : QStringLiteral("V.INVOICE_DATE");
+    const QString asOf = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
     QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), date + QStringLiteral(" <= ?")};
-    ABinds << KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
+    ABinds << asOf;
     const int type = Id(call, QStringLiteral("ReportType"), 1);
     if (type == 2)
         where << QStringLiteral("V.PARTY_ID = V.CLIENT_ID");
     else if (type == 4)
         where << QStringLiteral("V.PARTY_ID <> V.CLIENT_ID");
-    const struct
-    {
-        const char *Param, *Condition;
-    } filters[] = {
-        {"PayorID", "V.PARTY_ID = ?"},
-        {"ClientID", "V.CLIENT_ID = ?"},
-        {"DivisionID", "COALESCE(V.DIVISION_ID, I.DIVISION_ID) = ?"},
-        {"LocationID", "COALESCE(V.BILLINGLOCATION_ID, V.SERVICELOCATION_ID) = ?"},
-        {"ProviderID", "EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN SERVICE_TRANSACTION S ON S.ID = L.TRANSACTION_ID "
-                       "WHERE L.INVOICE_ID = V.ID AND S.PROVIDER_ID = ?)"},
-    };
-    for (const auto &f : filters) {
-        const int id = ParamID(call, QLatin1String(f.Param));
-        if (id >= 0) {
-            where << QLatin1String(f.Condition);
-            ABinds << id;
-        }
-    }
+    AddFilters(call, ARFilters, where, ABinds);
+    ARSwitchConditions(call, asOf, where, ABinds);
     const QString byClient = QStringLiteral("CN COLLATE NOCASE, (V.PARTY_ID <> V.CLIENT_ID), PN COLLATE NOCASE");
     const QString byPayor = QStringLiteral("(V.PARTY_ID = V.CLIENT_ID), PN COLLATE NOCASE, CN COLLATE NOCASE");
     return QStringLiteral("SELECT V.ID, V.INVOICE_DATE, %1 AS CN, COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) AS PN FROM "
                           "INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
-                          "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID WHERE %2 ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
+                          "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID WHERE %2 "
+                          "ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
         .arg(ClientName(QStringLiteral("C")), where.join(QStringLiteral(" AND ")), type >= 3 ? byPayor : byClient);
 }
 
@@ -385,11 +461,15 @@ QList<TQueued> ARRows(QSqlDatabase &db, const TCall &call, const QString &ASelec
         while (lines.next()) {
             const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
             row.Invoiced += line.Money(QStringLiteral("AMOUNT"));
-            // A payment dated after the report's day was not received yet then.
+            // A payment or transfer dated after the report's day had not
+            // happened yet then.
             const Currency paid = asOf.isValid() ? KalmoraPaymentLedger::FeeLinePaidBy(db, fee, asOf)
                                                  : KalmoraPaymentLedger::FeeLinePaid(db, fee);
+            const Currency moved = asOf.isValid() ? KalmoraPaymentLedger::FeeLineTransferredBy(db, fee, asOf)
+                                                  : KalmoraPaymentLedger::FeeLineTransferred(db, fee);
             row.Paid += paid;
-            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee) + KalmoraPaymentLedger::FeeLinePaid(db, fee) - paid;
+            row.Due += KalmoraPaymentLedger::FeeLineDue(db, fee) + KalmoraPaymentLedger::FeeLinePaid(db, fee) +
+                       KalmoraPaymentLedger::FeeLineTransferred(db, fee) - paid - moved;
         }
         const qint64 age = dated.isValid() ? dated.daysTo(asOf) : 0;
         row.AgeBucket = AgeBucket(age);
@@ -405,7 +485,60 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
     CheckAccess(server, call, AccountsReceivableID, QStringLiteral("Accounts Receivable"));
     QVariantList binds;
     const QString select = ARSelection(call, binds);
-    return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false);
+    // What the rows show besides the money goes with the queue.
+    const auto details = [&](QSqlDatabase &db, int AQueue) {
+        SQLExec(db,
+                QStringLiteral("UPDATE RECEIVABLES_QUEUE SET SHOW_NOTES = ?, LOG_CATEGORY = ?, LOG_OPEN_ONLY = ? WHERE "
+                               "QUEUE_ID = ? AND SESSION_ID = ?"),
+                {Flag(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 Id(call, QStringLiteral("ContactLogCategoryID"), -2),
+                 Flag(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("Y") : QStringLiteral("N"), AQueue,
+                 call.Session.ID});
+    };
+    return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false, details);
+}
+
+// The client's six newest notes with their dates when the queue shows
+// notes, and the ten newest entries of the contact log the queue's category
+// selects (none for -2, all for -1, those without a category for 0),
+// completed ones left out when the queue asks so.
+struct TNoteSource
+{
+    QString Client = QStringLiteral("V.CLIENT_ID");
+    QString ShowNotes = QStringLiteral("Q.SHOW_NOTES");
+    QString Category = QStringLiteral("Q.LOG_CATEGORY");
+    QString OpenOnly = QStringLiteral("Q.LOG_OPEN_ONLY");
+};
+
+void AddClientNoteColumns(QHash<QString, QString> &AColumns, const TNoteSource &ASource = {})
+{
+    for (int i = 1; i <= 6; ++i) {
+        const QString note = QStringLiteral("(SELECT N.%4 FROM CONTACT_NOTES N WHERE N.CONTACT_ID = %1 AND "
+                                            "%2 = 'Y' AND COALESCE(N.DELETED, 'N') <> 'Y' AND "
+                                            "TRIM(COALESCE(N.NOTE, '')) <> '' ORDER BY N.NOTE_DATE DESC, N.ID DESC "
+                                            "LIMIT 1 OFFSET %3)")
+                                 .arg(ASource.Client, ASource.ShowNotes)
+                                 .arg(i - 1);
+        AColumns.insert(QStringLiteral("CLIENT_NOTES%1").arg(i), QString(note).replace(QStringLiteral("%4"), QStringLiteral("NOTE")));
+        AColumns.insert(QStringLiteral("NOTE_DATE%1").arg(i), QString(note).replace(QStringLiteral("%4"), QStringLiteral("NOTE_DATE")));
+    }
+    const struct
+    {
+        const char *Field, *Expression;
+    } log[] = {{"CONTACTLOG_COMMENT", "L.COMMENT"},
+               {"CONTACT_DATE", "L.CONTACT_DATE"},
+               {"FOLLOWUP_DATE", "L.FOLLOWUP_DATE"},
+               {"USER_NAME", "(SELECT U.NAME FROM KALMORA_USERS U WHERE U.ID = L.USER_ID)"}};
+    for (int i = 1; i <= 10; ++i)
+        for (const auto &f : log)
+            AColumns.insert(QLatin1String(f.Field) + QString::number(i),
+                            QStringLiteral("(SELECT %1 FROM CONTACT_LOG L WHERE L.CONTACT_ID = %2 AND "
+                                           "COALESCE(L.DELETED, 'N') <> 'Y' AND %3 <> -2 AND "
+                                           "(%3 = -1 OR COALESCE(L.COMMENTCATEGORY_ID, 0) = %3) AND "
+                                           "(COALESCE(%4, 'N') <> 'Y' OR COALESCE(L.COMPLETED, 'N') <> 'Y') ORDER BY "
+                                           "L.CONTACT_DATE DESC, L.ID DESC LIMIT 1 OFFSET %5)")
+                                .arg(QLatin1String(f.Expression), ASource.Client, ASource.Category, ASource.OpenOnly)
+                                .arg(i - 1));
 }
 
 // The expressions of the declared fields of "AccountsReceivableByInvoice"; a
@@ -430,6 +563,7 @@ QHash<QString, QString> ARColumns()
     for (int bucket = 0; bucket <= 4; ++bucket)
         c.insert(QStringLiteral("AMOUNT%1").arg(bucket),
                  QStringLiteral("CASE WHEN Q.AGE_BUCKET = %1 THEN Q.DUE ELSE '0' END").arg(bucket));
+    AddClientNoteColumns(c);
     return c;
 }
 
@@ -513,6 +647,331 @@ TSOAReply QueueUnload(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+const QStringList UnpaidParams{
+    QStringLiteral("StartDate"),          QStringLiteral("EndDate"),           QStringLiteral("OverDueDays"),
+    QStringLiteral("DateType"),           QStringLiteral("ScheduleFrom"),      QStringLiteral("ScheduleTo"),
+    QStringLiteral("ReportType"),         QStringLiteral("ShowInvoicedServicesOnly"),
+    QStringLiteral("ShowDischargedIncidentsOnly"), QStringLiteral("ShowClientNotes"), QStringLiteral("ShowServiceComment"),
+    QStringLiteral("UsePredictiveValues"), QStringLiteral("ExcludeCompletedTasks"), QStringLiteral("IncludeZeroCharges"),
+    QStringLiteral("ContactLogCategoryID"), QStringLiteral("PayorID"),         QStringLiteral("PayorBillingKindID"),
+    QStringLiteral("ClientID"),           QStringLiteral("ProviderID"),        QStringLiteral("AdjusterID"),
+    QStringLiteral("FeeTypeID"),          QStringLiteral("CollectionRepID"),   QStringLiteral("CollectionStatusID"),
+    QStringLiteral("RejectionTypeID"),    QStringLiteral("RejectionCode"),     QStringLiteral("DivisionID"),
+    QStringLiteral("NetworkID"),          QStringLiteral("LocationID"),        QStringLiteral("ZoneID"),
+    QStringLiteral("ActionID"),           QStringLiteral("UserID")};
+
+// The unpaid services' ID filters over the charge line F, its service S and
+// the service's fee FE, incident I, client contact C and payor PY.
+const TARFilter UnpaidFilters[] = {
+    {"PayorID", "F.PARTY_ID = ?"},
+    {"ClientID", "I.CLIENT_ID = ?"},
+    {"DivisionID", "I.DIVISION_ID = ?"},
+    {"LocationID", "S.SERVICELOCATION_ID = ?"},
+    {"ProviderID", "S.PROVIDER_ID = ?"},
+    {"FeeTypeID", "FE.FEE_TYPEID = ?"},
+    {"AdjusterID", "EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND PC.PAYOR_ID = "
+                   "F.PARTY_ID AND PC.ADJUSTER_ID = ?)"},
+    {"CollectionRepID", "I.COLLECTIONREP_ID = ?"},
+    {"CollectionStatusID", "COALESCE(I.COLLECTIONSTATUS_ID, 0) = ?", true},
+    {"PayorBillingKindID", "PY.BILLINGKIND_ID = ?"},
+    {"NetworkID", "PY.NETWORK_ID = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+};
+
+// The posted charge lines of the services (or invoices) in the date range
+// that the options select, with what the rows show of them; the money is
+// worked out per line afterwards.
+QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
+{
+    const bool byInvoice = Id(call, QStringLiteral("DateType"), 1) == 2;
+    const QString invoice = QStringLiteral("(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = "
+                                           "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') "
+                                           "<> 'Y')");
+    QStringList where{QStringLiteral("F.POSTED = 'Y'"), QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"),
+                      QStringLiteral("%1 BETWEEN ? AND ?").arg(byInvoice ? QStringLiteral("V.INVOICE_DATE")
+                                                                         : QStringLiteral("S.SERVICE_DATE"))};
+    const QString end = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate"));
+    ABinds << KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("StartDate")) << end;
+    if (byInvoice || Flag(call, QStringLiteral("ShowInvoicedServicesOnly")))
+        where << QStringLiteral("V.ID IS NOT NULL");
+    const int type = Id(call, QStringLiteral("ReportType"), 1);
+    if (type == 2)
+        where << QStringLiteral("F.PARTY_ID = I.CLIENT_ID");
+    else if (type == 4)
+        where << QStringLiteral("F.PARTY_ID <> I.CLIENT_ID");
+    AddFilters(call, UnpaidFilters, where, ABinds);
+    ARSwitchConditions(call, end, where, ABinds, QStringLiteral("I.CLIENT_ID"));
+    QHash<QString, QString> notes;
+    const int category = Id(call, QStringLiteral("ContactLogCategoryID"), -2);
+    AddClientNoteColumns(notes, {QStringLiteral("I.CLIENT_ID"),
+                                 Flag(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'"),
+                                 QString::number(category),
+                                 Flag(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("'Y'")
+                                                                                     : QStringLiteral("'N'")});
+    QStringList noteColumns;
+    for (auto it = notes.cbegin(); it != notes.cend(); ++it)
+        noteColumns << it.value() + QStringLiteral(" AS ") + it.key();
+    const QString byClient = QStringLiteral("CLIENT_NAME COLLATE NOCASE, (F.PARTY_ID <> I.CLIENT_ID), PAYOR_NAME COLLATE NOCASE");
+    const QString byPayor = QStringLiteral("(F.PARTY_ID = I.CLIENT_ID), PAYOR_NAME COLLATE NOCASE, CLIENT_NAME COLLATE NOCASE");
+    return QStringLiteral(
+               "SELECT F.ID AS FEE_ID, F.AMOUNT AS FEE_AMOUNT, CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN 1 ELSE 0 END AS "
+               "CLIENT_LINE, I.ID AS INCIDENT_ID, CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN NULL ELSE F.PARTY_ID END AS "
+               "PAYOR_ID, CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) "
+               "END AS PAYOR_NAME, I.CLIENT_ID, %1 AS CLIENT_NAME, C.HOME_PHONE AS CLIENT_PHONE, CL.BIRTH_DATE, "
+               "CL.FILE_NUMBER, V.INVOICE_DATE, V.INVOICE_NO AS INVOICE_NUMBER, S.SERVICE_DATE, S.QUANTITY, %2 AS "
+               "PRIMARY_PROVIDER, FE.CODE AS FEE_CODE, COALESCE(S.DESCRIPTION, FE.DESCRIPTION) || CASE WHEN %3 AND "
+               "TRIM(COALESCE(S.COMMENTS, '')) <> '' THEN char(10) || S.COMMENTS ELSE '' END AS FEE_DESCRIPTION, "
+               "I.DIVISION_ID, COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, %4 FROM TRANSACTION_FEE F "
+               "JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN "
+               "CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID "
+               "= F.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = F.PARTY_ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID LEFT JOIN "
+               "CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID LEFT JOIN INVOICE V "
+               "ON V.ID = %5 WHERE %6 ORDER BY %7, S.SERVICE_DATE, S.ID, F.ID")
+        .arg(ClientName(QStringLiteral("C")), ClientName(QStringLiteral("PR")),
+             QLatin1String(Flag(call, QStringLiteral("ShowServiceComment")) ? "1" : "0"),
+             noteColumns.join(QStringLiteral(", ")), invoice, where.join(QStringLiteral(" AND ")),
+             type >= 3 ? byPayor : byClient);
+}
+
+// Fills a selected line's money as of now (paid, adjusted, still owed) and
+// its days overdue at the end of the range; false when it leaves the report.
+bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<QString, QVariant> &ARow)
+{
+    const int fee = ARow.value(QStringLiteral("FEE_ID")).toInt();
+    const Currency amount = VarToCurrency(ARow.value(QStringLiteral("FEE_AMOUNT")).toString());
+    const Currency due = KalmoraPaymentLedger::FeeLineDue(db, fee);
+    if (due == Currency() && !(amount == Currency() && Flag(call, QStringLiteral("IncludeZeroCharges"))))
+        return false;
+    const QDate since = KalmoraServerRows::StoredDate(
+        ARow.value(Id(call, QStringLiteral("DateType"), 1) == 2 ? QStringLiteral("INVOICE_DATE") : QStringLiteral("SERVICE_DATE")));
+    const qint64 overdue = since.isValid() ? std::max<qint64>(0, since.daysTo(AEnd)) : 0;
+    const int overDays = Id(call, QStringLiteral("OverDueDays"), 0);
+    if (overDays > 0 && overdue <= overDays)
+        return false;
+    const Currency paid = KalmoraPaymentLedger::FeeLinePaid(db, fee);
+    const Currency writtenOff = KalmoraPaymentLedger::FeeLineWrittenOff(db, fee);
+    const bool client = ARow.value(QStringLiteral("CLIENT_LINE")).toInt() == 1;
+    const Currency zero;
+    ARow.insert({{QStringLiteral("OVERDUE_DAYS"), static_cast<int>(overdue)},
+                 {QStringLiteral("CLIENT_AMOUNT"), QVariant::fromValue(client ? amount : zero)},
+                 {QStringLiteral("CLIENT_PAID"), QVariant::fromValue(client ? paid : zero)},
+                 {QStringLiteral("CLIENT_FLAG"), client ? 1 : 0},
+                 {QStringLiteral("PAYOR_AMOUNT"), QVariant::fromValue(client ? zero : amount)},
+                 {QStringLiteral("PAYOR_PAID"), QVariant::fromValue(client ? zero : paid - writtenOff)},
+                 {QStringLiteral("PAYOR_ADJUSTMENT"), QVariant::fromValue(client ? zero : writtenOff)},
+                 {QStringLiteral("CURRENT_BALANCE"), QVariant::fromValue(due)},
+                 {QStringLiteral("TOTAL_AMOUNT"), QVariant::fromValue(amount)}});
+    return true;
+}
+
+// "UnpaidServices": one row per charge line that still owes (or a zero
+// charge when asked), in report order, numbered by RECORD_ID.
+TSOAReply UnpaidServices(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, UnpaidParams);
+    CheckAccess(server, call, UnpaidServicesID, QStringLiteral("Unpaid Services"));
+    QVariantList binds;
+    const QString select = UnpaidSelection(call, binds);
+    const QDate end = QDate::fromString(KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate")), Qt::ISODate);
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        for (QHash<QString, QVariant> &row : KalmoraInvoiceRows(db, select, binds))
+            if (UnpaidMoney(db, call, end, row)) {
+                row.insert(QStringLiteral("RECORD_ID"), rows.size() + 1);
+                rows.append(row);
+            }
+    });
+    QStringList dates{QStringLiteral("BIRTH_DATE"), QStringLiteral("INVOICE_DATE"), QStringLiteral("SERVICE_DATE")};
+    for (int i = 1; i <= 10; ++i) {
+        dates << QStringLiteral("CONTACT_DATE%1").arg(i) << QStringLiteral("FOLLOWUP_DATE%1").arg(i);
+        if (i <= 6)
+            dates << QStringLiteral("NOTE_DATE%1").arg(i);
+    }
+    for (QHash<QString, QVariant> &row : rows)
+        for (const QString &name : std::as_const(dates))
+            if (const QDate d = KalmoraServerRows::StoredDate(row.value(name)); d.isValid())
+                row.insert(name, d);
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, rows);
+}
+
+const QStringList PaymentApplicationParams{
+    QStringLiteral("StartDate"),        QStringLiteral("EndDate"),         QStringLiteral("DateType"),
+    QStringLiteral("SplitTaxes"),       QStringLiteral("IncludeUnappliedPayments"), QStringLiteral("PerformedFrom"),
+    QStringLiteral("PerformedTo"),      QStringLiteral("PaymentDesc"),     QStringLiteral("PayorRange"),
+    QStringLiteral("PayorID"),          QStringLiteral("BillingKindID"),   QStringLiteral("ClientID"),
+    QStringLiteral("LedgerAccountID"),  QStringLiteral("FeeTypeID"),       QStringLiteral("ServiceID"),
+    QStringLiteral("ProviderTypeID"),   QStringLiteral("PaymentMethodID"), QStringLiteral("IncludeAdjustments"),
+    QStringLiteral("UsePredictiveValues"), QStringLiteral("ProviderID"),   QStringLiteral("CollectionStatusID"),
+    QStringLiteral("DivisionID"),       QStringLiteral("NetworkID"),       QStringLiteral("LocationID"),
+    QStringLiteral("ZoneID"),           QStringLiteral("TreatmentLocationID"), QStringLiteral("ActionID"),
+    QStringLiteral("SecurityUserID"),   QStringLiteral("UserID")};
+
+// The payment application's ID filters over the payment line P, its header
+// H with method M, the charge line F with service S, fee FE, incident I,
+// client contact C and payor PY.
+const TARFilter ApplicationFilters[] = {
+    {"PayorID", "H.PARTY_ID = ?"},
+    {"BillingKindID", "PY.BILLINGKIND_ID = ?"},
+    {"ClientID", "H.CLIENT_ID = ?"},
+    {"LedgerAccountID", "M.LEDGERACCOUNT_ID = ?"},
+    {"FeeTypeID", "FE.FEE_TYPEID = ?"},
+    {"ServiceID", "S.FEE_ID = ?"},
+    {"ProviderTypeID", "PV.PROVIDERTYPE_ID = ?"},
+    {"PaymentMethodID", "H.PAYMENTMETHOD_ID = ?"},
+    // Provider 0 is the batch of the services nobody provided.
+    {"ProviderID", "COALESCE(S.PROVIDER_ID, 0) = ?", true},
+    {"CollectionStatusID", "COALESCE(I.COLLECTIONSTATUS_ID, 0) = ?", true},
+    {"DivisionID", "I.DIVISION_ID = ?"},
+    {"NetworkID", "PY.NETWORK_ID = ?"},
+    {"LocationID", "H.LOCATION_ID = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+    {"TreatmentLocationID", "S.TREATMENTLOCATION_ID = ?"},
+    {"UserID", "H.CREATED_BY = ?"},
+};
+
+// The live payment lines the options select: applied ones (and unapplied
+// money when asked), by the date of payment (1), of application (2) or of
+// entry (3), with what the rows show of them.
+QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
+{
+    using KalmoraServerAreaHelpers::ParamDay;
+    static const char *const dates[] = {"H.PAYMENT_DATE", "H.PAYMENT_DATE", "COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE)",
+                                        "date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE))"};
+    const QString adjustment = QStringLiteral("(COALESCE(H.WRITE_OFF, 'N') = 'Y' OR COALESCE(M.STYLE, '') = 'A')");
+    QStringList where{KalmoraPaymentLedger::LiveLineCondition(),
+                      QStringLiteral("date(%1) BETWEEN ? AND ?")
+                          .arg(QLatin1String(dates[std::clamp(Id(call, QStringLiteral("DateType"), 1), 1, 3)]))};
+    ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
+    if (!Flag(call, QStringLiteral("IncludeUnappliedPayments")))
+        where << QStringLiteral("P.TRANSACTIONFEE_ID IS NOT NULL");
+    if (!Flag(call, QStringLiteral("IncludeAdjustments")))
+        where << QStringLiteral("NOT ") + adjustment;
+    const QString from = OptionalDay(call, QStringLiteral("PerformedFrom"));
+    const QString to = OptionalDay(call, QStringLiteral("PerformedTo"));
+    if (!from.isEmpty() && !to.isEmpty() && from <= to) {
+        where << QStringLiteral("S.SERVICE_DATE BETWEEN ? AND ?");
+        ABinds << from << to;
+    }
+    const int range = std::max(0, Id(call, QStringLiteral("PayorRange"), 3));
+    where << QStringLiteral("((COALESCE(H.PARTY_ID, H.CLIENT_ID) = H.CLIENT_ID AND %1) OR (COALESCE(H.PARTY_ID, "
+                            "H.CLIENT_ID) <> H.CLIENT_ID AND %2))")
+                 .arg(QLatin1String(range & 1 ? "1" : "0"), QLatin1String(range & 2 ? "1" : "0"));
+    // A description of separators only filters nothing, as an empty one.
+    const QString pattern = VarToStr(call.HasParam(QStringLiteral("PaymentDesc")) ? call.Param(QStringLiteral("PaymentDesc"))
+                                                                                   : QVariant());
+    if (!pattern.isEmpty() && pattern != QLatin1String("%")) {
+        where << QStringLiteral("UPPER(COALESCE(H.DESCRIPTION, '')) LIKE ?");
+        ABinds << pattern.toUpper();
+    }
+    QStringList filters;
+    AddFilters(call, ApplicationFilters, filters, ABinds);
+    where << filters;
+    return QStringLiteral(
+               "SELECT COALESCE(H.PARTY_ID, H.CLIENT_ID) AS PAYOR_ID, %1 AS PAYOR_NAME, H.CLIENT_ID, %2 AS CLIENT_NAME, "
+               "V.INVOICE_NO AS INVOICE_NUMBER, V.INVOICE_DATE, S.SERVICE_DATE, FE.ID AS FEE_ID, FE.CODE AS FEE_CODE, "
+               "COALESCE(S.DESCRIPTION, FE.DESCRIPTION) AS FEE_DESCRIPTION, FE.FEE_TYPEID AS FEETYPE_ID, "
+               "FT.DESCRIPTION AS FEETYPE_DESCRIPTION, S.PROVIDER_ID, CASE WHEN S.ID IS NULL THEN NULL ELSE "
+               "COALESCE(%3, '<Unassigned>') END AS PROVIDER_NAME, H.PAYMENT_DATE, COALESCE(P.APPLIED_DATE, "
+               "H.PAYMENT_DATE) AS APPLICATION_DATE, F.ID AS TRANSACTIONFEE_ID, F.AMOUNT AS FEE_AMOUNT, P.AMOUNT, "
+               "CASE WHEN %4 THEN 'A' ELSE 'P' END AS PAYMENT_STYLE, H.DESCRIPTION AS PAYMENT_DESCRIPTION, U.NAME AS "
+               "USER_NAME, H.PAYMENTMETHOD_ID, M.CODE AS PAYMENTMETHOD_CODE, M.DESCRIPTION AS "
+               "PAYMENTMETHOD_DESCRIPTION, CASE WHEN S.ID IS NULL THEN 0 ELSE 1 END AS SERVICE_FLAG, I.DIVISION_ID, "
+               "COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, S.ID AS SERVICETRANSACTION_ID, S.UNITS, "
+               "S.VISITS, S.QUANTITY, S.DURATION FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
+               "LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN TRANSACTION_FEE F ON F.ID = "
+               "P.TRANSACTIONFEE_ID LEFT JOIN SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID LEFT JOIN FEE FE ON "
+               "FE.ID = S.FEE_ID LEFT JOIN FEE_TYPE FT ON FT.ID = FE.FEE_TYPEID LEFT JOIN INCIDENT I ON I.ID = "
+               "COALESCE(S.INCIDENT_ID, H.INCIDENT_ID) LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID LEFT JOIN CONTACT "
+               "C ON C.ID = H.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) LEFT JOIN "
+               "PAYOR PY ON PY.ID = H.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN PROVIDER PV ON "
+               "PV.ID = S.PROVIDER_ID LEFT JOIN KALMORA_USERS U ON U.ID = H.CREATED_BY LEFT JOIN INVOICE V ON V.ID = "
+               "(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = L.INVOICE_ID WHERE "
+               "L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') <> 'Y') WHERE %5 ORDER BY PAYOR_NAME COLLATE "
+               "NOCASE, CLIENT_NAME COLLATE NOCASE, H.PAYMENT_DATE, H.ID, P.ID")
+        .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("PC")), ClientName(QStringLiteral("C")),
+             ClientName(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")));
+}
+
+// The selected lines with their money typed, each with what its charge line
+// still owes as the discrepancy.
+QList<QHash<QString, QVariant>> ApplicationRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, PaymentApplicationParams);
+    CheckAccess(server, call, PaymentApplicationID, QStringLiteral("Payment Application"));
+    QVariantList binds;
+    const QString select = ApplicationSelection(call, binds);
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        rows = KalmoraInvoiceRows(db, select, binds);
+        for (QHash<QString, QVariant> &row : rows) {
+            const int fee = row.value(QStringLiteral("TRANSACTIONFEE_ID")).toInt();
+            row.insert(QStringLiteral("DISCREP_AMOUNT"),
+                       fee > 0 ? QVariant(KalmoraPaymentLedger::FeeLineDue(db, fee).ToString()) : QVariant());
+        }
+    });
+    KalmoraInvoiceRowsTyped(rows, {"INVOICE_DATE", "SERVICE_DATE", "PAYMENT_DATE", "APPLICATION_DATE"},
+                            {"FEE_AMOUNT", "AMOUNT", "DISCREP_AMOUNT"});
+    return rows;
+}
+
+TSOAReply PaymentApplication(TKalmoraServer &server, TCall &call)
+{
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, ApplicationRows(server, call));
+}
+
+// The providers of the selected lines, by name; services nobody provided
+// as one provider without an ID.
+TSOAReply PaymentApplicationProviders(TKalmoraServer &server, TCall &call)
+{
+    QMap<QString, QHash<QString, QVariant>> providers;
+    for (const QHash<QString, QVariant> &row : ApplicationRows(server, call))
+        if (row.value(QStringLiteral("SERVICE_FLAG")).toInt() == 1) {
+            const QVariant id = row.value(QStringLiteral("PROVIDER_ID"));
+            const QVariant name = id.isNull() ? QVariant() : row.value(QStringLiteral("PROVIDER_NAME"));
+            providers.insert(name.toString().toUpper() + u'\x1f' + id.toString(),
+                             {{QStringLiteral("PROVIDER_ID"), id}, {QStringLiteral("PROVIDER_NAME"), name}});
+        }
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, providers.values());
+}
+
+// The applied money summed by service or by fee type, with the services'
+// units, visits, items and minutes.
+TSOAReply ApplicationSummary(TKalmoraServer &server, TCall &call, const QString &AKey, const QStringList &ANames)
+{
+    QMap<QString, QHash<QString, QVariant>> groups;
+    QMap<QString, QSet<int>> services;
+    for (const QHash<QString, QVariant> &row : ApplicationRows(server, call)) {
+        if (row.value(QStringLiteral("SERVICE_FLAG")).toInt() != 1)
+            continue;
+        const QString key = row.value(ANames.value(1)).toString().toUpper() + u'\x1f' + row.value(AKey).toString();
+        QHash<QString, QVariant> &g = groups[key];
+        for (const QString &name : ANames)
+            g.insert(name, row.value(name));
+        g.insert(QStringLiteral("AMOUNT"), QVariant::fromValue(g.value(QStringLiteral("AMOUNT")).value<Currency>() +
+                                                               row.value(QStringLiteral("AMOUNT")).value<Currency>()));
+        const int service = row.value(QStringLiteral("SERVICETRANSACTION_ID")).toInt();
+        if (services[key].contains(service))
+            continue;
+        services[key].insert(service);
+        for (const auto &[total, column] : {std::pair{"TOTAL_UNITS", "UNITS"}, std::pair{"TOTAL_VISITS", "VISITS"},
+                                            std::pair{"TOTAL_ITEMS", "QUANTITY"}, std::pair{"TOTAL_DURATION", "DURATION"}})
+            g.insert(QLatin1String(total), g.value(QLatin1String(total)).toDouble() + row.value(QLatin1String(column)).toDouble());
+    }
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, groups.values());
+}
+
+TSOAReply PaymentApplicationSummaryByServices(TKalmoraServer &server, TCall &call)
+{
+    return ApplicationSummary(server, call, QStringLiteral("FEE_ID"),
+                              {QStringLiteral("FEE_ID"), QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("FEE_CODE")});
+}
+
+TSOAReply PaymentApplicationSummaryByFeeTypes(TKalmoraServer &server, TCall &call)
+{
+    return ApplicationSummary(server, call, QStringLiteral("FEETYPE_ID"),
+                              {QStringLiteral("FEETYPE_ID"), QStringLiteral("FEETYPE_DESCRIPTION")});
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
@@ -523,6 +982,13 @@ void Register(TKalmoraServer &server)
                                                            {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice},
                                                            {Report, "ARDivisionSummary", ARDivisionSummary},
                                                            {Report, "ARUnload", QueueUnload},
+                                                           {Report, "UnpaidServices", UnpaidServices},
+                                                           {Report, "PaymentApplication", PaymentApplication},
+                                                           {Report, "PaymentApplicationProviders", PaymentApplicationProviders},
+                                                           {Report, "PaymentApplicationSummaryByServices",
+                                                            PaymentApplicationSummaryByServices},
+                                                           {Report, "PaymentApplicationSummaryByFeeTypes",
+                                                            PaymentApplicationSummaryByFeeTypes},
                                                        });
 }
 

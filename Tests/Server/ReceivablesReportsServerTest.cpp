@@ -209,3 +209,320 @@ TEST_F(ReceivablesReportsServer, AccountsReceivableAsOfAnEarlierDayLeavesOutLate
     }
     EXPECT_EQ(seen, QStringList({QStringLiteral("95.5 0 95.5"), QStringLiteral("80 0 80")}));
 }
+
+namespace ReceivablesReportsServerTestLocal {
+
+// Three invoices of a division of their own: 99801, the client's own, and
+// 99802, the payor's, both of Ada Quill's discharged incident (collection rep
+// 221, status 3, referral 201, adjuster 261 on the payor's claim, zone 1);
+// 99803 of Ben Quill (zone 2, no incident details), who has unapplied money
+// and a booked appointment four days ago. Every filter case runs inside the
+// division, so other demo rows never count.
+class ReceivablesFilters : public ReceivablesReportsServer
+{
+protected:
+    static constexpr int Division = 99801;
+
+    void SetUp() override
+    {
+        ReceivablesReportsServer::SetUp();
+        for (const QString &sql : {
+                 QStringLiteral("INSERT INTO DIVISION (ID, CODE, DESCRIPTION, DELETED) VALUES (99801, 'FILT', 'Filter "
+                                "Clinic', 'N')"),
+                 QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, ZONE_ID, DELETED) VALUES "
+                                "(990001, 'PT', 'Quill', 'Ada', 1, 'N'), (990002, 'PT', 'Quill', 'Ben', 2, 'N'), "
+                                "(990011, 'PA', NULL, NULL, NULL, 'N')"),
+                 QStringLiteral("UPDATE CONTACT SET COMPANY_NAME = 'Quill Mutual', DISPLAY_NAME = 'Quill Mutual' WHERE "
+                                "ID = 990011"),
+                 QStringLiteral("INSERT INTO PAYOR (ID, BILLINGKIND_ID, NETWORK_ID) VALUES (990011, 4, 1)"),
+                 QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID, COLLECTIONREP_ID, "
+                                "COLLECTIONSTATUS_ID, REFERRALSOURCE_ID, DISCHARGE_DATE) VALUES (99801, 990001, 'Knee', "
+                                "99801, 221, 3, 201, date('now', '-10 days')), (99802, 990002, 'Back', 99801, NULL, NULL, "
+                                "NULL, NULL)"),
+                 QStringLiteral("INSERT INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, ADJUSTER_ID) VALUES (99801, "
+                                "990011, 261)"),
+                 QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, AMOUNT, "
+                                "WRITE_OFF, VOIDED, COMMITTED) VALUES (99801, 990002, 99802, 990002, date('now', '-6 "
+                                "days'), '5.00', 'N', 'N', 'Y')"),
+                 QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, DELETED) VALUES "
+                                "(99801, NULL, '5.00', 'N')"),
+                 QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, START_TIME, DURATION, CLIENT_ID, "
+                                "APPOINTMENT_DATE, STATUS, DELETED) VALUES (1, 221, 540, 30, 990002, date('now', '-4 "
+                                "days'), 'A', 'N'), (1, 221, 600, 30, 990001, date('now', '-4 days'), 'X', 'N')"),
+             })
+            Server.Exec(sql);
+        const struct
+        {
+            int Number, Client, Incident, Party;
+            const char *Amount;
+        } invoices[] = {{99801, 990001, 99801, 990001, "10.00"},
+                        {99802, 990001, 99801, 990011, "20.00"},
+                        {99803, 990002, 99802, 990002, "30.00"}};
+        for (const auto &v : invoices) {
+            Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT, CHARGED) "
+                                       "VALUES (?, ?, date('now', '-5 days'), ?, ?)"),
+                        {v.Number, v.Incident, v.Amount, v.Amount});
+            Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES "
+                                       "(?, ?, ?, ?, 'Y')"),
+                        {v.Number, v.Number, v.Party, v.Amount});
+            Server.Exec(QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                                       "DIVISION_ID, AMOUNT, BALANCE, POSTED, DELETED) VALUES (?, date('now', '-5 days'), "
+                                       "?, ?, ?, 99801, ?, ?, 'Y', 'N')"),
+                        {v.Number, v.Client, v.Incident, v.Party, v.Amount, v.Amount});
+            Server.Exec(QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, AMOUNT) "
+                                       "VALUES (last_insert_rowid(), ?, ?, ?)"),
+                        {v.Number, v.Number, v.Amount});
+        }
+    }
+
+    // The queue's first batch for the division and the extra options.
+    std::unique_ptr<TDataSet> Run(int AQueue, const QDate &AAsOf, QStringList ANames, QVariantList AValues)
+    {
+        ANames << QStringLiteral("QueueID") << QStringLiteral("AsOfDate") << QStringLiteral("DivisionID");
+        AValues << AQueue << AAsOf << Division;
+        std::unique_ptr<TDataSet> batches(Client->OpenQuery(Report, QStringLiteral("ARBatches"), ANames, AValues));
+        EXPECT_EQ(batches->RecordCount(), 1);
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QStringLiteral("AccountsReceivableByInvoice"),
+                                                           {QStringLiteral("QueueID"), QStringLiteral("BatchID")},
+                                                           {AQueue, 1}));
+    }
+
+    QStringList Column(TDataSet &ARows, const QString &AField)
+    {
+        QStringList out;
+        for (ARows.First(); !ARows.Eof(); ARows.Next())
+            out << ARows.FieldByName(AField)->AsString();
+        return out;
+    }
+};
+
+} // namespace ReceivablesReportsServerTestLocal
+
+TEST_F(ReceivablesFilters, EachFilterSelectsItsInvoices)
+{
+    const QDate today = QDate::currentDate();
+    const struct
+    {
+        const char *Name;
+        QVariant Value;
+        QStringList Invoices;
+    } cases[] = {
+        {"ReportType", 1, {"99801", "99802", "99803"}},
+        {"AdjusterID", 261, {"99802"}},
+        {"AdjusterID", 262, {}},
+        {"CollectionRepID", 221, {"99801", "99802"}},
+        {"CollectionStatusID", 3, {"99801", "99802"}},
+        {"CollectionStatusID", 0, {"99803"}},
+        {"ReferralID", 201, {"99801", "99802"}},
+        {"PayorBillingKindID", 4, {"99802"}},
+        {"NetworkID", 1, {"99802"}},
+        {"NetworkID", 2, {}},
+        {"ZoneID", 2, {"99803"}},
+        {"ShowDischargedIncidentsOnly", "Y", {"99801", "99802"}},
+        {"BalanceTypeID", 1, {"99803"}},
+        {"BalanceTypeID", -1, {"99801", "99802", "99803"}},
+    };
+    int queue = 900;
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> rows = Run(++queue, today, {QLatin1String(c.Name)}, {c.Value});
+        EXPECT_EQ(Column(*rows, QStringLiteral("INVOICE_NUMBER")), c.Invoices) << c.Name << " " << c.Value.toString().toStdString();
+    }
+
+    // Attendance: a booked appointment in the range counts, a cancelled one
+    // does not; an empty range (the start after the end) filters nothing.
+    const struct
+    {
+        QDate From, To;
+        QStringList Invoices;
+    } ranges[] = {{today.addDays(-5), today.addDays(-3), {"99803"}},
+                  {today.addDays(-2), today, {}},
+                  {QDate(1899, 12, 31), QDate(1899, 12, 30), {"99801", "99802", "99803"}},
+                  {QDate(), QDate(), {"99801", "99802", "99803"}}};
+    for (const auto &r : ranges) {
+        std::unique_ptr<TDataSet> rows =
+            Run(++queue, today, {QStringLiteral("ScheduleFrom"), QStringLiteral("ScheduleTo")},
+                {r.From.isValid() ? QVariant(QDateTime(r.From, QTime())) : QVariant(QMetaType(QMetaType::QDateTime)),
+                 r.To.isValid() ? QVariant(QDateTime(r.To, QTime())) : QVariant(QMetaType(QMetaType::QDateTime))});
+        EXPECT_EQ(Column(*rows, QStringLiteral("INVOICE_NUMBER")), r.Invoices) << r.From.toString(Qt::ISODate).toStdString();
+    }
+}
+
+// A balance moved to another payer today was still owed on the invoice two
+// days ago.
+TEST_F(ReceivablesFilters, ATransferCountsFromItsDayOn)
+{
+    Server.Exec(QStringLiteral("INSERT INTO BALANCE_TRANSFER (TRANSACTIONFEE_ID, PARTY_ID, AMOUNT, TRANSFER_DATE, DELETED) "
+                               "VALUES (99803, 990011, '12.00', date('now'), 'N')"));
+    const struct
+    {
+        int DaysAgo;
+        const char *Due;
+    } cases[] = {{0, "18"}, {2, "30"}};
+    int queue = 950;
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> rows =
+            Run(++queue, QDate::currentDate().addDays(-c.DaysAgo), {QStringLiteral("ZoneID")}, {2});
+        ASSERT_EQ(rows->RecordCount(), 1);
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("TOTAL_DUE"))->AsCurrency().ToString(), QLatin1String(c.Due)) << c.DaysAgo;
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("PAID_AMOUNT"))->AsCurrency().ToString(), QStringLiteral("0"));
+    }
+}
+
+// Each row carries its client's newest notes when asked, and the contact log
+// of the chosen category, without completed entries when asked.
+TEST_F(ReceivablesFilters, RowsCarryTheClientsNotesAndContactLog)
+{
+    for (const QString &sql :
+         {QStringLiteral("INSERT INTO CONTACT_NOTES (CONTACT_ID, NOTE, NOTE_DATE, DELETED) VALUES (990002, 'Old note', "
+                         "date('now', '-9 days'), 'N'), (990002, 'Calls back Fridays', date('now', '-1 days'), 'N')"),
+          QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, CONTACT_DATE, COMMENTCATEGORY_ID, COMMENT, COMPLETED, USER_ID, "
+                         "DELETED) VALUES (990002, date('now', '-1 days'), 2, 'Left message', 'N', 1, 'N'), (990002, "
+                         "date('now', '-2 days'), 2, 'Sent reminder', 'Y', 1, 'N'), (990002, date('now', '-3 days'), "
+                         "NULL, 'Asked for plan', 'N', 1, 'N')")})
+        Server.Exec(sql);
+    const struct
+    {
+        const char *Notes;
+        int Category;
+        const char *ExcludeCompleted;
+        const char *FirstNote;
+        QStringList Log;
+    } cases[] = {
+        {"Y", -1, "N", "Calls back Fridays", {"Left message", "Sent reminder", "Asked for plan"}},
+        {"N", -1, "Y", "", {"Left message", "Asked for plan"}},
+        {"Y", 2, "N", "Calls back Fridays", {"Left message", "Sent reminder"}},
+        {"N", 0, "N", "", {"Asked for plan"}},
+        {"Y", -2, "N", "Calls back Fridays", {}},
+    };
+    int queue = 970;
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> rows = Run(++queue, QDate::currentDate(),
+                                             {QStringLiteral("ZoneID"), QStringLiteral("ShowClientNotes"),
+                                              QStringLiteral("ContactLogCategoryID"), QStringLiteral("ExcludeCompletedTasks")},
+                                             {2, QLatin1String(c.Notes), c.Category, QLatin1String(c.ExcludeCompleted)});
+        ASSERT_EQ(rows->RecordCount(), 1);
+        rows->First();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("CLIENT_NOTES1"))->AsString(), QLatin1String(c.FirstNote)) << c.Category;
+        QStringList log;
+        for (int i = 1; i <= 10; ++i)
+            if (const QString text = rows->FieldByName(QStringLiteral("CONTACTLOG_COMMENT%1").arg(i))->AsString(); !text.isEmpty())
+                log << text;
+        EXPECT_EQ(log, c.Log) << c.Category << c.ExcludeCompleted;
+        if (!c.Log.isEmpty()) {
+            EXPECT_EQ(rows->FieldByName(QStringLiteral("USER_NAME1"))->AsString(), QStringLiteral("admin"));
+        }
+    }
+}
+
+// Unpaid services: each owing charge line with its client or payor share
+// and its days overdue at the end of the range; the filters as for the A/R.
+TEST_F(ReceivablesFilters, UnpaidServicesListTheOwingChargeLines)
+{
+    const QDate today = QDate::currentDate();
+    const auto lines = [&](QStringList ANames, QVariantList AValues) {
+        ANames << QStringLiteral("StartDate") << QStringLiteral("EndDate");
+        AValues << QDateTime(QDate(1900, 1, 1), QTime()) << QDateTime(today, QTime());
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(Report, QStringLiteral("UnpaidServices"), ANames, AValues));
+        QStringList out;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QStringList line{rows->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(),
+                             rows->FieldByName(QStringLiteral("PAYOR_NAME"))->AsString()};
+            for (const char *field : {"CLIENT_AMOUNT", "CLIENT_PAID", "PAYOR_AMOUNT", "CURRENT_BALANCE"})
+                line << rows->FieldByName(QLatin1String(field))->AsCurrency().ToString();
+            line << rows->FieldByName(QStringLiteral("OVERDUE_DAYS"))->AsString()
+                 << rows->FieldByName(QStringLiteral("DIVISION_NAME"))->AsString();
+            out << line.join(u' ');
+        }
+        return out;
+    };
+    EXPECT_EQ(lines({QStringLiteral("DivisionID")}, {42}),
+              QStringList({QStringLiteral("Okafor, Ines Client 95.5 0 0 95.5 130 South Clinic"),
+                           QStringLiteral("Okafor, Ines Client 80 30 0 50 45 South Clinic")}));
+    // An uninvoiced line of Ben Quill's incident, of yesterday.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, AMOUNT, CHARGED) VALUES "
+                               "(99804, 99802, date('now', '-1 days'), '7.00', '7.00')"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (99804, "
+                               "99804, 990002, '7.00', 'Y')"));
+    const QString ada = QStringLiteral("Quill, Ada Client 10 0 0 10 5 Filter Clinic");
+    const QString payor = QStringLiteral("Quill, Ada Quill Mutual 0 0 20 20 5 Filter Clinic");
+    const QString ben = QStringLiteral("Quill, Ben Client 30 0 0 30 5 Filter Clinic");
+    const QString unbilled = QStringLiteral("Quill, Ben Client 7 0 0 7 1 Filter Clinic");
+    const struct
+    {
+        const char *Name;
+        QVariant Value;
+        QStringList Lines;
+    } cases[] = {
+        {"ShowInvoicedServicesOnly", "N", {ada, payor, ben, unbilled}},
+        {"ShowInvoicedServicesOnly", "Y", {ada, payor, ben}},
+        {"ReportType", 4, {payor}},
+        {"ReportType", 2, {ada, ben, unbilled}},
+        {"PayorBillingKindID", 4, {payor}},
+        {"CollectionStatusID", 0, {ben, unbilled}},
+        {"OverDueDays", 3, {ada, payor, ben}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lines({QStringLiteral("DivisionID"), QLatin1String(c.Name)}, {Division, c.Value}).join(u'\n'),
+                  c.Lines.join(u'\n'))
+            << c.Name;
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("UnpaidServices"),
+                                              {QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                                               QStringLiteral("Colour")},
+                                              {QDate(1900, 1, 1), today, 1}));
+}
+
+// Payment application: each payment line with the service it paid, under the
+// payor range, description and provider filters.
+TEST_F(ReceivablesReportsServer, PaymentApplicationListsThePaymentsWithTheServicesTheyPaid)
+{
+    const QDate today = QDate::currentDate();
+    const auto lines = [&](const char *AName, const QVariant &AValue) {
+        std::unique_ptr<TDataSet> rows(Client->OpenQuery(
+            Report, QStringLiteral("PaymentApplication"),
+            {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ClientID"), QLatin1String(AName)},
+            {today.addDays(-60), today, 142, AValue}));
+        QStringList out;
+        for (rows->First(); !rows->Eof(); rows->Next()) {
+            QStringList line{rows->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(),
+                             rows->FieldByName(QStringLiteral("PAYMENT_STYLE"))->AsString()};
+            for (const char *field : {"FEE_AMOUNT", "AMOUNT", "DISCREP_AMOUNT"})
+                line << rows->FieldByName(QLatin1String(field))->AsCurrency().ToString();
+            out << line.join(u' ');
+        }
+        return out.join(u'\n');
+    };
+    const QString provider = Server.Scalar(QStringLiteral("SELECT TRIM(COALESCE(LAST_NAME, '') || COALESCE(', ' || "
+                                                          "NULLIF(FIRST_NAME, ''), '')) FROM CONTACT WHERE ID = 221"))
+                                 .toString();
+    const QString cheque = provider + QStringLiteral(" P 80 30 50");
+    const struct
+    {
+        const char *Name;
+        QVariant Value;
+        QString Lines;
+    } cases[] = {
+        {"PayorRange", 1, cheque},
+        {"PayorRange", 2, QString()},
+        {"PaymentDesc", "%CHEQUE%2207%", cheque},
+        {"PaymentDesc", "%VISA%", QString()},
+        {"ProviderID", 221, cheque},
+        {"ProviderID", 0, QString()},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(lines(c.Name, c.Value), c.Lines) << c.Name << " " << c.Value.toString().toStdString();
+    std::unique_ptr<TDataSet> providers(Client->OpenQuery(Report, QStringLiteral("PaymentApplicationProviders"),
+                                                          {QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                                                           QStringLiteral("ClientID")},
+                                                          {today.addDays(-60), today, 142}));
+    ASSERT_EQ(providers->RecordCount(), 1);
+    providers->First();
+    EXPECT_EQ(providers->FieldByName(QStringLiteral("PROVIDER_ID"))->AsInteger(), 221);
+    std::unique_ptr<TDataSet> services(Client->OpenQuery(Report, QStringLiteral("PaymentApplicationSummaryByServices"),
+                                                         {QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                                                          QStringLiteral("ClientID")},
+                                                         {today.addDays(-60), today, 142}));
+    ASSERT_EQ(services->RecordCount(), 1);
+    services->First();
+    EXPECT_EQ(services->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(), QStringLiteral("30"));
+}

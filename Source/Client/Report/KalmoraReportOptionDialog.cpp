@@ -982,6 +982,16 @@ void TKalmoraReportOptionDialogModuleForm::EndWait(bool AForce)
     --FWaitLevels;
 }
 
+bool TKalmoraReportOptionDialogModuleForm::PassesChecks(std::initializer_list<TOptionCheck> AChecks)
+{
+    for (const TOptionCheck &c : AChecks)
+        if (c.Fault) {
+            ShowFaultAt(c.Control, QLatin1String(c.Message), 0);
+            return false;
+        }
+    return true;
+}
+
 void TKalmoraReportOptionDialogModuleForm::ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex)
 {
     FLastHint = AMessage;

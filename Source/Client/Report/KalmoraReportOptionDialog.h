@@ -6,8 +6,6 @@
 // "Printer", checks them and copies them into its report in ApplyOptions.
 #pragma once
 
-#include <initializer_list>
-
 #include "Shell/KalmoraModule.h"
 #include "KalmoraReportOptions.h"
 #include "Seams.h"
@@ -17,6 +15,7 @@
 
 #include <functional>
 #include <memory>
+#include <initializer_list>
 
 class QAction;
 class QPixmap;
@@ -280,6 +279,15 @@ protected:
 
     // Shows a warning hint at a control on its page and focuses it.
     void ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex = -1);
+    // A check of the options in its order: whether it fails, its message and control.
+    struct TOptionCheck
+    {
+        bool Fault;
+        const char *Message;
+        QWidget *Control;
+    };
+    // The first failing check shown at its control on the general page; true when none fails.
+    bool PassesChecks(std::initializer_list<TOptionCheck> AChecks);
     void ShowError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
     void ShowInformation(const QString &ATitle, const QString &AInstruction);
     void CloseWith(int AResult);

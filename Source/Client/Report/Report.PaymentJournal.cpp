@@ -12,10 +12,6 @@ const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString Journal = QStringLiteral("PaymentJournal");
 constexpr int MaxPattern = 255;
 
-bool IsSeparator(QChar AChar)
-{
-    return AChar.unicode() <= 255 && QStringView(u" !%,-./?_").contains(AChar);
-}
 
 // "All ..." for -1, else the prefix and the name.
 QString Described(int AID, const char *AAll, const char *APrefix, const QString &AName)
@@ -42,13 +38,18 @@ QString TKalmoraCustomPaymentJournalReport::ReportName(int)
 
 QString TKalmoraCustomPaymentJournalReport::BuildDescriptionPattern(const QString &AText)
 {
+    return BuildDescriptionPattern(AText, u" !%,-./?_");
+}
+
+QString TKalmoraCustomPaymentJournalReport::BuildDescriptionPattern(const QString &AText, QStringView ASeparators)
+{
     using namespace ReportPaymentJournalLocal;
     const QString text = AText.trimmed().toUpper();
     if (text.isEmpty())
         return QStringLiteral("%");
     QString out;
     for (const QChar c : text) {
-        if (!IsSeparator(c))
+        if (!ASeparators.contains(c))
             out += c;
         else if (!out.isEmpty() && !out.endsWith(u'%'))
             out += u'%';

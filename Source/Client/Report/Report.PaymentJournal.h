@@ -61,6 +61,8 @@ public:
     // each run of separators one "%", wrapped in "%", at most 255 characters
     // before the closing "%"; "%" for an empty text, "" for separators only.
     static QString BuildDescriptionPattern(const QString &AText);
+    // The same with other separators (another report's set).
+    static QString BuildDescriptionPattern(const QString &AText, QStringView ASeparators);
 
 private:
     void AddDescriptions();

@@ -29,11 +29,6 @@ const TKalmoraModuleRegistrar<TKalmoraAccountsReceivableReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QAbstractButton *AButton)
-{
-    return AButton->isEnabled() && AButton->isChecked();
-}
-
 } // namespace ReportUIAccountsReceivableLocal
 
 TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModuleForm(QObject *AOwner, QWidget *AParent)
@@ -195,24 +190,13 @@ bool TKalmoraAccountsReceivableReportModuleForm::CheckDates()
 {
     const auto missing = [](TKCalendarEdit *AEdit) { return !AEdit->AsDate().isValid(); };
     const bool attendance = !edtScheduleFrom->Text().isEmpty() || !edtScheduleTo->Text().isEmpty();
-    const struct
-    {
-        bool Fault;
-        const char *Message;
-        QWidget *Control;
-    } checks[] = {
+    return PassesChecks({
         {missing(edtAsOfDate), "Date is missing.", edtAsOfDate},
         {attendance && missing(edtScheduleFrom), "Date is missing.", edtScheduleFrom},
         {attendance && missing(edtScheduleTo), "Date is missing.", edtScheduleTo},
         {attendance && edtScheduleFrom->AsDate() > edtScheduleTo->AsDate(),
          "The ending date cannot be earlier than starting date.", edtScheduleFrom},
-    };
-    for (const auto &c : checks)
-        if (c.Fault) {
-            ShowFaultAt(c.Control, QLatin1String(c.Message), 0);
-            return false;
-        }
-    return true;
+    });
 }
 
 bool TKalmoraAccountsReceivableReportModuleForm::CheckOptions()

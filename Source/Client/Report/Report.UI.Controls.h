@@ -6,6 +6,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -19,6 +20,12 @@
 #include <initializer_list>
 
 namespace KalmoraReportControls {
+
+// A box or button that counts: ticked while the user can change it.
+inline bool Ticked(const QAbstractButton *AButton)
+{
+    return AButton->isEnabled() && AButton->isChecked();
+}
 
 template <class T>
 T *Named(T *AControl, const char *AName)

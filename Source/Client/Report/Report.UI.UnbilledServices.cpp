@@ -24,11 +24,6 @@ const TKalmoraModuleRegistrar<TKalmoraUnbilledServicesReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QAbstractButton *AButton)
-{
-    return AButton->isEnabled() && AButton->isChecked();
-}
-
 // An enabled list's value and shown text; a disabled one gives ADisabledID and no name.
 TKalmoraReportOptionDialogModuleForm::TListChoice EnabledChoice(const TKComboBox *ACombo, int ADisabledID)
 {
@@ -206,12 +201,7 @@ void TKalmoraUnbilledServicesReportModuleForm::UpdateControls()
 bool TKalmoraUnbilledServicesReportModuleForm::CheckDates()
 {
     const auto missing = [](TKCalendarEdit *AEdit) { return !AEdit->AsDate().isValid(); };
-    const struct
-    {
-        bool Fault;
-        const char *Message;
-        QWidget *Control;
-    } checks[] = {
+    return PassesChecks({
         {missing(edtAsOfDate), "As of date is missing.", edtAsOfDate},
         {missing(edtUpUntilDate), "Up until date is missing.", edtUpUntilDate},
         {missing(edtPriorToDate), "Prior to date is missing.", edtPriorToDate},
@@ -221,13 +211,7 @@ bool TKalmoraUnbilledServicesReportModuleForm::CheckDates()
          edtUpUntilDate},
         {!chkShowClientServices->isChecked() && !chkShowPayorServices->isChecked(),
          "Any or all client and payor services must be ticked.", chkShowClientServices},
-    };
-    for (const auto &c : checks)
-        if (c.Fault) {
-            ShowFaultAt(c.Control, QLatin1String(c.Message), 0);
-            return false;
-        }
-    return true;
+    });
 }
 
 bool TKalmoraUnbilledServicesReportModuleForm::CheckOptions()

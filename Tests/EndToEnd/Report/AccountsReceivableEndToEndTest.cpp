@@ -55,8 +55,15 @@ TEST_F(AccountsReceivableEndToEnd, PreviewsWhatTheDemoInvoicesStillOweByAgeAndDi
     if (!shots.isEmpty())
         form->grab().save(QDir(shots).filePath(QStringLiteral("accounts-receivable-options.png")));
 
+    // A note and a contact log entry of Okafor's print under her name.
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_NOTES (CONTACT_ID, NOTE, NOTE_DATE, DELETED) VALUES (142, 'Pays by "
+                               "cheque monthly', date('now', '-3 days'), 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, CONTACT_DATE, COMMENT, COMPLETED, USER_ID, DELETED) "
+                               "VALUES (142, date('now', '-2 days'), 'Statement resent', 'N', 1, 'N')"));
     ChooseByName(form->cbxDivision, QStringLiteral("South Clinic"));
     const QString text = PreviewText(form, QStringLiteral("ar.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Pays by cheque monthly"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Statement resent"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Accounts Receivable by Invoice"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Okafor, Ines"))) << text.toStdString();
     // $80.00 less the $30.00 cheque, 45 days old; $95.50, 130 days old.
@@ -78,6 +85,20 @@ TEST_F(AccountsReceivableEndToEnd, PreviewsWhatTheDemoInvoicesStillOweByAgeAndDi
                           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
                            Dir.filePath(QStringLiteral("ar.pdf")),
                            QDir(shots).filePath(QStringLiteral("accounts-receivable-preview"))});
+
+    // The spreadsheet export holds the same amounts.
+    const QString xlsx = Dir.filePath(QStringLiteral("ar.xlsx"));
+    ASSERT_TRUE(form->MainReport()->ExportXLSXFile(xlsx, false));
+    const QString cells = ReportXlsxCells(xlsx);
+    ASSERT_FALSE(cells.isEmpty()) << "openpyxl reads the export";
+    // A cell holds an amount as a number (80, 95.5) or as money text ($95.50).
+    for (const char *amount : {"80", "30", "50", "95.5", "145.5"})
+        EXPECT_TRUE(cells.contains(QRegularExpression(
+            QStringLiteral("(^|\\|)\\$?%1%2(\\||\n|$)")
+                .arg(QRegularExpression::escape(QLatin1String(amount)),
+                     QLatin1String(amount).contains(u'.') ? QStringLiteral("0*") : QStringLiteral("(\\.0*)?")),
+            QRegularExpression::MultilineOption)))
+            << amount << "\n" << cells.toStdString();
 
     // As of 100 days ago only the older invoice was out, and nothing was paid on it.
     form->edtAsOfDate->SetAsDate(QDate::currentDate().addDays(-100));

@@ -140,16 +140,8 @@ TEST_F(PaymentJournalEndToEnd, PreviewSpreadsheetAndPrintListTheHarborClinicsPay
 
     const QString xlsx = Dir.filePath(QStringLiteral("journal.xlsx"));
     ASSERT_TRUE(form->MainReport()->ExportXLSXFile(xlsx, false));
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import sys, openpyxl\nfor ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
-                                 "  for row in ws.iter_rows(values_only=True):\n"
-                                 "    print('|'.join('' if v is None else str(v) for v in row))"),
-                  xlsx});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    const QString cells = QString::fromUtf8(python.readAllStandardOutput());
-    EXPECT_EQ(python.exitCode(), 0) << python.readAllStandardError().toStdString();
+    const QString cells = ReportXlsxCells(xlsx);
+    ASSERT_FALSE(cells.isEmpty()) << "openpyxl reads the export";
     for (const char *amount : {"200", "35.25", "15"})
         EXPECT_TRUE(cells.contains(QRegularExpression(QStringLiteral("\\|\\$?%1(\\.0+)?(\\||\n|$)")
                                                           .arg(QRegularExpression::escape(QLatin1String(amount))))))

@@ -28,6 +28,22 @@ inline QString ReportPdfText(const QString &AFile)
     return QString::fromUtf8(p.readAllStandardOutput());
 }
 
+// Every row of every sheet of an XLSX file as read by openpyxl, its cells
+// joined by "|" (an empty cell for None); an empty text when it cannot be read.
+inline QString ReportXlsxCells(const QString &AFile)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"),
+                  QStringLiteral("import sys, openpyxl\nfor ws in openpyxl.load_workbook(sys.argv[1]).worksheets:\n"
+                                 "  for row in ws.iter_rows(values_only=True):\n"
+                                 "    print('|'.join('' if v is None else str(v) for v in row))"),
+                  AFile});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput());
+}
+
 inline QList<TKalmoraPrinterInfo> FrontDeskPrinter()
 {
     TKalmoraPrinterInfo p;

@@ -52,7 +52,7 @@ public:
     bool PrinterRefuses = false;
     std::vector<TKPrintOptions> Printed;
 
-    int ReportID() override { return 30020; }
+    int ReportID() override { return 30029; }
     QString ReportName(int) override { return QStringLiteral("LocationTitle"); }
     bool PrepareDatasets(int ABatchIndex) override
     {
@@ -134,7 +134,8 @@ class TSampleReportModule : public TKalmoraCustomReportModule
     Q_PROPERTY(int IncidentID MEMBER FIncidentID)
 public:
     using TKalmoraCustomReportModule::TKalmoraCustomReportModule;
-    static int ID() { return 30020; }
+    // An ID no real screen has: the screen manager opens modules by ID.
+    static int ID() { return 30029; }
     static QString ModuleName() { return QStringLiteral("M_T_SAMPLE_REPORT"); }
     static QString Caption() { return QStringLiteral("Operations\\Sample Visits Report..."); }
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TSampleReportModuleForm>(); }
@@ -184,6 +185,9 @@ protected:
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
+        // The demo administrator may run the sample report at the front desk.
+        Server.SetPrivilege(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt(), 1,
+                            TSampleReportModule::ID(), 0x8000);
         Server.Exec(QStringLiteral("UPDATE FAX_SETTINGS SET SMTP_HOST = '127.0.0.1', SMTP_PORT = ?, "
                                    "FAX_DESTINATION_DOMAIN = 'faxes.test', FROM_ADDRESS = 'fax@clinic.test', "
                                    "SMTP_SSL_TYPE = 'N', ARCHIVE_FAXES = 'Y', FAX_DIRECTORY = ?"),
@@ -229,7 +233,7 @@ protected:
 
 TEST_F(ReportOptionScreen, OpensWithTheStoredOptionsAndPrintsToTheChosenPrinterAsSet)
 {
-    Server.Exec(QStringLiteral("INSERT INTO REPORT_OPTIONS (REPORT_ID, USER_ID, OPTIONS) VALUES (30020, ?, ?)"),
+    Server.Exec(QStringLiteral("INSERT INTO REPORT_OPTIONS (REPORT_ID, USER_ID, OPTIONS) VALUES (30029, ?, ?)"),
                 {Res->User()->ID(), QStringLiteral("<report name=\"LocationTitle\"><ShowNotes>Y</ShowNotes></report>")});
     TSampleReportModuleForm *form = Open();
     ASSERT_TRUE(form);
@@ -268,7 +272,7 @@ TEST_F(ReportOptionScreen, OpensWithTheStoredOptionsAndPrintsToTheChosenPrinterA
     EXPECT_EQ(HostCalls, (QStringList{QStringLiteral("Lock"), QStringLiteral("Unlock")}));
     EXPECT_EQ(form->State(), rsNone);
     // The changed option is what the next opening shows.
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT OPTIONS FROM REPORT_OPTIONS WHERE REPORT_ID = 30020")).toString(),
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT OPTIONS FROM REPORT_OPTIONS WHERE REPORT_ID = 30029")).toString(),
               QStringLiteral("<?xml version=\"1.0\" encoding=\"utf-8\"?><report name=\"LocationTitle\"><ShowNotes>N"
                              "</ShowNotes></report>"));
 }

@@ -1,0 +1,330 @@
+#include "Report.UI.PaymentApplication.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraReportResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Report.PaymentApplication.h"
+#include "Report.UI.Controls.h"
+#include "Shell/KalmoraModule.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QVBoxLayout>
+
+namespace ReportUIPaymentApplicationLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraPaymentApplicationReportModule> Registrar;
+
+using namespace KalmoraReportControls;
+
+} // namespace ReportUIPaymentApplicationLocal
+
+TKalmoraPaymentApplicationReportModuleForm::TKalmoraPaymentApplicationReportModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
+{
+    using namespace ReportUIPaymentApplicationLocal;
+    setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_404").OptionsCaption));
+    actExport->setVisible(true);
+    auto *columns = new QHBoxLayout(tshGeneral);
+    auto *left = new QVBoxLayout;
+    left->addWidget(BuildDateGroup());
+    left->addWidget(BuildDetailsGroup());
+    left->addWidget(ButtonGroup<QRadioButton>(
+        QStringLiteral("Report Type "),
+        {{&rbxShowApplicationDetails, "rbxShowApplicationDetails", " Show application details"},
+         {&rbxShowProviderSummaryOnly, "rbxShowProviderSummaryOnly", " Show provider summary only"}}));
+    left->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(BuildListGroup());
+    right->addStretch(1);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    rbxByPaymentDate->setChecked(true);
+    rbxShowApplicationDetails->setChecked(true);
+    for (QCheckBox *box : {chkShowClientPayments, chkShowPayorPayments, chkIncludeAdjustments})
+        box->setChecked(true);
+    edtPerformedFrom->setEnabled(false);
+    edtPerformedTo->setEnabled(false);
+    ApplySiteSwitch(cbxLocation);
+    chkUsePredictiveValues->setEnabled(!(Resources() && Resources()->IsVelmara()));
+    const auto changed = [this](QObject *) { edtStartDateChange(); };
+    for (TKCalendarEdit *date : {edtStartDate, edtEndDate, edtPerformedFrom, edtPerformedTo})
+        date->OnChange = changed;
+    cbxProvider->OnChange = changed;
+    cbxPaymentMethod->OnChange = changed;
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             chkShowClientPayments, chkShowPayorPayments, rbxShowApplicationDetails, rbxShowProviderSummaryOnly})
+        connect(button, &QAbstractButton::toggled, this, [this] { edtStartDateChange(); });
+    connect(chkIncludePerformedServices, &QAbstractButton::toggled, this, [this] { chkIncludePerformedServicesClick(); });
+}
+
+TKalmoraReportClass TKalmoraPaymentApplicationReportModuleForm::KalmoraReportClass() const
+{
+    return &KalmoraReportClassOf<TKalmoraPaymentApplicationReport>;
+}
+
+QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildDateGroup()
+{
+    using namespace ReportUIPaymentApplicationLocal;
+    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
+    auto *rows = new QVBoxLayout(group);
+    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
+    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
+    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Include payments from"), edtEndDate, QStringLiteral("to")));
+    AddButtons<QRadioButton>(rows, {{&rbxByPaymentDate, "rbxByPaymentDate", " Date of payment"},
+                                    {&rbxByApplicationDate, "rbxByApplicationDate", " Date of payment application"},
+                                    {&rbxByEntryDate, "rbxByEntryDate", " Date of entry"}});
+    return group;
+}
+
+QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildDetailsGroup()
+{
+    using namespace ReportUIPaymentApplicationLocal;
+    auto *group = new QGroupBox(QStringLiteral("Details "));
+    auto *rows = new QVBoxLayout(group);
+    AddButtons<QCheckBox>(rows, {{&chkSummarizeByDesc, "chkSummarizeByDesc", " Summarize by payment description"},
+                                 {&chkOnlySubTotals, "chkOnlySubTotals", " Only print client sub-totals"},
+                                 {&chkIncludePerformedServices, "chkIncludePerformedServices",
+                                  " Only include payments against services performed"}});
+    edtPerformedFrom = Named(new TKCalendarEdit(group), "edtPerformedFrom");
+    edtPerformedTo = Named(new TKCalendarEdit(group), "edtPerformedTo");
+    rows->addLayout(SpanLine(edtPerformedFrom, QStringLiteral("  Include services from"), edtPerformedTo,
+                             QStringLiteral("to")));
+    AddButtons<QCheckBox>(rows, {{&chkSplitTaxes, "chkSplitTaxes", " Show taxes independently"},
+                                 {&chkIncludeUnappliedPayments, "chkIncludeUnappliedPayments", " Include unapplied payments"},
+                                 {&chkShowClientPayments, "chkShowClientPayments", " Show client payments"},
+                                 {&chkShowPayorPayments, "chkShowPayorPayments", " Show payor payments"},
+                                 {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"}});
+    return group;
+}
+
+QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildListGroup()
+{
+    using namespace ReportUIPaymentApplicationLocal;
+    chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
+    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
+                                 {{&cbxProvider, "cbxProvider", "  Provider"},
+                                  {&cbxPayor, "cbxPayor", "  Payor"},
+                                  {&cbxPaymentMethod, "cbxPaymentMethod", "  Payment Method"},
+                                  {&cbxDivision, "cbxDivision", "  Division"},
+                                  {&cbxLocation, "cbxLocation", "  Location"},
+                                  {&cbxUser, "cbxUser", "  User"},
+                                  {&cbxService, "cbxService", "  Service"},
+                                  {&cbxNetwork, "cbxNetwork", "  Network"},
+                                  {&cbxPayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind"},
+                                  {&cbxClient, "cbxClient", "  Client"},
+                                  {&cbxFeeType, "cbxFeeType", "  Fee Type"},
+                                  {&cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account"},
+                                  {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
+                                  {&cbxZone, "cbxZone", "  Zone"},
+                                  {&cbxProviderType, "cbxProviderType", "  Provider Type"},
+                                  {&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location"}},
+                                 &cbxProvider, chkProviderIndividually);
+    auto *grid = static_cast<QGridLayout *>(group->layout());
+    // " With adjustments" sits beside the payment method list.
+    chkIncludeAdjustments = Named(new QCheckBox(QStringLiteral(" With adjustments")), "chkIncludeAdjustments");
+    const int methodRow = grid->indexOf(cbxPaymentMethod);
+    int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
+    grid->getItemPosition(methodRow, &row, &column, &rowSpan, &columnSpan);
+    grid->addWidget(chkIncludeAdjustments, row, 2);
+    edtPaymentDesc = Named(new QLineEdit(group), "edtPaymentDesc");
+    const int last = grid->rowCount();
+    grid->addWidget(CaptionFor(edtPaymentDesc, QStringLiteral("  Payment Description")), last, 0);
+    grid->addWidget(edtPaymentDesc, last, 1);
+    return group;
+}
+
+void TKalmoraPaymentApplicationReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraReportOptionDialogModuleFormW::KCustomModuleFormViewInitialize(Sender, AModule);
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    edtStartDate->SetAsDate(QDate::currentDate());
+    edtEndDate->SetAsDate(QDate::currentDate());
+    FillLists();
+}
+
+void TKalmoraPaymentApplicationReportModuleForm::FillLists()
+{
+    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const TKalmoraUser *user = LoginUser();
+    const int loginLocation = user ? user->LoginLocationID() : 0;
+    const TKalmoraGlobalResources *global = GlobalResources();
+    const int country = global ? global->CountryID() : 0;
+    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    cbxClient->SetItems(
+        VarToLines(Caches() ? Caches()->LookupClientGroupNames(loginLocation, QStringLiteral("CG")) : QString()));
+    cbxPayorBillingKind->SetItems(ListLines(lookup, QStringLiteral("PayorBillingKind"), {country}));
+    FillProviderList(cbxProvider);
+    cbxLedgerAccount->SetItems(ListLines(lookup, QStringLiteral("LedgerAccountList")));
+    cbxFeeType->SetItems(ListLines(lookup, QStringLiteral("FeeType")));
+    cbxService->SetItems(VarToLines(LookUpFees(-1, true)));
+    cbxProviderType->SetItems(ListLines(lookup, QStringLiteral("ProviderTypes")));
+    cbxPaymentMethod->SetItems(
+        ListLines(lookup, QStringLiteral("PaymentTypes"), {QString(), user ? user->ID() : 0, loginLocation, country}));
+    cbxCollectionStatus->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
+    cbxCollectionStatus->Items()->Insert(0, QStringLiteral("<NO COLLECTION STATUS>=0"));
+    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
+    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
+    cbxTreatmentLocation->SetItems(ListLines(lookup, QStringLiteral("TreatmentLocations")));
+    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
+    cbxUser->SetItems(ListLines(lookup, QStringLiteral("Users")));
+    const std::pair<TKComboBox *, const char *> alls[] = {
+        {cbxPayor, "All Payors"},
+        {cbxClient, "All Clients"},
+        {cbxPayorBillingKind, "All Billing Kinds"},
+        {cbxLedgerAccount, "All Ledger Accounts"},
+        {cbxFeeType, "All Fee Types"},
+        {cbxService, "All Services"},
+        {cbxProviderType, "All Provider Types"},
+        {cbxPaymentMethod, "All Payment Methods"},
+        {cbxCollectionStatus, "All Collection Status"},
+        {cbxDivision, "All Divisions"},
+        {cbxNetwork, "All Networks"},
+        {cbxTreatmentLocation, "All Treatment Locations"},
+        {cbxZone, "All Zones"},
+        {cbxUser, "All Users"}};
+    for (const auto &[combo, caption] : alls)
+        AddItemAllToOptionList(combo, QLatin1String(caption), true);
+}
+
+void TKalmoraPaymentApplicationReportModuleForm::edtStartDateChange()
+{
+    if (!FUpdating)
+        UpdateControls();
+}
+
+void TKalmoraPaymentApplicationReportModuleForm::chkIncludePerformedServicesClick()
+{
+    if (chkIncludePerformedServices->isChecked()) {
+        if (!edtStartDate->Text().isEmpty())
+            edtPerformedFrom->SetAsDate(edtStartDate->AsDate());
+        if (!edtEndDate->Text().isEmpty())
+            edtPerformedTo->SetAsDate(edtEndDate->AsDate());
+    }
+    if (!FUpdating)
+        UpdateControls();
+}
+
+void TKalmoraPaymentApplicationReportModuleForm::UpdateControls()
+{
+    if (FUpdating)
+        return;
+    rbxShowApplicationDetails->setEnabled(State() != rsExport);
+    rbxShowProviderSummaryOnly->setEnabled(rbxShowApplicationDetails->isEnabled());
+    cbxPaymentMethod->setEnabled(chkShowClientPayments->isChecked() || chkShowPayorPayments->isChecked());
+    chkIncludeAdjustments->setEnabled(cbxPaymentMethod->isEnabled() && !cbxPaymentMethod->AsValue().isEmpty());
+    const bool details = rbxShowApplicationDetails->isEnabled() && rbxShowApplicationDetails->isChecked();
+    chkSummarizeByDesc->setEnabled(details);
+    chkOnlySubTotals->setEnabled(details);
+    chkSplitTaxes->setEnabled(rbxShowApplicationDetails->isChecked());
+    cbxPayor->setEnabled(chkShowPayorPayments->isChecked());
+    chkProviderIndividually->setEnabled(rbxShowApplicationDetails->isEnabled() && VarToInt(cbxProvider->AsValue()) == -1);
+    edtPerformedFrom->setEnabled(chkIncludePerformedServices->isChecked());
+    edtPerformedTo->setEnabled(chkIncludePerformedServices->isChecked());
+}
+
+bool TKalmoraPaymentApplicationReportModuleForm::CheckDates()
+{
+    const auto missing = [](TKCalendarEdit *AEdit) { return !AEdit->AsDate().isValid(); };
+    const bool performed = (edtPerformedFrom->isEnabled() && !edtPerformedFrom->Text().isEmpty()) ||
+                           !edtPerformedTo->Text().isEmpty();
+    return PassesChecks({
+        {missing(edtStartDate), "Start date is missing.", edtStartDate},
+        {missing(edtEndDate), "End date is missing.", edtEndDate},
+        {edtStartDate->AsDate() > edtEndDate->AsDate(), "The ending date cannot be earlier than starting date.",
+         edtEndDate},
+        {performed && missing(edtPerformedFrom), "Start date is missing.", edtPerformedFrom},
+        {performed && missing(edtPerformedTo), "End date is missing.", edtPerformedTo},
+        {performed && edtPerformedFrom->AsDate() > edtPerformedTo->AsDate(),
+         "The ending date cannot be earlier than starting date.", edtPerformedFrom},
+        {!chkShowClientPayments->isChecked() && !chkShowPayorPayments->isChecked(),
+         "Choose client and/or payor payment(s).", chkShowClientPayments},
+    });
+}
+
+bool TKalmoraPaymentApplicationReportModuleForm::CheckOptions()
+{
+    if (!CheckDates())
+        return false;
+    const auto required = [this](TKComboBox *ACombo, const char *AMessage) {
+        return !ACombo->isEnabled() || CheckRequired(ACombo, ACombo->AsValue(), QLatin1String(AMessage));
+    };
+    return required(cbxPayor, "Payor is missing.") && required(cbxPayorBillingKind, "Payor billing kind is missing.") &&
+           required(cbxClient, "Client is missing.") &&
+           required(cbxLedgerAccount, "Ledger account must NOT be blank!") &&
+           required(cbxFeeType, "Service type is missing.") &&
+           required(cbxPaymentMethod, "Payment method is missing.") && required(cbxService, "Service is missing.") &&
+           required(cbxProviderType, "Provider type is missing.") && required(cbxNetwork, "Network is missing.") &&
+           required(cbxProvider, "Provider is missing.") && required(cbxDivision, "Division is missing.") &&
+           required(cbxCollectionStatus, "Collection status is missing.") && required(cbxUser, "User is missing") &&
+           required(cbxTreatmentLocation, "Treatment location is missing") && required(cbxZone, "Zone is missing.") &&
+           CheckLocationRights(cbxLocation,
+                               QStringLiteral("You are not allowed to access Payment Application report at this location."));
+}
+
+void TKalmoraPaymentApplicationReportModuleForm::CopyOptions(TKalmoraCustomPaymentApplicationReport *AReport)
+{
+    using namespace ReportUIPaymentApplicationLocal;
+    AReport->StartDate = edtStartDate->AsDate();
+    AReport->EndDate = edtEndDate->AsDate();
+    AReport->DateType = rbxByPaymentDate->isChecked() ? 1 : rbxByApplicationDate->isChecked() ? 2 : 3;
+    AReport->IncludePerformedServices = chkIncludePerformedServices->isChecked();
+    // Without the option the services' range ends before it starts.
+    AReport->PerformedFrom = AReport->IncludePerformedServices ? edtPerformedFrom->AsDate() : QDate::currentDate().addDays(1);
+    AReport->PerformedTo = AReport->IncludePerformedServices ? edtPerformedTo->AsDate() : QDate::currentDate();
+    AReport->ShowApplicationDetails = rbxShowApplicationDetails->isChecked();
+    AReport->ShowProviderSummaryOnly = rbxShowProviderSummaryOnly->isChecked();
+    AReport->ShowClientPayments = chkShowClientPayments->isChecked();
+    AReport->ShowPayorPayments = chkShowPayorPayments->isChecked();
+    AReport->IncludeUnappliedPayments = chkIncludeUnappliedPayments->isChecked();
+    AReport->SplitTaxes = Ticked(chkSplitTaxes);
+    AReport->OnlySubTotals = Ticked(chkOnlySubTotals);
+    AReport->ShowSummaryByDescription = Ticked(chkSummarizeByDesc);
+    AReport->UsePredictiveValues = Ticked(chkUsePredictiveValues);
+    AReport->ProviderIndividually = Ticked(chkProviderIndividually);
+    AReport->IncludeAdjustments = !chkIncludeAdjustments->isEnabled() || chkIncludeAdjustments->isChecked();
+    AReport->PaymentDescription = edtPaymentDesc->text().trimmed();
+    if (cbxPayor->isEnabled())
+        CopyShownChoices({{cbxPayor, &AReport->Payor.ID, &AReport->Payor.Name}});
+    else
+        std::tie(AReport->Payor.ID, AReport->Payor.Name) = std::pair(-1, QStringLiteral("All Clients"));
+    const TListChoice location = EnabledShownChoice(cbxLocation);
+    std::tie(AReport->Location.ID, AReport->Location.Name) = std::tie(location.ID, location.Name);
+    CopyShownChoices({{cbxPayorBillingKind, &AReport->PayorBillingKind.ID, &AReport->PayorBillingKind.Name},
+                      {cbxClient, &AReport->Client.ID, &AReport->Client.Name},
+                      {cbxLedgerAccount, &AReport->LedgerAccount.ID, &AReport->LedgerAccount.Name},
+                      {cbxFeeType, &AReport->FeeType.ID, &AReport->FeeType.Name},
+                      {cbxPaymentMethod, &AReport->PaymentMethod.ID, &AReport->PaymentMethod.Name},
+                      {cbxService, &AReport->Service.ID, &AReport->Service.Name},
+                      {cbxProviderType, &AReport->ProviderType.ID, &AReport->ProviderType.Name},
+                      {cbxNetwork, &AReport->Network.ID, &AReport->Network.Name},
+                      {cbxProvider, &AReport->Provider.ID, &AReport->Provider.Name},
+                      {cbxDivision, &AReport->Division.ID, &AReport->Division.Name},
+                      {cbxCollectionStatus, &AReport->CollectionStatus.ID, &AReport->CollectionStatus.Name},
+                      {cbxUser, &AReport->User.ID, &AReport->User.Name},
+                      {cbxTreatmentLocation, &AReport->TreatmentLocation.ID, &AReport->TreatmentLocation.Name},
+                      {cbxZone, &AReport->Zone.ID, &AReport->Zone.Name}});
+}
+
+bool TKalmoraPaymentApplicationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
+{
+    if (!CheckOptions())
+        return false;
+    if (auto *report = ReportOfClass<TKalmoraPaymentApplicationReport>(AReport))
+        CopyOptions(report);
+    return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
+}

@@ -1,0 +1,324 @@
+#include "Report.UI.UnpaidServices.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraReportResources.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Pages/OrbelPageControl.h"
+#include "Report.UI.Controls.h"
+#include "Report.UnpaidServices.h"
+#include "Shell/KalmoraModule.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QCheckBox>
+#include <QDate>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QRadioButton>
+#include <QScopeGuard>
+#include <QSpinBox>
+#include <QVBoxLayout>
+
+namespace ReportUIUnpaidServicesLocal {
+
+const TKalmoraModuleRegistrar<TKalmoraUnpaidServicesReportModule> Registrar;
+
+using namespace KalmoraReportControls;
+
+} // namespace ReportUIUnpaidServicesLocal
+
+TKalmoraUnpaidServicesReportModuleForm::TKalmoraUnpaidServicesReportModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
+{
+    using namespace ReportUIUnpaidServicesLocal;
+    setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_401").OptionsCaption));
+    auto *columns = new QHBoxLayout(tshGeneral);
+    auto *left = new QVBoxLayout;
+    left->addWidget(BuildDateGroup());
+    left->addWidget(ButtonGroup<QRadioButton>(
+        QStringLiteral("Report Type "),
+        {{&rbxShowAllByClient, "rbxShowAllByClient", " Show client and payor A/R by client"},
+         {&rbxShowClientOnly, "rbxShowClientOnly", " Show client A/R only"},
+         {&rbxShowAllByPayor, "rbxShowAllByPayor", " Show client and payor A/R by payor"},
+         {&rbxShowPayorOnly, "rbxShowPayorOnly", " Show payor A/R only"}}));
+    left->addWidget(ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "),
+        {{&chkOnlyShowDischargedIncidents, "chkOnlyShowDischargedIncidents", " Only show discharged incidents"},
+         {&chkShowClientNotes, "chkShowClientNotes", " Show client notes"},
+         {&chkShowInvoicedServicesOnly, "chkShowInvoicedServicesOnly", " Show invoiced services only"},
+         {&chkShowRejectionHistory, "chkShowRejectionHistory", " Show rejection/held history"},
+         {&chkShowServiceComment, "chkShowServiceComment", " Show service comment"},
+         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
+         {&chkExcludeCompletedTasks, "chkExcludeCompletedTasks", " Exclude completed tasks"},
+         {&chkIncludeZeroCharges, "chkIncludeZeroCharges", " Include zero dollar charges"}}));
+    left->addStretch(1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(BuildListGroup());
+    right->addStretch(1);
+    columns->addLayout(left, 1);
+    columns->addLayout(right, 1);
+    rbxByServiceDate->setChecked(true);
+    rbxShowAllByClient->setChecked(true);
+    chkShowInvoicedServicesOnly->setChecked(true);
+    chkExcludeCompletedTasks->setChecked(true);
+    ApplySiteSwitch(cbxLocation);
+    ApplyCountry();
+    for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{
+             rbxByServiceDate, rbxByInvoiceDate, rbxShowAllByClient, rbxShowClientOnly, rbxShowAllByPayor,
+             rbxShowPayorOnly, chkShowRejectionHistory})
+        connect(button, &QAbstractButton::toggled, this, [this] { edtStartDateChange(); });
+    cbxRejectionType->OnChange = [this](QObject *) { edtStartDateChange(); };
+}
+
+TKalmoraReportClass TKalmoraUnpaidServicesReportModuleForm::KalmoraReportClass() const
+{
+    return &KalmoraReportClassOf<TKalmoraUnpaidServicesReport>;
+}
+
+QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildDateGroup()
+{
+    using namespace ReportUIUnpaidServicesLocal;
+    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
+    auto *rows = new QVBoxLayout(group);
+    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
+    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
+    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Unpaid revenue from"), edtEndDate, QStringLiteral("to")));
+    AddButtons<QRadioButton>(rows, {{&rbxByServiceDate, "rbxByServiceDate", " Based on service date"},
+                                    {&rbxByInvoiceDate, "rbxByInvoiceDate", " Based on invoice date"}});
+    edtOverDueDays = Named(new QSpinBox(group), "edtOverDueDays");
+    edtOverDueDays->setRange(0, 99999);
+    auto *overDue = new QHBoxLayout;
+    overDue->addWidget(CaptionFor(edtOverDueDays, QStringLiteral("  Only accounts over ")));
+    overDue->addWidget(edtOverDueDays);
+    overDue->addWidget(new QLabel(QStringLiteral("  days")));
+    rows->addLayout(overDue);
+    edtScheduleFrom = Named(new TKCalendarEdit(group), "edtScheduleFrom");
+    edtScheduleTo = Named(new TKCalendarEdit(group), "edtScheduleTo");
+    rows->addLayout(SpanLine(edtScheduleFrom, QStringLiteral("  Only show clients attending between"), edtScheduleTo,
+                             QStringLiteral("  and")));
+    return group;
+}
+
+// The thirteen lists, then the rejection/held list beside its code box.
+QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildListGroup()
+{
+    using namespace ReportUIUnpaidServicesLocal;
+    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
+                                 {{&cbxProvider, "cbxProvider", "  Provider"},
+                                  {&cbxDivision, "cbxDivision", "  Division"},
+                                  {&cbxLocation, "cbxLocation", "  Location"},
+                                  {&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"},
+                                  {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
+                                  {&cbxCollectionRep, "cbxCollectionRep", "  Collection Representative"},
+                                  {&cbxPayor, "cbxPayor", "  Payor"},
+                                  {&cbxAdjuster, "cbxAdjuster", "  Adjuster"},
+                                  {&cbxClient, "cbxClient", "  Client"},
+                                  {&cbxFeeType, "cbxFeeType", "  Fee Type"},
+                                  {&cbxNetwork, "cbxNetwork", "  Network"},
+                                  {&cbxPayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind"},
+                                  {&cbxZone, "cbxZone", "  Zone"}});
+    auto *grid = static_cast<QGridLayout *>(group->layout());
+    cbxRejectionType = Named(new TKComboBox(group), "cbxRejectionType");
+    edtRejectionCode = Named(new QLineEdit(group), "edtRejectionCode");
+    edtRejectionCode->setMaxLength(16);
+    lblRejectionType = CaptionFor(cbxRejectionType, QStringLiteral("  Show Rejected/Held Fees"));
+    auto *rejection = new QHBoxLayout;
+    rejection->addWidget(cbxRejectionType, 1);
+    rejection->addWidget(edtRejectionCode);
+    const int row = grid->rowCount();
+    grid->addWidget(lblRejectionType, row, 0);
+    grid->addLayout(rejection, row, 1);
+    // The code is kept in capitals as it is typed.
+    connect(edtRejectionCode, &QLineEdit::textEdited, this, [this](const QString &AText) {
+        const int at = edtRejectionCode->cursorPosition();
+        edtRejectionCode->setText(AText.toUpper());
+        edtRejectionCode->setCursorPosition(at);
+    });
+    for (QWidget *w : std::initializer_list<QWidget *>{lblRejectionType, cbxRejectionType, edtRejectionCode})
+        w->setEnabled(false);
+    return group;
+}
+
+// Predictive values in the United States (not in the special edition), the
+// rejection/held history in Canada.
+void TKalmoraUnpaidServicesReportModuleForm::ApplyCountry()
+{
+    const TKalmoraGlobalResources *global = GlobalResources();
+    const int country = global ? global->CountryID() : 0;
+    chkUsePredictiveValues->setEnabled(!(Resources() && Resources()->IsVelmara()));
+    chkUsePredictiveValues->setVisible(country == 2);
+    chkShowRejectionHistory->setVisible(country == 1);
+    for (QWidget *w : std::initializer_list<QWidget *>{lblRejectionType, cbxRejectionType, edtRejectionCode})
+        w->setVisible(country != 2);
+}
+
+void TKalmoraUnpaidServicesReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraReportOptionDialogModuleFormW::KCustomModuleFormViewInitialize(Sender, AModule);
+    FUpdating = true;
+    const auto done = qScopeGuard([this] { FUpdating = false; });
+    edtStartDate->SetAsDate(TKalmoraCustomReportResources::GetFarBackDate());
+    edtEndDate->SetAsDate(QDate::currentDate());
+    edtOverDueDays->setValue(0);
+    FillLists();
+}
+
+void TKalmoraUnpaidServicesReportModuleForm::FillLists()
+{
+    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const TKalmoraUser *user = LoginUser();
+    const TKalmoraGlobalResources *global = GlobalResources();
+    cbxContactLogCategory->SetItems(ListLines(lookup, QStringLiteral("CommentCategory")));
+    cbxContactLogCategory->Items()->Insert(0, QStringLiteral("<NONE>=0"));
+    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    cbxClient->SetItems(VarToLines(
+        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG")) : QString()));
+    cbxPayorBillingKind->SetItems(ListLines(lookup, QStringLiteral("PayorBillingKind"), {global ? global->CountryID() : 0}));
+    FillProviderList(cbxProvider);
+    cbxAdjuster->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("AJ")}));
+    cbxCollectionStatus->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
+    cbxCollectionStatus->Items()->Insert(0, QStringLiteral("<NO COLLECTION STATUS>=0"));
+    cbxCollectionRep->SetItems(ListLines(lookup, QStringLiteral("Providers"), {-1}));
+    cbxFeeType->SetItems(ListLines(lookup, QStringLiteral("FeeType")));
+    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
+    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
+    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
+    const std::pair<TKComboBox *, const char *> alls[] = {
+        {cbxContactLogCategory, "All Categories"}, {cbxPayor, "All Payors"},
+        {cbxClient, "All Clients"},               {cbxPayorBillingKind, "All Billing Kinds"},
+        {cbxAdjuster, "All Adjusters"},           {cbxCollectionStatus, "All Collection Status"},
+        {cbxCollectionRep, "All Collection Representatives"}, {cbxFeeType, "All Fee Types"},
+        {cbxDivision, "All Divisions"},           {cbxNetwork, "All Networks"},
+        {cbxZone, "All Zones"}};
+    for (const auto &[combo, caption] : alls)
+        AddItemAllToOptionList(combo, QLatin1String(caption), true);
+    if (!chkShowRejectionHistory->isHidden()) {
+        cbxRejectionType->SetItems({QStringLiteral("Have been rejected at least once=1"),
+                                    QStringLiteral("Have a specific rejection code=2"),
+                                    QStringLiteral("Only the most recent rejected code=3"),
+                                    QStringLiteral("Only unpaid items that are currently rejected=4"),
+                                    QStringLiteral("Have been held at least once=5"),
+                                    QStringLiteral("Have a specific held code=6"),
+                                    QStringLiteral("Only the most recent held code=7"),
+                                    QStringLiteral("Only unpaid items that are currently held=8")});
+        cbxRejectionType->SetItemIndex(0);
+    }
+}
+
+void TKalmoraUnpaidServicesReportModuleForm::edtStartDateChange()
+{
+    UpdateControls();
+}
+
+void TKalmoraUnpaidServicesReportModuleForm::UpdateControls()
+{
+    if (FUpdating)
+        return;
+    chkShowInvoicedServicesOnly->setEnabled(rbxByServiceDate->isChecked());
+    if (!chkShowRejectionHistory->isHidden()) {
+        const bool history = chkShowRejectionHistory->isChecked();
+        lblRejectionType->setEnabled(history);
+        cbxRejectionType->setEnabled(history);
+        const int type = VarToInt(cbxRejectionType->AsValue());
+        edtRejectionCode->setEnabled(history && (type == 2 || type == 6));
+    }
+    cbxContactLogCategory->setEnabled(rbxShowAllByClient->isChecked() || rbxShowClientOnly->isChecked());
+    chkExcludeCompletedTasks->setEnabled(cbxContactLogCategory->isEnabled());
+}
+
+bool TKalmoraUnpaidServicesReportModuleForm::CheckDates()
+{
+    const auto missing = [](TKCalendarEdit *AEdit) { return !AEdit->AsDate().isValid(); };
+    const bool attendance = !edtScheduleFrom->Text().isEmpty() || !edtScheduleTo->Text().isEmpty();
+    return PassesChecks({
+        {missing(edtStartDate), "Start date is missing.", edtStartDate},
+        {missing(edtEndDate), "End date is missing.", edtEndDate},
+        {edtStartDate->AsDate() > edtEndDate->AsDate(), "The ending date cannot be earlier than starting date.",
+         edtEndDate},
+        {attendance && missing(edtScheduleFrom), "Start date is missing.", edtScheduleFrom},
+        {attendance && missing(edtScheduleTo), "End date is missing.", edtScheduleTo},
+        {attendance && edtScheduleFrom->AsDate() > edtScheduleTo->AsDate(),
+         "The ending date cannot be earlier than starting date.", edtScheduleFrom},
+    });
+}
+
+bool TKalmoraUnpaidServicesReportModuleForm::CheckOptions()
+{
+    if (!CheckDates())
+        return false;
+    const auto required = [this](TKComboBox *ACombo, const char *AMessage) {
+        return !ACombo->isEnabled() || CheckRequired(ACombo, ACombo->AsValue(), QLatin1String(AMessage));
+    };
+    return required(cbxContactLogCategory, "Contact log category is missing.") &&
+           required(cbxPayor, "Payor is missing.") && required(cbxPayorBillingKind, "Payor billing kind is missing.") &&
+           required(cbxClient, "Client is missing.") && required(cbxProvider, "Provider is missing.") &&
+           required(cbxAdjuster, "Adjuster is missing.") &&
+           required(cbxCollectionStatus, "Collection status is missing.") &&
+           required(cbxFeeType, "Service type is missing.") &&
+           required(cbxCollectionRep, "Collection representative is missing.") &&
+           required(cbxDivision, "Division is missing.") && required(cbxNetwork, "Network is missing.") &&
+           CheckLocationRights(cbxLocation,
+                               QStringLiteral("You are not allowed to access Unpaid Services report at this location.")) &&
+           required(cbxZone, "Zone is missing.");
+}
+
+void TKalmoraUnpaidServicesReportModuleForm::CopyOptions(TKalmoraCustomUnpaidServicesReport *AReport)
+{
+    using namespace ReportUIUnpaidServicesLocal;
+    AReport->StartDate = edtStartDate->AsDate();
+    AReport->EndDate = edtEndDate->AsDate();
+    AReport->DateType = rbxByServiceDate->isChecked() ? 1 : 2;
+    AReport->OverDueDays = edtOverDueDays->value();
+    AReport->ScheduleFrom = edtScheduleFrom->AsDate();
+    AReport->ScheduleTo = edtScheduleTo->AsDate();
+    if (!AReport->ScheduleFrom.isValid() || !AReport->ScheduleTo.isValid())
+        AReport->ScheduleFrom = AReport->ScheduleTo.isValid() ? AReport->ScheduleTo.addDays(1) : QDate();
+    AReport->ReportType = rbxShowAllByClient->isChecked()  ? 1
+                          : rbxShowClientOnly->isChecked() ? 2
+                          : rbxShowAllByPayor->isChecked() ? 3
+                                                           : 4;
+    AReport->ShowInvoicedServicesOnly = rbxByInvoiceDate->isChecked() || chkShowInvoicedServicesOnly->isChecked();
+    AReport->ShowDischargedIncidentsOnly = chkOnlyShowDischargedIncidents->isChecked();
+    AReport->ShowClientNotes = chkShowClientNotes->isChecked();
+    AReport->ShowServiceComment = chkShowServiceComment->isChecked();
+    AReport->IncludeZeroCharges = chkIncludeZeroCharges->isChecked();
+    AReport->UsePredictiveValues = Ticked(chkUsePredictiveValues) && !chkUsePredictiveValues->isHidden();
+    AReport->ExcludeCompletedTasks = Ticked(chkExcludeCompletedTasks);
+    AReport->ShowRejectionHistory = chkShowRejectionHistory->isChecked() && !chkShowRejectionHistory->isHidden();
+    // While their controls are off the rejection type and code go as none.
+    const TListChoice rejection = EnabledShownChoice(cbxRejectionType);
+    std::tie(AReport->RejectionTypeID, AReport->RejectionTypeName) = std::tie(rejection.ID, rejection.Name);
+    AReport->RejectionCode = edtRejectionCode->isEnabled() ? edtRejectionCode->text().trimmed().toUpper() : QString();
+    if (cbxContactLogCategory->isEnabled())
+        CopyShownChoices({{cbxContactLogCategory, &AReport->ContactLogCategoryID, &AReport->ContactLogCategoryName}});
+    else
+        std::tie(AReport->ContactLogCategoryID, AReport->ContactLogCategoryName) = std::pair(-2, QString());
+    const TListChoice location = EnabledShownChoice(cbxLocation);
+    std::tie(AReport->Location.ID, AReport->Location.Name) = std::tie(location.ID, location.Name);
+    CopyShownChoices({{cbxPayor, &AReport->Payor.ID, &AReport->Payor.Name},
+                      {cbxPayorBillingKind, &AReport->PayorBillingKind.ID, &AReport->PayorBillingKind.Name},
+                      {cbxClient, &AReport->Client.ID, &AReport->Client.Name},
+                      {cbxProvider, &AReport->Provider.ID, &AReport->Provider.Name},
+                      {cbxAdjuster, &AReport->Adjuster.ID, &AReport->Adjuster.Name},
+                      {cbxCollectionStatus, &AReport->CollectionStatus.ID, &AReport->CollectionStatus.Name},
+                      {cbxFeeType, &AReport->FeeType.ID, &AReport->FeeType.Name},
+                      {cbxCollectionRep, &AReport->CollectionRep.ID, &AReport->CollectionRep.Name},
+                      {cbxDivision, &AReport->Division.ID, &AReport->Division.Name},
+                      {cbxNetwork, &AReport->Network.ID, &AReport->Network.Name},
+                      {cbxZone, &AReport->Zone.ID, &AReport->Zone.Name}});
+}
+
+bool TKalmoraUnpaidServicesReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
+{
+    if (!CheckOptions())
+        return false;
+    if (auto *report = ReportOfClass<TKalmoraUnpaidServicesReport>(AReport))
+        CopyOptions(report);
+    return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
+}

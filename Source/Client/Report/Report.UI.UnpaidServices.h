@@ -1,0 +1,84 @@
+// The unpaid services options: the date range and its basis, the over-days
+// and attendance filters, the report type, the details, thirteen lists and,
+// in Canada, the rejection or held history in place of predictive values.
+#pragma once
+
+#include "KalmoraReportOptionDialog.h"
+#include "Report.Modules.h"
+
+class QCheckBox;
+class QLabel;
+class QLineEdit;
+class QRadioButton;
+class QSpinBox;
+class TKCalendarEdit;
+
+class TKalmoraUnpaidServicesReportModuleForm : public TKalmoraReportOptionDialogModuleFormW
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraUnpaidServicesReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    TKCalendarEdit *edtStartDate = nullptr;
+    TKCalendarEdit *edtEndDate = nullptr;
+    QRadioButton *rbxByServiceDate = nullptr;
+    QRadioButton *rbxByInvoiceDate = nullptr;
+    QSpinBox *edtOverDueDays = nullptr;
+    TKCalendarEdit *edtScheduleFrom = nullptr;
+    TKCalendarEdit *edtScheduleTo = nullptr;
+    QRadioButton *rbxShowAllByClient = nullptr;
+    QRadioButton *rbxShowClientOnly = nullptr;
+    QRadioButton *rbxShowAllByPayor = nullptr;
+    QRadioButton *rbxShowPayorOnly = nullptr;
+    QCheckBox *chkOnlyShowDischargedIncidents = nullptr;
+    QCheckBox *chkShowClientNotes = nullptr;
+    QCheckBox *chkShowInvoicedServicesOnly = nullptr;
+    QCheckBox *chkShowRejectionHistory = nullptr;
+    QCheckBox *chkShowServiceComment = nullptr;
+    QCheckBox *chkUsePredictiveValues = nullptr;
+    QCheckBox *chkExcludeCompletedTasks = nullptr;
+    QCheckBox *chkIncludeZeroCharges = nullptr;
+    TKComboBox *cbxProvider = nullptr;
+    TKComboBox *cbxDivision = nullptr;
+    TKComboBox *cbxLocation = nullptr;
+    TKComboBox *cbxContactLogCategory = nullptr;
+    TKComboBox *cbxCollectionStatus = nullptr;
+    TKComboBox *cbxCollectionRep = nullptr;
+    TKComboBox *cbxPayor = nullptr;
+    TKComboBox *cbxAdjuster = nullptr;
+    TKComboBox *cbxClient = nullptr;
+    TKComboBox *cbxFeeType = nullptr;
+    TKComboBox *cbxNetwork = nullptr;
+    TKComboBox *cbxPayorBillingKind = nullptr;
+    TKComboBox *cbxZone = nullptr;
+    QLabel *lblRejectionType = nullptr;
+    TKComboBox *cbxRejectionType = nullptr;
+    QLineEdit *edtRejectionCode = nullptr;
+
+    bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
+    TKalmoraReportClass KalmoraReportClass() const override;
+
+    void edtStartDateChange();
+
+protected:
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+
+private:
+    QWidget *BuildDateGroup();
+    QWidget *BuildListGroup();
+    void ApplyCountry();
+    void FillLists();
+    void UpdateControls();
+    bool CheckDates();
+    bool CheckOptions();
+    void CopyOptions(class TKalmoraCustomUnpaidServicesReport *AReport);
+    bool FUpdating = false;
+};
+
+class TKalmoraUnpaidServicesReportModule
+    : public TKalmoraTableReportModule<"M_401", TKalmoraUnpaidServicesReportModuleForm>
+{
+    Q_OBJECT
+public:
+    using TKalmoraTableReportModule::TKalmoraTableReportModule;
+};

@@ -194,6 +194,22 @@ TSOAReply LockDocument(TKalmoraServer &server, TCall &call)
     return Value(true);
 }
 
+// "TransferDocument" (incident, document): moves the document to another
+// incident of its client; the number moved (0 for another client's incident).
+TSOAReply TransferDocument(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
+    const int target = VarToInt(call.Arg(0));
+    int moved = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET INCIDENT_ID = ? WHERE ID = ? AND CONTACT_ID = "
+                                                 "(SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?)"),
+                              {target, VarToInt(call.Arg(1)), target});
+        moved = q.numRowsAffected();
+    });
+    return Value(moved);
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -219,6 +235,7 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "SignDocument", SignDocument},
                                  {Documentation, "UnlockDocument", UnlockDocument},
                                  {Documentation, "LockDocument", LockDocument},
+                                 {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument},
                              });
     server.AllowChanges(QStringLiteral("DOCUMENT"));
 }

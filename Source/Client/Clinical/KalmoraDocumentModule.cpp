@@ -24,6 +24,7 @@
 #include <QFrame>
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLabel>
 #include <QScrollArea>
 #include <QScrollBar>
@@ -42,6 +43,8 @@ constexpr int PortalRight = 22012;
 constexpr int PrintRight = 32170;
 constexpr int TransferRight = 21600;
 constexpr int DocumentationSettings = 40020;
+constexpr int NewTreatmentModule = 20101;
+constexpr int DocumentsRight = 10014;
 // The attestation's "Yes && Print".
 constexpr int YesAndPrint = 100;
 const QString Signed = QStringLiteral("C");
@@ -81,7 +84,12 @@ TKalmoraDocumentModuleForm::TKalmoraDocumentModuleForm(QObject *AOwner, QWidget 
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
     BuildOptionBar(root);
-    BuildPage(root);
+    auto *body = new QHBoxLayout;
+    root->addLayout(body, 1);
+    auto *pageRoot = new QVBoxLayout;
+    body->addLayout(pageRoot, 1);
+    BuildPage(pageRoot);
+    BuildParagraphPane(body);
     BuildActions();
     dsDocument->OnChange = [this](QObject *) {
         if (!IsUpdating())
@@ -217,14 +225,20 @@ void TKalmoraDocumentModuleForm::BuildActions()
     actSave->SetImageIndex(49);
     actSave->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(IsModified()); };
     actSave->OnExecute = [this](TCustomAction *) { ApplyChanges(); };
-    actPrint = add("actPrint", "Print document");
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS)); };
-    actComments = add("actComments", "Comments");
-    actComments->SetImageIndex(65);
-    actComments->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
+    add("actSep1", "-");
+    actNewTreatment = add("actNewTreatment", "New Treatment");
+    actNewTreatment->SetImageIndex(12);
+    actNewTreatment->setShortcut(QKeySequence(Qt::Key_F10));
+    actNewTreatment->OnUpdate = [this](TCustomAction *A) {
+        const TKalmoraUserSettings *u = UserSettings();
+        A->SetEnabled(!(u && u->ScheduleChargesAndDailyNotesExclusive())
+                      && Granted(NewTreatmentModule, KALMORA_PERMISSION_ACCESS));
     };
-    actComments->OnExecute = [this](TCustomAction *) { EditComment(); };
+    actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
+    add("actSep2", "-");
+    actPrint = add("actPrint", "Print document");
+    actPrint->SetImageIndex(6);
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS)); };
     actPortal = add("actPortal", "Change portal availability");
     actPortal->SetImageIndex(108);
     actPortal->OnUpdate = [this](TCustomAction *A) {
@@ -232,6 +246,20 @@ void TKalmoraDocumentModuleForm::BuildActions()
                       && VarToStr(DocumentValue(QStringLiteral("STATUS"))) == Signed);
     };
     actPortal->OnExecute = [this](TCustomAction *) { TogglePortal(); };
+    add("actSep3", "-");
+    actComments = add("actComments", "Comments");
+    actComments->SetImageIndex(65);
+    actComments->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
+    };
+    actComments->OnExecute = [this](TCustomAction *) { EditComment(); };
+    add("actSep4", "-");
+    actDeleteDocument = add("actDeleteDocument", "Delete document");
+    actDeleteDocument->SetImageIndex(1);
+    actDeleteDocument->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Granted(DocumentsRight, KALMORA_PERMISSION_DELETE));
+    };
+    actDeleteDocument->OnExecute = [this](TCustomAction *) { DeleteDocument(); };
 }
 
 // ---------------------------------------------------------------------------
@@ -285,6 +313,7 @@ void TKalmoraDocumentModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
     if (!LoadDocument())
         return;
     FLoadedDocumentID = DocumentID();
+    LoadParagraphs();
     UpdateStatusControls();
 }
 

@@ -12,7 +12,11 @@
 #include <QStringList>
 
 class QFrame;
+class QHBoxLayout;
 class QLabel;
+class QPlainTextEdit;
+class QTreeWidget;
+class TKalmoraParagraphTree;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -59,6 +63,21 @@ public:
     TCustomAction *actPrint = nullptr;
     TCustomAction *actComments = nullptr;
     TCustomAction *actPortal = nullptr;
+    TCustomAction *actNewTreatment = nullptr;
+    TCustomAction *actDeleteDocument = nullptr;
+    // The paragraph pane: its tree and preview (FParagraphs's widgets) and
+    // the actions of its toolbar.
+    QTreeWidget *grdCategory = nullptr;
+    QPlainTextEdit *memPreview = nullptr;
+    TKalmoraParagraphTree *FParagraphs = nullptr;
+    TCustomAction *actInsertParagraph = nullptr;
+    TCustomAction *actAddParagraph = nullptr;
+    TCustomAction *actEditParagraph = nullptr;
+    TCustomAction *actDeleteParagraph = nullptr;
+    TCustomAction *actMoveParagraphUp = nullptr;
+    TCustomAction *actMoveParagraphDown = nullptr;
+    // The client's active incidents, rebuilt whenever the main window asks.
+    TCustomActionList *actTransfer = nullptr;
 
     QWidget *FCurrentEditor = nullptr;
     bool FBodyChartChanged = false;
@@ -87,6 +106,17 @@ public:
     // without the right to; shows the hint when AShow.
     bool RefusedForOtherProvider(bool AShow);
 
+    // The paragraph pane and the action bar.
+    void LoadParagraphs();
+    void ShowParagraphPreview();
+    void InsertParagraph();
+    void AddParagraph();
+    TCustomActionList *BuildTransferActions();
+    void TransferDocument(int AIncidentID);
+    void DeleteDocument();
+    void NewTreatment();
+    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
+
     virtual void SetDocumentReadOnly(bool Value);
     bool CheckDataIntegrity() override;
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
@@ -103,6 +133,10 @@ private:
     void BuildOptionBar(class QVBoxLayout *ARoot);
     void BuildPage(class QVBoxLayout *ARoot);
     void BuildActions();
+    void BuildParagraphPane(QHBoxLayout *ABody);
+    void BuildParagraphActions(QWidget *APane);
+    // The edit or memo of this form that got the focus, else none.
+    void FocusMoved(QWidget *ANow);
     void BindStatusCombo(TKComboBox *ABox, bool AProvider);
     bool LoadDocument();
     void LoadIncidents();
@@ -117,6 +151,12 @@ private:
 
     QVBoxLayout *FPageLayout = nullptr;
     int FLoadedDocumentID = -1;
+    // The selection of FCurrentEditor's line as it was while it had the
+    // focus (leaving an edit redisplays its text and loses it).
+    int FSelStart = -1;
+    int FSelLength = 0;
+    void TrackSelection(QWidget *AEditor);
+    void RestoreSelection(QWidget *AEditor);
 };
 
 class TKalmoraDocumentModule : public TKalmoraEmbeddedModule

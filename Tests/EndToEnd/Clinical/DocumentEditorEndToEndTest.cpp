@@ -7,6 +7,7 @@
 #include "../../Support/EventLoopWait.h"
 
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraParagraphTree.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -17,6 +18,9 @@
 #include "Variants.h"
 
 #include <QApplication>
+#include <QLineEdit>
+#include <QPointer>
+#include <QTreeWidget>
 
 namespace {
 
@@ -48,6 +52,35 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TTestDocumentForm>(); }
 };
 TKalmoraModuleRegistrar<TTestDocumentModule> TestDocumentRegistrar;
+
+// The treatment entry another screen brings; here it keeps what it was opened with.
+class TNewTreatmentStandInForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm;
+};
+
+class TNewTreatmentStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ContextID MEMBER ContextID)
+    Q_PROPERTY(int ClientID MEMBER ClientID)
+    Q_PROPERTY(int IncidentID MEMBER IncidentID)
+    Q_PROPERTY(int TreatingProviderID MEMBER TreatingProviderID)
+    Q_PROPERTY(int CoProviderID MEMBER CoProviderID)
+    Q_PROPERTY(QVariant ServiceDate MEMBER ServiceDate)
+    Q_PROPERTY(int TimeIn MEMBER TimeIn)
+    Q_PROPERTY(int TimeOut MEMBER TimeOut)
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static QString ModuleName() { return QStringLiteral("M_0_N"); }
+    static int ID() { return 20101; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TNewTreatmentStandInForm>(); }
+    int ContextID = 0, ClientID = 0, IncidentID = 0, TreatingProviderID = 0, CoProviderID = 0, TimeIn = 0, TimeOut = 0;
+    QVariant ServiceDate;
+};
+TKalmoraModuleRegistrar<TNewTreatmentStandIn> NewTreatmentStandInRegistrar;
 
 // Picks the line of that code from the open list, as the user does.
 void Pick(TKComboBox *ABox, const QString &ACode)
@@ -320,6 +353,108 @@ TEST_F(DocumentEditorEndToEnd, ANewDocumentOfAnotherProviderIsRefusedBeforeItIsS
     form = Open(IncompleteDocument, false);
     ASSERT_TRUE(form);
     EXPECT_TRUE(form->CheckDataIntegrity());
+}
+
+TEST_F(DocumentEditorEndToEnd, AParagraphReplacesOnlyTheSelectedTextOfTheFieldBeingEdited)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    ASSERT_GT(form->grdCategory->topLevelItemCount(), 0) << "the library's categories";
+    form->edtDescription->setFocus();
+    auto *line = qobject_cast<QLineEdit *>(form->edtDescription->EditWindow());
+    ASSERT_TRUE(line);
+    line->selectAll();
+    line->insert(QStringLiteral("Cervical XX Evaluation"));
+    line->setSelection(9, 2);
+    EXPECT_EQ(form->FCurrentEditor, form->edtDescription);
+    form->grdCategory->setFocus();
+    EXPECT_EQ(form->FCurrentEditor, form->edtDescription) << "the pane keeps the field being edited";
+    form->FParagraphs->Select(TKalmoraParagraphTree::ParagraphTag, 3);
+    EXPECT_TRUE(form->actInsertParagraph->Execute());
+    const QString inserted =
+        QStringLiteral("Cervical Educated client on sitting posture and workstation set-up. Evaluation");
+    EXPECT_EQ(line->text(), inserted);
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Column(IncompleteDocument, "DESCRIPTION").toString(), inserted);
+
+    // A category row inserts nothing.
+    form->grdCategory->setFocus();
+    form->FParagraphs->Select(TKalmoraParagraphTree::CategoryTag, 1);
+    EXPECT_FALSE(form->actInsertParagraph->Execute());
+}
+
+TEST_F(DocumentEditorEndToEnd, DeletingTheDocumentAsksOnceAndClosesWithoutSaving)
+{
+    UserIs(DemoProvider, {10014});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    form->dsDocument->NotifyChange(form->edtDescription, QStringLiteral("DESCRIPTION"), QStringLiteral("Never saved"));
+    Answer = mrNo;
+    form->actDeleteDocument->Execute();
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Confirmation|Confirmation|Are you sure you want to delete this document?")});
+    EXPECT_NE(Column(IncompleteDocument, "DELETED").toString(), QStringLiteral("Y"));
+    Asked.clear();
+    Answer = mrYes;
+    QPointer<TTestDocumentForm> alive(form);
+    form->actDeleteDocument->Execute();
+    EXPECT_EQ(Asked.size(), 1) << "closing asks nothing more";
+    EXPECT_EQ(Column(IncompleteDocument, "DELETED").toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Column(IncompleteDocument, "DESCRIPTION").toString(), QStringLiteral("Cervical Evaluation"));
+    EXPECT_TRUE(WaitFor([&] { return !Manager->ActiveModule() || Manager->ActiveModule()->Form() != alive; }));
+}
+
+TEST_F(DocumentEditorEndToEnd, NewTreatmentOpensTheServiceEntryForTheDocumentsDay)
+{
+    UserIs(DemoProvider, {20101});
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET CO_PROVIDERID = ?, STATUS_SECONDARY = 'X' WHERE ID = ?"),
+                {OtherProvider, IncompleteDocument});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->actNewTreatment->Execute());
+    auto *entry = qobject_cast<TNewTreatmentStandIn *>(Manager->ActiveModule());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->ContextID, IncompleteDocument);
+    EXPECT_EQ(entry->ClientID, 101);
+    EXPECT_EQ(entry->IncidentID, 301);
+    EXPECT_EQ(entry->TreatingProviderID, DemoProvider);
+    EXPECT_EQ(entry->CoProviderID, OtherProvider);
+    const QDateTime day = VarToDateTime(entry->ServiceDate);
+    EXPECT_EQ(day.date(), QDate::currentDate().addDays(-29));
+    EXPECT_EQ(day.time(), QTime(0, 0));
+    EXPECT_EQ(entry->TimeIn, -1);
+    EXPECT_EQ(entry->TimeOut, -1);
+
+    // Another provider's document needs the right to enter others' services.
+    UserIs(OtherProvider, {20101});
+    form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    form->actNewTreatment->Execute();
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allowed to create/modify services for other providers"));
+    EXPECT_EQ(Manager->ActiveModule()->Form(), form);
+}
+
+TEST_F(DocumentEditorEndToEnd, TransferMovesTheDocumentToAnotherIncidentOfItsClient)
+{
+    UserIs(DemoProvider, {21600});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, "
+                               "'Right shoulder', ?)"),
+                {QDate::currentDate().toString(Qt::ISODate)});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->TransferProgressNoteOrDocuments({-1}).toBool());
+    TCustomActionList *transfer = form->ModuleActions(90001, nullptr);
+    ASSERT_TRUE(transfer);
+    TCustomAction *target = nullptr;
+    for (TCustomAction *a : transfer->List())
+        if (a->data().toInt() == 399)
+            target = a;
+    ASSERT_TRUE(target) << "the client's new incident is offered";
+    EXPECT_TRUE(target->Execute());
+    EXPECT_EQ(Column(IncompleteDocument, "INCIDENT_ID").toInt(), 399);
+    EXPECT_TRUE(WaitFor([&] { return form->cbxIncidents->AsValue() == QLatin1String("399"); }))
+        << "the editor reloads";
 }
 
 } // namespace

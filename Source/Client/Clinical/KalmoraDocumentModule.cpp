@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -51,16 +52,6 @@ const QString Signed = QStringLiteral("C");
 const QString Unsigned = QStringLiteral("U");
 const QString Incomplete = QStringLiteral("X");
 const QString CompleteTitle = QStringLiteral("Complete document...");
-
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const QString &AName, const QString &AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(AName);
-    e->SetDataSource(ASource);
-    e->SetFieldName(AField);
-    return e;
-}
 
 QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
 {
@@ -102,6 +93,7 @@ TKalmoraDocumentModuleForm::~TKalmoraDocumentModuleForm() = default;
 void TKalmoraDocumentModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
 {
     using namespace KalmoraDocumentModuleLocal;
+    using KalmoraRecordsParts::Bound;
     pnlOptions = new QFrame(this);
     pnlOptions->setObjectName(QStringLiteral("pnlOptions"));
     pnlOptions->setFixedHeight(54);
@@ -113,14 +105,10 @@ void TKalmoraDocumentModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
     pnlOptions->setPalette(bar);
     ARoot->addWidget(pnlOptions);
     auto *row = new QHBoxLayout(pnlOptions);
-    cbxPrimaryProviders = Bound<TKComboBox>(pnlOptions, dsDocument, QStringLiteral("cbxPrimaryProviders"),
-                                            QStringLiteral("PROVIDER_ID"));
-    cbxCoProviders = Bound<TKComboBox>(pnlOptions, dsDocument, QStringLiteral("cbxCoProviders"),
-                                       QStringLiteral("CO_PROVIDERID"));
-    cbxPrimaryStatus = Bound<TKComboBox>(pnlOptions, dsDocument, QStringLiteral("cbxPrimaryStatus"),
-                                         QStringLiteral("STATUS_PRIMARY"));
-    cbxSecondaryStatus = Bound<TKComboBox>(pnlOptions, dsDocument, QStringLiteral("cbxSecondaryStatus"),
-                                           QStringLiteral("STATUS_SECONDARY"));
+    cbxPrimaryProviders = Bound<TKComboBox>(pnlOptions, dsDocument, "cbxPrimaryProviders", "PROVIDER_ID");
+    cbxCoProviders = Bound<TKComboBox>(pnlOptions, dsDocument, "cbxCoProviders", "CO_PROVIDERID");
+    cbxPrimaryStatus = Bound<TKComboBox>(pnlOptions, dsDocument, "cbxPrimaryStatus", "STATUS_PRIMARY");
+    cbxSecondaryStatus = Bound<TKComboBox>(pnlOptions, dsDocument, "cbxSecondaryStatus", "STATUS_SECONDARY");
     cbxIncidents = new TKComboBox(pnlOptions);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     const std::pair<const char *, TKComboBox *> combos[] = {{"PROVIDER:", cbxPrimaryProviders},
@@ -171,6 +159,7 @@ void TKalmoraDocumentModuleForm::BindStatusCombo(TKComboBox *ABox, bool AProvide
 void TKalmoraDocumentModuleForm::BuildPage(QVBoxLayout *ARoot)
 {
     using namespace KalmoraDocumentModuleLocal;
+    using KalmoraRecordsParts::Bound;
     sbxPage = new QScrollArea(this);
     sbxPage->setObjectName(QStringLiteral("sbxPage"));
     sbxPage->setWidgetResizable(false);
@@ -187,7 +176,7 @@ void TKalmoraDocumentModuleForm::BuildPage(QVBoxLayout *ARoot)
     pnlPage->setMinimumWidth(760);
     FPageLayout = new QVBoxLayout(pnlPage);
     FPageLayout->setSizeConstraint(QLayout::SetMinAndMaxSize);
-    edtDescription = Bound<TKTextEdit>(pnlPage, dsDocument, QStringLiteral("edtDescription"), QStringLiteral("DESCRIPTION"));
+    edtDescription = Bound<TKTextEdit>(pnlPage, dsDocument, "edtDescription", "DESCRIPTION");
     edtDescription->SetAlignment(taCenter);
     edtDescription->SetMaxLength(128);
     QFont bold = edtDescription->font();
@@ -197,9 +186,9 @@ void TKalmoraDocumentModuleForm::BuildPage(QVBoxLayout *ARoot)
     FPageLayout->addWidget(edtDescription);
     auto *grid = new QGridLayout;
     FPageLayout->addLayout(grid);
-    edtDocDate = Bound<TKCalendarEdit>(pnlPage, dsDocument, QStringLiteral("edtDocDate"), QStringLiteral("DOC_DATE"));
-    cbxCategory = Bound<TKComboBox>(pnlPage, dsDocument, QStringLiteral("cbxCategory"), QStringLiteral("DOCTYPE_ID"));
-    cbxDoctors = Bound<TKComboBox>(pnlPage, dsDocument, QStringLiteral("cbxDoctors"), QStringLiteral("DOCTOR_ID"));
+    edtDocDate = Bound<TKCalendarEdit>(pnlPage, dsDocument, "edtDocDate", "DOC_DATE");
+    cbxCategory = Bound<TKComboBox>(pnlPage, dsDocument, "cbxCategory", "DOCTYPE_ID");
+    cbxDoctors = Bound<TKComboBox>(pnlPage, dsDocument, "cbxDoctors", "DOCTOR_ID");
     cbxDoctors->SetDropdownCount(20);
     for (TKComboBox *box : {cbxCategory, cbxDoctors})
         box->SetStyle(kbsDropdownList);

@@ -5,6 +5,7 @@
 // small form of the test's own stands in for them.
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
+#include "../../Support/ModalSteps.h"
 
 #include "Clinical/KalmoraDocumentModule.h"
 #include "Clinical/KalmoraParagraphTree.h"
@@ -15,11 +16,14 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Seams.h"
+#include "Shell/KalmoraCommentDialog.h"
 #include "Variants.h"
 
 #include <QApplication>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPointer>
+#include <QPushButton>
 #include <QTreeWidget>
 
 namespace {
@@ -455,6 +459,77 @@ TEST_F(DocumentEditorEndToEnd, TransferMovesTheDocumentToAnotherIncidentOfItsCli
     EXPECT_EQ(Column(IncompleteDocument, "INCIDENT_ID").toInt(), 399);
     EXPECT_TRUE(WaitFor([&] { return form->cbxIncidents->AsValue() == QLatin1String("399"); }))
         << "the editor reloads";
+}
+
+TEST_F(DocumentEditorEndToEnd, CommentsAreSavedAndBlanksClearThem)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    const struct
+    {
+        const char *Typed;
+        QVariant Stored;
+        int Image;
+    } cases[] = {{"Seen with her daughter.", QStringLiteral("Seen with her daughter."), 66}, {"   ", QVariant(), 65}};
+    for (const auto &c : cases) {
+        WhenShown<TKalmoraCommentDialogForm>([&](TKalmoraCommentDialogForm *ADialog) {
+            ADialog->edtComments->setPlainText(QString::fromLatin1(c.Typed));
+            ADialog->btnOK->click();
+        });
+        form->actComments->Execute();
+        EXPECT_EQ(form->actComments->ImageIndex(), c.Image);
+        ASSERT_TRUE(form->ApplyChanges());
+        const QVariant stored = Column(IncompleteDocument, "COMMENTS");
+        EXPECT_EQ(stored.isNull(), c.Stored.isNull()) << c.Typed;
+        EXPECT_EQ(stored.toString(), c.Stored.toString());
+    }
+}
+
+TEST_F(DocumentEditorEndToEnd, PortalAvailabilityFollowsTheToggleOfASignedDocument)
+{
+    UserIs(DemoProvider, {22012});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->actPortal->Execute()) << "only a completed and signed document";
+    form = Open(LockedDocument);
+    ASSERT_TRUE(form);
+    bool changed = false;
+    QList<int> toggled;
+    TSeamOverride toggle(KalmoraDocumentSeams::PortalToggle, std::function<bool(int)>([&](int ADocument) {
+                             toggled << ADocument;
+                             return changed;
+                         }));
+    for (const bool answer : {false, true, true}) {
+        changed = answer;
+        const QString before = VarToStr(form->DocumentValue(QStringLiteral("CLIENT_PORTAL")));
+        EXPECT_TRUE(form->actPortal->Execute());
+        const QString after = VarToStr(form->DocumentValue(QStringLiteral("CLIENT_PORTAL")));
+        EXPECT_EQ(after != before, answer);
+        EXPECT_EQ(form->actPortal->ImageIndex(), after == QLatin1String("Y") ? 109 : 108);
+    }
+    EXPECT_EQ(toggled, (QList<int>{LockedDocument, LockedDocument, LockedDocument}));
+}
+
+TEST_F(DocumentEditorEndToEnd, ChoosingACoProviderStartsTheSecondStatusAndClearingItEndsIt)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    form->cbxCoProviders->SetAsInteger(OtherProvider);
+    form->dsDocument->NotifyChange(form->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QString::number(OtherProvider));
+    form->CoProviderChanged();
+    EXPECT_EQ(form->cbxSecondaryStatus->AsValue(), QStringLiteral("X"));
+    EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("STATUS"))), QStringLiteral("X"));
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Column(UnsignedDocument, "STATUS_SECONDARY").toString(), QStringLiteral("X"));
+    EXPECT_EQ(Column(UnsignedDocument, "CO_PROVIDERID").toInt(), OtherProvider);
+
+    form->cbxCoProviders->SetAsValue(QString());
+    form->dsDocument->NotifyChange(form->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QString());
+    form->CoProviderChanged();
+    EXPECT_TRUE(form->cbxSecondaryStatus->AsValue().isEmpty());
+    EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("STATUS"))), QStringLiteral("U"));
 }
 
 } // namespace

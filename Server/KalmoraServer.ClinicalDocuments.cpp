@@ -210,6 +210,37 @@ TSOAReply TransferDocument(TKalmoraServer &server, TCall &call)
     return Value(moved);
 }
 
+// "DocumentsInOrder" ("DocumentIDs", a comma list): the documents in print
+// order (by date, then ID), each locked one prefixed with "-", as one RESULT
+// text with the number of locked ones. Unknown IDs are left out, so the
+// answer then no longer fits the list asked about.
+TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentIDs")});
+    const QList<int> ids = IDList(call.Param(QStringLiteral("DocumentIDs")));
+    QStringList ordered;
+    int locked = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT D.ID, COALESCE(D.LOCKED, 'N') FROM DOCUMENT D WHERE D.ID IN (%1) "
+                                                 "AND %2 ORDER BY D.DOC_DATE, D.ID")
+                                      .arg(IDsIn(), QLatin1String(LiveDocument)),
+                              {IDArray(ids)});
+        while (q.next()) {
+            const bool isLocked = q.value(1).toString() == QLatin1String("Y");
+            locked += isLocked ? 1 : 0;
+            ordered << (isLocked ? QStringLiteral("-") : QString()) + q.value(0).toString();
+        }
+    });
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), locked},
+                                            CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"),
+                                                                    QStringLiteral("DocumentsInOrder")),
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -236,6 +267,7 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "UnlockDocument", UnlockDocument},
                                  {Documentation, "LockDocument", LockDocument},
                                  {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument},
+                                 {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder},
                              });
     server.AllowChanges(QStringLiteral("DOCUMENT"));
 }

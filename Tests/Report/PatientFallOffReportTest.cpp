@@ -12,6 +12,7 @@
 #include "StringList.h"
 
 #include <QAction>
+#include <QCheckBox>
 #include <QJsonObject>
 #include <QRadioButton>
 #include <gtest/gtest.h>

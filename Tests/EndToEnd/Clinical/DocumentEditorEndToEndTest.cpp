@@ -20,6 +20,7 @@
 #include "Variants.h"
 
 #include <QApplication>
+#include <memory>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QPointer>
@@ -310,6 +311,15 @@ TEST_F(DocumentEditorEndToEnd, ReachingCompleteSignedLocksOnlyWhenTheLockReached
         EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("LOCKED"))), locked);
     }
     Res->GlobalSettings()->SetEnableDocumentLock(false);
+
+    // The report's print order: by date, the locked document marked.
+    const auto order = [&](const QString &AIDs) {
+        std::unique_ptr<TDataSet> rows(Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+                                                      {QStringLiteral("DocumentIDs")}, {AIDs}));
+        return rows && rows->RecordCount() == 1 ? rows->FieldByName(QStringLiteral("RESULT"))->AsString() : QString();
+    };
+    EXPECT_EQ(order(QStringLiteral("805,804,801")), QStringLiteral("-801,-804,805"));
+    EXPECT_EQ(order(QStringLiteral("805,99999")), QStringLiteral("805")) << "an unknown document is left out";
 
     // The server locks nothing whose copy is missing.
     EXPECT_ANY_THROW(Res->CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LockDocument"),

@@ -1,6 +1,6 @@
 // The incident charts area: converting an incident's ICD-9 diagnoses to
 // ICD-10 (the proposals of the conversion table, stored beside the old code
-// or in its place), the marks of the incident's body map, and joining a
+// or in its place), the marks of an incident's or a document's body map, and joining a
 // client to therapy groups with the groups' treatment plans.
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -21,6 +21,7 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int BodyMapRight = 10028;
+constexpr int DocumentBodyMapRight = 10034;
 using TCall = TKalmoraServer::TCall;
 
 // ---------------------------------------------------------------- ICD-9 to ICD-10
@@ -117,36 +118,60 @@ TSOAReply ICD9ToICD10(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- body map
 
-// "INCIDENT_BODYMAP" (IncidentID): the incident's marks.
-TSOAReply IncidentBodyMap(TKalmoraServer &server, TCall &call)
+// The marks of an incident's or a document's body chart: the table, its
+// owner column and the owner's table.
+struct TBodyMapOwner
 {
-    CheckParams(call, {QStringLiteral("IncidentID")});
+    const char *Table, *OwnerColumn, *OwnerTable;
+};
+const TBodyMapOwner IncidentMarks{"INCIDENT_BODYMAP", "INCIDENT_ID", "INCIDENT"};
+const TBodyMapOwner DocumentMarks{"DOCUMENT_BODYMAP", "DOCUMENT_ID", "DOCUMENT"};
+
+TSOAReply BodyMapMarks(TKalmoraServer &server, TCall &call, const TBodyMapOwner &AOwner, const QString &AParam,
+                       const QString &AService)
+{
+    CheckParams(call, {AParam});
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT ID, COORD_X, COORD_Y, PAIN_LEVEL, HOW_OFTEN, SYMPTOM_SHARP, SYMPTOM_DULLACHE, "
                            "SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, SYMPTOM_TINGLING, SYMPTOM_DESCRIPTION FROM "
-                           "INCIDENT_BODYMAP WHERE INCIDENT_ID = ? ORDER BY ID"),
-            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
-            CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_BODYMAP")), call.DefinitionsOnly());
+                           "%1 WHERE %2 = ? ORDER BY ID")
+                .arg(QLatin1String(AOwner.Table), QLatin1String(AOwner.OwnerColumn)),
+            {VarToInt(ParamOrArg(call, AParam, 0))}, CatalogueFunctionFields(AService, call.Request.Func),
+            call.DefinitionsOnly());
     });
     return r;
 }
 
-// "SetIncidentBodyMap" (ID, incident, x, y, pain level, sharp, dull ache,
-// numb, shooting, burning, tingling, how often, description): ID 0 adds a
-// mark, another ID changes it; ratios of -1 remove it (and add nothing for
-// a mark never stored). Answers the mark's ID, 0 when none remains.
-TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
+// "INCIDENT_BODYMAP" (IncidentID): the incident's marks.
+TSOAReply IncidentBodyMap(TKalmoraServer &server, TCall &call)
 {
+    return BodyMapMarks(server, call, IncidentMarks, QStringLiteral("IncidentID"), Operation);
+}
+
+// "DOCUMENT_BODYMAP" (DocumentID): the document's marks.
+TSOAReply DocumentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return BodyMapMarks(server, call, DocumentMarks, QStringLiteral("DocumentID"),
+                        QStringLiteral("SERVICE_DOCUMENTATION"));
+}
+
+// One mark (ID, owner, x, y, pain level, sharp, dull ache, numb, shooting,
+// burning, tingling, how often, description): ID 0 adds a mark, another ID
+// changes it; ratios of -1 remove it (and add nothing for a mark never
+// stored). Answers the mark's ID, 0 when none remains.
+TSOAReply SetBodyMapMark(TKalmoraServer &server, TCall &call, const TBodyMapOwner &AOwner)
+{
+    const QString table = QLatin1String(AOwner.Table), owner = QLatin1String(AOwner.OwnerColumn);
     const int id = VarToInt(call.Arg(0));
-    const int incident = VarToInt(call.Arg(1));
+    const int ownerID = VarToInt(call.Arg(1));
     const double x = VarToFloat(call.Arg(2)), y = VarToFloat(call.Arg(3));
     const bool removed = x < 0 || y < 0;
     if (removed && id <= 0)
         return Value(0);
-    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_BODYMAP"), removed ? 4 : id > 0 ? 2 : 1);
+    server.CheckWriteRight(call.Session, table, removed ? 4 : id > 0 ? 2 : 1);
     if (x > 1 || y > 1)
         return TSOAReply::Error(QStringLiteral("A mark lies outside the chart."));
     const int pain = VarToInt(call.Arg(4));
@@ -158,27 +183,44 @@ TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {
         if (removed) {
-            SQLExec(db, QStringLiteral("DELETE FROM INCIDENT_BODYMAP WHERE ID = ? AND INCIDENT_ID = ?"), {id, incident});
+            SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE ID = ? AND %2 = ?").arg(table, owner), {id, ownerID});
             return;
         }
         if (id > 0) {
-            SQLExec(db, QStringLiteral("UPDATE INCIDENT_BODYMAP SET COORD_X = ?, COORD_Y = ?, PAIN_LEVEL = ?, "
+            SQLExec(db, QStringLiteral("UPDATE %1 SET COORD_X = ?, COORD_Y = ?, PAIN_LEVEL = ?, "
                                        "SYMPTOM_SHARP = ?, SYMPTOM_DULLACHE = ?, SYMPTOM_NUMB = ?, SYMPTOM_SHOOTING = ?, "
                                        "SYMPTOM_BURNING = ?, SYMPTOM_TINGLING = ?, HOW_OFTEN = ?, SYMPTOM_DESCRIPTION = ? "
-                                       "WHERE ID = ? AND INCIDENT_ID = ?"),
-                    values + QVariantList{id, incident});
+                                       "WHERE ID = ? AND %2 = ?")
+                            .arg(table, owner),
+                    values + QVariantList{id, ownerID});
             answer = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt() > 0 ? id : 0;
             return;
         }
-        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = ?"), {incident}).toInt() == 0)
-            throw Exception(QStringLiteral("Unknown incident %1.").arg(incident));
-        SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_BODYMAP (INCIDENT_ID, COORD_X, COORD_Y, PAIN_LEVEL, SYMPTOM_SHARP, "
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM %1 WHERE ID = ?").arg(QLatin1String(AOwner.OwnerTable)),
+                      {ownerID})
+                .toInt()
+            == 0)
+            throw Exception(QStringLiteral("Unknown %1 %2.").arg(QString::fromLatin1(AOwner.OwnerTable).toLower()).arg(ownerID));
+        SQLExec(db, QStringLiteral("INSERT INTO %1 (%2, COORD_X, COORD_Y, PAIN_LEVEL, SYMPTOM_SHARP, "
                                    "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, SYMPTOM_TINGLING, "
-                                   "HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                QVariantList{incident} + values);
+                                   "HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)")
+                        .arg(table, owner),
+                QVariantList{ownerID} + values);
         answer = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
     });
     return Value(answer);
+}
+
+// "SetIncidentBodyMap" (ID, incident, ...): one mark of an incident's chart.
+TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return SetBodyMapMark(server, call, IncidentMarks);
+}
+
+// "SetDocumentBodyMap" (ID, document, ...): one mark of a document's chart.
+TSOAReply SetDocumentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return SetBodyMapMark(server, call, DocumentMarks);
 }
 
 // ---------------------------------------------------------------- groups
@@ -253,11 +295,13 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
 
 void CreateSchema(TKalmoraServer &server)
 {
-    server.Exec(QStringLiteral(
-        "CREATE TABLE IF NOT EXISTS INCIDENT_BODYMAP (ID INTEGER PRIMARY KEY AUTOINCREMENT, INCIDENT_ID INTEGER, COORD_X "
-        "FLOAT, COORD_Y FLOAT, PAIN_LEVEL INTEGER, HOW_OFTEN INTEGER, SYMPTOM_SHARP VARCHAR(1), SYMPTOM_DULLACHE "
-        "VARCHAR(1), SYMPTOM_NUMB VARCHAR(1), SYMPTOM_SHOOTING VARCHAR(1), SYMPTOM_BURNING VARCHAR(1), SYMPTOM_TINGLING "
-        "VARCHAR(1), SYMPTOM_DESCRIPTION TEXT)"));
+    for (const TBodyMapOwner &marks : {IncidentMarks, DocumentMarks})
+        server.Exec(QStringLiteral(
+                        "CREATE TABLE IF NOT EXISTS %1 (ID INTEGER PRIMARY KEY AUTOINCREMENT, %2 INTEGER, COORD_X "
+                        "FLOAT, COORD_Y FLOAT, PAIN_LEVEL INTEGER, HOW_OFTEN INTEGER, SYMPTOM_SHARP VARCHAR(1), "
+                        "SYMPTOM_DULLACHE VARCHAR(1), SYMPTOM_NUMB VARCHAR(1), SYMPTOM_SHOOTING VARCHAR(1), "
+                        "SYMPTOM_BURNING VARCHAR(1), SYMPTOM_TINGLING VARCHAR(1), SYMPTOM_DESCRIPTION TEXT)")
+                        .arg(QLatin1String(marks.Table), QLatin1String(marks.OwnerColumn)));
     // The plans a therapy group hands to every client who joins it.
     server.Exec(QStringLiteral(
         "CREATE TABLE IF NOT EXISTS GROUP_TREATMENTPLAN (ID INTEGER PRIMARY KEY, GROUP_ID INTEGER, FEE_CODE VARCHAR(16), "
@@ -267,12 +311,16 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("INCIDENT_BODYMAP"), {BodyMapRight});
+    server.SetTableModules(QStringLiteral("DOCUMENT_BODYMAP"), {DocumentBodyMapRight});
     server.RegisterFunction(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10"), IncidentICD9ToICD10);
     server.RegisterFunction(Lookup, QStringLiteral("ICD10"), ICD10);
     server.RegisterFunction(Lookup, QStringLiteral("ICD10ByICD9"), ICD10ByICD9);
     server.RegisterFunction(Contact, QStringLiteral("ICD9TOICD10"), ICD9ToICD10);
     server.RegisterFunction(Operation, QStringLiteral("INCIDENT_BODYMAP"), IncidentBodyMap);
     server.RegisterFunction(Operation, QStringLiteral("SetIncidentBodyMap"), SetIncidentBodyMap);
+    server.RegisterFunction(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("DOCUMENT_BODYMAP"), DocumentBodyMap);
+    server.RegisterFunction(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("SetDocumentBodyMap"),
+                            SetDocumentBodyMap);
     server.RegisterFunction(Lookup, QStringLiteral("JoinGroupList"), JoinGroupList);
     server.RegisterFunction(Contact, QStringLiteral("JoinGroups"), JoinGroups);
 }

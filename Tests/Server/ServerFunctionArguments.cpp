@@ -77,6 +77,7 @@ const TQueryParameters QueryParameterRows[] = {
     {"DOCTOR_BILLINGNO", "DoctorID"},
     {"DOCTOR_LABEL", "DoctorID"},
     {"DOCUMENTSINORDER", "DocumentIDs"},
+    {"DOCUMENT_BODYMAP", "DocumentID"},
     {"DOCUMENT_DETAIL", "DocumentID"},
     {"DOCUMENT_STORAGE", "DocumentID"},
     {"EDI837P", "BatchID InvoiceQueueID InvoiceStyleID"},

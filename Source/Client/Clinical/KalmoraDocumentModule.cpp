@@ -12,6 +12,8 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
+#include "KalmoraClasses.Schedule.h"
+#include "Records/KalmoraBodyMapDialog.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraFormText.h"
@@ -20,6 +22,8 @@
 #include "Variants.h"
 
 #include <QAbstractButton>
+#include <QBuffer>
+#include <QImage>
 #include <QCheckBox>
 #include <QDateTime>
 #include <QFrame>
@@ -46,6 +50,7 @@ constexpr int TransferRight = 21600;
 constexpr int DocumentationSettings = 40020;
 constexpr int NewTreatmentModule = 20101;
 constexpr int DocumentsRight = 10014;
+constexpr int BodyMapRight = 10034;
 // The attestation's "Yes && Print".
 constexpr int YesAndPrint = 100;
 const QString Signed = QStringLiteral("C");
@@ -242,6 +247,10 @@ void TKalmoraDocumentModuleForm::BuildActions()
         A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
     };
     actComments->OnExecute = [this](TCustomAction *) { EditComment(); };
+    actBodyMap = add("actBodyMap", "Body Map");
+    actBodyMap->SetImageIndex(80);
+    actBodyMap->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS)); };
+    actBodyMap->OnExecute = [this](TCustomAction *) { ShowBodyMap(); };
     add("actSep4", "-");
     actDeleteDocument = add("actDeleteDocument", "Delete document");
     actDeleteDocument->SetImageIndex(1);
@@ -616,6 +625,51 @@ void TKalmoraDocumentModuleForm::EditComment()
     if (text != old)
         MarkChanged(DocumentSet);
     actComments->SetImageIndex(text.trimmed().isEmpty() ? 65 : 66);
+}
+
+// The marks are saved one by one; the picture of the marked chart goes into
+// the record, which then counts as changed and is saved too.
+void TKalmoraDocumentModuleForm::ShowBodyMap()
+{
+    using namespace KalmoraDocumentModuleLocal;
+    std::unique_ptr<TDataSet> rows(OpenQuery(Documentation, QStringLiteral("DOCUMENT_BODYMAP"),
+                                             {QStringLiteral("DocumentID")}, {DocumentID()}));
+    if (!rows)
+        return;
+    TKalmoraBodyMapDialogForm::TBodyMaps marks = TKalmoraBodyMapDialogForm::MarksOf(*rows);
+    rows.reset();
+    const QString caption = QStringLiteral("Document Body Map");
+    const int permission = LoginUser() ? LoginUser()->Privileges(BodyMapRight, -1) : 0;
+    QBuffer chart;
+    chart.open(QIODevice::ReadWrite);
+    bool saved = false;
+    if (OnBodyMapDialog) {
+        saved = OnBodyMapDialog(caption, marks, permission, &chart);
+    } else {
+        TKalmoraBodyMapDialogForm dialog(this, this);
+        saved = dialog.Execute(caption, marks, permission, &chart);
+    }
+    if (!saved)
+        return;
+    for (const auto &m : marks)
+        CallFunc(Documentation, QStringLiteral("SetDocumentBodyMap"), TKalmoraBodyMapDialogForm::MarkValues(*m, DocumentID()));
+    TDataSet *document = dsDocument->DataSet();
+    TField *picture = document && !document->IsEmpty() ? document->FindField(QStringLiteral("BODY_MAP")) : nullptr;
+    if (!picture)
+        return;
+    bool placed = false;
+    for (const auto &m : marks)
+        placed = placed || (m->XRatio >= 0 && m->YRatio >= 0);
+    document->Edit();
+    const QByteArray png = chart.data();
+    if (placed && QImage::fromData(png, "PNG").width() > 0)
+        picture->SetAsBytes(png);
+    else
+        picture->Clear();
+    document->Post();
+    FBodyChartChanged = true;
+    MarkChanged(DocumentSet);
+    ApplyChanges();
 }
 
 void TKalmoraDocumentModuleForm::TogglePortal()

@@ -10,6 +10,9 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 
 #include <QStringList>
+#include <functional>
+#include <memory>
+#include <vector>
 
 class QFrame;
 class QHBoxLayout;
@@ -17,6 +20,8 @@ class QLabel;
 class QPlainTextEdit;
 class QTreeWidget;
 class TKalmoraParagraphTree;
+class TKalmoraBodyMap;
+class QIODevice;
 class QScrollArea;
 class QVBoxLayout;
 class QWidget;
@@ -63,6 +68,7 @@ public:
     TCustomAction *actPrint = nullptr;
     TCustomAction *actComments = nullptr;
     TCustomAction *actPortal = nullptr;
+    TCustomAction *actBodyMap = nullptr;
     TCustomAction *actNewTreatment = nullptr;
     TCustomAction *actDeleteDocument = nullptr;
     // The paragraph pane: its tree and preview (FParagraphs's widgets) and
@@ -101,6 +107,11 @@ public:
     void UpdateStatusControls();
     void CoProviderChanged();
     void EditComment();
+    void ShowBodyMap();
+    // Runs the body-map dialog in place of the real one (tests): true on save.
+    std::function<bool(const QString &ACaption, std::vector<std::unique_ptr<TKalmoraBodyMap>> &AMarks, int APermission,
+                       QIODevice *AChart)>
+        OnBodyMapDialog;
     void TogglePortal();
     // Whether a new document names another provider than the user's own
     // without the right to; shows the hint when AShow.

@@ -1,6 +1,7 @@
 #include "Records/KalmoraBodyMapDialog.h"
 
 #include "Colors.h"
+#include "DB.h"
 #include "Images/OrbelImage.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraDialogParts.h"
@@ -436,4 +437,50 @@ bool TKalmoraJoinGroupDialogForm::Execute(const QStringList &AGroups, QString &J
             ids << QString::number(lstGroups->item(i)->data(Qt::UserRole).toInt());
     JoinGroups = ids.join(QLatin1Char(','));
     return true;
+}
+
+TKalmoraBodyMapDialogForm::TBodyMaps TKalmoraBodyMapDialogForm::MarksOf(TDataSet &ARows)
+{
+    TBodyMaps marks;
+    const auto yes = [&](const char *AField) {
+        return ARows.FieldByName(QString::fromLatin1(AField))->AsString() == QLatin1String("Y");
+    };
+    for (ARows.First(); !ARows.Eof(); ARows.Next()) {
+        auto m = std::make_unique<TKalmoraBodyMap>();
+        m->ID = ARows.FieldByName(QStringLiteral("ID"))->AsInteger();
+        m->XRatio = ARows.FieldByName(QStringLiteral("COORD_X"))->AsFloat();
+        m->YRatio = ARows.FieldByName(QStringLiteral("COORD_Y"))->AsFloat();
+        TField *pain = ARows.FieldByName(QStringLiteral("PAIN_LEVEL"));
+        TField *often = ARows.FieldByName(QStringLiteral("HOW_OFTEN"));
+        m->PainLevel = pain->IsNull() ? -1 : pain->AsInteger();
+        m->HowOften = often->IsNull() ? 0 : often->AsInteger();
+        m->Description = ARows.FieldByName(QStringLiteral("SYMPTOM_DESCRIPTION"))->AsString();
+        m->SymptomSharp = yes("SYMPTOM_SHARP");
+        m->SymptomDullAche = yes("SYMPTOM_DULLACHE");
+        m->SymptomNumb = yes("SYMPTOM_NUMB");
+        m->SymptomShooting = yes("SYMPTOM_SHOOTING");
+        m->SymptomBurning = yes("SYMPTOM_BURNING");
+        m->SymptomTingling = yes("SYMPTOM_TINGLING");
+        marks.push_back(std::move(m));
+    }
+    return marks;
+}
+
+QVariantList TKalmoraBodyMapDialogForm::MarkValues(const TKalmoraBodyMap &AMark, int AOwnerID)
+{
+    const auto flag = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
+    const bool removed = AMark.XRatio < 0 || AMark.YRatio < 0;
+    return {AMark.ID,
+            AOwnerID,
+            removed ? -1.0 : AMark.XRatio,
+            removed ? -1.0 : AMark.YRatio,
+            AMark.PainLevel,
+            flag(AMark.SymptomSharp),
+            flag(AMark.SymptomDullAche),
+            flag(AMark.SymptomNumb),
+            flag(AMark.SymptomShooting),
+            flag(AMark.SymptomBurning),
+            flag(AMark.SymptomTingling),
+            AMark.HowOften,
+            AMark.Description};
 }

@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ class QRadioButton;
 class TKChartXY;
 class TKChartXYItem;
 class TKalmoraBodyMap;
+class TDataSet;
 
 class TKalmoraBodyMapDialogForm : public TKalmoraDialogForm
 {
@@ -38,6 +40,11 @@ public:
     // ratios of -1); on "Save" the PNG of the marked chart goes into the
     // stream and the result is true. APermission: 1 add, 2 edit, 4 delete.
     bool Execute(const QString &ACaption, TBodyMaps &ABodyMaps, int APermission, QIODevice *ABodyChart);
+
+    // The marks of a body-map answer ("INCIDENT_BODYMAP", "DOCUMENT_BODYMAP").
+    static TBodyMaps MarksOf(TDataSet &ARows);
+    // What saving one mark of AOwnerID sends; a deleted mark goes with ratios of -1.
+    static QVariantList MarkValues(const TKalmoraBodyMap &AMark, int AOwnerID);
 
     // The drawing of the body: one side, back, front, the other side.
     static QImage BodyChartPicture();

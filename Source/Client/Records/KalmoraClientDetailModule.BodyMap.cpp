@@ -40,26 +40,7 @@ void TKalmoraClientDetailModuleForm::ShowBodyMap()
                   {incident}));
     if (!rows)
         return;
-    std::vector<std::unique_ptr<TKalmoraBodyMap>> marks;
-    const auto yes = [&](const char *AField) { return rows->FieldByName(QString::fromLatin1(AField))->AsString() == QLatin1String("Y"); };
-    for (rows->First(); !rows->Eof(); rows->Next()) {
-        auto m = std::make_unique<TKalmoraBodyMap>();
-        m->ID = rows->FieldByName(QStringLiteral("ID"))->AsInteger();
-        m->XRatio = rows->FieldByName(QStringLiteral("COORD_X"))->AsFloat();
-        m->YRatio = rows->FieldByName(QStringLiteral("COORD_Y"))->AsFloat();
-        TField *pain = rows->FieldByName(QStringLiteral("PAIN_LEVEL"));
-        TField *often = rows->FieldByName(QStringLiteral("HOW_OFTEN"));
-        m->PainLevel = pain->IsNull() ? -1 : pain->AsInteger();
-        m->HowOften = often->IsNull() ? 0 : often->AsInteger();
-        m->Description = rows->FieldByName(QStringLiteral("SYMPTOM_DESCRIPTION"))->AsString();
-        m->SymptomSharp = yes("SYMPTOM_SHARP");
-        m->SymptomDullAche = yes("SYMPTOM_DULLACHE");
-        m->SymptomNumb = yes("SYMPTOM_NUMB");
-        m->SymptomShooting = yes("SYMPTOM_SHOOTING");
-        m->SymptomBurning = yes("SYMPTOM_BURNING");
-        m->SymptomTingling = yes("SYMPTOM_TINGLING");
-        marks.push_back(std::move(m));
-    }
+    TKalmoraBodyMapDialogForm::TBodyMaps marks = TKalmoraBodyMapDialogForm::MarksOf(*rows);
     rows.reset();
     const QString description = cbxIncidentDescription ? cbxIncidentDescription->AsText().trimmed() : QString();
     const QString caption = description.isEmpty() ? QStringLiteral("Body Map") : QStringLiteral("Body Map for %1").arg(description);
@@ -75,14 +56,9 @@ void TKalmoraClientDetailModuleForm::ShowBodyMap()
     }
     if (!saved)
         return;
-    const auto flag = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
-    for (const auto &m : marks) {
-        const bool removed = m->XRatio < 0 || m->YRatio < 0;
+    for (const auto &m : marks)
         CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetIncidentBodyMap"),
-                 {m->ID, incident, removed ? -1.0 : m->XRatio, removed ? -1.0 : m->YRatio, m->PainLevel,
-                  flag(m->SymptomSharp), flag(m->SymptomDullAche), flag(m->SymptomNumb), flag(m->SymptomShooting),
-                  flag(m->SymptomBurning), flag(m->SymptomTingling), m->HowOften, m->Description});
-    }
+                 TKalmoraBodyMapDialogForm::MarkValues(*m, incident));
     TDataSet *ds = dsIncidents ? dsIncidents->DataSet() : nullptr;
     TField *picture = ds ? ds->FindField(QStringLiteral("BODY_MAP")) : nullptr;
     if (!picture || !ds->Locate(QStringLiteral("ID"), incident))

@@ -9,6 +9,7 @@
 
 #include "Clinical/KalmoraDocumentModule.h"
 #include "Clinical/KalmoraParagraphTree.h"
+#include "KalmoraClasses.Schedule.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -20,6 +21,8 @@
 #include "Variants.h"
 
 #include <QApplication>
+#include <QImage>
+#include <QIODevice>
 #include <memory>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -540,6 +543,50 @@ TEST_F(DocumentEditorEndToEnd, ChoosingACoProviderStartsTheSecondStatusAndCleari
     form->CoProviderChanged();
     EXPECT_TRUE(form->cbxSecondaryStatus->AsValue().isEmpty());
     EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("STATUS"))), QStringLiteral("U"));
+}
+
+TEST_F(DocumentEditorEndToEnd, BodyMapMarksAreSavedAndThePictureFollowsThem)
+{
+    Server.SetPrivilege(FAdmin, 1, 10034, 0x8000 | 7);
+    UserIs(DemoProvider, {10034});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    int shown = 0;
+    form->OnBodyMapDialog = [&](const QString &ACaption, std::vector<std::unique_ptr<TKalmoraBodyMap>> &AMarks, int,
+                                QIODevice *AChart) {
+        EXPECT_EQ(ACaption, QStringLiteral("Document Body Map"));
+        if (shown++ == 0) {
+            EXPECT_TRUE(AMarks.empty());
+            auto mark = std::make_unique<TKalmoraBodyMap>();
+            mark->XRatio = 0.5;
+            mark->YRatio = 0.25;
+            mark->PainLevel = 6;
+            mark->SymptomSharp = true;
+            mark->Description = QStringLiteral("Right lower back");
+            AMarks.push_back(std::move(mark));
+            QImage picture(20, 10, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            picture.save(AChart, "PNG");
+        } else {
+            EXPECT_EQ(AMarks.size(), 1u);
+            EXPECT_EQ(AMarks.front()->Description, QStringLiteral("Right lower back"));
+            AMarks.front()->XRatio = AMarks.front()->YRatio = -1;
+        }
+        return true;
+    };
+    ASSERT_TRUE(form->actBodyMap->Execute());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PAIN_LEVEL || SYMPTOM_SHARP || SYMPTOM_NUMB FROM DOCUMENT_BODYMAP "
+                                           "WHERE DOCUMENT_ID = ?"),
+                            {IncompleteDocument})
+                  .toString(),
+              QStringLiteral("6YN"));
+    EXPECT_FALSE(Column(IncompleteDocument, "BODY_MAP").isNull());
+    ASSERT_TRUE(form->actBodyMap->Execute());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_BODYMAP WHERE DOCUMENT_ID = ?"),
+                            {IncompleteDocument})
+                  .toInt(),
+              0);
+    EXPECT_TRUE(Column(IncompleteDocument, "BODY_MAP").isNull()) << "no marks left, no picture";
 }
 
 } // namespace

@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QKeySequence>
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
@@ -259,6 +260,59 @@ void TKalmoraDocumentModuleForm::AddParagraph()
     TKalmoraParagraphDialogForm dialog;
     if (dialog.Execute(-1, text, true) > 0)
         LoadParagraphs();
+}
+
+// ---------------------------------------------------------------------------
+// Launchers
+
+void TKalmoraDocumentModuleForm::BuildLauncherActions()
+{
+    using TForm = TKalmoraDocumentModuleForm;
+    struct TRow
+    {
+        const char *Name, *Caption;
+        int Image, Key, Right;
+        bool EMROnly;
+        void (*Run)(TForm *AForm, int AClientID, int AIncidentID);
+    };
+    static const TRow rows[] = {
+        {"actActivityByService", "Activity by Service", 13, Qt::Key_F5, 10013, false,
+         [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
+        {"actActivityByInvoice", "Activity by Invoice", 18, Qt::Key_F6, 10012, false,
+         [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
+        {"actActivityByPayment", "Activity by payment", 69, 0, 10025, false,
+         [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
+        {"actActivityByDocument", "Activity by document", 38, Qt::Key_F8, 10014, true,
+         [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I > 0 ? I : 0); }},
+        {"actActivityByProgressNote", "Activity by Progress Note", 37, Qt::Key_F7, 10015, true,
+         [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
+        {"actContactLogs", "Client contact logs", 45, 0, 10018, false,
+         [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
+        {"actActivityByGoal", "Activity by goal", 81, 0, 10700, false,
+         [](TForm *F, int C, int I) { F->OpenClientGoals(C, I); }},
+    };
+    actPublics->Add(QStringLiteral("actSepLaunchers"), QStringLiteral("-"));
+    for (const TRow &row : rows) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(row.Name), QString::fromLatin1(row.Caption));
+        a->setObjectName(QString::fromLatin1(row.Name));
+        a->SetImageIndex(row.Image);
+        if (row.Key)
+            a->setShortcut(QKeySequence(row.Key));
+        a->OnUpdate = [this, row](TCustomAction *A) {
+            const TKalmoraGlobalSettings *g = GlobalSettings();
+            if (row.EMROnly)
+                A->SetVisible(g && g->EMR());
+            A->SetEnabled(Granted(row.Right, KALMORA_PERMISSION_ACCESS)
+                          && (row.Right != 10018 || ClientID() > 0));
+        };
+        a->OnExecute = [this, row](TCustomAction *) {
+            // The other screen reads what this one has saved.
+            if (row.Right != 10018)
+                ApplyChanges();
+            row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents));
+        };
+    }
+    actPublics->Add(QStringLiteral("actSepPortal"), QStringLiteral("-"));
 }
 
 // ---------------------------------------------------------------------------

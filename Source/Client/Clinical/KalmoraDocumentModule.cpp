@@ -233,6 +233,7 @@ void TKalmoraDocumentModuleForm::BuildActions()
     actPrint = add("actPrint", "Print document");
     actPrint->SetImageIndex(6);
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS)); };
+    BuildLauncherActions();
     actPortal = add("actPortal", "Change portal availability");
     actPortal->SetImageIndex(108);
     actPortal->OnUpdate = [this](TCustomAction *A) {

@@ -144,6 +144,8 @@ private:
     void BuildOptionBar(class QVBoxLayout *ARoot);
     void BuildPage(class QVBoxLayout *ARoot);
     void BuildActions();
+    // The launchers of the client's other screens, in the action bar's order.
+    void BuildLauncherActions();
     void BuildParagraphPane(QHBoxLayout *ABody);
     void BuildParagraphActions(QWidget *APane);
     // The edit or memo of this form that got the focus, else none.

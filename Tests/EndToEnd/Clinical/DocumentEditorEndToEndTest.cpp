@@ -589,6 +589,36 @@ TEST_F(DocumentEditorEndToEnd, BodyMapMarksAreSavedAndThePictureFollowsThem)
     EXPECT_TRUE(Column(IncompleteDocument, "BODY_MAP").isNull()) << "no marks left, no picture";
 }
 
+TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocumentsIncident)
+{
+    const struct
+    {
+        const char *Action, *Module;
+        int Right;
+    } cases[] = {
+        {"actActivityByService", "M_0_3", 10013},
+        {"actActivityByInvoice", "M_0_2", 10012},
+        {"actActivityByProgressNote", "M_0_I", 10015},
+    };
+    for (const auto &c : cases) {
+        UserIs(DemoProvider, {});
+        TTestDocumentForm *form = Open(IncompleteDocument);
+        ASSERT_TRUE(form);
+        auto *action = form->findChild<TCustomAction *>(QLatin1String(c.Action));
+        ASSERT_TRUE(action) << c.Action;
+        EXPECT_FALSE(action->Execute()) << "not without the screen's right: " << c.Action;
+        Rights({10017, c.Right});
+        ASSERT_TRUE(action->Execute()) << c.Action;
+        TKCustomModule *opened = Manager->ActiveModule();
+        ASSERT_TRUE(opened);
+        TKCustomModuleClass kind = FindModuleClass(opened->metaObject());
+        ASSERT_TRUE(kind) << c.Action;
+        EXPECT_EQ(kind->ModuleName(), QLatin1String(c.Module));
+        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
+        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
+    }
+}
+
 } // namespace
 
 #include "DocumentEditorEndToEndTest.moc"

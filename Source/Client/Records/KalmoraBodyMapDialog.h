@@ -41,6 +41,11 @@ public:
     // stream and the result is true. APermission: 1 add, 2 edit, 4 delete.
     bool Execute(const QString &ACaption, TBodyMaps &ABodyMaps, int APermission, QIODevice *ABodyChart);
 
+    // Runs the dialog (or AReplacement, which tests give) on AMarks; the
+    // marked chart's PNG goes into AChart. True on "Save".
+    using TReplacement = std::function<bool(const QString &ACaption, TBodyMaps &AMarks, int APermission, QIODevice *AChart)>;
+    static bool Ask(QWidget *AParent, const TReplacement &AReplacement, const QString &ACaption, TBodyMaps &AMarks,
+                    int APermission, QIODevice *AChart);
     // The marks of a body-map answer ("INCIDENT_BODYMAP", "DOCUMENT_BODYMAP").
     static TBodyMaps MarksOf(TDataSet &ARows);
     // What saving one mark of AOwnerID sends; a deleted mark goes with ratios of -1.

@@ -565,8 +565,11 @@ void TKalmoraDocumentModuleForm::SetDocumentReadOnly(bool Value)
 void TKalmoraDocumentModuleForm::Change(TKCustomModule *AModule)
 {
     TKalmoraEmbeddedModuleForm::Change(AModule);
-    if (!NewDoc() && !Granted(KalmoraDocumentModuleLocal::ModuleID, KALMORA_PERMISSION_EDIT))
+    if (!NewDoc() && !Granted(KalmoraDocumentModuleLocal::ModuleID, KALMORA_PERMISSION_EDIT)) {
         SetReadOnly(true);
+        // Reading the library stays possible on a document one may not edit.
+        grdCategory->setEnabled(true);
+    }
 }
 
 bool TKalmoraDocumentModuleForm::RefusedForOtherProvider(bool AShow)

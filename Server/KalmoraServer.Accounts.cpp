@@ -332,16 +332,6 @@ void DemoContact(QSqlDatabase &db, int AID, const QString &AType, const QString 
              AFirst.isEmpty() ? QVariant() : AFirst});
 }
 
-QByteArray DemoPdf(const QString &ATitle)
-{
-    return QStringLiteral("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count "
-                          "1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources"
-                          "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>endobj\n4 0 obj<<>>stream\n"
-                          "BT /F1 18 Tf 72 720 Td (%1) Tj ET\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
-        .arg(ATitle)
-        .toLatin1();
-}
-
 QByteArray DemoJpeg(const QColor &AColor)
 {
     QImage image(120, 80, QImage::Format_RGB32);
@@ -387,7 +377,7 @@ void LoadDemo(TKalmoraServer &server)
                                .toInt();
             SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = 'SEQ_DOCUMENT'"), {id});
             // The PDF is stored packed, the picture as it came from the scanner.
-            QByteArray content = d.Pdf ? DemoPdf(QString::fromLatin1(d.Description)) : DemoJpeg(d.Color);
+            QByteArray content = d.Pdf ? KalmoraServerAreaHelpers::DemoPdf(QString::fromLatin1(d.Description)) : DemoJpeg(d.Color);
             if (d.Pdf)
                 CompressStream(content, 3);
             SQLExec(db, QStringLiteral("INSERT INTO DOC_STORAGE (ID, STORAGE_CONTENT) VALUES (?, ?)"), {id, content});

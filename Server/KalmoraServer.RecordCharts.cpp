@@ -1,7 +1,7 @@
 // The incident charts area: converting an incident's ICD-9 diagnoses to
 // ICD-10 (the proposals of the conversion table, stored beside the old code
-// or in its place), the marks of an incident's and a progress note's body
-// map, and joining a client to therapy groups with the groups' treatment
+// or in its place), the marks of an incident's, a progress note's and a
+// document's body map, and joining a client to therapy groups with the groups' treatment
 // plans.
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -24,6 +24,7 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 constexpr int BodyMapRight = 10028;
 constexpr int NoteBodyMapRight = 10029;
+constexpr int DocumentBodyMapRight = 10034;
 using TCall = TKalmoraServer::TCall;
 
 // ---------------------------------------------------------------- ICD-9 to ICD-10
@@ -120,7 +121,7 @@ TSOAReply ICD9ToICD10(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- body map
 
-// Marks of a body chart, kept per incident and per progress note in tables
+// Marks of a body chart, kept per incident, progress note and document in tables
 // of one shape.
 struct TBodyMapTable
 {
@@ -130,6 +131,8 @@ const TBodyMapTable IncidentMarks{"INCIDENT_BODYMAP", "INCIDENT_ID", "INCIDENT",
                                   "INCIDENT_BODYMAP"};
 const TBodyMapTable NoteMarks{"PROGRESSNOTE_BODYMAP", "PROGRESSNOTE_ID", "PROGRESS_NOTE", "progress note",
                               "SERVICE_DOCUMENTATION", "PROGRESSNOTE_BODYMAP"};
+const TBodyMapTable DocumentMarks{"DOCUMENT_BODYMAP", "DOCUMENT_ID", "DOCUMENT", "document", "SERVICE_DOCUMENTATION",
+                                  "DOCUMENT_BODYMAP"};
 
 QString MarksSql(const TBodyMapTable &ATable, const QString &ASql)
 {
@@ -164,6 +167,12 @@ TSOAReply IncidentBodyMap(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteBodyMap(TKalmoraServer &server, TCall &call)
 {
     return BodyMarks(server, call, NoteMarks, QStringLiteral("ProgressNoteID"));
+}
+
+// "DOCUMENT_BODYMAP" (DocumentID): the document's marks.
+TSOAReply DocumentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return BodyMarks(server, call, DocumentMarks, QStringLiteral("DocumentID"));
 }
 
 // A mark (ID, owner, x, y, pain level, sharp, dull ache, numb, shooting,
@@ -226,6 +235,12 @@ TSOAReply SetIncidentBodyMap(TKalmoraServer &server, TCall &call)
 TSOAReply SetProgressNoteBodyMap(TKalmoraServer &server, TCall &call)
 {
     return SetBodyMark(server, call, NoteMarks);
+}
+
+// "SetDocumentBodyMap" (ID, document, ...): one mark of a document's chart.
+TSOAReply SetDocumentBodyMap(TKalmoraServer &server, TCall &call)
+{
+    return SetBodyMark(server, call, DocumentMarks);
 }
 
 // ---------------------------------------------------------------- groups
@@ -300,7 +315,7 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
 
 void CreateSchema(TKalmoraServer &server)
 {
-    for (const TBodyMapTable *t : {&IncidentMarks, &NoteMarks})
+    for (const TBodyMapTable *t : {&IncidentMarks, &NoteMarks, &DocumentMarks})
         server.Exec(MarksSql(*t, QStringLiteral(
             "CREATE TABLE IF NOT EXISTS @T (ID INTEGER PRIMARY KEY AUTOINCREMENT, @O INTEGER, COORD_X "
             "FLOAT, COORD_Y FLOAT, PAIN_LEVEL INTEGER, HOW_OFTEN INTEGER, SYMPTOM_SHARP VARCHAR(1), SYMPTOM_DULLACHE "
@@ -316,6 +331,7 @@ void Register(TKalmoraServer &server)
 {
     server.SetTableModules(QStringLiteral("INCIDENT_BODYMAP"), {BodyMapRight});
     server.SetTableModules(QStringLiteral("PROGRESSNOTE_BODYMAP"), {NoteBodyMapRight});
+    server.SetTableModules(QStringLiteral("DOCUMENT_BODYMAP"), {DocumentBodyMapRight});
     server.RegisterFunction(Lookup, QStringLiteral("INCIDENT_ICD9TOICD10"), IncidentICD9ToICD10);
     server.RegisterFunction(Lookup, QStringLiteral("ICD10"), ICD10);
     server.RegisterFunction(Lookup, QStringLiteral("ICD10ByICD9"), ICD10ByICD9);
@@ -324,6 +340,8 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Operation, QStringLiteral("SetIncidentBodyMap"), SetIncidentBodyMap);
     server.RegisterFunction(Documentation, QStringLiteral("PROGRESSNOTE_BODYMAP"), ProgressNoteBodyMap);
     server.RegisterFunction(Documentation, QStringLiteral("SetProgressNoteBodyMap"), SetProgressNoteBodyMap);
+    server.RegisterFunction(Documentation, QStringLiteral("DOCUMENT_BODYMAP"), DocumentBodyMap);
+    server.RegisterFunction(Documentation, QStringLiteral("SetDocumentBodyMap"), SetDocumentBodyMap);
     server.RegisterFunction(Lookup, QStringLiteral("JoinGroupList"), JoinGroupList);
     server.RegisterFunction(Contact, QStringLiteral("JoinGroups"), JoinGroups);
 }

@@ -72,6 +72,17 @@ inline void RegisterHandlers(TKalmoraServer &server, std::initializer_list<THand
         server.RegisterFunction(row.Service, QLatin1String(row.Name), row.Handler);
 }
 
+// A one-page PDF showing ATitle, for demo documents kept as stored files.
+inline QByteArray DemoPdf(const QString &ATitle)
+{
+    return QStringLiteral("%PDF-1.4\n1 0 obj<</Type/Catalog/Pages 2 0 R>>endobj\n2 0 obj<</Type/Pages/Kids[3 0 R]/Count "
+                          "1>>endobj\n3 0 obj<</Type/Page/Parent 2 0 R/MediaBox[0 0 612 792]/Contents 4 0 R/Resources"
+                          "<</Font<</F1<</Type/Font/Subtype/Type1/BaseFont/Helvetica>>>>>>>>endobj\n4 0 obj<<>>stream\n"
+                          "BT /F1 18 Tf 72 720 Td (%1) Tj ET\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
+        .arg(ATitle)
+        .toLatin1();
+}
+
 inline TSOAReply Value(const QVariant &AValue)
 {
     TSOAReply r;

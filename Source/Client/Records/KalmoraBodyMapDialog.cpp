@@ -486,3 +486,12 @@ QVariantList TKalmoraBodyMapDialogForm::MarkValues(const TKalmoraBodyMap &AMark,
             AMark.HowOften,
             AMark.Description};
 }
+
+bool TKalmoraBodyMapDialogForm::Ask(QWidget *AParent, const TReplacement &AReplacement, const QString &ACaption,
+                                    TBodyMaps &AMarks, int APermission, QIODevice *AChart)
+{
+    if (AReplacement)
+        return AReplacement(ACaption, AMarks, APermission, AChart);
+    TKalmoraBodyMapDialogForm dialog(AParent, AParent);
+    return dialog.Execute(ACaption, AMarks, APermission, AChart);
+}

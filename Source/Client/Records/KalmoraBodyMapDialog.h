@@ -9,6 +9,7 @@
 
 #include <QHash>
 #include <QImage>
+#include <QVariantList>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -25,6 +26,7 @@ class QRadioButton;
 class TKChartXY;
 class TKChartXYItem;
 class TKalmoraBodyMap;
+class TDataSet;
 
 class TKalmoraBodyMapDialogForm : public TKalmoraDialogForm
 {
@@ -38,6 +40,12 @@ public:
     // ratios of -1); on "Save" the PNG of the marked chart goes into the
     // stream and the result is true. APermission: 1 add, 2 edit, 4 delete.
     bool Execute(const QString &ACaption, TBodyMaps &ABodyMaps, int APermission, QIODevice *ABodyChart);
+
+    // Runs the dialog (or AReplacement, which tests give) on AMarks; the
+    // marked chart's PNG goes into AChart. True on "Save".
+    using TReplacement = std::function<bool(const QString &ACaption, TBodyMaps &AMarks, int APermission, QIODevice *AChart)>;
+    static bool Ask(QWidget *AParent, const TReplacement &AReplacement, const QString &ACaption, TBodyMaps &AMarks,
+                    int APermission, QIODevice *AChart);
 
     // The drawing of the body: one side, back, front, the other side.
     static QImage BodyChartPicture();
@@ -77,7 +85,7 @@ public:
     // The marks of a body-map query's rows (ID, COORD_X, COORD_Y, PAIN_LEVEL,
     // HOW_OFTEN, the six SYMPTOM_ flags, SYMPTOM_DESCRIPTION).
     static TBodyMaps ReadMarks(class TDataSet *ARows);
-    // The values of a "Set...BodyMap" call for a mark of an incident or note:
+    // The values of a "Set...BodyMap" call for a mark of an incident, note or document:
     // a deleted mark goes with ratios of -1.
     static QVariantList MarkValues(const TKalmoraBodyMap &AMark, int AOwnerID);
 

@@ -47,14 +47,7 @@ void TKalmoraClientDetailModuleForm::ShowBodyMap()
     const int permission = LoginUser() ? LoginUser()->Privileges(BodyMapRight, -1) : 0;
     QBuffer chart;
     chart.open(QIODevice::ReadWrite);
-    bool saved = false;
-    if (OnBodyMapDialog) {
-        saved = OnBodyMapDialog(caption, marks, permission, &chart);
-    } else {
-        TKalmoraBodyMapDialogForm dialog(this, this);
-        saved = dialog.Execute(caption, marks, permission, &chart);
-    }
-    if (!saved)
+    if (!TKalmoraBodyMapDialogForm::Ask(this, OnBodyMapDialog, caption, marks, permission, &chart))
         return;
     for (const auto &m : marks)
         CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetIncidentBodyMap"),

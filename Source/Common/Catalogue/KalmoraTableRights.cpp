@@ -20,6 +20,7 @@ constexpr int OtherContactRecord = 10051;
 constexpr int Reminders = 10060;
 constexpr int Notes = 10080;
 constexpr int ProgressNoteEditor = 10016;
+constexpr int DocumentEditor = 10017;
 constexpr int ClientPortalPublishing = 22012;
 constexpr int DocumentationSettings = 40020;
 // The documents views of doctors, providers, payors and other contacts.
@@ -130,26 +131,27 @@ const TKalmoraTableOwner Owners[] = {
     {"PARAGRAPH_FEE", {Notes, ProgressNoteEditor}},
     {"PARAGRAPH_CATEGORY", {Notes, ProgressNoteEditor}},
     {"PARAGRAPH_DETAIL", {Notes, ProgressNoteEditor}},
-    {"DOCUMENT", {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
+    {"DOCUMENT", {Notes, ClientRecord, DocumentEditor, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
     {"DOC_STORAGE",
-     {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments,
+     {Notes, ClientRecord, DocumentEditor, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments,
       ClientPortalPublishing}},
-    {"DOCUMENT_DERMATOMES", {Notes, ClientRecord}},
-    {"DOCUMENT_FUNCTIONALTEST", {Notes, ClientRecord}},
-    {"DOCUMENT_GOALS", {Notes, ClientRecord}},
-    {"DOCUMENT_MYOTOMES", {Notes, ClientRecord}},
-    {"DOCUMENT_PALPATION", {Notes, ClientRecord}},
-    {"DOCUMENT_POSTURE", {Notes, ClientRecord}},
-    {"DOCUMENT_ROM", {Notes, ClientRecord}},
-    {"DOCUMENT_SECTIONS", {Notes, ClientRecord}},
-    {"DOCUMENT_SERVICE", {Notes, ClientRecord}},
-    {"DOCUMENT_SPECIALTEST", {Notes, ClientRecord}},
-    {"DOCUMENT_STRENGTH", {Notes, ClientRecord}},
-    {"DISCHARGE_SUMMARY", {Notes, ClientRecord}},
-    {"INIT_EVALUATION", {Notes, ClientRecord}},
-    {"RE_EVALUATION", {Notes, ClientRecord}},
-    {"CERVICAL_EVALUATION", {Notes, ClientRecord}},
-    {"LUMBAR_EVALUATION", {Notes, ClientRecord}},
+    {"DOCUMENT_DERMATOMES", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_FUNCTIONALTEST", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_GOALS", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_MYOTOMES", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_PALPATION", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_POSTURE", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_ROM", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_SECTIONS", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_SERVICE", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_SPECIALTEST", {Notes, ClientRecord, DocumentEditor}},
+    {"DOCUMENT_STRENGTH", {Notes, ClientRecord, DocumentEditor}},
+    {"DISCHARGE_SUMMARY", {Notes, ClientRecord, DocumentEditor}},
+    {"INIT_EVALUATION", {Notes, ClientRecord, DocumentEditor}},
+    {"RE_EVALUATION", {Notes, ClientRecord, DocumentEditor}},
+    {"CERVICAL_EVALUATION", {Notes, ClientRecord, DocumentEditor}},
+    {"LUMBAR_EVALUATION", {Notes, ClientRecord, DocumentEditor}},
+    {"CANNED_DOCUMENT", {DocumentEditor}},
     {"DAILY_ACTIVITIES", {Notes, ClientRecord, 12201}},
 
     // the appointment book's resources and its settings

@@ -1,0 +1,313 @@
+// Clinical documents on the development server: one document record with the
+// names and flags its editor shows, completing and signing it per provider,
+// and locking a signed document once its PDF is stored under its own ID.
+#include "KalmoraServer.h"
+
+#include "Exceptions.h"
+#include "KalmoraGlobals.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QDateTime>
+#include <QHash>
+#include <QSqlQuery>
+
+namespace KalmoraServerClinicalDocumentsArea {
+
+using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+
+// A document still in the client's record.
+const char *const LiveDocument = "COALESCE(D.DELETED, 'N') <> 'Y'";
+
+// The overall status is the least complete of the two sides that sign; the
+// co-provider's side counts only while there is a co-provider.
+int Completeness(const QString &AStatus)
+{
+    if (AStatus == QLatin1String("C"))
+        return 2;
+    return AStatus == QLatin1String("U") ? 1 : 0;
+}
+
+QString OverallStatus(const QString &APrimary, const QString &ASecondary, int ACoProvider)
+{
+    const QString first = APrimary.isEmpty() ? QStringLiteral("X") : APrimary;
+    if (ACoProvider > 0 && Completeness(ASecondary) < Completeness(first))
+        return ASecondary.isEmpty() ? QStringLiteral("X") : ASecondary;
+    return first;
+}
+
+// The column expression of one field of "DOCUMENT_DETAIL".
+QString DetailColumn(const QString &AName)
+{
+    static const QHash<QString, QString> derived{
+        {QStringLiteral("DOCUMENTNAME_ID"), QStringLiteral("COALESCE(D.DOCUMENTNAME_ID, 0)")},
+        {QStringLiteral("CONTACT_NAME"),
+         QStringLiteral("COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                        "COALESCE(C.FIRST_NAME, '')))")},
+        {QStringLiteral("OLD_STYLE"), QStringLiteral("COALESCE(D.OLD_STYLE, 'N')")},
+        {QStringLiteral("INCIDENT"), QStringLiteral("I.DESCRIPTION")},
+        {QStringLiteral("DOCUMENT_NAME"),
+         QStringLiteral("CASE COALESCE(D.DOCUMENTNAME_ID, 0) WHEN -1 THEN 'General Evaluation' WHEN -2 THEN "
+                        "'Cervical Evaluation' WHEN -3 THEN 'Lumbar Evaluation' WHEN -4 THEN 'Re-Evaluation' WHEN -5 "
+                        "THEN 'Discharge Summary' ELSE D.DESCRIPTION END")},
+        {QStringLiteral("STATUS"), QStringLiteral("COALESCE(D.STATUS, D.STATUS_PRIMARY)")},
+        // Published while it points at a stored file, as the notes are.
+        {QStringLiteral("CLIENT_PORTAL"),
+         QStringLiteral("CASE WHEN COALESCE(D.STORAGE_ID, 0) > 0 THEN 'Y' ELSE 'N' END")},
+        {QStringLiteral("DOC_STAMP"), QStringLiteral("D.CREATE_DATE")},
+        {QStringLiteral("LOCKED"), QStringLiteral("COALESCE(D.LOCKED, 'N')")},
+    };
+    return derived.value(AName, QStringLiteral("D.") + AName);
+}
+
+// "DOCUMENT_DETAIL" ("DocumentID"): the document with its client's name,
+// incident, kind and overall status.
+TSOAReply DocumentDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Documentation, QStringLiteral("DOCUMENT_DETAIL"));
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << DetailColumn(f.Name.toUpper());
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN INCIDENT I ON "
+                           "I.ID = D.INCIDENT_ID WHERE D.ID = ? AND %2")
+                .arg(select.join(QStringLiteral(", ")), QLatin1String(LiveDocument)),
+            {VarToInt(call.Param(QStringLiteral("DocumentID")))}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "DOCUMENT_STORAGE" ("DocumentID"): the document's portal mark with what
+// publishing and locking check.
+TSOAReply DocumentStorage(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT D.ID, D.CLIENTPORTAL_DATE, D.STORAGE_ID, D.INCIDENT_ID, COALESCE(D.DOCUMENTNAME_ID, 0), "
+                           "D.DOC_DATE, COALESCE(D.STATUS, D.STATUS_PRIMARY), D.FILE_TYPE, COALESCE(D.LOCKED, 'N') FROM "
+                           "DOCUMENT D WHERE D.ID = ? AND %1")
+                .arg(QLatin1String(LiveDocument)),
+            {VarToInt(call.Param(QStringLiteral("DocumentID")))},
+            CatalogueFunctionFields(Documentation, QStringLiteral("DOCUMENT_STORAGE")), call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "SignDocument" (document, provider or -1, co-provider or -1, doctor,
+// status, moment): stores the letter of the side that signs (the provider's
+// when the second value is not -1) and answers the overall status; empty when
+// the document is not there.
+TSOAReply SignDocument(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
+    const int document = VarToInt(call.Arg(0));
+    const int provider = VarToInt(call.Arg(1));
+    const int coProvider = VarToInt(call.Arg(2));
+    const QVariant doctor = VarToInt(call.Arg(3)) > 0 ? call.Arg(3) : QVariant();
+    const QString letter = VarToStr(call.Arg(4)).trimmed().toUpper();
+    if (letter != QLatin1String("C") && letter != QLatin1String("U") && letter != QLatin1String("X"))
+        throw Exception(QStringLiteral("Invalid document status <%1>.").arg(letter));
+    const QDateTime moment = call.Arg(5).isValid() ? VarToDateTime(call.Arg(5)) : QDateTime::currentDateTime();
+    const QVariant stamp = letter == QLatin1String("C")
+                               ? QVariant(moment.toString(QStringLiteral("yyyy-MM-dd HH:mm:ss")))
+                               : QVariant();
+    QString answer;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery d = SQLExec(db, QStringLiteral("SELECT D.STATUS_PRIMARY, D.STATUS_SECONDARY, D.CO_PROVIDERID FROM "
+                                                 "DOCUMENT D WHERE D.ID = ? AND %1")
+                                      .arg(QLatin1String(LiveDocument)),
+                              {document});
+        if (!d.next())
+            return;
+        QString first = d.value(0).toString(), second = d.value(1).toString();
+        int co = d.value(2).toInt();
+        if (provider != -1) {
+            first = letter;
+            SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS_PRIMARY = ?, PROVIDER_ID = COALESCE(?, PROVIDER_ID), "
+                                       "DOCTOR_ID = ?, SIGN_STAMP = ? WHERE ID = ?"),
+                    {letter, provider > 0 ? QVariant(provider) : QVariant(), doctor, stamp, document});
+        } else {
+            second = letter;
+            co = coProvider;
+            SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS_SECONDARY = ?, CO_PROVIDERID = ?, DOCTOR_ID = ?, "
+                                       "CO_SIGN_STAMP = ? WHERE ID = ?"),
+                    {letter, coProvider > 0 ? QVariant(coProvider) : QVariant(), doctor, stamp, document});
+        }
+        answer = OverallStatus(first, second, co);
+        SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET STATUS = ? WHERE ID = ?"), {answer, document});
+    });
+    return Value(answer);
+}
+
+// "UnlockDocument" (document): the document prints from its data again; the
+// stored copy stays until the next lock replaces it.
+TSOAReply UnlockDocument(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
+    server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N', COMPRESSED = 'N' WHERE ID = ? AND "
+                               "COALESCE(DOCUMENTNAME_ID, 0) <> 0"),
+                {VarToInt(call.Arg(0))});
+    return Value(true);
+}
+
+// "LockDocument" (document): a completed and signed form whose packed PDF is
+// stored under its own ID prints as that PDF from now on. Anything else is
+// refused, so a document is never locked without its copy.
+TSOAReply LockDocument(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
+    const int document = VarToInt(call.Arg(0));
+    bool locked = false;
+    server.Run([&](QSqlDatabase &db) {
+        const bool signedForm = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DOCUMENT D WHERE D.ID = ? AND "
+                                                             "COALESCE(D.DOCUMENTNAME_ID, 0) <> 0 AND "
+                                                             "COALESCE(D.STATUS, D.STATUS_PRIMARY) = 'C' AND %1")
+                                                  .arg(QLatin1String(LiveDocument)),
+                                          {document})
+                                    .toInt()
+                                > 0;
+        const bool stored = SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ? AND "
+                                                         "LENGTH(STORAGE_CONTENT) > 0"),
+                                      {document})
+                                .toInt()
+                            > 0;
+        if (!signedForm || !stored)
+            return;
+        SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'Y', COMPRESSED = 'Y' WHERE ID = ?"), {document});
+        locked = true;
+    });
+    if (!locked)
+        throw Exception(QStringLiteral("Only a completed and signed document with its stored copy can be locked."));
+    return Value(true);
+}
+
+// "TransferDocument" (incident, document): moves the document to another
+// incident of its client; the number moved (0 for another client's incident).
+TSOAReply TransferDocument(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
+    const int target = VarToInt(call.Arg(0));
+    int moved = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET INCIDENT_ID = ? WHERE ID = ? AND CONTACT_ID = "
+                                                 "(SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?)"),
+                              {target, VarToInt(call.Arg(1)), target});
+        moved = q.numRowsAffected();
+    });
+    return Value(moved);
+}
+
+// "DocumentsInOrder" ("DocumentIDs", a comma list): the documents in print
+// order (by date, then ID), each locked one prefixed with "-", as one RESULT
+// text with the number of locked ones. Unknown IDs are left out, so the
+// answer then no longer fits the list asked about.
+TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentIDs")});
+    const QList<int> ids = IDList(call.Param(QStringLiteral("DocumentIDs")));
+    QStringList ordered;
+    int locked = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT D.ID, COALESCE(D.LOCKED, 'N') FROM DOCUMENT D WHERE D.ID IN (%1) "
+                                                 "AND %2 ORDER BY D.DOC_DATE, D.ID")
+                                      .arg(IDsIn(), QLatin1String(LiveDocument)),
+                              {IDArray(ids)});
+        while (q.next()) {
+            const bool isLocked = q.value(1).toString() == QLatin1String("Y");
+            locked += isLocked ? 1 : 0;
+            ordered << (isLocked ? QStringLiteral("-") : QString()) + q.value(0).toString();
+        }
+    });
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), locked},
+                                            CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"),
+                                                                    QStringLiteral("DocumentsInOrder")),
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        EnsureTable(db, QStringLiteral("DOCUMENT"),
+                    {{"DOCUMENTNAME_ID", "INTEGER"},
+                     {"STATUS", "VARCHAR(1)"},
+                     {"LOCKED", "VARCHAR(1) DEFAULT 'N'"},
+                     {"OLD_STYLE", "VARCHAR(1) DEFAULT 'N'"},
+                     {"SIGN_STAMP", "DATETIME"},
+                     {"CO_SIGN_STAMP", "DATETIME"},
+                     {"CLIENTPORTAL_DATE", "DATE"},
+                     {"STORAGE_ID", "INTEGER"},
+                     {"CREATE_DATE", "DATETIME"},
+                     {"DELETED", "VARCHAR(1)"}});
+    });
+}
+
+void Register(TKalmoraServer &server)
+{
+    RegisterHandlers(server, {
+                                 {Documentation, "DOCUMENT_DETAIL", DocumentDetail},
+                                 {Documentation, "DOCUMENT_STORAGE", DocumentStorage},
+                                 {Documentation, "SignDocument", SignDocument},
+                                 {Documentation, "UnlockDocument", UnlockDocument},
+                                 {Documentation, "LockDocument", LockDocument},
+                                 {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument},
+                                 {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder},
+                             });
+    server.AllowChanges(QStringLiteral("DOCUMENT"));
+}
+
+// Paul Anderson's low back pain (incident 301, Claire Adams): one document of
+// each built-in form; the re-evaluation is signed and locked, its copy stored.
+void LoadDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 301")).toInt() == 0
+        || server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE ID BETWEEN 801 AND 805")).toInt() > 0)
+        return;
+    const QDate today = QDate::currentDate();
+    struct TDemoDocument
+    {
+        int ID, Kind, DaysAgo;
+        const char *Title, *Status;
+    };
+    const TDemoDocument documents[] = {
+        {801, -1, 30, "Initial Evaluation", "U"},    {802, -2, 29, "Cervical Evaluation", "X"},
+        {803, -3, 28, "Lumbar Evaluation", "X"},     {804, -4, 14, "Re-Evaluation", "C"},
+        {805, -5, 1, "Discharge Summary", "X"},
+    };
+    for (const TDemoDocument &d : documents)
+        server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
+                                   "STATUS_PRIMARY, STATUS, DOCUMENTNAME_ID, COMPRESSED, LOCKED, USER_ID, SIGN_STAMP, "
+                                   "DELETED) VALUES (?, 101, 301, 221, ?, ?, ?, ?, ?, 'N', 'N', 1, ?, 'N')"),
+                    {d.ID, QString::fromLatin1(d.Title), today.addDays(-d.DaysAgo).toString(Qt::ISODate),
+                     QString::fromLatin1(d.Status), QString::fromLatin1(d.Status), d.Kind,
+                     QLatin1String(d.Status) == QLatin1String("C")
+                         ? QVariant(today.addDays(-d.DaysAgo).toString(Qt::ISODate) + QStringLiteral(" 16:30:00"))
+                         : QVariant()});
+    QByteArray copy = DemoPdf(QStringLiteral("Re-Evaluation"));
+    CompressStream(copy, 3);
+    server.Exec(QStringLiteral("INSERT OR REPLACE INTO DOC_STORAGE (ID, DOC_DATE, STORAGE_CONTENT) VALUES (804, ?, ?)"),
+                {today.addDays(-14).toString(Qt::ISODate), copy});
+    server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'Y', COMPRESSED = 'Y' WHERE ID = 804"));
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_DOCUMENT', 805)"));
+    server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 805 WHERE NAME = 'SEQ_DOCUMENT' AND VALUE < 805"));
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"ClinicalDocuments", CreateSchema, Register, LoadDemo, true});
+
+} // namespace KalmoraServerClinicalDocumentsArea

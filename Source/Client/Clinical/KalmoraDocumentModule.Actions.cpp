@@ -1,0 +1,399 @@
+// The document editor's paragraph pane (stock paragraphs inserted into the
+// field being edited, the library kept from here) and the actions that do not
+// touch the document's status: transfer to another incident, a new treatment
+// entry and deleting the document.
+#include "Clinical/KalmoraDocumentModule.h"
+
+#include "Clinical/KalmoraParagraphDialog.h"
+#include "Clinical/KalmoraParagraphTree.h"
+#include "DB.h"
+#include "Editors/OrbelEdit.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraResources.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QKeySequence>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QTextEdit>
+#include <QToolBar>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+namespace KalmoraDocumentModuleActions {
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+constexpr int ModuleID = 10017;
+// The paragraph library's rights, as in the note editor.
+constexpr int EditRight = 21400;
+constexpr int DeleteRight = 21401;
+constexpr int TransferModule = 90001;
+constexpr int TransferRight = 21600;
+constexpr int NewTreatmentModule = 20101;
+constexpr int OtherProvidersServicesRight = 23110;
+
+void WarnAt(QWidget *AControl, const QString &AText)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
+}
+
+// The library edit a focused window belongs to, if any.
+TKCustomEdit *LibraryEdit(QWidget *AWidget)
+{
+    for (QWidget *w = AWidget; w; w = w->parentWidget())
+        if (auto *edit = qobject_cast<TKCustomEdit *>(w))
+            return edit;
+    return nullptr;
+}
+
+bool EditorReadOnly(QWidget *AEditor)
+{
+    if (auto *edit = qobject_cast<TKCustomEdit *>(AEditor))
+        return edit->ReadOnly();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(AEditor))
+        return memo->isReadOnly();
+    auto *rich = qobject_cast<QTextEdit *>(AEditor);
+    return !rich || rich->isReadOnly();
+}
+
+// The window a library edit types into (a line or a memo), else the editor.
+QWidget *TypingWindow(QWidget *AEditor)
+{
+    auto *edit = qobject_cast<TKCustomEdit *>(AEditor);
+    return edit && edit->EditWindow() ? edit->EditWindow() : AEditor;
+}
+
+QString SelectedOrAllText(QWidget *AEditor)
+{
+    QWidget *window = TypingWindow(AEditor);
+    if (auto *line = qobject_cast<QLineEdit *>(window))
+        return line->hasSelectedText() ? line->selectedText() : line->text();
+    if (auto *memo = qobject_cast<QPlainTextEdit *>(window))
+        return memo->textCursor().hasSelection()
+                   ? memo->textCursor().selectedText().replace(QChar::ParagraphSeparator, u'\n')
+                   : memo->toPlainText();
+    return QString();
+}
+
+// The text replaces the selection, or goes in at the caret, as if typed.
+void PutText(QWidget *AEditor, const QString &AText)
+{
+    QWidget *window = TypingWindow(AEditor);
+    if (auto *line = qobject_cast<QLineEdit *>(window))
+        line->insert(AText);
+    else if (auto *memo = qobject_cast<QPlainTextEdit *>(window))
+        memo->textCursor().insertText(AText);
+    else if (auto *rich = qobject_cast<QTextEdit *>(window))
+        rich->textCursor().insertText(AText);
+}
+
+} // namespace KalmoraDocumentModuleActions
+
+// ---------------------------------------------------------------------------
+// The paragraph pane
+
+void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
+{
+    auto *pane = new QGroupBox(QStringLiteral("Paragraphs"), this);
+    pane->setObjectName(QStringLiteral("grpParagraphs"));
+    auto *layout = new QVBoxLayout(pane);
+    TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
+    host.Quiet = [this](const std::function<void()> &AStep) {
+        if (Module())
+            Module()->Deactivate();
+        TFinally back{[this] {
+            if (Module())
+                Module()->Activate();
+        }};
+        AStep();
+    };
+    FParagraphs = new TKalmoraParagraphTree(pane, std::move(host));
+    grdCategory = FParagraphs->Tree;
+    grdCategory->setObjectName(QStringLiteral("grdCategory"));
+    memPreview = FParagraphs->Preview;
+    memPreview->setObjectName(QStringLiteral("memPreview"));
+    BuildParagraphActions(pane);
+    layout->addWidget(grdCategory, 1);
+    layout->addWidget(memPreview);
+    pane->setMinimumWidth(220);
+    pane->setMaximumWidth(320);
+    ABody->addWidget(pane);
+    connect(FParagraphs, &TKalmoraParagraphTree::InsertRequested, this, [this] { actInsertParagraph->Execute(); });
+    connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ANow) { FocusMoved(ANow); });
+}
+
+void TKalmoraDocumentModuleForm::BuildParagraphActions(QWidget *APane)
+{
+    using namespace KalmoraDocumentModuleActions;
+    auto *bar = new QToolBar(APane);
+    bar->setObjectName(QStringLiteral("tbParagraphs"));
+    static_cast<QVBoxLayout *>(APane->layout())->addWidget(bar);
+    const auto add = [this, bar](const char *AName, const char *ACaption, std::function<void()> ARun) {
+        auto *a = new TCustomAction(this);
+        a->setObjectName(QString::fromLatin1(AName));
+        a->SetCaption(QString::fromLatin1(ACaption));
+        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
+        bar->addAction(a);
+        return a;
+    };
+    actAddParagraph = add("actAddParagraph", "Add paragraph", [this] { AddParagraph(); });
+    actEditParagraph = add("actEditParagraph", "Edit paragraph/category", [this] { FParagraphs->EditCurrent(); });
+    actDeleteParagraph = add("actDeleteParagraph", "Delete Paragraph/Category", [this] { FParagraphs->DeleteCurrent(); });
+    bar->addSeparator();
+    actMoveParagraphUp = add("actMoveParagraphUp", "Move category/paragraph up", [this] { FParagraphs->MoveCurrent(-1); });
+    actMoveParagraphDown =
+        add("actMoveParagraphDown", "Move category/paragraph down", [this] { FParagraphs->MoveCurrent(1); });
+    bar->addSeparator();
+    actInsertParagraph = add("actInsertParagraph", "Insert Paragraph", [this] { InsertParagraph(); });
+    actInsertParagraph->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FCurrentEditor && !EditorReadOnly(FCurrentEditor) && FParagraphs->Active()
+                      && FParagraphs->CurrentTag() == TKalmoraParagraphTree::ParagraphTag
+                      && (NewDoc() || Granted(ModuleID, KALMORA_PERMISSION_EDIT)));
+    };
+    actAddParagraph->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FCurrentEditor && !SelectedOrAllText(FCurrentEditor).isEmpty()
+                      && Granted(EditRight, KALMORA_PERMISSION_ACCESS));
+    };
+    actEditParagraph->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FParagraphs->Active() && Granted(EditRight, KALMORA_PERMISSION_ACCESS));
+    };
+    actDeleteParagraph->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FParagraphs->Active() && Granted(DeleteRight, KALMORA_PERMISSION_ACCESS));
+    };
+    for (const int direction : {-1, 1})
+        (direction < 0 ? actMoveParagraphUp : actMoveParagraphDown)->OnUpdate = [this, direction](TCustomAction *A) {
+            A->SetEnabled(FParagraphs->Active() && FParagraphs->Sibling(direction));
+        };
+}
+
+void TKalmoraDocumentModuleForm::LoadParagraphs()
+{
+    const TKalmoraUserSettings *u = UserSettings();
+    memPreview->setVisible(u && u->ShowParagraphPreviews());
+    FParagraphs->Load(UserProviderID(), u && u->AutoExpandPhrases());
+}
+
+void TKalmoraDocumentModuleForm::ShowParagraphPreview()
+{
+    FParagraphs->ShowPreview();
+}
+
+// The focus left for a control of the form: the edit or memo it belongs to
+// is where paragraphs go; the pane itself keeps the editor.
+void TKalmoraDocumentModuleForm::FocusMoved(QWidget *ANow)
+{
+    using namespace KalmoraDocumentModuleActions;
+    if (!ANow || !isAncestorOf(ANow))
+        return;
+    if (ANow == grdCategory || ANow == memPreview || grdCategory->isAncestorOf(ANow))
+        return;
+    QWidget *editor = LibraryEdit(ANow);
+    if (!editor && (qobject_cast<QPlainTextEdit *>(ANow) || qobject_cast<QTextEdit *>(ANow)))
+        editor = ANow;
+    FCurrentEditor = editor && pnlPage->isAncestorOf(editor) ? editor : nullptr;
+    TrackSelection(FCurrentEditor);
+}
+
+void TKalmoraDocumentModuleForm::TrackSelection(QWidget *AEditor)
+{
+    using namespace KalmoraDocumentModuleActions;
+    FSelStart = -1;
+    FSelLength = 0;
+    auto *line = qobject_cast<QLineEdit *>(TypingWindow(AEditor));
+    if (!line || line->property("kalmoraSelectionTracked").toBool())
+        return;
+    line->setProperty("kalmoraSelectionTracked", true);
+    const auto keep = [this, line] {
+        if (!line->hasFocus() || TypingWindow(FCurrentEditor) != line)
+            return;
+        FSelStart = line->hasSelectedText() ? line->selectionStart() : line->cursorPosition();
+        FSelLength = line->hasSelectedText() ? int(line->selectedText().size()) : 0;
+    };
+    connect(line, &QLineEdit::selectionChanged, this, keep);
+    connect(line, &QLineEdit::cursorPositionChanged, this, keep);
+}
+
+void TKalmoraDocumentModuleForm::RestoreSelection(QWidget *AEditor)
+{
+    using namespace KalmoraDocumentModuleActions;
+    auto *line = qobject_cast<QLineEdit *>(TypingWindow(AEditor));
+    if (line && FSelStart >= 0 && FSelStart + FSelLength <= line->text().size())
+        line->setSelection(FSelStart, FSelLength);
+}
+
+void TKalmoraDocumentModuleForm::InsertParagraph()
+{
+    using namespace KalmoraDocumentModuleActions;
+    QWidget *editor = FCurrentEditor;
+    if (!editor || EditorReadOnly(editor) || FParagraphs->CurrentTag() != TKalmoraParagraphTree::ParagraphTag)
+        return;
+    const QString text = VarToStr(CallFunc(Documentation, QStringLiteral("GetFormattedParagraph"),
+                                           {FParagraphs->CurrentID(), ClientID()}));
+    RestoreSelection(editor);
+    PutText(editor, text);
+    if (editor->isEnabled())
+        editor->setFocus();
+}
+
+void TKalmoraDocumentModuleForm::AddParagraph()
+{
+    using namespace KalmoraDocumentModuleActions;
+    if (!FCurrentEditor)
+        return;
+    RestoreSelection(FCurrentEditor);
+    const QString text = SelectedOrAllText(FCurrentEditor);
+    if (Module())
+        Module()->Deactivate();
+    TFinally back{[this] {
+        if (Module())
+            Module()->Activate();
+    }};
+    TKalmoraParagraphDialogForm dialog;
+    if (dialog.Execute(-1, text, true) > 0)
+        LoadParagraphs();
+}
+
+// ---------------------------------------------------------------------------
+// Launchers
+
+void TKalmoraDocumentModuleForm::BuildLauncherActions()
+{
+    using TForm = TKalmoraDocumentModuleForm;
+    struct TRow
+    {
+        const char *Name, *Caption;
+        int Image, Key, Right;
+        bool EMROnly;
+        void (*Run)(TForm *AForm, int AClientID, int AIncidentID);
+    };
+    static const TRow rows[] = {
+        {"actActivityByService", "Activity by Service", 13, Qt::Key_F5, 10013, false,
+         [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
+        {"actActivityByInvoice", "Activity by Invoice", 18, Qt::Key_F6, 10012, false,
+         [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
+        {"actActivityByPayment", "Activity by payment", 69, 0, 10025, false,
+         [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
+        {"actActivityByDocument", "Activity by document", 38, Qt::Key_F8, 10014, true,
+         [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I > 0 ? I : 0); }},
+        {"actActivityByProgressNote", "Activity by Progress Note", 37, Qt::Key_F7, 10015, true,
+         [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
+        {"actContactLogs", "Client contact logs", 45, 0, 10018, false,
+         [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
+        {"actActivityByGoal", "Activity by goal", 81, 0, 10700, false,
+         [](TForm *F, int C, int I) { F->OpenClientGoals(C, I); }},
+    };
+    actPublics->Add(QStringLiteral("actSepLaunchers"), QStringLiteral("-"));
+    for (const TRow &row : rows) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(row.Name), QString::fromLatin1(row.Caption));
+        a->setObjectName(QString::fromLatin1(row.Name));
+        a->SetImageIndex(row.Image);
+        if (row.Key)
+            a->setShortcut(QKeySequence(row.Key));
+        a->OnUpdate = [this, row](TCustomAction *A) {
+            const TKalmoraGlobalSettings *g = GlobalSettings();
+            if (row.EMROnly)
+                A->SetVisible(g && g->EMR());
+            A->SetEnabled(Granted(row.Right, KALMORA_PERMISSION_ACCESS)
+                          && (row.Right != 10018 || ClientID() > 0));
+        };
+        a->OnExecute = [this, row](TCustomAction *) {
+            // The other screen reads what this one has saved.
+            if (row.Right != 10018)
+                ApplyChanges();
+            row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents));
+        };
+    }
+    actPublics->Add(QStringLiteral("actSepPortal"), QStringLiteral("-"));
+}
+
+// ---------------------------------------------------------------------------
+// Transfer, new treatment, deleting
+
+TCustomActionList *TKalmoraDocumentModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    using namespace KalmoraDocumentModuleActions;
+    if (ModuleID != TransferModule || !Granted(TransferRight, KALMORA_PERMISSION_ACCESS))
+        return TKalmoraEmbeddedModuleForm::ModuleActions(ModuleID, AAction);
+    return BuildTransferActions();
+}
+
+TCustomActionList *TKalmoraDocumentModuleForm::BuildTransferActions()
+{
+    using namespace KalmoraDocumentModuleActions;
+    // A fresh list replaces the old one, which goes once the menu that may
+    // show it is done.
+    if (actTransfer)
+        actTransfer->deleteLater();
+    actTransfer = new TCustomActionList(this);
+    const QStringList incidents = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+                                                      {ClientID(), QStringLiteral("Y"), -1, FieldFormat::ShortDateFormat}));
+    int n = 0;
+    for (const QString &line : incidents) {
+        const int equals = line.lastIndexOf(QLatin1Char('='));
+        bool ok = false;
+        const int id = line.mid(equals + 1).trimmed().toInt(&ok);
+        TCustomAction *a = actTransfer->Add(QStringLiteral("actTransfer%1").arg(n++), line.left(equals));
+        a->setData(ok && equals >= 0 ? id : -1);
+        a->OnUpdate = [this](TCustomAction *A) {
+            A->SetEnabled(DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS));
+        };
+        a->OnExecute = [this](TCustomAction *A) { TransferDocument(A->data().toInt()); };
+    }
+    return actTransfer;
+}
+
+void TKalmoraDocumentModuleForm::TransferDocument(int AIncidentID)
+{
+    ApplyChanges();
+    if (AIncidentID <= 0 || DocumentID() <= 0)
+        return;
+    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"), {AIncidentID, DocumentID()});
+    if (Module())
+        Module()->Update();
+}
+
+void TKalmoraDocumentModuleForm::DeleteDocument()
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this document?")))
+        return;
+    CallFunc(KalmoraDocumentModuleActions::Documentation, QStringLiteral("DeleteDocuments"), {DocumentID()});
+    ClearChanges();
+    if (!Module())
+        return;
+    Module()->SetContexts(QStringLiteral("DocumentID"), -1);
+    Module()->Close();
+}
+
+void TKalmoraDocumentModuleForm::NewTreatment()
+{
+    using namespace KalmoraDocumentModuleActions;
+    const int provider = KalmoraComboAsValue(cbxPrimaryProviders);
+    if (provider < 1) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("Provider is missing."));
+        return;
+    }
+    if (!Granted(OtherProvidersServicesRight, KALMORA_PERMISSION_ACCESS) && provider != UserProviderID()) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("You are not allowed to create/modify services for other providers"));
+        return;
+    }
+    ApplyChanges();
+    if (ClientID() <= 0)
+        return;
+    const QDate day = VarToDateTime(DocumentValue(QStringLiteral("DOC_DATE"))).date();
+    Launch(NewTreatmentModule, 0,
+           {QStringLiteral("ContextID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
+            QStringLiteral("TreatingProviderID"), QStringLiteral("CoProviderID"), QStringLiteral("ServiceDate"),
+            QStringLiteral("TimeIn"), QStringLiteral("TimeOut")},
+           {DocumentID(), ClientID(), KalmoraComboAsValue(cbxIncidents), provider, KalmoraComboAsValue(cbxCoProviders),
+            day.isValid() ? QVariant(day.startOfDay()) : QVariant(), -1, -1});
+}

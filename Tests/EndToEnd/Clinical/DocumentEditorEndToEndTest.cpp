@@ -1,0 +1,624 @@
+// The clinical document editor base against the development server and its
+// demo documents of Paul Anderson (client 101, incident 301, Claire Adams):
+// loading, the status lists, signing and unsigning, locking and the
+// read-only rules. The evaluation forms give the base its screens; here a
+// small form of the test's own stands in for them.
+#include "../../Support/ClientEndToEnd.h"
+#include "../../Support/EventLoopWait.h"
+#include "../../Support/ModalSteps.h"
+
+#include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraParagraphTree.h"
+#include "KalmoraClasses.Schedule.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelBalloonHint.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Seams.h"
+#include "Shell/KalmoraCommentDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QImage>
+#include <QIODevice>
+#include <memory>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPointer>
+#include <QPushButton>
+#include <QTreeWidget>
+
+namespace {
+
+// Demo documents: 801 complete unsigned, 802 incomplete, 804 signed and locked.
+constexpr int UnsignedDocument = 801;
+constexpr int IncompleteDocument = 802;
+constexpr int LockedDocument = 804;
+constexpr int DemoProvider = 221;
+constexpr int OtherProvider = 222;
+
+class TTestDocumentForm : public TKalmoraDocumentModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TTestDocumentForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr)
+        : TKalmoraDocumentModuleForm(AOwner, AParent)
+    {
+        actPrint->OnExecute = [this](TCustomAction *) { ++Printed; };
+    }
+    int Printed = 0;
+};
+
+class TTestDocumentModule : public TKalmoraDocumentModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraDocumentModule::TKalmoraDocumentModule;
+    static QString ModuleName() { return QStringLiteral("T_DOCUMENT"); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TTestDocumentForm>(); }
+};
+TKalmoraModuleRegistrar<TTestDocumentModule> TestDocumentRegistrar;
+
+// The treatment entry another screen brings; here it keeps what it was opened with.
+class TNewTreatmentStandInForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm;
+};
+
+class TNewTreatmentStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int ContextID MEMBER ContextID)
+    Q_PROPERTY(int ClientID MEMBER ClientID)
+    Q_PROPERTY(int IncidentID MEMBER IncidentID)
+    Q_PROPERTY(int TreatingProviderID MEMBER TreatingProviderID)
+    Q_PROPERTY(int CoProviderID MEMBER CoProviderID)
+    Q_PROPERTY(QVariant ServiceDate MEMBER ServiceDate)
+    Q_PROPERTY(int TimeIn MEMBER TimeIn)
+    Q_PROPERTY(int TimeOut MEMBER TimeOut)
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static QString ModuleName() { return QStringLiteral("M_0_N"); }
+    static int ID() { return 20101; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TNewTreatmentStandInForm>(); }
+    int ContextID = 0, ClientID = 0, IncidentID = 0, TreatingProviderID = 0, CoProviderID = 0, TimeIn = 0, TimeOut = 0;
+    QVariant ServiceDate;
+};
+TKalmoraModuleRegistrar<TNewTreatmentStandIn> NewTreatmentStandInRegistrar;
+
+// Picks the line of that code from the open list, as the user does.
+void Pick(TKComboBox *ABox, const QString &ACode)
+{
+    ABox->DropDown();
+    TKComboBoxDropDownList *list = ABox->DropDownList();
+    ASSERT_TRUE(list);
+    for (int i = 0; i < list->Items()->Count(); ++i)
+        if (TKCustomComboBox::ValuePart(list->Items()->Strings(i)) == ACode)
+            list->SetItemIndex(i);
+    ABox->AcceptListSelection();
+}
+
+class DocumentEditorEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        FAdmin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+        Server.SetPrivilege(FAdmin, 1, 10017, 0x8000 | 7);
+    }
+
+    // Signs in as the admin with this provider of his own and exactly these
+    // rights besides the editor's.
+    void UserIs(int AProvider, QList<int> ARights)
+    {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
+                    {AProvider > 0 ? QVariant(AProvider) : QVariant(), FAdmin});
+        if (Res) {
+            Manager.reset();
+            Res->SignOut();
+            // The resources module is a global: the old one goes before the new one comes.
+            Res.reset();
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
+            return Answer;
+        };
+        ARights << 10017;
+        Rights(ARights);
+    }
+
+    TTestDocumentForm *Open(int ADocument, bool ANew = false)
+    {
+        Manager->ShowModule(TTestDocumentModule::ModuleName(),
+                            {QStringLiteral("DocumentID"), QStringLiteral("ClientID"), QStringLiteral("NewDoc")},
+                            {ADocument, -1, ANew});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TTestDocumentForm *>(module->Form()) : nullptr;
+        if (!form)
+            return nullptr;
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; })) << ADocument;
+        return form;
+    }
+
+    QVariant Column(int ADocument, const char *AColumn)
+    {
+        return Server.Scalar(QStringLiteral("SELECT %1 FROM DOCUMENT WHERE ID = ?").arg(QLatin1String(AColumn)),
+                             {ADocument});
+    }
+
+    int FAdmin = 0;
+    QStringList Asked;
+    int Answer = mrYes;
+};
+
+TEST_F(DocumentEditorEndToEnd, LoadingShowsTheDocumentWithItsClientIncidentAndProviders)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->ClientID(), 101);
+    EXPECT_EQ(form->cbxIncidents->AsValue(), QStringLiteral("301"));
+    EXPECT_FALSE(form->cbxIncidents->isEnabled());
+    EXPECT_EQ(form->cbxPrimaryProviders->AsValue(), QString::number(DemoProvider));
+    EXPECT_EQ(form->edtDescription->AsValue(), QStringLiteral("Initial Evaluation"));
+    EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("U"));
+    EXPECT_EQ(VarToInt(form->DocumentValue(QStringLiteral("DOCUMENTNAME_ID"))), -1);
+    EXPECT_FALSE(form->IsModified());
+
+    // A title edited on the page is saved under "Document.Base".
+    form->edtDescription->setFocus();
+    form->edtDescription->SetAsValue(QStringLiteral("Initial Evaluation - lumbar"));
+    form->dsDocument->NotifyChange(form->edtDescription, QStringLiteral("DESCRIPTION"),
+                                   QStringLiteral("Initial Evaluation - lumbar"));
+    EXPECT_TRUE(form->IsModified(QStringLiteral("Document.Base")));
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Column(UnsignedDocument, "DESCRIPTION").toString(), QStringLiteral("Initial Evaluation - lumbar"));
+
+    // No record: the screen stays empty.
+    Manager->ShowModule(TTestDocumentModule::ModuleName(), {QStringLiteral("DocumentID")}, {99999});
+    auto *empty = qobject_cast<TTestDocumentForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(empty);
+    QCoreApplication::processEvents();
+    EXPECT_EQ(empty->LoadedDocumentID(), -1);
+}
+
+TEST_F(DocumentEditorEndToEnd, CompleteSignedIsOfferedOnlyWithTheSigningRights)
+{
+    const struct
+    {
+        int Provider;
+        QList<int> Rights;
+        bool First, Second;
+    } cases[] = {
+        {DemoProvider, {}, false, false},
+        {DemoProvider, {22601}, true, true},
+        {OtherProvider, {22601}, false, true},
+        {OtherProvider, {22601, 21501}, true, true},
+    };
+    for (const auto &c : cases) {
+        UserIs(c.Provider, c.Rights);
+        TTestDocumentForm *form = Open(UnsignedDocument);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->StatusChoices(true).contains(QStringLiteral("Complete Signed=C")), c.First) << c.Provider;
+        EXPECT_EQ(form->StatusChoices(false).contains(QStringLiteral("Complete Signed=C")), c.Second) << c.Provider;
+        EXPECT_EQ(form->StatusChoices(true).mid(form->StatusChoices(true).size() - 2),
+                  (QStringList{QStringLiteral("Complete Unsigned=U"), QStringLiteral("Incomplete=X")}));
+    }
+
+    // Signing the co-provider's side without a co-provider is refused.
+    UserIs(DemoProvider, {22601});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    Pick(form->cbxSecondaryStatus, QStringLiteral("C"));
+    ASSERT_EQ(Asked.size(), 1);
+    EXPECT_EQ(Asked.first(), QStringLiteral("Complete document...|Missing Co-provider, must be entered in order to "
+                                            "complete and sign the document.|"));
+    EXPECT_TRUE(form->cbxSecondaryStatus->AsValue().isEmpty());
+    EXPECT_TRUE(Column(UnsignedDocument, "STATUS_SECONDARY").isNull());
+}
+
+TEST_F(DocumentEditorEndToEnd, SigningAttestsByNameAndYesAndPrintPrintsOnce)
+{
+    UserIs(DemoProvider, {22601, 32170});
+    const struct
+    {
+        int Document, Answer, Printed;
+    } cases[] = {{UnsignedDocument, 100, 1}, {IncompleteDocument, mrYes, 0}};
+    for (const auto &c : cases) {
+        TTestDocumentForm *form = Open(c.Document);
+        ASSERT_TRUE(form);
+        Asked.clear();
+        Answer = c.Answer;
+        Pick(form->cbxPrimaryStatus, QStringLiteral("C"));
+        ASSERT_EQ(Asked.size(), 1);
+        EXPECT_EQ(Asked.first(), QStringLiteral("Confirmation|Confirmation|I, Claire Adams, certify that the information "
+                                                "given in this document is, to the best of my knowledge, correct and "
+                                                "complete."));
+        EXPECT_EQ(Column(c.Document, "STATUS_PRIMARY").toString(), QStringLiteral("C"));
+        EXPECT_EQ(Column(c.Document, "STATUS").toString(), QStringLiteral("C"));
+        EXPECT_FALSE(Column(c.Document, "SIGN_STAMP").isNull());
+        EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("STATUS"))), QStringLiteral("C"));
+        EXPECT_EQ(form->Printed, c.Printed) << c.Document;
+        EXPECT_TRUE(form->edtDescription->ReadOnly()) << "a signed document is read-only";
+    }
+
+    // Declining the attestation changes nothing.
+    TTestDocumentForm *form = Open(LockedDocument - 1);
+    ASSERT_TRUE(form);
+    Answer = mrNo;
+    Pick(form->cbxPrimaryStatus, QStringLiteral("C"));
+    EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("X"));
+    EXPECT_EQ(Column(LockedDocument - 1, "STATUS_PRIMARY").toString(), QStringLiteral("X"));
+}
+
+TEST_F(DocumentEditorEndToEnd, UnsigningALockedDocumentAsksFirstAndUnlocksIt)
+{
+    UserIs(DemoProvider, {22601});
+    TTestDocumentForm *form = Open(LockedDocument);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("LOCKED"))), QStringLiteral("Y"));
+    const QString question = QStringLiteral("Confirmation|Confirmation|Unsigning this document could potentially change "
+                                            "the format and contents if Document changes have been made to this "
+                                            "document type. Proceed?");
+    Answer = mrNo;
+    Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+    EXPECT_EQ(Asked, QStringList{question});
+    EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("C"));
+    EXPECT_EQ(Column(LockedDocument, "LOCKED").toString(), QStringLiteral("Y"));
+
+    Asked.clear();
+    Answer = mrYes;
+    Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+    EXPECT_EQ(Asked, QStringList{question});
+    EXPECT_EQ(Column(LockedDocument, "STATUS").toString(), QStringLiteral("U"));
+    EXPECT_EQ(Column(LockedDocument, "LOCKED").toString(), QStringLiteral("N"));
+    EXPECT_EQ(Column(LockedDocument, "COMPRESSED").toString(), QStringLiteral("N"));
+    EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("LOCKED"))), QStringLiteral("N"));
+    EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("COMPRESSED"))), QStringLiteral("N"));
+    EXPECT_FALSE(form->edtDescription->ReadOnly());
+}
+
+TEST_F(DocumentEditorEndToEnd, ReachingCompleteSignedLocksOnlyWhenTheLockReachedTheServer)
+{
+    UserIs(DemoProvider, {22601});
+    Res->GlobalSettings()->SetEnableDocumentLock(true);
+    for (const bool stored : {false, true}) {
+        const int document = stored ? UnsignedDocument : IncompleteDocument;
+        QList<int> offered;
+        TSeamOverride lock(KalmoraDocumentSeams::Lock, std::function<bool(int)>([&](int ADocument) {
+                               offered << ADocument;
+                               if (!stored)
+                                   return false;
+                               // What the document report does: the packed PDF under the document's ID, then the lock.
+                               Server.Exec(QStringLiteral("INSERT OR REPLACE INTO DOC_STORAGE (ID, STORAGE_CONTENT) "
+                                                          "VALUES (?, X'789C')"),
+                                           {ADocument});
+                               Res->CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LockDocument"),
+                                             {ADocument});
+                               return true;
+                           }));
+        TTestDocumentForm *form = Open(document);
+        ASSERT_TRUE(form);
+        Pick(form->cbxPrimaryStatus, QStringLiteral("C"));
+        EXPECT_EQ(offered, QList<int>{document});
+        const QString locked = stored ? QStringLiteral("Y") : QStringLiteral("N");
+        EXPECT_EQ(Column(document, "LOCKED").toString(), locked);
+        EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("LOCKED"))), locked);
+    }
+    Res->GlobalSettings()->SetEnableDocumentLock(false);
+
+    // The report's print order: by date, the locked document marked.
+    const auto order = [&](const QString &AIDs) {
+        std::unique_ptr<TDataSet> rows(Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+                                                      {QStringLiteral("DocumentIDs")}, {AIDs}));
+        return rows && rows->RecordCount() == 1 ? rows->FieldByName(QStringLiteral("RESULT"))->AsString() : QString();
+    };
+    EXPECT_EQ(order(QStringLiteral("805,804,801")), QStringLiteral("-801,-804,805"));
+    EXPECT_EQ(order(QStringLiteral("805,99999")), QStringLiteral("805")) << "an unknown document is left out";
+
+    // The server locks nothing whose copy is missing.
+    EXPECT_ANY_THROW(Res->CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LockDocument"),
+                                   {IncompleteDocument}));
+    EXPECT_EQ(Column(IncompleteDocument, "LOCKED").toString(), QStringLiteral("N"));
+}
+
+TEST_F(DocumentEditorEndToEnd, OtherProvidersDocumentsAreReadOnlyOnlyWhenBothSidesAreOthers)
+{
+    const struct
+    {
+        QVariant CoProvider;
+        bool OthersRight, ReadOnly;
+    } cases[] = {
+        {OtherProvider, false, true},
+        {QVariant(), false, false},
+        {OtherProvider, true, false},
+    };
+    for (const auto &c : cases) {
+        Server.Exec(QStringLiteral("UPDATE DOCUMENT SET CO_PROVIDERID = ?, STATUS_SECONDARY = ? WHERE ID = ?"),
+                    {c.CoProvider, c.CoProvider.isValid() ? QVariant(QStringLiteral("X")) : QVariant(), IncompleteDocument});
+        // The user is neither the provider nor the co-provider.
+        UserIs(0, c.OthersRight ? QList<int>{21503} : QList<int>{});
+        TTestDocumentForm *form = Open(IncompleteDocument);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->edtDescription->ReadOnly(), c.ReadOnly) << c.CoProvider.toInt() << c.OthersRight;
+        EXPECT_EQ(form->cbxPrimaryProviders->isEnabled(), !c.ReadOnly);
+    }
+}
+
+TEST_F(DocumentEditorEndToEnd, ANewDocumentOfAnotherProviderIsRefusedBeforeItIsSaved)
+{
+    UserIs(OtherProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument, true);
+    ASSERT_TRUE(form);
+    form->dsDocument->NotifyChange(form->edtDescription, QStringLiteral("DESCRIPTION"), QStringLiteral("Mine now"));
+    ASSERT_TRUE(form->IsModified());
+    form->ApplyChanges();
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allow to create/modify documents for other providers."));
+    EXPECT_EQ(Column(IncompleteDocument, "DESCRIPTION").toString(), QStringLiteral("Cervical Evaluation"));
+    EXPECT_FALSE(form->CheckDataIntegrity());
+
+    // Reopened as an existing document, the rule no longer applies.
+    form = Open(IncompleteDocument, false);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->CheckDataIntegrity());
+}
+
+TEST_F(DocumentEditorEndToEnd, AParagraphReplacesOnlyTheSelectedTextOfTheFieldBeingEdited)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    ASSERT_GT(form->grdCategory->topLevelItemCount(), 0) << "the library's categories";
+    form->edtDescription->setFocus();
+    auto *line = qobject_cast<QLineEdit *>(form->edtDescription->EditWindow());
+    ASSERT_TRUE(line);
+    line->selectAll();
+    line->insert(QStringLiteral("Cervical XX Evaluation"));
+    line->setSelection(9, 2);
+    EXPECT_EQ(form->FCurrentEditor, form->edtDescription);
+    form->grdCategory->setFocus();
+    EXPECT_EQ(form->FCurrentEditor, form->edtDescription) << "the pane keeps the field being edited";
+    form->FParagraphs->Select(TKalmoraParagraphTree::ParagraphTag, 3);
+    EXPECT_TRUE(form->actInsertParagraph->Execute());
+    const QString inserted =
+        QStringLiteral("Cervical Educated client on sitting posture and workstation set-up. Evaluation");
+    EXPECT_EQ(line->text(), inserted);
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Column(IncompleteDocument, "DESCRIPTION").toString(), inserted);
+
+    // A category row inserts nothing.
+    form->grdCategory->setFocus();
+    form->FParagraphs->Select(TKalmoraParagraphTree::CategoryTag, 1);
+    EXPECT_FALSE(form->actInsertParagraph->Execute());
+}
+
+TEST_F(DocumentEditorEndToEnd, DeletingTheDocumentAsksOnceAndClosesWithoutSaving)
+{
+    UserIs(DemoProvider, {10014});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    form->dsDocument->NotifyChange(form->edtDescription, QStringLiteral("DESCRIPTION"), QStringLiteral("Never saved"));
+    Answer = mrNo;
+    form->actDeleteDocument->Execute();
+    EXPECT_EQ(Asked, QStringList{QStringLiteral("Confirmation|Confirmation|Are you sure you want to delete this document?")});
+    EXPECT_NE(Column(IncompleteDocument, "DELETED").toString(), QStringLiteral("Y"));
+    Asked.clear();
+    Answer = mrYes;
+    QPointer<TTestDocumentForm> alive(form);
+    form->actDeleteDocument->Execute();
+    EXPECT_EQ(Asked.size(), 1) << "closing asks nothing more";
+    EXPECT_EQ(Column(IncompleteDocument, "DELETED").toString(), QStringLiteral("Y"));
+    EXPECT_EQ(Column(IncompleteDocument, "DESCRIPTION").toString(), QStringLiteral("Cervical Evaluation"));
+    EXPECT_TRUE(WaitFor([&] { return !Manager->ActiveModule() || Manager->ActiveModule()->Form() != alive; }));
+}
+
+TEST_F(DocumentEditorEndToEnd, NewTreatmentOpensTheServiceEntryForTheDocumentsDay)
+{
+    UserIs(DemoProvider, {20101});
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET CO_PROVIDERID = ?, STATUS_SECONDARY = 'X' WHERE ID = ?"),
+                {OtherProvider, IncompleteDocument});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->actNewTreatment->Execute());
+    auto *entry = qobject_cast<TNewTreatmentStandIn *>(Manager->ActiveModule());
+    ASSERT_TRUE(entry);
+    EXPECT_EQ(entry->ContextID, IncompleteDocument);
+    EXPECT_EQ(entry->ClientID, 101);
+    EXPECT_EQ(entry->IncidentID, 301);
+    EXPECT_EQ(entry->TreatingProviderID, DemoProvider);
+    EXPECT_EQ(entry->CoProviderID, OtherProvider);
+    const QDateTime day = VarToDateTime(entry->ServiceDate);
+    EXPECT_EQ(day.date(), QDate::currentDate().addDays(-29));
+    EXPECT_EQ(day.time(), QTime(0, 0));
+    EXPECT_EQ(entry->TimeIn, -1);
+    EXPECT_EQ(entry->TimeOut, -1);
+
+    // Another provider's document needs the right to enter others' services.
+    UserIs(OtherProvider, {20101});
+    form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    form->actNewTreatment->Execute();
+    EXPECT_EQ(Res->BalloonHint()->Hint(),
+              QStringLiteral("You are not allowed to create/modify services for other providers"));
+    EXPECT_EQ(Manager->ActiveModule()->Form(), form);
+}
+
+TEST_F(DocumentEditorEndToEnd, TransferMovesTheDocumentToAnotherIncidentOfItsClient)
+{
+    UserIs(DemoProvider, {21600});
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE) VALUES (399, 101, "
+                               "'Right shoulder', ?)"),
+                {QDate::currentDate().toString(Qt::ISODate)});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->TransferProgressNoteOrDocuments({-1}).toBool());
+    TCustomActionList *transfer = form->ModuleActions(90001, nullptr);
+    ASSERT_TRUE(transfer);
+    TCustomAction *target = nullptr;
+    for (TCustomAction *a : transfer->List())
+        if (a->data().toInt() == 399)
+            target = a;
+    ASSERT_TRUE(target) << "the client's new incident is offered";
+    EXPECT_TRUE(target->Execute());
+    EXPECT_EQ(Column(IncompleteDocument, "INCIDENT_ID").toInt(), 399);
+    EXPECT_TRUE(WaitFor([&] { return form->cbxIncidents->AsValue() == QLatin1String("399"); }))
+        << "the editor reloads";
+}
+
+TEST_F(DocumentEditorEndToEnd, CommentsAreSavedAndBlanksClearThem)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    const struct
+    {
+        const char *Typed;
+        QVariant Stored;
+        int Image;
+    } cases[] = {{"Seen with her daughter.", QStringLiteral("Seen with her daughter."), 66}, {"   ", QVariant(), 65}};
+    for (const auto &c : cases) {
+        WhenShown<TKalmoraCommentDialogForm>([&](TKalmoraCommentDialogForm *ADialog) {
+            ADialog->edtComments->setPlainText(QString::fromLatin1(c.Typed));
+            ADialog->btnOK->click();
+        });
+        form->actComments->Execute();
+        EXPECT_EQ(form->actComments->ImageIndex(), c.Image);
+        ASSERT_TRUE(form->ApplyChanges());
+        const QVariant stored = Column(IncompleteDocument, "COMMENTS");
+        EXPECT_EQ(stored.isNull(), c.Stored.isNull()) << c.Typed;
+        EXPECT_EQ(stored.toString(), c.Stored.toString());
+    }
+}
+
+TEST_F(DocumentEditorEndToEnd, PortalAvailabilityFollowsTheToggleOfASignedDocument)
+{
+    UserIs(DemoProvider, {22012});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->actPortal->Execute()) << "only a completed and signed document";
+    form = Open(LockedDocument);
+    ASSERT_TRUE(form);
+    bool changed = false;
+    QList<int> toggled;
+    TSeamOverride toggle(KalmoraDocumentSeams::PortalToggle, std::function<bool(int)>([&](int ADocument) {
+                             toggled << ADocument;
+                             return changed;
+                         }));
+    for (const bool answer : {false, true, true}) {
+        changed = answer;
+        const QString before = VarToStr(form->DocumentValue(QStringLiteral("CLIENT_PORTAL")));
+        EXPECT_TRUE(form->actPortal->Execute());
+        const QString after = VarToStr(form->DocumentValue(QStringLiteral("CLIENT_PORTAL")));
+        EXPECT_EQ(after != before, answer);
+        EXPECT_EQ(form->actPortal->ImageIndex(), after == QLatin1String("Y") ? 109 : 108);
+    }
+    EXPECT_EQ(toggled, (QList<int>{LockedDocument, LockedDocument, LockedDocument}));
+}
+
+TEST_F(DocumentEditorEndToEnd, ChoosingACoProviderStartsTheSecondStatusAndClearingItEndsIt)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(UnsignedDocument);
+    ASSERT_TRUE(form);
+    form->cbxCoProviders->SetAsInteger(OtherProvider);
+    form->dsDocument->NotifyChange(form->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QString::number(OtherProvider));
+    form->CoProviderChanged();
+    EXPECT_EQ(form->cbxSecondaryStatus->AsValue(), QStringLiteral("X"));
+    EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("STATUS"))), QStringLiteral("X"));
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Column(UnsignedDocument, "STATUS_SECONDARY").toString(), QStringLiteral("X"));
+    EXPECT_EQ(Column(UnsignedDocument, "CO_PROVIDERID").toInt(), OtherProvider);
+
+    form->cbxCoProviders->SetAsValue(QString());
+    form->dsDocument->NotifyChange(form->cbxCoProviders, QStringLiteral("CO_PROVIDERID"), QString());
+    form->CoProviderChanged();
+    EXPECT_TRUE(form->cbxSecondaryStatus->AsValue().isEmpty());
+    EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("STATUS"))), QStringLiteral("U"));
+}
+
+TEST_F(DocumentEditorEndToEnd, BodyMapMarksAreSavedAndThePictureFollowsThem)
+{
+    Server.SetPrivilege(FAdmin, 1, 10034, 0x8000 | 7);
+    UserIs(DemoProvider, {10034});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    int shown = 0;
+    form->OnBodyMapDialog = [&](const QString &ACaption, std::vector<std::unique_ptr<TKalmoraBodyMap>> &AMarks, int,
+                                QIODevice *AChart) {
+        EXPECT_EQ(ACaption, QStringLiteral("Document Body Map"));
+        if (shown++ == 0) {
+            EXPECT_TRUE(AMarks.empty());
+            auto mark = std::make_unique<TKalmoraBodyMap>();
+            mark->XRatio = 0.5;
+            mark->YRatio = 0.25;
+            mark->PainLevel = 6;
+            mark->SymptomSharp = true;
+            mark->Description = QStringLiteral("Right lower back");
+            AMarks.push_back(std::move(mark));
+            QImage picture(20, 10, QImage::Format_RGB32);
+            picture.fill(Qt::white);
+            picture.save(AChart, "PNG");
+        } else {
+            EXPECT_EQ(AMarks.size(), 1u);
+            EXPECT_EQ(AMarks.front()->Description, QStringLiteral("Right lower back"));
+            AMarks.front()->XRatio = AMarks.front()->YRatio = -1;
+        }
+        return true;
+    };
+    ASSERT_TRUE(form->actBodyMap->Execute());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PAIN_LEVEL || SYMPTOM_SHARP || SYMPTOM_NUMB FROM DOCUMENT_BODYMAP "
+                                           "WHERE DOCUMENT_ID = ?"),
+                            {IncompleteDocument})
+                  .toString(),
+              QStringLiteral("6YN"));
+    EXPECT_FALSE(Column(IncompleteDocument, "BODY_MAP").isNull());
+    ASSERT_TRUE(form->actBodyMap->Execute());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_BODYMAP WHERE DOCUMENT_ID = ?"),
+                            {IncompleteDocument})
+                  .toInt(),
+              0);
+    EXPECT_TRUE(Column(IncompleteDocument, "BODY_MAP").isNull()) << "no marks left, no picture";
+}
+
+TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocumentsIncident)
+{
+    const struct
+    {
+        const char *Action, *Module;
+        int Right;
+    } cases[] = {
+        {"actActivityByService", "M_0_3", 10013},
+        {"actActivityByInvoice", "M_0_2", 10012},
+        {"actActivityByProgressNote", "M_0_I", 10015},
+    };
+    for (const auto &c : cases) {
+        UserIs(DemoProvider, {});
+        TTestDocumentForm *form = Open(IncompleteDocument);
+        ASSERT_TRUE(form);
+        auto *action = form->findChild<TCustomAction *>(QLatin1String(c.Action));
+        ASSERT_TRUE(action) << c.Action;
+        EXPECT_FALSE(action->Execute()) << "not without the screen's right: " << c.Action;
+        Rights({10017, c.Right});
+        ASSERT_TRUE(action->Execute()) << c.Action;
+        TKCustomModule *opened = Manager->ActiveModule();
+        ASSERT_TRUE(opened);
+        TKCustomModuleClass kind = FindModuleClass(opened->metaObject());
+        ASSERT_TRUE(kind) << c.Action;
+        EXPECT_EQ(kind->ModuleName(), QLatin1String(c.Module));
+        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
+        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
+    }
+}
+
+} // namespace
+
+#include "DocumentEditorEndToEndTest.moc"

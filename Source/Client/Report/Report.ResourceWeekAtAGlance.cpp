@@ -1,5 +1,6 @@
 #include "Report.ResourceWeekAtAGlance.h"
 
+#include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
 #include "Report.Modules.h"

@@ -398,8 +398,10 @@ void LoadPaperworkDemo(TKalmoraServer &server, const QDate &today)
                  {17, "U", "Swelling down, stairs still painful."},
                  {10, "X", "Balance exercises started."},
                  {3, "S", "Jogging on flat ground without pain."}};
+    // Above the fixed demo IDs other areas load after this one (notes and
+    // documents in the 800s and 900s), so the order of the areas never matters.
     int id = server.Scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM PROGRESS_NOTE), 0), COALESCE((SELECT "
-                                          "VALUE FROM SEQUENCES WHERE NAME = 'SEQ_PROGRESSNOTE'), 0))"))
+                                          "VALUE FROM SEQUENCES WHERE NAME = 'SEQ_PROGRESSNOTE'), 0), 960)"))
                  .toInt();
     for (const auto &n : notes) {
         const QDate day = today.addDays(-n.DaysAgo);
@@ -415,7 +417,7 @@ void LoadPaperworkDemo(TKalmoraServer &server, const QDate &today)
     server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = 'SEQ_PROGRESSNOTE' AND VALUE < ?"), {id, id});
     const int document = server.Scalar(QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM DOCUMENT), 0), "
                                                       "COALESCE((SELECT VALUE FROM SEQUENCES WHERE NAME = "
-                                                      "'SEQ_DOCUMENT'), 0)) + 1"))
+                                                      "'SEQ_DOCUMENT'), 0), 960) + 1"))
                              .toInt();
     server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = 'SEQ_DOCUMENT'"), {document});
     server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "

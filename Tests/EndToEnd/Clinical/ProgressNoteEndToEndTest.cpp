@@ -11,6 +11,7 @@
 #include "Clinical/KalmoraProgressNoteModule.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 #include "FieldFormat.h"
+#include "Finally.h"
 #include "Records/KalmoraBodyMapDialog.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Images/OrbelImage.h"
@@ -850,7 +851,17 @@ TEST_F(ProgressNoteActionsEndToEnd, RecentNotesOfferTheSectionsWithTextAndPasteO
 
 TEST_F(ProgressNoteActionsEndToEnd, NewTreatmentChecksTheProviderAndOpensTheQuickServiceScreen)
 {
-    static TKModuleRegistrar<TFakeQuickServiceModule> quickService;
+    // The real quick service screen is a modal dialog: a stand-in takes its
+    // name for this test, to read the contexts it was opened with.
+    const TKCustomModuleClass real = TKModuleManager::ModuleByName(TFakeQuickServiceModule::ModuleName());
+    if (real)
+        UnregisterModuleClass(real);
+    RegisterModuleClass(ModuleClassOf<TFakeQuickServiceModule>());
+    TFinally restore([real] {
+        UnregisterModuleClass(ModuleClassOf<TFakeQuickServiceModule>());
+        if (real)
+            RegisterModuleClass(real);
+    });
     TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, false);
     ASSERT_TRUE(note);
     note->actNewTreatment->Update();

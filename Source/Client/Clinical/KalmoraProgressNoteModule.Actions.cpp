@@ -1,7 +1,7 @@
 // The note editor's actions around the text: comments, the body chart, the
 // client's signature, charging the visit, annotations, moving the note to
 // another incident, the client portal, printing and pasting a section of a
-// recent note.
+// recent note; the shortcuts to the client's other screens.
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
 #include "Clinical/KalmoraSignatureDialog.h"
@@ -12,13 +12,17 @@
 #include "Calendar/OrbelCalendars.h"
 #include "FieldFormat.h"
 #include "Finally.h"
+#include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Records/KalmoraBodyMapDialog.h"
+#include "Records/KalmoraIncidentGoalsDialog.h"
 #include "RichTextConvert.h"
 #include "Shell/KalmoraCommentDialog.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
@@ -106,6 +110,7 @@ void TKalmoraProgressNoteModuleForm::BuildNoteActions()
     mnuRecentNotes->setObjectName(QStringLiteral("mnuRecentNotes"));
     actRecentNotes->setMenu(mnuRecentNotes);
     connect(mnuRecentNotes, &QMenu::aboutToShow, this, &TKalmoraProgressNoteModuleForm::FillRecentNotes);
+    BuildShortcutActions();
     // Entering a section counts even where the cursor does not move (an empty section).
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ANow) {
         for (TSection &section : Sections)
@@ -139,6 +144,146 @@ void TKalmoraProgressNoteModuleForm::Suspended(bool AApplyFirst, const std::func
     if (AApplyFirst)
         ApplyChanges();
     AStep();
+}
+
+// ---------------------------------------------------------------------------
+// Shortcuts to the client's other screens
+
+void TKalmoraProgressNoteModuleForm::BuildShortcutActions()
+{
+    using TForm = TKalmoraProgressNoteModuleForm;
+    // Save: the other screen reads what this one has sent. Suspend: the step
+    // runs a dialog of its own while this screen waits.
+    struct TRow
+    {
+        const char *Name, *Caption;
+        int Key, Right;
+        bool Save, Suspend, NeedsClient;
+        void (*Run)(TForm *AForm, int AClientID, int AIncidentID);
+    };
+    static const TRow rows[] = {
+        {"actActivityByService", "Activity by Service", Qt::Key_F5, 10013, true, false, false,
+         [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
+        {"actActivityByInvoice", "Activity by Invoice", Qt::Key_F6, 10012, true, false, false,
+         [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
+        {"actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015, true, false, false,
+         [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
+        {"actActivityByDocument", "Activity by document", Qt::Key_F8, 10014, true, false, false,
+         [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I); }},
+        {"actActivityByPayment", "Activity by payment", 0, 10025, true, false, false,
+         [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
+        {"actActivityByGoal", "Activity by goal", 0, 10700, true, false, false,
+         [](TForm *F, int C, int I) { F->OpenClientGoals(C, I); }},
+        {"actContactLogs", "Client contact logs", 0, 10018, false, false, true,
+         [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
+        {"actAccountSummary", "Client account summary", 0, 10024, false, false, true,
+         [](TForm *F, int C, int) { F->OpenClientAccountSummary(C); }},
+        {"actClientSchedule", "Client schedule", 0, 10030, true, false, false,
+         [](TForm *F, int C, int I) {
+             if (C > 0)
+                 F->OpenSchedule(C, 0, I, -1, 0);
+         }},
+        {"actSearchAppointments", "Search client appointments", 0, 21070, true, true, false,
+         [](TForm *F, int C, int) {
+             if (C > 0)
+                 F->FindAppointment(C, -1, 0, -1, -1, true);
+         }},
+        {"actPrintLabel", "Print client label", 0, 33010, false, true, false,
+         [](TForm *F, int C, int) { F->PrintContactLabel(C, -1); }},
+        {"actPrintAccountStatements", "Print Account Statements", 0, 31010, false, true, false,
+         [](TForm *F, int C, int I) { F->PrintAccountStatements(QString(), QString::number(C), I, -1); }},
+        {"actPrintClientStatements", "Print Client Statements", 0, 31015, false, true, false,
+         [](TForm *F, int C, int I) { F->PrintClientStatements(QString::number(C), I, -1); }},
+        {"actProduceInvoice", "Produce invoice", Qt::Key_F11, 20020, true, true, false,
+         [](TForm *F, int, int I) {
+             if (F->CheckDataIntegrity())
+                 F->ProduceIncidentInvoice(I, QString());
+         }},
+        {"actMakePayment", "Make payment", Qt::Key_F12, 20030, true, true, false,
+         [](TForm *F, int C, int I) { F->ProduceIncidentPayment(C, true, I, nullptr); }},
+        {"actSendMessages", "Send messages", 0, 22014, true, true, false,
+         [](TForm *, int C, int I) {
+             if (C > 0 && KalmoraGlobalResources)
+                 KalmoraGlobalResources->OutsideServices().WiredClientMessaging(C, I, 0, QString(), false);
+         }},
+        {"actLaunchPhysiotec", "Launch Physiotec", 0, 20180, true, false, true,
+         [](TForm *F, int C, int I) { F->LaunchExercises(C, I); }},
+        {"actGoals", "Goals", 0, 0, false, true, false, [](TForm *F, int, int I) { F->AddIncidentGoals(I); }},
+        {"actIncidentMeasure", "Incident Measure", 0, -1, false, true, false,
+         [](TForm *F, int, int I) { F->ShowIncidentMeasure(I); }},
+    };
+    actPublics->Add(QStringLiteral("actSepShortcuts"), QStringLiteral("-"));
+    for (const TRow &row : rows) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(row.Name), QString::fromLatin1(row.Caption));
+        a->setObjectName(QString::fromLatin1(row.Name));
+        if (row.Key)
+            a->setShortcut(QKeySequence(row.Key));
+        a->OnUpdate = [this, row](TCustomAction *A) { A->SetEnabled(ShortcutAllowed(row.Right, row.NeedsClient)); };
+        a->OnExecute = [this, row](TCustomAction *) {
+            const auto step = [this, row] { row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents)); };
+            if (row.Suspend)
+                Suspended(row.Save, step);
+            else {
+                if (row.Save)
+                    ApplyChanges();
+                step();
+            }
+        };
+    }
+}
+
+// ARight: the screen's right, 0 for the goals' add bit, -1 for always.
+bool TKalmoraProgressNoteModuleForm::ShortcutAllowed(int ARight, bool ANeedsClient) const
+{
+    if (ANeedsClient && ClientID() <= 0)
+        return false;
+    if (ARight < 0)
+        return true;
+    if (ARight == 0)
+        return Granted(10700, KALMORA_PERMISSION_ADD);
+    // Either of the two invoicing rights produces an invoice.
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS) || (ARight == 20020 && Granted(20021, KALMORA_PERMISSION_ACCESS));
+}
+
+void TKalmoraProgressNoteModuleForm::LaunchExercises(int AClientID, int AIncidentID)
+{
+    const int provider = KalmoraComboAsValue(cbxPrimaryProviders);
+    if (provider < 1) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("Provider is missing."));
+        return;
+    }
+    LaunchWibbi(AClientID, AIncidentID, provider);
+}
+
+void TKalmoraProgressNoteModuleForm::AddIncidentGoals(int AIncidentID)
+{
+    if (!CheckDataIntegrity())
+        return;
+    if (AIncidentID <= 0) {
+        WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+        return;
+    }
+    const QDate date = edtServiceDate->AsDate();
+    if (!date.isValid()) {
+        WarnAt(edtServiceDate, QStringLiteral("Service date is missing."));
+        return;
+    }
+    ApplyChanges();
+    TKalmoraIncidentGoalsDialogForm sheet(this);
+    if (sheet.Add(AIncidentID, date.startOfDay(), QDateTime(), QDateTime()) && Module())
+        Module()->Refresh();
+}
+
+void TKalmoraProgressNoteModuleForm::ShowIncidentMeasure(int AIncidentID)
+{
+    if (!CheckDataIntegrity())
+        return;
+    if (AIncidentID <= 0) {
+        WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+        return;
+    }
+    TKalmoraIncidentMeasureDialogForm dialog(this);
+    dialog.Execute(AIncidentID);
 }
 
 // ---------------------------------------------------------------------------

@@ -193,6 +193,11 @@ public:
     void FillRecentNotes();
     void PasteRecentNote(const QString &ARtf);
     TCustomActionList *ModuleActions(int AModuleID, TCustomAction *AAction) override;
+    // Shortcuts: the exercise program for the note's provider, the incident's
+    // goals of the service date and the incident's measures.
+    void LaunchExercises(int AClientID, int AIncidentID);
+    void AddIncidentGoals(int AIncidentID);
+    void ShowIncidentMeasure(int AIncidentID);
 
 protected:
     bool event(QEvent *AEvent) override;
@@ -211,6 +216,8 @@ private:
     void BuildDictationActions();
     void BuildSpellingAction();
     void BuildNoteActions();
+    void BuildShortcutActions();
+    bool ShortcutAllowed(int ARight, bool ANeedsClient) const;
     void WarnAt(QWidget *AControl, const QString &AText);
     TDataSet *NoteRecord() const;
     void Suspended(bool AApplyFirst, const std::function<void()> &AStep);

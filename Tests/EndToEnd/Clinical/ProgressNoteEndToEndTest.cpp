@@ -13,6 +13,7 @@
 #include "FieldFormat.h"
 #include "Finally.h"
 #include "Records/KalmoraBodyMapDialog.h"
+#include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Images/OrbelImage.h"
 #include "Editors/OrbelSpinEdit.h"
@@ -971,6 +972,79 @@ TEST_F(ProgressNoteActionsEndToEnd, PortalAvailabilityIsOfferedForASignedNoteAnd
     EXPECT_EQ(toggled, (QList<int>{SignedNote, SignedNote}));
     EXPECT_EQ(portal(), QStringLiteral("Y"));
     EXPECT_EQ(note->actClientPortal->ImageIndex(), 109);
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, ShortcutsSaveTheNoteAndOpenTheClientsOtherScreensForItsIncident)
+{
+    const struct
+    {
+        const char *Action, *Module;
+        int Key, Right;
+    } cases[] = {
+        {"actActivityByService", "M_0_3", Qt::Key_F5, 10013},
+        {"actActivityByInvoice", "M_0_2", Qt::Key_F6, 10012},
+        {"actActivityByProgressNote", "M_0_I", Qt::Key_F7, 10015},
+        {"actActivityByGoal", "M_X_C", 0, 10700},
+    };
+    for (const auto &c : cases)
+        Server.SetPrivilege(Admin, 1, c.Right, 0);
+    ReSignIn();
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    for (const auto &c : cases) {
+        auto *action = note->findChild<TCustomAction *>(QLatin1String(c.Action));
+        ASSERT_TRUE(action) << c.Action;
+        EXPECT_EQ(action->shortcut(), c.Key ? QKeySequence(c.Key) : QKeySequence()) << c.Action;
+        action->Update();
+        EXPECT_FALSE(action->Enabled()) << "not without the screen's right: " << c.Action;
+    }
+    for (const auto &c : cases)
+        Server.SetPrivilege(Admin, 1, c.Right, 0x8000 | 7);
+    ReSignIn();
+    for (const auto &c : cases) {
+        note = OpenNote(UnsignedNote, true);
+        ASSERT_TRUE(note);
+        const QString typed = QStringLiteral(" Seen before %1.").arg(QLatin1String(c.Module));
+        Type(note->Sections[0].Soap, typed);
+        auto *action = note->findChild<TCustomAction *>(QLatin1String(c.Action));
+        ASSERT_TRUE(action->Execute()) << c.Action;
+        EXPECT_TRUE(NoteColumn(UnsignedNote, "SUBJECTIVE_TEXT").toString().endsWith(typed))
+            << "the note is saved before the other screen reads it: " << c.Action;
+        TKCustomModule *opened = Manager->ActiveModule();
+        ASSERT_TRUE(opened);
+        TKCustomModuleClass kind = FindModuleClass(opened->metaObject());
+        ASSERT_TRUE(kind) << c.Action;
+        EXPECT_EQ(kind->ModuleName(), QLatin1String(c.Module));
+        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
+        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
+    }
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, GoalsAndIncidentMeasureAskForTheIncidentAndTheServiceDate)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    auto *goals = note->findChild<TCustomAction *>(QStringLiteral("actGoals"));
+    auto *measure = note->findChild<TCustomAction *>(QStringLiteral("actIncidentMeasure"));
+    ASSERT_TRUE(goals && measure);
+    bool shown = false;
+    WhenShown<TKalmoraIncidentGoalsDialogForm>([&](TKalmoraIncidentGoalsDialogForm *d) {
+        shown = true;
+        d->btnCancel->click();
+    });
+    EXPECT_TRUE(goals->Execute());
+    EXPECT_TRUE(shown) << "the incident's goals of the service date";
+
+    // Each refusal follows another one, so the hint seen is the action's own.
+    for (TCustomAction *action : {goals, measure}) {
+        note->cbxIncidents->SetAsValue(QStringLiteral("301"));
+        note->edtServiceDate->SetAsValue(QString());
+        EXPECT_TRUE(goals->Execute());
+        EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("Service date is missing."));
+        note->cbxIncidents->SetAsValue(QString());
+        EXPECT_TRUE(action->Execute());
+        EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("Incident is missing.")) << action->objectName().toStdString();
+    }
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

@@ -108,6 +108,7 @@ TKalmoraProgressNoteModuleForm::TKalmoraProgressNoteModuleForm(QObject *AOwner, 
     root->setContentsMargins(4, 4, 4, 4);
     BuildHeader(this, root);
     BuildPages(this, root);
+    BuildFormatBar(this, root);
     BuildActions();
     OnViewResume = [this](QObject *, TKCustomModule *) { Resumed(); };
     dsProgressNote->OnChange = [this](QObject *) {
@@ -571,6 +572,7 @@ void TKalmoraProgressNoteModuleForm::EditorEntered(QTextEdit *AEditor)
             l->setFont(f);
         }
     }
+    UpdateFormatButtons();
 }
 
 void TKalmoraProgressNoteModuleForm::PageChanged(int AIndex)

@@ -118,6 +118,19 @@ public:
     TCustomAction *actRecentNotes = nullptr;
     class QMenu *mnuRecentNotes = nullptr;
 
+    // The formatting bar (checkable items acting on FCurrentEditor).
+    TCustomAction *actBold = nullptr;
+    TCustomAction *actItalic = nullptr;
+    TCustomAction *actUnderline = nullptr;
+    TCustomAction *actStrikeOut = nullptr;
+    TCustomAction *actAlignLeft = nullptr;
+    TCustomAction *actAlignCenter = nullptr;
+    TCustomAction *actAlignRight = nullptr;
+    TCustomAction *actNumbering = nullptr;
+    class QFontComboBox *cbxFont = nullptr;
+    class QSpinBox *edtFontSize = nullptr;
+    class QComboBox *cbxFontColor = nullptr;
+
     // The paragraph library's tree (grdCategory and memPreview are its widgets).
     TKalmoraParagraphTree *FParagraphs = nullptr;
     bool FEditorUpdating = false;
@@ -193,6 +206,12 @@ public:
     void FillRecentNotes();
     void PasteRecentNote(const QString &ARtf);
     TCustomActionList *ModuleActions(int AModuleID, TCustomAction *AAction) override;
+    // The formatting bar: its items follow the text under the cursor.
+    void UpdateFormatButtons();
+    // Style bits: bold 1, italic 2, underline 4, strike-out 8.
+    void SetStyleBit(int ABit, bool AOn);
+    void SetAlignment(Qt::Alignment AAlignment);
+    void SetNumbering(bool AOn);
     // Shortcuts: the exercise program for the note's provider, the incident's
     // goals of the service date and the incident's measures.
     void LaunchExercises(int AClientID, int AIncidentID);
@@ -217,6 +236,9 @@ private:
     void BuildSpellingAction();
     void BuildNoteActions();
     void BuildShortcutActions();
+    void BuildFormatBar(QWidget *AParent, class QVBoxLayout *ARoot);
+    void BuildFontBoxes(QWidget *AParent, class QHBoxLayout *ABar);
+    bool FormatTarget() const;
     bool ShortcutAllowed(int ARight, bool ANeedsClient) const;
     void WarnAt(QWidget *AControl, const QString &AText);
     TDataSet *NoteRecord() const;

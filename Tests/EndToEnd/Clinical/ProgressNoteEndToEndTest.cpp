@@ -47,6 +47,10 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTextEdit>
+#include <QTextList>
+#include <QToolButton>
+#include <QSpinBox>
+#include <QComboBox>
 
 namespace {
 
@@ -1045,6 +1049,61 @@ TEST_F(ProgressNoteActionsEndToEnd, GoalsAndIncidentMeasureAskForTheIncidentAndT
         EXPECT_TRUE(action->Execute());
         EXPECT_EQ(Res->BalloonHint()->Hint(), QStringLiteral("Incident is missing.")) << action->objectName().toStdString();
     }
+}
+
+TEST_F(ProgressNoteActionsEndToEnd, TheFormattingBarFormatsTheSelectionAndFollowsTheTextUnderTheCursor)
+{
+    TKalmoraProgressNoteModuleForm *note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    QTextEdit *editor = note->Sections[2].Soap;
+    Type(editor, QStringLiteral(" Gait steady."));
+    EXPECT_TRUE(note->actBold->isEnabled()) << "a current editor and the edit right";
+    QTextCursor cursor = editor->textCursor();
+    cursor.movePosition(QTextCursor::Left, QTextCursor::KeepAnchor, 12);
+    editor->setTextCursor(cursor);
+    const auto click = [note](const char *AButton) {
+        auto *button = note->findChild<QToolButton *>(QLatin1String(AButton));
+        ASSERT_TRUE(button) << AButton;
+        QTest::mouseClick(button, Qt::LeftButton);
+    };
+    for (const char *button : {"btnBold", "btnItalic", "btnUnderline", "btnStrikeOut", "btnAlignCenter", "btnNumbering"})
+        click(button);
+    note->edtFontSize->setValue(18);
+    note->cbxFontColor->setCurrentIndex(note->cbxFontColor->findText(QStringLiteral("Red")));
+    QTextCursor last = editor->textCursor();
+    last.setPosition(last.selectionEnd());
+    const QTextCharFormat format = last.charFormat();
+    EXPECT_TRUE(format.font().bold() && format.fontItalic() && format.fontUnderline() && format.fontStrikeOut());
+    EXPECT_EQ(format.fontPointSize(), 18);
+    EXPECT_EQ(format.foreground().color(), QColor(Qt::red));
+    EXPECT_EQ(editor->alignment() & Qt::AlignHorizontal_Mask, Qt::AlignHCenter);
+    EXPECT_TRUE(editor->textCursor().currentList());
+    EXPECT_FALSE(note->actAlignLeft->isChecked()) << "the alignments are one radio group";
+
+    // Into the plain text before it: the bar shows that text's format.
+    editor->moveCursor(QTextCursor::Start);
+    EXPECT_FALSE(note->actBold->isChecked());
+    EXPECT_EQ(note->cbxFontColor->currentText(), QStringLiteral("Black"));
+    editor->moveCursor(QTextCursor::End);
+    editor->moveCursor(QTextCursor::Left);
+    EXPECT_TRUE(note->actBold->isChecked() && note->actStrikeOut->isChecked() && note->actNumbering->isChecked());
+    EXPECT_EQ(note->edtFontSize->value(), 18);
+    EXPECT_EQ(note->cbxFontColor->currentText(), QStringLiteral("Red"));
+    click("btnNumbering");
+    EXPECT_FALSE(editor->textCursor().currentList()) << "numbering toggles off";
+
+    EXPECT_TRUE(note->actSave->Execute());
+    const QString rtf = NoteColumn(UnsignedNote, "ASSESSMENT").toString();
+    EXPECT_TRUE(rtf.contains(QStringLiteral("\\b")) && rtf.contains(QStringLiteral("\\strike"))) << rtf.toStdString();
+
+    Server.SetPrivilege(Admin, 1, 10016, 0x8000 | 1);
+    ReSignIn();
+    note = OpenNote(UnsignedNote, true);
+    ASSERT_TRUE(note);
+    note->Sections[2].Soap->setFocus();
+    note->Sections[2].Soap->moveCursor(QTextCursor::End);
+    EXPECT_FALSE(note->actBold->isEnabled()) << "not without the edit right";
+    EXPECT_FALSE(note->edtFontSize->isEnabled());
 }
 
 TEST(ProgressNoteSigner, SurnameFirstNamesReadGivenNameFirst)

@@ -2,8 +2,7 @@
 // printer fixed, the server's lock state disables or warns, the signature
 // date counts only with a customized document, and a fax of stored files
 // sends their content from a private folder that is gone afterwards.
-#include "../Client/Shell/ScreenBases/ScreenFixtures.h"
-#include "ReportJobSupport.h"
+#include "ReportScreenSupport.h"
 
 #include "../Platform/Reporting/ReportTestSupport.h"
 #include "DB.h"
@@ -43,39 +42,30 @@ TDataSet *Row(const QStringList &AFields, const QVariantList &AValues)
     return t;
 }
 
-class DocumentReportScreen : public ::testing::Test
+class DocumentReportScreen : public TReportScreenTest
 {
 protected:
-    TScreenHost Host;
-    TScriptedResources *Report = nullptr; // the screen's, made by the seam
     int LockState = 0;
     QByteArray Stored; // the stored file's content as the server keeps it
-    TSeamOverride Factory{KalmoraReportSeams::ResourcesFactory, std::function([this]() -> TKalmoraCustomReportResources * {
-                              Report = new TScriptedResources;
-                              Report->Session().UserID = 7;
-                              Report->DataSets.insert(QStringLiteral("FaxSettings"), [] {
-                                  return Row({QStringLiteral("FROM_ADDRESS")}, {QStringLiteral("fax@clinic.test")});
-                              });
-                              Report->Answers.insert(QStringLiteral("DocumentsInOrder"), LockState);
-                              Report->DataSets.insert(QStringLiteral("DOCUMENT_DETAIL"), [] {
-                                  return Row({QStringLiteral("LOCATION"), QStringLiteral("FILE_TYPE"), QStringLiteral("COMPRESSED")},
-                                             {QStringLiteral("C:\\Scans\\knee.pdf"), QStringLiteral("PDF"), QStringLiteral("Y")});
-                              });
-                              Report->DataSets.insert(QStringLiteral("STORAGE_DETAIL"), [this] {
-                                  return Row({QStringLiteral("STORAGE_CONTENT")}, {Stored});
-                              });
-                              Report->Templates.insert(QStringLiteral("FaxCover"),
-                                                       OneLineTemplate(QStringLiteral("To [RecipientName]"), QStringLiteral("FaxCover")));
-                              Report->LoadSettings();
-                              return Report;
-                          })};
-    TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {
-                               TKalmoraPrinterInfo p;
-                               p.Name = QStringLiteral("Front Desk");
-                               p.IsDefault = true;
-                               return QList<TKalmoraPrinterInfo>{p};
-                           })};
 
+    DocumentReportScreen()
+    {
+        PrepareResources = [this](TScriptedResources &R) {
+            R.DataSets.insert(QStringLiteral("FaxSettings"), [] {
+                return Row({QStringLiteral("FROM_ADDRESS")}, {QStringLiteral("fax@clinic.test")});
+            });
+            R.Answers.insert(QStringLiteral("DocumentsInOrder"), LockState);
+            R.DataSets.insert(QStringLiteral("DOCUMENT_DETAIL"), [] {
+                return Row({QStringLiteral("LOCATION"), QStringLiteral("FILE_TYPE"), QStringLiteral("COMPRESSED")},
+                           {QStringLiteral("C:\\Scans\\knee.pdf"), QStringLiteral("PDF"), QStringLiteral("Y")});
+            });
+            R.DataSets.insert(QStringLiteral("STORAGE_DETAIL"),
+                              [this] { return Row({QStringLiteral("STORAGE_CONTENT")}, {Stored}); });
+            R.Templates.insert(QStringLiteral("FaxCover"),
+                               OneLineTemplate(QStringLiteral("To [RecipientName]"), QStringLiteral("FaxCover")));
+            R.LoadSettings();
+        };
+    }
     void SetUp() override
     {
         Host.Resources.User()->Signin(QStringLiteral("S1"), QJsonObject{{"userid", 7}, {"loginlocationid", 1}});

@@ -210,14 +210,26 @@ TSOAReply TransferDocument(TKalmoraServer &server, TCall &call)
     return Value(moved);
 }
 
-// "DocumentsInOrder" ("DocumentIDs", a comma list): the documents in print
-// order (by date, then ID), each locked one prefixed with "-", as one RESULT
-// text with the number of locked ones. Unknown IDs are left out, so the
-// answer then no longer fits the list asked about.
+// The document IDs of the print screen's entries ("ID=nameID[.TYPE]").
+QVariant EntryIDs(const QVariant &AEntries)
+{
+    QStringList ids;
+    for (const QString &entry : VarToStr(AEntries).split(QLatin1Char(','), Qt::SkipEmptyParts))
+        ids << entry.section(QLatin1Char('='), 0, 0);
+    return ids.join(QLatin1Char(','));
+}
+
+// "DocumentsInOrder": the documents in print order (by date, then ID), each
+// locked one prefixed with "-", and their lock state: 0 none locked, 1 all,
+// 2 some. As a query ("DocumentIDs", a comma list of IDs) one row of RESULT
+// and LOCKED_STATUS; as the print screen's plain call (its entries' comma
+// text) the lock state alone. Unknown IDs are left out, so the answer then
+// no longer fits the list asked about.
 TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DocumentIDs")});
-    const QList<int> ids = IDList(call.Param(QStringLiteral("DocumentIDs")));
+    const bool query = call.HasParam(QStringLiteral("DocumentIDs"));
+    const QList<int> ids = IDList(query ? call.Param(QStringLiteral("DocumentIDs")) : EntryIDs(call.Arg(0)));
     QStringList ordered;
     int locked = 0;
     server.Run([&](QSqlDatabase &db) {
@@ -231,9 +243,12 @@ TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
             ordered << (isLocked ? QStringLiteral("-") : QString()) + q.value(0).toString();
         }
     });
+    const int state = locked == 0 ? 0 : locked == ordered.size() ? 1 : 2;
+    if (!query)
+        return Value(state);
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), locked},
+        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), state},
                                             CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"),
                                                                     QStringLiteral("DocumentsInOrder")),
                                             call.DefinitionsOnly());

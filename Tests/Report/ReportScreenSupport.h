@@ -16,12 +16,16 @@ protected:
     TScreenHost Host;
     bool MultipleSites = true;
     ReportJobSupport::TScriptedResources *Report = nullptr; // the screen's, made by the seam
+    // A test's own answers, given to each new screen's resources.
+    std::function<void(ReportJobSupport::TScriptedResources &)> PrepareResources;
     TSeamOverride Factory{KalmoraReportSeams::ResourcesFactory,
                           std::function([this]() -> TKalmoraCustomReportResources * {
                               Report = new ReportJobSupport::TScriptedResources;
                               Report->Session().UserID = 7;
                               Report->SetTitleLocationID(1);
                               Report->GlobalSettings()->SetAllowMultipleSites(MultipleSites);
+                              if (PrepareResources)
+                                  PrepareResources(*Report);
                               return Report;
                           })};
     TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function([] {

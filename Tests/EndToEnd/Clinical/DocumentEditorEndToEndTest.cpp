@@ -324,6 +324,15 @@ TEST_F(DocumentEditorEndToEnd, ReachingCompleteSignedLocksOnlyWhenTheLockReached
     EXPECT_EQ(order(QStringLiteral("805,804,801")), QStringLiteral("-801,-804,805"));
     EXPECT_EQ(order(QStringLiteral("805,99999")), QStringLiteral("805")) << "an unknown document is left out";
 
+    // The print screen's plain call of its entries answers the lock state: none, all or some locked.
+    const std::pair<const char *, int> states[] = {{"805=-5", 0}, {"801=-1,804=-4", 1}, {"801=-1,805=-5.PDF", 2}};
+    for (const auto &[entries, state] : states)
+        EXPECT_EQ(Res->CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+                                {QLatin1String(entries)})
+                      .toInt(),
+                  state)
+            << entries;
+
     // The server locks nothing whose copy is missing.
     EXPECT_ANY_THROW(Res->CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LockDocument"),
                                    {IncompleteDocument}));

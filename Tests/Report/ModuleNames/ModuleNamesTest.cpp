@@ -32,7 +32,6 @@ const TLaterScreen LaterScreens[] = {
     {"ClientActivitiesByService", "client activities report of the service view"},
     {"ClientProfile", "client profile report of the client record and list"},
     {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},
-    {"DocumentList", "document list report (PrintDocuments)"},
     {"FeeListing", "fee listing report of the fee list"},
     {"GenericReceipt", "generic receipt report of the account views"},
     {"LabelListing", "label report (PrintContactLabel)"},

@@ -256,6 +256,58 @@ TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// A built-in form's own records ("CANNED_DOCUMENT", "DISCHARGE_SUMMARY", ...)
+// share the document's ID: ("DocumentID") answers the one row of that table.
+TSOAReply FormRecord(TKalmoraServer &server, TCall &call, const QString &ATable, const QString &AFunction)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Documentation, AFunction);
+    QStringList select;
+    for (const TSOAFieldInfo &f : fields)
+        select << QStringLiteral("R.\"%1\"").arg(f.Name.toUpper());
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM %2 R JOIN DOCUMENT D ON D.ID = R.ID WHERE R.ID = ? AND %3")
+                .arg(select.join(QStringLiteral(", ")), ATable, QLatin1String(LiveDocument)),
+            {VarToInt(call.Param(QStringLiteral("DocumentID")))}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// "DischargeIncidentByDocument" (document): discharges the document's
+// incident as of today under its provider, with the discharge summary's
+// reason when it gives one. Answers the client's ID when the incident was
+// discharged now, 0 when there was nothing to discharge (no such document,
+// no incident, or discharged already).
+TSOAReply DischargeIncidentByDocument(TKalmoraServer &server, TCall &call)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT"), 2);
+    const int document = VarToInt(call.Arg(0));
+    int client = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery d = SQLExec(db, QStringLiteral("SELECT D.INCIDENT_ID, D.CONTACT_ID, D.PROVIDER_ID, S.DISCHARGE_REASON2 "
+                                                 "FROM DOCUMENT D JOIN INCIDENT I ON I.ID = D.INCIDENT_ID AND "
+                                                 "I.DISCHARGE_DATE IS NULL LEFT JOIN DISCHARGE_SUMMARY S ON S.ID = D.ID "
+                                                 "WHERE D.ID = ? AND %1")
+                                      .arg(QLatin1String(LiveDocument)),
+                              {document});
+        if (!d.next())
+            return;
+        const QString today = QDate::currentDate().toString(Qt::ISODate);
+        const QVariant reason = d.value(3).toInt() > 0 ? d.value(3) : QVariant();
+        SQLExec(db, QStringLiteral("UPDATE INCIDENT SET DISCHARGE_STARTDATE = COALESCE(DISCHARGE_STARTDATE, ?), "
+                                   "DISCHARGE_DATE = ?, DISCHARGE_PROVIDERID = ?, DISCHARGE_CATEGORYID = "
+                                   "COALESCE(?, DISCHARGE_CATEGORYID) WHERE ID = ?"),
+                {today, today, d.value(2), reason, d.value(0)});
+        client = d.value(1).toInt();
+    });
+    if (client > 0)
+        server.Publish(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), {client, QString()});
+    return Value(client);
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -281,9 +333,16 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "SignDocument", SignDocument},
                                  {Documentation, "UnlockDocument", UnlockDocument},
                                  {Documentation, "LockDocument", LockDocument},
+                                 {QStringLiteral("SERVICE_CONTACT"), "DischargeIncidentByDocument",
+                                  DischargeIncidentByDocument},
                                  {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument},
                                  {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder},
                              });
+    for (const char *table : {"CANNED_DOCUMENT", "DISCHARGE_SUMMARY"}) {
+        const QString name = QString::fromLatin1(table);
+        server.RegisterFunction(Documentation, name,
+                                [name](TKalmoraServer &s, TCall &call) { return FormRecord(s, call, name, name); });
+    }
     server.AllowChanges(QStringLiteral("DOCUMENT"));
 }
 
@@ -314,6 +373,18 @@ void LoadDemo(TKalmoraServer &server)
                      QLatin1String(d.Status) == QLatin1String("C")
                          ? QVariant(today.addDays(-d.DaysAgo).toString(Qt::ISODate) + QStringLiteral(" 16:30:00"))
                          : QVariant()});
+    // Each form's own records, under the document's ID.
+    for (const TDemoDocument &d : documents)
+        server.Exec(QStringLiteral("INSERT OR IGNORE INTO CANNED_DOCUMENT (ID, CHIEF_COMPLAINT, FREQUENCY_VISITS, "
+                                   "FREQUENCY_WEEKS) VALUES (?, 'Low back pain after lifting', '2', 6)"),
+                    {d.ID});
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO DISCHARGE_SUMMARY (ID, EVALUATION_OBJECTIVE_FINDINGS, "
+                               "DISCHARGE_OBJECTIVE_FINDINGS, HOME_EXERCISE_PROGRAM_ISSUED) VALUES (805, "
+                               "'Lumbar flexion limited to 40 degrees.', 'Lumbar flexion 80 degrees, pain free.', 'Y')"));
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO DOCUMENT_GOALS (ID, DOCUMENT_ID, GOAL_TEXT, KIND, MET) VALUES "
+                               "(8051, 805, 'Sit for 30 minutes without pain', 0, 'Y'), (8052, 805, 'Return to full "
+                               "duty at work', 1, 'N')"));
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_DOCUMENT_GOAL', 8052)"));
     QByteArray copy = DemoPdf(QStringLiteral("Re-Evaluation"));
     CompressStream(copy, 3);
     server.Exec(QStringLiteral("INSERT OR REPLACE INTO DOC_STORAGE (ID, DOC_DATE, STORAGE_CONTENT) VALUES (804, ?, ?)"),

@@ -1,0 +1,168 @@
+// The discharge summary against the development server and its demo document
+// 805 of Paul Anderson (client 101, incident 301, Claire Adams): its records
+// load under their names, edits are saved to their tables, the "Discharge
+// Incident" box discharges the incident once and only after a save that
+// reached the server, and a read-only document locks the framed findings.
+#include "../../Support/ClientEndToEnd.h"
+#include "../../Support/EventLoopWait.h"
+
+#include "Clinical/KalmoraDischargeSummaryModule.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelCheckBox.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QLabel>
+#include <QTest>
+
+namespace DischargeSummaryEndToEndTest {
+
+constexpr int DischargeDocument = 805;
+constexpr int DemoIncident = 301;
+constexpr int DemoProvider = 221;
+
+class DischargeSummaryEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+        Server.SetPrivilege(admin, 1, 10017, 0x8000 | 7);
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {DemoProvider, admin});
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        Rights({10017});
+    }
+
+    TKalmoraDischargeSummaryModuleForm *Open()
+    {
+        Manager->ShowModule(TKalmoraDischargeModule::ModuleName(), {QStringLiteral("DocumentID")}, {DischargeDocument});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraDischargeSummaryModuleForm *>(module->Form()) : nullptr;
+        if (!form)
+            return nullptr;
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == DischargeDocument; }));
+        return form;
+    }
+
+    // Types a finding as the user does and marks the summary changed.
+    static void EnterFinding(TKalmoraDischargeSummaryModuleForm *AForm, const QString &AText)
+    {
+        AForm->memDischargeObjectiveFindings->setFocus();
+        AForm->memDischargeObjectiveFindings->SetAsValue(AText);
+        AForm->dsDischargeSummary->NotifyChange(AForm->memDischargeObjectiveFindings,
+                                                QStringLiteral("DISCHARGE_OBJECTIVE_FINDINGS"), AText);
+    }
+
+    QVariant DischargeDate()
+    {
+        return Server.Scalar(QStringLiteral("SELECT DISCHARGE_DATE FROM INCIDENT WHERE ID = ?"), {DemoIncident});
+    }
+
+    QString Finding()
+    {
+        return VarToStr(Server.Scalar(
+            QStringLiteral("SELECT DISCHARGE_OBJECTIVE_FINDINGS FROM DISCHARGE_SUMMARY WHERE ID = ?"), {DischargeDocument}));
+    }
+};
+
+TEST_F(DischargeSummaryEndToEnd, LoadsItsRecordsUnderTheirNamesAndSavesEdits)
+{
+    TKalmoraDischargeSummaryModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    SaveShot(form, "discharge-summary");
+    EXPECT_EQ(form->lblDocDate->text(), QStringLiteral("Discharge Date:"));
+    for (const char *name : {"Document.Base", "Document.Canned", "Document.DischargeSummary", "Document.ShortTermGoal",
+                             "Document.LongTermGoal"})
+        EXPECT_TRUE(form->DataSetByName(QLatin1String(name))) << name;
+    EXPECT_EQ(form->memEvaluationObjectiveFindings->AsValue(), QStringLiteral("Lumbar flexion limited to 40 degrees."));
+    EXPECT_EQ(form->cbxHomeExerciseProgram->AsValue(), QStringLiteral("Y"));
+    EXPECT_EQ(form->DataSetByName(QStringLiteral("Document.ShortTermGoal"))->RecordCount(), 1);
+    EXPECT_EQ(form->DataSetByName(QStringLiteral("Document.LongTermGoal"))
+                  ->FieldByName(QStringLiteral("GOAL_TEXT"))
+                  ->AsString(),
+              QStringLiteral("Return to full duty at work"));
+    EXPECT_FALSE(form->IsModified());
+
+    EnterFinding(form, QStringLiteral("Full lumbar range, pain free."));
+    EXPECT_TRUE(form->IsModified(QStringLiteral("Document.DischargeSummary")));
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Finding(), QStringLiteral("Full lumbar range, pain free."));
+    // Without the box the incident stays open.
+    EXPECT_TRUE(DischargeDate().isNull());
+}
+
+TEST_F(DischargeSummaryEndToEnd, DischargesTheIncidentOnceAfterASaveThatReachedTheServer)
+{
+    TKalmoraDischargeSummaryModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(DischargeDate().isNull());
+    QTest::mouseClick(form->chkDischargeIncident, Qt::LeftButton);
+    ASSERT_TRUE(form->chkDischargeIncident->Checked());
+
+    // A save the server refuses discharges nothing; the edit stays pending.
+    EnterFinding(form, QStringLiteral("Goals met."));
+    Server.FailFunction(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("DISCHARGE_SUMMARY"),
+                        QStringLiteral("The summary cannot be saved now"));
+    EXPECT_ANY_THROW(form->ApplyChanges());
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.first().contains(QStringLiteral("The summary cannot be saved now")));
+    Res->Shown.clear();
+    EXPECT_TRUE(form->IsModified(QStringLiteral("Document.DischargeSummary")));
+    EXPECT_TRUE(DischargeDate().isNull());
+    EXPECT_FALSE(form->FDischarged);
+
+    // The next good save does, under the document's provider, as of today.
+    Server.ClearFailures();
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Finding(), QStringLiteral("Goals met."));
+    EXPECT_EQ(VarToDate(DischargeDate()), QDate::currentDate());
+    EXPECT_EQ(VarToInt(Server.Scalar(QStringLiteral("SELECT DISCHARGE_PROVIDERID FROM INCIDENT WHERE ID = ?"),
+                                     {DemoIncident})),
+              DemoProvider);
+    EXPECT_TRUE(form->FDischarged);
+
+    // A second save does not ask again: a cleared date stays cleared.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET DISCHARGE_DATE = NULL WHERE ID = ?"), {DemoIncident});
+    EnterFinding(form, QStringLiteral("Goals met; home program issued."));
+    ASSERT_TRUE(form->ApplyChanges());
+    EXPECT_EQ(Finding(), QStringLiteral("Goals met; home program issued."));
+    EXPECT_TRUE(DischargeDate().isNull());
+}
+
+TEST_F(DischargeSummaryEndToEnd, ServerDischargesOnlyAnOpenIncidentOfALiveDocument)
+{
+    TKalmoraDischargeSummaryModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const auto discharge = [&](int ADocument) {
+        return VarToInt(Res->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DischargeIncidentByDocument"),
+                                      {ADocument}));
+    };
+    EXPECT_EQ(discharge(99999), 0);
+    EXPECT_EQ(discharge(DischargeDocument), 101);
+    EXPECT_FALSE(DischargeDate().isNull());
+    // Discharged already: nothing more to do.
+    EXPECT_EQ(discharge(DischargeDocument), 0);
+}
+
+TEST_F(DischargeSummaryEndToEnd, AReadOnlyDocumentLocksTheFramedFindings)
+{
+    TKalmoraDischargeSummaryModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    const QList<TKMemo *> framed{form->memEvaluationObjectiveFindings, form->memDischargeObjectiveFindings,
+                                 form->memResolvedFunctionalOutcomes, form->memUnresolvedFunctionalOutcomes};
+    for (const bool readOnly : {true, false}) {
+        form->SetDocumentReadOnly(readOnly);
+        for (TKMemo *memo : framed)
+            EXPECT_EQ(memo->ReadOnly(), readOnly) << memo->objectName().toStdString();
+        EXPECT_EQ(form->memCC->ReadOnly(), readOnly);
+        EXPECT_EQ(form->chkDischargeIncident->isEnabled(), !readOnly);
+    }
+}
+
+} // namespace DischargeSummaryEndToEndTest

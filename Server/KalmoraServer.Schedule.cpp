@@ -819,6 +819,12 @@ void LoadScheduleDemo(TKalmoraServer &server)
         };
         const QList<int> mainIDs = addResources(main, mainResources, 6);
         const QList<int> northIDs = addResources(north, northResources, 2);
+        // Dr. Alice Moreno's book is kept for provider 221, who treats the demo clients on it, so the
+        // provider's reports find her appointments.
+        SQLExec(db,
+                QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = 221 AND "
+                               "CONTACT_TYPE = 'PR') WHERE ID = ?"),
+                {mainIDs[0]});
         // Ben covers Wednesday afternoon this week instead of his mornings.
         SQLExec(db,
                 QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "

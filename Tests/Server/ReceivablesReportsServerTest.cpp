@@ -526,3 +526,44 @@ TEST_F(ReceivablesReportsServer, PaymentApplicationListsThePaymentsWithTheServic
     services->First();
     EXPECT_EQ(services->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(), QStringLiteral("30"));
 }
+
+// A payment on a service nobody provided: the providers' answer lists it as
+// a provider without an ID, and provider 0 selects its line.
+TEST_F(ReceivablesReportsServer, PaymentApplicationGivesServicesNobodyProvidedToProviderZero)
+{
+    const int incident = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = 142")).toInt();
+    ASSERT_GT(incident, 0);
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, AMOUNT, "
+                               "CHARGED) VALUES (99901, ?, date('now', '-3 days'), NULL, '40.00', '40.00')"),
+                {incident});
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (99901, "
+                               "99901, 142, '40.00', 'Y')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
+                               "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, VOIDED, COMMITTED) VALUES (99901, 142, ?, "
+                               "142, 1, date('now', '-2 days'), (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'), "
+                               "'15.00', 'Cash', 'N', 'N', 'Y')"),
+                {incident});
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) "
+                               "VALUES (99901, 99901, '15.00', date('now', '-2 days'), 'N')"));
+    const QDate today = QDate::currentDate();
+    const auto query = [&](const char *AFunc, QStringList ANames = {}, QVariantList AValues = {}) {
+        ANames << QStringLiteral("StartDate") << QStringLiteral("EndDate") << QStringLiteral("ClientID");
+        AValues << today.addDays(-60) << today << 142;
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QLatin1String(AFunc), ANames, AValues));
+    };
+    std::unique_ptr<TDataSet> providers = query("PaymentApplicationProviders");
+    QStringList seen;
+    for (providers->First(); !providers->Eof(); providers->Next())
+        seen << (providers->FieldByName(QStringLiteral("PROVIDER_ID"))->IsNull()
+                     ? QStringLiteral("null")
+                     : providers->FieldByName(QStringLiteral("PROVIDER_ID"))->AsString());
+    EXPECT_EQ(seen.size(), 2);
+    EXPECT_TRUE(seen.contains(QStringLiteral("null"))) << seen.join(u' ').toStdString();
+    EXPECT_TRUE(seen.contains(QStringLiteral("221"))) << seen.join(u' ').toStdString();
+    std::unique_ptr<TDataSet> lines = query("PaymentApplication", {QStringLiteral("ProviderID")}, {0});
+    ASSERT_EQ(lines->RecordCount(), 1);
+    lines->First();
+    EXPECT_EQ(lines->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(), QStringLiteral("<Unassigned>"));
+    EXPECT_EQ(lines->FieldByName(QStringLiteral("AMOUNT"))->AsCurrency().ToString(), QStringLiteral("15"));
+    EXPECT_EQ(lines->FieldByName(QStringLiteral("DISCREP_AMOUNT"))->AsCurrency().ToString(), QStringLiteral("25"));
+}

@@ -119,7 +119,7 @@ protected:
             D->cbxFeeCodes->ChangeValue(
                 Server.Scalar(QStringLiteral("SELECT ID FROM FEE WHERE CODE = ?"), {QString::fromLatin1(AFee)}).toString());
             if (AProviderMissing) {
-                // The new client's incident has no provider yet: OK asks
+                // The incident has no provider yet: OK asks
                 // for the one who treated him in a balloon over the box.
                 QTest::mouseClick(D->btnOK, Qt::LeftButton);
                 EXPECT_EQ(D->ModalResult(), 0);
@@ -209,9 +209,12 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
     const QString fortyFive = LocaleFormat::FormatMoney(Currency(45), 2);
     const char *services = "SELECT COUNT(*) || '/' || COALESCE(SUM(AMOUNT), 0) FROM SERVICE_TRANSACTION WHERE INCIDENT_ID = ?";
 
+    // Booked from Dr. Alice Moreno's column, the new incident has her provider.
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"), {incident}).toInt(),
+              Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Alice Moreno'")).toInt());
     // Nobody is charged for the new incident: the typed amount stays on Tab,
     // OK refuses with the reason, nothing is posted.
-    auto [shown, focus] = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Tab, true);
+    auto [shown, focus] = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Tab);
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
     EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "Tab stays with the counts, not back up the form";
     ASSERT_EQ(Res->Shown.size(), 1);
@@ -232,7 +235,7 @@ TEST_F(ClinicDayRecords, ANewClientsServicePaymentAndInvoiceAgreeInBothAccountVi
                                "VALUES (?, ?, ?, 1, 100)"),
                 {incident, client, client});
     ASSERT_TRUE(record);
-    std::tie(shown, focus) = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return, true);
+    std::tie(shown, focus) = Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return);
     EXPECT_EQ(shown.toStdString(), fortyFive.toStdString());
     EXPECT_EQ(focus, QStringLiteral("edtDuration")) << "Enter leads on to the other counts, as Tab does";
     EXPECT_EQ(Server.Scalar(QString::fromLatin1(services), {incident}).toString(), QStringLiteral("1/45"))
@@ -334,6 +337,8 @@ TEST_F(ClinicDayRecords, AnInvoiceRunNamesTheFlaggedServicesItSkipped)
     const QDate tomorrow = today.addDays(1);
     QPointer<TKalmoraClientDetailModuleForm> record(FindClient(QStringLiteral("Lind")));
     ASSERT_TRUE(record);
+    // An incident without a provider asks for one on its first service.
+    Server.Exec(QStringLiteral("UPDATE INCIDENT SET PRIMARY_PROVIDERID = NULL WHERE ID = ?"), {incident});
     Charge(record, "97140", QStringLiteral("45"), Qt::Key_Return, true);
     ASSERT_TRUE(record);
     Charge(record, "97110", QStringLiteral("48"), Qt::Key_Return, false, tomorrow); // the provider is the incident's now

@@ -71,11 +71,14 @@ TEST_F(AppointmentCalendarEndToEnd, AProvidersMonthNamesHisClientsWithoutLastNam
     auto *form = OpenFromMenu<TKalmoraProviderCalendarReportModuleForm>("M_465", "REPORTS", "Scheduling",
                                                                         "Provider Appointment Calendar...");
     ASSERT_TRUE(form);
-    ASSERT_GT(form->cbxProvider->Items()->Count(), 0);
-    form->cbxProvider->SetItemIndex(0);
-    // The demo's book is kept by resources; this test ties Dr. Alice Moreno's to the first provider.
-    Server.Exec(QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = ? WHERE DESCRIPTION = 'Dr. Alice Moreno'"),
-                {form->cbxProvider->AsInteger()});
+    // The demo keeps Dr. Alice Moreno's book for her provider.
+    const QString provider =
+        Server.Scalar(QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE DESCRIPTION = 'Dr. Alice Moreno'")).toString();
+    ASSERT_GT(provider.toInt(), 0);
+    for (int i = 0; i < form->cbxProvider->Items()->Count(); ++i)
+        if (form->cbxProvider->Items()->ValueFromIndex(i) == provider)
+            form->cbxProvider->SetItemIndex(i);
+    ASSERT_EQ(form->cbxProvider->AsInteger(), provider.toInt());
     QString text = PreviewMonth(form, QStringLiteral("provider-calendar.pdf"));
     for (const char *line : {"Provider Appointment Calendar", "9:00 am Anderson, Paul", "9:00 am Baker, Susan", "12:00 pm Lunch"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();

@@ -198,9 +198,13 @@ TEST_F(FindAppointmentEndToEnd, FromTheBookAppointmentsAreListedFreeTimesFoundAn
 
     for (const TKalmoraAvailableSchedule &s : booked) {
         SCOPED_TRACE(s.AvailableTime);
+        // A provider's time books the column kept for that provider.
         EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT WHERE CLIENT_ID = ? AND APPOINTMENT_DATE = "
-                                               "? AND START_TIME = ? AND RESOURCE_ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                {Client, s.AvailableDate.toString(Qt::ISODate), s.AvailableTime, s.ResourceID})
+                                               "? AND START_TIME = ? AND RESOURCE_ID IN (SELECT ID FROM RESOURCE WHERE "
+                                               "PROVIDER_ID = ? OR (COALESCE(PROVIDER_ID, 0) <= 0 AND ID = ?)) AND "
+                                               "COALESCE(DELETED, 'N') <> 'Y'"),
+                                {Client, s.AvailableDate.toString(Qt::ISODate), s.AvailableTime, s.ResourceID,
+                                 s.ResourceID})
                       .toInt(),
                   1);
         EXPECT_TRUE(BookShows(s));

@@ -196,3 +196,26 @@ TEST_F(DocumentPortalEndToEnd, LockingStoresThePdfUnderTheDocumentsOwnID)
     EXPECT_EQ(StoredPdf(804), renewed);
     EXPECT_EQ(Mark(804), QStringLiteral("//N"));
 }
+
+// The report gets the one document and the boxes; the physician's signature
+// line goes with the provider footer whatever its box shows.
+TEST_F(DocumentPortalEndToEnd, TheOptionsGoToTheReport)
+{
+    TScriptedDocumentDialog dialog;
+    ASSERT_FALSE(dialog.Toggle(802)); // reads the document's IDs only
+    const struct
+    {
+        bool NoFooter, Enabled, Signature;
+    } cases[] = {{true, false, false}, {false, true, true}};
+    for (const auto &c : cases) {
+        dialog.chkNoProviderFooter->setChecked(c.NoFooter);
+        EXPECT_EQ(dialog.chkIncludePhysicianSignature->isEnabled(), c.Enabled);
+        TKalmoraDocumentReport report;
+        dialog.ApplyOptions(report);
+        EXPECT_EQ(report.Documents, QStringList{QStringLiteral("802=-2")});
+        EXPECT_EQ(report.IncludePhysicianSignature, c.Signature);
+        EXPECT_EQ(report.NoProviderFooter, c.NoFooter);
+        EXPECT_TRUE(report.IncludeSignatureDate && report.IncludeFileNumberInHeader);
+        EXPECT_FALSE(report.IncludePayorID || report.ShowServicesPerformed || report.ShowTimeInOut);
+    }
+}

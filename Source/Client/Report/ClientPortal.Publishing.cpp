@@ -29,27 +29,39 @@ const QString ClientStorage = QStringLiteral("SERVICE_CLIENTSTORAGE");
 const QString NoteStorage = QStringLiteral("PROGRESSNOTE_STORAGE");
 const QString PortalTitle = QStringLiteral("Client Portal");
 
-// The report's PDF packed as the portal keeps it; false when none came out.
-bool PackedPdf(TKalmoraCustomReport &AReport, QByteArray &APacked)
+} // namespace ClientPortalPublishingLocal
+
+std::unique_ptr<TKalmoraClientReportResources> KalmoraClientPortal::NewReportResources(const TKalmoraDialogForm &AForm)
 {
+    TKalmoraUser *user = AForm.LoginUser();
+    TKalmoraGlobalResources *global = GlobalResources();
+    return std::unique_ptr<TKalmoraClientReportResources>(CreateClientReportResources(
+        global ? global->CountryID() : 0, user ? user->ID() : 0, user ? user->LoginLocationID() : 0));
+}
+
+bool KalmoraClientPortal::PackedPdf(TKalmoraCustomReport &AReport, QByteArray &APacked)
+{
+    APacked.clear();
     QBuffer stream(&APacked);
     stream.open(QIODevice::WriteOnly);
     if (!AReport.ExportPDFStream(&stream, true))
         return false;
     stream.close();
+    // An empty export is a failed one: storing it would publish a blank file.
+    if (APacked.isEmpty())
+        return false;
     CompressStream(APacked, 3);
     return true;
 }
 
-// The storage row of AStorageID written locally (overwritten when it is
-// there already); false, cancelled, when it could not be written.
-bool WriteStorageRow(TDataSet &AStorage, int AStorageID, const QByteArray &AContent)
+bool KalmoraClientPortal::WriteStorageRow(TDataSet &AStorage, int AStorageID, const QByteArray &AContent)
 {
     try {
         if (AStorage.IsEmpty()) {
             AStorage.Append();
             AStorage.FieldByName(QStringLiteral("ID"))->SetAsInteger(AStorageID);
-            AStorage.FieldByName(QStringLiteral("DOC_DATE"))->SetAsDateTime(QDate::currentDate().startOfDay());
+            if (TField *date = AStorage.FindField(QStringLiteral("DOC_DATE")))
+                date->SetAsDateTime(QDate::currentDate().startOfDay());
         } else {
             AStorage.Edit();
         }
@@ -65,6 +77,8 @@ bool WriteStorageRow(TDataSet &AStorage, int AStorageID, const QByteArray &ACont
         return false;
     }
 }
+
+namespace ClientPortalPublishingLocal {
 
 void SetMark(TDataSet &ARow, int AStorageID)
 {
@@ -88,13 +102,13 @@ bool KalmoraClientPortal::Publish(TKalmoraDialogForm &AForm, TDataSet &ARow, con
 {
     namespace L = ClientPortalPublishingLocal;
     QByteArray packed;
-    if (!L::PackedPdf(AReport, packed))
+    if (!PackedPdf(AReport, packed))
         return false;
     const int storageID = VarToInt(
         AForm.CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_STORAGE"), 1}));
     std::unique_ptr<TDataSet> storage(
         AForm.OpenQuery(L::ClientStorage, QStringLiteral("CLIENT_STORAGE"), {QStringLiteral("StorageID")}, {storageID}));
-    if (!storage || !L::WriteStorageRow(*storage, storageID, packed))
+    if (!storage || !WriteStorageRow(*storage, storageID, packed))
         return false;
     // The file goes first: a note marked without it would point at nothing.
     AForm.ApplyChange(L::ClientStorage, QStringLiteral("CLIENT_STORAGE"), storage.get());
@@ -226,10 +240,7 @@ void TKalmoraClientPortalNoteDialogForm::CopyCommon(TKalmoraCustomNoteReport &AR
 
 std::unique_ptr<TKalmoraClientReportResources> TKalmoraClientPortalNoteDialogForm::NewResources() const
 {
-    TKalmoraUser *user = LoginUser();
-    TKalmoraGlobalResources *global = GlobalResources();
-    return std::unique_ptr<TKalmoraClientReportResources>(CreateClientReportResources(
-        global ? global->CountryID() : 0, user ? user->ID() : 0, user ? user->LoginLocationID() : 0));
+    return KalmoraClientPortal::NewReportResources(*this);
 }
 
 void TKalmoraClientPortalNoteDialogForm::btnPreviewClick()

@@ -23,6 +23,16 @@ class TKalmoraCustomReport;
 
 namespace KalmoraClientPortal {
 
+// Report resources for the practice's country, the signed-in user and his
+// login location.
+std::unique_ptr<TKalmoraClientReportResources> NewReportResources(const TKalmoraDialogForm &AForm);
+// AReport's PDF packed as stored files are kept (zlib, highest level); false
+// when the export failed or came out empty.
+bool PackedPdf(TKalmoraCustomReport &AReport, QByteArray &APacked);
+// The storage row of AStorageID written locally (overwritten when it is
+// there already); false, cancelled, when it could not be written.
+bool WriteStorageRow(TDataSet &AStorage, int AStorageID, const QByteArray &AContent);
+
 // Stores AReport's PDF first and marks ARow (one open row of AService/AFunc)
 // after it, so a note is never shown published without its file. False when
 // nothing reached the server (no PDF, no storage dataset, a row that could

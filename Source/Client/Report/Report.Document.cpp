@@ -1,6 +1,7 @@
 #include "Report.Document.h"
 
 #include "DB.h"
+#include "KalmoraGlobals.h"
 #include "Variants.h"
 
 #include <QDomElement>
@@ -239,6 +240,34 @@ bool TKalmoraCustomDocumentReport::BeforePrepare()
     }
     SetBatchCount(int(Documents.size()));
     return TKalmoraCustomReport::BeforePrepare();
+}
+
+// A locked document prints as the PDF stored when it was locked; a stored
+// file that is not locked prints nothing.
+bool TKalmoraCustomDocumentReport::PrepareDatasets(int ABatchIndex)
+{
+    if (!TKalmoraCustomReport::PrepareDatasets(ABatchIndex) || ABatchIndex < 0 || ABatchIndex >= Documents.size())
+        return false;
+    int document = -1, kind = 0;
+    QString type;
+    ExtractPath(Documents.at(ABatchIndex), document, kind, type);
+    if (IsLockedDocument(document)) {
+        TDataSet *copy = OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+                                   {QStringLiteral("StorageID")}, {document});
+        if (!copy)
+            return false;
+        AddDataSet(QStringLiteral("LockedPDF"), copy);
+        if (!copy->IsEmpty()) {
+            TField *content = copy->FieldByName(QStringLiteral("STORAGE_CONTENT"));
+            QByteArray pdf = content->AsBytes();
+            DecompressStream(pdf);
+            copy->Edit();
+            content->SetAsBytes(pdf);
+            copy->Post();
+        }
+        return true;
+    }
+    return kind != 0;
 }
 
 bool TKalmoraCustomDocumentReport::WriteOptions(QDomElement &Node)

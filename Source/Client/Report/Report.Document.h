@@ -35,6 +35,7 @@ public:
     int ReportID() override { return 32170; }
     QString ReportName(int BatchIndex) override;
     bool BeforePrepare() override;
+    bool PrepareDatasets(int ABatchIndex) override;
     bool WriteOptions(QDomElement &Node) override;
 
     // One list entry: -1, 0 and empty when it names no document.

@@ -1,0 +1,221 @@
+// Locking and publishing clinical documents against the demo server: Paul
+// Anderson's locked re-evaluation 804 prints from its stored PDF, so it can
+// be published and locked again; an evaluation whose PDF cannot be produced
+// stores and marks nothing; a stored file is published as itself.
+#include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
+
+#include "ClientPortal.Document.h"
+#include "KalmoraGlobals.h"
+#include "KalmoraReportResources.h"
+#include "Report.Document.h"
+
+#include <QBuffer>
+#include <QDate>
+#include <QFile>
+#include <QLabel>
+#include <QPushButton>
+#include <QTemporaryDir>
+
+#include <functional>
+
+namespace DocumentPortalEndToEndLocal {
+
+// The dialog with its modal run replaced: the test looks at it and answers.
+class TScriptedDocumentDialog : public TKalmoraClientPortalDocumentDialogForm
+{
+public:
+    std::function<TModalResult(TKalmoraClientPortalDocumentDialogForm &)> OnShow;
+    int Shown = 0;
+
+    TModalResult ShowModal() override
+    {
+        ++Shown;
+        return OnShow ? OnShow(*this) : mrCancel;
+    }
+};
+
+TModalResult Confirm(TKalmoraClientPortalDocumentDialogForm &)
+{
+    return mrOk;
+}
+
+class DocumentPortalEndToEnd : public TClientEndToEnd
+{
+protected:
+    QTemporaryDir Dir;
+    QStringList Titles;
+
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        Res->TaskDialogRunner = [this](TKTaskDialog &d) {
+            Titles << d.Title() + QLatin1Char('|') + d.Instruction();
+            return int(mrYes);
+        };
+        // The initial evaluation signed; its form prints nothing yet, so its export fails.
+        Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS = 'C', STATUS_PRIMARY = 'C' WHERE ID = 801"));
+    }
+
+    QVariant Stored(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
+    QString Mark(int ADocument)
+    {
+        return Stored(QStringLiteral("SELECT COALESCE(CLIENTPORTAL_DATE, '') || '/' || COALESCE(STORAGE_ID, '') || '/' "
+                                     "|| COALESCE(LOCKED, '') FROM DOCUMENT WHERE ID = ?"),
+                      {ADocument})
+            .toString();
+    }
+    QByteArray StoredPdf(int AStorageID)
+    {
+        QByteArray bytes = Stored(QStringLiteral("SELECT STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"), {AStorageID})
+                               .toByteArray();
+        DecompressStream(bytes);
+        return bytes;
+    }
+    int StorageRows() { return Stored(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE")).toInt(); }
+};
+
+} // namespace DocumentPortalEndToEndLocal
+
+using namespace DocumentPortalEndToEndLocal;
+
+// The locked re-evaluation prints as its stored PDF, page for page.
+TEST_F(DocumentPortalEndToEnd, ALockedDocumentPrintsItsStoredPdf)
+{
+    const QByteArray copy = StoredPdf(804);
+    ASSERT_TRUE(copy.startsWith("%PDF"));
+    TKalmoraDocumentReport report;
+    std::unique_ptr<TKalmoraClientReportResources> resources(CreateClientReportResources(1, 1, 1));
+    report.SetResources(resources.get());
+    report.Documents = {QStringLiteral("804=-4")};
+    QByteArray pdf;
+    QBuffer out(&pdf);
+    out.open(QIODevice::WriteOnly);
+    ASSERT_TRUE(report.ExportPDFStream(&out, true));
+    EXPECT_EQ(report.LockedDocuments(), QStringList{QStringLiteral("804")});
+    EXPECT_EQ(report.ReportName(0), QStringLiteral("DocLockedPDF"));
+    EXPECT_TRUE(pdf.startsWith("%PDF"));
+}
+
+TEST_F(DocumentPortalEndToEnd, PublishingAndWithdrawingADocument)
+{
+    const int storedBefore = StorageRows();
+    // Unsigned: a warning, no dialog.
+    TScriptedDocumentDialog unsigned802;
+    EXPECT_FALSE(unsigned802.Toggle(802));
+    EXPECT_EQ(unsigned802.Shown, 0);
+    EXPECT_EQ(Titles, QStringList{QStringLiteral("Client Portal|Only completed and signed documents can be uploaded "
+                                                 "to client portal.")});
+    // No PDF comes out of the initial evaluation: nothing is stored or marked.
+    TScriptedDocumentDialog failing;
+    failing.OnShow = Confirm;
+    EXPECT_FALSE(failing.Toggle(801));
+    EXPECT_EQ(failing.Shown, 1);
+    EXPECT_EQ(Mark(801), QStringLiteral("//N"));
+    EXPECT_EQ(StorageRows(), storedBefore);
+
+    // Cancel changes nothing; Export stores the PDF and marks the document.
+    TScriptedDocumentDialog dialog;
+    EXPECT_FALSE(dialog.Toggle(804));
+    EXPECT_EQ(Mark(804), QStringLiteral("//Y"));
+    dialog.OnShow = Confirm;
+    EXPECT_TRUE(dialog.Toggle(804));
+    EXPECT_TRUE(dialog.lblTitle->text().startsWith(QStringLiteral("Export Document (")));
+    const int storage = Stored(QStringLiteral("SELECT STORAGE_ID FROM DOCUMENT WHERE ID = 804")).toInt();
+    EXPECT_GT(storage, 804);
+    EXPECT_EQ(Mark(804), QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("/%1/Y").arg(storage));
+    EXPECT_TRUE(StoredPdf(storage).startsWith("%PDF"));
+
+    // Withdrawn: the mark cleared, the portal copy deleted.
+    TScriptedDocumentDialog withdraw;
+    EXPECT_TRUE(withdraw.Toggle(804));
+    EXPECT_EQ(withdraw.Shown, 0);
+    EXPECT_EQ(Titles.last(),
+              QStringLiteral("Client Portal|Are you sure you want to remove this document from client portal?"));
+    EXPECT_EQ(Mark(804), QStringLiteral("//Y"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {storage}).toInt(), 0);
+    EXPECT_EQ(StorageRows(), storedBefore);
+}
+
+TEST_F(DocumentPortalEndToEnd, AStoredFileIsPublishedAsItselfAndKeptWhenWithdrawn)
+{
+    Server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, DESCRIPTION, DOC_DATE, DOCUMENTNAME_ID, "
+                               "FILE_TYPE, DELETED) VALUES (8100, 101, 301, 'Referral scan', '2026-01-05', 0, 'PDF', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO DOC_STORAGE (ID, STORAGE_CONTENT) VALUES (8100, X'255044462D')"));
+    TScriptedDocumentDialog dialog;
+    EXPECT_TRUE(dialog.Toggle(8100));
+    EXPECT_EQ(dialog.Shown, 0);
+    EXPECT_EQ(Mark(8100), QDate::currentDate().toString(Qt::ISODate) + QStringLiteral("/8100/N"));
+    TScriptedDocumentDialog withdraw;
+    EXPECT_TRUE(withdraw.Toggle(8100));
+    EXPECT_EQ(Mark(8100), QStringLiteral("//N"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = 8100")).toInt(), 1);
+}
+
+TEST_F(DocumentPortalEndToEnd, LockingStoresThePdfUnderTheDocumentsOwnID)
+{
+    // Not signed: nothing offered.
+    TScriptedDocumentDialog unsignedDialog;
+    unsignedDialog.OnShow = Confirm;
+    EXPECT_FALSE(unsignedDialog.Lock(802));
+    EXPECT_EQ(unsignedDialog.Shown, 0);
+    // A failed export stores nothing and leaves the document unlocked.
+    TScriptedDocumentDialog failing;
+    QString caption;
+    failing.OnShow = [&caption](TKalmoraClientPortalDocumentDialogForm &d) {
+        caption = d.lblTitle->text() + u'|' + d.btnExport->text() + (d.btnCancel->isHidden() ? "|no cancel" : "");
+        return mrOk;
+    };
+    EXPECT_FALSE(failing.Lock(801));
+    EXPECT_EQ(caption, QStringLiteral("Lock completed and signed document|Lock|no cancel"));
+    EXPECT_EQ(Mark(801), QStringLiteral("//N"));
+    EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = 801")).toInt(), 0);
+    // Cancelled: the copy stays as it was.
+    const QByteArray before = StoredPdf(804);
+    TScriptedDocumentDialog cancelled;
+    EXPECT_FALSE(cancelled.Lock(804));
+    EXPECT_EQ(StoredPdf(804), before);
+    // Locked again: a new copy, printed from the old one, under its own ID,
+    // and "LockDocument" marks it locked and compressed.
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET COMPRESSED = 'N' WHERE ID = 804"));
+    TScriptedDocumentDialog locking;
+    locking.OnShow = Confirm;
+    EXPECT_TRUE(locking.Lock(804));
+    const QByteArray renewed = StoredPdf(804);
+    EXPECT_TRUE(renewed.startsWith("%PDF"));
+    EXPECT_NE(renewed, before);
+    EXPECT_EQ(Stored(QStringLiteral("SELECT LOCKED || COMPRESSED FROM DOCUMENT WHERE ID = 804")).toString(),
+              QStringLiteral("YY"));
+
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N', COMPRESSED = 'N' WHERE ID = 804"));
+    TScriptedDocumentDialog relock;
+    relock.OnShow = Confirm;
+    // Unlocked, the re-evaluation's own form does not print yet: nothing changes.
+    EXPECT_FALSE(relock.Lock(804));
+    EXPECT_EQ(StoredPdf(804), renewed);
+    EXPECT_EQ(Mark(804), QStringLiteral("//N"));
+}
+
+// The report gets the one document and the boxes; the physician's signature
+// line goes with the provider footer whatever its box shows.
+TEST_F(DocumentPortalEndToEnd, TheOptionsGoToTheReport)
+{
+    TScriptedDocumentDialog dialog;
+    ASSERT_FALSE(dialog.Toggle(802)); // reads the document's IDs only
+    const struct
+    {
+        bool NoFooter, Enabled, Signature;
+    } cases[] = {{true, false, false}, {false, true, true}};
+    for (const auto &c : cases) {
+        dialog.chkNoProviderFooter->setChecked(c.NoFooter);
+        EXPECT_EQ(dialog.chkIncludePhysicianSignature->isEnabled(), c.Enabled);
+        TKalmoraDocumentReport report;
+        dialog.ApplyOptions(report);
+        EXPECT_EQ(report.Documents, QStringList{QStringLiteral("802=-2")});
+        EXPECT_EQ(report.IncludePhysicianSignature, c.Signature);
+        EXPECT_EQ(report.NoProviderFooter, c.NoFooter);
+        EXPECT_TRUE(report.IncludeSignatureDate && report.IncludeFileNumberInHeader);
+        EXPECT_FALSE(report.IncludePayorID || report.ShowServicesPerformed || report.ShowTimeInOut);
+    }
+}

@@ -42,10 +42,13 @@ public:
     TDataSet *OpenQuery(const QString &AService, const QString &AFunc, const QStringList &AParams,
                         const QVariantList &AArgs) override
     {
-        TAsked asked{AFunc, {}};
-        for (int i = 0; i < AParams.size(); ++i)
-            asked.Params.insert(AParams[i], AArgs.value(i));
-        Asked.append(asked);
+        // The office of the title is no summary.
+        if (AService == QLatin1String("SERVICE_REPORT")) {
+            TAsked asked{AFunc, {}};
+            for (int i = 0; i < AParams.size(); ++i)
+                asked.Params.insert(AParams[i], AArgs.value(i));
+            Asked.append(asked);
+        }
         if (Empty.contains(AFunc))
             return CreateTable(AService, AFunc);
         return TKalmoraOperationsSummaryReport::OpenQuery(AService, AFunc, AParams, AArgs);
@@ -237,8 +240,10 @@ TEST_F(OperationsSummaryEndToEnd, TheVelmaraEditionNeverPredictsWhateverWasSaved
     TRecordingReport report;
     EXPECT_TRUE(Prepare(form, report));
     EXPECT_FALSE(report.UsePredictiveValues);
-    for (const auto &asked : report.Asked)
-        if (asked.Params.contains(QStringLiteral("UsePredictiveValues")))
+    for (const auto &asked : report.Asked) {
+        if (asked.Params.contains(QStringLiteral("UsePredictiveValues"))) {
             EXPECT_EQ(asked.Params.value(QStringLiteral("UsePredictiveValues")).toString(), QStringLiteral("N"))
                 << asked.Func.toStdString();
+        }
+    }
 }

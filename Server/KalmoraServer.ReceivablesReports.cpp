@@ -362,6 +362,20 @@ void AddFilters(const TCall &call, const TARFilter (&AFilters)[N], QStringList &
     }
 }
 
+// The division, office and zone filters of the operations summary's
+// unbilled and unapplied money, over the incident I, client contact C and
+// the service S or the payment header H.
+const TARFilter UnbilledDivisionFilters[] = {
+    {"DivisionID", "I.DIVISION_ID = ?"},
+    {"LocationID", "COALESCE(S.SERVICELOCATION_ID, I.SERVICELOCATION_ID) = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+};
+const TARFilter UnappliedFilters[] = {
+    {"DivisionID", "I.DIVISION_ID = ?"},
+    {"LocationID", "H.LOCATION_ID = ?"},
+    {"ZoneID", "C.ZONE_ID = ?"},
+};
+
 // The conditions of the switches: discharged incidents only, accounts with
 // unapplied money only (balance type 1) and clients with an appointment in
 // the attendance range (none when the range is empty or reversed).
@@ -620,6 +634,78 @@ TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
         rows.append(row);
     }
     return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, rows);
+}
+
+// The operations summary's unbilled services: what posted, live fees not on
+// an invoice yet came to up to the as-of date, by division, as money.
+TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("AsOfDate"), QStringLiteral("UsePredictiveValues"), QStringLiteral("DivisionID"),
+                       QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
+                       QStringLiteral("UserID")});
+    CheckAccess(server, call, Id(call, QStringLiteral("ActionID")), QStringLiteral("Unbilled Services"));
+    QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
+                      QStringLiteral("NOT ") + KalmoraInvoicedFeeCondition(), QStringLiteral("S.SERVICE_DATE <= ?")};
+    QVariantList binds{Day(call, QStringLiteral("AsOfDate"))};
+    AddFilters(call, UnbilledDivisionFilters, where, binds);
+    QMap<QString, Currency> byDivision;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT COALESCE(D.DESCRIPTION, '<No Division>') AS DIVISION_NAME, F.AMOUNT "
+                                             "FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION S ON S.ID = "
+                                             "F.TRANSACTION_ID JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN CONTACT C ON "
+                                             "C.ID = I.CLIENT_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID WHERE %1")
+                                  .arg(where.join(QStringLiteral(" AND "))),
+                              binds);
+        const TServerRow row(q);
+        while (q.next())
+            byDivision[row.Str(QStringLiteral("DIVISION_NAME"))] += row.Money(QStringLiteral("AMOUNT"));
+    });
+    QList<QHash<QString, QVariant>> rows;
+    for (auto it = byDivision.cbegin(); it != byDivision.cend(); ++it)
+        if (it.value() != Currency())
+            rows.append({{QStringLiteral("DIVISION_NAME"), it.key()},
+                         {QStringLiteral("AMOUNT"), QVariant::fromValue(it.value())}});
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, rows);
+}
+
+// The operations summary's aging: what the invoices the receivables report
+// would select at the end date still owe, by age column, and the money of
+// live payments up to that day not applied yet.
+TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("EndDate"), QStringLiteral("DateType"), QStringLiteral("DivisionID"),
+                       QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
+                       QStringLiteral("UserID"), QStringLiteral("UsePredictiveValues")});
+    CheckAccess(server, call, Id(call, QStringLiteral("ActionID")), QStringLiteral("Accounts Receivable"));
+    // The receivables selection reads its day as "AsOfDate".
+    TSOARequest request = call.Request;
+    request.Params.append({QStringLiteral("AsOfDate"), 0, call.Param(QStringLiteral("EndDate"))});
+    const TCall asOf{request, call.Session};
+    QVariantList binds;
+    const QString select = ARSelection(asOf, binds);
+    QList<Currency> sums(6);
+    server.Run([&](QSqlDatabase &db) {
+        for (const TQueued &row : ARRows(db, asOf, select, binds))
+            sums[qBound(0, row.AgeBucket, 4)] += row.Due;
+        QStringList where{QStringLiteral("COALESCE(H.VOIDED, 'N') <> 'Y'"), QStringLiteral("H.PAYMENT_DATE <= ?")};
+        QVariantList headerBinds{Day(call, QStringLiteral("EndDate"))};
+        AddFilters(call, UnappliedFilters, where, headerBinds);
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT H.ID FROM PAYMENT_HEADER H LEFT JOIN INCIDENT I ON I.ID = "
+                                             "H.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID WHERE %1")
+                                  .arg(where.join(QStringLiteral(" AND "))),
+                              headerBinds);
+        while (q.next())
+            sums[5] += KalmoraPaymentLedger::HeaderUnapplied(db, q.value(0).toInt());
+    });
+    // Nothing owed and nothing unapplied is no row, as an empty period is.
+    if (std::all_of(sums.cbegin(), sums.cend(), [](const Currency &AAmount) { return AAmount == Currency(); }))
+        return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, {});
+    QHash<QString, QVariant> row{{QStringLiteral("UNAPPLIED_AMOUNT"), QVariant::fromValue(sums[5])}};
+    for (int bucket = 0; bucket <= 4; ++bucket)
+        row.insert(QStringLiteral("AMOUNT%1").arg(bucket), QVariant::fromValue(sums[bucket]));
+    return KalmoraInvoiceRowsAnswer(Report, call.Request.Func, {row});
 }
 
 // Drops the session's queue; answers how many rows went. A session's queues
@@ -977,6 +1063,8 @@ void Register(TKalmoraServer &server)
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "UnbilledServicesBatches", UnbilledServicesBatches},
                                                            {Report, "UnbilledServices", UnbilledServices},
+                                                           {Report, "UnbilledServicesByDivision", UnbilledServicesByDivision},
+                                                           {Report, "AgingSummary", AgingSummary},
                                                            {Report, "UnbilledServicesUnload", QueueUnload},
                                                            {Report, "ARBatches", ARBatches},
                                                            {Report, "AccountsReceivableByInvoice", AccountsReceivableByInvoice},

@@ -190,9 +190,10 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
                       .arg(f.Provider));
 }
 
-TSOAReply ActivityDetail(TKalmoraServer &server, TCall &call)
+// The incidents opened (GROUP_ID 1, by the referral date type) and
+// discharged (2) in the period that pass the filters, a row each.
+QString ActivityRows(const TFilter &f)
 {
-    const TFilter f = ReadFilter(server, call, Common + Names({"DateType"}));
     QStringList where = Where(f, QStringLiteral("I.SERVICELOCATION_ID"));
     if (f.Provider > 0)
         where << QStringLiteral("I.PRIMARY_PROVIDERID = %1").arg(f.Provider);
@@ -202,13 +203,33 @@ TSOAReply ActivityDetail(TKalmoraServer &server, TCall &call)
                                         "I.CLIENT_ID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT RS "
                                         "ON RS.ID = I.REFERRALSOURCE_ID WHERE %4 BETWEEN '%5' AND '%6' AND %7");
     const QString source = QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME, '')").arg(Name(QStringLiteral("RS")));
+    return part.arg(QStringLiteral("1"), Name(QStringLiteral("C")), source, ReferralDate(f.DateType), f.Start, f.End,
+                    Conditions(where)) +
+           QStringLiteral(" UNION ALL ") +
+           part.arg(QStringLiteral("2"), Name(QStringLiteral("C")), source, QStringLiteral("I.DISCHARGE_DATE"), f.Start,
+                    f.End, Conditions(where));
+}
+
+TSOAReply ActivityDetail(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call, Common + Names({"DateType"}));
+    return Answer(server, call, ActivityRows(f) + QStringLiteral(" ORDER BY 1, 2 COLLATE NOCASE"));
+}
+
+// The same incidents counted by referral source within each group, with
+// the group's total; always for every provider.
+TSOAReply ActivitySummary(TKalmoraServer &server, TCall &call)
+{
+    const TFilter f = ReadFilter(server, call,
+                                 Names({"StartDate", "EndDate", "DateType", "DivisionID", "LocationID", "ZoneID",
+                                        "ActionID", "UserID"}));
     return Answer(server, call,
-                  part.arg(QStringLiteral("1"), Name(QStringLiteral("C")), source, ReferralDate(f.DateType), f.Start, f.End,
-                           Conditions(where)) +
-                      QStringLiteral(" UNION ALL ") +
-                      part.arg(QStringLiteral("2"), Name(QStringLiteral("C")), source,
-                               QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, Conditions(where)) +
-                      QStringLiteral(" ORDER BY 1, 2 COLLATE NOCASE"));
+                  QStringLiteral("SELECT GROUP_ID, DESCRIPTION, ITEM_COUNT, SUM(ITEM_COUNT) OVER (PARTITION BY "
+                                 "GROUP_ID) AS TOTAL_NUMBER, ROW_NUMBER() OVER (ORDER BY GROUP_ID, DESCRIPTION COLLATE "
+                                 "NOCASE) AS ROW_ID FROM (SELECT GROUP_ID, COALESCE(NULLIF(REFERRAL_SOURCE, ''), '<No "
+                                 "referral source>') AS DESCRIPTION, SUM(COUNT_FLAG) AS ITEM_COUNT FROM (%1) GROUP BY "
+                                 "1, 2) ORDER BY ROW_ID")
+                      .arg(ActivityRows(f)));
 }
 
 TSOAReply ClientsWithBalance(TKalmoraServer &server, TCall &call)
@@ -290,6 +311,7 @@ void Register(TKalmoraServer &server)
                                                            {Report, "RevenueSummary", RevenueSummary},
                                                            {Report, "ProviderAttnSummary", ProviderAttnSummary},
                                                            {Report, "ActivityDetail", ActivityDetail},
+                                                           {Report, "ActivitySummary", ActivitySummary},
                                                            {Report, "ClientsWithBalance", ClientsWithBalance},
                                                            {Report, "BillingReconciliation", BillingReconciliation},
                                                            {Report, "TimeDiscrepancies", TimeDiscrepancies},

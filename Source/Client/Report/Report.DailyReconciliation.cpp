@@ -5,6 +5,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Modules.h"
+#include "Report.SummaryQueries.h"
 #include "Variants.h"
 
 #include <QDomElement>
@@ -25,9 +26,6 @@ const std::pair<const char *, TFlag> SavedFlags[] = {
     {"enabletimechecking", &TKalmoraCustomDailyReconciliationReport::EnableTmeChecking},
     {"useactualfeecode", &TKalmoraCustomDailyReconciliationReport::UseActualFeeCode},
 };
-
-// The revenue report's ID: the revenue summary is its query.
-constexpr int RevenueReportID = 30070;
 
 } // namespace ReportDailyReconciliationLocal
 
@@ -87,9 +85,7 @@ void TKalmoraCustomDailyReconciliationReport::AddHeaderParams(const QString &APr
     AddParam(QStringLiteral("ProviderDesc"), rptString, AProvider);
     AddParam(QStringLiteral("DivisionDesc"), rptString,
              FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
-    const QString location = LocationID == -1 ? (LocationName.isEmpty() ? QString() : QStringLiteral("All Locations"))
-                                              : QStringLiteral("Location: ") + LocationName;
-    AddParam(QStringLiteral("LocationDesc"), rptString, location);
+    AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraSummaryQueries::LocationDesc(LocationID, LocationName));
     AddParam(QStringLiteral("ZoneDesc"), rptString,
              FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
 }
@@ -114,35 +110,27 @@ bool TKalmoraCustomDailyReconciliationReport::PrepareDatasets(int ABatchIndex)
     AddHeaderParams(providerDesc);
     const int own = ReportID();
     const int user = Resources()->Session().UserID;
-    const QDate today = QDate::currentDate();
-    const auto yn = [](bool AValue) { return BoolToYN(AValue); };
-    // The filters and the caller every query but the payment summary ends with.
+    const KalmoraSummaryQueries::TScope scope{StartDate, EndDate, provider, DivisionID, LocationID, ZoneID, user};
+    const auto add = [this](const char *ADataSet, const char *AFunc, const KalmoraSummaryQueries::TQuery &AQuery) {
+        return AddQuery(QLatin1String(ADataSet), QLatin1String(AFunc), AQuery.Names, AQuery.Values);
+    };
+    // The filters and the caller the report's own queries end with.
     const QStringList filterNames{QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                                   QStringLiteral("LocationID"), QStringLiteral("ZoneID"),
                                   QStringLiteral("ActionID"),   QStringLiteral("UserID")};
     const QVariantList filters{provider, DivisionID, LocationID, ZoneID, own, user};
     const QStringList period{QStringLiteral("StartDate"), QStringLiteral("EndDate")};
     const QVariantList dates{StartDate, EndDate};
+    const auto yn = [](bool AValue) { return BoolToYN(AValue); };
 
-    bool data = AddQuery(
-        QStringLiteral("RevenueSummary"), QStringLiteral("RevenueSummary"),
-        period + QStringList{"ProviderID", "DivisionID", "IncludeProducts", "UsePredictiveValues", "UseActualFeeCode",
-                             "LocationID", "ZoneID", "ActionID", "UserID"},
-        dates + QVariantList{provider, DivisionID, yn(IncludeProducts), yn(UsePredictiveValues), yn(UseActualFeeCode),
-                             LocationID, ZoneID, RevenueReportID, user});
-    data = AddQuery(QStringLiteral("ProviderAttnSummary"), QStringLiteral("ProviderAttnSummary"),
-                    period + QStringList{"DateType", "ExcludeAdjustments", "IncludeRoomEquip", "IncludeProducts",
-                                         "UsePredictiveValues", "RebookNotCancel"} + filterNames,
-                    dates + QVariantList{DateType, yn(false), yn(IncludeRoomEquip), yn(IncludeProducts),
-                                         yn(UsePredictiveValues), yn(RebookNotCancel)} + filters) || data;
-    data = AddQuery(QStringLiteral("SummaryByMethod"), QStringLiteral("PaymentJournalSummaryByMethod"),
-                    period + QStringList{"DateType", "StartFrom", "EndTo", "PayorRange", "PaymentMethodStyleID",
-                                         "ShowDeletedPayments", "ShowUserAndStamp", "ShowReversalsOnly", "PaymentDesc",
-                                         "PayorID", "ClientID", "LedgerAccountID", "PaymentMethodID", "ProviderID",
-                                         "CollectionStatusID", "DivisionID", "LocationID", "NetworkID", "ZoneID",
-                                         "ActionID", "SecurityUserID", "UserID"},
-                    dates + QVariantList{1, today, today, 3, 3, yn(false), yn(false), yn(false), QString(), -1, -1, -1,
-                                         -1, provider, -1, DivisionID, LocationID, -1, ZoneID, own, user, -1}) || data;
+    bool data = add("RevenueSummary", "RevenueSummary",
+                    KalmoraSummaryQueries::RevenueSummary(scope, IncludeProducts, UsePredictiveValues, UseActualFeeCode));
+    data = add("ProviderAttnSummary", "ProviderAttnSummary",
+               KalmoraSummaryQueries::ProviderAttnSummary(
+                   scope, {DateType, false, IncludeRoomEquip, IncludeProducts, UsePredictiveValues, RebookNotCancel}, own)) ||
+           data;
+    data = add("SummaryByMethod", "PaymentJournalSummaryByMethod", KalmoraSummaryQueries::PaymentSummary(scope, own, false)) ||
+           data;
     data = AddQuery(QStringLiteral("ActivitySummary"), QStringLiteral("ActivityDetail"),
                     period + QStringList{QStringLiteral("DateType")} + filterNames,
                     dates + QVariantList{DateType} + filters) || data;

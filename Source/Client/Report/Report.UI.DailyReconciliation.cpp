@@ -6,6 +6,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Report.DailyReconciliation.h"
 #include "Report.UI.Controls.h"
+#include "Report.UI.SummaryOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 
@@ -149,21 +150,7 @@ void TKalmoraDailyReconciliationReportModuleForm::LoadOptions(const QDomDocument
     TKalmoraReportOptionDialogModuleForm::LoadOptions(AXml);
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
-    const QDomElement report = AXml.documentElement().tagName() == QLatin1String("report")
-                                   ? AXml.documentElement()
-                                   : AXml.documentElement().firstChildElement(QStringLiteral("report"));
-    const QDomElement referral = report.firstChildElement(QStringLiteral("referralby"));
-    if (!referral.isNull()) {
-        // Radio buttons of one group: a saved value none of them stands for clears all three.
-        const QString text = referral.text();
-        for (QRadioButton *button : {rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate})
-            button->setAutoExclusive(false);
-        rbxShowByReferralDate->setChecked(text == QLatin1String("0"));
-        rbxShowByContactDate->setChecked(text == QLatin1String("1"));
-        rbxShowByAssessmentDate->setChecked(text == QLatin1String("2"));
-        for (QRadioButton *button : {rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate})
-            button->setAutoExclusive(true);
-    }
+    KalmoraSummaryOptions::LoadReferralBy(AXml, rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate);
     const std::pair<const char *, QCheckBox *> saved[] = {
         {"shownotmatch", chkShowNotMatched},         {"includeroomequip", chkIncludeRoomEquip},
         {"includeproducts", chkIncludeProducts},     {"usepredictivevalues", chkUsePredictiveValues},

@@ -40,7 +40,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_0_Z", "service history of a fee line"},
     {"M_B_T", "EDI835 remittance report the remittance import prints"},
     {"M_409", "report of the report module registry, its options screen not built yet"},
-    {"M_410", "report of the report module registry, its options screen not built yet"},
     {"M_412", "report of the report module registry, its options screen not built yet"},
     {"M_415", "client listing report of the client list"},
     {"M_416", "report of the report module registry, its options screen not built yet"},

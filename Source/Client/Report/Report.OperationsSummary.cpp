@@ -1,0 +1,128 @@
+#include "Report.OperationsSummary.h"
+
+#include "DB.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraGlobals.h"
+#include "KalmoraReportResources.h"
+#include "Report.Modules.h"
+#include "Report.SummaryQueries.h"
+
+#include <QDomElement>
+
+namespace ReportOperationsSummaryLocal {
+
+const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+
+// The saved check boxes: option node and the report field, in saved order.
+using TFlag = bool TKalmoraCustomOperationsSummaryReport::*;
+const std::pair<const char *, TFlag> SavedFlags[] = {
+    {"excludeadjustments", &TKalmoraCustomOperationsSummaryReport::ExcludeAdjustments},
+    {"includeroomequip", &TKalmoraCustomOperationsSummaryReport::IncludeRoomEquip},
+    {"includeproducts", &TKalmoraCustomOperationsSummaryReport::IncludeProducts},
+    {"usepredictivevalues", &TKalmoraCustomOperationsSummaryReport::UsePredictiveValues},
+    {"rebooknotcancel", &TKalmoraCustomOperationsSummaryReport::RebookNotCancel},
+    {"useactualfeecode", &TKalmoraCustomOperationsSummaryReport::UseActualFeeCode},
+};
+
+// The reports whose rights the shared summaries are read with.
+constexpr int PaymentJournalID = 30050;
+constexpr int UnbilledServicesID = 30090;
+constexpr int AccountsReceivableID = 30010;
+
+} // namespace ReportOperationsSummaryLocal
+
+TKalmoraCustomOperationsSummaryReport::TKalmoraCustomOperationsSummaryReport(QObject *AOwner)
+    : TKalmoraCustomReport(AOwner)
+{
+}
+
+int TKalmoraCustomOperationsSummaryReport::ReportID()
+{
+    return KalmoraReportModuleRow(u"M_410").ID;
+}
+
+QString TKalmoraCustomOperationsSummaryReport::ReportName(int)
+{
+    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_410")).value(0);
+}
+
+bool TKalmoraCustomOperationsSummaryReport::WriteOptions(QDomElement &Node)
+{
+    TKalmoraCustomReport::WriteOptions(Node);
+    WriteOption(&Node, QStringLiteral("referralby"), QString::number(DateType - 1));
+    for (const auto &[name, flag] : ReportOperationsSummaryLocal::SavedFlags)
+        WriteOption(&Node, QLatin1String(name), this->*flag);
+    return true;
+}
+
+void TKalmoraCustomOperationsSummaryReport::AddHeaderParams()
+{
+    const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
+    AddParam(QStringLiteral("ApptRebook"), rptString, settings ? settings->ApptRebookLabel() : QString());
+    AddParam(QStringLiteral("ApptHold"), rptString, settings ? settings->ApptHoldLabel() : QString());
+    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
+    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddParam(QStringLiteral("IncludeRoomEquip"), rptBoolean, IncludeRoomEquip);
+    AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, UsePredictiveValues);
+    AddParam(QStringLiteral("RebookNotCancel"), rptBoolean, RebookNotCancel);
+    AddParam(QStringLiteral("DivisionDesc"), rptString,
+             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
+    AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraSummaryQueries::LocationDesc(LocationID, LocationName));
+    AddParam(QStringLiteral("ZoneDesc"), rptString,
+             FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
+}
+
+bool TKalmoraCustomOperationsSummaryReport::AddQuery(const QString &ADataSet, const QString &AFunc,
+                                                     const QStringList &ANames, const QVariantList &AValues)
+{
+    TDataSet *ds = OpenQuery(ReportOperationsSummaryLocal::ServiceReport, AFunc, ANames, AValues);
+    const bool rows = ds && !ds->IsEmpty();
+    AddDataSet(ADataSet, ds);
+    return rows;
+}
+
+bool TKalmoraCustomOperationsSummaryReport::PrepareDatasets(int ABatchIndex)
+{
+    using namespace ReportOperationsSummaryLocal;
+    namespace Q = KalmoraSummaryQueries;
+    if (!Resources())
+        return false;
+    TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    UseChosenTitleLocation(LocationID, true);
+    AddHeaderParams();
+    const int own = ReportID();
+    const int user = Resources()->Session().UserID;
+    const Q::TScope scope{StartDate, EndDate, -1, DivisionID, LocationID, ZoneID, user};
+    const auto add = [this](const char *ADataSet, const char *AFunc, const Q::TQuery &AQuery) {
+        return AddQuery(QLatin1String(ADataSet), QLatin1String(AFunc), AQuery.Names, AQuery.Values);
+    };
+    const QString predictive = BoolToYN(UsePredictiveValues);
+    const QVariantList filters{DivisionID, LocationID, ZoneID};
+
+    bool data = add("RevenueSummary", "RevenueSummary",
+                    Q::RevenueSummary(scope, IncludeProducts, UsePredictiveValues, UseActualFeeCode));
+    data = add("ProviderAttnSummary", "ProviderAttnSummary",
+               Q::ProviderAttnSummary(scope,
+                                      {DateType, ExcludeAdjustments, IncludeRoomEquip, IncludeProducts,
+                                       UsePredictiveValues, RebookNotCancel},
+                                      own)) ||
+           data;
+    data = add("SummaryByMethod", "PaymentJournalSummaryByMethod", Q::PaymentSummary(scope, PaymentJournalID, false)) ||
+           data;
+    // Money by age alone is no reason for pages.
+    add("SummaryByAge", "PaymentJournalSummaryByAge", Q::PaymentSummary(scope, PaymentJournalID, true));
+    data = AddQuery(QStringLiteral("ActivitySummary"), QStringLiteral("ActivitySummary"),
+                    {"StartDate", "EndDate", "DateType", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID"},
+                    QVariantList{StartDate, EndDate, DateType} + filters + QVariantList{own, user}) ||
+           data;
+    data = AddQuery(QStringLiteral("UnbilledServices"), QStringLiteral("UnbilledServicesByDivision"),
+                    {"AsOfDate", "UsePredictiveValues", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID"},
+                    QVariantList{EndDate, predictive} + filters + QVariantList{UnbilledServicesID, user}) ||
+           data;
+    data = AddQuery(QStringLiteral("AgingSummary"), QStringLiteral("AgingSummary"),
+                    {"EndDate", "DateType", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID",
+                     "UsePredictiveValues"},
+                    QVariantList{EndDate, 1} + filters + QVariantList{AccountsReceivableID, user, predictive}) ||
+           data;
+    return data;
+}

@@ -1,0 +1,53 @@
+#include "Report.SummaryQueries.h"
+
+#include "KalmoraGlobals.h"
+
+namespace KalmoraSummaryQueries {
+
+TQuery RevenueSummary(const TScope &AScope, bool AIncludeProducts, bool AUsePredictiveValues, bool AUseActualFeeCode)
+{
+    return {{"StartDate", "EndDate", "ProviderID", "DivisionID", "IncludeProducts", "UsePredictiveValues",
+             "UseActualFeeCode", "LocationID", "ZoneID", "ActionID", "UserID"},
+            {AScope.Start, AScope.End, AScope.Provider, AScope.Division, BoolToYN(AIncludeProducts),
+             BoolToYN(AUsePredictiveValues), BoolToYN(AUseActualFeeCode), AScope.Location, AScope.Zone, RevenueReportID,
+             AScope.User}};
+}
+
+TQuery ProviderAttnSummary(const TScope &AScope, const TAttendanceSwitches &ASwitches, int AAction)
+{
+    return {{"StartDate", "EndDate", "DateType", "ExcludeAdjustments", "IncludeRoomEquip", "IncludeProducts",
+             "UsePredictiveValues", "RebookNotCancel", "ProviderID", "DivisionID", "LocationID", "ZoneID", "ActionID",
+             "UserID"},
+            {AScope.Start, AScope.End, ASwitches.DateType, BoolToYN(ASwitches.ExcludeAdjustments),
+             BoolToYN(ASwitches.IncludeRoomEquip), BoolToYN(ASwitches.IncludeProducts),
+             BoolToYN(ASwitches.UsePredictiveValues), BoolToYN(ASwitches.RebookNotCancel), AScope.Provider,
+             AScope.Division, AScope.Location, AScope.Zone, AAction, AScope.User}};
+}
+
+TQuery PaymentSummary(const TScope &AScope, int AAction, bool AByAge)
+{
+    const QDate today = QDate::currentDate();
+    TQuery query{{"StartDate", "EndDate", "DateType", "StartFrom", "EndTo", "PayorRange", "PaymentMethodStyleID"},
+                 {AScope.Start, AScope.End, 1, today, today, 3, 3}};
+    // The age summary has no deleted payments or user stamps to leave out.
+    if (!AByAge) {
+        query.Names << QStringLiteral("ShowDeletedPayments") << QStringLiteral("ShowUserAndStamp");
+        query.Values << BoolToYN(false) << BoolToYN(false);
+    }
+    query.Names << QStringList{"ShowReversalsOnly", "PaymentDesc",      "PayorID",    "ClientID",
+                               "LedgerAccountID",   "PaymentMethodID",  "ProviderID", "CollectionStatusID",
+                               "DivisionID",        "LocationID",       "NetworkID",  "ZoneID",
+                               "ActionID",          "SecurityUserID",   "UserID"};
+    query.Values << QVariantList{BoolToYN(false), QString(),       -1, -1, -1, -1, AScope.Provider, -1,
+                                 AScope.Division, AScope.Location, -1, AScope.Zone, AAction, AScope.User, -1};
+    return query;
+}
+
+QString LocationDesc(int ALocationID, const QString &ALocationName)
+{
+    if (ALocationID == -1)
+        return ALocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
+    return QStringLiteral("Location: ") + ALocationName;
+}
+
+} // namespace KalmoraSummaryQueries

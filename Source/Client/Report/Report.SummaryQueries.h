@@ -1,0 +1,50 @@
+// The period summaries the daily reconciliation and the operations summary
+// both ask the server for: their parameter names and values in the order the
+// server functions take them.
+#pragma once
+
+#include <QDate>
+#include <QStringList>
+#include <QVariantList>
+
+namespace KalmoraSummaryQueries {
+
+// The period and the filters of a run, and who asks.
+struct TScope
+{
+    QDate Start, End;
+    int Provider = -1, Division = -1, Location = -1, Zone = -1;
+    int User = 0;
+};
+
+struct TQuery
+{
+    QStringList Names;
+    QVariantList Values;
+};
+
+// The revenue report's IDs are the rights the revenue summary is read with.
+constexpr int RevenueReportID = 30070;
+
+// "RevenueSummary", read with the revenue report's right.
+TQuery RevenueSummary(const TScope &AScope, bool AIncludeProducts, bool AUsePredictiveValues, bool AUseActualFeeCode);
+
+struct TAttendanceSwitches
+{
+    int DateType = 2;
+    bool ExcludeAdjustments = false, IncludeRoomEquip = false, IncludeProducts = false, UsePredictiveValues = false,
+         RebookNotCancel = false;
+};
+
+// "ProviderAttnSummary", read with AAction's right.
+TQuery ProviderAttnSummary(const TScope &AScope, const TAttendanceSwitches &ASwitches, int AAction);
+
+// "PaymentJournalSummaryByMethod" (AByAge false) or "PaymentJournalSummaryByAge":
+// every payment of the period by payment date, read with AAction's right.
+TQuery PaymentSummary(const TScope &AScope, int AAction, bool AByAge);
+
+// The header's location text: "All Locations" for all when the list was
+// offered (a name is given), nothing when it was not, else the location.
+QString LocationDesc(int ALocationID, const QString &ALocationName);
+
+} // namespace KalmoraSummaryQueries

@@ -1,0 +1,34 @@
+// What the daily reconciliation and operations summary screens share: the
+// saved date referrals count by, read back into its three radio buttons.
+#pragma once
+
+#include <QDomDocument>
+#include <QDomElement>
+#include <QRadioButton>
+
+namespace KalmoraSummaryOptions {
+
+// "referralby" "0", "1" or "2" checks the referral, contact or assessment
+// date button; any other saved value clears all three (the run then counts
+// by the assessment date). No saved value leaves them as they are.
+inline void LoadReferralBy(const QDomDocument &AXml, QRadioButton *AReferral, QRadioButton *AContact,
+                           QRadioButton *AAssessment)
+{
+    const QDomElement report = AXml.documentElement().tagName() == QLatin1String("report")
+                                   ? AXml.documentElement()
+                                   : AXml.documentElement().firstChildElement(QStringLiteral("report"));
+    const QDomElement referral = report.firstChildElement(QStringLiteral("referralby"));
+    if (referral.isNull())
+        return;
+    // Buttons of one group: clearing all three needs them apart for a moment.
+    const QString text = referral.text();
+    for (QRadioButton *button : {AReferral, AContact, AAssessment})
+        button->setAutoExclusive(false);
+    AReferral->setChecked(text == QLatin1String("0"));
+    AContact->setChecked(text == QLatin1String("1"));
+    AAssessment->setChecked(text == QLatin1String("2"));
+    for (QRadioButton *button : {AReferral, AContact, AAssessment})
+        button->setAutoExclusive(true);
+}
+
+} // namespace KalmoraSummaryOptions

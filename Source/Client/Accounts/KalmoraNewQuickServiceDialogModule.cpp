@@ -246,6 +246,9 @@ void TKalmoraNewQuickServiceDialogModuleForm::CreateStatisticsGroup(QVBoxLayout 
     text("colInjury", "Injury", 80);
     text("colOrignalCheck", "", 0)->SetVisible(false);
     text("colDeleted", "", 0)->SetVisible(false);
+    grdStatistics->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
+        AFont.setStrikeOut(grdStatistics->GetCells(colDeleted, ARow) == QLatin1String("Y"));
+    };
     inner->addWidget(grdStatistics);
     auto *buttons = new QHBoxLayout;
     btnSelectAll = new QPushButton(QStringLiteral("Select All"), group);

@@ -346,4 +346,28 @@ TEST_F(QuickServiceEndToEnd, TheOverpaymentOfferAndTheMeasureEntryFollowTheSetti
     }
 }
 
+// Code lines deleted from the incident stay listed, struck out.
+TEST_F(QuickServiceEndToEnd, DeletedCodeLinesAreDrawnStruckOut)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->grdStatistics->RowCount(), 2);
+    const int deleted = form->grdStatistics->Columns()->Count() - 1;
+    form->grdStatistics->SetCells(deleted, 1, QStringLiteral("Y"));
+    const struct
+    {
+        int Row;
+        bool Struck;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto &c : cases)
+        for (const int column : {1, 2}) {
+            QString text;
+            TColor color{};
+            QFont font;
+            font.setStrikeOut(!c.Struck);
+            form->grdStatistics->OnCellFormatting(form->grdStatistics, column, c.Row, text, color, font, TKCellState{});
+            EXPECT_EQ(font.strikeOut(), c.Struck) << c.Row << ":" << column;
+        }
+}
+
 } // namespace QuickServiceEndToEndLocal

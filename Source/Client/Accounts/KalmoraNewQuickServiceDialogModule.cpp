@@ -109,6 +109,7 @@ TKalmoraNewQuickServiceDialogModuleForm::TKalmoraNewQuickServiceDialogModuleForm
     cbxIncidents->setEnabled(false);
     add(" Treating Provider", cbxTreatingProviders, "cbxTreatingProviders", 1);
     add(" Billing Provider", cbxBillingProviders, "cbxBillingProviders", 2);
+    cbxTreatingProviders->OnListItemChange = [this](QObject *, const QString &) { FHint.Hide(); };
     fields->setColumnStretch(1, 1);
     root->addLayout(fields);
     CreateServicesGrid(root);
@@ -468,6 +469,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::SetStatisticChecked(int ARow, bool
     else
         codes->remove(FStatisticIDs.at(ARow));
     grdStatistics->SetCells(0, ARow, AChecked ? QStringLiteral("Y") : QStringLiteral("N"));
+    FHint.Hide();
 }
 
 void TKalmoraNewQuickServiceDialogModuleForm::btnSelectAllClick()
@@ -482,6 +484,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::btnSelectAllClick()
         codes->insert(FStatisticIDs.at(r), CodesOfRow(r));
         grdStatistics->SetCells(0, r, QStringLiteral("Y"));
     }
+    FHint.Hide();
 }
 
 void TKalmoraNewQuickServiceDialogModuleForm::btnNewIncidentStatisticsClick()
@@ -520,6 +523,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::actNewServiceExecute()
 
 void TKalmoraNewQuickServiceDialogModuleForm::actDeleteServiceExecute()
 {
+    FHint.Hide();
     TDataSet *services = Services();
     if (!services || services->IsEmpty() || CurrentRowCharged())
         return;

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 namespace QuickServiceEndToEndLocal {
@@ -62,6 +63,18 @@ protected:
                + Stored(QStringLiteral("SELECT COUNT(*) FROM PROGRESSNOTE_SERVICE WHERE PROGRESSNOTE_ID = 906 AND "
                                        "SERVICETRANSACTION_ID > 0"))
                      .toInt();
+    }
+    // A provider of the treating box other than AProviderID: its ID and caption.
+    static std::pair<int, QString> OtherProvider(TForm *AForm, int AProviderID)
+    {
+        const TKEditStrings *items = AForm->cbxTreatingProviders->Items();
+        for (int i = 0; i < items->Count(); ++i) {
+            const QString line = items->Strings(i);
+            const int id = TKCustomComboBox::ValuePart(line).toInt();
+            if (id > 0 && id != AProviderID)
+                return {id, line.section(QLatin1Char('='), 0, 0)};
+        }
+        return {0, QString()};
     }
     static QStringList Modifiers(const QVariantList &AArgs)
     {
@@ -368,6 +381,41 @@ TEST_F(QuickServiceEndToEnd, DeletedCodeLinesAreDrawnStruckOut)
             form->grdStatistics->OnCellFormatting(form->grdStatistics, column, c.Row, text, color, font, TKCellState{});
             EXPECT_EQ(font.strikeOut(), c.Struck) << c.Row << ":" << column;
         }
+}
+
+// A warning at a field closes once the user changes the provider, a code
+// check, presses "Select All" or deletes a service row.
+TEST_F(QuickServiceEndToEnd, TheWarningClosesWhenTheUserChangesTheEntry)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(TForm *)> Change;
+    } cases[] = {
+        {"treating provider",
+         [](TForm *F) {
+             const auto [id, caption] = OtherProvider(F, 0);
+             F->cbxTreatingProviders->setFocus();
+             QTest::keyClicks(F->cbxTreatingProviders->EditWindow(), caption);
+             QTest::keyClick(F->cbxTreatingProviders->EditWindow(), Qt::Key_Return);
+             EXPECT_EQ(F->cbxTreatingProviders->AsInteger(), id);
+         }},
+        {"check", [](TForm *F) { F->SetStatisticChecked(0, false); }},
+        {"Select All", [](TForm *F) { QTest::mouseClick(F->btnSelectAll, Qt::LeftButton); }},
+        {"delete", [](TForm *F) { F->btnDeleteService->click(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm *form = Open();
+        ASSERT_TRUE(form);
+        form->cbxTreatingProviders->SetAsInteger(0);
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+        ASSERT_EQ(form->Hint().Text(), QStringLiteral("Treating provider is missing."));
+        c.Change(form);
+        EXPECT_TRUE(form->Hint().Text().isEmpty()) << form->Hint().Text().toStdString();
+        EXPECT_TRUE(Created.isEmpty());
+        form->btnCancelClick();
+    }
 }
 
 } // namespace QuickServiceEndToEndLocal

@@ -109,6 +109,7 @@ TKalmoraNewQuickServiceDialogModuleForm::TKalmoraNewQuickServiceDialogModuleForm
     cbxIncidents->setEnabled(false);
     add(" Treating Provider", cbxTreatingProviders, "cbxTreatingProviders", 1);
     add(" Billing Provider", cbxBillingProviders, "cbxBillingProviders", 2);
+    cbxTreatingProviders->OnListItemChange = [this](QObject *, const QString &) { FHint.Hide(); };
     fields->setColumnStretch(1, 1);
     root->addLayout(fields);
     CreateServicesGrid(root);
@@ -246,6 +247,9 @@ void TKalmoraNewQuickServiceDialogModuleForm::CreateStatisticsGroup(QVBoxLayout 
     text("colInjury", "Injury", 80);
     text("colOrignalCheck", "", 0)->SetVisible(false);
     text("colDeleted", "", 0)->SetVisible(false);
+    grdStatistics->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
+        AFont.setStrikeOut(grdStatistics->GetCells(colDeleted, ARow) == QLatin1String("Y"));
+    };
     inner->addWidget(grdStatistics);
     auto *buttons = new QHBoxLayout;
     btnSelectAll = new QPushButton(QStringLiteral("Select All"), group);
@@ -465,6 +469,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::SetStatisticChecked(int ARow, bool
     else
         codes->remove(FStatisticIDs.at(ARow));
     grdStatistics->SetCells(0, ARow, AChecked ? QStringLiteral("Y") : QStringLiteral("N"));
+    FHint.Hide();
 }
 
 void TKalmoraNewQuickServiceDialogModuleForm::btnSelectAllClick()
@@ -479,6 +484,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::btnSelectAllClick()
         codes->insert(FStatisticIDs.at(r), CodesOfRow(r));
         grdStatistics->SetCells(0, r, QStringLiteral("Y"));
     }
+    FHint.Hide();
 }
 
 void TKalmoraNewQuickServiceDialogModuleForm::btnNewIncidentStatisticsClick()
@@ -517,6 +523,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::actNewServiceExecute()
 
 void TKalmoraNewQuickServiceDialogModuleForm::actDeleteServiceExecute()
 {
+    FHint.Hide();
     TDataSet *services = Services();
     if (!services || services->IsEmpty() || CurrentRowCharged())
         return;

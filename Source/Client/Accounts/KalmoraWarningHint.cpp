@@ -11,3 +11,11 @@ void TKalmoraWarningHint::Show(QWidget *AControl, const QString &AText)
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
 }
+
+void TKalmoraWarningHint::Hide()
+{
+    FText.clear();
+    FControl = nullptr;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+}

@@ -11,6 +11,8 @@ class TKalmoraWarningHint
 {
 public:
     void Show(QWidget *AControl, const QString &AText);
+    // The balloon closed once the user changes what it complained about.
+    void Hide();
     const QString &Text() const { return FText; }
     QWidget *Control() const { return FControl; }
 

@@ -15,6 +15,7 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <QToolButton>
 #include <QTest>
 
 namespace QuickServiceEndToEndLocal {
@@ -44,13 +45,16 @@ protected:
         };
     }
 
-    TForm *Open()
+    // The note's provider 221; a co-provider and the visit's duration when given.
+    TForm *Open(int ACoProviderID = 0, int ATreatmentDuration = 0)
     {
         Manager->ShowModule(20100, 0,
                             {QStringLiteral("ContextID"), QStringLiteral("ClientID"), QStringLiteral("IncidentID"),
                              QStringLiteral("TreatingProviderID"), QStringLiteral("TimeIn"), QStringLiteral("TimeOut"),
-                             QStringLiteral("ServiceDate")},
-                            {906, 107, 306, 221, 600, 660, QDateTime(QDate(2026, 12, 10), QTime())});
+                             QStringLiteral("ServiceDate"), QStringLiteral("CoProviderID"),
+                             QStringLiteral("TreatmentDuration")},
+                            {906, 107, 306, 221, 600, 660, QDateTime(QDate(2026, 12, 10), QTime()), ACoProviderID,
+                             ATreatmentDuration});
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<TForm *>(module->Form()) : nullptr;
     }
@@ -62,6 +66,18 @@ protected:
                + Stored(QStringLiteral("SELECT COUNT(*) FROM PROGRESSNOTE_SERVICE WHERE PROGRESSNOTE_ID = 906 AND "
                                        "SERVICETRANSACTION_ID > 0"))
                      .toInt();
+    }
+    // A provider of the treating box other than AProviderID: its ID and caption.
+    static std::pair<int, QString> OtherProvider(TForm *AForm, int AProviderID)
+    {
+        const TKEditStrings *items = AForm->cbxTreatingProviders->Items();
+        for (int i = 0; i < items->Count(); ++i) {
+            const QString line = items->Strings(i);
+            const int id = TKCustomComboBox::ValuePart(line).toInt();
+            if (id > 0 && id != AProviderID)
+                return {id, line.section(QLatin1Char('='), 0, 0)};
+        }
+        return {0, QString()};
     }
     static QStringList Modifiers(const QVariantList &AArgs)
     {
@@ -343,6 +359,125 @@ TEST_F(QuickServiceEndToEnd, TheOverpaymentOfferAndTheMeasureEntryFollowTheSetti
                                         "SERVICETRANSACTION_ID > 0"))
                       .toInt(),
                   c.RolledBack ? 0 : 2);
+    }
+}
+
+// Code lines deleted from the incident stay listed, struck out.
+TEST_F(QuickServiceEndToEnd, DeletedCodeLinesAreDrawnStruckOut)
+{
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    ASSERT_EQ(form->grdStatistics->RowCount(), 2);
+    const int deleted = form->grdStatistics->Columns()->Count() - 1;
+    form->grdStatistics->SetCells(deleted, 1, QStringLiteral("Y"));
+    const struct
+    {
+        int Row;
+        bool Struck;
+    } cases[] = {{0, false}, {1, true}};
+    for (const auto &c : cases)
+        for (const int column : {1, 2}) {
+            QString text;
+            TColor color{};
+            QFont font;
+            font.setStrikeOut(!c.Struck);
+            form->grdStatistics->OnCellFormatting(form->grdStatistics, column, c.Row, text, color, font, TKCellState{});
+            EXPECT_EQ(font.strikeOut(), c.Struck) << c.Row << ":" << column;
+        }
+}
+
+// A warning at a field closes once the user changes the provider, a code
+// check, presses "Select All" or deletes a service row.
+TEST_F(QuickServiceEndToEnd, TheWarningClosesWhenTheUserChangesTheEntry)
+{
+    const struct
+    {
+        const char *Name;
+        std::function<void(TForm *)> Change;
+    } cases[] = {
+        {"treating provider",
+         [](TForm *F) {
+             const auto [id, caption] = OtherProvider(F, 0);
+             F->cbxTreatingProviders->setFocus();
+             QTest::keyClicks(F->cbxTreatingProviders->EditWindow(), caption);
+             QTest::keyClick(F->cbxTreatingProviders->EditWindow(), Qt::Key_Return);
+             EXPECT_EQ(F->cbxTreatingProviders->AsInteger(), id);
+         }},
+        {"check", [](TForm *F) { F->SetStatisticChecked(0, false); }},
+        {"Select All", [](TForm *F) { QTest::mouseClick(F->btnSelectAll, Qt::LeftButton); }},
+        {"delete", [](TForm *F) { F->btnDeleteService->click(); }},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TForm *form = Open();
+        ASSERT_TRUE(form);
+        form->cbxTreatingProviders->SetAsInteger(0);
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+        ASSERT_EQ(form->Hint().Text(), QStringLiteral("Treating provider is missing."));
+        c.Change(form);
+        EXPECT_TRUE(form->Hint().Text().isEmpty()) << form->Hint().Text().toStdString();
+        EXPECT_TRUE(Created.isEmpty());
+        form->btnCancelClick();
+    }
+}
+
+// Services for another provider need right 23110; with the settings on, the
+// providers must match the note's and the durations the visit's.
+TEST_F(QuickServiceEndToEnd, TheProviderAndVisitTimeChecksRefuseTheOK)
+{
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk-pass-1"), QStringLiteral("Clerk"), 1);
+    for (int right : {21800, 21900, 20010, 10000, 10012, 10080})
+        Server.SetPrivilege(clerk, 1, right, 0x8000 | 7);
+    const char *other = "You are not allowed to create/modify services for other providers";
+    const char *provider = "Service Treating/Billing Providers do not match note/document provider.";
+    const char *coProvider = "Service Treating/Billing Providers do not match note/document co-provider.";
+    const char *time = "The duration total from all services does not equal the total duration of the visit.";
+    const struct
+    {
+        const char *Name;
+        bool Clerk, OtherRight, Matching, TimeChecking, OtherTreatingAndBilling;
+        int CoProvider, Duration;
+        const char *Hint, *Message;
+    } cases[] = {
+        {"clerk without 23110", true, false, false, false, false, 0, 0, other, ""},
+        {"clerk with 23110", true, true, false, false, false, 0, 0, "", ""},
+        {"matching note provider", false, false, true, false, false, 0, 0, "", ""},
+        {"providers differ from the note's", false, false, true, false, true, 0, 0, "", provider},
+        {"co-provider differs", false, false, true, false, false, -1, 0, "", coProvider},
+        {"co-provider without the setting", false, false, false, false, false, -1, 0, "", ""},
+        {"durations equal the visit", false, false, false, true, false, 0, 60, "", ""},
+        {"durations differ from the visit", false, false, false, true, false, 0, 45, "", time},
+        {"durations differ, setting off", false, false, false, false, false, 0, 45, "", ""},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        Server.Exec(QStringLiteral("UPDATE PROGRESSNOTE_SERVICE SET SERVICETRANSACTION_ID = NULL WHERE PROGRESSNOTE_ID = 906"));
+        Server.SetPrivilege(clerk, 1, 23110, c.OtherRight ? 0x8000 | 7 : 0);
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QLatin1String(c.Clerk ? "clerk" : "admin"), QLatin1String(c.Clerk ? "clerk-pass-1" : "admin"), 1), 0);
+        Res->GlobalSettings()->SetMatchingProvider(c.Matching);
+        Res->GlobalSettings()->SetTimeCrossChecking(c.TimeChecking);
+        Asked.clear();
+        Created.clear();
+        TForm *form = Open(0, c.Duration);
+        ASSERT_TRUE(form);
+        const int otherProvider = OtherProvider(form, 221).first;
+        ASSERT_GT(otherProvider, 0);
+        if (c.CoProvider)
+            form->Module()->SetContexts(QStringLiteral("CoProviderID"), otherProvider);
+        if (c.OtherTreatingAndBilling) {
+            form->cbxTreatingProviders->SetAsInteger(otherProvider);
+            form->cbxBillingProviders->SetAsInteger(otherProvider);
+            ASSERT_EQ(form->cbxBillingProviders->AsInteger(), otherProvider);
+        }
+        QTest::mouseClick(form->btnOK, Qt::LeftButton);
+        EXPECT_EQ(form->Hint().Text(), QLatin1String(c.Hint));
+        EXPECT_EQ(Asked.join('|'), QLatin1String(c.Message));
+        const bool refused = *c.Hint || *c.Message;
+        EXPECT_EQ(Created.size(), refused ? 0 : 2);
+        EXPECT_EQ(form->property("ModalResult").toInt() == int(mrOk), !refused);
+        if (refused)
+            form->btnCancelClick();
     }
 }
 

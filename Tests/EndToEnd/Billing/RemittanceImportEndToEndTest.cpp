@@ -309,27 +309,33 @@ TEST_F(RemittanceImportEndToEnd, TheReprintListsEachTimeTheFileWasPosted)
 {
     const QString file = DemoFile();
     QList<int> batches;
+    auto *import = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                          "Import EDI835 Remittance...");
+    ASSERT_TRUE(import);
+    // The report each import opens is closed unprinted.
+    Manager->OnShowModule = [](TKModuleManager *, TKCustomModule *AModule, TModalResult &) { AModule->Close(); };
     for (int i = 0; i < 2; ++i) {
-        auto *import = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
-                                                                              "Import EDI835 Remittance...");
-        ASSERT_TRUE(import);
+        import->edtRemittanceFile->ChangeValue(QString());
         import->edtRemittanceFile->ChangeValue(file);
+        ASSERT_TRUE(import->btnProcess->isEnabled());
         QTest::mouseClick(import->btnProcess, Qt::LeftButton);
         ASSERT_GT(import->BatchID(), 0);
         batches << import->BatchID();
-        import->Module()->Close();
     }
+    Manager->OnShowModule = nullptr;
+    import->Module()->Close();
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
     Server.Exec(QStringLiteral("UPDATE REMITTANCE_BATCH SET BATCH_STAMP = ? WHERE BATCH_ID = ?"),
                 {QStringLiteral("2025-01-09T08:05:00"), batches.at(0)});
     Server.Exec(QStringLiteral("UPDATE REMITTANCE_BATCH SET BATCH_STAMP = ? WHERE BATCH_ID = ?"),
                 {QStringLiteral("2025-01-10T14:30:00"), batches.at(1)});
-    const QString never = WriteFile(Remittance({}).replace(QStringLiteral("000004711"), QStringLiteral("000009999")));
-    const QString lowerCase = Dir.filePath(QStringLiteral("lower.835"));
-    {
-        QFile f(lowerCase);
+    // A sound file of another interchange, and one whose header is in lower case.
+    const QString never = Dir.filePath(QStringLiteral("never.835")), lowerCase = Dir.filePath(QStringLiteral("lower.835"));
+    for (const auto &[name, text] : {std::pair{never, Remittance({}).replace(QStringLiteral("000004711"), QStringLiteral("000009999"))},
+                                     std::pair{lowerCase, Remittance({}).replace(0, 4, QStringLiteral("isa*"))}}) {
+        QFile f(name);
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
-        f.write(Remittance({}).replace(0, 4, QStringLiteral("isa*")).toUtf8());
+        f.write(text.toUtf8());
     }
 
     auto *report = OpenFromMenu<TKalmoraEDI835RemittanceReportForm>("M_B_T", "ACTIONS", nullptr,
@@ -372,6 +378,7 @@ TEST_F(RemittanceImportEndToEnd, TheReprintListsEachTimeTheFileWasPosted)
     report->edtRemittanceFileButtonClick();
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Invalid EDI835 File."))) << Res->Shown.front().toStdString();
+    Res->Shown.clear();
     EXPECT_EQ(report->lbxBatches->count(), 0);
     EXPECT_FALSE(report->PrintEnabled());
 }

@@ -4,7 +4,6 @@
 #include "Editors/OrbelButtonEdit.h"
 #include "FieldFormat.h"
 #include "Finally.h"
-#include "FormControls/OrbelLabel.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
@@ -41,9 +40,8 @@ void TKalmoraEDI835RemittanceReportForm::BuildGeneralPage()
 {
     edtRemittanceFile = new TKButtonEdit(tabGeneral);
     edtRemittanceFile->setObjectName(QStringLiteral("edtRemittanceFile"));
-    auto *fileCaption = new TKControlLabel(tabGeneral);
-    fileCaption->SetCaption(QStringLiteral(" Remittance File"));
-    fileCaption->SetFocusControl(edtRemittanceFile);
+    auto *fileCaption = new QLabel(QStringLiteral(" Remittance File"), tabGeneral);
+    fileCaption->setBuddy(edtRemittanceFile);
     lbxBatches = new QListWidget(tabGeneral);
     lbxBatches->setObjectName(QStringLiteral("lbxBatches"));
     lblProcessedOn = new QLabel(QStringLiteral("Processed On"), tabGeneral);

@@ -12,6 +12,7 @@
 #include "KalmoraServerRows.h"
 #include "Variants.h"
 
+#include <QDateTime>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -338,10 +339,14 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     const int batch = VarToInt(call.Arg(0));
+    const QString interchange = VarToStr(call.Arg(1)).trimmed();
     const bool applyOverpayment = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
     const int location = VarToInt(call.Arg(3));
     server.Run([&](QSqlDatabase &db) {
         KalmoraServerPaymentsArea::InTransaction(db, [&] {
+            // The file's interchange number finds the batch again for a reprint.
+            SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP) VALUES (?, ?, ?)"),
+                    {batch, interchange, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
             QList<TPaidLine> lines = MatchBatch(db, batch);
             ReadAdjustments(db, lines);
             PostPayments(db, lines, location, call.Session.UserID);
@@ -360,6 +365,61 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     return Value(QVariant());
 }
 
+// ---------------------------------------------------------------- the remittance report
+
+// "EDI835_REMITTANCE_BATCH" (ReferenceNo): the batches posted from the file
+// with that interchange number, oldest first.
+TSOAReply RemittanceBatches(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT BATCH_ID, BATCH_STAMP FROM REMITTANCE_BATCH WHERE REFERENCE_NO = ? AND REFERENCE_NO <> '' "
+                           "ORDER BY BATCH_STAMP, BATCH_ID"),
+            {VarToStr(call.Param(QStringLiteral("ReferenceNo"))).trimmed()},
+            CatalogueFunctionFields(Lookup, QStringLiteral("EDI835_REMITTANCE_BATCH")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "EDI835RemittanceReport" (BatchID): every service line of the batch with
+// the client and payor it was posted to (the names the file gives when it
+// matched none), its amounts and its adjustments' reason codes. KIND 1 is a
+// posted line, 0 one that found no charge line.
+TSOAReply RemittanceReport(TKalmoraServer &server, TCall &call)
+{
+    const QString sql = QStringLiteral(
+        "SELECT R.REFERENCE_NO, R.INVOICE_NUMBER, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(R.LAST_NAME, '') || ', ' || "
+        "COALESCE(R.FIRST_NAME, ''), ', ')), COALESCE(P.DISPLAY_NAME, E.PAYOR_NAME, G.DESCRIPTION), R.SERVICE_DATE, "
+        "R.FEE_CODE, R.AMOUNT, R.APPLIED_AMOUNT, R.CODE, (SELECT GROUP_CONCAT(A.REASON_CODE, ' ') FROM "
+        "REMITTANCE_ADJUSTMENT A WHERE A.REMITTANCE_ID = R.ID AND COALESCE(A.REASON_CODE, '') <> ''), R.CLAIM_NUMBER, "
+        "R.BILLED_AMOUNT, R.NOTES, CASE WHEN F.ID IS NULL THEN 0 ELSE 1 END, COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE), "
+        "CASE WHEN F.ID IS NULL THEN 'Not posted: no matching service' ELSE 'Posted' END, F.AMOUNT, CASE WHEN F.ID IS "
+        "NULL THEN 0 ELSE R.AMOUNT END, COALESCE(R.APPLIED_AMOUNT, 0), R.WRITE_OFF, R.CLIENT_RESPONSIBILITY, CASE WHEN "
+        "F.ID IS NOT NULL AND COALESCE(R.WRITE_OFF, 0) <> 0 THEN 1 ELSE 0 END, CASE WHEN F.ID IS NOT NULL AND "
+        "COALESCE(R.CLIENT_RESPONSIBILITY, 0) <> 0 THEN 1 ELSE 0 END FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON "
+        "G.ID = R.GROUP_ID LEFT JOIN EDI835_PAYOR E ON E.ID = G.ERA_ID LEFT JOIN TRANSACTION_FEE F ON F.ID = "
+        "R.TRANSACTIONFEE_ID AND R.APPLIED = 'Y' LEFT JOIN CONTACT P ON P.ID = F.PARTY_ID LEFT JOIN SERVICE_TRANSACTION "
+        "T ON T.ID = F.TRANSACTION_ID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = "
+        "I.CLIENT_ID WHERE R.BATCH_ID = ? ORDER BY R.LINE_NO, R.ID");
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream =
+            server.QueryStream(db, sql, {VarToInt(call.Param(QStringLiteral("BatchID")))},
+                               CatalogueFunctionFields(Operation, QStringLiteral("EDI835RemittanceReport")), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "RemittanceReasonCodes" (invoice style): the legend of the claim
+// adjustment group codes printed under the report.
+TSOAReply ReasonCodes(TKalmoraServer &, TCall &)
+{
+    return Value(QStringLiteral("CO = Contractual Obligations; OA = Other Adjustments; PI = Payor Initiated Reductions; "
+                                "PR = Patient Responsibility"));
+}
+
 // ---------------------------------------------------------------- schema, registration, demo
 
 void CreateSchema(TKalmoraServer &server)
@@ -371,6 +431,8 @@ void CreateSchema(TKalmoraServer &server)
         EnsureTable(db, QStringLiteral("REMITTANCE_DIRECTORY"),
                     {{"INVOICESETTING_ID", "INTEGER"}, {"LOCATION_ID", "INTEGER"}, {"DIRECTORY", "VARCHAR(256)"}},
                     "ID INTEGER PRIMARY KEY");
+        EnsureTable(db, QStringLiteral("REMITTANCE_BATCH"),
+                    {{"REFERENCE_NO", "VARCHAR(32)"}, {"BATCH_STAMP", "TIMESTAMP"}}, "BATCH_ID INTEGER PRIMARY KEY");
         SQLExec(db, QStringLiteral("CREATE UNIQUE INDEX IF NOT EXISTS REMITTANCE_DIRECTORY_KEY ON REMITTANCE_DIRECTORY "
                                    "(INVOICESETTING_ID, LOCATION_ID)"));
         // Which charge line each paid line was posted to.
@@ -392,8 +454,12 @@ void Register(TKalmoraServer &server)
                                  {Lookup, "EraGroup", EraGroup},
                                  {QStringLiteral("SERVICE_HOUSEKEEPING"), "EDI835_PAYOR", EDI835Payors},
                                  {Operation, "EDI835_RemittanceByClient", RemittanceByClient},
+                                 {Lookup, "EDI835_REMITTANCE_BATCH", RemittanceBatches},
+                                 {Operation, "EDI835RemittanceReport", RemittanceReport},
+                                 {Lookup, "RemittanceReasonCodes", ReasonCodes},
                              });
-    for (const char *table : {"REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT", "REMITTANCE_DIRECTORY"})
+    for (const char *table : {"REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT", "REMITTANCE_DIRECTORY",
+                              "REMITTANCE_BATCH"})
         server.SetTableModules(QLatin1String(table), {RemittanceModule});
     server.SetTableModules(QStringLiteral("EDI835_PAYOR"), {EDI835PayorModule});
     server.SetTableModules(QStringLiteral("EDI835_CLAIMCODES"), {EDI835ClaimCodeModule});

@@ -44,15 +44,6 @@ constexpr int ClaimSetting = 8;
 // The style number the paid lines carry (the 4010 claim style).
 constexpr int LineInvoiceStyle = 9;
 
-QString ChooseFile(QWidget *AParent, const QString &AFolder, const QString &AFile)
-{
-    QFileDialog dialog(AParent, QString(), AFolder);
-    dialog.setFileMode(QFileDialog::ExistingFile);
-    if (!AFile.isEmpty())
-        dialog.selectFile(AFile);
-    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
-}
-
 void SetDate(TDataSet *ARows, const char *AField, const QDate &ADate)
 {
     if (ADate.isValid())
@@ -185,13 +176,23 @@ void TKalmoraEDI835RemittanceDialogModuleForm::ViewInitialize()
     FSettings.NonPaymentTypeID = id("PAYMENTMETHOD_ID5");
 }
 
+QString TKalmoraEDI835RemittanceDialogModuleForm::OpenFileDialog(QWidget *AParent, const QString &AFolder,
+                                                                const QString &AFile)
+{
+    QFileDialog dialog(AParent, QString(), AFolder);
+    dialog.setFileMode(QFileDialog::ExistingFile);
+    if (!AFile.isEmpty())
+        dialog.selectFile(AFile);
+    return dialog.exec() == QDialog::Accepted ? dialog.selectedFiles().value(0) : QString();
+}
+
 void TKalmoraEDI835RemittanceDialogModuleForm::edtRemittanceFileButtonClick()
 {
     using namespace KalmoraEDI835RemittanceDialogModuleLocal;
     const int location = LoginUser() ? LoginUser()->BillingLocationID() : -1;
     const QString folder =
         VarToStr(CallFunc(Lookup, QStringLiteral("LastRemittanceDirectory"), {ClaimSetting, location}));
-    const QString file = Seams::Call(ChooseFile, &KalmoraEDI835RemittanceDialogModuleLocal::ChooseFile, this, folder,
+    const QString file = Seams::Call(ChooseFile, &TKalmoraEDI835RemittanceDialogModuleForm::OpenFileDialog, this, folder,
                                      edtRemittanceFile->AsValue());
     if (file.isEmpty())
         return;

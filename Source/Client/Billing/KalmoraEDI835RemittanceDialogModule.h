@@ -22,6 +22,9 @@ public:
     // The remittance file the user picks in AFolder; empty when cancelled.
     static constexpr TSeam<QString(QWidget *AParent, const QString &AFolder, const QString &AFile)> ChooseFile{
         "Billing.Remittance.ChooseFile"};
+    // The file dialog both remittance screens open: one existing file from
+    // AFolder, AFile chosen first; empty when cancelled.
+    static QString OpenFileDialog(QWidget *AParent, const QString &AFolder, const QString &AFile);
 
     explicit TKalmoraEDI835RemittanceDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 

@@ -4,7 +4,12 @@
 // the charge lines they name.
 #include "Billing/KalmoraEDI835RemittanceDialogModule.h"
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
+#include "../Report/ReportEndToEndSupport.h"
 #include "ClientEndToEnd.h"
+#include "KalmoraEDI835RemittanceReport.h"
+#include "KalmoraReportDialog.h"
+#include "ReportExport.h"
+#include "ReportPages.h"
 #include "KalmoraX12.h"
 #include "ModalSteps.h"
 #include "Variants.h"
@@ -53,6 +58,13 @@ protected:
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+    }
+
+    QString DemoFile()
+    {
+        QFile demo(QStringLiteral(":/kalmora/demo/remittance/DemoERA835.txt"));
+        EXPECT_TRUE(demo.open(QIODevice::ReadOnly));
+        return WriteFile(QString::fromUtf8(demo.readAll()));
     }
 
     QString WriteFile(const QString &AText)
@@ -254,4 +266,119 @@ TEST_F(RemittanceImportEndToEnd, AFileWithoutPaymentsStillAsksForThePosting)
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
     EXPECT_GT(form->BatchID(), 0);
     EXPECT_TRUE(form->btnPrint->isEnabled());
+}
+
+TEST_F(RemittanceImportEndToEnd, TheImportPrintsTheRemittanceReportOfItsBatch)
+{
+    auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                        "Import EDI835 Remittance...");
+    ASSERT_TRUE(form);
+    form->edtRemittanceFile->ChangeValue(DemoFile());
+    // The report opens by itself once the file is posted; it runs while its
+    // options dialog is up, as the main window shows it modally.
+    int shown = 0;
+    bool generalPage = true, printEnabled = false;
+    QString pdfText;
+    Manager->OnShowModule = [&](TKModuleManager *, TKCustomModule *AModule, TModalResult &) {
+        auto *report = qobject_cast<TKalmoraEDI835RemittanceReportForm *>(AModule->Form());
+        ASSERT_TRUE(report);
+        ++shown;
+        report->show();
+        QCoreApplication::processEvents();
+        generalPage = report->pgcOptions->indexOf(report->tabGeneral) >= 0;
+        printEnabled = report->PrintEnabled();
+        ASSERT_TRUE(report->Run(2));
+        const QString pdf = Dir.filePath(QStringLiteral("remittance.pdf"));
+        ASSERT_TRUE(ExportReportPDF(report->PreparedPages(), pdf, TKPdfExportOptions()));
+        pdfText = ReportPdfText(pdf);
+        AModule->Close();
+    };
+    TSeamOverride output(KalmoraReportSeams::Output, std::function([](TKalmoraReportDialog *, int) {}));
+    QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+    Manager->OnShowModule = nullptr;
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_EQ(shown, 1);
+    EXPECT_FALSE(generalPage) << "with its batch the printer page comes first";
+    EXPECT_TRUE(printEnabled);
+    for (const char *text : {"EDI835 Remittance Report", "era.835", "Evans, Harold", "Summit Ridge Health", "97161", "80.00",
+                             "30.00", "20.00", "10.00", "110.00", "Patient Responsibility"})
+        EXPECT_TRUE(pdfText.contains(QString::fromLatin1(text))) << text << "\n" << pdfText.toStdString();
+}
+
+TEST_F(RemittanceImportEndToEnd, TheReprintListsEachTimeTheFileWasPosted)
+{
+    const QString file = DemoFile();
+    QList<int> batches;
+    auto *import = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                          "Import EDI835 Remittance...");
+    ASSERT_TRUE(import);
+    // The report each import opens is closed unprinted.
+    Manager->OnShowModule = [](TKModuleManager *, TKCustomModule *AModule, TModalResult &) { AModule->Close(); };
+    for (int i = 0; i < 2; ++i) {
+        import->edtRemittanceFile->ChangeValue(QString());
+        import->edtRemittanceFile->ChangeValue(file);
+        ASSERT_TRUE(import->btnProcess->isEnabled());
+        QTest::mouseClick(import->btnProcess, Qt::LeftButton);
+        ASSERT_GT(import->BatchID(), 0);
+        batches << import->BatchID();
+    }
+    Manager->OnShowModule = nullptr;
+    import->Module()->Close();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    Server.Exec(QStringLiteral("UPDATE REMITTANCE_BATCH SET BATCH_STAMP = ? WHERE BATCH_ID = ?"),
+                {QStringLiteral("2025-01-09T08:05:00"), batches.at(0)});
+    Server.Exec(QStringLiteral("UPDATE REMITTANCE_BATCH SET BATCH_STAMP = ? WHERE BATCH_ID = ?"),
+                {QStringLiteral("2025-01-10T14:30:00"), batches.at(1)});
+    // A sound file of another interchange, and one whose header is in lower case.
+    const QString never = Dir.filePath(QStringLiteral("never.835")), lowerCase = Dir.filePath(QStringLiteral("lower.835"));
+    for (const auto &[name, text] : {std::pair{never, Remittance({}).replace(QStringLiteral("000004711"), QStringLiteral("000009999"))},
+                                     std::pair{lowerCase, Remittance({}).replace(0, 4, QStringLiteral("isa*"))}}) {
+        QFile f(name);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(text.toUtf8());
+    }
+
+    auto *report = OpenFromMenu<TKalmoraEDI835RemittanceReportForm>("M_B_T", "ACTIONS", nullptr,
+                                                                     "Reprint EDI835 Remittance Report...");
+    ASSERT_TRUE(report);
+    report->show();
+    QCoreApplication::processEvents();
+    EXPECT_GE(report->pgcOptions->indexOf(report->tabGeneral), 0);
+    EXPECT_FALSE(report->PrintEnabled());
+    QString chosen;
+    const TSeamOverride choose(TKalmoraEDI835RemittanceReportForm::ChooseFile,
+                               std::function([&chosen](QWidget *, const QString &, const QString &) { return chosen; }));
+
+    // A sound file never posted: the red notice, nothing to print.
+    chosen = never;
+    report->edtRemittanceFileButtonClick();
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_TRUE(report->lblBatches->isVisible());
+    EXPECT_EQ(report->lblBatches->text(), QStringLiteral(" THE REMITTANCE FILE HAS NOT BEEN PROCESSED YET "));
+    EXPECT_FALSE(report->lbxBatches->isVisible());
+    EXPECT_FALSE(report->PrintEnabled());
+
+    // The file posted twice: both times, the first chosen.
+    chosen = file;
+    report->edtRemittanceFileButtonClick();
+    ASSERT_EQ(report->lbxBatches->count(), 2);
+    EXPECT_EQ(report->lbxBatches->item(0)->text(), QStringLiteral("January 09, 2025 08:05 AM"));
+    EXPECT_EQ(report->lbxBatches->item(1)->text(), QStringLiteral("January 10, 2025 02:30 PM"));
+    EXPECT_EQ(report->lbxBatches->currentRow(), 0);
+    EXPECT_FALSE(report->lblBatches->isVisible());
+    EXPECT_TRUE(report->PrintEnabled());
+    EXPECT_EQ(report->Module()->GetContexts(QStringLiteral("BatchID")).toInt(), batches.at(0));
+    EXPECT_EQ(report->Module()->GetContexts(QStringLiteral("FileName")).toString(), QStringLiteral("era.835"));
+    report->lbxBatches->setCurrentRow(1);
+    EXPECT_EQ(report->Module()->GetContexts(QStringLiteral("BatchID")).toInt(), batches.at(1));
+    SaveShot(report, "remittance-report-reprint");
+
+    // The interchange header must be in upper case here.
+    chosen = lowerCase;
+    report->edtRemittanceFileButtonClick();
+    ASSERT_EQ(Res->Shown.size(), 1);
+    EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Invalid EDI835 File."))) << Res->Shown.front().toStdString();
+    Res->Shown.clear();
+    EXPECT_EQ(report->lbxBatches->count(), 0);
+    EXPECT_FALSE(report->PrintEnabled());
 }

@@ -149,6 +149,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules32, 17, "scheduled rooms, resource record", "go-home",         "",               G::Calendar},
     {L::Modules32, 18, "appointment book",             "view-calendar-day",     "",               G::Calendar},
     {L::Modules32, 19, "progress notes",               "view-pim-journal",      "",               G::Note},
+    {L::Modules32, 20, "clinical documents",           "document-edit",         "",               G::Document},
     {L::Modules32, 21, "client documents",             "folder-documents",      "",               G::Folder},
     {L::Modules32, 22, "users",                        "system-users",          "",               G::People},
     {L::Modules32, 23, "roles",                        "user-group-properties", "",               G::Lock},

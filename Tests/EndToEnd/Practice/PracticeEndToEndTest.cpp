@@ -5,6 +5,7 @@
 // reminder is a real reminder of its author.
 #include "Catalogue/KalmoraServices.h"
 #include "DB.h"
+#include "DateUtils.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
@@ -168,8 +169,10 @@ TEST_F(PracticeEndToEnd, PayorContactLogInTheOrderAskedFor)
     log->CreateReminder(entry, QDate(2026, 4, 1));
     log->CreateReminder(entry, QDate(2026, 4, 2));
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM USER_REMINDERS WHERE REMIND_TO = ?"), {Admin}).toInt(), 1);
+    // The reminder goes off at the next five-minute mark of the day, which
+    // is the day after when the test runs in the last minutes before midnight.
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT substr(REMIND_TIME, 1, 10) FROM USER_REMINDERS")).toString(),
-              "2026-04-02");
+              IsoDateText(NextFiveMinuteMark(QDate(2026, 4, 2), QDateTime::currentDateTime()).date()));
     std::unique_ptr<TDataSet> detail(Res->OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACTLOG_DETAIL"),
                                                     {QStringLiteral("LogID")}, {entry}));
     ASSERT_TRUE(detail);
@@ -213,8 +216,10 @@ TEST_F(PracticeEndToEnd, NewContactLogEntryIsSavedUnderItsSequenceWithItsReminde
               "Called about the next visit.");
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT CONTACT_ID FROM CONTACT_LOG WHERE ID = ?"), {id}).toInt(), client);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT USER_ID FROM CONTACT_LOG WHERE ID = ?"), {id}).toInt(), Admin);
+    // The reminder goes off at the next five-minute mark of the day, which
+    // is the day after when the test runs in the last minutes before midnight.
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT substr(REMIND_TIME, 1, 10) FROM USER_REMINDERS")).toString(),
-              "2026-05-04");
+              IsoDateText(NextFiveMinuteMark(QDate(2026, 5, 4), QDateTime::currentDateTime()).date()));
     EXPECT_EQ(log->dsGrid->DataSet()->RecordCount(), 1);
     EXPECT_EQ(log->dsGrid->DataSet()->FieldByName(QStringLiteral("ID"))->AsInteger(), id);
 }

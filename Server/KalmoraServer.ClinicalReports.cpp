@@ -10,6 +10,7 @@
 // incident has no note. Asking for "N" lists everything not complete and signed.
 #include "Currency.h"
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -387,6 +388,27 @@ void Register(TKalmoraServer &server)
 // ---------------------------------------------------------------------------
 // Demo: Emily Dawson's ankle sprain (incident 304) in the clinical reports
 
+// Her X-ray report as it came from the scanner, kept packed, and the
+// diagnosis of her sprain. Fixed IDs of their own, after the rows other
+// areas number by "the next free ID".
+void LoadScanAndDiagnosisDemo(TKalmoraServer &server, const QDate &today)
+{
+    QByteArray scan = DemoPdf(QStringLiteral("Dawson, Emily - right ankle X-ray: no fracture"));
+    CompressStream(scan, 3);
+    const QString day = today.addDays(-23).toString(Qt::ISODate);
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO DOC_STORAGE (ID, DOC_DATE, STORAGE_CONTENT) VALUES (3301, ?, ?)"),
+                {day, scan});
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, DESCRIPTION, DOC_DATE, "
+                               "STATUS_PRIMARY, STATUS_SECONDARY, FILE_TYPE, DOCUMENTNAME_ID, LOCATION, COMPRESSED, "
+                               "USER_ID, DELETED) VALUES (3301, 104, 304, 'Ankle X-ray report (scan)', ?, 'C', 'C', "
+                               "'PDF', 0, '/home/frontdesk/Scans/ankle-xray.pdf', 'Y', 1, 'N')"),
+                {day});
+    // S93.401 (initial encounter), ankle, sprain.
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, "
+                               "DIAGNOSISRECURRENCE_ID, BODYPART_ID, INJURY_ID, DELETED, ORDINAL) SELECT 3301, 304, 705, "
+                               "744, 724, 731, 'N', 1 WHERE EXISTS (SELECT 1 FROM DIAGNOSIS WHERE ID = 705)"));
+}
+
 // Her notes of the last weeks in each status and her initial evaluation.
 void LoadPaperworkDemo(TKalmoraServer &server, const QDate &today)
 {
@@ -424,6 +446,7 @@ void LoadPaperworkDemo(TKalmoraServer &server, const QDate &today)
                                "STATUS_PRIMARY, STATUS_SECONDARY, USER_ID, DELETED) VALUES (?, 104, 304, 221, 'Initial "
                                "ankle evaluation', ?, 'U', 'U', 1, 'N')"),
                 {document, today.addDays(-24).toString(Qt::ISODate)});
+    LoadScanAndDiagnosisDemo(server, today);
 }
 
 // The goal "Full ankle range of motion" (target 100, initial 40) on a sheet

@@ -169,6 +169,57 @@ int PayorQueue(const TCall &call)
     return payors > 0 && payors != ParamID(call, QStringLiteral("ClientQueueID")) ? payors : 0;
 }
 
+// The provider of a service line as the statement names it: the billing
+// provider when the client statement asks for it, the licence (NPI) number
+// unless suppressed; empty when no provider is to be shown.
+QString ProviderInfoSql(const TCall &call)
+{
+    const QString mode = call.HasParam(QStringLiteral("ProviderInfo"))
+                             ? VarToStr(call.Param(QStringLiteral("ProviderInfo"))).trimmed().toUpper()
+                             : (ParamYes(call, QStringLiteral("NoProviderLicense")) ? QStringLiteral("Y") : QStringLiteral("N"));
+    if (mode == QLatin1String("X"))
+        return QString();
+    const QString id = ParamYes(call, QStringLiteral("UseBillingProvider")) ? QStringLiteral("COALESCE(S.BILLINGPROVIDER_ID, S.PROVIDER_ID)")
+                                                                              : QStringLiteral("S.PROVIDER_ID");
+    const QString name = QStringLiteral("(SELECT TRIM(COALESCE(PV.LAST_NAME, '') || COALESCE(', ' || NULLIF(PV.FIRST_NAME, ''), '') "
+                                        "|| COALESCE(', ' || NULLIF(PV.CREDENTIALS, ''), '')) FROM CONTACT PV WHERE PV.ID = %1)")
+                             .arg(id);
+    const QString npi = mode == QLatin1String("Y")
+                            ? QString()
+                            : QStringLiteral(" || COALESCE(', NPI# ' || NULLIF((SELECT PL.LICENSE FROM PROVIDER PL WHERE PL.ID = %1), ''), '')")
+                                  .arg(id);
+    return QStringLiteral("NULLIF(COALESCE(%1, '')%2, '')").arg(name, npi);
+}
+
+// A service line's text: the fee code with fee details, the modifiers, and
+// under it the provider, the incident's diagnoses and the other parties'
+// shares, each only when asked for.
+QString ServiceDescriptionSql(const TCall &call, const QString &AParty, const QString &AProvider)
+{
+    QString text = QStringLiteral("COALESCE(S.DESCRIPTION, FE.DESCRIPTION, '')");
+    if (ParamYes(call, QStringLiteral("ShowFeeDetails")))
+        text = QStringLiteral("COALESCE(NULLIF(FE.CODE, '') || ' ', '') || ") + text;
+    if (ParamYes(call, QStringLiteral("IncludeModifiers")))
+        text += QStringLiteral(" || COALESCE(' [' || NULLIF(TRIM(COALESCE(S.MODIFIER1, '') || ' ' || COALESCE(S.MODIFIER2, '') || ' ' "
+                               "|| COALESCE(S.MODIFIER3, '') || ' ' || COALESCE(S.MODIFIER4, '')), '') || ']', '')");
+    if (!AProvider.isEmpty())
+        text += QStringLiteral(" || COALESCE(CHAR(10) || 'Provider: ' || %1, '')").arg(AProvider);
+    if (ParamYes(call, QStringLiteral("ShowDiagnosticDetails")))
+        text += QStringLiteral(
+            " || COALESCE(CHAR(10) || 'Diagnosis: ' || (SELECT GROUP_CONCAT(CODE, ', ') FROM (SELECT DG.CODE FROM "
+            "INCIDENT_DIAGNOSIS XD JOIN DIAGNOSIS DG ON DG.ID = XD.DIAGNOSIS_ID WHERE XD.INCIDENT_ID = I.ID AND "
+            "COALESCE(XD.DELETED, 'N') <> 'Y' ORDER BY XD.ORDINAL, XD.ID)), '')");
+    if (ParamYes(call, QStringLiteral("ShowFullSplitInfo")))
+        text += QStringLiteral(
+                    " || COALESCE((SELECT GROUP_CONCAT(LINE, '') FROM (SELECT CHAR(10) || 'Split: ' || COALESCE(OC.DISPLAY_NAME, "
+                    "TRIM(COALESCE(OC.LAST_NAME, '') || COALESCE(', ' || NULLIF(OC.FIRST_NAME, ''), ''))) || ' ' || "
+                    "printf('%.2f', CAST(O.AMOUNT AS REAL)) AS LINE FROM TRANSACTION_FEE O JOIN CONTACT OC ON OC.ID = "
+                    "O.PARTY_ID WHERE O.TRANSACTION_ID = S.ID AND O.PARTY_ID <> %1 AND COALESCE(O.DELETED, 'N') <> 'Y' "
+                    "ORDER BY O.ID)), '')")
+                    .arg(AParty);
+    return text;
+}
+
 QString ServiceSelection(const TCall &call, QVariantList &ABinds)
 {
     using namespace KalmoraPaymentLedger;
@@ -200,28 +251,67 @@ QString ServiceSelection(const TCall &call, QVariantList &ABinds)
         }
     }
     const QString fee = QStringLiteral("F.ID");
+    const QString party = payors > 0 ? QStringLiteral("F.PARTY_ID") : QStringLiteral("I.CLIENT_ID");
+    const QString provider = ProviderInfoSql(call);
     return QStringLiteral(
-               "SELECT S.ID AS SID, I.CLIENT_ID AS CID, %5 AS PID, I.ID AS IID, I.DESCRIPTION AS IDESC, "
-               "S.SERVICE_DATE AS SDATE, COALESCE(S.DESCRIPTION, FE.DESCRIPTION) AS SDESC, S.SERVICELOCATION_ID AS "
+               "SELECT S.ID AS SID, F.ID AS FID, I.CLIENT_ID AS CID, %5 AS PID, I.ID AS IID, I.DESCRIPTION AS IDESC, "
+               "S.SERVICE_DATE AS SDATE, %6 AS SDESC, %7 AS PINFO, S.SERVICELOCATION_ID AS "
                "SLOC, F.PARTY_ID = %5 AS OWN, CAST(F.AMOUNT AS REAL) AS AMT, (%1) AS PAID, (%2) AS ADJ, (%3) AS MOVED FROM "
                "SERVICE_TRANSACTION S JOIN INCIDENT I ON I.ID = S.INCIDENT_ID JOIN TRANSACTION_FEE F ON "
                "F.TRANSACTION_ID = S.ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID WHERE %4")
         .arg(FeeLineAppliedSql(fee, false), FeeLineAppliedSql(fee, true), FeeLineTransferredSql(fee),
-             where.join(QStringLiteral(" AND ")), payors > 0 ? QStringLiteral("F.PARTY_ID") : QStringLiteral("I.CLIENT_ID"));
+             where.join(QStringLiteral(" AND ")), party, ServiceDescriptionSql(call, party, provider),
+             provider.isEmpty() ? QStringLiteral("NULL") : provider);
 }
 
-// The services summed per service, the statement filters applied, numbered
-// per statement with the statement's totals and aging.
+// The payments and adjustments on a statement's services, one row each
+// after the services (GROUP_ID 2, the amount as a credit in CHARGE): the
+// paying party's own, on a client statement also the insurers' when their
+// detail is asked for; none for a visit history, where left out, or on a
+// service the statement does not show.
+QString ActivitySelection(const TCall &call, bool ADayTotals)
+{
+    if (ParamYes(call, QStringLiteral("OnlyVisitHistory")))
+        return QStringLiteral("SELECT SID, SKEY0, SDATE, SDESC, AMT AS CHARGE FROM FL WHERE 0");
+    // Only on the services the statement shows.
+    QStringList where{KalmoraPaymentLedger::LiveLineCondition(),
+                      QStringLiteral("EXISTS (SELECT 1 FROM TF WHERE TF.SKEY = FL.SKEY0 AND TF.SDATE = FL.SDATE AND "
+                                     "(TF.SID = FL.SID OR %1))")
+                          .arg(ADayTotals ? QStringLiteral("1") : QStringLiteral("0"))};
+    if (!ParamYes(call, QStringLiteral("ShowPayorPaymentDetail")))
+        where << QStringLiteral("FL.OWN");
+    if (ParamYes(call, QStringLiteral("NotShowPayments")))
+        where << QStringLiteral("COALESCE(H.WRITE_OFF, 'N') = 'Y'");
+    if (ParamYes(call, QStringLiteral("NotShowAdjustments")))
+        where << QStringLiteral("COALESCE(H.WRITE_OFF, 'N') <> 'Y'");
+    return QStringLiteral(
+               "SELECT -P.ID AS SID, FL.SKEY0 AS SKEY0, H.PAYMENT_DATE AS SDATE, CASE WHEN COALESCE(H.WRITE_OFF, 'N') "
+               "= 'Y' THEN 'Adjustment' ELSE 'Payment' END || COALESCE(' - ' || NULLIF(PM.DESCRIPTION, ''), '') || "
+               "CASE WHEN FL.OWN THEN '' ELSE COALESCE(' (' || COALESCE(PP.DISPLAY_NAME, TRIM(COALESCE(PP.LAST_NAME, "
+               "'') || COALESCE(', ' || NULLIF(PP.FIRST_NAME, ''), ''))) || ')', '') END AS SDESC, -CAST(P.AMOUNT AS "
+               "REAL) AS CHARGE FROM FL JOIN PAYMENT P ON P.TRANSACTIONFEE_ID = FL.FID JOIN PAYMENT_HEADER H ON H.ID = "
+               "P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD PM ON PM.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT PP ON "
+               "PP.ID = H.PARTY_ID WHERE %1")
+        .arg(where.join(QStringLiteral(" AND ")));
+}
+
+// The services summed per service (per day with day totals, under the day
+// visit phrase), the statement filters applied, numbered per statement with
+// the statement's totals and aging, then the statements' payment rows.
 QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &ABinds)
 {
-    // Binds in statement order: the services' (already in ABinds), two end dates, the overdue range.
+    // Binds in statement order: the services' (already in ABinds), the day
+    // phrase, two end dates, the overdue range.
+    const bool dayTotals = ParamYes(call, QStringLiteral("OnlyDayTotals")) && !ParamYes(call, QStringLiteral("OnlyVisitHistory"));
+    if (dayTotals)
+        ABinds << VarToStr(call.Param(QStringLiteral("DayVisitPhrase"))).trimmed();
     const QString end = ParamDay(call, QStringLiteral("EndDate"));
     ABinds << end << end;
     const QString key = ParamYes(call, QStringLiteral("CrossIncident"))
                             ? QStringLiteral("PID || '-' || CID")
                             : QStringLiteral("PID || '-' || CID || '-' || IID");
     QStringList serviceFilter{QStringLiteral("1 = 1")};
-    if (ParamYes(call, QStringLiteral("OnlyClientCharges")))
+    if (ParamYes(call, QStringLiteral("OnlyClientCharges")) || ParamYes(call, QStringLiteral("OnlyYourPortion")))
         serviceFilter << QStringLiteral("PAT_PORTION <> 0");
     if (ParamYes(call, QStringLiteral("NoFullPaidItems")))
         serviceFilter << QStringLiteral("(ROUND(PAT_BALANCE, 2) <> 0 OR ROUND(INS_PORTION - INS_PAID - INS_ADJ, 2) <> 0)");
@@ -235,25 +325,39 @@ QString NumberedServices(const TCall &call, const QString &AFees, QVariantList &
     }
     const QString age = QStringLiteral("(julianday(?) - julianday(SDATE))");
     const QString aging = QStringLiteral("SUM(CASE WHEN %1 THEN PAT_BALANCE ELSE 0 END) OVER W");
+    // A day's services are one line: the day's first service stands for them.
+    const QString perService = dayTotals ? QStringLiteral("MIN(SID) AS SID, CID, PID, IID, MAX(IDESC) AS IDESC, SDATE, ? AS "
+                                                          "SDESC, NULL AS PINFO, MIN(SLOC) AS SLOC")
+                                         : QStringLiteral("SID, CID, PID, IID, IDESC, SDATE, SDESC, PINFO, SLOC");
+    const QString grouping = dayTotals ? QStringLiteral("PID, CID, IID, SDATE") : QStringLiteral("SID, PID");
+    const QString columns = QStringLiteral(
+        "SID, CID, PID, IID, IDESC, SDATE, SDESC, PINFO, SLOC, CHARGE, INS_PORTION, INS_PAID, INS_ADJ, PAT_PORTION, "
+        "PAT_PAID, PAT_BALANCE, GROUP_ID, SKEY, AGE, STMT_BALANCE, STMT_CHARGE, STMT_PAID, OVERDUE, AMOUNT0, AMOUNT1, "
+        "AMOUNT2, AMOUNT3, FIRST_LOC");
     return QStringLiteral(
-               "WITH FL AS (%1), SV AS (SELECT SID, CID, PID, IID, IDESC, SDATE, SDESC, SLOC, SUM(AMT) AS CHARGE, SUM(CASE "
+               "WITH FL0 AS (%1), FL AS (SELECT FL0.*, %2 AS SKEY0 FROM FL0), SV AS (SELECT %10, SUM(AMT) AS CHARGE, SUM(CASE "
                "WHEN OWN THEN 0 ELSE AMT END) AS INS_PORTION, SUM(CASE WHEN OWN THEN 0 ELSE PAID END) AS INS_PAID, "
                "SUM(CASE WHEN OWN THEN 0 ELSE ADJ END) AS INS_ADJ, SUM(CASE WHEN OWN THEN AMT ELSE 0 END) AS "
                "PAT_PORTION, SUM(CASE WHEN OWN THEN PAID ELSE 0 END) AS PAT_PAID, SUM(CASE WHEN OWN THEN AMT - PAID - "
-               "ADJ - MOVED ELSE 0 END) AS PAT_BALANCE FROM FL GROUP BY SID, PID), K AS (SELECT SV.*, %2 AS SKEY, "
+               "ADJ - MOVED ELSE 0 END) AS PAT_BALANCE, 1 AS GROUP_ID FROM FL GROUP BY %11), K AS (SELECT SV.*, %2 AS SKEY, "
                "%3 AS AGE FROM SV WHERE %4), T AS (SELECT K.*, SUM(PAT_BALANCE) OVER W AS STMT_BALANCE, SUM(CHARGE) "
                "OVER W AS STMT_CHARGE, SUM(PAT_PAID + INS_PAID) OVER W AS STMT_PAID, MAX(CASE WHEN PAT_BALANCE > 0 THEN "
                "CAST(%3 AS INTEGER) END) OVER W AS OVERDUE, %5 AS AMOUNT0, %6 AS AMOUNT1, %7 AS AMOUNT2, %8 AS AMOUNT3, "
                "FIRST_VALUE(SLOC) OVER (PARTITION BY SKEY ORDER BY SDATE, SID) AS FIRST_LOC FROM K WINDOW W AS "
-               "(PARTITION BY SKEY)) SELECT T.* FROM T WHERE %9")
+               "(PARTITION BY SKEY)), TF AS (SELECT %12 FROM T WHERE %9), A AS (%13) SELECT * FROM TF UNION ALL "
+               "SELECT A.SID, X.CID, X.PID, X.IID, X.IDESC, A.SDATE, A.SDESC, NULL, X.SLOC, A.CHARGE, NULL, NULL, NULL, "
+               "NULL, NULL, NULL, 2, X.SKEY, NULL, X.STMT_BALANCE, X.STMT_CHARGE, X.STMT_PAID, X.OVERDUE, X.AMOUNT0, "
+               "X.AMOUNT1, X.AMOUNT2, X.AMOUNT3, X.FIRST_LOC FROM A JOIN (SELECT * FROM TF GROUP BY SKEY) X ON X.SKEY = "
+               "A.SKEY0")
         .arg(AFees, key, age, serviceFilter.join(QStringLiteral(" AND ")), aging.arg(QStringLiteral("AGE <= 30")),
              aging.arg(QStringLiteral("AGE > 30 AND AGE <= 60")), aging.arg(QStringLiteral("AGE > 60 AND AGE <= 90")),
-             aging.arg(QStringLiteral("AGE > 90")), statementFilter.join(QStringLiteral(" AND ")));
+             aging.arg(QStringLiteral("AGE > 90")), statementFilter.join(QStringLiteral(" AND ")))
+        .arg(perService, grouping, columns, ActivitySelection(call, dayTotals));
 }
 
 // The columns of both statement functions by name; a declared field not
 // named here is empty.
-QHash<QString, QString> StatementColumns(const QString &ALocationType)
+QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AInsurerDetail)
 {
     const QString headerLocation = ALocationType == QLatin1String("S") ? QStringLiteral("N.FIRST_LOC")
                                                                        : QStringLiteral("COALESCE(C.LOCATION_ID, N.FIRST_LOC)");
@@ -292,9 +396,12 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType)
         {"INSURER_PORTION", QStringLiteral("ROUND(N.INS_PORTION, 2)")},
         {"INSURER_PAIDAMT", QStringLiteral("ROUND(N.INS_PAID, 2)")},
         {"INSURER_ADJUSTEDAMT", QStringLiteral("ROUND(N.INS_ADJ, 2)")},
+        {"INSURER_PAID", AInsurerDetail ? QStringLiteral("ROUND(N.INS_PAID, 2)") : QStringLiteral("NULL")},
+        {"INSURER_ADJUSTED", AInsurerDetail ? QStringLiteral("ROUND(N.INS_ADJ, 2)") : QStringLiteral("NULL")},
         {"PATIENT_PORTION", QStringLiteral("ROUND(N.PAT_PORTION, 2)")},
         {"PATIENT_BALANCE", QStringLiteral("ROUND(N.PAT_BALANCE, 2)")},
-        {"GROUP_ID", QStringLiteral("1")},
+        {"GROUP_ID", QStringLiteral("N.GROUP_ID")},
+        {"PROVIDER_INFO", QStringLiteral("N.PINFO")},
         {"ROW_ID", QStringLiteral("N.ROW_ID")},
         {"SHOW_CLIENTINFO", QStringLiteral("CASE WHEN PC.ID <> C.ID THEN 'Y' ELSE 'N' END")},
         {"TOTAL_CHARGE", QStringLiteral("ROUND(N.STMT_CHARGE, 2)")},
@@ -326,7 +433,8 @@ TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &
     const QString fees = ServiceSelection(call, all);
     const QString numbered = NumberedServices(call, fees, all);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
-    const QHash<QString, QString> known = StatementColumns(VarToStr(call.Param(QStringLiteral("LocationType"))));
+    const QHash<QString, QString> known = StatementColumns(VarToStr(call.Param(QStringLiteral("LocationType"))),
+                                                              ParamYes(call, QStringLiteral("ShowPayorPaymentDetail")));
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
@@ -336,7 +444,7 @@ TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &
         QStringLiteral("WITH Q AS (%1), N AS (SELECT Q.*, DENSE_RANK() OVER (ORDER BY COALESCE(PN.DISPLAY_NAME, "
                        "PN.LAST_NAME || PN.FIRST_NAME) COLLATE NOCASE, CN.LAST_NAME COLLATE NOCASE, CN.FIRST_NAME "
                        "COLLATE NOCASE, Q.SKEY) AS STATEMENT_ID, ROW_NUMBER() OVER (PARTITION BY Q.SKEY ORDER BY "
-                       "Q.SDATE, Q.SID) AS ROW_ID FROM Q JOIN CONTACT CN ON CN.ID = Q.CID JOIN CONTACT PN ON PN.ID = "
+                       "Q.GROUP_ID, Q.SDATE, Q.SID) AS ROW_ID FROM Q JOIN CONTACT CN ON CN.ID = Q.CID JOIN CONTACT PN ON PN.ID = "
                        "%6) SELECT %2 FROM N JOIN CONTACT C ON C.ID = N.CID LEFT JOIN CLIENT CL ON CL.ID = N.CID %3 %4 "
                        "LEFT JOIN LOCATIONS L ON L.ID = %5 ORDER BY N.STATEMENT_ID, N.ROW_ID")
             .arg(numbered, columns.join(QStringLiteral(", ")), partyJoin, EmailJoins(),

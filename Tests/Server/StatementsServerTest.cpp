@@ -39,18 +39,21 @@ using namespace StatementsServerTestLocal;
 TEST_F(StatementsServer, TheClientStatementListsEachServiceWithWhatIsLeftAndItsAging)
 {
     const std::unique_ptr<TDataSet> ds = Statements(QStringLiteral("104"));
-    ASSERT_EQ(ds->RecordCount(), 3);
+    ASSERT_EQ(ds->RecordCount(), 4);
+    // The services, then the payment made on them.
     const struct
     {
-        const char *Row, *Description, *Charge, *Balance;
-    } rows[] = {{"1", "PT evaluation, low complexity", "110", "0"},
-                {"2", "Therapeutic exercise", "45", "45"},
-                {"3", "Manual therapy", "48", "48"}};
+        const char *Row, *Group, *Description, *Charge, *Balance;
+    } rows[] = {{"1", "1", "PT evaluation, low complexity", "110", "0"},
+                {"2", "1", "Therapeutic exercise", "45", "45"},
+                {"3", "1", "Manual therapy", "48", "48"},
+                {"4", "2", "Payment - Cash", "-110", "0"}};
     ds->First();
     for (const auto &r : rows) {
         EXPECT_EQ(Field(*ds, "STATEMENT_ID"), QStringLiteral("1"));
         EXPECT_EQ(Field(*ds, "ROW_ID"), QLatin1String(r.Row));
-        EXPECT_EQ(Field(*ds, "FEE_DESCRIPTION"), QLatin1String(r.Description));
+        EXPECT_EQ(Field(*ds, "GROUP_ID"), QLatin1String(r.Group));
+        EXPECT_EQ(Field(*ds, "FEE_DESCRIPTION").section(u'\n', 0, 0), QLatin1String(r.Description));
         EXPECT_EQ(ds->FieldByName(QStringLiteral("SERVICE_CHARGE"))->AsCurrency(), Currency::Parse(QLatin1String(r.Charge)));
         EXPECT_EQ(ds->FieldByName(QStringLiteral("PATIENT_BALANCE"))->AsCurrency(), Currency::Parse(QLatin1String(r.Balance)));
         // Ages at the end date: 42, 35 and 28 days.
@@ -75,11 +78,11 @@ TEST_F(StatementsServer, FiltersChooseServicesAndStatements)
         int Incident;
         const char *NoFullPaid;
         int From, To, Rows;
-    } cases[] = {{"fully paid services left out", QStringLiteral("104"), -1, "Y", 0, 0, 2},
-                 {"the incident chosen", QStringLiteral("104"), 304, "N", 0, 0, 3},
+    } cases[] = {{"fully paid services left out, with their payment", QStringLiteral("104"), -1, "Y", 0, 0, 2},
+                 {"the incident chosen", QStringLiteral("104"), 304, "N", 0, 0, 4},
                  {"another incident", QStringLiteral("104"), 301, "N", 0, 0, 0},
-                 {"a queue of incidents", QStringLiteral("304"), -2, "N", 0, 0, 3},
-                 {"overdue in range", QStringLiteral("104"), -1, "N", 30, 40, 3},
+                 {"a queue of incidents", QStringLiteral("304"), -2, "N", 0, 0, 4},
+                 {"overdue in range", QStringLiteral("104"), -1, "N", 30, 40, 4},
                  {"overdue out of range", QStringLiteral("104"), -1, "N", 50, 90, 0},
                  {"a client without services", QStringLiteral("111"), -1, "N", 0, 0, 0}};
     for (const auto &c : cases) {
@@ -134,9 +137,9 @@ TEST_F(StatementsServer, AccountStatementsOfAPayorListItsChargeLinesPerClient)
         int Rows;
         const char *Party, *Portion;
     } cases[] = {{"the fund's share of Mia Larsen's evaluation", QStringLiteral("274"), QString(), "N", 1, "", "88"},
-                 {"her own statement", QString(), QStringLiteral("112"), "N", 2, "Larsen, Mia", "22"},
-                 {"the same list as both", QStringLiteral("112"), QStringLiteral("112"), "N", 2, "Larsen, Mia", "22"},
-                 {"a statement with a balance passes the zero filter", QString(), QStringLiteral("112"), "Y", 2, "Larsen, Mia", "22"}};
+                 {"her own statement: two services and her payment", QString(), QStringLiteral("112"), "N", 3, "Larsen, Mia", "22"},
+                 {"the same list as both", QStringLiteral("112"), QStringLiteral("112"), "N", 3, "Larsen, Mia", "22"},
+                 {"a statement with a balance passes the zero filter", QString(), QStringLiteral("112"), "Y", 3, "Larsen, Mia", "22"}};
     for (const auto &c : cases) {
         const int clients = c.Clients.isEmpty() ? 0 : Queue(c.Clients);
         const int payors = c.Payors.isEmpty() ? 0 : c.Payors == c.Clients ? clients : Queue(c.Payors);
@@ -229,4 +232,75 @@ TEST_F(StatementsServer, FaxRecipientsOfClientsPayorsAndPaymentsComeFromTheirRec
     std::unique_ptr<TDataSet> kept(Client->OpenQuery(Report, QStringLiteral("FaxRecipientList"), {"ID", "IDType"}, {271, 11}));
     ASSERT_EQ(kept->RecordCount(), 1);
     EXPECT_EQ(kept->FieldByName(QStringLiteral("FAX"))->AsString(), QStringLiteral("3125550999"));
+}
+
+// The content switches of both statements, each on the rows it shapes: a
+// row is "group|first line of the text|charge", the text's further lines
+// listed after it.
+TEST_F(StatementsServer, TheContentSwitchesShapeTheRows)
+{
+    // A second service on Emily's last visit day, with a modifier on the
+    // one before; Claire Adams's NPI number.
+    Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                               "PROVIDER_ID, SERVICELOCATION_ID) SELECT 3390, INCIDENT_ID, SERVICE_DATE, FEE_ID, 'Gait "
+                               "training', PROVIDER_ID, SERVICELOCATION_ID FROM SERVICE_TRANSACTION WHERE ID = 5403"));
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED, DELETED) "
+                               "VALUES (3390, 3390, 104, 30, 'Y', 'N')"));
+    Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET MODIFIER1 = 'GP', MODIFIER2 = '59' WHERE ID = 5402"));
+    Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROVIDER (ID, LICENSE) VALUES (221, '1234567893')"));
+    const auto rows = [&](const QString &AFunction, QStringList ANames, QVariantList AValues) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, AFunction, ANames, AValues));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << Field(*ds, "GROUP_ID") + u'|' + Field(*ds, "FEE_DESCRIPTION").replace(u'\n', u'/') + u'|' +
+                       Field(*ds, AFunction == QLatin1String("ClientStatements") ? "SERVICE_CHARGE" : "TOTAL_AMOUNT");
+        return out;
+    };
+    const auto emily = [&](const QStringList &ANames, const QVariantList &AValues, const char *AProviderInfo = "X") {
+        return rows(QStringLiteral("ClientStatements"),
+                    QStringList{"StartDate", "EndDate", "ClientQueueID", "ProviderInfo"} + ANames,
+                    QVariantList{QDate(2026, 10, 1), QDate(2026, 11, 30), Queue(QStringLiteral("104")),
+                                 QLatin1String(AProviderInfo)} + AValues);
+    };
+    const auto account = [&](const QString &AClient, const QDate &AStart, const QStringList &ANames, const QVariantList &AValues,
+                             const char *ANoLicense = "Y") {
+        return rows(QStringLiteral("AccountStatements"),
+                    QStringList{"StatementType", "StartDate", "EndDate", "ClientQueueID", "NoProviderLicense"} + ANames,
+                    QVariantList{1, AStart, AStart.addMonths(2).addDays(-1), Queue(AClient), QLatin1String(ANoLicense)} + AValues);
+    };
+    const QString emilys = QStringLiteral("104"), mias = QStringLiteral("112");
+    const QDate october(2026, 10, 1), december(2026, 12, 1);
+    const QString provider = QStringLiteral("Provider: Adams, Claire, PT, DPT");
+    const struct
+    {
+        const char *Case;
+        QStringList Rows, Expected;
+    } cases[] = {
+        {"plain", emily({}, {}),
+         {"1|PT evaluation, low complexity|110", "1|Therapeutic exercise|45", "1|Gait training|30", "1|Manual therapy|48",
+          "2|Payment - Cash|-110"}},
+        {"visit history only: the visits, no payments", emily({"OnlyVisitHistory"}, {"Y"}),
+         {"1|PT evaluation, low complexity|110", "1|Therapeutic exercise|45", "1|Gait training|30", "1|Manual therapy|48"}},
+        {"day totals: one line a day under the phrase", emily({"OnlyDayTotals", "DayVisitPhrase"}, {"Y", " Treatment visit "}),
+         {"1|Treatment visit|110", "1|Treatment visit|45", "1|Treatment visit|78", "2|Payment - Cash|-110"}},
+        {"modifiers", emily({"OnlyVisitHistory", "IncludeModifiers"}, {"Y", "Y"}).mid(1, 1), {"1|Therapeutic exercise [GP 59]|45"}},
+        {"diagnosis", emily({"OnlyVisitHistory", "ShowDiagnosticDetails", "IncidentID"}, {"Y", "Y", 304}).mid(0, 1),
+         {"1|PT evaluation, low complexity/Diagnosis: S93.401|110"}},
+        {"provider with NPI", emily({"OnlyVisitHistory"}, {"Y"}, "N").mid(0, 1),
+         {"1|PT evaluation, low complexity/" + provider + ", NPI# 1234567893|110"}},
+        {"provider without NPI", emily({"OnlyVisitHistory"}, {"Y"}, "Y").mid(0, 1),
+         {"1|PT evaluation, low complexity/" + provider + "|110"}},
+        {"account: provider without licence, her payment", account(mias, december, {}, {}),
+         {"1|Evaluation (97161)/Provider: Brooks, Martin, OT|110", "1|Therapeutic exercise (97110)/Provider: Brooks, Martin, OT|45",
+          "2|Payment|-22"}},
+        {"account: split, no payments", account(mias, december, {"ShowFullSplitInfo", "NotShowPayments"}, {"Y", "Y"}),
+         {"1|Evaluation (97161)/Provider: Brooks, Martin, OT/Split: Riverbend Workers Fund 88.00|110",
+          "1|Therapeutic exercise (97110)/Provider: Brooks, Martin, OT|45"}},
+        {"account: payments kept, adjustments left out", account(mias, december, {"NotShowAdjustments"}, {"Y"}).mid(2),
+         {"2|Payment|-22"}},
+        {"account: fee details and licence", account(emilys, october, {"ShowFeeDetails"}, {"Y"}, "N").mid(0, 1),
+         {"1|97161 PT evaluation, low complexity/" + provider + ", NPI# 1234567893|110"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(c.Rows.join(u'\n').toStdString(), c.Expected.join(u'\n').toStdString()) << c.Case;
 }

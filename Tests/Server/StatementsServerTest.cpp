@@ -248,6 +248,10 @@ TEST_F(StatementsServer, TheContentSwitchesShapeTheRows)
                                "VALUES (3390, 3390, 104, 30, 'Y', 'N')"));
     Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET MODIFIER1 = 'GP', MODIFIER2 = '59' WHERE ID = 5402"));
     Server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROVIDER (ID, LICENSE) VALUES (221, '1234567893')"));
+    // The fund pays its share of Mia Larsen's evaluation by cheque.
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, PAYMENT_DATE, "
+                               "PAYMENTMETHOD_ID, AMOUNT, WRITE_OFF) VALUES (3391, 112, 310, 274, '2026-12-10', 1, 88, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (3391, 3391, 6301, 88)"));
     const auto rows = [&](const QString &AFunction, QStringList ANames, QVariantList AValues) {
         std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, AFunction, ANames, AValues));
         QStringList out;
@@ -267,6 +271,13 @@ TEST_F(StatementsServer, TheContentSwitchesShapeTheRows)
         return rows(QStringLiteral("AccountStatements"),
                     QStringList{"StatementType", "StartDate", "EndDate", "ClientQueueID", "NoProviderLicense"} + ANames,
                     QVariantList{1, AStart, AStart.addMonths(2).addDays(-1), Queue(AClient), QLatin1String(ANoLicense)} + AValues);
+    };
+    const auto miasOwn = [&](const char *AInsurerDetail) {
+        return rows(QStringLiteral("ClientStatements"),
+                    QStringList{"StartDate", "EndDate", "ClientQueueID", "ProviderInfo", "ShowPayorPaymentDetail"},
+                    QVariantList{QDate(2026, 12, 1), QDate(2026, 12, 31), Queue(QStringLiteral("112")), "X",
+                                 QLatin1String(AInsurerDetail)})
+            .mid(2);
     };
     const QString emilys = QStringLiteral("104"), mias = QStringLiteral("112");
     const QDate october(2026, 10, 1), december(2026, 12, 1);
@@ -298,6 +309,9 @@ TEST_F(StatementsServer, TheContentSwitchesShapeTheRows)
           "1|Therapeutic exercise (97110)/Provider: Brooks, Martin, OT|45"}},
         {"account: payments kept, adjustments left out", account(mias, december, {"NotShowAdjustments"}, {"Y"}).mid(2),
          {"2|Payment|-22"}},
+        {"client: the insurer's payment only with its detail", miasOwn("Y"),
+         {"2|Payment|-22", "2|Payment - Cheque (Riverbend Workers Fund)|-88"}},
+        {"client: her own payment only", miasOwn("N"), {"2|Payment|-22"}},
         {"account: fee details and licence", account(emilys, october, {"ShowFeeDetails"}, {"Y"}, "N").mid(0, 1),
          {"1|97161 PT evaluation, low complexity/" + provider + ", NPI# 1234567893|110"}},
     };

@@ -30,6 +30,7 @@
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -95,8 +96,11 @@ TEST_F(StatementsEndToEnd, TheRecordPrintsDawsonEmilysStatementWithHerServices)
     const QString text = Print(form, QStringLiteral("statement.pdf"));
     for (const char *expected : {"Kalmora Demo Clinic", "Dawson, Rachel", "On behalf of: Dawson, Emily",
                                  "PT evaluation, low complexity", "110.00", "Therapeutic exercise", "45.00",
-                                 "Manual therapy", "48.00", "Amount due", "57.50"})
+                                 "Manual therapy", "48.00", "Amount due", "57.50", "Provider: Adams, Claire, PT, DPT"})
         EXPECT_TRUE(text.contains(QLatin1String(expected))) << expected << "\n" << text.toStdString();
+    // The desk payment on her evaluation follows the services as a credit.
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Manual therapy[^\\n]*48\\.00[\\s\\S]*Payment - Cash +\\S*110\\.00"))))
+        << text.toStdString();
     if (!shots.isEmpty())
         QProcess::execute(QStringLiteral("pdftoppm"),
                           {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),

@@ -21,6 +21,7 @@
 #include <QFile>
 #include <QProcess>
 #include <QRadioButton>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -133,7 +134,9 @@ TEST_F(PatientFallOffEndToEnd, TheDetailLinesShowWhatTheOptionsAskForAndPrintClo
     for (const QString &line : details)
         EXPECT_TRUE(text.contains(line)) << line.toStdString() << '\n' << text.toStdString();
     EXPECT_EQ(text.count(QStringLiteral("Incident physician:")), 1) << "a client without one gets no line";
-    EXPECT_EQ(text.count(QStringLiteral("Diagnosis:")), 1) << text.toStdString();
+    // Greta Hoffman's incident has no diagnosis: no line under her row.
+    EXPECT_FALSE(text.contains(QRegularExpression(QStringLiteral("Greta [^\\n]*\\n +Diagnosis:")))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Greta [^\\n]*\\n")))) << text.toStdString();
     EXPECT_FALSE(form->property("ModalResult").isValid()) << "a preview keeps the screen open";
 
     form->actPrint->trigger();

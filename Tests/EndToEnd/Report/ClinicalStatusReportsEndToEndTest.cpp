@@ -222,6 +222,22 @@ TEST_F(ClinicalStatusReportsEndToEnd, TheServerRefusesAnOfficeWithoutTheReportsR
     }
 }
 
+// Holding the status report's right at the main office only, a user who
+// picks the second office is told so on the screen and nothing runs.
+TEST_F(ClinicalStatusReportsEndToEnd, TheStatusScreenRefusesAnOfficeWithoutTheReportsRight)
+{
+    Rights({30180});
+    auto *status = OpenFromMenu<TKalmoraDocumentProgressNoteStatusReportModuleForm>(
+        "M_431", "REPORTS", "Tasks && Clinical", "Document && Progress Note Status Report...");
+    ASSERT_TRUE(status);
+    status->cbxLocation->SetAsInteger(2);
+    status->actPreview->trigger();
+    EXPECT_EQ(status->LastHint(),
+              QStringLiteral("You are not allowed to access Document & Progress Note Status report at this location."));
+    EXPECT_EQ(status->LastHintControl(), status->cbxLocation);
+    EXPECT_FALSE(status->MainReport() && status->MainReport()->PreviewForm());
+}
+
 TEST_F(ClinicalStatusReportsEndToEnd, NotePrintOptionsPrintTheGivenNoteOrThePeriodsNotes)
 {
     // As the notes list and the note editor open it: exactly the note given.

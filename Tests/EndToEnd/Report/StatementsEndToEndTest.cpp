@@ -17,7 +17,10 @@
 #include "Report.ClientStatements.h"
 #include "Report.UI.AccountStatements.h"
 #include "Report.UI.PaymentReceipt.h"
+#include "Accounts/KalmoraAccountsDialogRunners.h"
+#include "Accounts/KalmoraPaymentDialog.h"
 #include "Shell/KalmoraBillingDialogs.h"
+#include "ModalSteps.h"
 #include "KalmoraClasses.Charges.h"
 #include "Report.UI.ClientStatements.h"
 #include "ReportEndToEndSupport.h"
@@ -31,6 +34,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
+#include <QScopeGuard>
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 
@@ -230,20 +234,25 @@ TEST_F(StatementsEndToEnd, RecordingAPaymentWithAReceiptOpensTheReceiptScreen)
     TKalmoraClientDetailModuleForm *record = OpenRecord(104, false);
     ASSERT_TRUE(record);
     const int cash = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
-    KalmoraBillingDialogs().IncidentPayment = [cash](QObject *, const QString &, bool, TKalmoraPayment &APayment,
-                                                     int &AParty, int &AIncident) {
-        APayment.Amount = Currency(20);
-        APayment.Date = QDate(2026, 11, 9);
-        APayment.TypeID = cash;
-        APayment.Description = QStringLiteral("Co-payment");
-        APayment.ProduceSimpleReceipt = true;
-        AParty = 104;
-        AIncident = 304;
-        return true;
-    };
-    int incident = 304;
-    EXPECT_TRUE(record->ProduceIncidentPayment(104, true, incident, nullptr));
-    KalmoraBillingDialogs() = TKalmoraBillingDialogs();
+    // The record's Payments action, the payment dialog filled in as a user
+    // does, "Produce simple receipt" ticked.
+    const TKalmoraBillingDialogs before = KalmoraBillingDialogs();
+    const auto restore = qScopeGuard([&before] { KalmoraBillingDialogs() = before; });
+    RegisterAccountsDialogRunners();
+    bool receipt = false;
+    WhenShown<TKalmoraPaymentDialogForm>([&](TKalmoraPaymentDialogForm *D) {
+        if (!D->chkProduceReceipt->isChecked())
+            D->chkProduceReceipt->click();
+        receipt = D->chkProduceReceipt->isChecked();
+        D->cbxMethods->ChangeValue(QString::number(cash));
+        D->edtPaymentDate->SetAsDate(QDate(2026, 11, 9));
+        D->edtAmount->SetAsCurrency(Currency(20));
+        D->edtDescription->SetText(QStringLiteral("Co-payment"));
+        D->btnOK->click();
+    });
+    ASSERT_TRUE(record->actMakePayment->isEnabled());
+    record->actMakePayment->Execute();
+    EXPECT_TRUE(receipt);
     TKCustomModule *module = Manager->ActiveModule();
     auto *form = module ? qobject_cast<TKalmoraPaymentReceiptReportModuleForm *>(module->Form()) : nullptr;
     ASSERT_TRUE(form);
@@ -354,6 +363,13 @@ TEST_F(StatementsEndToEnd, TheProviderInfoAndAnEarlierDayVisitPhraseGoToTheRepor
     ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
     EXPECT_EQ(report->ProviderInfo, QStringLiteral("Y"));
     EXPECT_TRUE(report->OnlyDayTotals);
+    // The switch reaches the rows: one line a day under the phrase.
+    form->actPreview->trigger();
+    const QString pdf = Dir.filePath(QStringLiteral("day-totals.pdf"));
+    ASSERT_TRUE(form->MainReport()->ExportPDFFile(pdf, false));
+    const QString days = ReportPdfText(pdf);
+    EXPECT_EQ(days.count(QStringLiteral("Physio visit")), 3) << days.toStdString();
+    EXPECT_FALSE(days.contains(QStringLiteral("Therapeutic exercise"))) << days.toStdString();
     form->chkShowDayTotalsOnly->click();
     ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
     EXPECT_FALSE(report->OnlyDayTotals);

@@ -234,8 +234,9 @@ const TExportRow ExportRows[] = {
     {"Modifier 4", Q::Quoted, Q::Bare, "MODIFIER_CODE4", TCell::Text, TPlace::Modifier},
 };
 
-// The rows of a layout in the order they are written (the user column apart).
-std::vector<const TExportRow *> ExportLayout(bool AVelmara, bool AUSEdition)
+// The rows of a layout in the order they are written; nullptr stands for
+// the user column, which comes before the standard layout's modifiers.
+std::vector<const TExportRow *> ExportLayout(bool AVelmara, bool AUSEdition, bool AShowUser)
 {
     std::vector<const TExportRow *> rows, modifiers;
     for (const TExportRow &row : ExportRows) {
@@ -246,7 +247,9 @@ std::vector<const TExportRow *> ExportLayout(bool AVelmara, bool AUSEdition)
         else
             rows.push_back(&row);
     }
-    if (AUSEdition)
+    if (AShowUser)
+        rows.push_back(nullptr);
+    if (AUSEdition && !AVelmara)
         rows.insert(rows.end(), modifiers.begin(), modifiers.end());
     return rows;
 }
@@ -523,7 +526,9 @@ void TKalmoraCustomRevenueReport::AddSummaries(const TBatch &ABatch, int AReport
                                  "ADMIN_DURATION_HRS, ")
                 : QStringLiteral("sum(DURATION) as DURATION, sum(ADMIN_DURATION) as ADMIN_DURATION, ");
     const auto local = [&](const char *AName, const char *ASql, bool AEmpty) {
-        const QString sql = QLatin1String(ASql).arg(durations, AEmpty ? QStringLiteral("and 0 = 1 ") : QString());
+        const QString sql = QString::fromLatin1(ASql)
+                                .replace(QStringLiteral("%1"), durations)
+                                .replace(QStringLiteral("%2"), AEmpty ? QStringLiteral("and 0 = 1 ") : QString());
         AddDataSet(QLatin1String(AName), FLocalSQL.Query(sql).release());
     };
     AddDataSet(QStringLiteral("SumByServices"),
@@ -600,7 +605,11 @@ QString TKalmoraCustomRevenueReport::ExportData(TStrings &Dta)
     const bool us = Resources()->CountryID() == 2;
     const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
     std::vector<TKalmoraExportColumn> columns;
-    for (const TExportRow *row : ExportLayout(velmara, us)) {
+    for (const TExportRow *row : ExportLayout(velmara, us, ShowUser)) {
+        if (!row) {
+            columns.push_back({QStringLiteral("User/Entry Info"), Q::Quoted, Q::Quoted});
+            continue;
+        }
         QString title = QLatin1String(row->Title);
         if (row->Title == PostalTitle)
             title = settings ? settings->PostalCodeCaption() : QString();
@@ -610,8 +619,6 @@ QString TKalmoraCustomRevenueReport::ExportData(TStrings &Dta)
             title = TKalmoraCustomReportResources::GetLicenseCaption(QStringLiteral("Billing Provider"));
         columns.push_back({title, row->TitleQuoting, row->ValueQuoting});
     }
-    if (ShowUser)
-        columns.push_back({QStringLiteral("User/Entry Info"), Q::Quoted, Q::Quoted});
     Dta.Add(KalmoraExportHeader(columns));
     for (ds->First(); !ds->Eof(); ds->Next())
         Dta.Add(KalmoraExportLine(columns, ExportValues(*ds, velmara, us)));
@@ -623,7 +630,11 @@ QStringList TKalmoraCustomRevenueReport::ExportValues(TDataSet &ARow, bool AVelm
     using namespace ReportRevenueLocal;
     using R = TKalmoraCustomReportResources;
     QStringList values;
-    for (const TExportRow *row : ExportLayout(AVelmara, AUSEdition)) {
+    for (const TExportRow *row : ExportLayout(AVelmara, AUSEdition, ShowUser)) {
+        if (!row) {
+            values << UserCell(ARow);
+            continue;
+        }
         const QString text = FieldText(ARow, row->Field);
         switch (row->Cell) {
         case TCell::Text: values << text; break;
@@ -637,11 +648,14 @@ QStringList TKalmoraCustomRevenueReport::ExportValues(TDataSet &ARow, bool AVelm
         case TCell::Deleted: values << (text.toInt() == 0 ? QStringLiteral("X") : QString()); break;
         }
     }
-    if (ShowUser) {
-        const TField *date = ARow.FindField(QStringLiteral("ENTRY_DATE"));
-        const TField *time = ARow.FindField(QStringLiteral("ENTRY_TIME"));
-        values << EnteredByText(FieldText(ARow, "USER_NAME"), date && !date->IsNull() ? date->AsDateTime().date() : QDate(),
-                                time && !time->IsNull() ? time->AsDateTime().time() : QTime());
-    }
     return values;
+}
+
+QString TKalmoraCustomRevenueReport::UserCell(TDataSet &ARow)
+{
+    const TField *date = ARow.FindField(QStringLiteral("ENTRY_DATE"));
+    const TField *time = ARow.FindField(QStringLiteral("ENTRY_TIME"));
+    return EnteredByText(ReportRevenueLocal::FieldText(ARow, "USER_NAME"),
+                         date && !date->IsNull() ? date->AsDateTime().date() : QDate(),
+                         time && !time->IsNull() ? time->AsDateTime().time() : QTime());
 }

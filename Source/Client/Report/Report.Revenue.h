@@ -142,6 +142,7 @@ private:
     void ResetRevenueQueue();
     void ReleaseRevenueQueue();
     QStringList ExportValues(TDataSet &ARow, bool AVelmara, bool AUSEdition) const;
+    static QString UserCell(TDataSet &ARow);
 };
 
 class TKalmoraRevenueReport : public TKalmoraCustomRevenueReport

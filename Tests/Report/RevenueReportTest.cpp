@@ -263,7 +263,7 @@ TEST_F(RevenueReport, ExportLayoutsCellsAndWhatItLeavesBehind)
     out.write(lines.Text().toUtf8());
     out.close();
     QProcess python;
-    python.start(QStringLiteral("python3"),
+    python.start(QStringLiteral("/usr/bin/python3"),
                  {QStringLiteral("-c"), QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1])):\n"
                                                        "    print(len(r), '|'.join(r))"),
                   file});

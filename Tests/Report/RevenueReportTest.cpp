@@ -5,6 +5,13 @@
 #include "MemTable.h"
 #include "Report.Revenue.h"
 #include "ReportJobSupport.h"
+#include "ReportScreenSupport.h"
+#include "Report.UI.Revenue.h"
+#include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
+
+#include <QAction>
+#include <QPainter>
 #include "Variants.h"
 
 #include <QProcess>
@@ -329,4 +336,76 @@ TEST_F(RevenueReport, TheVelmaraQueueIsTakenPerResetAndGivenBackOnce)
     Report.reset();
     ASSERT_EQ(R.CountOf(QStringLiteral("RemoveRevenueQueue")), 2) << "the last queue goes with the report";
     EXPECT_EQ(R.Last(QStringLiteral("RemoveRevenueQueue"))->Args, QVariantList{QStringLiteral("42")});
+}
+
+namespace RevenueReportTestLocal {
+
+// The options screen against scripted lists: the tester is at office 2 with
+// the revenue report's right only where a test says.
+class RevenueScreen : public TReportScreenTest
+{
+protected:
+    TKalmoraRevenueReportModuleForm *Open(const QStringList &ARights)
+    {
+        SignIn({}, ARights);
+        Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Main=1\r\nRiverside=2"));
+        Host.Resources.Answer(QStringLiteral("Contact"), QStringLiteral("Acme Mutual=31"));
+        Host.Resources.Answer(QStringLiteral("RevenueReferralCategories"),
+                              QStringLiteral("<All Referral Sources>=-1\r\n<Physicians>=-2\r\nPatel, Ravi=201\r\n"
+                                             "<Other Referral Sources>=-3\r\nCity Gym=301"));
+        return Show<TKalmoraRevenueReportModuleForm>(QStringLiteral("M_412"));
+    }
+};
+
+} // namespace RevenueReportTestLocal
+
+TEST_F(RevenueScreen, ChecksInOrderAndALocationWithoutTheRight)
+{
+    const struct
+    {
+        std::function<void(TKalmoraRevenueReportModuleForm *)> Change;
+        const char *Hint, *Control;
+    } cases[] = {
+        {[](auto *f) { f->edtEndDate->SetAsDate(f->edtStartDate->AsDate().addDays(-1)); },
+         "The ending date cannot be earlier than starting date.", "edtEndDate"},
+        {[](auto *f) { f->cbxReportType->SetItemIndex(-1); }, "Report type is missing.", "cbxReportType"},
+        {[](auto *f) { f->cbxLedgerAccount->SetItemIndex(-1); }, "Ledger account must NOT be blank!", "cbxLedgerAccount"},
+        {[](auto *f) { f->cbxReferralSource->SetItemIndex(-1); }, "Referral source is missing.", "cbxReferralSource"},
+        {[](auto *f) { f->cbxLocation->SetAsInteger(1); },
+         "You are not allowed to access Revenue report at this location.", "cbxLocation"},
+        {[](auto *f) { f->cbxTreatmentLocation->SetItemIndex(-1); }, "Treatment location is missing",
+         "cbxTreatmentLocation"},
+    };
+    for (const auto &c : cases) {
+        TKalmoraRevenueReportModuleForm *form = Open({QStringLiteral("2.30070")});
+        ASSERT_TRUE(form);
+        c.Change(form);
+        form->actPreview->trigger();
+        EXPECT_EQ(form->LastHint(), QLatin1String(c.Hint));
+        ASSERT_TRUE(form->LastHintControl());
+        EXPECT_EQ(form->LastHintControl()->objectName(), QLatin1String(c.Control)) << c.Hint;
+    }
+}
+
+TEST_F(RevenueScreen, ReferralHeadingsAreDrawnBoldAndTheSourcesUnderThemGetTheirImage)
+{
+    TKalmoraRevenueReportModuleForm *form = Open({QStringLiteral("2.30070")});
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cbxReferralSource->AsInteger(), -1) << "the first line is chosen";
+    // Lines: 0 all, 1 physicians, 2 a physician, 3 other sources, 4 a gym. The
+    // list has no headings -4 and -5, so the last section takes the last image.
+    const std::pair<int, int> images[] = {{0, -1}, {2, 0}, {4, 3}};
+    for (const auto &[line, image] : images)
+        EXPECT_EQ(form->ReferralSourceImageIndex(line), image) << line;
+    QImage canvas(200, 20, QImage::Format_ARGB32);
+    QPainter painter(&canvas);
+    QRect rect(0, 0, 200, 20);
+    int image = 7;
+    bool handled = false;
+    form->cbxReferralSource->OnDrawListItem(nullptr, painter, 1, false, rect, image, handled);
+    EXPECT_TRUE(handled) << "a heading is the screen's to draw";
+    handled = false;
+    form->cbxReferralSource->OnDrawListItem(nullptr, painter, 4, false, rect, image, handled);
+    EXPECT_FALSE(handled);
+    EXPECT_EQ(image, 3);
 }

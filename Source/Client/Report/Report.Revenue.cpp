@@ -254,11 +254,7 @@ std::vector<const TExportRow *> ExportLayout(bool AVelmara, bool AUSEdition, boo
     return rows;
 }
 
-QString FieldText(TDataSet &ARow, const char *AField)
-{
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
-}
+const auto FieldText = KalmoraExportField;
 
 } // namespace ReportRevenueLocal
 

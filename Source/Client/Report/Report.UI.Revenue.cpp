@@ -99,7 +99,8 @@ QWidget *TKalmoraRevenueReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraRevenueReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUIRevenueLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Report Type & Display Order "),
+    // "&&" shows the ampersand rather than marking a shortcut.
+    QGroupBox *group = ListGroup(QStringLiteral("Report Type && Display Order "),
                                  {{&cbxReportType, "cbxReportType", "  Report Type"},
                                   {&cbxDisplayOrder, "cbxDisplayOrder", "  Show details by"}});
     cbxDisplayOrder->SetItems({QStringLiteral("Client Name=C"), QStringLiteral("Entry Timestamp=T")});
@@ -175,15 +176,12 @@ QWidget *TKalmoraRevenueReportModuleForm::BuildShowGroup()
                                   {&cbxDurationType, "cbxDurationType", "  Checked-in Duration"},
                                   {&cbxPackage, "cbxPackage", "  Fee Package"},
                                   {&cbxBillingStatus, "cbxBillingStatus", "  Billing Status"}});
-    // Each "Individually" box sits under the list it splits the run by.
+    // Each "Individually" box sits beside the list it splits the run by.
     auto *grid = static_cast<QGridLayout *>(group->layout());
     const auto under = [grid](TKComboBox *AList, QCheckBox *ABox) {
         int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
         grid->getItemPosition(grid->indexOf(AList), &row, &column, &rowSpan, &columnSpan);
-        auto *line = new QHBoxLayout;
-        line->addWidget(AList, 1);
-        line->addWidget(ABox);
-        grid->addLayout(line, row, 1);
+        grid->addWidget(ABox, row, 2);
     };
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
     chkPayorIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkPayorIndividually");

@@ -242,11 +242,8 @@ TEST_F(RevenueEndToEnd, TheOptionsFollowTheReportTypeAndTheIndividuallyBoxes)
 
 TEST_F(RevenueEndToEnd, ARunFromTheScreenNeverTakesARevenueQueue)
 {
-    TKalmoraGlobalSettings *settings = Res->GlobalSettings();
-    ASSERT_TRUE(settings);
-    const int edition = settings->Edition();
-    settings->SetEdition(1);
-    const auto restore = qScopeGuard([settings, edition] { settings->SetEdition(edition); });
+    ASSERT_TRUE(Res->GlobalSettings());
+    const auto velmara = VelmaraEdition(Res->GlobalSettings());
     auto *form = OpenForEastClinic();
     ASSERT_TRUE(form);
     {

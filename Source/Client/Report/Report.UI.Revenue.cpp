@@ -15,6 +15,7 @@
 
 #include <QCheckBox>
 #include <QDate>
+#include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QPainter>
@@ -155,43 +156,49 @@ QWidget *TKalmoraRevenueReportModuleForm::BuildDetailsGroup()
 QWidget *TKalmoraRevenueReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIRevenueLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxPayor, "cbxPayor", "  Payor"},
-                                  {&cbxClient, "cbxClient", "  Client"},
-                                  {&cbxService, "cbxService", "  Service"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"},
-                                  {&cbxUser, "cbxUser", "  User"},
-                                  {&cbxFeeType, "cbxFeeType", "  Fee Type"},
-                                  {&cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account"},
-                                  {&cbxServiceLocation, "cbxServiceLocation", "  Service Location"},
-                                  {&cbxReferralSource, "cbxReferralSource", "  Referral Source"},
-                                  {&cbxProviderType, "cbxProviderType", "  Provider Type"},
-                                  {&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location"},
-                                  {&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code"},
-                                  {&cbxZone, "cbxZone", "  Zone"},
-                                  {&cbxBodyPart, "cbxBodyPart", "  Body Part"},
-                                  {&cbxNetwork, "cbxNetwork", "  Network"},
-                                  {&cbxDurationType, "cbxDurationType", "  Checked-in Duration"},
-                                  {&cbxPackage, "cbxPackage", "  Fee Package"},
-                                  {&cbxBillingStatus, "cbxBillingStatus", "  Billing Status"}});
-    // Each "Individually" box sits beside the list it splits the run by.
-    auto *grid = static_cast<QGridLayout *>(group->layout());
-    const auto under = [grid](TKComboBox *AList, QCheckBox *ABox) {
-        int row = 0, column = 0, rowSpan = 0, columnSpan = 0;
-        grid->getItemPosition(grid->indexOf(AList), &row, &column, &rowSpan, &columnSpan);
-        grid->addWidget(ABox, row, 2);
-    };
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
     chkPayorIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkPayorIndividually");
     chkOnePagePerClient = Named(new QCheckBox(QStringLiteral(" Individually")), "chkOnePagePerClient");
     chkIncludeProducts = Named(new QCheckBox(QStringLiteral(" Include products")), "chkIncludeProducts");
     chkIncludeProducts->setChecked(true);
-    under(cbxProvider, chkProviderIndividually);
-    under(cbxPayor, chkPayorIndividually);
-    under(cbxClient, chkOnePagePerClient);
-    under(cbxService, chkIncludeProducts);
+    // Each list on a row beside its caption; a box that splits the run by a
+    // list (or widens it) takes the row under it.
+    const struct
+    {
+        TKComboBox **Field;
+        const char *Name, *Caption;
+        QCheckBox *Under = nullptr;
+    } rows[] = {{&cbxProvider, "cbxProvider", "  Provider", chkProviderIndividually},
+                {&cbxPayor, "cbxPayor", "  Payor", chkPayorIndividually},
+                {&cbxClient, "cbxClient", "  Client", chkOnePagePerClient},
+                {&cbxService, "cbxService", "  Service", chkIncludeProducts},
+                {&cbxDivision, "cbxDivision", "  Division"},
+                {&cbxLocation, "cbxLocation", "  Location"},
+                {&cbxUser, "cbxUser", "  User"},
+                {&cbxFeeType, "cbxFeeType", "  Fee Type"},
+                {&cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account"},
+                {&cbxServiceLocation, "cbxServiceLocation", "  Service Location"},
+                {&cbxReferralSource, "cbxReferralSource", "  Referral Source"},
+                {&cbxProviderType, "cbxProviderType", "  Provider Type"},
+                {&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location"},
+                {&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code"},
+                {&cbxZone, "cbxZone", "  Zone"},
+                {&cbxBodyPart, "cbxBodyPart", "  Body Part"},
+                {&cbxNetwork, "cbxNetwork", "  Network"},
+                {&cbxDurationType, "cbxDurationType", "  Checked-in Duration"},
+                {&cbxPackage, "cbxPackage", "  Fee Package"},
+                {&cbxBillingStatus, "cbxBillingStatus", "  Billing Status"}};
+    auto *group = new QGroupBox(QStringLiteral("Show Options "));
+    auto *grid = new QGridLayout(group);
+    int line = 0;
+    for (const auto &row : rows) {
+        *row.Field = Named(new TKComboBox(group), row.Name);
+        grid->addWidget(CaptionFor(*row.Field, QLatin1String(row.Caption)), line, 0);
+        grid->addWidget(*row.Field, line++, 1);
+        if (row.Under)
+            grid->addWidget(row.Under, line++, 1);
+    }
+    grid->setColumnStretch(1, 1);
     cbxDurationType->SetItems(
         {QStringLiteral("<None>=0"), QStringLiteral("Based on Scheduler=1"), QStringLiteral("Based on Daily Note=2")});
     cbxReferralSource->SetImages(ReferralImages());

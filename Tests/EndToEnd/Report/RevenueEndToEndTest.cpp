@@ -252,8 +252,13 @@ TEST_F(RevenueEndToEnd, ARunFromTheScreenNeverTakesARevenueQueue)
         TKalmoraCustomReportResources *resources = form->MainReport()->Resources();
         resources->GlobalSettings()->SetEdition(1);
         report.SetResources(resources);
-        ASSERT_TRUE(report.BeforePrepare());
-        report.PrepareDatasets(0);
+        // The edition's own template, with hours beside the summaries.
+        ASSERT_TRUE(report.PrepareReport());
+        const QString pdf = Dir.filePath(QStringLiteral("therapy.pdf"));
+        ASSERT_TRUE(report.ExportPDFFile(pdf, false));
+        const QString text = ReportPdfText(pdf);
+        EXPECT_TRUE(text.contains(QStringLiteral("Therapy Service Report"))) << text.toStdString();
+        EXPECT_TRUE(Line(text, QStringLiteral("Total revenue")).endsWith(QStringLiteral("245.50"))) << text.toStdString();
         TStringList lines;
         EXPECT_EQ(report.ExportData(lines), QStringLiteral("TherapyService"));
         EXPECT_GT(lines.Count(), 1);

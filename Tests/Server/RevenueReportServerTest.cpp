@@ -137,3 +137,25 @@ TEST_F(RevenueReportServer, QueuesReferralsAndRefusals)
     EXPECT_ANY_THROW(Open("RevenueByClient", Params({{"Colour", "red"}})));
     EXPECT_ANY_THROW(Open("RevenueByClient", Params({{"LocationID", 99}}))) << "no access right at that office";
 }
+
+TEST_F(RevenueReportServer, PredictiveValuesCountWhatThePayorIsExpectedToPay)
+{
+    // The plan is expected to pay $70.00 of its $80.00 share.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET PREDICTIVE_AMOUNT = '70.00' WHERE ID = 708211"));
+    const QStringList fields{"PAYOR_TYPE", "AMOUNT"};
+    EXPECT_EQ(Lines("RevenueByClient", Params({{"UsePredictiveValues", "Y"}}), fields),
+              (QStringList{"PT 120", "PA 70", "PT 45.5"}));
+    EXPECT_EQ(Lines("RevenueByClient", Params(), fields), (QStringList{"PT 120", "PA 80", "PT 45.5"}));
+    // The summary of the operations summary and daily reconciliation too.
+    const QStringList names{"StartDate", "EndDate", "ProviderID", "DivisionID", "IncludeProducts", "UsePredictiveValues",
+                            "UseActualFeeCode", "LocationID", "ZoneID", "ActionID", "UserID"};
+    for (const char *predictive : {"Y", "N"}) {
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Report, QStringLiteral("RevenueSummary"), names,
+            {Day, Day, -1, Division, "Y", QLatin1String(predictive), "N", -1, -1, 30070, 1}));
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_PAYORAMOUNT"))->AsString(),
+                  QLatin1String(*predictive == 'Y' ? "70" : "80"))
+            << predictive;
+    }
+}

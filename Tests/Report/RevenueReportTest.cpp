@@ -263,23 +263,10 @@ TEST_F(RevenueReport, ExportLayoutsCellsAndWhatItLeavesBehind)
     EXPECT_EQ(Sent("RevenueExp", "ShowBillingProvider").toString(), QStringLiteral("Y"));
     ASSERT_EQ(lines.Count(), 3);
 
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("revenue.csv"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(lines.Text().toUtf8());
-    out.close();
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"), QStringLiteral("import csv,sys\nfor r in csv.reader(open(sys.argv[1])):\n"
-                                                       "    print(len(r), '|'.join(r))"),
-                  file});
-    ASSERT_TRUE(python.waitForFinished(30000));
-    const QStringList rows = QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
-    ASSERT_EQ(rows.size(), 3) << python.readAllStandardError().toStdString();
-    const auto cells = [&rows](int ARow) { return rows[ARow].section(u' ', 1).split(u'|'); };
-    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("65 "))) << rows[0].toStdString();
-    const QStringList header = cells(0), first = cells(1), second = cells(2);
+    const QList<QStringList> rows = ReportJobSupport::CsvRows(lines.Text());
+    ASSERT_EQ(rows.size(), 3);
+    EXPECT_EQ(rows[0].size(), 65);
+    const QStringList header = rows[0], first = rows[1], second = rows[2];
     EXPECT_EQ(header.mid(60), (QStringList{"User/Entry Info", "Modifier 1", "Modifier 2", "Modifier 3", "Modifier 4"}));
     EXPECT_EQ(header.value(10), QStringLiteral("Zip Code"));
     EXPECT_EQ(header.value(13), QStringLiteral("Provider NPI #"));

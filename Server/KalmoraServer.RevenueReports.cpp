@@ -94,8 +94,10 @@ QString Name(const QString &AAlias)
 }
 
 // One row per charge of the period that passes the filters: the charge, its
-// client and payor shares, its fee and provider.
-QString Charges(const TFilter &f, bool AProducts)
+// client and payor shares (payors' at what they are expected to pay, with
+// APredictive), its fee and provider. Deleted shares count for nothing, and
+// a charge whose shares are all deleted is no charge.
+QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
 {
     QStringList where = Where(f, QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)"));
     where << QStringLiteral("T.SERVICE_DATE BETWEEN '%1' AND '%2'").arg(f.Start, f.End);
@@ -103,17 +105,22 @@ QString Charges(const TFilter &f, bool AProducts)
         where << QStringLiteral("T.PROVIDER_ID = %1").arg(f.Provider);
     if (!AProducts)
         where << QStringLiteral("COALESCE(F.IS_PRODUCT, 'N') <> 'Y'");
+    where << QStringLiteral("(EXISTS (SELECT 1 FROM TRANSACTION_FEE L WHERE L.TRANSACTION_ID = T.ID AND "
+                            "COALESCE(L.DELETED, 'N') <> 'Y') OR NOT EXISTS (SELECT 1 FROM TRANSACTION_FEE D WHERE "
+                            "D.TRANSACTION_ID = T.ID))");
+    const QString payorAmount = APredictive ? QStringLiteral("COALESCE(TF.PREDICTIVE_AMOUNT, TF.AMOUNT)")
+                                            : QStringLiteral("TF.AMOUNT");
     return QStringLiteral(
                "SELECT T.ID, T.SERVICE_DATE, T.PROVIDER_ID, T.INCIDENT_ID, I.CLIENT_ID, F.CODE AS FEE_CODE, "
                "COALESCE(F.DESCRIPTION, T.DESCRIPTION) AS FEE_DESCRIPTION, COALESCE(T.UNITS, 0) AS UNITS, "
                "COALESCE(T.VISITS, 0) AS VISITS, COALESCE(T.DURATION, 0) AS DURATION, "
                "COALESCE((SELECT SUM(TF.AMOUNT) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
-               "TF.PARTY_ID = I.CLIENT_ID), 0) AS CLIENT_AMOUNT, "
-               "COALESCE((SELECT SUM(TF.AMOUNT) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
-               "TF.PARTY_ID <> I.CLIENT_ID), 0) AS PAYOR_AMOUNT "
+               "TF.PARTY_ID = I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y'), 0) AS CLIENT_AMOUNT, "
+               "COALESCE((SELECT SUM(%2) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
+               "TF.PARTY_ID <> I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y'), 0) AS PAYOR_AMOUNT "
                "FROM SERVICE_TRANSACTION T JOIN INCIDENT I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = "
                "I.CLIENT_ID LEFT JOIN FEE F ON F.ID = T.FEE_ID WHERE %1")
-        .arg(Conditions(where));
+        .arg(Conditions(where), payorAmount);
 }
 
 TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QVariantList &ABinds = {})
@@ -141,7 +148,8 @@ TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
                       "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(CLIENT_AMOUNT + PAYOR_AMOUNT) AS "
                       "AMOUNT, COUNT(*) AS FEE_ITEMS, SUM(CLIENT_AMOUNT) AS CLIENT_AMOUNT, SUM(PAYOR_AMOUNT) AS "
                       "PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, FEE_DESCRIPTION) ORDER BY FEE_CODE")
-                      .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")))));
+                      .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")),
+                                   Flag(call, QStringLiteral("UsePredictiveValues")))));
 }
 
 // The date of an incident the referral counts by: 1 referral, 2 contact, 3 assessment.
@@ -168,7 +176,8 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
     const QString incidentWhere = Conditions(Where(f, QStringLiteral("I.SERVICELOCATION_ID")));
     const QString revenue = QStringLiteral("(SELECT SUM(X.CLIENT_AMOUNT + X.PAYOR_AMOUNT) FROM (%1) X WHERE "
                                            "X.PROVIDER_ID = P.ID)")
-                                .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts"))));
+                                .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")),
+                                             Flag(call, QStringLiteral("UsePredictiveValues"))));
     const QString columns =
         QStringLiteral("%1 AS PROVIDER_NAME, %2 AS NEW_NUMBER, %3 AS DISCHARED_NUMBER, %4 AS ATTEND_NUMBER, "
                        "COALESCE(%5, 0) AS REVENUE_AMOUNT, 0 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
@@ -243,7 +252,8 @@ TSOAReply ClientsWithBalance(TKalmoraServer &server, TCall &call)
                       "P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T2 ON T2.ID = TF2.TRANSACTION_ID WHERE "
                       "T2.INCIDENT_ID = I.ID AND TF2.PARTY_ID = I.CLIENT_ID AND COALESCE(P.DELETED, 'N') <> 'Y'), 0) "
                       "FROM TRANSACTION_FEE TF JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE "
-                      "T.INCIDENT_ID = I.ID AND TF.PARTY_ID = I.CLIENT_ID) AS BALANCE_DUE FROM INCIDENT I JOIN "
+                      "T.INCIDENT_ID = I.ID AND TF.PARTY_ID = I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y') AS "
+                      "BALANCE_DUE FROM INCIDENT I JOIN "
                       "CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID IN (SELECT X.INCIDENT_ID FROM (%2) X)) WHERE "
                       "BALANCE_DUE > 0 ORDER BY CLIENT_NAME COLLATE NOCASE")
                       .arg(Name(QStringLiteral("C")), Charges(f, true)));
@@ -320,8 +330,9 @@ void Register(TKalmoraServer &server)
 
 
 // The East Clinic's day before yesterday: Rosa Vance charges $120.00 to the
-// client and $80.00 to a payor, Tomas Lund $45.50 to the client, and the
-// client pays $100.00 in cash. A division and a payor of their own keep these
+// client and $80.00 to a payor, Tomas Lund $45.50 to the client (both
+// entered by the administrator at 10:05), a $60.00 charge is deleted, and
+// the client pays $100.00 in cash. A division and a payor of their own keep these
 // rows out of what the other demo days and accounts add up to.
 void LoadDemo(TKalmoraServer &server)
 {
@@ -363,8 +374,10 @@ void LoadDemo(TKalmoraServer &server)
                                        Currency::Parse(*c.Payor ? QString::fromLatin1(c.Payor) : QStringLiteral("0")))
                                           .ToString();
                 exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
-                     "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) SELECT ?, ?, "
-                     "date('now', '-2 days'), F.ID, F.DESCRIPTION, ?, 2, 30, 1, 1, 1, ?, ? FROM FEE F WHERE F.CODE = ?",
+                     "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, CREATED_BY, "
+                     "CREATED_AT) SELECT ?, ?, date('now', '-2 days'), F.ID, F.DESCRIPTION, ?, 2, 30, 1, 1, 1, ?, ?, "
+                     "(SELECT MIN(ID) FROM KALMORA_USERS WHERE NAME = 'admin'), date('now', '-2 days') || ' 10:05:00' "
+                     "FROM FEE F WHERE F.CODE = ?",
                      {c.ID, incident, providers[c.Provider], total, total, QLatin1String(c.Fee)});
                 const QVariant service = c.ID;
                 exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS) VALUES (?, ?, "
@@ -375,6 +388,14 @@ void LoadDemo(TKalmoraServer &server)
                          "?, ?, ?, 0, 0)",
                          {c.ID * 10 + 1, service, payor, QLatin1String(c.Payor)});
             }
+            // The deleted charge: its share stays on file, marked deleted, and counts nowhere.
+            exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, PROVIDER_ID, "
+                 "SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, CREATED_AT) SELECT 3401, ?, "
+                 "date('now', '-2 days'), F.ID, F.DESCRIPTION, ?, 2, 0, 0, 1, 0, '60.00', '60.00', date('now', '-2 "
+                 "days') || ' 10:20:00' FROM FEE F WHERE F.CODE = '97035'",
+                 {incident, providers[0]});
+            exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, DELETED) VALUES "
+                 "(3402, 3401, 111, '60.00', 0, 0, 'Y')");
             exec("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, "
                  "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, COMMITTED) VALUES (70831, 111, ?, 111, 2, date('now', '-2 days'), "
                  "(SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'), '100.00', 'Cash at the desk', 'Y')",

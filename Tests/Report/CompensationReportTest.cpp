@@ -172,19 +172,9 @@ TEST_F(CompensationReport, TheExportFileHasNineQuotedValuesALineThatACsvReaderKe
     EXPECT_EQ(lines.Strings(0), QStringLiteral("\"S\",\"1\",\"E-17\",\"11092023\",\"Knee \"\"B\"\" review\",\"+1234.50\","
                                                "\"4000\",\"71\",\"Y\""));
     EXPECT_TRUE(lines.Strings(1).contains(QStringLiteral("\"-0.75\""))) << lines.Strings(1).toStdString();
-    QTemporaryDir dir;
-    const QString file = dir.filePath(QStringLiteral("KMCHEXP.TXT"));
-    QFile out(file);
-    ASSERT_TRUE(out.open(QIODevice::WriteOnly));
-    out.write(lines.Text().toUtf8());
-    out.close();
-    QProcess python;
-    python.start(QStringLiteral("/usr/bin/python3"),
-                 {QStringLiteral("-c"),
-                  QStringLiteral("import csv, sys\nfor row in csv.reader(open(sys.argv[1], newline='')):\n"
-                                 "  print(len(row), row[4])"),
-                  file});
-    ASSERT_TRUE(python.waitForFinished(60000));
-    EXPECT_EQ(QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts),
+    QStringList read;
+    for (const QStringList &row : ReportJobSupport::CsvRows(lines.Text()))
+        read << QString::number(row.size()) + u' ' + row.value(4);
+    EXPECT_EQ(read,
               (QStringList{"9 Knee \"B\" review", "9 Refund, partial"}));
 }

@@ -9,6 +9,11 @@
 #include "ReportPrint.h"
 
 #include <QBuffer>
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QProcess>
+#include <QTemporaryDir>
 #include <QDomElement>
 #include <QMap>
 #include <QStringList>
@@ -200,5 +205,30 @@ protected:
         return true;
     }
 };
+
+// The rows of an export file's text as Python's csv module reads them, each
+// a list of cells; empty when the text cannot be read.
+inline QList<QStringList> CsvRows(const QString &AText)
+{
+    QTemporaryDir dir;
+    QFile out(dir.filePath(QStringLiteral("export.csv")));
+    if (!out.open(QIODevice::WriteOnly))
+        return {};
+    out.write(AText.toUtf8());
+    out.close();
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import csv, json, sys\n"
+                                                       "for row in csv.reader(open(sys.argv[1], newline='')):\n"
+                                                       "  print(json.dumps(row))"),
+                  out.fileName()});
+    if (!python.waitForFinished(60000))
+        return {};
+    QList<QStringList> rows;
+    for (const QByteArray &line : python.readAllStandardOutput().split('\n'))
+        if (!line.trimmed().isEmpty())
+            rows << QVariant(QJsonDocument::fromJson(line).array().toVariantList()).toStringList();
+    return rows;
+}
 
 } // namespace ReportJobSupport

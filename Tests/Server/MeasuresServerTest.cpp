@@ -100,7 +100,8 @@ TEST_F(MeasuresServer, MeasureAndAttachmentRowsKeepTheirArchivedOnesAndTakeADelt
     EXPECT_EQ(Column(m.get(), "DELETED"), (QStringList{"Y", "N"})) << "the archived row is still listed";
     EXPECT_EQ(Column(m.get(), "MEASURE_GROUPID"), (QStringList{"2", "3"}));
 
-    const int fee = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM TRANSACTION_FEE")).toInt();
+    // The demo fee that carries an attachment.
+    const int fee = Server.Scalar(QStringLiteral("SELECT MIN(TRANSACTIONFEE_ID) FROM EDI837_ATTACHMENTS")).toInt();
     std::unique_ptr<TDataSet> a(Client->OpenQuery(MeasuresOperation, QStringLiteral("EDI837_ATTACHMENTS"),
                                                   {QStringLiteral("TransactionFeeID")}, {fee}));
     ASSERT_EQ(a->RecordCount(), 1);

@@ -15,7 +15,18 @@ struct TQueryParameters
 };
 // The daily reconciliation's queries check the report's right at the office.
 #define KALMORA_RECONCILIATION "StartDate EndDate LocationID ActionID=30260"
+// The revenue report's queries: the period and its right.
+#define KALMORA_REVENUE "StartDate EndDate StartFrom EndTo ShowDeletedItems ActionID=30070"
 const TQueryParameters QueryParameterRows[] = {
+    {"REVENUEBYCLIENT", KALMORA_REVENUE},
+    {"REVENUEBYENTRYDATE", KALMORA_REVENUE " DateType=2"},
+    {"REVENUEPROVIDERSBYCLIENT", KALMORA_REVENUE " LocationKind=T"},
+    {"REVENUEPROVIDERSBYENTRYDATE", KALMORA_REVENUE " ProviderKind=B"},
+    {"REVENUEPROVIDERS", KALMORA_REVENUE},
+    {"REVENUEPAYORS", KALMORA_REVENUE},
+    {"REVENUEFEESUMMARY", KALMORA_REVENUE},
+    {"REVENUESUMMARYBYDIAGNOSIS", KALMORA_REVENUE " DiagIndex=3"},
+    {"REVENUEEXP", KALMORA_REVENUE " BillingStatusID=2 ReferralSourceID=-2"},
     {"ACTIVITYDETAIL", KALMORA_RECONCILIATION},
     {"BILLINGRECONCILIATION", KALMORA_RECONCILIATION},
     {"CLIENTSWITHBALANCE", KALMORA_RECONCILIATION},

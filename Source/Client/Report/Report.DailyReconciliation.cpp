@@ -74,29 +74,10 @@ std::pair<int, QString> TKalmoraCustomDailyReconciliationReport::BatchProvider(i
 
 void TKalmoraCustomDailyReconciliationReport::AddHeaderParams(const QString &AProvider)
 {
-    using namespace ReportDailyReconciliationLocal;
-    const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
-    AddParam(QStringLiteral("ApptRebook"), rptString, settings ? settings->ApptRebookLabel() : QString());
-    AddParam(QStringLiteral("ApptHold"), rptString, settings ? settings->ApptHoldLabel() : QString());
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
-    AddParam(QStringLiteral("IncludeRoomEquip"), rptBoolean, IncludeRoomEquip);
-    AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, UsePredictiveValues);
+    KalmoraSummaryQueries::AddHeaderParams(*this, {HeaderDate(StartDate), HeaderDate(EndDate), IncludeRoomEquip,
+                                                   UsePredictiveValues, DivisionID, DivisionName, LocationID,
+                                                   LocationName, ZoneID, ZoneName});
     AddParam(QStringLiteral("ProviderDesc"), rptString, AProvider);
-    AddParam(QStringLiteral("DivisionDesc"), rptString,
-             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
-    AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraSummaryQueries::LocationDesc(LocationID, LocationName));
-    AddParam(QStringLiteral("ZoneDesc"), rptString,
-             FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
-}
-
-bool TKalmoraCustomDailyReconciliationReport::AddQuery(const QString &ADataSet, const QString &AFunc,
-                                                       const QStringList &ANames, const QVariantList &AValues)
-{
-    TDataSet *ds = OpenQuery(ReportDailyReconciliationLocal::ServiceReport, AFunc, ANames, AValues);
-    const bool rows = ds && !ds->IsEmpty();
-    AddDataSet(ADataSet, ds);
-    return rows;
 }
 
 bool TKalmoraCustomDailyReconciliationReport::PrepareDatasets(int ABatchIndex)
@@ -112,7 +93,11 @@ bool TKalmoraCustomDailyReconciliationReport::PrepareDatasets(int ABatchIndex)
     const int user = Resources()->Session().UserID;
     const KalmoraSummaryQueries::TScope scope{StartDate, EndDate, provider, DivisionID, LocationID, ZoneID, user};
     const auto add = [this](const char *ADataSet, const char *AFunc, const KalmoraSummaryQueries::TQuery &AQuery) {
-        return AddQuery(QLatin1String(ADataSet), QLatin1String(AFunc), AQuery.Names, AQuery.Values);
+        return KalmoraSummaryQueries::AddQuery(*this, QLatin1String(ADataSet), QLatin1String(AFunc), AQuery);
+    };
+    const auto query = [this](const QString &ADataSet, const QString &AFunc, const QStringList &ANames,
+                              const QVariantList &AValues) {
+        return KalmoraSummaryQueries::AddQuery(*this, ADataSet, AFunc, {ANames, AValues});
     };
     // The filters and the caller the report's own queries end with.
     const QStringList filterNames{QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
@@ -131,18 +116,18 @@ bool TKalmoraCustomDailyReconciliationReport::PrepareDatasets(int ABatchIndex)
            data;
     data = add("SummaryByMethod", "PaymentJournalSummaryByMethod", KalmoraSummaryQueries::PaymentSummary(scope, own, false)) ||
            data;
-    data = AddQuery(QStringLiteral("ActivitySummary"), QStringLiteral("ActivityDetail"),
+    data = query(QStringLiteral("ActivitySummary"), QStringLiteral("ActivityDetail"),
                     period + QStringList{QStringLiteral("DateType")} + filterNames,
                     dates + QVariantList{DateType} + filters) || data;
     const bool balances =
-        AddQuery(QStringLiteral("ClientWithBalance"), QStringLiteral("ClientsWithBalance"), period + filterNames,
+        query(QStringLiteral("ClientWithBalance"), QStringLiteral("ClientsWithBalance"), period + filterNames,
                  dates + filters);
     AddParam(QStringLiteral("ClientWithBalanceExists"), rptBoolean, balances);
-    data = AddQuery(QStringLiteral("BillingReconciliation"), QStringLiteral("BillingReconciliation"),
+    data = query(QStringLiteral("BillingReconciliation"), QStringLiteral("BillingReconciliation"),
                     period + QStringList{"ShowNoMatched", "NoMissingVisitCounts"} + filterNames,
                     dates + QVariantList{yn(ShowNotMatched), yn(NoMissingVisitCounts)} + filters) || balances || data;
     if (EnableTmeChecking)
-        data = AddQuery(QStringLiteral("TimeDiscrepancies"), QStringLiteral("TimeDiscrepancies"), period + filterNames,
+        data = query(QStringLiteral("TimeDiscrepancies"), QStringLiteral("TimeDiscrepancies"), period + filterNames,
                         dates + filters) || data;
     else
         AddDataSet(QStringLiteral("TimeDiscrepancies"), CreateTable(ServiceReport, QStringLiteral("TimeDiscrepancies")));

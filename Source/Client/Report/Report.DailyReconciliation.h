@@ -52,9 +52,6 @@ private:
     // The batch's provider: its ID and the header's description.
     std::pair<int, QString> BatchProvider(int ABatchIndex) const;
     void AddHeaderParams(const QString &AProvider);
-    // Opens one query and registers it; answers whether it has a row.
-    bool AddQuery(const QString &ADataSet, const QString &AFunc, const QStringList &ANames,
-                  const QVariantList &AValues);
 };
 
 class TKalmoraDailyReconciliationReport : public TKalmoraCustomDailyReconciliationReport

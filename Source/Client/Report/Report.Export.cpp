@@ -1,5 +1,7 @@
 #include "Report.Export.h"
 
+#include "DB.h"
+
 namespace ReportExportLocal {
 
 QString Quoted(QString AText)
@@ -46,4 +48,10 @@ QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const 
     for (std::size_t i = 0; i < AColumns.size(); ++i)
         cells << KalmoraExportCell(AValues.value(qsizetype(i)), AColumns[i].ValueQuoting);
     return cells.join(u',');
+}
+
+QString KalmoraExportField(TDataSet &ARow, const char *AField)
+{
+    const TField *field = ARow.FindField(QLatin1String(AField));
+    return field ? field->AsString() : QString();
 }

@@ -11,6 +11,8 @@
 
 #include <span>
 
+class TDataSet;
+
 enum class TKalmoraExportQuoting
 {
     Bare,
@@ -31,3 +33,5 @@ QString KalmoraExportCell(const QString &AText, TKalmoraExportQuoting AQuoting);
 QString KalmoraExportHeader(std::span<const TKalmoraExportColumn> AColumns);
 // A line of values, one per column in column order (missing values are empty).
 QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const QStringList &AValues);
+// A field's text on the current row; empty for a field the row does not have.
+QString KalmoraExportField(TDataSet &ARow, const char *AField);

@@ -11,8 +11,6 @@
 
 namespace ReportOperationsSummaryLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
-
 // The saved check boxes: option node and the report field, in saved order.
 using TFlag = bool TKalmoraCustomOperationsSummaryReport::*;
 const std::pair<const char *, TFlag> SavedFlags[] = {
@@ -57,28 +55,10 @@ bool TKalmoraCustomOperationsSummaryReport::WriteOptions(QDomElement &Node)
 
 void TKalmoraCustomOperationsSummaryReport::AddHeaderParams()
 {
-    const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
-    AddParam(QStringLiteral("ApptRebook"), rptString, settings ? settings->ApptRebookLabel() : QString());
-    AddParam(QStringLiteral("ApptHold"), rptString, settings ? settings->ApptHoldLabel() : QString());
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
-    AddParam(QStringLiteral("IncludeRoomEquip"), rptBoolean, IncludeRoomEquip);
-    AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, UsePredictiveValues);
+    KalmoraSummaryQueries::AddHeaderParams(*this, {HeaderDate(StartDate), HeaderDate(EndDate), IncludeRoomEquip,
+                                                   UsePredictiveValues, DivisionID, DivisionName, LocationID,
+                                                   LocationName, ZoneID, ZoneName});
     AddParam(QStringLiteral("RebookNotCancel"), rptBoolean, RebookNotCancel);
-    AddParam(QStringLiteral("DivisionDesc"), rptString,
-             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
-    AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraSummaryQueries::LocationDesc(LocationID, LocationName));
-    AddParam(QStringLiteral("ZoneDesc"), rptString,
-             FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
-}
-
-bool TKalmoraCustomOperationsSummaryReport::AddQuery(const QString &ADataSet, const QString &AFunc,
-                                                     const QStringList &ANames, const QVariantList &AValues)
-{
-    TDataSet *ds = OpenQuery(ReportOperationsSummaryLocal::ServiceReport, AFunc, ANames, AValues);
-    const bool rows = ds && !ds->IsEmpty();
-    AddDataSet(ADataSet, ds);
-    return rows;
 }
 
 bool TKalmoraCustomOperationsSummaryReport::PrepareDatasets(int ABatchIndex)
@@ -94,7 +74,7 @@ bool TKalmoraCustomOperationsSummaryReport::PrepareDatasets(int ABatchIndex)
     const int user = Resources()->Session().UserID;
     const Q::TScope scope{StartDate, EndDate, -1, DivisionID, LocationID, ZoneID, user};
     const auto add = [this](const char *ADataSet, const char *AFunc, const Q::TQuery &AQuery) {
-        return AddQuery(QLatin1String(ADataSet), QLatin1String(AFunc), AQuery.Names, AQuery.Values);
+        return Q::AddQuery(*this, QLatin1String(ADataSet), QLatin1String(AFunc), AQuery);
     };
     const QString predictive = BoolToYN(UsePredictiveValues);
     const QVariantList filters{DivisionID, LocationID, ZoneID};
@@ -111,18 +91,18 @@ bool TKalmoraCustomOperationsSummaryReport::PrepareDatasets(int ABatchIndex)
            data;
     // Money by age alone is no reason for pages.
     add("SummaryByAge", "PaymentJournalSummaryByAge", Q::PaymentSummary(scope, PaymentJournalID, true));
-    data = AddQuery(QStringLiteral("ActivitySummary"), QStringLiteral("ActivitySummary"),
-                    {"StartDate", "EndDate", "DateType", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID"},
-                    QVariantList{StartDate, EndDate, DateType} + filters + QVariantList{own, user}) ||
+    data = Q::AddQuery(*this, QStringLiteral("ActivitySummary"), QStringLiteral("ActivitySummary"),
+                    {{"StartDate", "EndDate", "DateType", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID"},
+                    QVariantList{StartDate, EndDate, DateType} + filters + QVariantList{own, user}}) ||
            data;
-    data = AddQuery(QStringLiteral("UnbilledServices"), QStringLiteral("UnbilledServicesByDivision"),
-                    {"AsOfDate", "UsePredictiveValues", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID"},
-                    QVariantList{EndDate, predictive} + filters + QVariantList{UnbilledServicesID, user}) ||
+    data = Q::AddQuery(*this, QStringLiteral("UnbilledServices"), QStringLiteral("UnbilledServicesByDivision"),
+                    {{"AsOfDate", "UsePredictiveValues", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID"},
+                    QVariantList{EndDate, predictive} + filters + QVariantList{UnbilledServicesID, user}}) ||
            data;
-    data = AddQuery(QStringLiteral("AgingSummary"), QStringLiteral("AgingSummary"),
-                    {"EndDate", "DateType", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID",
+    data = Q::AddQuery(*this, QStringLiteral("AgingSummary"), QStringLiteral("AgingSummary"),
+                    {{"EndDate", "DateType", "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID",
                      "UsePredictiveValues"},
-                    QVariantList{EndDate, 1} + filters + QVariantList{AccountsReceivableID, user, predictive}) ||
+                    QVariantList{EndDate, 1} + filters + QVariantList{AccountsReceivableID, user, predictive}}) ||
            data;
     return data;
 }

@@ -36,8 +36,6 @@ public:
 
 private:
     void AddHeaderParams();
-    // Opens one query and registers it; answers whether it has a row.
-    bool AddQuery(const QString &ADataSet, const QString &AFunc, const QStringList &ANames, const QVariantList &AValues);
 };
 
 class TKalmoraOperationsSummaryReport : public TKalmoraCustomOperationsSummaryReport

@@ -49,11 +49,7 @@ const std::pair<QChar, const char *> Statuses[] = {
     {u'R', "Rebooked"},          {u'H', "Hold"},
 };
 
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
-}
+const auto Text = KalmoraExportField;
 
 } // namespace ReportPatientFallOffLocal
 

@@ -1,6 +1,10 @@
 #include "Report.SummaryQueries.h"
 
+#include "DB.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCustomReport.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraReportResources.h"
 
 namespace KalmoraSummaryQueries {
 
@@ -48,6 +52,32 @@ QString LocationDesc(int ALocationID, const QString &ALocationName)
     if (ALocationID == -1)
         return ALocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
     return QStringLiteral("Location: ") + ALocationName;
+}
+
+void AddHeaderParams(TKalmoraCustomReport &AReport, const THeader &AHeader)
+{
+    const TKalmoraGlobalSettings *settings = AReport.Resources() ? AReport.Resources()->GlobalSettings() : nullptr;
+    AReport.AddParam(QStringLiteral("ApptRebook"), rptString, settings ? settings->ApptRebookLabel() : QString());
+    AReport.AddParam(QStringLiteral("ApptHold"), rptString, settings ? settings->ApptHoldLabel() : QString());
+    AReport.AddParam(QStringLiteral("StartDate"), rptString, AHeader.Start);
+    AReport.AddParam(QStringLiteral("EndDate"), rptString, AHeader.End);
+    AReport.AddParam(QStringLiteral("IncludeRoomEquip"), rptBoolean, AHeader.IncludeRoomEquip);
+    AReport.AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, AHeader.UsePredictiveValues);
+    AReport.AddParam(QStringLiteral("DivisionDesc"), rptString,
+                     TKalmoraCustomReport::FilterText(AHeader.Division, QStringLiteral("All Divisions"),
+                                                      QStringLiteral("Division: "), AHeader.DivisionName));
+    AReport.AddParam(QStringLiteral("LocationDesc"), rptString, LocationDesc(AHeader.Location, AHeader.LocationName));
+    AReport.AddParam(QStringLiteral("ZoneDesc"), rptString,
+                     TKalmoraCustomReport::FilterText(AHeader.Zone, QStringLiteral("All Zones"),
+                                                      QStringLiteral("Zone: "), AHeader.ZoneName));
+}
+
+bool AddQuery(TKalmoraCustomReport &AReport, const QString &ADataSet, const QString &AFunc, const TQuery &AQuery)
+{
+    TDataSet *ds = AReport.OpenQuery(QStringLiteral("SERVICE_REPORT"), AFunc, AQuery.Names, AQuery.Values);
+    const bool rows = ds && !ds->IsEmpty();
+    AReport.AddDataSet(ADataSet, ds);
+    return rows;
 }
 
 } // namespace KalmoraSummaryQueries

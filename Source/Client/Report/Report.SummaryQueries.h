@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QVariantList>
 
+class TKalmoraCustomReport;
+
 namespace KalmoraSummaryQueries {
 
 // The period and the filters of a run, and who asks.
@@ -46,5 +48,24 @@ TQuery PaymentSummary(const TScope &AScope, int AAction, bool AByAge);
 // The header's location text: "All Locations" for all when the list was
 // offered (a name is given), nothing when it was not, else the location.
 QString LocationDesc(int ALocationID, const QString &ALocationName);
+
+// The header lines both summaries print: the book's rebook and hold labels,
+// the period (as the header shows dates), the switches and the filters.
+struct THeader
+{
+    QString Start, End;
+    bool IncludeRoomEquip = false, UsePredictiveValues = false;
+    int Division = -1;
+    QString DivisionName;
+    int Location = -1;
+    QString LocationName;
+    int Zone = -1;
+    QString ZoneName;
+};
+void AddHeaderParams(TKalmoraCustomReport &AReport, const THeader &AHeader);
+
+// Opens one summary query of "SERVICE_REPORT" and registers it with the
+// report as ADataSet; answers whether it has a row.
+bool AddQuery(TKalmoraCustomReport &AReport, const QString &ADataSet, const QString &AFunc, const TQuery &AQuery);
 
 } // namespace KalmoraSummaryQueries

@@ -194,3 +194,42 @@ TEST_F(DailyReconciliationEndToEnd, TheServerRefusesAnOfficeWithoutTheAccessRigh
     EXPECT_TRUE(Res->Shown[0].contains(QStringLiteral("not allowed"))) << Res->Shown[0].toStdString();
     Res->Shown.clear();
 }
+
+namespace DailyReconciliationEndToEndTestLocal {
+
+// The report as the screen fills it; the functions in Empty answer no rows.
+class TEmptyingReport : public TKalmoraDailyReconciliationReport
+{
+public:
+    QStringList Empty, Asked;
+    TDataSet *OpenQuery(const QString &AService, const QString &AFunc, const QStringList &AParams,
+                        const QVariantList &AArgs) override
+    {
+        Asked << AFunc;
+        if (Empty.contains(AFunc))
+            return CreateTable(AService, AFunc);
+        return TKalmoraDailyReconciliationReport::OpenQuery(AService, AFunc, AParams, AArgs);
+    }
+};
+
+} // namespace DailyReconciliationEndToEndTestLocal
+
+TEST_F(DailyReconciliationEndToEnd, WithoutTimeCheckingTheDiscrepanciesAreEmptyAndCountForNothing)
+{
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    form->chkEnableTmeChecking->setChecked(false);
+    DailyReconciliationEndToEndTestLocal::TEmptyingReport report;
+    report.Empty = QStringList{"RevenueSummary", "ProviderAttnSummary", "PaymentJournalSummaryByMethod",
+                               "ActivityDetail", "ClientsWithBalance", "BillingReconciliation"};
+    ASSERT_TRUE(form->ApplyOptions(&report, rsNone));
+    report.SetResources(form->MainReport()->Resources());
+    EXPECT_FALSE(report.PrepareDatasets(0)) << "nothing but the discrepancies, and those not asked for";
+    EXPECT_FALSE(report.Asked.contains(QStringLiteral("TimeDiscrepancies")));
+    TDataSet *discrepancies = report.DataSetByName(QStringLiteral("TimeDiscrepancies"));
+    ASSERT_TRUE(discrepancies);
+    EXPECT_TRUE(discrepancies->IsEmpty());
+    ASSERT_TRUE(report.FindParam(QStringLiteral("HasData")));
+    EXPECT_FALSE(report.FindParam(QStringLiteral("HasData"))->Value.toBool());
+    report.SetResources(nullptr);
+}

@@ -225,11 +225,8 @@ TEST_F(OperationsSummaryEndToEnd, SavedOptionsComeBackAndTheVelmaraEditionNeverP
 
 TEST_F(OperationsSummaryEndToEnd, TheVelmaraEditionNeverPredictsWhateverWasSaved)
 {
-    TKalmoraGlobalSettings *settings = Res->GlobalSettings();
-    ASSERT_TRUE(settings);
-    const int edition = settings->Edition();
-    settings->SetEdition(1);
-    const auto restore = qScopeGuard([settings, edition] { settings->SetEdition(edition); });
+    ASSERT_TRUE(Res->GlobalSettings());
+    const auto velmara = VelmaraEdition(Res->GlobalSettings());
     auto *form = OpenForEastClinic();
     ASSERT_TRUE(form);
     EXPECT_FALSE(form->chkUsePredictiveValues->isEnabled());

@@ -9,12 +9,14 @@
 #include "KalmoraExportDialogs.h"
 #include "KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Kalmora.Resources.Core.h"
 #include "ReportPrint.h"
 
 #include <QDate>
 #include <QDir>
 #include <QAction>
 #include <QProcess>
+#include <QScopeGuard>
 #include <QString>
 #include <QTemporaryDir>
 
@@ -42,6 +44,14 @@ inline QString ReportXlsxCells(const QString &AFile)
     if (!python.waitForFinished(60000) || python.exitCode() != 0)
         return {};
     return QString::fromUtf8(python.readAllStandardOutput());
+}
+
+// The Velmara edition in ASettings until the answer goes out of scope.
+[[nodiscard]] inline auto VelmaraEdition(TKalmoraGlobalSettings *ASettings)
+{
+    const int edition = ASettings->Edition();
+    ASettings->SetEdition(1);
+    return qScopeGuard([ASettings, edition] { ASettings->SetEdition(edition); });
 }
 
 inline QList<TKalmoraPrinterInfo> FrontDeskPrinter()

@@ -1,0 +1,395 @@
+// The revenue report of the development server: one row per share of a
+// charge (the client's or a payor's) of the period that passes the report's
+// filters, the provider and payor lists of a batch-by-batch run, the fee and
+// diagnosis summaries, the export rows, the revenue queue and the referral
+// source list with its category headings. Every query takes the same named
+// parameters and is refused without the revenue report's access right at
+// the chosen location.
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QSqlQuery>
+
+namespace KalmoraServerRevenueReportArea {
+
+using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ParamID;
+using KalmoraServerAreaHelpers::ParamYes;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int RevenueReportID = 30070;
+
+// Every name a revenue query may send.
+const QStringList Known{"DiagIndex", "StartDate", "EndDate", "DateType", "StartFrom", "EndTo", "ProviderKind",
+                        "LocationKind", "ShowDiagnosisInfo", "ExcludeDischargedIncidents", "ShowDeletedItems",
+                        "ShowFinancials", "IncludeSalesTaxes", "SplitFee", "OnlyNoChargeItems", "UsePredictiveValues",
+                        "DurationType", "ShowBillingProvider", "ActualDuration", "IncludeComments", "ShowUser",
+                        "HideEntryDate", "HideCountInfo", "UseActualFeeCode", "ProviderTypeID", "ProviderID", "PayorID",
+                        "PayorIndividually", "ClientID", "LedgerAccountID", "PackageID", "ServiceID", "FeeTypeID",
+                        "IncludeProducts", "ReferralSourceID", "BodyPartID", "DiagnosticCodeID", "DivisionID",
+                        "NetworkID", "LocationID", "ServiceLocationID", "ZoneID", "TreatmentLocationID",
+                        "BillingStatusID", "UserID", "ActionID", "SecurityUserID", "IsUSEdition", "QueueID"};
+
+QString Day(const TCall &call, const char *AName)
+{
+    return KalmoraServerAreaHelpers::ParamDay(call, QLatin1String(AName));
+}
+
+int Id(const TCall &call, const char *AName)
+{
+    return ParamID(call, QLatin1String(AName));
+}
+
+bool Yes(const TCall &call, const char *AName)
+{
+    return ParamYes(call, QLatin1String(AName));
+}
+
+QString Name(const char *AAlias)
+{
+    return KalmoraServerAreaHelpers::PartyNameSql(QLatin1String(AAlias));
+}
+
+// The conditions of the period and of every filter the call sends.
+QStringList Conditions(const TCall &call)
+{
+    QStringList where;
+    const QString serviceDay = QStringLiteral("T.SERVICE_DATE BETWEEN '%1' AND '%2'");
+    if (Id(call, "DateType") == 2)
+        where << QStringLiteral("date(T.CREATED_AT) BETWEEN '%1' AND '%2'").arg(Day(call, "StartDate"), Day(call, "EndDate"))
+              << serviceDay.arg(Day(call, "StartFrom"), Day(call, "EndTo"));
+    else
+        where << serviceDay.arg(Day(call, "StartDate"), Day(call, "EndDate"));
+    if (!Yes(call, "ShowDeletedItems"))
+        where << QStringLiteral("COALESCE(TF.DELETED, 'N') <> 'Y'");
+    if (Yes(call, "ExcludeDischargedIncidents"))
+        where << QStringLiteral("I.DISCHARGE_DATE IS NULL");
+    if (Yes(call, "OnlyNoChargeItems"))
+        where << QStringLiteral("COALESCE(T.AMOUNT, 0) = 0");
+    // Products only when asked; any one service counts, the first one too.
+    if (!Yes(call, "IncludeProducts"))
+        where << QStringLiteral("COALESCE(F.IS_PRODUCT, 'N') <> 'Y'");
+    const std::pair<const char *, const char *> equal[] = {
+        {"ProviderID", "%1 = %2"}, // %1: the provider the report is based on
+        {"ProviderTypeID", "PRV.PROVIDERTYPE_ID = %2"},
+        {"PayorID", "TF.PARTY_ID = %2"},
+        {"ClientID", "I.CLIENT_ID = %2"},
+        {"LedgerAccountID", "F.LEDGERACCOUNT_ID = %2"},
+        {"PackageID", "T.FEEPACKAGE_ID = %2"},
+        {"ServiceID", "T.FEE_ID = %2"},
+        {"FeeTypeID", "F.FEE_TYPEID = %2"},
+        {"BodyPartID", "EXISTS (SELECT 1 FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = I.ID AND D.BODYPART_ID = %2 "
+                       "AND COALESCE(D.DELETED, 'N') <> 'Y')"},
+        {"DiagnosticCodeID", "EXISTS (SELECT 1 FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = I.ID AND "
+                             "D.DIAGNOSIS_ID = %2 AND COALESCE(D.DELETED, 'N') <> 'Y')"},
+        {"DivisionID", "I.DIVISION_ID = %2"},
+        {"NetworkID", "PY.NETWORK_ID = %2"},
+        {"LocationID", "I.BILLINGLOCATION_ID = %2"},
+        {"ServiceLocationID", "COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID) = %2"},
+        {"ZoneID", "C.ZONE_ID = %2"},
+        {"TreatmentLocationID", "COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID) = %2"},
+        {"UserID", "T.CREATED_BY = %2"},
+    };
+    const QString provider = call.HasParam(QStringLiteral("ProviderKind")) &&
+                                     VarToStr(call.Param(QStringLiteral("ProviderKind"))) == QLatin1String("B")
+                                 ? QStringLiteral("COALESCE(T.BILLINGPROVIDER_ID, I.BILLING_PROVIDERID, T.PROVIDER_ID)")
+                                 : QStringLiteral("T.PROVIDER_ID");
+    for (const auto &[name, condition] : equal)
+        if (const int id = Id(call, name); id > 0)
+            where << QString::fromLatin1(condition)
+                         .replace(QStringLiteral("%1"), provider)
+                         .replace(QStringLiteral("%2"), QString::number(id));
+    const int referral = Id(call, "ReferralSourceID");
+    if (referral > 0)
+        where << QStringLiteral("I.REFERRALSOURCE_ID = %1").arg(referral);
+    else if (referral == -2)
+        where << QStringLiteral("RS.CONTACT_TYPE = 'DR'");
+    else if (referral == -3)
+        where << QStringLiteral("RS.ID IS NOT NULL AND RS.CONTACT_TYPE <> 'DR'");
+    const QString billed = QStringLiteral("EXISTS (SELECT 1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID "
+                                          "WHERE L.TRANSACTIONFEE_ID = TF.ID AND COALESCE(V.DELETED, 'N') <> 'Y')");
+    if (const int status = Id(call, "BillingStatusID"); status == 1 || status == 2)
+        where << (status == 1 ? billed : QStringLiteral("NOT ") + billed);
+    return where;
+}
+
+// The columns of a share row by name; what the catalogue declares and no
+// expression here gives is sent empty.
+QList<std::pair<const char *, QString>> Columns(const TCall &call)
+{
+    const bool treatment = call.HasParam(QStringLiteral("LocationKind")) &&
+                           VarToStr(call.Param(QStringLiteral("LocationKind"))) == QLatin1String("T");
+    const QString location = treatment ? QStringLiteral("COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID)")
+                                       : QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)");
+    // Payor shares at what the payor is expected to pay, where that is known.
+    const QString amount = Yes(call, "UsePredictiveValues")
+                               ? QStringLiteral("CASE WHEN TF.PARTY_ID <> I.CLIENT_ID THEN COALESCE(TF.PREDICTIVE_AMOUNT, "
+                                                "TF.AMOUNT) ELSE TF.AMOUNT END")
+                               : QStringLiteral("TF.AMOUNT");
+    // Counts go with the first share of a charge only, so that they add up once.
+    const QString first = QStringLiteral("CASE WHEN TF.ID = (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE "
+                                         "X.TRANSACTION_ID = T.ID) THEN %1 ELSE 0 END");
+    const QString diag = QStringLiteral("(SELECT %1 FROM INCIDENT_DIAGNOSIS D JOIN %2 G ON G.ID = D.%3 WHERE "
+                                        "D.INCIDENT_ID = I.ID AND COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY D.ORDINAL, "
+                                        "D.ID %4)");
+    const auto nth = [&diag](const char *ATable, const char *AColumn, int AIndex) {
+        return diag.arg(QStringLiteral("G.CODE"), QLatin1String(ATable), QLatin1String(AColumn),
+                        QStringLiteral("LIMIT 1 OFFSET %1").arg(AIndex));
+    };
+    return {
+        {"INCIDENT_ID", "T.INCIDENT_ID"}, {"CLIENT_ID", "I.CLIENT_ID"}, {"CLIENT_NAME", Name("C")},
+        {"PAYOR_ID", "TF.PARTY_ID"}, {"PAYOR_NAME", Name("PC")}, {"SERVICE_DATE", "T.SERVICE_DATE"},
+        {"ENTRY_DATE", "date(T.CREATED_AT)"}, {"ENTRY_TIME", "time(T.CREATED_AT)"},
+        {"U_QUANTITY", first.arg(QStringLiteral("COALESCE(T.UNITS, 0)"))},
+        {"V_QUANTITY", first.arg(QStringLiteral("COALESCE(T.VISITS, 0)"))},
+        {"I_QUANTITY", first.arg(QStringLiteral("COALESCE(T.QUANTITY, 0)"))},
+        {"DURATION", first.arg(QStringLiteral("COALESCE(T.DURATION, 0)"))},
+        {"DURATION_HRS", first.arg(QStringLiteral("COALESCE(T.DURATION, 0) / 60.0"))},
+        {"ADMIN_DURATION", "0"}, {"ADMIN_DURATION_HRS", "0"}, {"FEE_CODE", "F.CODE"},
+        {"FEE_DESCRIPTION", "COALESCE(T.DESCRIPTION, F.DESCRIPTION)"}, {"LEDGER_ACCOUNT", "LA.DESCRIPTION"},
+        {"LEDGER_CODE", "LA.CODE"}, {"BILLINGPROVIDER_ID", "BP.ID"}, {"BILLINGPROVIDER_NAME", Name("BP")},
+        {"PROVIDER_ID", "T.PROVIDER_ID"}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
+        {"TOTAL_AMOUNT", "T.AMOUNT"}, {"RVU", "0"},
+        {"REVENUE_FLAG", "CASE WHEN COALESCE(TF.DELETED, 'N') = 'Y' THEN 0 ELSE 1 END"},
+        {"SERVICETRANSACTION_ID", "T.ID"}, {"FILE_NUMBER", "CL.FILE_NUMBER"}, {"DIVISION_CODE", "DV.CODE"},
+        {"DIVISION_NAME", "DV.DESCRIPTION"}, {"LOCATION_CODE", "SL.COMPANY_NAME"},
+        {"TREATMENT_LOCATION", "TL.COMPANY_NAME"}, {"SERVICELOCATION_CODE", "SL.COMPANY_NAME"},
+        {"BIRTH_DATE", "CL.BIRTH_DATE"},
+        {"DIAGNOSTIC_CODES", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("DIAGNOSIS"), QStringLiteral("DIAGNOSIS_ID"), QString())},
+        {"BODY_PARTS", diag.arg(QStringLiteral("GROUP_CONCAT(G.CODE, ', ')"), QStringLiteral("BODYPART"), QStringLiteral("BODYPART_ID"), QString())},
+        {"MODIFIER_CODES", "TRIM(COALESCE(T.MODIFIER1, '') || ' ' || COALESCE(T.MODIFIER2, '') || ' ' || "
+                           "COALESCE(T.MODIFIER3, '') || ' ' || COALESCE(T.MODIFIER4, ''))"},
+        {"PAYOR_TYPE", "CASE WHEN TF.PARTY_ID = I.CLIENT_ID THEN 'PT' ELSE 'PA' END"}, {"RECORD_ID", "TF.ID"},
+        {"FEETYPE_ID", "F.FEE_TYPEID"}, {"FEETYPE_DESCRIPTION", "FT.DESCRIPTION"}, {"APPT_DURATION", "A.DURATION"},
+        {"CHECKIN_TIME", "COALESCE(A.CHECKIN_TIME, 0)"}, {"CHECKOUT_TIME", "COALESCE(A.CHECKOUT_TIME, 0)"},
+        {"USER_NAME", "U.NAME"}, {"FEE_ITEM", "1"}, {"COMMENTS", "T.COMMENTS"},
+        {"LOCATION_ID", location}, {"LOCATION_NAME", QStringLiteral("(SELECT LC.COMPANY_NAME FROM CONTACT LC WHERE "
+                                                                     "LC.ID = %1)").arg(location)},
+        {"FIRST_NAME", "C.FIRST_NAME"}, {"LAST_NAME", "C.LAST_NAME"}, {"HOME_PHONE", "C.HOME_PHONE"},
+        {"WORK_PHONE", "C.WORK_PHONE"}, {"PROVIDER_LICENSE", "PRV.LICENSE"}, {"PROVIDER_EMPLOYEENO", "PRV.EMPLOYEE_NO"},
+        {"DIAG_CODE1", nth("DIAGNOSIS", "DIAGNOSIS_ID", 0)}, {"DIAG_CODE2", nth("DIAGNOSIS", "DIAGNOSIS_ID", 1)},
+        {"DIAG_CODE3", nth("DIAGNOSIS", "DIAGNOSIS_ID", 2)}, {"DIAG_CODE4", nth("DIAGNOSIS", "DIAGNOSIS_ID", 3)},
+        {"BODY_PART1", nth("BODYPART", "BODYPART_ID", 0)}, {"BODY_PART2", nth("BODYPART", "BODYPART_ID", 1)},
+        {"BODY_PART3", nth("BODYPART", "BODYPART_ID", 2)}, {"MODIFIER_CODE1", "T.MODIFIER1"},
+        {"MODIFIER_CODE2", "T.MODIFIER2"}, {"MODIFIER_CODE3", "T.MODIFIER3"}, {"MODIFIER_CODE4", "T.MODIFIER4"},
+        {"AGE", "CAST((julianday(T.SERVICE_DATE) - julianday(CL.BIRTH_DATE)) / 365.25 AS INTEGER)"},
+        {"GENDER", "CL.GENDER"}, {"POSTAL_CODE", "C.POSTAL_CODE"}, {"COUNTRY_ID", "C.COUNTRY_ID"},
+        {"IS_PRODUCT", "COALESCE(F.IS_PRODUCT, 'N')"}, {"CONTACT_DATE", "I.CONTACT_DATE"},
+        {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"},
+    };
+}
+
+// The share rows as a table of every named column.
+QString Rows(const TCall &call)
+{
+    QStringList columns;
+    for (const auto &[name, expression] : Columns(call))
+        columns << expression + QStringLiteral(" AS ") + QLatin1String(name);
+    return QStringLiteral(
+               "SELECT %1 FROM TRANSACTION_FEE TF JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID JOIN INCIDENT "
+               "I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
+               "I.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = TF.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = TF.PARTY_ID LEFT "
+               "JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN LEDGERACCOUNT LA "
+               "ON LA.ID = F.LEDGERACCOUNT_ID LEFT JOIN CONTACT P ON P.ID = T.PROVIDER_ID LEFT JOIN PROVIDER PRV ON "
+               "PRV.ID = T.PROVIDER_ID LEFT JOIN CONTACT BP ON BP.ID = COALESCE(T.BILLINGPROVIDER_ID, "
+               "I.BILLING_PROVIDERID, T.PROVIDER_ID) LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT "
+               "SL ON SL.ID = COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID) LEFT JOIN CONTACT TL ON TL.ID = "
+               "COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID) LEFT JOIN CONTACT RS ON RS.ID = "
+               "I.REFERRALSOURCE_ID LEFT JOIN APPOINTMENT A ON A.ID = T.APPOINTMENT_ID LEFT JOIN KALMORA_USERS U ON "
+               "U.ID = T.CREATED_BY WHERE %2")
+        .arg(columns.join(QStringLiteral(", ")), Conditions(call).join(QStringLiteral(" AND ")));
+}
+
+// Checks the names and the caller's right at the chosen location.
+void CheckCall(TKalmoraServer &server, const TCall &call)
+{
+    CheckParams(call, Known);
+    const int location = Id(call, "LocationID");
+    if (!server.HasRight(call.Session, {Id(call, "ActionID")}, 0x8000, location > 0 ? location : 0))
+        throw Exception(QStringLiteral("You are not allowed to access Revenue report at this location."));
+}
+
+// Answers the function's catalogue fields, each taken by name from the rows
+// of ASql; with AHave, a field not among those names is sent empty.
+TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QString &AOrder,
+                 const QStringList &AHave = {})
+{
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
+    QStringList names;
+    for (const TSOAFieldInfo &field : fields)
+        names << (AHave.isEmpty() || AHave.contains(field.Name) ? QStringLiteral("R.") + field.Name
+                                                                 : QStringLiteral("NULL"));
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 FROM (%2) R ORDER BY %3").arg(names.join(QStringLiteral(", ")), ASql, AOrder),
+            {}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+TSOAReply Revenue(TKalmoraServer &server, TCall &call, const char *AOrder)
+{
+    CheckCall(server, call);
+    QStringList have;
+    for (const auto &column : Columns(call))
+        have << QLatin1String(column.first);
+    return Answer(server, call, Rows(call), QLatin1String(AOrder), have);
+}
+
+TSOAReply ByClient(TKalmoraServer &s, TCall &c)
+{
+    return Revenue(s, c, "R.CLIENT_NAME COLLATE NOCASE, R.SERVICE_DATE, R.SERVICETRANSACTION_ID, R.RECORD_ID");
+}
+
+TSOAReply ProvidersByClient(TKalmoraServer &s, TCall &c)
+{
+    return Revenue(s, c, "R.PROVIDER_NAME COLLATE NOCASE, R.CLIENT_NAME COLLATE NOCASE, R.SERVICE_DATE, R.RECORD_ID");
+}
+
+TSOAReply ByEntryDate(TKalmoraServer &s, TCall &c)
+{
+    return Revenue(s, c, "R.ENTRY_DATE, R.ENTRY_TIME, R.SERVICETRANSACTION_ID, R.RECORD_ID");
+}
+
+TSOAReply ProvidersByEntryDate(TKalmoraServer &s, TCall &c)
+{
+    return Revenue(s, c, "R.PROVIDER_NAME COLLATE NOCASE, R.ENTRY_DATE, R.ENTRY_TIME, R.RECORD_ID");
+}
+
+TSOAReply Export(TKalmoraServer &s, TCall &c)
+{
+    return Revenue(s, c, "R.CLIENT_NAME COLLATE NOCASE, R.SERVICE_DATE, R.SERVICETRANSACTION_ID, R.RECORD_ID");
+}
+
+// The providers, or the payors, with a share in the rows: one batch each.
+TSOAReply Providers(TKalmoraServer &server, TCall &call)
+{
+    CheckCall(server, call);
+    return Answer(server, call,
+                  QStringLiteral("SELECT DISTINCT PROVIDER_ID, PROVIDER_NAME FROM (%1) WHERE PROVIDER_ID IS NOT NULL")
+                      .arg(Rows(call)),
+                  QStringLiteral("R.PROVIDER_NAME COLLATE NOCASE, R.PROVIDER_ID"));
+}
+
+TSOAReply Payors(TKalmoraServer &server, TCall &call)
+{
+    CheckCall(server, call);
+    return Answer(server, call,
+                  QStringLiteral("SELECT DISTINCT PAYOR_ID, PAYOR_NAME FROM (%1) WHERE PAYOR_TYPE = 'PA'").arg(Rows(call)),
+                  QStringLiteral("R.PAYOR_NAME COLLATE NOCASE, R.PAYOR_ID"));
+}
+
+// What the rows of each fee add up to; deleted shares never count.
+TSOAReply FeeSummary(TKalmoraServer &server, TCall &call)
+{
+    CheckCall(server, call);
+    return Answer(server, call,
+                  QStringLiteral("SELECT FEE_CODE, FEE_DESCRIPTION, COUNT(DISTINCT SERVICETRANSACTION_ID) AS FEE_ITEMS, "
+                                 "SUM(U_QUANTITY) AS U_QUANTITY, SUM(V_QUANTITY) AS V_QUANTITY, SUM(I_QUANTITY) AS "
+                                 "I_QUANTITY, SUM(RVU) AS RVU, SUM(DURATION) AS DURATION, SUM(DURATION_HRS) AS "
+                                 "DURATION_HRS, SUM(ADMIN_DURATION) AS ADMIN_DURATION, SUM(ADMIN_DURATION_HRS) AS "
+                                 "ADMIN_DURATION_HRS, SUM(AMOUNT) AS AMOUNT, SUM(AMOUNT_4) AS AMOUNT_4, MIN(RECORD_ID) AS "
+                                 "RECORD_ID FROM (%1) WHERE REVENUE_FLAG <> 0 GROUP BY FEE_CODE, FEE_DESCRIPTION")
+                      .arg(Rows(call)),
+                  QStringLiteral("R.FEE_CODE, R.FEE_DESCRIPTION"));
+}
+
+// The rows by body part (1), injury (2) or diagnosis (3) of their incidents.
+TSOAReply DiagnosisSummary(TKalmoraServer &server, TCall &call)
+{
+    CheckCall(server, call);
+    const int index = Id(call, "DiagIndex");
+    if (index < 1 || index > 3)
+        throw Exception(QStringLiteral("DiagIndex must be 1, 2 or 3."));
+    const char *const tables[][2] = {{"BODYPART", "BODYPART_ID"}, {"DIAGNOSIS", "INJURY_ID"},
+                                     {"DIAGNOSIS", "DIAGNOSIS_ID"}};
+    return Answer(server, call,
+                  QStringLiteral("SELECT G.ID, G.CODE, G.DESCRIPTION, SUM(R.U_QUANTITY) AS U_QUANTITY, SUM(R.V_QUANTITY) "
+                                 "AS V_QUANTITY, SUM(R.I_QUANTITY) AS I_QUANTITY, SUM(R.DURATION) AS DURATION, "
+                                 "SUM(R.ADMIN_DURATION) AS ADMIN_DURATION, COUNT(DISTINCT R.CLIENT_ID) AS CLIENT_COUNT, "
+                                 "SUM(R.AMOUNT) AS TOTAL_AMOUNT FROM (%1) R JOIN INCIDENT_DIAGNOSIS D ON D.INCIDENT_ID = "
+                                 "R.INCIDENT_ID AND COALESCE(D.DELETED, 'N') <> 'Y' JOIN %2 G ON G.ID = D.%3 WHERE "
+                                 "R.REVENUE_FLAG <> 0 GROUP BY G.ID, G.CODE, G.DESCRIPTION")
+                      .arg(Rows(call), QLatin1String(tables[index - 1][0]), QLatin1String(tables[index - 1][1])),
+                  QStringLiteral("R.CODE, R.ID"));
+}
+
+// A queue of the revenue report's own: its ID, given back by RemoveRevenueQueue.
+TSOAReply QueueID(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, RevenueReportID, QStringLiteral("run the Revenue report"));
+    QVariant id;
+    server.Run([&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO REVENUE_QUEUE (SESSION_ID) VALUES (?)"), {call.Session.ID});
+        id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+    });
+    return KalmoraServerAreaHelpers::Value(VarToInt(id));
+}
+
+TSOAReply RemoveQueue(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    KalmoraServerAreaHelpers::RequireAccessRight(server, call, RevenueReportID, QStringLiteral("run the Revenue report"));
+    server.Exec(QStringLiteral("DELETE FROM REVENUE_QUEUE WHERE ID = ?"), {VarToStr(call.Arg(0)).toInt()});
+    return TSOAReply();
+}
+
+// The referral sources under their category headings: all of them (-1),
+// physicians (-2) and the other sources incidents name (-3).
+TSOAReply ReferralCategories(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    QStringList physicians{QStringLiteral("<Physicians>=-2")}, others{QStringLiteral("<Other Referral Sources>=-3")};
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT %1, R.ID, R.CONTACT_TYPE FROM CONTACT R WHERE "
+                                                 "COALESCE(R.DELETED, 'N') <> 'Y' AND (R.CONTACT_TYPE = 'DR' OR R.ID IN "
+                                                 "(SELECT REFERRALSOURCE_ID FROM INCIDENT)) ORDER BY 1 COLLATE NOCASE")
+                                      .arg(Name("R")));
+        while (q.next())
+            (q.value(2).toString() == QLatin1String("DR") ? physicians : others)
+                << q.value(0).toString() + u'=' + q.value(1).toString();
+    });
+    TSOAReply reply;
+    reply.Value = (QStringList{QStringLiteral("<All Referral Sources>=-1")} + physicians + others)
+                      .join(QStringLiteral("\r\n"));
+    return reply;
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS REVENUE_QUEUE (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
+                               "SESSION_ID VARCHAR(64))"));
+}
+
+void Register(TKalmoraServer &server)
+{
+    KalmoraServerAreaHelpers::RegisterHandlers(server, {
+                                                           {Report, "RevenueProviders", Providers},
+                                                           {Report, "RevenuePayors", Payors},
+                                                           {Report, "RevenueByClient", ByClient},
+                                                           {Report, "RevenueProvidersByClient", ProvidersByClient},
+                                                           {Report, "RevenueByEntryDate", ByEntryDate},
+                                                           {Report, "RevenueProvidersByEntryDate", ProvidersByEntryDate},
+                                                           {Report, "RevenueFeeSummary", FeeSummary},
+                                                           {Report, "RevenueSummaryByDiagnosis", DiagnosisSummary},
+                                                           {Report, "RevenueExp", Export},
+                                                           {Report, "RevenueQueueID", QueueID},
+                                                           {Report, "RemoveRevenueQueue", RemoveQueue},
+                                                           {Lookup, "RevenueReferralCategories", ReferralCategories},
+                                                       });
+}
+
+} // namespace KalmoraServerRevenueReportArea
+
+namespace {
+const TKalmoraServerAreaRegistrar RevenueReportArea({"RevenueReport", KalmoraServerRevenueReportArea::CreateSchema,
+                                                    KalmoraServerRevenueReportArea::Register, nullptr});
+} // namespace

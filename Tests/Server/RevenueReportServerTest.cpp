@@ -1,0 +1,161 @@
+// The revenue report's queries over the East Clinic's demo day: each share of
+// a charge is a row (client "PT", payor "PA"), the deleted $60.00 charge only
+// when deleted items are asked for and then flagged 0; the provider and payor
+// lists of a batch-by-batch run, the fee summary without deleted shares, the
+// export's extra fields, the revenue queue, the referral list with its
+// headings; an unknown parameter and a caller without the right are refused.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QMap>
+
+namespace RevenueReportServerTestLocal {
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+class RevenueReportServer : public TDemoServerTest
+{
+protected:
+    const QDate Day = QDate::currentDate().addDays(-2);
+    int Division = 0;
+
+    void SetUp() override
+    {
+        TDemoServerTest::SetUp();
+        Division = Server.Scalar(QStringLiteral("SELECT ID FROM DIVISION WHERE DESCRIPTION = 'East Clinic'")).toInt();
+    }
+
+    // The parameters of a run over the day in the East Clinic, with AChanges over them.
+    QMap<QString, QVariant> Params(const QMap<QString, QVariant> &AChanges = {}) const
+    {
+        QMap<QString, QVariant> p{{"StartDate", Day},       {"EndDate", Day},          {"DateType", 1},
+                                  {"StartFrom", Day},       {"EndTo", Day},            {"ProviderKind", "T"},
+                                  {"LocationKind", "S"},    {"ShowDeletedItems", "N"}, {"IncludeProducts", "Y"},
+                                  {"UsePredictiveValues", "N"}, {"DivisionID", Division}, {"ActionID", 30070},
+                                  {"SecurityUserID", 1},    {"QueueID", -1}};
+        for (const char *id : {"ProviderTypeID", "ProviderID", "PayorID", "ClientID", "LedgerAccountID", "PackageID",
+                               "ServiceID", "FeeTypeID", "ReferralSourceID", "BodyPartID", "DiagnosticCodeID",
+                               "NetworkID", "LocationID", "ServiceLocationID", "ZoneID", "TreatmentLocationID",
+                               "BillingStatusID", "UserID"})
+            p.insert(QLatin1String(id), -1);
+        for (auto it = AChanges.begin(); it != AChanges.end(); ++it)
+            p.insert(it.key(), it.value());
+        return p;
+    }
+
+    std::unique_ptr<TDataSet> Open(const char *AFunc, const QMap<QString, QVariant> &AParams)
+    {
+        return std::unique_ptr<TDataSet>(
+            Client->OpenQuery(Report, QLatin1String(AFunc), AParams.keys(), AParams.values()));
+    }
+
+    // The rows as "field1 field2 ..." texts.
+    QStringList Lines(const char *AFunc, const QMap<QString, QVariant> &AParams, const QStringList &AFields)
+    {
+        const std::unique_ptr<TDataSet> ds = Open(AFunc, AParams);
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            QStringList cells;
+            for (const QString &f : AFields)
+                cells << ds->FieldByName(f)->AsString();
+            out << cells.join(u' ');
+        }
+        return out;
+    }
+};
+
+} // namespace RevenueReportServerTestLocal
+
+using namespace RevenueReportServerTestLocal;
+
+TEST_F(RevenueReportServer, EachShareOfTheDaysChargesIsARowUnderItsFilters)
+{
+    const QStringList fields{"PROVIDER_NAME", "PAYOR_TYPE", "AMOUNT", "REVENUE_FLAG"};
+    const QString vance = QStringLiteral("Vance, Rosa"), lund = QStringLiteral("Lund, Tomas");
+    const int payor = Server.Scalar(QStringLiteral("SELECT ID FROM CONTACT WHERE COMPANY_NAME = 'East Clinic Health Plan'"))
+                          .toInt();
+    struct
+    {
+        const char *Case;
+        QMap<QString, QVariant> Changes;
+        QStringList Expected;
+    } cases[] = {
+        {"the day", {}, {lund + " PT 45.5 1", vance + " PT 120 1", vance + " PA 80 1"}},
+        {"with deleted items", {{"ShowDeletedItems", "Y"}},
+         {lund + " PT 45.5 1", vance + " PT 60 0", vance + " PT 120 1", vance + " PA 80 1"}},
+        {"one provider", {{"ProviderID", 70802}}, {lund + " PT 45.5 1"}},
+        {"one payor", {{"PayorID", payor}}, {vance + " PA 80 1"}},
+        {"entered that day, done since far back",
+         {{"DateType", 2}, {"StartFrom", QDate(1900, 1, 1)}},
+         {lund + " PT 45.5 1", vance + " PT 120 1", vance + " PA 80 1"}},
+        {"entered another day", {{"DateType", 2}, {"StartDate", Day.addDays(1)}, {"EndDate", Day.addDays(1)}}, {}},
+        {"another division", {{"DivisionID", Division + 1000}}, {}},
+    };
+    for (const auto &c : cases) {
+        QStringList rows = Lines("RevenueProvidersByClient", Params(c.Changes), fields);
+        EXPECT_EQ(rows, c.Expected) << c.Case << ": " << rows.join(u'|').toStdString();
+    }
+}
+
+TEST_F(RevenueReportServer, BatchListsAndSummariesLeaveDeletedSharesOut)
+{
+    const QMap<QString, QVariant> all = Params({{"ShowDeletedItems", "Y"}});
+    EXPECT_EQ(Lines("RevenueProviders", all, {"PROVIDER_NAME"}), (QStringList{"Lund, Tomas", "Vance, Rosa"}));
+    EXPECT_EQ(Lines("RevenuePayors", all, {"PAYOR_NAME"}), QStringList{"East Clinic Health Plan"});
+    const QStringList fees = Lines("RevenueFeeSummary", all, {"FEE_CODE", "FEE_ITEMS", "AMOUNT"});
+    EXPECT_EQ(fees, (QStringList{"97035 1 45.5", "97112 1 200"}));
+    // Entered by the administrator that morning.
+    const std::unique_ptr<TDataSet> exp = Open("RevenueExp", Params({{"IsUSEdition", "Y"}, {"ShowUser", "Y"}}));
+    ASSERT_EQ(exp->RecordCount(), 3);
+    exp->First();
+    EXPECT_EQ(exp->FieldByName(QStringLiteral("LAST_NAME"))->AsString(),
+              Server.Scalar(QStringLiteral("SELECT LAST_NAME FROM CONTACT WHERE ID = 111")).toString());
+    EXPECT_EQ(exp->FieldByName(QStringLiteral("USER_NAME"))->AsString(), QStringLiteral("admin"));
+    EXPECT_EQ(exp->FieldByName(QStringLiteral("ENTRY_TIME"))->AsDateTime().time(), QTime(10, 5));
+}
+
+TEST_F(RevenueReportServer, QueuesReferralsAndRefusals)
+{
+    const int queue = VarToInt(Client->CallFunc(Report, QStringLiteral("RevenueQueueID"), {}));
+    EXPECT_GT(queue, 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REVENUE_QUEUE WHERE ID = ?"), {queue}).toInt(), 1);
+    Client->CallFunc(Report, QStringLiteral("RemoveRevenueQueue"), {QString::number(queue)});
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REVENUE_QUEUE WHERE ID = ?"), {queue}).toInt(), 0);
+
+    const QStringList referrals =
+        VarToStr(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("RevenueReferralCategories"), {}))
+            .split(QStringLiteral("\r\n"));
+    ASSERT_GE(referrals.size(), 3);
+    EXPECT_EQ(referrals.value(0), QStringLiteral("<All Referral Sources>=-1"));
+    EXPECT_EQ(referrals.value(1), QStringLiteral("<Physicians>=-2"));
+    EXPECT_TRUE(referrals.contains(QStringLiteral("<Other Referral Sources>=-3")));
+    EXPECT_TRUE(referrals.contains(QStringLiteral("Patel, Ravi=201")));
+
+    EXPECT_ANY_THROW(Open("RevenueByClient", Params({{"Colour", "red"}})));
+    EXPECT_ANY_THROW(Open("RevenueByClient", Params({{"LocationID", 99}}))) << "no access right at that office";
+}
+
+TEST_F(RevenueReportServer, PredictiveValuesCountWhatThePayorIsExpectedToPay)
+{
+    // The plan is expected to pay $70.00 of its $80.00 share.
+    Server.Exec(QStringLiteral("UPDATE TRANSACTION_FEE SET PREDICTIVE_AMOUNT = '70.00' WHERE ID = 708211"));
+    const QStringList fields{"PAYOR_TYPE", "AMOUNT"};
+    EXPECT_EQ(Lines("RevenueByClient", Params({{"UsePredictiveValues", "Y"}}), fields),
+              (QStringList{"PT 120", "PA 70", "PT 45.5"}));
+    EXPECT_EQ(Lines("RevenueByClient", Params(), fields), (QStringList{"PT 120", "PA 80", "PT 45.5"}));
+    // The summary of the operations summary and daily reconciliation too.
+    const QStringList names{"StartDate", "EndDate", "ProviderID", "DivisionID", "IncludeProducts", "UsePredictiveValues",
+                            "UseActualFeeCode", "LocationID", "ZoneID", "ActionID", "UserID"};
+    for (const char *predictive : {"Y", "N"}) {
+        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Report, QStringLiteral("RevenueSummary"), names,
+            {Day, Day, -1, Division, "Y", QLatin1String(predictive), "N", -1, -1, 30070, 1}));
+        ds->First();
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_PAYORAMOUNT"))->AsString(),
+                  QLatin1String(*predictive == 'Y' ? "70" : "80"))
+            << predictive;
+    }
+}

@@ -515,6 +515,14 @@ void CreateSchema(TKalmoraServer &server)
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_BATCH_LINES ON REMITTANCE (BATCH_ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_FEE ON REMITTANCE (TRANSACTIONFEE_ID)"));
         SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_ADJUSTMENT_LINE ON REMITTANCE_ADJUSTMENT (REMITTANCE_ID)"));
+        // A paid line finds its charge line by the service it names, and
+        // the amount it may take from what was handed on from that line.
+        for (const auto &[index, table, column] :
+             {std::tuple{"TRANSACTION_FEE_OF_SERVICE", "TRANSACTION_FEE", "TRANSACTION_ID"},
+              std::tuple{"BALANCE_TRANSFER_FEE", "BALANCE_TRANSFER", "TRANSACTIONFEE_ID"}})
+            if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
+                SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));
     });
 }
 

@@ -20,7 +20,7 @@ const QString Title = QStringLiteral("Submission & Remittance History");
 const TKalmoraModuleRegistrar<TKalmoraSubmissionRemittanceHistoryDialogModule> Registrar;
 
 // The kinds of column the two grids show.
-enum class TKind { Text, Money, Stamp, Check };
+enum class TKind { Text, Money, Stamp, Day, Check };
 
 struct TColumnRow
 {
@@ -45,7 +45,7 @@ const TColumnRow RemittanceColumns[] = {
     {"colCode", "CODE", "Code", TKind::Text, 60},
     {"colExplanatoryCode", "EXPLANATORY_CODE", "Explanatory", TKind::Text, 80},
     {"colApplied", "APPLIED", "Applied", TKind::Check, 60},
-    {"colPaymentDate", "PAYMENT_DATE", "Payment Date", TKind::Stamp, 100},
+    {"colPaymentDate", "PAYMENT_DATE", "Payment Date", TKind::Day, 100},
 };
 
 TKDBCustomColumn *AddColumn(TKDBGrid *AGrid, const TColumnRow &ARow)
@@ -55,13 +55,16 @@ TKDBCustomColumn *AddColumn(TKDBGrid *AGrid, const TColumnRow &ARow)
     case TKind::Money: {
         auto *money = AGrid->AddColumn<TKDBNumberColumn>();
         money->FormatMask = LocaleFormat::MoneyMask();
+        money->Precision = 2;
         money->AllowNegative = true;
         column = money;
         break;
     }
-    case TKind::Stamp: {
+    case TKind::Stamp:
+    case TKind::Day: {
         auto *stamp = AGrid->AddColumn<TKDBDateColumn>();
-        stamp->DisplayFormat = FieldFormat::ShortDateFormat + QLatin1Char(' ') + FieldFormat::ShortTimeFormat;
+        stamp->DisplayFormat = ARow.Kind == TKind::Day ? FieldFormat::ShortDateFormat
+                                                       : FieldFormat::ShortDateFormat + QLatin1Char(' ') + FieldFormat::ShortTimeFormat;
         column = stamp;
         break;
     }
@@ -92,6 +95,9 @@ TKDBGrid *AddGrid(QWidget *AForm, QVBoxLayout *ALayout, const char *AName, const
     grid->SetOptions({kgoHeader, kgoSelectRow, kgoColumnMoving, kgoColumnResizing});
     grid->AutoAppendAtEof = false;
     grid->ReadOnly = true;
+    // "Applied" is stored as Y or N.
+    grid->TrueString = QStringLiteral("Y");
+    grid->FalseString = QStringLiteral("N");
     grid->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &AAllow) { AAllow = false; };
     for (const TColumnRow &row : AColumns)
         AddColumn(grid, row);

@@ -195,7 +195,8 @@ TEST_F(ClientActivityByServiceEndToEnd, TheHistoryOfAChargeLineShowsItsClaimAndI
                                                          QStringLiteral("CLAIM_NUMBER")});
             shown.Remittances = rows(d->grdRemittance, {QStringLiteral("REFERENCE_NO"), QStringLiteral("AMOUNT"),
                                                          QStringLiteral("CODE"), QStringLiteral("APPLIED")});
-            SaveShot(d, "submission-remittance-history");
+            if (shown.Fee == 300000)
+                SaveShot(d, "submission-remittance-history");
             AModule->Close();
         };
         f->grdTransactions->SetCurrentRow(RowOf(f, 2, AFee));

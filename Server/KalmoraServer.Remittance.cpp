@@ -13,6 +13,7 @@
 #include "Variants.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -211,6 +212,11 @@ bool PostedBefore(QSqlDatabase &db, int ARemittanceID, int AFeeID)
 QList<TPaidLine> MatchBatch(QSqlDatabase &db, int ABatch)
 {
     QList<TPaidLine> lines;
+    const bool postedAgain =
+        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH B JOIN REMITTANCE_BATCH O ON O.REFERENCE_NO = "
+                                     "B.REFERENCE_NO AND O.BATCH_ID <> B.BATCH_ID WHERE B.BATCH_ID = ? AND B.REFERENCE_NO <> ''"),
+                  {ABatch})
+            .toInt() > 0;
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT R.ID, R.GROUP_ID, R.SERVICETRANSACTION_ID, R.PAYOR_ID, R.INVOICE_NUMBER, "
                                          "R.SERVICE_DATE, R.CLAIM_NUMBER, R.LAST_NAME, R.FIRST_NAME, R.FEE_CODE, R.AMOUNT, "
@@ -229,7 +235,7 @@ QList<TPaidLine> MatchBatch(QSqlDatabase &db, int ABatch)
         l.Trace = row.Str(QStringLiteral("TRACE"));
         l.Paid = row.Money(QStringLiteral("AMOUNT"));
         l.FeeID = MatchFeeLine(db, row, ABatch);
-        const bool again = l.FeeID > 0 && PostedBefore(db, l.RemittanceID, l.FeeID);
+        const bool again = l.FeeID > 0 && postedAgain && PostedBefore(db, l.RemittanceID, l.FeeID);
         SQLExec(db, QStringLiteral("UPDATE REMITTANCE SET TRANSACTIONFEE_ID = ?, APPLIED = ? WHERE ID = ?"),
                 {l.FeeID > 0 ? QVariant(l.FeeID) : QVariant(),
                  again ? QStringLiteral("D") : l.FeeID > 0 ? QStringLiteral("Y") : QStringLiteral("N"), l.RemittanceID});
@@ -271,18 +277,33 @@ void ReadAdjustments(QSqlDatabase &db, QList<TPaidLine> &ALines)
     }
 }
 
-// At most what the charge line still owes (nothing of a negative amount).
-Currency Capped(QSqlDatabase &db, int AFeeID, Currency AAmount)
+// What each charge line of a batch still owes, read once and lowered by
+// every amount the posting books on it: a part is at most what the line
+// still owes (nothing of a negative amount).
+class TDueBook
 {
-    const Currency due = KalmoraPaymentLedger::FeeLineDue(db, AFeeID);
-    if (AAmount <= Currency() || due <= Currency())
-        return Currency();
-    return AAmount < due ? AAmount : due;
-}
+public:
+    explicit TDueBook(QSqlDatabase &ADb) : FDb(ADb) {}
+    Currency Take(int AFeeID, Currency AAmount)
+    {
+        if (AAmount <= Currency())
+            return Currency();
+        auto it = FDue.find(AFeeID);
+        if (it == FDue.end())
+            it = FDue.insert(AFeeID, KalmoraPaymentLedger::FeeLineDue(FDb, AFeeID));
+        const Currency part = it.value() <= Currency() ? Currency() : AAmount < it.value() ? AAmount : it.value();
+        it.value() -= part;
+        return part;
+    }
+
+private:
+    QSqlDatabase &FDb;
+    QHash<int, Currency> FDue;
+};
 
 // One payment header per payment group and incident with a line per paid
 // charge line; money beyond what a line owes stays unapplied on the header.
-void PostPayments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocation, int AUser)
+void PostPayments(QSqlDatabase &db, TDueBook &ADue, const QList<TPaidLine> &ALines, int ALocation, int AUser)
 {
     using namespace KalmoraServerPaymentsArea;
     std::map<std::pair<int, int>, QList<const TPaidLine *>> byPayment;
@@ -304,7 +325,7 @@ void PostPayments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocatio
         Currency applied;
         QList<int> fees;
         for (const TPaidLine *l : lines) {
-            const Currency part = Capped(db, l->FeeID, l->Paid);
+            const Currency part = ADue.Take(l->FeeID, l->Paid);
             if (part != Currency())
                 AddLine(db, header, l->FeeID, part, AUser);
             applied += part;
@@ -320,12 +341,12 @@ void PostPayments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocatio
 
 // A write-off per line and payment type, then the patient's part moved to
 // the next payer of the incident (at most what the line still owes).
-void PostAdjustments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocation, int AUser)
+void PostAdjustments(QSqlDatabase &db, TDueBook &ADue, const QList<TPaidLine> &ALines, int ALocation, int AUser)
 {
     using namespace KalmoraServerPaymentsArea;
     for (const TPaidLine &l : ALines) {
         for (const auto &[method, amount, description] : l.WriteOffs) {
-            const Currency part = Capped(db, l.FeeID, amount);
+            const Currency part = ADue.Take(l.FeeID, amount);
             if (part == Currency())
                 continue;
             THeader h;
@@ -340,12 +361,14 @@ void PostAdjustments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALoca
             AddLine(db, AddHeader(db, h, AUser), l.FeeID, part, AUser);
             KalmoraPaymentLedger::RefreshInvoiceBalances(db, {l.FeeID});
         }
-        const Currency part = Capped(db, l.FeeID, l.ClientResponsibility);
+        if (l.ClientResponsibility <= Currency())
+            continue;
         // A payor outside the incident's billing rules hands over to the client.
         int next = NextPayor(db, l.Incident, l.Party);
         if (next <= 0 && l.Party != l.Client)
             next = l.Client;
-        if (part != Currency() && next > 0)
+        const Currency part = next > 0 ? ADue.Take(l.FeeID, l.ClientResponsibility) : Currency();
+        if (part != Currency())
             TransferLine(db, l.FeeID, next, part, l.Date, QStringLiteral("EDI835 patient responsibility"), AUser);
     }
 }
@@ -355,8 +378,9 @@ QList<TPaidLine> PostBatch(QSqlDatabase &db, int ABatch, int ALocation, int AUse
 {
     QList<TPaidLine> lines = MatchBatch(db, ABatch);
     ReadAdjustments(db, lines);
-    PostPayments(db, lines, ALocation, AUser);
-    PostAdjustments(db, lines, ALocation, AUser);
+    TDueBook due(db);
+    PostPayments(db, due, lines, ALocation, AUser);
+    PostAdjustments(db, due, lines, ALocation, AUser);
     return lines;
 }
 

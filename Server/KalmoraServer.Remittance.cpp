@@ -472,12 +472,23 @@ TSOAReply ReasonCodes(TKalmoraServer &, TCall &)
 
 // ---------------------------------------------------------------- a charge line's history
 
+// The rows of AFunc for the charge line the call names (TransactionFeeID).
+TSOAReply FeeRows(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &ASql)
+{
+    CheckParams(call, {"TransactionFeeID"});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, ASql, {VarToInt(call.Param(QStringLiteral("TransactionFeeID")))},
+                                                CatalogueFunctionFields(Operation, AFunc), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 // "SUBMISSION" (TransactionFeeID): the claims the charge line went out on,
 // that is the electronic claim invoices (837P 4010 and 5010 styles) of its
 // payor that bill it, with the line control number the claim file carried.
 TSOAReply Submissions(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"TransactionFeeID"});
     const QString sql = QStringLiteral(
         "SELECT 'V' || V.INVOICE_NO || 'P' || V.PARTY_ID || 'S' || F.TRANSACTION_ID, L.AMOUNT, V.CREATE_STAMP, "
         "(SELECT X.EXTERNAL_CODE FROM PAYOR_XCODE X WHERE X.PAYOR_ID = V.PARTY_ID AND X.INVOICESETTING_ID = 8), (SELECT "
@@ -486,32 +497,19 @@ TSOAReply Submissions(TKalmoraServer &server, TCall &call)
         "OR (L.TRANSACTIONFEE_ID IS NULL AND L.TRANSACTION_ID = F.TRANSACTION_ID) JOIN INVOICE V ON V.ID = L.INVOICE_ID "
         "AND V.PARTY_ID = F.PARTY_ID WHERE F.ID = ? AND V.INVOICESTYLE_ID IN (9, 17) AND COALESCE(V.DELETED, 'N') <> "
         "'Y' ORDER BY V.CREATE_STAMP, V.ID");
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream =
-            server.QueryStream(db, sql, {VarToInt(call.Param(QStringLiteral("TransactionFeeID")))},
-                               CatalogueFunctionFields(Operation, QStringLiteral("SUBMISSION")), call.DefinitionsOnly());
-    });
-    return reply;
+    return FeeRows(server, call, QStringLiteral("SUBMISSION"), sql);
 }
 
 // "REMITTANCE_HISTORY" (TransactionFeeID): the remittance lines matched to
 // the charge line, oldest batch first; APPLIED "Y" only for a line posted.
 TSOAReply RemittanceHistory(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"TransactionFeeID"});
     const QString sql = QStringLiteral(
         "SELECT R.REFERENCE_NO, R.CODE, B.BATCH_STAMP, R.EXPLANATORY_CODE, R.AMOUNT, CASE WHEN R.APPLIED = 'Y' THEN 'Y' "
         "ELSE 'N' END, COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE) FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = "
         "R.GROUP_ID LEFT JOIN REMITTANCE_BATCH B ON B.BATCH_ID = R.BATCH_ID WHERE R.TRANSACTIONFEE_ID = ? ORDER BY "
         "B.BATCH_STAMP, R.BATCH_ID, R.LINE_NO, R.ID");
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream =
-            server.QueryStream(db, sql, {VarToInt(call.Param(QStringLiteral("TransactionFeeID")))},
-                               CatalogueFunctionFields(Operation, QStringLiteral("REMITTANCE_HISTORY")), call.DefinitionsOnly());
-    });
-    return reply;
+    return FeeRows(server, call, QStringLiteral("REMITTANCE_HISTORY"), sql);
 }
 
 // ---------------------------------------------------------------- schema, registration, demo

@@ -13,6 +13,7 @@
 #include "Variants.h"
 
 #include <QDateTime>
+#include <QHash>
 #include <QSet>
 #include <QSqlQuery>
 
@@ -190,18 +191,39 @@ int MatchFeeLine(QSqlDatabase &db, const TServerRow &ARow, int ABatch)
         .toInt();
 }
 
-// The batch's lines with the charge lines they pay; unmatched lines are
-// marked and left out.
+// True when a batch of the same file (its interchange number) already
+// posted this line (its control number) to the charge line: a file imported
+// again lists its lines but pays nothing twice.
+bool PostedBefore(QSqlDatabase &db, int ARemittanceID, int AFeeID)
+{
+    return SQLScalar(db,
+                     QStringLiteral("SELECT COUNT(*) FROM REMITTANCE R JOIN REMITTANCE_BATCH RB ON RB.BATCH_ID = R.BATCH_ID "
+                                    "JOIN REMITTANCE O ON O.TRANSACTIONFEE_ID = ? AND O.APPLIED = 'Y' AND O.BATCH_ID <> "
+                                    "R.BATCH_ID AND COALESCE(O.REFERENCE_NO, '') = COALESCE(R.REFERENCE_NO, '') JOIN "
+                                    "REMITTANCE_BATCH OB ON OB.BATCH_ID = O.BATCH_ID AND OB.REFERENCE_NO = RB.REFERENCE_NO "
+                                    "WHERE R.ID = ? AND COALESCE(RB.REFERENCE_NO, '') <> ''"),
+                     {AFeeID, ARemittanceID})
+               .toInt() > 0;
+}
+
+// The batch's lines with the charge lines they pay; unmatched lines and
+// lines the same file posted before ("D") are marked and left out. Lines a
+// call posted already are not read again, so a resent call posts nothing twice.
 QList<TPaidLine> MatchBatch(QSqlDatabase &db, int ABatch)
 {
     QList<TPaidLine> lines;
+    const bool postedAgain =
+        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH B JOIN REMITTANCE_BATCH O ON O.REFERENCE_NO = "
+                                     "B.REFERENCE_NO AND O.BATCH_ID <> B.BATCH_ID WHERE B.BATCH_ID = ? AND B.REFERENCE_NO <> ''"),
+                  {ABatch})
+            .toInt() > 0;
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT R.ID, R.GROUP_ID, R.SERVICETRANSACTION_ID, R.PAYOR_ID, R.INVOICE_NUMBER, "
                                          "R.SERVICE_DATE, R.CLAIM_NUMBER, R.LAST_NAME, R.FIRST_NAME, R.FEE_CODE, R.AMOUNT, "
                                          "COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE) AS PAYMENT_DATE, G.ERA_ID, "
                                          "G.PAYMENTMETHOD_ID, COALESCE(NULLIF(G.CHECK_NO, ''), G.DESCRIPTION) AS TRACE "
                                          "FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = R.GROUP_ID WHERE "
-                                         "R.BATCH_ID = ? AND COALESCE(R.APPLIED, 'N') <> 'Y' ORDER BY R.LINE_NO, R.ID"),
+                                         "R.BATCH_ID = ? AND COALESCE(R.APPLIED, 'N') NOT IN ('Y', 'D') ORDER BY R.LINE_NO, R.ID"),
                           {ABatch});
     const TServerRow row(q);
     while (q.next()) {
@@ -213,10 +235,11 @@ QList<TPaidLine> MatchBatch(QSqlDatabase &db, int ABatch)
         l.Trace = row.Str(QStringLiteral("TRACE"));
         l.Paid = row.Money(QStringLiteral("AMOUNT"));
         l.FeeID = MatchFeeLine(db, row, ABatch);
+        const bool again = l.FeeID > 0 && postedAgain && PostedBefore(db, l.RemittanceID, l.FeeID);
         SQLExec(db, QStringLiteral("UPDATE REMITTANCE SET TRANSACTIONFEE_ID = ?, APPLIED = ? WHERE ID = ?"),
-                {l.FeeID > 0 ? QVariant(l.FeeID) : QVariant(), l.FeeID > 0 ? QStringLiteral("Y") : QStringLiteral("N"),
-                 l.RemittanceID});
-        if (l.FeeID > 0)
+                {l.FeeID > 0 ? QVariant(l.FeeID) : QVariant(),
+                 again ? QStringLiteral("D") : l.FeeID > 0 ? QStringLiteral("Y") : QStringLiteral("N"), l.RemittanceID});
+        if (l.FeeID > 0 && !again)
             lines << l;
     }
     return lines;
@@ -254,18 +277,33 @@ void ReadAdjustments(QSqlDatabase &db, QList<TPaidLine> &ALines)
     }
 }
 
-// At most what the charge line still owes (nothing of a negative amount).
-Currency Capped(QSqlDatabase &db, int AFeeID, Currency AAmount)
+// What each charge line of a batch still owes, read once and lowered by
+// every amount the posting books on it: a part is at most what the line
+// still owes (nothing of a negative amount).
+class TDueBook
 {
-    const Currency due = KalmoraPaymentLedger::FeeLineDue(db, AFeeID);
-    if (AAmount <= Currency() || due <= Currency())
-        return Currency();
-    return AAmount < due ? AAmount : due;
-}
+public:
+    explicit TDueBook(QSqlDatabase &ADb) : FDb(ADb) {}
+    Currency Take(int AFeeID, Currency AAmount)
+    {
+        if (AAmount <= Currency())
+            return Currency();
+        auto it = FDue.find(AFeeID);
+        if (it == FDue.end())
+            it = FDue.insert(AFeeID, KalmoraPaymentLedger::FeeLineDue(FDb, AFeeID));
+        const Currency part = it.value() <= Currency() ? Currency() : AAmount < it.value() ? AAmount : it.value();
+        it.value() -= part;
+        return part;
+    }
+
+private:
+    QSqlDatabase &FDb;
+    QHash<int, Currency> FDue;
+};
 
 // One payment header per payment group and incident with a line per paid
 // charge line; money beyond what a line owes stays unapplied on the header.
-void PostPayments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocation, int AUser)
+void PostPayments(QSqlDatabase &db, TDueBook &ADue, const QList<TPaidLine> &ALines, int ALocation, int AUser)
 {
     using namespace KalmoraServerPaymentsArea;
     std::map<std::pair<int, int>, QList<const TPaidLine *>> byPayment;
@@ -287,7 +325,7 @@ void PostPayments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocatio
         Currency applied;
         QList<int> fees;
         for (const TPaidLine *l : lines) {
-            const Currency part = Capped(db, l->FeeID, l->Paid);
+            const Currency part = ADue.Take(l->FeeID, l->Paid);
             if (part != Currency())
                 AddLine(db, header, l->FeeID, part, AUser);
             applied += part;
@@ -303,12 +341,12 @@ void PostPayments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocatio
 
 // A write-off per line and payment type, then the patient's part moved to
 // the next payer of the incident (at most what the line still owes).
-void PostAdjustments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALocation, int AUser)
+void PostAdjustments(QSqlDatabase &db, TDueBook &ADue, const QList<TPaidLine> &ALines, int ALocation, int AUser)
 {
     using namespace KalmoraServerPaymentsArea;
     for (const TPaidLine &l : ALines) {
         for (const auto &[method, amount, description] : l.WriteOffs) {
-            const Currency part = Capped(db, l.FeeID, amount);
+            const Currency part = ADue.Take(l.FeeID, amount);
             if (part == Currency())
                 continue;
             THeader h;
@@ -323,14 +361,27 @@ void PostAdjustments(QSqlDatabase &db, const QList<TPaidLine> &ALines, int ALoca
             AddLine(db, AddHeader(db, h, AUser), l.FeeID, part, AUser);
             KalmoraPaymentLedger::RefreshInvoiceBalances(db, {l.FeeID});
         }
-        const Currency part = Capped(db, l.FeeID, l.ClientResponsibility);
+        if (l.ClientResponsibility <= Currency())
+            continue;
         // A payor outside the incident's billing rules hands over to the client.
         int next = NextPayor(db, l.Incident, l.Party);
         if (next <= 0 && l.Party != l.Client)
             next = l.Client;
-        if (part != Currency() && next > 0)
+        const Currency part = next > 0 ? ADue.Take(l.FeeID, l.ClientResponsibility) : Currency();
+        if (part != Currency())
             TransferLine(db, l.FeeID, next, part, l.Date, QStringLiteral("EDI835 patient responsibility"), AUser);
     }
+}
+
+// Matches the batch's lines and books what they pay; the lines posted.
+QList<TPaidLine> PostBatch(QSqlDatabase &db, int ABatch, int ALocation, int AUser)
+{
+    QList<TPaidLine> lines = MatchBatch(db, ABatch);
+    ReadAdjustments(db, lines);
+    TDueBook due(db);
+    PostPayments(db, due, lines, ALocation, AUser);
+    PostAdjustments(db, due, lines, ALocation, AUser);
+    return lines;
 }
 
 // "EDI835_RemittanceByClient" (batch, interchange number, apply overpayment
@@ -344,13 +395,11 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     const int location = VarToInt(call.Arg(3));
     server.Run([&](QSqlDatabase &db) {
         KalmoraServerPaymentsArea::InTransaction(db, [&] {
-            // The file's interchange number finds the batch again for a reprint.
-            SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP) VALUES (?, ?, ?)"),
+            // The file's interchange number finds the batch again for a
+            // reprint; a resent call keeps the time of the first.
+            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP) VALUES (?, ?, ?)"),
                     {batch, interchange, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
-            QList<TPaidLine> lines = MatchBatch(db, batch);
-            ReadAdjustments(db, lines);
-            PostPayments(db, lines, location, call.Session.UserID);
-            PostAdjustments(db, lines, location, call.Session.UserID);
+            const QList<TPaidLine> lines = PostBatch(db, batch, location, call.Session.UserID);
             // The patient's part handed to the client takes the client's
             // overpayments when asked.
             if (applyOverpayment) {
@@ -395,7 +444,8 @@ TSOAReply RemittanceReport(TKalmoraServer &server, TCall &call)
         "R.FEE_CODE, R.AMOUNT, R.APPLIED_AMOUNT, R.CODE, (SELECT GROUP_CONCAT(A.REASON_CODE, ' ') FROM "
         "REMITTANCE_ADJUSTMENT A WHERE A.REMITTANCE_ID = R.ID AND COALESCE(A.REASON_CODE, '') <> ''), R.CLAIM_NUMBER, "
         "R.BILLED_AMOUNT, R.NOTES, CASE WHEN F.ID IS NULL THEN 0 ELSE 1 END, COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE), "
-        "CASE WHEN F.ID IS NULL THEN 'Not posted: no matching service' ELSE 'Posted' END, F.AMOUNT, CASE WHEN F.ID IS "
+        "CASE WHEN R.APPLIED = 'D' THEN 'Not posted: posted before from this file' WHEN F.ID IS NULL THEN 'Not posted: "
+        "no matching service' ELSE 'Posted' END, F.AMOUNT, CASE WHEN F.ID IS "
         "NULL THEN 0 ELSE R.AMOUNT END, COALESCE(R.APPLIED_AMOUNT, 0), R.WRITE_OFF, R.CLIENT_RESPONSIBILITY, CASE WHEN "
         "F.ID IS NOT NULL AND COALESCE(R.WRITE_OFF, 0) <> 0 THEN 1 ELSE 0 END, CASE WHEN F.ID IS NOT NULL AND "
         "COALESCE(R.CLIENT_RESPONSIBILITY, 0) <> 0 THEN 1 ELSE 0 END FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON "
@@ -420,6 +470,48 @@ TSOAReply ReasonCodes(TKalmoraServer &, TCall &)
                                 "PR = Patient Responsibility"));
 }
 
+// ---------------------------------------------------------------- a charge line's history
+
+// The rows of AFunc for the charge line the call names (TransactionFeeID).
+TSOAReply FeeRows(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &ASql)
+{
+    CheckParams(call, {"TransactionFeeID"});
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, ASql, {VarToInt(call.Param(QStringLiteral("TransactionFeeID")))},
+                                                CatalogueFunctionFields(Operation, AFunc), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "SUBMISSION" (TransactionFeeID): the claims the charge line went out on,
+// that is the electronic claim invoices (837P 4010 and 5010 styles) of its
+// payor that bill it, with the line control number the claim file carried.
+TSOAReply Submissions(TKalmoraServer &server, TCall &call)
+{
+    const QString sql = QStringLiteral(
+        "SELECT 'V' || V.INVOICE_NO || 'P' || V.PARTY_ID || 'S' || F.TRANSACTION_ID, L.AMOUNT, V.CREATE_STAMP, "
+        "(SELECT X.EXTERNAL_CODE FROM PAYOR_XCODE X WHERE X.PAYOR_ID = V.PARTY_ID AND X.INVOICESETTING_ID = 8), (SELECT "
+        "MIN(IP.ID_NUMBER) FROM INCIDENT_POLICYCLAIM IP WHERE IP.INCIDENT_ID = V.INCIDENT_ID AND IP.PAYOR_ID = "
+        "V.PARTY_ID), CAST(V.INVOICE_NO AS TEXT) FROM TRANSACTION_FEE F JOIN INVOICE_LINE L ON L.TRANSACTIONFEE_ID = F.ID "
+        "OR (L.TRANSACTIONFEE_ID IS NULL AND L.TRANSACTION_ID = F.TRANSACTION_ID) JOIN INVOICE V ON V.ID = L.INVOICE_ID "
+        "AND V.PARTY_ID = F.PARTY_ID WHERE F.ID = ? AND V.INVOICESTYLE_ID IN (9, 17) AND COALESCE(V.DELETED, 'N') <> "
+        "'Y' ORDER BY V.CREATE_STAMP, V.ID");
+    return FeeRows(server, call, QStringLiteral("SUBMISSION"), sql);
+}
+
+// "REMITTANCE_HISTORY" (TransactionFeeID): the remittance lines matched to
+// the charge line, oldest batch first; APPLIED "Y" only for a line posted.
+TSOAReply RemittanceHistory(TKalmoraServer &server, TCall &call)
+{
+    const QString sql = QStringLiteral(
+        "SELECT R.REFERENCE_NO, R.CODE, B.BATCH_STAMP, R.EXPLANATORY_CODE, R.AMOUNT, CASE WHEN R.APPLIED = 'Y' THEN 'Y' "
+        "ELSE 'N' END, COALESCE(R.PAYMENT_DATE, G.PAYMENT_DATE) FROM REMITTANCE R LEFT JOIN REMITTANCE_GROUP G ON G.ID = "
+        "R.GROUP_ID LEFT JOIN REMITTANCE_BATCH B ON B.BATCH_ID = R.BATCH_ID WHERE R.TRANSACTIONFEE_ID = ? ORDER BY "
+        "B.BATCH_STAMP, R.BATCH_ID, R.LINE_NO, R.ID");
+    return FeeRows(server, call, QStringLiteral("REMITTANCE_HISTORY"), sql);
+}
+
 // ---------------------------------------------------------------- schema, registration, demo
 
 void CreateSchema(TKalmoraServer &server)
@@ -439,6 +531,20 @@ void CreateSchema(TKalmoraServer &server)
         TKalmoraServer::EnsureColumn(db, QStringLiteral("REMITTANCE"), QStringLiteral("TRANSACTIONFEE_ID"),
                                      QStringLiteral("INTEGER"));
         TKalmoraServer::EnsureColumn(db, QStringLiteral("REMITTANCE"), QStringLiteral("APPLIED"), QStringLiteral("VARCHAR(1)"));
+        // The posting reads a batch's lines, the lines already on a charge
+        // line and each line's adjustments: without these a large file's
+        // posting grows with the square of its lines.
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_BATCH_LINES ON REMITTANCE (BATCH_ID)"));
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_FEE ON REMITTANCE (TRANSACTIONFEE_ID)"));
+        SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS REMITTANCE_ADJUSTMENT_LINE ON REMITTANCE_ADJUSTMENT (REMITTANCE_ID)"));
+        // A paid line finds its charge line by the service it names, and
+        // the amount it may take from what was handed on from that line.
+        for (const auto &[index, table, column] :
+             {std::tuple{"TRANSACTION_FEE_OF_SERVICE", "TRANSACTION_FEE", "TRANSACTION_ID"},
+              std::tuple{"BALANCE_TRANSFER_FEE", "BALANCE_TRANSFER", "TRANSACTIONFEE_ID"}})
+            if (TKalmoraServer::TableColumns(db, QLatin1String(table)).contains(QLatin1String(column)))
+                SQLExec(db, QStringLiteral("CREATE INDEX IF NOT EXISTS %1 ON %2 (%3)")
+                                .arg(QLatin1String(index), QLatin1String(table), QLatin1String(column)));
     });
 }
 
@@ -457,12 +563,61 @@ void Register(TKalmoraServer &server)
                                  {Lookup, "EDI835_REMITTANCE_BATCH", RemittanceBatches},
                                  {Operation, "EDI835RemittanceReport", RemittanceReport},
                                  {Lookup, "RemittanceReasonCodes", ReasonCodes},
+                                 {Operation, "SUBMISSION", Submissions},
+                                 {Operation, "REMITTANCE_HISTORY", RemittanceHistory},
                              });
     for (const char *table : {"REMITTANCE_GROUP", "REMITTANCE", "REMITTANCE_ADJUSTMENT", "REMITTANCE_DIRECTORY",
                               "REMITTANCE_BATCH"})
         server.SetTableModules(QLatin1String(table), {RemittanceModule});
     server.SetTableModules(QStringLiteral("EDI835_PAYOR"), {EDI835PayorModule});
     server.SetTableModules(QStringLiteral("EDI835_CLAIMCODES"), {EDI835ClaimCodeModule});
+}
+
+// "Sutton, Grace" (3000): a 97110 of 2026-12-07 claimed to Summit Ridge
+// Health on a 5010 claim invoice and paid by a remittance batch posted as the
+// import posts it, $36.00 paid and $9.00 written off: the history a charge
+// line shows. Her own client, so no other demo account changes; her service
+// and charge line (300000) lie above the other demo services, which tests
+// find by the lowest ID, and her dates after the periods other tests read.
+void LoadHistoryDemo(QSqlDatabase &db)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 3000")).toInt() > 0 ||
+        SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE ID = 305")).toInt() == 0)
+        return;
+    const auto exec = [&db](const char *ASql, const QVariantList &AArgs = {}) { SQLExec(db, QLatin1String(ASql), AArgs); };
+    exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, HOME_PHONE, "
+         "LOCATION_ID, DELETED) VALUES (3000, 'PT', 'Sutton', 'Grace', 'Sutton, Grace', 'Springfield', 2, '2175553000', 1, "
+         "'N')");
+    exec("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES (3000, '3000', '1969-04-02', 'F', 1)");
+    // Discharged after the one visit, so the attendance lists of active
+    // clients stay as they were.
+    exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DISCHARGE_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
+         "SERVICELOCATION_ID, BILLINGLOCATION_ID) SELECT 3000, 3000, 'Neck pain', '2026-12-01', '2026-12-11', "
+         "PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID FROM INCIDENT WHERE ID = 305");
+    exec("INSERT OR IGNORE INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, GROUP_NUMBER, ID_NUMBER, "
+         "POLICYHOLDER_CONTACTTYPE, POLICYHOLDER_CONTACTID, POLICYHOLDER_RELATIONSHIP) VALUES (3000, 275, 'SRH-3000', "
+         "'GRP-880', 'SRH3000', 'PT', 3000, 'F')");
+    exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, PROVIDER_ID, "
+         "SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED) VALUES (300000, 3000, '2026-12-07', (SELECT MIN(ID) FROM FEE "
+         "WHERE CODE = '97110'), 'Therapeutic exercise', 222, 1, 1, 1, '45.00', '45.00')");
+    exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (300000, 300000, 275, '45.00', 'Y')");
+    exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, INVOICESTYLE_ID, "
+         "BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, CREATE_STAMP) VALUES (3000, 0, "
+         "'2026-12-08', 3000, 3000, 275, 17, 1, 1, '45.00', '45.00', 'Y', 'N', '2026-12-08T09:15:00')");
+    exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES "
+         "(last_insert_rowid(), 300000, 300000, '2026-12-07', 'Therapeutic exercise', '45.00')");
+    exec("INSERT INTO REMITTANCE_GROUP (ID, BATCH_ID, PAYMENTMETHOD_ID, PAYMENT_DATE, CHECK_NO, DESCRIPTION, AMOUNT, ERA_ID) "
+         "VALUES (3000, 3000, (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CHEQUE'), '2026-12-11', 'EFT3000', "
+         "'SUMMIT RIDGE HEALTH', '36.00', (SELECT MIN(ID) FROM EDI835_PAYOR WHERE PAYOR_NAME = 'SUMMIT RIDGE HEALTH'))");
+    exec("INSERT INTO REMITTANCE (ID, BATCH_ID, GROUP_ID, REFERENCE_NO, CODE, AMOUNT, BILLED_AMOUNT, SERVICE_DATE, FEE_CODE, "
+         "INVOICE_NUMBER, PAYOR_ID, SERVICETRANSACTION_ID, LAST_NAME, FIRST_NAME, CLAIM_NUMBER, WRITE_OFF, LINE_NO) VALUES "
+         "(3000, 3000, 3000, 'V3000P275S300000', '1', '36.00', '45.00', '2026-12-07', '97110', 3000, 275, 300000, 'SUTTON', "
+         "'GRACE', 'SRH3000', '9.00', 1)");
+    exec("INSERT INTO REMITTANCE_ADJUSTMENT (ID, REMITTANCE_ID, PAYMENTMETHOD_ID, DESCRIPTION, AMOUNT, REASON_CODE, LINE_NO) "
+         "VALUES (3000, 3000, (SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'WO'), 'CO 45', '9.00', '45', 1)");
+    exec("INSERT OR IGNORE INTO REMITTANCE_BATCH (BATCH_ID, REFERENCE_NO, BATCH_STAMP) VALUES (3000, '000003000', "
+         "'2026-12-11T08:05:00')");
+    PostBatch(db, 3000, 1, 0);
 }
 
 // The payment types the import books with (setting 8), the claim codes a
@@ -487,6 +642,7 @@ void LoadDemo(TKalmoraServer &server)
                 SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PAYOR_ERAGROUP (ID, ERA_ID) VALUES (275, "
                                            "last_insert_rowid())"));
             }
+            LoadHistoryDemo(db);
         });
     });
 }

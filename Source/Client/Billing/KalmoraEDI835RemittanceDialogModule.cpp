@@ -75,13 +75,7 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
     setWindowTitle(Title);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    auto *title = new QLabel(Title, this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(title, 0, 0);
-    root->addLayout(strip);
+    AddTitleStrip(root, Title);
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(16, 8, 16, 8);

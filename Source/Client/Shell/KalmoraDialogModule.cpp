@@ -4,8 +4,11 @@
 #include "Shell/KalmoraDialog.h"
 #include "StringList.h"
 
+#include <QGridLayout>
+#include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QVBoxLayout>
 
 namespace KalmoraDialogModuleLocal {
 const char *const TitleColors[] = {"$FFC8B9", "$FFB09B", "$FF9274", "$FF815E", "$FF6940", "$EB5430", "$DB4729"};
@@ -47,4 +50,16 @@ void TKalmoraDialogModuleForm::resizeEvent(QResizeEvent *event)
     // in a layout of its own.
     if (TitleBar && TitleBar->parentWidget() == this && !TKalmoraDialogForm::InLayout(layout(), TitleBar))
         TitleBar->setGeometry(0, 0, width(), KalmoraDialogModuleLocal::TitleHeight);
+}
+
+QLabel *TKalmoraDialogModuleForm::AddTitleStrip(QVBoxLayout *ARoot, const QString &ATitle)
+{
+    auto *strip = new QGridLayout;
+    strip->addWidget(TitleBar, 0, 0);
+    auto *title = new QLabel(ATitle, this);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
+    strip->addWidget(title, 0, 0);
+    ARoot->addLayout(strip);
+    return title;
 }

@@ -5,6 +5,8 @@
 
 #include "Shell/KalmoraModule.h"
 
+class QLabel;
+class QVBoxLayout;
 class TKGradient;
 
 class TKalmoraDialogModule : public TKalmoraCustomDialogModule
@@ -28,4 +30,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The title bar as the first row of ARoot with the white title label
+    // "lblTitle" showing ATitle over it.
+    QLabel *AddTitleStrip(QVBoxLayout *ARoot, const QString &ATitle);
 };

@@ -166,6 +166,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Modules32, 35, "pending tasks",                "view-pim-tasks",        "",               G::Clipboard},
     {L::Modules32, 36, "sign in",                      "dialog-password",       "",               G::Lock},
     {L::Modules32, 37, "pending forms",                "document-multiple",     "",               G::Document},
+    {L::Modules32, 38, "submission history",           "view-history",          "",               G::List},
 
     // ---- imgSchedule: the appointment book's statuses and marks -----------------------------
     {L::Schedule,  0, "appointment",                   "view-calendar-day",     "",               G::Calendar},

@@ -6,7 +6,9 @@
 // the dues reduced.
 #include "../Records/ClientRecordEndToEnd.h"
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
+#include "Billing/KalmoraSubmissionRemittanceHistoryDialogModule.h"
 #include "DB.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
@@ -139,6 +141,82 @@ TEST_F(ClientActivityByServiceEndToEnd, DeletingAServiceAnotherUserDeletedSaysNo
     ASSERT_TRUE(f->actDeleteServices->Execute()) << "the right to delete is held";
     EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("Nothing was changed.|")});
     Res->Shown.clear();
+}
+
+
+// The demo's Grace Sutton: her exercise of 2026-12-07 went to Summit Ridge
+// Health on a 5010 claim and came back paid. "Submission & Remittance
+// History ..." on the charge line shows both; a charge line never claimed
+// shows two empty grids.
+TEST_F(ClientActivityByServiceEndToEnd, TheHistoryOfAChargeLineShowsItsClaimAndItsRemittance)
+{
+    EXPECT_EQ(Currency::Parse(Server.Scalar(QStringLiteral("SELECT BALANCE FROM INVOICE WHERE INVOICE_NO = 3000 AND "
+                                                           "CLIENT_ID = 3000")).toString()),
+              Currency())
+        << "paid and written off by the remittance";
+    // Her own part of the service, never claimed.
+    Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) VALUES (300001, "
+                               "300000, 3000, '5.00', 'Y')"));
+    TKalmoraClientDetailModuleForm *record = OpenRecord(3000, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->actActivityByService->Execute());
+    auto *f = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(f);
+    f->grdTransactions->SetExpanded(RowOf(f, 1, 300000), true);
+    ASSERT_GE(RowOf(f, 2, 300000), 0);
+    ASSERT_GE(RowOf(f, 2, 300001), 0);
+
+    struct TShown
+    {
+        QStringList Headers, Submissions, Remittances;
+        int Fee = 0;
+    };
+    const auto rows = [](TKDBGrid *AGrid, const QStringList &AFields) {
+        QStringList lines;
+        for (int row = 0; row < AGrid->RowCount(); ++row) {
+            QStringList values;
+            for (const QString &field : AFields)
+                values << AGrid->FieldByName(field, row);
+            lines << values.join(QLatin1Char('|'));
+        }
+        return lines;
+    };
+    const auto history = [&](int AFee) {
+        TShown shown;
+        Manager->OnShowModule = [&](TKModuleManager *, TKCustomModule *AModule, TModalResult &) {
+            auto *d = qobject_cast<TKalmoraSubmissionRemittanceHistoryDialogModuleForm *>(AModule->Form());
+            ASSERT_TRUE(d) << "the history dialog opens";
+            shown.Fee = AModule->GetContexts(QStringLiteral("TransactionFeeID")).toInt();
+            EXPECT_EQ(d->windowTitle(), QStringLiteral("Submission & Remittance History"));
+            for (const char *name : {"colSubmissionReference", "colPayeeNumber", "colPractitionerNumber"})
+                shown.Headers << d->grdSubmission->GetColumnByName(QLatin1String(name))->Header()->Caption();
+            shown.Submissions = rows(d->grdSubmission, {QStringLiteral("REFERENCE_NO"), QStringLiteral("AMOUNT"),
+                                                         QStringLiteral("PAYEE_NUMBER"), QStringLiteral("PRACTITIONER_NUMBER"),
+                                                         QStringLiteral("CLAIM_NUMBER")});
+            shown.Remittances = rows(d->grdRemittance, {QStringLiteral("REFERENCE_NO"), QStringLiteral("AMOUNT"),
+                                                         QStringLiteral("CODE"), QStringLiteral("APPLIED")});
+            if (shown.Fee == 300000)
+                SaveShot(d, "submission-remittance-history");
+            AModule->Close();
+        };
+        f->grdTransactions->SetCurrentRow(RowOf(f, 2, AFee));
+        f->actHistory->Update();
+        EXPECT_TRUE(f->actHistory->Enabled());
+        f->actHistory->Execute();
+        Manager->OnShowModule = nullptr;
+        return shown;
+    };
+
+    const TShown claimed = history(300000);
+    EXPECT_EQ(claimed.Fee, 300000);
+    EXPECT_EQ(claimed.Headers, (QStringList{QStringLiteral("Unique ID"), QStringLiteral("Payor ID"), QStringLiteral("Member ID")}));
+    EXPECT_EQ(claimed.Submissions, QStringList{QStringLiteral("V3000P275S300000|45|SRH01|SRH3000|3000")});
+    EXPECT_EQ(claimed.Remittances, QStringList{QStringLiteral("V3000P275S300000|36|1|Y")});
+
+    const TShown never = history(300001);
+    EXPECT_EQ(never.Fee, 300001);
+    EXPECT_TRUE(never.Submissions.isEmpty());
+    EXPECT_TRUE(never.Remittances.isEmpty());
 }
 
 } // namespace ClientActivityByServiceEndToEndTestLocal

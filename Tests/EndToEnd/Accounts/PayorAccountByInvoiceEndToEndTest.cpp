@@ -180,18 +180,6 @@ public:
 };
 TKalmoraModuleRegistrar<TInvoiceOutputStandIn> InvoiceOutputStandInRegistrar;
 
-class TServiceHistoryStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(int TransactionFeeID MEMBER FTransactionFeeID)
-public:
-    int FTransactionFeeID = 0;
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99045; }
-    static QString ModuleName() { return QStringLiteral("M_0_Z"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-};
-TKalmoraModuleRegistrar<TServiceHistoryStandIn> ServiceHistoryStandInRegistrar;
 
 // Runs AAction on the modal dialog of class T once it shows.
 template <class T>

@@ -102,3 +102,34 @@ TEST_F(EDI835ListsEndToEnd, MatchingPayorsRelinksTheInsurerToTheCheckedContacts)
                   .toString(),
               QStringLiteral("275,276"));
 }
+
+// "Matching payors" needs an ERA payor to match and the right to edit the list.
+TEST_F(EDI835ListsEndToEnd, MatchingPayorsIsOffOnAnEmptyListAndWithoutTheRightToEdit)
+{
+    const struct
+    {
+        const char *Case;
+        bool Empty;
+        int Mask;
+        bool Enabled;
+    } cases[] = {
+        {"the demo's ERA payor with every right", false, 0x8000 | 1 | 2 | 4, true},
+        {"the list open without the right to edit", false, 0x8000 | 1, false},
+        {"an empty list", true, 0x8000 | 1 | 2 | 4, false},
+    };
+    const int admin = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")).toInt();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        Server.SetPrivilege(admin, 1, TKalmoraEDI835PayorListModule::ID(), c.Mask);
+        Res->SignOut();
+        ASSERT_GT(Res->SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1), 0);
+        if (c.Empty)
+            Server.Exec(QStringLiteral("DELETE FROM EDI835_PAYOR"));
+        auto *list = OpenFromMenu<TKalmoraEDI835PayorListModuleForm>("M_5_4", "HOUSEKEEPING", "Financial", "EDI835 Payors");
+        ASSERT_TRUE(list);
+        EXPECT_EQ(list->dsGrid->DataSet()->RecordCount(), c.Empty ? 0 : 1);
+        list->actMatchPayors->Update();
+        EXPECT_EQ(list->actMatchPayors->isEnabled(), c.Enabled);
+        list->Module()->Close();
+    }
+}

@@ -177,13 +177,14 @@ TEST_F(RemittanceImportEndToEnd, AFileForAnotherTransactionSetPostsNothing)
     auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
                                                                         "Import EDI835 Remittance...");
     ASSERT_TRUE(form);
+    const int groups = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP")).toInt();
     form->edtRemittanceFile->ChangeValue(file);
     QTest::mouseClick(form->btnProcess, Qt::LeftButton);
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Failed to import remittance file."))) << Res->Shown.front().toStdString();
     EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Invalid EDI835 File."))) << Res->Shown.front().toStdString();
     Res->Shown.clear();
-    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP")).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_GROUP")).toInt(), groups);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE DESCRIPTION = 'CHK556'")).toInt(), 0);
 }
 
@@ -381,4 +382,105 @@ TEST_F(RemittanceImportEndToEnd, TheReprintListsEachTimeTheFileWasPosted)
     Res->Shown.clear();
     EXPECT_EQ(report->lbxBatches->count(), 0);
     EXPECT_FALSE(report->PrintEnabled());
+}
+
+// A posting call sent again for its batch, and the same file imported again
+// as a new batch, pay nothing twice: the second batch lists the lines as
+// posted before, and the charge line's history shows both remittance lines,
+// only the first applied.
+TEST_F(RemittanceImportEndToEnd, AResentPostingAndTheSameFileImportedAgainPayNothingTwice)
+{
+    const QString file = DemoFile();
+    auto *import = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                          "Import EDI835 Remittance...");
+    ASSERT_TRUE(import);
+    Manager->OnShowModule = [](TKModuleManager *, TKCustomModule *AModule, TModalResult &) { AModule->Close(); };
+    const auto process = [&] {
+        import->edtRemittanceFile->ChangeValue(QString());
+        import->edtRemittanceFile->ChangeValue(file);
+        QTest::mouseClick(import->btnProcess, Qt::LeftButton);
+        return import->BatchID();
+    };
+    const auto ledger = [this] {
+        return QStringList{Applied(Evaluation, false).ToString(), Applied(Evaluation, true).ToString(),
+                           Applied(Exercise, false).ToString(), Applied(Exercise, true).ToString(),
+                           Transferred(Evaluation, 105).ToString(),
+                           Server.Scalar(QStringLiteral("SELECT COUNT(*) || '/' || TOTAL(AMOUNT) FROM PAYMENT_HEADER"))
+                               .toString()};
+    };
+    const int first = process();
+    ASSERT_GT(first, 0);
+    const QStringList posted = ledger();
+    EXPECT_EQ(Applied(Evaluation, false) + Applied(Exercise, false), Currency(110));
+
+    const QString interchange =
+        Server.Scalar(QStringLiteral("SELECT REFERENCE_NO FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {first}).toString();
+    const QString stamp =
+        Server.Scalar(QStringLiteral("SELECT BATCH_STAMP FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {first}).toString();
+    ASSERT_FALSE(interchange.isEmpty());
+    Res->CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("EDI835_RemittanceByClient"),
+                  {first, interchange, QStringLiteral("N"), 1});
+    EXPECT_EQ(ledger(), posted) << "the call sent again";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT BATCH_STAMP FROM REMITTANCE_BATCH WHERE BATCH_ID = ?"), {first}).toString(),
+              stamp);
+
+    const int second = process();
+    ASSERT_GT(second, first);
+    Manager->OnShowModule = nullptr;
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+    EXPECT_EQ(ledger(), posted) << "the file imported again";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(APPLIED, '') FROM (SELECT APPLIED FROM REMITTANCE WHERE "
+                                           "BATCH_ID = ? AND TRANSACTIONFEE_ID IS NOT NULL ORDER BY LINE_NO)"),
+                            {second})
+                  .toString(),
+              QStringLiteral("DD"));
+
+    std::unique_ptr<TDataSet> history(Res->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("REMITTANCE_HISTORY"),
+                                                     {QStringLiteral("TransactionFeeID")}, {Evaluation}));
+    ASSERT_TRUE(history);
+    QStringList applied;
+    for (history->First(); !history->Eof(); history->Next())
+        applied << history->FieldByName(QStringLiteral("APPLIED"))->AsString();
+    EXPECT_EQ(applied, (QStringList{QStringLiteral("Y"), QStringLiteral("N")}));
+}
+
+// Each payment type of setting 8 the import books with must be set: the
+// first one missing, in order, names itself and nothing is posted.
+TEST_F(RemittanceImportEndToEnd, AMissingPaymentTypeOfTheSettingStopsTheImportNamingIt)
+{
+    const QString file = DemoFile();
+    const struct
+    {
+        const char *Cleared, *Reason;
+    } cases[] = {
+        {"PAYMENTMETHOD_ID = NULL, PAYMENTMETHOD_ID2 = NULL, PAYMENTMETHOD_ID3 = NULL, PAYMENTMETHOD_ID4 = NULL",
+         "Default check payment type is not defined."},
+        {"PAYMENTMETHOD_ID2 = NULL, PAYMENTMETHOD_ID3 = NULL", "Default write off payment type is not defined."},
+        {"PAYMENTMETHOD_ID3 = NULL, PAYMENTMETHOD_ID4 = NULL", "Default direct deposit payment type is not defined."},
+        {"PAYMENTMETHOD_ID4 = NULL", "Default other payment type is not defined."},
+    };
+    const QString kept = QStringLiteral("PAYMENTMETHOD_ID = %1, PAYMENTMETHOD_ID2 = %2, PAYMENTMETHOD_ID3 = %3, PAYMENTMETHOD_ID4 = %4");
+    QStringList types;
+    for (const char *column : {"PAYMENTMETHOD_ID", "PAYMENTMETHOD_ID2", "PAYMENTMETHOD_ID3", "PAYMENTMETHOD_ID4"})
+        types << Server.Scalar(QStringLiteral("SELECT %1 FROM INVOICE_SETTING WHERE ID = 8").arg(QLatin1String(column))).toString();
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Reason);
+        Server.Exec(QStringLiteral("UPDATE INVOICE_SETTING SET %1 WHERE ID = 8").arg(kept.arg(types[0], types[1], types[2], types[3])));
+        Server.Exec(QStringLiteral("UPDATE INVOICE_SETTING SET %1 WHERE ID = 8").arg(QLatin1String(c.Cleared)));
+        auto *form = OpenFromMenu<TKalmoraEDI835RemittanceDialogModuleForm>("M_B_S", "ACTIONS", nullptr,
+                                                                            "Import EDI835 Remittance...");
+        ASSERT_TRUE(form);
+        form->edtRemittanceFile->ChangeValue(file);
+        QTest::mouseClick(form->btnProcess, Qt::LeftButton);
+        ASSERT_EQ(Res->Shown.size(), 1);
+        EXPECT_TRUE(Res->Shown.front().contains(QLatin1String("Failed to import remittance file."))) << Res->Shown.front().toStdString();
+        EXPECT_TRUE(Res->Shown.front().contains(QStringLiteral("Possible Reason(s):\n\n") + QLatin1String(c.Reason)))
+            << Res->Shown.front().toStdString();
+        Res->Shown.clear();
+        EXPECT_LE(form->BatchID(), 0);
+        form->Module()->Close();
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE_BATCH WHERE BATCH_ID <> 3000")).toInt(), 0)
+        << "only the demo's batch";
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM REMITTANCE WHERE BATCH_ID <> 3000")).toInt(), 0);
 }

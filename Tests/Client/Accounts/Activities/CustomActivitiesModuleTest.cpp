@@ -13,6 +13,7 @@
 #include "Currency.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
+#include "Finally.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraInvoiceStyleReport.h"
@@ -71,6 +72,8 @@ public:
 };
 TKalmoraModuleRegistrar<TGenericReceiptStandIn> GenericReceiptStandInRegistrar;
 
+// The real history is a modal dialog: this one takes its name only while the
+// test that reads its context runs.
 class TServiceHistoryStandIn : public TKalmoraEmbeddedModule
 {
     Q_OBJECT
@@ -82,7 +85,6 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
     int FTransactionFeeID = 0;
 };
-TKalmoraModuleRegistrar<TServiceHistoryStandIn> ServiceHistoryStandInRegistrar;
 
 // Runs the user's steps in place of a detail dialog's modal loop.
 template <class TForm>
@@ -658,6 +660,15 @@ TEST_F(CustomActivities, AGenericReceiptAndAServiceHistoryOpenTheirReportsWithOn
     TKCustomModule *receipt = Opened(QStringLiteral("GenericReceipt"));
     ASSERT_TRUE(receipt);
     EXPECT_EQ(receipt->GetContexts(QStringLiteral("InvoiceIDs")).toString(), QStringLiteral("1042\r\n1043"));
+    const TKCustomModuleClass real = TKModuleManager::ModuleByName(TServiceHistoryStandIn::ModuleName());
+    if (real)
+        UnregisterModuleClass(real);
+    RegisterModuleClass(ModuleClassOf<TServiceHistoryStandIn>());
+    TFinally restore([real] {
+        UnregisterModuleClass(ModuleClassOf<TServiceHistoryStandIn>());
+        if (real)
+            RegisterModuleClass(real);
+    });
     Form->ShowServiceHistory(55);
     TKCustomModule *history = Opened(QStringLiteral("M_0_Z"));
     ASSERT_TRUE(history);

@@ -98,6 +98,38 @@ TEST_F(DocumentPortalEndToEnd, ALockedDocumentPrintsItsStoredPdf)
     EXPECT_TRUE(pdf.startsWith("%PDF"));
 }
 
+// The discharge summary prints its findings, goals and office; printed in
+// one batch with the locked re-evaluation, it comes in the server's order.
+TEST_F(DocumentPortalEndToEnd, ADischargeSummaryPrintsItsRecordAndGoals)
+{
+    const struct
+    {
+        const char *What;
+        QStringList Documents;
+        int Pages;
+    } cases[] = {
+        {"alone", {QStringLiteral("805=-5")}, 1},
+        {"after the locked re-evaluation", {QStringLiteral("805=-5"), QStringLiteral("804=-4")}, 2},
+    };
+    for (const auto &c : cases) {
+        TKalmoraDocumentReport report;
+        std::unique_ptr<TKalmoraClientReportResources> resources(CreateClientReportResources(1, 1, 1));
+        report.SetResources(resources.get());
+        report.Documents = c.Documents;
+        const QString file = Dir.filePath(QStringLiteral("discharge.pdf"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(report.ExportPDFStream(&out, true)) << c.What;
+        out.close();
+        EXPECT_EQ(report.Documents.first(), c.Pages == 2 ? QStringLiteral("804=-4") : QStringLiteral("805=-5")) << c.What;
+        const QString text = ReportPdfText(file).simplified();
+        for (const char *expected : {"Kalmora Demo Clinic", "DISCHARGE SUMMARY", "80 degrees, pain free.", "Diagnosis: M54.5",
+                                     "Goal: Sit for 30 minutes without pain Met", "Return to full duty at work Not met",
+                                     "Home Exercise Program Issued: Yes"})
+            EXPECT_TRUE(text.contains(QLatin1String(expected))) << c.What << ": " << expected << "\n" << text.toStdString();
+    }
+}
+
 TEST_F(DocumentPortalEndToEnd, PublishingAndWithdrawingADocument)
 {
     const int storedBefore = StorageRows();

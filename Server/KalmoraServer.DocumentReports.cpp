@@ -1,0 +1,201 @@
+// The document report's datasets on the development server: a built-in
+// form's record under its header (client, providers, physician, title and
+// dates), and the goals, diagnoses, body chart, body map and services every
+// printed document reads. A form's fields come from its own table or the
+// canned record, whichever holds them; a field neither keeps prints empty.
+#include "KalmoraServer.h"
+
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QHash>
+#include <QSqlQuery>
+
+namespace KalmoraServerDocumentReportsArea {
+
+using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
+
+const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+
+QString PersonName(const char *AAlias)
+{
+    return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.FIRST_NAME, '') || ' ' || "
+                          "COALESCE(%1.LAST_NAME, '')))")
+        .arg(QLatin1String(AAlias));
+}
+
+// The header every form prints (alias D for the document, C its client,
+// P and Q the providers, M the physician).
+QHash<QString, QString> HeaderColumns()
+{
+    return {{QStringLiteral("CLIENT_NAME"), PersonName("C")},
+            {QStringLiteral("BIRTH_DATE"), QStringLiteral("C.BIRTH_DATE")},
+            {QStringLiteral("PROVIDER_ID"), QStringLiteral("D.PROVIDER_ID")},
+            {QStringLiteral("PROVIDER_DISPLAYNAME"), PersonName("P")},
+            {QStringLiteral("PROVIDER_NAME"), PersonName("P")},
+            {QStringLiteral("COPROVIDER_ID"), QStringLiteral("D.CO_PROVIDERID")},
+            {QStringLiteral("COPROVIDER_DISPLAYNAME"), PersonName("Q")},
+            {QStringLiteral("PHYSICIAN_ID"), QStringLiteral("D.DOCTOR_ID")},
+            {QStringLiteral("PHYSICIAN_DISPLAYNAME"), PersonName("M")},
+            {QStringLiteral("DOC_TITLE"), QStringLiteral("D.DESCRIPTION")},
+            {QStringLiteral("EVALUATION_DATE"), QStringLiteral("D.DOC_DATE")},
+            {QStringLiteral("DISCHARGE_DATE"), QStringLiteral("D.DOC_DATE")},
+            {QStringLiteral("STATUS_PRIMARY"), QStringLiteral("D.STATUS_PRIMARY")},
+            {QStringLiteral("STATUS_SECONDARY"), QStringLiteral("D.STATUS_SECONDARY")},
+            {QStringLiteral("CLIENT_SIGNATURE"), QStringLiteral("D.SIGNATURE")},
+            {QStringLiteral("CLIENT_SIGNATURE_STAMP"), QStringLiteral("D.SIGNATURE_STAMP")},
+            {QStringLiteral("SIGNATURE_DATE"), QStringLiteral("D.SIGNATURE_DATE")},
+            {QStringLiteral("VISITS_TO_DATE"),
+             QStringLiteral("(SELECT COUNT(*) FROM PROGRESS_NOTE V WHERE V.INCIDENT_ID = D.INCIDENT_ID AND "
+                            "COALESCE(V.DELETED, 'N') <> 'Y' AND V.SERVICE_DATE <= D.DOC_DATE)")}};
+}
+
+// "InitialEvaluation" .. "DischargeSummary" (DocumentID, IncludePayorID,
+// IncludeClientSignature, IsUSEdition): one row of the form's header and
+// record; the client's signature only when asked for.
+TSOAReply FormReport(TKalmoraServer &server, TCall &call, const QString &AFunction, const QString &ATable)
+{
+    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("IncludePayorID"),
+                       QStringLiteral("IncludeClientSignature"), QStringLiteral("IsUSEdition")});
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(ServiceReport, AFunction);
+    QHash<QString, QString> header = HeaderColumns();
+    if (!ParamYes(call, QStringLiteral("IncludeClientSignature")))
+        header.insert(QStringLiteral("CLIENT_SIGNATURE"), QStringLiteral("NULL"));
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList own = TKalmoraServer::TableColumns(db, ATable);
+        const QStringList canned = TKalmoraServer::TableColumns(db, QStringLiteral("CANNED_DOCUMENT"));
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (header.contains(name))
+                select << header.value(name);
+            else if (own.contains(name) && name != QLatin1String("ID"))
+                select << QStringLiteral("R.\"%1\"").arg(name);
+            else if (canned.contains(name))
+                select << QStringLiteral("K.\"%1\"").arg(name);
+            else
+                select << QStringLiteral("NULL");
+        }
+        // A form whose own table this server does not keep prints its header.
+        const QString join = own.isEmpty() ? QString() : QStringLiteral("LEFT JOIN %1 R ON R.ID = D.ID ").arg(ATable);
+        r.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN CONTACT P ON "
+                           "P.ID = D.PROVIDER_ID LEFT JOIN CONTACT Q ON Q.ID = D.CO_PROVIDERID LEFT JOIN CONTACT M ON "
+                           "M.ID = D.DOCTOR_ID LEFT JOIN CANNED_DOCUMENT K ON K.ID = D.ID %2WHERE D.ID = ? AND "
+                           "COALESCE(D.DELETED, 'N') <> 'Y'")
+                .arg(select.join(QStringLiteral(", ")), join),
+            {VarToInt(call.Param(QStringLiteral("DocumentID")))}, fields, call.DefinitionsOnly());
+    });
+    return r;
+}
+
+TSOAReply Rows(TKalmoraServer &server, TCall &call, const char *AFunction, const QString &ASql, const QVariantList &ABinds)
+{
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(ServiceReport, QLatin1String(AFunction)),
+                                            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+int DocumentParam(const TCall &call)
+{
+    return VarToInt(call.Param(QStringLiteral("DocumentID")));
+}
+
+// "DocumentGoals" (DocumentID, Kind): the goals of a term, -1 both.
+TSOAReply DocumentGoals(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("Kind")});
+    const int kind = VarToInt(call.Param(QStringLiteral("Kind")));
+    return Rows(server, call, "DocumentGoals",
+                QStringLiteral("SELECT GOAL_TEXT, COALESCE(MET, 'N') FROM DOCUMENT_GOALS WHERE DOCUMENT_ID = ? AND "
+                               "(? < 0 OR KIND = ?) ORDER BY KIND, ID"),
+                {DocumentParam(call), kind, kind});
+}
+
+// "DocumentDiagnosis" (DocumentID): the diagnoses of the document's incident.
+TSOAReply DocumentDiagnosis(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    return Rows(server, call, "DocumentDiagnosis",
+                QStringLiteral("SELECT G.CODE, G.DESCRIPTION FROM INCIDENT_DIAGNOSIS R JOIN DOCUMENT D ON D.INCIDENT_ID = "
+                               "R.INCIDENT_ID JOIN DIAGNOSIS G ON G.ID = R.DIAGNOSIS_ID WHERE D.ID = ? AND "
+                               "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
+                {DocumentParam(call)});
+}
+
+// "StatisticsGoals" (DocumentID, TodayGoalsOnly): the goals of the incident's
+// sheets, for the document's day only when asked.
+TSOAReply StatisticsGoals(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("TodayGoalsOnly")});
+    return Rows(server, call, "StatisticsGoals",
+                QStringLiteral("SELECT D.INCIDENT_ID, D.DOC_DATE, G.GOAL_TEXT, COALESCE(G.MET, 'N'), NULL, NULL, NULL, "
+                               "CAST(G.KIND AS TEXT), NULL, 'Y', NULL FROM DOCUMENT_GOALS G JOIN DOCUMENT D ON D.ID = "
+                               "G.DOCUMENT_ID WHERE D.ID = ? AND ? IN ('Y', 'N') ORDER BY G.KIND, G.ID"),
+                {DocumentParam(call), ParamYes(call, QStringLiteral("TodayGoalsOnly")) ? QStringLiteral("Y")
+                                                                                        : QStringLiteral("N")});
+}
+
+// "DocumentBodyChart" (DocumentID): the marks of the document's body map.
+TSOAReply DocumentBodyChart(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    return Rows(server, call, "DocumentBodyChart",
+                QStringLiteral("SELECT ID, PAIN_LEVEL, SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
+                               "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION FROM DOCUMENT_BODYMAP "
+                               "WHERE DOCUMENT_ID = ? ORDER BY ID"),
+                {DocumentParam(call)});
+}
+
+// "DocumentBodyMap" (DocumentID): the picture of the document's body map.
+TSOAReply DocumentBodyMapPicture(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    return Rows(server, call, "DocumentBodyMap", QStringLiteral("SELECT BODY_MAP FROM DOCUMENT WHERE ID = ?"),
+                {DocumentParam(call)});
+}
+
+// "DocumentServices" (DocumentID): the services entered for the document.
+TSOAReply DocumentServices(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    return Rows(server, call, "DocumentServices",
+                QStringLiteral("SELECT S.DOCUMENT_ID, F.CODE, F.DESCRIPTION, NULL, S.UNITS, 1, S.DURATION, NULL, (SELECT "
+                               "SUM(T.DURATION) FROM DOCUMENT_SERVICE T WHERE T.DOCUMENT_ID = S.DOCUMENT_ID) FROM "
+                               "DOCUMENT_SERVICE S LEFT JOIN FEE F ON F.ID = S.FEE_ID WHERE S.DOCUMENT_ID = ? ORDER BY S.ID"),
+                {DocumentParam(call)});
+}
+
+void Register(TKalmoraServer &server)
+{
+    const std::pair<const char *, const char *> forms[] = {{"InitialEvaluation", "INIT_EVALUATION"},
+                                                           {"CervicalEvaluation", "CERVICAL_EVALUATION"},
+                                                           {"LumbarEvaluation", "LUMBAR_EVALUATION"},
+                                                           {"ReEvaluation", "RE_EVALUATION"},
+                                                           {"DischargeSummary", "DISCHARGE_SUMMARY"}};
+    for (const auto &[function, table] : forms) {
+        const QString name = QLatin1String(function), own = QLatin1String(table);
+        server.RegisterFunction(ServiceReport, name,
+                                [name, own](TKalmoraServer &s, TCall &call) { return FormReport(s, call, name, own); });
+    }
+    RegisterHandlers(server, {
+                                 {ServiceReport, "DocumentGoals", DocumentGoals},
+                                 {ServiceReport, "DocumentDiagnosis", DocumentDiagnosis},
+                                 {ServiceReport, "StatisticsGoals", StatisticsGoals},
+                                 {ServiceReport, "DocumentBodyChart", DocumentBodyChart},
+                                 {ServiceReport, "DocumentBodyMap", DocumentBodyMapPicture},
+                                 {ServiceReport, "DocumentServices", DocumentServices},
+                             });
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"DocumentReports", nullptr, Register, nullptr, false});
+
+} // namespace KalmoraServerDocumentReportsArea

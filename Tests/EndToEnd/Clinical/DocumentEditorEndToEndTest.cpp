@@ -28,6 +28,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -608,6 +611,7 @@ TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocument
         {"actActivityByService", "M_0_3", 10013},
         {"actActivityByInvoice", "M_0_2", 10012},
         {"actActivityByProgressNote", "M_0_I", 10015},
+        {"actClientSchedule", "M_A_3", 10030},
     };
     for (const auto &c : cases) {
         UserIs(DemoProvider, {});
@@ -626,6 +630,74 @@ TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocument
         EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
         EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
     }
+}
+
+// The launchers that open a dialog follow their rights; "Incident Measure"
+// is always there; the ICD conversion needs an incident too.
+TEST_F(DocumentEditorEndToEnd, DialogLaunchersFollowTheirRights)
+{
+    const struct
+    {
+        const char *Action;
+        int Right, Permission;
+    } cases[] = {
+        {"actPrintStatement", 31010, 0x8000}, {"actPrintLabel", 33010, 0x8000},   {"actProduceInvoice", 20021, 0x8000},
+        {"actMakePayment", 20030, 0x8000},    {"actGoals", 10700, 1},              {"actICD9ToICD10", 22900, 0x8000},
+        {"actSearchAppointments", 21070, 0x8000}, {"actLaunchPhysiotec", 20180, 0x8000},
+    };
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    const int admin = FAdmin;
+    for (const auto &c : cases) {
+        auto *action = form->findChild<TCustomAction *>(QLatin1String(c.Action));
+        ASSERT_TRUE(action) << c.Action;
+        action->Update();
+        EXPECT_FALSE(action->isEnabled()) << c.Action;
+        Server.SetPrivilege(admin, 1, c.Right, c.Permission);
+        Rights({10017, c.Right});
+        action->Update();
+        EXPECT_TRUE(action->isEnabled()) << c.Action;
+    }
+    auto *measure = form->findChild<TCustomAction *>(QStringLiteral("actIncidentMeasure"));
+    ASSERT_TRUE(measure);
+    measure->Update();
+    EXPECT_TRUE(measure->isEnabled());
+}
+
+TEST_F(DocumentEditorEndToEnd, TheRingMarksTheFieldWhileTheParagraphsHaveTheFocusAndTheWheelScrollsThePage)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    form->edtDescription->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form->FCurrentEditor == form->edtDescription; }));
+    EXPECT_FALSE(form->FFocusRing->isVisible());
+    form->grdCategory->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form->FFocusRing->isVisible(); }));
+    const QRect field(form->edtDescription->mapTo(form->pnlPage, QPoint(0, 0)), form->edtDescription->size());
+    EXPECT_TRUE(form->FFocusRing->geometry().contains(field));
+    form->cbxPrimaryProviders->setFocus();
+    EXPECT_TRUE(WaitFor([&] { return !form->FFocusRing->isVisible(); }));
+
+    form->pnlPage->setMinimumHeight(3000);
+    form->resize(900, 500);
+    QApplication::processEvents();
+    QScrollBar *bar = form->sbxPage->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    QWheelEvent down(QPointF(10, 10), form->pnlPage->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form->pnlPage, &down);
+    EXPECT_EQ(bar->value(), 120);
+}
+
+TEST(DocumentPrintCodes, EachBuiltInFormPrintsAsItsKind)
+{
+    const std::pair<const char *, int> cases[] = {{"M_0_P", -1}, {"M_0_Q", -2}, {"M_0_R", -3}, {"M_0_S", -4},
+                                                  {"M_0_T", -5}, {"M_X_E", 0},  {"T_DOCUMENT", 0}};
+    for (const auto &[name, code] : cases)
+        EXPECT_EQ(TKalmoraDocumentModuleForm::PrintCodeOf(QLatin1String(name)), code) << name;
 }
 
 } // namespace

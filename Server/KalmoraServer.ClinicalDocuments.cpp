@@ -258,6 +258,8 @@ TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
 
 // A built-in form's own records ("CANNED_DOCUMENT", "DISCHARGE_SUMMARY", ...)
 // share the document's ID: ("DocumentID") answers the one row of that table.
+// A new document has none yet: it is made when someone who may edit the
+// document opens it, so the form's edits find their row.
 TSOAReply FormRecord(TKalmoraServer &server, TCall &call, const QString &ATable, const QString &AFunction)
 {
     CheckParams(call, {QStringLiteral("DocumentID")});
@@ -265,13 +267,23 @@ TSOAReply FormRecord(TKalmoraServer &server, TCall &call, const QString &ATable,
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << QStringLiteral("R.\"%1\"").arg(f.Name.toUpper());
+    const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
+    // Rights are read outside the database run, which they use themselves.
+    const bool mayAdd = document > 0 && !call.DefinitionsOnly()
+                        && server.HasRight(call.Session, server.TableModules(ATable), 1);
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
+        if (mayAdd)
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO %1 (ID) SELECT D.ID FROM DOCUMENT D WHERE D.ID = ? AND %2 AND NOT EXISTS "
+                                   "(SELECT 1 FROM %1 R WHERE R.ID = D.ID)")
+                        .arg(ATable, QLatin1String(LiveDocument)),
+                    {document});
         r.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT %1 FROM %2 R JOIN DOCUMENT D ON D.ID = R.ID WHERE R.ID = ? AND %3")
                 .arg(select.join(QStringLiteral(", ")), ATable, QLatin1String(LiveDocument)),
-            {VarToInt(call.Param(QStringLiteral("DocumentID")))}, fields, call.DefinitionsOnly());
+            {document}, fields, call.DefinitionsOnly());
     });
     return r;
 }
@@ -454,7 +466,8 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "CreateDocument", CreateDocument},
                                  {Documentation, "CreateDischargeSummary", CreateDischargeSummary},
                              });
-    for (const char *table : {"CANNED_DOCUMENT", "DISCHARGE_SUMMARY"}) {
+    for (const char *table : {"CANNED_DOCUMENT", "DISCHARGE_SUMMARY", "INIT_EVALUATION", "CERVICAL_EVALUATION",
+                              "LUMBAR_EVALUATION", "RE_EVALUATION"}) {
         const QString name = QString::fromLatin1(table);
         server.RegisterFunction(Documentation, name,
                                 [name](TKalmoraServer &s, TCall &call) { return FormRecord(s, call, name, name); });

@@ -48,6 +48,8 @@ QHash<QString, QString> HeaderColumns()
             {QStringLiteral("CLIENT_SIGNATURE"), QStringLiteral("D.SIGNATURE")},
             {QStringLiteral("CLIENT_SIGNATURE_STAMP"), QStringLiteral("D.SIGNATURE_STAMP")},
             {QStringLiteral("SIGNATURE_DATE"), QStringLiteral("D.SIGNATURE_DATE")},
+            {QStringLiteral("OLD_STYLE"), QStringLiteral("COALESCE(D.OLD_STYLE, 'N')")},
+            {QStringLiteral("REEVALUATION_DATE"), QStringLiteral("D.DOC_DATE")},
             {QStringLiteral("VISITS_TO_DATE"),
              QStringLiteral("(SELECT COUNT(*) FROM PROGRESS_NOTE V WHERE V.INCIDENT_ID = D.INCIDENT_ID AND "
                             "COALESCE(V.DELETED, 'N') <> 'Y' AND V.SERVICE_DATE <= D.DOC_DATE)")}};
@@ -174,6 +176,71 @@ TSOAReply DocumentServices(TKalmoraServer &server, TCall &call)
                 {DocumentParam(call)});
 }
 
+// One item list of a printed evaluation: the function, the table of the
+// document's scores, the column naming the item, the item table, the names
+// the report gives the item's code and description, and the score columns,
+// each under the report's name and the table's.
+struct TItemList
+{
+    const char *Function, *Table, *ItemColumn, *Items, *CodeName, *DescriptionName;
+    std::initializer_list<std::pair<const char *, const char *>> Scores;
+};
+
+const TItemList ItemLists[] = {
+    {"DocumentROM", "DOCUMENT_ROM", "ROM_ID", "ROM", nullptr, "ROM_DESCRIPTION", {{"AROM", "AROM"}}},
+    {"DocumentAROM", "DOCUMENT_ROM", "ROM_ID", "ROM", nullptr, "AROM_DESCRIPTION",
+     {{"AROM", "AROM"}, {"PROM", "PROM"}, {"RESISTANCE_LEVEL", "RESISTANCE_LEVEL"}, {"RESISTANCE", "RESISTANCE"}}},
+    {"DocumentStrength", "DOCUMENT_STRENGTH", "STRENGTH_ID", "STRENGTH", nullptr, "BODYPART_DESCRIPTION",
+     {{"STRENGTH_LEVEL", "STRENGTH_LEVEL"}, {"STRENGTH", "STRENGTH"}, {"RANGE_OF_MOTION", "RANGE_OF_MOTION"},
+      {"R_STRENGTH_LEVEL", "R_STRENGTH_LEVEL"}, {"R_STRENGTH", "R_STRENGTH"}, {"R_RANGE_OF_MOTION", "R_RANGE_OF_MOTION"}}},
+    {"DocumentMyotomes", "DOCUMENT_MYOTOMES", "STRENGTH_ID", "STRENGTH", "MYOTOMES_CODE", "MYOTOMES_DESCRIPTION",
+     {{"RIGHT_LEVEL", "RIGHT_LEVEL"}, {"RIGHT_STRENGTH", "RIGHT_STRENGTH"}, {"LEFT_LEVEL", "LEFT_LEVEL"},
+      {"LEFT_STRENGTH", "LEFT_STRENGTH"}}},
+    {"DocumentDermatomes", "DOCUMENT_DERMATOMES", "DERMATOMES_ID", "DERMATOMES", "DERMATOMES_CODE",
+     "DERMATOMES_DESCRIPTION", {{"RIGHT_VALUE", "RIGHT_VALUE"}, {"LEFT_VALUE", "LEFT_VALUE"}}},
+    {"DocumentPosture", "DOCUMENT_POSTURE", "POSTURE_ID", "POSTURE", nullptr, "POSTURE",
+     {{"STANDING", "STANDING"}, {"SUPINE", "SUPINE"}, {"PRONE", "PRONE"}, {"SITTING", "SITTING"}}},
+    {"DocumentSpecialTests", "DOCUMENT_SPECIALTEST", "SPECIALTEST_ID", "SPECIALTEST", nullptr,
+     "SPECIALTESTS_DESCRIPTION",
+     {{"RIGHT_VALUE", "RIGHT_VALUE"}, {"LEFT_VALUE", "LEFT_VALUE"}, {"RIGHT_DEGREES", "RIGHT_DEGREES"},
+      {"LEFT_DEGREES", "LEFT_DEGREES"}}},
+    {"DocumentPalpation", "DOCUMENT_PALPATION", "PALPATION_ID", "PALPATION", nullptr, "PALPATION_DESCRIPTION",
+     {{"ANSWER_YES", "ANSWER_YES"}, {"ANSWER_NO", "ANSWER_NO"}, {"PLACE", "PLACE"}}},
+    {"DocFunctionalTest", "DOCUMENT_FUNCTIONALTEST", "FUNCTIONALTEST_ID", "FUNCTIONAL_TEST", nullptr,
+     "FUNCTEST_DESCRIPTION", {{"SCORE", "SCORE"}}},
+};
+
+// An item list (DocumentID): the document's stored rows of it with the
+// items' names, in the items' order; a score column the table lacks is empty.
+TSOAReply ItemListRows(TKalmoraServer &server, TCall &call, const TItemList &AList)
+{
+    CheckParams(call, {QStringLiteral("DocumentID")});
+    const QString table = QLatin1String(AList.Table), items = QLatin1String(AList.Items);
+    QStringList columns, itemColumns;
+    server.Run([&](QSqlDatabase &db) {
+        columns = TKalmoraServer::TableColumns(db, table);
+        itemColumns = TKalmoraServer::TableColumns(db, items);
+    });
+    QHash<QString, QString> select;
+    if (AList.CodeName)
+        select.insert(QLatin1String(AList.CodeName), QStringLiteral("M.CODE"));
+    // Without a code of its own in the list, the code leads the description.
+    select.insert(QLatin1String(AList.DescriptionName),
+                  AList.CodeName || !itemColumns.contains(QLatin1String("CODE"))
+                      ? QStringLiteral("M.DESCRIPTION")
+                      : QStringLiteral("TRIM(COALESCE(M.CODE, '') || ' ' || COALESCE(M.DESCRIPTION, ''))"));
+    for (const auto &[name, column] : AList.Scores)
+        if (columns.contains(QLatin1String(column)))
+            select.insert(QLatin1String(name), QStringLiteral("R.\"%1\"").arg(QLatin1String(column)));
+    QStringList list;
+    for (const TSOAFieldInfo &f : CatalogueFunctionFields(ServiceReport, QLatin1String(AList.Function)))
+        list << select.value(f.Name.toUpper(), QStringLiteral("NULL"));
+    return Rows(server, call, AList.Function,
+                QStringLiteral("SELECT %1 FROM %2 R JOIN %3 M ON M.ID = R.%4 WHERE R.DOCUMENT_ID = ? ORDER BY M.ID")
+                    .arg(list.join(u','), table, items, QLatin1String(AList.ItemColumn)),
+                {DocumentParam(call)});
+}
+
 void Register(TKalmoraServer &server)
 {
     const std::pair<const char *, const char *> forms[] = {{"InitialEvaluation", "INIT_EVALUATION"},
@@ -186,6 +253,9 @@ void Register(TKalmoraServer &server)
         server.RegisterFunction(ServiceReport, name,
                                 [name, own](TKalmoraServer &s, TCall &call) { return FormReport(s, call, name, own); });
     }
+    for (const TItemList &list : ItemLists)
+        server.RegisterFunction(ServiceReport, QLatin1String(list.Function),
+                                [&list](TKalmoraServer &s, TCall &call) { return ItemListRows(s, call, list); });
     RegisterHandlers(server, {
                                  {ServiceReport, "DocumentGoals", DocumentGoals},
                                  {ServiceReport, "DocumentDiagnosis", DocumentDiagnosis},

@@ -83,9 +83,12 @@ TEST_F(ClinicalDocumentsServer, ANewFormGetsItsCannedAndOwnRecordsOnceAnIncident
 
 TEST_F(ClinicalDocumentsServer, ADischargeSummaryStartsFromTheLatestGoalsNoneMet)
 {
-    Server.Exec(QStringLiteral("INSERT INTO DOCUMENT_GOALS (ID, DOCUMENT_ID, GOAL_TEXT, KIND, MET) VALUES (3201, 804, "
-                               "'Walk 1 km', 0, 'Y'), (3202, 804, 'Lift 10 kg', 1, 'N')"));
-    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DOC_DATE = DATE('now') WHERE ID = 804"));
+    // Today's re-evaluation is the latest document with goals.
+    Server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DOC_DATE, "
+                               "DOCUMENTNAME_ID, DELETED) VALUES (3210, 101, ?, ?, DATE('now'), -4, 'N')"),
+                {Incident, DemoProvider});
+    Server.Exec(QStringLiteral("INSERT INTO DOCUMENT_GOALS (ID, DOCUMENT_ID, GOAL_TEXT, KIND, MET) VALUES (3201, 3210, "
+                               "'Walk 1 km', 0, 'Y'), (3202, 3210, 'Lift 10 kg', 1, 'N')"));
     const int id = VarToInt(Client->CallFunc(Documentation, QStringLiteral("CreateDischargeSummary"), {Incident}));
     ASSERT_GT(id, 0) << "a second discharge summary is made on request";
     QStringList goals;

@@ -128,6 +128,12 @@ TEST_F(DocumentPortalEndToEnd, ADischargeSummaryPrintsItsRecordAndGoals)
                                      "Goal: Sit for 30 minutes without pain Met", "Return to full duty at work Not met",
                                      "Home Exercise Program Issued: Yes"})
             EXPECT_TRUE(text.contains(QLatin1String(expected))) << c.What << ": " << expected << "\n" << text.toStdString();
+        // The locked copy's own text comes first, as text, not as a picture of it.
+        const qsizetype stored = text.indexOf(QLatin1String("Re-Evaluation"));
+        EXPECT_EQ(stored >= 0, c.Pages == 2) << c.What;
+        if (c.Pages == 2) {
+            EXPECT_LT(stored, text.indexOf(QLatin1String("DISCHARGE SUMMARY"))) << c.What;
+        }
     }
 }
 

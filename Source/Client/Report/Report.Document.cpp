@@ -247,7 +247,8 @@ bool TKalmoraCustomDocumentReport::BeforePrepare()
 // file that is not locked prints nothing.
 bool TKalmoraCustomDocumentReport::PrepareDatasets(int ABatchIndex)
 {
-    if (!TKalmoraCustomReport::PrepareDatasets(ABatchIndex) || ABatchIndex < 0 || ABatchIndex >= Documents.size())
+    if (!TKalmoraCustomReport::PrepareDatasets(ABatchIndex) || !Resources() || ABatchIndex < 0
+        || ABatchIndex >= Documents.size())
         return false;
     int document = -1, kind = 0;
     QString type;

@@ -8,6 +8,7 @@
 #include "Editors/OrbelEdits.h"
 #include "FieldFormat.h"
 #include "Finally.h"
+#include "Grid/OrbelCustomGridControl.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
@@ -558,7 +559,9 @@ void TKalmoraDocumentModuleForm::SetDocumentReadOnly(bool Value)
             edit->SetReadOnly(Value);
         else if (auto *box = qobject_cast<QCheckBox *>(child))
             box->setEnabled(!Value);
-        else if (child->inherits("QAbstractItemView") || child->inherits("TKCustomGrid"))
+        else if (auto *grid = qobject_cast<TKCustomGridControl *>(child))
+            grid->ReadOnly = Value;
+        else if (child->inherits("QAbstractItemView"))
             child->setProperty("ReadOnly", Value);
     }
 }

@@ -102,7 +102,7 @@ public:
     // The choices of a status combo (AProvider: the first combo's).
     QStringList StatusChoices(bool AProvider) const;
     // Checks and commits a status; false leaves the combo as it was.
-    bool AcceptStatus(bool AProvider, const QString &ACode);
+    virtual bool AcceptStatus(bool AProvider, const QString &ACode);
     void StatusChanged();
     void UpdateStatusControls();
     void CoProviderChanged();

@@ -4,6 +4,7 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
+#include "Exceptions.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
@@ -479,7 +480,12 @@ void TKalmoraEvaluationModuleForm::OpenChain(const std::vector<TOpenStep> &AStep
             names << QStringLiteral("Kind");
             values << step.Kind;
         }
-        TDataSet *rows = OpenQuery(Documentation, step.Function, names, values);
+        TDataSet *rows = nullptr;
+        try {
+            rows = OpenQuery(Documentation, step.Function, names, values);
+        } catch (const EAbort &) {
+            // The user was told; the document and its statuses stay workable.
+        }
         if (!rows)
             return;
         if (step.Record)

@@ -125,8 +125,7 @@ void TKalmoraDocumentModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
                                                             {"INCIDENT:", cbxIncidents}};
     for (const auto &[caption, box] : combos) {
         // The second status combo shares the caption of the first.
-        if (box != cbxSecondaryStatus)
-            row->addWidget(Caption(pnlOptions, QString::fromLatin1(caption), box));
+        row->addWidget(Caption(pnlOptions, box == cbxSecondaryStatus ? QString() : QString::fromLatin1(caption), box));
         row->addWidget(box, box == cbxIncidents ? 2 : 1);
         box->SetStyle(kbsDropdownList);
     }

@@ -123,6 +123,7 @@ void TKalmoraGeneralEvaluationModuleForm::BuildGrids()
     pnlStrengthSides->setMinimumHeight(fontMetrics().height() + 4);
     lblLeft = new QLabel(QStringLiteral("Left"), pnlStrengthSides);
     lblRight = new QLabel(QStringLiteral("Right"), pnlStrengthSides);
+    PlaceSideTitles(0);
     PageLayout()->addWidget(pnlStrengthSides);
     grdStrength = ItemGrid("grdStrength", dsStrength, strength,
                            {{"DESCRIPTION", "Strength", DescriptionWidth},
@@ -147,9 +148,16 @@ void TKalmoraGeneralEvaluationModuleForm::ChooseStrengthGrid()
     grdStrength->setVisible(!FOldStyle);
     pnlStrengthSides->setVisible(!FOldStyle);
     (FOldStyle ? grdStrength : grdStrengthOld)->SetDataSource(nullptr);
-    if (FOldStyle)
-        return;
-    const int left = grdStrength->x() - pnlStrengthSides->x() + DescriptionWidth;
+    if (!FOldStyle)
+        PlaceSideTitles(grdStrength->x() - pnlStrengthSides->x());
+}
+
+// "Left" over the first column after the description, "Right" over the
+// first of the right side's columns.
+void TKalmoraGeneralEvaluationModuleForm::PlaceSideTitles(int AGridLeft)
+{
+    using namespace KalmoraGeneralEvaluationModuleLocal;
+    const int left = AGridLeft + DescriptionWidth;
     lblLeft->move(left, 0);
     lblRight->move(left + SideWidths[0] + SideWidths[1] + SideWidths[2], 0);
 }

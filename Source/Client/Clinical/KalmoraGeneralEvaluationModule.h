@@ -37,6 +37,7 @@ private:
     void BuildGrids();
     // Shows the strength grid the document's style asks for.
     void ChooseStrengthGrid();
+    void PlaceSideTitles(int AGridLeft);
 };
 
 class TKalmoraGeneralEvaluationModule : public TKalmoraDocumentModule

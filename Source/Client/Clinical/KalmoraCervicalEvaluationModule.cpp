@@ -3,7 +3,6 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
-#include "Finally.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 
@@ -41,11 +40,7 @@ TKalmoraCervicalEvaluationModuleForm::TKalmoraCervicalEvaluationModuleForm(QObje
     BuildNeurology();
     BuildSpecialTests();
     grdFunctionalTest = FunctionalTestGrid(dsFunctionalTest, QStringLiteral("Document.FuncationalTest"));
-    BuildAssessment();
-    BuildGoals(QStringLiteral("Short Term Goals:"), true);
-    BuildPlan(QStringLiteral("Equipment Recommendations:"));
-    BuildClosing();
-    PageLayout()->addStretch(1);
+    BuildAssessmentToClosing(QStringLiteral("Equipment Recommendations:"));
 }
 
 void TKalmoraCervicalEvaluationModuleForm::BuildMovement()
@@ -126,15 +121,9 @@ void TKalmoraCervicalEvaluationModuleForm::BuildSpecialTests()
     AddMemo(grid, QStringLiteral("Special Tests/Imaging Results:"), s, "memSpecialTestsResults", "SPECIAL_TESTS_RESULTS");
 }
 
-void TKalmoraCervicalEvaluationModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraCervicalEvaluationModuleForm::OpenSteps()
 {
-    TKalmoraEvaluationModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (LoadedDocumentID() < 0)
-        return;
-    BeginUpdate();
-    TFinally done{[this] { EndUpdate(); }};
-    std::vector<TOpenStep> steps{
-        CannedStep(),
+    return {
         {QStringLiteral("CERVICAL_EVALUATION"), QStringLiteral("Document.CervicalEvaluation"), dsCervicalEvaluation},
         {QStringLiteral("DOCUMENT_POSTURE"), QStringLiteral("Document.Posture"), nullptr, dsPosture},
         {QStringLiteral("DOCUMENT_ROM"), QStringLiteral("Document.RangeOfMotion"), nullptr, dsRangeOfMotion, 1},
@@ -142,9 +131,6 @@ void TKalmoraCervicalEvaluationModuleForm::KCustomModuleFormViewInitialize(QObje
         {QStringLiteral("DOCUMENT_DERMATOMES"), QStringLiteral("Document.Dermatomes"), nullptr, dsDermatomes, 1},
         {QStringLiteral("DOCUMENT_FUNCTIONALTEST"), QStringLiteral("Document.FuncationalTest"), nullptr, dsFunctionalTest},
     };
-    for (TOpenStep &goal : GoalSteps(true))
-        steps.push_back(goal);
-    OpenChain(steps);
 }
 
 QList<TKDBGrid *> TKalmoraCervicalEvaluationModuleForm::PostedGrids() const

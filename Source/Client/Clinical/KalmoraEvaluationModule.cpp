@@ -5,6 +5,7 @@
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "Exceptions.h"
+#include "Finally.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
@@ -444,6 +445,15 @@ void TKalmoraEvaluationModuleForm::BuildPlan(const QString &ARecommendationCapti
     AddMemo(grid, QStringLiteral("Discharge Plan:"), s, "memDischargePlan", "DISCHARGE_PLAN");
 }
 
+void TKalmoraEvaluationModuleForm::BuildAssessmentToClosing(const QString &ARecommendationCaption)
+{
+    BuildAssessment();
+    BuildGoals(QStringLiteral("Short Term Goals:"), true);
+    BuildPlan(ARecommendationCaption);
+    BuildClosing();
+    PageLayout()->addStretch(1);
+}
+
 void TKalmoraEvaluationModuleForm::BuildClosing()
 {
     QGridLayout *grid = Section();
@@ -455,19 +465,22 @@ void TKalmoraEvaluationModuleForm::BuildClosing()
 // ---------------------------------------------------------------------------
 // Opening and saving
 
-TKalmoraEvaluationModuleForm::TOpenStep TKalmoraEvaluationModuleForm::CannedStep()
-{
-    return {QStringLiteral("CANNED_DOCUMENT"), QStringLiteral("Document.Canned"), dsCannedDocument};
-}
-
-std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraEvaluationModuleForm::GoalSteps(bool ALongTerm)
+void TKalmoraEvaluationModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     using namespace KalmoraEvaluationModuleLocal;
+    TKalmoraDocumentModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    if (LoadedDocumentID() < 0)
+        return;
+    BeginUpdate();
+    TFinally done{[this] { EndUpdate(); }};
+    std::vector<TOpenStep> steps{{QStringLiteral("CANNED_DOCUMENT"), QStringLiteral("Document.Canned"), dsCannedDocument}};
+    for (TOpenStep &step : OpenSteps())
+        steps.push_back(std::move(step));
     const QString goals = QStringLiteral("DOCUMENT_GOAL_BYTERM");
-    std::vector<TOpenStep> steps{{goals, ShortTermSet, nullptr, dsShortTermGoal, 0}};
-    if (ALongTerm)
+    steps.push_back({goals, ShortTermSet, nullptr, dsShortTermGoal, 0});
+    if (grdLongTermGoal)
         steps.push_back({goals, LongTermSet, nullptr, dsLongTermGoal, 1});
-    return steps;
+    OpenChain(steps);
 }
 
 void TKalmoraEvaluationModuleForm::OpenChain(const std::vector<TOpenStep> &ASteps)

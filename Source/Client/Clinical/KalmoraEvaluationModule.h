@@ -53,6 +53,9 @@ public:
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
 
 protected:
+    // After the editor's own loading, the canned record, the form's own
+    // datasets (OpenSteps) and the goals open one after another.
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     // One dataset of the opening chain: a single record (ARecord) or a grid's
     // rows (AGrid), with Kind when it is not -1; After runs once it opened.
     struct TOpenStep
@@ -69,6 +72,8 @@ protected:
     void OpenChain(const std::vector<TOpenStep> &ASteps);
     // The grids to post before a save, in the form's order.
     virtual QList<TKDBGrid *> PostedGrids() const = 0;
+    // The form's own record and item grids in opening order.
+    virtual std::vector<TOpenStep> OpenSteps() = 0;
 
     // Page parts. A section is a two-column grid of captions and fields.
     QGridLayout *Section();
@@ -115,9 +120,9 @@ protected:
     void BuildPlan(const QString &ARecommendationCaption);
     // Signature date and CC.
     void BuildClosing();
-    // The steps of the canned record and the goals every evaluation opens.
-    TOpenStep CannedStep();
-    std::vector<TOpenStep> GoalSteps(bool ALongTerm);
+    // The end of the three full evaluations: assessment, both goal grids,
+    // plan and closing.
+    void BuildAssessmentToClosing(const QString &ARecommendationCaption);
 
 private:
     TKDBGrid *GoalGrid(const char *AName, TDataSource *ASource, const QString &ADataSetName, int AKind);

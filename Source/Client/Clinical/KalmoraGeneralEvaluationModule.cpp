@@ -3,7 +3,6 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
-#include "Finally.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
@@ -39,11 +38,7 @@ TKalmoraGeneralEvaluationModuleForm::TKalmoraGeneralEvaluationModuleForm(QObject
     BuildHistory(false);
     BuildExamination();
     BuildGrids();
-    BuildAssessment();
-    BuildGoals(QStringLiteral("Short Term Goals:"), true);
-    BuildPlan(QStringLiteral("Adaptive Equipment Recommendation:"));
-    BuildClosing();
-    PageLayout()->addStretch(1);
+    BuildAssessmentToClosing(QStringLiteral("Adaptive Equipment Recommendation:"));
 }
 
 void TKalmoraGeneralEvaluationModuleForm::BuildExamination()
@@ -162,26 +157,18 @@ void TKalmoraGeneralEvaluationModuleForm::PlaceSideTitles(int AGridLeft)
     lblRight->move(left + SideWidths[0] + SideWidths[1] + SideWidths[2], 0);
 }
 
-void TKalmoraGeneralEvaluationModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraGeneralEvaluationModuleForm::OpenSteps()
 {
-    TKalmoraEvaluationModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (LoadedDocumentID() < 0)
-        return;
-    BeginUpdate();
-    TFinally done{[this] { EndUpdate(); }};
+    // Both strength grids show the rows until the document's style picks one.
     grdStrengthOld->SetDataSource(dsStrength);
     grdStrength->SetDataSource(dsStrength);
-    std::vector<TOpenStep> steps{
-        CannedStep(),
+    return {
         {QStringLiteral("INIT_EVALUATION"), QStringLiteral("Document.GeneralEvaluation"), dsGeneralEvaluation},
         {QStringLiteral("DOCUMENT_STRENGTH"), QStringLiteral("Document.Strength"), nullptr, dsStrength, 0,
          [this] { ChooseStrengthGrid(); }},
         {QStringLiteral("DOCUMENT_ROM"), QStringLiteral("Document.RangeOfMotion"), nullptr, dsRangeOfMotion, 0},
         {QStringLiteral("DOCUMENT_FUNCTIONALTEST"), QStringLiteral("Document.FunctionalTest"), nullptr, dsFunctionalTest},
     };
-    for (TOpenStep &goal : GoalSteps(true))
-        steps.push_back(goal);
-    OpenChain(steps);
 }
 
 QList<TKDBGrid *> TKalmoraGeneralEvaluationModuleForm::PostedGrids() const

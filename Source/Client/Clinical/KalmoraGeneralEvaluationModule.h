@@ -28,7 +28,7 @@ public:
     QList<TKDBGrid *> PostedGrids() const override;
 
 protected:
-    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    std::vector<TOpenStep> OpenSteps() override;
 
 private:
     void BuildExamination();

@@ -3,7 +3,6 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
-#include "Finally.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 
@@ -45,11 +44,7 @@ TKalmoraLumbarEvaluationModuleForm::TKalmoraLumbarEvaluationModuleForm(QObject *
     BuildMovement();
     BuildNeurology();
     BuildTests();
-    BuildAssessment();
-    BuildGoals(QStringLiteral("Short Term Goals:"), true);
-    BuildPlan(QStringLiteral("Equipment Recommendations:"));
-    BuildClosing();
-    PageLayout()->addStretch(1);
+    BuildAssessmentToClosing(QStringLiteral("Equipment Recommendations:"));
 }
 
 void TKalmoraLumbarEvaluationModuleForm::BuildMovement()
@@ -121,15 +116,9 @@ void TKalmoraLumbarEvaluationModuleForm::BuildTests()
             "SPECIAL_TESTS_IMAGING_RESULTS");
 }
 
-void TKalmoraLumbarEvaluationModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraLumbarEvaluationModuleForm::OpenSteps()
 {
-    TKalmoraEvaluationModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (LoadedDocumentID() < 0)
-        return;
-    BeginUpdate();
-    TFinally done{[this] { EndUpdate(); }};
-    std::vector<TOpenStep> steps{
-        CannedStep(),
+    return {
         {QStringLiteral("LUMBAR_EVALUATION"), QStringLiteral("Document.LumberEvaluation"), dsLumbarEvaluation},
         {QStringLiteral("DOCUMENT_POSTURE"), QStringLiteral("Document.Posture"), nullptr, dsPosture},
         {QStringLiteral("DOCUMENT_ROM"), QStringLiteral("Document.RangeOfMotion"), nullptr, dsRangeOfMotion, 2},
@@ -139,9 +128,6 @@ void TKalmoraLumbarEvaluationModuleForm::KCustomModuleFormViewInitialize(QObject
         {QStringLiteral("DOCUMENT_SPECIALTEST"), QStringLiteral("Document.SpecialTest"), nullptr, dsSpecialTest},
         {QStringLiteral("DOCUMENT_PALPATION"), QStringLiteral("Document.Palpation"), nullptr, dsPalpation},
     };
-    for (TOpenStep &goal : GoalSteps(true))
-        steps.push_back(goal);
-    OpenChain(steps);
 }
 
 QList<TKDBGrid *> TKalmoraLumbarEvaluationModuleForm::PostedGrids() const

@@ -30,7 +30,7 @@ public:
     QList<TKDBGrid *> PostedGrids() const override;
 
 protected:
-    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    std::vector<TOpenStep> OpenSteps() override;
 
 private:
     void BuildSpread();

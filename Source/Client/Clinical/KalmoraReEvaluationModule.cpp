@@ -3,7 +3,6 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
-#include "Finally.h"
 #include "Grid/OrbelDBGrid.h"
 
 #include <QGridLayout>
@@ -36,20 +35,11 @@ TKalmoraReEvaluationModuleForm::TKalmoraReEvaluationModuleForm(QObject *AOwner, 
     PageLayout()->addStretch(1);
 }
 
-void TKalmoraReEvaluationModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+std::vector<TKalmoraEvaluationModuleForm::TOpenStep> TKalmoraReEvaluationModuleForm::OpenSteps()
 {
-    TKalmoraEvaluationModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (LoadedDocumentID() < 0)
-        return;
-    BeginUpdate();
-    TFinally done{[this] { EndUpdate(); }};
-    std::vector<TOpenStep> steps{
-        CannedStep(),
+    return {
         {QStringLiteral("RE_EVALUATION"), QStringLiteral("Document.ReEvaluation"), dsReEvaluation},
     };
-    for (TOpenStep &goal : GoalSteps(false))
-        steps.push_back(goal);
-    OpenChain(steps);
 }
 
 QList<TKDBGrid *> TKalmoraReEvaluationModuleForm::PostedGrids() const

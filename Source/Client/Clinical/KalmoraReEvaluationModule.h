@@ -19,7 +19,7 @@ public:
     QList<TKDBGrid *> PostedGrids() const override;
 
 protected:
-    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    std::vector<TOpenStep> OpenSteps() override;
 };
 
 class TKalmoraReEvaluationModule : public TKalmoraDocumentModule

@@ -28,18 +28,6 @@ namespace EvaluationFormsEndToEndTest {
 constexpr int DemoProvider = 221;
 constexpr int DemoIncident = 301;
 
-// Picks the line of that code from the open list, as the user does.
-void Pick(TKComboBox *ABox, const QString &ACode)
-{
-    ABox->DropDown();
-    TKComboBoxDropDownList *list = ABox->DropDownList();
-    ASSERT_TRUE(list);
-    for (int i = 0; i < list->Items()->Count(); ++i)
-        if (TKCustomComboBox::ValuePart(list->Items()->Strings(i)) == ACode)
-            list->SetItemIndex(i);
-    ABox->AcceptListSelection();
-}
-
 class EvaluationFormsEndToEnd : public TClientEndToEnd
 {
 protected:
@@ -153,7 +141,7 @@ TEST_F(EvaluationFormsEndToEnd, EachDemoEvaluationOpensSavesSignsAndReloads)
         if (c.Document == 804) {
             // The signed and locked re-evaluation is read-only until it is unsigned.
             EXPECT_TRUE(form->grdShortTermGoal->ReadOnly);
-            Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+            PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
             EXPECT_EQ(VarToStr(Scalar(QStringLiteral("SELECT LOCKED FROM DOCUMENT WHERE ID = 804"))), QStringLiteral("N"));
         }
         auto *memo = form->findChild<TKMemo *>(QLatin1String(c.Memo));
@@ -171,7 +159,7 @@ TEST_F(EvaluationFormsEndToEnd, EachDemoEvaluationOpensSavesSignsAndReloads)
         EXPECT_EQ(VarToStr(Scalar(QString::fromLatin1(c.Stored))), cell);
         EXPECT_FALSE(form->IsModified());
 
-        Pick(form->cbxPrimaryStatus, QStringLiteral("C"));
+        PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
         EXPECT_EQ(VarToStr(Scalar(QStringLiteral("SELECT STATUS FROM DOCUMENT WHERE ID = ?"), {c.Document})),
                   QStringLiteral("C"));
         CloseActive();
@@ -304,16 +292,16 @@ TEST_F(EvaluationFormsEndToEnd, CompletingAsksForTodaysGoalsOnlyWhenThePracticeR
     auto *form = Open<TKalmoraCervicalEvaluationModuleForm>(QStringLiteral("M_0_Q"), 802);
     ASSERT_TRUE(form);
     Res->GlobalSettings()->SetRequiredTodayGoals(false);
-    Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
     EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("U"));
     Res->GlobalSettings()->SetRequiredTodayGoals(true);
     // "Incomplete" is never checked.
-    Pick(form->cbxPrimaryStatus, QStringLiteral("X"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("X"));
     EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("X"));
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
 
     Server.ClearFailures();
-    Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
     EXPECT_EQ(Res->Shown, QStringList{warning});
     Res->Shown.clear();
     EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("X"));
@@ -323,7 +311,7 @@ TEST_F(EvaluationFormsEndToEnd, CompletingAsksForTodaysGoalsOnlyWhenThePracticeR
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE, DELETED) SELECT ?, DOC_DATE, "
                                "'N' FROM DOCUMENT WHERE ID = 802"),
                 {DemoIncident});
-    Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
     EXPECT_TRUE(Res->Shown.isEmpty());
     EXPECT_EQ(VarToStr(Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = 802"))), QStringLiteral("U"));
     Res->GlobalSettings()->SetRequiredTodayGoals(false);

@@ -437,6 +437,22 @@ bool TKalmoraDocumentModuleForm::AcceptStatus(bool AProvider, const QString &ACo
     return true;
 }
 
+bool TKalmoraDocumentModuleForm::TodaysGoalsMissing(const QString &ACode)
+{
+    using namespace KalmoraDocumentModuleLocal;
+    const TKalmoraGlobalSettings *settings = KalmoraCustomResources ? KalmoraCustomResources->GlobalSettings() : nullptr;
+    if ((ACode != QLatin1String("C") && ACode != QLatin1String("U")) || !settings || !settings->RequiredTodayGoals()
+        || VarToInt(CallFunc(Documentation, QStringLiteral("CheckTodayGoals"),
+                             {KalmoraComboAsValue(cbxIncidents), edtDocDate->AsDate()}))
+               >= 0)
+        return false;
+    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Complete document..."),
+                                        QStringLiteral("Today's goal(s) must be entered in order to complete the "
+                                                       "document."),
+                                        QString());
+    return true;
+}
+
 void TKalmoraDocumentModuleForm::CommitStatus(bool AProvider, const QString &ACode, bool ALocked)
 {
     using namespace KalmoraDocumentModuleLocal;

@@ -103,6 +103,10 @@ public:
     QStringList StatusChoices(bool AProvider) const;
     // Checks and commits a status; false leaves the combo as it was.
     virtual bool AcceptStatus(bool AProvider, const QString &ACode);
+    // Whether completing (ACode "C" or "U") must wait for today's goals the
+    // practice requires; tells the user when it must. The built-in forms
+    // ask it before the editor's own rules.
+    bool TodaysGoalsMissing(const QString &ACode);
     void StatusChanged();
     void UpdateStatusControls();
     void CoProviderChanged();

@@ -521,17 +521,5 @@ void TKalmoraEvaluationModuleForm::BeforeApply(const QString &ADataSetName, bool
 
 bool TKalmoraEvaluationModuleForm::AcceptStatus(bool AProvider, const QString &ACode)
 {
-    using namespace KalmoraEvaluationModuleLocal;
-    const TKalmoraGlobalSettings *settings = KalmoraCustomResources ? KalmoraCustomResources->GlobalSettings() : nullptr;
-    if ((ACode == QLatin1String("C") || ACode == QLatin1String("U")) && settings && settings->RequiredTodayGoals()
-        && VarToInt(CallFunc(Documentation, QStringLiteral("CheckTodayGoals"),
-                             {KalmoraComboAsValue(cbxIncidents), edtDocDate->AsDate()}))
-               < 0) {
-        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Complete document..."),
-                                            QStringLiteral("Today's goal(s) must be entered in order to complete the "
-                                                           "document."),
-                                            QString());
-        return false;
-    }
-    return TKalmoraDocumentModuleForm::AcceptStatus(AProvider, ACode);
+    return !TodaysGoalsMissing(ACode) && TKalmoraDocumentModuleForm::AcceptStatus(AProvider, ACode);
 }

@@ -4,11 +4,13 @@
 // names in order, saves an edit of its own record and of a grid cell still
 // being edited, signs and reloads; goal grids start rows, item grids add
 // none, the strength grid follows the document's style, and completing
-// asks for today's goals when the practice requires them.
+// asks for today's goals when the practice requires them (the discharge
+// summary too).
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 
 #include "Clinical/KalmoraCervicalEvaluationModule.h"
+#include "Clinical/KalmoraDischargeSummaryModule.h"
 #include "Clinical/KalmoraGeneralEvaluationModule.h"
 #include "Clinical/KalmoraLumbarEvaluationModule.h"
 #include "Clinical/KalmoraReEvaluationModule.h"
@@ -130,7 +132,7 @@ TEST_F(EvaluationFormsEndToEnd, EachDemoEvaluationOpensSavesSignsAndReloads)
         const QString module = QString::fromLatin1(c.Module);
         TKalmoraEvaluationModuleForm *form = OpenAny(module, c.Document);
         ASSERT_TRUE(form);
-        SaveShot(form, QByteArray("evaluation-").append(c.Module).constData());
+        SaveShot(form, QByteArray("evaluation-").append(c.Module).constData(), QSize(1200, 1000));
         EXPECT_EQ(form->windowTitle(), QString::fromLatin1(c.Caption));
         EXPECT_EQ(form->lblDocDate->text(), QString::fromLatin1(c.DateCaption));
         QStringList names;
@@ -286,35 +288,43 @@ TEST_F(EvaluationFormsEndToEnd, TheStrengthGridFollowsTheDocumentsStyle)
 TEST_F(EvaluationFormsEndToEnd, CompletingAsksForTodaysGoalsOnlyWhenThePracticeRequiresThem)
 {
     const QString warning = QStringLiteral("Today's goal(s) must be entered in order to complete the document.|");
-    // Without the setting the goals are never asked about.
-    Server.FailFunction(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CheckTodayGoals"),
-                        QStringLiteral("asked"));
-    auto *form = Open<TKalmoraCervicalEvaluationModuleForm>(QStringLiteral("M_0_Q"), 802);
-    ASSERT_TRUE(form);
-    Res->GlobalSettings()->SetRequiredTodayGoals(false);
-    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
-    EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("U"));
-    Res->GlobalSettings()->SetRequiredTodayGoals(true);
-    // "Incomplete" is never checked.
-    PickFromList(form->cbxPrimaryStatus, QStringLiteral("X"));
-    EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("X"));
-    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
+    // The evaluations and the discharge summary alike.
+    for (const auto &[module, document] : {std::pair{"M_0_Q", 802}, std::pair{"M_0_T", 805}}) {
+        SCOPED_TRACE(module);
+        const auto stored = [&] {
+            return VarToStr(Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = ?"), {document}));
+        };
+        // Without the setting the goals are never asked about.
+        Server.FailFunction(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CheckTodayGoals"),
+                            QStringLiteral("asked"));
+        auto *form = Open<TKalmoraDocumentModuleForm>(QString::fromLatin1(module), document);
+        ASSERT_TRUE(form);
+        Res->GlobalSettings()->SetRequiredTodayGoals(false);
+        PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
+        EXPECT_EQ(stored(), QStringLiteral("U"));
+        Res->GlobalSettings()->SetRequiredTodayGoals(true);
+        // "Incomplete" is never checked.
+        PickFromList(form->cbxPrimaryStatus, QStringLiteral("X"));
+        EXPECT_EQ(stored(), QStringLiteral("X"));
+        EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(QLatin1Char('\n')).toStdString();
 
-    Server.ClearFailures();
-    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
-    EXPECT_EQ(Res->Shown, QStringList{warning});
-    Res->Shown.clear();
-    EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("X"));
-    EXPECT_EQ(VarToStr(Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = 802"))), QStringLiteral("X"));
+        Server.ClearFailures();
+        PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
+        EXPECT_EQ(Res->Shown, QStringList{warning});
+        Res->Shown.clear();
+        EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("X"));
+        EXPECT_EQ(stored(), QStringLiteral("X"));
 
-    // With a goal sheet of the document's day it completes.
-    Server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE, DELETED) SELECT ?, DOC_DATE, "
-                               "'N' FROM DOCUMENT WHERE ID = 802"),
-                {DemoIncident});
-    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
-    EXPECT_TRUE(Res->Shown.isEmpty());
-    EXPECT_EQ(VarToStr(Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = 802"))), QStringLiteral("U"));
-    Res->GlobalSettings()->SetRequiredTodayGoals(false);
+        // With a goal sheet of the document's day it completes.
+        Server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE, DELETED) SELECT ?, "
+                                   "DOC_DATE, 'N' FROM DOCUMENT WHERE ID = ?"),
+                    {DemoIncident, document});
+        PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
+        EXPECT_TRUE(Res->Shown.isEmpty());
+        EXPECT_EQ(stored(), QStringLiteral("U"));
+        Res->GlobalSettings()->SetRequiredTodayGoals(false);
+        CloseActive();
+    }
 }
 
 } // namespace EvaluationFormsEndToEndTest

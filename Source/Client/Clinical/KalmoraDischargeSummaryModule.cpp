@@ -234,6 +234,11 @@ void TKalmoraDischargeSummaryModuleForm::OpenGoals(int AKind, const QString &ADa
 // ---------------------------------------------------------------------------
 // Saving
 
+bool TKalmoraDischargeSummaryModuleForm::AcceptStatus(bool AProvider, const QString &ACode)
+{
+    return !TodaysGoalsMissing(ACode) && TKalmoraDocumentModuleForm::AcceptStatus(AProvider, ACode);
+}
+
 void TKalmoraDischargeSummaryModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)
 {
     TKalmoraDocumentModuleForm::BeforeApply(ADataSetName, AAllow);

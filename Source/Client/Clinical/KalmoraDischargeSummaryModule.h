@@ -39,6 +39,7 @@ public:
     // The incident was discharged from this screen already.
     bool FDischarged = false;
 
+    bool AcceptStatus(bool AProvider, const QString &ACode) override;
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
     void AfterApply(const QString &ADataSetName, bool AAllowed) override;
     void SetDocumentReadOnly(bool Value) override;

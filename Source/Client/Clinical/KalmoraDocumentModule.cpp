@@ -8,6 +8,7 @@
 #include "Editors/OrbelEdits.h"
 #include "FieldFormat.h"
 #include "Finally.h"
+#include "Grid/OrbelCustomGridControl.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
@@ -158,8 +159,7 @@ void TKalmoraDocumentModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
                                                             {"INCIDENT:", cbxIncidents}};
     for (const auto &[caption, box] : combos) {
         // The second status combo shares the caption of the first.
-        if (box != cbxSecondaryStatus)
-            row->addWidget(Caption(pnlOptions, QString::fromLatin1(caption), box));
+        row->addWidget(Caption(pnlOptions, box == cbxSecondaryStatus ? QString() : QString::fromLatin1(caption), box));
         row->addWidget(box, box == cbxIncidents ? 2 : 1);
         box->SetStyle(kbsDropdownList);
     }
@@ -539,6 +539,22 @@ bool TKalmoraDocumentModuleForm::AcceptStatus(bool AProvider, const QString &ACo
     return true;
 }
 
+bool TKalmoraDocumentModuleForm::TodaysGoalsMissing(const QString &ACode)
+{
+    using namespace KalmoraDocumentModuleLocal;
+    const TKalmoraGlobalSettings *settings = KalmoraCustomResources ? KalmoraCustomResources->GlobalSettings() : nullptr;
+    if ((ACode != QLatin1String("C") && ACode != QLatin1String("U")) || !settings || !settings->RequiredTodayGoals()
+        || VarToInt(CallFunc(Documentation, QStringLiteral("CheckTodayGoals"),
+                             {KalmoraComboAsValue(cbxIncidents), edtDocDate->AsDate()}))
+               >= 0)
+        return false;
+    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Complete document..."),
+                                        QStringLiteral("Today's goal(s) must be entered in order to complete the "
+                                                       "document."),
+                                        QString());
+    return true;
+}
+
 void TKalmoraDocumentModuleForm::CommitStatus(bool AProvider, const QString &ACode, bool ALocked)
 {
     using namespace KalmoraDocumentModuleLocal;
@@ -660,7 +676,9 @@ void TKalmoraDocumentModuleForm::SetDocumentReadOnly(bool Value)
             edit->SetReadOnly(Value);
         else if (auto *box = qobject_cast<QCheckBox *>(child))
             box->setEnabled(!Value);
-        else if (child->inherits("QAbstractItemView") || child->inherits("TKCustomGrid"))
+        else if (auto *grid = qobject_cast<TKCustomGridControl *>(child))
+            grid->ReadOnly = Value;
+        else if (child->inherits("QAbstractItemView"))
             child->setProperty("ReadOnly", Value);
     }
 }

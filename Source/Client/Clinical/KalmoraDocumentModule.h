@@ -106,7 +106,11 @@ public:
     // The choices of a status combo (AProvider: the first combo's).
     QStringList StatusChoices(bool AProvider) const;
     // Checks and commits a status; false leaves the combo as it was.
-    bool AcceptStatus(bool AProvider, const QString &ACode);
+    virtual bool AcceptStatus(bool AProvider, const QString &ACode);
+    // Whether completing (ACode "C" or "U") must wait for today's goals the
+    // practice requires; tells the user when it must. The built-in forms
+    // ask it before the editor's own rules.
+    bool TodaysGoalsMissing(const QString &ACode);
     void StatusChanged();
     void UpdateStatusControls();
     void CoProviderChanged();

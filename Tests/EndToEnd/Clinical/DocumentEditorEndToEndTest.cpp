@@ -93,18 +93,6 @@ public:
 };
 TKalmoraModuleRegistrar<TNewTreatmentStandIn> NewTreatmentStandInRegistrar;
 
-// Picks the line of that code from the open list, as the user does.
-void Pick(TKComboBox *ABox, const QString &ACode)
-{
-    ABox->DropDown();
-    TKComboBoxDropDownList *list = ABox->DropDownList();
-    ASSERT_TRUE(list);
-    for (int i = 0; i < list->Items()->Count(); ++i)
-        if (TKCustomComboBox::ValuePart(list->Items()->Strings(i)) == ACode)
-            list->SetItemIndex(i);
-    ABox->AcceptListSelection();
-}
-
 class DocumentEditorEndToEnd : public TClientEndToEnd
 {
 protected:
@@ -220,7 +208,7 @@ TEST_F(DocumentEditorEndToEnd, CompleteSignedIsOfferedOnlyWithTheSigningRights)
     UserIs(DemoProvider, {22601});
     TTestDocumentForm *form = Open(UnsignedDocument);
     ASSERT_TRUE(form);
-    Pick(form->cbxSecondaryStatus, QStringLiteral("C"));
+    PickFromList(form->cbxSecondaryStatus, QStringLiteral("C"));
     ASSERT_EQ(Asked.size(), 1);
     EXPECT_EQ(Asked.first(), QStringLiteral("Complete document...|Missing Co-provider, must be entered in order to "
                                             "complete and sign the document.|"));
@@ -240,7 +228,7 @@ TEST_F(DocumentEditorEndToEnd, SigningAttestsByNameAndYesAndPrintPrintsOnce)
         ASSERT_TRUE(form);
         Asked.clear();
         Answer = c.Answer;
-        Pick(form->cbxPrimaryStatus, QStringLiteral("C"));
+        PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
         ASSERT_EQ(Asked.size(), 1);
         EXPECT_EQ(Asked.first(), QStringLiteral("Confirmation|Confirmation|I, Claire Adams, certify that the information "
                                                 "given in this document is, to the best of my knowledge, correct and "
@@ -257,7 +245,7 @@ TEST_F(DocumentEditorEndToEnd, SigningAttestsByNameAndYesAndPrintPrintsOnce)
     TTestDocumentForm *form = Open(LockedDocument - 1);
     ASSERT_TRUE(form);
     Answer = mrNo;
-    Pick(form->cbxPrimaryStatus, QStringLiteral("C"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
     EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("X"));
     EXPECT_EQ(Column(LockedDocument - 1, "STATUS_PRIMARY").toString(), QStringLiteral("X"));
 }
@@ -272,14 +260,14 @@ TEST_F(DocumentEditorEndToEnd, UnsigningALockedDocumentAsksFirstAndUnlocksIt)
                                             "the format and contents if Document changes have been made to this "
                                             "document type. Proceed?");
     Answer = mrNo;
-    Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
     EXPECT_EQ(Asked, QStringList{question});
     EXPECT_EQ(form->cbxPrimaryStatus->AsValue(), QStringLiteral("C"));
     EXPECT_EQ(Column(LockedDocument, "LOCKED").toString(), QStringLiteral("Y"));
 
     Asked.clear();
     Answer = mrYes;
-    Pick(form->cbxPrimaryStatus, QStringLiteral("U"));
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("U"));
     EXPECT_EQ(Asked, QStringList{question});
     EXPECT_EQ(Column(LockedDocument, "STATUS").toString(), QStringLiteral("U"));
     EXPECT_EQ(Column(LockedDocument, "LOCKED").toString(), QStringLiteral("N"));
@@ -310,7 +298,7 @@ TEST_F(DocumentEditorEndToEnd, ReachingCompleteSignedLocksOnlyWhenTheLockReached
                            }));
         TTestDocumentForm *form = Open(document);
         ASSERT_TRUE(form);
-        Pick(form->cbxPrimaryStatus, QStringLiteral("C"));
+        PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
         EXPECT_EQ(offered, QList<int>{document});
         const QString locked = stored ? QStringLiteral("Y") : QStringLiteral("N");
         EXPECT_EQ(Column(document, "LOCKED").toString(), locked);

@@ -11,6 +11,7 @@
 #include "Clinical/KalmoraParagraphTree.h"
 #include "KalmoraClasses.Schedule.h"
 #include "DB.h"
+#include "Finally.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelBalloonHint.h"
@@ -678,6 +679,64 @@ TEST_F(DocumentEditorEndToEnd, TheRingMarksTheFieldWhileTheParagraphsHaveTheFocu
                      Qt::NoModifier, Qt::NoScrollPhase, false);
     QApplication::sendEvent(form->pnlPage, &down);
     EXPECT_EQ(bar->value(), 120);
+}
+
+// The document print screen comes with the report screens; this one keeps
+// the contexts it was opened with.
+class TPrintScreenStandInForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm;
+};
+
+class TPrintScreenStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Documents MEMBER Documents)
+    Q_PROPERTY(int IncidentID MEMBER IncidentID)
+    Q_PROPERTY(int ClientID MEMBER ClientID)
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static QString ModuleName() { return QStringLiteral("DocumentList"); }
+    static int ID() { return 32170; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TPrintScreenStandInForm>(); }
+    QString Documents;
+    int IncidentID = 0, ClientID = 0;
+};
+
+// The real forms print through the document print screen as their kind.
+TEST_F(DocumentEditorEndToEnd, EachFormPrintsItsDocumentAsItsKind)
+{
+    const TKCustomModuleClass real = TKModuleManager::ModuleByName(TPrintScreenStandIn::ModuleName());
+    if (real)
+        UnregisterModuleClass(real);
+    RegisterModuleClass(ModuleClassOf<TPrintScreenStandIn>());
+    TFinally restore([real] {
+        UnregisterModuleClass(ModuleClassOf<TPrintScreenStandIn>());
+        if (real)
+            RegisterModuleClass(real);
+    });
+    const struct
+    {
+        const char *Module;
+        int Document;
+        const char *Entry;
+    } cases[] = {{"M_0_R", 803, "803=-3"}, {"M_0_T", 805, "805=-5"}};
+    for (const auto &c : cases) {
+        UserIs(DemoProvider, {32170});
+        Manager->ShowModule(QLatin1String(c.Module), {QStringLiteral("DocumentID")}, {c.Document});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraDocumentModuleForm *>(module->Form()) : nullptr;
+        ASSERT_TRUE(form) << c.Module;
+        ASSERT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == c.Document; })) << c.Module;
+        ASSERT_TRUE(form->actPrint->Execute()) << c.Module;
+        auto *print = qobject_cast<TPrintScreenStandIn *>(Manager->ActiveModule());
+        ASSERT_TRUE(print) << c.Module;
+        EXPECT_EQ(print->Documents, QLatin1String(c.Entry));
+        EXPECT_EQ(print->ClientID, 101);
+        EXPECT_EQ(print->IncidentID, 301);
+    }
 }
 
 TEST(DocumentPrintCodes, EachBuiltInFormPrintsAsItsKind)

@@ -98,12 +98,7 @@ TSOAReply FormReport(TKalmoraServer &server, TCall &call, const QString &AFuncti
 
 TSOAReply Rows(TKalmoraServer &server, TCall &call, const char *AFunction, const QString &ASql, const QVariantList &ABinds)
 {
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(ServiceReport, QLatin1String(AFunction)),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, ServiceReport, QLatin1String(AFunction), ASql, ABinds);
 }
 
 int DocumentParam(const TCall &call)
@@ -122,59 +117,34 @@ TSOAReply DocumentGoals(TKalmoraServer &server, TCall &call)
                 {DocumentParam(call), kind, kind});
 }
 
-// "DocumentDiagnosis" (DocumentID): the diagnoses of the document's incident.
-TSOAReply DocumentDiagnosis(TKalmoraServer &server, TCall &call)
-{
-    CheckParams(call, {QStringLiteral("DocumentID")});
-    return Rows(server, call, "DocumentDiagnosis",
-                QStringLiteral("SELECT G.CODE, G.DESCRIPTION FROM INCIDENT_DIAGNOSIS R JOIN DOCUMENT D ON D.INCIDENT_ID = "
-                               "R.INCIDENT_ID JOIN DIAGNOSIS G ON G.ID = R.DIAGNOSIS_ID WHERE D.ID = ? AND "
-                               "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
-                {DocumentParam(call)});
-}
-
-// "StatisticsGoals" (DocumentID, TodayGoalsOnly): the goals of the incident's
-// sheets, for the document's day only when asked.
+// "StatisticsGoals" (DocumentID, TodayGoalsOnly): the document's goals with
+// its incident and day; all of them are the day's.
 TSOAReply StatisticsGoals(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("TodayGoalsOnly")});
     return Rows(server, call, "StatisticsGoals",
                 QStringLiteral("SELECT D.INCIDENT_ID, D.DOC_DATE, G.GOAL_TEXT, COALESCE(G.MET, 'N'), NULL, NULL, NULL, "
                                "CAST(G.KIND AS TEXT), NULL, 'Y', NULL FROM DOCUMENT_GOALS G JOIN DOCUMENT D ON D.ID = "
-                               "G.DOCUMENT_ID WHERE D.ID = ? AND ? IN ('Y', 'N') ORDER BY G.KIND, G.ID"),
-                {DocumentParam(call), ParamYes(call, QStringLiteral("TodayGoalsOnly")) ? QStringLiteral("Y")
-                                                                                        : QStringLiteral("N")});
-}
-
-// "DocumentBodyChart" (DocumentID): the marks of the document's body map.
-TSOAReply DocumentBodyChart(TKalmoraServer &server, TCall &call)
-{
-    CheckParams(call, {QStringLiteral("DocumentID")});
-    return Rows(server, call, "DocumentBodyChart",
-                QStringLiteral("SELECT ID, PAIN_LEVEL, SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
-                               "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION FROM DOCUMENT_BODYMAP "
-                               "WHERE DOCUMENT_ID = ? ORDER BY ID"),
+                               "G.DOCUMENT_ID WHERE D.ID = ? ORDER BY G.KIND, G.ID"),
                 {DocumentParam(call)});
 }
 
-// "DocumentBodyMap" (DocumentID): the picture of the document's body map.
-TSOAReply DocumentBodyMapPicture(TKalmoraServer &server, TCall &call)
-{
-    CheckParams(call, {QStringLiteral("DocumentID")});
-    return Rows(server, call, "DocumentBodyMap", QStringLiteral("SELECT BODY_MAP FROM DOCUMENT WHERE ID = ?"),
-                {DocumentParam(call)});
-}
-
-// "DocumentServices" (DocumentID): the services entered for the document.
-TSOAReply DocumentServices(TKalmoraServer &server, TCall &call)
-{
-    CheckParams(call, {QStringLiteral("DocumentID")});
-    return Rows(server, call, "DocumentServices",
-                QStringLiteral("SELECT S.DOCUMENT_ID, F.CODE, F.DESCRIPTION, NULL, S.UNITS, 1, S.DURATION, NULL, (SELECT "
-                               "SUM(T.DURATION) FROM DOCUMENT_SERVICE T WHERE T.DOCUMENT_ID = S.DOCUMENT_ID) FROM "
-                               "DOCUMENT_SERVICE S LEFT JOIN FEE F ON F.ID = S.FEE_ID WHERE S.DOCUMENT_ID = ? ORDER BY S.ID"),
-                {DocumentParam(call)});
-}
+// The lists read by the document's ID alone ("DocumentID"): the diagnoses
+// of its incident, its body map's marks and picture, its services.
+const std::pair<const char *, const char *> DocumentLists[] = {
+    {"DocumentDiagnosis",
+     "SELECT G.CODE, G.DESCRIPTION FROM INCIDENT_DIAGNOSIS R JOIN DOCUMENT D ON D.INCIDENT_ID = R.INCIDENT_ID JOIN "
+     "DIAGNOSIS G ON G.ID = R.DIAGNOSIS_ID WHERE D.ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY "
+     "COALESCE(R.ORDINAL, R.ID), R.ID"},
+    {"DocumentBodyChart",
+     "SELECT ID, PAIN_LEVEL, SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, "
+     "SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION FROM DOCUMENT_BODYMAP WHERE DOCUMENT_ID = ? ORDER BY ID"},
+    {"DocumentBodyMap", "SELECT BODY_MAP FROM DOCUMENT WHERE ID = ?"},
+    {"DocumentServices",
+     "SELECT S.DOCUMENT_ID, F.CODE, F.DESCRIPTION, NULL, S.UNITS, 1, S.DURATION, NULL, (SELECT SUM(T.DURATION) FROM "
+     "DOCUMENT_SERVICE T WHERE T.DOCUMENT_ID = S.DOCUMENT_ID) FROM DOCUMENT_SERVICE S LEFT JOIN FEE F ON F.ID = "
+     "S.FEE_ID WHERE S.DOCUMENT_ID = ? ORDER BY S.ID"},
+};
 
 // One item list of a printed evaluation: the function, the table of the
 // document's scores, the column naming the item, the item table, the names
@@ -256,13 +226,14 @@ void Register(TKalmoraServer &server)
     for (const TItemList &list : ItemLists)
         server.RegisterFunction(ServiceReport, QLatin1String(list.Function),
                                 [&list](TKalmoraServer &s, TCall &call) { return ItemListRows(s, call, list); });
+    for (const auto &[function, sql] : DocumentLists)
+        server.RegisterFunction(ServiceReport, QLatin1String(function), [function, sql](TKalmoraServer &s, TCall &call) {
+            CheckParams(call, {QStringLiteral("DocumentID")});
+            return Rows(s, call, function, QLatin1String(sql), {DocumentParam(call)});
+        });
     RegisterHandlers(server, {
                                  {ServiceReport, "DocumentGoals", DocumentGoals},
-                                 {ServiceReport, "DocumentDiagnosis", DocumentDiagnosis},
                                  {ServiceReport, "StatisticsGoals", StatisticsGoals},
-                                 {ServiceReport, "DocumentBodyChart", DocumentBodyChart},
-                                 {ServiceReport, "DocumentBodyMap", DocumentBodyMapPicture},
-                                 {ServiceReport, "DocumentServices", DocumentServices},
                              });
 }
 

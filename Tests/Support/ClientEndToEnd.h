@@ -11,6 +11,7 @@
 #include "Shell/KalmoraResources.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraServer.h"
+#include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -116,6 +117,18 @@ protected:
             Menus->BuildModuleMenus();
         }
         return Menus.get();
+    }
+
+    // Picks the line of that value from the combo's open list, as the user does.
+    static void PickFromList(TKComboBox *ABox, const QString &AValue)
+    {
+        ABox->DropDown();
+        TKComboBoxDropDownList *list = ABox->DropDownList();
+        ASSERT_TRUE(list);
+        for (int i = 0; i < list->Items()->Count(); ++i)
+            if (TKCustomComboBox::ValuePart(list->Items()->Strings(i)) == AValue)
+                list->SetItemIndex(i);
+        ABox->AcceptListSelection();
     }
 
     // With KALMORA_SCREENSHOT_DIR set (scripts/screenshots.sh), a screen is

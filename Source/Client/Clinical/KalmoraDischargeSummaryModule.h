@@ -39,10 +39,10 @@ public:
     // The incident was discharged from this screen already.
     bool FDischarged = false;
 
+    bool AcceptStatus(bool AProvider, const QString &ACode) override;
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
     void AfterApply(const QString &ADataSetName, bool AAllowed) override;
     void SetDocumentReadOnly(bool Value) override;
-    void PrintDocument();
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

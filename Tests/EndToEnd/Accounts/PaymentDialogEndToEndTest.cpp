@@ -57,18 +57,6 @@ QStringList Items(const TKComboBox *ABox)
     return items;
 }
 
-// Picks the line of that value from the open list, as the user does.
-void Pick(TKComboBox *ABox, int AValue)
-{
-    ABox->DropDown();
-    TKComboBoxDropDownList *list = ABox->DropDownList();
-    ASSERT_TRUE(list);
-    for (int i = 0; i < list->Items()->Count(); ++i)
-        if (TKCustomComboBox::ValuePart(list->Items()->Strings(i)) == QString::number(AValue))
-            list->SetItemIndex(i);
-    ABox->AcceptListSelection();
-}
-
 QStringList &LoggedWarnings()
 {
     static QStringList lines;
@@ -354,7 +342,7 @@ TEST_F(PaymentDialogEndToEnd, StoredCardsWithoutADefaultPreselectANewCard)
         EXPECT_EQ(D->edtAmount->AsCurrency(), Currency::Parse(QStringLiteral("40.60")));
         EXPECT_FALSE(D->chkProduceInvoiceReceipt->isHidden());
         EXPECT_TRUE(D->cbxMethods->AsValue().isEmpty()) << "no method chosen yet";
-        PaymentDialogEndToEndTestLocal::Pick(D->cbxMethods, visa);
+        PickFromList(D->cbxMethods, QString::number(visa));
         EXPECT_EQ(D->cbxMethods->AsValue(), QString::number(visa));
         EXPECT_EQ(Items(D->cbxAccounts),
                   (QStringList{"<New Card>=", "XXXX0005=ALIAS5", "XXXX0006=ALIAS6"})) << "a card without alias is left out";

@@ -10,8 +10,6 @@
 
 namespace ReceivablesReportsServerTestLocal {
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
-
 const QStringList BatchNames{"QueueID",         "AsOfDate",  "DateType",   "UpUntilDate", "PriorToDate",
                              "PayorRange",      "ShowBy",    "ProviderID", "ProviderIndividually",
                              "QueuePreviousID", "LocationID"};
@@ -19,6 +17,8 @@ const QStringList BatchNames{"QueueID",         "AsOfDate",  "DateType",   "UpUn
 class ReceivablesReportsServer : public TDemoServerTest
 {
 protected:
+    // A member, so that other server tests of the same unity batch may name their own.
+    static inline const QString Report = QStringLiteral("SERVICE_REPORT");
     int Batches(int AQueue, int APrevious = 0, bool AByProvider = false, int ALocation = -1)
     {
         const QDate today = QDate::currentDate();

@@ -110,7 +110,7 @@ TEST(ReportDesigner, PdfWordsLieWhereTheEngineLaidThemOut)
     r.AddDataSet(QStringLiteral("Client.Charges"), charges.get());
     r.LoadFromXml(Statement);
     ASSERT_TRUE(r.PrepareReport());
-    const QString dir = QDir::temp().filePath(QStringLiteral("kalmora-report-tests"));
+    const QString dir = ReportTestSupport::OutputDir();
     QDir().mkpath(dir);
     const QString file = QDir(dir).filePath(QStringLiteral("statement.pdf"));
     ASSERT_TRUE(ExportReportPDF(r.PreparedPages(), file, TKPdfExportOptions()));

@@ -77,7 +77,7 @@ QString Money(const Currency &c)
 
 QString OutDir()
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("kalmora-report-tests"));
+    const QString dir = ReportTestSupport::OutputDir();
     QDir().mkpath(dir);
     return dir;
 }

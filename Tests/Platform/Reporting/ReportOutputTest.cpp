@@ -58,7 +58,7 @@ void Prepare(TKReport &r, TMemTable *visits)
 
 QString Dir()
 {
-    const QString dir = QDir::temp().filePath(QStringLiteral("kalmora-report-tests"));
+    const QString dir = ReportTestSupport::OutputDir();
     QDir().mkpath(dir);
     return dir;
 }

@@ -14,6 +14,16 @@
 
 namespace ReportTestSupport {
 
+// Where the engine tests write their files: one folder per run, so two runs
+// of the program at once never read each other's output. KALMORA_REPORT_TEST_DIR
+// keeps the files (page pictures) to look at.
+inline QString OutputDir()
+{
+    static QTemporaryDir temporary;
+    const QString kept = qEnvironmentVariable("KALMORA_REPORT_TEST_DIR");
+    return kept.isEmpty() ? temporary.path() : kept;
+}
+
 // Text of a prepared page, one line per text line, top to bottom.
 inline QStringList PageLines(const TKPreparedPage &page)
 {

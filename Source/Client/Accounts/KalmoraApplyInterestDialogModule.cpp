@@ -6,6 +6,7 @@
 #include "Graphics/OrbelGradient.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -29,13 +30,7 @@ TKalmoraApplyInterestDialogModuleForm::TKalmoraApplyInterestDialogModuleForm(QOb
     setWindowTitle(QStringLiteral("Apply Interest"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    auto *title = new QLabel(QStringLiteral("Apply Interest"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(title, 0, 0);
-    root->addLayout(strip);
+    AddTitleStrip(root, QStringLiteral("Apply Interest"));
 
     auto *form = new QFormLayout;
     form->setContentsMargins(16, 8, 16, 8);
@@ -57,16 +52,7 @@ TKalmoraApplyInterestDialogModuleForm::TKalmoraApplyInterestDialogModuleForm(QOb
     form->addRow(QStringLiteral(" Effective date"), edtEffectiveDate);
     root->addLayout(form, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch(1);
-    btnApply = new QPushButton(QStringLiteral("Apply"), this);
-    btnApply->setObjectName(QStringLiteral("btnApply"));
-    btnClose = new QPushButton(QStringLiteral("Close"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    buttons->addWidget(btnApply);
-    buttons->addWidget(btnClose);
-    root->addLayout(buttons);
+    AddModuleButtonRow(this, root, {{&btnApply, "btnApply", "Apply"}, {&btnClose, "btnClose", "Close"}});
     connect(btnApply, &QPushButton::clicked, this, [this] { btnApplyClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] {
         setProperty("ModalResult", mrCancel);

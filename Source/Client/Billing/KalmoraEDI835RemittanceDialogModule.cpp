@@ -107,18 +107,8 @@ TKalmoraEDI835RemittanceDialogModuleForm::TKalmoraEDI835RemittanceDialogModuleFo
     grid->addWidget(chkApplyOverpayment, 4, 1);
     root->addLayout(grid, 1);
 
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch(1);
-    btnPrint = new QPushButton(QStringLiteral("Print"), this);
-    btnPrint->setObjectName(QStringLiteral("btnPrint"));
-    btnProcess = new QPushButton(QStringLiteral("Process"), this);
-    btnProcess->setObjectName(QStringLiteral("btnProcess"));
-    btnClose = new QPushButton(QStringLiteral("Done"), this);
-    btnClose->setObjectName(QStringLiteral("btnClose"));
-    for (QPushButton *b : {btnPrint, btnProcess, btnClose})
-        buttons->addWidget(b);
-    root->addLayout(buttons);
+    AddModuleButtonRow(this, root,
+                       {{&btnPrint, "btnPrint", "Print"}, {&btnProcess, "btnProcess", "Process"}, {&btnClose, "btnClose", "Done"}});
     btnProcess->setEnabled(false);
     btnPrint->setEnabled(false);
     const QString overpayment = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();

@@ -6,6 +6,7 @@
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
 #include "RichTextConvert.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -67,13 +68,7 @@ TKalmoraProgressNoteExportDialogModuleForm::TKalmoraProgressNoteExportDialogModu
     setWindowTitle(Title);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    auto *title = new QLabel(Title, this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(title, 0, 0);
-    root->addLayout(strip);
+    AddTitleStrip(root, Title);
     auto *form = new QFormLayout;
     form->setContentsMargins(16, 8, 16, 8);
     edtFolder = new TKButtonEdit(this);
@@ -92,16 +87,7 @@ TKalmoraProgressNoteExportDialogModuleForm::TKalmoraProgressNoteExportDialogModu
     form->addRow(lblWait, prgExport);
     form->addRow(QString(), lblCounter);
     root->addLayout(form, 1);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch(1);
-    btnExport = new QPushButton(QStringLiteral("Export"), this);
-    btnExport->setObjectName(QStringLiteral("btnExport"));
-    btnDone = new QPushButton(QStringLiteral("Done"), this);
-    btnDone->setObjectName(QStringLiteral("btnDone"));
-    buttons->addWidget(btnExport);
-    buttons->addWidget(btnDone);
-    root->addLayout(buttons);
+    AddModuleButtonRow(this, root, {{&btnExport, "btnExport", "Export"}, {&btnDone, "btnDone", "Done"}});
     connect(btnExport, &QPushButton::clicked, this, [this] { btnExportClick(); });
     connect(btnDone, &QPushButton::clicked, this, [this] {
         setProperty("ModalResult", mrCancel);

@@ -19,6 +19,13 @@ int ModuleID()
 
 } // namespace ReportAccountsReceivableLocal
 
+QString KalmoraContactLogCategoryDesc(int AID, const QString &AName)
+{
+    return AID >= 1 ? QStringLiteral("Contact Log Category: ") + AName
+           : AID == -1 ? QStringLiteral("All Categories")
+                       : QString();
+}
+
 TKalmoraCustomAccountsReceivableReport::TKalmoraCustomAccountsReceivableReport(QObject *AOwner)
     : TKalmoraCustomReport(AOwner)
 {
@@ -143,9 +150,7 @@ bool TKalmoraCustomAccountsReceivableReport::PrepareDatasets(int ABatchIndex)
     AddParam(QStringLiteral("ScheduleTo"), rptDate, ScheduleTo);
     AddParam(QStringLiteral("ReportType"), rptInteger, ReportType);
     AddParam(QStringLiteral("ContactLogCategoryDesc"), rptString,
-             ContactLogCategoryID >= 1 ? QStringLiteral("Contact Log Category: ") + ContactLogCategoryName
-             : ContactLogCategoryID == -1 ? QStringLiteral("All Categories")
-                                          : QString());
+             KalmoraContactLogCategoryDesc(ContactLogCategoryID, ContactLogCategoryName));
     AddParam(QStringLiteral("ShowSummaryOnly"), rptBoolean, ShowSummaryOnly);
     AddParam(QStringLiteral("BalanceTypeDesc"), rptString,
              BalanceTypeID == -1 ? QStringLiteral("All Balance Types") : QStringLiteral("Balance Type: ") + BalanceTypeName);

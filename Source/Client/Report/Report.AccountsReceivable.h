@@ -9,6 +9,10 @@
 
 #include <QDate>
 
+// The receivable reports' contact log line: the chosen category, "All
+// Categories", or nothing while the notes are off (-2) or for none (0).
+QString KalmoraContactLogCategoryDesc(int AID, const QString &AName);
+
 class TKalmoraCustomAccountsReceivableReport : public TKalmoraCustomReport
 {
 public:

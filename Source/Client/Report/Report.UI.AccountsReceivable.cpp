@@ -8,6 +8,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Report.AccountsReceivable.h"
 #include "Report.UI.Controls.h"
+#include "Report.UI.ReceivableOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -28,23 +29,19 @@ namespace ReportUIAccountsReceivableLocal {
 const TKalmoraModuleRegistrar<TKalmoraAccountsReceivableReportModule> Registrar;
 
 using namespace KalmoraReportControls;
+using namespace KalmoraReceivableOptions;
 
 } // namespace ReportUIAccountsReceivableLocal
 
 TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
+    : TKalmoraReceivableOptionsFormW(AOwner, AParent)
 {
     using namespace ReportUIAccountsReceivableLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_400").OptionsCaption));
     auto *columns = new QHBoxLayout(tshGeneral);
     auto *left = new QVBoxLayout;
     left->addWidget(BuildDateGroup());
-    left->addWidget(ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "),
-        {{&rbxShowAllByClient, "rbxShowAllByClient", " Show client and payor A/R by client"},
-         {&rbxShowClientOnly, "rbxShowClientOnly", " Show client A/R only"},
-         {&rbxShowAllByPayor, "rbxShowAllByPayor", " Show client and payor A/R by payor"},
-         {&rbxShowPayorOnly, "rbxShowPayorOnly", " Show payor A/R only"}}));
+    left->addWidget(ReportTypeGroup(&rbxShowAllByClient, &rbxShowClientOnly, &rbxShowAllByPayor, &rbxShowPayorOnly));
     left->addWidget(ButtonGroup<QCheckBox>(
         QStringLiteral("Details "),
         {{&chkShowSummaryOnly, "chkShowSummaryOnly", " Show summary only "},
@@ -104,23 +101,14 @@ QWidget *TKalmoraAccountsReceivableReportModuleForm::BuildDateGroup()
     rows->addWidget(edtAsOfDate);
     AddButtons<QRadioButton>(rows, {{&rbxByEntryDate, "rbxByEntryDate", " By entry date"},
                                     {&rbxByServiceDate, "rbxByServiceDate", " By Date of Service, Invoice and Payment"}});
-    edtOverDueDays = Named(new QSpinBox(group), "edtOverDueDays");
-    edtOverDueDays->setRange(0, 99999);
-    auto *overDue = new QHBoxLayout;
-    overDue->addWidget(CaptionFor(edtOverDueDays, QStringLiteral("  Only A/R over ")));
-    overDue->addWidget(edtOverDueDays);
-    overDue->addWidget(new QLabel(QStringLiteral(" days due")));
-    rows->addLayout(overDue);
-    edtScheduleFrom = Named(new TKCalendarEdit(group), "edtScheduleFrom");
-    edtScheduleTo = Named(new TKCalendarEdit(group), "edtScheduleTo");
-    rows->addLayout(SpanLine(edtScheduleFrom, QStringLiteral("  Only show clients attending between"), edtScheduleTo,
-                             QStringLiteral("  and")));
+    rows->addLayout(OverDueLine(group, &edtOverDueDays, QStringLiteral("  Only A/R over "), QStringLiteral(" days due")));
+    rows->addLayout(AttendanceLine(group, &edtScheduleFrom, &edtScheduleTo));
     return group;
 }
 
 void TKalmoraAccountsReceivableReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraReportOptionDialogModuleFormW::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraReceivableOptionsFormW::KCustomModuleFormViewInitialize(Sender, AModule);
     {
         FUpdating = true;
         const auto done = qScopeGuard([this] { FUpdating = false; });
@@ -134,38 +122,17 @@ void TKalmoraAccountsReceivableReportModuleForm::KCustomModuleFormViewInitialize
 void TKalmoraAccountsReceivableReportModuleForm::FillLists()
 {
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const TKalmoraUser *user = LoginUser();
-    const TKalmoraGlobalResources *global = GlobalResources();
-    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    cbxClient->SetItems(VarToLines(
-        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG")) : QString()));
+    // Every list the receivable screens share, in TReceivableLists' order.
+    FillReceivableLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxAdjuster, cbxCollectionStatus,
+                         cbxCollectionRep, cbxContactLogCategory, cbxDivision, cbxNetwork, cbxLocation, cbxZone});
     cbxBalanceType->SetItems({QStringLiteral("Accounts with unapplied payments only=1"),
                               QStringLiteral("Accounts with positive balances only=2"),
                               QStringLiteral("Accounts with negative balances only=3")});
-    cbxContactLogCategory->SetItems(ListLines(lookup, QStringLiteral("CommentCategory")));
-    cbxContactLogCategory->Items()->Insert(0, QStringLiteral("<NONE>=0"));
-    cbxPayorBillingKind->SetItems(ListLines(lookup, QStringLiteral("PayorBillingKind"), {global ? global->CountryID() : 0}));
-    FillProviderList(cbxProvider);
-    cbxAdjuster->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("AJ")}));
-    cbxCollectionStatus->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
-    cbxCollectionStatus->Items()->Insert(0, QStringLiteral("<NO COLLECTION STATUS>=0"));
-    cbxCollectionRep->SetItems(ListLines(lookup, QStringLiteral("Providers"), {-1}));
     cbxReferral->SetItems(ListLines(lookup, QStringLiteral("Doctors")) +
                           ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("AJ")}) +
                           ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("XX")}));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
-    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxPayor, "All Payors"},           {cbxClient, "All Clients"},
-        {cbxBalanceType, "All Balance Types"}, {cbxContactLogCategory, "All Categories"},
-        {cbxPayorBillingKind, "All Billing Kinds"}, {cbxAdjuster, "All Adjusters"},
-        {cbxCollectionStatus, "All Collection Status"}, {cbxCollectionRep, "All Collection Representatives"},
-        {cbxReferral, "All Referrals"},     {cbxDivision, "All Divisions"},
-        {cbxNetwork, "All Networks"},       {cbxZone, "All Zones"}};
-    for (const auto &[combo, caption] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(caption), true);
+    AddItemAllToOptionList(cbxBalanceType, QStringLiteral("All Balance Types"), true);
+    AddItemAllToOptionList(cbxReferral, QStringLiteral("All Referrals"), true);
 }
 
 void TKalmoraAccountsReceivableReportModuleForm::edtAsOfDateChange()
@@ -203,21 +170,21 @@ bool TKalmoraAccountsReceivableReportModuleForm::CheckOptions()
 {
     if (!CheckDates())
         return false;
-    const auto required = [this](TKComboBox *ACombo, const char *AMessage) {
-        return !ACombo->isEnabled() || CheckRequired(ACombo, ACombo->AsValue(), QLatin1String(AMessage));
-    };
-    return required(cbxPayor, "Payor is missing.") && required(cbxBalanceType, "Balance type is missing.") &&
-           required(cbxClient, "Client is missing.") &&
-           required(cbxContactLogCategory, "Contact log category is missing.") &&
-           required(cbxAdjuster, "Adjuster is missing.") &&
-           required(cbxPayorBillingKind, "Payor billing kind is missing.") &&
-           required(cbxReferral, "Referral is missing.") && required(cbxProvider, "Provider is missing.") &&
-           required(cbxNetwork, "Network is missing.") &&
-           required(cbxCollectionStatus, "Collection status is missing.") &&
+    return RequiredLists({{cbxPayor, "Payor is missing."},
+                          {cbxBalanceType, "Balance type is missing."},
+                          {cbxClient, "Client is missing."},
+                          {cbxContactLogCategory, "Contact log category is missing."},
+                          {cbxAdjuster, "Adjuster is missing."},
+                          {cbxPayorBillingKind, "Payor billing kind is missing."},
+                          {cbxReferral, "Referral is missing."},
+                          {cbxProvider, "Provider is missing."},
+                          {cbxNetwork, "Network is missing."},
+                          {cbxCollectionStatus, "Collection status is missing."}}) &&
            CheckLocationRights(cbxLocation,
                                QStringLiteral("You are not allowed to access Accounts Receivable report at this location.")) &&
-           required(cbxDivision, "Division is missing.") && required(cbxZone, "Zone is missing.") &&
-           required(cbxCollectionRep, "Collection representative is missing.");
+           RequiredLists({{cbxDivision, "Division is missing."},
+                          {cbxZone, "Zone is missing."},
+                          {cbxCollectionRep, "Collection representative is missing."}});
 }
 
 bool TKalmoraAccountsReceivableReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
@@ -231,12 +198,8 @@ bool TKalmoraAccountsReceivableReportModuleForm::ApplyOptions(TKalmoraCustomRepo
         report->DateType = rbxByServiceDate->isChecked() ? 1 : 2;
         report->ScheduleFrom = edtScheduleFrom->AsDate();
         report->ScheduleTo = edtScheduleTo->AsDate();
-        if (!report->ScheduleFrom.isValid() || !report->ScheduleTo.isValid())
-            report->ScheduleFrom = report->ScheduleTo.isValid() ? report->ScheduleTo.addDays(1) : QDate();
-        report->ReportType = rbxShowAllByClient->isChecked()  ? 1
-                             : rbxShowClientOnly->isChecked() ? 2
-                             : rbxShowAllByPayor->isChecked() ? 3
-                                                              : 4;
+        CloseAttendanceSpan(report->ScheduleFrom, report->ScheduleTo);
+        report->ReportType = ReportType(rbxShowAllByClient, rbxShowClientOnly, rbxShowAllByPayor);
         report->ShowSummaryOnly = chkShowSummaryOnly->isChecked();
         report->ShowDischargedIncidentsOnly = chkOnlyShowDischargedIncidents->isChecked();
         report->UseShade = chkUseShade->isChecked();
@@ -265,5 +228,5 @@ bool TKalmoraAccountsReceivableReportModuleForm::ApplyOptions(TKalmoraCustomRepo
                           {cbxNetwork, &report->Network.ID, &report->Network.Name},
                           {cbxZone, &report->Zone.ID, &report->Zone.Name}});
     }
-    return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
+    return TKalmoraReceivableOptionsFormW::ApplyOptions(AReport, AState);
 }

@@ -2,15 +2,15 @@
 // and attendance filters, the report type, the details and fourteen lists.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
 #include "Report.Modules.h"
+#include "Report.UI.ReceivableOptions.h"
 
 class QCheckBox;
 class QRadioButton;
 class QSpinBox;
 class TKCalendarEdit;
 
-class TKalmoraAccountsReceivableReportModuleForm : public TKalmoraReportOptionDialogModuleFormW
+class TKalmoraAccountsReceivableReportModuleForm : public TKalmoraReceivableOptionsFormW
 {
     Q_OBJECT
 public:

@@ -54,3 +54,24 @@ private:
     bool CheckRange();
     TPerson FPersonInfo;
 };
+
+// A calendar's screen over its own report class TReport: the report class it
+// runs, and the person (with the calendar's own switches) copied into a
+// report of that class only.
+template <class TReport>
+class TKalmoraCalendarReportModuleFormOf : public TKalmoraAppointmentCalendarReportModuleForm
+{
+public:
+    TKalmoraReportClass KalmoraReportClass() const override { return &KalmoraReportClassOf<TReport>; }
+
+protected:
+    using TKalmoraAppointmentCalendarReportModuleForm::TKalmoraAppointmentCalendarReportModuleForm;
+    virtual void CopyPersonTo(TReport &AReport) = 0;
+    TKalmoraCustomAppointmentCalendarReport *CopyPerson(TKalmoraCustomReport *AReport) override
+    {
+        auto *report = ReportOfClass<TReport>(AReport);
+        if (report)
+            CopyPersonTo(*report);
+        return report;
+    }
+};

@@ -11,15 +11,10 @@ const TKalmoraModuleRegistrar<TKalmoraPatientCalendarReportModule> Registrar;
 } // namespace ReportUIPatientCalendarLocal
 
 TKalmoraPatientCalendarReportModuleForm::TKalmoraPatientCalendarReportModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraAppointmentCalendarReportModuleForm(
+    : TKalmoraCalendarReportModuleFormOf(
           AOwner, AParent, {u"M_462", "cbxClient", "  Client", "Client is missing.", "Patient Calendar", false})
 {
     cbxClient = FPerson;
-}
-
-TKalmoraReportClass TKalmoraPatientCalendarReportModuleForm::KalmoraReportClass() const
-{
-    return &KalmoraReportClassOf<TKalmoraPatientCalendarReport>;
 }
 
 void TKalmoraPatientCalendarReportModuleForm::LoadPersons()
@@ -28,12 +23,8 @@ void TKalmoraPatientCalendarReportModuleForm::LoadPersons()
     cbxClient->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PT")}));
 }
 
-TKalmoraCustomAppointmentCalendarReport *TKalmoraPatientCalendarReportModuleForm::CopyPerson(TKalmoraCustomReport *AReport)
+void TKalmoraPatientCalendarReportModuleForm::CopyPersonTo(TKalmoraPatientCalendarReport &AReport)
 {
-    auto *report = ReportOfClass<TKalmoraPatientCalendarReport>(AReport);
-    if (report) {
-        report->ClientID = cbxClient->AsInteger();
-        report->ClientName = cbxClient->AsText();
-    }
-    return report;
+    AReport.ClientID = cbxClient->AsInteger();
+    AReport.ClientName = cbxClient->AsText();
 }

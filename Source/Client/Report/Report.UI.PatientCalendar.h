@@ -2,9 +2,10 @@
 // All entry), the location and the cancelled switch.
 #pragma once
 
+#include "Report.PatientCalendar.h"
 #include "Report.UI.AppointmentCalendar.h"
 
-class TKalmoraPatientCalendarReportModuleForm : public TKalmoraAppointmentCalendarReportModuleForm
+class TKalmoraPatientCalendarReportModuleForm : public TKalmoraCalendarReportModuleFormOf<TKalmoraPatientCalendarReport>
 {
     Q_OBJECT
 public:
@@ -12,11 +13,9 @@ public:
 
     TKComboBox *cbxClient = nullptr;
 
-    TKalmoraReportClass KalmoraReportClass() const override;
-
 protected:
     void LoadPersons() override;
-    TKalmoraCustomAppointmentCalendarReport *CopyPerson(TKalmoraCustomReport *AReport) override;
+    void CopyPersonTo(TKalmoraPatientCalendarReport &AReport) override;
 };
 
 class TKalmoraPatientCalendarReportModule

@@ -8,6 +8,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Report.PaymentApplication.h"
 #include "Report.UI.Controls.h"
+#include "Report.UI.ReceivableOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -32,7 +33,7 @@ using namespace KalmoraReportControls;
 } // namespace ReportUIPaymentApplicationLocal
 
 TKalmoraPaymentApplicationReportModuleForm::TKalmoraPaymentApplicationReportModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
+    : TKalmoraReceivableOptionsFormW(AOwner, AParent)
 {
     using namespace ReportUIPaymentApplicationLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_404").OptionsCaption));
@@ -148,7 +149,7 @@ QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildListGroup()
 
 void TKalmoraPaymentApplicationReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraReportOptionDialogModuleFormW::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraReceivableOptionsFormW::KCustomModuleFormViewInitialize(Sender, AModule);
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
     edtStartDate->SetAsDate(QDate::currentDate());
@@ -160,42 +161,29 @@ void TKalmoraPaymentApplicationReportModuleForm::FillLists()
 {
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
     const TKalmoraUser *user = LoginUser();
-    const int loginLocation = user ? user->LoginLocationID() : 0;
     const TKalmoraGlobalResources *global = GlobalResources();
-    const int country = global ? global->CountryID() : 0;
-    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    cbxClient->SetItems(
-        VarToLines(Caches() ? Caches()->LookupClientGroupNames(loginLocation, QStringLiteral("CG")) : QString()));
-    cbxPayorBillingKind->SetItems(ListLines(lookup, QStringLiteral("PayorBillingKind"), {country}));
-    FillProviderList(cbxProvider);
+    FillReceivableLists({.Payor = cbxPayor,
+                         .Client = cbxClient,
+                         .PayorBillingKind = cbxPayorBillingKind,
+                         .Provider = cbxProvider,
+                         .CollectionStatus = cbxCollectionStatus,
+                         .Division = cbxDivision,
+                         .Network = cbxNetwork,
+                         .Location = cbxLocation,
+                         .Zone = cbxZone});
     cbxLedgerAccount->SetItems(ListLines(lookup, QStringLiteral("LedgerAccountList")));
     cbxFeeType->SetItems(ListLines(lookup, QStringLiteral("FeeType")));
     cbxService->SetItems(VarToLines(LookUpFees(-1, true)));
     cbxProviderType->SetItems(ListLines(lookup, QStringLiteral("ProviderTypes")));
-    cbxPaymentMethod->SetItems(
-        ListLines(lookup, QStringLiteral("PaymentTypes"), {QString(), user ? user->ID() : 0, loginLocation, country}));
-    cbxCollectionStatus->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
-    cbxCollectionStatus->Items()->Insert(0, QStringLiteral("<NO COLLECTION STATUS>=0"));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
+    cbxPaymentMethod->SetItems(ListLines(lookup, QStringLiteral("PaymentTypes"),
+                                         {QString(), user ? user->ID() : 0, user ? user->LoginLocationID() : 0,
+                                          global ? global->CountryID() : 0}));
     cbxTreatmentLocation->SetItems(ListLines(lookup, QStringLiteral("TreatmentLocations")));
-    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
     cbxUser->SetItems(ListLines(lookup, QStringLiteral("Users")));
     const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxPayor, "All Payors"},
-        {cbxClient, "All Clients"},
-        {cbxPayorBillingKind, "All Billing Kinds"},
-        {cbxLedgerAccount, "All Ledger Accounts"},
-        {cbxFeeType, "All Fee Types"},
-        {cbxService, "All Services"},
-        {cbxProviderType, "All Provider Types"},
-        {cbxPaymentMethod, "All Payment Methods"},
-        {cbxCollectionStatus, "All Collection Status"},
-        {cbxDivision, "All Divisions"},
-        {cbxNetwork, "All Networks"},
-        {cbxTreatmentLocation, "All Treatment Locations"},
-        {cbxZone, "All Zones"},
+        {cbxLedgerAccount, "All Ledger Accounts"}, {cbxFeeType, "All Fee Types"},
+        {cbxService, "All Services"},              {cbxProviderType, "All Provider Types"},
+        {cbxPaymentMethod, "All Payment Methods"}, {cbxTreatmentLocation, "All Treatment Locations"},
         {cbxUser, "All Users"}};
     for (const auto &[combo, caption] : alls)
         AddItemAllToOptionList(combo, QLatin1String(caption), true);
@@ -260,18 +248,21 @@ bool TKalmoraPaymentApplicationReportModuleForm::CheckOptions()
 {
     if (!CheckDates())
         return false;
-    const auto required = [this](TKComboBox *ACombo, const char *AMessage) {
-        return !ACombo->isEnabled() || CheckRequired(ACombo, ACombo->AsValue(), QLatin1String(AMessage));
-    };
-    return required(cbxPayor, "Payor is missing.") && required(cbxPayorBillingKind, "Payor billing kind is missing.") &&
-           required(cbxClient, "Client is missing.") &&
-           required(cbxLedgerAccount, "Ledger account must NOT be blank!") &&
-           required(cbxFeeType, "Service type is missing.") &&
-           required(cbxPaymentMethod, "Payment method is missing.") && required(cbxService, "Service is missing.") &&
-           required(cbxProviderType, "Provider type is missing.") && required(cbxNetwork, "Network is missing.") &&
-           required(cbxProvider, "Provider is missing.") && required(cbxDivision, "Division is missing.") &&
-           required(cbxCollectionStatus, "Collection status is missing.") && required(cbxUser, "User is missing") &&
-           required(cbxTreatmentLocation, "Treatment location is missing") && required(cbxZone, "Zone is missing.") &&
+    return RequiredLists({{cbxPayor, "Payor is missing."},
+                          {cbxPayorBillingKind, "Payor billing kind is missing."},
+                          {cbxClient, "Client is missing."},
+                          {cbxLedgerAccount, "Ledger account must NOT be blank!"},
+                          {cbxFeeType, "Service type is missing."},
+                          {cbxPaymentMethod, "Payment method is missing."},
+                          {cbxService, "Service is missing."},
+                          {cbxProviderType, "Provider type is missing."},
+                          {cbxNetwork, "Network is missing."},
+                          {cbxProvider, "Provider is missing."},
+                          {cbxDivision, "Division is missing."},
+                          {cbxCollectionStatus, "Collection status is missing."},
+                          {cbxUser, "User is missing"},
+                          {cbxTreatmentLocation, "Treatment location is missing"},
+                          {cbxZone, "Zone is missing."}}) &&
            CheckLocationRights(cbxLocation,
                                QStringLiteral("You are not allowed to access Payment Application report at this location."));
 }
@@ -326,5 +317,5 @@ bool TKalmoraPaymentApplicationReportModuleForm::ApplyOptions(TKalmoraCustomRepo
         return false;
     if (auto *report = ReportOfClass<TKalmoraPaymentApplicationReport>(AReport))
         CopyOptions(report);
-    return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
+    return TKalmoraReceivableOptionsFormW::ApplyOptions(AReport, AState);
 }

@@ -3,8 +3,8 @@
 // the export is offered.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
 #include "Report.Modules.h"
+#include "Report.UI.ReceivableOptions.h"
 
 class QCheckBox;
 class QLineEdit;
@@ -12,7 +12,7 @@ class QRadioButton;
 class TKCalendarEdit;
 class TKalmoraCustomPaymentApplicationReport;
 
-class TKalmoraPaymentApplicationReportModuleForm : public TKalmoraReportOptionDialogModuleFormW
+class TKalmoraPaymentApplicationReportModuleForm : public TKalmoraReceivableOptionsFormW
 {
     Q_OBJECT
 public:

@@ -14,15 +14,10 @@ const TKalmoraModuleRegistrar<TKalmoraProviderCalendarReportModule> Registrar;
 } // namespace ReportUIProviderCalendarLocal
 
 TKalmoraProviderCalendarReportModuleForm::TKalmoraProviderCalendarReportModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraAppointmentCalendarReportModuleForm(
+    : TKalmoraCalendarReportModuleFormOf(
           AOwner, AParent, {u"M_465", "cbxProvider", "  Provider", "Provider is missing.", "Provider Calendar", true})
 {
     cbxProvider = FPerson;
-}
-
-TKalmoraReportClass TKalmoraProviderCalendarReportModuleForm::KalmoraReportClass() const
-{
-    return &KalmoraReportClassOf<TKalmoraProviderCalendarReport>;
 }
 
 void TKalmoraProviderCalendarReportModuleForm::LoadPersons()
@@ -36,13 +31,9 @@ void TKalmoraProviderCalendarReportModuleForm::LoadPersons()
         cbxProvider->SetItemIndex(0);
 }
 
-TKalmoraCustomAppointmentCalendarReport *TKalmoraProviderCalendarReportModuleForm::CopyPerson(TKalmoraCustomReport *AReport)
+void TKalmoraProviderCalendarReportModuleForm::CopyPersonTo(TKalmoraProviderCalendarReport &AReport)
 {
-    auto *report = ReportOfClass<TKalmoraProviderCalendarReport>(AReport);
-    if (report) {
-        report->NoLastName = chkNoLastName->isChecked();
-        report->ProviderID = cbxProvider->AsInteger();
-        report->ProviderName = cbxProvider->AsText();
-    }
-    return report;
+    AReport.NoLastName = chkNoLastName->isChecked();
+    AReport.ProviderID = cbxProvider->AsInteger();
+    AReport.ProviderName = cbxProvider->AsText();
 }

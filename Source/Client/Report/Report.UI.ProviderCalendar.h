@@ -3,9 +3,10 @@
 // location, and whether last names and cancelled appointments show.
 #pragma once
 
+#include "Report.ProviderCalendar.h"
 #include "Report.UI.AppointmentCalendar.h"
 
-class TKalmoraProviderCalendarReportModuleForm : public TKalmoraAppointmentCalendarReportModuleForm
+class TKalmoraProviderCalendarReportModuleForm : public TKalmoraCalendarReportModuleFormOf<TKalmoraProviderCalendarReport>
 {
     Q_OBJECT
 public:
@@ -13,11 +14,9 @@ public:
 
     TKComboBox *cbxProvider = nullptr;
 
-    TKalmoraReportClass KalmoraReportClass() const override;
-
 protected:
     void LoadPersons() override;
-    TKalmoraCustomAppointmentCalendarReport *CopyPerson(TKalmoraCustomReport *AReport) override;
+    void CopyPersonTo(TKalmoraProviderCalendarReport &AReport) override;
 };
 
 class TKalmoraProviderCalendarReportModule

@@ -7,6 +7,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.UI.Controls.h"
+#include "Report.UI.ReceivableOptions.h"
 #include "Report.UnpaidServices.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
@@ -29,23 +30,19 @@ namespace ReportUIUnpaidServicesLocal {
 const TKalmoraModuleRegistrar<TKalmoraUnpaidServicesReportModule> Registrar;
 
 using namespace KalmoraReportControls;
+using namespace KalmoraReceivableOptions;
 
 } // namespace ReportUIUnpaidServicesLocal
 
 TKalmoraUnpaidServicesReportModuleForm::TKalmoraUnpaidServicesReportModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
+    : TKalmoraReceivableOptionsFormW(AOwner, AParent)
 {
     using namespace ReportUIUnpaidServicesLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_401").OptionsCaption));
     auto *columns = new QHBoxLayout(tshGeneral);
     auto *left = new QVBoxLayout;
     left->addWidget(BuildDateGroup());
-    left->addWidget(ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "),
-        {{&rbxShowAllByClient, "rbxShowAllByClient", " Show client and payor A/R by client"},
-         {&rbxShowClientOnly, "rbxShowClientOnly", " Show client A/R only"},
-         {&rbxShowAllByPayor, "rbxShowAllByPayor", " Show client and payor A/R by payor"},
-         {&rbxShowPayorOnly, "rbxShowPayorOnly", " Show payor A/R only"}}));
+    left->addWidget(ReportTypeGroup(&rbxShowAllByClient, &rbxShowClientOnly, &rbxShowAllByPayor, &rbxShowPayorOnly));
     left->addWidget(ButtonGroup<QCheckBox>(
         QStringLiteral("Details "),
         {{&chkOnlyShowDischargedIncidents, "chkOnlyShowDischargedIncidents", " Only show discharged incidents"},
@@ -90,17 +87,8 @@ QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildDateGroup()
     rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Unpaid revenue from"), edtEndDate, QStringLiteral("to")));
     AddButtons<QRadioButton>(rows, {{&rbxByServiceDate, "rbxByServiceDate", " Based on service date"},
                                     {&rbxByInvoiceDate, "rbxByInvoiceDate", " Based on invoice date"}});
-    edtOverDueDays = Named(new QSpinBox(group), "edtOverDueDays");
-    edtOverDueDays->setRange(0, 99999);
-    auto *overDue = new QHBoxLayout;
-    overDue->addWidget(CaptionFor(edtOverDueDays, QStringLiteral("  Only accounts over ")));
-    overDue->addWidget(edtOverDueDays);
-    overDue->addWidget(new QLabel(QStringLiteral("  days")));
-    rows->addLayout(overDue);
-    edtScheduleFrom = Named(new TKCalendarEdit(group), "edtScheduleFrom");
-    edtScheduleTo = Named(new TKCalendarEdit(group), "edtScheduleTo");
-    rows->addLayout(SpanLine(edtScheduleFrom, QStringLiteral("  Only show clients attending between"), edtScheduleTo,
-                             QStringLiteral("  and")));
+    rows->addLayout(OverDueLine(group, &edtOverDueDays, QStringLiteral("  Only accounts over "), QStringLiteral("  days")));
+    rows->addLayout(AttendanceLine(group, &edtScheduleFrom, &edtScheduleTo));
     return group;
 }
 
@@ -159,7 +147,7 @@ void TKalmoraUnpaidServicesReportModuleForm::ApplyCountry()
 
 void TKalmoraUnpaidServicesReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraReportOptionDialogModuleFormW::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraReceivableOptionsFormW::KCustomModuleFormViewInitialize(Sender, AModule);
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
     edtStartDate->SetAsDate(TKalmoraCustomReportResources::GetFarBackDate());
@@ -170,34 +158,11 @@ void TKalmoraUnpaidServicesReportModuleForm::KCustomModuleFormViewInitialize(QOb
 
 void TKalmoraUnpaidServicesReportModuleForm::FillLists()
 {
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const TKalmoraUser *user = LoginUser();
-    const TKalmoraGlobalResources *global = GlobalResources();
-    cbxContactLogCategory->SetItems(ListLines(lookup, QStringLiteral("CommentCategory")));
-    cbxContactLogCategory->Items()->Insert(0, QStringLiteral("<NONE>=0"));
-    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    cbxClient->SetItems(VarToLines(
-        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG")) : QString()));
-    cbxPayorBillingKind->SetItems(ListLines(lookup, QStringLiteral("PayorBillingKind"), {global ? global->CountryID() : 0}));
-    FillProviderList(cbxProvider);
-    cbxAdjuster->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("AJ")}));
-    cbxCollectionStatus->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
-    cbxCollectionStatus->Items()->Insert(0, QStringLiteral("<NO COLLECTION STATUS>=0"));
-    cbxCollectionRep->SetItems(ListLines(lookup, QStringLiteral("Providers"), {-1}));
-    cbxFeeType->SetItems(ListLines(lookup, QStringLiteral("FeeType")));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
-    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxContactLogCategory, "All Categories"}, {cbxPayor, "All Payors"},
-        {cbxClient, "All Clients"},               {cbxPayorBillingKind, "All Billing Kinds"},
-        {cbxAdjuster, "All Adjusters"},           {cbxCollectionStatus, "All Collection Status"},
-        {cbxCollectionRep, "All Collection Representatives"}, {cbxFeeType, "All Fee Types"},
-        {cbxDivision, "All Divisions"},           {cbxNetwork, "All Networks"},
-        {cbxZone, "All Zones"}};
-    for (const auto &[combo, caption] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(caption), true);
+    // Every list the receivable screens share, in TReceivableLists' order.
+    FillReceivableLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxAdjuster, cbxCollectionStatus,
+                         cbxCollectionRep, cbxContactLogCategory, cbxDivision, cbxNetwork, cbxLocation, cbxZone});
+    cbxFeeType->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeeType")));
+    AddItemAllToOptionList(cbxFeeType, QStringLiteral("All Fee Types"), true);
     if (!chkShowRejectionHistory->isHidden()) {
         cbxRejectionType->SetItems({QStringLiteral("Have been rejected at least once=1"),
                                     QStringLiteral("Have a specific rejection code=2"),
@@ -252,20 +217,20 @@ bool TKalmoraUnpaidServicesReportModuleForm::CheckOptions()
 {
     if (!CheckDates())
         return false;
-    const auto required = [this](TKComboBox *ACombo, const char *AMessage) {
-        return !ACombo->isEnabled() || CheckRequired(ACombo, ACombo->AsValue(), QLatin1String(AMessage));
-    };
-    return required(cbxContactLogCategory, "Contact log category is missing.") &&
-           required(cbxPayor, "Payor is missing.") && required(cbxPayorBillingKind, "Payor billing kind is missing.") &&
-           required(cbxClient, "Client is missing.") && required(cbxProvider, "Provider is missing.") &&
-           required(cbxAdjuster, "Adjuster is missing.") &&
-           required(cbxCollectionStatus, "Collection status is missing.") &&
-           required(cbxFeeType, "Service type is missing.") &&
-           required(cbxCollectionRep, "Collection representative is missing.") &&
-           required(cbxDivision, "Division is missing.") && required(cbxNetwork, "Network is missing.") &&
+    return RequiredLists({{cbxContactLogCategory, "Contact log category is missing."},
+                          {cbxPayor, "Payor is missing."},
+                          {cbxPayorBillingKind, "Payor billing kind is missing."},
+                          {cbxClient, "Client is missing."},
+                          {cbxProvider, "Provider is missing."},
+                          {cbxAdjuster, "Adjuster is missing."},
+                          {cbxCollectionStatus, "Collection status is missing."},
+                          {cbxFeeType, "Service type is missing."},
+                          {cbxCollectionRep, "Collection representative is missing."},
+                          {cbxDivision, "Division is missing."},
+                          {cbxNetwork, "Network is missing."}}) &&
            CheckLocationRights(cbxLocation,
                                QStringLiteral("You are not allowed to access Unpaid Services report at this location.")) &&
-           required(cbxZone, "Zone is missing.");
+           RequiredLists({{cbxZone, "Zone is missing."}});
 }
 
 void TKalmoraUnpaidServicesReportModuleForm::CopyOptions(TKalmoraCustomUnpaidServicesReport *AReport)
@@ -277,12 +242,8 @@ void TKalmoraUnpaidServicesReportModuleForm::CopyOptions(TKalmoraCustomUnpaidSer
     AReport->OverDueDays = edtOverDueDays->value();
     AReport->ScheduleFrom = edtScheduleFrom->AsDate();
     AReport->ScheduleTo = edtScheduleTo->AsDate();
-    if (!AReport->ScheduleFrom.isValid() || !AReport->ScheduleTo.isValid())
-        AReport->ScheduleFrom = AReport->ScheduleTo.isValid() ? AReport->ScheduleTo.addDays(1) : QDate();
-    AReport->ReportType = rbxShowAllByClient->isChecked()  ? 1
-                          : rbxShowClientOnly->isChecked() ? 2
-                          : rbxShowAllByPayor->isChecked() ? 3
-                                                           : 4;
+    CloseAttendanceSpan(AReport->ScheduleFrom, AReport->ScheduleTo);
+    AReport->ReportType = ReportType(rbxShowAllByClient, rbxShowClientOnly, rbxShowAllByPayor);
     AReport->ShowInvoicedServicesOnly = rbxByInvoiceDate->isChecked() || chkShowInvoicedServicesOnly->isChecked();
     AReport->ShowDischargedIncidentsOnly = chkOnlyShowDischargedIncidents->isChecked();
     AReport->ShowClientNotes = chkShowClientNotes->isChecked();
@@ -320,5 +281,5 @@ bool TKalmoraUnpaidServicesReportModuleForm::ApplyOptions(TKalmoraCustomReport *
         return false;
     if (auto *report = ReportOfClass<TKalmoraUnpaidServicesReport>(AReport))
         CopyOptions(report);
-    return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
+    return TKalmoraReceivableOptionsFormW::ApplyOptions(AReport, AState);
 }

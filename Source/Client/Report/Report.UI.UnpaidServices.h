@@ -3,8 +3,8 @@
 // in Canada, the rejection or held history in place of predictive values.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
 #include "Report.Modules.h"
+#include "Report.UI.ReceivableOptions.h"
 
 class QCheckBox;
 class QLabel;
@@ -13,7 +13,7 @@ class QRadioButton;
 class QSpinBox;
 class TKCalendarEdit;
 
-class TKalmoraUnpaidServicesReportModuleForm : public TKalmoraReportOptionDialogModuleFormW
+class TKalmoraUnpaidServicesReportModuleForm : public TKalmoraReceivableOptionsFormW
 {
     Q_OBJECT
 public:

@@ -128,9 +128,7 @@ bool TKalmoraCustomUnpaidServicesReport::PrepareDatasets(int ABatchIndex)
     AddParam(QStringLiteral("ScheduleTo"), rptDate, ScheduleTo);
     AddParam(QStringLiteral("ReportType"), rptInteger, ReportType);
     AddParam(QStringLiteral("ContactLogCategoryDesc"), rptString,
-             ContactLogCategoryID >= 1    ? QStringLiteral("Contact Log Category: ") + ContactLogCategoryName
-             : ContactLogCategoryID == -1 ? QStringLiteral("All Categories")
-                                          : QString());
+             KalmoraContactLogCategoryDesc(ContactLogCategoryID, ContactLogCategoryName));
     AddParam(QStringLiteral("RejectionTypeDesc"), rptString, RejectionTypeDesc());
     AddParam(QStringLiteral("ShowClientNotes"), rptBoolean, ShowClientNotes);
     AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, UsePredictiveValues);

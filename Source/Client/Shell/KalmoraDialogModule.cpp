@@ -2,10 +2,9 @@
 
 #include "Graphics/OrbelGradient.h"
 #include "Shell/KalmoraDialog.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "StringList.h"
 
-#include <QGridLayout>
-#include <QLabel>
 #include <QMenuBar>
 #include <QResizeEvent>
 #include <QVBoxLayout>
@@ -54,12 +53,5 @@ void TKalmoraDialogModuleForm::resizeEvent(QResizeEvent *event)
 
 QLabel *TKalmoraDialogModuleForm::AddTitleStrip(QVBoxLayout *ARoot, const QString &ATitle)
 {
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    auto *title = new QLabel(ATitle, this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(title, 0, 0);
-    ARoot->addLayout(strip);
-    return title;
+    return AddModuleTitleStrip(this, TitleBar, ARoot, ATitle);
 }

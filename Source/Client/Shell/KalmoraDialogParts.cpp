@@ -36,6 +36,31 @@ QLabel *AddDialogTitleStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot, const
     return title;
 }
 
+QLabel *AddModuleTitleStrip(QWidget *AForm, QWidget *ATitleBar, QVBoxLayout *ARoot, const QString &ATitle)
+{
+    auto *strip = new QGridLayout;
+    strip->addWidget(ATitleBar, 0, 0);
+    auto *title = new QLabel(ATitle, AForm);
+    title->setObjectName(QStringLiteral("lblTitle"));
+    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
+    strip->addWidget(title, 0, 0);
+    ARoot->addLayout(strip);
+    return title;
+}
+
+void AddModuleButtonRow(QWidget *AForm, QVBoxLayout *ARoot, std::initializer_list<TKalmoraNamedButton> AButtons)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(16, 0, 16, 0);
+    row->addStretch(1);
+    for (const TKalmoraNamedButton &button : AButtons) {
+        *button.Field = new QPushButton(QLatin1String(button.Caption), AForm);
+        (*button.Field)->setObjectName(QLatin1String(button.Name));
+        row->addWidget(*button.Field);
+    }
+    ARoot->addLayout(row);
+}
+
 TKalmoraDialogButtons AddDialogButtonRow(TKalmoraDialogForm *AForm, QBoxLayout *AParent, const QMargins &AMargins,
                                          const QString &AOKCaption)
 {

@@ -6,6 +6,8 @@
 #include <QMargins>
 #include <QString>
 
+#include <initializer_list>
+
 class QBoxLayout;
 class QGridLayout;
 class QLabel;
@@ -32,6 +34,19 @@ struct TKalmoraDialogButtons
 // Cancel; what OK does is the dialog's.
 TKalmoraDialogButtons AddDialogButtonRow(TKalmoraDialogForm *AForm, QBoxLayout *AParent, const QMargins &AMargins,
                                          const QString &AOKCaption = QStringLiteral("OK"));
+
+// A module dialog's top row: its gradient ATitleBar with the bold white
+// title "lblTitle" laid over it.
+QLabel *AddModuleTitleStrip(QWidget *AForm, QWidget *ATitleBar, QVBoxLayout *ARoot, const QString &ATitle);
+
+// One push button of a module dialog's button row: its field, name and caption.
+struct TKalmoraNamedButton
+{
+    QPushButton **Field;
+    const char *Name, *Caption;
+};
+// The buttons at the right of one row (16 pixels in on either side), added to ARoot.
+void AddModuleButtonRow(QWidget *AForm, QVBoxLayout *ARoot, std::initializer_list<TKalmoraNamedButton> AButtons);
 
 // A read-only log named AName in a fixed-pitch font, without line wrap and
 // with both scroll bars, for the file readers' dialogs.

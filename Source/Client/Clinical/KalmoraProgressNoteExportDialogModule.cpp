@@ -15,7 +15,6 @@
 #include <QFile>
 #include <QFileDialog>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QProgressBar>
@@ -67,13 +66,7 @@ TKalmoraProgressNoteExportDialogModuleForm::TKalmoraProgressNoteExportDialogModu
     setWindowTitle(Title);
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    auto *title = new QLabel(Title, this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(title, 0, 0);
-    root->addLayout(strip);
+    AddTitleStrip(root, Title);
     auto *form = new QFormLayout;
     form->setContentsMargins(16, 8, 16, 8);
     edtFolder = new TKButtonEdit(this);

@@ -458,12 +458,6 @@ void TKalmoraServer::RegisterSecurity()
 
 namespace KalmoraServerSecuritySequences {
 
-// A sequence named after a table ("SEQ_INCIDENT_GOAL") is that table's one
-// source of IDs: it steps over rows numbered by other means (demo data,
-// inserts of the server's own). Stored files are kept under their
-// document's ID ("SEQ_DOCUMENT") and the client portal's files ("SEQ_STORAGE")
-// beside them in DOC_STORAGE: both names draw from one counter that steps
-// over both tables, so a new document never lands on a kept file.
 struct TSequenceTable
 {
     const char *Sequence;
@@ -495,6 +489,12 @@ QList<QPair<QString, QString>> SequenceTables(const QString &AName)
     return {};
 }
 
+// A sequence named after a table ("SEQ_INCIDENT_GOAL") is that table's one
+// source of IDs: it steps over rows numbered by other means (demo data,
+// inserts of the server's own). Stored files are kept under their
+// document's ID ("SEQ_DOCUMENT") and the client portal's files ("SEQ_STORAGE")
+// beside them in DOC_STORAGE: both names draw from one counter that steps
+// over both tables, so a new document never lands on a kept file.
 qint64 NextSequenceValue(QSqlDatabase &db, const QString &AName, qint64 AStep)
 {
     const QString storage = QStringLiteral("SEQ_STORAGE"), documents = QStringLiteral("SEQ_DOCUMENT");

@@ -458,6 +458,37 @@ void TKalmoraServer::RegisterSecurity()
 
 namespace KalmoraServerSecuritySequences {
 
+struct TSequenceTable
+{
+    const char *Sequence;
+    const char *Table;
+    const char *Column;
+};
+
+// Sequences whose names do not name their tables. The remittance rows of the
+// demo carry fixed IDs (3000): an import steps over them. The batch counter is
+// every area's, the remittance batches key by it.
+constexpr TSequenceTable NamedElsewhere[] = {
+    {"SEQ_REITTANCEGROUP", "REMITTANCE_GROUP", "ID"},
+    {"SEQ_REMITTANCEADJUSTMENT", "REMITTANCE_ADJUSTMENT", "ID"},
+    {"SEQ_EDI835_CLAIMCODE", "EDI835_CLAIMCODES", "ID"},
+    {"SEQ_BATCH", "REMITTANCE_BATCH", "BATCH_ID"},
+};
+
+// The (table, key column) pairs the counter AName steps over.
+QList<QPair<QString, QString>> SequenceTables(const QString &AName)
+{
+    const QString id = QStringLiteral("ID");
+    if (AName == QLatin1String("SEQ_STORAGE") || AName == QLatin1String("SEQ_DOCUMENT"))
+        return {{QStringLiteral("DOC_STORAGE"), id}, {QStringLiteral("DOCUMENT"), id}};
+    for (const TSequenceTable &entry : NamedElsewhere)
+        if (AName == QLatin1String(entry.Sequence))
+            return {{QString::fromLatin1(entry.Table), QString::fromLatin1(entry.Column)}};
+    if (AName.startsWith(QLatin1String("SEQ_")))
+        return {{AName.mid(4), id}};
+    return {};
+}
+
 // A sequence named after a table ("SEQ_INCIDENT_GOAL") is that table's one
 // source of IDs: it steps over rows numbered by other means (demo data,
 // inserts of the server's own). Stored files are kept under their
@@ -469,15 +500,12 @@ qint64 NextSequenceValue(QSqlDatabase &db, const QString &AName, qint64 AStep)
     const QString storage = QStringLiteral("SEQ_STORAGE"), documents = QStringLiteral("SEQ_DOCUMENT");
     const bool shared = AName == storage || AName == documents;
     const QString counter = shared ? storage : AName;
-    const QStringList tables = shared ? QStringList{QStringLiteral("DOC_STORAGE"), QStringLiteral("DOCUMENT")}
-                               : AName.startsWith(QLatin1String("SEQ_")) ? QStringList{AName.mid(4)}
-                                                                          : QStringList();
     const QString insert = QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, ?)");
     SQLExec(db, insert, {counter, FirstSequenceValue});
     const QString raise = QStringLiteral("UPDATE SEQUENCES SET VALUE = MAX(VALUE, (%1)) WHERE NAME = ?");
-    for (const QString &table : tables)
-        if (TKalmoraServer::TableColumns(db, table).contains(QLatin1String("ID")))
-            SQLExec(db, raise.arg(QStringLiteral("SELECT COALESCE(MAX(ID), 0) FROM %1").arg(table)), {counter});
+    for (const auto &[table, column] : SequenceTables(AName))
+        if (TKalmoraServer::TableColumns(db, table).contains(column))
+            SQLExec(db, raise.arg(QStringLiteral("SELECT COALESCE(MAX(%1), 0) FROM %2").arg(column, table)), {counter});
     if (shared) {
         // The documents' counter of earlier versions keeps its numbers used.
         SQLExec(db, insert, {documents, FirstSequenceValue});

@@ -47,14 +47,7 @@ TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModule
     setWindowTitle(QStringLiteral("Discharge Incident"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    // The title lies over the form's gradient strip.
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    lblTitle = new QLabel(QStringLiteral("Discharge Client Incident"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddTitleStrip(root, QStringLiteral("Discharge Client Incident"));
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(16, 0, 16, 0);

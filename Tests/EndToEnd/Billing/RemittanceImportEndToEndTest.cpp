@@ -164,6 +164,14 @@ TEST_F(RemittanceImportEndToEnd, TheInsurersPaymentWriteOffsAndPatientPartLandOn
                             {form->BatchID()})
                   .toInt(),
               2);
+    // The batch, its group, lines and adjustments lie above the demo's
+    // remittance rows (3000), whose IDs are fixed.
+    EXPECT_GT(form->BatchID(), 3000);
+    for (const char *query : {"SELECT MIN(ID) FROM REMITTANCE_GROUP WHERE BATCH_ID = ?",
+                              "SELECT MIN(ID) FROM REMITTANCE WHERE BATCH_ID = ?",
+                              "SELECT MIN(A.ID) FROM REMITTANCE_ADJUSTMENT A JOIN REMITTANCE R ON R.ID = A.REMITTANCE_ID "
+                              "WHERE R.BATCH_ID = ?"})
+        EXPECT_GT(Server.Scalar(QLatin1String(query), {form->BatchID()}).toInt(), 3000) << query;
 
     // Done now tells the opening screens that payments were posted.
     QTest::mouseClick(form->btnClose, Qt::LeftButton);

@@ -119,6 +119,60 @@ QStringList Conditions(const TCall &call)
     return where;
 }
 
+// A share's amount: payor shares at what the payor is expected to pay where
+// asked and known; with taxes, plus the share's part of the charge's tax
+// unless the share is tax exempt.
+QString Amount(const TCall &call)
+{
+    QString amount = Yes(call, "UsePredictiveValues")
+                         ? QStringLiteral("CASE WHEN TF.PARTY_ID <> I.CLIENT_ID THEN COALESCE(TF.PREDICTIVE_AMOUNT, "
+                                          "TF.AMOUNT) ELSE TF.AMOUNT END")
+                         : QStringLiteral("TF.AMOUNT");
+    if (Yes(call, "IncludeSalesTaxes"))
+        amount = QStringLiteral("(%1 + CASE WHEN COALESCE(TF.TAX_EXEMPT, 'N') <> 'Y' AND COALESCE(T.AMOUNT, 0) <> 0 "
+                                "THEN ROUND(COALESCE(T.TAX, 0) * TF.AMOUNT / T.AMOUNT, 2) ELSE 0 END)")
+                     .arg(amount);
+    return amount;
+}
+
+// The minutes of a charge: as charged, or what its time sheet entries for the
+// same appointment and service record when actual durations are asked for.
+QString Minutes(const TCall &call)
+{
+    if (!Yes(call, "ActualDuration"))
+        return QStringLiteral("COALESCE(T.DURATION, 0)");
+    return QStringLiteral("COALESCE((SELECT SUM(TS.END_TIME - TS.START_TIME) FROM TIME_SHEET TS WHERE "
+                          "TS.APPOINTMENT_ID = T.APPOINTMENT_ID AND TS.FEE_ID = T.FEE_ID AND TS.END_TIME > "
+                          "TS.START_TIME), T.DURATION, 0)");
+}
+
+// The checked-in minutes: from check-in to check-out in the scheduler (1), or
+// from time in to time out of the appointment's daily note (2); otherwise the
+// booked length.
+QString CheckedInMinutes(const TCall &call)
+{
+    switch (Id(call, "DurationType")) {
+    case 1:
+        return QStringLiteral("CASE WHEN A.CHECKOUT_TIME > A.CHECKIN_TIME THEN A.CHECKOUT_TIME - A.CHECKIN_TIME END");
+    case 2:
+        return QStringLiteral("(SELECT MAX(PN.TIME_OUT - PN.TIME_IN) FROM PROGRESS_NOTE PN WHERE PN.APPOINTMENT_ID = "
+                              "T.APPOINTMENT_ID AND COALESCE(PN.DELETED, 'N') <> 'Y' AND PN.TIME_OUT > PN.TIME_IN)");
+    default:
+        return QStringLiteral("A.DURATION");
+    }
+}
+
+// The code a payor share shows: the code the payor's rate bills it under,
+// unless the service's own code is asked for.
+QString FeeCode(const TCall &call)
+{
+    if (Yes(call, "UseActualFeeCode"))
+        return QStringLiteral("F.CODE");
+    return QStringLiteral("COALESCE((SELECT NULLIF(PR.SHOW_FEECODE, '') FROM PAYOR_RATE PR WHERE PR.PAYOR_ID = "
+                          "TF.PARTY_ID AND PR.FEE_ID = T.FEE_ID AND TF.PARTY_ID <> I.CLIENT_ID AND "
+                          "COALESCE(PR.DELETED, 'N') <> 'Y' ORDER BY PR.ID LIMIT 1), F.CODE)");
+}
+
 // The columns of a share row by name; what the catalogue declares and no
 // expression here gives is sent empty.
 QList<std::pair<const char *, QString>> Columns(const TCall &call)
@@ -127,14 +181,15 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
                            VarToStr(call.Param(QStringLiteral("LocationKind"))) == QLatin1String("T");
     const QString location = treatment ? QStringLiteral("COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID)")
                                        : QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)");
-    // Payor shares at what the payor is expected to pay, where that is known.
-    const QString amount = Yes(call, "UsePredictiveValues")
-                               ? QStringLiteral("CASE WHEN TF.PARTY_ID <> I.CLIENT_ID THEN COALESCE(TF.PREDICTIVE_AMOUNT, "
-                                                "TF.AMOUNT) ELSE TF.AMOUNT END")
-                               : QStringLiteral("TF.AMOUNT");
-    // Counts go with the first share of a charge only, so that they add up once.
+    const QString amount = Amount(call), minutes = Minutes(call);
+    // Counts go with the first share of a charge only, so that they add up
+    // once; hidden count information sends none.
     const QString first = QStringLiteral("CASE WHEN TF.ID = (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE "
                                          "X.TRANSACTION_ID = T.ID) THEN %1 ELSE 0 END");
+    const bool hideCounts = Yes(call, "HideCountInfo");
+    const auto count = [&](const char *AColumn) {
+        return hideCounts ? QStringLiteral("0") : first.arg(QStringLiteral("COALESCE(T.%1, 0)").arg(QLatin1String(AColumn)));
+    };
     const QString diag = QStringLiteral("(SELECT %1 FROM INCIDENT_DIAGNOSIS D JOIN %2 G ON G.ID = D.%3 WHERE "
                                         "D.INCIDENT_ID = I.ID AND COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY D.ORDINAL, "
                                         "D.ID %4)");
@@ -146,12 +201,9 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"INCIDENT_ID", "T.INCIDENT_ID"}, {"CLIENT_ID", "I.CLIENT_ID"}, {"CLIENT_NAME", Name("C")},
         {"PAYOR_ID", "TF.PARTY_ID"}, {"PAYOR_NAME", Name("PC")}, {"SERVICE_DATE", "T.SERVICE_DATE"},
         {"ENTRY_DATE", "date(T.CREATED_AT)"}, {"ENTRY_TIME", "time(T.CREATED_AT)"},
-        {"U_QUANTITY", first.arg(QStringLiteral("COALESCE(T.UNITS, 0)"))},
-        {"V_QUANTITY", first.arg(QStringLiteral("COALESCE(T.VISITS, 0)"))},
-        {"I_QUANTITY", first.arg(QStringLiteral("COALESCE(T.QUANTITY, 0)"))},
-        {"DURATION", first.arg(QStringLiteral("COALESCE(T.DURATION, 0)"))},
-        {"DURATION_HRS", first.arg(QStringLiteral("COALESCE(T.DURATION, 0) / 60.0"))},
-        {"ADMIN_DURATION", "0"}, {"ADMIN_DURATION_HRS", "0"}, {"FEE_CODE", "F.CODE"},
+        {"U_QUANTITY", count("UNITS")}, {"V_QUANTITY", count("VISITS")}, {"I_QUANTITY", count("QUANTITY")},
+        {"DURATION", first.arg(minutes)}, {"DURATION_HRS", first.arg(minutes + QStringLiteral(" / 60.0"))},
+        {"ADMIN_DURATION", "0"}, {"ADMIN_DURATION_HRS", "0"}, {"FEE_CODE", FeeCode(call)},
         {"FEE_DESCRIPTION", "COALESCE(T.DESCRIPTION, F.DESCRIPTION)"}, {"LEDGER_ACCOUNT", "LA.DESCRIPTION"},
         {"LEDGER_CODE", "LA.CODE"}, {"BILLINGPROVIDER_ID", "BP.ID"}, {"BILLINGPROVIDER_NAME", Name("BP")},
         {"PROVIDER_ID", "T.PROVIDER_ID"}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
@@ -166,7 +218,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"MODIFIER_CODES", "TRIM(COALESCE(T.MODIFIER1, '') || ' ' || COALESCE(T.MODIFIER2, '') || ' ' || "
                            "COALESCE(T.MODIFIER3, '') || ' ' || COALESCE(T.MODIFIER4, ''))"},
         {"PAYOR_TYPE", "CASE WHEN TF.PARTY_ID = I.CLIENT_ID THEN 'PT' ELSE 'PA' END"}, {"RECORD_ID", "TF.ID"},
-        {"FEETYPE_ID", "F.FEE_TYPEID"}, {"FEETYPE_DESCRIPTION", "FT.DESCRIPTION"}, {"APPT_DURATION", "A.DURATION"},
+        {"FEETYPE_ID", "F.FEE_TYPEID"}, {"FEETYPE_DESCRIPTION", "FT.DESCRIPTION"}, {"APPT_DURATION", CheckedInMinutes(call)},
         {"CHECKIN_TIME", "COALESCE(A.CHECKIN_TIME, 0)"}, {"CHECKOUT_TIME", "COALESCE(A.CHECKOUT_TIME, 0)"},
         {"USER_NAME", "U.NAME"}, {"FEE_ITEM", "1"}, {"COMMENTS", "T.COMMENTS"},
         {"LOCATION_ID", location}, {"LOCATION_NAME", QStringLiteral("(SELECT LC.COMPANY_NAME FROM CONTACT LC WHERE "

@@ -159,3 +159,42 @@ TEST_F(RevenueReportServer, PredictiveValuesCountWhatThePayorIsExpectedToPay)
             << predictive;
     }
 }
+
+TEST_F(RevenueReportServer, SwitchesChangeTheRowsTheySpeakFor)
+{
+    // Vance's $200.00 charge carries $20.00 tax, was booked for 45 minutes,
+    // checked in for 50, noted for 55 and put on the time sheet for 40; the
+    // plan's rate bills it under a code of its own.
+    for (const char *sql :
+         {"UPDATE SERVICE_TRANSACTION SET TAX = '20.00', APPOINTMENT_ID = 3450 WHERE ID = 70821",
+          "INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, "
+          "CHECKIN_TIME, CHECKOUT_TIME) VALUES (3450, 2, 70801, date('now', '-2 days'), 540, 45, 1, 540, 590)",
+          "INSERT INTO PROGRESS_NOTE (ID, SERVICE_DATE, PROVIDER_ID, INCIDENT_ID, TIME_IN, TIME_OUT, APPOINTMENT_ID) "
+          "VALUES (3450, date('now', '-2 days'), 70801, 70811, 540, 595, 3450)",
+          "INSERT INTO TIME_SHEET (ID, FEE_ID, INCIDENT_ID, START_TIME, END_TIME, APPOINTMENT_ID) VALUES (3450, 3, 70811, "
+          "540, 580, 3450)",
+          "INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3450, 3, 70803, 'PL112')"})
+        Server.Exec(QLatin1String(sql));
+    const QStringList fields{"PAYOR_TYPE", "FEE_CODE", "AMOUNT", "U_QUANTITY", "DURATION", "APPT_DURATION"};
+    struct
+    {
+        const char *Switch;
+        QVariant Value;
+        QStringList Expected;
+    } cases[] = {
+        {"none", {}, {"PT 97112 120 1 30 45", "PA PL112 80 0 0 45", "PT 97035 45.5 1 30 "}},
+        {"IncludeSalesTaxes", "Y", {"PT 97112 132 1 30 45", "PA PL112 88 0 0 45", "PT 97035 45.5 1 30 "}},
+        {"HideCountInfo", "Y", {"PT 97112 120 0 30 45", "PA PL112 80 0 0 45", "PT 97035 45.5 0 30 "}},
+        {"ActualDuration", "Y", {"PT 97112 120 1 40 45", "PA PL112 80 0 0 45", "PT 97035 45.5 1 30 "}},
+        {"DurationType", 1, {"PT 97112 120 1 30 50", "PA PL112 80 0 0 50", "PT 97035 45.5 1 30 "}},
+        {"DurationType", 2, {"PT 97112 120 1 30 55", "PA PL112 80 0 0 55", "PT 97035 45.5 1 30 "}},
+        {"UseActualFeeCode", "Y", {"PT 97112 120 1 30 45", "PA 97112 80 0 0 45", "PT 97035 45.5 1 30 "}},
+    };
+    for (const auto &c : cases) {
+        QMap<QString, QVariant> changes;
+        if (c.Value.isValid())
+            changes.insert(QLatin1String(c.Switch), c.Value);
+        const QStringList rows = Lines("RevenueByClient", Params(changes), fields);
+        EXPECT_EQ(rows, c.Expected) << c.Switch << ": " << rows.join(u'|').toStdString();
+    }
+}

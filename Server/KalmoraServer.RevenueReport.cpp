@@ -173,6 +173,33 @@ QString FeeCode(const TCall &call)
                           "COALESCE(PR.DELETED, 'N') <> 'Y' ORDER BY PR.ID LIMIT 1), F.CODE)");
 }
 
+// The export's invoice and payment columns of a charge: its latest invoice,
+// what the payors and the client paid or had adjusted on it so far, and when
+// they last did.
+QList<std::pair<const char *, QString>> PaymentColumns()
+{
+    const QString applied = QStringLiteral(
+        "(SELECT %1 FROM PAYMENT PM JOIN PAYMENT_HEADER PH ON PH.ID = PM.PAYMENTHEADER_ID JOIN TRANSACTION_FEE PF ON "
+        "PF.ID = PM.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 I.CLIENT_ID AND "
+        "COALESCE(PM.DELETED, 'N') <> 'Y' AND COALESCE(PH.VOIDED, 'N') <> 'Y' AND COALESCE(PH.WRITE_OFF, 'N') %3 'Y')");
+    const QString sum = QStringLiteral("COALESCE(SUM(PM.AMOUNT), 0)"), last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
+    const QString invoice = QStringLiteral("(SELECT V.%1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE "
+                                           "L.TRANSACTION_ID = T.ID AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY "
+                                           "V.INVOICE_DATE DESC, V.ID DESC LIMIT 1)");
+    return {
+        {"INVOICE_NUMBER", invoice.arg(QStringLiteral("INVOICE_NO"))},
+        {"INVOICE_DATE", invoice.arg(QStringLiteral("INVOICE_DATE"))},
+        {"PAYOR_PAID_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("<>"))},
+        {"CLIENT_PAID_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("<>"))},
+        {"PAYOR_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("="))},
+        {"CLIENT_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("="))},
+        {"LAST_PAYOR_PAYMENT_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("<>"))},
+        {"LAST_CLIENT_PAYMENT_DATE", applied.arg(last, QStringLiteral("="), QStringLiteral("<>"))},
+        {"LAST_PAYOR_ADJUSTED_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("="))},
+        {"LAST_CLIENT_ADJUSTED_DATE", applied.arg(last, QStringLiteral("="), QStringLiteral("="))},
+    };
+}
+
 // The columns of a share row by name; what the catalogue declares and no
 // expression here gives is sent empty.
 QList<std::pair<const char *, QString>> Columns(const TCall &call)
@@ -182,6 +209,8 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
     const QString location = treatment ? QStringLiteral("COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID)")
                                        : QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)");
     const QString amount = Amount(call), minutes = Minutes(call);
+    // Administrative services count their minutes as admin time as well.
+    const QString admin = QStringLiteral("CASE WHEN COALESCE(F.IS_ADMIN, 'N') = 'Y' THEN %1 ELSE 0 END");
     // Counts go with the first share of a charge only, so that they add up
     // once; hidden count information sends none.
     const QString first = QStringLiteral("CASE WHEN TF.ID = (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE "
@@ -197,13 +226,14 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         return diag.arg(QStringLiteral("G.CODE"), QLatin1String(ATable), QLatin1String(AColumn),
                         QStringLiteral("LIMIT 1 OFFSET %1").arg(AIndex));
     };
-    return {
+    QList<std::pair<const char *, QString>> columns{
         {"INCIDENT_ID", "T.INCIDENT_ID"}, {"CLIENT_ID", "I.CLIENT_ID"}, {"CLIENT_NAME", Name("C")},
         {"PAYOR_ID", "TF.PARTY_ID"}, {"PAYOR_NAME", Name("PC")}, {"SERVICE_DATE", "T.SERVICE_DATE"},
         {"ENTRY_DATE", "date(T.CREATED_AT)"}, {"ENTRY_TIME", "time(T.CREATED_AT)"},
         {"U_QUANTITY", count("UNITS")}, {"V_QUANTITY", count("VISITS")}, {"I_QUANTITY", count("QUANTITY")},
         {"DURATION", first.arg(minutes)}, {"DURATION_HRS", first.arg(minutes + QStringLiteral(" / 60.0"))},
-        {"ADMIN_DURATION", "0"}, {"ADMIN_DURATION_HRS", "0"}, {"FEE_CODE", FeeCode(call)},
+        {"ADMIN_DURATION", first.arg(admin.arg(minutes))},
+        {"ADMIN_DURATION_HRS", first.arg(admin.arg(minutes + QStringLiteral(" / 60.0")))}, {"FEE_CODE", FeeCode(call)},
         {"FEE_DESCRIPTION", "COALESCE(T.DESCRIPTION, F.DESCRIPTION)"}, {"LEDGER_ACCOUNT", "LA.DESCRIPTION"},
         {"LEDGER_CODE", "LA.CODE"}, {"BILLINGPROVIDER_ID", "BP.ID"}, {"BILLINGPROVIDER_NAME", Name("BP")},
         {"PROVIDER_ID", "T.PROVIDER_ID"}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
@@ -235,6 +265,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"IS_PRODUCT", "COALESCE(F.IS_PRODUCT, 'N')"}, {"CONTACT_DATE", "I.CONTACT_DATE"},
         {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"},
     };
+    return columns + PaymentColumns();
 }
 
 // The share rows as a table of every named column.

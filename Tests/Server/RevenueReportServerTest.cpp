@@ -198,3 +198,37 @@ TEST_F(RevenueReportServer, SwitchesChangeTheRowsTheySpeakFor)
         EXPECT_EQ(rows, c.Expected) << c.Switch << ": " << rows.join(u'|').toStdString();
     }
 }
+
+TEST_F(RevenueReportServer, ExportCarriesInvoiceAdminTimeAndWhatWasPaid)
+{
+    // Vance's charge is on invoice 3451 of yesterday; the plan paid $50.00 and
+    // wrote off $10.00, the client paid $120.00 today; Lund's service is an
+    // administrative one.
+    for (const char *sql :
+         {"INSERT INTO INVOICE (ID, INVOICE_NO, INVOICE_DATE, CLIENT_ID, PARTY_ID) VALUES (3451, 3451, "
+          "date('now', '-1 days'), 111, 70803)",
+          "INSERT INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (3451, 3451, "
+          "70821, 708211, 80)",
+          "INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, PARTY_ID, PAYMENT_DATE, AMOUNT, WRITE_OFF) VALUES "
+          "(3451, 111, 70803, date('now', '-1 days'), 50, 'N'), (3452, 111, 70803, date('now', '-1 days'), 10, 'Y'), "
+          "(3453, 111, 111, date('now'), 120, 'N')",
+          "INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (3451, 3451, 708211, 50), "
+          "(3452, 3452, 708211, 10), (3453, 3453, 708210, 120)",
+          "UPDATE FEE SET IS_ADMIN = 'Y' WHERE ID = 2"})
+        Server.Exec(QLatin1String(sql));
+    const QMap<QString, QVariant> params = Params({{"IsUSEdition", "Y"}});
+    EXPECT_EQ(Lines("RevenueExp", params,
+                    {"PAYOR_TYPE", "ADMIN_DURATION", "INVOICE_NUMBER", "PAYOR_PAID_TODATE", "CLIENT_PAID_TODATE",
+                     "PAYOR_ADJUSTED_TODATE", "CLIENT_ADJUSTED_TODATE"}),
+              (QStringList{"PT 0 3451 50 120 10 0", "PA 0 3451 50 120 10 0", "PT 30  0 0 0 0"}));
+    const std::unique_ptr<TDataSet> exp = Open("RevenueExp", params);
+    exp->First();
+    const QDate today = QDate::currentDate();
+    const std::pair<const char *, QDate> dates[] = {{"INVOICE_DATE", today.addDays(-1)},
+                                                    {"LAST_PAYOR_PAYMENT_DATE", today.addDays(-1)},
+                                                    {"LAST_CLIENT_PAYMENT_DATE", today},
+                                                    {"LAST_PAYOR_ADJUSTED_DATE", today.addDays(-1)},
+                                                    {"LAST_CLIENT_ADJUSTED_DATE", QDate()}};
+    for (const auto &[field, day] : dates)
+        EXPECT_EQ(exp->FieldByName(QLatin1String(field))->AsDateTime().date(), day) << field;
+}

@@ -168,9 +168,8 @@ QString FeeCode(const TCall &call)
 {
     if (Yes(call, "UseActualFeeCode"))
         return QStringLiteral("F.CODE");
-    return QStringLiteral("COALESCE((SELECT NULLIF(PR.SHOW_FEECODE, '') FROM PAYOR_RATE PR WHERE PR.PAYOR_ID = "
-                          "TF.PARTY_ID AND PR.FEE_ID = T.FEE_ID AND TF.PARTY_ID <> I.CLIENT_ID AND "
-                          "COALESCE(PR.DELETED, 'N') <> 'Y' ORDER BY PR.ID LIMIT 1), F.CODE)");
+    return KalmoraServerAreaHelpers::PayorFeeCodeSql(QStringLiteral("TF"), QStringLiteral("T.FEE_ID"),
+                                                     QStringLiteral("I.CLIENT_ID"), QStringLiteral("F.CODE"));
 }
 
 // The export's invoice and payment columns of a charge: its latest invoice,

@@ -173,22 +173,33 @@ TEST_F(RevenueReportServer, SwitchesChangeTheRowsTheySpeakFor)
           "VALUES (3450, date('now', '-2 days'), 70801, 70811, 540, 595, 3450)",
           "INSERT INTO TIME_SHEET (ID, FEE_ID, INCIDENT_ID, START_TIME, END_TIME, APPOINTMENT_ID) VALUES (3450, 3, 70811, "
           "540, 580, 3450)",
-          "INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3450, 3, 70803, 'PL112')"})
+          "INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3450, 3, 70803, 'PL112')",
+          // Vance's charge is split for compensation: $150.00 to her and
+          // $50.00 to Lund; a removed split counts for nothing.
+          "INSERT INTO SERVICE_SPLITINFO (ID, TRANSACTION_ID, PROVIDER_ID, AMOUNT, DELETED) VALUES (3455, 70821, "
+          "70801, '150.00', 'N'), (3456, 70821, 70802, '50.00', NULL), (3457, 70821, 70802, '200.00', 'Y')"})
         Server.Exec(QLatin1String(sql));
-    const QStringList fields{"PAYOR_TYPE", "FEE_CODE", "AMOUNT", "U_QUANTITY", "DURATION", "APPT_DURATION"};
+    const QStringList fields{"PAYOR_TYPE", "FEE_CODE", "AMOUNT", "U_QUANTITY",
+                             "DURATION", "APPT_DURATION", "PROVIDER_ID"};
     struct
     {
         const char *Switch;
         QVariant Value;
         QStringList Expected;
     } cases[] = {
-        {"none", {}, {"PT 97112 120 1 30 45", "PA PL112 80 0 0 45", "PT 97035 45.5 1 30 "}},
-        {"IncludeSalesTaxes", "Y", {"PT 97112 132 1 30 45", "PA PL112 88 0 0 45", "PT 97035 45.5 1 30 "}},
-        {"HideCountInfo", "Y", {"PT 97112 120 0 30 45", "PA PL112 80 0 0 45", "PT 97035 45.5 0 30 "}},
-        {"ActualDuration", "Y", {"PT 97112 120 1 40 45", "PA PL112 80 0 0 45", "PT 97035 45.5 1 30 "}},
-        {"DurationType", 1, {"PT 97112 120 1 30 50", "PA PL112 80 0 0 50", "PT 97035 45.5 1 30 "}},
-        {"DurationType", 2, {"PT 97112 120 1 30 55", "PA PL112 80 0 0 55", "PT 97035 45.5 1 30 "}},
-        {"UseActualFeeCode", "Y", {"PT 97112 120 1 30 45", "PA 97112 80 0 0 45", "PT 97035 45.5 1 30 "}},
+        {"none", {}, {"PT 97112 120 1 30 45 70801", "PA PL112 80 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"IncludeSalesTaxes", "Y",
+         {"PT 97112 132 1 30 45 70801", "PA PL112 88 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"HideCountInfo", "Y", {"PT 97112 120 0 30 45 70801", "PA PL112 80 0 0 45 70801", "PT 97035 45.5 0 30  70802"}},
+        {"ActualDuration", "Y",
+         {"PT 97112 120 1 40 45 70801", "PA PL112 80 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"DurationType", 1, {"PT 97112 120 1 30 50 70801", "PA PL112 80 0 0 50 70801", "PT 97035 45.5 1 30  70802"}},
+        {"DurationType", 2, {"PT 97112 120 1 30 55 70801", "PA PL112 80 0 0 55 70801", "PT 97035 45.5 1 30  70802"}},
+        {"UseActualFeeCode", "Y",
+         {"PT 97112 120 1 30 45 70801", "PA 97112 80 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"SplitFee", "Y",
+         {"PT 97112 90 1 30 45 70801", "PT 97112 30 0 0 45 70802", "PA PL112 60 0 0 45 70801",
+          "PA PL112 20 0 0 45 70802", "PT 97035 45.5 1 30  70802"}},
     };
     for (const auto &c : cases) {
         QMap<QString, QVariant> changes;
@@ -197,13 +208,22 @@ TEST_F(RevenueReportServer, SwitchesChangeTheRowsTheySpeakFor)
         const QStringList rows = Lines("RevenueByClient", Params(changes), fields);
         EXPECT_EQ(rows, c.Expected) << c.Switch << ": " << rows.join(u'|').toStdString();
     }
+    // Split by provider, Lund's part of Vance's charge is his in the
+    // provider's filter and batch list too.
+    const QMap<QString, QVariant> lund{{"SplitFee", "Y"}, {"ProviderID", 70802}};
+    EXPECT_EQ(Lines("RevenueByClient", Params(lund), fields),
+              (QStringList{"PT 97112 30 0 0 45 70802", "PA PL112 20 0 0 45 70802", "PT 97035 45.5 1 30  70802"}));
+    for (const char *split : {"Y", "N"})
+        EXPECT_EQ(Lines("RevenueProviders", Params({{"SplitFee", split}, {"ServiceID", 3}}), {"PROVIDER_ID"}),
+                  *split == 'Y' ? (QStringList{"70802", "70801"}) : (QStringList{"70801"}))
+            << split;
 }
 
 TEST_F(RevenueReportServer, TheSummaryShowsThePayorsCodeUnlessTheActualOneIsAsked)
 {
     // The plan's rate bills Vance's service under a code of its own; her
     // charge's units and its count as an item stay with the client's share.
-    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3451, 3, 70803, "
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3454, 3, 70803, "
                                "'PL112')"));
     const QStringList names{"StartDate", "EndDate", "ProviderID", "DivisionID", "IncludeProducts", "UsePredictiveValues",
                             "UseActualFeeCode", "LocationID", "ZoneID", "ActionID", "UserID"};

@@ -225,31 +225,29 @@ TEST_F(RevenueReportServer, TheSummaryShowsThePayorsCodeUnlessTheActualOneIsAske
     // charge's units and its count as an item stay with the client's share.
     Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3454, 3, 70803, "
                                "'PL112')"));
-    const QStringList names{"StartDate", "EndDate", "ProviderID", "DivisionID", "IncludeProducts", "UsePredictiveValues",
-                            "UseActualFeeCode", "LocationID", "ZoneID", "ActionID", "UserID"};
     const struct
     {
         const char *Actual;
         QStringList Expected;
     } cases[] = {
-        {"N", {"97035 45.5 1 1", "97112 120 1 1", "PL112 80 0 0"}},
-        {"Y", {"97035 45.5 1 1", "97112 200 1 1"}},
+        {"N", {"97035 45.5 1 1 2 80", "97112 120 1 1 2 80", "PL112 80 0 0 2 80"}},
+        {"Y", {"97035 45.5 1 1 2 80", "97112 200 1 1 2 80"}},
     };
     for (const auto &c : cases) {
-        const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
-            Report, QStringLiteral("RevenueSummary"), names,
-            {Day, Day, -1, Division, "Y", "N", QLatin1String(c.Actual), -1, -1, 30070, 1}));
-        QStringList rows;
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList cells;
-            for (const char *f : {"FEE_CODE", "AMOUNT", "U_QUANTITY", "FEE_ITEMS"})
-                cells << ds->FieldByName(QLatin1String(f))->AsString();
-            rows << cells.join(u' ');
-        }
+        const QMap<QString, QVariant> params{{"StartDate", Day},
+                                             {"EndDate", Day},
+                                             {"ProviderID", -1},
+                                             {"DivisionID", Division},
+                                             {"IncludeProducts", "Y"},
+                                             {"UsePredictiveValues", "N"},
+                                             {"UseActualFeeCode", QLatin1String(c.Actual)},
+                                             {"LocationID", -1},
+                                             {"ZoneID", -1},
+                                             {"ActionID", 30070},
+                                             {"UserID", 1}};
+        const QStringList rows = Lines("RevenueSummary", params, {"FEE_CODE", "AMOUNT", "U_QUANTITY", "FEE_ITEMS",
+                                                                  "TOTAL_ITEMS", "TOTAL_PAYORAMOUNT"});
         EXPECT_EQ(rows, c.Expected) << c.Actual << ": " << rows.join(u'|').toStdString();
-        ds->First();
-        EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_ITEMS"))->AsString(), QStringLiteral("2")) << c.Actual;
-        EXPECT_EQ(ds->FieldByName(QStringLiteral("TOTAL_PAYORAMOUNT"))->AsString(), QStringLiteral("80")) << c.Actual;
     }
 }
 

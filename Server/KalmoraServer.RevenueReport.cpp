@@ -1,10 +1,11 @@
 // The revenue report of the development server: one row per share of a
 // charge (the client's or a payor's) of the period that passes the report's
-// filters, the provider and payor lists of a batch-by-batch run, the fee and
-// diagnosis summaries, the export rows, the revenue queue and the referral
-// source list with its category headings. Every query takes the same named
-// parameters and is refused without the revenue report's access right at
-// the chosen location.
+// filters, with split fee information one per share and provider split; the
+// provider and payor lists of a batch-by-batch run, the fee and diagnosis
+// summaries, the export rows, the revenue queue and the referral source list
+// with its category headings. Every query takes the same named parameters
+// and is refused without the revenue report's access right at the chosen
+// location.
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -56,6 +57,24 @@ QString Name(const char *AAlias)
     return KalmoraServerAreaHelpers::PartyNameSql(QLatin1String(AAlias));
 }
 
+// With split fee information, a charge whose amount is divided between
+// providers (its provider splits, SP) is reported once per split provider.
+bool SplitFee(const TCall &call)
+{
+    return Yes(call, "SplitFee");
+}
+
+// The live provider splits of the charge T.
+const QString LiveSplits = QStringLiteral("FROM SERVICE_SPLITINFO S WHERE S.TRANSACTION_ID = T.ID AND "
+                                          "COALESCE(S.DELETED, 'N') <> 'Y'");
+
+// The treating provider of a row: the split's provider where the charge is
+// split by provider, else the charge's.
+QString TreatingProvider(const TCall &call)
+{
+    return SplitFee(call) ? QStringLiteral("COALESCE(SP.PROVIDER_ID, T.PROVIDER_ID)") : QStringLiteral("T.PROVIDER_ID");
+}
+
 // The conditions of the period and of every filter the call sends.
 QStringList Conditions(const TCall &call)
 {
@@ -99,7 +118,7 @@ QStringList Conditions(const TCall &call)
     const QString provider = call.HasParam(QStringLiteral("ProviderKind")) &&
                                      VarToStr(call.Param(QStringLiteral("ProviderKind"))) == QLatin1String("B")
                                  ? QStringLiteral("COALESCE(T.BILLINGPROVIDER_ID, I.BILLING_PROVIDERID, T.PROVIDER_ID)")
-                                 : QStringLiteral("T.PROVIDER_ID");
+                                 : TreatingProvider(call);
     for (const auto &[name, condition] : equal)
         if (const int id = Id(call, name); id > 0)
             where << QString::fromLatin1(condition)
@@ -119,6 +138,94 @@ QStringList Conditions(const TCall &call)
     return where;
 }
 
+// A share's amount: payor shares at what the payor is expected to pay where
+// asked and known; with taxes, plus the share's part of the charge's tax
+// unless the share is tax exempt.
+QString Amount(const TCall &call)
+{
+    QString amount = Yes(call, "UsePredictiveValues")
+                         ? QStringLiteral("CASE WHEN TF.PARTY_ID <> I.CLIENT_ID THEN COALESCE(TF.PREDICTIVE_AMOUNT, "
+                                          "TF.AMOUNT) ELSE TF.AMOUNT END")
+                         : QStringLiteral("TF.AMOUNT");
+    if (Yes(call, "IncludeSalesTaxes"))
+        amount = QStringLiteral("(%1 + CASE WHEN COALESCE(TF.TAX_EXEMPT, 'N') <> 'Y' AND COALESCE(T.AMOUNT, 0) <> 0 "
+                                "THEN ROUND(COALESCE(T.TAX, 0) * TF.AMOUNT / T.AMOUNT, 2) ELSE 0 END)")
+                     .arg(amount);
+    if (!SplitFee(call))
+        return amount;
+    // Each split provider's part of the share in proportion to the split;
+    // the last split takes what rounding leaves, so the parts add up to the
+    // share exactly.
+    const QString part = QStringLiteral("COALESCE(ROUND(%1 * %2.AMOUNT / NULLIF(T.AMOUNT, 0), 2), 0)");
+    return QStringLiteral("CASE WHEN SP.ID IS NULL THEN %1 WHEN SP.ID = (SELECT MAX(S.ID) %2) THEN %1 - "
+                          "COALESCE((SELECT SUM(%3) %2 AND S.ID <> SP.ID), 0) ELSE %4 END")
+        .arg(amount, LiveSplits, part.arg(amount, QStringLiteral("S")), part.arg(amount, QStringLiteral("SP")));
+}
+
+// The minutes of a charge: as charged, or what its time sheet entries for the
+// same appointment and service record when actual durations are asked for.
+QString Minutes(const TCall &call)
+{
+    if (!Yes(call, "ActualDuration"))
+        return QStringLiteral("COALESCE(T.DURATION, 0)");
+    return QStringLiteral("COALESCE((SELECT SUM(TS.END_TIME - TS.START_TIME) FROM TIME_SHEET TS WHERE "
+                          "TS.APPOINTMENT_ID = T.APPOINTMENT_ID AND TS.FEE_ID = T.FEE_ID AND TS.END_TIME > "
+                          "TS.START_TIME), T.DURATION, 0)");
+}
+
+// The checked-in minutes: from check-in to check-out in the scheduler (1), or
+// from time in to time out of the appointment's daily note (2); otherwise the
+// booked length.
+QString CheckedInMinutes(const TCall &call)
+{
+    switch (Id(call, "DurationType")) {
+    case 1:
+        return QStringLiteral("CASE WHEN A.CHECKOUT_TIME > A.CHECKIN_TIME THEN A.CHECKOUT_TIME - A.CHECKIN_TIME END");
+    case 2:
+        return QStringLiteral("(SELECT MAX(PN.TIME_OUT - PN.TIME_IN) FROM PROGRESS_NOTE PN WHERE PN.APPOINTMENT_ID = "
+                              "T.APPOINTMENT_ID AND COALESCE(PN.DELETED, 'N') <> 'Y' AND PN.TIME_OUT > PN.TIME_IN)");
+    default:
+        return QStringLiteral("A.DURATION");
+    }
+}
+
+// The code a payor share shows: the code the payor's rate bills it under,
+// unless the service's own code is asked for.
+QString FeeCode(const TCall &call)
+{
+    if (Yes(call, "UseActualFeeCode"))
+        return QStringLiteral("F.CODE");
+    return KalmoraServerAreaHelpers::PayorFeeCodeSql(QStringLiteral("TF"), QStringLiteral("T.FEE_ID"),
+                                                     QStringLiteral("I.CLIENT_ID"), QStringLiteral("F.CODE"));
+}
+
+// The export's invoice and payment columns of a charge: its latest invoice,
+// what the payors and the client paid or had adjusted on it so far, and when
+// they last did.
+QList<std::pair<const char *, QString>> PaymentColumns()
+{
+    const QString applied = QStringLiteral(
+        "(SELECT %1 FROM PAYMENT PM JOIN PAYMENT_HEADER PH ON PH.ID = PM.PAYMENTHEADER_ID JOIN TRANSACTION_FEE PF ON "
+        "PF.ID = PM.TRANSACTIONFEE_ID WHERE PF.TRANSACTION_ID = T.ID AND PF.PARTY_ID %2 I.CLIENT_ID AND "
+        "COALESCE(PM.DELETED, 'N') <> 'Y' AND COALESCE(PH.VOIDED, 'N') <> 'Y' AND COALESCE(PH.WRITE_OFF, 'N') %3 'Y')");
+    const QString sum = QStringLiteral("COALESCE(SUM(PM.AMOUNT), 0)"), last = QStringLiteral("MAX(PH.PAYMENT_DATE)");
+    const QString invoice = QStringLiteral("(SELECT V.%1 FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = L.INVOICE_ID WHERE "
+                                           "L.TRANSACTION_ID = T.ID AND COALESCE(V.DELETED, 'N') <> 'Y' ORDER BY "
+                                           "V.INVOICE_DATE DESC, V.ID DESC LIMIT 1)");
+    return {
+        {"INVOICE_NUMBER", invoice.arg(QStringLiteral("INVOICE_NO"))},
+        {"INVOICE_DATE", invoice.arg(QStringLiteral("INVOICE_DATE"))},
+        {"PAYOR_PAID_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("<>"))},
+        {"CLIENT_PAID_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("<>"))},
+        {"PAYOR_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("<>"), QStringLiteral("="))},
+        {"CLIENT_ADJUSTED_TODATE", applied.arg(sum, QStringLiteral("="), QStringLiteral("="))},
+        {"LAST_PAYOR_PAYMENT_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("<>"))},
+        {"LAST_CLIENT_PAYMENT_DATE", applied.arg(last, QStringLiteral("="), QStringLiteral("<>"))},
+        {"LAST_PAYOR_ADJUSTED_DATE", applied.arg(last, QStringLiteral("<>"), QStringLiteral("="))},
+        {"LAST_CLIENT_ADJUSTED_DATE", applied.arg(last, QStringLiteral("="), QStringLiteral("="))},
+    };
+}
+
 // The columns of a share row by name; what the catalogue declares and no
 // expression here gives is sent empty.
 QList<std::pair<const char *, QString>> Columns(const TCall &call)
@@ -127,14 +234,21 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
                            VarToStr(call.Param(QStringLiteral("LocationKind"))) == QLatin1String("T");
     const QString location = treatment ? QStringLiteral("COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID)")
                                        : QStringLiteral("COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID)");
-    // Payor shares at what the payor is expected to pay, where that is known.
-    const QString amount = Yes(call, "UsePredictiveValues")
-                               ? QStringLiteral("CASE WHEN TF.PARTY_ID <> I.CLIENT_ID THEN COALESCE(TF.PREDICTIVE_AMOUNT, "
-                                                "TF.AMOUNT) ELSE TF.AMOUNT END")
-                               : QStringLiteral("TF.AMOUNT");
-    // Counts go with the first share of a charge only, so that they add up once.
+    const QString amount = Amount(call), minutes = Minutes(call);
+    // Administrative services count their minutes as admin time as well.
+    const QString admin = QStringLiteral("CASE WHEN COALESCE(F.IS_ADMIN, 'N') = 'Y' THEN %1 ELSE 0 END");
+    // Counts go with the first share of a charge only (and its first
+    // provider split), so that they add up once; hidden count information
+    // sends none.
+    const QString firstSplit =
+        SplitFee(call) ? QStringLiteral(" AND (SP.ID IS NULL OR SP.ID = (SELECT MIN(S.ID) %1))").arg(LiveSplits) : QString();
     const QString first = QStringLiteral("CASE WHEN TF.ID = (SELECT MIN(X.ID) FROM TRANSACTION_FEE X WHERE "
-                                         "X.TRANSACTION_ID = T.ID) THEN %1 ELSE 0 END");
+                                         "X.TRANSACTION_ID = T.ID)") +
+                          firstSplit + QStringLiteral(" THEN %1 ELSE 0 END");
+    const bool hideCounts = Yes(call, "HideCountInfo");
+    const auto count = [&](const char *AColumn) {
+        return hideCounts ? QStringLiteral("0") : first.arg(QStringLiteral("COALESCE(T.%1, 0)").arg(QLatin1String(AColumn)));
+    };
     const QString diag = QStringLiteral("(SELECT %1 FROM INCIDENT_DIAGNOSIS D JOIN %2 G ON G.ID = D.%3 WHERE "
                                         "D.INCIDENT_ID = I.ID AND COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY D.ORDINAL, "
                                         "D.ID %4)");
@@ -142,19 +256,17 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         return diag.arg(QStringLiteral("G.CODE"), QLatin1String(ATable), QLatin1String(AColumn),
                         QStringLiteral("LIMIT 1 OFFSET %1").arg(AIndex));
     };
-    return {
+    QList<std::pair<const char *, QString>> columns{
         {"INCIDENT_ID", "T.INCIDENT_ID"}, {"CLIENT_ID", "I.CLIENT_ID"}, {"CLIENT_NAME", Name("C")},
         {"PAYOR_ID", "TF.PARTY_ID"}, {"PAYOR_NAME", Name("PC")}, {"SERVICE_DATE", "T.SERVICE_DATE"},
         {"ENTRY_DATE", "date(T.CREATED_AT)"}, {"ENTRY_TIME", "time(T.CREATED_AT)"},
-        {"U_QUANTITY", first.arg(QStringLiteral("COALESCE(T.UNITS, 0)"))},
-        {"V_QUANTITY", first.arg(QStringLiteral("COALESCE(T.VISITS, 0)"))},
-        {"I_QUANTITY", first.arg(QStringLiteral("COALESCE(T.QUANTITY, 0)"))},
-        {"DURATION", first.arg(QStringLiteral("COALESCE(T.DURATION, 0)"))},
-        {"DURATION_HRS", first.arg(QStringLiteral("COALESCE(T.DURATION, 0) / 60.0"))},
-        {"ADMIN_DURATION", "0"}, {"ADMIN_DURATION_HRS", "0"}, {"FEE_CODE", "F.CODE"},
+        {"U_QUANTITY", count("UNITS")}, {"V_QUANTITY", count("VISITS")}, {"I_QUANTITY", count("QUANTITY")},
+        {"DURATION", first.arg(minutes)}, {"DURATION_HRS", first.arg(minutes + QStringLiteral(" / 60.0"))},
+        {"ADMIN_DURATION", first.arg(admin.arg(minutes))},
+        {"ADMIN_DURATION_HRS", first.arg(admin.arg(minutes + QStringLiteral(" / 60.0")))}, {"FEE_CODE", FeeCode(call)},
         {"FEE_DESCRIPTION", "COALESCE(T.DESCRIPTION, F.DESCRIPTION)"}, {"LEDGER_ACCOUNT", "LA.DESCRIPTION"},
         {"LEDGER_CODE", "LA.CODE"}, {"BILLINGPROVIDER_ID", "BP.ID"}, {"BILLINGPROVIDER_NAME", Name("BP")},
-        {"PROVIDER_ID", "T.PROVIDER_ID"}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
+        {"PROVIDER_ID", TreatingProvider(call)}, {"PROVIDER_NAME", Name("P")}, {"AMOUNT", amount}, {"AMOUNT_4", amount},
         {"TOTAL_AMOUNT", "T.AMOUNT"}, {"RVU", "0"},
         {"REVENUE_FLAG", "CASE WHEN COALESCE(TF.DELETED, 'N') = 'Y' THEN 0 ELSE 1 END"},
         {"SERVICETRANSACTION_ID", "T.ID"}, {"FILE_NUMBER", "CL.FILE_NUMBER"}, {"DIVISION_CODE", "DV.CODE"},
@@ -166,7 +278,7 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"MODIFIER_CODES", "TRIM(COALESCE(T.MODIFIER1, '') || ' ' || COALESCE(T.MODIFIER2, '') || ' ' || "
                            "COALESCE(T.MODIFIER3, '') || ' ' || COALESCE(T.MODIFIER4, ''))"},
         {"PAYOR_TYPE", "CASE WHEN TF.PARTY_ID = I.CLIENT_ID THEN 'PT' ELSE 'PA' END"}, {"RECORD_ID", "TF.ID"},
-        {"FEETYPE_ID", "F.FEE_TYPEID"}, {"FEETYPE_DESCRIPTION", "FT.DESCRIPTION"}, {"APPT_DURATION", "A.DURATION"},
+        {"FEETYPE_ID", "F.FEE_TYPEID"}, {"FEETYPE_DESCRIPTION", "FT.DESCRIPTION"}, {"APPT_DURATION", CheckedInMinutes(call)},
         {"CHECKIN_TIME", "COALESCE(A.CHECKIN_TIME, 0)"}, {"CHECKOUT_TIME", "COALESCE(A.CHECKOUT_TIME, 0)"},
         {"USER_NAME", "U.NAME"}, {"FEE_ITEM", "1"}, {"COMMENTS", "T.COMMENTS"},
         {"LOCATION_ID", location}, {"LOCATION_NAME", QStringLiteral("(SELECT LC.COMPANY_NAME FROM CONTACT LC WHERE "
@@ -181,8 +293,9 @@ QList<std::pair<const char *, QString>> Columns(const TCall &call)
         {"AGE", "CAST((julianday(T.SERVICE_DATE) - julianday(CL.BIRTH_DATE)) / 365.25 AS INTEGER)"},
         {"GENDER", "CL.GENDER"}, {"POSTAL_CODE", "C.POSTAL_CODE"}, {"COUNTRY_ID", "C.COUNTRY_ID"},
         {"IS_PRODUCT", "COALESCE(F.IS_PRODUCT, 'N')"}, {"CONTACT_DATE", "I.CONTACT_DATE"},
-        {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"},
+        {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"}, {"SPLIT_ID", SplitFee(call) ? "SP.ID" : "NULL"},
     };
+    return columns + PaymentColumns();
 }
 
 // The share rows as a table of every named column.
@@ -196,14 +309,18 @@ QString Rows(const TCall &call)
                "I ON I.ID = T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
                "I.CLIENT_ID LEFT JOIN CONTACT PC ON PC.ID = TF.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = TF.PARTY_ID LEFT "
                "JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN FEE_TYPE FT ON FT.ID = F.FEE_TYPEID LEFT JOIN LEDGERACCOUNT LA "
-               "ON LA.ID = F.LEDGERACCOUNT_ID LEFT JOIN CONTACT P ON P.ID = T.PROVIDER_ID LEFT JOIN PROVIDER PRV ON "
-               "PRV.ID = T.PROVIDER_ID LEFT JOIN CONTACT BP ON BP.ID = COALESCE(T.BILLINGPROVIDER_ID, "
+               "ON LA.ID = F.LEDGERACCOUNT_ID %3 LEFT JOIN CONTACT P ON P.ID = %4 LEFT JOIN PROVIDER PRV ON "
+               "PRV.ID = %4 LEFT JOIN CONTACT BP ON BP.ID = COALESCE(T.BILLINGPROVIDER_ID, "
                "I.BILLING_PROVIDERID, T.PROVIDER_ID) LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT "
                "SL ON SL.ID = COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID) LEFT JOIN CONTACT TL ON TL.ID = "
                "COALESCE(T.TREATMENTLOCATION_ID, I.TREATMENTLOCATION_ID) LEFT JOIN CONTACT RS ON RS.ID = "
                "I.REFERRALSOURCE_ID LEFT JOIN APPOINTMENT A ON A.ID = T.APPOINTMENT_ID LEFT JOIN KALMORA_USERS U ON "
                "U.ID = T.CREATED_BY WHERE %2")
-        .arg(columns.join(QStringLiteral(", ")), Conditions(call).join(QStringLiteral(" AND ")));
+        .arg(columns.join(QStringLiteral(", ")), Conditions(call).join(QStringLiteral(" AND ")),
+             SplitFee(call) ? QStringLiteral("LEFT JOIN SERVICE_SPLITINFO SP ON SP.TRANSACTION_ID = T.ID AND "
+                                             "COALESCE(SP.DELETED, 'N') <> 'Y'")
+                            : QString(),
+             TreatingProvider(call));
 }
 
 // Checks the names and the caller's right at the chosen location.
@@ -240,7 +357,8 @@ TSOAReply Revenue(TKalmoraServer &server, TCall &call, const char *AOrder)
     QStringList have;
     for (const auto &column : Columns(call))
         have << QLatin1String(column.first);
-    return Answer(server, call, Rows(call), QLatin1String(AOrder), have);
+    // A split share's rows keep the order of its splits.
+    return Answer(server, call, Rows(call), QLatin1String(AOrder) + QStringLiteral(", R.SPLIT_ID"), have);
 }
 
 TSOAReply ByClient(TKalmoraServer &s, TCall &c)

@@ -111,7 +111,7 @@ QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
     const QString payorAmount = APredictive ? QStringLiteral("COALESCE(TF.PREDICTIVE_AMOUNT, TF.AMOUNT)")
                                             : QStringLiteral("TF.AMOUNT");
     return QStringLiteral(
-               "SELECT T.ID, T.SERVICE_DATE, T.PROVIDER_ID, T.INCIDENT_ID, I.CLIENT_ID, F.CODE AS FEE_CODE, "
+               "SELECT T.ID, T.SERVICE_DATE, T.PROVIDER_ID, T.INCIDENT_ID, I.CLIENT_ID, T.FEE_ID, F.CODE AS FEE_CODE, "
                "COALESCE(F.DESCRIPTION, T.DESCRIPTION) AS FEE_DESCRIPTION, COALESCE(T.UNITS, 0) AS UNITS, "
                "COALESCE(T.VISITS, 0) AS VISITS, COALESCE(T.DURATION, 0) AS DURATION, "
                "COALESCE((SELECT SUM(TF.AMOUNT) FROM TRANSACTION_FEE TF WHERE TF.TRANSACTION_ID = T.ID AND "
@@ -133,6 +133,32 @@ TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const
     return reply;
 }
 
+// The summary's rows: each charge's shares by the code they are billed
+// under (a payor's own code for the fee unless the actual fee code is asked
+// for); the charge's units, visits, minutes and its count as a fee item go
+// with the code of its first share, so they add up once.
+QString SummaryShares(const TCall &call, const TFilter &f)
+{
+    const bool predictive = Flag(call, QStringLiteral("UsePredictiveValues"));
+    const QString code = Flag(call, QStringLiteral("UseActualFeeCode"))
+                             ? QStringLiteral("X.FEE_CODE")
+                             : KalmoraServerAreaHelpers::PayorFeeCodeSql(QStringLiteral("TF"), QStringLiteral("X.FEE_ID"),
+                                                                         QStringLiteral("X.CLIENT_ID"),
+                                                                         QStringLiteral("X.FEE_CODE"));
+    return QStringLiteral(
+               "SELECT ID, INCIDENT_ID, CLIENT_ID, FEE_CODE, FEE_DESCRIPTION, MAX(FIRST) * UNITS AS UNITS, MAX(FIRST) "
+               "* VISITS AS VISITS, MAX(FIRST) * DURATION AS DURATION, MAX(FIRST) AS FEE_ITEM, SUM(CLIENT_PART) AS "
+               "CLIENT_AMOUNT, SUM(PAYOR_PART) AS PAYOR_AMOUNT FROM (SELECT X.ID, X.INCIDENT_ID, X.CLIENT_ID, %2 AS "
+               "FEE_CODE, X.FEE_DESCRIPTION, X.UNITS, X.VISITS, X.DURATION, CASE WHEN TF.ID IS NULL OR TF.ID = (SELECT "
+               "MIN(Y.ID) FROM TRANSACTION_FEE Y WHERE Y.TRANSACTION_ID = X.ID AND COALESCE(Y.DELETED, 'N') <> 'Y') "
+               "THEN 1 ELSE 0 END AS FIRST, CASE WHEN TF.PARTY_ID = X.CLIENT_ID THEN TF.AMOUNT ELSE 0 END AS "
+               "CLIENT_PART, CASE WHEN TF.PARTY_ID <> X.CLIENT_ID THEN %3 ELSE 0 END AS PAYOR_PART FROM (%1) X LEFT "
+               "JOIN TRANSACTION_FEE TF ON TF.TRANSACTION_ID = X.ID AND COALESCE(TF.DELETED, 'N') <> 'Y') GROUP BY ID, "
+               "FEE_CODE, FEE_DESCRIPTION")
+        .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts"))), code,
+             predictive ? QStringLiteral("COALESCE(TF.PREDICTIVE_AMOUNT, TF.AMOUNT)") : QStringLiteral("TF.AMOUNT"));
+}
+
 TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call,
@@ -146,10 +172,9 @@ TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
                       "(), 0, SUM(CLIENT_AMOUNT) OVER (), SUM(PAYOR_AMOUNT) OVER () FROM (SELECT FEE_CODE, "
                       "FEE_DESCRIPTION, SUM(UNITS) AS U_QUANTITY, SUM(VISITS) AS V_QUANTITY, COUNT(DISTINCT "
                       "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(CLIENT_AMOUNT + PAYOR_AMOUNT) AS "
-                      "AMOUNT, COUNT(*) AS FEE_ITEMS, SUM(CLIENT_AMOUNT) AS CLIENT_AMOUNT, SUM(PAYOR_AMOUNT) AS "
+                      "AMOUNT, SUM(FEE_ITEM) AS FEE_ITEMS, SUM(CLIENT_AMOUNT) AS CLIENT_AMOUNT, SUM(PAYOR_AMOUNT) AS "
                       "PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, FEE_DESCRIPTION) ORDER BY FEE_CODE")
-                      .arg(Charges(f, Flag(call, QStringLiteral("IncludeProducts")),
-                                   Flag(call, QStringLiteral("UsePredictiveValues")))));
+                      .arg(SummaryShares(call, f)));
 }
 
 // The date of an incident the referral counts by: 1 referral, 2 contact, 3 assessment.

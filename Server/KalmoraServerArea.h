@@ -212,4 +212,16 @@ inline QString PartyNameSql(const QString &AAlias)
         .arg(AAlias);
 }
 
+// SQL of the code a charge's share (TRANSACTION_FEE AShare) is billed under:
+// the code its payor's rate for the fee AFeeID shows, else ACode; a client's
+// share (party AClientID) always shows ACode.
+inline QString PayorFeeCodeSql(const QString &AShare, const QString &AFeeID, const QString &AClientID,
+                               const QString &ACode)
+{
+    return QStringLiteral("COALESCE((SELECT NULLIF(PR.SHOW_FEECODE, '') FROM PAYOR_RATE PR WHERE PR.PAYOR_ID = "
+                          "%1.PARTY_ID AND PR.FEE_ID = %2 AND %1.PARTY_ID <> %3 AND COALESCE(PR.DELETED, 'N') <> 'Y' "
+                          "ORDER BY PR.ID LIMIT 1), %4)")
+        .arg(AShare, AFeeID, AClientID, ACode);
+}
+
 } // namespace KalmoraServerAreaHelpers

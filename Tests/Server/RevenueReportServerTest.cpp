@@ -159,3 +159,128 @@ TEST_F(RevenueReportServer, PredictiveValuesCountWhatThePayorIsExpectedToPay)
             << predictive;
     }
 }
+
+TEST_F(RevenueReportServer, SwitchesChangeTheRowsTheySpeakFor)
+{
+    // Vance's $200.00 charge carries $20.00 tax, was booked for 45 minutes,
+    // checked in for 50, noted for 55 and put on the time sheet for 40; the
+    // plan's rate bills it under a code of its own.
+    for (const char *sql :
+         {"UPDATE SERVICE_TRANSACTION SET TAX = '20.00', APPOINTMENT_ID = 3450 WHERE ID = 70821",
+          "INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, "
+          "CHECKIN_TIME, CHECKOUT_TIME) VALUES (3450, 2, 70801, date('now', '-2 days'), 540, 45, 1, 540, 590)",
+          "INSERT INTO PROGRESS_NOTE (ID, SERVICE_DATE, PROVIDER_ID, INCIDENT_ID, TIME_IN, TIME_OUT, APPOINTMENT_ID) "
+          "VALUES (3450, date('now', '-2 days'), 70801, 70811, 540, 595, 3450)",
+          "INSERT INTO TIME_SHEET (ID, FEE_ID, INCIDENT_ID, START_TIME, END_TIME, APPOINTMENT_ID) VALUES (3450, 3, 70811, "
+          "540, 580, 3450)",
+          "INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3450, 3, 70803, 'PL112')",
+          // Vance's charge is split for compensation: $150.00 to her and
+          // $50.00 to Lund; a removed split counts for nothing.
+          "INSERT INTO SERVICE_SPLITINFO (ID, TRANSACTION_ID, PROVIDER_ID, AMOUNT, DELETED) VALUES (3455, 70821, "
+          "70801, '150.00', 'N'), (3456, 70821, 70802, '50.00', NULL), (3457, 70821, 70802, '200.00', 'Y')"})
+        Server.Exec(QLatin1String(sql));
+    const QStringList fields{"PAYOR_TYPE", "FEE_CODE", "AMOUNT", "U_QUANTITY",
+                             "DURATION", "APPT_DURATION", "PROVIDER_ID"};
+    struct
+    {
+        const char *Switch;
+        QVariant Value;
+        QStringList Expected;
+    } cases[] = {
+        {"none", {}, {"PT 97112 120 1 30 45 70801", "PA PL112 80 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"IncludeSalesTaxes", "Y",
+         {"PT 97112 132 1 30 45 70801", "PA PL112 88 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"HideCountInfo", "Y", {"PT 97112 120 0 30 45 70801", "PA PL112 80 0 0 45 70801", "PT 97035 45.5 0 30  70802"}},
+        {"ActualDuration", "Y",
+         {"PT 97112 120 1 40 45 70801", "PA PL112 80 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"DurationType", 1, {"PT 97112 120 1 30 50 70801", "PA PL112 80 0 0 50 70801", "PT 97035 45.5 1 30  70802"}},
+        {"DurationType", 2, {"PT 97112 120 1 30 55 70801", "PA PL112 80 0 0 55 70801", "PT 97035 45.5 1 30  70802"}},
+        {"UseActualFeeCode", "Y",
+         {"PT 97112 120 1 30 45 70801", "PA 97112 80 0 0 45 70801", "PT 97035 45.5 1 30  70802"}},
+        {"SplitFee", "Y",
+         {"PT 97112 90 1 30 45 70801", "PT 97112 30 0 0 45 70802", "PA PL112 60 0 0 45 70801",
+          "PA PL112 20 0 0 45 70802", "PT 97035 45.5 1 30  70802"}},
+    };
+    for (const auto &c : cases) {
+        QMap<QString, QVariant> changes;
+        if (c.Value.isValid())
+            changes.insert(QLatin1String(c.Switch), c.Value);
+        const QStringList rows = Lines("RevenueByClient", Params(changes), fields);
+        EXPECT_EQ(rows, c.Expected) << c.Switch << ": " << rows.join(u'|').toStdString();
+    }
+    // Split by provider, Lund's part of Vance's charge is his in the
+    // provider's filter and batch list too.
+    const QMap<QString, QVariant> lund{{"SplitFee", "Y"}, {"ProviderID", 70802}};
+    EXPECT_EQ(Lines("RevenueByClient", Params(lund), fields),
+              (QStringList{"PT 97112 30 0 0 45 70802", "PA PL112 20 0 0 45 70802", "PT 97035 45.5 1 30  70802"}));
+    for (const char *split : {"Y", "N"})
+        EXPECT_EQ(Lines("RevenueProviders", Params({{"SplitFee", split}, {"ServiceID", 3}}), {"PROVIDER_ID"}),
+                  *split == 'Y' ? (QStringList{"70802", "70801"}) : (QStringList{"70801"}))
+            << split;
+}
+
+TEST_F(RevenueReportServer, TheSummaryShowsThePayorsCodeUnlessTheActualOneIsAsked)
+{
+    // The plan's rate bills Vance's service under a code of its own; her
+    // charge's units and its count as an item stay with the client's share.
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR_RATE (ID, FEE_ID, PAYOR_ID, SHOW_FEECODE) VALUES (3454, 3, 70803, "
+                               "'PL112')"));
+    const struct
+    {
+        const char *Actual;
+        QStringList Expected;
+    } cases[] = {
+        {"N", {"97035 45.5 1 1 2 80", "97112 120 1 1 2 80", "PL112 80 0 0 2 80"}},
+        {"Y", {"97035 45.5 1 1 2 80", "97112 200 1 1 2 80"}},
+    };
+    for (const auto &c : cases) {
+        const QMap<QString, QVariant> params{{"StartDate", Day},
+                                             {"EndDate", Day},
+                                             {"ProviderID", -1},
+                                             {"DivisionID", Division},
+                                             {"IncludeProducts", "Y"},
+                                             {"UsePredictiveValues", "N"},
+                                             {"UseActualFeeCode", QLatin1String(c.Actual)},
+                                             {"LocationID", -1},
+                                             {"ZoneID", -1},
+                                             {"ActionID", 30070},
+                                             {"UserID", 1}};
+        const QStringList rows = Lines("RevenueSummary", params, {"FEE_CODE", "AMOUNT", "U_QUANTITY", "FEE_ITEMS",
+                                                                  "TOTAL_ITEMS", "TOTAL_PAYORAMOUNT"});
+        EXPECT_EQ(rows, c.Expected) << c.Actual << ": " << rows.join(u'|').toStdString();
+    }
+}
+
+TEST_F(RevenueReportServer, ExportCarriesInvoiceAdminTimeAndWhatWasPaid)
+{
+    // Vance's charge is on invoice 3451 of yesterday; the plan paid $50.00 and
+    // wrote off $10.00, the client paid $120.00 today; Lund's service is an
+    // administrative one.
+    for (const char *sql :
+         {"INSERT INTO INVOICE (ID, INVOICE_NO, INVOICE_DATE, CLIENT_ID, PARTY_ID) VALUES (3451, 3451, "
+          "date('now', '-1 days'), 111, 70803)",
+          "INSERT INTO INVOICE_LINE (ID, INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (3451, 3451, "
+          "70821, 708211, 80)",
+          "INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, PARTY_ID, PAYMENT_DATE, AMOUNT, WRITE_OFF) VALUES "
+          "(3451, 111, 70803, date('now', '-1 days'), 50, 'N'), (3452, 111, 70803, date('now', '-1 days'), 10, 'Y'), "
+          "(3453, 111, 111, date('now'), 120, 'N')",
+          "INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (3451, 3451, 708211, 50), "
+          "(3452, 3452, 708211, 10), (3453, 3453, 708210, 120)",
+          "UPDATE FEE SET IS_ADMIN = 'Y' WHERE ID = 2"})
+        Server.Exec(QLatin1String(sql));
+    const QMap<QString, QVariant> params = Params({{"IsUSEdition", "Y"}});
+    EXPECT_EQ(Lines("RevenueExp", params,
+                    {"PAYOR_TYPE", "ADMIN_DURATION", "INVOICE_NUMBER", "PAYOR_PAID_TODATE", "CLIENT_PAID_TODATE",
+                     "PAYOR_ADJUSTED_TODATE", "CLIENT_ADJUSTED_TODATE"}),
+              (QStringList{"PT 0 3451 50 120 10 0", "PA 0 3451 50 120 10 0", "PT 30  0 0 0 0"}));
+    const std::unique_ptr<TDataSet> exp = Open("RevenueExp", params);
+    exp->First();
+    const QDate today = QDate::currentDate();
+    const std::pair<const char *, QDate> dates[] = {{"INVOICE_DATE", today.addDays(-1)},
+                                                    {"LAST_PAYOR_PAYMENT_DATE", today.addDays(-1)},
+                                                    {"LAST_CLIENT_PAYMENT_DATE", today},
+                                                    {"LAST_PAYOR_ADJUSTED_DATE", today.addDays(-1)},
+                                                    {"LAST_CLIENT_ADJUSTED_DATE", QDate()}};
+    for (const auto &[field, day] : dates)
+        EXPECT_EQ(exp->FieldByName(QLatin1String(field))->AsDateTime().date(), day) << field;
+}

@@ -233,3 +233,24 @@ TEST_F(DailyReconciliationEndToEnd, WithoutTimeCheckingTheDiscrepanciesAreEmptyA
     EXPECT_FALSE(report.FindParam(QStringLiteral("HasData"))->Value.toBool());
     report.SetResources(nullptr);
 }
+
+TEST_F(DailyReconciliationEndToEnd, AnOfficeTheUserMayNotReportOnIsRefusedBeforeAnythingRuns)
+{
+    Res->GlobalSettings()->SetAllowMultipleSites(true);
+    auto *form = OpenForEastClinic();
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->cbxLocation->isEnabled());
+    // An office without the report's access right: none the demo grants at 99.
+    form->cbxLocation->Items()->Add(QStringLiteral("Far Office=99"));
+    form->cbxLocation->SetAsInteger(99);
+    ASSERT_EQ(form->cbxLocation->AsInteger(), 99);
+    form->actPreview->trigger();
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Daily Reconciliation report at this location."));
+    ASSERT_TRUE(form->LastHintControl());
+    EXPECT_EQ(form->LastHintControl()->objectName(), QStringLiteral("cbxLocation"));
+    // Nothing ran: the report's first dataset was never opened.
+    if (TKalmoraCustomReport *report = form->MainReport()) {
+        const TDataSet *revenue = report->DataSetByName(QStringLiteral("RevenueSummary"));
+        EXPECT_TRUE(!revenue || !revenue->Active());
+    }
+}

@@ -31,6 +31,15 @@ const TQueryParameters QueryParameterRows[] = {
     {"PATIENTFALLOFFBYLASTATTENDED",
      "SinceDate LastVisitDate ShowClientNotes ShowIncidentPhysician ShowDiagnosisInfo ShowFinancials ActionID=30190"},
     {"PATIENTFALLOFFEXP", "SinceDate LastVisitDate ShowFinancials ActionID=30190"},
+    {"FUNDING", "AsOfDate ApprovalStatusCode=** PayorID ShowAdjusterInfo ShowFundingAmount FundingFromAmount=0 "
+                "FundingToAmount=1000 ShowRemainingVisits RemainingVisits=5 ShowRemainingUnits RemainingUnits=5 "
+                "ShowEndingDate EndingDateFrom EndingDateTo ShowRenewingDate RenewingDateFrom RenewingDateTo "
+                "ApplyApptDates ApptDateFrom ApptDateTo ShowDeductibleAmount DeductibleAmount=10 "
+                "ShowIncidentPhysician ShowDiagnosisInfo ShowFinancials ProviderID DivisionID LocationID "
+                "ActionID=30130 UserID"},
+    {"FUNDINGEXP", "AsOfDate ApprovalStatusCode=OK PayorID ShowFundingAmount FundingFromAmount=0 FundingToAmount=1000 "
+                   "ShowEndingDate EndingDateFrom EndingDateTo ShowFinancials LocationID ActionID=30130 UserID"},
+    {"FEELISTINGCREDITCARD", "ExpireFrom=202001 ExpireTo=203012"},
     {"PAYROLL", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"PAYROLLEXP", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"UNBILLEDSERVICESBATCHES", "QueueID AsOfDate UpUntilDate PriorToDate"},

@@ -1,0 +1,177 @@
+// The funding queries over the demo data: Lucie Moreau's insurer rule of the
+// West Clinic with what it authorised and used, each filter letting her
+// through or not, the detail columns that come with their switches, the
+// credit cards by expiry month, and the refusals (unknown parameter, no
+// access right).
+#include "DemoServerTest.h"
+
+#include "DB.h"
+#include "Currency.h"
+
+#include <QDate>
+
+namespace MarketingReportsServerTestLocal {
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList FundingExpNames{
+    "AsOfDate",         "ApprovalStatusCode", "PayorID",          "ShowFundingAmount", "FundingFromAmount",
+    "FundingToAmount",  "ShowRemainingVisits", "RemainingVisits", "ShowRemainingUnits", "RemainingUnits",
+    "ShowEndingDate",   "EndingDateFrom",     "EndingDateTo",     "ShowRenewingDate",  "RenewingDateFrom",
+    "RenewingDateTo",   "ApplyApptDates",     "ApptDateFrom",     "ApptDateTo",        "ShowDeductibleAmount",
+    "DeductibleAmount", "ShowFinancials",     "ProviderID",       "DivisionID",        "LocationID",
+    "ActionID",         "UserID"};
+
+// The export's options, each off unless a case sets it.
+struct TFunding
+{
+    QString Approval = QStringLiteral("**");
+    int Payor = -1;
+    bool Amount = false;
+    const char *From = "0", *To = "0";
+    bool Visits = false;
+    int VisitsBelow = 0;
+    bool Ending = false, Renewing = false, Appts = false;
+    QDate RangeFrom = {}, RangeTo = {};
+    bool Deductible = false;
+    const char *DeductibleBelow = "0";
+    int Division = 3500, Location = -1;
+};
+
+QDate NextFifteenth(const QDate &AToday)
+{
+    const QDate here(AToday.year(), AToday.month(), 15);
+    return here >= AToday ? here : here.addMonths(1);
+}
+
+class MarketingReportsServer : public TDemoServerTest
+{
+protected:
+    QVariantList Values(const TFunding &F) const
+    {
+        const auto yn = [](bool AOn) { return AOn ? QStringLiteral("Y") : QStringLiteral("N"); };
+        const auto day = [&F](bool AOn, const QDate &ADay) { return AOn ? QVariant(ADay) : QVariant(QDate()); };
+        return {QDate::currentDate(), F.Approval, F.Payor, yn(F.Amount), Currency::Parse(QLatin1String(F.From)).ToString(),
+                Currency::Parse(QLatin1String(F.To)).ToString(), yn(F.Visits), F.VisitsBelow, "N", 0, yn(F.Ending),
+                day(F.Ending, F.RangeFrom), day(F.Ending, F.RangeTo), yn(F.Renewing), day(F.Renewing, F.RangeFrom),
+                day(F.Renewing, F.RangeTo), yn(F.Appts), F.RangeFrom.isValid() ? F.RangeFrom : QDate::currentDate(),
+                F.RangeTo.isValid() ? F.RangeTo : QDate::currentDate(), yn(F.Deductible),
+                Currency::Parse(QLatin1String(F.DeductibleBelow)).ToString(), "Y", -1, F.Division, F.Location, 30130, 1};
+    }
+    // The export's rows as "Last, First" names.
+    QStringList Clients(const TFunding &F)
+    {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FundingExp"), FundingExpNames, Values(F)));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("LAST_NAME"))->AsString() + QStringLiteral(", ") +
+                       ds->FieldByName(QStringLiteral("FIRST_NAME"))->AsString();
+        return out;
+    }
+};
+
+} // namespace MarketingReportsServerTestLocal
+
+using namespace MarketingReportsServerTestLocal;
+
+TEST_F(MarketingReportsServer, FundingShowsWhatTheRuleAuthorisedAndUsed)
+{
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FundingExp"), FundingExpNames, Values({})));
+    ASSERT_TRUE(ds);
+    ASSERT_EQ(ds->RecordCount(), 1) << "Tran's incidents have no funded rule";
+    const auto field = [&](const char *AName) { return ds->FieldByName(QLatin1String(AName)); };
+    EXPECT_EQ(field("LAST_NAME")->AsString(), QStringLiteral("Moreau"));
+    EXPECT_EQ(field("PAYOR_NAME")->AsString(), QStringLiteral("Lakeside Benefit Trust"));
+    EXPECT_EQ(field("INCIDENT_DESC")->AsString(), QStringLiteral("Ankle sprain"));
+    EXPECT_EQ(field("TOTAL_AMOUNT")->AsCurrency(), Currency(900));
+    EXPECT_EQ(field("COST_AMOUNT")->AsCurrency(), Currency::Parse(QStringLiteral("337.50")));
+    EXPECT_EQ(field("VISITS")->AsInteger(), 10);
+    EXPECT_EQ(field("UNIQUE_DATES")->AsInteger(), 4);
+    EXPECT_EQ(field("UNTIL_DATE")->AsDateTime().date(), QDate::currentDate().addDays(20));
+    EXPECT_EQ(field("SERVICE_DATE")->AsDateTime().date(), QDate::currentDate().addDays(-40));
+    EXPECT_EQ(field("RENEW_TYPE")->AsString(), QStringLiteral("M"));
+    EXPECT_EQ(field("RENEW_DAY")->AsInteger(), 15);
+}
+
+TEST_F(MarketingReportsServer, EachFundingFilterLetsTheRuleThroughOrNot)
+{
+    const QDate today = QDate::currentDate(), renews = NextFifteenth(today);
+    const QStringList moreau{QStringLiteral("Moreau, Lucie")};
+    struct
+    {
+        const char *Case;
+        TFunding Filter;
+        bool Listed;
+    } cases[] = {
+        {"nothing switched on", {}, true},
+        {"another division", {.Division = 41}, false},
+        {"its payor", {.Payor = 3520}, true},
+        {"another payor", {.Payor = 251}, false},
+        {"an approval it lacks", {.Approval = QStringLiteral("OK")}, false},
+        {"562.50 remaining within range", {.Amount = true, .From = "500", .To = "600"}, true},
+        {"562.50 remaining above range", {.Amount = true, .From = "0", .To = "562.49"}, false},
+        {"6 visits left, fewer than 7", {.Visits = true, .VisitsBelow = 7}, true},
+        {"6 visits left, not fewer than 6", {.Visits = true, .VisitsBelow = 6}, false},
+        {"ending within range", {.Ending = true, .RangeFrom = today, .RangeTo = today.addDays(20)}, true},
+        {"ending before range", {.Ending = true, .RangeFrom = today.addDays(21), .RangeTo = today.addDays(40)}, false},
+        {"renewing on the day", {.Renewing = true, .RangeFrom = renews, .RangeTo = renews}, true},
+        {"renewing after the range", {.Renewing = true, .RangeFrom = renews.addDays(1), .RangeTo = renews.addDays(20)},
+         false},
+        {"no appointment in range", {.Appts = true, .RangeFrom = today, .RangeTo = today.addDays(30)}, false},
+        {"no deductible below 10", {.Deductible = true, .DeductibleBelow = "10"}, true},
+        {"its office", {.Location = 1}, true},
+        {"another office", {.Location = 2}, false},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Clients(c.Filter), c.Listed ? moreau : QStringList()) << c.Case;
+}
+
+TEST_F(MarketingReportsServer, DetailColumnsComeWithTheirSwitchesAndCardsByExpiry)
+{
+    QStringList names = FundingExpNames;
+    names.insert(3, QStringLiteral("ShowAdjusterInfo"));
+    names.insert(23, QStringLiteral("ShowIncidentPhysician"));
+    names.insert(24, QStringLiteral("ShowDiagnosisInfo"));
+    for (const bool financial : {true, false}) {
+        QVariantList values = Values({});
+        values[21] = financial ? "Y" : "N";
+        values.insert(3, "N");
+        values.insert(23, "N");
+        values.insert(24, "N");
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("Funding"), names, values));
+        ASSERT_TRUE(ds);
+        ASSERT_EQ(ds->RecordCount(), 1);
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Moreau, Lucie"));
+        EXPECT_EQ(ds->FieldByName(QStringLiteral("COST_AMOUNT"))->IsNull(), !financial);
+    }
+
+    Server.Exec(QStringLiteral("UPDATE CLIENT SET CARD1_ACCOUNTNO = '4111', CARD1_MONTH = '11', CARD1_YEAR = '2024', "
+                               "CARD2_ACCOUNTNO = '5500', CARD2_MONTH = '3', CARD2_YEAR = '2025' WHERE ID = 3502"));
+    const auto cards = [&](int AFrom, int ATo) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FeeListingCreditCard"),
+                                                       {QStringLiteral("ExpireFrom"), QStringLiteral("ExpireTo")},
+                                                       {AFrom, ATo}));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() + u'=' +
+                       ds->FieldByName(QStringLiteral("CARD_ACCOUNTNO"))->AsString();
+        return out;
+    };
+    EXPECT_EQ(cards(202411, 202502), QStringList{QStringLiteral("Tran, Bao=4111")});
+    EXPECT_EQ(cards(202411, 202503), (QStringList{QStringLiteral("Tran, Bao=4111"), QStringLiteral("Tran, Bao=5500")}));
+    EXPECT_EQ(cards(202412, 202502), QStringList());
+}
+
+TEST_F(MarketingReportsServer, UnknownParametersAndSessionsWithoutTheRightAreRefused)
+{
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("FundingExp"),
+                                              FundingExpNames + QStringList{QStringLiteral("ClientID")},
+                                              Values({}) + QVariantList{3501}));
+    EXPECT_ANY_THROW(Clients({.Location = 99})) << "no access right at that office";
+    const int clerk = Server.AddUser(QStringLiteral("clerk"), QStringLiteral("clerk"), QString(), 1);
+    Server.SetPrivilege(clerk, 1, 10011, 0x8000);
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(Client, Server.Port(), QStringLiteral("clerk"), QStringLiteral("clerk"), 1));
+    EXPECT_ANY_THROW(Clients({})) << "the report's right is missing";
+    Server.SetPrivilege(clerk, 1, 30130, 0x8000);
+    EXPECT_EQ(Clients({}), QStringList{QStringLiteral("Moreau, Lucie")});
+}

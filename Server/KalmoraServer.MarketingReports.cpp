@@ -299,7 +299,7 @@ void LoadDemo(TKalmoraServer &server)
                  "221, 3500, 1, 1), (3512, 3501, 'Neck strain', date('now', '-5 days'), 221, 3500, 1, 1), (3513, 3502, "
                  "'Tennis elbow', date('now', '-3 days'), 221, 3500, 1, 1)");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) VALUES "
-                 "(3520, 'PA', 'Lakeside Benefit Trust', 'Lakeside Benefit Trust', 'Springfield', 2, 'N')");
+                 "(3520, 'PA', 'Orchard Benefit Trust', 'Orchard Benefit Trust', 'Springfield', 2, 'N')");
             exec("INSERT INTO PAYOR (ID) VALUES (3520)");
             exec("INSERT INTO INCIDENT_BILLINGRULE (ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, ORDINAL, PERCENTAGE, "
                  "TOTAL_AMOUNT, VISITS, COVERAGE_FROM, COVERAGE_TO, RENEW_TYPE, RENEW_DAY, TAKE_ACTION, "
@@ -310,7 +310,7 @@ void LoadDemo(TKalmoraServer &server)
             {
                 int Service, DaysAgo;
                 const char *Amount;
-            } visits[] = {{3541, 40, "90.00"}, {3542, 30, "90.00"}, {3543, 20, "90.00"}, {3544, 10, "67.50"}};
+            } visits[] = {{3541, 13, "90.00"}, {3542, 9, "90.00"}, {3543, 6, "90.00"}, {3544, 3, "67.50"}};
             for (const auto &v : visits) {
                 exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, PROVIDER_ID, "
                      "SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED) VALUES (?, 3511, date('now', "
@@ -318,7 +318,7 @@ void LoadDemo(TKalmoraServer &server)
                      "?, ?)",
                      {v.Service, QStringLiteral("-%1 days").arg(v.DaysAgo), QLatin1String(v.Amount), QLatin1String(v.Amount)});
                 exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) VALUES "
-                     "(?, ?, 3520, ?, 1, 1, 'Y')",
+                     "(?, ?, 3520, ?, 1, 1, NULL)",
                      {v.Service + 10, v.Service, QLatin1String(v.Amount)});
             }
             db.commit();

@@ -81,14 +81,14 @@ TEST_F(MarketingReportsServer, FundingShowsWhatTheRuleAuthorisedAndUsed)
     ASSERT_EQ(ds->RecordCount(), 1) << "Tran's incidents have no funded rule";
     const auto field = [&](const char *AName) { return ds->FieldByName(QLatin1String(AName)); };
     EXPECT_EQ(field("LAST_NAME")->AsString(), QStringLiteral("Moreau"));
-    EXPECT_EQ(field("PAYOR_NAME")->AsString(), QStringLiteral("Lakeside Benefit Trust"));
+    EXPECT_EQ(field("PAYOR_NAME")->AsString(), QStringLiteral("Orchard Benefit Trust"));
     EXPECT_EQ(field("INCIDENT_DESC")->AsString(), QStringLiteral("Ankle sprain"));
     EXPECT_EQ(field("TOTAL_AMOUNT")->AsCurrency(), Currency(900));
     EXPECT_EQ(field("COST_AMOUNT")->AsCurrency(), Currency::Parse(QStringLiteral("337.50")));
     EXPECT_EQ(field("VISITS")->AsInteger(), 10);
     EXPECT_EQ(field("UNIQUE_DATES")->AsInteger(), 4);
     EXPECT_EQ(field("UNTIL_DATE")->AsDateTime().date(), QDate::currentDate().addDays(20));
-    EXPECT_EQ(field("SERVICE_DATE")->AsDateTime().date(), QDate::currentDate().addDays(-40));
+    EXPECT_EQ(field("SERVICE_DATE")->AsDateTime().date(), QDate::currentDate().addDays(-13));
     EXPECT_EQ(field("RENEW_TYPE")->AsString(), QStringLiteral("M"));
     EXPECT_EQ(field("RENEW_DAY")->AsInteger(), 15);
 }

@@ -38,7 +38,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
     {"M_0_O", "client documents view"},
     {"M_0_Z", "service history of a fee line"},
-    {"M_409", "report of the report module registry, its options screen not built yet"},
     {"M_412", "report of the report module registry, its options screen not built yet"},
     {"M_415", "client listing report of the client list"},
     {"M_416", "report of the report module registry, its options screen not built yet"},

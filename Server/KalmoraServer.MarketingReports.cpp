@@ -3,7 +3,9 @@
 // the payor's charge lines used of it as of a date, filtered by what remains,
 // the coverage and renewal dates, appointments, deductible, approval, payor,
 // provider, division and office), the clients' credit cards expiring in a
-// range of months, and the demo rows these reports show.
+// range of months, the referral report (referred incidents by source, in
+// detail, summed per source or as export lines) with its source lookups, and
+// the demo rows these reports show.
 #include "Currency.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
@@ -261,19 +263,256 @@ TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// ---------------------------------------------------------------- referrals
+
+const QStringList ReferralExpParams{
+    QStringLiteral("StartDate"),  QStringLiteral("EndDate"),    QStringLiteral("DateType"),
+    QStringLiteral("DateFields"), QStringLiteral("DataType"),   QStringLiteral("ShowFinancials"),
+    QStringLiteral("CategoryType"), QStringLiteral("PhysicianTypeID"), QStringLiteral("ReferralID"),
+    QStringLiteral("ClientKind"), QStringLiteral("DivisionID"), QStringLiteral("LocationID"),
+    QStringLiteral("ZoneID"),     QStringLiteral("ActionID"),   QStringLiteral("UserID")};
+const QStringList ReferralParams =
+    ReferralExpParams + QStringList{QStringLiteral("ShowAddress"), QStringLiteral("AdditionalInfo")};
+
+// Per referred incident: its source (the referral contact, or the client's
+// family or the incident's physician), the day it is read by, the visits and
+// the money of the chosen kind, and whether the client came before.
+QString ReferredIncidents(const TCall &call)
+{
+    const QString category = VarToStr(call.Param(QStringLiteral("CategoryType")));
+    const QString source = category == QLatin1String("-2")   ? QStringLiteral("CL.FAMILY_DOCTORID")
+                           : category == QLatin1String("-3") ? QStringLiteral("I.INCIDENT_DOCTORID")
+                                                             : QStringLiteral("I.REFERRALSOURCE_ID");
+    const int dateType = ParamID(call, QStringLiteral("DateType"));
+    const QString day = dateType == 1   ? QStringLiteral("I.REFERRAL_DATE")
+                        : dateType == 3 ? QStringLiteral("I.ASSESSMENT_DATE")
+                        : dateType == 4 ? QStringLiteral("(SELECT MIN(F.CONTACT_DATE) FROM INCIDENT F WHERE F.CLIENT_ID "
+                                                         "= I.CLIENT_ID AND COALESCE(F.DELETED, 'N') <> 'Y')")
+                                        : QStringLiteral("I.CONTACT_DATE");
+    const int dataType = ParamID(call, QStringLiteral("DataType"));
+    const QString money =
+        dataType == 1 ? QStringLiteral("(SELECT COALESCE(SUM(S.AMOUNT), 0) FROM SERVICE_TRANSACTION S WHERE S.INCIDENT_ID "
+                                       "= I.ID)")
+                      : QStringLiteral("(SELECT COALESCE(SUM(P.AMOUNT), 0) FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = "
+                                       "P.PAYMENTHEADER_ID JOIN TRANSACTION_FEE F ON F.ID = P.TRANSACTIONFEE_ID JOIN "
+                                       "SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID WHERE S.INCIDENT_ID = I.ID AND "
+                                       "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'%1)")
+                            .arg(dataType == 2 ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') <> 'Y'") : QString());
+    return QStringLiteral(
+               "SELECT I.*, %1 AS SOURCE_ID, %2 AS DAY, %3 AS MONEY, (SELECT COUNT(DISTINCT S.SERVICE_DATE) FROM "
+               "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID) AS VISIT_DAYS, (SELECT MIN(S.SERVICE_DATE) FROM "
+               "SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = I.ID) AS FIRST_DAY, EXISTS (SELECT 1 FROM INCIDENT E WHERE "
+               "E.CLIENT_ID = I.CLIENT_ID AND E.ID < I.ID AND COALESCE(E.DELETED, 'N') <> 'Y') AS RETURNED FROM "
+               "INCIDENT I JOIN CLIENT CL ON CL.ID = I.CLIENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y'")
+        .arg(source, day, money);
+}
+
+QStringList ReferralFilters(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
+{
+    QStringList where{QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'")};
+    const int fields = ParamID(call, QStringLiteral("DateFields"));
+    if (fields & 1) {
+        where << QStringLiteral("B.DAY >= ?");
+        ABinds << ParamDay(call, QStringLiteral("StartDate"));
+    }
+    if (fields & 2) {
+        where << QStringLiteral("B.DAY <= ?");
+        ABinds << ParamDay(call, QStringLiteral("EndDate"));
+    }
+    const QString category = VarToStr(call.Param(QStringLiteral("CategoryType")));
+    const int physician = ParamID(call, QStringLiteral("PhysicianTypeID"));
+    if (physician == 1)
+        where << QStringLiteral("RS.CONTACT_TYPE = 'DR'");
+    else if (physician == 2)
+        where << QStringLiteral("RS.CONTACT_TYPE <> 'DR'");
+    else if (category.startsWith(u'C'))
+        where << QStringLiteral("RS.CONTACTCATEGORY_ID = %1").arg(category.mid(1).toInt());
+    const int referral = ParamID(call, QStringLiteral("ReferralID"));
+    if (referral == -2)
+        where << QStringLiteral("B.SOURCE_ID IS NULL");
+    else if (referral > 0)
+        where << QStringLiteral("B.SOURCE_ID = %1").arg(referral);
+    const int kind = ParamID(call, QStringLiteral("ClientKind"));
+    if (kind == 1 || kind == 2)
+        where << QStringLiteral("B.RETURNED = %1").arg(kind - 1);
+    if (const int division = ParamID(call, QStringLiteral("DivisionID")); division > 0)
+        where << QStringLiteral("B.DIVISION_ID = %1").arg(division);
+    if (const int location = ParamID(call, QStringLiteral("LocationID")); location > 0)
+        where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
+    if (const int zone = ParamID(call, QStringLiteral("ZoneID")); zone > 0)
+        where << QStringLiteral("C.ZONE_ID = %1").arg(zone);
+    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+        where << QStringLiteral("COALESCE(B.PRIMARY_PROVIDERID, 0) = %1").arg(own);
+    return where;
+}
+
+QString ReferralSelect(const TCall &call, const QString &AColumns, const QStringList &AWhere, const QString &ATail)
+{
+    return QStringLiteral("SELECT %1 FROM (%2) B JOIN CONTACT C ON C.ID = B.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
+                          "B.CLIENT_ID LEFT JOIN CONTACT RS ON RS.ID = B.SOURCE_ID LEFT JOIN CONTACT_CATEGORY CC ON CC.ID "
+                          "= RS.CONTACTCATEGORY_ID LEFT JOIN CONTACT DR ON DR.ID = B.INCIDENT_DOCTORID LEFT JOIN CONTACT "
+                          "FD ON FD.ID = CL.FAMILY_DOCTORID LEFT JOIN CONTACT MP ON MP.ID = B.PRIMARY_PROVIDERID LEFT "
+                          "JOIN DIVISION DV ON DV.ID = B.DIVISION_ID WHERE %3 %4")
+        .arg(AColumns, ReferredIncidents(call), AWhere.join(QStringLiteral(" AND ")), ATail);
+}
+
+TSOAReply RunReferral(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &AColumns,
+                      const QString &ATail)
+{
+    CheckParams(call, AParams);
+    CheckReportRights(server, call, ParamID(call, QStringLiteral("LocationID")));
+    QVariantList binds;
+    const QStringList where = ReferralFilters(server, call, binds);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, ReferralSelect(call, AColumns, where, ATail), binds,
+                                                CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// The source's category and name as the report groups them.
+QString CategoryColumn()
+{
+    return QStringLiteral("CASE WHEN B.SOURCE_ID IS NULL THEN '' ELSE COALESCE(CC.DESCRIPTION, CASE RS.CONTACT_TYPE WHEN "
+                          "'DR' THEN 'Doctors' ELSE '' END) END AS REFERRAL_CATEGORY");
+}
+
+QString SourceColumn()
+{
+    return QStringLiteral("CASE WHEN B.SOURCE_ID IS NULL THEN '<No referral source>' ELSE COALESCE(NULLIF(%1, ''), "
+                          "RS.COMPANY_NAME) END AS REFERRAL_SOURCE")
+        .arg(Name(QStringLiteral("RS")));
+}
+
+TSOAReply Referral(TKalmoraServer &server, TCall &call)
+{
+    const bool address = ParamYes(call, QStringLiteral("ShowAddress"));
+    const int info = ParamID(call, QStringLiteral("AdditionalInfo"));
+    const auto ref = [address](const char *AColumn, const char *AName) {
+        return (address ? QStringLiteral("RS.") + QLatin1String(AColumn) : QStringLiteral("NULL")) +
+               QStringLiteral(" AS ") + QLatin1String(AName);
+    };
+    const QString sql = QStringLiteral(
+        "%1, COALESCE(RS.COMPANY_NAME, '') AS REFERRAL_COMPANY, B.SOURCE_ID AS REFERRALSOURCE_ID, %11, %2, %3, "
+        "(SELECT RG.CODE FROM REGIONS RG "
+        "WHERE RG.ID = RS.REGION_ID) AS REF_REGIONCODE, %4, %5, NULL AS REF_PHONE_TYPE, RS.COUNTRY_ID AS "
+        "REF_COUNTRYID, B.CLIENT_ID, %6 AS CLIENT_NAME, CL.FILE_NUMBER, CL.BIRTH_DATE, B.DESCRIPTION AS "
+        "INCIDENT_DESCRIPTION, %7 AS MANAGING_PROVIDER, B.DAY AS REFERRAL_DATE, B.VISIT_DAYS AS VISITS, %8 AS AMOUNT, "
+        "DV.DESCRIPTION AS DIVISION_NAME, DV.CODE AS DIVISION_CODE, %9 AS FAMILY_PHYSICIAN, %10 AS INCIDENT_PHYSICIAN, "
+        "B.ID AS ROW_ID, CASE WHEN B.RETURNED THEN 'R' ELSE 'N' END AS CLIENT_KIND, B.RETURNED AS "
+        "IS_RETUNRING_CLIENT, 0 AS DELETED_FLAG, (SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A WHERE A.INCIDENT_ID "
+        "= B.ID AND COALESCE(A.DELETED, 'N') <> 'Y') AS FIRST_APPT_DATE, NULL AS USER_NAME, NULL AS CREATE_STAMP");
+    const QString financials =
+        ParamYes(call, QStringLiteral("ShowFinancials")) ? QStringLiteral("B.MONEY") : QStringLiteral("NULL");
+    return RunReferral(
+        server, call, ReferralParams,
+        sql.arg(CategoryColumn(), ref("STREET", "REF_STREET"), ref("CITY", "REF_CITY"),
+                ref("POSTAL_CODE", "REF_POSTALCODE"), ref("WORK_PHONE", "REF_PHONE"), Name(QStringLiteral("C")),
+                Name(QStringLiteral("MP")), financials,
+                (info & 1) ? Name(QStringLiteral("FD")) : QStringLiteral("''"))
+            .arg((info & 2) ? Name(QStringLiteral("DR")) : QStringLiteral("''"), SourceColumn()),
+        QStringLiteral("ORDER BY 1 COLLATE NOCASE, 4 COLLATE NOCASE, CLIENT_NAME COLLATE NOCASE, B.ID"));
+}
+
+TSOAReply ReferralSummary(TKalmoraServer &server, TCall &call)
+{
+    const QString financials =
+        ParamYes(call, QStringLiteral("ShowFinancials")) ? QStringLiteral("SUM(B.MONEY)") : QStringLiteral("NULL");
+    return RunReferral(server, call, ReferralParams,
+                       CategoryColumn() + QStringLiteral(", COALESCE(RS.COMPANY_NAME, '') AS REFERRAL_COMPANY, ") +
+                           SourceColumn() + QStringLiteral(", COUNT(DISTINCT B.SOURCE_ID) AS REFERRALSOURCE_COUNT, "
+                                                        "COUNT(DISTINCT B.CLIENT_ID) AS CLIENT_COUNT, %1 AS AMOUNT, "
+                                                        "SUM(B.VISIT_DAYS) AS VISITS")
+                                             .arg(financials),
+                       QStringLiteral("GROUP BY 1, 2, 3 ORDER BY 1 COLLATE NOCASE, 3 COLLATE NOCASE"));
+}
+
+TSOAReply ReferralExp(TKalmoraServer &server, TCall &call)
+{
+    // The first four diagnoses of the incident, in its order.
+    QStringList diagnoses;
+    for (int i = 0; i < 4; ++i)
+        for (const char *column : {"CODE", "DESCRIPTION"})
+            diagnoses << QStringLiteral("(SELECT D.%1 FROM INCIDENT_DIAGNOSIS X JOIN DIAGNOSIS D ON D.ID = X.DIAGNOSIS_ID "
+                                        "WHERE X.INCIDENT_ID = B.ID AND COALESCE(X.DELETED, 'N') <> 'Y' ORDER BY "
+                                        "X.ORDINAL, X.ID LIMIT 1 OFFSET %2) AS DIAG_%3%4")
+                             .arg(QLatin1String(column))
+                             .arg(i)
+                             .arg(QLatin1String(column) == QLatin1String("CODE") ? QStringLiteral("CODE")
+                                                                                   : QStringLiteral("DESC"))
+                             .arg(i + 1);
+    const QString financials =
+        ParamYes(call, QStringLiteral("ShowFinancials")) ? QStringLiteral("B.MONEY") : QStringLiteral("NULL");
+    return RunReferral(
+        server, call, ReferralExpParams,
+        QStringLiteral(
+            "B.CLIENT_ID, C.FIRST_NAME AS CLIENT_FIRSTNAME, C.LAST_NAME AS CLIENT_LASTNAME, B.DESCRIPTION AS "
+            "INCIDENT_DESCRIPTION, (SELECT COALESCE(L.COMPANY_NAME, L.DISPLAY_NAME) FROM CONTACT L WHERE L.ID = "
+            "B.SERVICELOCATION_ID) AS SERVICE_LOCATION, B.DAY AS REFERRAL_DATE, %1 AS AMOUNT, DR.FIRST_NAME AS "
+            "PHYSICIAN_FIRSTNAME, DR.MIDDLE_NAME AS PHYSICIAN_MIDDLENAME, DR.LAST_NAME AS PHYSICIAN_LASTNAME, "
+            "DR.COMPANY_NAME AS PHYSICIAN_COMPANYNAME, (SELECT DC.DESCRIPTION FROM CONTACT_CATEGORY DC WHERE DC.ID = "
+            "DR.CONTACTCATEGORY_ID) AS PHYSICIAN_CATEGORY, FD.FIRST_NAME AS FAMILYPHYSICIAN_FIRSTNAME, FD.LAST_NAME AS "
+            "FAMILYPHYSICIAN_LASTNAME, DV.DESCRIPTION AS DIVISION_NAME, (SELECT COALESCE(PY.COMPANY_NAME, "
+            "PY.DISPLAY_NAME) FROM INCIDENT_BILLINGRULE R JOIN CONTACT PY ON PY.ID = R.PARTY_ID WHERE R.INCIDENT_ID = "
+            "B.ID AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY R.ORDINAL LIMIT 1) AS PAYOR1_NAME, %2, RS.STREET AS "
+            "REF_STREET, RS.CITY AS REF_CITY, (SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = RS.REGION_ID) AS "
+            "REF_REGIONCODE, RS.POSTAL_CODE AS REF_POSTALCODE, RS.WORK_PHONE AS REF_PHONE, NULL AS REF_PHONE_TYPE, "
+            "RS.COUNTRY_ID AS REF_COUNTRYID, B.FIRST_DAY AS FIRST_VISIT_DATE, %3")
+            .arg(financials,
+                 CategoryColumn() + QStringLiteral(", ") + SourceColumn(),
+                 diagnoses.join(QStringLiteral(", "))),
+        QStringLiteral("ORDER BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME COLLATE NOCASE, B.ID"));
+}
+
+// "ReferralCategories": the referral source types, doctors, the other
+// contacts and each contact category ("C" and its ID).
+TSOAReply ReferralCategories(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    const QString categories = KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT DESCRIPTION, 'C' || ID FROM CONTACT_CATEGORY WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                               "ORDER BY DESCRIPTION COLLATE NOCASE"));
+    return KalmoraServerAreaHelpers::Value(QStringLiteral("Doctors=DR\r\nOther Contacts=~DR") +
+                                           (categories.isEmpty() ? QString() : QStringLiteral("\r\n") + categories));
+}
+
+// "ReferralByCategory" (a source type): the contacts of that type or category.
+TSOAReply ReferralByCategory(TKalmoraServer &server, TCall &call)
+{
+    const QString type = VarToStr(call.Arg(0)).trimmed();
+    const QString where = type == QLatin1String("DR")    ? QStringLiteral("CONTACT_TYPE = 'DR'")
+                          : type == QLatin1String("~DR") ? QStringLiteral("CONTACT_TYPE IN ('AJ', 'XX')")
+                          : type.startsWith(u'C')        ? QStringLiteral("CONTACTCATEGORY_ID = %1").arg(type.mid(1).toInt())
+                                                         : QStringLiteral("0 = 1");
+    return KalmoraServerAreaHelpers::Value(KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT COALESCE(NULLIF(%1, ''), COMPANY_NAME), ID FROM CONTACT C WHERE %2 AND COALESCE("
+                               "DELETED, 'N') <> 'Y' ORDER BY 1 COLLATE NOCASE")
+                    .arg(Name(QStringLiteral("C")), where)));
+}
+
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
                                                            {Report, "Funding", Funding},
                                                            {Report, "FundingExp", FundingExp},
                                                            {Report, "FeeListingCreditCard", FeeListingCreditCard},
+                                                           {Report, "Referral", Referral},
+                                                           {Report, "ReferralSummary", ReferralSummary},
+                                                           {Report, "ReferralExp", ReferralExp},
+                                                           {QStringLiteral("SERVICE_LOOKUP"), "ReferralCategories",
+                                                            ReferralCategories},
+                                                           {QStringLiteral("SERVICE_LOOKUP"), "ReferralByCategory",
+                                                            ReferralByCategory},
                                                        });
 }
 
 // The "West Clinic" division: Lucie Moreau, with two incidents, whose
 // insurer authorised $900.00 and 10 visits for the first, covered until 20
 // days from today and renewing on the 15th of each month, of which four
-// visits used $337.50; and Bao Tran with one incident. IDs of their own block.
+// visits used $337.50; and Bao Tran with one incident, whom a rowing club
+// referred this month. IDs of their own block.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -298,6 +537,13 @@ void LoadDemo(TKalmoraServer &server)
                  "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (3511, 3501, 'Ankle sprain', date('now', '-45 days'), "
                  "221, 3500, 1, 1), (3512, 3501, 'Neck strain', date('now', '-5 days'), 221, 3500, 1, 1), (3513, 3502, "
                  "'Tennis elbow', date('now', '-3 days'), 221, 3500, 1, 1)");
+            // The rowing club of the "Sports Clubs" category sent Bao Tran this month.
+            exec("INSERT INTO CONTACT_CATEGORY (ID, DESCRIPTION) VALUES (3540, 'Sports Clubs')");
+            exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, COUNTRY_ID, "
+                 "CONTACTCATEGORY_ID, DELETED) VALUES (3560, 'XX', 'Riverside Rowing Club', 'Riverside Rowing Club', "
+                 "'2 Boathouse Row', 'Springfield', 2, 3540, 'N')");
+            exec("UPDATE INCIDENT SET REFERRALSOURCE_ID = 3560, REFERRAL_DATE = date('now', 'start of month') WHERE ID "
+                 "= 3513");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) VALUES "
                  "(3520, 'PA', 'Orchard Benefit Trust', 'Orchard Benefit Trust', 'Springfield', 2, 'N')");
             exec("INSERT INTO PAYOR (ID) VALUES (3520)");

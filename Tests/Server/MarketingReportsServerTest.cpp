@@ -175,3 +175,91 @@ TEST_F(MarketingReportsServer, UnknownParametersAndSessionsWithoutTheRightAreRef
     Server.SetPrivilege(clerk, 1, 30130, 0x8000);
     EXPECT_EQ(Clients({}), QStringList{QStringLiteral("Moreau, Lucie")});
 }
+
+namespace MarketingReportsServerTestLocal {
+
+// The referral queries' options, each as wide as it goes unless a case narrows it.
+struct TReferral
+{
+    int DateType = 1, DateFields = 3;
+    QString Category = QStringLiteral("-1");
+    int Physician = -1, Referral = -1, Kind = -1, Division = 3500;
+};
+
+QVariantList ReferralValues(const TReferral &F, bool AExport)
+{
+    const QDate today = QDate::currentDate();
+    QVariantList values{QDate(today.year(), today.month(), 1), today, F.DateType, F.DateFields, 1};
+    if (!AExport)
+        values << "N" << 0;
+    return values + QVariantList{"Y", F.Category, F.Physician, F.Referral, F.Kind, F.Division, -1, -1, 30100, 1};
+}
+
+QStringList ReferralNames(bool AExport)
+{
+    QStringList names{"StartDate", "EndDate", "DateType", "DateFields", "DataType"};
+    if (!AExport)
+        names << "ShowAddress" << "AdditionalInfo";
+    return names + QStringList{"ShowFinancials", "CategoryType", "PhysicianTypeID", "ReferralID", "ClientKind",
+                               "DivisionID", "LocationID", "ZoneID", "ActionID", "UserID"};
+}
+
+} // namespace MarketingReportsServerTestLocal
+
+TEST_F(MarketingReportsServer, ReferralsBySourceAndEachFilter)
+{
+    const auto rows = [&](const char *AFunc, const TReferral &F, const char *AField) {
+        const bool exp = QLatin1String(AFunc) == QLatin1String("ReferralExp");
+        std::unique_ptr<TDataSet> ds(
+            Client->OpenQuery(Report, QLatin1String(AFunc), ReferralNames(exp), ReferralValues(F, exp)));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("REFERRAL_SOURCE"))->AsString() + u'=' +
+                       ds->FieldByName(QLatin1String(AField))->AsString();
+        return out;
+    };
+    const QStringList club{QStringLiteral("Riverside Rowing Club=Tran, Bao")};
+    const QString sports = QStringLiteral("C3540");
+    struct
+    {
+        const char *Case;
+        TReferral Filter;
+        QStringList Expected;
+    } cases[] = {
+        {"this month by referral date", {}, club},
+        {"its category", {.Category = sports}, club},
+        {"its contact", {.Category = sports, .Referral = 3560}, club},
+        {"another contact", {.Referral = 201}, {}},
+        {"doctors only", {.Category = QStringLiteral("DR"), .Physician = 1}, {}},
+        {"contacts that are no doctors", {.Physician = 2}, club},
+        {"new clients", {.Kind = 1}, club},
+        {"returned clients", {.Kind = 2}, {}},
+        {"another division", {.Division = 41}, {}},
+        {"without referral source, by contact date",
+         {.DateType = 2, .DateFields = 0, .Referral = -2},
+         {"<No referral source>=Moreau, Lucie", "<No referral source>=Moreau, Lucie"}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rows("Referral", c.Filter, "CLIENT_NAME"), c.Expected) << c.Case;
+    EXPECT_EQ(rows("ReferralSummary", {}, "CLIENT_COUNT"), QStringList{QStringLiteral("Riverside Rowing Club=1")});
+    EXPECT_EQ(rows("ReferralExp", {}, "CLIENT_LASTNAME"), QStringList{QStringLiteral("Riverside Rowing Club=Tran")});
+    std::unique_ptr<TDataSet> detail(Client->OpenQuery(Report, QStringLiteral("Referral"), ReferralNames(false),
+                                                       ReferralValues({}, false)));
+    ASSERT_TRUE(detail && !detail->Eof());
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("REFERRAL_CATEGORY"))->AsString(), QStringLiteral("Sports Clubs"));
+    EXPECT_EQ(detail->FieldByName(QStringLiteral("INCIDENT_DESCRIPTION"))->AsString(), QStringLiteral("Tennis elbow"));
+}
+
+TEST_F(MarketingReportsServer, ReferralSourceLookups)
+{
+    const QString types = Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReferralCategories"), {})
+                              .toString();
+    EXPECT_TRUE(types.startsWith(QStringLiteral("Doctors=DR\r\nOther Contacts=~DR\r\n"))) << types.toStdString();
+    EXPECT_TRUE(types.contains(QStringLiteral("Sports Clubs=C3540"))) << types.toStdString();
+    EXPECT_EQ(Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReferralByCategory"), {"C3540"})
+                  .toString(),
+              QStringLiteral("Riverside Rowing Club=3560"));
+    const QString doctors =
+        Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReferralByCategory"), {"DR"}).toString();
+    EXPECT_TRUE(doctors.contains(QStringLiteral("Patel, Ravi=201"))) << doctors.toStdString();
+}

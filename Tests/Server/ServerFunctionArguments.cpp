@@ -40,6 +40,11 @@ const TQueryParameters QueryParameterRows[] = {
     {"FUNDINGEXP", "AsOfDate ApprovalStatusCode=OK PayorID ShowFundingAmount FundingFromAmount=0 FundingToAmount=1000 "
                    "ShowEndingDate EndingDateFrom EndingDateTo ShowFinancials LocationID ActionID=30130 UserID"},
     {"FEELISTINGCREDITCARD", "ExpireFrom=202001 ExpireTo=203012"},
+#define KALMORA_REFERRAL "StartDate EndDate DateType=1 DateFields=3 DataType=2 ShowFinancials CategoryType=-1 " \
+                         "PhysicianTypeID=2 ReferralID=-1 ClientKind=1 DivisionID LocationID ZoneID ActionID=30100 UserID"
+    {"REFERRAL", KALMORA_REFERRAL " ShowAddress AdditionalInfo=3"},
+    {"REFERRALSUMMARY", KALMORA_REFERRAL " ShowAddress AdditionalInfo=3"},
+    {"REFERRALEXP", KALMORA_REFERRAL},
     {"PAYROLL", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"PAYROLLEXP", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"UNBILLEDSERVICESBATCHES", "QueueID AsOfDate UpUntilDate PriorToDate"},

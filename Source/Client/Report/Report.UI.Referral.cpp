@@ -186,11 +186,20 @@ QStringList TKalmoraReferralReportModuleForm::LoadReferralList(const QString &AV
     const auto contacts = [this](const char *AType) {
         return ListLines(Lookup, QStringLiteral("Contact"), {QLatin1String(AType)});
     };
+    // Asked one after the other: the lists join in this order.
+    const auto others = [&contacts] {
+        QStringList lines = contacts("AJ");
+        lines += contacts("XX");
+        return lines;
+    };
     const int n = ReportUIReferralLocal::Number(AValue);
-    if (n == -1)
-        return ListLines(Lookup, QStringLiteral("Doctors")) + contacts("AJ") + contacts("XX");
+    if (n == -1) {
+        QStringList lines = ListLines(Lookup, QStringLiteral("Doctors"));
+        lines += others();
+        return lines;
+    }
     if (AValue == QLatin1String("~DR"))
-        return contacts("AJ") + contacts("XX");
+        return others();
     if (n == 0 && !AValue.isEmpty())
         return ListLines(Lookup, QStringLiteral("ReferralByCategory"), {AValue});
     if (n == -2 || n == -3)
@@ -280,9 +289,11 @@ void TKalmoraReferralReportModuleForm::CopyOptions(TKalmoraReferralReport *ARepo
     CopyShownChoices({{cbxClientKind, &AReport->ClientKind, &AReport->ClientKindName},
                       {cbxDivision, &AReport->DivisionID, &AReport->DivisionName},
                       {cbxZone, &AReport->ZoneID, &AReport->ZoneName}});
-    const TListChoice location = EnabledShownChoice(cbxLocation);
-    AReport->LocationID = location.ID;
-    AReport->LocationName = location.Name;
+    // The location travels while the site switch allows it, even when the
+    // group is off for the initial contact date.
+    const bool location = cbxLocation->isEnabledTo(gbxShowOptions);
+    AReport->LocationID = location ? cbxLocation->AsInteger() : -1;
+    AReport->LocationName = location ? cbxLocation->AsText() : QString();
 }
 
 bool TKalmoraReferralReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

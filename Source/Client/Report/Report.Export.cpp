@@ -1,5 +1,8 @@
 #include "Report.Export.h"
 
+#include "DB.h"
+#include "StringList.h"
+
 namespace ReportExportLocal {
 
 QString Quoted(QString AText)
@@ -46,4 +49,12 @@ QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const 
     for (std::size_t i = 0; i < AColumns.size(); ++i)
         cells << KalmoraExportCell(AValues.value(qsizetype(i)), AColumns[i].ValueQuoting);
     return cells.join(u',');
+}
+
+void KalmoraExportRows(TStrings &ALines, TDataSet &ARows, std::span<const TKalmoraExportColumn> AColumns,
+                       const std::function<QStringList(TDataSet &)> &AValues)
+{
+    ALines.Add(KalmoraExportHeader(AColumns));
+    for (ARows.First(); !ARows.Eof(); ARows.Next())
+        ALines.Add(KalmoraExportLine(AColumns, AValues(ARows)));
 }

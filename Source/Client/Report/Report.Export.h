@@ -9,7 +9,11 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <span>
+
+class TDataSet;
+class TStrings;
 
 enum class TKalmoraExportQuoting
 {
@@ -31,3 +35,7 @@ QString KalmoraExportCell(const QString &AText, TKalmoraExportQuoting AQuoting);
 QString KalmoraExportHeader(std::span<const TKalmoraExportColumn> AColumns);
 // A line of values, one per column in column order (missing values are empty).
 QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const QStringList &AValues);
+// The header line, then one line per row of ARows from its first, each of
+// the values AValues reads from the row.
+void KalmoraExportRows(TStrings &ALines, TDataSet &ARows, std::span<const TKalmoraExportColumn> AColumns,
+                       const std::function<QStringList(TDataSet &)> &AValues);

@@ -274,9 +274,7 @@ QString TKalmoraCustomFundingReport::ExportData(TStrings &Dta)
         return name;
     const std::span<const TKalmoraExportColumn> columns(Columns, ShowFinancials ? std::size(Columns)
                                                                                 : ColumnsWithoutCharges);
-    Dta.Add(KalmoraExportHeader(columns));
-    for (ds->First(); !ds->Eof(); ds->Next())
-        Dta.Add(KalmoraExportLine(columns, ExportValues(*ds)));
+    KalmoraExportRows(Dta, *ds, columns, [this](TDataSet &ARow) { return ExportValues(ARow); });
     return name;
 }
 

@@ -187,9 +187,7 @@ QString TKalmoraCustomReferralReport::ExportData(TStrings &Dta)
     columns.resize(ShowFinancials ? std::size(Columns) : ColumnsWithoutRevenue);
     const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
     columns[PostalColumn].Title = settings ? settings->PostalCodeCaption() : QString();
-    Dta.Add(KalmoraExportHeader(columns));
-    for (ds->First(); !ds->Eof(); ds->Next())
-        Dta.Add(KalmoraExportLine(columns, ExportValues(*ds)));
+    KalmoraExportRows(Dta, *ds, columns, [this](TDataSet &ARow) { return ExportValues(ARow); });
     return name;
 }
 

@@ -533,10 +533,11 @@ void LoadDemo(TKalmoraServer &server)
                 exec("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES (?, ?, ?, ?, 1)",
                      {id, QString::number(id), QLatin1String(born), QLatin1String(gender)});
             }
-            exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, DIVISION_ID, "
-                 "SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (3511, 3501, 'Ankle sprain', date('now', '-45 days'), "
-                 "221, 3500, 1, 1), (3512, 3501, 'Neck strain', date('now', '-5 days'), 221, 3500, 1, 1), (3513, 3502, "
-                 "'Tennis elbow', date('now', '-3 days'), 221, 3500, 1, 1)");
+            // No managing provider: the providers' own client lists stay as they were.
+            exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DIVISION_ID, SERVICELOCATION_ID, "
+                 "BILLINGLOCATION_ID) VALUES (3511, 3501, 'Ankle sprain', date('now', '-45 days'), 3500, 1, 1), (3512, "
+                 "3501, 'Neck strain', date('now', '-5 days'), 3500, 1, 1), (3513, 3502, 'Tennis elbow', date('now', "
+                 "'-3 days'), 3500, 1, 1)");
             // The rowing club of the "Sports Clubs" category sent Bao Tran this month.
             exec("INSERT INTO CONTACT_CATEGORY (ID, DESCRIPTION) VALUES (3540, 'Sports Clubs')");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, CITY, COUNTRY_ID, "

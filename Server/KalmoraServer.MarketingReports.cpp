@@ -17,6 +17,8 @@
 #include <QRegularExpression>
 #include <QSqlQuery>
 
+#include <functional>
+
 namespace KalmoraServerMarketingReportsArea {
 
 using TCall = TKalmoraServer::TCall;
@@ -64,6 +66,23 @@ QString Name(const QString &AAlias)
 {
     return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
         .arg(AAlias);
+}
+
+// Opens a report query: the parameters checked by name, the report's rights
+// at the chosen office, then the statement the caller builds with its binds.
+TSOAReply OpenReport(TKalmoraServer &server, TCall &call, const QStringList &AParams,
+                     const std::function<QString(QVariantList &)> &AStatement)
+{
+    CheckParams(call, AParams);
+    CheckReportRights(server, call, ParamID(call, QStringLiteral("LocationID")));
+    QVariantList binds;
+    const QString sql = AStatement(binds);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
 }
 
 const QStringList FundingExpParams{
@@ -169,23 +188,16 @@ QString FundingSelect(const QString &AColumns, const QStringList &AWhere)
 
 TSOAReply RunFunding(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &AColumns)
 {
-    CheckParams(call, AParams);
-    CheckReportRights(server, call, ParamID(call, QStringLiteral("LocationID")));
-    QVariantMap binds{{QStringLiteral(":asof"), ParamDay(call, QStringLiteral("AsOfDate"))}};
-    const QStringList where = FundingFilters(server, call, binds);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
+    return OpenReport(server, call, AParams, [&](QVariantList &AValues) {
+        QVariantMap binds{{QStringLiteral(":asof"), ParamDay(call, QStringLiteral("AsOfDate"))}};
+        const QStringList where = FundingFilters(server, call, binds);
         QString sql = FundingSelect(AColumns, where);
         // Named binds in the order they appear.
-        QVariantList values;
         static const QRegularExpression Bind(QStringLiteral(":[A-Za-z]+"));
         for (auto it = Bind.globalMatch(sql); it.hasNext();)
-            values << binds.value(it.next().captured());
-        sql.replace(Bind, QStringLiteral("?"));
-        reply.ResultStream = server.QueryStream(db, sql, values, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
+            AValues << binds.value(it.next().captured());
+        return sql.replace(Bind, QStringLiteral("?"));
     });
-    return reply;
 }
 
 // The money columns both funding queries share, blank without the financial data.
@@ -261,6 +273,299 @@ TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
             {from, to, from, to}, CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
     });
     return reply;
+}
+
+// ----------------------------------------------------------- client listing
+
+// The listing queries' parameters, in the listing's order; each summary and
+// the export take a subset.
+const QStringList ListingParams{
+    QStringLiteral("ClientsRange"),     QStringLiteral("DateFrom"),        QStringLiteral("DateTo"),
+    QStringLiteral("IncludeDiag"),      QStringLiteral("IncludePayor"),    QStringLiteral("IncludeAppt"),
+    QStringLiteral("IncludePhysician"), QStringLiteral("IncludeEmp"),      QStringLiteral("ClientWithoutTRPlan"),
+    QStringLiteral("IncludeAllIncidents"), QStringLiteral("IncludeReferralSource"), QStringLiteral("PostalDigits"),
+    QStringLiteral("BirthMonthFrom"),   QStringLiteral("BirthMonthTo"),    QStringLiteral("BirthDayFrom"),
+    QStringLiteral("BirthDayTo"),       QStringLiteral("AgeFrom"),         QStringLiteral("AgeTo"),
+    QStringLiteral("AssessStartDate"),  QStringLiteral("AssessEndDate"),   QStringLiteral("AssessDateFlag"),
+    QStringLiteral("ContactType"),      QStringLiteral("ContactID"),       QStringLiteral("ApptRange"),
+    QStringLiteral("ApptCountFrom"),    QStringLiteral("ApptCountTo"),     QStringLiteral("PayorID"),
+    QStringLiteral("ProviderID"),       QStringLiteral("DivisionID"),      QStringLiteral("LocationID"),
+    QStringLiteral("ActionID"),         QStringLiteral("UserID")};
+
+QStringList ListingParamsWithout(const QStringList &ADropped)
+{
+    QStringList names = ListingParams;
+    for (const QString &d : ADropped)
+        names.removeAll(d);
+    return names;
+}
+
+QString Age(const QString &ABirth)
+{
+    return QStringLiteral("(CAST(strftime('%Y', 'now') AS INTEGER) - CAST(strftime('%Y', %1) AS INTEGER) - "
+                          "(strftime('%m-%d', 'now') < strftime('%m-%d', %1)))")
+        .arg(ABirth);
+}
+
+// The incident's appointments of a kind: attended, cancelled or rebooked, no-show.
+QString ApptCount(int AKind)
+{
+    static const char *const Statuses[] = {"'A', 'C', 'L'", "'X', 'R'", "'N'"};
+    return QStringLiteral("(SELECT COUNT(*) FROM APPOINTMENT A WHERE A.INCIDENT_ID = I.ID AND COALESCE(A.DELETED, 'N') "
+                          "<> 'Y' AND A.STATUS IN (%1))")
+        .arg(QLatin1String(Statuses[AKind - 1]));
+}
+
+// The client range: which incidents a client is listed with.
+QString ListingRange(const TCall &call, QVariantList &ABinds)
+{
+    const int range = ParamID(call, QStringLiteral("ClientsRange"));
+    const auto between = [&](const QString &ADay) {
+        ABinds << ParamDay(call, QStringLiteral("DateFrom")) << ParamDay(call, QStringLiteral("DateTo"));
+        return QStringLiteral("%1 BETWEEN ? AND ?").arg(ADay);
+    };
+    switch (range) {
+    case -1:
+        return QStringLiteral("1 = 1");
+    case 1:
+        return QStringLiteral("I.ID IS NOT NULL AND I.DISCHARGE_DATE IS NULL");
+    case 2:
+        return between(QStringLiteral("I.DISCHARGE_DATE"));
+    case 3:
+        ABinds << ParamDay(call, QStringLiteral("DateTo")) << ParamDay(call, QStringLiteral("DateFrom"));
+        return QStringLiteral("I.CONTACT_DATE <= ? AND (I.DISCHARGE_DATE IS NULL OR I.DISCHARGE_DATE >= ?)");
+    case 4:
+        return between(QStringLiteral("(SELECT MIN(S.SERVICE_DATE) FROM SERVICE_TRANSACTION S WHERE S.INCIDENT_ID = "
+                                      "I.ID)"));
+    case 5:
+        return between(QStringLiteral("I.CONTACT_DATE"));
+    }
+    throw Exception(QStringLiteral("ClientsRange %1 is not a client range.").arg(range));
+}
+
+// The contact filter: the type's two-letter code decides how the contact is linked.
+QString ListingContact(const TCall &call)
+{
+    const int contact = ParamID(call, QStringLiteral("ContactID"));
+    const QString type = VarToStr(call.Param(QStringLiteral("ContactType"))).left(2).toUpper();
+    if (type.isEmpty() || contact <= 0)
+        return QString();
+    if (type == QLatin1String("DR"))
+        return QStringLiteral("(CL.FAMILY_DOCTORID = %1 OR I.INCIDENT_DOCTORID = %1)").arg(contact);
+    if (type == QLatin1String("AJ"))
+        return QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT_POLICYCLAIM PC WHERE PC.INCIDENT_ID = I.ID AND "
+                              "PC.ADJUSTER_ID = %1)")
+            .arg(contact);
+    if (type == QLatin1String("EM"))
+        return QStringLiteral("CL.EMPLOYERSCHOOL_CONTACTID = %1").arg(contact);
+    return QStringLiteral("(I.REFERRALSOURCE_ID = %1 OR CL.REFERRINGFACILITY_ID = %1)").arg(contact);
+}
+
+void ListingBirthAndAge(const TCall &call, QStringList &AWhere)
+{
+    const int monthFrom = ParamID(call, QStringLiteral("BirthMonthFrom"));
+    const int monthTo = ParamID(call, QStringLiteral("BirthMonthTo"));
+    if (monthFrom > 0 && monthTo > 0) {
+        const int dayFrom = std::max(1, ParamID(call, QStringLiteral("BirthDayFrom")));
+        const int dayTo = ParamID(call, QStringLiteral("BirthDayTo")) > 0 ? ParamID(call, QStringLiteral("BirthDayTo")) : 31;
+        AWhere << QStringLiteral("CAST(strftime('%m', CL.BIRTH_DATE) AS INTEGER) * 100 + CAST(strftime('%d', "
+                                 "CL.BIRTH_DATE) AS INTEGER) BETWEEN %1 AND %2")
+                      .arg(monthFrom * 100 + dayFrom)
+                      .arg(monthTo * 100 + dayTo);
+    }
+    if (const int from = ParamID(call, QStringLiteral("AgeFrom")); from >= 0)
+        AWhere << QStringLiteral("%1 >= %2").arg(Age(QStringLiteral("CL.BIRTH_DATE"))).arg(from);
+    if (const int to = ParamID(call, QStringLiteral("AgeTo")); to >= 0)
+        AWhere << QStringLiteral("%1 <= %2").arg(Age(QStringLiteral("CL.BIRTH_DATE"))).arg(to);
+}
+
+void ListingIncidentFilters(const TCall &call, QStringList &AWhere, QVariantList &ABinds)
+{
+    const int assess = ParamID(call, QStringLiteral("AssessDateFlag"));
+    if (assess & 1) {
+        AWhere << QStringLiteral("I.ASSESSMENT_DATE >= ?");
+        ABinds << ParamDay(call, QStringLiteral("AssessStartDate"));
+    }
+    if (assess & 2) {
+        AWhere << QStringLiteral("I.ASSESSMENT_DATE <= ?");
+        ABinds << ParamDay(call, QStringLiteral("AssessEndDate"));
+    }
+    if (ParamYes(call, QStringLiteral("ClientWithoutTRPlan")))
+        AWhere << QStringLiteral("NOT EXISTS (SELECT 1 FROM INCIDENT_TREATMENTPLAN TP WHERE TP.INCIDENT_ID = I.ID)");
+    if (const int appt = ParamID(call, QStringLiteral("ApptRange")); appt >= 1 && appt <= 3)
+        AWhere << QStringLiteral("%1 BETWEEN %2 AND %3")
+                      .arg(ApptCount(appt))
+                      .arg(ParamID(call, QStringLiteral("ApptCountFrom")))
+                      .arg(ParamID(call, QStringLiteral("ApptCountTo")));
+    if (const int payor = ParamID(call, QStringLiteral("PayorID")); payor > 0)
+        AWhere << QStringLiteral("EXISTS (SELECT 1 FROM INCIDENT_BILLINGRULE R WHERE R.INCIDENT_ID = I.ID AND R.PARTY_ID "
+                                 "= %1 AND COALESCE(R.DELETED, 'N') <> 'Y')")
+                      .arg(payor);
+    const auto idOrNone = [&AWhere](int AValue, const char *AColumn) {
+        if (AValue > 0)
+            AWhere << QStringLiteral("%1 = %2").arg(QLatin1String(AColumn)).arg(AValue);
+        else if (AValue == -2)
+            AWhere << QStringLiteral("I.ID IS NOT NULL AND COALESCE(%1, 0) = 0").arg(QLatin1String(AColumn));
+    };
+    idOrNone(ParamID(call, QStringLiteral("ProviderID")), "I.PRIMARY_PROVIDERID");
+    idOrNone(ParamID(call, QStringLiteral("DivisionID")), "I.DIVISION_ID");
+}
+
+// The listed client rows: every client with the incidents the options keep
+// (only the latest one unless all are wanted), CLIENT_FLAG on a client's
+// first row and INCIDENT_FLAG on rows with an incident.
+QString ListingRows(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
+{
+    QStringList where{QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'"), ListingRange(call, ABinds)};
+    ListingBirthAndAge(call, where);
+    ListingIncidentFilters(call, where, ABinds);
+    if (const QString contact = ListingContact(call); !contact.isEmpty())
+        where << contact;
+    if (const int location = ParamID(call, QStringLiteral("LocationID")); location > 0)
+        where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
+    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+        where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
+    const QString keep = ParamYes(call, QStringLiteral("IncludeAllIncidents")) ? QStringLiteral("1 = 1")
+                                                                               : QStringLiteral("K.INCIDENT_RANK = 1");
+    return QStringLiteral(
+               "SELECT K.*, CASE WHEN ROW_NUMBER() OVER (PARTITION BY K.CLIENT_ID ORDER BY K.INCIDENT_RANK) = 1 THEN 1 "
+               "ELSE 0 END AS CLIENT_FLAG, CASE WHEN K.INCIDENT_ID IS NULL THEN 0 ELSE 1 END AS INCIDENT_FLAG FROM "
+               "(SELECT C.ID AS CLIENT_ID, I.ID AS INCIDENT_ID, ROW_NUMBER() OVER (PARTITION BY C.ID ORDER BY "
+               "I.CONTACT_DATE DESC, I.ID DESC) AS INCIDENT_RANK FROM CONTACT C JOIN CLIENT CL ON CL.ID = C.ID LEFT "
+               "JOIN INCIDENT I ON I.CLIENT_ID = C.ID AND COALESCE(I.DELETED, 'N') <> 'Y' WHERE %1) K WHERE %2")
+        .arg(where.join(QStringLiteral(" AND ")), keep);
+}
+
+// The columns of a listed row by field name; a field without one travels empty.
+QHash<QString, QString> ListingColumns(const TCall &call)
+{
+    const auto when = [&call](const char *ASwitch, const QString &AValue) {
+        return ParamYes(call, QLatin1String(ASwitch)) ? AValue : QStringLiteral("NULL");
+    };
+    const QString firstPayor = QStringLiteral("(SELECT R.PARTY_ID FROM INCIDENT_BILLINGRULE R WHERE R.INCIDENT_ID = "
+                                              "I.ID AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY R.ORDINAL, R.ID LIMIT 1)");
+    const QString diag = QStringLiteral("(SELECT D.CODE FROM INCIDENT_DIAGNOSIS X JOIN DIAGNOSIS D ON D.ID = "
+                                        "X.DIAGNOSIS_ID WHERE X.INCIDENT_ID = I.ID AND COALESCE(X.DELETED, 'N') <> 'Y' "
+                                        "ORDER BY X.ORDINAL, X.ID LIMIT 1 OFFSET %1)");
+    QHash<QString, QString> c{
+        {"CLIENT_ID", "L.CLIENT_ID"}, {"SALUTATION", "C.SALUTATION"}, {"FIRST_NAME", "C.FIRST_NAME"},
+        {"LAST_NAME", "C.LAST_NAME"}, {"CLIENT_NAME", Name(QStringLiteral("C"))}, {"BIRTH_DATE", "CL.BIRTH_DATE"},
+        {"GENDER", "CL.GENDER"}, {"AGE", Age(QStringLiteral("CL.BIRTH_DATE"))}, {"HEALTH_NUMBER", "CL.HEALTH_NUMBER"},
+        {"FILE_NUMBER", "CL.FILE_NUMBER"}, {"HOME_PHONE", "C.HOME_PHONE"}, {"WORK_PHONE", "C.WORK_PHONE"},
+        {"OTHER_PHONE", "C.OTHER_PHONE"}, {"HOME_EMAIL", "C.HOME_EMAIL"}, {"HOMEEMAIL_CONTACT", "CL.HOMEEMAIL_CONTACT"},
+        {"WORK_EMAIL", "C.WORK_EMAIL"}, {"WORKEMAIL_CONTACT", "CL.WORKEMAIL_CONTACT"}, {"STREET", "C.STREET"},
+        {"CITY", "C.CITY"}, {"REGION", "(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID)"},
+        {"COUNTRY_ID", "C.COUNTRY_ID"}, {"POSTAL_CODE", "C.POSTAL_CODE"}, {"PROVIDER_NAME", Name(QStringLiteral("MP"))},
+        {"MANAGING_PROVIDER", Name(QStringLiteral("MP"))}, {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"},
+        {"INJURY_DATE", "I.INJURY_DATE"}, {"CONTACT_DATE", "I.CONTACT_DATE"}, {"ASSESSMENT_DATE", "I.ASSESSMENT_DATE"},
+        {"DISCHARGE_DATE", "I.DISCHARGE_DATE"}, {"DIVISION_NAME", "DV.DESCRIPTION"}, {"INCIDENT_ID", "L.INCIDENT_ID"},
+        {"CLIENT_FLAG", "L.CLIENT_FLAG"}, {"INCIDENT_FLAG", "L.INCIDENT_FLAG"}, {"OCCUPATION", "CL.OCCUPATION"},
+        {"EMPLOYER_NAME", when("IncludeEmp", "(SELECT COALESCE(E.COMPANY_NAME, E.DISPLAY_NAME) FROM CONTACT E WHERE "
+                                             "E.ID = CL.EMPLOYERSCHOOL_CONTACTID)")},
+        {"PAYOR_NAME", when("IncludePayor", QStringLiteral("(SELECT COALESCE(P.COMPANY_NAME, P.DISPLAY_NAME) FROM "
+                                                           "CONTACT P WHERE P.ID = %1)").arg(firstPayor))},
+        {"DIAGNOSIS_CODES", when("IncludeDiag", "(SELECT GROUP_CONCAT(D.CODE, ', ') FROM INCIDENT_DIAGNOSIS X JOIN "
+                                                "DIAGNOSIS D ON D.ID = X.DIAGNOSIS_ID WHERE X.INCIDENT_ID = I.ID AND "
+                                                "COALESCE(X.DELETED, 'N') <> 'Y')")},
+        {"FIRST_APPT", when("IncludeAppt", "(SELECT MIN(A.APPOINTMENT_DATE) FROM APPOINTMENT A WHERE A.INCIDENT_ID = "
+                                           "I.ID AND COALESCE(A.DELETED, 'N') <> 'Y')")},
+        {"ATTENDED_COUNT", when("IncludeAppt", ApptCount(1))}, {"CANCELREBOOK_COUNT", when("IncludeAppt", ApptCount(2))},
+        {"NOSHOW_COUNT", when("IncludeAppt", ApptCount(3))},
+        {"PHYSICIAN_NAME", when("IncludePhysician", Name(QStringLiteral("DR")))},
+        {"PHYSICIAN_FIRSTNAME", "DR.FIRST_NAME"}, {"PHYSICIAN_LASTNAME", "DR.LAST_NAME"},
+        {"REFERRAL_SOURCE", when("IncludeReferralSource", QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME)")
+                                                              .arg(Name(QStringLiteral("RS"))))},
+        {"REFERRALSOURCE_LASTNAME", "RS.LAST_NAME"}, {"REFERRALSOURCE_FIRSTNAME", "RS.FIRST_NAME"},
+        {"NO_FURTHER_CONTACT", "I.NO_FURTHER_CONTACT"}, {"PREFER_LANGUAGE", "CL.PREFER_LANGUAGE"},
+        {"ALLERGIES", "CL.ALLERGIES"}, {"ON_HOLD", "CL.ON_HOLD"}, {"AT_HOME", "I.AT_HOME"}, {"WC_ID", "C.WC_ID"},
+        {"AUTOCALL_PHONE", "C.AUTOCALL_PHONE"}, {"AUTOTEXT_PHONE", "C.AUTOTEXT_PHONE"},
+        {"EMERGENCY_CONTACT_LASTNAME", "CL.EMERGENCY_CONTACT_LASTNAME"},
+        {"EMERGENCY_CONTACT_FIRSTNAME", "CL.EMERGENCY_CONTACT_FIRSTNAME"}, {"EMERGENCY_PHONE", "CL.EMERGENCY_PHONE"},
+        {"FAMILYDOCTOR_FIRSTNAME", "FD.FIRST_NAME"}, {"FAMILYDOCTOR_LASTNAME", "FD.LAST_NAME"},
+        {"INTAKE_CURRENTMEDICATIONS", "I.INTAKE_CURRENTMEDICATIONS"}, {"EMPLOYER_COUNTY", "CL.COUNTY"},
+        {"SERVICE_LOCATION", "(SELECT COALESCE(SL.COMPANY_NAME, SL.DISPLAY_NAME) FROM CONTACT SL WHERE SL.ID = "
+                             "I.SERVICELOCATION_ID)"},
+        {"RACE_DESCRIPTION", "(SELECT RC.DESCRIPTION FROM RACE RC WHERE RC.ID = CL.RACE_ID)"},
+        {"PAYOR_NAME1", QStringLiteral("(SELECT COALESCE(P.COMPANY_NAME, P.DISPLAY_NAME) FROM CONTACT P WHERE P.ID = "
+                                       "%1)").arg(firstPayor)},
+    };
+    for (int i = 0; i < 4; ++i)
+        c.insert(QStringLiteral("DIAG_CODE%1").arg(i + 1), diag.arg(i));
+    return c;
+}
+
+QString ListingSelect(TKalmoraServer &server, const TCall &call, const QList<TSOAFieldInfo> &AFields,
+                      QVariantList &ABinds)
+{
+    const QHash<QString, QString> columns = ListingColumns(call);
+    QStringList select;
+    for (const TSOAFieldInfo &f : AFields)
+        select << QStringLiteral("%1 AS %2").arg(columns.value(f.Name, QStringLiteral("NULL")), f.Name);
+    return QStringLiteral("SELECT %1 FROM (%2) L JOIN CONTACT C ON C.ID = L.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
+                          "L.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = L.INCIDENT_ID LEFT JOIN CONTACT MP ON MP.ID = "
+                          "I.PRIMARY_PROVIDERID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT DR ON "
+                          "DR.ID = I.INCIDENT_DOCTORID LEFT JOIN CONTACT FD ON FD.ID = CL.FAMILY_DOCTORID LEFT JOIN "
+                          "CONTACT RS ON RS.ID = I.REFERRALSOURCE_ID ORDER BY C.LAST_NAME COLLATE NOCASE, C.FIRST_NAME "
+                          "COLLATE NOCASE, L.CLIENT_ID, L.CLIENT_FLAG DESC, I.CONTACT_DATE DESC, L.INCIDENT_ID DESC")
+        .arg(select.join(QStringLiteral(", ")), ListingRows(server, call, ABinds));
+}
+
+TSOAReply ClientListing(TKalmoraServer &server, TCall &call)
+{
+    const QStringList params = call.Request.Func.compare(QLatin1String("ClientListing"), Qt::CaseInsensitive) == 0
+                                   ? ListingParams
+                                   : ListingParamsWithout({QStringLiteral("IncludeDiag"), QStringLiteral("IncludePayor"),
+                                                           QStringLiteral("IncludeAppt"), QStringLiteral("IncludePhysician"),
+                                                           QStringLiteral("IncludeEmp"), QStringLiteral("PostalDigits")});
+    return OpenReport(server, call, params, [&](QVariantList &ABinds) {
+        return ListingSelect(server, call, CatalogueFunctionFields(Report, call.Request.Func), ABinds);
+    });
+}
+
+// The gender summary: clients per gender in eight age bands; nothing when the analysis is off.
+TSOAReply ClientListingSummaryByGender(TKalmoraServer &server, TCall &call)
+{
+    return OpenReport(
+        server, call,
+        ListingParamsWithout({QStringLiteral("IncludeDiag"), QStringLiteral("IncludePayor"), QStringLiteral("IncludeAppt"),
+                              QStringLiteral("IncludePhysician"), QStringLiteral("IncludeEmp"),
+                              QStringLiteral("IncludeReferralSource")}) +
+            QStringList{QStringLiteral("ShowGenderAgeAnalysis")},
+        [&](QVariantList &ABinds) {
+            static const int Bands[] = {0, 18, 25, 35, 45, 55, 65, 75, 1000};
+            QStringList bands;
+            for (int i = 0; i < 8; ++i)
+                bands << QStringLiteral("SUM(CASE WHEN AGE >= %1 AND AGE < %2 THEN 1 ELSE 0 END) AS AGE%3")
+                             .arg(Bands[i])
+                             .arg(Bands[i + 1])
+                             .arg(i);
+            const QString on = ParamYes(call, QStringLiteral("ShowGenderAgeAnalysis")) ? QStringLiteral("1 = 1")
+                                                                                       : QStringLiteral("0 = 1");
+            return QStringLiteral("SELECT COALESCE(CL.GENDER, '') AS GENDER, %1 FROM (SELECT CL.GENDER, %2 AS AGE FROM "
+                                  "(%3) L JOIN CLIENT CL ON CL.ID = L.CLIENT_ID WHERE L.CLIENT_FLAG = 1) CL WHERE %4 "
+                                  "GROUP BY 1 ORDER BY 1")
+                .arg(bands.join(QStringLiteral(", ")), Age(QStringLiteral("CL.BIRTH_DATE")),
+                     ListingRows(server, call, ABinds), on);
+        });
+}
+
+// The postal summary: clients per leading postal-code digits (the whole code with no count).
+TSOAReply ClientListingSummaryByPostal(TKalmoraServer &server, TCall &call)
+{
+    return OpenReport(
+        server, call,
+        ListingParamsWithout({QStringLiteral("IncludeDiag"), QStringLiteral("IncludePayor"), QStringLiteral("IncludeAppt"),
+                              QStringLiteral("IncludePhysician"), QStringLiteral("IncludeEmp"),
+                              QStringLiteral("IncludeReferralSource")}),
+        [&](QVariantList &ABinds) {
+            const int digits = ParamID(call, QStringLiteral("PostalDigits"));
+            const QString code = digits > 0 ? QStringLiteral("substr(REPLACE(COALESCE(C.POSTAL_CODE, ''), ' ', ''), 1, %1)")
+                                                  .arg(digits)
+                                            : QStringLiteral("COALESCE(C.POSTAL_CODE, '')");
+            return QStringLiteral("SELECT %1 AS PROXY_POSTALCODE, COUNT(*) AS TOTAL_CLIENTS FROM (%2) L JOIN CONTACT C ON "
+                                  "C.ID = L.CLIENT_ID WHERE L.CLIENT_FLAG = 1 GROUP BY 1 ORDER BY 1")
+                .arg(code, ListingRows(server, call, ABinds));
+        });
 }
 
 // ---------------------------------------------------------------- referrals
@@ -359,17 +664,10 @@ QString ReferralSelect(const TCall &call, const QString &AColumns, const QString
 TSOAReply RunReferral(TKalmoraServer &server, TCall &call, const QStringList &AParams, const QString &AColumns,
                       const QString &ATail)
 {
-    CheckParams(call, AParams);
-    CheckReportRights(server, call, ParamID(call, QStringLiteral("LocationID")));
-    QVariantList binds;
-    const QStringList where = ReferralFilters(server, call, binds);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ReferralSelect(call, AColumns, where, ATail), binds,
-                                                CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
+    return OpenReport(server, call, AParams, [&](QVariantList &ABinds) {
+        const QStringList where = ReferralFilters(server, call, ABinds);
+        return ReferralSelect(call, AColumns, where, ATail);
     });
-    return reply;
 }
 
 // The source's category and name as the report groups them.
@@ -495,6 +793,12 @@ TSOAReply ReferralByCategory(TKalmoraServer &server, TCall &call)
 void Register(TKalmoraServer &server)
 {
     KalmoraServerAreaHelpers::RegisterHandlers(server, {
+                                                           {Report, "ClientListing", ClientListing},
+                                                           {Report, "ClientListingSummaryByGender",
+                                                            ClientListingSummaryByGender},
+                                                           {Report, "ClientListingSummaryByPostal",
+                                                            ClientListingSummaryByPostal},
+                                                           {Report, "ClientListingExp", ClientListing},
                                                            {Report, "Funding", Funding},
                                                            {Report, "FundingExp", FundingExp},
                                                            {Report, "FeeListingCreditCard", FeeListingCreditCard},

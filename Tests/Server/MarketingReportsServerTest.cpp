@@ -263,3 +263,132 @@ TEST_F(MarketingReportsServer, ReferralSourceLookups)
         Client->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ReferralByCategory"), {"DR"}).toString();
     EXPECT_TRUE(doctors.contains(QStringLiteral("Patel, Ravi=201"))) << doctors.toStdString();
 }
+
+namespace MarketingReportsServerTestLocal {
+
+const QStringList ListingNames{
+    "ClientsRange",  "DateFrom",        "DateTo",         "IncludeDiag",       "IncludePayor",
+    "IncludeAppt",   "IncludePhysician", "IncludeEmp",    "ClientWithoutTRPlan", "IncludeAllIncidents",
+    "IncludeReferralSource", "PostalDigits", "BirthMonthFrom", "BirthMonthTo", "BirthDayFrom",
+    "BirthDayTo",    "AgeFrom",         "AgeTo",          "AssessStartDate",   "AssessEndDate",
+    "AssessDateFlag", "ContactType",    "ContactID",      "ApptRange",         "ApptCountFrom",
+    "ApptCountTo",   "PayorID",         "ProviderID",     "DivisionID",        "LocationID",
+    "ActionID",      "UserID"};
+
+// The listing's options, each as wide as it goes unless a case narrows it.
+struct TListing
+{
+    int Range = 1;
+    QDate From = {}, To = {};
+    bool AllIncidents = true;
+    int MonthFrom = -1, MonthTo = -1, DayFrom = -1, DayTo = -1, AgeFrom = -1, AgeTo = -1;
+    int AssessFlag = 0;
+    QString ContactType = {};
+    int Contact = 0, Appt = 0, ApptFrom = 0, ApptTo = 0, Payor = -1, Provider = -1, Division = 3500, Location = -1;
+};
+
+QVariantMap ListingValues(const TListing &F)
+{
+    const QDate today = QDate::currentDate();
+    return {{"ClientsRange", F.Range}, {"DateFrom", F.From.isValid() ? F.From : today},
+            {"DateTo", F.To.isValid() ? F.To : today}, {"IncludeDiag", "Y"}, {"IncludePayor", "Y"},
+            {"IncludeAppt", "Y"}, {"IncludePhysician", "Y"}, {"IncludeEmp", "Y"}, {"ClientWithoutTRPlan", "N"},
+            {"IncludeAllIncidents", F.AllIncidents ? "Y" : "N"}, {"IncludeReferralSource", "Y"}, {"PostalDigits", -1},
+            {"BirthMonthFrom", F.MonthFrom}, {"BirthMonthTo", F.MonthTo}, {"BirthDayFrom", F.DayFrom},
+            {"BirthDayTo", F.DayTo}, {"AgeFrom", F.AgeFrom}, {"AgeTo", F.AgeTo}, {"AssessStartDate", today.addDays(-60)},
+            {"AssessEndDate", today.addDays(-30)}, {"AssessDateFlag", F.AssessFlag}, {"ContactType", F.ContactType},
+            {"ContactID", F.Contact}, {"ApptRange", F.Appt}, {"ApptCountFrom", F.ApptFrom}, {"ApptCountTo", F.ApptTo},
+            {"PayorID", F.Payor}, {"ProviderID", F.Provider}, {"DivisionID", F.Division}, {"LocationID", F.Location},
+            {"ActionID", 30030}, {"UserID", 1}};
+}
+
+} // namespace MarketingReportsServerTestLocal
+
+TEST_F(MarketingReportsServer, ClientListingRowsAndEachFilter)
+{
+    const auto rows = [&](const TListing &F) {
+        const QVariantMap values = ListingValues(F);
+        QVariantList ordered;
+        for (const QString &name : ListingNames)
+            ordered << values.value(name);
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ClientListing"), ListingNames, ordered));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << QStringLiteral("%1/%2/%3 %4")
+                       .arg(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString())
+                       .arg(ds->FieldByName(QStringLiteral("CLIENT_FLAG"))->AsInteger())
+                       .arg(ds->FieldByName(QStringLiteral("INCIDENT_FLAG"))->AsInteger())
+                       .arg(ds->FieldByName(QStringLiteral("INCIDENT_DESCRIPTION"))->AsString());
+        return out;
+    };
+    const QString neck = "Moreau, Lucie/1/1 Neck strain", ankle = "Moreau, Lucie/0/1 Ankle sprain",
+                  elbow = "Tran, Bao/1/1 Tennis elbow";
+    const QDate today = QDate::currentDate();
+    struct
+    {
+        const char *Case;
+        TListing Filter;
+        QStringList Expected;
+    } cases[] = {
+        {"active, all incidents", {}, {neck, ankle, elbow}},
+        {"latest incident only", {.AllIncidents = false}, {neck, elbow}},
+        {"contact date this week", {.Range = 5, .From = today.addDays(-7), .To = today}, {neck, elbow}},
+        {"discharged this week", {.Range = 2, .From = today.addDays(-7), .To = today}, {}},
+        {"born in February", {.MonthFrom = 2, .MonthTo = 2, .DayFrom = 1, .DayTo = 29}, {elbow}},
+        {"born June 22 or later", {.MonthFrom = 6, .MonthTo = 12, .DayFrom = 22, .DayTo = 31}, {}},
+        {"aged 40 or more", {.AgeFrom = 40}, {neck, ankle}},
+        {"aged up to 40", {.AgeTo = 40}, {elbow}},
+        {"assessed in a window none was", {.AssessFlag = 3}, {}},
+        {"referred by the rowing club", {.ContactType = "XX4", .Contact = 3560}, {elbow}},
+        {"four attended visits or more", {.Appt = 1, .ApptFrom = 4, .ApptTo = 9}, {}},
+        {"no attended visit", {.Appt = 1, .ApptFrom = 0, .ApptTo = 0}, {neck, ankle, elbow}},
+        {"Moreau's insurer", {.Payor = 3520}, {"Moreau, Lucie/1/1 Ankle sprain"}},
+        {"without a managing provider", {.Provider = -2}, {neck, ankle, elbow}},
+        {"a managing provider they lack", {.Provider = 221}, {}},
+        {"a division with none of them", {.Division = 9999}, {}},
+        {"their office", {.Location = 1}, {neck, ankle, elbow}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(rows(c.Filter), c.Expected) << c.Case;
+}
+
+TEST_F(MarketingReportsServer, ClientListingSummariesAndExport)
+{
+    const auto open = [&](const char *AFunc, const QStringList &ADropped, const QVariantMap &AExtra) {
+        QVariantMap values = ListingValues({});
+        values.insert(AExtra);
+        QStringList names;
+        QVariantList ordered;
+        for (const QString &name : ListingNames + AExtra.keys())
+            if (!ADropped.contains(name) && !names.contains(name)) {
+                names << name;
+                ordered << values.value(name);
+            }
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(Report, QLatin1String(AFunc), names, ordered));
+    };
+    const QStringList includes{"IncludeDiag", "IncludePayor", "IncludeAppt", "IncludePhysician", "IncludeEmp"};
+    auto gender = open("ClientListingSummaryByGender", includes + QStringList{"IncludeReferralSource"},
+                       {{"ShowGenderAgeAnalysis", "Y"}});
+    QStringList genders;
+    for (gender->First(); !gender->Eof(); gender->Next()) {
+        int clients = 0;
+        for (int band = 0; band < 8; ++band)
+            clients += gender->FieldByName(QStringLiteral("AGE%1").arg(band))->AsInteger();
+        genders << gender->FieldByName(QStringLiteral("GENDER"))->AsString() + u'=' + QString::number(clients);
+    }
+    EXPECT_EQ(genders, (QStringList{"F=1", "M=1"}));
+    EXPECT_EQ(open("ClientListingSummaryByGender", includes + QStringList{"IncludeReferralSource"},
+                   {{"ShowGenderAgeAnalysis", "N"}})
+                  ->RecordCount(),
+              0);
+    auto postal = open("ClientListingSummaryByPostal", includes + QStringList{"IncludeReferralSource"}, {});
+    ASSERT_EQ(postal->RecordCount(), 1);
+    EXPECT_EQ(postal->FieldByName(QStringLiteral("TOTAL_CLIENTS"))->AsInteger(), 2);
+    auto exp = open("ClientListingExp", includes + QStringList{"PostalDigits"}, {});
+    QStringList names;
+    for (exp->First(); !exp->Eof(); exp->Next())
+        names << exp->FieldByName(QStringLiteral("LAST_NAME"))->AsString() + u'/' +
+                     exp->FieldByName(QStringLiteral("PAYOR_NAME1"))->AsString();
+    EXPECT_EQ(names, (QStringList{"Moreau/", "Moreau/Orchard Benefit Trust", "Tran/"}));
+    EXPECT_ANY_THROW(open("ClientListingExp", {"PostalDigits"}, {})) << "the export takes no payor switch";
+}

@@ -45,6 +45,15 @@ const TQueryParameters QueryParameterRows[] = {
     {"REFERRAL", KALMORA_REFERRAL " ShowAddress AdditionalInfo=3"},
     {"REFERRALSUMMARY", KALMORA_REFERRAL " ShowAddress AdditionalInfo=3"},
     {"REFERRALEXP", KALMORA_REFERRAL},
+#define KALMORA_LISTING "ClientsRange=1 DateFrom DateTo ClientWithoutTRPlan IncludeAllIncidents BirthMonthFrom=1 " \
+                        "BirthMonthTo=12 BirthDayFrom=1 BirthDayTo=31 AgeFrom=0 AgeTo=120 AssessStartDate AssessEndDate " \
+                        "AssessDateFlag=3 ContactType ContactID ApptRange=1 ApptCountFrom=0 ApptCountTo=9 PayorID " \
+                        "ProviderID DivisionID LocationID ActionID=30030 UserID"
+    {"CLIENTLISTING", KALMORA_LISTING " IncludeDiag IncludePayor IncludeAppt IncludePhysician IncludeEmp "
+                      "IncludeReferralSource PostalDigits=3"},
+    {"CLIENTLISTINGSUMMARYBYGENDER", KALMORA_LISTING " ShowGenderAgeAnalysis PostalDigits=3"},
+    {"CLIENTLISTINGSUMMARYBYPOSTAL", KALMORA_LISTING " PostalDigits=3"},
+    {"CLIENTLISTINGEXP", KALMORA_LISTING " IncludeReferralSource"},
     {"PAYROLL", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"PAYROLLEXP", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"UNBILLEDSERVICESBATCHES", "QueueID AsOfDate UpUntilDate PriorToDate"},

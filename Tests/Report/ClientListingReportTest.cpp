@@ -181,3 +181,128 @@ TEST_F(ClientListingReport, TheExportHas70ColumnsOr40InTheVelmaraEdition)
             << edition;
     }
 }
+
+// ---------------------------------------------------------------- the options screen
+
+#include "ListControls/OrbelComboBox.h"
+#include "ReportScreenSupport.h"
+#include "Report.UI.ClientListing.h"
+
+#include <QCheckBox>
+
+namespace ClientListingReportTestLocal {
+
+class ClientListingScreen : public TReportScreenTest
+{
+protected:
+    TKalmoraClientListingReportModuleForm *Open(const QStringList &AContexts = {}, const QVariantList &AValues = {})
+    {
+        SignIn({}, {QStringLiteral("2.30030"), QStringLiteral("5.30030")});
+        Host.Resources.Answer(QStringLiteral("Providers"), QStringLiteral("Adams, Claire=221"));
+        Host.Resources.Answer(QStringLiteral("Contact"), QStringLiteral("Orchard Benefit Trust=3520"));
+        Host.Resources.Answer(QStringLiteral("Description"), QStringLiteral("West Clinic=3500"));
+        Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Main=1\r\nRiverside=2\r\nHarbour=5"));
+        Host.Resources.Answer(QStringLiteral("Contact"), QStringLiteral("Riverside Rowing Club=3560"));
+        Host.Manager->ShowModule(QStringLiteral("M_415"), AContexts, AValues);
+        TKCustomModule *module = Host.Manager->ActiveModule();
+        return module ? qobject_cast<TKalmoraClientListingReportModuleForm *>(module->Form()) : nullptr;
+    }
+    static void Choose(TKComboBox *ACombo, const QString &AValue)
+    {
+        ACombo->SetAsValue(AValue);
+        if (ACombo->OnChange)
+            ACombo->OnChange(ACombo);
+    }
+};
+
+} // namespace ClientListingReportTestLocal
+
+TEST_F(ClientListingScreen, TheClientListsContextsChooseTheRangeAndTheOffice)
+{
+    const QStringList names{QStringLiteral("ClientListOption"), QStringLiteral("LocationID")};
+    struct
+    {
+        const char *Case;
+        QVariantList Values;
+        const char *Range;
+        int Location;
+    } cases[] = {
+        {"active clients at office 5", {1, 5}, "Active Clients", 5},
+        {"all clients at office 5", {0, 5}, "All Clients", 5},
+        {"discharged clients at office 5", {2, 5}, "Clients discharged from", 5},
+        {"unapproved clients keep the active range", {3, 5}, "Active Clients", 5},
+        {"no office: the active range and the login office", {0, 0}, "Active Clients", 2},
+        {"from the menu", {}, "Active Clients", 2},
+    };
+    for (const auto &c : cases) {
+        TKalmoraClientListingReportModuleForm *form =
+            Open(c.Values.isEmpty() ? QStringList() : names, c.Values);
+        ASSERT_TRUE(form) << c.Case;
+        EXPECT_EQ(form->windowTitle(), QStringLiteral("Client Listing Options"));
+        EXPECT_EQ(form->cbxClientsRange->AsText(), QLatin1String(c.Range)) << c.Case;
+        EXPECT_EQ(form->cbxLocation->AsInteger(), c.Location) << c.Case;
+        form->close();
+    }
+}
+
+TEST_F(ClientListingScreen, BirthDaysFollowTheMonthAndTheWindowIsChecked)
+{
+    TKalmoraClientListingReportModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    auto *report = static_cast<TKalmoraClientListingReport *>(form->MainReport());
+    // The month names come from the central resources, which this host lacks.
+    const QStringList months{"January=1", "February=2", "March=3"};
+    form->cbxBirthMonthFrom->SetItems(months);
+    form->cbxBirthMonthTo->SetItems(months);
+    form->chkFilterBirthDate->setChecked(true);
+    Choose(form->cbxBirthMonthFrom, QStringLiteral("1"));
+    form->cbxBirthDayFrom->SetAsInteger(31);
+    Choose(form->cbxBirthMonthFrom, QStringLiteral("2"));
+    EXPECT_EQ(form->cbxBirthDayFrom->Items()->Count(), 29) << "February always offers 29 days";
+    EXPECT_EQ(form->cbxBirthDayFrom->AsInteger(), 29);
+    Choose(form->cbxBirthMonthFrom, QStringLiteral("3"));
+    form->cbxBirthDayFrom->SetAsInteger(10);
+    Choose(form->cbxBirthMonthTo, QStringLiteral("3"));
+    form->cbxBirthDayTo->SetAsInteger(4);
+    EXPECT_FALSE(form->ApplyOptions(report, rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Birthdate ending day cannot be earlier than starting day in March."));
+    EXPECT_EQ(form->LastHintControl(), form->cbxBirthMonthTo);
+    form->cbxBirthDayTo->SetAsInteger(14);
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
+    EXPECT_EQ(std::vector<int>({report->BirthMonthFrom, report->BirthDayFrom, report->BirthMonthTo, report->BirthDayTo}),
+              std::vector<int>({3, 10, 3, 14}));
+    form->chkFilterBirthDate->setChecked(false);
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
+    EXPECT_EQ(report->BirthMonthFrom, -1);
+}
+
+TEST_F(ClientListingScreen, ContactAndManagingProviderTravelAsTheScreenSays)
+{
+    TKalmoraClientListingReportModuleForm *form = Open();
+    ASSERT_TRUE(form);
+    auto *report = static_cast<TKalmoraClientListingReport *>(form->MainReport());
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
+    EXPECT_EQ(report->ContactType, QString());
+    EXPECT_EQ(report->ContactDesc, QStringLiteral("All Contacts"));
+    EXPECT_EQ(report->ClientsRange, 1);
+    EXPECT_FALSE(report->AssessStartDate.isValid()) << "empty assessment dates send no bound";
+
+    form->chkFilterContacts->setChecked(true);
+    Choose(form->cbxContactType, QStringLiteral("XX4"));
+    EXPECT_EQ(Host.Resources.CallsOf(QStringLiteral("Contact")).back().Args, QVariantList{"XX"});
+    form->cbxContact->SetAsInteger(3560);
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview)) << form->LastHint().toStdString();
+    EXPECT_EQ(report->ContactType, QStringLiteral("XX4"));
+    EXPECT_EQ(report->ContactID, 3560);
+    EXPECT_EQ(report->ContactDesc, QStringLiteral("Contact (Other Contact): Riverside Rowing Club"));
+
+    form->chkClientsWOPrimaryProvider->setChecked(true);
+    EXPECT_FALSE(form->cbxProvider->isEnabled());
+    ASSERT_TRUE(form->ApplyOptions(report, rsPreview));
+    EXPECT_EQ(report->ProviderID, -2);
+    EXPECT_EQ(report->ProviderDesc(), QStringLiteral("W/O Managing Provider"));
+
+    form->rbxShowSummaryReport->setChecked(true);
+    for (QCheckBox *b : {form->chkIncludePayor, form->chkIncludeAppt, form->chkIncludeEmp, form->chkIncludeDiag})
+        EXPECT_FALSE(b->isEnabled()) << b->objectName().toStdString();
+}

@@ -39,7 +39,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_0_O", "client documents view"},
     {"M_0_Z", "service history of a fee line"},
     {"M_412", "report of the report module registry, its options screen not built yet"},
-    {"M_415", "client listing report of the client list"},
     {"M_419", "report of the appointment book's client action"},
     {"M_428", "report of the report module registry, its options screen not built yet"},
     {"M_430", "report of the report module registry, its options screen not built yet"},

@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # Saves pictures of a report option screen as the end-to-end test drives it
 # against the development server: the Printer page, the fax panel and the
-# preview, the scheduling and receivables reports (options and first page), the funding
-# and referral options, and the invoice
+# preview, the scheduling and receivables reports (options and first page), the client
+# listing, funding and referral options, and the invoice
 # output screen. Not part of the test suite; needs a built tree (BUILD_DIR).
 #   scripts/report-screenshots.sh [OUTPUT_DIR]   (default: $BUILD_DIR/screenshots)
 set -euo pipefail
@@ -20,4 +20,4 @@ QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
 cmake --build "$BUILD_DIR" --target test_EndToEnd_Billing >/dev/null
 QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
   "$BUILD_DIR/Tests/test_EndToEnd_Billing" --gtest_filter='InvoiceOutputEndToEnd.ProducedInvoices*'
-ls -1 "$OUT"/invoice-options.png "$OUT"/report-options-*.png "$OUT"/treatment-statistics-*.png "$OUT"/reminder-*.png "$OUT"/apptsearchresult-*.png "$OUT"/pendingappointments-*.png "$OUT"/waiting-list-*.png "$OUT"/patient-fall-off-*.png "$OUT"/client-statement*.png "$OUT"/payment-receipt*.png "$OUT"/resource-*.png "$OUT"/*-calendar*.png "$OUT"/goal-analysis-*.png "$OUT"/progress-note-status-*.png "$OUT"/accounts-receivable-*.png "$OUT"/unbilled-services-*.png "$OUT"/office-day-*.png "$OUT"/client-attendance-*.png "$OUT"/funding-options.png "$OUT"/referral-options.png
+ls -1 "$OUT"/invoice-options.png "$OUT"/report-options-*.png "$OUT"/treatment-statistics-*.png "$OUT"/reminder-*.png "$OUT"/apptsearchresult-*.png "$OUT"/pendingappointments-*.png "$OUT"/waiting-list-*.png "$OUT"/patient-fall-off-*.png "$OUT"/client-statement*.png "$OUT"/payment-receipt*.png "$OUT"/resource-*.png "$OUT"/*-calendar*.png "$OUT"/goal-analysis-*.png "$OUT"/progress-note-status-*.png "$OUT"/accounts-receivable-*.png "$OUT"/unbilled-services-*.png "$OUT"/office-day-*.png "$OUT"/client-attendance-*.png "$OUT"/client-listing-options.png "$OUT"/funding-options.png "$OUT"/referral-options.png

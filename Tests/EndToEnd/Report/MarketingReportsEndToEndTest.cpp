@@ -1,5 +1,9 @@
-// The funding and referral/association reports as a new user meets them
-// against the demo server. Funding, from the Reports menu's Operations group,
+// The client listing, funding and referral/association reports as a new user
+// meets them against the demo server. The client listing, from the Reports
+// menu's Marketing group or the client list's Print, previews the West
+// Clinic's two clients with their incidents per division, and its preview
+// exports to a workbook (read with openpyxl) and its CSV export holds a line
+// per incident. Funding, from the Reports menu's Operations group,
 // previews the West Clinic's funded client with what her insurer authorised
 // and what remains, and exports her line with the weeks her coverage has
 // left. Referral/association, from the Marketing group, shows this month's
@@ -13,8 +17,11 @@
 #include "KalmoraExportDialogs.h"
 #include "KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Records/KalmoraClientListModule.h"
+#include "Report.ClientListing.h"
 #include "Report.Funding.h"
 #include "Report.Referral.h"
+#include "Report.UI.ClientListing.h"
 #include "Report.UI.Funding.h"
 #include "Report.UI.Referral.h"
 
@@ -138,4 +145,47 @@ TEST_F(MarketingReportsEndToEnd, ReferralsOfThisMonthShowTheRowingClubAndItsClie
     const QStringList out = CsvRows(QStringLiteral("Referral.CSV"),
                                     "print(len(rows[0]))\nfor r in rows[1:]:\n print(len(r), r[0], r[1], r[14])");
     EXPECT_EQ(out, (QStringList{"29", "29 Bao Tran Riverside Rowing Club"})) << "with the revenue";
+}
+
+TEST_F(MarketingReportsEndToEnd, ClientListingPreviewsTheWestClinicsClientsAndExportsThem)
+{
+    auto *form = OpenFromMenu<TKalmoraClientListingReportModuleForm>("M_415", "REPORTS", "Marketing",
+                                                                     "Client Listing Report...");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cbxClientsRange->AsText(), QStringLiteral("Active Clients"));
+    SaveShot(form, "client-listing-options.png");
+    TFolderExportWriter::FileName = QStringLiteral("ClientListing.CSV");
+    ChooseByName(form->cbxDivision, QStringLiteral("West Clinic"));
+    form->cbxLocation->SetAsInteger(-1);
+
+    const QString text = PreviewText(form, QStringLiteral("listing.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Client Listing Report"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Moreau, Lucie"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Tran, Bao"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("3 of West Clinic"))) << text.toStdString();
+    const QString xlsx = Dir.filePath(QStringLiteral("listing.xlsx"));
+    ASSERT_TRUE(form->MainReport()->ExportXLSXFile(xlsx, false));
+    const QString cells = ReportXlsxCells(xlsx);
+    EXPECT_TRUE(cells.contains(QStringLiteral("Moreau, Lucie"))) << cells.toStdString();
+    EXPECT_TRUE(cells.contains(QStringLiteral("Tran, Bao"))) << cells.toStdString();
+
+    form->actExport->trigger();
+    EXPECT_EQ(form->property("ModalResult").toInt(), int(mrOk)) << "an export closes the screen";
+    const QStringList out = CsvRows(QStringLiteral("ClientListing.CSV"),
+                                    "print(len(rows[0]))\nfor r in rows[1:]:\n print(len(r), r[2], r[26])");
+    EXPECT_EQ(out, (QStringList{"70", "70 Moreau Neck strain", "70 Moreau Ankle sprain", "70 Tran Tennis elbow"}));
+}
+
+TEST_F(MarketingReportsEndToEnd, TheClientListsPrintOpensTheListingWithItsListAndOffice)
+{
+    Manager->ShowModule(QStringLiteral("M_A_1"));
+    auto *list = qobject_cast<TKalmoraClientListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    list->actPrint->Execute();
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraClientListingReportModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form) << "the listing options open";
+    EXPECT_EQ(module->property("ClientListOption").toInt(), list->ListingOption());
+    EXPECT_EQ(module->property("LocationID").toInt(), list->ListingLocationID());
+    EXPECT_FALSE(form->cbxClientsRange->AsText().isEmpty());
 }

@@ -207,12 +207,6 @@ protected:
         TKCustomModule *module = Host.Manager->ActiveModule();
         return module ? qobject_cast<TKalmoraClientListingReportModuleForm *>(module->Form()) : nullptr;
     }
-    static void Choose(TKComboBox *ACombo, const QString &AValue)
-    {
-        ACombo->SetAsValue(AValue);
-        if (ACombo->OnChange)
-            ACombo->OnChange(ACombo);
-    }
 };
 
 } // namespace ClientListingReportTestLocal

@@ -176,12 +176,6 @@ protected:
         Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Main=1\r\nRiverside=2"));
         return Show<TKalmoraReferralReportModuleForm>(QStringLiteral("M_416"));
     }
-    static void Choose(TKComboBox *ACombo, const QString &AValue)
-    {
-        ACombo->SetAsValue(AValue);
-        if (ACombo->OnChange)
-            ACombo->OnChange(ACombo);
-    }
 };
 
 } // namespace ReferralReportTestLocal

@@ -332,12 +332,10 @@ QString TKalmoraCustomClientListingReport::ExportData(TStrings &Dta)
 {
     using namespace ReportClientListingLocal;
     const QString name = TKalmoraCustomReport::ExportData(Dta);
-    if (!Resources())
-        return name;
-    QStringList names;
-    QVariantList values;
-    QueryParams(lqExport, names, values);
-    const std::unique_ptr<TDataSet> ds(OpenQuery(ServiceReport, QStringLiteral("ClientListingExp"), names, values));
+    const std::unique_ptr<TDataSet> ds(KalmoraExportQuery(*this, ServiceReport, QStringLiteral("ClientListingExp"),
+                                                          [this](QStringList &ANames, QVariantList &AValues) {
+                                                              QueryParams(lqExport, ANames, AValues);
+                                                          }));
     if (!ds)
         return name;
     const bool velmara = IsVelmara(Resources());

@@ -10,6 +10,7 @@
 #include <QStringList>
 
 #include <functional>
+#include <memory>
 #include <span>
 
 class TDataSet;
@@ -39,3 +40,10 @@ QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const 
 // the values AValues reads from the row.
 void KalmoraExportRows(TStrings &ALines, TDataSet &ARows, std::span<const TKalmoraExportColumn> AColumns,
                        const std::function<QStringList(TDataSet &)> &AValues);
+
+class TKalmoraCustomReport;
+
+// The rows an export writes: AFunc of AService with the parameters AParams
+// fills, in its order; null without the report's resources or rows.
+std::unique_ptr<TDataSet> KalmoraExportQuery(TKalmoraCustomReport &AReport, const QString &AService, const QString &AFunc,
+                                             const std::function<void(QStringList &, QVariantList &)> &AParams);

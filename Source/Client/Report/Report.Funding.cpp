@@ -264,12 +264,10 @@ QString TKalmoraCustomFundingReport::ExportData(TStrings &Dta)
 {
     using namespace ReportFundingLocal;
     const QString name = TKalmoraCustomReport::ExportData(Dta);
-    if (!Resources())
-        return name;
-    QStringList names;
-    QVariantList values;
-    QueryParams(names, values, true);
-    const std::unique_ptr<TDataSet> ds(OpenQuery(ServiceReport, QStringLiteral("FundingExp"), names, values));
+    const std::unique_ptr<TDataSet> ds(KalmoraExportQuery(*this, ServiceReport, QStringLiteral("FundingExp"),
+                                                          [this](QStringList &ANames, QVariantList &AValues) {
+                                                              QueryParams(ANames, AValues, true);
+                                                          }));
     if (!ds)
         return name;
     const std::span<const TKalmoraExportColumn> columns(Columns, ShowFinancials ? std::size(Columns)

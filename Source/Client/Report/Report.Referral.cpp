@@ -173,12 +173,10 @@ QString TKalmoraCustomReferralReport::ExportData(TStrings &Dta)
 {
     using namespace ReportReferralLocal;
     const QString name = TKalmoraCustomReport::ExportData(Dta);
-    if (!Resources())
-        return name;
-    QStringList names;
-    QVariantList values;
-    QueryParams(names, values, true);
-    const std::unique_ptr<TDataSet> ds(OpenQuery(ServiceReport, QStringLiteral("ReferralExp"), names, values));
+    const std::unique_ptr<TDataSet> ds(KalmoraExportQuery(*this, ServiceReport, QStringLiteral("ReferralExp"),
+                                                          [this](QStringList &ANames, QVariantList &AValues) {
+                                                              QueryParams(ANames, AValues, true);
+                                                          }));
     if (!ds)
         return name;
     std::vector<TKalmoraExportColumn> columns;

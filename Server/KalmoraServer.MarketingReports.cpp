@@ -475,7 +475,8 @@ QHash<QString, QString> ListingColumns(const TCall &call)
         {"PHYSICIAN_FIRSTNAME", "DR.FIRST_NAME"}, {"PHYSICIAN_LASTNAME", "DR.LAST_NAME"},
         {"REFERRAL_SOURCE", when("IncludeReferralSource", QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME)")
                                                               .arg(Name(QStringLiteral("RS"))))},
-        {"REFERRALSOURCE_LASTNAME", "RS.LAST_NAME"}, {"REFERRALSOURCE_FIRSTNAME", "RS.FIRST_NAME"},
+        {"REFERRALSOURCE_LASTNAME", when("IncludeReferralSource", "RS.LAST_NAME")},
+        {"REFERRALSOURCE_FIRSTNAME", when("IncludeReferralSource", "RS.FIRST_NAME")},
         {"NO_FURTHER_CONTACT", "I.NO_FURTHER_CONTACT"}, {"PREFER_LANGUAGE", "CL.PREFER_LANGUAGE"},
         {"ALLERGIES", "CL.ALLERGIES"}, {"ON_HOLD", "CL.ON_HOLD"}, {"AT_HOME", "I.AT_HOME"}, {"WC_ID", "C.WC_ID"},
         {"AUTOCALL_PHONE", "C.AUTOCALL_PHONE"}, {"AUTOTEXT_PHONE", "C.AUTOTEXT_PHONE"},

@@ -185,7 +185,6 @@ QWidget *TKalmoraClientListingReportModuleForm::BuildFilterGroup()
         *l.Radio = Named(new QRadioButton(QLatin1String(l.Caption)), l.Name);
         *l.From = CountEdit(l.FromName, 1);
         *l.To = CountEdit(l.ToName, 1);
-        (*l.Radio)->setFocusProxy(nullptr);
         counts->addWidget(*l.Radio, row, 0);
         counts->addWidget(*l.From, row, 1);
         counts->addWidget(CaptionFor(*l.To, QStringLiteral("  and")), row, 2);

@@ -5,6 +5,7 @@
 
 #include "../Client/Shell/ScreenBases/ScreenFixtures.h"
 #include "KalmoraReportOptionDialog.h"
+#include "ListControls/OrbelComboBox.h"
 #include "ReportJobSupport.h"
 
 #include <QJsonObject>
@@ -53,6 +54,13 @@ protected:
             t.AppendRecord({key, 0x8000});
         t.First();
         Host.Resources.User()->LoadPermissions(&t);
+    }
+    // Chooses a list's value as the user does: the list's change handler runs.
+    static void Choose(TKComboBox *ACombo, const QString &AValue)
+    {
+        ACombo->SetAsValue(AValue);
+        if (ACombo->OnChange)
+            ACombo->OnChange(ACombo);
     }
     // Shows a module; its options screen as TForm, nullptr for another.
     template <class TForm>

@@ -42,6 +42,29 @@ const TQueryParameters QueryParameterRows[] = {
     {"PATIENTFALLOFFBYLASTATTENDED",
      "SinceDate LastVisitDate ShowClientNotes ShowIncidentPhysician ShowDiagnosisInfo ShowFinancials ActionID=30190"},
     {"PATIENTFALLOFFEXP", "SinceDate LastVisitDate ShowFinancials ActionID=30190"},
+    {"FUNDING", "AsOfDate ApprovalStatusCode=** PayorID ShowAdjusterInfo ShowFundingAmount FundingFromAmount=0 "
+                "FundingToAmount=1000 ShowRemainingVisits RemainingVisits=5 ShowRemainingUnits RemainingUnits=5 "
+                "ShowEndingDate EndingDateFrom EndingDateTo ShowRenewingDate RenewingDateFrom RenewingDateTo "
+                "ApplyApptDates ApptDateFrom ApptDateTo ShowDeductibleAmount DeductibleAmount=10 "
+                "ShowIncidentPhysician ShowDiagnosisInfo ShowFinancials ProviderID DivisionID LocationID "
+                "ActionID=30130 UserID"},
+    {"FUNDINGEXP", "AsOfDate ApprovalStatusCode=OK PayorID ShowFundingAmount FundingFromAmount=0 FundingToAmount=1000 "
+                   "ShowEndingDate EndingDateFrom EndingDateTo ShowFinancials LocationID ActionID=30130 UserID"},
+    {"FEELISTINGCREDITCARD", "ExpireFrom=202001 ExpireTo=203012"},
+#define KALMORA_REFERRAL "StartDate EndDate DateType=1 DateFields=3 DataType=2 ShowFinancials CategoryType=-1 " \
+                         "PhysicianTypeID=2 ReferralID=-1 ClientKind=1 DivisionID LocationID ZoneID ActionID=30100 UserID"
+    {"REFERRAL", KALMORA_REFERRAL " ShowAddress AdditionalInfo=3"},
+    {"REFERRALSUMMARY", KALMORA_REFERRAL " ShowAddress AdditionalInfo=3"},
+    {"REFERRALEXP", KALMORA_REFERRAL},
+#define KALMORA_LISTING "ClientsRange=1 DateFrom DateTo ClientWithoutTRPlan IncludeAllIncidents BirthMonthFrom=1 " \
+                        "BirthMonthTo=12 BirthDayFrom=1 BirthDayTo=31 AgeFrom=0 AgeTo=120 AssessStartDate AssessEndDate " \
+                        "AssessDateFlag=3 ContactType ContactID ApptRange=1 ApptCountFrom=0 ApptCountTo=9 PayorID " \
+                        "ProviderID DivisionID LocationID ActionID=30030 UserID"
+    {"CLIENTLISTING", KALMORA_LISTING " IncludeDiag IncludePayor IncludeAppt IncludePhysician IncludeEmp "
+                      "IncludeReferralSource PostalDigits=3"},
+    {"CLIENTLISTINGSUMMARYBYGENDER", KALMORA_LISTING " ShowGenderAgeAnalysis PostalDigits=3"},
+    {"CLIENTLISTINGSUMMARYBYPOSTAL", KALMORA_LISTING " PostalDigits=3"},
+    {"CLIENTLISTINGEXP", KALMORA_LISTING " IncludeReferralSource"},
     {"PAYROLL", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"PAYROLLEXP", "StartDate EndDate HoursInPayPeriod=80 ProviderID"},
     {"UNBILLEDSERVICESBATCHES", "QueueID AsOfDate UpUntilDate PriorToDate"},

@@ -1,6 +1,8 @@
 #include "Report.Export.h"
 
 #include "DB.h"
+#include "KalmoraCustomReport.h"
+#include "StringList.h"
 
 namespace ReportExportLocal {
 
@@ -54,4 +56,23 @@ QString KalmoraExportField(TDataSet &ARow, const char *AField)
 {
     const TField *field = ARow.FindField(QLatin1String(AField));
     return field ? field->AsString() : QString();
+}
+
+void KalmoraExportRows(TStrings &ALines, TDataSet &ARows, std::span<const TKalmoraExportColumn> AColumns,
+                       const std::function<QStringList(TDataSet &)> &AValues)
+{
+    ALines.Add(KalmoraExportHeader(AColumns));
+    for (ARows.First(); !ARows.Eof(); ARows.Next())
+        ALines.Add(KalmoraExportLine(AColumns, AValues(ARows)));
+}
+
+std::unique_ptr<TDataSet> KalmoraExportQuery(TKalmoraCustomReport &AReport, const QString &AService, const QString &AFunc,
+                                             const std::function<void(QStringList &, QVariantList &)> &AParams)
+{
+    if (!AReport.Resources())
+        return nullptr;
+    QStringList names;
+    QVariantList values;
+    AParams(names, values);
+    return std::unique_ptr<TDataSet>(AReport.OpenQuery(AService, AFunc, names, values));
 }

@@ -9,9 +9,12 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+#include <memory>
 #include <span>
 
 class TDataSet;
+class TStrings;
 
 enum class TKalmoraExportQuoting
 {
@@ -35,3 +38,15 @@ QString KalmoraExportHeader(std::span<const TKalmoraExportColumn> AColumns);
 QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const QStringList &AValues);
 // A field's text on the current row; empty for a field the row does not have.
 QString KalmoraExportField(TDataSet &ARow, const char *AField);
+
+// The header line, then one line per row of ARows from its first, each of
+// the values AValues reads from the row.
+void KalmoraExportRows(TStrings &ALines, TDataSet &ARows, std::span<const TKalmoraExportColumn> AColumns,
+                       const std::function<QStringList(TDataSet &)> &AValues);
+
+class TKalmoraCustomReport;
+
+// The rows an export writes: AFunc of AService with the parameters AParams
+// fills, in its order; null without the report's resources or rows.
+std::unique_ptr<TDataSet> KalmoraExportQuery(TKalmoraCustomReport &AReport, const QString &AService, const QString &AFunc,
+                                             const std::function<void(QStringList &, QVariantList &)> &AParams);

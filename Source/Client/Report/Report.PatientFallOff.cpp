@@ -171,9 +171,7 @@ QString TKalmoraCustomPatientFallOffReport::ExportData(TStrings &Dta)
     std::vector<TKalmoraExportColumn> columns(std::begin(Columns), std::end(Columns));
     const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
     columns[PostalColumn].Title = settings ? settings->PostalCodeCaption() : QString();
-    Dta.Add(KalmoraExportHeader(columns));
-    for (ds->First(); !ds->Eof(); ds->Next())
-        Dta.Add(KalmoraExportLine(columns, ExportValues(*ds)));
+    KalmoraExportRows(Dta, *ds, columns, [this](TDataSet &ARow) { return ExportValues(ARow); });
     return name;
 }
 

@@ -80,8 +80,12 @@ TEST_F(ClientAttendanceEndToEnd, PreviewsTheDemoClientsWithTheirVisitsAndBooking
                  QRegularExpression::escape(FieldFormat::DisplayDate(monday.addDays(3)))));
     EXPECT_TRUE(castillo.match(text).hasMatch()) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Evans, Harold"))) << "discharged clients stay out";
-    // Aiden Kerr of the Harbor Clinic's demo day is the eighth, Ines Okafor of the A/R demo the ninth.
-    EXPECT_TRUE(text.contains(QStringLiteral("Clients: 9"))) << text.toStdString();
+    // The count is the export's, whatever other areas' demo clients came; Aiden Kerr of the
+    // Harbor Clinic's demo day, Ines Okafor of the A/R demo and Lucie Moreau of the West Clinic among them.
+    for (const char *name : {"Kerr, Aiden", "Okafor, Ines", "Moreau, Lucie"})
+        EXPECT_TRUE(text.contains(QLatin1String(name))) << name;
+    const QRegularExpressionMatch count = QRegularExpression(QStringLiteral("Clients: (\\d+)")).match(text);
+    ASSERT_TRUE(count.hasMatch()) << text.toStdString();
     if (!shots.isEmpty())
         QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
                                                        QStringLiteral("-singlefile"), pdf,
@@ -95,7 +99,7 @@ TEST_F(ClientAttendanceEndToEnd, PreviewsTheDemoClientsWithTheirVisitsAndBooking
     ASSERT_TRUE(csv.open(QIODevice::ReadOnly));
     const QStringList lines = QString::fromUtf8(csv.readAll()).split(QRegularExpression(QStringLiteral("\r?\n")),
                                                                     Qt::SkipEmptyParts);
-    ASSERT_EQ(lines.size(), 10) << lines.join('\n').toStdString();
+    ASSERT_EQ(lines.size(), count.captured(1).toInt() + 1) << lines.join('\n').toStdString();
     EXPECT_EQ(lines[0], QStringLiteral("\"Patient Last Name\",\"Patient First Name\",\"First Visit\",\"Last Visit\","
                                        "\"Managing Provider\",\"# Completed/Late/Arrived\",\"# Client Cancelled\","
                                        "\"# Therapist Cancelled\",\"# No Show\",\"# Rebook\",\"# Hold\""));

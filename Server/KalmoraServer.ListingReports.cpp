@@ -1,0 +1,179 @@
+// The listing and tracking reports of the development server: the documents
+// kept for clients in a period ("DocumentsOnFile").
+//
+// A document is one of three kinds: written in the program (a form, its
+// DOCUMENTNAME_ID set), uploaded by the client (BY_CLIENT "Y") or scanned
+// and imported (any other stored file). Types are the storage types; -2
+// asks for documents without one. Statuses belong to written documents.
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+#include "Variants.h"
+
+#include <QDate>
+#include <QSqlQuery>
+
+namespace KalmoraServerListingReportsArea {
+
+using TCall = TKalmoraServer::TCall;
+using namespace KalmoraServerAreaHelpers;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QString NameSQL = QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, '') || ', ' || "
+                                       "COALESCE(%1.FIRST_NAME, ''), ', '))");
+
+// A report needs its access right: at the office asked for, else at the session's.
+void CheckReportRight(TKalmoraServer &server, const TCall &call, int AAction, int ALocation)
+{
+    if (!server.HasRight(call.Session, {AAction}, 0x8000, ALocation > 0 ? ALocation : -1))
+        throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
+}
+
+// ---------------------------------------------------------------------------
+// Documents on file
+
+struct TDocumentOptions
+{
+    QString Start, End, Status = QStringLiteral("-1");
+    int DateType = 1, Kind = 7, Type = -1, Provider = -1, Location = -1;
+};
+
+TDocumentOptions ReadDocumentOptions(TKalmoraServer &server, const TCall &call)
+{
+    CheckParams(call, {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
+                       QStringLiteral("DocumentKind"), QStringLiteral("DocTypeID"), QStringLiteral("StatusCode"),
+                       QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
+                       QStringLiteral("UserID")});
+    TDocumentOptions o;
+    o.Start = ParamDay(call, QStringLiteral("StartDate"));
+    o.End = ParamDay(call, QStringLiteral("EndDate"));
+    o.DateType = ParamID(call, QStringLiteral("DateType")) == 2 ? 2 : 1;
+    o.Kind = ParamID(call, QStringLiteral("DocumentKind"));
+    o.Type = ParamID(call, QStringLiteral("DocTypeID"));
+    if (call.HasParam(QStringLiteral("StatusCode")))
+        o.Status = VarToStr(call.Param(QStringLiteral("StatusCode")));
+    o.Provider = ParamID(call, QStringLiteral("ProviderID"));
+    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    const int action = ParamID(call, QStringLiteral("ActionID"));
+    CheckReportRight(server, call, action > 0 ? action : 30290, o.Location);
+    return o;
+}
+
+// The kinds asked for, each with its own type or status filter.
+QString DocumentKindWhere(const TDocumentOptions &o, QVariantList &ABinds)
+{
+    const QString written = QStringLiteral("COALESCE(D.DOCUMENTNAME_ID, 0) <> 0");
+    const QString uploaded = QStringLiteral("COALESCE(D.DOCUMENTNAME_ID, 0) = 0 AND COALESCE(D.BY_CLIENT, 'N') = 'Y'");
+    const QString scanned = QStringLiteral("COALESCE(D.DOCUMENTNAME_ID, 0) = 0 AND COALESCE(D.BY_CLIENT, 'N') <> 'Y'");
+    QString type;
+    if (o.Type == -2)
+        type = QStringLiteral(" AND D.DOCTYPE_ID IS NULL");
+    else if (o.Type > 0)
+        type = QStringLiteral(" AND D.DOCTYPE_ID = %1").arg(o.Type);
+    QStringList kinds;
+    if (o.Kind & 1) {
+        if (o.Status != QLatin1String("-1")) {
+            kinds << QStringLiteral("(%1 AND COALESCE(D.STATUS_PRIMARY, D.STATUS, 'X') = ?)").arg(written);
+            ABinds << o.Status;
+        } else {
+            kinds << QStringLiteral("(%1)").arg(written);
+        }
+    }
+    if (o.Kind & 2)
+        kinds << QStringLiteral("(%1%2)").arg(scanned, type);
+    if (o.Kind & 4)
+        kinds << QStringLiteral("(%1%2)").arg(uploaded, type);
+    return kinds.isEmpty() ? QStringLiteral("0") : kinds.join(QStringLiteral(" OR "));
+}
+
+// "DocumentsOnFile" (StartDate, EndDate, DateType, DocumentKind, DocTypeID,
+// StatusCode, ProviderID, LocationID, ActionID, UserID): the clients'
+// documents by client name and date.
+TSOAReply DocumentsOnFile(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    const TDocumentOptions o = call.DefinitionsOnly() ? TDocumentOptions() : ReadDocumentOptions(server, call);
+    server.Run([&](QSqlDatabase &db) {
+        const QString day = o.DateType == 2 ? QStringLiteral("substr(D.CREATE_DATE, 1, 10)") : QStringLiteral("D.DOC_DATE");
+        QVariantList binds{o.Start, o.End};
+        QStringList where{QStringLiteral("COALESCE(D.DELETED, 'N') <> 'Y'"), day + QStringLiteral(" BETWEEN ? AND ?")};
+        where << QStringLiteral("(%1)").arg(DocumentKindWhere(o, binds));
+        if (o.Provider > 0) {
+            where << QStringLiteral("(D.PROVIDER_ID = ? OR D.CO_PROVIDERID = ?)");
+            binds << o.Provider << o.Provider;
+        }
+        if (o.Location > 0) {
+            where << QStringLiteral("COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID, C.LOCATION_ID) = ?");
+            binds << o.Location;
+        }
+        // A written document shows its status where a stored file shows where it came from.
+        const QString sql =
+            QStringLiteral(
+                "SELECT D.ID, %1, D.DOC_DATE, substr(D.CREATE_DATE, 1, 10), %2, D.CO_PROVIDERID, %3, D.DESCRIPTION, "
+                "CASE WHEN COALESCE(D.DOCUMENTNAME_ID, 0) <> 0 THEN CASE COALESCE(D.STATUS_PRIMARY, D.STATUS, 'X') "
+                "WHEN 'C' THEN 'Complete Signed' WHEN 'U' THEN 'Complete Unsigned' ELSE 'Incomplete' END ELSE "
+                "D.LOCATION END, D.STATUS_SECONDARY, CL.FILE_NUMBER, COALESCE(ST.DESCRIPTION, CASE WHEN "
+                "COALESCE(D.DOCUMENTNAME_ID, 0) <> 0 THEN 'Clinical Document' ELSE '' END) FROM DOCUMENT D JOIN "
+                "CLIENT CL ON CL.ID = D.CONTACT_ID JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN CONTACT P ON P.ID "
+                "= D.PROVIDER_ID LEFT JOIN CONTACT CP ON CP.ID = D.CO_PROVIDERID LEFT JOIN INCIDENT I ON I.ID = "
+                "D.INCIDENT_ID LEFT JOIN STORAGE_TYPE ST ON ST.ID = D.DOCTYPE_ID WHERE %4 ORDER BY 2 COLLATE NOCASE, "
+                "D.CONTACT_ID, %5, D.ID")
+                .arg(NameSQL.arg(QStringLiteral("C")), NameSQL.arg(QStringLiteral("P")), NameSQL.arg(QStringLiteral("CP")),
+                     where.join(QStringLiteral(" AND ")), day);
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+void CreateSchema(TKalmoraServer &server)
+{
+    server.Run([&](QSqlDatabase &db) {
+        EnsureTable(db, QStringLiteral("DOCUMENT"), {{"BY_CLIENT", "VARCHAR(1)"}, {"CO_PROVIDERID", "INTEGER"}});
+    });
+}
+
+void Register(TKalmoraServer &server)
+{
+    RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile}});
+}
+
+// ---------------------------------------------------------------------------
+// Demo: Owen Pryce's knee (client 3600, incident 3601) and his paperwork
+
+void LoadDemo(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 3600")).toInt() > 0)
+        return;
+    const QDate today = QDate::currentDate();
+    const auto day = [&today](int ADays) { return today.addDays(ADays).toString(Qt::ISODate); };
+    server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, STREET, CITY, "
+                               "COUNTRY_ID, POSTAL_CODE, HOME_PHONE, LOCATION_ID, DELETED) VALUES (3600, 'PT', 'Pryce', "
+                               "'Owen', 'Pryce, Owen', '18 Quarry Lane', 'Springfield', 2, '62704', '2175553600', 1, 'N')"));
+    server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES (3600, "
+                               "'3600', '1980-03-09', 'M', 1)"));
+    server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, "
+                               "DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (3601, 3600, 'Left knee "
+                               "meniscus tear', ?, 221, 1, 1, 1)"),
+                {day(-30)});
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO STORAGE_TYPE (ID, DESCRIPTION) VALUES (3604, 'Imaging')"));
+    server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
+                               "CREATE_DATE, STATUS_PRIMARY, STATUS, DOCUMENTNAME_ID, COMPRESSED, LOCKED, USER_ID, "
+                               "SIGN_STAMP, DELETED) VALUES (3602, 3600, 3601, 221, 'Initial Evaluation', ?, ?, 'C', "
+                               "'C', -1, 'N', 'N', 1, ?, 'N')"),
+                {day(-5), day(-5) + QStringLiteral(" 10:00:00"), day(-5) + QStringLiteral(" 16:30:00")});
+    server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
+                               "CREATE_DATE, FILE_TYPE, DOCTYPE_ID, LOCATION, COMPRESSED, USER_ID, DELETED) VALUES (3603, "
+                               "3600, 3601, 221, 'MRI report, left knee', ?, ?, 'PDF', 3604, "
+                               "'/scans/pryce-mri-left-knee.pdf', 'N', 1, 'N')"),
+                {day(-3), day(-3) + QStringLiteral(" 09:15:00")});
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_DOCUMENT', 3603)"));
+    server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 3603 WHERE NAME = 'SEQ_DOCUMENT' AND VALUE < 3603"));
+}
+
+const TKalmoraServerAreaRegistrar Registrar({"ListingReports", CreateSchema, Register, LoadDemo, true});
+
+} // namespace KalmoraServerListingReportsArea

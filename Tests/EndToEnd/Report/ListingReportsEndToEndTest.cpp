@@ -1,0 +1,84 @@
+// The documents on file, tracking, contact log follow-up and compliance
+// reports and the listings the list screens print, as a new user meets them
+// against the demo server: opened from the Reports menu or a list's Print,
+// previewed and read back from the PDF, exported and read back.
+#include "ClientEndToEnd.h"
+#include "ReportEndToEndSupport.h"
+#include "Calendar/OrbelCalendars.h"
+#include "FieldFormat.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.DocumentsOnFile.h"
+#include "Report.UI.DocumentsOnFile.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+namespace ListingReportsEndToEndTestLocal {
+
+const QDate Today = QDate::currentDate();
+
+class ListingReportsEndToEnd : public TReportEndToEnd
+{
+protected:
+    TSeamOverride Writers{KalmoraReportSeams::ExportWriterFactory,
+                          std::function([]() -> TKalmoraExportFileWriter * { return new TFolderExportWriter; })};
+
+    void SetUp() override
+    {
+        TReportEndToEnd::SetUp();
+        TFolderExportWriter::Folder = Dir.path();
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        Res->GlobalSettings()->SetEMR(true);
+    }
+
+    void Shoot(QWidget *AForm, const QString &AName, const QString &APdf)
+    {
+        const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+        if (shots.isEmpty())
+            return;
+        AForm->grab().save(QDir(shots).filePath(AName + QStringLiteral("-options.png")));
+        QProcess::execute(QStringLiteral("pdftoppm"), {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"),
+                                                       QStringLiteral("-singlefile"), Dir.filePath(APdf),
+                                                       QDir(shots).filePath(AName + QStringLiteral("-preview"))});
+    }
+};
+
+} // namespace ListingReportsEndToEndTestLocal
+
+using namespace ListingReportsEndToEndTestLocal;
+
+TEST_F(ListingReportsEndToEnd, DocumentsOnFileOfTheLastWeekOnPaperAndInTheExport)
+{
+    auto *form = OpenFromMenu<TKalmoraDocumentsOnFileReportModuleForm>("M_433", "REPORTS", "Tasks && Clinical",
+                                                                       "Documents On File...");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Documents On File Options"));
+    EXPECT_EQ(form->cbxDocumentType->Items()->Strings(1), QStringLiteral("<No Category>=-2"));
+    EXPECT_TRUE(form->cbxDocumentType->Items()->ToQStringList().contains(QStringLiteral("Imaging=3604")));
+    form->edtStartDate->SetAsDate(Today.addDays(-7));
+    const QString text = PreviewText(form, QStringLiteral("documents.pdf"));
+    ASSERT_TRUE(form->MainReport()->PreviewForm());
+    Shoot(form, QStringLiteral("documents-on-file"), QStringLiteral("documents.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Documents On File"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Pryce, Owen"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("%1 +\\S+ +Initial Evaluation +Clinical Document +Adams, "
+                                                                "Claire +Complete Signed")
+                                                     .arg(QRegularExpression::escape(FieldFormat::DisplayDate(Today.addDays(-5)))))))
+        << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("MRI report, left knee +Imaging"))))
+        << text.toStdString();
+
+    TFolderExportWriter::FileName = QStringLiteral("DocumentsOnFile.CSV");
+    form->actExport->trigger();
+    EXPECT_EQ(TFolderExportWriter::Offered, QStringLiteral("DocumentsOnFile.CSV"));
+    const QStringList rows = ReportCsvRows(Dir.filePath(QStringLiteral("DocumentsOnFile.CSV")));
+    ASSERT_FALSE(rows.isEmpty());
+    EXPECT_EQ(rows[0], QStringLiteral("Client Name|File Number|Document Date|Create Date|Description|Document Type|"
+                                      "Provider Name|Co-Provider Name|Primary Status/Original File|Secondary Status"));
+    const QString mri = QStringLiteral("Pryce, Owen|3600|%1|%1|MRI report, left knee|Imaging|Adams, Claire||"
+                                       "/scans/pryce-mri-left-knee.pdf|")
+                            .arg(FieldFormat::DisplayDate(Today.addDays(-3)));
+    EXPECT_TRUE(rows.contains(mri)) << rows.join(u'\n').toStdString();
+}

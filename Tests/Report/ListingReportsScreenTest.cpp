@@ -1,0 +1,151 @@
+// The options screens of the documents on file, tracking, contact log,
+// compliance and listing reports: the checks in their order, the options
+// copied into the report, the parameters its query gets and the header texts.
+#include "ReportScreenSupport.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Report.DocumentsOnFile.h"
+#include "Report.UI.DocumentsOnFile.h"
+#include "StringList.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QJsonObject>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+namespace ListingReportsScreenTestLocal {
+
+using ReportJobSupport::TScriptedResources;
+
+QVariant ParamOf(const TKalmoraCustomReport *AReport, const char *AName)
+{
+    const TKalmoraReportParam *p = AReport->FindParam(QLatin1String(AName));
+    return p ? p->Value : QVariant(QStringLiteral("<none>"));
+}
+
+class DocumentsOnFileScreen : public TReportScreenTest
+{
+protected:
+    TKalmoraDocumentsOnFileReportModuleForm *Open()
+    {
+        SignIn({}, {"2.30290"});
+        Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Main=1\r\nRiverside=2"));
+        Host.Resources.Answer(QStringLiteral("Providers"), QStringLiteral("Adams, Claire=221"));
+        Host.Resources.Answer(QStringLiteral("StorageTypes"), QStringLiteral("Imaging=5\r\nReferral=2"));
+        return Show<TKalmoraDocumentsOnFileReportModuleForm>(QStringLiteral("M_433"));
+    }
+    // Applies the options and prepares the report: the query's "name=value" pairs.
+    QStringList Run(TKalmoraDocumentsOnFileReportModuleForm *AForm)
+    {
+        EXPECT_TRUE(AForm->ApplyOptions(AForm->MainReport(), rsPreview)) << AForm->LastHint().toStdString();
+        AForm->MainReport()->PrepareDatasets(0);
+        const auto *call = Report->Last(QStringLiteral("DocumentsOnFile"));
+        return call ? TScriptedResources::Pairs(*call) : QStringList();
+    }
+};
+
+} // namespace ListingReportsScreenTestLocal
+
+using namespace ListingReportsScreenTestLocal;
+
+TEST_F(DocumentsOnFileScreen, TheListsFollowTheKindsAndTheQueryGetsItsTenParameters)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Documents On File Options"));
+    EXPECT_TRUE(form->actExport->isVisible());
+    EXPECT_EQ(form->cbxDocumentType->Items()->ToQStringList(),
+              (QStringList{"<All Document Types>=-1", "<No Category>=-2", "Imaging=5", "Referral=2"}));
+    EXPECT_EQ(form->cbxDocumentStatus->Items()->ToQStringList(),
+              (QStringList{"<All Status>=-1", "Complete Signed=C", "Incomplete=X", "Complete Unsigned=U"}));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    form->cbxLocation->SetAsValue(QStringLiteral("2"));
+    struct
+    {
+        const char *Case;
+        bool Scanned, NonScanned, Uploaded;
+        const char *Type, *Status;
+        QStringList Pairs;
+        const char *TypeDesc, *StatusDesc;
+    } cases[] = {
+        {"client uploaded alone", false, false, true, "5", "C",
+         {"DocumentKind=4", "DocTypeID=5", "StatusCode=-1"}, "Document Type: Imaging", ""},
+        {"non-scanned alone", false, true, false, "5", "X",
+         {"DocumentKind=1", "DocTypeID=-1", "StatusCode=X"}, "", "Document Status: Incomplete"},
+        {"no category", true, false, false, "-2", "-1",
+         {"DocumentKind=2", "DocTypeID=-2", "StatusCode=-1"}, "Document Type: No Category", ""},
+        {"all three, every type and status", true, true, true, "-1", "-1",
+         {"DocumentKind=7", "DocTypeID=-1", "StatusCode=-1"}, "All Document Types", "All Status"},
+    };
+    for (const auto &c : cases) {
+        form->chkShowScannedDocuments->setChecked(c.Scanned);
+        form->chkShowNonScannedDocuments->setChecked(c.NonScanned);
+        form->chkShowClientUploadedDocuments->setChecked(c.Uploaded);
+        form->chkShowNonScannedDocuments->click();
+        form->chkShowNonScannedDocuments->click(); // back as it was, the lists updated
+        EXPECT_EQ(form->cbxDocumentType->isEnabled(), c.Scanned || c.Uploaded) << c.Case;
+        EXPECT_EQ(form->cbxDocumentStatus->isEnabled(), c.NonScanned) << c.Case;
+        form->cbxDocumentType->SetAsValue(QLatin1String(c.Type));
+        form->cbxDocumentStatus->SetAsValue(QLatin1String(c.Status));
+        const QStringList pairs = Run(form);
+        for (const QString &p : c.Pairs)
+            EXPECT_TRUE(pairs.contains(p)) << c.Case << ' ' << p.toStdString() << '\n' << pairs.join(' ').toStdString();
+        EXPECT_EQ(ParamOf(form->MainReport(), "DocTypeDesc").toString(), QLatin1String(c.TypeDesc)) << c.Case;
+        EXPECT_EQ(ParamOf(form->MainReport(), "StatusDesc").toString(), QLatin1String(c.StatusDesc)) << c.Case;
+    }
+    const QStringList pairs = Run(form);
+    EXPECT_EQ(pairs, (QStringList{"StartDate=" + today, "EndDate=" + today, "DateType=1", "DocumentKind=7",
+                                  "DocTypeID=-1", "StatusCode=-1", "ProviderID=-1", "LocationID=2", "ActionID=30290",
+                                  "UserID=7"}));
+    EXPECT_EQ(ParamOf(form->MainReport(), "LocationDesc").toString(), QStringLiteral("Location: Riverside"));
+    EXPECT_EQ(ParamOf(form->MainReport(), "ProviderDesc").toString(), QStringLiteral("All Providers"));
+}
+
+TEST_F(DocumentsOnFileScreen, TheChecksInTheirOrder)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    const QDate today = QDate::currentDate();
+    form->edtStartDate->SetAsDate(today);
+    form->edtEndDate->SetAsDate(today.addDays(-1));
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("The ending date cannot be earlier than starting date."));
+    EXPECT_EQ(form->LastHintControl(), form->edtEndDate);
+    form->edtEndDate->SetAsDate(today);
+    for (QCheckBox *box : {form->chkShowScannedDocuments, form->chkShowNonScannedDocuments,
+                           form->chkShowClientUploadedDocuments})
+        box->click();
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("At least one document kind must be chosen."));
+    EXPECT_EQ(form->LastHintControl(), form->chkShowNonScannedDocuments);
+    form->chkShowScannedDocuments->click();
+    form->cbxLocation->SetAsValue(QStringLiteral("1"));
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Documents On File report at this location."));
+}
+
+TEST(DocumentsOnFileExport, TitlesQuotedButDescriptionAndEveryValueOneCell)
+{
+    TScriptedResources r;
+    r.Session().UserID = 7;
+    r.DataSets.insert(QStringLiteral("DocumentsOnFile"), [] {
+        return TScriptedResources::Table({"CLIENT_NAME", "FILE_NUMBER", "DOCUMENT_DATE", "CREATE_DATE", "DESCRIPTION",
+                                          "DOCUMENT_TYPE", "PROVIDER_NAME", "COPROVIDER_NAME", "STORAGE_LOCATION",
+                                          "STATUS_SECONDARY"},
+                                         {{"Pryce, Owen", "3600", "12/9/2026", "12/9/2026", "MRI report, left knee",
+                                           "Imaging", "Adams, Claire", "", "/scans/say \"ah\".pdf", ""}});
+    });
+    TKalmoraDocumentsOnFileReport report;
+    report.SetResources(&r);
+    TStringList lines;
+    EXPECT_EQ(report.ExportData(lines), QString()) << "the export takes the report's own name";
+    ASSERT_EQ(lines.Count(), 2);
+    EXPECT_EQ(lines.Strings(0), QStringLiteral("\"Client Name\",\"File Number\",\"Document Date\",\"Create Date\","
+                                               "Description,\"Document Type\",\"Provider Name\",\"Co-Provider Name\","
+                                               "\"Primary Status/Original File\",\"Secondary Status\""));
+    EXPECT_EQ(lines.Strings(1), QStringLiteral("\"Pryce, Owen\",\"3600\",\"12/9/2026\",\"12/9/2026\",\"MRI report, left "
+                                               "knee\",\"Imaging\",\"Adams, Claire\",\"\",\"/scans/say \"\"ah\"\".pdf\",\"\""));
+    EXPECT_EQ(r.Last(QStringLiteral("DocumentsOnFile"))->Params.size(), 10);
+}

@@ -1,0 +1,92 @@
+// The listing and tracking reports over the demo data: Owen Pryce's
+// documents by kind, type, status and date; an unknown parameter and a
+// session without the report's right are refused.
+#include "DemoServerTest.h"
+
+#include "DB.h"
+
+#include <QDate>
+
+namespace ListingReportsServerTestLocal {
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+const QDate Today = QDate::currentDate();
+
+struct TDocumentFilter
+{
+    int DateType = 1, Kind = 7, Type = -1;
+    const char *Status = "-1";
+    int Provider = -1, Location = -1;
+    QDate Start = Today.addDays(-7), End = Today;
+};
+
+const QStringList DocumentNames{"StartDate",  "EndDate",    "DateType", "DocumentKind", "DocTypeID",
+                                "StatusCode", "ProviderID", "LocationID", "ActionID",   "UserID"};
+
+class ListingReportsServer : public TDemoServerTest
+{
+protected:
+    // Owen Pryce's documents as "description|type|status or file".
+    QStringList PryceDocuments(const TDocumentFilter &F)
+    {
+        const QVariantList values{F.Start, F.End, F.DateType, F.Kind, F.Type, QString::fromLatin1(F.Status),
+                                  F.Provider, F.Location, 30290, 1};
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("DocumentsOnFile"), DocumentNames, values));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() == QLatin1String("Pryce, Owen"))
+                out << ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + u'|' +
+                           ds->FieldByName(QStringLiteral("DOCUMENT_TYPE"))->AsString() + u'|' +
+                           ds->FieldByName(QStringLiteral("STORAGE_LOCATION"))->AsString();
+        return out;
+    }
+};
+
+} // namespace ListingReportsServerTestLocal
+
+using namespace ListingReportsServerTestLocal;
+
+TEST_F(ListingReportsServer, DocumentsOnFileByKindTypeStatusAndDate)
+{
+    const QString evaluation = QStringLiteral("Initial Evaluation|Clinical Document|Complete Signed");
+    const QString mri = QStringLiteral("MRI report, left knee|Imaging|/scans/pryce-mri-left-knee.pdf");
+    const int imaging = 3604;
+    struct
+    {
+        const char *Case;
+        TDocumentFilter Filter;
+        QStringList Expected;
+    } cases[] = {
+        {"every kind of the last week", {}, {evaluation, mri}},
+        {"written in the program", {.Kind = 1}, {evaluation}},
+        {"scanned or imported", {.Kind = 2}, {mri}},
+        {"uploaded by the client", {.Kind = 4}, {}},
+        {"the imaging type leaves the written ones", {.Kind = 3, .Type = imaging}, {evaluation, mri}},
+        {"no category", {.Kind = 2, .Type = -2}, {}},
+        {"signed", {.Kind = 1, .Status = "C"}, {evaluation}},
+        {"incomplete", {.Kind = 1, .Status = "X"}, {}},
+        {"Adams's", {.Provider = 221}, {evaluation, mri}},
+        {"Brooks's", {.Provider = 222}, {}},
+        {"second office", {.Location = 2}, {}},
+        {"four days", {.Start = Today.addDays(-4)}, {mri}},
+        {"created in the last four days", {.DateType = 2, .Start = Today.addDays(-4)}, {mri}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(PryceDocuments(c.Filter), c.Expected) << c.Case;
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("DocumentsOnFile"), DocumentNames,
+                                                   {Today.addDays(-7), Today, 1, 7, -1, "-1", -1, -1, 30290, 1}));
+    ASSERT_TRUE(ds->Locate(QStringLiteral("DOCUMENT_ID"), 3603, {}));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("FILE_NUMBER"))->AsString(), QStringLiteral("3600"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(), QStringLiteral("Adams, Claire"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("DOCUMENT_DATE"))->AsDateTime().date(), Today.addDays(-3));
+}
+
+TEST_F(ListingReportsServer, DocumentsOnFileRefusals)
+{
+    EXPECT_ANY_THROW(delete Client->OpenQuery(Report, QStringLiteral("DocumentsOnFile"),
+                                              {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ClientID")},
+                                              {Today, Today, 3600}))
+        << "a parameter that filters nothing";
+    Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 30290"));
+    EXPECT_ANY_THROW(PryceDocuments({})) << "without the report's right";
+}

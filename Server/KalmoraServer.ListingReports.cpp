@@ -1,5 +1,6 @@
 // The listing and tracking reports of the development server: the documents
-// kept for clients in a period ("DocumentsOnFile").
+// kept for clients in a period ("DocumentsOnFile"), the incidents' next
+// physician appointments and evaluations ("PhysicianAppointmentTracking").
 //
 // A document is one of three kinds: written in the program (a form, its
 // DOCUMENTNAME_ID set), uploaded by the client (BY_CLIENT "Y") or scanned
@@ -129,6 +130,77 @@ TSOAReply DocumentsOnFile(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// ---------------------------------------------------------------------------
+// Physician and evaluation tracking
+
+// The incidents' next physician visits (action type 1) and evaluations due
+// (2), each a row of its own; both kinds with -1. DateFlag tells which of
+// the period's ends were given (1 start, 2 end).
+TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    QStringList where{QStringLiteral("1 = 1")};
+    QVariantList binds;
+    int order = 1;
+    QStringList kinds{QStringLiteral("1"), QStringLiteral("2")};
+    if (!call.DefinitionsOnly()) {
+        CheckParams(call, {QStringLiteral("DateFlag"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
+                           QStringLiteral("IncludeDischargedClients"), QStringLiteral("OrderBy"),
+                           QStringLiteral("ActionTypeID"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
+                           QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
+        const int flag = ParamID(call, QStringLiteral("DateFlag"));
+        const int location = ParamID(call, QStringLiteral("LocationID"));
+        const int action = ParamID(call, QStringLiteral("ActionID"));
+        CheckReportRight(server, call, action > 0 ? action : 30110, location);
+        if (flag & 1) {
+            where << QStringLiteral("R.DUE >= ?");
+            binds << ParamDay(call, QStringLiteral("StartDate"));
+        }
+        if (flag & 2) {
+            where << QStringLiteral("R.DUE <= ?");
+            binds << ParamDay(call, QStringLiteral("EndDate"));
+        }
+        if (!ParamYes(call, QStringLiteral("IncludeDischargedClients")))
+            where << QStringLiteral("R.DISCHARGE_DATE IS NULL");
+        const std::pair<const char *, int> filters[] = {{"R.PROVIDER_ID", ParamID(call, QStringLiteral("ProviderID"))},
+                                                        {"R.DIVISION_ID", ParamID(call, QStringLiteral("DivisionID"))},
+                                                        {"R.LOCATION_ID", location}};
+        for (const auto &[column, id] : filters)
+            if (id > 0) {
+                where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+                binds << id;
+            }
+        order = ParamID(call, QStringLiteral("OrderBy")) == 0 ? 0 : 1;
+        const int type = ParamID(call, QStringLiteral("ActionTypeID"));
+        if (type == 1 || type == 2)
+            kinds = {QString::number(type)};
+    }
+    QStringList parts;
+    for (const QString &kind : kinds)
+        parts << QStringLiteral("SELECT I.ID AS INCIDENT_ID, I.CLIENT_ID, I.DESCRIPTION, I.DISCHARGE_DATE, "
+                                "I.NEXT_DOCTOR_VISIT, I.NEXT_EVALUATION_DUEDATE, I.INCIDENT_DOCTORID, I.PRIMARY_PROVIDERID "
+                                "AS PROVIDER_ID, I.DIVISION_ID, COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID) AS "
+                                "LOCATION_ID, %1 AS KIND, %2 AS DUE FROM INCIDENT I WHERE %2 IS NOT NULL AND "
+                                "COALESCE(I.DELETED, 'N') <> 'Y'")
+                     .arg(kind, kind == QLatin1String("1") ? QStringLiteral("I.NEXT_DOCTOR_VISIT")
+                                                           : QStringLiteral("I.NEXT_EVALUATION_DUEDATE"));
+    server.Run([&](QSqlDatabase &db) {
+        const QString sql =
+            QStringLiteral("SELECT %1, R.INCIDENT_ID, R.DESCRIPTION, R.DISCHARGE_DATE, R.NEXT_DOCTOR_VISIT, "
+                           "R.NEXT_EVALUATION_DUEDATE, %2, D.WORK_PHONE, D.FAX, DV.DESCRIPTION, %3, L.CODE, R.KIND FROM "
+                           "(%4) R JOIN CONTACT C ON C.ID = R.CLIENT_ID LEFT JOIN CONTACT D ON D.ID = R.INCIDENT_DOCTORID "
+                           "LEFT JOIN CONTACT P ON P.ID = R.PROVIDER_ID LEFT JOIN DIVISION DV ON DV.ID = R.DIVISION_ID "
+                           "LEFT JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE %5 AND COALESCE(C.DELETED, 'N') <> 'Y' "
+                           "ORDER BY %6 COLLATE NOCASE, 1 COLLATE NOCASE, R.INCIDENT_ID, R.KIND")
+                .arg(NameSQL.arg(QStringLiteral("C")), NameSQL.arg(QStringLiteral("D")), NameSQL.arg(QStringLiteral("P")),
+                     parts.join(QStringLiteral(" UNION ALL ")), where.join(QStringLiteral(" AND ")),
+                     order == 1 ? QStringLiteral("1") : QStringLiteral("11"));
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -138,7 +210,8 @@ void CreateSchema(TKalmoraServer &server)
 
 void Register(TKalmoraServer &server)
 {
-    RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile}});
+    RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile},
+                              {Report, "PhysicianAppointmentTracking", PhysicianAppointmentTracking}});
 }
 
 // ---------------------------------------------------------------------------
@@ -155,10 +228,16 @@ void LoadDemo(TKalmoraServer &server)
                                "'Owen', 'Pryce, Owen', '18 Quarry Lane', 'Springfield', 2, '62704', '2175553600', 1, 'N')"));
     server.Exec(QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES (3600, "
                                "'3600', '1980-03-09', 'M', 1)"));
+    server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, WORK_PHONE, "
+                               "FAX, CREDENTIALS, COUNTRY_ID, CITY, DELETED) VALUES (3605, 'DR', 'Sato', 'Ken', 'Sato, "
+                               "Ken', '2175553605', '2175553606', 'MD', 2, 'Springfield', 'N')"));
+    // His physician sees him again in ten days; twelve visits are allowed.
     server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, "
-                               "DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES (3601, 3600, 'Left knee "
-                               "meniscus tear', ?, 221, 1, 1, 1)"),
-                {day(-30)});
+                               "DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID, INCIDENT_DOCTORID, NEXT_DOCTOR_VISIT, "
+                               "NEXT_EVALUATION_DUEDATE, FREQ_TOTAL_VISITS_ALLOWED, FREQ_VISITS_ALLOWED, "
+                               "FREQ_INTHISMANYDAYS) VALUES (3601, 3600, 'Left knee meniscus tear', ?, 221, 1, 1, 1, "
+                               "3605, ?, ?, 12, 3, 7)"),
+                {day(-30), day(10), day(25)});
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO STORAGE_TYPE (ID, DESCRIPTION) VALUES (3604, 'Imaging')"));
     server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
                                "CREATE_DATE, STATUS_PRIMARY, STATUS, DOCUMENTNAME_ID, COMPRESSED, LOCKED, USER_ID, "

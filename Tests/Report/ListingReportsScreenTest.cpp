@@ -7,6 +7,9 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.DocumentsOnFile.h"
+#include "Report.PhysicianEvaluationTracking.h"
+#include "Report.UI.PhysicianEvaluationTracking.h"
+#include "FieldFormat.h"
 #include "StringList.h"
 
 #include <QAction>
@@ -148,4 +151,70 @@ TEST(DocumentsOnFileExport, TitlesQuotedButDescriptionAndEveryValueOneCell)
     EXPECT_EQ(lines.Strings(1), QStringLiteral("\"Pryce, Owen\",\"3600\",\"12/9/2026\",\"12/9/2026\",\"MRI report, left "
                                                "knee\",\"Imaging\",\"Adams, Claire\",\"\",\"/scans/say \"\"ah\"\".pdf\",\"\""));
     EXPECT_EQ(r.Last(QStringLiteral("DocumentsOnFile"))->Params.size(), 10);
+}
+
+namespace ListingReportsScreenTestLocal {
+
+class TrackingScreen : public TReportScreenTest
+{
+protected:
+    TKalmoraPhysicianEvaluationTrackingReportModuleForm *Open()
+    {
+        SignIn({}, {"2.30110"});
+        Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Main=1\r\nRiverside=2"));
+        Host.Resources.Answer(QStringLiteral("Providers"), QStringLiteral("Adams, Claire=221"));
+        Host.Resources.Answer(QStringLiteral("Description"), QStringLiteral("Orthopaedics=1"));
+        return Show<TKalmoraPhysicianEvaluationTrackingReportModuleForm>(QStringLiteral("M_430"));
+    }
+};
+
+} // namespace ListingReportsScreenTestLocal
+
+TEST_F(TrackingScreen, TheDateFlagTheOrderAndTheActionTypeGoToTheQuery)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Physician and Evaluation Tracking Options"));
+    EXPECT_FALSE(form->actExport->isVisible());
+    EXPECT_EQ(form->cbxActionType->AsText(), QStringLiteral("Show next physician appointment"));
+    form->cbxLocation->SetAsValue(QStringLiteral("2"));
+    const QDate start(2026, 3, 2), end(2026, 3, 20);
+    struct
+    {
+        QDate Start, End;
+        const char *Flag;
+    } cases[] = {
+        {{}, {}, "DateFlag=0"},
+        {start, {}, "DateFlag=1"},
+        {{}, end, "DateFlag=2"},
+        {start, end, "DateFlag=3"},
+    };
+    for (const auto &c : cases) {
+        form->edtStartDate->SetAsDate(c.Start);
+        form->edtEndDate->SetAsDate(c.End);
+        ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+        form->MainReport()->PrepareDatasets(0);
+        const QStringList pairs = TScriptedResources::Pairs(*Report->Last(QStringLiteral("PhysicianAppointmentTracking")));
+        EXPECT_EQ(pairs.value(0), QLatin1String(c.Flag));
+        // A date not given is day 0 for the query and nothing in the header.
+        EXPECT_EQ(pairs.value(1), QStringLiteral("StartDate=") + (c.Start.isValid() ? c.Start : QDate(1899, 12, 30)).toString(Qt::ISODate));
+        EXPECT_EQ(ParamOf(form->MainReport(), "StartDate").toString(), c.Start.isValid() ? FieldFormat::DisplayDate(c.Start) : QString());
+        EXPECT_EQ(ParamOf(form->MainReport(), "EndDate").toString(), c.End.isValid() ? FieldFormat::DisplayDate(c.End) : QString());
+    }
+    form->rbxOrderByLastAttendedDate->setChecked(true);
+    form->cbxActionType->SetAsValue(QStringLiteral("-1"));
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview));
+    form->MainReport()->PrepareDatasets(0);
+    const QStringList pairs = TScriptedResources::Pairs(*Report->Last(QStringLiteral("PhysicianAppointmentTracking")));
+    EXPECT_EQ(pairs.mid(3), (QStringList{"IncludeDischargedClients=N", "OrderBy=0", "ActionTypeID=-1", "ProviderID=-1",
+                                         "DivisionID=-1", "LocationID=2", "ActionID=30110", "UserID=7"}));
+    EXPECT_EQ(ParamOf(form->MainReport(), "DivisionDesc").toString(), QStringLiteral("All Divisions"));
+
+    form->edtStartDate->SetAsDate(end);
+    form->edtEndDate->SetAsDate(start);
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("The ending date cannot be earlier than starting date."));
+    EXPECT_EQ(form->LastHintControl(), form->edtEndDate);
+    form->edtEndDate->SetAsDate(QDate());
+    EXPECT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << "a start without an end is any start";
 }

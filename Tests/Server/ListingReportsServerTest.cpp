@@ -90,3 +90,41 @@ TEST_F(ListingReportsServer, DocumentsOnFileRefusals)
     Server.Exec(QStringLiteral("UPDATE KALMORA_PRIVILEGES SET ACCESS_PRIVILEGE = 'N' WHERE ACTION_ID = 30290"));
     EXPECT_ANY_THROW(PryceDocuments({})) << "without the report's right";
 }
+
+TEST_F(ListingReportsServer, TrackingByActionTypeAndPeriod)
+{
+    const QStringList names{"DateFlag",   "StartDate",  "EndDate",    "IncludeDischargedClients", "OrderBy", "ActionTypeID",
+                            "ProviderID", "DivisionID", "LocationID", "ActionID",                 "UserID"};
+    const QDate none(1899, 12, 30);
+    struct
+    {
+        const char *Case;
+        int Flag;
+        QDate Start, End;
+        int Type;
+        QStringList Expected;
+    } cases[] = {
+        {"physician, no period", 0, none, none, 1, {"1|Sato, Ken|2175553605"}},
+        {"evaluations, no period", 0, none, none, 2, {"2|Sato, Ken|2175553605"}},
+        {"both", 0, none, none, -1, {"1|Sato, Ken|2175553605", "2|Sato, Ken|2175553605"}},
+        {"both up to two weeks", 2, none, Today.addDays(14), -1, {"1|Sato, Ken|2175553605"}},
+        {"both from two weeks", 1, Today.addDays(14), none, -1, {"2|Sato, Ken|2175553605"}},
+        {"both in the next week", 3, Today, Today.addDays(7), -1, {}},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("PhysicianAppointmentTracking"), names,
+                                                       {c.Flag, c.Start, c.End, "N", 1, c.Type, -1, -1, -1, 30110, 1}));
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("PATIENT_NAME"))->AsString() == QLatin1String("Pryce, Owen"))
+                rows << ds->FieldByName(QStringLiteral("ACTIONTYPE_ID"))->AsString() + u'|' +
+                            ds->FieldByName(QStringLiteral("PHYSICIAN_NAME"))->AsString() + u'|' +
+                            ds->FieldByName(QStringLiteral("PHONE"))->AsString();
+        EXPECT_EQ(rows, c.Expected) << c.Case;
+    }
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("PhysicianAppointmentTracking"), names,
+                                                   {0, none, none, "N", 0, 1, 221, -1, 1, 30110, 1}));
+    ASSERT_TRUE(ds->Locate(QStringLiteral("INCIDENT_ID"), 3601, {}));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("NEXTVISIT_DATE"))->AsDateTime().date(), Today.addDays(10));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(), QStringLiteral("Adams, Claire"));
+}

@@ -9,6 +9,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.DocumentsOnFile.h"
+#include "Report.UI.PhysicianEvaluationTracking.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -81,4 +82,19 @@ TEST_F(ListingReportsEndToEnd, DocumentsOnFileOfTheLastWeekOnPaperAndInTheExport
                                        "/scans/pryce-mri-left-knee.pdf|")
                             .arg(FieldFormat::DisplayDate(Today.addDays(-3)));
     EXPECT_TRUE(rows.contains(mri)) << rows.join(u'\n').toStdString();
+}
+
+TEST_F(ListingReportsEndToEnd, TrackingShowsPrycesPhysicianWithoutADateHeaderWhenNoneIsGiven)
+{
+    auto *form = OpenFromMenu<TKalmoraPhysicianEvaluationTrackingReportModuleForm>(
+        "M_430", "REPORTS", "Tasks && Clinical", "Physician and Evaluation Tracking...");
+    ASSERT_TRUE(form);
+    const QString text = PreviewText(form, QStringLiteral("tracking.pdf"));
+    ASSERT_TRUE(form->MainReport()->PreviewForm());
+    Shoot(form, QStringLiteral("physician-tracking"), QStringLiteral("tracking.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Physician and Evaluation Tracking Report"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pryce, Owen +Left knee meniscus tear +%1 +Sato, Ken")
+                                                     .arg(QRegularExpression::escape(FieldFormat::DisplayDate(Today.addDays(10)))))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
 }

@@ -44,7 +44,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_416", "report of the report module registry, its options screen not built yet"},
     {"M_419", "report of the appointment book's client action"},
     {"M_428", "report of the report module registry, its options screen not built yet"},
-    {"M_430", "report of the report module registry, its options screen not built yet"},
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_461", "report of the report module registry, its options screen not built yet"},

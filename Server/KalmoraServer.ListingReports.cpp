@@ -1,6 +1,13 @@
 // The listing and tracking reports of the development server: the documents
 // kept for clients in a period ("DocumentsOnFile"), the incidents' next
-// physician appointments and evaluations ("PhysicianAppointmentTracking").
+// physician appointments and evaluations ("PhysicianAppointmentTracking"),
+// and the visits the incidents allow against those used ("Compliance").
+//
+// Compliance counts the visits of an incident's services up to the
+// effective date. An incident allows a total of visits and a number of
+// visits in a window of days; it is deficient when it used more than its
+// total, or fewer visits in the window before the effective date than the
+// window allows (the client is not keeping to the plan).
 //
 // A document is one of three kinds: written in the program (a form, its
 // DOCUMENTNAME_ID set), uploaded by the client (BY_CLIENT "Y") or scanned
@@ -201,6 +208,68 @@ TSOAReply PhysicianAppointmentTracking(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// ---------------------------------------------------------------------------
+// Compliance
+
+// "Compliance" (EffectiveDate, OnlyShowDeficientClients, ProviderID,
+// DivisionID, ZoneID, LocationID, ActionID, UserID): the open incidents with
+// visits allowed, by client name.
+TSOAReply Compliance(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    QVariantList binds;
+    QStringList where{QStringLiteral("1 = 1")};
+    QString day = QDate::currentDate().toString(Qt::ISODate);
+    if (!call.DefinitionsOnly()) {
+        CheckParams(call, {QStringLiteral("EffectiveDate"), QStringLiteral("OnlyShowDeficientClients"),
+                           QStringLiteral("ProviderID"), QStringLiteral("DivisionID"), QStringLiteral("ZoneID"),
+                           QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")});
+        day = ParamDay(call, QStringLiteral("EffectiveDate"));
+        const int location = ParamID(call, QStringLiteral("LocationID"));
+        const int action = ParamID(call, QStringLiteral("ActionID"));
+        CheckReportRight(server, call, action > 0 ? action : 32400, location);
+        const std::pair<const char *, int> filters[] = {{"R.PRIMARY_PROVIDERID", ParamID(call, QStringLiteral("ProviderID"))},
+                                                        {"R.DIVISION_ID", ParamID(call, QStringLiteral("DivisionID"))},
+                                                        {"R.ZONE_ID", ParamID(call, QStringLiteral("ZoneID"))},
+                                                        {"R.LOCATION_ID", location}};
+        for (const auto &[column, id] : filters)
+            if (id > 0) {
+                where << QStringLiteral("%1 = ?").arg(QLatin1String(column));
+                binds << id;
+            }
+        if (ParamYes(call, QStringLiteral("OnlyShowDeficientClients")))
+            where << QStringLiteral("(R.USED > R.ALLOWED OR (R.PERIOD_ALLOWED > 0 AND R.PERIOD_USED < R.PERIOD_ALLOWED))");
+    }
+    const QString visits = QStringLiteral("(SELECT COALESCE(SUM(COALESCE(T.VISITS, 1)), 0) FROM SERVICE_TRANSACTION T "
+                                          "WHERE T.INCIDENT_ID = I.ID AND T.SERVICE_DATE <= :day%1 AND "
+                                          "(T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL))");
+    const QString rows =
+        QStringLiteral("SELECT I.ID, I.CLIENT_ID, I.DESCRIPTION, I.PRIMARY_PROVIDERID, I.DIVISION_ID, C.ZONE_ID, "
+                       "COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID) AS LOCATION_ID, %1 AS NAME, "
+                       "I.FREQ_TOTAL_VISITS_ALLOWED AS ALLOWED, COALESCE(I.FREQ_VISITS_ALLOWED, 0) AS PERIOD_ALLOWED, "
+                       "COALESCE(I.FREQ_INTHISMANYDAYS, 0) AS PERIOD_DAYS, %2 AS USED, %3 AS PERIOD_USED FROM INCIDENT I "
+                       "JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE COALESCE(I.FREQ_TOTAL_VISITS_ALLOWED, 0) > 0 AND "
+                       "COALESCE(I.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(I.CONTACT_DATE, "
+                       ":day) <= :day AND (I.DISCHARGE_DATE IS NULL OR I.DISCHARGE_DATE > :day)")
+            .arg(NameSQL.arg(QStringLiteral("C")), visits.arg(QString()),
+                 visits.arg(QStringLiteral(" AND T.SERVICE_DATE > date(:day, '-' || COALESCE(I.FREQ_INTHISMANYDAYS, 0) "
+                                           "|| ' days')")))
+            .replace(QStringLiteral(":day"), QStringLiteral("'%1'").arg(day));
+    server.Run([&](QSqlDatabase &db) {
+        const QString sql =
+            QStringLiteral("SELECT R.CLIENT_ID, R.NAME, R.ID, R.DESCRIPTION, %1, DV.DESCRIPTION, R.ALLOWED, R.USED, "
+                           "CASE WHEN R.PERIOD_ALLOWED > 0 THEN R.PERIOD_ALLOWED || ' in ' || R.PERIOD_DAYS || ' days' "
+                           "ELSE '' END, CASE WHEN R.PERIOD_ALLOWED > 0 THEN R.PERIOD_USED || ' in ' || R.PERIOD_DAYS || "
+                           "' days' ELSE '' END, R.ALLOWED - R.USED FROM (%2) R LEFT JOIN CONTACT P ON P.ID = "
+                           "R.PRIMARY_PROVIDERID LEFT JOIN DIVISION DV ON DV.ID = R.DIVISION_ID WHERE %3 ORDER BY 2 "
+                           "COLLATE NOCASE, R.CLIENT_ID, R.ID")
+                .arg(NameSQL.arg(QStringLiteral("P")), rows, where.join(QStringLiteral(" AND ")));
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -211,7 +280,8 @@ void CreateSchema(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile},
-                              {Report, "PhysicianAppointmentTracking", PhysicianAppointmentTracking}});
+                              {Report, "PhysicianAppointmentTracking", PhysicianAppointmentTracking},
+                              {Report, "Compliance", Compliance}});
 }
 
 // ---------------------------------------------------------------------------
@@ -238,6 +308,14 @@ void LoadDemo(TKalmoraServer &server)
                                "FREQ_INTHISMANYDAYS) VALUES (3601, 3600, 'Left knee meniscus tear', ?, 221, 1, 1, 1, "
                                "3605, ?, ?, 12, 3, 7)"),
                 {day(-30), day(10), day(25)});
+    // Five of his twelve visits used, two of them in the last week; no
+    // charge, so the other demo days' sums stay as they were.
+    for (const auto &[id, daysAgo] : {std::pair{3610, 28}, {3611, 21}, {3612, 14}, {3613, 6}, {3614, 2}})
+        server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
+                                   "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, "
+                                   "CREATED_BY) VALUES (?, 3601, ?, (SELECT MIN(ID) FROM FEE), 'Knee rehabilitation visit', "
+                                   "221, 1, 45, 1, 1, 1, 0, 0, 1)"),
+                    {id, day(-daysAgo)});
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO STORAGE_TYPE (ID, DESCRIPTION) VALUES (3604, 'Imaging')"));
     server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
                                "CREATE_DATE, STATUS_PRIMARY, STATUS, DOCUMENTNAME_ID, COMPRESSED, LOCKED, USER_ID, "

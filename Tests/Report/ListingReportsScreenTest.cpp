@@ -7,7 +7,9 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.DocumentsOnFile.h"
+#include "Report.Compliance.h"
 #include "Report.PhysicianEvaluationTracking.h"
+#include "Report.UI.Compliance.h"
 #include "Report.UI.PhysicianEvaluationTracking.h"
 #include "FieldFormat.h"
 #include "StringList.h"
@@ -217,4 +219,59 @@ TEST_F(TrackingScreen, TheDateFlagTheOrderAndTheActionTypeGoToTheQuery)
     EXPECT_EQ(form->LastHintControl(), form->edtEndDate);
     form->edtEndDate->SetAsDate(QDate());
     EXPECT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << "a start without an end is any start";
+}
+
+namespace ListingReportsScreenTestLocal {
+
+class ComplianceScreen : public TReportScreenTest
+{
+protected:
+    TKalmoraComplianceReportModuleForm *Open(const QJsonObject &AUser = {})
+    {
+        SignIn(AUser, {"2.32400"});
+        Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Main=1\r\nRiverside=2"));
+        Host.Resources.Answer(QStringLiteral("Providers"), QStringLiteral("Adams, Claire=221"));
+        Host.Resources.Answer(QStringLiteral("Description"), QStringLiteral("Orthopaedics=1")); // divisions
+        Host.Resources.Answer(QStringLiteral("Description"), QStringLiteral("Zone B=2"));       // zones
+        return Show<TKalmoraComplianceReportModuleForm>(QStringLiteral("M_461"));
+    }
+};
+
+} // namespace ListingReportsScreenTestLocal
+
+TEST_F(ComplianceScreen, EightParametersZoneBeforeLocationAndTheLocationRight)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Compliance Options"));
+    EXPECT_EQ(form->edtEffectiveDate->AsDate(), QDate::currentDate());
+    form->cbxLocation->SetAsValue(QStringLiteral("1"));
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Compliance report at this location."));
+    EXPECT_EQ(form->LastHintControl(), form->cbxLocation);
+    form->cbxLocation->SetAsValue(QStringLiteral("2"));
+    form->cbxZone->SetItemIndex(1);
+    form->edtEffectiveDate->SetAsDate(QDate(2026, 12, 1));
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    form->MainReport()->PrepareDatasets(0);
+    EXPECT_EQ(TScriptedResources::Pairs(*Report->Last(QStringLiteral("Compliance"))),
+              (QStringList{"EffectiveDate=2026-12-01", "OnlyShowDeficientClients=N", "ProviderID=-1", "DivisionID=-1",
+                           "ZoneID=2", "LocationID=2", "ActionID=32400", "UserID=7"}));
+    EXPECT_EQ(ParamOf(form->MainReport(), "ZoneDesc").toString(), QStringLiteral("Zone: Zone B"));
+    EXPECT_EQ(ParamOf(form->MainReport(), "LocationDesc").toString(), QStringLiteral("Location: Riverside"));
+}
+
+TEST_F(ComplianceScreen, AUserLimitedToHisOwnReportsSendsHisProvider)
+{
+    MultipleSites = false;
+    auto *form = Open({{"viewselfreports", true}, {"providerid", 221}});
+    ASSERT_TRUE(form);
+    EXPECT_FALSE(form->cbxProvider->isEnabled());
+    ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview)) << form->LastHint().toStdString();
+    form->MainReport()->PrepareDatasets(0);
+    const QStringList pairs = TScriptedResources::Pairs(*Report->Last(QStringLiteral("Compliance")));
+    EXPECT_EQ(pairs.value(2), QStringLiteral("ProviderID=221"));
+    EXPECT_EQ(pairs.value(5), QStringLiteral("LocationID=-1"));
+    EXPECT_EQ(ParamOf(form->MainReport(), "ProviderDesc").toString(), QStringLiteral("Provider: Adams, Claire"));
+    EXPECT_EQ(ParamOf(form->MainReport(), "LocationDesc").toString(), QString());
 }

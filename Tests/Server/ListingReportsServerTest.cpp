@@ -128,3 +128,39 @@ TEST_F(ListingReportsServer, TrackingByActionTypeAndPeriod)
     EXPECT_EQ(ds->FieldByName(QStringLiteral("NEXTVISIT_DATE"))->AsDateTime().date(), Today.addDays(10));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(), QStringLiteral("Adams, Claire"));
 }
+
+TEST_F(ListingReportsServer, ComplianceCountsTheVisitsUsedAsOfTheEffectiveDate)
+{
+    const QStringList names{"EffectiveDate", "OnlyShowDeficientClients", "ProviderID", "DivisionID", "ZoneID",
+                            "LocationID",    "ActionID",                 "UserID"};
+    struct
+    {
+        const char *Case;
+        QDate Effective;
+        const char *Deficient;
+        int Provider, Location;
+        QString Expected;
+    } cases[] = {
+        {"today", Today, "N", -1, -1, "12|5|3 in 7 days|2 in 7 days|7"},
+        {"a week ago", Today.addDays(-7), "N", -1, -1, "12|3|3 in 7 days|0 in 7 days|9"},
+        {"deficient: fewer than three in the week", Today, "Y", -1, -1, "12|5|3 in 7 days|2 in 7 days|7"},
+        {"Brooks's incidents", Today, "N", 222, -1, ""},
+        {"the first office", Today, "N", -1, 1, "12|5|3 in 7 days|2 in 7 days|7"},
+        {"before the incident began", Today.addDays(-40), "N", -1, -1, ""},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("Compliance"), names,
+                                                       {c.Effective, c.Deficient, c.Provider, -1, -1, c.Location, 32400, 1}));
+        QString row;
+        if (ds->Locate(QStringLiteral("INCIDENT_ID"), 3601, {}))
+            for (const char *field : {"TOTAL_VISITS_ALLOWED", "TOTAL_VISITS_TODATE", "VISITS_ALLOWED_PERIOD",
+                                      "ACTUAL_VISITS_ALLOWED_PERIOD", "ALLOWED_VISITS_REMAINING"})
+                row += (row.isEmpty() ? QString() : QStringLiteral("|")) + ds->FieldByName(QLatin1String(field))->AsString();
+        EXPECT_EQ(row, c.Expected) << c.Case;
+    }
+    std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("Compliance"), names,
+                                                   {Today, "N", -1, -1, -1, -1, 32400, 1}));
+    ASSERT_TRUE(ds->Locate(QStringLiteral("INCIDENT_ID"), 3601, {}));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Pryce, Owen"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("MANAGING_PROVIDER"))->AsString(), QStringLiteral("Adams, Claire"));
+}

@@ -8,6 +8,7 @@
 #include "FieldFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
+#include "Report.UI.Compliance.h"
 #include "Report.UI.DocumentsOnFile.h"
 #include "Report.UI.PhysicianEvaluationTracking.h"
 
@@ -97,4 +98,17 @@ TEST_F(ListingReportsEndToEnd, TrackingShowsPrycesPhysicianWithoutADateHeaderWhe
                                                      .arg(QRegularExpression::escape(FieldFormat::DisplayDate(Today.addDays(10)))))))
         << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("1899"))) << text.toStdString();
+}
+
+TEST_F(ListingReportsEndToEnd, ComplianceShowsPrycesTwelveVisitsFiveUsedSevenLeft)
+{
+    auto *form = OpenFromMenu<TKalmoraComplianceReportModuleForm>("M_461", "REPORTS", "Operations", "Compliance Report...");
+    ASSERT_TRUE(form);
+    const QString text = PreviewText(form, QStringLiteral("compliance.pdf"));
+    ASSERT_TRUE(form->MainReport()->PreviewForm());
+    Shoot(form, QStringLiteral("compliance"), QStringLiteral("compliance.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Compliance Report"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(
+        QStringLiteral("Pryce, Owen +Left knee meniscus tear +Adams, Claire +12 +5 +3 in 7 days +2 in 7 days +7"))))
+        << text.toStdString();
 }

@@ -46,7 +46,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_428", "report of the report module registry, its options screen not built yet"},
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
-    {"M_461", "report of the report module registry, its options screen not built yet"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
     {"M_X_5", "Word template import of the Documents menu"},
     {"OtherContactlisting", "other contact listing report"},

@@ -308,14 +308,21 @@ void LoadDemo(TKalmoraServer &server)
                                "FREQ_INTHISMANYDAYS) VALUES (3601, 3600, 'Left knee meniscus tear', ?, 221, 1, 1, 1, "
                                "3605, ?, ?, 12, 3, 7)"),
                 {day(-30), day(10), day(25)});
-    // Five of his twelve visits used, two of them in the last week; no
-    // charge, so the other demo days' sums stay as they were.
-    for (const auto &[id, daysAgo] : {std::pair{3610, 28}, {3611, 21}, {3612, 14}, {3613, 6}, {3614, 2}})
+    // Five of his twelve visits used in the last two weeks, two of them in
+    // the last week; no charge, so the other demo days' sums stay as they were.
+    for (const auto &[id, daysAgo] : {std::pair{3610, 13}, {3611, 11}, {3612, 9}, {3613, 6}, {3614, 2}})
         server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
                                    "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, "
                                    "CREATED_BY) VALUES (?, 3601, ?, (SELECT MIN(ID) FROM FEE), 'Knee rehabilitation visit', "
                                    "221, 1, 45, 1, 1, 1, 0, 0, 1)"),
                     {id, day(-daysAgo)});
+    // A call back due in three days, and one done.
+    const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
+    server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (ID, CONTACT_ID, CONTACT_DATE, FOLLOWUP_DATE, COMMENTCATEGORY_ID, "
+                               "COMMENT, USER_ID, COMPLETED, RESPONSIBLE_PARTY) VALUES (3606, 3600, ?, ?, (SELECT MIN(ID) "
+                               "FROM COMMENT_CATEGORY), 'Call about the MRI results.', ?, 'N', ?), (3607, 3600, ?, ?, "
+                               "(SELECT MIN(ID) FROM COMMENT_CATEGORY), 'Sent the referral to Dr. Sato.', ?, 'Y', ?)"),
+                {day(-4), day(3), user, user, day(-10), day(-8), user, user});
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO STORAGE_TYPE (ID, DESCRIPTION) VALUES (3604, 'Imaging')"));
     server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
                                "CREATE_DATE, STATUS_PRIMARY, STATUS, DOCUMENTNAME_ID, COMPRESSED, LOCKED, USER_ID, "

@@ -8,6 +8,8 @@
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.DocumentsOnFile.h"
 #include "Report.Compliance.h"
+#include "Report.ContactLogFollowUp.h"
+#include "Report.UI.ContactLogFollowUp.h"
 #include "Report.PhysicianEvaluationTracking.h"
 #include "Report.UI.Compliance.h"
 #include "Report.UI.PhysicianEvaluationTracking.h"
@@ -274,4 +276,84 @@ TEST_F(ComplianceScreen, AUserLimitedToHisOwnReportsSendsHisProvider)
     EXPECT_EQ(pairs.value(5), QStringLiteral("LocationID=-1"));
     EXPECT_EQ(ParamOf(form->MainReport(), "ProviderDesc").toString(), QStringLiteral("Provider: Adams, Claire"));
     EXPECT_EQ(ParamOf(form->MainReport(), "LocationDesc").toString(), QString());
+}
+
+namespace ListingReportsScreenTestLocal {
+
+class ContactLogFollowUpScreen : public TReportScreenTest
+{
+protected:
+    TKalmoraContactLogFollowUpReportModuleForm *Open(const QJsonObject &AUser = {})
+    {
+        SignIn(AUser, {"2.32200"});
+        Host.Resources.Answer(QStringLiteral("Description"), QStringLiteral("Scheduling=1"));
+        Host.Resources.Answer(QStringLiteral("UserLocations"), QStringLiteral("Main=1\r\nRiverside=2"));
+        Host.Resources.Answer(QStringLiteral("Users"), QStringLiteral("admin=1\r\ntester=7"));
+        return Show<TKalmoraContactLogFollowUpReportModuleForm>(QStringLiteral("M_428"));
+    }
+    QStringList Run(TKalmoraContactLogFollowUpReportModuleForm *AForm)
+    {
+        EXPECT_TRUE(AForm->ApplyOptions(AForm->MainReport(), rsPreview)) << AForm->LastHint().toStdString();
+        AForm->MainReport()->PrepareDatasets(0);
+        const auto *call = Report->Last(QStringLiteral("ContactLog"));
+        return call ? TScriptedResources::Pairs(*call) : QStringList();
+    }
+};
+
+} // namespace ListingReportsScreenTestLocal
+
+TEST_F(ContactLogFollowUpScreen, TheWidePeriodTheCompletedItemsAndTheFourteenParameters)
+{
+    auto *form = Open();
+    ASSERT_TRUE(form);
+    const QDate today = QDate::currentDate();
+    EXPECT_EQ(form->edtStartDate->AsDate(), QDate(today.year() - 19, 1, 1));
+    EXPECT_EQ(form->edtEndDate->AsDate(), today);
+    EXPECT_TRUE(form->cbxAssignedBy->isEnabled());
+    EXPECT_EQ(form->cbxAssignedBy->AsText(), QStringLiteral("<All Users>"));
+    form->cbxLocation->SetAsValue(QStringLiteral("2"));
+    form->chkIncludeCompletedItems->click();
+    form->chkIncludeNoFollowUpDate->click();
+    QStringList pairs = Run(form);
+    EXPECT_EQ(pairs, (QStringList{"ContactID=-2", "ContactType=**", "DateType=3",
+                                  "StartDate=" + QDate(today.year() - 19, 1, 1).toString(Qt::ISODate),
+                                  "EndDate=" + today.toString(Qt::ISODate), "DisplayOrder=1", "CategoryID=-1",
+                                  "IncludeNoFollowUpDate=Y", "IncludePhoneNumber=N", "LocationID=2", "ActionID=32200",
+                                  "SecurityUserID=7", "AssignedByID=-1", "ResponsiblePartyID=-1"}));
+    EXPECT_EQ(ParamOf(form->MainReport(), "ContactTypeDesc").toString(), QStringLiteral("All Contacts"));
+    EXPECT_EQ(ParamOf(form->MainReport(), "AssignedbyDesc").toString(), QStringLiteral("All Users"));
+
+    // The noted-date period: the kept tick of the disabled box does not count.
+    form->rbxByNoteDate->click();
+    EXPECT_FALSE(form->chkIncludeNoFollowUpDate->isEnabled());
+    EXPECT_TRUE(form->chkIncludeNoFollowUpDate->isChecked());
+    form->chkIncludeCompletedItems->click();
+    form->rbxShowByFollowupDate->click();
+    pairs = Run(form);
+    EXPECT_EQ(pairs.value(0), QStringLiteral("ContactID=-1"));
+    EXPECT_EQ(pairs.value(2), QStringLiteral("DateType=-1"));
+    EXPECT_EQ(pairs.value(5), QStringLiteral("DisplayOrder=-1"));
+    EXPECT_EQ(pairs.value(7), QStringLiteral("IncludeNoFollowUpDate=N"));
+
+    form->cbxLocation->SetAsValue(QStringLiteral("1"));
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("You are not allowed to access Contact Log Follow-Up report at this location."));
+}
+
+TEST_F(ContactLogFollowUpScreen, StaffWithoutAProviderSeeWhatTheyAssignedAProviderSeesEveryone)
+{
+    struct
+    {
+        int Provider;
+        bool Enabled;
+        const char *AssignedBy;
+    } cases[] = {{0, false, "AssignedByID=7"}, {221, true, "AssignedByID=-1"}};
+    for (const auto &c : cases) {
+        auto *form = Open({{"viewtype", "S"}, {"providerid", c.Provider}});
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->cbxAssignedBy->isEnabled(), c.Enabled) << c.Provider;
+        form->cbxLocation->SetAsValue(QStringLiteral("2"));
+        EXPECT_EQ(Run(form).value(12), QLatin1String(c.AssignedBy)) << c.Provider;
+        Host.Manager->CloseModule(QStringLiteral("M_428"));
+    }
 }

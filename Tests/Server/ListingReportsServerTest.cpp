@@ -142,7 +142,7 @@ TEST_F(ListingReportsServer, ComplianceCountsTheVisitsUsedAsOfTheEffectiveDate)
         QString Expected;
     } cases[] = {
         {"today", Today, "N", -1, -1, "12|5|3 in 7 days|2 in 7 days|7"},
-        {"a week ago", Today.addDays(-7), "N", -1, -1, "12|3|3 in 7 days|0 in 7 days|9"},
+        {"a week ago", Today.addDays(-7), "N", -1, -1, "12|3|3 in 7 days|3 in 7 days|9"},
         {"deficient: fewer than three in the week", Today, "Y", -1, -1, "12|5|3 in 7 days|2 in 7 days|7"},
         {"Brooks's incidents", Today, "N", 222, -1, ""},
         {"the first office", Today, "N", -1, 1, "12|5|3 in 7 days|2 in 7 days|7"},
@@ -163,4 +163,53 @@ TEST_F(ListingReportsServer, ComplianceCountsTheVisitsUsedAsOfTheEffectiveDate)
     ASSERT_TRUE(ds->Locate(QStringLiteral("INCIDENT_ID"), 3601, {}));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Pryce, Owen"));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("MANAGING_PROVIDER"))->AsString(), QStringLiteral("Adams, Claire"));
+}
+
+TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAndEntriesWithoutFollowUp)
+{
+    const QStringList names{"ContactID",     "ContactType",           "DateType",           "StartDate",
+                            "EndDate",       "DisplayOrder",          "CategoryID",         "IncludeNoFollowUpDate",
+                            "IncludePhoneNumber", "LocationID",       "ActionID",           "SecurityUserID",
+                            "AssignedByID",  "ResponsiblePartyID"};
+    struct
+    {
+        const char *Case;
+        int Contact;
+        const char *Type;
+        int DateType;
+        const char *NoFollowUp;
+        int Location;
+        QStringList Expected;
+    } cases[] = {
+        {"open follow-ups of the month", -1, "**", 3, "N", -1, {"Call about the MRI results."}},
+        {"completed ones too", -2, "**", 3, "N", -1, {"Sent the referral to Dr. Sato.", "Call about the MRI results."}},
+        {"noted in the month, completed too", -2, "**", -1, "N", -1,
+         {"Sent the referral to Dr. Sato.", "Call about the MRI results."}},
+        {"patients", -2, "PT", 3, "N", -1, {"Sent the referral to Dr. Sato.", "Call about the MRI results."}},
+        {"payors", -2, "PA", 3, "N", -1, {}},
+        {"his office", -1, "**", 3, "N", 1, {"Call about the MRI results."}},
+        {"the other office", -1, "**", 3, "N", 2, {}},
+    };
+    for (const auto &c : cases) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            Report, QStringLiteral("ContactLog"), names,
+            {c.Contact, c.Type, c.DateType, Today.addDays(-20), Today.addDays(10), -1, -1, c.NoFollowUp, "N", c.Location,
+             32200, 1, -1, -1}));
+        QStringList comments;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            if (ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() == QLatin1String("Pryce, Owen"))
+                comments << ds->FieldByName(QStringLiteral("COMMENT"))->AsString();
+        EXPECT_EQ(comments, c.Expected) << c.Case;
+    }
+    // Entries without a follow-up date join a follow-up period only when asked for.
+    Server.Exec(QStringLiteral("UPDATE CONTACT_LOG SET FOLLOWUP_DATE = NULL WHERE ID = 3606"));
+    for (const auto &[flag, expected] : {std::pair{"N", 0}, std::pair{"Y", 1}}) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("ContactLog"), names,
+                                                       {-1, "**", 3, Today.addDays(-20), Today.addDays(10), 1, -1, flag,
+                                                        "N", -1, 32200, 1, -1, -1}));
+        int found = 0;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            found += ds->FieldByName(QStringLiteral("COMMENT"))->AsString() == QLatin1String("Call about the MRI results.");
+        EXPECT_EQ(found, expected) << flag;
+    }
 }

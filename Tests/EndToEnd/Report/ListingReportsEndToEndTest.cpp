@@ -9,6 +9,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.Compliance.h"
+#include "Report.UI.ContactLogFollowUp.h"
 #include "Report.UI.DocumentsOnFile.h"
 #include "Report.UI.PhysicianEvaluationTracking.h"
 
@@ -111,4 +112,24 @@ TEST_F(ListingReportsEndToEnd, ComplianceShowsPrycesTwelveVisitsFiveUsedSevenLef
     EXPECT_TRUE(text.contains(QRegularExpression(
         QStringLiteral("Pryce, Owen +Left knee meniscus tear +Adams, Claire +12 +5 +3 in 7 days +2 in 7 days +7"))))
         << text.toStdString();
+}
+
+TEST_F(ListingReportsEndToEnd, ContactLogFollowUpShowsTheCompletedEntryOnlyWhenAsked)
+{
+    auto *form = OpenFromMenu<TKalmoraContactLogFollowUpReportModuleForm>("M_428", "REPORTS", "Tasks && Clinical",
+                                                                          "Contact Log Follow-Up Report...");
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->edtStartDate->AsDate(), QDate(Today.year() - 19, 1, 1));
+    form->edtEndDate->SetAsDate(Today.addDays(10));
+    QString text = PreviewText(form, QStringLiteral("contact-log.pdf"));
+    ASSERT_TRUE(form->MainReport()->PreviewForm());
+    Shoot(form, QStringLiteral("contact-log-follow-up"), QStringLiteral("contact-log.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Contact Log Follow-Up Report"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QRegularExpression(QStringLiteral("Pryce, Owen +%1 .*Call about the MRI results\\. +%2 +No")
+                                                     .arg(FieldFormat::DisplayDate(Today.addDays(-4)), FieldFormat::DisplayDate(Today.addDays(3))))))
+        << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Sent the referral"))) << text.toStdString();
+    form->chkIncludeCompletedItems->click();
+    text = PreviewText(form, QStringLiteral("contact-log-all.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Sent the referral to Dr. Sato."))) << text.toStdString();
 }

@@ -43,7 +43,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_415", "client listing report of the client list"},
     {"M_416", "report of the report module registry, its options screen not built yet"},
     {"M_419", "report of the appointment book's client action"},
-    {"M_428", "report of the report module registry, its options screen not built yet"},
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},

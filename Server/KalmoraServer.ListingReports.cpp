@@ -1,10 +1,12 @@
 // The listing and tracking reports of the development server: the documents
 // kept for clients in a period ("DocumentsOnFile"), the incidents' next
 // physician appointments and evaluations ("PhysicianAppointmentTracking"),
-// and the visits the incidents allow against those used ("Compliance").
+// the visits the incidents allow against those used ("Compliance"), and
+// the listings of set-up tables ("DiagnosticCodes", "GoalListing",
+// "PayorListing").
 //
-// Compliance counts the visits of an incident's services up to the
-// effective date. An incident allows a total of visits and a number of
+// Compliance counts an incident's visit days up to the effective date: days
+// with a service or a treatment note. An incident allows a total of visits and a number of
 // visits in a window of days; it is deficient when it used more than its
 // total, or fewer visits in the window before the effective date than the
 // window allows (the client is not keeping to the plan).
@@ -240,9 +242,10 @@ TSOAReply Compliance(TKalmoraServer &server, TCall &call)
         if (ParamYes(call, QStringLiteral("OnlyShowDeficientClients")))
             where << QStringLiteral("(R.USED > R.ALLOWED OR (R.PERIOD_ALLOWED > 0 AND R.PERIOD_USED < R.PERIOD_ALLOWED))");
     }
-    const QString visits = QStringLiteral("(SELECT COALESCE(SUM(COALESCE(T.VISITS, 1)), 0) FROM SERVICE_TRANSACTION T "
-                                          "WHERE T.INCIDENT_ID = I.ID AND T.SERVICE_DATE <= :day%1 AND "
-                                          "(T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL))");
+    const QString visits = QStringLiteral(
+        "(SELECT COUNT(DISTINCT V.DAY) FROM (SELECT date(T.SERVICE_DATE) AS DAY FROM SERVICE_TRANSACTION T WHERE "
+        "T.INCIDENT_ID = I.ID AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL) UNION SELECT date(N.SERVICE_DATE) FROM "
+        "PROGRESS_NOTE N WHERE N.INCIDENT_ID = I.ID AND COALESCE(N.DELETED, 'N') <> 'Y') V WHERE V.DAY <= :day%1)");
     const QString rows =
         QStringLiteral("SELECT I.ID, I.CLIENT_ID, I.DESCRIPTION, I.PRIMARY_PROVIDERID, I.DIVISION_ID, C.ZONE_ID, "
                        "COALESCE(I.SERVICELOCATION_ID, I.BILLINGLOCATION_ID) AS LOCATION_ID, %1 AS NAME, "
@@ -252,8 +255,7 @@ TSOAReply Compliance(TKalmoraServer &server, TCall &call)
                        "COALESCE(I.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(I.CONTACT_DATE, "
                        ":day) <= :day AND (I.DISCHARGE_DATE IS NULL OR I.DISCHARGE_DATE > :day)")
             .arg(NameSQL.arg(QStringLiteral("C")), visits.arg(QString()),
-                 visits.arg(QStringLiteral(" AND T.SERVICE_DATE > date(:day, '-' || COALESCE(I.FREQ_INTHISMANYDAYS, 0) "
-                                           "|| ' days')")))
+                 visits.arg(QStringLiteral(" AND V.DAY > date(:day, '-' || COALESCE(I.FREQ_INTHISMANYDAYS, 0) || ' days')")))
             .replace(QStringLiteral(":day"), QStringLiteral("'%1'").arg(day));
     server.Run([&](QSqlDatabase &db) {
         const QString sql =
@@ -264,6 +266,92 @@ TSOAReply Compliance(TKalmoraServer &server, TCall &call)
                            "R.PRIMARY_PROVIDERID LEFT JOIN DIVISION DV ON DV.ID = R.DIVISION_ID WHERE %3 ORDER BY 2 "
                            "COLLATE NOCASE, R.CLIENT_ID, R.ID")
                 .arg(NameSQL.arg(QStringLiteral("P")), rows, where.join(QStringLiteral(" AND ")));
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// ---------------------------------------------------------------------------
+// Listings of set-up tables
+
+// "DiagnosticCodes" (CountryID, CodeType "99" all, "09", "10"): the codes of
+// a country (0 or below: every country), by code.
+TSOAReply DiagnosticCodes(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    QString where = QStringLiteral("COALESCE(D.DELETED, 'N') <> 'Y'");
+    QVariantList binds;
+    if (!call.DefinitionsOnly()) {
+        CheckParams(call, {QStringLiteral("CountryID"), QStringLiteral("CodeType")});
+        CheckReportRight(server, call, 32020, -1);
+        const int country = ParamID(call, QStringLiteral("CountryID"));
+        const QString type = VarToStr(call.Param(QStringLiteral("CodeType")));
+        if (country > 0) {
+            where += QStringLiteral(" AND D.COUNTRY_ID = ?");
+            binds << country;
+        }
+        if (type != QLatin1String("99") && !type.isEmpty()) {
+            where += QStringLiteral(" AND D.CODE_TYPE = ?");
+            binds << type;
+        }
+    }
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT D.CODE, D.DESCRIPTION FROM DIAGNOSIS D WHERE %1 ORDER BY D.CODE, D.ID").arg(where),
+            binds, CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "GoalListing": every goal, by code.
+TSOAReply GoalListing(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    if (!call.DefinitionsOnly()) {
+        CheckParams(call, {});
+        CheckReportRight(server, call, 32240, -1);
+    }
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT G.CODE, G.DESCRIPTION FROM GOAL G WHERE COALESCE(G.DELETED, 'N') <> 'Y' ORDER BY "
+                               "G.CODE COLLATE NOCASE, G.ID"),
+            {}, CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+// "PayorListing" (ShowAdjuster "Y"/"N", ZoneID, -1 every zone): the payors by
+// name, each with its adjusters when asked for (a row per adjuster).
+TSOAReply PayorListing(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    QString where = QStringLiteral("C.CONTACT_TYPE = 'PA' AND COALESCE(C.DELETED, 'N') <> 'Y'");
+    QVariantList binds;
+    bool adjusters = false;
+    if (!call.DefinitionsOnly()) {
+        CheckParams(call, {QStringLiteral("ShowAdjuster"), QStringLiteral("ZoneID")});
+        CheckReportRight(server, call, 32140, -1);
+        adjusters = ParamYes(call, QStringLiteral("ShowAdjuster"));
+        const int zone = ParamID(call, QStringLiteral("ZoneID"));
+        if (zone > 0) {
+            where += QStringLiteral(" AND C.ZONE_ID = ?");
+            binds << zone;
+        }
+    }
+    const QString adjuster = adjusters ? QStringLiteral("LEFT JOIN PAYOR_ADJUSTER PJ ON PJ.PAYOR_ID = C.ID LEFT "
+                                                        "JOIN CONTACT A ON A.ID = PJ.ID AND COALESCE(A.DELETED, 'N') "
+                                                        "<> 'Y'")
+                                       : QStringLiteral("LEFT JOIN CONTACT A ON 0");
+    server.Run([&](QSqlDatabase &db) {
+        const QString sql =
+            QStringLiteral(
+                "SELECT C.ID, COALESCE(NULLIF(C.DISPLAY_NAME, ''), C.COMPANY_NAME), C.STREET, C.CITY, C.REGION_ID, "
+                "(SELECT R.DESCRIPTION FROM REGIONS R WHERE R.ID = C.REGION_ID), NULL, C.POSTAL_CODE, C.WORK_PHONE, "
+                "C.FAX, C.WORK_EMAIL, P.PRIMARY_INVOICESTYLEID, C.COUNTRY_ID, (SELECT B.DESCRIPTION FROM "
+                "PAYOR_BILLINGKIND B WHERE B.ID = P.BILLINGKIND_ID), NULL, NULL, %1, A.WORK_PHONE, A.OTHER_PHONE, A.FAX, A.WORK_EMAIL, CASE WHEN A.ID IS NULL THEN 'N' ELSE 'Y' END "
+                "FROM CONTACT C LEFT JOIN PAYOR P ON P.ID = C.ID %2 WHERE %3 ORDER BY 2 COLLATE NOCASE, C.ID")
+                .arg(NameSQL.arg(QStringLiteral("A")), adjuster, where);
         reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
                                                 call.DefinitionsOnly());
     });
@@ -281,7 +369,10 @@ void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {{Report, "DocumentsOnFile", DocumentsOnFile},
                               {Report, "PhysicianAppointmentTracking", PhysicianAppointmentTracking},
-                              {Report, "Compliance", Compliance}});
+                              {Report, "Compliance", Compliance},
+                              {Report, "DiagnosticCodes", DiagnosticCodes},
+                              {Report, "GoalListing", GoalListing},
+                              {Report, "PayorListing", PayorListing}});
 }
 
 // ---------------------------------------------------------------------------
@@ -309,13 +400,14 @@ void LoadDemo(TKalmoraServer &server)
                                "3605, ?, ?, 12, 3, 7)"),
                 {day(-30), day(10), day(25)});
     // Five of his twelve visits used in the last two weeks, two of them in
-    // the last week; no charge, so the other demo days' sums stay as they were.
+    // the last week, each documented by a signed note.
     for (const auto &[id, daysAgo] : {std::pair{3610, 13}, {3611, 11}, {3612, 9}, {3613, 6}, {3614, 2}})
-        server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
-                                   "PROVIDER_ID, SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, "
-                                   "CREATED_BY) VALUES (?, 3601, ?, (SELECT MIN(ID) FROM FEE), 'Knee rehabilitation visit', "
-                                   "221, 1, 45, 1, 1, 1, 0, 0, 1)"),
-                    {id, day(-daysAgo)});
+        server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, INCIDENT_ID, SERVICE_DATE, PROVIDER_ID, STATUS_PRIMARY, "
+                                   "NOTE_STATUS, TIME_IN, TIME_OUT, TREATMENT_DURATION, SUBJECTIVE_TEXT, SIGN_TIMESTAMP, "
+                                   "DELETED) VALUES (?, 3601, ?, 221, 'C', 'C', 540, 585, 45, 'Knee stiff in the "
+                                   "morning.', ?, 'N')"),
+                    {id, day(-daysAgo), day(-daysAgo) + QStringLiteral(" 10:00:00")});
+    server.Exec(QStringLiteral("UPDATE SEQUENCES SET VALUE = 3614 WHERE NAME = 'SEQ_PROGRESSNOTE' AND VALUE < 3614"));
     // A call back due in three days, and one done.
     const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
     server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (ID, CONTACT_ID, CONTACT_DATE, FOLLOWUP_DATE, COMMENTCATEGORY_ID, "

@@ -8,6 +8,7 @@
 #include "FieldFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
+#include "Report.UI.CodeListings.h"
 #include "Report.UI.Compliance.h"
 #include "Report.UI.ContactLogFollowUp.h"
 #include "Report.UI.DocumentsOnFile.h"
@@ -132,4 +133,62 @@ TEST_F(ListingReportsEndToEnd, ContactLogFollowUpShowsTheCompletedEntryOnlyWhenA
     form->chkIncludeCompletedItems->click();
     text = PreviewText(form, QStringLiteral("contact-log-all.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Sent the referral to Dr. Sato."))) << text.toStdString();
+}
+
+TEST_F(ListingReportsEndToEnd, TheSetUpListingsOpenByNameAndPreview)
+{
+    const struct
+    {
+        const char *Module, *Caption, *Title;
+        QStringList Rows;
+    } listings[] = {
+        {"BodyParts", "Body Parts Options", "Body Part Listing", {}},
+        {"Injuries", "Injuries Options", "Injury Listing", {}},
+        {"FunctionalityLevels", "Functionality Levels Options", "Functionality Level Listing",
+         {"Independent", "Assisted", "Dependent"}},
+        {"GoalListing", "Goal Listing Options", "Goal Listing", {"Full ankle range of motion"}},
+        {"DiagnosticCodes", "Diagnostic Codes Options", "Diagnostic Code Listing", {"M54.2", "Cervicalgia", "All Types"}},
+        {"PayorListing", "Payor Listing Options", "Payor Listing", {"Riverbend Workers Fund", "All Zones"}},
+    };
+    for (const auto &l : listings) {
+        Manager->ShowModule(QLatin1String(l.Module));
+        auto *form = Manager->ActiveModule()
+                         ? qobject_cast<TKalmoraReportOptionDialogModuleForm *>(Manager->ActiveModule()->Form())
+                         : nullptr;
+        ASSERT_TRUE(form) << l.Module;
+        EXPECT_EQ(form->windowTitle(), QLatin1String(l.Caption));
+        const QString text = PreviewText(form, QLatin1String(l.Module) + QStringLiteral(".pdf"));
+        EXPECT_TRUE(text.contains(QLatin1String(l.Title))) << l.Module << '\n' << text.toStdString();
+        for (const QString &row : l.Rows)
+            EXPECT_TRUE(text.contains(row)) << l.Module << ' ' << row.toStdString() << '\n' << text.toStdString();
+        Manager->CloseModule(QLatin1String(l.Module));
+    }
+}
+
+TEST_F(ListingReportsEndToEnd, PayorListingOfZoneBOnPaperInTheCsvAndInExcel)
+{
+    Manager->ShowModule(QStringLiteral("PayorListing"));
+    auto *form = qobject_cast<TTKalmoraPayorListingReportModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->actExport->isVisible());
+    ChooseByName(form->cbxZone, QStringLiteral("Zone B"));
+    form->chkShowAdjuster->setChecked(true);
+    const QString text = PreviewText(form, QStringLiteral("payors.pdf"));
+    Shoot(form, QStringLiteral("payor-listing"), QStringLiteral("payors.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Zone: Zone B"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Riverbend Workers Fund"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Lakeshore Casualty"))) << "a payor of Zone A";
+    const QString xlsx = Dir.filePath(QStringLiteral("payors.xlsx"));
+    ASSERT_TRUE(form->MainReport()->ExportXLSXFile(xlsx, false));
+    EXPECT_TRUE(ReportXlsxCells(xlsx).contains(QStringLiteral("Riverbend Workers Fund")));
+
+    TFolderExportWriter::FileName = QStringLiteral("PayorListing.CSV");
+    form->actExport->trigger();
+    EXPECT_EQ(TFolderExportWriter::Offered, QStringLiteral("PayorListing.CSV"));
+    const QStringList rows = ReportCsvRows(Dir.filePath(QStringLiteral("PayorListing.CSV")));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Name|Street|City|Region|"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|Phone|Fax|Email|Invoice Style"))) << rows[0].toStdString();
+    EXPECT_EQ(rows.filter(QStringLiteral("Riverbend Workers Fund|9 Mill Street|Decatur|")).size(), 1)
+        << "one line a payor, adjusters or not\n" << rows.join(u'\n').toStdString();
 }

@@ -7,7 +7,9 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.DocumentsOnFile.h"
+#include "Report.CodeListings.h"
 #include "Report.Compliance.h"
+#include "Report.UI.CodeListings.h"
 #include "Report.ContactLogFollowUp.h"
 #include "Report.UI.ContactLogFollowUp.h"
 #include "Report.PhysicianEvaluationTracking.h"
@@ -356,4 +358,62 @@ TEST_F(ContactLogFollowUpScreen, StaffWithoutAProviderSeeWhatTheyAssignedAProvid
         EXPECT_EQ(Run(form).value(12), QLatin1String(c.AssignedBy)) << c.Provider;
         Host.Manager->CloseModule(QStringLiteral("M_428"));
     }
+}
+
+namespace ListingReportsScreenTestLocal {
+class DiagnosticCodesScreen : public TReportScreenTest
+{
+};
+} // namespace ListingReportsScreenTestLocal
+
+TEST_F(DiagnosticCodesScreen, TheCodeTypeAndTheCountryGoToTheQuery)
+{
+    SignIn({}, {});
+    Host.Resources.SetCountryID(2);
+    auto *form = Show<TKalmoraDiagnosticCodesReportModuleForm>(QStringLiteral("DiagnosticCodes"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Diagnostic Codes Options"));
+    EXPECT_EQ(form->cbxCodeType->AsText(), QStringLiteral("<All Types>"));
+    struct
+    {
+        int Index;
+        const char *Sent, *Desc;
+    } cases[] = {{0, "CodeType=99", "All Types"}, {1, "CodeType=09", "Code Type: ICD9"}, {2, "CodeType=10", "Code Type: ICD10"}};
+    for (const auto &c : cases) {
+        form->cbxCodeType->SetItemIndex(c.Index);
+        ASSERT_TRUE(form->ApplyOptions(form->MainReport(), rsPreview));
+        form->MainReport()->PrepareDatasets(0);
+        EXPECT_EQ(TScriptedResources::Pairs(*Report->Last(QStringLiteral("DiagnosticCodes"))),
+                  (QStringList{"CountryID=2", QLatin1String(c.Sent)}));
+        EXPECT_EQ(ParamOf(form->MainReport(), "CodeTypeDesc").toString(), QLatin1String(c.Desc));
+    }
+    form->cbxCodeType->SetItemIndex(-1);
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+    EXPECT_EQ(form->LastHint(), QStringLiteral("Diagnostic code type is missing."));
+}
+
+TEST(PayorListingExport, NineColumnsNoAdjustersAndOnlyKnownInvoiceStyles)
+{
+    TScriptedResources r;
+    r.GlobalSettings()->SetPostalCodeCaption(QStringLiteral("ZIP Code"));
+    r.DataSets.insert(QStringLiteral("PayorListing"), [] {
+        return TScriptedResources::Table({"NAME", "STREET", "CITY", "REGION", "POSTAL_CODE", "COUNTRY_ID", "PHONE", "FAX",
+                                          "EMAIL", "INVOICESTYLE_ID"},
+                                         {{"Riverbend \"Workers\" Fund", "9 Mill Street", "Decatur", "IL", "", "2", "", "",
+                                           "", "2"},
+                                          {"Odd Style Mutual", "", "", "", "", "2", "", "", "", "40"}});
+    });
+    TKalmoraPayorListingReport report;
+    report.SetResources(&r);
+    report.ShowAdjuster = true;
+    TStringList lines;
+    EXPECT_EQ(report.ExportData(lines), QStringLiteral("PayorListing"));
+    ASSERT_EQ(lines.Count(), 3);
+    EXPECT_EQ(lines.Strings(0), QStringLiteral("Name,Street,City,Region,ZIP Code,Phone,Fax,Email,\"Invoice Style\""));
+    EXPECT_TRUE(lines.Strings(1).startsWith(QStringLiteral("\"Riverbend \"\"Workers\"\" Fund\",\"9 Mill Street\"")))
+        << lines.Strings(1).toStdString();
+    EXPECT_FALSE(lines.Strings(1).endsWith(QStringLiteral(",\"\""))) << "style 2 has its name";
+    EXPECT_TRUE(lines.Strings(2).endsWith(QStringLiteral(",\"\""))) << lines.Strings(2).toStdString();
+    EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("PayorListing"))),
+              (QStringList{"ShowAdjuster=N", "ZoneID=-1"}));
 }

@@ -213,3 +213,28 @@ TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAnd
         EXPECT_EQ(found, expected) << flag;
     }
 }
+
+TEST_F(ListingReportsServer, DiagnosticCodesByTypeAndPayorsByZone)
+{
+    const auto column = [this](const QString &AFunc, const QStringList &ANames, const QVariantList &AValues,
+                               const char *AField) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, AFunc, ANames, AValues));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QLatin1String(AField))->AsString();
+        return out;
+    };
+    const QStringList codes{"CountryID", "CodeType"};
+    EXPECT_TRUE(column(QStringLiteral("DiagnosticCodes"), codes, {2, "10"}, "CODE").contains(QStringLiteral("M54.2")));
+    EXPECT_TRUE(column(QStringLiteral("DiagnosticCodes"), codes, {2, "99"}, "CODE").contains(QStringLiteral("M54.2")));
+    EXPECT_FALSE(column(QStringLiteral("DiagnosticCodes"), codes, {2, "09"}, "CODE").contains(QStringLiteral("M54.2")));
+    EXPECT_TRUE(column(QStringLiteral("GoalListing"), {}, {}, "DESCRIPTION").contains(QStringLiteral("Full ankle range of motion")));
+
+    const int zoneB = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone B'")).toInt();
+    const QStringList payors = column(QStringLiteral("PayorListing"), {"ShowAdjuster", "ZoneID"}, {"N", zoneB}, "NAME");
+    EXPECT_TRUE(payors.contains(QStringLiteral("Riverbend Workers Fund"))) << payors.join('|').toStdString();
+    EXPECT_FALSE(payors.contains(QStringLiteral("Lakeshore Casualty"))) << payors.join('|').toStdString();
+    EXPECT_TRUE(column(QStringLiteral("PayorListing"), {"ShowAdjuster", "ZoneID"}, {"N", -1}, "NAME")
+                    .contains(QStringLiteral("Lakeshore Casualty")));
+    EXPECT_ANY_THROW(column(QStringLiteral("PayorListing"), {"PayorID"}, {274}, "NAME")) << "a parameter that filters nothing";
+}

@@ -9,6 +9,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.CodeListings.h"
+#include "Shell/KalmoraListModule.h"
 #include "Report.UI.Compliance.h"
 #include "Report.UI.ContactLogFollowUp.h"
 #include "Report.UI.DocumentsOnFile.h"
@@ -191,4 +192,26 @@ TEST_F(ListingReportsEndToEnd, PayorListingOfZoneBOnPaperInTheCsvAndInExcel)
     EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|Phone|Fax|Email|Invoice Style"))) << rows[0].toStdString();
     EXPECT_EQ(rows.filter(QStringLiteral("Riverbend Workers Fund|9 Mill Street|Decatur|")).size(), 1)
         << "one line a payor, adjusters or not\n" << rows.join(u'\n').toStdString();
+}
+
+TEST_F(ListingReportsEndToEnd, EachListScreensPrintOpensItsListing)
+{
+    const std::pair<const char *, const char *> lists[] = {
+        {"M_1_1", "BodyParts"},  {"M_1_9", "Injuries"},           {"M_1_7", "GoalListing"},
+        {"M_1_6", "FunctionalityLevels"}, {"M_1_2", "DiagnosticCodes"}, {"M_A_2", "PayorListing"},
+    };
+    for (const auto &[list, listing] : lists) {
+        Manager->ShowModule(QLatin1String(list));
+        auto *form = Manager->ActiveModule() ? qobject_cast<TKalmoraListModuleForm *>(Manager->ActiveModule()->Form())
+                                             : nullptr;
+        ASSERT_TRUE(form) << list;
+        form->actPrint->trigger();
+        TKCustomModule *opened = Manager->ActiveModule();
+        ASSERT_TRUE(opened && qobject_cast<TKalmoraReportOptionDialogModuleForm *>(opened->Form())) << list;
+        EXPECT_EQ(opened->Form()->windowTitle(),
+                  QString::fromLatin1(KalmoraReportModuleRow(QString::fromLatin1(listing)).OptionsCaption))
+            << list;
+        Manager->CloseModule(QLatin1String(listing));
+        Manager->CloseModule(QLatin1String(list));
+    }
 }

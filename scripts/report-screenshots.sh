@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Saves pictures of a report option screen as the end-to-end test drives it
 # against the development server: the Printer page, the fax panel and the
-# preview, the scheduling and receivables reports (options and first page), and the invoice
+# preview, the scheduling, receivables, clinical tracking and listing reports (options and first page), and the invoice
 # output screen. Not part of the test suite; needs a built tree (BUILD_DIR).
 #   scripts/report-screenshots.sh [OUTPUT_DIR]   (default: $BUILD_DIR/screenshots)
 set -euo pipefail
@@ -15,8 +15,8 @@ mkdir -p "$OUT"
 cmake --build "$BUILD_DIR" --target test_EndToEnd_Report >/dev/null
 QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
   "$BUILD_DIR/Tests/test_EndToEnd_Report" \
-  --gtest_filter='ReportOptionScreen.APreview*:ClassicReports.ThePreviewWindow*:ApptSearchResultReport.BothModes*:WaitingListReportEndToEnd.*:PatientFallOffEndToEnd.Previews*:PaymentJournalEndToEnd.Preview*:InvoiceJournalEndToEnd.Preview*:CompensationEndToEnd.TheAdministrator*:StatementsEndToEnd.TheRecordPrints*:StatementsEndToEnd.TheReceiptOfTheDesk*:ResourceDayAtAGlanceEndToEnd.*:AppointmentCalendarEndToEnd.*:ClinicalStatusReportsEndToEnd.GoalAnalysis*:ClinicalStatusReportsEndToEnd.StatusReport*:AccountsReceivableEndToEnd.Previews*:UnbilledServicesEndToEnd.Previews*:OfficeDayAtAGlanceEndToEnd.Previews*:ClientAttendanceEndToEnd.Previews*'
+  --gtest_filter='ReportOptionScreen.APreview*:ClassicReports.ThePreviewWindow*:ApptSearchResultReport.BothModes*:WaitingListReportEndToEnd.*:PatientFallOffEndToEnd.Previews*:PaymentJournalEndToEnd.Preview*:InvoiceJournalEndToEnd.Preview*:CompensationEndToEnd.TheAdministrator*:StatementsEndToEnd.TheRecordPrints*:StatementsEndToEnd.TheReceiptOfTheDesk*:ResourceDayAtAGlanceEndToEnd.*:AppointmentCalendarEndToEnd.*:ClinicalStatusReportsEndToEnd.GoalAnalysis*:ClinicalStatusReportsEndToEnd.StatusReport*:AccountsReceivableEndToEnd.Previews*:UnbilledServicesEndToEnd.Previews*:OfficeDayAtAGlanceEndToEnd.Previews*:ClientAttendanceEndToEnd.Previews*:ListingReportsEndToEnd.*'
 cmake --build "$BUILD_DIR" --target test_EndToEnd_Billing >/dev/null
 QT_QPA_PLATFORM=offscreen KALMORA_REPORT_SCREENSHOTS="$OUT" \
   "$BUILD_DIR/Tests/test_EndToEnd_Billing" --gtest_filter='InvoiceOutputEndToEnd.ProducedInvoices*'
-ls -1 "$OUT"/invoice-options.png "$OUT"/report-options-*.png "$OUT"/treatment-statistics-*.png "$OUT"/reminder-*.png "$OUT"/apptsearchresult-*.png "$OUT"/pendingappointments-*.png "$OUT"/waiting-list-*.png "$OUT"/patient-fall-off-*.png "$OUT"/client-statement*.png "$OUT"/payment-receipt*.png "$OUT"/resource-*.png "$OUT"/*-calendar*.png "$OUT"/goal-analysis-*.png "$OUT"/progress-note-status-*.png "$OUT"/accounts-receivable-*.png "$OUT"/unbilled-services-*.png "$OUT"/office-day-*.png "$OUT"/client-attendance-*.png
+ls -1 "$OUT"/invoice-options.png "$OUT"/report-options-*.png "$OUT"/treatment-statistics-*.png "$OUT"/reminder-*.png "$OUT"/apptsearchresult-*.png "$OUT"/pendingappointments-*.png "$OUT"/waiting-list-*.png "$OUT"/patient-fall-off-*.png "$OUT"/client-statement*.png "$OUT"/payment-receipt*.png "$OUT"/resource-*.png "$OUT"/*-calendar*.png "$OUT"/goal-analysis-*.png "$OUT"/progress-note-status-*.png "$OUT"/accounts-receivable-*.png "$OUT"/unbilled-services-*.png "$OUT"/office-day-*.png "$OUT"/client-attendance-*.png "$OUT"/documents-on-file-*.png "$OUT"/physician-tracking-*.png "$OUT"/contact-log-follow-up-*.png "$OUT"/compliance-*.png "$OUT"/payor-listing-*.png

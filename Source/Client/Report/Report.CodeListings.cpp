@@ -86,7 +86,7 @@ bool TKalmoraCustomPayorListingReport::PrepareDatasets(int ABatchIndex)
     if (!Resources())
         return answer;
     AddParam(QStringLiteral("ZoneDesc"), rptString,
-             ZoneID == -1 ? QStringLiteral("All Zones") : QStringLiteral("Zone: ") + ZoneName);
+             FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
     AddDataSet(QStringLiteral("PayorListingData"),
                CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PayorListing"),
                            {QStringLiteral("ShowAdjuster"), QStringLiteral("ZoneID")}, {BoolToYN(ShowAdjuster), ZoneID}));

@@ -2,6 +2,7 @@
 
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 
 TKalmoraCustomComplianceReport::TKalmoraCustomComplianceReport(QObject *AOwner)
@@ -25,20 +26,16 @@ bool TKalmoraCustomComplianceReport::PrepareDatasets(int ABatchIndex)
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
-    QString location;
-    if (LocationID != -1)
-        location = QStringLiteral("Location: ") + LocationName;
-    else if (!LocationName.isEmpty())
-        location = QStringLiteral("All Locations");
+    const QString location = KalmoraChosenLocationText(LocationID, LocationName);
     AddParam(QStringLiteral("EffectiveDate"), rptString, HeaderDate(EffectiveDate));
     AddParam(QStringLiteral("OnlyShowDeficientClients"), rptBoolean, OnlyShowDeficientClients);
     AddParam(QStringLiteral("ProviderDesc"), rptString,
-             ProviderID == -1 ? QStringLiteral("All Providers") : QStringLiteral("Provider: ") + ProviderName);
+             FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));
     AddParam(QStringLiteral("DivisionDesc"), rptString,
-             DivisionID == -1 ? QStringLiteral("All Divisions") : QStringLiteral("Division: ") + DivisionName);
+             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
     AddParam(QStringLiteral("LocationDesc"), rptString, location);
     AddParam(QStringLiteral("ZoneDesc"), rptString,
-             ZoneID == -1 ? QStringLiteral("All Zones") : QStringLiteral("Zone: ") + ZoneName);
+             FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
     const QStringList names{QStringLiteral("EffectiveDate"), QStringLiteral("OnlyShowDeficientClients"),
                             QStringLiteral("ProviderID"),    QStringLiteral("DivisionID"),
                             QStringLiteral("ZoneID"),        QStringLiteral("LocationID"),

@@ -3,6 +3,7 @@
 #include "DateUtils.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 
 TKalmoraCustomContactLogFollowUpReport::TKalmoraCustomContactLogFollowUpReport(QObject *AOwner)
@@ -25,11 +26,7 @@ bool TKalmoraCustomContactLogFollowUpReport::PrepareDatasets(int ABatchIndex)
     if (!Resources())
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
-    QString location;
-    if (LocationID != -1)
-        location = QStringLiteral("Location: ") + LocationName;
-    else if (!LocationName.isEmpty())
-        location = QStringLiteral("All Locations");
+    const QString location = KalmoraChosenLocationText(LocationID, LocationName);
     UseChosenTitleLocation(LocationID, false);
     if (ContactType.isEmpty())
         ContactType = QStringLiteral("**");

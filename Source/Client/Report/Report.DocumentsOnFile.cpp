@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 #include "StringList.h"
 
@@ -64,13 +65,6 @@ QString TKalmoraCustomDocumentsOnFileReport::StatusDescription() const
     return StatusName.isEmpty() ? QString() : QStringLiteral("All Status");
 }
 
-QString TKalmoraCustomDocumentsOnFileReport::LocationDescription() const
-{
-    if (LocationID == -1)
-        return LocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
-    return QStringLiteral("Location: ") + LocationName;
-}
-
 QStringList TKalmoraCustomDocumentsOnFileReport::QueryNames() const
 {
     return {QStringLiteral("StartDate"),  QStringLiteral("EndDate"),    QStringLiteral("DateType"),
@@ -98,8 +92,8 @@ bool TKalmoraCustomDocumentsOnFileReport::PrepareDatasets(int ABatchIndex)
     AddParam(QStringLiteral("DocTypeDesc"), rptString, DocTypeDescription());
     AddParam(QStringLiteral("StatusDesc"), rptString, StatusDescription());
     AddParam(QStringLiteral("ProviderDesc"), rptString,
-             ProviderID == -1 ? QStringLiteral("All Providers") : QStringLiteral("Provider: ") + ProviderName);
-    AddParam(QStringLiteral("LocationDesc"), rptString, LocationDescription());
+             FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));
+    AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraChosenLocationText(LocationID, LocationName));
     AddDataSet(QStringLiteral("DocumentsX"),
                CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsOnFile"), QueryNames(), QueryValues()));
     return answer;

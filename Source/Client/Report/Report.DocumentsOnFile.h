@@ -38,7 +38,6 @@ public:
     // The header's filter lines.
     QString DocTypeDescription() const;
     QString StatusDescription() const;
-    QString LocationDescription() const;
 
 private:
     QStringList QueryNames() const;

@@ -2,6 +2,7 @@
 
 #include "DateUtils.h"
 #include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 #include "KalmoraGlobals.h"
 
@@ -43,20 +44,16 @@ bool TKalmoraCustomPhysicianEvaluationTrackingReport::PrepareDatasets(int ABatch
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
-    QString location;
-    if (LocationID != -1)
-        location = QStringLiteral("Location: ") + LocationName;
-    else if (!LocationName.isEmpty())
-        location = QStringLiteral("All Locations");
+    const QString location = KalmoraChosenLocationText(LocationID, LocationName);
     AddParam(QStringLiteral("DateFlag"), rptInteger, DateFlag());
     // A date not given shows as nothing, not as the first day of the calendar.
     AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
     AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
     AddParam(QStringLiteral("ActionTypeID"), rptInteger, ActionTypeID);
     AddParam(QStringLiteral("ProviderDesc"), rptString,
-             ProviderID == -1 ? QStringLiteral("All Providers") : QStringLiteral("Provider: ") + ProviderName);
+             FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));
     AddParam(QStringLiteral("DivisionDesc"), rptString,
-             DivisionID == -1 ? QStringLiteral("All Divisions") : QStringLiteral("Division: ") + DivisionName);
+             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
     AddParam(QStringLiteral("LocationDesc"), rptString, location);
     const QStringList names{QStringLiteral("DateFlag"),   QStringLiteral("StartDate"),    QStringLiteral("EndDate"),
                             QStringLiteral("IncludeDischargedClients"), QStringLiteral("OrderBy"),

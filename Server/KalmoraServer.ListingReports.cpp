@@ -392,11 +392,12 @@ void LoadDemo(TKalmoraServer &server)
     server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, WORK_PHONE, "
                                "FAX, CREDENTIALS, COUNTRY_ID, CITY, DELETED) VALUES (3605, 'DR', 'Sato', 'Ken', 'Sato, "
                                "Ken', '2175553605', '2175553606', 'MD', 2, 'Springfield', 'N')"));
-    // His physician sees him again in ten days; twelve visits are allowed.
+    // Martin Brooks manages his knee; his physician sees him again in ten
+    // days; twelve visits are allowed.
     server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, PRIMARY_PROVIDERID, "
                                "DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID, INCIDENT_DOCTORID, NEXT_DOCTOR_VISIT, "
                                "NEXT_EVALUATION_DUEDATE, FREQ_TOTAL_VISITS_ALLOWED, FREQ_VISITS_ALLOWED, "
-                               "FREQ_INTHISMANYDAYS) VALUES (3601, 3600, 'Left knee meniscus tear', ?, 221, 1, 1, 1, "
+                               "FREQ_INTHISMANYDAYS) VALUES (3601, 3600, 'Left knee meniscus tear', ?, 222, 1, 1, 1, "
                                "3605, ?, ?, 12, 3, 7)"),
                 {day(-30), day(10), day(25)});
     // Five of his twelve visits used in the last two weeks, two of them in

@@ -123,10 +123,10 @@ TEST_F(ListingReportsServer, TrackingByActionTypeAndPeriod)
         EXPECT_EQ(rows, c.Expected) << c.Case;
     }
     std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("PhysicianAppointmentTracking"), names,
-                                                   {0, none, none, "N", 0, 1, 221, -1, 1, 30110, 1}));
+                                                   {0, none, none, "N", 0, 1, 222, -1, 1, 30110, 1}));
     ASSERT_TRUE(ds->Locate(QStringLiteral("INCIDENT_ID"), 3601, {}));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("NEXTVISIT_DATE"))->AsDateTime().date(), Today.addDays(10));
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(), QStringLiteral("Adams, Claire"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("PROVIDER_NAME"))->AsString(), QStringLiteral("Brooks, Martin"));
 }
 
 TEST_F(ListingReportsServer, ComplianceCountsTheVisitsUsedAsOfTheEffectiveDate)
@@ -144,7 +144,7 @@ TEST_F(ListingReportsServer, ComplianceCountsTheVisitsUsedAsOfTheEffectiveDate)
         {"today", Today, "N", -1, -1, "12|5|3 in 7 days|2 in 7 days|7"},
         {"a week ago", Today.addDays(-7), "N", -1, -1, "12|3|3 in 7 days|3 in 7 days|9"},
         {"deficient: fewer than three in the week", Today, "Y", -1, -1, "12|5|3 in 7 days|2 in 7 days|7"},
-        {"Brooks's incidents", Today, "N", 222, -1, ""},
+        {"Adams's incidents", Today, "N", 221, -1, ""},
         {"the first office", Today, "N", -1, 1, "12|5|3 in 7 days|2 in 7 days|7"},
         {"before the incident began", Today.addDays(-40), "N", -1, -1, ""},
     };
@@ -162,7 +162,7 @@ TEST_F(ListingReportsServer, ComplianceCountsTheVisitsUsedAsOfTheEffectiveDate)
                                                    {Today, "N", -1, -1, -1, -1, 32400, 1}));
     ASSERT_TRUE(ds->Locate(QStringLiteral("INCIDENT_ID"), 3601, {}));
     EXPECT_EQ(ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString(), QStringLiteral("Pryce, Owen"));
-    EXPECT_EQ(ds->FieldByName(QStringLiteral("MANAGING_PROVIDER"))->AsString(), QStringLiteral("Adams, Claire"));
+    EXPECT_EQ(ds->FieldByName(QStringLiteral("MANAGING_PROVIDER"))->AsString(), QStringLiteral("Brooks, Martin"));
 }
 
 TEST_F(ListingReportsServer, ContactLogTakesCompletedItemsContactTypeLocationAndEntriesWithoutFollowUp)

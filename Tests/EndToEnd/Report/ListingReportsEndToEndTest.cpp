@@ -112,7 +112,7 @@ TEST_F(ListingReportsEndToEnd, ComplianceShowsPrycesTwelveVisitsFiveUsedSevenLef
     Shoot(form, QStringLiteral("compliance"), QStringLiteral("compliance.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Compliance Report"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QRegularExpression(
-        QStringLiteral("Pryce, Owen +Left knee meniscus tear +Adams, Claire +12 +5 +3 in 7 days +2 in 7 days +7"))))
+        QStringLiteral("Pryce, Owen +Left knee meniscus tear +Brooks, Martin +12 +5 +3 in 7 days +2 in 7 days +7"))))
         << text.toStdString();
 }
 

@@ -3,7 +3,7 @@
 // physician appointments and evaluations ("PhysicianAppointmentTracking"),
 // the visits the incidents allow against those used ("Compliance"), and
 // the listings of set-up tables ("DiagnosticCodes", "GoalListing",
-// "PayorListing").
+// "PayorListing") and of contacts ("OtherContactlisting").
 //
 // Compliance counts an incident's visit days up to the effective date: days
 // with a service or a treatment note. An incident allows a total of visits and a number of
@@ -358,6 +358,46 @@ TSOAReply PayorListing(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// ---------------------------------------------------------------------------
+// Contact listings
+
+// "OtherContactlisting" (CategoryID, ZoneID; -1 all): the other contacts by
+// name with address, phones, e-mails and category.
+TSOAReply OtherContactlisting(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    QString where = QStringLiteral("C.CONTACT_TYPE = 'XX' AND COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(T.DELETED, "
+                                   "'N') <> 'Y'");
+    QVariantList binds;
+    if (!call.DefinitionsOnly()) {
+        CheckParams(call, {QStringLiteral("CategoryID"), QStringLiteral("ZoneID")});
+        CheckReportRight(server, call, 32160, -1);
+        const int category = ParamID(call, QStringLiteral("CategoryID"));
+        const int zone = ParamID(call, QStringLiteral("ZoneID"));
+        if (category > 0) {
+            where += QStringLiteral(" AND T.CATEGORY_ID = ?");
+            binds << category;
+        }
+        if (zone > 0) {
+            where += QStringLiteral(" AND C.ZONE_ID = ?");
+            binds << zone;
+        }
+    }
+    server.Run([&](QSqlDatabase &db) {
+        const QString sql =
+            QStringLiteral("SELECT %1, C.LAST_NAME, C.FIRST_NAME, C.CREDENTIALS, C.SALUTATION, C.COMPANY_NAME, NULL, "
+                           "C.STREET, C.CITY, C.REGION_ID, (SELECT R.DESCRIPTION FROM REGIONS R WHERE R.ID = C.REGION_ID), "
+                           "C.COUNTRY_ID, NULL, C.POSTAL_CODE, C.WORK_PHONE, C.FAX, C.HOME_EMAIL, C.WORK_EMAIL, "
+                           "C.JOB_TITLE, T.NO_FURTHER_CONTACT, (SELECT G.DESCRIPTION FROM CONTACT_CATEGORY G WHERE "
+                           "G.ID = T.CATEGORY_ID) FROM CONTACT C JOIN OTHER T ON T.ID = C.ID WHERE %2 ORDER BY 1 "
+                           "COLLATE NOCASE, C.ID")
+                .arg(NameSQL.arg(QStringLiteral("C")), where);
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
@@ -372,7 +412,8 @@ void Register(TKalmoraServer &server)
                               {Report, "Compliance", Compliance},
                               {Report, "DiagnosticCodes", DiagnosticCodes},
                               {Report, "GoalListing", GoalListing},
-                              {Report, "PayorListing", PayorListing}});
+                              {Report, "PayorListing", PayorListing},
+                              {Report, "OtherContactlisting", OtherContactlisting}});
 }
 
 // ---------------------------------------------------------------------------

@@ -238,3 +238,35 @@ TEST_F(ListingReportsServer, DiagnosticCodesByTypeAndPayorsByZone)
                     .contains(QStringLiteral("Lakeshore Casualty")));
     EXPECT_ANY_THROW(column(QStringLiteral("PayorListing"), {"PayorID"}, {274}, "NAME")) << "a parameter that filters nothing";
 }
+
+TEST_F(ListingReportsServer, OtherContactsByCategoryAndZone)
+{
+    const auto names = [this](const QVariantList &AValues) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("OtherContactlisting"),
+                                                       {"CategoryID", "ZoneID"}, AValues));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QStringLiteral("COMPANY"))->AsString() + u'/'
+                       + ds->FieldByName(QStringLiteral("CONTACT_CATEGORY"))->AsString();
+        return out;
+    };
+    const int employer = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION = 'Employer'")).toInt();
+    const int zoneA = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone A'")).toInt();
+    const int zoneB = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone B'")).toInt();
+    const QString brennan = QStringLiteral("Brennan & Cole Law/Employer");
+    const struct
+    {
+        int Category, Zone;
+        bool Brennan, Chen;
+    } cases[] = {{-1, -1, true, true}, {employer, -1, true, false}, {-1, zoneB, false, true}, {employer, zoneB, false, false},
+                 {employer, zoneA, true, false}};
+    for (const auto &c : cases) {
+        const QStringList found = names({c.Category, c.Zone});
+        EXPECT_EQ(found.contains(brennan), c.Brennan) << c.Category << " " << c.Zone << found.join('|').toStdString();
+        EXPECT_EQ(!found.filter(QStringLiteral("Prairie Case Management")).isEmpty(), c.Chen)
+            << c.Category << " " << c.Zone << found.join('|').toStdString();
+    }
+    EXPECT_ANY_THROW(Client->OpenQuery(Report, QStringLiteral("OtherContactlisting"), {"CategoryID", "ZoneID", "PayorID"},
+                                       {-1, -1, 1}))
+        << "a parameter that filters nothing";
+}

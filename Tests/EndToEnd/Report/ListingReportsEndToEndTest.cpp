@@ -9,6 +9,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.CodeListings.h"
+#include "Report.UI.ContactListings.h"
 #include "Shell/KalmoraListModule.h"
 #include "Report.UI.Compliance.h"
 #include "Report.UI.ContactLogFollowUp.h"
@@ -199,6 +200,7 @@ TEST_F(ListingReportsEndToEnd, EachListScreensPrintOpensItsListing)
     const std::pair<const char *, const char *> lists[] = {
         {"M_1_1", "BodyParts"},  {"M_1_9", "Injuries"},           {"M_1_7", "GoalListing"},
         {"M_1_6", "FunctionalityLevels"}, {"M_1_2", "DiagnosticCodes"}, {"M_A_2", "PayorListing"},
+        {"M_A_7", "OtherContactlisting"},
     };
     for (const auto &[list, listing] : lists) {
         Manager->ShowModule(QLatin1String(list));
@@ -214,4 +216,46 @@ TEST_F(ListingReportsEndToEnd, EachListScreensPrintOpensItsListing)
         Manager->CloseModule(QLatin1String(listing));
         Manager->CloseModule(QLatin1String(list));
     }
+}
+
+TEST_F(ListingReportsEndToEnd, OtherContactListingOfACategoryAndZoneOnPaperAndInTheCsv)
+{
+    Manager->ShowModule(QStringLiteral("OtherContactlisting"));
+    auto *form = qobject_cast<TTKalmoraOtherContactListingReportModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->actExport->isVisible());
+    EXPECT_EQ(form->windowTitle(), QStringLiteral("Other Contact Listing Options"));
+    QString text = PreviewText(form, QStringLiteral("others-all.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("All Categories"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<All Categories>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("All Zones"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Brennan & Cole Law"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Prairie Case Management"))) << text.toStdString();
+
+    ChooseByName(form->cbxCategory, QStringLiteral("Employer"));
+    text = PreviewText(form, QStringLiteral("others-employer.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Brennan & Cole Law"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Prairie Case Management"))) << "another category";
+    EXPECT_FALSE(text.contains(QStringLiteral("Category: Employer"))) << "a category prints its caption alone";
+
+    form->cbxCategory->SetItemIndex(0);
+    ChooseByName(form->cbxZone, QStringLiteral("Zone B"));
+    text = PreviewText(form, QStringLiteral("others-zone-b.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Zone: Zone B"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Prairie Case Management"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Brennan & Cole Law"))) << "a contact of Zone A";
+
+    TFolderExportWriter::FileName = QStringLiteral("OtherContactlisting.CSV");
+    form->actExport->trigger();
+    EXPECT_EQ(TFolderExportWriter::Offered, QStringLiteral("OtherContactlisting.CSV"));
+    const QStringList rows = ReportCsvRows(Dir.filePath(QStringLiteral("OtherContactlisting.CSV")));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Name|Company|Street|City|Region|"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|Phone|Fax|Home Email|Work Email|No Further Contact|Contact Category")))
+        << rows[0].toStdString();
+    const QStringList chen = rows.filter(QStringLiteral("Prairie Case Management"));
+    ASSERT_EQ(chen.size(), 1) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(chen[0].split(u'|').size(), 12) << chen[0].toStdString();
+    EXPECT_TRUE(chen[0].contains(QStringLiteral("|No|"))) << chen[0].toStdString();
+    EXPECT_TRUE(rows.filter(QStringLiteral("Brennan & Cole Law")).isEmpty()) << "Zone B only";
 }

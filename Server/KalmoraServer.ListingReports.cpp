@@ -3,7 +3,8 @@
 // physician appointments and evaluations ("PhysicianAppointmentTracking"),
 // the visits the incidents allow against those used ("Compliance"), and
 // the listings of set-up tables ("DiagnosticCodes", "GoalListing",
-// "PayorListing") and of contacts ("OtherContactlisting").
+// "PayorListing") and of contacts ("OtherContactlisting", "PhysicianListing",
+// "ProviderListing").
 //
 // Compliance counts an incident's visit days up to the effective date: days
 // with a service or a treatment note. An incident allows a total of visits and a number of
@@ -361,17 +362,24 @@ TSOAReply PayorListing(TKalmoraServer &server, TCall &call)
 // ---------------------------------------------------------------------------
 // Contact listings
 
-// "OtherContactlisting" (CategoryID, ZoneID; -1 all): the other contacts by
-// name with address, phones, e-mails and category.
-TSOAReply OtherContactlisting(TKalmoraServer &server, TCall &call)
+// Other contacts and physicians (CategoryID, ZoneID; -1 all): by name, with
+// company, address, phones, e-mails, category and, for physicians, licence.
+struct TCategoryListing
+{
+    const char *ContactType, *Table, *License;
+    int Action;
+};
+
+TSOAReply CategoryListing(TKalmoraServer &server, TCall &call, const TCategoryListing &AListing)
 {
     TSOAReply reply;
-    QString where = QStringLiteral("C.CONTACT_TYPE = 'XX' AND COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(T.DELETED, "
-                                   "'N') <> 'Y'");
+    QString where = QStringLiteral("C.CONTACT_TYPE = '%1' AND COALESCE(C.DELETED, 'N') <> 'Y' AND COALESCE(T.DELETED, "
+                                   "'N') <> 'Y'")
+                        .arg(QLatin1String(AListing.ContactType));
     QVariantList binds;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("CategoryID"), QStringLiteral("ZoneID")});
-        CheckReportRight(server, call, 32160, -1);
+        CheckReportRight(server, call, AListing.Action, -1);
         const int category = ParamID(call, QStringLiteral("CategoryID"));
         const int zone = ParamID(call, QStringLiteral("ZoneID"));
         if (category > 0) {
@@ -385,13 +393,68 @@ TSOAReply OtherContactlisting(TKalmoraServer &server, TCall &call)
     }
     server.Run([&](QSqlDatabase &db) {
         const QString sql =
-            QStringLiteral("SELECT %1, C.LAST_NAME, C.FIRST_NAME, C.CREDENTIALS, C.SALUTATION, C.COMPANY_NAME, NULL, "
+            QStringLiteral("SELECT %1, C.LAST_NAME, C.FIRST_NAME, C.CREDENTIALS, C.SALUTATION, C.COMPANY_NAME, %2, "
                            "C.STREET, C.CITY, C.REGION_ID, (SELECT R.DESCRIPTION FROM REGIONS R WHERE R.ID = C.REGION_ID), "
                            "C.COUNTRY_ID, NULL, C.POSTAL_CODE, C.WORK_PHONE, C.FAX, C.HOME_EMAIL, C.WORK_EMAIL, "
-                           "C.JOB_TITLE, T.NO_FURTHER_CONTACT, (SELECT G.DESCRIPTION FROM CONTACT_CATEGORY G WHERE "
-                           "G.ID = T.CATEGORY_ID) FROM CONTACT C JOIN OTHER T ON T.ID = C.ID WHERE %2 ORDER BY 1 "
-                           "COLLATE NOCASE, C.ID")
-                .arg(NameSQL.arg(QStringLiteral("C")), where);
+                           "C.JOB_TITLE, %3, (SELECT G.DESCRIPTION FROM CONTACT_CATEGORY G WHERE G.ID = T.CATEGORY_ID) "
+                           "FROM CONTACT C JOIN %4 T ON T.ID = C.ID WHERE %5 ORDER BY 1 COLLATE NOCASE, C.ID")
+                .arg(NameSQL.arg(QStringLiteral("C")), QLatin1String(AListing.License),
+                     QLatin1String(AListing.ContactType) == QLatin1String("XX") ? QStringLiteral("T.NO_FURTHER_CONTACT")
+                                                                                : QStringLiteral("NULL"),
+                     QLatin1String(AListing.Table), where);
+        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
+                                                call.DefinitionsOnly());
+    });
+    return reply;
+}
+
+TSOAReply OtherContactlisting(TKalmoraServer &server, TCall &call)
+{
+    return CategoryListing(server, call, {"XX", "OTHER", "NULL", 32160});
+}
+
+// The printed and the exported physician listings answer the same rows.
+TSOAReply PhysicianListing(TKalmoraServer &server, TCall &call)
+{
+    return CategoryListing(server, call, {"DR", "DOCTOR", "T.LICENSE", 32150});
+}
+
+// "ProviderListing" (ShowCompensationInfo "Y"/"N", ZoneID; -1 all): the
+// providers by name; with compensation, a row per fee they are paid for
+// (rate kind H hourly, V visit, Q quantity, F fixed, P percentage, U unit).
+TSOAReply ProviderListing(TKalmoraServer &server, TCall &call)
+{
+    TSOAReply reply;
+    QString where = QStringLiteral("C.CONTACT_TYPE = 'PR' AND COALESCE(C.DELETED, 'N') <> 'Y'");
+    QVariantList binds;
+    bool compensation = false;
+    if (!call.DefinitionsOnly()) {
+        CheckParams(call, {QStringLiteral("ShowCompensationInfo"), QStringLiteral("ZoneID")});
+        CheckReportRight(server, call, 32130, -1);
+        compensation = ParamYes(call, QStringLiteral("ShowCompensationInfo"));
+        const int zone = ParamID(call, QStringLiteral("ZoneID"));
+        if (zone > 0) {
+            where += QStringLiteral(" AND C.ZONE_ID = ?");
+            binds << zone;
+        }
+    }
+    const QString join = compensation
+                             ? QStringLiteral("LEFT JOIN COMPENSATION CP ON CP.PROVIDER_ID = C.ID AND COALESCE(CP.RATE, 0) "
+                                              "<> 0 LEFT JOIN FEE F ON F.ID = CP.FEE_ID LEFT JOIN LEDGERACCOUNT L ON L.ID "
+                                              "= CP.LEDGERACCOUNT_ID")
+                             : QStringLiteral("LEFT JOIN COMPENSATION CP ON 0 LEFT JOIN FEE F ON 0 LEFT JOIN "
+                                              "LEDGERACCOUNT L ON 0");
+    server.Run([&](QSqlDatabase &db) {
+        const QString sql =
+            QStringLiteral(
+                "SELECT C.ID, %1, C.LAST_NAME, C.FIRST_NAME, P.BIRTH_DATE, C.CREDENTIALS, C.JOB_TITLE, P.LICENSE, "
+                "C.HOME_PHONE, C.WORK_PHONE, C.OTHER_PHONE, C.STREET, C.CITY, (SELECT R.DESCRIPTION FROM REGIONS R "
+                "WHERE R.ID = C.REGION_ID), C.POSTAL_CODE, C.COUNTRY_ID, F.CODE, F.DESCRIPTION, CASE WHEN CP.BY_HOURLY "
+                "= 'Y' THEN 'H' WHEN CP.BY_VISIT = 'Y' THEN 'V' WHEN CP.BY_QUANTITY = 'Y' THEN 'Q' WHEN "
+                "CP.BY_FIXEDRATE = 'Y' THEN 'F' WHEN CP.BY_PERCENTAGE = 'Y' THEN 'P' WHEN CP.BY_UNIT = 'Y' THEN 'U' "
+                "END, CP.RATE, L.DESCRIPTION, C.HOME_EMAIL, C.WORK_EMAIL, P.EMPLOYEE_NO, P.CAN_NOT_BILL FROM CONTACT "
+                "C LEFT JOIN PROVIDER P ON P.ID = C.ID %2 WHERE %3 ORDER BY 2 COLLATE NOCASE, C.ID, F.CODE")
+                .arg(NameSQL.arg(QStringLiteral("C")), join, where);
         reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
                                                 call.DefinitionsOnly());
     });
@@ -413,7 +476,10 @@ void Register(TKalmoraServer &server)
                               {Report, "DiagnosticCodes", DiagnosticCodes},
                               {Report, "GoalListing", GoalListing},
                               {Report, "PayorListing", PayorListing},
-                              {Report, "OtherContactlisting", OtherContactlisting}});
+                              {Report, "OtherContactlisting", OtherContactlisting},
+                              {Report, "PhysicianListing", PhysicianListing},
+                              {Report, "PhysicianListingExp", PhysicianListing},
+                              {Report, "ProviderListing", ProviderListing}});
 }
 
 // ---------------------------------------------------------------------------

@@ -8,6 +8,8 @@
 #include "Report.DocumentsOnFile.h"
 #include "Report.UI.DocumentsOnFile.h"
 #include "Report.CodeListings.h"
+#include "Report.ContactListings.h"
+#include "Report.UI.ContactListings.h"
 #include "Report.Compliance.h"
 #include "Report.UI.CodeListings.h"
 #include "Report.ContactLogFollowUp.h"
@@ -416,4 +418,81 @@ TEST(PayorListingExport, NineColumnsNoAdjustersAndOnlyKnownInvoiceStyles)
     EXPECT_TRUE(lines.Strings(2).endsWith(QStringLiteral(",\"\""))) << lines.Strings(2).toStdString();
     EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("PayorListing"))),
               (QStringList{"ShowAdjuster=N", "ZoneID=-1"}));
+}
+
+TEST(ProviderListingExport, SeventeenColumnsNoCompensationAndCannotBillOnlyForY)
+{
+    TScriptedResources r;
+    r.GlobalSettings()->SetPostalCodeCaption(QStringLiteral("ZIP Code"));
+    r.DataSets.insert(QStringLiteral("ProviderListing"), [] {
+        return TScriptedResources::Table({"FIRST_NAME", "LAST_NAME", "LICENSE", "REGION", "POSTAL_CODE", "COUNTRY_ID",
+                                          "EMPLOYEE_NO", "CAN_NOT_BILL"},
+                                         {{"Emily", "Hart", "1467503291", "IL", "", "2", "E-7", "Y"},
+                                          {"Daniel", "Okafor", "", "IL", "", "2", "", "N"},
+                                          {"Sara", "Lindqvist", "", "IL", "", "2", "", ""}});
+    });
+    TKalmoraProviderListingReport report;
+    report.SetResources(&r);
+    report.ShowCompensationInfo = true;
+    TStringList lines;
+    EXPECT_EQ(report.ExportData(lines), QStringLiteral("ProviderListing"));
+    ASSERT_EQ(lines.Count(), 4);
+    EXPECT_EQ(lines.Strings(0), QStringLiteral("\"First Name\",\"Last Name\",\"Birth Date\",Credentials,\"Job Title\","
+                                               "\"NPI #\",\"Home Phone\",\"Work Phone\",\"Other Phone\",Street,City,"
+                                               "Region,ZIP Code,\"Home Email\",\"Work Email\",\"Emloyee #\","
+                                               "\"Cannot Bill\""));
+    const struct
+    {
+        int Line;
+        const char *Starts, *Ends;
+    } cases[] = {{1, "\"Emily\",\"Hart\",", ",\"E-7\",\"Yes\""},
+                 {2, "\"Daniel\",\"Okafor\",", ",\"\",\"\""},
+                 {3, "\"Sara\",\"Lindqvist\",", ",\"\",\"\""}};
+    for (const auto &c : cases) {
+        EXPECT_TRUE(lines.Strings(c.Line).startsWith(QLatin1String(c.Starts))) << lines.Strings(c.Line).toStdString();
+        EXPECT_TRUE(lines.Strings(c.Line).endsWith(QLatin1String(c.Ends))) << lines.Strings(c.Line).toStdString();
+    }
+    EXPECT_EQ(TScriptedResources::Pairs(*r.Last(QStringLiteral("ProviderListing"))),
+              (QStringList{"ShowCompensationInfo=N", "ZoneID=-1"}));
+}
+
+namespace ListingReportsScreenTestLocal {
+class ContactListingScreen : public TReportScreenTest
+{
+};
+} // namespace ListingReportsScreenTestLocal
+
+TEST_F(ContactListingScreen, CategoriesPrintWithoutBracketsOrPrefixAndAMissingOneIsNamed)
+{
+    SignIn({}, {});
+    const auto show = [this](const char *AModule) -> TKalmoraCategoryListingModuleForm * {
+        if (QLatin1String(AModule) == QLatin1String("PhysicianListing"))
+            return Show<TTKalmoraPhysicianListingReportModuleForm>(QLatin1String(AModule));
+        return Show<TTKalmoraOtherContactListingReportModuleForm>(QLatin1String(AModule));
+    };
+    const struct
+    {
+        const char *Func, *Missing;
+    } forms[] = {{"OtherContactlisting", "Contact category is missing."},
+                 {"PhysicianListing", "Physician category is missing."}};
+    for (const auto &entry : forms) {
+        const struct
+        {
+            TKalmoraCategoryListingModuleForm *Form;
+            const char *Func, *Missing;
+        } f{show(entry.Func), entry.Func, entry.Missing};
+        ASSERT_TRUE(f.Form) << f.Func;
+        EXPECT_EQ(f.Form->cbxCategory->AsText(), QStringLiteral("<All Categories>")) << f.Func;
+        ASSERT_TRUE(f.Form->ApplyOptions(f.Form->MainReport(), rsPreview)) << f.Func;
+        f.Form->MainReport()->PrepareDatasets(0);
+        EXPECT_EQ(ParamOf(f.Form->MainReport(), "CategoryDesc").toString(), QStringLiteral("All Categories")) << f.Func;
+        EXPECT_EQ(ParamOf(f.Form->MainReport(), "ZoneDesc").toString(), QStringLiteral("All Zones")) << f.Func;
+        EXPECT_EQ(TScriptedResources::Pairs(*Report->Last(QLatin1String(f.Func))), (QStringList{"CategoryID=-1", "ZoneID=-1"}))
+            << f.Func;
+        f.Form->cbxCategory->SetItemIndex(-1);
+        EXPECT_FALSE(f.Form->ApplyOptions(f.Form->MainReport(), rsPreview)) << f.Func;
+        EXPECT_EQ(f.Form->LastHint(), QLatin1String(f.Missing));
+        Host.Manager->CloseModule(QLatin1String(f.Func));
+    }
+    EXPECT_EQ(TKalmoraCategoryListingReport::CategoryDescription(4, QStringLiteral("Employer")), QStringLiteral("Employer"));
 }

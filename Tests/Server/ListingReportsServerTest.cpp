@@ -270,3 +270,40 @@ TEST_F(ListingReportsServer, OtherContactsByCategoryAndZone)
                                        {-1, -1, 1}))
         << "a parameter that filters nothing";
 }
+
+TEST_F(ListingReportsServer, PhysiciansAndProvidersByZone)
+{
+    const auto column = [this](const QString &AFunc, const QStringList &ANames, const QVariantList &AValues,
+                               const char *AField) {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, AFunc, ANames, AValues));
+        QStringList out;
+        for (ds->First(); !ds->Eof(); ds->Next())
+            out << ds->FieldByName(QLatin1String(AField))->AsString();
+        return out;
+    };
+    const int zoneB = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone B'")).toInt();
+    const QStringList category{"CategoryID", "ZoneID"};
+    for (const char *func : {"PhysicianListing", "PhysicianListingExp"}) {
+        const QString f = QLatin1String(func);
+        EXPECT_TRUE(column(f, category, {-1, -1}, "LICENSE").contains(QStringLiteral("1538201946"))) << func;
+        const QStringList zoneBCompanies = column(f, category, {-1, zoneB}, "COMPANY");
+        EXPECT_TRUE(zoneBCompanies.contains(QStringLiteral("Lakeside Family Medicine"))) << func;
+        EXPECT_FALSE(zoneBCompanies.contains(QStringLiteral("Springfield Orthopaedics"))) << func;
+        EXPECT_ANY_THROW(column(f, {"CategoryID", "ZoneID", "DoctorID"}, {-1, -1, 5111}, "NAME")) << func;
+    }
+    const int moreauCategory = Server.Scalar(QStringLiteral("SELECT CATEGORY_ID FROM DOCTOR WHERE ID = 5111")).toInt();
+    EXPECT_EQ(column(QStringLiteral("PhysicianListing"), category, {moreauCategory, -1}, "COMPANY"),
+              QStringList{QStringLiteral("Springfield Orthopaedics")});
+
+    const QStringList providers{"ShowCompensationInfo", "ZoneID"};
+    const QStringList plain = column(QStringLiteral("ProviderListing"), providers, {"N", -1}, "LAST_NAME");
+    EXPECT_EQ(plain.count(QStringLiteral("Hart")), 1) << plain.join('|').toStdString();
+    EXPECT_EQ(column(QStringLiteral("ProviderListing"), providers, {"N", zoneB}, "LAST_NAME"), QStringList{QStringLiteral("Okafor")});
+    const QStringList fees = column(QStringLiteral("ProviderListing"), providers, {"Y", -1}, "FEE_CODE");
+    const qsizetype paid = std::count_if(fees.begin(), fees.end(), [](const QString &f) { return !f.isEmpty(); });
+    const qsizetype rated = Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM COMPENSATION P JOIN CONTACT C ON C.ID = "
+                                                         "P.PROVIDER_ID WHERE COALESCE(P.RATE, 0) <> 0 AND C.CONTACT_TYPE = "
+                                                         "'PR' AND COALESCE(C.DELETED, 'N') <> 'Y'")).toInt();
+    EXPECT_EQ(paid, rated) << "a row for each fee a provider is paid for";
+    EXPECT_ANY_THROW(column(QStringLiteral("ProviderListing"), {"ShowCompensationInfo", "ZoneID", "ProviderID"}, {"N", -1, 1}, "ID"));
+}

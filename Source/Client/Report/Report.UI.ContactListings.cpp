@@ -8,33 +8,41 @@
 #include "StringList.h"
 
 #include <QAction>
+#include <QCheckBox>
+#include <QGroupBox>
 
 namespace ReportUIContactListingsLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraOtherContactListingReportModule> OtherContactListing;
+const TKalmoraModuleRegistrar<TKalmoraPhysicianListingReportModule> PhysicianListing;
+const TKalmoraModuleRegistrar<TKalmoraProviderListingReportModule> ProviderListing;
 
 using namespace KalmoraReportControls;
 
+QString Caption(const char *AModule)
+{
+    return QString::fromLatin1(KalmoraReportModuleRow(QString::fromLatin1(AModule)).OptionsCaption);
+}
+
 } // namespace ReportUIContactListingsLocal
 
-TTKalmoraOtherContactListingReportModuleForm::TTKalmoraOtherContactListingReportModuleForm(QObject *AOwner,
-                                                                                           QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+// ---------------------------------------------------------------- category and zone
+
+TKalmoraCategoryListingModuleForm::TKalmoraCategoryListingModuleForm(QObject *AOwner, QWidget *AParent,
+                                                                     const TLayout &ALayout)
+    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent), FCategoryMissing(QString::fromLatin1(ALayout.CategoryMissing))
 {
     using namespace ReportUIContactListingsLocal;
-    setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"OtherContactlisting").OptionsCaption));
-    tshGeneral = AddGeneralPage(pgcOptions, {ListGroup(QStringLiteral("Show Options "),
-                                                       {{&cbxCategory, "cbxCategory", "  Contact Category"},
-                                                        {&cbxZone, "cbxZone", "  Zone"}})});
+    setWindowTitle(Caption(ALayout.Module));
+    const TButtonRow<TKComboBox> category{&cbxCategory, "cbxCategory", ALayout.CategoryCaption};
+    const TButtonRow<TKComboBox> zone{&cbxZone, "cbxZone", "  Zone"};
+    const QString caption = QStringLiteral("Show Options ");
+    tshGeneral = AddGeneralPage(pgcOptions, {ALayout.ZoneFirst ? ListGroup(caption, {zone, category})
+                                                               : ListGroup(caption, {category, zone})});
     actExport->setVisible(true);
 }
 
-TKalmoraReportClass TTKalmoraOtherContactListingReportModuleForm::KalmoraReportClass() const
-{
-    return &KalmoraReportClassOf<TKalmoraOtherContactListingReport>;
-}
-
-void TTKalmoraOtherContactListingReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+void TKalmoraCategoryListingModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     cbxCategory->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
@@ -44,16 +52,79 @@ void TTKalmoraOtherContactListingReportModuleForm::KCustomModuleFormViewInitiali
     AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
 }
 
-bool TTKalmoraOtherContactListingReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
+bool TKalmoraCategoryListingModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
 {
-    if (!CheckRequired(cbxCategory, cbxCategory->AsValue(), QStringLiteral("Contact category is missing.")))
+    if (!CheckRequired(cbxCategory, cbxCategory->AsValue(), FCategoryMissing))
         return false;
     if (!CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing.")))
         return false;
-    if (auto *r = ReportOfClass<TKalmoraCustomOtherContactListingReport>(AReport)) {
+    if (auto *r = ReportOfClass<TKalmoraCategoryListingReport>(AReport)) {
         const TListChoice category = ShownTextChoice(cbxCategory);
         r->CategoryID = category.ID;
         r->CategoryName = category.Name;
+        const TListChoice zone = ShownTextChoice(cbxZone);
+        r->ZoneID = zone.ID;
+        r->ZoneName = zone.Name;
+    }
+    return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
+}
+
+TTKalmoraOtherContactListingReportModuleForm::TTKalmoraOtherContactListingReportModuleForm(QObject *AOwner,
+                                                                                           QWidget *AParent)
+    : TKalmoraCategoryListingModuleForm(AOwner, AParent,
+                                        {"OtherContactlisting", "  Contact Category", "Contact category is missing.", false})
+{
+}
+
+TKalmoraReportClass TTKalmoraOtherContactListingReportModuleForm::KalmoraReportClass() const
+{
+    return &KalmoraReportClassOf<TKalmoraOtherContactListingReport>;
+}
+
+TTKalmoraPhysicianListingReportModuleForm::TTKalmoraPhysicianListingReportModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraCategoryListingModuleForm(AOwner, AParent,
+                                        {"PhysicianListing", " Category", "Physician category is missing.", true})
+{
+}
+
+TKalmoraReportClass TTKalmoraPhysicianListingReportModuleForm::KalmoraReportClass() const
+{
+    return &KalmoraReportClassOf<TKalmoraPhysicianListingReport>;
+}
+
+// ---------------------------------------------------------------- providers
+
+TTKalmoraProviderListingReportModuleForm::TTKalmoraProviderListingReportModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+{
+    using namespace ReportUIContactListingsLocal;
+    setWindowTitle(Caption("ProviderListing"));
+    QGroupBox *details = ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "), {{&chkShowCompensationInfo, "chkShowCompensationInfo", " Show compensation information"}});
+    tshGeneral = AddGeneralPage(pgcOptions, {details, ListGroup(QStringLiteral("Show Options "),
+                                                                {{&cbxZone, "cbxZone", "  Zone"}})});
+    chkShowCompensationInfo->setChecked(false);
+    actExport->setVisible(true);
+}
+
+TKalmoraReportClass TTKalmoraProviderListingReportModuleForm::KalmoraReportClass() const
+{
+    return &KalmoraReportClassOf<TKalmoraProviderListingReport>;
+}
+
+void TTKalmoraProviderListingReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    cbxZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), {QStringLiteral("ZONE")}));
+    AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
+}
+
+bool TTKalmoraProviderListingReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
+{
+    if (!CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing.")))
+        return false;
+    if (auto *r = ReportOfClass<TKalmoraProviderListingReport>(AReport)) {
+        r->ShowCompensationInfo = chkShowCompensationInfo->isChecked();
         const TListChoice zone = ShownTextChoice(cbxZone);
         r->ZoneID = zone.ID;
         r->ZoneName = zone.Name;

@@ -200,7 +200,7 @@ TEST_F(ListingReportsEndToEnd, EachListScreensPrintOpensItsListing)
     const std::pair<const char *, const char *> lists[] = {
         {"M_1_1", "BodyParts"},  {"M_1_9", "Injuries"},           {"M_1_7", "GoalListing"},
         {"M_1_6", "FunctionalityLevels"}, {"M_1_2", "DiagnosticCodes"}, {"M_A_2", "PayorListing"},
-        {"M_A_7", "OtherContactlisting"},
+        {"M_A_7", "OtherContactlisting"}, {"M_A_6", "PhysicianListing"}, {"M_2_7", "ProviderListing"},
     };
     for (const auto &[list, listing] : lists) {
         Manager->ShowModule(QLatin1String(list));
@@ -258,4 +258,72 @@ TEST_F(ListingReportsEndToEnd, OtherContactListingOfACategoryAndZoneOnPaperAndIn
     EXPECT_EQ(chen[0].split(u'|').size(), 12) << chen[0].toStdString();
     EXPECT_TRUE(chen[0].contains(QStringLiteral("|No|"))) << chen[0].toStdString();
     EXPECT_TRUE(rows.filter(QStringLiteral("Brennan & Cole Law")).isEmpty()) << "Zone B only";
+}
+
+TEST_F(ListingReportsEndToEnd, PhysicianListingByCategoryAndZoneOnPaperAndInTheCsv)
+{
+    Manager->ShowModule(QStringLiteral("PhysicianListing"));
+    auto *form = qobject_cast<TTKalmoraPhysicianListingReportModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->actExport->isVisible());
+    QString text = PreviewText(form, QStringLiteral("physicians-all.pdf"));
+    Shoot(form, QStringLiteral("physician-listing"), QStringLiteral("physicians-all.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("All Categories"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("<All Categories>"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Moreau, Claire"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Lakeside Family Medicine"))) << text.toStdString();
+
+    ChooseByName(form->cbxZone, QStringLiteral("Zone B"));
+    text = PreviewText(form, QStringLiteral("physicians-b.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Zone: Zone B"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Lakeside Family Medicine"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Moreau, Claire"))) << "a physician of Zone A";
+
+    form->cbxZone->SetItemIndex(0);
+    TFolderExportWriter::FileName = QStringLiteral("PhysicianListing.CSV");
+    form->actExport->trigger();
+    EXPECT_EQ(TFolderExportWriter::Offered, QStringLiteral("PhysicianListing.CSV"));
+    const QStringList rows = ReportCsvRows(Dir.filePath(QStringLiteral("PhysicianListing.CSV")));
+    ASSERT_GE(rows.size(), 2);
+    EXPECT_TRUE(rows[0].startsWith(QStringLiteral("Salutation|First Name|Last Name|Credentials|Job Title|NPI #|Company Name|")))
+        << rows[0].toStdString();
+    const QStringList moreau = rows.filter(QStringLiteral("|Claire|Moreau|"));
+    ASSERT_EQ(moreau.size(), 1) << rows.join(u'\n').toStdString();
+    EXPECT_EQ(moreau[0].split(u'|').size(), 14) << moreau[0].toStdString();
+    EXPECT_TRUE(moreau[0].contains(QStringLiteral("|1538201946|Springfield Orthopaedics|"))) << moreau[0].toStdString();
+
+    form->cbxCategory->SetItemIndex(-1);
+    EXPECT_FALSE(form->ApplyOptions(form->MainReport(), rsPreview));
+}
+
+TEST_F(ListingReportsEndToEnd, ProviderListingWithCompensationOnPaperAndWithoutInTheCsv)
+{
+    Manager->ShowModule(QStringLiteral("ProviderListing"));
+    auto *form = qobject_cast<TTKalmoraProviderListingReportModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(form);
+    EXPECT_TRUE(form->actExport->isVisible());
+    EXPECT_FALSE(form->chkShowCompensationInfo->isChecked());
+    QString text = PreviewText(form, QStringLiteral("providers.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("All Zones"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Hart, Emily"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Okafor, Daniel"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("97112"))) << "no compensation unless asked for";
+    form->chkShowCompensationInfo->setChecked(true);
+    text = PreviewText(form, QStringLiteral("providers-paid.pdf"));
+    Shoot(form, QStringLiteral("provider-listing"), QStringLiteral("providers-paid.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Hart, Emily"))) << "providers without a paid fee stay";
+    EXPECT_TRUE(text.contains(QStringLiteral("97112 Neuromuscular re-education: 50.00 %"))) << text.toStdString();
+    ChooseByName(form->cbxZone, QStringLiteral("Zone B"));
+    text = PreviewText(form, QStringLiteral("providers-b.pdf"));
+    EXPECT_TRUE(text.contains(QStringLiteral("Zone: Zone B"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Okafor, Daniel"))) << text.toStdString();
+    EXPECT_FALSE(text.contains(QStringLiteral("Hart, Emily"))) << "a provider of Zone A";
+
+    TFolderExportWriter::FileName = QStringLiteral("ProviderListing.CSV");
+    form->actExport->trigger();
+    const QStringList rows = ReportCsvRows(Dir.filePath(QStringLiteral("ProviderListing.CSV")));
+    ASSERT_EQ(rows.size(), 2) << "one line a provider, never his fees\n" << rows.join(u'\n').toStdString();
+    EXPECT_EQ(rows[0].split(u'|').size(), 17) << rows[0].toStdString();
+    EXPECT_TRUE(rows[0].endsWith(QStringLiteral("|Emloyee #|Cannot Bill"))) << rows[0].toStdString();
+    EXPECT_TRUE(rows[1].startsWith(QStringLiteral("Daniel|Okafor|"))) << rows[1].toStdString();
 }

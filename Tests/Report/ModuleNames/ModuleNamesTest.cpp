@@ -47,8 +47,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_442", "inventory adjustment listing report"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
     {"M_X_5", "Word template import of the Documents menu"},
-    {"PhysicianListing", "doctor listing report"},
-    {"ProviderListing", "provider listing report"},
 };
 
 QString SourceRoot()

@@ -180,6 +180,9 @@ TEST_F(ListingReportsEndToEnd, PayorListingOfZoneBOnPaperInTheCsvAndInExcel)
     EXPECT_TRUE(text.contains(QStringLiteral("Zone: Zone B"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("Riverbend Workers Fund"))) << text.toStdString();
     EXPECT_FALSE(text.contains(QStringLiteral("Lakeshore Casualty"))) << "a payor of Zone A";
+    // An adjuster without an e-mail still prints, and so does his payor.
+    EXPECT_TRUE(text.contains(QStringLiteral("Adjuster: Hart, Abel (217) 555-0184"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("lena.morrow@state-health.example"))) << text.toStdString();
     const QString xlsx = Dir.filePath(QStringLiteral("payors.xlsx"));
     ASSERT_TRUE(form->MainReport()->ExportXLSXFile(xlsx, false));
     EXPECT_TRUE(ReportXlsxCells(xlsx).contains(QStringLiteral("Riverbend Workers Fund")));

@@ -415,15 +415,18 @@ TEST(ReportLayout, NullFieldJoinedToTextReadsAsEmptyInDataAndChildBands)
     t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 30);
     t->FieldDefs().Add(QStringLiteral("NOTE"), ftString, 30);
     t->FieldDefs().Add(QStringLiteral("SEEN"), ftDate);
+    t->FieldDefs().Add(QStringLiteral("VISITS"), ftInteger);
+    t->FieldDefs().Add(QStringLiteral("OWING"), ftCurrency);
     t->CreateDataSet();
-    t->AppendRecord({QStringLiteral("Adams"), QVariant(), QVariant()});
-    t->AppendRecord({QStringLiteral("Baker"), QStringLiteral("called"), QDate(2026, 3, 4)});
+    t->AppendRecord({QStringLiteral("Adams"), QVariant(), QVariant(), QVariant(), QVariant()});
+    t->AppendRecord({QStringLiteral("Baker"), QStringLiteral("called"), QDate(2026, 3, 4), 3, QVariant()});
     const QByteArray xml = R"(<report version="1">
       <page paper="A4">
         <data dataset="Rows" height="6">
           <text left="0" top="0" width="100" height="5">[Rows.NAME + ' / ' + Rows.NOTE]</text>
           <child height="6" visible="Rows.NOTE + '' = '' or Rows.NOTE + 'x' = 'calledx'">
             <text left="10" top="0" width="150" height="5">[Rows.NAME + ' note: ' + Rows.NOTE + ' seen: ' + Rows.SEEN + '.']</text>
+            <text left="10" top="5" width="150" height="5">[Rows.VISITS + Rows.OWING + ' counted ' + Rows.NAME + ' ' + Rows.OWING + Rows.NOTE + '|']</text>
           </child>
         </data>
       </page>
@@ -437,4 +440,6 @@ TEST(ReportLayout, NullFieldJoinedToTextReadsAsEmptyInDataAndChildBands)
     EXPECT_TRUE(text.contains(QLatin1String("Adams note:  seen: ."))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QLatin1String("Baker / called"))) << qPrintable(text);
     EXPECT_TRUE(text.contains(QLatin1String("Baker note: called seen: "))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String(" counted Adams |"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("3 counted Baker called|"))) << qPrintable(text);
 }

@@ -24,13 +24,13 @@ const TKalmoraExportColumn PayorColumns[] = {
 };
 constexpr int PostalColumn = 4;
 
-QString Text(TDataSet &ARow, const char *AField)
+} // namespace ReportCodeListingsLocal
+
+QString TKalmoraCodeListingReport::Text(TDataSet &ARow, const char *AField)
 {
     const TField *field = ARow.FindField(QLatin1String(AField));
     return field ? field->AsString() : QString();
 }
-
-} // namespace ReportCodeListingsLocal
 
 TKalmoraCodeListingReport::TKalmoraCodeListingReport(QObject *AOwner, const char *AModule, const char *AService,
                                                      const char *AFunc)

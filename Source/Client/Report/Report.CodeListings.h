@@ -17,6 +17,9 @@ public:
     QString ReportName(int BatchIndex) override;
 
 protected:
+    // A row's field as text; empty when the query has no such field.
+    static QString Text(TDataSet &ARow, const char *AField);
+
     const char *FModule;
     const char *FService;
     const char *FFunc;

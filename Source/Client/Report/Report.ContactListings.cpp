@@ -57,12 +57,6 @@ std::vector<TKalmoraExportColumn> Columns(const TKalmoraExportColumn (&AColumns)
 
 // ---------------------------------------------------------------- shared steps
 
-QString TKalmoraContactListingReport::Text(TDataSet &ARow, const char *AField)
-{
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
-}
-
 QString TKalmoraContactListingReport::ZoneDescription() const
 {
     return FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName);

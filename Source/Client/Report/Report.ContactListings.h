@@ -28,7 +28,6 @@ protected:
     // practice's postal code caption.
     QString WriteExport(TStrings &Dta, const QString &AFunc, std::vector<TKalmoraExportColumn> AColumns,
                         int APostalColumn, const std::function<QStringList(TDataSet &)> &ARowValues);
-    static QString Text(TDataSet &ARow, const char *AField);
 };
 
 // Other contacts and physicians: a contact category as well.

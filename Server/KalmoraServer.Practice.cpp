@@ -419,21 +419,40 @@ TSOAReply ContactLogReport(TKalmoraServer &server, TCall &call)
         }
     };
     filter("ContactID", QStringLiteral("L.CONTACT_ID"));
+    // Without a contact, -1 leaves completed entries out and -2 keeps them.
+    if (VarToInt(param("ContactID")) == -1)
+        sql += QStringLiteral(" AND COALESCE(L.COMPLETED, 'N') <> 'Y'");
+    const QString contactType = VarToStr(param("ContactType"));
+    if (!contactType.isEmpty() && contactType != QLatin1String("**")) {
+        sql += QStringLiteral(" AND C.CONTACT_TYPE = ?");
+        binds << contactType;
+    }
+    filter("LocationID", QStringLiteral("C.LOCATION_ID"));
     filter("CategoryID", QStringLiteral("L.COMMENTCATEGORY_ID"));
     filter("AssignedByID", QStringLiteral("L.USER_ID"));
     filter("ResponsiblePartyID", QStringLiteral("L.RESPONSIBLE_PARTY"));
     const QDate start = VarToDateTime(param("StartDate")).date(), end = VarToDateTime(param("EndDate")).date();
     const int dateType = VarToInt(param("DateType"));
     const QString dateColumn = dateType < 0 ? QStringLiteral("L.CONTACT_DATE") : QStringLiteral("L.FOLLOWUP_DATE");
+    QStringList period;
     if ((dateType < 0 || dateType == 1 || dateType == 3) && start.isValid()) {
-        sql += QStringLiteral(" AND %1 >= ?").arg(dateColumn);
+        period << QStringLiteral("%1 >= ?").arg(dateColumn);
         binds << start.toString(Qt::ISODate);
     }
     if ((dateType < 0 || dateType == 2 || dateType == 3) && end.isValid()) {
-        sql += QStringLiteral(" AND substr(%1, 1, 10) <= ?").arg(dateColumn);
+        period << QStringLiteral("substr(%1, 1, 10) <= ?").arg(dateColumn);
         binds << end.toString(Qt::ISODate);
     }
-    sql += QStringLiteral(" ORDER BY C.DISPLAY_NAME, L.CONTACT_DATE, L.ID");
+    // Entries without a follow-up date join a follow-up period only when asked for.
+    const bool noFollowUp = dateType >= 0 && VarToStr(param("IncludeNoFollowUpDate")).toUpper() == QLatin1String("Y");
+    if (!period.isEmpty())
+        sql += QStringLiteral(" AND ((%1)%2)")
+                   .arg(period.join(QStringLiteral(" AND ")),
+                        noFollowUp ? QStringLiteral(" OR L.FOLLOWUP_DATE IS NULL") : QString());
+    const int order = VarToInt(param("DisplayOrder"));
+    sql += order == 1    ? QStringLiteral(" ORDER BY L.CONTACT_DATE, C.DISPLAY_NAME, L.ID")
+           : order == -1 ? QStringLiteral(" ORDER BY L.FOLLOWUP_DATE IS NULL, L.FOLLOWUP_DATE, C.DISPLAY_NAME, L.ID")
+                         : QStringLiteral(" ORDER BY C.DISPLAY_NAME, L.CONTACT_DATE, L.ID");
     return Rows(server, call, Report, QStringLiteral("ContactLog"), sql, binds);
 }
 

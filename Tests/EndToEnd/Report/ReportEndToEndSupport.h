@@ -54,6 +54,20 @@ inline QString ReportXlsxCells(const QString &AFile)
     return qScopeGuard([ASettings, edition] { ASettings->SetEdition(edition); });
 }
 
+// Every row of a CSV file as read by Python's csv module, its fields joined
+// by "|"; an empty list when it cannot be read.
+inline QStringList ReportCsvRows(const QString &AFile)
+{
+    QProcess python;
+    python.start(QStringLiteral("/usr/bin/python3"),
+                 {QStringLiteral("-c"), QStringLiteral("import csv, sys\nfor row in csv.reader(open(sys.argv[1], "
+                                                       "newline='')):\n  print('|'.join(row))"),
+                  AFile});
+    if (!python.waitForFinished(60000) || python.exitCode() != 0)
+        return {};
+    return QString::fromUtf8(python.readAllStandardOutput()).split(u'\n', Qt::SkipEmptyParts);
+}
+
 inline QList<TKalmoraPrinterInfo> FrontDeskPrinter()
 {
     TKalmoraPrinterInfo p;

@@ -457,3 +457,40 @@ TEST(ReportLayout, StoredPdfPagesExportAsTextInPlace)
     EXPECT_TRUE(texts[1].contains(QStringLiteral("Stored page one")));
     EXPECT_TRUE(texts[2].contains(QStringLiteral("Stored page two")));
 }
+
+// A Null field joined to text reads as empty text wherever the expression
+// stands: in the data band, in its child band and in a child's visibility.
+TEST(ReportLayout, NullFieldJoinedToTextReadsAsEmptyInDataAndChildBands)
+{
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("NAME"), ftString, 30);
+    t->FieldDefs().Add(QStringLiteral("NOTE"), ftString, 30);
+    t->FieldDefs().Add(QStringLiteral("SEEN"), ftDate);
+    t->FieldDefs().Add(QStringLiteral("VISITS"), ftInteger);
+    t->FieldDefs().Add(QStringLiteral("OWING"), ftCurrency);
+    t->CreateDataSet();
+    t->AppendRecord({QStringLiteral("Adams"), QVariant(), QVariant(), QVariant(), QVariant()});
+    t->AppendRecord({QStringLiteral("Baker"), QStringLiteral("called"), QDate(2026, 3, 4), 3, QVariant()});
+    const QByteArray xml = R"(<report version="1">
+      <page paper="A4">
+        <data dataset="Rows" height="6">
+          <text left="0" top="0" width="100" height="5">[Rows.NAME + ' / ' + Rows.NOTE]</text>
+          <child height="6" visible="Rows.NOTE + '' = '' or Rows.NOTE + 'x' = 'calledx'">
+            <text left="10" top="0" width="150" height="5">[Rows.NAME + ' note: ' + Rows.NOTE + ' seen: ' + Rows.SEEN + '.']</text>
+            <text left="10" top="5" width="150" height="5">[Rows.VISITS + Rows.OWING + ' counted ' + Rows.NAME + ' ' + Rows.OWING + Rows.NOTE + '|']</text>
+          </child>
+        </data>
+      </page>
+    </report>)";
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Rows"), t.get());
+    r.LoadFromXml(xml, QStringLiteral("Rows"));
+    ASSERT_TRUE(r.PrepareReport());
+    const QString text = ReportTestSupport::AllText(r.PreparedPages());
+    EXPECT_TRUE(text.contains(QLatin1String("Adams /"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("Adams note:  seen: ."))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("Baker / called"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("Baker note: called seen: "))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String(" counted Adams |"))) << qPrintable(text);
+    EXPECT_TRUE(text.contains(QLatin1String("3 counted Baker called|"))) << qPrintable(text);
+}

@@ -38,18 +38,10 @@ const TLaterScreen LaterScreens[] = {
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
     {"M_0_O", "client documents view"},
     {"M_419", "report of the appointment book's client action"},
-    {"M_428", "report of the report module registry, its options screen not built yet"},
-    {"M_430", "report of the report module registry, its options screen not built yet"},
-    {"M_433", "report of the report module registry, its options screen not built yet"},
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
-    {"M_461", "report of the report module registry, its options screen not built yet"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
     {"M_X_5", "Word template import of the Documents menu"},
-    {"OtherContactlisting", "other contact listing report"},
-    {"PayorListing", "payor listing report"},
-    {"PhysicianListing", "doctor listing report"},
-    {"ProviderListing", "provider listing report"},
 };
 
 QString SourceRoot()

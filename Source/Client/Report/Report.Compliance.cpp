@@ -1,0 +1,48 @@
+#include "Report.Compliance.h"
+
+#include "KalmoraGlobals.h"
+#include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
+#include "Report.Modules.h"
+
+TKalmoraCustomComplianceReport::TKalmoraCustomComplianceReport(QObject *AOwner)
+    : TKalmoraCustomReport(AOwner)
+{
+}
+
+int TKalmoraCustomComplianceReport::ReportID()
+{
+    return KalmoraReportModuleRow(u"M_461").ID;
+}
+
+QString TKalmoraCustomComplianceReport::ReportName(int)
+{
+    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_461")).value(0);
+}
+
+bool TKalmoraCustomComplianceReport::PrepareDatasets(int ABatchIndex)
+{
+    if (!Resources())
+        return false;
+    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    UseChosenTitleLocation(LocationID, false);
+    const QString location = KalmoraChosenLocationText(LocationID, LocationName);
+    AddParam(QStringLiteral("EffectiveDate"), rptString, HeaderDate(EffectiveDate));
+    AddParam(QStringLiteral("OnlyShowDeficientClients"), rptBoolean, OnlyShowDeficientClients);
+    AddParam(QStringLiteral("ProviderDesc"), rptString,
+             FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));
+    AddParam(QStringLiteral("DivisionDesc"), rptString,
+             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
+    AddParam(QStringLiteral("LocationDesc"), rptString, location);
+    AddParam(QStringLiteral("ZoneDesc"), rptString,
+             FilterText(ZoneID, QStringLiteral("All Zones"), QStringLiteral("Zone: "), ZoneName));
+    const QStringList names{QStringLiteral("EffectiveDate"), QStringLiteral("OnlyShowDeficientClients"),
+                            QStringLiteral("ProviderID"),    QStringLiteral("DivisionID"),
+                            QStringLiteral("ZoneID"),        QStringLiteral("LocationID"),
+                            QStringLiteral("ActionID"),      QStringLiteral("UserID")};
+    const QVariantList values{EffectiveDate, BoolToYN(OnlyShowDeficientClients), ProviderID, DivisionID, ZoneID,
+                              LocationID,    ReportID(),  Resources()->Session().UserID};
+    AddDataSet(QStringLiteral("Compliance"),
+               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("Compliance"), names, values));
+    return answer;
+}

@@ -1,0 +1,68 @@
+#include "Report.ContactLogFollowUp.h"
+
+#include "DateUtils.h"
+#include "KalmoraGlobals.h"
+#include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
+#include "Report.Modules.h"
+
+TKalmoraCustomContactLogFollowUpReport::TKalmoraCustomContactLogFollowUpReport(QObject *AOwner)
+    : TKalmoraCustomReport(AOwner)
+{
+}
+
+int TKalmoraCustomContactLogFollowUpReport::ReportID()
+{
+    return KalmoraReportModuleRow(u"M_428").ID;
+}
+
+QString TKalmoraCustomContactLogFollowUpReport::ReportName(int)
+{
+    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_428")).value(0);
+}
+
+bool TKalmoraCustomContactLogFollowUpReport::PrepareDatasets(int ABatchIndex)
+{
+    if (!Resources())
+        return false;
+    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    const QString location = KalmoraChosenLocationText(LocationID, LocationName);
+    UseChosenTitleLocation(LocationID, false);
+    if (ContactType.isEmpty())
+        ContactType = QStringLiteral("**");
+    const std::pair<const char *, QVariant> variables[] = {
+        {"DateType", DateType},
+        {"StartDate", HeaderDate(StartDate)},
+        {"EndDate", HeaderDate(EndDate)},
+        {"IncludePhoneNumber", IncludePhoneNumber},
+        {"IncludeResponsibleParty", IncludeResponsibleParty},
+        {"ContactTypeDesc", ContactType == QLatin1String("**") ? QStringLiteral("All Contacts") : ContactTypeName},
+        {"CategoryDesc", CategoryID > 0 ? QStringLiteral("Category: ") + CategoryName : QStringLiteral("All Categories")},
+        {"LocationDesc", location},
+        {"AssignedbyDesc", AssignedBy > 0 ? QStringLiteral("Assigned by: ") + AssignedByName : QStringLiteral("All Users")},
+        {"ResponsiblePartyDesc",
+         PartyID > 0 ? QStringLiteral("Responsible Party: ") + PartyName : QStringLiteral("All Responsible Parties")},
+    };
+    for (const auto &[name, value] : variables)
+        AddParam(QLatin1String(name),
+                 value.typeId() == QMetaType::Bool  ? rptBoolean
+                 : value.typeId() == QMetaType::Int ? rptInteger
+                                                    : rptString,
+                 value);
+    const auto queryDate = [](const QDate &ADate) { return ADate.isValid() ? ADate : ZeroDate(); };
+    const QStringList names{QStringLiteral("ContactID"),       QStringLiteral("ContactType"),
+                            QStringLiteral("DateType"),        QStringLiteral("StartDate"),
+                            QStringLiteral("EndDate"),         QStringLiteral("DisplayOrder"),
+                            QStringLiteral("CategoryID"),      QStringLiteral("IncludeNoFollowUpDate"),
+                            QStringLiteral("IncludePhoneNumber"), QStringLiteral("LocationID"),
+                            QStringLiteral("ActionID"),        QStringLiteral("SecurityUserID"),
+                            QStringLiteral("AssignedByID"),    QStringLiteral("ResponsiblePartyID")};
+    const QVariantList values{ContactID,    ContactType,        DateType,
+                              queryDate(StartDate), queryDate(EndDate), DisplayOrder,
+                              CategoryID,   BoolToYN(IncludeNoFollowUpDate), BoolToYN(IncludePhoneNumber),
+                              LocationID,   ReportID(),         Resources()->Session().UserID,
+                              AssignedBy,   PartyID};
+    AddDataSet(QStringLiteral("ContactLogFollowup"),
+               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("ContactLog"), names, values));
+    return answer;
+}

@@ -1,0 +1,68 @@
+#include "Report.PhysicianEvaluationTracking.h"
+
+#include "DateUtils.h"
+#include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
+#include "Report.Modules.h"
+#include "KalmoraGlobals.h"
+
+namespace ReportPhysicianEvaluationTrackingLocal {
+
+// A date the query gets: day 0 for none.
+QDate QueryDate(const QDate &ADate)
+{
+    return ADate.isValid() ? ADate : ZeroDate();
+}
+
+} // namespace ReportPhysicianEvaluationTrackingLocal
+
+TKalmoraCustomPhysicianEvaluationTrackingReport::TKalmoraCustomPhysicianEvaluationTrackingReport(QObject *AOwner)
+    : TKalmoraCustomReport(AOwner)
+{
+}
+
+int TKalmoraCustomPhysicianEvaluationTrackingReport::ReportID()
+{
+    return KalmoraReportModuleRow(u"M_430").ID;
+}
+
+QString TKalmoraCustomPhysicianEvaluationTrackingReport::ReportName(int)
+{
+    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_430")).value(0);
+}
+
+int TKalmoraCustomPhysicianEvaluationTrackingReport::DateFlag() const
+{
+    const auto given = [](const QDate &ADate) { return ADate.isValid() && DateToDayNumber(ADate) > 0; };
+    return (given(StartDate) ? 1 : 0) + (given(EndDate) ? 2 : 0);
+}
+
+bool TKalmoraCustomPhysicianEvaluationTrackingReport::PrepareDatasets(int ABatchIndex)
+{
+    using namespace ReportPhysicianEvaluationTrackingLocal;
+    if (!Resources())
+        return false;
+    const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
+    UseChosenTitleLocation(LocationID, false);
+    const QString location = KalmoraChosenLocationText(LocationID, LocationName);
+    AddParam(QStringLiteral("DateFlag"), rptInteger, DateFlag());
+    // A date not given shows as nothing, not as the first day of the calendar.
+    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
+    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddParam(QStringLiteral("ActionTypeID"), rptInteger, ActionTypeID);
+    AddParam(QStringLiteral("ProviderDesc"), rptString,
+             FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));
+    AddParam(QStringLiteral("DivisionDesc"), rptString,
+             FilterText(DivisionID, QStringLiteral("All Divisions"), QStringLiteral("Division: "), DivisionName));
+    AddParam(QStringLiteral("LocationDesc"), rptString, location);
+    const QStringList names{QStringLiteral("DateFlag"),   QStringLiteral("StartDate"),    QStringLiteral("EndDate"),
+                            QStringLiteral("IncludeDischargedClients"), QStringLiteral("OrderBy"),
+                            QStringLiteral("ActionTypeID"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
+                            QStringLiteral("LocationID"), QStringLiteral("ActionID"),     QStringLiteral("UserID")};
+    const QVariantList values{DateFlag(),   QueryDate(StartDate), QueryDate(EndDate), BoolToYN(IncludeDischargedClients),
+                              OrderBy,      ActionTypeID,         ProviderID,         DivisionID,
+                              LocationID,   ReportID(),           Resources()->Session().UserID};
+    AddDataSet(QStringLiteral("PhysicianAppointment"),
+               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PhysicianAppointmentTracking"), names, values));
+    return answer;
+}

@@ -232,7 +232,9 @@ TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
                       byCreation ? QStringLiteral("T.CREATE_DATE DESC, T.ID DESC") : QStringLiteral("T.DOC_DATE DESC, T.ID DESC"));
 }
 
-// "DeleteDocuments" (IDs joined by ","): the documents are archived.
+// "DeleteDocuments" (IDs joined by ","): the documents are archived and
+// leave the client portal: a form's portal copy goes (a stored file keeps
+// its content, which is the file itself).
 TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 4);
@@ -242,6 +244,16 @@ TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
     const QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID, IDArray(ids)};
     int archived = 0;
     server.Run([&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("DELETE FROM DOC_STORAGE WHERE ID IN (SELECT D.STORAGE_ID FROM DOCUMENT D WHERE D.ID IN "
+                               "(%1) AND COALESCE(D.DOCUMENTNAME_ID, 0) <> 0 AND D.STORAGE_ID > 0 AND D.STORAGE_ID <> D.ID)")
+                    .arg(IDsIn()),
+                {IDArray(ids)});
+        SQLExec(db,
+                QStringLiteral("UPDATE DOCUMENT SET STORAGE_ID = NULL, CLIENTPORTAL_DATE = NULL WHERE ID IN (%1) AND "
+                               "COALESCE(DELETED, 'N') <> 'Y'")
+                    .arg(IDsIn()),
+                {IDArray(ids)});
         SQLExec(db,
                 QStringLiteral("UPDATE DOCUMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID IN (%1)")
                     .arg(IDsIn()),

@@ -320,6 +320,120 @@ TSOAReply DischargeIncidentByDocument(TKalmoraServer &server, TCall &call)
     return Value(client);
 }
 
+// The built-in forms' own records by kind, each keyed by the document's ID.
+QString OwnRecordTable(int AKind)
+{
+    static const char *const tables[] = {"INIT_EVALUATION", "CERVICAL_EVALUATION", "LUMBAR_EVALUATION", "RE_EVALUATION",
+                                         "DISCHARGE_SUMMARY"};
+    return AKind <= -1 && AKind >= -5 ? QString::fromLatin1(tables[-AKind - 1]) : QString();
+}
+
+QString KindTitle(int AKind)
+{
+    static const char *const titles[] = {"Initial Evaluation", "Cervical Evaluation", "Lumbar Evaluation",
+                                         "Re-Evaluation", "Discharge Summary"};
+    return AKind <= -1 && AKind >= -5 ? QString::fromLatin1(titles[-AKind - 1]) : QString();
+}
+
+// The next value of a sequence that also lies past every ID of the table.
+int NextID(QSqlDatabase &db, const QString &ASequence, const QString &ATable)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES (?, 0)"), {ASequence});
+    const int id = SQLScalar(db, QStringLiteral("SELECT MAX(COALESCE((SELECT MAX(ID) FROM %1), 0), (SELECT VALUE FROM "
+                                                "SEQUENCES WHERE NAME = ?)) + 1")
+                                     .arg(ATable),
+                             {ASequence})
+                       .toInt();
+    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = ?"), {id, ASequence});
+    return id;
+}
+
+// A discharge summary starts from the goals of the incident's latest
+// document that has any, none met yet: its goal grids take no new rows.
+void CopyLatestGoals(QSqlDatabase &db, int AIncident, int ADocument)
+{
+    QSqlQuery goals = SQLExec(
+        db, QStringLiteral("SELECT G.GOAL_TEXT, G.KIND FROM DOCUMENT_GOALS G WHERE G.DOCUMENT_ID = (SELECT D.ID FROM "
+                           "DOCUMENT D WHERE D.INCIDENT_ID = ? AND D.ID <> ? AND %1 AND EXISTS (SELECT 1 FROM "
+                           "DOCUMENT_GOALS X WHERE X.DOCUMENT_ID = D.ID) ORDER BY D.DOC_DATE DESC, D.ID DESC LIMIT 1) "
+                           "ORDER BY G.KIND, G.ID")
+                .arg(QLatin1String(LiveDocument)),
+        {AIncident, ADocument});
+    QList<std::pair<QVariant, QVariant>> rows;
+    while (goals.next())
+        rows.append({goals.value(0), goals.value(1)});
+    for (const auto &[text, kind] : rows)
+        SQLExec(db, QStringLiteral("INSERT INTO DOCUMENT_GOALS (ID, DOCUMENT_ID, GOAL_TEXT, KIND, MET) VALUES (?, ?, ?, "
+                                   "?, 'N')"),
+                {NextID(db, QStringLiteral("SEQ_DOCUMENT_GOAL"), QStringLiteral("DOCUMENT_GOALS")), ADocument, text, kind});
+}
+
+// Creates a built-in form's document on an incident with its canned record
+// and its own record. Answers the new ID; 0 for no such incident or, unless
+// ASecond, when the incident already has one of that kind; -1 for another
+// provider's document without the right to; -2 without a provider.
+int CreateBuiltIn(TKalmoraServer &server, TCall &call, int AIncident, int AProvider, int AKind, bool ASecond)
+{
+    server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
+    if (AKind < -5 || AKind > -1)
+        throw Exception(QStringLiteral("Invalid document kind <%1>.").arg(AKind));
+    const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
+    int answer = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery incident = SQLExec(db, QStringLiteral("SELECT CLIENT_ID, PRIMARY_PROVIDERID FROM INCIDENT WHERE ID = ?"),
+                                     {AIncident});
+        if (!incident.next())
+            return;
+        const int client = incident.value(0).toInt();
+        const int provider = AProvider > 0 ? AProvider : incident.value(1).toInt();
+        const int own = SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?"),
+                                  {call.Session.UserID})
+                            .toInt();
+        if (provider < 1) {
+            answer = -2;
+            return;
+        }
+        if (provider != own && !forOthers) {
+            answer = -1;
+            return;
+        }
+        if (!ASecond && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DOCUMENT D WHERE D.INCIDENT_ID = ? AND "
+                                                     "D.DOCUMENTNAME_ID = ? AND %1")
+                                          .arg(QLatin1String(LiveDocument)),
+                                  {AIncident, AKind})
+                                    .toInt()
+                                > 0)
+            return;
+        const int id = NextID(db, QStringLiteral("SEQ_DOCUMENT"), QStringLiteral("DOCUMENT"));
+        SQLExec(db, QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, DESCRIPTION, DOC_DATE, "
+                                   "STATUS_PRIMARY, STATUS, DOCUMENTNAME_ID, COMPRESSED, LOCKED, OLD_STYLE, USER_ID, "
+                                   "CREATE_DATE, DELETED) VALUES (?, ?, ?, ?, ?, ?, 'X', 'X', ?, 'N', 'N', 'N', ?, ?, 'N')"),
+                {id, client, AIncident, provider, KindTitle(AKind), QDate::currentDate().toString(Qt::ISODate), AKind,
+                 call.Session.UserID, QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-dd HH:mm:ss"))});
+        SQLExec(db, QStringLiteral("INSERT INTO CANNED_DOCUMENT (ID) VALUES (?)"), {id});
+        // The evaluations' own tables come with their forms.
+        if (!TKalmoraServer::TableColumns(db, OwnRecordTable(AKind)).isEmpty())
+            SQLExec(db, QStringLiteral("INSERT INTO %1 (ID) VALUES (?)").arg(OwnRecordTable(AKind)), {id});
+        if (AKind == -5)
+            CopyLatestGoals(db, AIncident, id);
+        answer = id;
+    });
+    return answer;
+}
+
+// "CreateDocument" (incident, provider, kind -1 to -5).
+TSOAReply CreateDocument(TKalmoraServer &server, TCall &call)
+{
+    return Value(CreateBuiltIn(server, call, VarToInt(call.Arg(0)), VarToInt(call.Arg(1)), VarToInt(call.Arg(2)), false));
+}
+
+// "CreateDischargeSummary" (incident): another discharge summary of the
+// incident, under its primary provider.
+TSOAReply CreateDischargeSummary(TKalmoraServer &server, TCall &call)
+{
+    return Value(CreateBuiltIn(server, call, VarToInt(call.Arg(0)), -1, -5, true));
+}
+
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -349,6 +463,8 @@ void Register(TKalmoraServer &server)
                                   DischargeIncidentByDocument},
                                  {QStringLiteral("SERVICE_OPERATION"), "TransferDocument", TransferDocument},
                                  {QStringLiteral("SERVICE_REPORT"), "DocumentsInOrder", DocumentsInOrder},
+                                 {Documentation, "CreateDocument", CreateDocument},
+                                 {Documentation, "CreateDischargeSummary", CreateDischargeSummary},
                              });
     for (const char *table : {"CANNED_DOCUMENT", "DISCHARGE_SUMMARY", "INIT_EVALUATION", "CERVICAL_EVALUATION",
                               "LUMBAR_EVALUATION", "RE_EVALUATION"}) {

@@ -21,12 +21,7 @@ const char *const LiveNote = "COALESCE(N.DELETED, 'N') <> 'Y'";
 
 TSOAReply Stream(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql, const QVariantList &ABinds)
 {
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(ServiceReport, QLatin1String(AFunc)),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, ServiceReport, QLatin1String(AFunc), ASql, ABinds);
 }
 
 // The selection of "ProgressNoteID": the queued notes, else the criteria.

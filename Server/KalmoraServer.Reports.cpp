@@ -363,15 +363,28 @@ TSOAReply ReportTitleInfo(TKalmoraServer &server, TCall &call)
     return TitleInfo(server, call, call.Param(QStringLiteral("LocationID")).toInt());
 }
 
-// "NoteReportTitleInfo"(NoteID, UserID): the title of the office where the
-// note's incident is served; the caller's when it names none.
+// The title of the office where the incident of a note or document (ATable
+// row named by the parameter AParam) is served; the caller's when it names none.
+TSOAReply IncidentOfficeTitleInfo(TKalmoraServer &server, TCall &call, const char *AParam, const QString &ATable)
+{
+    CheckParams(call, {AParam, "UserID"});
+    const int location = VarToInt(server.Scalar(QStringLiteral("SELECT I.SERVICELOCATION_ID FROM %1 N JOIN "
+                                                               "INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID = ?")
+                                                    .arg(ATable),
+                                                {call.Param(QLatin1String(AParam)).toInt()}));
+    return TitleInfo(server, call, location > 0 ? location : 0);
+}
+
+// "NoteReportTitleInfo"(NoteID, UserID).
 TSOAReply NoteReportTitleInfo(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"NoteID", "UserID"});
-    const int location = VarToInt(server.Scalar(QStringLiteral("SELECT I.SERVICELOCATION_ID FROM PROGRESS_NOTE N JOIN "
-                                                               "INCIDENT I ON I.ID = N.INCIDENT_ID WHERE N.ID = ?"),
-                                                {call.Param(QStringLiteral("NoteID")).toInt()}));
-    return TitleInfo(server, call, location > 0 ? location : 0);
+    return IncidentOfficeTitleInfo(server, call, "NoteID", QStringLiteral("PROGRESS_NOTE"));
+}
+
+// "DocReportTitleInfo"(DocumentID, UserID).
+TSOAReply DocReportTitleInfo(TKalmoraServer &server, TCall &call)
+{
+    return IncidentOfficeTitleInfo(server, call, "DocumentID", QStringLiteral("DOCUMENT"));
 }
 
 TSOAReply TitleInfo(TKalmoraServer &server, TCall &call, int ALocation)
@@ -439,6 +452,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxRecipientList"), FaxRecipientList);
     server.RegisterFunction(ServiceLookup, QStringLiteral("ReportTitleInfo"), ReportTitleInfo);
     server.RegisterFunction(ServiceLookup, QStringLiteral("NoteReportTitleInfo"), NoteReportTitleInfo);
+    server.RegisterFunction(ServiceLookup, QStringLiteral("DocReportTitleInfo"), DocReportTitleInfo);
     server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxLog"), CreateFaxLog);
     server.RegisterFunction(ServiceReport, QStringLiteral("CreateFaxContactLog"), CreateFaxContactLog);
     server.RegisterFunction(ServiceLookup, QStringLiteral("CommentCategory"), CommentCategory);

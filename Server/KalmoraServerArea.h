@@ -8,6 +8,7 @@
 #include "KalmoraServer.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
+#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -81,6 +82,18 @@ inline QByteArray DemoPdf(const QString &ATitle)
                           "BT /F1 18 Tf 72 720 Td (%1) Tj ET\nendstream endobj\ntrailer<</Root 1 0 R>>\n%%EOF\n")
         .arg(ATitle)
         .toLatin1();
+}
+
+// The rows of a statement under the catalogue's fields of a function.
+inline TSOAReply CatalogueRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
+                               const QString &AFunction, const QString &ASql, const QVariantList &ABinds)
+{
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(AService, AFunction),
+                                            call.DefinitionsOnly());
+    });
+    return r;
 }
 
 inline TSOAReply Value(const QVariant &AValue)

@@ -28,6 +28,7 @@
 
 #include <cmath>
 #include <map>
+#include <memory>
 
 namespace ReportExportLocal {
 
@@ -108,11 +109,46 @@ int AddOutline(QPDF &pdf, QPDFObjectHandle parent, std::vector<OutlineNode> &nod
     return count;
 }
 
+// The stored PDFs whose pages the output takes over; they are read until
+// the output is written.
+using SourcePdfs = std::map<const QByteArray *, std::unique_ptr<QPDF>>;
+
+// Pages that came whole from a stored PDF go into the output as that PDF's
+// own pages, so their text stays text. A stored page that cannot be read
+// keeps its picture.
+void PlaceSourcePages(QPDF &pdf, const TKPreparedPages &pages, const std::vector<int> &order, SourcePdfs &sources)
+{
+    QPDFPageDocumentHelper helper(pdf);
+    const std::vector<QPDFPageObjectHelper> drawn = helper.getAllPages();
+    for (size_t i = 0; i < order.size() && i < drawn.size(); ++i) {
+        const TKPreparedPage &p = pages.Pages[size_t(order[i])];
+        if (!p.SourcePdf || p.SourcePage < 0)
+            continue;
+        try {
+            std::unique_ptr<QPDF> &source = sources[p.SourcePdf.get()];
+            if (!source) {
+                source = std::make_unique<QPDF>();
+                source->setSuppressWarnings(true);
+                source->processMemoryFile("stored", p.SourcePdf->constData(), size_t(p.SourcePdf->size()));
+            }
+            const std::vector<QPDFPageObjectHelper> stored = QPDFPageDocumentHelper(*source).getAllPages();
+            if (size_t(p.SourcePage) >= stored.size())
+                continue;
+            helper.addPageAt(stored[size_t(p.SourcePage)], false, drawn[i]);
+            helper.removePage(drawn[i]);
+        } catch (const std::exception &) {
+            continue;
+        }
+    }
+}
+
 QByteArray Finish(const QByteArray &raw, const TKPreparedPages &pages, const std::vector<int> &order, const TKPdfExportOptions &o)
 {
+    SourcePdfs sources;
     QPDF pdf;
     pdf.setSuppressWarnings(true);
     pdf.processMemoryFile("report", raw.constData(), size_t(raw.size()));
+    PlaceSourcePages(pdf, pages, order, sources);
     QPDFObjectHandle trailer = pdf.getTrailer();
     QPDFObjectHandle info = trailer.getKey("/Info");
     if (!info.isDictionary()) {

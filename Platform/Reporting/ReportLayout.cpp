@@ -1137,6 +1137,7 @@ void TKReportRunner::PlacePdfPages(const TKReportBand *band)
         QPdfDocument doc;
         if (doc.load(file.fileName()) != QPdfDocument::Error::None)
             continue;
+        const auto source = std::make_shared<const QByteArray>(data);
         for (int i = 0; i < doc.pageCount(); ++i) {
             if (PageOpen) {
                 if (PageHasContent())
@@ -1165,6 +1166,8 @@ void TKReportRunner::PlacePdfPages(const TKReportBand *band)
             pic.Scale = 1;
             pic.Picture = doc.render(i, QSize(qRound(pts.width() * 150 / 72), qRound(pts.height() * 150 / 72)));
             pg.Objects.push_back(std::move(pic));
+            pg.SourcePdf = source;
+            pg.SourcePage = i;
             Out.Pages.push_back(std::move(pg));
             if (R.OnProgress)
                 R.OnProgress(TKReportProgress::Page, Out.Count());

@@ -6,6 +6,7 @@
 
 #include <QColor>
 #include <QImage>
+#include <memory>
 #include <QRectF>
 #include <QSizeF>
 #include <QString>
@@ -88,6 +89,11 @@ struct TKPreparedPage
     QColor Background;
     std::vector<TKPreparedObject> Objects;
     std::vector<TKExportRow> Rows;
+    // A page taken whole from a stored PDF: that document and the page's
+    // index in it. The PDF export places the page itself, so its text stays
+    // text; screen and printer draw the page's picture.
+    std::shared_ptr<const QByteArray> SourcePdf;
+    int SourcePage = -1;
 };
 
 struct TKOutlineItem

@@ -74,6 +74,7 @@ const TQueryParameters QueryParameterRows[] = {
     {"DIAGNOSISRECURRENCE", "DiagnosisID"},
     {"DISCHARGE_PQRSFUNC_FEECODES", "IncidentID"},
     {"DISPLAYNAME", "ContactID"},
+    {"DOCREPORTTITLEINFO", "DocumentID UserID"},
     {"DOCTOR_BILLINGNO", "DoctorID"},
     {"DOCTOR_LABEL", "DoctorID"},
     {"DOCUMENTSINORDER", "DocumentIDs"},

@@ -29,7 +29,6 @@ const QString SummarySet = QStringLiteral("Document.DischargeSummary");
 const QString ShortTermSet = QStringLiteral("Document.ShortTermGoal");
 const QString LongTermSet = QStringLiteral("Document.LongTermGoal");
 // The document-name ID the document report prints this form under.
-constexpr int PrintCode = -5;
 // The "Met" check of a goal row.
 constexpr int MetColumn = 1;
 
@@ -77,7 +76,6 @@ TKalmoraDischargeSummaryModuleForm::TKalmoraDischargeSummaryModuleForm(QObject *
     BuildGoals();
     BuildClosing();
     PageLayout()->addStretch(1);
-    actPrint->OnExecute = [this](TCustomAction *) { PrintDocument(); };
 }
 
 void TKalmoraDischargeSummaryModuleForm::BuildFindings()
@@ -287,13 +285,4 @@ void TKalmoraDischargeSummaryModuleForm::SetDocumentReadOnly(bool Value)
     for (TKMemo *memo : FramedMemos())
         memo->SetReadOnly(Value);
     chkDischargeIncident->setEnabled(!Value);
-}
-
-void TKalmoraDischargeSummaryModuleForm::PrintDocument()
-{
-    using namespace KalmoraDischargeSummaryModuleLocal;
-    ApplyChanges();
-    if (DocumentID() > 0)
-        PrintDocuments(QStringLiteral("%1=%2").arg(DocumentID()).arg(PrintCode), KalmoraComboAsValue(cbxIncidents),
-                       ClientID());
 }

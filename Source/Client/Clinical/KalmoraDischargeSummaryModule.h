@@ -43,7 +43,6 @@ public:
     void BeforeApply(const QString &ADataSetName, bool &AAllow) override;
     void AfterApply(const QString &ADataSetName, bool AAllowed) override;
     void SetDocumentReadOnly(bool Value) override;
-    void PrintDocument();
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

@@ -4,6 +4,7 @@
 // entry and deleting the document.
 #include "Clinical/KalmoraDocumentModule.h"
 
+#include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraParagraphTree.h"
 #include "DB.h"
@@ -15,6 +16,11 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
+#include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraICD9ToICD10Dialog.h"
+#include "Records/KalmoraIncidentGoalsDialog.h"
+#include "Shell/KalmoraSpellCheck.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -39,6 +45,14 @@ constexpr int TransferModule = 90001;
 constexpr int TransferRight = 21600;
 constexpr int NewTreatmentModule = 20101;
 constexpr int OtherProvidersServicesRight = 23110;
+// The launchers' rights that need more than the right itself.
+constexpr int AlwaysRight = -1;
+constexpr int GoalsAddRight = -2;
+constexpr int GoalsRight = 10700;
+constexpr int ContactLogsRight = 10018;
+constexpr int PhysiotecRight = 20180;
+constexpr int ICDConversionRight = 22900;
+constexpr int InvoiceRight = 20020;
 
 void WarnAt(QWidget *AControl, const QString &AText)
 {
@@ -194,12 +208,15 @@ void TKalmoraDocumentModuleForm::FocusMoved(QWidget *ANow)
     using namespace KalmoraDocumentModuleActions;
     if (!ANow || !isAncestorOf(ANow))
         return;
-    if (ANow == grdCategory || ANow == memPreview || grdCategory->isAncestorOf(ANow))
+    if (ANow == grdCategory || ANow == memPreview || grdCategory->isAncestorOf(ANow)) {
+        ShowFocusRing(true);
         return;
+    }
     QWidget *editor = LibraryEdit(ANow);
     if (!editor && (qobject_cast<QPlainTextEdit *>(ANow) || qobject_cast<QTextEdit *>(ANow)))
         editor = ANow;
     FCurrentEditor = editor && pnlPage->isAncestorOf(editor) ? editor : nullptr;
+    ShowFocusRing(false);
     TrackSelection(FCurrentEditor);
 }
 
@@ -267,34 +284,64 @@ void TKalmoraDocumentModuleForm::AddParagraph()
 
 void TKalmoraDocumentModuleForm::BuildLauncherActions()
 {
+    using namespace KalmoraDocumentModuleActions;
     using TForm = TKalmoraDocumentModuleForm;
+    // Right: the screen's right; AlwaysRight for none. Apply: the other
+    // screen reads what this one has saved. A caption "-" is a separator.
     struct TRow
     {
         const char *Name, *Caption;
         int Image, Key, Right;
-        bool EMROnly;
+        bool EMROnly, Apply;
         void (*Run)(TForm *AForm, int AClientID, int AIncidentID);
     };
     static const TRow rows[] = {
-        {"actActivityByService", "Activity by Service", 13, Qt::Key_F5, 10013, false,
+        {"actPrintStatement", "Print client statement", 21, 0, 31010, false, true,
+         [](TForm *F, int C, int I) { F->PrintAccountStatements(QString(), QString::number(C), I, C); }},
+        {"actPrintLabel", "Print client label", 7, 0, 33010, false, false,
+         [](TForm *F, int C, int) { F->PrintContactLabel(C, -1); }},
+        {"actSepBilling", "-", 0, 0, 0, false, false, nullptr},
+        {"actProduceInvoice", "Produce invoice", 16, Qt::Key_F11, 20020, false, true,
+         [](TForm *F, int, int I) { F->ProduceIncidentInvoice(I, QString()); }},
+        {"actMakePayment", "Make payment", 17, Qt::Key_F12, 20030, false, true,
+         [](TForm *F, int C, int I) { F->ProduceIncidentPayment(C, true, I, nullptr); }},
+        {"actSepLaunchers", "-", 0, 0, 0, false, false, nullptr},
+        {"actActivityByService", "Activity by Service", 13, Qt::Key_F5, 10013, false, true,
          [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
-        {"actActivityByInvoice", "Activity by Invoice", 18, Qt::Key_F6, 10012, false,
+        {"actActivityByInvoice", "Activity by Invoice", 18, Qt::Key_F6, 10012, false, true,
          [](TForm *F, int C, int I) { F->OpenClientInvoices(C, I); }},
-        {"actActivityByPayment", "Activity by payment", 69, 0, 10025, false,
+        {"actActivityByPayment", "Activity by payment", 69, 0, 10025, false, true,
          [](TForm *F, int C, int I) { F->OpenClientPayments(C, I); }},
-        {"actActivityByDocument", "Activity by document", 38, Qt::Key_F8, 10014, true,
+        {"actActivityByDocument", "Activity by document", 38, Qt::Key_F8, 10014, true, true,
          [](TForm *F, int C, int I) { F->OpenClientDocuments(C, I > 0 ? I : 0); }},
-        {"actActivityByProgressNote", "Activity by Progress Note", 37, Qt::Key_F7, 10015, true,
+        {"actActivityByProgressNote", "Activity by Progress Note", 37, Qt::Key_F7, 10015, true, true,
          [](TForm *F, int C, int I) { F->OpenClientProgressNotes(C, I, QString()); }},
-        {"actContactLogs", "Client contact logs", 45, 0, 10018, false,
+        {"actContactLogs", "Client contact logs", 45, 0, ContactLogsRight, false, false,
          [](TForm *F, int C, int) { F->OpenContactLogs(C); }},
-        {"actActivityByGoal", "Activity by goal", 81, 0, 10700, false,
+        {"actActivityByGoal", "Activity by goal", 81, 0, GoalsRight, false, true,
          [](TForm *F, int C, int I) { F->OpenClientGoals(C, I); }},
+        {"actGoals", "Goals", 73, 0, GoalsAddRight, false, false, [](TForm *F, int, int I) { F->AddIncidentGoals(I); }},
+        {"actIncidentMeasure", "Incident Measure", 87, 0, AlwaysRight, false, false,
+         [](TForm *F, int, int I) { F->ShowIncidentMeasure(I); }},
+        {"actICD9ToICD10", "ICD9 to ICD10 conversion", 90, 0, ICDConversionRight, false, true,
+         [](TForm *F, int, int I) { F->ConvertICD9ToICD10(I); }},
+        {"actSepSchedule", "-", 0, 0, 0, false, false, nullptr},
+        {"actClientSchedule", "Client schedule", 28, 0, 10030, false, true,
+         [](TForm *F, int C, int I) {
+             if (C > 0)
+                 F->OpenSchedule(C, 0, I, -1, 0);
+         }},
+        {"actSearchAppointments", "Search client appointments", 15, 0, 21070, false, true,
+         [](TForm *F, int C, int) {
+             if (C > 0)
+                 F->FindAppointment(C, -1, 0, -1, -1, true);
+         }},
     };
-    actPublics->Add(QStringLiteral("actSepLaunchers"), QStringLiteral("-"));
     for (const TRow &row : rows) {
         TCustomAction *a = actPublics->Add(QString::fromLatin1(row.Name), QString::fromLatin1(row.Caption));
         a->setObjectName(QString::fromLatin1(row.Name));
+        if (!row.Run)
+            continue;
         a->SetImageIndex(row.Image);
         if (row.Key)
             a->setShortcut(QKeySequence(row.Key));
@@ -302,17 +349,120 @@ void TKalmoraDocumentModuleForm::BuildLauncherActions()
             const TKalmoraGlobalSettings *g = GlobalSettings();
             if (row.EMROnly)
                 A->SetVisible(g && g->EMR());
-            A->SetEnabled(Granted(row.Right, KALMORA_PERMISSION_ACCESS)
-                          && (row.Right != 10018 || ClientID() > 0));
+            A->SetEnabled(LauncherAllowed(row.Right));
         };
         a->OnExecute = [this, row](TCustomAction *) {
-            // The other screen reads what this one has saved.
-            if (row.Right != 10018)
+            if (row.Apply)
                 ApplyChanges();
             row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents));
         };
     }
-    actPublics->Add(QStringLiteral("actSepPortal"), QStringLiteral("-"));
+}
+
+bool TKalmoraDocumentModuleForm::LauncherAllowed(int ARight) const
+{
+    using namespace KalmoraDocumentModuleActions;
+    switch (ARight) {
+    case AlwaysRight:
+        return true;
+    case GoalsAddRight:
+        return Granted(GoalsRight, KALMORA_PERMISSION_ADD);
+    case ContactLogsRight:
+    case PhysiotecRight:
+        return ClientID() > 0 && Granted(ARight, KALMORA_PERMISSION_ACCESS);
+    case ICDConversionRight:
+        return KalmoraComboAsValue(cbxIncidents) > 0 && Granted(ARight, KALMORA_PERMISSION_ACCESS);
+    case InvoiceRight:
+        // Either of the two invoicing rights produces an invoice.
+        return Granted(InvoiceRight, KALMORA_PERMISSION_ACCESS) || Granted(InvoiceRight + 1, KALMORA_PERMISSION_ACCESS);
+    default:
+        return Granted(ARight, KALMORA_PERMISSION_ACCESS);
+    }
+}
+
+void TKalmoraDocumentModuleForm::AddIncidentGoals(int AIncidentID)
+{
+    using namespace KalmoraDocumentModuleActions;
+    if (AIncidentID <= 0) {
+        WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+        return;
+    }
+    ApplyChanges();
+    const QDate day = VarToDateTime(DocumentValue(QStringLiteral("DOC_DATE"))).date();
+    TKalmoraIncidentGoalsDialogForm sheet(this);
+    sheet.Add(AIncidentID, day.isValid() ? day.startOfDay() : QDateTime(), QDateTime(), QDateTime());
+}
+
+void TKalmoraDocumentModuleForm::ShowIncidentMeasure(int AIncidentID)
+{
+    using namespace KalmoraDocumentModuleActions;
+    if (AIncidentID <= 0) {
+        WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+        return;
+    }
+    TKalmoraIncidentMeasureDialogForm dialog(this);
+    dialog.Execute(AIncidentID);
+}
+
+void TKalmoraDocumentModuleForm::ConvertICD9ToICD10(int AIncidentID)
+{
+    if (AIncidentID <= 0)
+        return;
+    const bool converted = Seams::Call(
+        TKalmoraClientDetailModuleForm::ICD9ToICD10Dialog,
+        [](TKalmoraModuleForm *AForm, int AIncident) {
+            TKalmoraICD9ToICD10DialogForm dialog(AForm, AForm);
+            return dialog.Execute(AIncident);
+        },
+        this, AIncidentID);
+    if (converted)
+        ShowNotes(ClientID(), QStringLiteral("PT"), AIncidentID);
+}
+
+void TKalmoraDocumentModuleForm::LaunchExercises()
+{
+    using namespace KalmoraDocumentModuleActions;
+    const int provider = KalmoraComboAsValue(cbxPrimaryProviders);
+    if (provider < 1) {
+        WarnAt(cbxPrimaryProviders, QStringLiteral("Provider is missing."));
+        return;
+    }
+    ApplyChanges();
+    if (ClientID() > 0)
+        LaunchWibbi(ClientID(), KalmoraComboAsValue(cbxIncidents), provider);
+}
+
+// ---------------------------------------------------------------------------
+// Spelling
+
+bool TKalmoraDocumentModuleForm::SpellingInstalled()
+{
+    return KalmoraGlobalResources && KalmoraGlobalResources->DictionariesInstalled() && KalmoraGlobalResources->SpellCheck();
+}
+
+// Every memo of the page in tab order, each asked about word by word; the
+// view comes back whatever the check does.
+void TKalmoraDocumentModuleForm::CheckSpelling()
+{
+    if (!SpellingInstalled())
+        return;
+    TKCustomModule *module = Module();
+    if (module)
+        module->Deactivate();
+    const TFinally back{[module] {
+        if (module)
+            module->Activate();
+    }};
+    TKalmoraSpellCheckRun run(*KalmoraGlobalResources->SpellCheck());
+    run.Start();
+    for (QWidget *w = pnlPage->nextInFocusChain(); w && w != pnlPage && !run.Cancelled(); w = w->nextInFocusChain()) {
+        if (!pnlPage->isAncestorOf(w) || !w->isVisible())
+            continue;
+        if (qobject_cast<QPlainTextEdit *>(w) || qobject_cast<QTextEdit *>(w))
+            if (!run.Check(w))
+                break;
+    }
+    run.Stop();
 }
 
 // ---------------------------------------------------------------------------

@@ -32,6 +32,8 @@
 #include <QHBoxLayout>
 #include <QKeySequence>
 #include <QLabel>
+#include <QPainter>
+#include <QWheelEvent>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QTreeWidget>
@@ -53,6 +55,7 @@ constexpr int DocumentationSettings = 40020;
 constexpr int NewTreatmentModule = 20101;
 constexpr int DocumentsRight = 10014;
 constexpr int BodyMapRight = 10034;
+constexpr int PhysiotecRight = 20180;
 // The attestation's "Yes && Print".
 constexpr int YesAndPrint = 100;
 const QString Signed = QStringLiteral("C");
@@ -66,6 +69,37 @@ QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
     l->setBuddy(ABuddy);
     return l;
 }
+
+// The ring round the field paragraphs go to: border 2, thickness 3,
+// radius 12, colour 11305310 at half opacity.
+class TFocusRing : public QWidget
+{
+public:
+    using QWidget::QWidget;
+    static constexpr int Border = 2, Thickness = 3, Radius = 12;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter p(this);
+        p.setRenderHint(QPainter::Antialiasing);
+        QColor colour(0x5E, 0x80, 0xAC);
+        colour.setAlpha(127);
+        p.setPen(QPen(colour, Thickness));
+        const qreal inset = Thickness / 2.0;
+        p.drawRoundedRect(QRectF(rect()).adjusted(inset, inset, -inset, -inset), Radius, Radius);
+    }
+};
+
+// The built-in forms' module names and the kinds they print as.
+struct TPrintCode
+{
+    const char *ModuleName;
+    int Code;
+};
+constexpr TPrintCode PrintCodes[] = {
+    {"M_0_P", -1}, {"M_0_Q", -2}, {"M_0_R", -3}, {"M_0_S", -4}, {"M_0_T", -5},
+};
 
 } // namespace KalmoraDocumentModuleLocal
 
@@ -206,6 +240,60 @@ void TKalmoraDocumentModuleForm::BuildPage(QVBoxLayout *ARoot)
     grid->addWidget(Caption(pnlPage, QStringLiteral("Doctor:"), cbxDoctors), 0, 4);
     grid->addWidget(cbxDoctors, 0, 5);
     sbxPage->setWidget(pnlPage);
+    FFocusRing = new TFocusRing(pnlPage);
+    FFocusRing->setObjectName(QStringLiteral("FocusRing"));
+    FFocusRing->setAttribute(Qt::WA_TransparentForMouseEvents);
+    FFocusRing->hide();
+    sbxPage->setFocusPolicy(Qt::StrongFocus);
+    for (QObject *watched : {static_cast<QObject *>(pnlPage), static_cast<QObject *>(sbxPage->viewport())})
+        watched->installEventFilter(this);
+}
+
+bool TKalmoraDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == pnlPage || AWatched == sbxPage->viewport()) {
+        if (AEvent->type() == QEvent::Wheel) {
+            QScrollBar *bar = sbxPage->verticalScrollBar();
+            bar->setValue(bar->value() - static_cast<QWheelEvent *>(AEvent)->angleDelta().y());
+            return true;
+        }
+        if (AEvent->type() == QEvent::MouseButtonPress)
+            sbxPage->setFocus(Qt::MouseFocusReason);
+    }
+    return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
+}
+
+// The ring goes round FCurrentEditor, as the page holds it.
+void TKalmoraDocumentModuleForm::ShowFocusRing(bool AShow)
+{
+    using KalmoraDocumentModuleLocal::TFocusRing;
+    if (!AShow || !FCurrentEditor || !pnlPage->isAncestorOf(FCurrentEditor)) {
+        FFocusRing->hide();
+        return;
+    }
+    const int margin = TFocusRing::Border + TFocusRing::Thickness;
+    const QRect where(FCurrentEditor->mapTo(pnlPage, QPoint(0, 0)), FCurrentEditor->size());
+    FFocusRing->setGeometry(where.adjusted(-margin, -margin, margin, margin));
+    FFocusRing->raise();
+    FFocusRing->show();
+}
+
+int TKalmoraDocumentModuleForm::PrintCodeOf(const QString &AModuleName)
+{
+    for (const auto &row : KalmoraDocumentModuleLocal::PrintCodes)
+        if (AModuleName == QLatin1String(row.ModuleName))
+            return row.Code;
+    return 0;
+}
+
+void TKalmoraDocumentModuleForm::PrintDocument()
+{
+    const TKCustomModuleClass kind = Module() ? FindModuleClass(Module()->metaObject()) : nullptr;
+    const int code = kind ? PrintCodeOf(kind->ModuleName()) : 0;
+    ApplyChanges();
+    if (code != 0 && DocumentID() > 0)
+        PrintDocuments(QStringLiteral("%1=%2").arg(DocumentID()).arg(code), KalmoraComboAsValue(cbxIncidents),
+                       ClientID());
 }
 
 void TKalmoraDocumentModuleForm::BuildActions()
@@ -234,6 +322,8 @@ void TKalmoraDocumentModuleForm::BuildActions()
     actPrint = add("actPrint", "Print document");
     actPrint->SetImageIndex(6);
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS)); };
+    // A built-in form prints as its kind; other editors bind their own.
+    actPrint->OnExecute = [this](TCustomAction *) { PrintDocument(); };
     BuildLauncherActions();
     actPortal = add("actPortal", "Change portal availability");
     actPortal->SetImageIndex(108);
@@ -242,13 +332,25 @@ void TKalmoraDocumentModuleForm::BuildActions()
                       && VarToStr(DocumentValue(QStringLiteral("STATUS"))) == Signed);
     };
     actPortal->OnExecute = [this](TCustomAction *) { TogglePortal(); };
-    add("actSep3", "-");
+    // This separator and the spelling check show only with dictionaries.
+    TCustomAction *spellingSeparator = add("actSep3", "-");
     actComments = add("actComments", "Comments");
     actComments->SetImageIndex(65);
     actComments->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
     };
     actComments->OnExecute = [this](TCustomAction *) { EditComment(); };
+    add("actSepSpelling", "-");
+    actSpellCheck = add("actSpellCheck", "Spelling check");
+    actSpellCheck->SetImageIndex(51);
+    for (TCustomAction *a : {spellingSeparator, actSpellCheck})
+        a->SetVisible(SpellingInstalled());
+    actSpellCheck->OnExecute = [this](TCustomAction *) { CheckSpelling(); };
+    add("actSepExercises", "-");
+    actLaunchPhysiotec = add("actLaunchPhysiotec", "Launch Physiotec");
+    actLaunchPhysiotec->SetImageIndex(68);
+    actLaunchPhysiotec->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(LauncherAllowed(PhysiotecRight)); };
+    actLaunchPhysiotec->OnExecute = [this](TCustomAction *) { LaunchExercises(); };
     actBodyMap = add("actBodyMap", "Body Map");
     actBodyMap->SetImageIndex(80);
     actBodyMap->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS)); };

@@ -71,6 +71,10 @@ public:
     TCustomAction *actBodyMap = nullptr;
     TCustomAction *actNewTreatment = nullptr;
     TCustomAction *actDeleteDocument = nullptr;
+    TCustomAction *actSpellCheck = nullptr;
+    TCustomAction *actLaunchPhysiotec = nullptr;
+    // Marks FCurrentEditor while the paragraph pane has the focus.
+    QWidget *FFocusRing = nullptr;
     // The paragraph pane: its tree and preview (FParagraphs's widgets) and
     // the actions of its toolbar.
     QTreeWidget *grdCategory = nullptr;
@@ -130,6 +134,19 @@ public:
     void TransferDocument(int AIncidentID);
     void DeleteDocument();
     void NewTreatment();
+    // The launchers that open a dialog of their own on the incident.
+    void AddIncidentGoals(int AIncidentID);
+    void ShowIncidentMeasure(int AIncidentID);
+    void ConvertICD9ToICD10(int AIncidentID);
+    void LaunchExercises();
+    void CheckSpelling();
+    static bool SpellingInstalled();
+    // The document report's kind of a built-in form by its module name
+    // ("M_0_R" prints as -3), 0 for any other screen.
+    static int PrintCodeOf(const QString &AModuleName);
+    // Saves and prints the document as its form's kind; nothing for a
+    // screen that is no built-in form.
+    void PrintDocument();
     TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
 
     virtual void SetDocumentReadOnly(bool Value);
@@ -143,6 +160,9 @@ public:
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    // The wheel over the page scrolls it; a click on the page takes the
+    // focus off the field being edited.
+    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
     void BuildOptionBar(class QVBoxLayout *ARoot);
@@ -154,6 +174,8 @@ private:
     void BuildParagraphActions(QWidget *APane);
     // The edit or memo of this form that got the focus, else none.
     void FocusMoved(QWidget *ANow);
+    void ShowFocusRing(bool AShow);
+    bool LauncherAllowed(int ARight) const;
     void BindStatusCombo(TKComboBox *ABox, bool AProvider);
     bool LoadDocument();
     void LoadIncidents();

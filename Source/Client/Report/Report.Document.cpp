@@ -14,6 +14,9 @@ namespace ReportDocumentLocal {
 constexpr int DefaultWidth = 121;
 constexpr int Columns = 24;
 constexpr qsizetype MaxIDText = 4096;
+// The built-in forms' templates and datasets, kinds -1 to -5.
+const char *const BuiltInForms[] = {"InitialEvaluation", "CervicalEvaluation", "LumbarEvaluation", "ReEvaluation",
+                                    "DischargeSummary"};
 
 // Long texts wrap alike on every workstation: a font the program installs
 // with itself, at a size in pixels.
@@ -196,9 +199,7 @@ QString TKalmoraCustomDocumentReport::ReportName(int BatchIndex)
         return QStringLiteral("DocLockedPDF");
     if (kind > 0)
         return QStringLiteral("CustomizedDocument");
-    static const char *const builtIn[] = {"InitialEvaluation", "CervicalEvaluation", "LumbarEvaluation", "ReEvaluation",
-                                          "DischargeSummary"};
-    return kind <= -1 && kind >= -5 ? QString::fromLatin1(builtIn[-kind - 1]) : QString();
+    return kind <= -1 && kind >= -5 ? QString::fromLatin1(ReportDocumentLocal::BuiltInForms[-kind - 1]) : QString();
 }
 
 // The server orders the batch and marks the locked documents with "-"; an
@@ -246,7 +247,8 @@ bool TKalmoraCustomDocumentReport::BeforePrepare()
 // file that is not locked prints nothing.
 bool TKalmoraCustomDocumentReport::PrepareDatasets(int ABatchIndex)
 {
-    if (!TKalmoraCustomReport::PrepareDatasets(ABatchIndex) || ABatchIndex < 0 || ABatchIndex >= Documents.size())
+    if (!TKalmoraCustomReport::PrepareDatasets(ABatchIndex) || !Resources() || ABatchIndex < 0
+        || ABatchIndex >= Documents.size())
         return false;
     int document = -1, kind = 0;
     QString type;
@@ -267,7 +269,95 @@ bool TKalmoraCustomDocumentReport::PrepareDatasets(int ABatchIndex)
         }
         return true;
     }
-    return kind != 0;
+    if (kind == 0)
+        return false;
+    AddFormData(document, kind);
+    return true;
+}
+
+// What every printed form or customized document reads besides its own
+// record: the options, its office, goals, diagnoses, body chart and services.
+void TKalmoraCustomDocumentReport::AddFormData(int ADocumentID, int AKind)
+{
+    const QString report = QStringLiteral("SERVICE_REPORT");
+    const QStringList byID{QStringLiteral("DocumentID")};
+    const std::pair<const char *, bool> flags[] = {
+        {"IncludeSignatureDate", IncludeSignatureDate},
+        {"ShowTimeInOut", ShowTimeInOut},
+        {"IncludePayorID", IncludePayorID},
+        {"IncludePhysicianSignature", IncludePhysicianSignature},
+        {"IncludeFileNumberInHeader", IncludeFileNumberInHeader},
+        {"IncludeFileNumberInFooter", IncludeFileNumberInFooter},
+        {"NoProviderFooter", NoProviderFooter},
+        {"IncludeProviderNameInFooter", IncludeProviderNameInFooter},
+    };
+    for (const auto &[name, value] : flags)
+        AddParam(QLatin1String(name), rptBoolean, value);
+    AddDataSet(QStringLiteral("LocationInfoData"),
+               CreateQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DocReportTitleInfo"),
+                           {QStringLiteral("DocumentID"), QStringLiteral("UserID")},
+                           {ADocumentID, Resources()->Session().UserID}));
+    AddOwnRecord(ADocumentID, AKind);
+    const auto add = [&](const char *AFunction, const QStringList &ANames, const QVariantList &AValues,
+                         const char *AName = nullptr) {
+        AddDataSet(QLatin1String(AName ? AName : AFunction), CreateQuery(report, QLatin1String(AFunction), ANames, AValues));
+    };
+    const QStringList byKind{QStringLiteral("DocumentID"), QStringLiteral("Kind")};
+    if (AKind == -5)
+        add("DocumentGoals", byKind, {ADocumentID, -1}, "Goals");
+    else {
+        add("DocumentGoals", byKind, {ADocumentID, 0}, "ShortTermGoals");
+        add("DocumentGoals", byKind, {ADocumentID, 1}, "LongTermGoals");
+    }
+    add("DocumentDiagnosis", byID, {ADocumentID});
+    add("StatisticsGoals", {QStringLiteral("DocumentID"), QStringLiteral("TodayGoalsOnly")},
+        {ADocumentID, BoolToYN(TodayGoalsOnly)});
+    add("DocumentBodyChart", byID, {ADocumentID}, "BodyChart");
+    if (TDataSet *map = OpenQuery(report, QStringLiteral("DocumentBodyMap"), byID, {ADocumentID})) {
+        AddParam(QStringLiteral("ShowBodyChart"), rptBoolean,
+                 !map->IsEmpty() && !map->FieldByName(QStringLiteral("BODY_MAP"))->IsNull());
+        AddDataSet(QStringLiteral("BodyMap"), map);
+    }
+    add("DocumentServices", byID, {ShowServicesPerformed ? ADocumentID : -1}, "PerformedServices");
+}
+
+// The form's own record and item lists, or a customized document's rows
+// with their long texts wrapped.
+void TKalmoraCustomDocumentReport::AddOwnRecord(int ADocumentID, int AKind)
+{
+    const QString report = QStringLiteral("SERVICE_REPORT");
+    const QStringList byID{QStringLiteral("DocumentID")};
+    const int country = Resources()->CountryID();
+    const QStringList names{QStringLiteral("DocumentID"), QStringLiteral("IncludePayorID"),
+                            QStringLiteral("IncludeClientSignature"), QStringLiteral("IsUSEdition")};
+    const QVariantList values{ADocumentID, BoolToYN(IncludePayorID), BoolToYN(IncludeClientSignature),
+                              BoolToYN(country == 2)};
+    if (AKind > 0) {
+        AddDataSet(QStringLiteral("Header"), CreateQuery(report, QStringLiteral("CustomizedDocumentHeader"), names, values));
+        TDataSet *rows = OpenQuery(report, QStringLiteral("CustomizedDocument"),
+                                   {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")},
+                                   {ADocumentID, country, BoolToYN(TodayGoalsOnly)});
+        if (rows)
+            RewriteCustomizedRows(*rows);
+        AddDataSet(QStringLiteral("CustomizedDocument"), rows);
+        return;
+    }
+    if (AKind < -5)
+        return;
+    const QString own = QString::fromLatin1(ReportDocumentLocal::BuiltInForms[-AKind - 1]);
+    AddDataSet(own, CreateQuery(report, own, names, values));
+    QStringList lists;
+    if (AKind == -1)
+        lists << QStringLiteral("DocumentROM") << QStringLiteral("DocumentStrength");
+    if (AKind == -3)
+        lists << QStringLiteral("DocumentPalpation") << QStringLiteral("DocumentSpecialTests");
+    if (AKind >= -3)
+        lists << QStringLiteral("DocFunctionalTest");
+    if (AKind == -2 || AKind == -3)
+        lists << QStringLiteral("DocumentAROM") << QStringLiteral("DocumentDermatomes") << QStringLiteral("DocumentMyotomes")
+              << QStringLiteral("DocumentPosture");
+    for (const QString &list : lists)
+        AddDataSet(list, CreateQuery(report, list, byID, {ADocumentID}));
 }
 
 bool TKalmoraCustomDocumentReport::WriteOptions(QDomElement &Node)

@@ -59,6 +59,8 @@ public:
     static const QString LongTextMarker;
 
 private:
+    void AddFormData(int ADocumentID, int AKind);
+    void AddOwnRecord(int ADocumentID, int AKind);
     QStringList FLockedDocuments;
 };
 

@@ -11,6 +11,7 @@
 #include "Clinical/KalmoraParagraphTree.h"
 #include "KalmoraClasses.Schedule.h"
 #include "DB.h"
+#include "Finally.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelBalloonHint.h"
@@ -28,6 +29,9 @@
 #include <QPlainTextEdit>
 #include <QPointer>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QWheelEvent>
 #include <QTreeWidget>
 
 namespace {
@@ -596,6 +600,7 @@ TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocument
         {"actActivityByService", "M_0_3", 10013},
         {"actActivityByInvoice", "M_0_2", 10012},
         {"actActivityByProgressNote", "M_0_I", 10015},
+        {"actClientSchedule", "M_A_3", 10030},
     };
     for (const auto &c : cases) {
         UserIs(DemoProvider, {});
@@ -614,6 +619,132 @@ TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocument
         EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
         EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
     }
+}
+
+// The launchers that open a dialog follow their rights; "Incident Measure"
+// is always there; the ICD conversion needs an incident too.
+TEST_F(DocumentEditorEndToEnd, DialogLaunchersFollowTheirRights)
+{
+    const struct
+    {
+        const char *Action;
+        int Right, Permission;
+    } cases[] = {
+        {"actPrintStatement", 31010, 0x8000}, {"actPrintLabel", 33010, 0x8000},   {"actProduceInvoice", 20021, 0x8000},
+        {"actMakePayment", 20030, 0x8000},    {"actGoals", 10700, 1},              {"actICD9ToICD10", 22900, 0x8000},
+        {"actSearchAppointments", 21070, 0x8000}, {"actLaunchPhysiotec", 20180, 0x8000},
+    };
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    const int admin = FAdmin;
+    for (const auto &c : cases) {
+        auto *action = form->findChild<TCustomAction *>(QLatin1String(c.Action));
+        ASSERT_TRUE(action) << c.Action;
+        action->Update();
+        EXPECT_FALSE(action->isEnabled()) << c.Action;
+        Server.SetPrivilege(admin, 1, c.Right, c.Permission);
+        Rights({10017, c.Right});
+        action->Update();
+        EXPECT_TRUE(action->isEnabled()) << c.Action;
+    }
+    auto *measure = form->findChild<TCustomAction *>(QStringLiteral("actIncidentMeasure"));
+    ASSERT_TRUE(measure);
+    measure->Update();
+    EXPECT_TRUE(measure->isEnabled());
+}
+
+TEST_F(DocumentEditorEndToEnd, TheRingMarksTheFieldWhileTheParagraphsHaveTheFocusAndTheWheelScrollsThePage)
+{
+    UserIs(DemoProvider, {});
+    TTestDocumentForm *form = Open(IncompleteDocument);
+    ASSERT_TRUE(form);
+    form->edtDescription->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form->FCurrentEditor == form->edtDescription; }));
+    EXPECT_FALSE(form->FFocusRing->isVisible());
+    form->grdCategory->setFocus();
+    ASSERT_TRUE(WaitFor([&] { return form->FFocusRing->isVisible(); }));
+    const QRect field(form->edtDescription->mapTo(form->pnlPage, QPoint(0, 0)), form->edtDescription->size());
+    EXPECT_TRUE(form->FFocusRing->geometry().contains(field));
+    form->cbxPrimaryProviders->setFocus();
+    EXPECT_TRUE(WaitFor([&] { return !form->FFocusRing->isVisible(); }));
+
+    form->pnlPage->setMinimumHeight(3000);
+    form->resize(900, 500);
+    QApplication::processEvents();
+    QScrollBar *bar = form->sbxPage->verticalScrollBar();
+    ASSERT_GT(bar->maximum(), 0);
+    bar->setValue(0);
+    QWheelEvent down(QPointF(10, 10), form->pnlPage->mapToGlobal(QPointF(10, 10)), QPoint(), QPoint(0, -120), Qt::NoButton,
+                     Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(form->pnlPage, &down);
+    EXPECT_EQ(bar->value(), 120);
+}
+
+// The document print screen comes with the report screens; this one keeps
+// the contexts it was opened with.
+class TPrintScreenStandInForm : public TKalmoraEmbeddedModuleForm
+{
+    Q_OBJECT
+public:
+    using TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm;
+};
+
+class TPrintScreenStandIn : public TKalmoraEmbeddedModule
+{
+    Q_OBJECT
+    Q_PROPERTY(QString Documents MEMBER Documents)
+    Q_PROPERTY(int IncidentID MEMBER IncidentID)
+    Q_PROPERTY(int ClientID MEMBER ClientID)
+public:
+    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
+    static QString ModuleName() { return QStringLiteral("DocumentList"); }
+    static int ID() { return 32170; }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TPrintScreenStandInForm>(); }
+    QString Documents;
+    int IncidentID = 0, ClientID = 0;
+};
+
+// The real forms print through the document print screen as their kind.
+TEST_F(DocumentEditorEndToEnd, EachFormPrintsItsDocumentAsItsKind)
+{
+    const TKCustomModuleClass real = TKModuleManager::ModuleByName(TPrintScreenStandIn::ModuleName());
+    if (real)
+        UnregisterModuleClass(real);
+    RegisterModuleClass(ModuleClassOf<TPrintScreenStandIn>());
+    TFinally restore([real] {
+        UnregisterModuleClass(ModuleClassOf<TPrintScreenStandIn>());
+        if (real)
+            RegisterModuleClass(real);
+    });
+    const struct
+    {
+        const char *Module;
+        int Document;
+        const char *Entry;
+    } cases[] = {{"M_0_R", 803, "803=-3"}, {"M_0_T", 805, "805=-5"}};
+    for (const auto &c : cases) {
+        UserIs(DemoProvider, {32170});
+        Manager->ShowModule(QLatin1String(c.Module), {QStringLiteral("DocumentID")}, {c.Document});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraDocumentModuleForm *>(module->Form()) : nullptr;
+        ASSERT_TRUE(form) << c.Module;
+        ASSERT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == c.Document; })) << c.Module;
+        ASSERT_TRUE(form->actPrint->Execute()) << c.Module;
+        auto *print = qobject_cast<TPrintScreenStandIn *>(Manager->ActiveModule());
+        ASSERT_TRUE(print) << c.Module;
+        EXPECT_EQ(print->Documents, QLatin1String(c.Entry));
+        EXPECT_EQ(print->ClientID, 101);
+        EXPECT_EQ(print->IncidentID, 301);
+    }
+}
+
+TEST(DocumentPrintCodes, EachBuiltInFormPrintsAsItsKind)
+{
+    const std::pair<const char *, int> cases[] = {{"M_0_P", -1}, {"M_0_Q", -2}, {"M_0_R", -3}, {"M_0_S", -4},
+                                                  {"M_0_T", -5}, {"M_X_E", 0},  {"T_DOCUMENT", 0}};
+    for (const auto &[name, code] : cases)
+        EXPECT_EQ(TKalmoraDocumentModuleForm::PrintCodeOf(QLatin1String(name)), code) << name;
 }
 
 } // namespace

@@ -407,7 +407,10 @@ TEST_F(GoalSheetsEndToEnd, FunctionalTestsListAndArchiveWithoutQuestion)
     QCoreApplication::processEvents();
     TDataSet *list = form->dsGrid->DataSet();
     ASSERT_TRUE(list);
-    EXPECT_EQ(list->RecordCount(), 3);
+    // Every live functional test of the practice, whichever areas' demo rows add them.
+    EXPECT_EQ(list->RecordCount(),
+              Stored(QStringLiteral("SELECT COUNT(*) FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, 'N') <> 'Y'")).toInt());
+    EXPECT_GE(list->RecordCount(), 3);
     Res->AnswerQuestions = false;
     list->First();
     form->Selections()->Add(Str(list, "ID"));

@@ -1,6 +1,6 @@
 // Locking and publishing clinical documents against the demo server: Paul
 // Anderson's locked re-evaluation 804 prints from its stored PDF, so it can
-// be published and locked again; an evaluation whose PDF cannot be produced
+// be published and locked again; a document whose PDF cannot be produced
 // stores and marks nothing; a stored file is published as itself.
 #include "ClientEndToEnd.h"
 #include "ReportEndToEndSupport.h"
@@ -54,8 +54,9 @@ protected:
             Titles << d.Title() + QLatin1Char('|') + d.Instruction();
             return int(mrYes);
         };
-        // The initial evaluation signed; its form prints nothing yet, so its export fails.
-        Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS = 'C', STATUS_PRIMARY = 'C' WHERE ID = 801"));
+        // The initial evaluation signed, of a kind no template prints, so its export fails.
+        Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS = 'C', STATUS_PRIMARY = 'C', DOCUMENTNAME_ID = -6 WHERE "
+                                   "ID = 801"));
     }
 
     QVariant Stored(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
@@ -96,6 +97,81 @@ TEST_F(DocumentPortalEndToEnd, ALockedDocumentPrintsItsStoredPdf)
     EXPECT_EQ(report.LockedDocuments(), QStringList{QStringLiteral("804")});
     EXPECT_EQ(report.ReportName(0), QStringLiteral("DocLockedPDF"));
     EXPECT_TRUE(pdf.startsWith("%PDF"));
+}
+
+// The discharge summary prints its findings, goals and office; printed in
+// one batch with the locked re-evaluation, it comes in the server's order.
+TEST_F(DocumentPortalEndToEnd, ADischargeSummaryPrintsItsRecordAndGoals)
+{
+    const struct
+    {
+        const char *What;
+        QStringList Documents;
+        int Pages;
+    } cases[] = {
+        {"alone", {QStringLiteral("805=-5")}, 1},
+        {"after the locked re-evaluation", {QStringLiteral("805=-5"), QStringLiteral("804=-4")}, 2},
+    };
+    for (const auto &c : cases) {
+        TKalmoraDocumentReport report;
+        std::unique_ptr<TKalmoraClientReportResources> resources(CreateClientReportResources(1, 1, 1));
+        report.SetResources(resources.get());
+        report.Documents = c.Documents;
+        const QString file = Dir.filePath(QStringLiteral("discharge.pdf"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(report.ExportPDFStream(&out, true)) << c.What;
+        out.close();
+        EXPECT_EQ(report.Documents.first(), c.Pages == 2 ? QStringLiteral("804=-4") : QStringLiteral("805=-5")) << c.What;
+        const QString text = ReportPdfText(file).simplified();
+        for (const char *expected : {"Kalmora Demo Clinic", "DISCHARGE SUMMARY", "80 degrees, pain free.", "Diagnosis: M54.5",
+                                     "Goal: Sit for 30 minutes without pain Met", "Return to full duty at work Not met",
+                                     "Home Exercise Program Issued: Yes"})
+            EXPECT_TRUE(text.contains(QLatin1String(expected))) << c.What << ": " << expected << "\n" << text.toStdString();
+        // The locked copy's own text comes first, as text, not as a picture of it.
+        const qsizetype stored = text.indexOf(QLatin1String("Re-Evaluation"));
+        EXPECT_EQ(stored >= 0, c.Pages == 2) << c.What;
+        if (c.Pages == 2) {
+            EXPECT_LT(stored, text.indexOf(QLatin1String("DISCHARGE SUMMARY"))) << c.What;
+        }
+    }
+}
+
+// Each evaluation prints its record, its scored item lists and its goals.
+TEST_F(DocumentPortalEndToEnd, EachEvaluationPrintsItsRecordListsAndGoals)
+{
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DOCUMENTNAME_ID = -1 WHERE ID = 801"));
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N' WHERE ID = 804"));
+    const struct
+    {
+        const char *Entry;
+        std::initializer_list<const char *> Expected;
+    } cases[] = {
+        {"801=-1",
+         {"PHYSICAL/OCCUPATIONAL THERAPY EVALUATION", "Tender over left lumbar paraspinals.", "4/5 PL",
+          "Lower Extremity Functional Scale 42", "Sit for 30 minutes without pain", "Return to work without pain."}},
+        {"802=-2",
+         {"CERVICAL EVALUATION", "Into the left shoulder.", "X-ray: mild C5-6 narrowing.", "C5 Shoulder Abduction 5/5 PS 4/5 PL",
+          "Turn head 70 degrees each way to drive"}},
+        {"803=-3",
+         {"LUMBAR EVALUATION", "MRI: L4-5 disc bulge.", "Straight Leg Raise NE 80 PE 45", "Left L4-L5 paraspinals",
+          "Lift 10 kg from"}},
+        {"804=-4", {"RE-EVALUATION", "65 degrees; sits 20 minutes.", "Sit for 45 minutes without pain"}},
+    };
+    for (const auto &c : cases) {
+        TKalmoraDocumentReport report;
+        std::unique_ptr<TKalmoraClientReportResources> resources(CreateClientReportResources(1, 1, 1));
+        report.SetResources(resources.get());
+        report.Documents = {QLatin1String(c.Entry)};
+        const QString file = Dir.filePath(QStringLiteral("evaluation.pdf"));
+        QFile out(file);
+        ASSERT_TRUE(out.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(report.ExportPDFStream(&out, true)) << c.Entry;
+        out.close();
+        const QString text = ReportPdfText(file).simplified();
+        for (const char *expected : c.Expected)
+            EXPECT_TRUE(text.contains(QLatin1String(expected))) << c.Entry << ": " << expected << "\n" << text.toStdString();
+    }
 }
 
 TEST_F(DocumentPortalEndToEnd, PublishingAndWithdrawingADocument)
@@ -191,10 +267,14 @@ TEST_F(DocumentPortalEndToEnd, LockingStoresThePdfUnderTheDocumentsOwnID)
     Server.Exec(QStringLiteral("UPDATE DOCUMENT SET LOCKED = 'N', COMPRESSED = 'N' WHERE ID = 804"));
     TScriptedDocumentDialog relock;
     relock.OnShow = Confirm;
-    // Unlocked, the re-evaluation's own form does not print yet: nothing changes.
-    EXPECT_FALSE(relock.Lock(804));
-    EXPECT_EQ(StoredPdf(804), renewed);
-    EXPECT_EQ(Mark(804), QStringLiteral("//N"));
+    // Unlocked, the re-evaluation prints from its own data, and that copy is kept.
+    EXPECT_TRUE(relock.Lock(804));
+    EXPECT_EQ(Mark(804), QStringLiteral("//Y"));
+    QFile copy(Dir.filePath(QStringLiteral("relocked.pdf")));
+    ASSERT_TRUE(copy.open(QIODevice::WriteOnly));
+    copy.write(StoredPdf(804));
+    copy.close();
+    EXPECT_TRUE(ReportPdfText(copy.fileName()).contains(QLatin1String("RE-EVALUATION")));
 }
 
 // The report gets the one document and the boxes; the physician's signature

@@ -7,6 +7,8 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QPainter>
+#include <QPdfWriter>
 #include <QRegularExpression>
 #include <QStandardPaths>
 
@@ -405,4 +407,53 @@ TEST(ReportLayout, GroupsRestartPageNumbersAndOffsetsMoveContent)
     const TKPreparedObject &first = r.PreparedPages().Pages[0].Objects.front();
     EXPECT_NEAR(first.Rect.x(), 0.75 * 25.4, 0.01);
     EXPECT_NEAR(first.Rect.y(), 0.75 * 25.4, 0.01);
+}
+
+namespace ReportLayoutTestPdfPages {
+
+// A two-page PDF made here with Qt, its words on each page.
+QByteArray TwoPagePdf()
+{
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QPdfWriter writer(&buffer);
+    QPainter painter(&writer);
+    painter.drawText(QPointF(200, 400), QStringLiteral("Stored page one"));
+    writer.newPage();
+    painter.drawText(QPointF(200, 400), QStringLiteral("Stored page two"));
+    painter.end();
+    return bytes;
+}
+
+} // namespace ReportLayoutTestPdfPages
+
+// A stored PDF's pages are exported as themselves: their text stays text,
+// in place between the report's own pages.
+TEST(ReportLayout, StoredPdfPagesExportAsTextInPlace)
+{
+    using namespace ReportLayoutTestLocal;
+    auto t = std::make_unique<TMemTable>();
+    t->FieldDefs().Add(QStringLiteral("CONTENT"), ftBlob);
+    t->CreateDataSet();
+    t->AppendRecord({ReportLayoutTestPdfPages::TwoPagePdf()});
+    TKReport r;
+    r.AddDataSet(QStringLiteral("Stored"), t.get());
+    r.LoadFromXml(R"(<report version="1" name="Stored">
+  <dataset name="Stored" fields="CONTENT"/>
+  <page paper="Letter" left="10" top="10" right="10" bottom="10">
+    <reportTitle height="10"><text left="0" top="0" width="100" height="6">Own title page</text></reportTitle>
+    <data name="Copy" dataset="Stored" height="1" newPageBefore="true">
+      <pdf name="StoredPDF" left="0" top="0" width="1" height="1" value="Stored.CONTENT"/>
+    </data>
+  </page>
+</report>)");
+    ASSERT_TRUE(r.PrepareReport());
+    const QString file = QDir(OutDir()).filePath(QStringLiteral("stored-pages.pdf"));
+    ASSERT_TRUE(ExportReportPDF(r.PreparedPages(), file, TKPdfExportOptions()));
+    const QStringList texts = ReportTestSupport::PdfPages(file);
+    ASSERT_EQ(texts.size(), 3);
+    EXPECT_TRUE(texts[0].contains(QStringLiteral("Own title page")));
+    EXPECT_TRUE(texts[1].contains(QStringLiteral("Stored page one")));
+    EXPECT_TRUE(texts[2].contains(QStringLiteral("Stored page two")));
 }

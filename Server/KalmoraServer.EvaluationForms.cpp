@@ -146,7 +146,9 @@ void Register(TKalmoraServer &server)
                                 [&grid](TKalmoraServer &s, TCall &call) { return ItemGridRows(s, call, grid); });
 }
 
-// The item lists (IDs 3100-3184) and the scores, records and goals of Paul
+const QString DemoFunctionalTest = QStringLiteral("Oswestry Disability Index");
+
+// The item lists (IDs 3100-3181) and the scores, records and goals of Paul
 // Anderson's evaluations 801-804 (goal IDs 3186-3195).
 struct TItem
 {
@@ -205,10 +207,6 @@ const TItem PalpationItems[] = {
     {3181, 0, "", "Trigger Points"},
 };
 
-const TItem FunctionalTestItems[] = {
-    {3183, 0, "", "Neck Disability Index"}, {3184, 0, "", "Lower Extremity Functional Scale"},
-};
-
 template <size_t N>
 void InsertItems(TKalmoraServer &server, const char *ATable, const TItem (&AItems)[N])
 {
@@ -227,9 +225,11 @@ void LoadItems(TKalmoraServer &server)
     InsertItems(server, "POSTURE", PostureItems);
     InsertItems(server, "SPECIALTEST", SpecialTestItems);
     InsertItems(server, "PALPATION", PalpationItems);
-    for (const TItem &i : FunctionalTestItems)
-        server.Exec(QStringLiteral("INSERT OR IGNORE INTO FUNCTIONAL_TEST (ID, DESCRIPTION, DELETED) VALUES (?, ?, 'N')"),
-                    {i.ID, QString::fromLatin1(i.Description)});
+    // The functional tests are the practice's list the goal sheets use too:
+    // the demo scores one of them, added by name if it is not there yet.
+    server.Exec(QStringLiteral("INSERT INTO FUNCTIONAL_TEST (DESCRIPTION) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "
+                               "FUNCTIONAL_TEST WHERE DESCRIPTION = ?)"),
+                {DemoFunctionalTest, DemoFunctionalTest});
 }
 
 // Every item row of the demo evaluations, as their editor makes them.
@@ -263,7 +263,6 @@ void LoadScores(TKalmoraServer &server)
         "R_STRENGTH_LEVEL = '5/5', R_STRENGTH = 'PS', R_RANGE_OF_MOTION = '0-170' WHERE DOCUMENT_ID = 801 AND "
         "STRENGTH_ID = 3100",
         "UPDATE DOCUMENT_ROM SET AROM = 'Within normal limits' WHERE DOCUMENT_ID = 801 AND ROM_ID = 3133",
-        "UPDATE DOCUMENT_FUNCTIONALTEST SET SCORE = '42' WHERE DOCUMENT_ID IN (801, 803) AND FUNCTIONALTEST_ID = 3184",
         "UPDATE DOCUMENT_ROM SET AROM = '40', PROM = '50', RESISTANCE_LEVEL = 0, RESISTANCE = 'PL' WHERE "
         "DOCUMENT_ID = 802 AND ROM_ID = 3136",
         "UPDATE DOCUMENT_MYOTOMES SET RIGHT_LEVEL = '5/5', RIGHT_STRENGTH = 'PS', LEFT_LEVEL = '4/5', LEFT_STRENGTH "
@@ -284,6 +283,9 @@ void LoadScores(TKalmoraServer &server)
     };
     for (const char *sql : statements)
         server.Exec(QString::fromLatin1(sql));
+    server.Exec(QStringLiteral("UPDATE DOCUMENT_FUNCTIONALTEST SET SCORE = '42' WHERE DOCUMENT_ID IN (801, 803) AND "
+                               "FUNCTIONALTEST_ID = (SELECT MIN(ID) FROM FUNCTIONAL_TEST WHERE DESCRIPTION = ?)"),
+                {DemoFunctionalTest});
 }
 
 void LoadRecords(TKalmoraServer &server)

@@ -356,6 +356,14 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
     --gtest_filter='*TheClientRecordOpensANewNote*' >>"$LOG" 2>&1 && echo "saved $OUT/progress-note-soap.png"
 fi
 
+# The four evaluation forms (M_0_P..M_0_S) on Paul Anderson's demo
+# documents, and the discharge summary (M_0_T), as their end-to-end tests open them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='*EachDemoEvaluationOpens*:DischargeSummaryEndToEnd.LoadsItsRecords*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/evaluation-M_0_P.png .. $OUT/evaluation-M_0_S.png, $OUT/discharge-summary.png"
+fi
+
 # Paul Anderson's progress notes list ("Activity by progress note"), as its
 # end-to-end test opens it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then

@@ -127,16 +127,18 @@ TEST(DocumentReport, TheServerOrdersTheBatchAndMarksLockedDocuments)
 TEST(DocumentReport, EachItemPrintsWithTheTemplateOfItsKind)
 {
     TScriptedResources R;
-    R.DataSets.insert(QStringLiteral("DocumentsInOrder"), Order(QStringLiteral("1,2,3,4,5,-6,7,8")));
+    R.DataSets.insert(QStringLiteral("DocumentsInOrder"), Order(QStringLiteral("1,2,3,4,5,-6,7,8,9")));
     TKalmoraDocumentReport report;
     report.SetResources(&R);
-    report.Documents = {QStringLiteral("1=-1"), QStringLiteral("2=-2"), QStringLiteral("3=-3"), QStringLiteral("4=-4"),
-                        QStringLiteral("5=-5"), QStringLiteral("6=-4"), QStringLiteral("7=12"), QStringLiteral("8=-9")};
+    // 9 is a stored file that is not locked: no template, so nothing prints.
+    report.Documents = {QStringLiteral("1=-1"), QStringLiteral("2=-2"), QStringLiteral("3=-3"),
+                        QStringLiteral("4=-4"), QStringLiteral("5=-5"), QStringLiteral("6=-4"),
+                        QStringLiteral("7=12"), QStringLiteral("8=-9"), QStringLiteral("9=0.PDF")};
     ASSERT_TRUE(report.BeforePrepare());
     const QStringList expected{QStringLiteral("InitialEvaluation"), QStringLiteral("CervicalEvaluation"),
                                QStringLiteral("LumbarEvaluation"),  QStringLiteral("ReEvaluation"),
                                QStringLiteral("DischargeSummary"),  QStringLiteral("DocLockedPDF"),
-                               QStringLiteral("CustomizedDocument"), QString()};
+                               QStringLiteral("CustomizedDocument"), QString(), QString()};
     for (int i = 0; i < expected.size(); ++i)
         EXPECT_EQ(report.ReportName(i), expected[i]) << i;
     EXPECT_EQ(report.ReportName(-1), QStringLiteral("DocumentList"));

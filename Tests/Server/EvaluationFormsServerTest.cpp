@@ -79,7 +79,7 @@ TEST_F(EvaluationFormsServer, AGridListsTheItemsOfItsKindWithTheDocumentsScores)
         ASSERT_EQ(rows.size(), c.Count) << c.Function << " " << c.Document;
         EXPECT_EQ(rows.first(), QString::fromLatin1(c.First)) << c.Function;
     }
-    EXPECT_TRUE(Rows("DOCUMENT_FUNCTIONALTEST", 803, -1, "SCORE").contains(QStringLiteral("Lower Extremity Functional Scale=42")));
+    EXPECT_TRUE(Rows("DOCUMENT_FUNCTIONALTEST", 803, -1, "SCORE").contains(QStringLiteral("Oswestry Disability Index=42")));
     // A parameter the grid does not know is refused.
     EXPECT_ANY_THROW(Client->OpenQuery(Documentation, QStringLiteral("DOCUMENT_POSTURE"),
                                        {QStringLiteral("DocumentID"), QStringLiteral("Kind")}, {802, 1}));

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraSignatureDialog.h"
 
 #include "Clinical/KalmoraProgressNoteModule.h"
 
@@ -355,6 +356,11 @@ void TKalmoraDocumentModuleForm::BuildActions()
     actBodyMap->SetImageIndex(80);
     actBodyMap->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS)); };
     actBodyMap->OnExecute = [this](TCustomAction *) { ShowBodyMap(); };
+    add("actSepSignature", "-");
+    // No enabling rule: the client signs whatever the rights and the lock.
+    actClientSignature = add("actClientSignature", "Client signature");
+    actClientSignature->SetImageIndex(98);
+    actClientSignature->OnExecute = [this](TCustomAction *) { EditClientSignature(); };
     add("actSep4", "-");
     actDeleteDocument = add("actDeleteDocument", "Delete document");
     actDeleteDocument->SetImageIndex(1);
@@ -432,6 +438,7 @@ bool TKalmoraDocumentModuleForm::LoadDocument()
         return document->FieldByName(QLatin1String(AField))->AsString();
     };
     actComments->SetImageIndex(text("COMMENTS").isEmpty() ? 65 : 66);
+    actClientSignature->SetImageIndex(document->FieldByName(QStringLiteral("SIGNATURE"))->IsNull() ? 98 : 99);
     actPortal->SetImageIndex(text("CLIENT_PORTAL") == QLatin1String("Y") ? 109 : 108);
     Module()->SetContexts(QStringLiteral("ClientID"), document->FieldByName(QStringLiteral("CONTACT_ID"))->AsInteger());
     ShowCaption(-1, text("CONTACT_NAME") + QStringLiteral(" (") + text("DESCRIPTION") + QLatin1Char(')'), -1);
@@ -750,6 +757,17 @@ void TKalmoraDocumentModuleForm::EditComment()
     if (text != old)
         MarkChanged(DocumentSet);
     actComments->SetImageIndex(text.trimmed().isEmpty() ? 65 : 66);
+}
+
+void TKalmoraDocumentModuleForm::EditClientSignature()
+{
+    using namespace KalmoraDocumentModuleLocal;
+    if (!EditRecordSignature(this, [this] { return dsDocument->DataSet(); }))
+        return;
+    actClientSignature->SetImageIndex(dsDocument->DataSet()->FieldByName(QStringLiteral("SIGNATURE"))->IsNull() ? 98
+                                                                                                                : 99);
+    MarkChanged(DocumentSet);
+    ApplyChanges();
 }
 
 // The marks are saved one by one; the picture of the marked chart goes into

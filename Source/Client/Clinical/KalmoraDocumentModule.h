@@ -69,6 +69,7 @@ public:
     TCustomAction *actComments = nullptr;
     TCustomAction *actPortal = nullptr;
     TCustomAction *actBodyMap = nullptr;
+    TCustomAction *actClientSignature = nullptr;
     TCustomAction *actNewTreatment = nullptr;
     TCustomAction *actDeleteDocument = nullptr;
     TCustomAction *actSpellCheck = nullptr;
@@ -115,6 +116,7 @@ public:
     void UpdateStatusControls();
     void CoProviderChanged();
     void EditComment();
+    void EditClientSignature();
     void ShowBodyMap();
     // Runs the body-map dialog in place of the real one (tests): true on save.
     std::function<bool(const QString &ACaption, std::vector<std::unique_ptr<TKalmoraBodyMap>> &AMarks, int APermission,

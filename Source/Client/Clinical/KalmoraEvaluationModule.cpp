@@ -126,12 +126,24 @@ QGridLayout *TKalmoraEvaluationModuleForm::Section()
     return grid;
 }
 
+void TKalmoraEvaluationModuleForm::AddCaptionedRow(QGridLayout *AGrid, const QString &ACaption, QWidget *AControl)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(AControl);
+    row->addStretch(1);
+    const int at = AGrid->rowCount();
+    AGrid->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, ACaption, AControl), at, 0);
+    AGrid->addLayout(row, at, 1);
+}
+
 TKMemo *TKalmoraEvaluationModuleForm::AddMemo(QGridLayout *AGrid, const QString &ACaption, TKDataSource *ASource,
                                              const char *AName, const char *AField)
 {
     auto *memo = KalmoraRecordsParts::Bound<TKMemo>(pnlPage, ASource, AName, AField);
     memo->setMinimumHeight(48);
-    KalmoraRecordsParts::Labelled(AGrid, AGrid->rowCount(), ACaption, memo);
+    const int at = AGrid->rowCount();
+    AGrid->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, ACaption, memo), at, 0, Qt::AlignTop);
+    AGrid->addWidget(memo, at, 1);
     return memo;
 }
 
@@ -260,12 +272,7 @@ TKComboBox *TKalmoraEvaluationModuleForm::AddChoice(QGridLayout *AGrid, const QS
                                                    const char *AName, const char *AField, const char *AItems)
 {
     TKComboBox *combo = Choice(ASource, AName, AField, AItems);
-    auto *row = new QHBoxLayout;
-    row->addWidget(combo);
-    row->addStretch(1);
-    const int at = AGrid->rowCount();
-    AGrid->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, ACaption, combo), at, 0);
-    AGrid->addLayout(row, at, 1);
+    AddCaptionedRow(AGrid, ACaption, combo);
     return combo;
 }
 
@@ -389,7 +396,7 @@ void TKalmoraEvaluationModuleForm::BuildHistory(bool AEarlierPain)
     }
     AddMemo(grid, QStringLiteral("Occupation/job requirements:"), s, "memJobRequirements", "JOB_REQUIPMENTS");
     auto *lastWork = KalmoraRecordsParts::Bound<TKCalendarEdit>(pnlPage, s, "edtLastWorkDate", "LAST_WORK_DATE");
-    KalmoraRecordsParts::Labelled(grid, grid->rowCount(), QStringLiteral("When did you last go to work?"), lastWork);
+    AddCaptionedRow(grid, QStringLiteral("When did you last go to work?"), lastWork);
     AddMemo(grid, QStringLiteral("Prior functional status:"), s, "memPriorFunctionalStatus", "PRIOR_FUNCTIONAL_STATUS");
     AddMemo(grid, QStringLiteral("Gait/Assistive Device:"), s, "memAssistiveDevice", "ASSISTIVE_DEVICE");
 }
@@ -458,7 +465,7 @@ void TKalmoraEvaluationModuleForm::BuildClosing()
 {
     QGridLayout *grid = Section();
     edtSignatureDate = KalmoraRecordsParts::Bound<TKCalendarEdit>(pnlPage, dsDocument, "edtSignatureDate", "SIGNATURE_DATE");
-    KalmoraRecordsParts::Labelled(grid, grid->rowCount(), QStringLiteral("Therapist Signature Date:"), edtSignatureDate);
+    AddCaptionedRow(grid, QStringLiteral("Therapist Signature Date:"), edtSignatureDate);
     memCC = AddMemo(grid, QStringLiteral("CC:"), dsCannedDocument, "memCC", "CC");
 }
 

@@ -77,6 +77,8 @@ protected:
 
     // Page parts. A section is a two-column grid of captions and fields.
     QGridLayout *Section();
+    // A caption and a control of its natural width in a new row.
+    void AddCaptionedRow(QGridLayout *AGrid, const QString &ACaption, QWidget *AControl);
     TKMemo *AddMemo(QGridLayout *AGrid, const QString &ACaption, TKDataSource *ASource, const char *AName,
                     const char *AField);
     TKComboBox *AddChoice(QGridLayout *AGrid, const QString &ACaption, TKDataSource *ASource, const char *AName,

@@ -363,31 +363,10 @@ void TKalmoraProgressNoteModuleForm::EditClientSignature()
     if (!CheckDataIntegrity())
         return;
     Suspended(false, [this] {
-        TDataSet *note = NoteRecord();
-        TField *signature = note ? note->FindField(QStringLiteral("SIGNATURE")) : nullptr;
-        if (!signature)
+        if (!EditRecordSignature(this, [this] { return NoteRecord(); }))
             return;
-        QBuffer stream;
-        stream.open(QIODevice::ReadWrite);
-        if (!signature->IsNull())
-            stream.write(signature->AsBytes());
-        TKalmoraSignatureDialogForm dialog(this);
-        if (!dialog.Execute(&stream) || !(note = NoteRecord()))
-            return;
-        signature = note->FieldByName(QStringLiteral("SIGNATURE"));
-        const QByteArray bytes = stream.data();
-        TField *stamp = note->FieldByName(QStringLiteral("SIGNATURE_STAMP"));
-        note->Edit();
-        // A picture that does not load counts as no signature.
-        if (!bytes.isEmpty() && !QImage::fromData(bytes).isNull()) {
-            signature->SetAsBytes(bytes);
-            stamp->SetValue(QDateTime::currentDateTime());
-        } else {
-            signature->Clear();
-            stamp->Clear();
-        }
-        note->Post();
-        actClientSignature->SetImageIndex(signature->IsNull() ? 98 : 99);
+        const bool none = NoteRecord()->FieldByName(QStringLiteral("SIGNATURE"))->IsNull();
+        actClientSignature->SetImageIndex(none ? 98 : 99);
         MarkChanged(QStringLiteral("PROGRESSNOTE"));
         ApplyChanges();
     });

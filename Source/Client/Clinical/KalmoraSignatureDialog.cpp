@@ -1,10 +1,13 @@
 #include "Clinical/KalmoraSignatureDialog.h"
 
+#include "DB.h"
 #include "Images/OrbelImage.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QBuffer>
+#include <QDateTime>
+#include <QImage>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -59,5 +62,33 @@ bool TKalmoraSignatureDialogForm::Execute(QIODevice *AStream)
     }
     if (AStream && !Signature->Empty())
         Signature->SaveToStream(*AStream);
+    return true;
+}
+
+bool EditRecordSignature(QObject *AOwner, const std::function<TDataSet *()> &ARecord)
+{
+    TDataSet *record = ARecord();
+    TField *signature = record ? record->FindField(QStringLiteral("SIGNATURE")) : nullptr;
+    if (!signature)
+        return false;
+    QBuffer stream;
+    stream.open(QIODevice::ReadWrite);
+    if (!signature->IsNull())
+        stream.write(signature->AsBytes());
+    TKalmoraSignatureDialogForm dialog(AOwner);
+    if (!dialog.Execute(&stream) || !(record = ARecord()))
+        return false;
+    signature = record->FieldByName(QStringLiteral("SIGNATURE"));
+    TField *stamp = record->FieldByName(QStringLiteral("SIGNATURE_STAMP"));
+    const QByteArray bytes = stream.data();
+    record->Edit();
+    if (!bytes.isEmpty() && !QImage::fromData(bytes).isNull()) {
+        signature->SetAsBytes(bytes);
+        stamp->SetValue(QDateTime::currentDateTime());
+    } else {
+        signature->Clear();
+        stamp->Clear();
+    }
+    record->Post();
     return true;
 }

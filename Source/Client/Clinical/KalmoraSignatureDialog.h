@@ -4,7 +4,10 @@
 
 #include "Shell/KalmoraDialog.h"
 
+#include <functional>
+
 class QIODevice;
+class TDataSet;
 class QLabel;
 class QPushButton;
 class TKSignature;
@@ -26,3 +29,10 @@ public:
     QPushButton *btnSign = nullptr;
     QPushButton *btnCancel = nullptr;
 };
+
+// The pad run on a record's SIGNATURE. ARecord is asked again after the
+// dialog, as the screen may have reloaded meanwhile. On "Sign" a picture that
+// loads becomes SIGNATURE with SIGNATURE_STAMP now; an empty pad or a picture
+// that does not load clears both; the record is posted. False on Cancel or
+// without a record holding SIGNATURE.
+bool EditRecordSignature(QObject *AOwner, const std::function<TDataSet *()> &ARecord);

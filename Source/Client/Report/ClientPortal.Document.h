@@ -16,6 +16,7 @@ class TKalmoraCustomDocumentReport;
 
 class TKalmoraClientPortalDocumentDialogForm : public TKalmoraDialogForm
 {
+    Q_OBJECT
 public:
     explicit TKalmoraClientPortalDocumentDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 

@@ -18,7 +18,9 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Seams.h"
+#include "Clinical/KalmoraSignatureDialog.h"
 #include "Shell/KalmoraCommentDialog.h"
+#include "Images/OrbelImage.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -31,6 +33,7 @@
 #include <QPushButton>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTest>
 #include <QWheelEvent>
 #include <QTreeWidget>
 
@@ -498,6 +501,48 @@ TEST_F(DocumentEditorEndToEnd, CommentsAreSavedAndBlanksClearThem)
         EXPECT_EQ(stored.isNull(), c.Stored.isNull()) << c.Typed;
         EXPECT_EQ(stored.toString(), c.Stored.toString());
     }
+}
+
+// The client signs on the pad even on a signed, locked document the user may
+// not edit; clearing the pad removes the signature and its moment.
+TEST_F(DocumentEditorEndToEnd, TheClientSignsOnThePadWhateverTheLock)
+{
+    UserIs(OtherProvider, {});
+    TTestDocumentForm *form = Open(LockedDocument);
+    ASSERT_TRUE(form);
+    ASSERT_TRUE(form->edtDescription->ReadOnly());
+    EXPECT_EQ(form->actClientSignature->ImageIndex(), 98);
+    const auto sign = [&](bool AClear) {
+        WhenShown<TKalmoraSignatureDialogForm>([AClear](TKalmoraSignatureDialogForm *d) {
+            if (AClear) {
+                EXPECT_FALSE(d->Signature->Empty()) << "the stored signature is shown";
+                d->btnClear->click();
+            } else {
+                QTest::mousePress(d->Signature, Qt::LeftButton, {}, QPoint(20, 40));
+                QTest::mouseMove(d->Signature, QPoint(120, 80));
+                QTest::mouseRelease(d->Signature, Qt::LeftButton, {}, QPoint(200, 50));
+            }
+            d->btnSign->click();
+        });
+        form->actClientSignature->Update();
+        ASSERT_TRUE(form->actClientSignature->isEnabled());
+        EXPECT_TRUE(form->actClientSignature->Execute());
+    };
+    sign(false);
+    EXPECT_FALSE(QImage::fromData(Column(LockedDocument, "SIGNATURE").toByteArray()).isNull());
+    EXPECT_FALSE(Column(LockedDocument, "SIGNATURE_STAMP").isNull());
+    EXPECT_EQ(form->actClientSignature->ImageIndex(), 99);
+    EXPECT_EQ(Column(LockedDocument, "LOCKED").toString(), QStringLiteral("Y"));
+    EXPECT_FALSE(form->IsModified());
+
+    Manager->ActiveModule()->Close();
+    form = Open(LockedDocument);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->actClientSignature->ImageIndex(), 99);
+    sign(true);
+    EXPECT_TRUE(Column(LockedDocument, "SIGNATURE").isNull());
+    EXPECT_TRUE(Column(LockedDocument, "SIGNATURE_STAMP").isNull());
+    EXPECT_EQ(form->actClientSignature->ImageIndex(), 98);
 }
 
 TEST_F(DocumentEditorEndToEnd, PortalAvailabilityFollowsTheToggleOfASignedDocument)

@@ -2,27 +2,40 @@
 // Anderson's demo evaluations 801-804 (client 101, incident 301, Claire
 // Adams): each opens by its module name, loads its datasets under their
 // names in order, saves an edit of its own record and of a grid cell still
-// being edited, signs and reloads; goal grids start rows, item grids add
+// being edited, signs, locks, prints to PDF and reloads; goal grids start rows, item grids add
 // none, the strength grid follows the document's style, and completing
 // asks for today's goals when the practice requires them (the discharge
 // summary too).
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
+#include "../../Support/ModalSteps.h"
+#include "../Report/ReportEndToEndSupport.h"
 
 #include "Clinical/KalmoraCervicalEvaluationModule.h"
 #include "Clinical/KalmoraDischargeSummaryModule.h"
 #include "Clinical/KalmoraGeneralEvaluationModule.h"
 #include "Clinical/KalmoraLumbarEvaluationModule.h"
 #include "Clinical/KalmoraReEvaluationModule.h"
+#include "ClientPortal.Document.h"
 #include "DB.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCustomReport.h"
+#include "KalmoraReportOptionDialog.h"
+#include "ReportPreview.h"
+#include "Report.UI.Document.h"
+#include "Seams.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
 
+#include <QAbstractButton>
 #include <QApplication>
+#include <QDir>
 #include <QLabel>
+#include <QPointer>
+#include <QTemporaryDir>
 #include <QTest>
 
 namespace EvaluationFormsEndToEndTest {
@@ -41,7 +54,7 @@ protected:
         Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {DemoProvider, admin});
         // The attestation and the unlocking question are answered yes.
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-        Rights({10017, 22601});
+        Rights({10017, 22601, 32170});
     }
 
     template <class T> T *Open(const QString &AModule, int ADocument)
@@ -69,7 +82,58 @@ protected:
     }
 
     QVariant Scalar(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
+
+    // "Print document" as the user runs it: the print screen, its preview and
+    // the preview's PDF button; the text of the PDF written into ADir.
+    QString PrintToPdf(TKalmoraDocumentModuleForm *AForm, const QTemporaryDir &ADir);
 };
+
+// The visible button of a window that shows AText.
+QAbstractButton *Button(QWidget *AWindow, const QString &AText)
+{
+    for (QAbstractButton *b : AWindow->findChildren<QAbstractButton *>())
+        if (b->isVisible() && b->text().remove(u'&') == AText)
+            return b;
+    return nullptr;
+}
+
+QString EvaluationFormsEndToEnd::PrintToPdf(TKalmoraDocumentModuleForm *AForm, const QTemporaryDir &ADir)
+{
+    const QString file = QDir(ADir.path()).filePath(QStringLiteral("document.pdf"));
+    QFile::remove(file);
+    const TSeamOverride chooser(KalmoraReportSeams::ExportFileChooser,
+                                std::function([file](int, QString &AFile, bool &AOpen, bool &) {
+                                    AFile = file;
+                                    AOpen = false;
+                                    return true;
+                                }));
+    AForm->actPrint->Update();
+    EXPECT_TRUE(AForm->actPrint->isEnabled());
+    AForm->actPrint->Execute();
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *screen = module ? qobject_cast<TKalmoraDocumentReportModuleForm *>(module->Form()) : nullptr;
+    EXPECT_TRUE(screen) << "Print document opens the print screen";
+    if (!screen)
+        return {};
+    screen->show();
+    QAbstractButton *preview = Button(screen, QStringLiteral("Preview"));
+    EXPECT_TRUE(preview);
+    if (preview)
+        QTest::mouseClick(preview, Qt::LeftButton);
+    if (QPointer<TKReportPreview> pages = screen->MainReport()->PreviewForm()) {
+        QAbstractButton *pdf = Button(pages, QStringLiteral("PDF"));
+        EXPECT_TRUE(pdf);
+        if (pdf)
+            QTest::mouseClick(pdf, Qt::LeftButton);
+        QApplication::setActiveWindow(pages);
+        QTest::keyClick(pages, Qt::Key_Escape);
+        QApplication::processEvents();
+    } else {
+        ADD_FAILURE() << "the preview shows the pages";
+    }
+    module->Close();
+    return ReportPdfText(file).simplified();
+}
 
 // Types into a memo as the user does and tells its data source.
 void EnterText(TKMemo *AMemo, const QString &AText)
@@ -92,8 +156,10 @@ void TypeInCell(TKDBGrid *AGrid, int ACol, int ARow, const QString &AText)
     editor->SetAsValue(AText);
 }
 
-TEST_F(EvaluationFormsEndToEnd, EachDemoEvaluationOpensSavesSignsAndReloads)
+TEST_F(EvaluationFormsEndToEnd, EachDemoEvaluationOpensSavesSignsLocksPrintsAndReloads)
 {
+    Res->GlobalSettings()->SetEnableDocumentLock(true);
+    QTemporaryDir dir;
     const struct
     {
         const char *Module;
@@ -161,9 +227,23 @@ TEST_F(EvaluationFormsEndToEnd, EachDemoEvaluationOpensSavesSignsAndReloads)
         EXPECT_EQ(VarToStr(Scalar(QString::fromLatin1(c.Stored))), cell);
         EXPECT_FALSE(form->IsModified());
 
+        // Signing offers the lock; the PDF is stored under the document's own ID.
+        QString lockTitle;
+        WhenShown<TKalmoraClientPortalDocumentDialogForm>([&lockTitle](TKalmoraClientPortalDocumentDialogForm *d) {
+            lockTitle = d->lblTitle->text();
+            d->btnExport->click();
+        });
         PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
-        EXPECT_EQ(VarToStr(Scalar(QStringLiteral("SELECT STATUS FROM DOCUMENT WHERE ID = ?"), {c.Document})),
-                  QStringLiteral("C"));
+        EXPECT_EQ(lockTitle, QStringLiteral("Lock completed and signed document"));
+        EXPECT_EQ(VarToStr(Scalar(QStringLiteral("SELECT STATUS || LOCKED || COMPRESSED FROM DOCUMENT WHERE ID = ?"),
+                                  {c.Document})),
+                  QStringLiteral("CYY"));
+        EXPECT_EQ(VarToInt(Scalar(QStringLiteral("SELECT COUNT(*) FROM DOC_STORAGE WHERE ID = ?"), {c.Document})), 1);
+
+        // Printed, the locked document comes from its stored copy, edit included.
+        const QString printed = PrintToPdf(form, dir);
+        for (const QString &expected : {QString::fromLatin1(c.Caption), text})
+            EXPECT_TRUE(printed.contains(expected)) << expected.toStdString() << "\n" << printed.toStdString();
         CloseActive();
 
         form = OpenAny(module, c.Document);
@@ -174,8 +254,10 @@ TEST_F(EvaluationFormsEndToEnd, EachDemoEvaluationOpensSavesSignsAndReloads)
         EXPECT_EQ(grid->FieldByName(grid->Columns()->Items(c.Col)->FieldName(), 0), cell);
         EXPECT_TRUE(memo->ReadOnly()) << "a signed document is read-only";
         EXPECT_TRUE(grid->ReadOnly);
+        EXPECT_EQ(VarToStr(form->DocumentValue(QStringLiteral("LOCKED"))), QStringLiteral("Y"));
         CloseActive();
     }
+    Res->GlobalSettings()->SetEnableDocumentLock(false);
 }
 
 TEST_F(EvaluationFormsEndToEnd, ADatasetThatDoesNotOpenLeavesTheRestUnbound)

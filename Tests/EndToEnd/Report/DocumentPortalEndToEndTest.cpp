@@ -149,7 +149,7 @@ TEST_F(DocumentPortalEndToEnd, EachEvaluationPrintsItsRecordListsAndGoals)
     } cases[] = {
         {"801=-1",
          {"PHYSICAL/OCCUPATIONAL THERAPY EVALUATION", "Tender over left lumbar paraspinals.", "4/5 PL",
-          "Lower Extremity Functional Scale 42", "Sit for 30 minutes without pain", "Return to work without pain."}},
+          "Oswestry Disability Index 42", "Sit for 30 minutes without pain", "Return to work without pain."}},
         {"802=-2",
          {"CERVICAL EVALUATION", "Into the left shoulder.", "X-ray: mild C5-6 narrowing.", "C5 Shoulder Abduction 5/5 PS 4/5 PL",
           "Turn head 70 degrees each way to drive"}},

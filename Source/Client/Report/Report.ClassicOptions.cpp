@@ -1,0 +1,150 @@
+#include "Report.ClassicOptions.h"
+
+#include "KalmoraClasses.User.h"
+#include "KalmoraReportDialog.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QTabWidget>
+
+namespace KalmoraClassicOptions {
+
+namespace ClassicOptionsLocal {
+const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+constexpr int RunRight = 0x8000;
+
+QLabel *Caption(QGridLayout *AGrid, const QString &ACaption, QWidget *ABuddy)
+{
+    auto *label = new QLabel(ACaption, AGrid->parentWidget());
+    label->setBuddy(ABuddy);
+    return label;
+}
+
+QLineEdit *NewDateEdit(QWidget *AParent, const char *AName)
+{
+    auto *edit = new QLineEdit(AParent);
+    edit->setObjectName(QString::fromLatin1(AName));
+    edit->setPlaceholderText(TKalmoraReportDialog::ReportDateFormat());
+    return edit;
+}
+} // namespace ClassicOptionsLocal
+
+using namespace ClassicOptionsLocal;
+
+QComboBox *AddCombo(QGridLayout *AGrid, const QString &ACaption, const char *AName)
+{
+    auto *combo = new QComboBox(AGrid->parentWidget());
+    combo->setObjectName(QString::fromLatin1(AName));
+    const int row = AGrid->rowCount();
+    AGrid->addWidget(Caption(AGrid, ACaption, combo), row, 0);
+    AGrid->addWidget(combo, row, 1, 1, 3);
+    return combo;
+}
+
+QLineEdit *AddDateEdit(QGridLayout *AGrid, const QString &ACaption, const char *AName)
+{
+    QLineEdit *edit = NewDateEdit(AGrid->parentWidget(), AName);
+    const int row = AGrid->rowCount();
+    AGrid->addWidget(Caption(AGrid, ACaption, edit), row, 0);
+    AGrid->addWidget(edit, row, 1);
+    return edit;
+}
+
+void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom, const char *AFromName,
+                  QLineEdit *&ATo, const char *AToName)
+{
+    AFrom = AddDateEdit(AGrid, ACaption, AFromName);
+    ATo = NewDateEdit(AGrid->parentWidget(), AToName);
+    const int row = AGrid->rowCount() - 1;
+    AGrid->addWidget(Caption(AGrid, QStringLiteral("to"), ATo), row, 2);
+    AGrid->addWidget(ATo, row, 3);
+}
+
+QDate DateOf(const QLineEdit *AEdit)
+{
+    return QDate::fromString(AEdit->text().trimmed(), TKalmoraReportDialog::ReportDateFormat());
+}
+
+QString DateText(const QDate &ADate)
+{
+    return ADate.toString(TKalmoraReportDialog::ReportDateFormat());
+}
+
+bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo)
+{
+    const QDate from = DateOf(AFrom), to = DateOf(ATo);
+    return from.isValid() && !(to.isValid() && to < from);
+}
+
+void FillLocations(TKalmoraReportDialog *ADialog, QComboBox *ACombo, bool AMultipleSites)
+{
+    TKalmoraUser *user = ADialog->LoginUser();
+    TKalmoraReportDialog::FillOptionList(
+        ACombo, ADialog->CallFunc(ServiceLookup, QStringLiteral("UserLocations"), {ADialog->ModuleID(), user ? user->ID() : 0}));
+    const bool toAll = user && user->Settings() && user->Settings()->ReportDefaultToAllLocation();
+    const int login = user ? ACombo->findData(user->LoginLocationID()) : -1;
+    TKalmoraReportDialog::AddItemAllToOptionList(ACombo, QStringLiteral("All Locations"), toAll);
+    if (!toAll && ACombo->count() > 1)
+        ACombo->setCurrentIndex(login >= 0 ? login + 1 : 1);
+    ACombo->setEnabled(AMultipleSites);
+}
+
+bool EnabledOnPage(const QWidget *AControl)
+{
+    for (const QWidget *w = AControl; w && !qobject_cast<const QTabWidget *>(w); w = w->parentWidget())
+        if (w->testAttribute(Qt::WA_ForceDisabled))
+            return false;
+    return true;
+}
+
+int LocationOf(const QComboBox *ACombo)
+{
+    return EnabledOnPage(ACombo) ? TKalmoraReportDialog::OptionValue(ACombo) : -1;
+}
+
+QString Described(const QComboBox *ACombo, const QString &AAll, const QString &APrefix)
+{
+    return TKalmoraReportDialog::OptionValue(ACombo) == -1 ? AAll : APrefix + ACombo->currentText();
+}
+
+void UseTitleLocation(TKalmoraReportDialog *ADialog, int ALocationID)
+{
+    TKalmoraUser *user = ADialog->LoginUser();
+    if (ALocationID <= 0 || (user && user->LoginLocationID() == ALocationID))
+        return;
+    ADialog->AddDataSet(QStringLiteral("LocationInfoData"),
+                        ADialog->CreateQuery(ServiceLookup, QStringLiteral("ReportTitleInfo"),
+                                             {QStringLiteral("LocationID")}, {ALocationID}));
+}
+
+bool MayRun(TKalmoraReportDialog *ADialog, int ALocationID)
+{
+    TKalmoraUser *user = ADialog->LoginUser();
+    return user && user->Granted(ADialog->ModuleID(), RunRight, ALocationID);
+}
+
+QString TwelveMonthHeader(const QStringList &AMonthNames, int AMonth, int AYear)
+{
+    QString header;
+    for (int i = 0; i < 12; ++i) {
+        const int month = (AMonth - 1 + i) % 12;
+        const int year = AYear + (AMonth - 1 + i) / 12;
+        header += AMonthNames.value(month).left(3) + QLatin1Char(' ') +
+                  QStringLiteral("%1").arg(year % 100, 2, 10, QLatin1Char('0'));
+    }
+    return header;
+}
+
+void StepYear(QLineEdit *AYear, int AStep)
+{
+    bool number = false;
+    const int year = AYear->text().trimmed().toInt(&number);
+    if (!number || year < 0 || (AStep < 0 && year == 0))
+        return;
+    AYear->setText(QString::number(year + AStep));
+}
+
+} // namespace KalmoraClassicOptions

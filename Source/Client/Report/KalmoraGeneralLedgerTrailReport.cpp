@@ -46,8 +46,8 @@ TKalmoraGeneralLedgerTrailReportForm::TKalmoraGeneralLedgerTrailReportForm(QObje
     rbxByServiceDate->setChecked(true);
     rbxByEntryDate = new QRadioButton(QStringLiteral(" Show everything entered this period"), range);
     rbxByEntryDate->setObjectName(QStringLiteral("rbxByEntryDate"));
-    rangeGrid->addWidget(rbxByServiceDate, 1, 0, 1, 4);
-    rangeGrid->addWidget(rbxByEntryDate, 2, 0, 1, 4);
+    AddWide(rangeGrid, rbxByServiceDate);
+    AddWide(rangeGrid, rbxByEntryDate);
     GeneralLayout->addWidget(range);
 
     auto *show = new QGroupBox(QStringLiteral("Show Options "), tabGeneral);

@@ -23,6 +23,12 @@ QLabel *Caption(QGridLayout *AGrid, const QString &ACaption, QWidget *ABuddy)
     return label;
 }
 
+// The next free row (an empty grid says it has one row).
+int NextRow(const QGridLayout *AGrid)
+{
+    return AGrid->count() == 0 ? 0 : AGrid->rowCount();
+}
+
 QLineEdit *NewDateEdit(QWidget *AParent, const char *AName)
 {
     auto *edit = new QLineEdit(AParent);
@@ -34,11 +40,16 @@ QLineEdit *NewDateEdit(QWidget *AParent, const char *AName)
 
 using namespace ClassicOptionsLocal;
 
+void AddWide(QGridLayout *AGrid, QWidget *AControl)
+{
+    AGrid->addWidget(AControl, NextRow(AGrid), 0, 1, 4);
+}
+
 QComboBox *AddCombo(QGridLayout *AGrid, const QString &ACaption, const char *AName)
 {
     auto *combo = new QComboBox(AGrid->parentWidget());
     combo->setObjectName(QString::fromLatin1(AName));
-    const int row = AGrid->rowCount();
+    const int row = NextRow(AGrid);
     AGrid->addWidget(Caption(AGrid, ACaption, combo), row, 0);
     AGrid->addWidget(combo, row, 1, 1, 3);
     return combo;
@@ -47,7 +58,7 @@ QComboBox *AddCombo(QGridLayout *AGrid, const QString &ACaption, const char *ANa
 QLineEdit *AddDateEdit(QGridLayout *AGrid, const QString &ACaption, const char *AName)
 {
     QLineEdit *edit = NewDateEdit(AGrid->parentWidget(), AName);
-    const int row = AGrid->rowCount();
+    const int row = NextRow(AGrid);
     AGrid->addWidget(Caption(AGrid, ACaption, edit), row, 0);
     AGrid->addWidget(edit, row, 1);
     return edit;

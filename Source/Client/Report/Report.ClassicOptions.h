@@ -17,6 +17,8 @@ namespace KalmoraClassicOptions {
 
 // A named option list (or date edit) with its caption in the next free row
 // of AGrid, the caption bound to it.
+// A control across the next free row (radio buttons, check boxes).
+void AddWide(QGridLayout *AGrid, QWidget *AControl);
 QComboBox *AddCombo(QGridLayout *AGrid, const QString &ACaption, const char *AName);
 QLineEdit *AddDateEdit(QGridLayout *AGrid, const QString &ACaption, const char *AName);
 // A "from ... to" pair of date edits in one row.

@@ -74,6 +74,33 @@ void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom
     AGrid->addWidget(ATo, row, 3);
 }
 
+TKalmoraDropDownComboBox *AddPayorCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems)
+{
+    auto *combo = new TKalmoraDropDownComboBox(AGrid->parentWidget());
+    combo->setObjectName(QStringLiteral("cbxPayor"));
+    // Kept enabled while it holds only its "all" item: the payors come on drop-down.
+    combo->setProperty("Tag", 1);
+    const int row = NextRow(AGrid);
+    AGrid->addWidget(Caption(AGrid, QStringLiteral("  Payor"), combo), row, 0);
+    AGrid->addWidget(combo, row, 1, 1, 3);
+    AItems = QStringList{QStringLiteral("<All Payors>=-1")};
+    TKalmoraReportDialog::FillOptionList(combo, AItems);
+    combo->OnDropDown = [ADialog, combo, &AItems] { ADialog->SetPayorList(combo, AItems); };
+    return combo;
+}
+
+void FillPlaces(TKalmoraReportDialog *ADialog, QComboBox *ADivision, QComboBox *ALocation, QComboBox *AZone,
+                bool AMultipleSites)
+{
+    TKalmoraReportDialog::FillOptionList(
+        ADivision, ADialog->CallFunc(ServiceLookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1}));
+    TKalmoraReportDialog::AddItemAllToOptionList(ADivision, QStringLiteral("All Divisions"), true);
+    FillLocations(ADialog, ALocation, AMultipleSites);
+    TKalmoraReportDialog::FillOptionList(AZone,
+                                         ADialog->CallFunc(ServiceLookup, QStringLiteral("Description"), {QStringLiteral("ZONE")}));
+    TKalmoraReportDialog::AddItemAllToOptionList(AZone, QStringLiteral("All Zones"), true);
+}
+
 QDate DateOf(const QLineEdit *AEdit)
 {
     return QDate::fromString(AEdit->text().trimmed(), TKalmoraReportDialog::ReportDateFormat());

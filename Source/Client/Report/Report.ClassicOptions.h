@@ -6,11 +6,13 @@
 
 #include <QDate>
 #include <QString>
+#include <QStringList>
 
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QWidget;
+class TKalmoraDropDownComboBox;
 class TKalmoraReportDialog;
 
 namespace KalmoraClassicOptions {
@@ -24,6 +26,12 @@ QLineEdit *AddDateEdit(QGridLayout *AGrid, const QString &ACaption, const char *
 // A "from ... to" pair of date edits in one row.
 void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom, const char *AFromName,
                   QLineEdit *&ATo, const char *AToName);
+
+// A payor list with its "all" item that fetches the payors when it first drops down.
+TKalmoraDropDownComboBox *AddPayorCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems);
+// Divisions ("Description" "DIVISION"), offices and zones ("Description" "ZONE"), each with its "all" item.
+void FillPlaces(TKalmoraReportDialog *ADialog, QComboBox *ADivision, QComboBox *ALocation, QComboBox *AZone,
+                bool AMultipleSites);
 
 // The day typed into a date edit; invalid when it reads as none.
 QDate DateOf(const QLineEdit *AEdit);

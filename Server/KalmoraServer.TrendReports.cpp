@@ -21,20 +21,25 @@ using TCall = TKalmoraServer::TCall;
 const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-// Twelve columns MONTH1..MONTH12 of AValue summed by the month of ADate
-// counted from the start day (bound first, once per column).
+// The sum of AValue over the rows whose ADate falls in month AMonth of the
+// window from the start day (bound twice, after what comes before).
+QString MonthSum(const QString &ADate, const QString &AValue, int AMonth, QVariantList &ABinds, const QString &AStart)
+{
+    ABinds << AStart << AStart;
+    return QStringLiteral("SUM(CASE WHEN (CAST(strftime('%Y', %1) AS INTEGER) - CAST(strftime('%Y', ?) AS INTEGER)) * 12 + "
+                          "CAST(strftime('%m', %1) AS INTEGER) - CAST(strftime('%m', ?) AS INTEGER) + 1 = %2 THEN %3 ELSE 0 "
+                          "END)")
+        .arg(ADate)
+        .arg(AMonth)
+        .arg(AValue);
+}
+
+// Twelve columns MONTH1..MONTH12 of AValue summed by the month of ADate.
 QString MonthColumns(const QString &ADate, const QString &AValue, QVariantList &ABinds, const QString &AStart)
 {
     QStringList columns;
-    for (int m = 1; m <= 12; ++m) {
-        columns << QStringLiteral("SUM(CASE WHEN (CAST(strftime('%Y', %1) AS INTEGER) - CAST(strftime('%Y', ?) AS "
-                                  "INTEGER)) * 12 + CAST(strftime('%m', %1) AS INTEGER) - CAST(strftime('%m', ?) AS "
-                                  "INTEGER) + 1 = %2 THEN %3 ELSE 0 END) AS MONTH%2")
-                       .arg(ADate)
-                       .arg(m)
-                       .arg(AValue);
-        ABinds << AStart << AStart;
-    }
+    for (int m = 1; m <= 12; ++m)
+        columns << MonthSum(ADate, AValue, m, ABinds, AStart) + QStringLiteral(" AS MONTH%1").arg(m);
     return columns.join(QStringLiteral(", "));
 }
 
@@ -137,6 +142,66 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
                   binds);
 }
 
+// Per payor of the fees: DetailBy 1 revenue, 0 visits (by the service's day,
+// or the day it was entered), 2 and 3 collections (payments applied, by the
+// payment's day or its entry; 2 without adjustments); negative asks for the
+// amount per fee of each month.
+TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"StartDate", "EndDate", "DateType", "ReportType", "DetailBy", "ServiceID", "DivisionID", "LocationID",
+                       "ActionID", "UserID"});
+    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), ParamID(call, QStringLiteral("LocationID")));
+    const QString start = ParamDay(call, QStringLiteral("StartDate"));
+    const int detail = call.HasParam(QStringLiteral("DetailBy")) ? VarToInt(call.Param(QStringLiteral("DetailBy"))) : 1;
+    const bool collections = std::abs(detail) >= 2, perFee = detail < 0;
+    const bool entered = ParamID(call, QStringLiteral("DateType")) == 2;
+    QString rows = collections ? QStringLiteral("SELECT F.PARTY_ID, %1 AS DAY, P.AMOUNT AS VALUE FROM PAYMENT P JOIN "
+                                                "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON "
+                                                "M.ID = H.PAYMENTMETHOD_ID JOIN TRANSACTION_FEE F ON F.ID = "
+                                                "P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+                                                "LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(P.DELETED, 'N') "
+                                                "<> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y'%2")
+                                     .arg(entered ? QStringLiteral("date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE))")
+                                                  : QStringLiteral("H.PAYMENT_DATE"),
+                                          std::abs(detail) == 2 ? QStringLiteral(" AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
+                                                                                 "AND COALESCE(M.STYLE, '') <> 'A'")
+                                                                : QString())
+                               : QStringLiteral("SELECT F.PARTY_ID, %1 AS DAY, %2 AS VALUE FROM TRANSACTION_FEE F JOIN "
+                                                "SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID LEFT JOIN INCIDENT I ON "
+                                                "I.ID = T.INCIDENT_ID WHERE COALESCE(F.DELETED, 'N') <> 'Y'")
+                                     .arg(ChargeDay(call), detail == 0 ? QStringLiteral("1") : QStringLiteral("F.AMOUNT"));
+    QStringList where{QStringLiteral("DAY BETWEEN ? AND ?")};
+    QVariantList filterBinds{start, ParamDay(call, QStringLiteral("EndDate"))};
+    QStringList filters;
+    AddFilter(call, "ServiceID", QStringLiteral("T.FEE_ID"), filters, filterBinds);
+    AddFilter(call, "DivisionID", QStringLiteral("I.DIVISION_ID"), filters, filterBinds);
+    AddFilter(call, "LocationID", QStringLiteral("T.SERVICELOCATION_ID"), filters, filterBinds);
+    for (const QString &f : filters)
+        rows += QStringLiteral(" AND ") + f;
+    // The filters bind inside the rows, the period after them.
+    filterBinds.move(0, filterBinds.size() - 1);
+    filterBinds.move(0, filterBinds.size() - 1);
+    QVariantList binds;
+    QString months;
+    if (perFee) {
+        QStringList perMonth;
+        for (int m = 1; m <= 12; ++m) {
+            const QString sum = MonthSum(QStringLiteral("DAY"), QStringLiteral("VALUE"), m, binds, start);
+            perMonth << QStringLiteral("%1 * 1.0 / NULLIF(%2, 0) AS MONTH%3")
+                            .arg(sum, MonthSum(QStringLiteral("DAY"), QStringLiteral("1"), m, binds, start))
+                            .arg(m);
+        }
+        months = perMonth.join(QStringLiteral(", "));
+    } else {
+        months = MonthColumns(QStringLiteral("DAY"), QStringLiteral("VALUE"), binds, start);
+    }
+    return Answer(server, call,
+                  QStringLiteral("SELECT %1 AS PAYOR_NAME, %2, SUM(VALUE) AS TOTAL_AMOUNT FROM (%3) X LEFT JOIN CONTACT PC "
+                                 "ON PC.ID = X.PARTY_ID WHERE %4 GROUP BY X.PARTY_ID ORDER BY PAYOR_NAME COLLATE NOCASE")
+                      .arg(PartyNameSql(QStringLiteral("PC")), months, rows, where.join(QStringLiteral(" AND "))),
+                  binds + filterBinds);
+}
+
 TSOAReply ReferralCategories(TKalmoraServer &, TCall &call)
 {
     CheckParams(call, {});
@@ -149,6 +214,7 @@ void Register(TKalmoraServer &server)
     RegisterHandlers(server, {
                                  {Report, "RevenueTrend", RevenueTrend},
                                  {Report, "ReferralTrend", ReferralTrend},
+                                 {Report, "PayorRevenueTrend", PayorRevenueTrend},
                                  {Lookup, "ReferralCategories", ReferralCategories},
                              });
 }

@@ -2,6 +2,7 @@
 // month columns and filters of their handlers, and both reports opened from
 // the Reports menu over the demo year, previewed and read back from the PDF.
 #include "DB.h"
+#include "KalmoraPayorRevenueTrendReport.h"
 #include "KalmoraReferralTrendReport.h"
 #include "KalmoraRevenueTrendReport.h"
 #include "ReportEndToEndSupport.h"
@@ -39,12 +40,24 @@ protected:
             const char *Day, *Amount;
         } charges[] = {{3795, 1, "2025-03-05", "50"}, {3796, 2, "2025-04-10", "70"}, {3797, 2, "2026-02-27", "30"},
                        {3798, 2, "2026-03-01", "90"}};
-        for (const auto &c : charges)
+        for (const auto &c : charges) {
             Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
                                        "PROVIDER_ID, SERVICELOCATION_ID, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, "
                                        "CREATED_BY) VALUES (?, 3700, ?, 3795, 'Functional test', 221, ?, 1, 1, 1, ?, ?, 1)"),
                         {c.ID, QString::fromLatin1(c.Day), c.Location, QString::fromLatin1(c.Amount),
                          QString::fromLatin1(c.Amount)});
+            // The payor of the test pays the charges.
+            Server.Exec(QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, "
+                                       "POSTED) VALUES (?, ?, 70902, ?, 1, 1, 'Y')"),
+                        {c.ID, c.ID, QString::fromLatin1(c.Amount)});
+        }
+        // A cheque in April 2025 pays the March charge and $40 of the April one; a write-off takes $10 more.
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, PARTY_ID, INCIDENT_ID, LOCATION_ID, "
+                                   "PAYMENT_DATE, PAYMENTMETHOD_ID, AMOUNT, WRITE_OFF, COMMITTED) VALUES (3795, 3700, 70902, "
+                                   "3700, 2, '2025-04-20', 1, 90, 'N', 'Y'), (3796, 3700, 70902, 3700, 2, '2025-04-21', 1, 10, "
+                                   "'Y', 'Y')"));
+        Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT) VALUES (3795, 3795, "
+                                   "3795, 50), (3796, 3795, 3796, 40), (3797, 3796, 3796, 10)"));
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
 
@@ -180,4 +193,42 @@ TEST_F(TrendReports, AUserPreviewsBothTrendsOfTheDemoYearFromTheReportsMenu)
     EXPECT_TRUE(text.contains(QStringLiteral("Westside Fitness")));
     EXPECT_TRUE(text.contains(QStringLiteral("Physicians")));
     EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+}
+
+TEST_F(TrendReports, ThePayorRevenueTrendShowsRevenueVisitsAndCollectionsPerPayor)
+{
+    const QStringList head{QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ActionID"),
+                           QStringLiteral("ServiceID"), QStringLiteral("DetailBy")};
+    const QVariantList window{QDate(2025, 3, 1), QDate(2026, 2, 28), 30250, 3795};
+    const struct
+    {
+        const char *Case;
+        int DetailBy;
+        QStringList Expected;
+    } cases[] = {
+        {"revenue", 1, {QStringLiteral("1:50"), QStringLiteral("2:70"), QStringLiteral("12:30")}},
+        {"visits", 0, {QStringLiteral("1:1"), QStringLiteral("2:1"), QStringLiteral("12:1")}},
+        {"collections without adjustments", 2, {QStringLiteral("2:90")}},
+        {"collections with adjustments", 3, {QStringLiteral("2:100")}},
+        {"collections per fee paid", -3, {QStringLiteral("2:33.3333")}},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(Months(QStringLiteral("PayorRevenueTrend"), QStringLiteral("PAYOR_NAME"), QStringLiteral("Northwind Mutual"),
+                         head, window + QVariantList{c.DetailBy}),
+                  c.Expected)
+            << c.Case;
+
+    auto *form = OpenFromMenu<TKalmoraPayorRevenueTrendReportForm>("M_411", "REPORTS", "Operations", "Payor Revenue Trend...");
+    ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update();
+    form->cbxMonth->setCurrentIndex(form->cbxMonth->findData(3));
+    form->edtYear->setText(QStringLiteral("2025"));
+    form->cbxLocation->setCurrentIndex(0);
+    form->actPreview->trigger();
+    ASSERT_EQ(Modes, QList<int>{2});
+    const QString text = ReportPdfText(PreviewPdf);
+    EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Payor Revenue Trend"))) << text.toStdString();
+    EXPECT_TRUE(text.contains(QStringLiteral("Northwind Mutual")));
+    EXPECT_TRUE(text.contains(QStringLiteral("Mar 25")));
 }

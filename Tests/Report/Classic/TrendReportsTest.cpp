@@ -4,6 +4,7 @@
 #include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
 
 #include "DB.h"
+#include "KalmoraPayorRevenueTrendReport.h"
 #include "KalmoraReferralTrendReport.h"
 #include "KalmoraRevenueTrendReport.h"
 
@@ -11,6 +12,7 @@
 #include <QComboBox>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRadioButton>
 #include <gtest/gtest.h>
 
 namespace TrendReportsTestLocal {
@@ -30,7 +32,7 @@ class TrendReportsTest : public ::testing::Test
 protected:
     void SetUp() override
     {
-        Host.Resources.SignInWith({{30140, 0x8000}, {30150, 0x8000}});
+        Host.Resources.SignInWith({{30140, 0x8000}, {30150, 0x8000}, {30250, 0x8000}});
         Prime();
     }
     // The lists of one dialog's showing (each answer is taken once).
@@ -65,6 +67,7 @@ protected:
 using TrendReportsTest = TrendReportsTestLocal::TrendReportsTest;
 using TFakeRevenueTrend = TrendReportsTestLocal::TFakeRun<TKalmoraRevenueTrendReportForm>;
 using TFakeReferralTrend = TrendReportsTestLocal::TFakeRun<TKalmoraReferralTrendReportForm>;
+using TFakePayorRevenueTrend = TrendReportsTestLocal::TFakeRun<TKalmoraPayorRevenueTrendReportForm>;
 
 TEST_F(TrendReportsTest, TheWindowRunsTwelveWholeMonthsFromTheChosenOne)
 {
@@ -180,4 +183,46 @@ TEST_F(TrendReportsTest, ProductsFollowTheServiceAndTheOfficeNeedsTheRight)
     office.cbxLocation->setCurrentIndex(office.cbxLocation->findData(1));
     office.UpdatePrintStyle();
     EXPECT_TRUE(office.btnPreview->isEnabled());
+}
+
+TEST_F(TrendReportsTest, ThePayorRevenueTrendTakesItsHeaderFromMonthAndYearInBothVersions)
+{
+    TFakePayorRevenueTrend form;
+    Start(form, 3, 2024);
+    ASSERT_TRUE(form.Run(1));
+    EXPECT_EQ(Arg("PayorRevenueTrend", "StartDate").toDate(), QDate(2024, 3, 1));
+    EXPECT_EQ(Arg("PayorRevenueTrend", "EndDate").toDate(), QDate(2025, 2, 28));
+    EXPECT_EQ(Arg("PayorRevenueTrend", "ReportType").toInt(), 1);
+    EXPECT_EQ(form.FindParam(QStringLiteral("DateDesc"))->Value.toString(), QStringLiteral("March, 2024"));
+
+    form.rbxDateRangeVersion->setChecked(true);
+    EXPECT_FALSE(form.cbxMonth->isVisibleTo(&form));
+    EXPECT_TRUE(form.edtStartDate->isVisibleTo(&form));
+    form.edtStartDate->setText(QStringLiteral("7/4/2024"));
+    form.edtEndDate->setText(QStringLiteral("7/3/2024"));
+    EXPECT_FALSE(form.btnPreview->isEnabled()) << "a reversed range";
+    form.edtEndDate->setText(QStringLiteral("9/30/2024"));
+    ASSERT_TRUE(form.Run(1));
+    EXPECT_EQ(Arg("PayorRevenueTrend", "StartDate").toDate(), QDate(2024, 7, 4));
+    EXPECT_EQ(Arg("PayorRevenueTrend", "EndDate").toDate(), QDate(2024, 9, 30));
+    EXPECT_EQ(Arg("PayorRevenueTrend", "ReportType").toInt(), 2);
+    EXPECT_EQ(form.FindParam(QStringLiteral("ReportHeader"))->Value.toString().left(12), QStringLiteral("Mar 24Apr 24"));
+    EXPECT_EQ(form.FindParam(QStringLiteral("DateDesc"))->Value.toString(), QStringLiteral("7/4/2024 to 9/30/2024"));
+
+    // What the details show: visits 0, revenue 1, collections 2 without and 3 with adjustments, negated per visit.
+    const struct
+    {
+        QRadioButton *By;
+        bool Exclude, PerVisit;
+        int DetailBy;
+    } cases[] = {{form.rbxShowDetailsByRevenue, false, false, 1}, {form.rbxShowDetailsByCollections, true, false, 2},
+                 {form.rbxShowDetailsByCollections, false, true, -3}, {form.rbxShowDetailsByVisits, true, true, 0},
+                 {form.rbxShowDetailsByRevenue, true, true, -1}};
+    for (const auto &c : cases) {
+        c.By->setChecked(true);
+        form.chkExcludeAdjustments->setChecked(c.Exclude);
+        form.chkShowDataByVisits->setChecked(c.PerVisit);
+        ASSERT_TRUE(form.Run(1));
+        EXPECT_EQ(Arg("PayorRevenueTrend", "DetailBy").toInt(), c.DetailBy) << c.By->objectName().toStdString();
+    }
 }

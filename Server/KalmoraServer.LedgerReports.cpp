@@ -73,21 +73,11 @@ TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &AB
             where.join(QStringLiteral(" AND "))};
 }
 
-TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QVariantList &ABinds)
-{
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
-}
-
 TSOAReply LedgerTrail(TKalmoraServer &server, TCall &call)
 {
     QVariantList binds;
     const TPostings rows = Conditions(server, call, binds);
-    return Answer(server, call,
+    return ReportRows(server, call,
                   QStringLiteral("SELECT P.ACTIVITY_DATE AS SERVICE_DATE, P.ENTRY_DATE, P.FEE_DESCRIPTION, P.PAYOR, "
                                  "P.BYUSER, P.DEBITS_AMOUNT, P.CREDITS_AMOUNT, P.ENTRY_TIME FROM %1 WHERE %2 ORDER BY "
                                  "P.ACTIVITY_DATE, P.ENTRY_DATE, P.ENTRY_TIME, P.SOURCE_ID")
@@ -100,7 +90,7 @@ TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
 {
     QVariantList binds;
     const TPostings rows = Conditions(server, call, binds);
-    return Answer(server, call,
+    return ReportRows(server, call,
                   QStringLiteral("SELECT GL_SUFFIX_CODE, LEDGER_CODE, LEDGER_DESCRIPTION, SUM(DEBITS_AMOUNT) AS "
                                  "DEBITS_AMOUNT, SUM(CREDITS_AMOUNT) AS CREDITS_AMOUNT, SUM(DEBITS_AMOUNT) - "
                                  "SUM(CREDITS_AMOUNT) AS BALANCE FROM (SELECT CASE WHEN COALESCE(L.USE_SUFFIX, 'N') = "
@@ -126,7 +116,9 @@ void Register(TKalmoraServer &server)
 // twelve months back), alternately at the main and the north office, each
 // charged $80.00 (97112) and paid in cash the same day except for the last
 // two months; his two incidents were referred by a doctor (main office) and
-// by a fitness club (north office). IDs of their own keep these rows apart.
+// by a fitness club (north office). He is a contact with incidents but no
+// client record of his own, so the client lists and attendance of the other
+// demo areas stay as they were. IDs of their own keep these rows apart.
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
@@ -139,8 +131,6 @@ void LoadDemo(TKalmoraServer &server)
             };
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, LOCATION_ID, "
                  "ZONE_ID, DELETED) VALUES (3700, 'PT', 'Harper', 'Quinn', 'Harper, Quinn', 'Springfield', 2, 1, 1, 'N')");
-            exec("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID) VALUES (3700, '3700', '1979-08-02', "
-                 "'F', 1)");
             exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) "
                  "VALUES (3701, 'DR', 'Ortiz', 'Lena', 'Ortiz, Lena', 'Springfield', 2, 'N')");
             exec("INSERT INTO DOCTOR (ID, LICENSE, CONTACT_NAME) VALUES (3701, '3701882', 'Front desk')");
@@ -164,9 +154,11 @@ void LoadDemo(TKalmoraServer &server)
                      "'80.00', '80.00', 1, date('now', 'start of month', ?, '+9 days') || 'T10:00:00' FROM FEE WHERE "
                      "CODE = '97112' ORDER BY ID LIMIT 1",
                      {id, incident, back, office, back});
-                exec("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) VALUES (?, ?, "
-                     "3700, '80.00', 1, 1, 'Y')",
-                     {id, id});
+                // Not posted for billing, so the unbilled-services queue of the other demo days stays
+                // as it was; the fee's ID comes after the other areas' fees.
+                exec("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) VALUES (?, 3700, "
+                     "'80.00', 1, 1, 'N')",
+                     {id});
                 if (month > 2)
                     exec("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, LOCATION_ID, PAYMENT_DATE, "
                          "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, COMMITTED, CREATED_BY, CREATED_AT) VALUES (?, "

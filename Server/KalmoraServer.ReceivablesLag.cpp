@@ -41,16 +41,6 @@ QString PaymentConditions(const TCall &call, QVariantList &ABinds)
     return where.join(QStringLiteral(" AND "));
 }
 
-TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QVariantList &ABinds)
-{
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
-}
-
 TSOAReply ReceivablesLag(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"ServiceFrom", "ServiceTo", "PaymentFrom", "PaymentTo", "ExcludeAdjustment", "PayorID", "DivisionID",
@@ -78,7 +68,7 @@ TSOAReply ReceivablesLag(TKalmoraServer &server, TCall &call)
         months << QStringLiteral("SUM(CASE WHEN MONTH_NO = %1 THEN APPLIED ELSE 0 END) AS AMOUNT%2")
                       .arg(m)
                       .arg(m, 2, 10, QLatin1Char('0'));
-    return Answer(server, call,
+    return ReportRows(server, call,
                   QStringLiteral("SELECT PAYMENT_DATE, %1, SUM(UNAPPLIED) AS UNAPPLIED_AMOUNT, SUM(CASE WHEN MONTH_NO "
                                  "BETWEEN 1 AND 12 THEN APPLIED ELSE 0 END) + SUM(UNAPPLIED) AS GRAND_TOTAL FROM (%2) "
                                  "GROUP BY PAYMENT_DATE ORDER BY PAYMENT_DATE")
@@ -143,7 +133,7 @@ TSOAReply ReceivablesWorklist(TKalmoraServer &server, TCall &call)
                  LastLog(category2), where.join(QStringLiteral(" AND ")));
     // The paid and adjusted sums and the age read the day before the conditions.
     binds = QVariantList{asOf, asOf, asOf} + binds;
-    return Answer(
+    return ReportRows(
         server, call,
         QStringLiteral("SELECT ZONE_ID, ZONE_NAME, PAYOR_ID, PAYOR_NAME, LOCATION_ID, LOCATION_NAME, CLIENT_ID, CLIENT_NAME, "
                        "FILE_NUMBER, INCIDENT_DESCRIPTION, SERVICE_DATE, SERVICE_CHARGE, PAID_TO_DATE, ADJUSTED_TO_DATE, "

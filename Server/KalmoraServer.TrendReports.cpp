@@ -52,16 +52,6 @@ void AddFilter(const TCall &call, const char *AParam, const QString &AColumn, QS
     }
 }
 
-TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QVariantList &ABinds)
-{
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
-}
-
 // The charges of the window: by service date, or (DateType 2) by the day they were entered.
 QString ChargeDay(const TCall &call)
 {
@@ -88,7 +78,7 @@ TSOAReply RevenueTrend(TKalmoraServer &server, TCall &call)
     AddFilter(call, "ServiceID", QStringLiteral("T.FEE_ID"), where, binds);
     AddFilter(call, "DivisionID", QStringLiteral("I.DIVISION_ID"), where, binds);
     AddFilter(call, "LocationID", QStringLiteral("T.SERVICELOCATION_ID"), where, binds);
-    return Answer(server, call,
+    return ReportRows(server, call,
                   QStringLiteral("SELECT F.CODE AS FEE_CODE, F.DESCRIPTION AS FEE_DESCRIPTION, %1 FROM SERVICE_TRANSACTION T "
                                  "JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE %2 "
                                  "GROUP BY F.ID, F.CODE, F.DESCRIPTION ORDER BY F.CODE")
@@ -127,7 +117,7 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
     const auto shown = [address](const char *AColumn) {
         return address ? QStringLiteral("COALESCE(%1, '')").arg(QLatin1String(AColumn)) : QStringLiteral("''");
     };
-    return Answer(server, call,
+    return ReportRows(server, call,
                   QStringLiteral("SELECT CASE S.CONTACT_TYPE WHEN 'DR' THEN 'Physicians' WHEN 'PT' THEN 'Clients' WHEN "
                                  "'PA' THEN 'Payors' WHEN 'AJ' THEN 'Adjusters' ELSE 'Other contacts' END AS "
                                  "REFERRALCATEGORY, %1 AS REFERRALSOURCE, %2 AS REF_STREET, %3 AS REF_CITY, %4 AS "
@@ -195,7 +185,7 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
     } else {
         months = MonthColumns(QStringLiteral("DAY"), QStringLiteral("VALUE"), binds, start);
     }
-    return Answer(server, call,
+    return ReportRows(server, call,
                   QStringLiteral("SELECT %1 AS PAYOR_NAME, %2, SUM(VALUE) AS TOTAL_AMOUNT FROM (%3) X LEFT JOIN CONTACT PC "
                                  "ON PC.ID = X.PARTY_ID WHERE %4 GROUP BY X.PARTY_ID ORDER BY PAYOR_NAME COLLATE NOCASE")
                       .arg(PartyNameSql(QStringLiteral("PC")), months, rows, where.join(QStringLiteral(" AND "))),

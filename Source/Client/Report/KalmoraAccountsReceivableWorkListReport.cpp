@@ -31,22 +31,13 @@ TKalmoraAccountsReceivableWorkListReportForm::TKalmoraAccountsReceivableWorkList
     edtContactLogDate2 = AddDateEdit(rangeGrid, QStringLiteral("  Last contact before"), "edtContactLogDate2");
     GeneralLayout->addWidget(range);
 
-    auto *show = new QGroupBox(QStringLiteral("Show Options "), tabGeneral);
-    auto *showGrid = new QGridLayout(show);
-    cbxDivision = AddCombo(showGrid, QStringLiteral("  Division"), "cbxDivision");
-    cbxLocation = AddCombo(showGrid, QStringLiteral("  Location"), "cbxLocation");
-    cbxPayor = AddPayorCombo(showGrid, this, FPayors);
-    cbxZone = AddCombo(showGrid, QStringLiteral("  Zone"), "cbxZone");
-    GeneralLayout->addWidget(show);
+    const TPlaceLists places = AddPlaceGroup(this, FPayors);
+    cbxDivision = places.Division;
+    cbxLocation = places.Location;
+    cbxPayor = places.Payor;
+    cbxZone = places.Zone;
     GeneralLayout->addStretch();
-
-    TKalmoraGlobalSettings *global = GlobalSettings();
-    cbxLocation->setEnabled(global && global->AllowMultipleSites());
-    for (QLineEdit *e : {edtAsOfDate, edtOverDueDays, edtContactLogDate1, edtContactLogDate2})
-        connect(e, &QLineEdit::textChanged, this, [this] { UpdatePrintStyle(); });
-    for (QComboBox *c : std::initializer_list<QComboBox *>{cbxContactLogCategory1, cbxContactLogCategory2, cbxDivision,
-                                                           cbxLocation, cbxPayor, cbxZone})
-        connect(c, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdatePrintStyle(); });
+    UpdateOnChange(this, {edtAsOfDate, edtOverDueDays, edtContactLogDate1, edtContactLogDate2}, {cbxContactLogCategory1, cbxContactLogCategory2, cbxDivision, cbxLocation, cbxPayor, cbxZone});
 }
 
 void TKalmoraAccountsReceivableWorkListReportForm::DialogShow()

@@ -1,10 +1,13 @@
 #include "Report.ClassicOptions.h"
 
+#include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraReportDialog.h"
 
 #include <QComboBox>
 #include <QGridLayout>
+#include <QGroupBox>
+#include <QVBoxLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
@@ -87,6 +90,31 @@ TKalmoraDropDownComboBox *AddPayorCombo(QGridLayout *AGrid, TKalmoraReportDialog
     TKalmoraReportDialog::FillOptionList(combo, AItems);
     combo->OnDropDown = [ADialog, combo, &AItems] { ADialog->SetPayorList(combo, AItems); };
     return combo;
+}
+
+TPlaceLists AddPlaceGroup(TKalmoraReportDialog *ADialog, QStringList &APayors)
+{
+    auto *show = new QGroupBox(QStringLiteral("Show Options "), ADialog->tabGeneral);
+    auto *grid = new QGridLayout(show);
+    TPlaceLists lists;
+    lists.Division = AddCombo(grid, QStringLiteral("  Division"), "cbxDivision");
+    lists.Location = AddCombo(grid, QStringLiteral("  Location"), "cbxLocation");
+    lists.Payor = AddPayorCombo(grid, ADialog, APayors);
+    lists.Zone = AddCombo(grid, QStringLiteral("  Zone"), "cbxZone");
+    ADialog->GeneralLayout->addWidget(show);
+    TKalmoraGlobalSettings *global = ADialog->GlobalSettings();
+    lists.Location->setEnabled(global && global->AllowMultipleSites());
+    return lists;
+}
+
+void UpdateOnChange(TKalmoraReportDialog *ADialog, std::initializer_list<QLineEdit *> AEdits,
+                    std::initializer_list<QComboBox *> ALists)
+{
+    for (QLineEdit *e : AEdits)
+        QObject::connect(e, &QLineEdit::textChanged, ADialog, [ADialog] { ADialog->UpdatePrintStyle(); });
+    for (QComboBox *c : ALists)
+        QObject::connect(c, qOverload<int>(&QComboBox::currentIndexChanged), ADialog,
+                         [ADialog] { ADialog->UpdatePrintStyle(); });
 }
 
 void FillPlaces(TKalmoraReportDialog *ADialog, QComboBox *ADivision, QComboBox *ALocation, QComboBox *AZone,

@@ -8,6 +8,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <initializer_list>
+
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
@@ -29,6 +31,19 @@ void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom
 
 // A payor list with its "all" item that fetches the payors when it first drops down.
 TKalmoraDropDownComboBox *AddPayorCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems);
+// The "Show Options " group of the receivables dialogs on the General page:
+// division, office (enabled only with several offices), payor and zone.
+struct TPlaceLists
+{
+    QComboBox *Division = nullptr;
+    QComboBox *Location = nullptr;
+    TKalmoraDropDownComboBox *Payor = nullptr;
+    QComboBox *Zone = nullptr;
+};
+TPlaceLists AddPlaceGroup(TKalmoraReportDialog *ADialog, QStringList &APayors);
+// Every change of these edits and lists runs the dialog's UpdatePrintStyle.
+void UpdateOnChange(TKalmoraReportDialog *ADialog, std::initializer_list<QLineEdit *> AEdits,
+                    std::initializer_list<QComboBox *> ALists);
 // Divisions ("Description" "DIVISION"), offices and zones ("Description" "ZONE"), each with its "all" item.
 void FillPlaces(TKalmoraReportDialog *ADialog, QComboBox *ADivision, QComboBox *ALocation, QComboBox *AZone,
                 bool AMultipleSites);

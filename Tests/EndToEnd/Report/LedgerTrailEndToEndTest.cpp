@@ -19,21 +19,12 @@
 
 namespace LedgerTrailEndToEndTestLocal {
 
-class LedgerTrail : public TReportEndToEnd
+class LedgerTrail : public TReportPreviewEndToEnd
 {
 protected:
-    QList<int> Modes;
-    QString PreviewPdf;
-    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
-                             Modes << AMode;
-                             TKPrintOptions options;
-                             options.OutputFileName = PreviewPdf = Dir.filePath(QStringLiteral("preview.pdf"));
-                             PrintReport(ADialog->PreparedPages(), options);
-                         })};
-
     void SetUp() override
     {
-        TReportEndToEnd::SetUp();
+        TReportPreviewEndToEnd::SetUp();
         // Two accounts kept per office, both posted to at the north office ("07") in the second quarter of 2025.
         Server.Exec(QStringLiteral("UPDATE LOCATION SET GL_SUFFIX_CODE = '07' WHERE ID = 2"));
         Server.Exec(QStringLiteral("INSERT INTO LEDGERACCOUNT (ID, CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "

@@ -16,24 +16,15 @@
 
 namespace ReceivablesLagEndToEndTestLocal {
 
-class ReceivablesLag : public TReportEndToEnd
+class ReceivablesLag : public TReportPreviewEndToEnd
 {
 protected:
-    QList<int> Modes;
-    QString PreviewPdf;
-    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
-                             Modes << AMode;
-                             TKPrintOptions options;
-                             options.OutputFileName = PreviewPdf = Dir.filePath(QStringLiteral("preview.pdf"));
-                             PrintReport(ADialog->PreparedPages(), options);
-                         })};
-
     // Quinn Harper's January and March 2025 visits at the north office ($90 and $30), one
     // cheque of $100 on 2 May 2025 paying $60 and $30 of them and leaving $10 unapplied,
     // and a contact log on 1 June 2025.
     void SetUp() override
     {
-        TReportEndToEnd::SetUp();
+        TReportPreviewEndToEnd::SetUp();
         for (const auto &[id, day, amount] : {std::tuple{3791, "2025-01-10", "90"}, std::tuple{3792, "2025-03-15", "30"}}) {
             Server.Exec(QStringLiteral("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, "
                                        "PROVIDER_ID, SERVICELOCATION_ID, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, CREATED_BY) "

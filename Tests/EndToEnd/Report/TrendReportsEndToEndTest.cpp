@@ -16,21 +16,12 @@
 
 namespace TrendReportsEndToEndTestLocal {
 
-class TrendReports : public TReportEndToEnd
+class TrendReports : public TReportPreviewEndToEnd
 {
 protected:
-    QList<int> Modes;
-    QString PreviewPdf;
-    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
-                             Modes << AMode;
-                             TKPrintOptions options;
-                             options.OutputFileName = PreviewPdf = Dir.filePath(QStringLiteral("preview.pdf"));
-                             PrintReport(ADialog->PreparedPages(), options);
-                         })};
-
     void SetUp() override
     {
-        TReportEndToEnd::SetUp();
+        TReportPreviewEndToEnd::SetUp();
         // A fee of the test's own, charged in the first, second and last month of the window from March 2025 and after it.
         Server.Exec(QStringLiteral("INSERT INTO FEE (ID, CODE, DESCRIPTION, LEDGERACCOUNT_ID, FEE_TYPEID, RATE, IS_PRODUCT, "
                                    "DELETED) VALUES (3795, '97750', 'Functional test', 1, 2, 50, 'N', 'N')"));

@@ -58,19 +58,6 @@ public:
 TKalmoraModuleRegistrar<TActivitiesModule> ActivitiesModuleRegistrar;
 
 // Stand-ins for the report screens that come later: they only keep their contexts.
-class TGenericReceiptStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString InvoiceIDs MEMBER FInvoiceIDs)
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99184; }
-    static QString ModuleName() { return QStringLiteral("GenericReceipt"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-    QString FInvoiceIDs;
-};
-TKalmoraModuleRegistrar<TGenericReceiptStandIn> GenericReceiptStandInRegistrar;
-
 class TServiceHistoryStandIn : public TKalmoraEmbeddedModule
 {
     Q_OBJECT

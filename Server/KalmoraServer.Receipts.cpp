@@ -13,6 +13,7 @@
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
+#include <QDate>
 #include <QHash>
 #include <QSqlQuery>
 
@@ -167,12 +168,66 @@ TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
+// "GenericReceipt"(InvoiceNo): the receipt of one invoice: one row for each
+// live payment header that paid its lines (the amount it paid on them), or
+// one row without payment when nothing was paid; the billed party's address
+// and the client's next appointment from today on.
+TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("InvoiceNo")});
+    const QHash<QString, QString> known{
+        {QStringLiteral("INVOICE_NUMBER"), QStringLiteral("V.INVOICE_NO")},
+        {QStringLiteral("INVOICEHEADER_ID"), QStringLiteral("V.ID")},
+        {QStringLiteral("INVOICE_DATE"), QStringLiteral("V.INVOICE_DATE")},
+        {QStringLiteral("INVOICE_AMOUNT"), QStringLiteral("V.AMOUNT")},
+        {QStringLiteral("PAYMENT_DATE"), QStringLiteral("H.PAYMENT_DATE")},
+        {QStringLiteral("PAYMENT_DESCRIPTION"),
+         QStringLiteral("TRIM(COALESCE(M.DESCRIPTION, '') || COALESCE(' - ' || NULLIF(H.DESCRIPTION, ''), ''))")},
+        {QStringLiteral("PAYMENT_AMOUNT"), QStringLiteral("PAID.AMOUNT")},
+        {QStringLiteral("FOR_NAME"), QStringLiteral("COALESCE(NULLIF(PC.COMPANY_NAME, ''), %1)").arg(Name(QStringLiteral("PC")))},
+        {QStringLiteral("FOR_STREET"), QStringLiteral("PC.STREET")},
+        {QStringLiteral("FOR_CITY"), QStringLiteral("PC.CITY")},
+        {QStringLiteral("FOR_REGIONCODE"), QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = PC.REGION_ID)")},
+        {QStringLiteral("FOR_POSTALCODE"), QStringLiteral("PC.POSTAL_CODE")},
+        {QStringLiteral("FOR_COUNTRYID"), QStringLiteral("PC.COUNTRY_ID")},
+        {QStringLiteral("NEXTVISIT_DATE"), QStringLiteral("NA.APPOINTMENT_DATE")},
+        {QStringLiteral("NEXTVISIT_TIME"), QStringLiteral("NA.START_TIME")},
+        {QStringLiteral("NEXTVISIT_PROVIDER"), QStringLiteral("RS.DESCRIPTION")}};
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, call.Request.Func);
+    QStringList columns;
+    for (const TSOAFieldInfo &f : fields)
+        columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
+    const int number = ParamID(call, QStringLiteral("InvoiceNo"));
+    const QString today = QDate::currentDate().toString(Qt::ISODate);
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db,
+            QStringLiteral("WITH LIVE AS (SELECT * FROM INVOICE WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> 'Y'), "
+                           "PAID AS (SELECT P.PAYMENTHEADER_ID AS HEADER_ID, SUM(P.AMOUNT) AS AMOUNT FROM PAYMENT P JOIN "
+                           "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE %2 AND P.TRANSACTIONFEE_ID IN (SELECT "
+                           "L.TRANSACTIONFEE_ID FROM INVOICE_LINE L JOIN LIVE ON LIVE.ID = L.INVOICE_ID) GROUP BY "
+                           "P.PAYMENTHEADER_ID) "
+                           "SELECT %1 FROM LIVE V LEFT JOIN PAID ON 1 = 1 LEFT JOIN PAYMENT_HEADER H ON H.ID = "
+                           "PAID.HEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT PC "
+                           "ON PC.ID = COALESCE(V.PARTY_ID, V.CLIENT_ID) LEFT JOIN APPOINTMENT NA ON NA.ID = (SELECT A.ID "
+                           "FROM APPOINTMENT A WHERE A.CLIENT_ID = V.CLIENT_ID AND A.APPOINTMENT_DATE >= ? AND "
+                           "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN ('X', 'R') ORDER BY A.APPOINTMENT_DATE, "
+                           "A.START_TIME LIMIT 1) LEFT JOIN RESOURCE RS ON RS.ID = NA.RESOURCE_ID ORDER BY H.PAYMENT_DATE, "
+                           "H.ID")
+                .arg(columns.join(QStringLiteral(", ")), KalmoraPaymentLedger::LiveLineCondition()),
+            {number, today}, fields, call.DefinitionsOnly());
+    });
+    return reply;
+}
+
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {{Report, "GetDistinctPaymentHeaderIDs", GetDistinctPaymentHeaderIDs},
                               {Lookup, "GenericReceiptSettings", GenericReceiptSettings},
                               {Report, "ReceiptEmailInfo", ReceiptEmailInfo},
-                              {Operation, "PaymentReceipt", PaymentReceipt}});
+                              {Operation, "PaymentReceipt", PaymentReceipt},
+                              {Operation, "GenericReceipt", GenericReceipt}});
 }
 
 void CreateSchema(TKalmoraServer &) {}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "KalmoraServer.h"
+#include "KalmoraServerCatalogue.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
 #include "KalmoraServerCatalogue.h"
@@ -202,6 +203,19 @@ inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const
             lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
     });
     return lines.join(QStringLiteral("\r\n"));
+}
+
+// The rows of ASql as the call's "SERVICE_REPORT" function declares them.
+inline TSOAReply ReportRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &ASql,
+                            const QVariantList &ABinds)
+{
+    TSOAReply reply;
+    server.Run([&](QSqlDatabase &db) {
+        reply.ResultStream = server.QueryStream(
+            db, ASql, ABinds, CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"), call.Request.Func),
+            call.DefinitionsOnly());
+    });
+    return reply;
 }
 
 // SQL of the name a party (contact AAlias) goes by in the account views.

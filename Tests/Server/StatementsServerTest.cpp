@@ -318,3 +318,29 @@ TEST_F(StatementsServer, TheContentSwitchesShapeTheRows)
     for (const auto &c : cases)
         EXPECT_EQ(c.Rows.join(u'\n').toStdString(), c.Expected.join(u'\n').toStdString()) << c.Case;
 }
+
+// The generic receipt of invoice 4401: the desk payment made on its lines,
+// none once that payment is voided (the invoice stays, without payment), and
+// nothing for a deleted invoice or an unknown number.
+TEST_F(StatementsServer, TheGenericReceiptListsTheLivePaymentsOnTheInvoicesLines)
+{
+    const auto receipt = [this](int ANumber) {
+        return std::unique_ptr<TDataSet>(Client->OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("GenericReceipt"),
+                                                           {"InvoiceNo"}, {ANumber}));
+    };
+    std::unique_ptr<TDataSet> paid = receipt(4401);
+    ASSERT_EQ(paid->RecordCount(), 1);
+    EXPECT_EQ(Field(*paid, "INVOICE_NUMBER"), QStringLiteral("4401"));
+    EXPECT_EQ(paid->FieldByName(QStringLiteral("INVOICE_AMOUNT"))->AsCurrency(), Currency(155));
+    EXPECT_EQ(paid->FieldByName(QStringLiteral("PAYMENT_AMOUNT"))->AsCurrency(), Currency(110));
+    EXPECT_EQ(Field(*paid, "PAYMENT_DESCRIPTION"), QStringLiteral("Cash - Evaluation paid at the desk"));
+
+    Server.Exec(QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y' WHERE DESCRIPTION = 'Evaluation paid at the desk'"));
+    std::unique_ptr<TDataSet> voided = receipt(4401);
+    ASSERT_EQ(voided->RecordCount(), 1);
+    EXPECT_TRUE(voided->FieldByName(QStringLiteral("PAYMENT_AMOUNT"))->IsNull());
+
+    Server.Exec(QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE INVOICE_NO = 4401"));
+    EXPECT_EQ(receipt(4401)->RecordCount(), 0);
+    EXPECT_EQ(receipt(987654)->RecordCount(), 0);
+}

@@ -3,6 +3,8 @@
 #include "DB.h"
 #include "Variants.h"
 
+#include <QVBoxLayout>
+
 #include <memory>
 
 namespace KalmoraClientAccountSummaryReportLocal {

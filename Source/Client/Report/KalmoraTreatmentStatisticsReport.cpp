@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Report.ClassicOptions.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
 
@@ -251,14 +252,16 @@ bool TKalmoraTreatmentStatisticsReportForm::PrepareData(int AMode)
     const QDate serviceFrom = day(edtServiceFrom, GetFarBackDate()), serviceTo = day(edtServiceTo, QDate::currentDate());
     const QDate dischargeFrom = day(edtDischargeFrom, GetFarBackDate()),
                 dischargeTo = day(edtDischargeTo, QDate::currentDate());
-    const bool showComment = chkShowDischargeComment->isEnabled() && chkShowDischargeComment->isChecked();
-    const bool dischargeProvider = chkIncludeDischargeProvider->isEnabled() && chkIncludeDischargeProvider->isChecked();
+    // The run has disabled the page: what counts is each box's own state.
+    using KalmoraClassicOptions::EnabledOnPage;
+    const bool showComment = EnabledOnPage(chkShowDischargeComment) && chkShowDischargeComment->isChecked();
+    const bool dischargeProvider = EnabledOnPage(chkIncludeDischargeProvider) && chkIncludeDischargeProvider->isChecked();
     const int status = OptionValue(cbxClientStatus);
     const int dischargeCode = OptionValue(cbxDischargeCode), bodyPart = OptionValue(cbxBodyPart),
               diagnosis = OptionValue(cbxDiagnosticCode), injury = OptionValue(cbxInjuryType),
               payor = OptionValue(cbxPayor), provider = OptionValue(cbxProvider), referral = OptionValue(cbxReferral),
               division = OptionValue(cbxDivision), zone = OptionValue(cbxZone);
-    const bool location = cbxLocation->isEnabled();
+    const bool location = EnabledOnPage(cbxLocation);
     const int locationID = location ? OptionValue(cbxLocation) : -1;
     TKalmoraUser *user = LoginUser();
 

@@ -6,6 +6,8 @@
 // payment, moving one to another incident, changing an invoice's style and
 // the reload when a background answer comes in.
 #include "InvoiceStyleNames.h"
+#include "KalmoraGenericReceiptReport.h"
+#include "ReportPrint.h"
 #include "AccountTreeRows.h"
 #include "ClientEndToEnd.h"
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
@@ -30,6 +32,8 @@
 #include <QLineEdit>
 #include <QPushButton>
 #include <QMenu>
+#include <QProcess>
+#include <QTemporaryDir>
 
 namespace ClientAccountByInvoiceEndToEndLocal {
 
@@ -686,4 +690,43 @@ TEST_F(ClientAccountByInvoiceEndToEnd, GoingBackToTheViewRestoresItsIncidentFilt
     EXPECT_EQ(form->cbxOption->currentData().toString(), QStringLiteral("Y"));
     EXPECT_TRUE(form->grdInvoices->GetExpanded(RowOf(form, 5, Invoice)));
     EXPECT_GE(RowOf(form, 2, 6402), 0) << "its lines come back with it";
+}
+
+// "Produce Receipts..." on two flagged invoices opens the generic receipt,
+// whose preview holds one receipt per invoice with what was paid on it.
+TEST_F(ClientAccountByInvoiceEndToEnd, ProduceReceiptsPreviewsAReceiptForEachFlaggedInvoice)
+{
+    QTemporaryDir dir;
+    QString pdf;
+    const TSeamOverride output(KalmoraReportSeams::Output, std::function([&](TKalmoraReportDialog *ADialog, int) {
+                                   TKPrintOptions options;
+                                   options.OutputFileName = pdf = dir.filePath(QStringLiteral("receipts.pdf"));
+                                   PrintReport(ADialog->PreparedPages(), options);
+                               }));
+    SecondInvoice(Emily, 2);
+    TForm *form = Open();
+    ASSERT_TRUE(form);
+    for (const int invoice : {Invoice, 7302})
+        form->grdInvoices->SetSelected(RowOf(form, 5, invoice), true);
+    // As the Actions menu's "Produce Receipts..." calls the open view.
+    QVariant answer;
+    ASSERT_TRUE(CallPublishedMethod(form, QStringLiteral("ProduceReceipts"), {0}, answer));
+    TKCustomModule *module = Manager->ActiveModule();
+    ASSERT_TRUE(module);
+    module->Update(); // the dialog hears of its showing
+    auto *receipt = module ? qobject_cast<TKalmoraGenericReceiptReportForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(receipt);
+    EXPECT_EQ(module->GetContexts(QStringLiteral("InvoiceIDs")).toString(), QStringLiteral("4401\r\n1002"));
+    EXPECT_EQ(receipt->InvoiceList(), (QStringList{"4401", "1002"}));
+    ASSERT_TRUE(receipt->actPreview->isEnabled());
+    receipt->actPreview->trigger();
+    ASSERT_FALSE(pdf.isEmpty());
+    QProcess text;
+    text.start(QStringLiteral("pdftotext"), {QStringLiteral("-layout"), pdf, QStringLiteral("-")});
+    ASSERT_TRUE(text.waitForFinished(60000));
+    const QString pages = QString::fromUtf8(text.readAllStandardOutput());
+    EXPECT_TRUE(pages.contains(QStringLiteral("Invoice No. 4401"))) << pages.toStdString();
+    EXPECT_TRUE(pages.contains(QStringLiteral("Invoice No. 1002"))) << pages.toStdString();
+    EXPECT_TRUE(pages.contains(QStringLiteral("Dawson, Emily"))) << pages.toStdString();
+    EXPECT_TRUE(pages.contains(QStringLiteral("110.00"))) << "paid on the first invoice";
 }

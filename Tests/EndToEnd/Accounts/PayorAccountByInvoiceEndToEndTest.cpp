@@ -115,19 +115,6 @@ TKalmoraModuleRegistrar<TPayorStatementsStandIn> PayorStatementsStandInRegistrar
 
 // Stand-ins for the receipt, statement and history screens later work
 // brings; the view launches them by name with their contexts.
-class TGenericReceiptStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString InvoiceIDs MEMBER FInvoiceIDs)
-public:
-    QString FInvoiceIDs;
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99042; }
-    static QString ModuleName() { return QStringLiteral("GenericReceipt"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-};
-TKalmoraModuleRegistrar<TGenericReceiptStandIn> GenericReceiptStandInRegistrar;
-
 class TPaymentReceiptStandIn : public TKalmoraEmbeddedModule
 {
     Q_OBJECT

@@ -7,6 +7,7 @@
 #include "ClientEndToEnd.h"
 #include "KalmoraCustomReport.h"
 #include "KalmoraExportDialogs.h"
+#include "KalmoraReportDialog.h"
 #include "KalmoraReportOptionDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Kalmora.Resources.Core.h"
@@ -140,4 +141,19 @@ protected:
         return AForm->MainReport()->ExportPDFFile(pdf, false) ? ReportTestSupport::PdfPages(pdf, true).join(u'\f')
                                                               : QString();
     }
+};
+
+// A report screen whose output (preview or print) goes to "preview.pdf" in
+// Dir through the output seam; Modes keeps the mode of each run.
+class TReportPreviewEndToEnd : public TReportEndToEnd
+{
+protected:
+    QList<int> Modes;
+    QString PreviewPdf;
+    TSeamOverride Output{KalmoraReportSeams::Output, std::function([this](TKalmoraReportDialog *ADialog, int AMode) {
+                             Modes << AMode;
+                             TKPrintOptions options;
+                             options.OutputFileName = PreviewPdf = Dir.filePath(QStringLiteral("preview.pdf"));
+                             PrintReport(ADialog->PreparedPages(), options);
+                         })};
 };

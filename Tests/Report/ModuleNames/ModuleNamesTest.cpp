@@ -33,7 +33,6 @@ const TLaterScreen LaterScreens[] = {
     {"ClientProfile", "client profile report of the client record and list"},
     {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},
     {"FeeListing", "fee listing report of the fee list"},
-    {"GenericReceipt", "generic receipt report of the account views"},
     {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
     {"M_0_O", "client documents view"},

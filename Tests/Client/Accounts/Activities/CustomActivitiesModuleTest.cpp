@@ -58,22 +58,8 @@ public:
 };
 TKalmoraModuleRegistrar<TActivitiesModule> ActivitiesModuleRegistrar;
 
-// Stand-ins for the report screens that come later: they only keep their contexts.
-class TGenericReceiptStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString InvoiceIDs MEMBER FInvoiceIDs)
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 99184; }
-    static QString ModuleName() { return QStringLiteral("GenericReceipt"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraEmbeddedModuleForm>(); }
-    QString FInvoiceIDs;
-};
-TKalmoraModuleRegistrar<TGenericReceiptStandIn> GenericReceiptStandInRegistrar;
-
-// The real history is a modal dialog: this one takes its name only while the
-// test that reads its context runs.
+// A stand-in for the history dialog that only keeps its context: the real one
+// is modal, so this one takes its name only while the test that reads it runs.
 class TServiceHistoryStandIn : public TKalmoraEmbeddedModule
 {
     Q_OBJECT

@@ -1,0 +1,183 @@
+// The general ledger posting and audit trail of the development server:
+// every charge posts its amount as a credit to its fee's ledger account and
+// every payment (not voided) its amount as a debit to its method's ledger
+// account. "GeneralLedgerPostingAuditTrail" lists the postings of one
+// account, "GeneralLedgerPostingAuditTrailAccounts" sums them per account
+// and office suffix (the office's GL suffix, for accounts that use one).
+// The period, office, zone and entering user filter both; the report's
+// access right ("ActionID") is checked for the asking user at the office.
+#include "Exceptions.h"
+#include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
+#include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
+
+#include <tuple>
+
+namespace KalmoraServerLedgerReportsArea {
+
+using namespace KalmoraServerAreaHelpers;
+using TCall = TKalmoraServer::TCall;
+
+const QString Report = QStringLiteral("SERVICE_REPORT");
+
+const QStringList LedgerParams{QStringLiteral("StartDate"),      QStringLiteral("EndDate"),
+                               QStringLiteral("DateType"),       QStringLiteral("LedgerAccountID"),
+                               QStringLiteral("LocationID"),     QStringLiteral("ZoneID"),
+                               QStringLiteral("ActionID"),       QStringLiteral("SecurityUserID"),
+                               QStringLiteral("UserID")};
+
+// Every posting with what the trail shows and the filters read.
+const char *Postings =
+    "SELECT F.LEDGERACCOUNT_ID, T.SERVICE_DATE AS ACTIVITY_DATE, date(COALESCE(T.CREATED_AT, T.SERVICE_DATE)) AS "
+    "ENTRY_DATE, time(T.CREATED_AT) AS ENTRY_TIME, TRIM(COALESCE(F.CODE, '') || ' ' || COALESCE(NULLIF(T.DESCRIPTION, "
+    "''), F.DESCRIPTION, '')) AS FEE_DESCRIPTION, %1 AS PAYOR, COALESCE(U.NAME, '') AS BYUSER, 0 AS DEBITS_AMOUNT, "
+    "T.AMOUNT AS CREDITS_AMOUNT, T.SERVICELOCATION_ID AS LOCATION_ID, C.ZONE_ID, T.CREATED_BY AS USER_ID, T.ID AS "
+    "SOURCE_ID FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN INCIDENT I ON I.ID = T.INCIDENT_ID "
+    "LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = T.CREATED_BY WHERE "
+    "F.LEDGERACCOUNT_ID IS NOT NULL "
+    "UNION ALL SELECT M.LEDGERACCOUNT_ID, H.PAYMENT_DATE, date(COALESCE(H.CREATED_AT, H.PAYMENT_DATE)), "
+    "time(H.CREATED_AT), TRIM(COALESCE(M.DESCRIPTION, 'Payment') || COALESCE(' - ' || NULLIF(H.DESCRIPTION, ''), '')), "
+    "%2, COALESCE(U.NAME, ''), H.AMOUNT, 0, H.LOCATION_ID, C.ZONE_ID, H.CREATED_BY, -H.ID FROM PAYMENT_HEADER H JOIN "
+    "PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CONTACT PC ON "
+    "PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) LEFT JOIN KALMORA_USERS U ON U.ID = H.CREATED_BY WHERE "
+    "COALESCE(H.VOIDED, 'N') <> 'Y' AND M.LEDGERACCOUNT_ID IS NOT NULL";
+
+// The postings as P, and the conditions of those the call asks for.
+struct TPostings
+{
+    QString From, Where;
+};
+
+TPostings Conditions(TKalmoraServer &server, const TCall &call, QVariantList &ABinds)
+{
+    CheckParams(call, LedgerParams);
+    const int location = ParamID(call, QStringLiteral("LocationID"));
+    CheckReportLocation(server, call, ParamID(call, QStringLiteral("ActionID")), location);
+    QStringList where{QStringLiteral("%1 BETWEEN ? AND ?")
+                          .arg(ParamID(call, QStringLiteral("DateType")) == 2 ? QStringLiteral("P.ENTRY_DATE")
+                                                                               : QStringLiteral("P.ACTIVITY_DATE"))};
+    ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
+    for (const auto &[param, column] : {std::pair{"LedgerAccountID", "P.LEDGERACCOUNT_ID"},
+                                        std::pair{"LocationID", "P.LOCATION_ID"},
+                                        std::pair{"ZoneID", "P.ZONE_ID"},
+                                        std::pair{"UserID", "P.USER_ID"}}) {
+        const int id = ParamID(call, QLatin1String(param));
+        if (id > 0) {
+            where << QStringLiteral("COALESCE(%1, 0) = ?").arg(QLatin1String(column));
+            ABinds << id;
+        }
+    }
+    return {QStringLiteral("(%1) P").arg(
+                QString::fromLatin1(Postings).arg(PartyNameSql(QStringLiteral("C")), PartyNameSql(QStringLiteral("PC")))),
+            where.join(QStringLiteral(" AND "))};
+}
+
+TSOAReply LedgerTrail(TKalmoraServer &server, TCall &call)
+{
+    QVariantList binds;
+    const TPostings rows = Conditions(server, call, binds);
+    return ReportRows(server, call,
+                  QStringLiteral("SELECT P.ACTIVITY_DATE AS SERVICE_DATE, P.ENTRY_DATE, P.FEE_DESCRIPTION, P.PAYOR, "
+                                 "P.BYUSER, P.DEBITS_AMOUNT, P.CREDITS_AMOUNT, P.ENTRY_TIME FROM %1 WHERE %2 ORDER BY "
+                                 "P.ACTIVITY_DATE, P.ENTRY_DATE, P.ENTRY_TIME, P.SOURCE_ID")
+                      .arg(rows.From, rows.Where),
+                  binds);
+}
+
+// Debits less credits per account and suffix.
+TSOAReply LedgerAccounts(TKalmoraServer &server, TCall &call)
+{
+    QVariantList binds;
+    const TPostings rows = Conditions(server, call, binds);
+    return ReportRows(server, call,
+                  QStringLiteral("SELECT GL_SUFFIX_CODE, LEDGER_CODE, LEDGER_DESCRIPTION, SUM(DEBITS_AMOUNT) AS "
+                                 "DEBITS_AMOUNT, SUM(CREDITS_AMOUNT) AS CREDITS_AMOUNT, SUM(DEBITS_AMOUNT) - "
+                                 "SUM(CREDITS_AMOUNT) AS BALANCE FROM (SELECT CASE WHEN COALESCE(L.USE_SUFFIX, 'N') = "
+                                 "'Y' THEN COALESCE(LC.GL_SUFFIX_CODE, '') ELSE '' END AS GL_SUFFIX_CODE, "
+                                 "COALESCE(L.CODE, '') AS LEDGER_CODE, COALESCE(L.DESCRIPTION, '') AS "
+                                 "LEDGER_DESCRIPTION, P.DEBITS_AMOUNT, P.CREDITS_AMOUNT FROM %1 JOIN LEDGERACCOUNT L ON "
+                                 "L.ID = P.LEDGERACCOUNT_ID LEFT JOIN LOCATION LC ON LC.ID = P.LOCATION_ID WHERE %2) X "
+                                 "GROUP BY GL_SUFFIX_CODE, LEDGER_CODE, LEDGER_DESCRIPTION ORDER BY GL_SUFFIX_CODE, "
+                                 "LEDGER_CODE")
+                      .arg(rows.From, rows.Where),
+                  binds);
+}
+
+void Register(TKalmoraServer &server)
+{
+    RegisterHandlers(server, {
+                                 {Report, "GeneralLedgerPostingAuditTrail", LedgerTrail},
+                                 {Report, "GeneralLedgerPostingAuditTrailAccounts", LedgerAccounts},
+                             });
+}
+
+// A year of Quinn Harper's visits, one a month (the 10th, a month back to
+// twelve months back), alternately at the main and the north office, each
+// charged $80.00 (97112) and paid in cash the same day except for the last
+// two months; his two incidents were referred by a doctor (main office) and
+// by a fitness club (north office). He is a contact with incidents but no
+// client record of his own, so the client lists and attendance of the other
+// demo areas stay as they were. IDs of their own keep these rows apart.
+void LoadDemo(TKalmoraServer &server)
+{
+    server.Run([](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 3700")).toInt() > 0)
+            return;
+        db.transaction();
+        try {
+            const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
+                return SQLExec(db, QLatin1String(ASql), ABinds);
+            };
+            exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, LOCATION_ID, "
+                 "ZONE_ID, DELETED) VALUES (3700, 'PT', 'Harper', 'Quinn', 'Harper, Quinn', 'Springfield', 2, 1, 1, 'N')");
+            exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) "
+                 "VALUES (3701, 'DR', 'Ortiz', 'Lena', 'Ortiz, Lena', 'Springfield', 2, 'N')");
+            exec("INSERT INTO DOCTOR (ID, LICENSE, CONTACT_NAME) VALUES (3701, '3701882', 'Front desk')");
+            exec("INSERT INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, CITY, COUNTRY_ID, DELETED) VALUES "
+                 "(3702, 'XX', 'Westside Fitness', 'Westside Fitness', 'Springfield', 2, 'N')");
+            for (const auto &[id, office, source, months] :
+                 {std::tuple{3700, 1, 3701, 12}, std::tuple{3701, 2, 3702, 11}})
+                exec("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, DIVISION_ID, SERVICELOCATION_ID, "
+                     "BILLINGLOCATION_ID, REFERRALSOURCE_ID, REFERRAL_DATE, CONTACT_DATE, ASSESSMENT_DATE, DELETED) "
+                     "VALUES (?, 3700, 'Shoulder impingement', 2, ?, ?, ?, date('now', 'start of month', ?), date('now', "
+                     "'start of month', ?, '+3 days'), date('now', 'start of month', ?, '+9 days'), 'N')",
+                     {id, office, office, source, QStringLiteral("-%1 months").arg(months),
+                      QStringLiteral("-%1 months").arg(months), QStringLiteral("-%1 months").arg(months - 1)});
+            for (int month = 1; month <= 12; ++month) {
+                const int id = 3699 + month;
+                const int incident = 3700 + month % 2, office = 1 + month % 2;
+                const QString back = QStringLiteral("-%1 months").arg(month);
+                exec("INSERT INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, DESCRIPTION, PROVIDER_ID, "
+                     "SERVICELOCATION_ID, DURATION, VISITS, QUANTITY, UNITS, AMOUNT, CHARGED, CREATED_BY, CREATED_AT) "
+                     "SELECT ?, ?, date('now', 'start of month', ?, '+9 days'), ID, DESCRIPTION, 221, ?, 30, 1, 1, 1, "
+                     "'80.00', '80.00', 1, date('now', 'start of month', ?, '+9 days') || 'T10:00:00' FROM FEE WHERE "
+                     "CODE = '97112' ORDER BY ID LIMIT 1",
+                     {id, incident, back, office, back});
+                // Not posted for billing, so the unbilled-services queue of the other demo days stays
+                // as it was; the fee's ID comes after the other areas' fees.
+                exec("INSERT INTO TRANSACTION_FEE (TRANSACTION_ID, PARTY_ID, AMOUNT, VISITS, UNITS, POSTED) VALUES (?, 3700, "
+                     "'80.00', 1, 1, 'N')",
+                     {id});
+                if (month > 2)
+                    exec("INSERT INTO PAYMENT_HEADER (ID, CLIENT_ID, INCIDENT_ID, LOCATION_ID, PAYMENT_DATE, "
+                         "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, WRITE_OFF, COMMITTED, CREATED_BY, CREATED_AT) VALUES (?, "
+                         "3700, ?, ?, date('now', 'start of month', ?, '+9 days'), (SELECT MIN(ID) FROM PAYMENTMETHOD "
+                         "WHERE CODE = 'CASH'), '80.00', 'Visit', 'N', 'Y', 1, date('now', 'start of month', ?, "
+                         "'+9 days') || 'T10:05:00')",
+                         {id, incident, office, back, back});
+            }
+        } catch (...) {
+            db.rollback();
+            throw;
+        }
+        db.commit();
+    });
+}
+
+} // namespace KalmoraServerLedgerReportsArea
+
+namespace {
+const TKalmoraServerAreaRegistrar LedgerReportsArea({"LedgerReports", nullptr, KalmoraServerLedgerReportsArea::Register,
+                                                    KalmoraServerLedgerReportsArea::LoadDemo, true});
+} // namespace

@@ -1,0 +1,114 @@
+#include "KalmoraAccountsReceivableLagReport.h"
+
+#include "DB.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "Report.ClassicOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+TKalmoraAccountsReceivableLagReportForm::TKalmoraAccountsReceivableLagReportForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportDialog(AOwner, AParent)
+{
+    using namespace KalmoraClassicOptions;
+    setObjectName(QStringLiteral("KalmoraAccountsReceivableLagReportForm"));
+    setWindowTitle(QStringLiteral("Accounts Receivable Lag Options"));
+    SetModuleID(ReportID);
+    auto *range = new QGroupBox(QStringLiteral("Report Date Range "), tabGeneral);
+    auto *rangeGrid = new QGridLayout(range);
+    AddDateRange(rangeGrid, QStringLiteral("  Service date starts from"), edtServiceFrom, "edtServiceFrom", edtServiceTo,
+                 "edtServiceTo");
+    AddWide(rangeGrid, new QLabel(QStringLiteral("* The service date range cannot exceed 12 months!"), range));
+    AddDateRange(rangeGrid, QStringLiteral("  Payment date starts from"), edtPaymentFrom, "edtPaymentFrom", edtPaymentTo,
+                 "edtPaymentTo");
+    chkExcludeAdjustment = new QCheckBox(QStringLiteral(" Exclude adjustments from payment totals"), range);
+    chkExcludeAdjustment->setObjectName(QStringLiteral("chkExcludeAdjustment"));
+    AddWide(rangeGrid, chkExcludeAdjustment);
+    GeneralLayout->addWidget(range);
+
+    const TPlaceLists places = AddPlaceGroup(this, FPayors);
+    cbxDivision = places.Division;
+    cbxLocation = places.Location;
+    cbxPayor = places.Payor;
+    cbxZone = places.Zone;
+    GeneralLayout->addStretch();
+    UpdateOnChange(this, {edtServiceFrom, edtServiceTo, edtPaymentFrom, edtPaymentTo}, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
+}
+
+void TKalmoraAccountsReceivableLagReportForm::DialogShow()
+{
+    using namespace KalmoraClassicOptions;
+    const QSignalBlocker quietFrom(edtServiceFrom), quietTo(edtServiceTo), quietPaidFrom(edtPaymentFrom),
+        quietPaidTo(edtPaymentTo);
+    const int year = QDate::currentDate().year();
+    for (QLineEdit *e : {edtServiceFrom, edtPaymentFrom})
+        e->setText(DateText(QDate(year, 1, 1)));
+    for (QLineEdit *e : {edtServiceTo, edtPaymentTo})
+        e->setText(DateText(QDate(year, 12, 31)));
+    FillPlaces(this, cbxDivision, cbxLocation, cbxZone, cbxLocation->isEnabled());
+    UpdatePrintStyle();
+}
+
+int TKalmoraAccountsReceivableLagReportForm::TotalMonths() const
+{
+    QDate from = KalmoraClassicOptions::DateOf(edtServiceFrom), to = KalmoraClassicOptions::DateOf(edtServiceTo);
+    if (!from.isValid() || !to.isValid())
+        return 0;
+    if (to < from)
+        std::swap(from, to);
+    return 12 * (to.year() - from.year()) + to.month() - from.month() + 1;
+}
+
+void TKalmoraAccountsReceivableLagReportForm::UpdatePrintStyle()
+{
+    using namespace KalmoraClassicOptions;
+    // Both ends of each range are needed: the server reads whole ranges.
+    bool enabled = RangeValid(edtServiceFrom, edtServiceTo) && DateOf(edtServiceTo).isValid() && TotalMonths() <= 12 &&
+                   RangeValid(edtPaymentFrom, edtPaymentTo) && DateOf(edtPaymentTo).isValid();
+    for (const QComboBox *c : std::initializer_list<const QComboBox *>{cbxPayor, cbxDivision, cbxLocation, cbxZone})
+        enabled = enabled && c->currentIndex() >= 0;
+    SetPrintEnabled(enabled && MayRun(this, OptionValue(cbxLocation)));
+    TKalmoraReportDialog::UpdatePrintStyle();
+}
+
+bool TKalmoraAccountsReceivableLagReportForm::PrepareData(int AMode)
+{
+    using namespace KalmoraClassicOptions;
+    const int location = LocationOf(cbxLocation);
+    UseTitleLocation(this, location);
+    AddParam(QStringLiteral("StartDate"), rptDate, DateOf(edtServiceFrom));
+    AddParam(QStringLiteral("TotalMonths"), rptInteger, TotalMonths());
+    AddParam(QStringLiteral("ServiceFrom"), rptString, edtServiceFrom->text());
+    AddParam(QStringLiteral("ServiceTo"), rptString, edtServiceTo->text());
+    AddParam(QStringLiteral("PaymentFrom"), rptString, edtPaymentFrom->text());
+    AddParam(QStringLiteral("PaymentTo"), rptString, edtPaymentTo->text());
+    AddParam(QStringLiteral("PayorDesc"), rptString, Described(cbxPayor, QStringLiteral("All Payors"), QStringLiteral("Payor: ")));
+    AddParam(QStringLiteral("DivisionDesc"), rptString, Described(cbxDivision, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
+    AddParam(QStringLiteral("LocationDesc"), rptString,
+             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
+                                        : QString());
+    AddParam(QStringLiteral("ZoneDesc"), rptString, Described(cbxZone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
+    TKalmoraUser *user = LoginUser();
+    AddDataSet(QStringLiteral("ARLag"),
+               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("AccountsReceivableLag"),
+                           {QStringLiteral("ServiceFrom"), QStringLiteral("ServiceTo"), QStringLiteral("PaymentFrom"),
+                            QStringLiteral("PaymentTo"), QStringLiteral("ExcludeAdjustment"), QStringLiteral("PayorID"),
+                            QStringLiteral("DivisionID"), QStringLiteral("LocationID"), QStringLiteral("ZoneID"),
+                            QStringLiteral("ActionID"), QStringLiteral("UserID")},
+                           {DateOf(edtServiceFrom), DateOf(edtServiceTo), DateOf(edtPaymentFrom), DateOf(edtPaymentTo),
+                            chkExcludeAdjustment->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"),
+                            OptionValue(cbxPayor), OptionValue(cbxDivision), location, OptionValue(cbxZone), ReportID,
+                            user ? user->ID() : 0}));
+    return TKalmoraReportDialog::PrepareData(AMode);
+}
+
+namespace KalmoraAccountsReceivableLagReportLocal {
+const TKalmoraModuleRegistrar<TKalmoraAccountsReceivableReportLagModule> Registrar;
+} // namespace KalmoraAccountsReceivableLagReportLocal

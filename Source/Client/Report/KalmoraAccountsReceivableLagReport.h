@@ -1,0 +1,50 @@
+// Accounts receivable lag: the payments of a period spread over the months
+// of the services they paid (at most twelve), by payor, division, office and zone.
+#pragma once
+
+#include "KalmoraReportDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+class TKalmoraAccountsReceivableLagReportForm : public TKalmoraReportDialog
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraAccountsReceivableLagReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    static constexpr int ReportID = 30015;
+
+    QLineEdit *edtServiceFrom = nullptr;
+    QLineEdit *edtServiceTo = nullptr;
+    QLineEdit *edtPaymentFrom = nullptr;
+    QLineEdit *edtPaymentTo = nullptr;
+    QCheckBox *chkExcludeAdjustment = nullptr;
+    QComboBox *cbxDivision = nullptr;
+    QComboBox *cbxLocation = nullptr;
+    TKalmoraDropDownComboBox *cbxPayor = nullptr;
+    QComboBox *cbxZone = nullptr;
+
+    QString ReportName(int) override { return QStringLiteral("AccountsReceivableLag"); }
+    void UpdatePrintStyle() override;
+    bool PrepareData(int AMode) override;
+    void DialogShow() override;
+    // Calendar months the service range touches, from the earlier to the later date.
+    int TotalMonths() const;
+
+private:
+    QStringList FPayors;
+};
+
+class TKalmoraAccountsReceivableReportLagModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 30015; }
+    static QString ModuleName() { return QStringLiteral("M_450"); }
+    static QString Category() { return QStringLiteral("REPORTS"); }
+    static QString Caption() { return QStringLiteral("Finances\\Accounts Receivable Lag..."); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraAccountsReceivableLagReportForm>(); }
+};

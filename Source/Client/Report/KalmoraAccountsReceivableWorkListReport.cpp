@@ -1,0 +1,119 @@
+#include "KalmoraAccountsReceivableWorkListReport.h"
+
+#include "DB.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
+#include "Report.ClassicOptions.h"
+
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+TKalmoraAccountsReceivableWorkListReportForm::TKalmoraAccountsReceivableWorkListReportForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraReportDialog(AOwner, AParent)
+{
+    using namespace KalmoraClassicOptions;
+    setObjectName(QStringLiteral("KalmoraAccountsReceivableWorkListReportForm"));
+    setWindowTitle(QStringLiteral("Accounts Receivable Worklist Options"));
+    SetModuleID(ReportID);
+    auto *range = new QGroupBox(QStringLiteral("Report Date Range "), tabGeneral);
+    auto *rangeGrid = new QGridLayout(range);
+    edtAsOfDate = AddDateEdit(rangeGrid, QStringLiteral("  As of Date"), "edtAsOfDate");
+    edtOverDueDays = AddDateEdit(rangeGrid, QStringLiteral("  Overdue Days"), "edtOverDueDays");
+    edtOverDueDays->setPlaceholderText(QString());
+    cbxContactLogCategory1 = AddCombo(rangeGrid, QStringLiteral("  Last Contact Log Category #1"), "cbxContactLogCategory1");
+    edtContactLogDate1 = AddDateEdit(rangeGrid, QStringLiteral("  Last contact before"), "edtContactLogDate1");
+    cbxContactLogCategory2 = AddCombo(rangeGrid, QStringLiteral("  Last Contact Log Category #2"), "cbxContactLogCategory2");
+    edtContactLogDate2 = AddDateEdit(rangeGrid, QStringLiteral("  Last contact before"), "edtContactLogDate2");
+    GeneralLayout->addWidget(range);
+
+    const TPlaceLists places = AddPlaceGroup(this, FPayors);
+    cbxDivision = places.Division;
+    cbxLocation = places.Location;
+    cbxPayor = places.Payor;
+    cbxZone = places.Zone;
+    GeneralLayout->addStretch();
+    UpdateOnChange(this, {edtAsOfDate, edtOverDueDays, edtContactLogDate1, edtContactLogDate2}, {cbxContactLogCategory1, cbxContactLogCategory2, cbxDivision, cbxLocation, cbxPayor, cbxZone});
+}
+
+void TKalmoraAccountsReceivableWorkListReportForm::DialogShow()
+{
+    using namespace KalmoraClassicOptions;
+    const QSignalBlocker quiet1(cbxContactLogCategory1), quiet2(cbxContactLogCategory2);
+    const QString today = DateText(QDate::currentDate());
+    for (QLineEdit *e : {edtAsOfDate, edtContactLogDate1, edtContactLogDate2})
+        e->setText(today);
+    edtOverDueDays->setText(QStringLiteral("0"));
+    const QVariant categories = CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CommentCategory"), {});
+    for (QComboBox *c : {cbxContactLogCategory1, cbxContactLogCategory2}) {
+        FillOptionList(c, categories);
+        c->insertItem(0, QStringLiteral("<NONE>"), 0);
+        AddItemAllToOptionList(c, QStringLiteral("All Categories"), false);
+        c->setCurrentIndex(c->findData(0));
+    }
+    FillPlaces(this, cbxDivision, cbxLocation, cbxZone, cbxLocation->isEnabled());
+    UpdatePrintStyle();
+}
+
+void TKalmoraAccountsReceivableWorkListReportForm::UpdatePrintStyle()
+{
+    using namespace KalmoraClassicOptions;
+    edtContactLogDate1->setEnabled(OptionValue(cbxContactLogCategory1) != 0);
+    edtContactLogDate2->setEnabled(OptionValue(cbxContactLogCategory2) != 0);
+    bool enabled = DateOf(edtAsOfDate).isValid();
+    for (const QComboBox *c : std::initializer_list<const QComboBox *>{cbxPayor, cbxDivision, cbxLocation, cbxZone})
+        enabled = enabled && c->currentIndex() >= 0;
+    SetPrintEnabled(enabled && MayRun(this, OptionValue(cbxLocation)));
+    TKalmoraReportDialog::UpdatePrintStyle();
+}
+
+bool TKalmoraAccountsReceivableWorkListReportForm::PrepareData(int AMode)
+{
+    using namespace KalmoraClassicOptions;
+    const int location = LocationOf(cbxLocation);
+    UseTitleLocation(this, location);
+    bool number = false;
+    int overdue = edtOverDueDays->text().trimmed().toInt(&number);
+    if (!number)
+        overdue = 0;
+    AddParam(QStringLiteral("AsOfDate"), rptString, edtAsOfDate->text());
+    AddParam(QStringLiteral("OverdueDays"), rptInteger, overdue);
+    AddParam(QStringLiteral("ContactLogCategoryID1"), rptInteger, OptionValue(cbxContactLogCategory1));
+    AddParam(QStringLiteral("ContactLogCategory1"), rptString, cbxContactLogCategory1->currentText());
+    AddParam(QStringLiteral("ContactLogDate1"), rptString, edtContactLogDate1->text());
+    AddParam(QStringLiteral("ContactLogCategoryID2"), rptInteger, OptionValue(cbxContactLogCategory2));
+    AddParam(QStringLiteral("ContactLogCategory2"), rptString, cbxContactLogCategory2->currentText());
+    AddParam(QStringLiteral("ContactLogDate2"), rptString, edtContactLogDate2->text());
+    AddParam(QStringLiteral("PayorDesc"), rptString, Described(cbxPayor, QStringLiteral("All Payors"), QStringLiteral("Payor: ")));
+    AddParam(QStringLiteral("DivisionDesc"), rptString, Described(cbxDivision, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
+    AddParam(QStringLiteral("LocationDesc"), rptString,
+             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
+                                        : QString());
+    AddParam(QStringLiteral("ZoneDesc"), rptString, Described(cbxZone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
+    TKalmoraUser *user = LoginUser();
+    // The contact-log days go out whether their edits are enabled or not.
+    auto day = [](const QLineEdit *AEdit) {
+        const QDate d = DateOf(AEdit);
+        return d.isValid() ? d : QDate::currentDate();
+    };
+    AddDataSet(QStringLiteral("ARWorklist"),
+               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("AccountsReceivableWorklist"),
+                           {QStringLiteral("AsOfDate"), QStringLiteral("OverdueDays"), QStringLiteral("PayorID"),
+                            QStringLiteral("DivisionID"), QStringLiteral("LocationID"), QStringLiteral("ZoneID"),
+                            QStringLiteral("ContactLogCategoryID1"), QStringLiteral("ContactLogDate1"),
+                            QStringLiteral("ContactLogCategoryID2"), QStringLiteral("ContactLogDate2"),
+                            QStringLiteral("ActionID"), QStringLiteral("UserID")},
+                           {day(edtAsOfDate), overdue, OptionValue(cbxPayor), OptionValue(cbxDivision), location,
+                            OptionValue(cbxZone), OptionValue(cbxContactLogCategory1), day(edtContactLogDate1),
+                            OptionValue(cbxContactLogCategory2), day(edtContactLogDate2), ReportID,
+                            user ? user->ID() : 0}));
+    return TKalmoraReportDialog::PrepareData(AMode);
+}
+
+namespace KalmoraAccountsReceivableWorkListReportLocal {
+const TKalmoraModuleRegistrar<TKalmoraAccountsReceivableWorkListReportModule> Registrar;
+} // namespace KalmoraAccountsReceivableWorkListReportLocal

@@ -1,0 +1,49 @@
+// Accounts receivable worklist: what is owed and overdue as of a day, by
+// payor, division, office and zone, with the last contact logs of two
+// chosen categories.
+#pragma once
+
+#include "KalmoraReportDialog.h"
+
+class QComboBox;
+class QLineEdit;
+
+class TKalmoraAccountsReceivableWorkListReportForm : public TKalmoraReportDialog
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraAccountsReceivableWorkListReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    static constexpr int ReportID = 30016;
+
+    QLineEdit *edtAsOfDate = nullptr;
+    QLineEdit *edtOverDueDays = nullptr;
+    QComboBox *cbxContactLogCategory1 = nullptr;
+    QLineEdit *edtContactLogDate1 = nullptr;
+    QComboBox *cbxContactLogCategory2 = nullptr;
+    QLineEdit *edtContactLogDate2 = nullptr;
+    QComboBox *cbxDivision = nullptr;
+    QComboBox *cbxLocation = nullptr;
+    TKalmoraDropDownComboBox *cbxPayor = nullptr;
+    QComboBox *cbxZone = nullptr;
+
+    QString ReportName(int) override { return QStringLiteral("AccountsReceivableWorklist"); }
+    void UpdatePrintStyle() override;
+    bool PrepareData(int AMode) override;
+    void DialogShow() override;
+
+private:
+    QStringList FPayors;
+};
+
+class TKalmoraAccountsReceivableWorkListReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 30016; }
+    static QString ModuleName() { return QStringLiteral("M_453"); }
+    static QString Category() { return QStringLiteral("REPORTS"); }
+    static QString Caption() { return QStringLiteral("Finances\\Accounts Receivable Worklist..."); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraAccountsReceivableWorkListReportForm>(); }
+};

@@ -1,0 +1,53 @@
+// General ledger posting and audit trail: for a period, the postings to the
+// practice's ledger accounts, summed per account for all of them or as the
+// detailed trail of one; for all accounts the summary can also be written as
+// "KMGLSUM.TXT" for an accounting program.
+#pragma once
+
+#include "KalmoraReportDialog.h"
+
+class QComboBox;
+class QLineEdit;
+class QRadioButton;
+
+class TKalmoraGeneralLedgerTrailReportForm : public TKalmoraReportDialog
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraGeneralLedgerTrailReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    static constexpr int ReportID = 30120;
+
+    QLineEdit *edtStartDate = nullptr;
+    QLineEdit *edtEndDate = nullptr;
+    QRadioButton *rbxByServiceDate = nullptr;
+    QRadioButton *rbxByEntryDate = nullptr;
+    QComboBox *cbxLedgerAccount = nullptr;
+    QComboBox *cbxLocation = nullptr;
+    QComboBox *cbxUser = nullptr;
+    QComboBox *cbxZone = nullptr;
+
+    QString ReportName(int) override { return QStringLiteral("GeneralLedgerPostingAuditTrail"); }
+    void UpdatePrintStyle() override;
+    bool PrepareData(int AMode) override;
+    // One "S" line per ledger account and office suffix, all accounts only.
+    QStringList *GetExportList() override;
+    void DialogShow() override;
+
+private:
+    // The query parameters of both ledger functions, in their order.
+    QStringList QueryParams() const;
+    QVariantList QueryValues() const;
+};
+
+class TKalmoraGeneralLedgerTrailReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 30120; }
+    static QString ModuleName() { return QStringLiteral("M_402"); }
+    static QString Category() { return QStringLiteral("REPORTS"); }
+    static QString Caption() { return QStringLiteral("Finances\\General Ledger Posting && Audit Trail..."); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraGeneralLedgerTrailReportForm>(); }
+};

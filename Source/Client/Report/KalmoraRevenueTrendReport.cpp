@@ -1,0 +1,135 @@
+#include "KalmoraRevenueTrendReport.h"
+
+#include "DB.h"
+#include "KalmoraClasses.User.h"
+#include "Report.ClassicOptions.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace KalmoraRevenueTrendReportLocal {
+const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
+} // namespace KalmoraRevenueTrendReportLocal
+
+TKalmoraRevenueTrendReportForm::TKalmoraRevenueTrendReportForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraTrendReportDialog(AOwner, AParent, QStringLiteral("  Print revenues from"))
+{
+    using namespace KalmoraClassicOptions;
+    setObjectName(QStringLiteral("KalmoraRevenueTrendReportForm"));
+    setWindowTitle(QStringLiteral("Revenue Trend Options"));
+    SetModuleID(ReportID);
+    auto radio = [](QWidget *AParent, const char *AName, const QString &ACaption) {
+        auto *r = new QRadioButton(ACaption, AParent);
+        r->setObjectName(QString::fromLatin1(AName));
+        return r;
+    };
+    rbxByServiceDate = radio(RangeGrid->parentWidget(), "rbxByServiceDate", QStringLiteral(" Show everything taking place this period"));
+    rbxByServiceDate->setChecked(true);
+    rbxByEntryDate = radio(RangeGrid->parentWidget(), "rbxByEntryDate", QStringLiteral(" Show everything entered this period"));
+    AddWide(RangeGrid, rbxByServiceDate);
+    AddWide(RangeGrid, rbxByEntryDate);
+
+    cbxProvider = AddCombo(ShowGrid, QStringLiteral("  Provider"), "cbxProvider");
+    cbxFeeType = AddCombo(ShowGrid, QStringLiteral("  Fee Type"), "cbxFeeType");
+    cbxService = AddCombo(ShowGrid, QStringLiteral("  Service"), "cbxService");
+    chkIncludeProducts = new QCheckBox(QStringLiteral(" Include products"), ShowGrid->parentWidget());
+    chkIncludeProducts->setObjectName(QStringLiteral("chkIncludeProducts"));
+    chkIncludeProducts->setChecked(true);
+    AddWide(ShowGrid, chkIncludeProducts);
+    AddDivisionAndLocation();
+
+    auto *details = new QGroupBox(QStringLiteral("Details "), tabGeneral);
+    auto *detailsGrid = new QGridLayout(details);
+    rbxShowRevenueByDollars = radio(details, "rbxShowRevenueByDollars", QStringLiteral(" Show revenue in the form of dollars"));
+    rbxShowRevenueByDollars->setChecked(true);
+    rbxShowRevenueByTreatments =
+        radio(details, "rbxShowRevenueByTreatments", QStringLiteral(" Show revenue in the form of # of treatments"));
+    AddWide(detailsGrid, rbxShowRevenueByDollars);
+    AddWide(detailsGrid, rbxShowRevenueByTreatments);
+    GeneralLayout->addWidget(details);
+    GeneralLayout->addStretch();
+
+    for (QComboBox *c : {cbxProvider, cbxFeeType, cbxService})
+        connect(c, qOverload<int>(&QComboBox::currentIndexChanged), this, [this] { UpdatePrintStyle(); });
+}
+
+void TKalmoraRevenueTrendReportForm::DialogShow()
+{
+    using namespace KalmoraRevenueTrendReportLocal;
+    const QSignalBlocker quietProvider(cbxProvider), quietFeeType(cbxFeeType), quietService(cbxService);
+    FillDateAndPlaces();
+    TKalmoraUser *user = LoginUser();
+    if (user && user->ViewType() == QLatin1String("S") && user->SelfReports() && user->ProviderID() > 0) {
+        // A provider who reports on himself sees only his own revenue.
+        FillOptionList(cbxProvider, CallFunc(ServiceLookup, QStringLiteral("Providers"), {user->ID()}));
+        cbxProvider->setCurrentIndex(cbxProvider->count() ? 0 : -1);
+        cbxProvider->setEnabled(false);
+    } else {
+        FillOptionList(cbxProvider, CallFunc(ServiceLookup, QStringLiteral("Providers"), {-1}));
+        AddItemAllToOptionList(cbxProvider, QStringLiteral("All Providers"), true);
+    }
+    FillOptionList(cbxFeeType, CallFunc(ServiceLookup, QStringLiteral("FeeType"), {}));
+    AddItemAllToOptionList(cbxFeeType, QStringLiteral("All Fee Types"), true);
+    FillOptionList(cbxService, LookUpFees(-1, true));
+    AddItemAllToOptionList(cbxService, QStringLiteral("All Services"), true);
+    UpdatePrintStyle();
+}
+
+void TKalmoraRevenueTrendReportForm::UpdatePrintStyle()
+{
+    chkIncludeProducts->setEnabled(OptionValue(cbxService) == -1);
+    bool enabled = MonthAndYearGiven();
+    for (const QComboBox *c : {cbxProvider, cbxFeeType, cbxService, cbxDivision, cbxLocation})
+        enabled = enabled && c->currentIndex() >= 0;
+    SetPrintEnabled(enabled && KalmoraClassicOptions::MayRun(this, OptionValue(cbxLocation)));
+    TKalmoraReportDialog::UpdatePrintStyle();
+}
+
+QString TKalmoraRevenueTrendReportForm::IncludeProducts() const
+{
+    // Written as the option has always behaved: one chosen service counts its products.
+    if (OptionValue(cbxService) > 1)
+        return QStringLiteral("Y");
+    return KalmoraClassicOptions::EnabledOnPage(chkIncludeProducts) && chkIncludeProducts->isChecked() ? QStringLiteral("Y")
+                                                                                                      : QStringLiteral("N");
+}
+
+bool TKalmoraRevenueTrendReportForm::PrepareData(int AMode)
+{
+    using namespace KalmoraClassicOptions;
+    const int location = LocationOf(cbxLocation);
+    UseTitleLocation(this, location);
+    const int dateType = rbxByServiceDate->isChecked() ? 1 : 2;
+    const int showDataType = rbxShowRevenueByDollars->isChecked() ? 1 : 2;
+    AddParam(QStringLiteral("DateDesc"), rptString, DateDesc());
+    AddParam(QStringLiteral("DateType"), rptInteger, dateType);
+    AddParam(QStringLiteral("ShowDataType"), rptInteger, showDataType);
+    AddParam(QStringLiteral("ReportHeader"), rptString, ReportHeader());
+    AddParam(QStringLiteral("ProviderDesc"), rptString, Described(cbxProvider, QStringLiteral("All Providers"), QStringLiteral("Provider: ")));
+    AddParam(QStringLiteral("FeeTypeDesc"), rptString, Described(cbxFeeType, QStringLiteral("All Fee Types"), QStringLiteral("Fee Type: ")));
+    AddParam(QStringLiteral("ServiceDesc"), rptString, Described(cbxService, QStringLiteral("All Services"), QStringLiteral("Service: ")));
+    AddParam(QStringLiteral("DivisionDesc"), rptString, Described(cbxDivision, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
+    AddParam(QStringLiteral("LocationDesc"), rptString,
+             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
+                                        : QString());
+    TKalmoraUser *user = LoginUser();
+    AddDataSet(QStringLiteral("RevenueTrend"),
+               CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueTrend"),
+                           {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("DateType"),
+                            QStringLiteral("ShowDataType"), QStringLiteral("ProviderID"), QStringLiteral("FeeTypeID"),
+                            QStringLiteral("ServiceID"), QStringLiteral("IncludeProducts"), QStringLiteral("DivisionID"),
+                            QStringLiteral("LocationID"), QStringLiteral("ActionID"), QStringLiteral("UserID")},
+                           {StartDate(), EndDate(), dateType, showDataType, OptionValue(cbxProvider),
+                            OptionValue(cbxFeeType), OptionValue(cbxService), IncludeProducts(),
+                            OptionValue(cbxDivision), location, ReportID, user ? user->ID() : 0}));
+    return TKalmoraReportDialog::PrepareData(AMode);
+}
+
+namespace KalmoraRevenueTrendReportLocal {
+const TKalmoraModuleRegistrar<TKalmoraRevenueTrendReportModule> Registrar;
+} // namespace KalmoraRevenueTrendReportLocal

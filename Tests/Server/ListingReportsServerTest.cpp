@@ -9,7 +9,6 @@
 
 namespace ListingReportsServerTestLocal {
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
 const QDate Today = QDate::currentDate();
 
 struct TDocumentFilter

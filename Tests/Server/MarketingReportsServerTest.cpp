@@ -12,7 +12,6 @@
 
 namespace MarketingReportsServerTestLocal {
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
 
 const QStringList FundingExpNames{
     "AsOfDate",         "ApprovalStatusCode", "PayorID",          "ShowFundingAmount", "FundingFromAmount",

@@ -12,7 +12,6 @@
 
 namespace PatientFallOffServerTestLocal {
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
 
 const QStringList ExportNames{"SinceDate",  "LastVisitDate",  "ReportType", "ShowClientNotes",
                               "ShowIncidentPhysician", "ShowDiagnosisInfo", "ShowFinancials",

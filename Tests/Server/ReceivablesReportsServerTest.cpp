@@ -17,8 +17,6 @@ const QStringList BatchNames{"QueueID",         "AsOfDate",  "DateType",   "UpUn
 class ReceivablesReportsServer : public TDemoServerTest
 {
 protected:
-    // A member, so that other server tests of the same unity batch may name their own.
-    static inline const QString Report = QStringLiteral("SERVICE_REPORT");
     int Batches(int AQueue, int APrevious = 0, bool AByProvider = false, int ALocation = -1)
     {
         const QDate today = QDate::currentDate();

@@ -14,7 +14,6 @@
 
 namespace RevenueReportServerTestLocal {
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
 
 class RevenueReportServer : public TDemoServerTest
 {

@@ -11,7 +11,6 @@
 
 namespace StatementsServerTestLocal {
 
-const QString Report = QStringLiteral("SERVICE_REPORT");
 
 const QStringList ClientNames{"CrossIncident", "StartDate",  "EndDate",          "IncidentID",     "OverDueDaysFrom",
                               "OverDueDaysTo", "ClientQueueID", "LocationType",  "NoFullPaidItems", "LocationID"};

@@ -12,6 +12,9 @@
 class TDemoServerTest : public ::testing::Test
 {
 protected:
+    // The report service most server tests call; a test's own file-level
+    // constant of the same name would clash with another's in a unity batch.
+    static inline const QString Report = QStringLiteral("SERVICE_REPORT");
     TKalmoraServer Server;
     std::unique_ptr<TKalmoraAppTransportClient> Client;
 

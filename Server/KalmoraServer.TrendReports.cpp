@@ -2,10 +2,9 @@
 // code ("RevenueTrend", dollars or number of treatments), revenue per payor
 // ("PayorRevenueTrend") and referrals per referral source
 // ("ReferralTrend"), each with one column per month of the window that
-// starts at StartDate; and "ReferralCategories", the referral source kinds
-// the referral trend offers ("DR" physicians, "~DR" every source but
-// physicians, and the contact kinds). Every filter of the options is
-// applied; the report's right ("ActionID") is checked at the office.
+// starts at StartDate. The referral source kinds come from "ReferralCategories"
+// of the marketing reports. Every filter of the options is applied; the
+// report's right ("ActionID") is checked at the office.
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -19,7 +18,6 @@ using namespace KalmoraServerAreaHelpers;
 using TCall = TKalmoraServer::TCall;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 // The sum of AValue over the rows whose ADate falls in month AMonth of the
 // window from the start day (bound twice, after what comes before).
@@ -105,7 +103,12 @@ TSOAReply ReferralTrend(TKalmoraServer &server, TCall &call)
     binds << start << ParamDay(call, QStringLiteral("EndDate"));
     const QString category = VarToStr(call.HasParam(QStringLiteral("CategoryType")) ? call.Param(QStringLiteral("CategoryType"))
                                                                                      : QVariant());
-    if (!category.isEmpty() && category != QLatin1String("**") && category != QLatin1String("-1")) {
+    // "C" and an ID is a contact category of "ReferralCategories"; other
+    // values are contact kinds.
+    if (category.size() > 1 && category.startsWith(u'C') && category.mid(1).toInt() > 0) {
+        where << QStringLiteral("S.CONTACTCATEGORY_ID = ?");
+        binds << category.mid(1).toInt();
+    } else if (!category.isEmpty() && category != QLatin1String("**") && category != QLatin1String("-1")) {
         where << QStringLiteral("S.CONTACT_TYPE = ?");
         binds << category;
     }
@@ -192,20 +195,12 @@ TSOAReply PayorRevenueTrend(TKalmoraServer &server, TCall &call)
                   binds + filterBinds);
 }
 
-TSOAReply ReferralCategories(TKalmoraServer &, TCall &call)
-{
-    CheckParams(call, {});
-    return Value(QStringLiteral("Physicians=DR\r\nAll but physicians=~DR\r\nClients=PT\r\nPayors=PA\r\nAdjusters=AJ\r\n"
-                                "Other contacts=XX"));
-}
-
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
                                  {Report, "RevenueTrend", RevenueTrend},
                                  {Report, "ReferralTrend", ReferralTrend},
                                  {Report, "PayorRevenueTrend", PayorRevenueTrend},
-                                 {Lookup, "ReferralCategories", ReferralCategories},
                              });
 }
 

@@ -134,7 +134,11 @@ TEST_F(TrendReports, TheReferralTrendCountsReferralsBySourceKind)
         {"by assessment date", {QStringLiteral("DateType")}, {3}, {QStringLiteral("2:1")}, {QStringLiteral("3:1")}},
         {"the north office", {QStringLiteral("LocationID")}, {2}, {}, {QStringLiteral("2:1")}},
         {"another division", {QStringLiteral("DivisionID")}, {3}, {}, {}},
+        {"the fitness club's contact category", {QStringLiteral("CategoryType"), QStringLiteral("PhysicianTypeID")}, {QStringLiteral("C3799"), -1}, {}, {QStringLiteral("2:1")}},
+        {"another contact category", {QStringLiteral("CategoryType"), QStringLiteral("PhysicianTypeID")}, {QStringLiteral("C3798"), -1}, {}, {}},
     };
+    // The club's contact category, as "ReferralCategories" offers it ("C" and its ID).
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET CONTACTCATEGORY_ID = 3799 WHERE COMPANY_NAME = 'Westside Fitness'"));
     for (const auto &c : cases) {
         EXPECT_EQ(Months(QStringLiteral("ReferralTrend"), QStringLiteral("REFERRALSOURCE"), ortiz, head + c.Names,
                          window + c.Values),

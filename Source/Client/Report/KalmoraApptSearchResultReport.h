@@ -6,8 +6,6 @@
 
 #include "KalmoraReportDialog.h"
 
-#include "LocalSQL.h"
-
 #include <QDateTime>
 
 class QCheckBox;
@@ -64,7 +62,6 @@ private:
     TDataSet *QueryAppointments(const QString &AFunc, const QString &AShowSignature, bool ASummaryByReasons);
     // Each pending row gets its office's name, address and logo.
     void AddOfficeHeaders(TDataSet *AAppointments);
-    TLocalSQL FLocalSQL;
 };
 
 class TKalmoraApptSearchResultReportModule : public TKalmoraReportOptionDialogModule

@@ -8,6 +8,7 @@
 #include "KalmoraCustomReport.h"
 #include "Shell/KalmoraDialogModule.h"
 #include "KalmoraReportOptionDialog.h"
+#include "LocalSQL.h"
 #include "ReportPrint.h"
 
 #include <QDateTime>
@@ -385,6 +386,9 @@ public:
     static void ShowEmailError(const QString &ATitle, const QString &AInstruction, const QString &AContent);
 
 protected:
+    // For dialogs that query the datasets they hold in memory.
+    TLocalSQL FLocalSQL;
+
     void KCustomModuleFormViewShowing(QObject *Sender, TKCustomModule *AModule) override;
     // Called once when the dialog is shown, after the base's handling.
     virtual void DialogShow() {}

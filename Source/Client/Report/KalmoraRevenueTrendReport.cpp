@@ -63,16 +63,8 @@ void TKalmoraRevenueTrendReportForm::DialogShow()
     using namespace KalmoraRevenueTrendReportLocal;
     const QSignalBlocker quietProvider(cbxProvider), quietFeeType(cbxFeeType), quietService(cbxService);
     FillDateAndPlaces();
-    TKalmoraUser *user = LoginUser();
-    if (user && user->ViewType() == QLatin1String("S") && user->SelfReports() && user->ProviderID() > 0) {
-        // A provider who reports on himself sees only his own revenue.
-        FillOptionList(cbxProvider, CallFunc(ServiceLookup, QStringLiteral("Providers"), {user->ID()}));
-        cbxProvider->setCurrentIndex(cbxProvider->count() ? 0 : -1);
-        cbxProvider->setEnabled(false);
-    } else {
-        FillOptionList(cbxProvider, CallFunc(ServiceLookup, QStringLiteral("Providers"), {-1}));
-        AddItemAllToOptionList(cbxProvider, QStringLiteral("All Providers"), true);
-    }
+    // A provider who reports on himself sees only his own revenue.
+    KalmoraClassicOptions::FillProviders(this, cbxProvider);
     FillOptionList(cbxFeeType, CallFunc(ServiceLookup, QStringLiteral("FeeType"), {}));
     AddItemAllToOptionList(cbxFeeType, QStringLiteral("All Fee Types"), true);
     FillOptionList(cbxService, LookUpFees(-1, true));

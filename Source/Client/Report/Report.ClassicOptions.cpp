@@ -77,18 +77,36 @@ void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom
     AGrid->addWidget(ATo, row, 3);
 }
 
-TKalmoraDropDownComboBox *AddPayorCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems)
+namespace ClassicOptionsLocal {
+// A list that holds only its "all" item until it first drops down; the base
+// keeps it enabled meanwhile (tag 1).
+TKalmoraDropDownComboBox *AddDropDownCombo(QGridLayout *AGrid, const QString &ACaption, const char *AName,
+                                           const QString &AAllItem, QStringList &AItems)
 {
     auto *combo = new TKalmoraDropDownComboBox(AGrid->parentWidget());
-    combo->setObjectName(QStringLiteral("cbxPayor"));
-    // Kept enabled while it holds only its "all" item: the payors come on drop-down.
+    combo->setObjectName(QString::fromLatin1(AName));
     combo->setProperty("Tag", 1);
     const int row = NextRow(AGrid);
-    AGrid->addWidget(Caption(AGrid, QStringLiteral("  Payor"), combo), row, 0);
+    AGrid->addWidget(Caption(AGrid, ACaption, combo), row, 0);
     AGrid->addWidget(combo, row, 1, 1, 3);
-    AItems = QStringList{QStringLiteral("<All Payors>=-1")};
+    AItems = QStringList{AAllItem};
     TKalmoraReportDialog::FillOptionList(combo, AItems);
+    return combo;
+}
+} // namespace ClassicOptionsLocal
+
+TKalmoraDropDownComboBox *AddPayorCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems)
+{
+    auto *combo = AddDropDownCombo(AGrid, QStringLiteral("  Payor"), "cbxPayor", QStringLiteral("<All Payors>=-1"), AItems);
     combo->OnDropDown = [ADialog, combo, &AItems] { ADialog->SetPayorList(combo, AItems); };
+    return combo;
+}
+
+TKalmoraDropDownComboBox *AddClientCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems)
+{
+    auto *combo =
+        AddDropDownCombo(AGrid, QStringLiteral("  Client"), "cbxClient", QStringLiteral("<All Clients>=-1"), AItems);
+    combo->OnDropDown = [ADialog, combo, &AItems] { ADialog->SetClientList(combo, AItems); };
     return combo;
 }
 
@@ -156,6 +174,19 @@ void FillLocations(TKalmoraReportDialog *ADialog, QComboBox *ACombo, bool AMulti
     if (!toAll && ACombo->count() > 1)
         ACombo->setCurrentIndex(login >= 0 ? login + 1 : 1);
     ACombo->setEnabled(AMultipleSites);
+}
+
+void FillProviders(TKalmoraReportDialog *ADialog, QComboBox *ACombo)
+{
+    TKalmoraUser *user = ADialog->LoginUser();
+    if (user && user->ViewType() == QLatin1String("S") && user->SelfReports() && user->ProviderID() > 0) {
+        TKalmoraReportDialog::FillOptionList(ACombo, ADialog->CallFunc(ServiceLookup, QStringLiteral("Providers"), {user->ID()}));
+        ACombo->setCurrentIndex(ACombo->count() ? 0 : -1);
+        ACombo->setEnabled(false);
+        return;
+    }
+    TKalmoraReportDialog::FillOptionList(ACombo, ADialog->CallFunc(ServiceLookup, QStringLiteral("Providers"), {-1}));
+    TKalmoraReportDialog::AddItemAllToOptionList(ACombo, QStringLiteral("All Providers"), true);
 }
 
 bool EnabledOnPage(const QWidget *AControl)

@@ -31,6 +31,8 @@ void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom
 
 // A payor list with its "all" item that fetches the payors when it first drops down.
 TKalmoraDropDownComboBox *AddPayorCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems);
+// A client list with its "all" item that fetches the clients and groups when it first drops down.
+TKalmoraDropDownComboBox *AddClientCombo(QGridLayout *AGrid, TKalmoraReportDialog *ADialog, QStringList &AItems);
 // The "Show Options " group of the receivables dialogs on the General page:
 // division, office (enabled only with several offices), payor and zone.
 struct TPlaceLists
@@ -58,6 +60,9 @@ bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo);
 // reports on all offices by default, else the login office (the first when it
 // is not listed); disabled unless the practice has several offices.
 void FillLocations(TKalmoraReportDialog *ADialog, QComboBox *ACombo, bool AMultipleSites);
+// "SERVICE_LOOKUP" "Providers": a provider who reports on himself gets his
+// own alone, chosen and locked; anyone else every provider and the "all" item.
+void FillProviders(TKalmoraReportDialog *ADialog, QComboBox *ACombo);
 // Whether an option control is enabled on its page, whatever the page: a run
 // disables the option pages while it prepares its data.
 bool EnabledOnPage(const QWidget *AControl);

@@ -1,0 +1,50 @@
+// Invoice summary: the invoices of a period whose services fall in a second
+// period, billed and paid, by payor, client, division, office and zone.
+#pragma once
+
+#include "KalmoraReportDialog.h"
+
+class QCheckBox;
+class QComboBox;
+class QLineEdit;
+
+class TKalmoraInvoiceSummaryReportForm : public TKalmoraReportDialog
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraInvoiceSummaryReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+
+    static constexpr int ReportID = 30045;
+
+    QLineEdit *edtInvoiceFrom = nullptr;
+    QLineEdit *edtInvoiceTo = nullptr;
+    QLineEdit *edtServiceFrom = nullptr;
+    QLineEdit *edtServiceTo = nullptr;
+    QCheckBox *chkShowUnpaidInvoicesOnly = nullptr;
+    QComboBox *cbxDivision = nullptr;
+    QComboBox *cbxLocation = nullptr;
+    TKalmoraDropDownComboBox *cbxPayor = nullptr;
+    TKalmoraDropDownComboBox *cbxClient = nullptr;
+    QComboBox *cbxZone = nullptr;
+
+    QString ReportName(int) override { return QStringLiteral("InvoiceSummary"); }
+    void UpdatePrintStyle() override;
+    bool PrepareData(int AMode) override;
+    void DialogShow() override;
+
+private:
+    QStringList FPayors;
+    QStringList FClients;
+};
+
+class TKalmoraInvoiceSummaryReportModule : public TKalmoraReportOptionDialogModule
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return 30045; }
+    static QString ModuleName() { return QStringLiteral("M_456"); }
+    static QString Category() { return QStringLiteral("REPORTS"); }
+    static QString Caption() { return QStringLiteral("Finances\\Invoice Summary..."); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraInvoiceSummaryReportForm>(); }
+};

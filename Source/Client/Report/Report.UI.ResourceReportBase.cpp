@@ -13,11 +13,7 @@
 #include <QPalette>
 #include <QPen>
 
-namespace ReportUIResourceReportBaseLocal {
-
-// A heading of the resource list (a negative value): bold over a rule across
-// the entry, still selectable.
-void DrawHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bool ASelected)
+void DrawResourceHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bool ASelected)
 {
     ACanvas.fillRect(ARect, ASelected ? QPalette().color(QPalette::Highlight) : QColor(Qt::white));
     const QColor ink = ASelected ? QColor(Qt::white) : QColor(Qt::black);
@@ -38,8 +34,6 @@ void DrawHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bo
     }
 }
 
-} // namespace ReportUIResourceReportBaseLocal
-
 TKalmoraResourceReportModuleForm::TKalmoraResourceReportModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
 {
@@ -58,7 +52,7 @@ QWidget *TKalmoraResourceReportModuleForm::BuildShowGroup()
         const int id = TKCustomComboBox::ValuePart(line).toInt(&number);
         if (!number || id >= 0)
             return;
-        ReportUIResourceReportBaseLocal::DrawHeading(ACanvas, ARect, cbxResource->DisplayCaption(line.section(u'=', 0, 0)),
+        DrawResourceHeading(ACanvas, ARect, cbxResource->DisplayCaption(line.section(u'=', 0, 0)),
                                                      ASelected);
         AHandled = true;
     };

@@ -7,6 +7,13 @@
 #include "KalmoraReportOptionDialog.h"
 #include "Report.Modules.h"
 
+class QPainter;
+class QRect;
+
+// A heading of a resource list (a negative value): bold over a rule across
+// the entry, still selectable.
+void DrawResourceHeading(QPainter &ACanvas, const QRect &ARect, const QString &AName, bool ASelected);
+
 class TKalmoraResourceReportModuleForm : public TKalmoraReportOptionDialogModuleForm
 {
     Q_OBJECT

@@ -89,12 +89,7 @@ bool TKalmoraAccountsReceivableLagReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("ServiceTo"), rptString, edtServiceTo->text());
     AddParam(QStringLiteral("PaymentFrom"), rptString, edtPaymentFrom->text());
     AddParam(QStringLiteral("PaymentTo"), rptString, edtPaymentTo->text());
-    AddParam(QStringLiteral("PayorDesc"), rptString, Described(cbxPayor, QStringLiteral("All Payors"), QStringLiteral("Payor: ")));
-    AddParam(QStringLiteral("DivisionDesc"), rptString, Described(cbxDivision, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
-    AddParam(QStringLiteral("LocationDesc"), rptString,
-             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                                        : QString());
-    AddParam(QStringLiteral("ZoneDesc"), rptString, Described(cbxZone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
+    AddPlaceDescriptions(this, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("ARLag"),
                CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("AccountsReceivableLag"),

@@ -88,12 +88,7 @@ bool TKalmoraAccountsReceivableWorkListReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("ContactLogCategoryID2"), rptInteger, OptionValue(cbxContactLogCategory2));
     AddParam(QStringLiteral("ContactLogCategory2"), rptString, cbxContactLogCategory2->currentText());
     AddParam(QStringLiteral("ContactLogDate2"), rptString, edtContactLogDate2->text());
-    AddParam(QStringLiteral("PayorDesc"), rptString, Described(cbxPayor, QStringLiteral("All Payors"), QStringLiteral("Payor: ")));
-    AddParam(QStringLiteral("DivisionDesc"), rptString, Described(cbxDivision, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
-    AddParam(QStringLiteral("LocationDesc"), rptString,
-             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                                        : QString());
-    AddParam(QStringLiteral("ZoneDesc"), rptString, Described(cbxZone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
+    AddPlaceDescriptions(this, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
     TKalmoraUser *user = LoginUser();
     // The contact-log days go out whether their edits are enabled or not.
     auto day = [](const QLineEdit *AEdit) {

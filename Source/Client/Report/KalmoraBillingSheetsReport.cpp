@@ -47,23 +47,6 @@ QString Flag(const QCheckBox *ABox)
     return YesNo(KalmoraClassicOptions::EnabledOnPage(ABox) && ABox->isEnabled() && ABox->isChecked());
 }
 
-QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *AName, bool AChecked)
-{
-    auto *box = new QCheckBox(ACaption, AGrid->parentWidget());
-    box->setObjectName(QString::fromLatin1(AName));
-    box->setChecked(AChecked);
-    KalmoraClassicOptions::AddWide(AGrid, box);
-    return box;
-}
-
-QRadioButton *AddRadio(QGridLayout *AGrid, const QString &ACaption, const char *AName)
-{
-    auto *radio = new QRadioButton(ACaption, AGrid->parentWidget());
-    radio->setObjectName(QString::fromLatin1(AName));
-    KalmoraClassicOptions::AddWide(AGrid, radio);
-    return radio;
-}
-
 // Headings of the resource list (negative values) drawn across the entry.
 class THeadingDelegate : public QStyledItemDelegate
 {
@@ -149,7 +132,7 @@ void TKalmoraBillingSheetsReportForm::BuildDateGroup()
 
 void TKalmoraBillingSheetsReportForm::BuildStyleGroup()
 {
-    using namespace KalmoraBillingSheetsReportLocal;
+    using namespace KalmoraClassicOptions;
     auto *group = new QGroupBox(QStringLiteral("Report Style "), tabGeneral);
     auto *grid = new QGridLayout(group);
     rbxSeparatedStyle = AddRadio(grid, QStringLiteral(" One page per client/resource"), "rbxSeparatedStyle");
@@ -165,13 +148,13 @@ void TKalmoraBillingSheetsReportForm::BuildStyleGroup()
     rbxShowByAppointmentTime =
         AddRadio(orderGrid, QStringLiteral(" Show details order by appointment time"), "rbxShowByAppointmentTime");
     rbxShowByClientName->setChecked(true);
-    KalmoraClassicOptions::AddWide(grid, order);
+    AddWide(grid, order);
     GeneralLayout->addWidget(group);
 }
 
 void TKalmoraBillingSheetsReportForm::BuildDetailGroup()
 {
-    using namespace KalmoraBillingSheetsReportLocal;
+    using namespace KalmoraClassicOptions;
     auto *group = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     auto *grid = new QGridLayout(group);
     chkShowPatientSignature = AddCheck(grid, QStringLiteral(" Show patient's signature"), "chkShowPatientSignature", false);
@@ -185,7 +168,7 @@ void TKalmoraBillingSheetsReportForm::BuildDetailGroup()
     chkShowAppointmentNotes = AddCheck(grid, QStringLiteral(" Show appointment notes"), "chkShowAppointmentNotes", true);
     chkIncludeEmails = AddCheck(grid, QStringLiteral(" Include client Email addresses"), "chkIncludeEmails", false);
     chkShowInjuryInfo = AddCheck(grid, QStringLiteral(" Show injury information"), "chkShowInjuryInfo", true);
-    cbxShowWith = KalmoraClassicOptions::AddCombo(grid, QStringLiteral("  Show with"), "cbxShowWith");
+    cbxShowWith = AddCombo(grid, QStringLiteral("  Show with"), "cbxShowWith");
     FillOptionList(cbxShowWith, QStringList{QStringLiteral("Show Billing Information=1"),
                                             QStringLiteral("Show Future Appointments=2"),
                                             QStringLiteral("Show JPEG File=3"), QStringLiteral("Leave Blank=0")});

@@ -77,14 +77,9 @@ bool TKalmoraInvoiceSummaryReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("InvoiceTo"), rptString, edtInvoiceTo->text());
     AddParam(QStringLiteral("ServiceFrom"), rptString, edtServiceFrom->text());
     AddParam(QStringLiteral("ServiceTo"), rptString, edtServiceTo->text());
-    AddParam(QStringLiteral("PayorDesc"), rptString, Described(cbxPayor, QStringLiteral("All Payors"), QStringLiteral("Payor: ")));
     AddParam(QStringLiteral("ClientDesc"), rptString,
              Described(cbxClient, QStringLiteral("All Clients"), QStringLiteral("Client: ")));
-    AddParam(QStringLiteral("DivisionDesc"), rptString, Described(cbxDivision, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
-    AddParam(QStringLiteral("LocationDesc"), rptString,
-             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                                        : QString());
-    AddParam(QStringLiteral("ZoneDesc"), rptString, Described(cbxZone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
+    AddPlaceDescriptions(this, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
     AddParam(QStringLiteral("ShowUnpaidInvoicesOnly"), rptBoolean, chkShowUnpaidInvoicesOnly->isChecked());
     TKalmoraUser *user = LoginUser();
     // The user goes before the report here, as the server takes them.

@@ -16,23 +16,6 @@
 namespace KalmoraProviderPerformanceSummaryReportLocal {
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 
-QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *AName, bool AChecked)
-{
-    auto *box = new QCheckBox(ACaption, AGrid->parentWidget());
-    box->setObjectName(QString::fromLatin1(AName));
-    box->setChecked(AChecked);
-    KalmoraClassicOptions::AddWide(AGrid, box);
-    return box;
-}
-
-QRadioButton *AddRadio(QGridLayout *AGrid, const QString &ACaption, const char *AName)
-{
-    auto *radio = new QRadioButton(ACaption, AGrid->parentWidget());
-    radio->setObjectName(QString::fromLatin1(AName));
-    KalmoraClassicOptions::AddWide(AGrid, radio);
-    return radio;
-}
-
 QString YesNo(const QCheckBox *ABox)
 {
     return ABox->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");

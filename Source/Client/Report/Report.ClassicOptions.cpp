@@ -4,6 +4,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraReportDialog.h"
 
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGridLayout>
 #include <QGroupBox>
@@ -11,6 +12,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QRadioButton>
 #include <QTabWidget>
 
 namespace KalmoraClassicOptions {
@@ -46,6 +48,23 @@ using namespace ClassicOptionsLocal;
 void AddWide(QGridLayout *AGrid, QWidget *AControl)
 {
     AGrid->addWidget(AControl, NextRow(AGrid), 0, 1, 4);
+}
+
+QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *AName, bool AChecked)
+{
+    auto *box = new QCheckBox(ACaption, AGrid->parentWidget());
+    box->setObjectName(QString::fromLatin1(AName));
+    box->setChecked(AChecked);
+    AddWide(AGrid, box);
+    return box;
+}
+
+QRadioButton *AddRadio(QGridLayout *AGrid, const QString &ACaption, const char *AName)
+{
+    auto *radio = new QRadioButton(ACaption, AGrid->parentWidget());
+    radio->setObjectName(QString::fromLatin1(AName));
+    AddWide(AGrid, radio);
+    return radio;
 }
 
 QComboBox *AddCombo(QGridLayout *AGrid, const QString &ACaption, const char *AName)
@@ -123,6 +142,20 @@ TPlaceLists AddPlaceGroup(TKalmoraReportDialog *ADialog, QStringList &APayors)
     TKalmoraGlobalSettings *global = ADialog->GlobalSettings();
     lists.Location->setEnabled(global && global->AllowMultipleSites());
     return lists;
+}
+
+void AddPlaceDescriptions(TKalmoraReportDialog *ADialog, const TPlaceLists &APlaces)
+{
+    ADialog->AddParam(QStringLiteral("PayorDesc"), rptString,
+                      Described(APlaces.Payor, QStringLiteral("All Payors"), QStringLiteral("Payor: ")));
+    ADialog->AddParam(QStringLiteral("DivisionDesc"), rptString,
+                      Described(APlaces.Division, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
+    ADialog->AddParam(QStringLiteral("LocationDesc"), rptString,
+                      EnabledOnPage(APlaces.Location)
+                          ? Described(APlaces.Location, QStringLiteral("All Locations"), QStringLiteral("Location: "))
+                          : QString());
+    ADialog->AddParam(QStringLiteral("ZoneDesc"), rptString,
+                      Described(APlaces.Zone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
 }
 
 void UpdateOnChange(TKalmoraReportDialog *ADialog, std::initializer_list<QLineEdit *> AEdits,

@@ -10,9 +10,11 @@
 
 #include <initializer_list>
 
+class QCheckBox;
 class QComboBox;
 class QGridLayout;
 class QLineEdit;
+class QRadioButton;
 class QWidget;
 class TKalmoraDropDownComboBox;
 class TKalmoraReportDialog;
@@ -25,6 +27,9 @@ namespace KalmoraClassicOptions {
 void AddWide(QGridLayout *AGrid, QWidget *AControl);
 QComboBox *AddCombo(QGridLayout *AGrid, const QString &ACaption, const char *AName);
 QLineEdit *AddDateEdit(QGridLayout *AGrid, const QString &ACaption, const char *AName);
+// A named check box or radio button across the next free row.
+QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *AName, bool AChecked);
+QRadioButton *AddRadio(QGridLayout *AGrid, const QString &ACaption, const char *AName);
 // A "from ... to" pair of date edits in one row.
 void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom, const char *AFromName,
                   QLineEdit *&ATo, const char *AToName);
@@ -43,6 +48,9 @@ struct TPlaceLists
     QComboBox *Zone = nullptr;
 };
 TPlaceLists AddPlaceGroup(TKalmoraReportDialog *ADialog, QStringList &APayors);
+// The descriptions of the chosen payor, division, office (empty while the
+// office list is off) and zone as report parameters.
+void AddPlaceDescriptions(TKalmoraReportDialog *ADialog, const TPlaceLists &APlaces);
 // Every change of these edits and lists runs the dialog's UpdatePrintStyle.
 void UpdateOnChange(TKalmoraReportDialog *ADialog, std::initializer_list<QLineEdit *> AEdits,
                     std::initializer_list<QComboBox *> ALists);

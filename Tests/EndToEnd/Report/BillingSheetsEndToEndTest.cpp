@@ -3,13 +3,11 @@
 // day and office, and the preview (read back from its PDF) is the client's
 // sheet; the server's lists and sheet rows with their filters and switches.
 #include "DB.h"
-#include "Grid/OrbelGrid.h"
 #include "KalmoraBillingSheetsReport.h"
 #include "ReportEndToEndSupport.h"
-#include "Schedule/KalmoraScheduleModule.h"
+#include "ScheduleBookSupport.h"
 
 #include <QComboBox>
-#include <QCoreApplication>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -44,40 +42,6 @@ protected:
                          .toString();
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), Location));
     }
-
-    // The book on the appointment's day with the appointment current.
-    TKalmoraScheduleModuleForm *BookAtAppointment()
-    {
-        Manager->ShowModule(TKalmoraScheduleModule::ModuleName(), {QStringLiteral("CurrentDate")}, {QVariant(Day.startOfDay())});
-        auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
-        if (!book)
-            return nullptr;
-        book->show();
-        QCoreApplication::processEvents();
-        for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
-            for (int r = 0; r < book->grdSchedules->RowCount(); ++r)
-                if (const TKalmoraAppointment *a = book->AppointmentAt(c, r); a && a->ID == Appt) {
-                    book->grdSchedules->SetCurrentColumn(c);
-                    book->grdSchedules->SetCurrentRow(r);
-                    return book;
-                }
-        return nullptr;
-    }
-
-    QStringList Rows(const QString &AFunc, const QStringList &ANames, const QVariantList &AValues, const QStringList &AColumns)
-    {
-        std::unique_ptr<TDataSet> ds(Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), AFunc, ANames, AValues));
-        if (!ds)
-            return {QStringLiteral("no answer")};
-        QStringList rows;
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            QStringList cells;
-            for (const QString &c : AColumns)
-                cells << ds->FieldByName(c)->AsString();
-            rows << cells.join(u'/');
-        }
-        return rows;
-    }
 };
 
 } // namespace BillingSheetsEndToEndTestLocal
@@ -86,7 +50,7 @@ using BillingSheetsEndToEnd = BillingSheetsEndToEndTestLocal::BillingSheetsEndTo
 
 TEST_F(BillingSheetsEndToEnd, TheBooksPrintBillingSheetPreviewsTheClientsSheet)
 {
-    TKalmoraScheduleModuleForm *book = BookAtAppointment();
+    TKalmoraScheduleModuleForm *book = OpenBookAtAppointment(Manager.get(), Appt, Day);
     ASSERT_TRUE(book);
     TCustomAction *action = book->Action(QStringLiteral("actPrintBillingSheets"));
     ASSERT_TRUE(action);
@@ -121,7 +85,7 @@ TEST_F(BillingSheetsEndToEnd, TheServerListsTheDaysAppointmentsAndReadsASheetWit
     const QStringList head{QStringLiteral("ProduceFrom"), QStringLiteral("ProduceTo"), QStringLiteral("ActionID")};
     const QVariantList day{Day, Day, 30200};
     const auto listed = [&](const QStringList &ANames, const QVariantList &AValues) {
-        return Rows(QStringLiteral("BillingSheetsAppts"), head + ANames, day + AValues, {QStringLiteral("APPOINTMENT_ID")})
+        return ServerRows(QStringLiteral("BillingSheetsAppts"), head + ANames, day + AValues, {QStringLiteral("APPOINTMENT_ID")})
             .contains(QString::number(Appt));
     };
     EXPECT_TRUE(listed({}, {}));
@@ -134,25 +98,25 @@ TEST_F(BillingSheetsEndToEnd, TheServerListsTheDaysAppointmentsAndReadsASheetWit
     Server.Exec(QStringLiteral("UPDATE APPOINTMENT SET STATUS = 'P' WHERE ID = ?"), {Appt});
 
     const QStringList sheet{QStringLiteral("CLIENT_NAME"), QStringLiteral("APPOINTMENT_NOTES")};
-    EXPECT_EQ(Rows(QStringLiteral("BillingSheets"),
+    EXPECT_EQ(ServerRows(QStringLiteral("BillingSheets"),
                    {QStringLiteral("AppointmentID"), QStringLiteral("ShowAppointmentNotes"), QStringLiteral("ActionID")},
                    {Appt, QStringLiteral("Y"), 30200}, sheet),
               QStringList{ClientName + QStringLiteral("/Bring the brace")});
-    EXPECT_EQ(Rows(QStringLiteral("BillingSheets"),
+    EXPECT_EQ(ServerRows(QStringLiteral("BillingSheets"),
                    {QStringLiteral("AppointmentID"), QStringLiteral("ShowAppointmentNotes"), QStringLiteral("ActionID")},
                    {Appt, QStringLiteral("N"), 30200}, sheet),
               QStringList{ClientName + u'/'});
     // The next appointments only with that choice, at most as many as asked.
     const QStringList pending{QStringLiteral("AppointmentID"), QStringLiteral("ShowWith"), QStringLiteral("FutureAppts")};
-    EXPECT_TRUE(Rows(QStringLiteral("PendingAppt"), pending, {Appt, 1, 5}, {QStringLiteral("SCHEDULE_DATE")}).isEmpty());
-    EXPECT_LE(Rows(QStringLiteral("PendingAppt"), pending, {Appt, 2, 1}, {QStringLiteral("SCHEDULE_DATE")}).size(), 1);
+    EXPECT_TRUE(ServerRows(QStringLiteral("PendingAppt"), pending, {Appt, 1, 5}, {QStringLiteral("SCHEDULE_DATE")}).isEmpty());
+    EXPECT_LE(ServerRows(QStringLiteral("PendingAppt"), pending, {Appt, 2, 1}, {QStringLiteral("SCHEDULE_DATE")}).size(), 1);
     // Grid: the resources with appointments that day, and each one's clients.
     const QStringList resources =
-        Rows(QStringLiteral("GridResources"), head, day, {QStringLiteral("RESOURCE_ID")});
+        ServerRows(QStringLiteral("GridResources"), head, day, {QStringLiteral("RESOURCE_ID")});
     const QString resource =
         Server.Scalar(QStringLiteral("SELECT RESOURCE_ID FROM APPOINTMENT WHERE ID = ?"), {Appt}).toString();
     EXPECT_TRUE(resources.contains(resource));
-    EXPECT_TRUE(Rows(QStringLiteral("GridBillingSheets"), head + QStringList{QStringLiteral("ResourceID")},
+    EXPECT_TRUE(ServerRows(QStringLiteral("GridBillingSheets"), head + QStringList{QStringLiteral("ResourceID")},
                      day + QVariantList{resource.toInt()}, {QStringLiteral("CLIENT_NAME")})
                     .contains(ClientName));
 }

@@ -56,24 +56,6 @@ protected:
                         {id, BookLocation, resource, QString::fromLatin1(day), minutes, QString::fromLatin1(status)});
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
-
-    QStringList Rows(const QString &AFunc, const QStringList &ANames, const QVariantList &AValues,
-                     const QStringList &AColumns, const QString &AKey, const QString &AOnly)
-    {
-        std::unique_ptr<TDataSet> ds(Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), AFunc, ANames, AValues));
-        if (!ds)
-            return {QStringLiteral("no answer")};
-        QStringList rows;
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            if (ds->FieldByName(AKey)->AsString() != AOnly)
-                continue;
-            QStringList cells;
-            for (const QString &c : AColumns)
-                cells << ds->FieldByName(c)->AsString();
-            rows << cells.join(u'/');
-        }
-        return rows;
-    }
     int BookLocation = 0;
 };
 
@@ -115,23 +97,23 @@ TEST_F(FinancialSummaries, TheInvoiceSummaryAppliesEveryFilter)
         {"another division", {QStringLiteral("DivisionID")}, {3}, {}},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Rows(QStringLiteral("InvoiceSummary"), head + c.Names, april + c.Values, columns,
+        EXPECT_EQ(ServerRows(QStringLiteral("InvoiceSummary"), head + c.Names, april + c.Values, columns,
                        QStringLiteral("INVOICE_NUMBER"), QStringLiteral("96001")),
                   c.Expected)
             << c.Case;
     // Invoiced in March, or no service in the service period: none.
-    EXPECT_TRUE(Rows(QStringLiteral("InvoiceSummary"), head,
+    EXPECT_TRUE(ServerRows(QStringLiteral("InvoiceSummary"), head,
                      {QDate(2025, 3, 1), QDate(2025, 3, 31), QDate(2025, 1, 1), QDate(2025, 12, 31), 30045}, columns,
                      QStringLiteral("INVOICE_NUMBER"), QStringLiteral("96001"))
                     .isEmpty());
-    EXPECT_TRUE(Rows(QStringLiteral("InvoiceSummary"), head,
+    EXPECT_TRUE(ServerRows(QStringLiteral("InvoiceSummary"), head,
                      {QDate(2025, 4, 1), QDate(2025, 4, 30), QDate(2025, 4, 1), QDate(2025, 12, 31), 30045}, columns,
                      QStringLiteral("INVOICE_NUMBER"), QStringLiteral("96001"))
                     .isEmpty());
     // Paid in full, the unpaid summary leaves it out.
     Server.Exec(QStringLiteral("INSERT INTO PAYMENT (ID, PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE) VALUES "
                                "(60002, 60001, 60002, 30, '2025-04-05'), (60003, 60001, 60001, 30, '2025-04-05')"));
-    EXPECT_TRUE(Rows(QStringLiteral("InvoiceSummary"), head + QStringList{QStringLiteral("UnpaidOnly")},
+    EXPECT_TRUE(ServerRows(QStringLiteral("InvoiceSummary"), head + QStringList{QStringLiteral("UnpaidOnly")},
                      april + QVariantList{QStringLiteral("Y")}, columns, QStringLiteral("INVOICE_NUMBER"),
                      QStringLiteral("96001"))
                     .isEmpty());
@@ -167,11 +149,11 @@ TEST_F(FinancialSummaries, ThePerformanceSummaryCountsVisitsCancelsAndMoneyPerPr
         {"another zone", {QStringLiteral("ZoneID")}, {2}, QStringLiteral("0/0/0/0/0/0/0")},
     };
     for (const auto &c : cases)
-        EXPECT_EQ(Rows(QStringLiteral("ProviderPerformanceSummary"), head + c.Names, march + c.Values, columns,
+        EXPECT_EQ(ServerRows(QStringLiteral("ProviderPerformanceSummary"), head + c.Names, march + c.Values, columns,
                        QStringLiteral("PROVIDER_ID"), QStringLiteral("221")),
                   QStringList{c.Expected})
             << c.Case;
-    EXPECT_TRUE(Rows(QStringLiteral("ProviderPerformanceSummary"), head + QStringList{QStringLiteral("ProviderTypeID")},
+    EXPECT_TRUE(ServerRows(QStringLiteral("ProviderPerformanceSummary"), head + QStringList{QStringLiteral("ProviderTypeID")},
                      march + QVariantList{99}, columns, QStringLiteral("PROVIDER_ID"), QStringLiteral("221"))
                     .isEmpty());
     // Every provider on pages of their own from 1 up, the last row on the highest.

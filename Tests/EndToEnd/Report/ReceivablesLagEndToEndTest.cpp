@@ -47,19 +47,8 @@ protected:
     QStringList Rows(const QString &AFunc, const QStringList &ANames, const QVariantList &AValues,
                      const QStringList &AColumns, const QString &AOnly = QString())
     {
-        std::unique_ptr<TDataSet> ds(Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), AFunc, ANames, AValues));
-        QStringList rows;
-        if (!ds)
-            return {QStringLiteral("no answer")};
-        for (ds->First(); !ds->Eof(); ds->Next()) {
-            if (!AOnly.isEmpty() && ds->FieldByName(QStringLiteral("CLIENT_NAME"))->AsString() != AOnly)
-                continue;
-            QStringList cells;
-            for (const QString &c : AColumns)
-                cells << ds->FieldByName(c)->AsString();
-            rows << cells.join(u'/');
-        }
-        return rows;
+        return ServerRows(AFunc, ANames, AValues, AColumns, AOnly.isEmpty() ? QString() : QStringLiteral("CLIENT_NAME"),
+                          AOnly);
     }
 };
 

@@ -5,6 +5,7 @@
 
 #include "../../Platform/Reporting/ReportTestSupport.h"
 #include "ClientEndToEnd.h"
+#include "DB.h"
 #include "KalmoraCustomReport.h"
 #include "KalmoraExportDialogs.h"
 #include "KalmoraReportDialog.h"
@@ -22,6 +23,7 @@
 #include <QTemporaryDir>
 
 #include <functional>
+#include <memory>
 
 inline QString ReportPdfText(const QString &AFile)
 {
@@ -122,6 +124,26 @@ protected:
     TSeamOverride Printers{KalmoraReportSeams::PrinterSource, std::function(FrontDeskPrinter)};
 
     void SetUp() override { Server.Start(QStringLiteral(":memory:"), 0, true); }
+
+    // The rows a "SERVICE_REPORT" function answers, each its AColumns joined
+    // by "/"; only rows whose AKey reads AOnly when a key is given.
+    QStringList ServerRows(const QString &AFunc, const QStringList &ANames, const QVariantList &AValues,
+                           const QStringList &AColumns, const QString &AKey = QString(), const QString &AOnly = QString())
+    {
+        std::unique_ptr<TDataSet> ds(Res->OpenQuery(QStringLiteral("SERVICE_REPORT"), AFunc, ANames, AValues));
+        if (!ds)
+            return {QStringLiteral("no answer")};
+        QStringList rows;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            if (!AKey.isEmpty() && ds->FieldByName(AKey)->AsString() != AOnly)
+                continue;
+            QStringList cells;
+            for (const QString &c : AColumns)
+                cells << ds->FieldByName(c)->AsString();
+            rows << cells.join(u'/');
+        }
+        return rows;
+    }
 
     // Chooses the entry a list shows under this name.
     static void ChooseByName(TKComboBox *ACombo, const QString &AName)

@@ -20,6 +20,7 @@
 #include "Schedule/PhoneCallIntegration.h"
 
 #include "ClientEndToEnd.h"
+#include "ScheduleBookSupport.h"
 #include "TestHttpsServer.h"
 #include "TestSmtpServer.h"
 
@@ -108,21 +109,7 @@ protected:
     // The book on the appointment's day with the appointment under the cursor.
     TKalmoraScheduleModuleForm *BookAt(int AAppt, const QDate &ADay)
     {
-        Manager->ShowModule(TKalmoraScheduleModule::ModuleName(), {QStringLiteral("CurrentDate")},
-                            {QVariant(ADay.startOfDay())});
-        auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
-        if (!book)
-            return nullptr;
-        book->show();
-        QCoreApplication::processEvents();
-        for (int c = 1; c < book->grdSchedules->Columns()->Count(); ++c)
-            for (int r = 0; r < book->grdSchedules->RowCount(); ++r)
-                if (const TKalmoraAppointment *a = book->AppointmentAt(c, r); a && a->ID == AAppt) {
-                    book->grdSchedules->SetCurrentColumn(c);
-                    book->grdSchedules->SetCurrentRow(r);
-                    return book;
-                }
-        return nullptr;
+        return OpenBookAtAppointment(Manager.get(), AAppt, ADay);
     }
     // The messages shown, forgotten so that the test's end does not fail on them.
     std::string TakeShown()

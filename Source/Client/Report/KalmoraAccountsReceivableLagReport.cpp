@@ -70,11 +70,10 @@ void TKalmoraAccountsReceivableLagReportForm::UpdatePrintStyle()
 {
     using namespace KalmoraClassicOptions;
     // Both ends of each range are needed: the server reads whole ranges.
-    bool enabled = RangeValid(edtServiceFrom, edtServiceTo) && DateOf(edtServiceTo).isValid() && TotalMonths() <= 12 &&
+    const bool enabled = RangeValid(edtServiceFrom, edtServiceTo) && DateOf(edtServiceTo).isValid() && TotalMonths() <= 12 &&
                    RangeValid(edtPaymentFrom, edtPaymentTo) && DateOf(edtPaymentTo).isValid();
-    for (const QComboBox *c : std::initializer_list<const QComboBox *>{cbxPayor, cbxDivision, cbxLocation, cbxZone})
-        enabled = enabled && c->currentIndex() >= 0;
-    SetPrintEnabled(enabled && MayRun(this, OptionValue(cbxLocation)));
+    SetPrintEnabled(enabled && AllChosen({cbxPayor, cbxDivision, cbxLocation, cbxZone}) &&
+                    MayRun(this, OptionValue(cbxLocation)));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 

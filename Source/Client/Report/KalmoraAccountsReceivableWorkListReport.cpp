@@ -64,10 +64,9 @@ void TKalmoraAccountsReceivableWorkListReportForm::UpdatePrintStyle()
     using namespace KalmoraClassicOptions;
     edtContactLogDate1->setEnabled(OptionValue(cbxContactLogCategory1) != 0);
     edtContactLogDate2->setEnabled(OptionValue(cbxContactLogCategory2) != 0);
-    bool enabled = DateOf(edtAsOfDate).isValid();
-    for (const QComboBox *c : std::initializer_list<const QComboBox *>{cbxPayor, cbxDivision, cbxLocation, cbxZone})
-        enabled = enabled && c->currentIndex() >= 0;
-    SetPrintEnabled(enabled && MayRun(this, OptionValue(cbxLocation)));
+    const bool enabled = DateOf(edtAsOfDate).isValid();
+    SetPrintEnabled(enabled && AllChosen({cbxPayor, cbxDivision, cbxLocation, cbxZone}) &&
+                    MayRun(this, OptionValue(cbxLocation)));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 

@@ -60,11 +60,10 @@ void TKalmoraInvoiceSummaryReportForm::UpdatePrintStyle()
 {
     using namespace KalmoraClassicOptions;
     // Both ends of each range are needed: the server reads whole ranges.
-    bool enabled = RangeValid(edtInvoiceFrom, edtInvoiceTo) && DateOf(edtInvoiceTo).isValid() &&
+    const bool enabled = RangeValid(edtInvoiceFrom, edtInvoiceTo) && DateOf(edtInvoiceTo).isValid() &&
                    RangeValid(edtServiceFrom, edtServiceTo) && DateOf(edtServiceTo).isValid();
-    for (const QComboBox *c : std::initializer_list<const QComboBox *>{cbxPayor, cbxClient, cbxZone, cbxDivision, cbxLocation})
-        enabled = enabled && c->currentIndex() >= 0;
-    SetPrintEnabled(enabled && MayRun(this, OptionValue(cbxLocation)));
+    SetPrintEnabled(enabled && AllChosen({cbxPayor, cbxClient, cbxZone, cbxDivision, cbxLocation}) &&
+                    MayRun(this, OptionValue(cbxLocation)));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 

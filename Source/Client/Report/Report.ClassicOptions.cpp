@@ -15,6 +15,8 @@
 #include <QRadioButton>
 #include <QTabWidget>
 
+#include <algorithm>
+
 namespace KalmoraClassicOptions {
 
 namespace ClassicOptionsLocal {
@@ -248,6 +250,11 @@ void UseTitleLocation(TKalmoraReportDialog *ADialog, int ALocationID)
     ADialog->AddDataSet(QStringLiteral("LocationInfoData"),
                         ADialog->CreateQuery(ServiceLookup, QStringLiteral("ReportTitleInfo"),
                                              {QStringLiteral("LocationID")}, {ALocationID}));
+}
+
+bool AllChosen(std::initializer_list<const QComboBox *> ALists)
+{
+    return std::all_of(ALists.begin(), ALists.end(), [](const QComboBox *c) { return c->currentIndex() >= 0; });
 }
 
 bool MayRun(TKalmoraReportDialog *ADialog, int ALocationID)

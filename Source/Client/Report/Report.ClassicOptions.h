@@ -81,6 +81,8 @@ QString Described(const QComboBox *ACombo, const QString &AAll, const QString &A
 // The office's own title block as "LocationInfoData" for an office above 0
 // other than the login office.
 void UseTitleLocation(TKalmoraReportDialog *ADialog, int ALocationID);
+// Every list has a choice.
+bool AllChosen(std::initializer_list<const QComboBox *> ALists);
 // The signed-in user holds the report's access right at the office (-1 all).
 bool MayRun(TKalmoraReportDialog *ADialog, int ALocationID);
 

@@ -5,6 +5,10 @@
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
 #include "Records/KalmoraIncidentListGrid.h"
+#include "Accounts/KalmoraWarningHint.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelGridTypes.h"
+#include "Grid/OrbelVirtualColumn.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraFormText.h"
@@ -13,7 +17,10 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
+#include <QComboBox>
 #include <QHBoxLayout>
+#include <QPainter>
+#include <cmath>
 #include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
@@ -342,12 +349,402 @@ bool TKalmoraSectionFieldTableDialogForm::Execute(int ASectionID, const QString 
 
 // ---------------------------------------------------------------------------
 
-TKalmoraTableFieldDialgForm::TKalmoraTableFieldDialgForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraDialogForm(AOwner, AParent)
+namespace KalmoraDocumentDesignDialogsLocal {
+
+// A drop-down column's items: split at commas only, each trimmed, "item=item".
+QStringList DropDownItems(const QString &AText)
 {
+    QStringList items;
+    for (const QString &part : AText.split(QLatin1Char(','), Qt::SkipEmptyParts))
+        if (const QString item = part.trimmed(); !item.isEmpty())
+            items << item + QLatin1Char('=') + item;
+    return items;
 }
 
-bool TKalmoraTableFieldDialgForm::Execute(int, const QString &, const QString &, int &, int &, int &)
+} // namespace KalmoraDocumentDesignDialogsLocal
+
+TKalmoraTableFieldDialgForm::TKalmoraTableFieldDialgForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraDialogForm(AOwner, AParent), FHint(std::make_unique<TKalmoraWarningHint>())
 {
-    return false;
+    setObjectName(QStringLiteral("KalmoraTableFieldDialgForm"));
+    setWindowTitle(QStringLiteral("Table"));
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 12);
+    lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Setup fields for table"));
+    BuildSentence(root);
+    BuildActions(root);
+    BuildGrid(root);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 0, 12, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    resize(760, 440);
+}
+
+TKalmoraTableFieldDialgForm::~TKalmoraTableFieldDialgForm() = default;
+
+void TKalmoraTableFieldDialgForm::BuildSentence(QVBoxLayout *ARoot)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 0, 12, 0);
+    auto *please = new QLabel(QStringLiteral("Please select a field "), this);
+    cmbField = new QComboBox(this);
+    cmbField->setObjectName(QStringLiteral("cmbField"));
+    cmbField->setMinimumWidth(200);
+    please->setBuddy(cmbField);
+    connect(cmbField, &QComboBox::currentIndexChanged, this, [this] { FHint->Hide(); });
+    btnCreate = new QPushButton(QStringLiteral("create"), this);
+    btnCreate->setObjectName(QStringLiteral("btnCreate"));
+    connect(btnCreate, &QPushButton::clicked, this, [this] { CreateColumn(); });
+    row->addWidget(please);
+    row->addWidget(cmbField);
+    row->addWidget(new QLabel(QStringLiteral("to"), this));
+    row->addWidget(btnCreate);
+    row->addWidget(new QLabel(QStringLiteral("a new column for the table."), this));
+    row->addStretch();
+    ARoot->addLayout(row);
+}
+
+void TKalmoraTableFieldDialgForm::BuildActions(QVBoxLayout *ARoot)
+{
+    actRows = new TCustomActionList(this);
+    actNewRow = actRows->Add(QStringLiteral("actNewRow"), QStringLiteral("New row description"));
+    actDeleteRows = actRows->Add(QStringLiteral("actDeleteRows"), QStringLiteral("Delete selected row(s)"));
+    TCustomAction *select = actRows->Add(QStringLiteral("actSelectCurrent"), QStringLiteral("Select current row"));
+    TCustomAction *deselect = actRows->Add(QStringLiteral("actDeselectCurrent"), QStringLiteral("Deselect current row"));
+    TCustomAction *all = actRows->Add(QStringLiteral("actSelectAll"), QStringLiteral("Select all rows"));
+    TCustomAction *none = actRows->Add(QStringLiteral("actDeselectAll"), QStringLiteral("Deselect all rows"));
+    actMoveUp = actRows->Add(QStringLiteral("actMoveUp"), QStringLiteral("Move current row description up"));
+    actMoveDown = actRows->Add(QStringLiteral("actMoveDown"), QStringLiteral("Move current row down"));
+    actNewRow->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Editable()); };
+    actNewRow->OnExecute = [this](TCustomAction *) { NewRow(); };
+    actDeleteRows->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!FFlagged.isEmpty() && Editable()); };
+    actDeleteRows->OnExecute = [this](TCustomAction *) { DeleteFlaggedRows(); };
+    const auto flag = [this](bool AFlag, bool AAll) {
+        for (int r = 0; r < FRowIDs.size(); ++r)
+            if (AAll || r == grdTable->CurrentRow()) {
+                FFlagged.removeAll(FRowIDs[r]);
+                if (AFlag)
+                    FFlagged << FRowIDs[r];
+            }
+        grdTable->update();
+    };
+    const QList<QPair<TCustomAction *, QPair<bool, bool>>> flags{
+        {select, {true, false}}, {deselect, {false, false}}, {all, {true, true}}, {none, {false, true}}};
+    for (const auto &[action, how] : flags) {
+        action->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!FRowIDs.isEmpty()); };
+        action->OnExecute = [flag, how](TCustomAction *) { flag(how.first, how.second); };
+    }
+    for (const bool down : {false, true}) {
+        TCustomAction *move = down ? actMoveDown : actMoveUp;
+        move->OnUpdate = [this, down](TCustomAction *A) {
+            const int r = grdTable->CurrentRow();
+            A->SetEnabled(r >= 0 && (down ? r < grdTable->RowCount() - 1 : r > 0));
+        };
+        move->OnExecute = [this, down](TCustomAction *) { MoveRow(down); };
+    }
+    auto *bar = new QHBoxLayout;
+    bar->setContentsMargins(12, 0, 12, 0);
+    for (TCustomAction *a : actRows->List()) {
+        auto *b = new QToolButton(this);
+        b->setDefaultAction(a);
+        b->setToolTip(a->Caption());
+        bar->addWidget(b);
+    }
+    bar->addStretch();
+    ARoot->addLayout(bar);
+}
+
+void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
+{
+    grdTable = new TKGrid(this);
+    grdTable->setObjectName(QStringLiteral("grdTable"));
+    grdTable->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoColumnMoving, kgoColumnResizing});
+    grdTable->SetHeaderSize(32);
+    auto *flags = grdTable->AddColumn<TKImageColumn>();
+    flags->setObjectName(QStringLiteral("colFlags"));
+    flags->SetWidth(24);
+    if (KalmoraGlobalResources)
+        flags->SetImages(KalmoraGlobalResources->imgToolBars);
+    flags->OnDrawImage = [this](QObject *, int, int ARow, QPainter &, const QRect &, const QList<QImage> &, int &AIndex,
+                                bool &) { AIndex = ARow < FRowIDs.size() && FFlagged.contains(FRowIDs[ARow]) ? 2 : -1; };
+    auto *description = grdTable->AddColumn<TKTextColumn>();
+    description->setObjectName(QStringLiteral("colDescription"));
+    description->SetOptions(description->Options() + kcoCanEdit);
+    description->SetWidth(Scaled(description->DefaultWidth()));
+    grdTable->SetFixedCols(2);
+    // Only the descriptions are typed in: the field columns preview the table.
+    grdTable->OnBeforeEdit = [this](QObject *, int ACol, int, bool &Accept) { Accept = ACol == 1 && Editable(); };
+    grdTable->OnEditAccept = [this](QObject *, int, int, QString &, bool &Accept) {
+        if (Accept)
+            Changed();
+    };
+    grdTable->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (ACol != 0 || ARow < 0 || ARow >= FRowIDs.size() || grdTable->MultiSelecting())
+            return;
+        const int id = FRowIDs[ARow];
+        if (!FFlagged.removeAll(id))
+            FFlagged << id;
+        grdTable->update();
+    };
+    grdTable->OnColumnMove = [this](QObject *, int, int, int) {
+        if (!FFilling)
+            Changed();
+    };
+    grdTable->OnColumnResize = [this](QObject *, int) {
+        if (!FFilling)
+            Changed();
+    };
+    grdTable->OnHeaderMouseDown = [this](QObject *, Qt::MouseButton AButton, TKShiftState, int X, int Y, int ACol) {
+        TKCustomColumn *column = grdTable->Columns()->GetItem(ACol);
+        if (AButton == Qt::LeftButton && ColumnField(column) > 0
+            && InCloseSquare(column->GetMemberRect(kckHeader), X, Y))
+            HideColumn(column);
+    };
+    // The close square of every field column's header.
+    grdTable->OnDrawColumnHeader = [this](QObject *, QPainter &ACanvas, TKCustomColumn *AColumn, const QRect &ARect) {
+        if (ColumnField(AColumn) <= 0)
+            return;
+        const QRect square(ARect.right() + 1 - 16, ARect.top() + 4, 12, 12);
+        ACanvas.save();
+        ACanvas.setPen(QColor(128, 128, 128));
+        ACanvas.drawRect(square.adjusted(0, 0, -1, -1));
+        ACanvas.drawLine(square.topLeft() + QPoint(3, 3), square.bottomRight() - QPoint(3, 3));
+        ACanvas.drawLine(QPoint(square.right() - 3, square.top() + 3), QPoint(square.left() + 3, square.bottom() - 3));
+        ACanvas.restore();
+    };
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 0, 12, 0);
+    row->addWidget(grdTable);
+    ARoot->addLayout(row, 1);
+}
+
+bool TKalmoraTableFieldDialgForm::InCloseSquare(const QRect &AHeader, int X, int Y)
+{
+    const int right = AHeader.right() + 1;
+    return X >= right - 16 && X <= right && Y >= AHeader.top() + 4 && Y <= AHeader.top() + 16;
+}
+
+bool TKalmoraTableFieldDialgForm::Editable() const
+{
+    return Granted(KalmoraDocumentDesignDialogsLocal::DesignModule, KALMORA_PERMISSION_ADD, -1)
+           || Granted(KalmoraDocumentDesignDialogsLocal::DesignModule, KALMORA_PERMISSION_EDIT, -1);
+}
+
+int TKalmoraTableFieldDialgForm::Scaled(int AWidth) const
+{
+    return int(std::lround(AWidth * ScaleFactor()));
+}
+
+// Back to 96 dots per inch by integer multiply-divide, as widths are stored.
+int TKalmoraTableFieldDialgForm::Unscaled(int AWidth) const
+{
+    return KMulDiv(AWidth, 100, int(std::lround(ScaleFactor() * 100)));
+}
+
+void TKalmoraTableFieldDialgForm::Changed()
+{
+    btnOK->setEnabled(true);
+}
+
+TKCustomColumn *TKalmoraTableFieldDialgForm::FieldColumn(int AFieldID) const
+{
+    for (const auto &[column, field] : FFieldColumns)
+        if (field == AFieldID)
+            return column;
+    return nullptr;
+}
+
+int TKalmoraTableFieldDialgForm::ColumnField(TKCustomColumn *AColumn) const
+{
+    for (const auto &[column, field] : FFieldColumns)
+        if (column == AColumn)
+            return field;
+    return -1;
+}
+
+void TKalmoraTableFieldDialgForm::AddFieldColumn(int AFieldID, const QString &AType, const QString &ADropDown,
+                                                 const QString &ACaption, int AWidth)
+{
+    TKCustomColumn *column = nullptr;
+    if (AType == QLatin1String("D")) {
+        auto *combo = grdTable->AddColumn<TKComboBoxColumn>();
+        combo->SetItems(KalmoraDocumentDesignDialogsLocal::DropDownItems(ADropDown));
+        column = combo;
+    } else if (AType == QLatin1String("X")) {
+        column = grdTable->AddColumn<TKCheckBoxColumn>();
+        column->SetAlignment(taCenter);
+    } else if (AType == QLatin1String("M")) {
+        column = grdTable->AddColumn<TKDateColumn>();
+    } else {
+        column = grdTable->AddColumn<TKTextColumn>();
+    }
+    column->setObjectName(QStringLiteral("colField%1").arg(AFieldID));
+    column->Header()->SetCaption(ACaption);
+    column->SetColor(TColor(16052204));
+    column->Header()->SetColor(TColor(15326936));
+    column->SetOptions(column->Options() + kcoCanClick + kcoCanEdit + kcoCanMove);
+    column->SetWidth(Scaled(AWidth > 0 ? AWidth : column->DefaultWidth()));
+    FFieldColumns << qMakePair(column, AFieldID);
+}
+
+void TKalmoraTableFieldDialgForm::AddRowLine(const QString &ADescription, int AID)
+{
+    grdTable->AddRow(1, nullptr, false);
+    const int r = grdTable->RowCount() - 1;
+    grdTable->SetCell(1, r, ADescription);
+    FRowIDs << AID;
+}
+
+void TKalmoraTableFieldDialgForm::CreateColumn()
+{
+    if (cmbField->currentIndex() < 0 || cmbField->currentData().toInt() <= 0) {
+        FHint->Show(cmbField, QStringLiteral("Please select a field for creating a new column."));
+        return;
+    }
+    const int field = cmbField->currentData().toInt();
+    if (TKCustomColumn *column = FieldColumn(field)) {
+        column->SetVisible(true);
+        grdTable->SetCurrentColumn(column->Index());
+        grdTable->ScrollToColumn(column);
+    } else {
+        std::unique_ptr<TDataSet> detail(OpenQuery(KalmoraDocumentDesignDialogsLocal::Documentation,
+                                                   QStringLiteral("FIELD_DETAIL"), {QStringLiteral("FieldID")}, {field}));
+        if (!detail || detail->IsEmpty())
+            return;
+        AddFieldColumn(field, detail->FieldByName(QStringLiteral("FIELD_TYPE"))->AsString(),
+                       detail->FieldByName(QStringLiteral("DROPDOWN_TEXT"))->AsString(),
+                       detail->FieldByName(QStringLiteral("CAPTION"))->AsString(), 0);
+    }
+    cmbField->setCurrentIndex(-1);
+    FFlagged.clear();
+    grdTable->update();
+    grdTable->setFocus();
+    Changed();
+}
+
+void TKalmoraTableFieldDialgForm::HideColumn(TKCustomColumn *AColumn)
+{
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(
+            QStringLiteral("Are you sure that you want to delete column %1?").arg(AColumn->Header()->Caption())))
+        return;
+    AColumn->SetVisible(false);
+    Changed();
+}
+
+void TKalmoraTableFieldDialgForm::NewRow()
+{
+    if (!Editable())
+        return;
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_TABLEROW"), 1}));
+    AddRowLine(QString(), id);
+    grdTable->SetCurrentRow(grdTable->RowCount() - 1);
+    FFlagged.clear();
+    grdTable->update();
+    Changed();
+}
+
+void TKalmoraTableFieldDialgForm::DeleteFlaggedRows()
+{
+    grdTable->ApplyChanges();
+    for (int r = FRowIDs.size() - 1; r >= 0; --r)
+        if (FFlagged.contains(FRowIDs[r])) {
+            FDeleted << FRowIDs[r];
+            grdTable->DeleteRow(r);
+            FRowIDs.removeAt(r);
+        }
+    FFlagged.clear();
+    Changed();
+    grdTable->setFocus();
+}
+
+void TKalmoraTableFieldDialgForm::MoveRow(bool ADown)
+{
+    grdTable->ApplyChanges();
+    const int r = grdTable->CurrentRow();
+    const int to = ADown ? r + 1 : r - 1;
+    if (r < 0 || to < 0 || to >= grdTable->RowCount())
+        return;
+    const QString text = grdTable->Cells(1, r);
+    grdTable->SetCell(1, r, grdTable->Cells(1, to));
+    grdTable->SetCell(1, to, text);
+    grdTable->SetCurrentRow(to);
+    Changed();
+}
+
+void TKalmoraTableFieldDialgForm::Save(int ATableID, int &ALabelWidth, int &ARows, int &AColumns)
+{
+    const QString documentation = KalmoraDocumentDesignDialogsLocal::Documentation;
+    ARows = grdTable->RowCount();
+    if (!FDeleted.isEmpty()) {
+        QStringList ids;
+        for (const int id : FDeleted)
+            ids << QString::number(id);
+        CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("ArchiveRecord"),
+                 {QStringLiteral("TBL_TABLEROW"), ids.join(QLatin1Char(','))});
+    }
+    for (int r = 0; r < grdTable->RowCount(); ++r)
+        CallFunc(documentation, QStringLiteral("SetTableRow"), {ATableID, FRowIDs.value(r, -1), grdTable->Cells(1, r)});
+    ALabelWidth = Unscaled(grdTable->Columns()->GetItem(1)->Width());
+    AColumns = 0;
+    // Field columns in the order the grid shows them.
+    int position = 0;
+    for (int i = 0; i < grdTable->Columns()->Count(); ++i) {
+        TKCustomColumn *column = grdTable->Columns()->GetPositionItem(i);
+        const int field = ColumnField(column);
+        if (field <= 0)
+            continue;
+        ++position;
+        const bool visible = column->Visible();
+        AColumns += visible ? 1 : 0;
+        CallFunc(documentation, QStringLiteral("SetupTableField"),
+                 {ATableID, field, position, visible ? QStringLiteral("Y") : QStringLiteral("N"),
+                  Unscaled(column->Width())});
+    }
+}
+
+bool TKalmoraTableFieldDialgForm::Execute(int ATableID, const QString &ATableName, const QString &ADescriptionHeading,
+                                          int &ALabelWidth, int &ARows, int &AColumns)
+{
+    using namespace KalmoraDocumentDesignDialogsLocal;
+    lblTitle->setText(QStringLiteral("Setup fields for table %1").arg(ATableName));
+    FFilling = true;
+    cmbField->clear();
+    for (const QString &line : VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("TableFields"))))
+        cmbField->addItem(line.section(QLatin1Char('='), 0, -2), line.section(QLatin1Char('='), -1).toInt());
+    cmbField->setCurrentIndex(-1);
+    std::unique_ptr<TDataSet> columns(
+        OpenQuery(Documentation, QStringLiteral("TALBE_FIELDS"), {QStringLiteral("TableID")}, {ATableID}));
+    if (!columns) {
+        FFilling = false;
+        return false;
+    }
+    for (const QString &line : VarToLines(CallFunc(Documentation, QStringLiteral("TableRows"), {ATableID}))) {
+        bool ok = false;
+        const int id = line.section(QLatin1Char('='), -1).toInt(&ok);
+        AddRowLine(line.section(QLatin1Char('='), 0, -2).replace(QStringLiteral("~~"), QStringLiteral("=")),
+                   ok ? id : -1);
+    }
+    grdTable->Columns()->GetItem(1)->Header()->SetCaption(ADescriptionHeading.isEmpty() ? QStringLiteral("Description")
+                                                                                         : ADescriptionHeading);
+    columns->First();
+    if (!columns->Eof() && columns->FieldByName(QStringLiteral("LABEL_WIDTH"))->AsInteger() > 0)
+        grdTable->Columns()->GetItem(1)->SetWidth(Scaled(columns->FieldByName(QStringLiteral("LABEL_WIDTH"))->AsInteger()));
+    for (; !columns->Eof(); columns->Next())
+        AddFieldColumn(columns->FieldByName(QStringLiteral("FIELD_ID"))->AsInteger(),
+                       columns->FieldByName(QStringLiteral("FIELD_TYPE"))->AsString(),
+                       columns->FieldByName(QStringLiteral("DROPDOWN_TEXT"))->AsString(),
+                       columns->FieldByName(QStringLiteral("CAPTION"))->AsString(),
+                       columns->FieldByName(QStringLiteral("WIDTH"))->AsInteger());
+    cmbField->setEnabled(Editable());
+    btnCreate->setEnabled(Editable());
+    FFilling = false;
+    btnOK->setEnabled(false);
+    if (ShowModal() != mrOk)
+        return false;
+    grdTable->ApplyChanges();
+    Save(ATableID, ALabelWidth, ARows, AColumns);
+    return true;
 }

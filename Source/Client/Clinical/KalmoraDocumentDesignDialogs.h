@@ -20,6 +20,10 @@ class TCustomActionList;
 class TDataSet;
 class TDataSource;
 class TKDBGrid;
+class TKGrid;
+class TKCustomColumn;
+class TKalmoraWarningHint;
+class QComboBox;
 class TStringList;
 
 // One list of items the owner can take in.
@@ -112,6 +116,55 @@ class TKalmoraTableFieldDialgForm : public TKalmoraDialogForm
     Q_OBJECT
 public:
     explicit TKalmoraTableFieldDialgForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+    ~TKalmoraTableFieldDialgForm() override;
     bool Execute(int ATableID, const QString &ATableName, const QString &ADescriptionHeading, int &ALabelWidth,
                  int &ARows, int &AColumns);
+
+    QLabel *lblTitle = nullptr;
+    TKGrid *grdTable = nullptr;
+    QComboBox *cmbField = nullptr;
+    QPushButton *btnCreate = nullptr;
+    QPushButton *btnOK = nullptr;
+    QPushButton *btnCancel = nullptr;
+    TCustomActionList *actRows = nullptr;
+    TCustomAction *actNewRow = nullptr;
+    TCustomAction *actDeleteRows = nullptr;
+    TCustomAction *actMoveUp = nullptr;
+    TCustomAction *actMoveDown = nullptr;
+
+    // The row IDs in grid order, the flagged ones and those deleted.
+    const QList<int> &RowIDs() const { return FRowIDs; }
+    QList<int> &Flagged() { return FFlagged; }
+    // The field column of a field (null when none); its field ID.
+    TKCustomColumn *FieldColumn(int AFieldID) const;
+    int ColumnField(TKCustomColumn *AColumn) const;
+    // Adds a column for the chosen field, or shows its hidden one again.
+    void CreateColumn();
+    // Hides a field column after asking.
+    void HideColumn(TKCustomColumn *AColumn);
+    void NewRow();
+    void DeleteFlaggedRows();
+    void MoveRow(bool ADown);
+    // Whether a header press at (X, Y) falls in the column's close square.
+    static bool InCloseSquare(const QRect &AHeader, int X, int Y);
+
+private:
+    void BuildActions(QVBoxLayout *ARoot);
+    void BuildSentence(QVBoxLayout *ARoot);
+    void BuildGrid(QVBoxLayout *ARoot);
+    void AddFieldColumn(int AFieldID, const QString &AType, const QString &ADropDown, const QString &ACaption,
+                        int AWidth);
+    void AddRowLine(const QString &ADescription, int AID);
+    void Save(int ATableID, int &ALabelWidth, int &ARows, int &AColumns);
+    void Changed();
+    bool Editable() const;
+    int Scaled(int AWidth) const;
+    int Unscaled(int AWidth) const;
+
+    QList<int> FRowIDs;
+    QList<int> FFlagged;
+    QList<int> FDeleted;
+    QList<QPair<TKCustomColumn *, int>> FFieldColumns;
+    std::unique_ptr<TKalmoraWarningHint> FHint;
+    bool FFilling = false;
 };

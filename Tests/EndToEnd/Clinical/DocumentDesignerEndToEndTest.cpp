@@ -10,10 +10,14 @@
 #include "DB.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
 #include "StringList.h"
 #include "Variants.h"
 
 #include <QLineEdit>
+#include <QComboBox>
+#include <QLabel>
 #include <QListWidget>
 #include <QPushButton>
 #include <gtest/gtest.h>
@@ -213,4 +217,72 @@ TEST_F(DocumentDesignerEndToEnd, ComposingADocumentNameSavesAddsMarksAndMovesOnl
         << after.toStdString();
     EXPECT_TRUE(after.endsWith(QStringLiteral(":60305:") + after.section(QLatin1Char(':'), -2, -2) + QStringLiteral(":N")))
         << after.toStdString();
+}
+
+TEST_F(DocumentDesignerEndToEnd, TheTableLayoutSavesMovedRowTextsColumnsAndWidths)
+{
+    Server.Exec(QStringLiteral("INSERT INTO TABLES (ID, DESCRIPTION, TABLE_TYPE, DESCRIPTION_HEADING) VALUES (31, "
+                               "'Shoulder ROM', 'X', 'Motion')"));
+    Server.Exec(QStringLiteral("INSERT INTO TABLE_ROW (ID, TABLE_ID, DESCRIPTION, ORDINAL, DELETED) VALUES (7, 31, "
+                               "'Flexion = 90\u00b0', 1, 'N'), (8, 31, 'Extension', 2, 'N'), (9, 31, 'Abduction', 3, 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO TABLE_FIELD (TABLE_ID, FIELD_ID, ORDINAL, VISIBLE, WIDTH) VALUES (31, 60323, "
+                               "1, 'Y', 70), (31, 60325, 2, 'Y', 60)"));
+    auto *tables = Open<TKalmoraTableListModuleForm>(QStringLiteral("M_3_4"));
+    ASSERT_TRUE(tables);
+    ASSERT_TRUE(Go(tables, 31));
+    WhenShown<TKalmoraTableFieldDialgForm>([this](TKalmoraTableFieldDialgForm *d) {
+        EXPECT_EQ(d->lblTitle->text(), QStringLiteral("Setup fields for table Shoulder ROM"));
+        EXPECT_EQ(d->grdTable->Columns()->GetItem(1)->Header()->Caption(), QStringLiteral("Motion"));
+        ASSERT_EQ(d->grdTable->RowCount(), 3);
+        EXPECT_EQ(d->grdTable->Cells(1, 0), QStringLiteral("Flexion = 90\u00b0"));
+        // The first row's text goes down; the row IDs stay in their places.
+        d->grdTable->SetCurrentRow(0);
+        d->MoveRow(true);
+        // The last row goes; a new one comes and goes again.
+        d->Flagged() << 9;
+        d->DeleteFlaggedRows();
+        d->NewRow();
+        const int added = d->RowIDs().last();
+        d->Flagged() << added;
+        d->DeleteFlaggedRows();
+        // A hidden column comes back rather than twice; another is added.
+        TKCustomColumn *painful = d->FieldColumn(60325);
+        ASSERT_TRUE(painful);
+        d->HideColumn(painful);
+        EXPECT_FALSE(painful->Visible());
+        d->cmbField->setCurrentIndex(d->cmbField->findData(60325));
+        d->CreateColumn();
+        EXPECT_TRUE(painful->Visible());
+        d->cmbField->setCurrentIndex(d->cmbField->findData(60324));
+        d->CreateColumn();
+        d->HideColumn(d->FieldColumn(60323));
+        Server.Exec(QStringLiteral("UPDATE TABLES SET TABLE_LABEL = ? WHERE ID = 31"), {added});
+        d->btnOK->click();
+    });
+    tables->SetupFields();
+    const int added = Server.Scalar(QStringLiteral("SELECT TABLE_LABEL FROM TABLES WHERE ID = 31")).toInt();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(ID || '=' || DESCRIPTION || '=' || COALESCE(DELETED, "
+                                           "'N'), '|') FROM (SELECT * FROM TABLE_ROW WHERE TABLE_ID = 31 ORDER BY ID)"))
+                  .toString(),
+              QStringLiteral("7=Extension=N|8=Flexion = 90\u00b0=N|9=Abduction=Y"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TABLE_ROW WHERE ID = ?"), {added}).toInt(), 0);
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT GROUP_CONCAT(FIELD_ID || ':' || ORDINAL || ':' || VISIBLE, '|') FROM "
+                                           "(SELECT * FROM TABLE_FIELD WHERE TABLE_ID = 31 ORDER BY ORDINAL)"))
+                  .toString(),
+              QStringLiteral("60323:1:N|60325:2:Y|60324:3:Y"));
+    // The list keeps what the dialog answered, sent with the list.
+    TDataSet *row = tables->dsGrid->DataSet();
+    EXPECT_EQ(row->FieldByName(QStringLiteral("TABLE_ROWS"))->AsInteger(), 2);
+    EXPECT_EQ(row->FieldByName(QStringLiteral("TABLE_COLUMNS"))->AsInteger(), 2);
+    EXPECT_GT(row->FieldByName(QStringLiteral("LABEL_WIDTH"))->AsInteger(), 0);
+    ASSERT_TRUE(tables->ApplyChanges());
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT TABLE_ROWS FROM TABLES WHERE ID = 31")).toInt(), 2);
+    // Opened again, the dialog shows the stored layout.
+    WhenShown<TKalmoraTableFieldDialgForm>([](TKalmoraTableFieldDialgForm *d) {
+        EXPECT_EQ(d->grdTable->Cells(1, 0), QStringLiteral("Extension"));
+        EXPECT_FALSE(d->FieldColumn(60323));
+        EXPECT_TRUE(d->FieldColumn(60324));
+        d->btnCancel->click();
+    });
+    tables->SetupFields();
 }

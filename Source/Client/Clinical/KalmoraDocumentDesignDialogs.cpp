@@ -536,10 +536,14 @@ int TKalmoraTableFieldDialgForm::Scaled(int AWidth) const
     return int(std::lround(AWidth * ScaleFactor()));
 }
 
-// Back to 96 dots per inch by integer multiply-divide, as widths are stored.
+int TKalmoraTableFieldDialgForm::WidthAt96(int AShown, double AScale)
+{
+    return KMulDiv(AShown, 100, int(std::lround(AScale * 100)));
+}
+
 int TKalmoraTableFieldDialgForm::Unscaled(int AWidth) const
 {
-    return KMulDiv(AWidth, 100, int(std::lround(ScaleFactor() * 100)));
+    return WidthAt96(AWidth, ScaleFactor());
 }
 
 void TKalmoraTableFieldDialgForm::Changed()

@@ -147,6 +147,9 @@ public:
     void MoveRow(bool ADown);
     // Whether a header press at (X, Y) falls in the column's close square.
     static bool InCloseSquare(const QRect &AHeader, int X, int Y);
+    // A width shown at AScale as stored, at 96 dots per inch (integer
+    // multiply-divide by 100 and the scale times 100, rounded).
+    static int WidthAt96(int AShown, double AScale);
 
 private:
     void BuildActions(QVBoxLayout *ARoot);

@@ -100,11 +100,16 @@ TEST_F(DocumentDesignerEndToEnd, NewRowsStartWithTheirDefaultsAndTheLayoutAction
         EXPECT_EQ(fields->grdList->FieldByName(QLatin1String(flag), row), QStringLiteral("N")) << flag;
     fields->dsGrid->DataSet()->Cancel();
 
+    // Goals (with and without met ones), diagnoses and test results are filled by the server.
+    Server.Exec(QStringLiteral("INSERT INTO TABLES (ID, DESCRIPTION, TABLE_TYPE) VALUES (61001, 'g', 'G'), (61002, 'o', "
+                               "'O'), (61003, 'c', 'C'), (61004, 't', 'T')"));
     auto *tables = Open<TKalmoraTableListModuleForm>(QStringLiteral("M_3_4"));
     ASSERT_TRUE(tables);
-    ASSERT_TRUE(Go(tables, 60331)); // the goals table
-    tables->actExtra->Update();
-    EXPECT_FALSE(tables->actExtra->isEnabled());
+    for (const int id : {61001, 61002, 61003, 61004}) {
+        ASSERT_TRUE(Go(tables, id));
+        tables->actExtra->Update();
+        EXPECT_FALSE(tables->actExtra->isEnabled()) << id;
+    }
     ASSERT_TRUE(Go(tables, 60330));
     tables->actExtra->Update();
     EXPECT_TRUE(tables->actExtra->isEnabled());
@@ -285,4 +290,41 @@ TEST_F(DocumentDesignerEndToEnd, TheTableLayoutSavesMovedRowTextsColumnsAndWidth
         d->btnCancel->click();
     });
     tables->SetupFields();
+}
+
+TEST(DocumentDesignerWidths, ShownWidthsAreStoredAt96DotsPerInch)
+{
+    const struct
+    {
+        int Shown;
+        double Scale;
+        int Stored;
+    } cases[] = {{150, 1.5, 100}, {100, 1.0, 100}, {125, 1.25, 100}, {92, 1.5, 61}, {0, 1.5, 0}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TKalmoraTableFieldDialgForm::WidthAt96(c.Shown, c.Scale), c.Stored) << c.Shown << " @" << c.Scale;
+}
+
+TEST_F(DocumentDesignerEndToEnd, ATableJoinsASectionUnderItsNameAndNumber)
+{
+    Server.Exec(QStringLiteral("INSERT INTO TABLES (ID, DESCRIPTION, TABLE_TYPE) VALUES (31, 'Shoulder ROM', 'X')"));
+    WhenShown<TKalmoraSectionFieldTableDialogForm>([](TKalmoraSectionFieldTableDialogForm *d) {
+        EXPECT_EQ(d->lblTitle->text(), QStringLiteral("Setup fields or tables for section Knee: history"));
+        QListWidget *tables = d->lstAvailable[1];
+        const QList<QListWidgetItem *> found = tables->findItems(QStringLiteral("31 Shoulder ROM"), Qt::MatchExactly);
+        ASSERT_EQ(found.size(), 1);
+        tables->setCurrentItem(found.first());
+        d->AddItem(1);
+        TDataSet *rows = d->Links();
+        rows->Last();
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("FIELD_NAME"))->AsString(), QStringLiteral("Shoulder ROM (Table)"));
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("TABLE_ID"))->AsInteger(), 31);
+        EXPECT_EQ(rows->FieldByName(QStringLiteral("SAMELINE_AS_PREVIOUS"))->AsString(), QStringLiteral("N"));
+        d->btnOK->click();
+    });
+    TKalmoraSectionFieldTableDialogForm dialog;
+    EXPECT_TRUE(dialog.Execute(60302, QStringLiteral("Knee: history")));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SECTION_FIELDS WHERE SECTION_ID = 60302 AND TABLE_ID = "
+                                           "31 AND COALESCE(FIELD_ID, 0) = 0 AND DELETED = 'N'"))
+                  .toInt(),
+              1);
 }

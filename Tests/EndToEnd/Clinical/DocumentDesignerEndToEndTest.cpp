@@ -213,6 +213,7 @@ TEST_F(DocumentDesignerEndToEnd, ComposingADocumentNameSavesAddsMarksAndMovesOnl
         // Row 2 up: the IDs and ordinals stay where they are.
         rows->SetRecNo(2);
         d->Move(false);
+        SaveShot(d, "designer-document-sections");
         d->btnOK->click();
     });
     TKalmoraDocumentSectionDialogForm dialog;
@@ -261,6 +262,7 @@ TEST_F(DocumentDesignerEndToEnd, TheTableLayoutSavesMovedRowTextsColumnsAndWidth
         d->cmbField->setCurrentIndex(d->cmbField->findData(60324));
         d->CreateColumn();
         d->HideColumn(d->FieldColumn(60323));
+        SaveShot(d, "designer-table-layout");
         Server.Exec(QStringLiteral("UPDATE TABLES SET TABLE_LABEL = ? WHERE ID = 31"), {added});
         d->btnOK->click();
     });

@@ -97,31 +97,17 @@ TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &ASql, c
     return CatalogueRows(server, call, Documentation, call.Request.Func, ASql, ABinds);
 }
 
-// A master list: its live rows under the catalogue's fields, by ID.
-TSOAReply MasterRows(TKalmoraServer &server, TCall &call, const QString &ATable)
+// A master list (document names, sections, tables: each function is named
+// after its table): its live rows under the catalogue's fields, by ID.
+TSOAReply MasterRows(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {});
     QStringList columns;
     for (const TSOAFieldInfo &f : CatalogueFunctionFields(Documentation, call.Request.Func))
         columns << Quoted(f.Name);
     return Rows(server, call,
-                QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID").arg(columns.join(QStringLiteral(", ")),
-                                                                          ATable, LiveIn()));
-}
-
-TSOAReply DocumentNames(TKalmoraServer &s, TCall &c)
-{
-    return MasterRows(s, c, QStringLiteral("DOCUMENT_NAMES"));
-}
-
-TSOAReply Sections(TKalmoraServer &s, TCall &c)
-{
-    return MasterRows(s, c, QStringLiteral("SECTIONS"));
-}
-
-TSOAReply Tables(TKalmoraServer &s, TCall &c)
-{
-    return MasterRows(s, c, QStringLiteral("TABLES"));
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID")
+                    .arg(columns.join(QStringLiteral(", ")), Quoted(call.Request.Func.toUpper()), LiveIn()));
 }
 
 // The field list's sort orders: 0 description, 1 ID, 2 caption.
@@ -358,9 +344,9 @@ TSOAReply SearchFieldsByDescription(TKalmoraServer &s, TCall &c)
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
-                                 {Documentation, "DOCUMENT_NAMES", DocumentNames},
-                                 {Documentation, "SECTIONS", Sections},
-                                 {Documentation, "TABLES", Tables},
+                                 {Documentation, "DOCUMENT_NAMES", MasterRows},
+                                 {Documentation, "SECTIONS", MasterRows},
+                                 {Documentation, "TABLES", MasterRows},
                                  {Documentation, "FIELDS", Fields},
                                  {Documentation, "DOCUMENT_SECTIONS", DocumentSections},
                                  {Documentation, "SECTION_FIELDS", SectionFields},

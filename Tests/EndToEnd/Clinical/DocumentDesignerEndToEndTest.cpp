@@ -98,6 +98,11 @@ TEST_F(DocumentDesignerEndToEnd, NewRowsStartWithTheirDefaultsAndTheLayoutAction
     EXPECT_EQ(fields->grdList->FieldByName(QStringLiteral("FIELD_TYPE"), row), QStringLiteral("S"));
     for (const char *flag : {"BOLD", "UNDER_LINE", "ITALIC", "DO_NOT_PRINT_IFBLANK"})
         EXPECT_EQ(fields->grdList->FieldByName(QLatin1String(flag), row), QStringLiteral("N")) << flag;
+    // A description typed into a row without caption becomes its caption too.
+    QString typed = QStringLiteral("Knee: effusion");
+    bool accept = true;
+    fields->grdListEditAccept(fields->ColumnIndexOf(QStringLiteral("DESCRIPTION")), row, typed, accept);
+    EXPECT_EQ(fields->dsGrid->DataSet()->FieldByName(QStringLiteral("CAPTION"))->AsString(), typed);
     fields->dsGrid->DataSet()->Cancel();
 
     // Goals (with and without met ones), diagnoses and test results are filled by the server.

@@ -78,12 +78,13 @@ TKalmoraDesignLinkDialogForm::TKalmoraDesignLinkDialogForm(QObject *AOwner, QWid
     dsLinks = new TDataSource(this);
     grdLinks = new TKDBGrid(this);
     grdLinks->setObjectName(QStringLiteral("grdLinks"));
-    grdLinks->SetOptions({kgoMultiSelect, kgoSelectRow});
+    grdLinks->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
     grdLinks->AutoAppendAtEof = false;
     grdLinks->SetDBOptions({kdoBufferRecords});
     auto *flag = grdLinks->AddColumn<TKDBImageColumn>();
     flag->setObjectName(QStringLiteral("colFlag"));
     flag->SetFieldName(QStringLiteral("ID"));
+    flag->Header()->SetCaption(QString());
     flag->SetWidth(24);
     if (KalmoraGlobalResources)
         flag->SetImages(KalmoraGlobalResources->imgToolBars);

@@ -473,6 +473,16 @@ constexpr TSequenceTable NamedElsewhere[] = {
     {"SEQ_REMITTANCEADJUSTMENT", "REMITTANCE_ADJUSTMENT", "ID"},
     {"SEQ_EDI835_CLAIMCODE", "EDI835_CLAIMCODES", "ID"},
     {"SEQ_BATCH", "REMITTANCE_BATCH", "BATCH_ID"},
+    // Customized document designs; one ordinal counter orders both kinds of link.
+    {"SEQ_DOCUMENTNAME", "DOCUMENT_NAMES", "ID"},
+    {"SEQ_SECTION", "SECTIONS", "ID"},
+    {"SEQ_FIELD", "FIELDS", "ID"},
+    {"SEQ_TABLE", "TABLES", "ID"},
+    {"SEQ_DOCUMENT_SECTION", "DOCUMENT_SECTIONS", "ID"},
+    {"SEQ_SECTION_FIELD", "SECTION_FIELDS", "ID"},
+    {"SEQ_TABLEROW", "TABLE_ROW", "ID"},
+    {"SEQ_ORDINAL", "DOCUMENT_SECTIONS", "ORDINAL"},
+    {"SEQ_ORDINAL", "SECTION_FIELDS", "ORDINAL"},
 };
 
 // The (table, key column) pairs the counter AName steps over.
@@ -481,9 +491,12 @@ QList<QPair<QString, QString>> SequenceTables(const QString &AName)
     const QString id = QStringLiteral("ID");
     if (AName == QLatin1String("SEQ_STORAGE") || AName == QLatin1String("SEQ_DOCUMENT"))
         return {{QStringLiteral("DOC_STORAGE"), id}, {QStringLiteral("DOCUMENT"), id}};
+    QList<QPair<QString, QString>> named;
     for (const TSequenceTable &entry : NamedElsewhere)
         if (AName == QLatin1String(entry.Sequence))
-            return {{QString::fromLatin1(entry.Table), QString::fromLatin1(entry.Column)}};
+            named.append({QString::fromLatin1(entry.Table), QString::fromLatin1(entry.Column)});
+    if (!named.isEmpty())
+        return named;
     if (AName.startsWith(QLatin1String("SEQ_")))
         return {{AName.mid(4), id}};
     return {};

@@ -136,7 +136,11 @@ QString RecordValue(QSqlDatabase &db, const TRecordCode &ACode, const TDocumentS
         return QString();
     QVariant value;
     try {
-        value = SQLScalar(db, QString::fromLatin1(ACode.Query).arg(ASource.Client).arg(ASource.Incident).arg(ASource.Location));
+        // Each query names only the markers it needs.
+        value = SQLScalar(db, QString::fromLatin1(ACode.Query)
+                                  .replace(QStringLiteral("%1"), QString::number(ASource.Client))
+                                  .replace(QStringLiteral("%2"), QString::number(ASource.Incident))
+                                  .replace(QStringLiteral("%3"), QString::number(ASource.Location)));
     } catch (const Exception &) {
         return QString(); // the schema keeps no such value
     }

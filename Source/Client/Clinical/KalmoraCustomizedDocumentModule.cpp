@@ -717,6 +717,11 @@ void TKalmoraCustomizedDocumentModuleForm::AfterApply(const QString &ADataSetNam
 // was sent stays saved and the rest waits for the next save.
 void TKalmoraCustomizedDocumentModuleForm::SendFieldValues()
 {
+    // A locked document takes no values, whatever reached its controls.
+    if (FLocked || ComputeLock()) {
+        FModified.clear();
+        return;
+    }
     while (!FModified.isEmpty()) {
         TKalmoraCustomDocumentField *field = FModified.first();
         if (field->Control && !field->ReadOnly) {

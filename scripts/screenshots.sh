@@ -402,3 +402,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
     pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$OUT/report-preview.pdf" "$OUT/report-preview-pdf" &&
     echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
 fi
+
+# The customized document editor (M_X_E) on Paul Anderson's demo knee
+# assessment, as its end-to-end test opens it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='*AnEditedValueOfTheDemoDocumentSavesAndReloads*' >>"$LOG" 2>&1 && echo "saved $OUT/customized-document.png"
+fi

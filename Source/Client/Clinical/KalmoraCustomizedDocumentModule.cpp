@@ -335,17 +335,26 @@ void TKalmoraCustomizedDocumentModuleForm::AddRecord(const TRecord &ARecord, TCu
         AddPlainField(ARecord, ACursor);
 }
 
+std::unique_ptr<TKalmoraCustomDocumentField>
+TKalmoraCustomizedDocumentModuleForm::NewField(TKalmoraCustomDocumentField::TKind AKind, int AID, int ASection,
+                                               bool AReadOnly) const
+{
+    auto field = std::make_unique<TKalmoraCustomDocumentField>();
+    field->Kind = AKind;
+    field->ID = AID;
+    field->DocumentID = DocumentID();
+    field->SectionID = ASection;
+    field->ReadOnly = AReadOnly;
+    return field;
+}
+
 void TKalmoraCustomizedDocumentModuleForm::AddSection(const TRecord &ARecord, TCursor &ACursor)
 {
     using namespace KalmoraCustomizedDocumentModuleLocal;
     FinishGrid(ACursor);
     ACursor.Section = ARecord.SectionID;
     ACursor.Table = ACursor.Row = -1;
-    auto field = std::make_unique<TKalmoraCustomDocumentField>();
-    field->Kind = TKalmoraCustomDocumentField::TKind::Section;
-    field->ID = ARecord.SectionID;
-    field->DocumentID = DocumentID();
-    field->ReadOnly = true;
+    auto field = NewField(TKalmoraCustomDocumentField::TKind::Section, ARecord.SectionID, -1, true);
     auto *heading = new QLabel(ARecord.SectionLabel, pnlBody);
     heading->setObjectName(QStringLiteral("pnlSection%1").arg(ARecord.SectionID));
     heading->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
@@ -394,12 +403,7 @@ void TKalmoraCustomizedDocumentModuleForm::OpenTable(const TRecord &ARecord, TCu
     FinishGrid(ACursor);
     ACursor.Table = ARecord.TableID;
     ACursor.Row = ACursor.RowIndex = -1;
-    auto field = std::make_unique<TKalmoraCustomDocumentField>();
-    field->Kind = TKalmoraCustomDocumentField::TKind::Table;
-    field->ID = ARecord.TableID;
-    field->DocumentID = DocumentID();
-    field->SectionID = ACursor.Section;
-    field->ReadOnly = ARecord.ReadOnly;
+    auto field = NewField(TKalmoraCustomDocumentField::TKind::Table, ARecord.TableID, ACursor.Section, ARecord.ReadOnly);
     QLabel *caption = CreateCaption(ARecord.TableCaption, ARecord.TableBold, ARecord.TableUnderline, ARecord.TableItalic,
                                     ARecord.SameLine, ACursor);
     auto *grid = new TKGrid(pnlBody);
@@ -528,11 +532,7 @@ void TKalmoraCustomizedDocumentModuleForm::AddPlainField(const TRecord &ARecord,
     if (record.FieldType != QLatin1String("A") && record.FieldType != QLatin1String("X"))
         caption = CreateCaption(KalmoraCustomizedDocumentModuleLocal::OneLine(record.FieldLabel), record.FieldBold,
                                 record.FieldUnderline, record.FieldItalic, record.SameLine, ACursor);
-    auto field = std::make_unique<TKalmoraCustomDocumentField>();
-    field->ID = record.FieldID;
-    field->DocumentID = DocumentID();
-    field->SectionID = ACursor.Section;
-    field->ReadOnly = record.ReadOnly;
+    auto field = NewField(TKalmoraCustomDocumentField::TKind::Field, record.FieldID, ACursor.Section, record.ReadOnly);
     field->FieldType = record.FieldType;
     field->Caption = caption;
     TKalmoraCustomDocumentField *added = field.get();

@@ -80,6 +80,8 @@ private:
     void BuildActions();
     void ClearBody();
     bool ComputeLock() const;
+    std::unique_ptr<TKalmoraCustomDocumentField> NewField(TKalmoraCustomDocumentField::TKind AKind, int AID,
+                                                          int ASection, bool AReadOnly) const;
     void AddRecord(const TRecord &ARecord, TCursor &ACursor);
     void AddSection(const TRecord &ARecord, TCursor &ACursor);
     void OpenTable(const TRecord &ARecord, TCursor &ACursor);

@@ -5,6 +5,7 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/DisplayFormatCases.h"
 #include "../../Support/EventLoopWait.h"
+#include "DocumentPrintStandIn.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraCustomizedDocumentModule.h"
@@ -333,40 +334,9 @@ TEST_F(CustomizedDocumentEndToEnd, CompletingWithoutTodaysGoalsIsRefusedWhenTheP
               QStringLiteral("X"));
 }
 
-// What the print screen is opened with.
-class TPrintStandInForm : public TKalmoraEmbeddedModuleForm
-{
-    Q_OBJECT
-public:
-    using TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm;
-};
-
-class TPrintStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString Documents MEMBER Documents)
-    Q_PROPERTY(int IncidentID MEMBER IncidentID)
-    Q_PROPERTY(int ClientID MEMBER ClientID)
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static QString ModuleName() { return QStringLiteral("DocumentList"); }
-    static int ID() { return 32170; }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TPrintStandInForm>(); }
-    QString Documents;
-    int IncidentID = 0, ClientID = 0;
-};
-
 TEST_F(CustomizedDocumentEndToEnd, PrintOpensTheDocumentListAndTheAssistantWaitsWhileUnsigned)
 {
-    const TKCustomModuleClass real = TKModuleManager::ModuleByName(TPrintStandIn::ModuleName());
-    if (real)
-        UnregisterModuleClass(real);
-    RegisterModuleClass(ModuleClassOf<TPrintStandIn>());
-    const TFinally restore{[real] {
-        UnregisterModuleClass(ModuleClassOf<TPrintStandIn>());
-        if (real)
-            RegisterModuleClass(real);
-    }};
+    const TDocumentPrintStandInScope printScreen;
     Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {FAdmin});
     Server.Exec(QStringLiteral("UPDATE USER_SETTINGS SET AI_ENABLED = 'Y' WHERE USERID = ?"), {FAdmin});
     UserIs(DemoProvider, {32170});
@@ -377,7 +347,7 @@ TEST_F(CustomizedDocumentEndToEnd, PrintOpensTheDocumentListAndTheAssistantWaits
     EXPECT_TRUE(form->actScrivoMic->Enabled());
     EXPECT_TRUE(form->actTranscripts->Enabled());
     ASSERT_TRUE(form->actPrint->Execute());
-    auto *print = qobject_cast<TPrintStandIn *>(Manager->ActiveModule());
+    auto *print = qobject_cast<TDocumentPrintStandIn *>(Manager->ActiveModule());
     ASSERT_TRUE(print);
     EXPECT_EQ(print->Documents, QStringLiteral("60400=60300"));
     EXPECT_EQ(print->IncidentID, 301);
@@ -425,4 +395,4 @@ TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads
 
 } // namespace CustomizedDocumentEndToEndTest
 
-#include "CustomizedDocumentEndToEndTest.moc"
+

@@ -80,8 +80,289 @@ void CreateSchema(TKalmoraServer &server)
     server.Run([](QSqlDatabase &db) { CreateTables(db); });
 }
 
+// ---------------------------------------------------------------- lists
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
+const QString Live = QStringLiteral("COALESCE(%1DELETED, 'N') <> 'Y'");
+
+QString LiveIn(const QString &AAlias = QString())
+{
+    return Live.arg(AAlias.isEmpty() ? QString() : AAlias + QLatin1Char('.'));
+}
+
+TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &ASql, const QVariantList &ABinds = {})
+{
+    return CatalogueRows(server, call, Documentation, call.Request.Func, ASql, ABinds);
+}
+
+// A master list (document names, sections, tables: each function is named
+// after its table): its live rows under the catalogue's fields, by ID.
+TSOAReply MasterRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {});
+    QStringList columns;
+    for (const TSOAFieldInfo &f : CatalogueFunctionFields(Documentation, call.Request.Func))
+        columns << Quoted(f.Name);
+    return Rows(server, call,
+                QStringLiteral("SELECT %1 FROM %2 WHERE %3 ORDER BY ID")
+                    .arg(columns.join(QStringLiteral(", ")), Quoted(call.Request.Func.toUpper()), LiveIn()));
+}
+
+// The field list's sort orders: 0 description, 1 ID, 2 caption.
+QString FieldOrder(const QVariant &AOrder)
+{
+    switch (VarToInt(AOrder)) {
+    case 1:
+        return QStringLiteral("ID");
+    case 2:
+        return QStringLiteral("UPPER(CAPTION), ID");
+    default:
+        return QStringLiteral("UPPER(DESCRIPTION), ID");
+    }
+}
+
+// The field list's order: named, a value without a name, or the first argument.
+QVariant OrderValue(const TCall &call)
+{
+    if (call.HasParam(QStringLiteral("OrderBy")))
+        return call.Param(QStringLiteral("OrderBy"));
+    return call.HasParam(QString()) ? call.Param(QString()) : call.Arg(0);
+}
+
+TSOAReply Fields(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("OrderBy"), QString()}); // the order comes as a value without a name
+    QStringList columns;
+    for (const TSOAFieldInfo &f : CatalogueFunctionFields(Documentation, call.Request.Func))
+        columns << Quoted(f.Name);
+    return Rows(server, call,
+                QStringLiteral("SELECT %1 FROM FIELDS WHERE %2 ORDER BY %3")
+                    .arg(columns.join(QStringLiteral(", ")), LiveIn(), FieldOrder(OrderValue(call))));
+}
+
+// The links of a document name, marked ones included: the designer shows
+// them struck out and may take the mark back.
+TSOAReply DocumentSections(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentNameID")});
+    return Rows(server, call,
+                QStringLiteral("SELECT L.ID, L.DOCUMENTNAME_ID, L.SECTION_ID, L.ORDINAL, L.DELETED, L.DELETE_STAMP, "
+                               "L.DELETED_BY, S.DESCRIPTION FROM DOCUMENT_SECTIONS L LEFT JOIN SECTIONS S ON S.ID = "
+                               "L.SECTION_ID WHERE L.DOCUMENTNAME_ID = ? ORDER BY L.ORDINAL, L.ID"),
+                {VarToInt(ParamOrArg(call, QStringLiteral("DocumentNameID"), 0))});
+}
+
+// A member's name and number: its field's, or its table's with " (Table)".
+const QString MemberIsField = QStringLiteral("COALESCE(L.FIELD_ID, 0) > 0");
+
+TSOAReply SectionFields(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("SectionID")});
+    return Rows(server, call,
+                QStringLiteral("SELECT L.ID, L.SECTION_ID, L.ORDINAL, L.SAMELINE_AS_PREVIOUS, L.FIELD_ID, L.TABLE_ID, "
+                               "L.DELETED, L.DELETE_STAMP, L.DELETED_BY, CASE WHEN %1 THEN F.DESCRIPTION ELSE "
+                               "T.DESCRIPTION || ' (Table)' END, CASE WHEN %1 THEN L.FIELD_ID ELSE L.TABLE_ID END FROM "
+                               "SECTION_FIELDS L LEFT JOIN FIELDS F ON F.ID = L.FIELD_ID LEFT JOIN TABLES T ON T.ID = "
+                               "L.TABLE_ID WHERE L.SECTION_ID = ? ORDER BY L.ORDINAL, L.ID")
+                    .arg(MemberIsField),
+                {VarToInt(ParamOrArg(call, QStringLiteral("SectionID"), 0))});
+}
+
+// ---------------------------------------------------------------- tables
+
+int TableArg(const TCall &call)
+{
+    return VarToInt(ParamOrArg(call, QStringLiteral("TableID"), 0));
+}
+
+// The shown columns of a user-defined table in their order, each with the
+// table's label width.
+TSOAReply TableColumns(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("TableID")});
+    return Rows(server, call,
+                QStringLiteral("SELECT T.LABEL_WIDTH, C.FIELD_ID, C.WIDTH, F.FIELD_TYPE, F.DROPDOWN_TEXT, F.CAPTION FROM "
+                               "TABLE_FIELD C JOIN TABLES T ON T.ID = C.TABLE_ID JOIN FIELDS F ON F.ID = C.FIELD_ID WHERE "
+                               "C.TABLE_ID = ? AND COALESCE(C.VISIBLE, 'Y') = 'Y' AND %1 ORDER BY C.ORDINAL, C.FIELD_ID")
+                    .arg(LiveIn(QStringLiteral("F"))),
+                {TableArg(call)});
+}
+
+TSOAReply FieldDetail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("FieldID")});
+    return Rows(server, call, QStringLiteral("SELECT FIELD_TYPE, DROPDOWN_TEXT, CAPTION FROM FIELDS WHERE ID = ?"),
+                {VarToInt(ParamOrArg(call, QStringLiteral("FieldID"), 0))});
+}
+
+// "description=row ID" per live row; a "=" of a description travels as "~~".
+TSOAReply TableRows(TKalmoraServer &server, TCall &call)
+{
+    QStringList lines;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT DESCRIPTION, ID FROM TABLE_ROW WHERE TABLE_ID = ? AND %1 ORDER "
+                                                 "BY ORDINAL, ID")
+                                      .arg(LiveIn()),
+                              {TableArg(call)});
+        while (q.next())
+            lines << q.value(0).toString().replace(QLatin1Char('='), QStringLiteral("~~")) + QLatin1Char('=')
+                         + q.value(1).toString();
+    });
+    return Value(lines.join(QStringLiteral("\r\n")));
+}
+
+void CheckUserTable(QSqlDatabase &db, int ATable)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TABLES WHERE ID = ? AND COALESCE(TABLE_TYPE, 'X') = 'X'"),
+                  {ATable})
+            .toInt()
+        == 0)
+        throw Exception(QStringLiteral("Table %1 is not a user-defined table.").arg(ATable));
+}
+
+// Stores one row description: a new row goes after the table's others.
+TSOAReply SetTableRow(TKalmoraServer &server, TCall &call)
+{
+    server.CheckAnyWriteRight(call.Session, QStringLiteral("TABLE_ROW"));
+    const int table = VarToInt(call.Arg(0)), row = VarToInt(call.Arg(1));
+    const QString text = VarToStr(call.Arg(2)).left(128);
+    if (row <= 0)
+        throw Exception(QStringLiteral("Invalid table row <%1>.").arg(VarToStr(call.Arg(1))));
+    server.Run([&](QSqlDatabase &db) {
+        CheckUserTable(db, table);
+        const QVariant owner = SQLScalar(db, QStringLiteral("SELECT TABLE_ID FROM TABLE_ROW WHERE ID = ?"), {row});
+        if (owner.isValid() && !owner.isNull() && VarToInt(owner) != table)
+            throw Exception(QStringLiteral("Row %1 belongs to another table.").arg(row));
+        if (owner.isValid() && !owner.isNull())
+            SQLExec(db, QStringLiteral("UPDATE TABLE_ROW SET DESCRIPTION = ? WHERE ID = ?"), {text, row});
+        else
+            SQLExec(db, QStringLiteral("INSERT INTO TABLE_ROW (ID, TABLE_ID, DESCRIPTION, ORDINAL, DELETED) SELECT ?, ?, "
+                                       "?, COALESCE(MAX(ORDINAL), 0) + 1, 'N' FROM TABLE_ROW WHERE TABLE_ID = ?"),
+                    {row, table, text, table});
+    });
+    return Value(1);
+}
+
+// Stores one column: its position, whether it shows and its width.
+TSOAReply SetupTableField(TKalmoraServer &server, TCall &call)
+{
+    server.CheckAnyWriteRight(call.Session, QStringLiteral("TABLE_FIELD"));
+    const int table = VarToInt(call.Arg(0)), field = VarToInt(call.Arg(1));
+    const QString visible = VarToStr(call.Arg(3)).trimmed().toUpper().startsWith(QLatin1Char('Y')) ? QStringLiteral("Y")
+                                                                                                   : QStringLiteral("N");
+    server.Run([&](QSqlDatabase &db) {
+        CheckUserTable(db, table);
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM FIELDS WHERE ID = ?"), {field}).toInt() == 0)
+            throw Exception(QStringLiteral("Field %1 does not exist.").arg(field));
+        SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO TABLE_FIELD (TABLE_ID, FIELD_ID, ORDINAL, VISIBLE, WIDTH) "
+                                   "VALUES (?, ?, ?, ?, ?)"),
+                {table, field, VarToInt(call.Arg(2)), visible, VarToInt(call.Arg(4))});
+    });
+    return Value(1);
+}
+
+// ---------------------------------------------------------------- lookups
+
+// "description=ID" lines of live rows of ATable not linked live to the owner.
+TSOAReply Available(TKalmoraServer &server, const QString &ATable, const QString &ALinks, const QString &AOwner,
+                    const QString &AMember, int AOwnerID)
+{
+    return Value(NameValueLines(server,
+                                QStringLiteral("SELECT M.DESCRIPTION, M.ID FROM %1 M WHERE %2 AND NOT EXISTS (SELECT 1 "
+                                               "FROM %3 L WHERE L.%4 = ? AND L.%5 = M.ID AND %6) ORDER BY "
+                                               "UPPER(M.DESCRIPTION), M.ID")
+                                    .arg(ATable, LiveIn(QStringLiteral("M")), ALinks, AOwner, AMember,
+                                         LiveIn(QStringLiteral("L"))),
+                                {AOwnerID}));
+}
+
+TSOAReply AvailableSections(TKalmoraServer &s, TCall &c)
+{
+    return Available(s, QStringLiteral("SECTIONS"), QStringLiteral("DOCUMENT_SECTIONS"), QStringLiteral("DOCUMENTNAME_ID"),
+                     QStringLiteral("SECTION_ID"), VarToInt(c.Arg(0)));
+}
+
+TSOAReply AvailableFields(TKalmoraServer &s, TCall &c)
+{
+    return Available(s, QStringLiteral("FIELDS"), QStringLiteral("SECTION_FIELDS"), QStringLiteral("SECTION_ID"),
+                     QStringLiteral("FIELD_ID"), VarToInt(c.Arg(0)));
+}
+
+TSOAReply AvailableTables(TKalmoraServer &s, TCall &c)
+{
+    return Available(s, QStringLiteral("TABLES"), QStringLiteral("SECTION_FIELDS"), QStringLiteral("SECTION_ID"),
+                     QStringLiteral("TABLE_ID"), VarToInt(c.Arg(0)));
+}
+
+// Fields a table column can show: every live field but the label-only kind.
+TSOAReply ColumnFields(TKalmoraServer &s, TCall &)
+{
+    return Value(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FIELDS WHERE %1 AND COALESCE(FIELD_TYPE, "
+                                                  "'S') <> 'A' ORDER BY UPPER(DESCRIPTION), ID")
+                                       .arg(LiveIn())));
+}
+
+TSOAReply NamesOfDocuments(TKalmoraServer &s, TCall &)
+{
+    return Value(NameValueLines(
+        s, QStringLiteral("SELECT DESCRIPTION, ID FROM DOCUMENT_NAMES WHERE %1 ORDER BY UPPER(DESCRIPTION), ID").arg(LiveIn())));
+}
+
+// The IDs of the matching fields, one per line, in the list's order.
+TSOAReply SearchFields(TKalmoraServer &server, const TCall &call, const QString &ACondition, const QString &APattern)
+{
+    QStringList ids;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM FIELDS WHERE %1 AND %2 ESCAPE '\\' ORDER BY %3")
+                                      .arg(LiveIn(), ACondition, FieldOrder(call.Arg(1))),
+                              {APattern});
+        while (q.next())
+            ids << q.value(0).toString();
+    });
+    return Value(ids.join(QStringLiteral("\r\n")));
+}
+
+TSOAReply SearchFieldsByID(TKalmoraServer &s, TCall &c)
+{
+    const QString text = VarToStr(c.Arg(0)).trimmed();
+    if (text.isEmpty())
+        return Value(QString());
+    return SearchFields(s, c, QStringLiteral("CAST(ID AS TEXT) LIKE ?"), LikeLiteral(text) + QLatin1Char('%'));
+}
+
+TSOAReply SearchFieldsByDescription(TKalmoraServer &s, TCall &c)
+{
+    const QString text = VarToStr(c.Arg(0)).trimmed().toUpper();
+    if (text.isEmpty())
+        return Value(QString());
+    return SearchFields(s, c, QStringLiteral("UPPER(DESCRIPTION) LIKE ?"),
+                        QLatin1Char('%') + LikeLiteral(text) + QLatin1Char('%'));
+}
+
 void Register(TKalmoraServer &server)
 {
+    RegisterHandlers(server, {
+                                 {Documentation, "DOCUMENT_NAMES", MasterRows},
+                                 {Documentation, "SECTIONS", MasterRows},
+                                 {Documentation, "TABLES", MasterRows},
+                                 {Documentation, "FIELDS", Fields},
+                                 {Documentation, "DOCUMENT_SECTIONS", DocumentSections},
+                                 {Documentation, "SECTION_FIELDS", SectionFields},
+                                 {Documentation, "TALBE_FIELDS", TableColumns},
+                                 {Documentation, "TableRows", TableRows},
+                                 {Documentation, "FIELD_DETAIL", FieldDetail},
+                                 {Documentation, "SetTableRow", SetTableRow},
+                                 {Documentation, "SetupTableField", SetupTableField},
+                                 {Lookup, "DocumentSections", AvailableSections},
+                                 {Lookup, "SectionFields", AvailableFields},
+                                 {Lookup, "SectionTables", AvailableTables},
+                                 {Lookup, "TableFields", ColumnFields},
+                                 {Lookup, "DocumentNames", NamesOfDocuments},
+                                 {Housekeeping, "SearchFieldsByID", SearchFieldsByID},
+                                 {Housekeeping, "SearchFieldsByDescription", SearchFieldsByDescription},
+                             });
     for (const char *table : {"DOCUMENT_NAMES", "SECTIONS", "FIELDS", "TABLES", "DOCUMENT_SECTIONS", "SECTION_FIELDS",
                               "TABLE_ROW", "TABLE_FIELD"})
         server.SetTableModules(QLatin1String(table), {DesignModule});

@@ -403,6 +403,15 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
     echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
 fi
 
+# Housekeeping > Customized Document: the four designer lists with the demo
+# design "Knee Assessment", the document-sections dialog and the table layout
+# dialog, as their end-to-end tests drive them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='DocumentDesignerEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/designer-M_3_1.png .. $OUT/designer-M_3_4.png, $OUT/designer-document-sections.png, $OUT/designer-table-layout.png"
+fi
+
 # The customized document editor (M_X_E) on Paul Anderson's demo knee
 # assessment, as its end-to-end test opens it.
 if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then

@@ -154,14 +154,7 @@ void TKalmoraIncidentMeasureDialogForm::DeleteSelected()
     grdMeasures->ApplyChanges();
     if (!FRows)
         return;
-    const int user = LoginUser() ? LoginUser()->ID() : -1;
-    const int keep = FRows->RecNo();
-    for (int i = 0; i < FSelections->Count(); ++i)
-        if (FRows->Locate(QStringLiteral("ID"), FSelections->Strings(i).toInt()))
-            TKalmoraIncidentListGrid::ToggleDeleted(FRows.get(), user);
-    if (keep >= 1 && keep <= FRows->RecordCount())
-        FRows->SetRecNo(keep);
-    FSelections->Clear();
+    TKalmoraIncidentListGrid::ToggleFlaggedDeleted(FRows.get(), FSelections.get(), LoginUser() ? LoginUser()->ID() : -1);
     grdMeasures->update();
 }
 

@@ -368,6 +368,19 @@ TKalmoraCodeTableListModuleForm::TKalmoraCodeTableListModuleForm(QObject *AOwner
 {
     FTable = KalmoraCodeTables::Find(AModuleID);
     Q_ASSERT(FTable);
+    Build(AModuleID);
+}
+
+TKalmoraCodeTableListModuleForm::TKalmoraCodeTableListModuleForm(QObject *AOwner, QWidget *AParent,
+                                                                 const TKalmoraCodeTable &ATable)
+    : TKalmoraListModuleForm(AOwner, AParent)
+{
+    FTable = &ATable;
+    Build(0);
+}
+
+void TKalmoraCodeTableListModuleForm::Build(int AModuleID)
+{
     setObjectName(QStringLiteral("KalmoraCodeTableListModuleForm%1").arg(AModuleID));
     grdList->SetOptions(grdList->Options() + kgoUseDefaultValues);
     BuildColumns();
@@ -467,6 +480,9 @@ void TKalmoraCodeTableListModuleForm::BuildColumns()
             break;
         case K::Number:
             column = grdList->AddColumn<TKDBNumberColumn>();
+            break;
+        case K::Button:
+            column = grdList->AddColumn<TKDBButtonColumn>();
             break;
         case K::Color: {
             auto *colour = grdList->AddColumn<TKDBColorColumn>();

@@ -17,7 +17,7 @@
 class QLineEdit;
 class TKDBCustomColumn;
 
-enum class TKalmoraCodeColumnKind { Text, UpperText, Combo, Check, ReadOnlyCheck, Date, Number, Color, ReadOnly };
+enum class TKalmoraCodeColumnKind { Text, UpperText, Combo, Check, ReadOnlyCheck, Date, Number, Color, ReadOnly, Button };
 
 struct TKalmoraCodeTableColumn
 {
@@ -79,6 +79,9 @@ class TKalmoraCodeTableListModuleForm : public TKalmoraListModuleForm
     Q_OBJECT
 public:
     TKalmoraCodeTableListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID);
+    // For screens that share a module ID and so bring their own table (the
+    // table must outlive the form).
+    TKalmoraCodeTableListModuleForm(QObject *AOwner, QWidget *AParent, const TKalmoraCodeTable &ATable);
 
     const TKalmoraCodeTable &Table() const { return *FTable; }
     TKDBCustomColumn *ColumnOf(const QString &AField) const { return FColumns.value(AField); }
@@ -122,6 +125,7 @@ protected:
     QHash<QString, TKDBCustomColumn *> FColumns;
 
 private:
+    void Build(int AModuleID);
     void BuildColumns();
     void ApplyCaptions();
     bool SearchBy(int AKind, const QString &AFunc, const QString &AText);

@@ -134,6 +134,17 @@ bool TKalmoraIncidentListGrid::ToggleDeleted(TDataSet *ds, int AUserID)
     return archive;
 }
 
+void TKalmoraIncidentListGrid::ToggleFlaggedDeleted(TDataSet *ds, TStringList *ASelection, int AUserID)
+{
+    const int keep = ds->RecNo();
+    for (int i = 0; i < ASelection->Count(); ++i)
+        if (ds->Locate(QStringLiteral("ID"), ASelection->Strings(i).toInt()))
+            ToggleDeleted(ds, AUserID);
+    if (keep >= 1 && keep <= ds->RecordCount())
+        ds->SetRecNo(keep);
+    ASelection->Clear();
+}
+
 void TKalmoraIncidentListGrid::StrikeOutArchived(TKDBGrid *AGrid, int AFirstColumn)
 {
     AGrid->OnCellFormatting = [AGrid, AFirstColumn](QObject *, int ACol, int ARow, QString &, TColor &, QFont &AFont,

@@ -52,6 +52,9 @@ public:
     // Archives the current row ("DELETED" "Y", now, the user) or brings an
     // archived one back (mark, stamp and user cleared); true when archived now.
     static bool ToggleDeleted(TDataSet *ds, int AUserID);
+    // ToggleDeleted on every flagged row (flags by "ID"); the current row
+    // stays and the flags are cleared.
+    static void ToggleFlaggedDeleted(TDataSet *ds, TStringList *ASelection, int AUserID);
     // Draws a row with a "DELETE_STAMP" struck out from column AFirstColumn on.
     static void StrikeOutArchived(TKDBGrid *AGrid, int AFirstColumn);
 };

@@ -239,3 +239,9 @@ inline QString PayorFeeCodeSql(const QString &AShare, const QString &AFeeID, con
 }
 
 } // namespace KalmoraServerAreaHelpers
+
+// The next value of a sequence as "GetValue" hands it out (documents and
+// stored files share one counter), for handlers that create rows themselves.
+namespace KalmoraServerSecuritySequences {
+qint64 NextSequenceValue(QSqlDatabase &db, const QString &AName, qint64 AStep);
+} // namespace KalmoraServerSecuritySequences

@@ -411,3 +411,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
     --gtest_filter='DocumentDesignerEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/designer-M_3_1.png .. $OUT/designer-M_3_4.png, $OUT/designer-document-sections.png, $OUT/designer-table-layout.png"
 fi
+
+# The customized document editor (M_X_E) on Paul Anderson's demo knee
+# assessment, as its end-to-end test opens it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='*AnEditedValueOfTheDemoDocumentSavesAndReloads*' >>"$LOG" 2>&1 && echo "saved $OUT/customized-document.png"
+fi

@@ -6,6 +6,7 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 #include "../../Support/ModalSteps.h"
+#include "DocumentPrintStandIn.h"
 
 #include "Clinical/KalmoraDocumentModule.h"
 #include "Clinical/KalmoraParagraphTree.h"
@@ -726,42 +727,10 @@ TEST_F(DocumentEditorEndToEnd, TheRingMarksTheFieldWhileTheParagraphsHaveTheFocu
     EXPECT_EQ(bar->value(), 120);
 }
 
-// The document print screen comes with the report screens; this one keeps
-// the contexts it was opened with.
-class TPrintScreenStandInForm : public TKalmoraEmbeddedModuleForm
-{
-    Q_OBJECT
-public:
-    using TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm;
-};
-
-class TPrintScreenStandIn : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-    Q_PROPERTY(QString Documents MEMBER Documents)
-    Q_PROPERTY(int IncidentID MEMBER IncidentID)
-    Q_PROPERTY(int ClientID MEMBER ClientID)
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static QString ModuleName() { return QStringLiteral("DocumentList"); }
-    static int ID() { return 32170; }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TPrintScreenStandInForm>(); }
-    QString Documents;
-    int IncidentID = 0, ClientID = 0;
-};
-
 // The real forms print through the document print screen as their kind.
 TEST_F(DocumentEditorEndToEnd, EachFormPrintsItsDocumentAsItsKind)
 {
-    const TKCustomModuleClass real = TKModuleManager::ModuleByName(TPrintScreenStandIn::ModuleName());
-    if (real)
-        UnregisterModuleClass(real);
-    RegisterModuleClass(ModuleClassOf<TPrintScreenStandIn>());
-    TFinally restore([real] {
-        UnregisterModuleClass(ModuleClassOf<TPrintScreenStandIn>());
-        if (real)
-            RegisterModuleClass(real);
-    });
+    const TDocumentPrintStandInScope printScreen;
     const struct
     {
         const char *Module;
@@ -776,7 +745,7 @@ TEST_F(DocumentEditorEndToEnd, EachFormPrintsItsDocumentAsItsKind)
         ASSERT_TRUE(form) << c.Module;
         ASSERT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == c.Document; })) << c.Module;
         ASSERT_TRUE(form->actPrint->Execute()) << c.Module;
-        auto *print = qobject_cast<TPrintScreenStandIn *>(Manager->ActiveModule());
+        auto *print = qobject_cast<TDocumentPrintStandIn *>(Manager->ActiveModule());
         ASSERT_TRUE(print) << c.Module;
         EXPECT_EQ(print->Documents, QLatin1String(c.Entry));
         EXPECT_EQ(print->ClientID, 101);

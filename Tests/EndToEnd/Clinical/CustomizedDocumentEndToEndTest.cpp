@@ -1,0 +1,398 @@
+// The customized document editor "M_X_E" against the development server:
+// the body laid out from detail records (the demo knee assessment of Paul
+// Anderson, document 60400, and detail sets of the test's own), saving each
+// changed value, the read-only rules, printing and the note assistant.
+#include "../../Support/ClientEndToEnd.h"
+#include "../../Support/DisplayFormatCases.h"
+#include "../../Support/EventLoopWait.h"
+#include "DocumentPrintStandIn.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "Clinical/KalmoraCustomizedDocumentModule.h"
+#include "DB.h"
+#include "DateUtils.h"
+#include "Editors/OrbelEdits.h"
+#include "Finally.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "LocaleFormat.h"
+#include "MemTable.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QCheckBox>
+#include <QLabel>
+#include <QScrollArea>
+#include <QTest>
+
+namespace CustomizedDocumentEndToEndTest {
+
+constexpr int DemoDocument = 60400;
+constexpr int DemoProvider = 221;
+constexpr int OtherProvider = 222;
+// The fields of the detail sets the tests make (none is in a design).
+constexpr int Section = 60498, Table = 60495;
+
+// One detail record; what a test leaves out reads as empty.
+struct TDetailRow
+{
+    TDetailRow(int ASection, const QString &ASectionLabel, int ATable, int AField, int ARow = 0,
+               const QString &AType = QStringLiteral("S"), const QString &AValue = QString(),
+               const QString &ASameLine = QStringLiteral("N"), const QString &AReadOnly = QStringLiteral("N"))
+        : Section(ASection), SectionLabel(ASectionLabel), Table(ATable), Field(AField), Row(ARow), Type(AType),
+          Value(AValue), SameLine(ASameLine), ReadOnly(AReadOnly)
+    {
+    }
+    int Section;
+    QString SectionLabel;
+    int Table, Field, Row;
+    QString Type, Value, SameLine, ReadOnly;
+    QString Label = QStringLiteral("Caption");
+};
+
+std::unique_ptr<TMemTable> DetailSet(const QList<TDetailRow> &ARows)
+{
+    auto t = std::make_unique<TMemTable>();
+    for (const char *name : {"SECTION_LABEL", "FIELD_TYPE", "FIELD_VALUE", "SAMELINE_AS_PREVIOUS", "READ_ONLY",
+                             "FIELD_LABEL", "TABLE_CAPTION"})
+        t->FieldDefs().Add(QLatin1String(name), ftString, 4000);
+    for (const char *name : {"SECTION_ID", "TABLE_ID", "FIELD_ID", "ROW_ID"})
+        t->FieldDefs().Add(QLatin1String(name), ftInteger);
+    t->CreateDataSet();
+    for (const TDetailRow &r : ARows) {
+        t->Append();
+        const auto set = [&](const char *AName, const QVariant &AValue) {
+            t->FieldByName(QLatin1String(AName))->SetValue(AValue);
+        };
+        set("SECTION_ID", r.Section);
+        set("SECTION_LABEL", r.SectionLabel);
+        set("TABLE_ID", r.Table);
+        set("TABLE_CAPTION", QStringLiteral("Table"));
+        set("FIELD_ID", r.Field);
+        set("ROW_ID", r.Row);
+        set("FIELD_TYPE", r.Type);
+        set("FIELD_VALUE", r.Value);
+        set("SAMELINE_AS_PREVIOUS", r.SameLine);
+        set("READ_ONLY", r.ReadOnly);
+        set("FIELD_LABEL", r.Label);
+        t->Post();
+    }
+    t->First();
+    return t;
+}
+
+class CustomizedDocumentEndToEnd : public TClientEndToEnd
+{
+protected:
+    void SetUp() override
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        FAdmin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+        Server.SetPrivilege(FAdmin, 1, 10017, 0x8000 | 7);
+    }
+
+    void UserIs(int AProvider, QList<int> ARights)
+    {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {AProvider, FAdmin});
+        if (Res) {
+            Manager.reset();
+            Res->SignOut();
+            Res.reset();
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        Res->LoadSettings();
+        Rights(ARights << 10017);
+    }
+
+    TKalmoraCustomizedDocumentModuleForm *Open(int ADocument)
+    {
+        Manager->ShowModule(QStringLiteral("M_X_E"),
+                            {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
+                            {ADocument, false, 101});
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<TKalmoraCustomizedDocumentModuleForm *>(module->Form()) : nullptr;
+        if (!form)
+            return nullptr;
+        form->show();
+        QApplication::setActiveWindow(form->window());
+        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; }));
+        return form;
+    }
+
+    // The field record of this ID and kind (the first when several).
+    static TKalmoraCustomDocumentField *Field(TKalmoraCustomizedDocumentModuleForm *AForm, int AID,
+                                              TKalmoraCustomDocumentField::TKind AKind =
+                                                  TKalmoraCustomDocumentField::TKind::Field)
+    {
+        for (const auto &f : AForm->Fields())
+            if (f->ID == AID && f->Kind == AKind)
+                return f.get();
+        return nullptr;
+    }
+
+    template <class T> static T *Control(TKalmoraCustomizedDocumentModuleForm *AForm, int AID)
+    {
+        TKalmoraCustomDocumentField *f = Field(AForm, AID);
+        return f ? qobject_cast<T *>(f->Control.data()) : nullptr;
+    }
+
+    QString Stored(int AField, int ATable = -1, int ARow = -1)
+    {
+        return Server
+            .Scalar(QStringLiteral("SELECT FIELD_VALUE FROM CUSTOM_DOCUMENT_VALUE WHERE DOCUMENT_ID = ? AND FIELD_ID = ? "
+                                   "AND TABLE_ID = ? AND ROW_ID = ?"),
+                    {DemoDocument, AField, ATable, ARow})
+            .toString();
+    }
+
+    int FAdmin = 0;
+};
+
+TEST_F(CustomizedDocumentEndToEnd, TheBodyFlowsLineByLineAndTablesTakeTheirColumnsFromTheFirstRow)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    ASSERT_DOUBLE_EQ(form->ScaleFactor(), 1.0) << "the positions below are at 96 dots per inch";
+    const auto detail = DetailSet({
+        {Section, QStringLiteral("History"), 0, 60491},
+        {Section, QString(), 0, 60492, 0, QStringLiteral("S"), QString(), QStringLiteral("Y")},
+        // A section with a blank heading: its same-line field continues the line.
+        {60499, QStringLiteral("  "), 0, 60493, 0, QStringLiteral("S"), QString(), QStringLiteral("Y")},
+        {60497, QStringLiteral("Range"), Table, 0, 1},
+        {60497, QString(), Table, 60494, 1},
+        {60497, QString(), Table, 60496, 1},
+        {60497, QString(), Table, 0, 2},
+        {60497, QString(), Table, 60494, 2},
+        {60497, QString(), Table, 60496, 2},
+        {60497, QString(), Table, 60490, 2}, // first met in the second row: no column
+        {60497, QString(), Table, 0, 3},
+        {60497, QString(), Table, 60494, 3},
+    });
+    form->BuildBody(detail.get());
+    using TKind = TKalmoraCustomDocumentField::TKind;
+    const QRect heading = form->DocumentRect(Field(form, Section, TKind::Section)->Control);
+    EXPECT_EQ(heading.topLeft(), QPoint(21, 86));
+    EXPECT_EQ(heading.height(), 23);
+    const TKalmoraCustomDocumentField *first = Field(form, 60491);
+    EXPECT_EQ(form->DocumentRect(first->Caption).topLeft(), QPoint(21, 119));
+    EXPECT_EQ(form->DocumentRect(first->Control).topLeft(), QPoint(21, 134));
+    const TKalmoraCustomDocumentField *second = Field(form, 60492);
+    const QRect firstEdit = form->DocumentRect(first->Control);
+    EXPECT_EQ(form->DocumentRect(second->Caption).topLeft(), QPoint(firstEdit.right() + 1 + 10, 119));
+    EXPECT_TRUE(Field(form, 60499, TKind::Section)->Control->isHidden());
+    EXPECT_EQ(form->DocumentRect(Field(form, 60493)->Caption).topLeft(),
+              QPoint(form->DocumentRect(second->Control).right() + 1 + 10, 119));
+
+    auto *grid = qobject_cast<TKGrid *>(Field(form, Table, TKind::Table)->Control.data());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->RowCount(), 3);
+    EXPECT_EQ(form->DocumentRect(grid).height(), 97);
+    EXPECT_EQ(grid->Columns()->Count(), 3) << "the description and the two fields of the first row";
+    EXPECT_EQ(Field(form, Table, TKind::Table)->ColumnFields, (QList<int>{0, 60494, 60496}));
+    EXPECT_TRUE(form->ModifiedFields().isEmpty()) << "filling the controls changes nothing";
+}
+
+TEST_F(CustomizedDocumentEndToEnd, SavingSendsEachChangedValueInItsOwnFormat)
+{
+    const TFormatSettings saved = FormatSettings();
+    const TFinally restore{[saved] { SetFormatSettings(saved); }};
+    SetFormatSettings(DisplayFormatCases::UnitedStates());
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    QList<TDetailRow> rows{
+        {Section, QStringLiteral("Saving"), 0, 60491, 0, QStringLiteral("M")},
+        {Section, QString(), 0, 60492, 0, QStringLiteral("X"), QStringLiteral("Y")},
+        {Section, QString(), 0, 60493, 0, QStringLiteral("S"), QStringLiteral("kept"), QStringLiteral("N"),
+         QStringLiteral("Y")},
+        {Section, QString(), 0, 60490, 0, QStringLiteral("RV"), QStringLiteral("{\\rtf1\\ansi Knee {\\b hurts}}")},
+    };
+    for (const int row : {60496, 60497}) {
+        rows << TDetailRow{Section, QString(), Table, 0, row, QStringLiteral("S"), QStringLiteral("Row")};
+        rows << TDetailRow{Section, QString(), Table, 60480, row, QStringLiteral("S"), QStringLiteral(" a ")};
+        rows << TDetailRow{Section, QString(), Table, 60481, row, QStringLiteral("X"), QStringLiteral("Y")};
+        rows << TDetailRow{Section, QString(), Table, 60482, row, QStringLiteral("M"), QStringLiteral("45216")};
+    }
+    const auto detail = DetailSet(rows);
+    form->BuildBody(detail.get());
+
+    auto *date = Control<TKCalendarEdit>(form, 60491);
+    ASSERT_TRUE(date);
+    date->SetAsDate(QDate(2023, 10, 17));
+    date->ChangeValue(date->AsValue());
+    Control<QCheckBox>(form, 60492)->click();
+    auto *kept = Control<TKTextEdit>(form, 60493);
+    EXPECT_TRUE(kept->ReadOnly());
+    kept->ChangeValue(QStringLiteral("changed"));
+    auto *memo = Control<TKMemo>(form, 60490);
+    ASSERT_TRUE(memo) << "rich text is edited as plain text";
+    EXPECT_EQ(memo->AsValue().trimmed(), QStringLiteral("Knee hurts"));
+    memo->ChangeValue(QStringLiteral("Knee hurts less "));
+    auto *grid = qobject_cast<TKGrid *>(Field(form, Table, TKalmoraCustomDocumentField::TKind::Table)->Control.data());
+    ASSERT_TRUE(grid);
+    grid->SetCells(1, 0, QStringLiteral("b"));
+    grid->OnAfterEdit(grid, 1, 0, QStringLiteral("b"));
+    EXPECT_TRUE(form->actSave->Execute());
+
+    EXPECT_EQ(Stored(60491), QStringLiteral("45216"));
+    EXPECT_EQ(Stored(60492), QStringLiteral("N"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOM_DOCUMENT_VALUE WHERE FIELD_ID = 60493")).toInt(),
+              0)
+        << "a read-only value is never sent";
+    EXPECT_EQ(Stored(60490), QStringLiteral("Knee hurts less"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CUSTOM_DOCUMENT_VALUE WHERE DOCUMENT_ID = ? AND "
+                                           "TABLE_ID = ?"),
+                            {DemoDocument, Table})
+                  .toInt(),
+              6);
+    const struct
+    {
+        int Field, Row;
+        const char *Value;
+    } cells[] = {{60480, 60496, "b"},  {60480, 60497, "a"},         {60481, 60496, "Y"},
+                 {60481, 60497, "Y"}, {60482, 60496, "10/17/2023"}, {60482, 60497, "10/17/2023"}};
+    for (const auto &c : cells)
+        EXPECT_EQ(Stored(c.Field, Table, c.Row), QLatin1String(c.Value)) << c.Field << " " << c.Row;
+    EXPECT_TRUE(form->ModifiedFields().isEmpty());
+    EXPECT_FALSE(form->IsModified());
+}
+
+TEST_F(CustomizedDocumentEndToEnd, ASignedOrAnotherProvidersDocumentIsReadOnlyAndSendsNothing)
+{
+    const auto readOnlyEverywhere = [this](TKalmoraCustomizedDocumentModuleForm *AForm) {
+        int inputs = 0;
+        for (const auto &f : AForm->Fields()) {
+            QWidget *c = f->Control;
+            if (auto *edit = qobject_cast<TKCustomEdit *>(c)) {
+                EXPECT_TRUE(edit->ReadOnly()) << f->ID;
+                ++inputs;
+            } else if (auto *box = qobject_cast<QCheckBox *>(c)) {
+                EXPECT_FALSE(box->isEnabled()) << f->ID;
+                ++inputs;
+            } else if (auto *grid = qobject_cast<TKGrid *>(c)) {
+                EXPECT_TRUE(grid->ReadOnly) << f->ID;
+                ++inputs;
+            }
+        }
+        EXPECT_GT(inputs, 5);
+    };
+    const struct
+    {
+        const char *What;
+        int Provider;
+        const char *Primary, *Secondary;
+    } cases[] = {{"signed by the provider", DemoProvider, "C", nullptr},
+                 {"signed by the co-provider", DemoProvider, "U", "C"},
+                 {"another provider's", OtherProvider, "X", nullptr}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.What);
+        Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS_PRIMARY = ?, STATUS_SECONDARY = ?, CO_PROVIDERID = ?, "
+                                   "STATUS = ? WHERE ID = ?"),
+                    {QLatin1String(c.Primary), c.Secondary ? QVariant(QLatin1String(c.Secondary)) : QVariant(),
+                     c.Secondary ? QVariant(OtherProvider) : QVariant(),
+                     QLatin1String(c.Secondary ? c.Secondary : c.Primary), DemoDocument});
+        UserIs(c.Provider, {});
+        TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+        ASSERT_TRUE(form);
+        EXPECT_TRUE(form->Locked());
+        readOnlyEverywhere(form);
+        const QString before = Stored(60317);
+        Control<TKTextEdit>(form, 60317)->ChangeValue(QStringLiteral("typed anyway"));
+        form->ApplyChanges();
+        EXPECT_EQ(Stored(60317), before);
+    }
+}
+
+TEST_F(CustomizedDocumentEndToEnd, ReadOnlyValuesStayReadOnlyWhenThePageIsUnlocked)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    auto *name = Control<TKTextEdit>(form, 60310); // the client's first name, from his record
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(name && complaint);
+    for (const bool locked : {true, false}) {
+        form->SetDocumentReadOnly(locked);
+        EXPECT_TRUE(name->ReadOnly()) << locked;
+        EXPECT_EQ(complaint->ReadOnly(), locked);
+    }
+}
+
+TEST_F(CustomizedDocumentEndToEnd, CompletingWithoutTodaysGoalsIsRefusedWhenThePracticeRequiresThem)
+{
+    UserIs(DemoProvider, {22601});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    Res->GlobalSettings()->SetRequiredTodayGoals(true);
+    const TFinally off{[this] { Res->GlobalSettings()->SetRequiredTodayGoals(false); }};
+    PickFromList(form->cbxPrimaryStatus, QStringLiteral("C"));
+    EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("Today's goal(s) must be entered in order to complete the "
+                                                     "document.|")});
+    Res->Shown.clear();
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT STATUS_PRIMARY FROM DOCUMENT WHERE ID = ?"), {DemoDocument}).toString(),
+              QStringLiteral("X"));
+}
+
+TEST_F(CustomizedDocumentEndToEnd, PrintOpensTheDocumentListAndTheAssistantWaitsWhileUnsigned)
+{
+    const TDocumentPrintStandInScope printScreen;
+    Server.Exec(QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {FAdmin});
+    Server.Exec(QStringLiteral("UPDATE USER_SETTINGS SET AI_ENABLED = 'Y' WHERE USERID = ?"), {FAdmin});
+    UserIs(DemoProvider, {32170});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    for (TCustomAction *a : {form->actScrivoMic, form->actTranscripts, form->actPrint})
+        a->Update();
+    EXPECT_TRUE(form->actScrivoMic->Enabled());
+    EXPECT_TRUE(form->actTranscripts->Enabled());
+    ASSERT_TRUE(form->actPrint->Execute());
+    auto *print = qobject_cast<TDocumentPrintStandIn *>(Manager->ActiveModule());
+    ASSERT_TRUE(print);
+    EXPECT_EQ(print->Documents, QStringLiteral("60400=60300"));
+    EXPECT_EQ(print->IncidentID, 301);
+    EXPECT_EQ(print->ClientID, 101);
+
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET STATUS = 'C', STATUS_PRIMARY = 'C' WHERE ID = ?"), {DemoDocument});
+    form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    form->actScrivoMic->Update();
+    EXPECT_FALSE(form->actScrivoMic->Enabled());
+}
+
+// As a user does it: open the demo document, type into a field, save, and
+// find the value again when the document is opened anew.
+TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    SaveShot(form->window(), "customized-document", QSize(1100, 900));
+    auto *complaint = Control<TKTextEdit>(form, 60317);
+    ASSERT_TRUE(complaint);
+    EXPECT_EQ(complaint->AsValue(), QStringLiteral("Knee pain"));
+    QWidget *window = complaint->EditWindow() ? complaint->EditWindow() : complaint;
+    complaint->setFocus();
+    window->setFocus();
+    QTest::keyClick(window, Qt::Key_End);
+    QTest::keyClicks(window, QStringLiteral(" on stairs"));
+    form->sbxPage->setFocus();
+    ASSERT_FALSE(form->ModifiedFields().isEmpty());
+    form->actSave->Update();
+    EXPECT_TRUE(form->actSave->Enabled());
+    ASSERT_TRUE(form->actSave->Execute());
+    EXPECT_EQ(Stored(60317), QStringLiteral("Knee pain on stairs"));
+
+    form->Module()->Update();
+    form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    EXPECT_EQ(Control<TKTextEdit>(form, 60317)->AsValue(), QStringLiteral("Knee pain on stairs"));
+    auto *grid = qobject_cast<TKGrid *>(Field(form, 60330, TKalmoraCustomDocumentField::TKind::Table)->Control.data());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->GetCells(0, 0), QStringLiteral("Flexion"));
+    EXPECT_EQ(grid->GetCells(1, 0), QStringLiteral("110"));
+}
+
+} // namespace CustomizedDocumentEndToEndTest
+
+

@@ -22,7 +22,9 @@ std::unique_ptr<QTemporaryDir> &ViewFolder()
     return folder;
 }
 
-QImage Badge(const QString &AText, const QColor &AColor)
+} // namespace KalmoraContactDocumentsLocal
+
+QImage DocumentBadge(const QString &AText, const QColor &AColor)
 {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -41,8 +43,6 @@ QImage Badge(const QString &AText, const QColor &AColor)
     }
     return image;
 }
-
-} // namespace KalmoraContactDocumentsLocal
 
 int DocumentFileTypeImage(const QString &AFileType, int AOther)
 {
@@ -70,7 +70,7 @@ int DocumentFileTypeImage(const QString &AFileType, int AOther)
 
 const QList<QImage> &DocumentFileTypeImages()
 {
-    using KalmoraContactDocumentsLocal::Badge;
+    const auto Badge = DocumentBadge;
     static const QList<QImage> images{
         Badge(QString(), Qt::white),                       Badge(QStringLiteral("PDF"), QColor(200, 40, 40)),
         Badge(QStringLiteral("DOC"), QColor(40, 90, 180)), Badge(QStringLiteral("XLS"), QColor(30, 130, 60)),

@@ -5,6 +5,7 @@
 // choosing a file to import.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -18,6 +19,8 @@ class QWidget;
 int DocumentFileTypeImage(const QString &AFileType, int AOther = -1);
 // The pictures of those indexes (index 0 a blank page).
 const QList<QImage> &DocumentFileTypeImages();
+// A page picture of that look marked with a short text (blank without one).
+QImage DocumentBadge(const QString &AText, const QColor &AColor);
 
 // The folder the copies go to, with a trailing "/": created on first use
 // readable by this user only; empty when it cannot be made.

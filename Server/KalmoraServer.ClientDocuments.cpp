@@ -10,9 +10,7 @@
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
-#include <QBuffer>
 #include <QDate>
-#include <QImage>
 #include <QSqlQuery>
 
 namespace KalmoraServerClientDocumentsArea {
@@ -100,7 +98,7 @@ TSOAReply DocumentList(TKalmoraServer &server, TCall &call)
                                                                               : QStringLiteral("D.DOC_DATE DESC, D.ID DESC");
     return CatalogueRows(server, call, Documentation, QStringLiteral("DOCUMENT"),
                          QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN CONTACT P ON P.ID = D.PROVIDER_ID LEFT JOIN "
-                                        "KALMORA_USERS U ON U.ID = D.USER_ID LEFT JOIN STORAGE_TYPE ST ON ST.ID = "
+                                        "KALMORA_USERS U ON U.ID = D.USER_ID LEFT JOIN DOCUMENT_TYPE ST ON ST.ID = "
                                         "D.DOCTYPE_ID WHERE %2 ORDER BY %3")
                              .arg(select.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")), order),
                          binds);
@@ -179,17 +177,6 @@ void Register(TKalmoraServer &server)
                              });
 }
 
-QByteArray DemoJpeg()
-{
-    QImage image(160, 120, QImage::Format_RGB32);
-    image.fill(QColor(170, 200, 230));
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
-
 // Paul Anderson's stored files (incident 301): a packed PDF, a plain JPEG, a
 // DOCX, a WPD, a home-exercise program PDF, a deleted scan and a locked
 // customized document whose PDF is kept.
@@ -210,15 +197,15 @@ void LoadDemo(TKalmoraServer &server)
     const TDemoFile files[] = {
         {60601, 25, 0, "PDF", "Referral from Dr. Hartley", "/home/frontdesk/scans/referral.pdf", "N", "N",
          DemoPdf(QStringLiteral("Referral from Dr. Hartley")), true, 0},
-        {60602, 20, 0, "JPEG", "Photo of the knee brace", "/home/frontdesk/photos/brace.jpeg", "N", "N", DemoJpeg(),
-         false, 0},
+        {60602, 20, 0, "JPEG", "Photo of the knee brace", "/home/frontdesk/photos/brace.jpeg", "N", "N",
+         DemoJpeg(QColor(170, 200, 230)), false, 0},
         {60603, 18, 0, "DOCX", "Letter to the employer", "/home/frontdesk/letters/employer.docx", "N", "N",
          QByteArrayLiteral("PK\x03\x04 demo letter"), false, 0},
         {60604, 16, 0, "WPD", "Old intake form", "/home/frontdesk/archive/intake.wpd", "N", "N",
          QByteArrayLiteral("\xff" "WPC demo intake"), false, 0},
         {60605, 10, 0, "PDF", "Home exercise program", "", "N", "N", DemoPdf(QStringLiteral("Home exercise program")),
          true, 6060},
-        {60606, 8, 0, "JPEG", "Blurred scan", "", "Y", "N", DemoJpeg(), false, 0},
+        {60606, 8, 0, "JPEG", "Blurred scan", "", "Y", "N", DemoJpeg(QColor(120, 120, 120)), false, 0},
         {60607, 5, 60690, "", "Return to work report", "", "N", "Y", DemoPdf(QStringLiteral("Return to work report")),
          true, 0},
     };

@@ -402,3 +402,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
     pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$OUT/report-preview.pdf" "$OUT/report-preview-pdf" &&
     echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
 fi
+
+# Paul Anderson's documents ("Activity by document") on all his incidents,
+# and Actions > Export Storage..., as their end-to-end tests open them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='*OpensOnTheLastIncidentAndCounts*:StorageExportEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/client-documents.png, $OUT/storage-export.png"
+fi

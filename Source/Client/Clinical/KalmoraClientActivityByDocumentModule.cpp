@@ -2,6 +2,7 @@
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraStorageDialog.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Finally.h"
@@ -91,6 +92,21 @@ void FillBox(QComboBox *ABox, const TStringList &ALines)
 void Choose(QComboBox *ABox, const QVariant &AValue)
 {
     ABox->setCurrentIndex(std::max(0, ABox->findData(AValue)));
+}
+
+// The stored-file dialog, made for one call.
+int RunStorageDialog(QWidget *AParent, int AClientID, int AIncidentID, int AProviderID, int ADocumentID,
+                     const QString &AFileName)
+{
+    TKalmoraStorageDialogForm dialog(AParent);
+    return dialog.Execute(AClientID, AIncidentID, AProviderID, ADocumentID, AFileName);
+}
+
+int RunScannedImage(QWidget *AParent, int AClientID, int AIncidentID, int AProviderID, const QByteArray &AImage,
+                    const QString &AFormat)
+{
+    TKalmoraStorageDialogForm dialog(AParent);
+    return dialog.AddImageByScanner(AClientID, AIncidentID, AProviderID, AImage, AFormat);
 }
 
 const TKalmoraModuleRegistrar<TKalmoraClientActivityByDocumentModule> Registrar;
@@ -785,8 +801,7 @@ void TKalmoraClientActivityByDocumentModuleForm::EditCurrentDocument()
                         static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, id)
             > 0)
             RefreshModule();
-    } else if (Seams::Call(KalmoraClientDocumentSeams::StorageDialog,
-                           [](QWidget *, int, int, int, int, const QString &) { return -1; }, static_cast<QWidget *>(this),
+    } else if (Seams::Call(KalmoraClientDocumentSeams::StorageDialog, RunStorageDialog, static_cast<QWidget *>(this),
                            m->FClientID, m->FIncidentID, ChosenProvider(), id, QString())
                > 0) {
         RefreshModule();
@@ -851,8 +866,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ImportDocument()
     TKalmoraClientActivityByDocumentModule *m = DocumentModule();
     if (!m)
         return;
-    const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog,
-                               [](QWidget *, int, int, int, int, const QString &) { return -1; },
+    const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog, KalmoraClientActivityByDocumentModuleLocal::RunStorageDialog,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), -1, QString());
     if (id > 0) {
         m->FContextID = id;
@@ -867,8 +881,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ScanDocument()
     QString format;
     if (!m || !ExecuteScannerDialog(image, format) || image.isEmpty())
         return;
-    const int id = Seams::Call(KalmoraClientDocumentSeams::ScannedImage,
-                               [](QWidget *, int, int, int, const QByteArray &, const QString &) { return -1; },
+    const int id = Seams::Call(KalmoraClientDocumentSeams::ScannedImage, KalmoraClientActivityByDocumentModuleLocal::RunScannedImage,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), image, format);
     if (id > 0) {
         m->FContextID = id;

@@ -1,11 +1,15 @@
 #include "Clinical/KalmoraStorageExportDialogModule.h"
 
 #include "DB.h"
+#include "Editors/OrbelButtonEdit.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
 #include "Variants.h"
 
 #include <QCoreApplication>
+#include <QLabel>
+#include <QProgressBar>
+#include <QPushButton>
 #include <memory>
 
 namespace KalmoraStorageExportDialogModuleLocal {

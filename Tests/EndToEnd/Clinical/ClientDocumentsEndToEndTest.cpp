@@ -45,7 +45,7 @@ protected:
         Server.Start(QStringLiteral(":memory:"), 0, true);
         // Seven stored files of one storage type on incident 301: the demo's
         // five live ones, a Publisher file and a text file.
-        Server.Exec(QStringLiteral("INSERT INTO STORAGE_TYPE (ID, DESCRIPTION) VALUES (60630, 'Test files')"));
+        Server.Exec(QStringLiteral("INSERT INTO DOCUMENT_TYPE (ID, DESCRIPTION) VALUES (60630, 'Test files')"));
         Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DOCTYPE_ID = 60630 WHERE ID BETWEEN 60601 AND 60606"));
         Server.Exec(QStringLiteral("INSERT INTO DOCUMENT (ID, CONTACT_ID, INCIDENT_ID, PROVIDER_ID, FILE_TYPE, DESCRIPTION, "
                                    "DOC_DATE, STATUS_PRIMARY, STATUS, DOCTYPE_ID, COMPRESSED, DELETED) VALUES (60620, 101, "
@@ -125,6 +125,7 @@ TEST_F(ClientDocumentsEndToEnd, OpensOnTheLastIncidentAndCountsAndFlagsTheRows)
     EXPECT_FALSE(form->colIncident->Visible());
     Choose(form->cbxIncidents, 0);
     EXPECT_TRUE(form->colIncident->Visible()) << "all incidents show the Incident column";
+    SaveShot(form, "client-documents", QSize(1280, 560));
     EXPECT_FALSE(Listed(form).contains(60606)) << "a deleted document is not listed";
 
     Choose(form->cbxIncidents, 301);
@@ -356,6 +357,7 @@ TEST_F(StorageExportEndToEnd, WritesEachStoredFileUnpackedUnderItsIDAndLogsOnlyF
     QTemporaryDir dir;
     const QString folder = dir.path() + QLatin1Char('/');
     form->edtExportFolder()->SetText(dir.path());
+    SaveShot(form, "storage-export");
     form->btnExportClick();
 
     QByteArray pdf = Server.Scalar(QStringLiteral("SELECT STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = 60601")).toByteArray();

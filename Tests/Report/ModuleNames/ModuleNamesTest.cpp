@@ -39,6 +39,7 @@ const TLaterScreen LaterScreens[] = {
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
+    {"M_X_E", "customized document editor of the client documents view"},
     {"M_X_5", "Word template import of the Documents menu"},
 };
 

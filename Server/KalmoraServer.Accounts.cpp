@@ -277,8 +277,15 @@ TSOAReply StorageDetail(TKalmoraServer &server, TCall &call)
 void CreateSchema(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS STORAGE_TYPE (ID INTEGER PRIMARY KEY, DESCRIPTION "
-                                   "VARCHAR(128), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
+        // The storage types are the document types the code screen keeps:
+        // STORAGE_TYPE, which the reports join, reads and adds to them.
+        KalmoraServerAreaHelpers::EnsureTable(db, QStringLiteral("DOCUMENT_TYPE"),
+                                              {{"DESCRIPTION", "VARCHAR(128)"}, {"DELETED", "VARCHAR(1)"}});
+        SQLExec(db, QStringLiteral("CREATE VIEW IF NOT EXISTS STORAGE_TYPE AS SELECT ID, DESCRIPTION, DELETED FROM "
+                                   "DOCUMENT_TYPE"));
+        SQLExec(db, QStringLiteral("CREATE TRIGGER IF NOT EXISTS STORAGE_TYPE_ADD INSTEAD OF INSERT ON STORAGE_TYPE BEGIN "
+                                   "INSERT INTO DOCUMENT_TYPE (ID, DESCRIPTION, DELETED) VALUES (NEW.ID, "
+                                   "NEW.DESCRIPTION, NEW.DELETED); END"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS FEE_TYPE (ID INTEGER PRIMARY KEY, DESCRIPTION "
                                    "VARCHAR(128), DELETED VARCHAR(1), DELETE_STAMP DATETIME, DELETED_BY INTEGER)"));
         SQLExec(db, QStringLiteral("CREATE TABLE IF NOT EXISTS DOC_STORAGE (ID INTEGER PRIMARY KEY, STORAGE_CONTENT BLOB)"));
@@ -318,7 +325,7 @@ void Register(TKalmoraServer &server)
                                          "ORDER BY DESCRIPTION COLLATE NOCASE"));
     });
     server.RegisterFunction(Lookup, QStringLiteral("StorageTypes"), [](TKalmoraServer &s, TCall &) {
-        return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM STORAGE_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
+        return LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM DOCUMENT_TYPE WHERE COALESCE(DELETED, 'N') <> 'Y' "
                                          "ORDER BY DESCRIPTION COLLATE NOCASE"));
     });
     server.RegisterFunction(Contact, QStringLiteral("CONTACT_DETAIL"), ContactDetail);
@@ -344,21 +351,12 @@ void DemoContact(QSqlDatabase &db, int AID, const QString &AType, const QString 
              AFirst.isEmpty() ? QVariant() : AFirst});
 }
 
-QByteArray DemoJpeg(const QColor &AColor)
-{
-    QImage image(120, 80, QImage::Format_RGB32);
-    image.fill(AColor);
-    QByteArray bytes;
-    QBuffer buffer(&bytes);
-    buffer.open(QIODevice::WriteOnly);
-    image.save(&buffer, "JPEG");
-    return bytes;
-}
 
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO STORAGE_TYPE (ID, DESCRIPTION) VALUES (1, 'Correspondence'), "
+        // These four, whichever area's demo types came first.
+        SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO DOCUMENT_TYPE (ID, DESCRIPTION) VALUES (1, 'Correspondence'), "
                                    "(2, 'Referral'), (3, 'Contract'), (4, 'Scanned form')"));
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE_TYPE (ID, DESCRIPTION) VALUES (1, 'Treatment'), (2, "
                                    "'Assessment'), (3, 'Supplies')"));
@@ -389,7 +387,7 @@ void LoadDemo(TKalmoraServer &server)
                                .toInt();
             SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = ? WHERE NAME = 'SEQ_DOCUMENT'"), {id});
             // The PDF is stored packed, the picture as it came from the scanner.
-            QByteArray content = d.Pdf ? KalmoraServerAreaHelpers::DemoPdf(QString::fromLatin1(d.Description)) : DemoJpeg(d.Color);
+            QByteArray content = d.Pdf ? KalmoraServerAreaHelpers::DemoPdf(QString::fromLatin1(d.Description)) : KalmoraServerAreaHelpers::DemoJpeg(d.Color);
             if (d.Pdf)
                 CompressStream(content, 3);
             SQLExec(db, QStringLiteral("INSERT INTO DOC_STORAGE (ID, STORAGE_CONTENT) VALUES (?, ?)"), {id, content});
@@ -407,3 +405,14 @@ void LoadDemo(TKalmoraServer &server)
 const TKalmoraServerAreaRegistrar AccountsArea({"Accounts", CreateSchema, Register, LoadDemo});
 
 } // namespace KalmoraServerAccountsArea
+
+QByteArray KalmoraServerAreaHelpers::DemoJpeg(const QColor &AColor)
+{
+    QImage image(120, 80, QImage::Format_RGB32);
+    image.fill(AColor);
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    image.save(&buffer, "JPEG");
+    return bytes;
+}

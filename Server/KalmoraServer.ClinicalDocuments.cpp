@@ -194,17 +194,22 @@ TSOAReply LockDocument(TKalmoraServer &server, TCall &call)
     return Value(true);
 }
 
-// "TransferDocument" (incident, document): moves the document to another
-// incident of its client; the number moved (0 for another client's incident).
+// "TransferDocument" (incident, documents joined by ","): moves the documents
+// to another incident of their client; the number moved (none of another
+// client's).
 TSOAReply TransferDocument(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 2);
     const int target = VarToInt(call.Arg(0));
+    const QList<int> ids = IDList(call.Arg(1));
     int moved = 0;
+    if (ids.isEmpty())
+        return Value(moved);
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET INCIDENT_ID = ? WHERE ID = ? AND CONTACT_ID = "
-                                                 "(SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?)"),
-                              {target, VarToInt(call.Arg(1)), target});
+        QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE DOCUMENT SET INCIDENT_ID = ? WHERE ID IN (%1) AND CONTACT_ID = "
+                                                 "(SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?)")
+                                      .arg(IDsIn()),
+                              {target, IDArray(ids), target});
         moved = q.numRowsAffected();
     });
     return Value(moved);

@@ -397,15 +397,18 @@ TSOAReply LastNotes(TKalmoraServer &server, TCall &call)
     return r;
 }
 
-// "CLIENT_EXPORT": the clients with live progress notes (ID), in ID order.
+// "CLIENT_EXPORT": the clients with live progress notes or live stored
+// files (ID), in ID order: the note export and the storage export share it.
 TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
 {
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         r.ResultStream = server.QueryStream(
             db,
-            QStringLiteral("SELECT DISTINCT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE "
-                           "%1 AND I.CLIENT_ID > 0 ORDER BY I.CLIENT_ID")
+            QStringLiteral("SELECT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE "
+                           "%1 AND I.CLIENT_ID > 0 UNION SELECT D.CONTACT_ID FROM DOCUMENT D JOIN DOC_STORAGE S ON S.ID "
+                           "= D.ID JOIN CLIENT CL ON CL.ID = D.CONTACT_ID WHERE COALESCE(D.DOCUMENTNAME_ID, 0) = 0 AND "
+                           "COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY 1")
                 .arg(QLatin1String(LiveNote)),
             {}, CatalogueFunctionFields(Lookup, QStringLiteral("CLIENT_EXPORT")), call.DefinitionsOnly());
     });

@@ -13,6 +13,7 @@
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
+#include <QColor>
 #include <QDate>
 #include <QSqlQuery>
 #include <QStringList>
@@ -84,6 +85,9 @@ inline QByteArray DemoPdf(const QString &ATitle)
         .arg(ATitle)
         .toLatin1();
 }
+
+// A small JPEG of one colour, for demo pictures kept as stored files.
+QByteArray DemoJpeg(const QColor &AColor);
 
 // The rows of a statement under the catalogue's fields of a function.
 inline TSOAReply CatalogueRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,

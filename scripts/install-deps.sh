@@ -11,6 +11,7 @@ PACKAGES=(
   libsqlite3-dev libssl-dev zlib1g-dev libjpeg-dev libzip-dev
   libssh-dev libhunspell-dev hunspell-en-us libqpdf-dev libxlsxwriter-dev
   libcurl4-openssl-dev openssh-server libargon2-dev qt6-multimedia-dev
+  libsane-dev libsane1
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
   qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd

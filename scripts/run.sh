@@ -5,6 +5,8 @@
 #   KALMORA_PORT=N     use this request port (messaging takes N+1)
 #   SKIP_DEPS=1        do not install the Debian packages first
 #   SKIP_BUILD=1       use what is built already
+#   KALMORA_REAL_SCANNERS=1 scan with this machine's scanners instead of
+#                      SANE's test device
 #   KALMORA_KEEP_DEMO=1 keep the demo database of the last run (by default
 #                      each run starts from fresh demo data, so a database
 #                      from an older build never gets in the way)
@@ -90,6 +92,15 @@ cat >"$DEMO_DIR/KalmoraClient3.config" <<XML
   </servers>
 </kalmora3>
 XML
+
+# The scanner dialog offers SANE's test device (a generated page) unless
+# KALMORA_REAL_SCANNERS=1 keeps the machine's own SANE configuration.
+if [ -z "${KALMORA_REAL_SCANNERS:-}" ]; then
+  mkdir -p "$DEMO_DIR/sane"
+  echo test >"$DEMO_DIR/sane/dll.conf"
+  printf 'number_of_devices 1\nmode Color\ntest-picture "Color pattern"\n' >"$DEMO_DIR/sane/test.conf"
+  export SANE_CONFIG_DIR="$DEMO_DIR/sane"
+fi
 
 echo "Demo server on 127.0.0.1:$PORT; sign in as admin / admin." >&2
 cd "$DEMO_DIR"

@@ -418,3 +418,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
     --gtest_filter='*AnEditedValueOfTheDemoDocumentSavesAndReloads*' >>"$LOG" 2>&1 && echo "saved $OUT/customized-document.png"
 fi
+
+# Paul Anderson's documents ("Activity by document") on all his incidents,
+# and Actions > Export Storage..., as their end-to-end tests open them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='*OpensOnTheLastIncidentAndCounts*:StorageExportEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/client-documents.png, $OUT/storage-export.png"
+fi

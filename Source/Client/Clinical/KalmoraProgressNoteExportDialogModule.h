@@ -3,50 +3,26 @@
 // files that could not be written.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
-#include "Seams.h"
-#include "Shell/KalmoraDialogModule.h"
+#include "Clinical/KalmoraClientExportDialog.h"
 
-#include <QStringList>
-
-class QLabel;
-class QProgressBar;
-class QPushButton;
 class TDataSet;
-class TKButtonEdit;
 
 namespace KalmoraProgressNoteExportSeams {
-// The folder picker of " Export Folder" (parent, current folder): the chosen folder, empty when cancelled.
-constexpr TSeam<QString(QWidget *AParent, const QString &AFolder)> ChooseFolder{"Clinical.ProgressNoteExport.ChooseFolder"};
+using KalmoraClientExportSeams::ChooseFolder;
 } // namespace KalmoraProgressNoteExportSeams
 
-class TKalmoraProgressNoteExportDialogModuleForm : public TKalmoraDialogModuleForm
+class TKalmoraProgressNoteExportDialogModuleForm : public TKalmoraClientExportDialogModuleForm
 {
     Q_OBJECT
 public:
     explicit TKalmoraProgressNoteExportDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKButtonEdit *edtFolder = nullptr;
-    QPushButton *btnExport = nullptr;
-    QPushButton *btnDone = nullptr;
-    QLabel *lblWait = nullptr;
-    QProgressBar *prgExport = nullptr;
-    QLabel *lblCounter = nullptr;
-
-    void btnExportClick();
-    // The last warning shown at a field.
-    const TKalmoraWarningHint &Hint() const { return FHint; }
-
-    static constexpr const char *LogName = "ExportlogErr.log";
+protected:
+    void ExportClient(int AClientID, const QString &AFolder) override;
 
 private:
-    void ChooseFolder();
-    void ExportClient(int AClientID, const QString &AFolder);
     // One section of a note: its plain text as stored, else the text of its RTF.
     void WriteSection(TDataSet *ANote, const QString &AFolder, const char *AField, const char *ATextField);
-    void ShowProgress(bool AShown);
-    TKalmoraWarningHint FHint;
-    QStringList FErrors;
 };
 
 class TKalmoraProgressNoteExportModule : public TKalmoraDialogModule

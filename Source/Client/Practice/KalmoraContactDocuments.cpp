@@ -22,7 +22,9 @@ std::unique_ptr<QTemporaryDir> &ViewFolder()
     return folder;
 }
 
-QImage Badge(const QString &AText, const QColor &AColor)
+} // namespace KalmoraContactDocumentsLocal
+
+QImage DocumentBadge(const QString &AText, const QColor &AColor)
 {
     QImage image(16, 16, QImage::Format_ARGB32_Premultiplied);
     image.fill(Qt::transparent);
@@ -41,8 +43,6 @@ QImage Badge(const QString &AText, const QColor &AColor)
     }
     return image;
 }
-
-} // namespace KalmoraContactDocumentsLocal
 
 int DocumentFileTypeImage(const QString &AFileType, int AOther)
 {
@@ -70,7 +70,7 @@ int DocumentFileTypeImage(const QString &AFileType, int AOther)
 
 const QList<QImage> &DocumentFileTypeImages()
 {
-    using KalmoraContactDocumentsLocal::Badge;
+    const auto Badge = DocumentBadge;
     static const QList<QImage> images{
         Badge(QString(), Qt::white),                       Badge(QStringLiteral("PDF"), QColor(200, 40, 40)),
         Badge(QStringLiteral("DOC"), QColor(40, 90, 180)), Badge(QStringLiteral("XLS"), QColor(30, 130, 60)),
@@ -104,7 +104,8 @@ void RemoveViewedDocuments()
     KalmoraContactDocumentsLocal::ViewFolder().reset();
 }
 
-QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType)
+QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType,
+                            const QString &APrefix)
 {
     const QString folder = ViewedDocumentsFolder();
     if (folder.isEmpty())
@@ -112,7 +113,7 @@ QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const 
     QByteArray content = AContent;
     if (ACompressed)
         DecompressStream(content);
-    const QString stem = folder + QStringLiteral("DOC")
+    const QString stem = folder + APrefix
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
     // Two copies written within one millisecond get names of their own: the
     // first may still be open in its program.

@@ -5,6 +5,7 @@
 // choosing a file to import.
 #pragma once
 
+#include <QColor>
 #include <QImage>
 #include <QList>
 #include <QString>
@@ -18,6 +19,8 @@ class QWidget;
 int DocumentFileTypeImage(const QString &AFileType, int AOther = -1);
 // The pictures of those indexes (index 0 a blank page).
 const QList<QImage> &DocumentFileTypeImages();
+// A page picture of that look marked with a short text (blank without one).
+QImage DocumentBadge(const QString &AText, const QColor &AColor);
 
 // The folder the copies go to, with a trailing "/": created on first use
 // readable by this user only; empty when it cannot be made.
@@ -25,10 +28,12 @@ QString ViewedDocumentsFolder();
 // Removes the folder and every copy in it (done when the program ends).
 void RemoveViewedDocuments();
 // Writes a stored file's content (inflated first when ACompressed) as
-// "DOC" + the time to the millisecond + "." + the type into the folder (with
-// "-2", "-3" ... before the type when that name is taken), in blocks of 1 MB;
-// answers the file name, empty when it could not be written.
-QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType);
+// APrefix ("DOC", or "WIBBI" for a home-exercise program) + the time to the
+// millisecond + "." + the type into the folder (with "-2", "-3" ... before
+// the type when that name is taken), in blocks of 1 MB; answers the file
+// name, empty when it could not be written.
+QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType,
+                            const QString &APrefix = QStringLiteral("DOC"));
 
 // Opens a file with its associated program.
 using TKalmoraDocumentOpener = std::function<void(QWidget *AParent, const QString &AFileName)>;

@@ -1,8 +1,10 @@
 #include "Records/KalmoraScannerFactory.h"
 
+#include "Clinical/KalmoraScannerDialog.h"
+
 TKalmoraScannerExecute &KalmoraScannerDialog()
 {
-    static TKalmoraScannerExecute dialog;
+    static TKalmoraScannerExecute dialog = RunKalmoraScannerDialog;
     return dialog;
 }
 

@@ -1,6 +1,6 @@
-// The way screens reach the scanner dialog: one replaceable function, so
-// the dialog can be plugged in by the clinical documents and replaced by
-// tests. Without a dialog nothing is scanned.
+// The way screens reach the scanner dialog: one replaceable function, the
+// scanner dialog of the clinical documents unless a test replaced it.
+// Without a dialog nothing is scanned.
 #pragma once
 
 #include <QByteArray>

@@ -62,6 +62,7 @@ TEST_F(ProgressNoteExportEndToEnd, NoFolderAndNoClientsStopBeforeAnyFile)
     QTemporaryDir dir;
     form->edtFolder->SetText(dir.path());
     Server.Exec(QStringLiteral("UPDATE PROGRESS_NOTE SET DELETED = 'Y'"));
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DELETED = 'Y'")); // stored files are exported clients too
     form->btnExportClick();
     EXPECT_EQ(Asked, QStringList{QStringLiteral("No client found to be exported.")});
     EXPECT_TRUE(QDir(dir.path()).entryList(QDir::Files).isEmpty());

@@ -25,6 +25,7 @@
 #include "Clinical/KalmoraProgressNoteDateDialog.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 #include "Clinical/KalmoraSoundRecordDialog.h"
+#include "Clinical/KalmoraStorageDialog.h"
 #include "Clinical/KalmoraTranscriptsDialog.h"
 #include "Practice/KalmoraContactLogListModule.h"
 #include "Practice/KalmoraContactStorageDialog.h"
@@ -147,6 +148,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraServerInfoDialogForm", [] { return new TKalmoraServerInfoDialogForm(); }},
         {"TKalmoraSoundRecordingDialogForm", [] { return new TKalmoraSoundRecordingDialogForm(); }},
         {"TKalmoraSpellingDialogForm", [] { return new TKalmoraSpellingDialogForm(); }},
+        {"TKalmoraStorageDialogForm", [] { return new TKalmoraStorageDialogForm(); }},
         {"TKalmoraSplitInfoDialogForm", [] { return new TKalmoraSplitInfoDialogForm(); }},
         {"TKalmoraSubmissionNoteDialogForm", [] { return new TKalmoraSubmissionNoteDialogForm(); }},
         {"TKalmoraTransferCommentDialogForm", [] { return new TKalmoraTransferCommentDialogForm(); }},

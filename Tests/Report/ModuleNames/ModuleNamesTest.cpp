@@ -35,7 +35,6 @@ const TLaterScreen LaterScreens[] = {
     {"FeeListing", "fee listing report of the fee list"},
     {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
-    {"M_0_O", "client documents view"},
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},

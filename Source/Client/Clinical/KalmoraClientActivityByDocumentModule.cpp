@@ -1,0 +1,1057 @@
+#include "Clinical/KalmoraClientActivityByDocumentModule.h"
+
+#include "Accounts/KalmoraIncidentMeasureDialog.h"
+#include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraStorageDialog.h"
+#include "DB.h"
+#include "FieldFormat.h"
+#include "Finally.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+#include "Kalmora.Resources.Connectors.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
+#include "Practice/KalmoraContactDocuments.h"
+#include "Records/KalmoraICD9ToICD10Dialog.h"
+#include "Records/KalmoraIncidentGoalsDialog.h"
+#include "Records/KalmoraScannerFactory.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QComboBox>
+#include <QDateTime>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QSignalBlocker>
+#include <QVBoxLayout>
+
+namespace KalmoraClientActivityByDocumentModuleLocal {
+
+const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+const QString Deleted = QStringLiteral("#");
+constexpr int DocumentEditor = 10017;
+constexpr int TransferModule = 90001;
+constexpr int TransferRight = 21600;
+constexpr int PortalRight = 22012;
+constexpr int FlagImage = 2;
+constexpr int NoteImage = 5;
+constexpr TColor OptionBarColor = 16052204;
+
+// The grid's columns by position, as the rows are filled.
+enum TColumn {
+    Selection, Note, DocType, Date, CreateDate, Description, DocumentType, Provider, Incident, Status, User,
+    ClientPortal, ByClient, Web, DocNameID, ProgramID, Comments, Locked
+};
+
+QString DateText(const TField *AField)
+{
+    if (!AField || AField->IsNull())
+        return QString();
+    const QDate d = AField->Value().toDate();
+    return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
+}
+
+QString StatusWord(const QString &ALetter)
+{
+    if (ALetter == QLatin1String("X"))
+        return QStringLiteral("Incomplete");
+    if (ALetter == QLatin1String("U"))
+        return QStringLiteral("Complete Unsigned");
+    if (ALetter == QLatin1String("C"))
+        return QStringLiteral("Complete Signed");
+    return QString();
+}
+
+void WarnAt(QWidget *AControl, const QString &AText)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
+}
+
+// Fills a filter list with "caption=value" lines (the value as a number).
+void FillBox(QComboBox *ABox, const TStringList &ALines)
+{
+    ABox->clear();
+    for (int i = 0; i < ALines.Count(); ++i) {
+        if (ALines.Strings(i).trimmed().isEmpty())
+            continue;
+        ABox->addItem(ALines.Names(i), ALines.ValueFromIndex(i).trimmed().toInt());
+        if (ALines.Objects(i))
+            ABox->setItemData(ABox->count() - 1, QColor(Qt::gray), Qt::ForegroundRole);
+    }
+}
+
+void Choose(QComboBox *ABox, const QVariant &AValue)
+{
+    ABox->setCurrentIndex(std::max(0, ABox->findData(AValue)));
+}
+
+// The stored-file dialog, made for one call.
+int RunStorageDialog(QWidget *AParent, int AClientID, int AIncidentID, int AProviderID, int ADocumentID,
+                     const QString &AFileName)
+{
+    TKalmoraStorageDialogForm dialog(AParent);
+    return dialog.Execute(AClientID, AIncidentID, AProviderID, ADocumentID, AFileName);
+}
+
+int RunScannedImage(QWidget *AParent, int AClientID, int AIncidentID, int AProviderID, const QByteArray &AImage,
+                    const QString &AFormat)
+{
+    TKalmoraStorageDialogForm dialog(AParent);
+    return dialog.AddImageByScanner(AClientID, AIncidentID, AProviderID, AImage, AFormat);
+}
+
+const TKalmoraModuleRegistrar<TKalmoraClientActivityByDocumentModule> Registrar;
+
+} // namespace KalmoraClientActivityByDocumentModuleLocal
+
+TKalmoraClientActivityByDocumentModule::TKalmoraClientActivityByDocumentModule(QObject *AOwner)
+    : TKalmoraEmbeddedModule(AOwner)
+{
+    if (KalmoraCustomResources && KalmoraCustomResources->User() && KalmoraCustomResources->User()->Settings())
+        FSortByCreateDate = KalmoraCustomResources->User()->Settings()->SortDocListByCreateDate();
+}
+
+TKCustomModuleFormClass TKalmoraClientActivityByDocumentModule::FormClass()
+{
+    return ModuleFormClassOf<TKalmoraClientActivityByDocumentModuleForm>();
+}
+
+TKalmoraClientActivityByDocumentModuleForm::TKalmoraClientActivityByDocumentModuleForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraEmbeddedModuleForm(AOwner, AParent)
+    , FSelections(std::make_unique<TStringList>())
+    , FPrintableSelections(std::make_unique<TStringList>())
+    , FClientName(QStringLiteral("Unknown"))
+{
+    setObjectName(QStringLiteral("KalmoraClientActivityByDocumentModuleForm"));
+    setWindowTitle(QStringLiteral("Activities by Document"));
+    FPrintableSelections->SetSorted(true);
+    auto *column = new QVBoxLayout(this);
+    column->setContentsMargins(0, 0, 0, 0);
+    column->setSpacing(0);
+    BuildFilterBar();
+    column->addWidget(gbxOptionBar);
+    BuildColumns();
+    column->addWidget(grdDocuments, 1);
+    BuildActions();
+}
+
+TKalmoraClientActivityByDocumentModuleForm::~TKalmoraClientActivityByDocumentModuleForm() = default;
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildFilterBar()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    gbxOptionBar = new QWidget(this);
+    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    gbxOptionBar->setAutoFillBackground(true);
+    QPalette bar = gbxOptionBar->palette();
+    bar.setColor(QPalette::Window, QColor(OptionBarColor & 0xFF, (OptionBarColor >> 8) & 0xFF, (OptionBarColor >> 16) & 0xFF));
+    bar.setColor(QPalette::WindowText, Qt::black);
+    gbxOptionBar->setPalette(bar);
+    auto *row = new QHBoxLayout(gbxOptionBar);
+    row->setContentsMargins(6, 3, 6, 3);
+    const auto combo = [this, row](const char *AName, const char *ACaption, int AWidth) {
+        auto *box = new QComboBox(gbxOptionBar);
+        box->setObjectName(QString::fromLatin1(AName));
+        box->setMinimumWidth(AWidth);
+        auto *label = new QLabel(QString::fromLatin1(ACaption), gbxOptionBar);
+        label->setBuddy(box);
+        row->addWidget(label);
+        row->addWidget(box);
+        row->addSpacing(10);
+        connect(box, &QComboBox::activated, this, [this, box](int) { FilterChanged(box); });
+        return box;
+    };
+    cbxProviders = combo("cbxProviders", "PROVIDER:", 160);
+    cbxStatus = combo("cbxStatus", "STATUS:", 130);
+    cbxDocTypes = combo("cbxDocTypes", "DOC TYPE:", 190);
+    cbxIncidents = combo("cbxIncidents", "INCIDENT:", 240);
+    row->addStretch();
+    const char *const statuses[][2] = {{"All", "*"},
+                                       {"Complete Signed", "C"},
+                                       {"Complete Unsigned", "U"},
+                                       {"Incomplete", "X"},
+                                       {"Deleted Document(s)", "#"}};
+    for (const auto &s : statuses)
+        cbxStatus->addItem(QString::fromLatin1(s[0]), QString::fromLatin1(s[1]));
+}
+
+// Stays long: the grid's columns, one short run of settings each.
+void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    grdDocuments = new TKGrid(this);
+    grdDocuments->setObjectName(QStringLiteral("grdDocuments"));
+    grdDocuments->SetOptions({kgoGrid, kgoHeader, kgoSelectRow, kgoMultiSelect});
+    grdDocuments->TrueString = QStringLiteral("Y");
+    grdDocuments->FalseString = QStringLiteral("N");
+    const auto image = [this](int AWidth, const QList<QImage> &AImages) {
+        auto *c = grdDocuments->AddColumn<TKImageColumn>();
+        c->SetWidth(AWidth);
+        c->SetImages(AImages);
+        return c;
+    };
+    const QList<QImage> toolbar = KalmoraGlobalResources ? KalmoraGlobalResources->imgToolBars : QList<QImage>();
+    colSelection = image(20, toolbar);
+    colNote = image(21, KalmoraGlobalResources ? KalmoraGlobalResources->imgStatus : QList<QImage>());
+    colNote->Header()->SetCaption(QStringLiteral("!"));
+    colNote->OnHint = [this](TKCustomColumn *, int, int, QRect &, QString &AHint) {
+        AHint = CellOf(colComments, grdDocuments->CurrentRow());
+    };
+    colDocType = image(20, DocumentTypeImages());
+    const auto text = [this](const char *ACaption, int AWidth) {
+        auto *c = grdDocuments->AddColumn<TKTextColumn>();
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetWidth(AWidth);
+        return c;
+    };
+    colDate = text("Doc date", 67);
+    colCreateDate = text("Create date", 85);
+    for (TKTextColumn *c : {colDate, colCreateDate}) {
+        c->SetOptions(c->Options() + kcoCanClick);
+        c->SetSortKind(kskDescending);
+    }
+    colDescription = text("Description", 171);
+    colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
+    colDocumentType = grdDocuments->AddColumn<TKComboBoxColumn>();
+    colDocumentType->Header()->SetCaption(QStringLiteral("Document Type"));
+    colDocumentType->SetWidth(92);
+    colProvider = text("Provider", 97);
+    colIncident = grdDocuments->AddColumn<TKComboBoxColumn>();
+    colIncident->Header()->SetCaption(QStringLiteral("Incident"));
+    colIncident->SetWidth(152);
+    colStatus = text("Status / Original file ", 162);
+    colUser = text("User", 90);
+    colClientPortal = grdDocuments->AddColumn<TKCheckBoxColumn>();
+    colClientPortal->Header()->SetCaption(QStringLiteral("Portal"));
+    colClientPortal->SetWidth(36);
+    colByClient = grdDocuments->AddColumn<TKCheckBoxColumn>();
+    colByClient->Header()->SetCaption(QStringLiteral("By Client"));
+    colByClient->SetWidth(49);
+    for (TKTextColumn **hidden : {&colWeb, &colDocNameID, &colProgramID, &colComments, &colLocked}) {
+        *hidden = text("", 0);
+        (*hidden)->SetVisible(false);
+    }
+    // Only the program changes cells: the Portal cell through its dialog.
+    grdDocuments->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
+    grdDocuments->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) { Allow = IsUpdating(); };
+    grdDocuments->OnCellClick = [this](QObject *, int ACol, int ARow) {
+        if (!grdDocuments->RowExists(ARow))
+            return;
+        if (ACol == Selection && !grdDocuments->MultiSelecting()) {
+            SetFlag(ARow, !Flagged(ARow));
+            UpdateStatusText();
+        } else if (ACol == ClientPortal) {
+            ToggleClientPortal(ARow);
+        }
+    };
+    grdDocuments->OnSelectCell = [this](QObject *, int, int ARow) {
+        if (TKalmoraClientActivityByDocumentModule *m = DocumentModule(); m && !IsUpdating() && grdDocuments->RowExists(ARow))
+            m->FContextID = DocumentID(ARow);
+    };
+    grdDocuments->OnHeaderClick = [this](QObject *, int ACol) { HeaderClick(ACol); };
+    grdDocuments->OnDblClick = [this](QObject *) {
+        if (Access(DocumentEditor))
+            EditCurrentDocument();
+    };
+    grdDocuments->installEventFilter(this);
+}
+
+// Stays long: the toolbar's action rows, in the order shown.
+void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    const auto client = [this] { return DocumentModule() ? DocumentModule()->FClientID : 0; };
+    const auto incident = [this] { return DocumentModule() ? DocumentModule()->FIncidentID : 0; };
+    const auto live = [this] { return StatusFilter() != Deleted; };
+    const auto rows = [this] { return grdDocuments->RowCount() > 0; };
+    const auto right = [this](int AModule, int APermission) { return Granted(AModule, APermission, -1); };
+    const auto exclusive = [this] { return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive(); };
+    struct TDecl
+    {
+        const char *Name, *Caption;
+        std::function<bool()> Enabled;
+        std::function<void()> Run;
+        QKeySequence Key = {};
+        bool Visible = true;
+    };
+    const TDecl decls[] = {
+        {"actNewDocument", "New Document", [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); }, [] {}},
+        {"actEditDocument", "Edit current document",
+         [=] { return rows() && live() && right(DocumentEditor, KALMORA_PERMISSION_EDIT); },
+         [this] { EditCurrentDocument(); }},
+        {"actViewDoc", "View current scanned document",
+         [=, this] {
+             const int row = grdDocuments->CurrentRow();
+             return grdDocuments->RowExists(row) && live()
+                    && (CellOf(colDocNameID, row).toInt() == 0 || CellOf(colLocked, row) == QLatin1String("Y"));
+         },
+         [this] { ViewCurrentDocument(); }},
+        {"actScanner", "Scanner", [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); },
+         [this] { ScanDocument(); }},
+        {"actImportDoc", "Import Document...", [=] { return right(DocumentEditor, KALMORA_PERMISSION_ADD); },
+         [this] { ImportDocument(); }},
+        {"-", "", nullptr, nullptr},
+        {"actPrint", "Print Document(s)", [this] { return FPrintableSelections->Count() > 0 && Access(32170); },
+         [=, this] {
+             if (FPrintableSelections->Count() > 0)
+                 PrintDocuments(FPrintableSelections->CommaText(), incident(), client());
+         }},
+        {"actPrintAccountStatements", "Print Account Statements", [this] { return Access(31010); },
+         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
+        {"actPrintClientStatements", "Print Client Statements", [this] { return Access(31015); },
+         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+        {"actPrintLabel", "Print client label", [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+         [=, this] { PrintContactLabel(client(), -1); }},
+        {"-", "", nullptr, nullptr},
+        {"actSelect", "Select current document", rows,
+         [this] {
+             SetFlag(grdDocuments->CurrentRow(), true);
+             UpdateStatusText();
+         }},
+        {"actDeselect", "Deselect current document", rows,
+         [this] {
+             SetFlag(grdDocuments->CurrentRow(), false);
+             UpdateStatusText();
+         }},
+        {"actSelectAll", "Select all documents", rows,
+         [this] {
+             for (int r = 0; r < grdDocuments->RowCount(); ++r)
+                 SetFlag(r, true);
+             UpdateStatusText();
+         }},
+        {"actDeselectAll", "Deselect all documents", rows,
+         [this] {
+             for (int r = 0; r < grdDocuments->RowCount(); ++r)
+                 SetFlag(r, false);
+             FSelections->Clear();
+             FPrintableSelections->Clear();
+             UpdateStatusText();
+         }},
+        {"-", "", nullptr, nullptr},
+        {"actNewTreatment", "New treatment", [=, this] { return !exclusive() && Access(20010); },
+         [=, this] {
+             ApplyChanges();
+             if (AddTreatments(-1, -1, client(), incident(), -1) > 0)
+                 RefreshModule();
+         },
+         QKeySequence(Qt::Key_F10)},
+        {"actProduceInvoices", "Produce Invoices", [this] { return Access(20020) || Access(20021); },
+         [=, this] {
+             ApplyChanges();
+             int id = incident();
+             ProduceIncidentInvoice(id, QString());
+         },
+         QKeySequence(Qt::Key_F11)},
+        {"actPayment", "Payment", [this] { return Access(20030); },
+         [=, this] {
+             ApplyChanges();
+             int id = incident();
+             ProduceIncidentPayment(client(), true, id, nullptr);
+         },
+         QKeySequence(Qt::Key_F12)},
+        {"-", "", nullptr, nullptr},
+        {"actActivityByService", "Activity by service", [this] { return Access(10013); },
+         [=, this] { OpenClientServices(client(), incident()); }, QKeySequence(Qt::Key_F5)},
+        {"actActivityByInvoice", "Activity by invoice", [this] { return Access(10012); },
+         [=, this] { OpenClientInvoices(client(), incident()); }, QKeySequence(Qt::Key_F6)},
+        {"actActivityByPayment", "Activity by payment", [this] { return Access(10025); },
+         [=, this] { OpenClientPayments(client(), incident()); }},
+        {"actActivityByProgressNote", "Activity by progress note", [this] { return Access(10015); },
+         [=, this] { OpenClientProgressNotes(client(), incident(), QString()); }, QKeySequence(Qt::Key_F7)},
+        {"actClientContactLogs", "Contact logs", [=, this] { return client() > 0 && Access(10018); },
+         [=, this] { OpenContactLogs(client()); }},
+        {"actActivityByGoal", "Activity by goal", [this] { return Access(10700); },
+         [=, this] { OpenClientGoals(client(), incident()); }},
+        {"actGoals", "Add incident goal(s)",
+         [=, this] { return rows() && grdDocuments->hasFocus() && right(10700, KALMORA_PERMISSION_ADD); },
+         [this] {
+             const int row = grdDocuments->CurrentRow();
+             const int id = grdDocuments->Cells(KalmoraClientActivityByDocumentModuleLocal::Incident, row).toInt();
+             if (id <= 0)
+                 return;
+             TKalmoraIncidentGoalsDialogForm sheet(this);
+             if (sheet.Add(id, FDocDates.value(DocumentID(row)).startOfDay(), QDateTime(), QDateTime()))
+                 RefreshModule();
+         }},
+        {"actIncidentMeasure", "Incident Measure", [] { return true; },
+         [this] {
+             if (ChosenIncident() > 0) {
+                 TKalmoraIncidentMeasureDialogForm dialog(this);
+                 dialog.Execute(ChosenIncident());
+             } else {
+                 WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+             }
+         }},
+        {"-", "", nullptr, nullptr},
+        {"actClientSchedule", "Schedule", [this] { return Access(10030); },
+         [=, this] {
+             if (client() > 0) {
+                 ApplyChanges();
+                 OpenSchedule(client(), 0, incident(), -1, 0);
+             }
+         }},
+        {"actSearchAppointments", "Search Appointments", [this] { return Access(21070); },
+         [=, this] {
+             if (client() > 0)
+                 FindAppointment(client(), -1, -1, -1, -1, false);
+         }},
+        {"-", "", nullptr, nullptr},
+        {"actClientAccountSummary", "Account summary", [=, this] { return client() > 0 && Access(10024); },
+         [=, this] { OpenClientAccountSummary(client()); }},
+        {"actDischargeClient", "Discharge incident", [this] { return Access(21140); },
+         [=, this] {
+             if (client() > 0)
+                 DischargeIncident(client(), ChosenIncident());
+         }},
+        {"actClientDetail", "Client/Group detail", [this] { return Access(10011); },
+         [=, this] { OpenClientOrGroupDetail(client(), FContactType); }, QKeySequence(), false},
+        {"actLaunchPhysiotec", "Launch Wibbi", [=, this] { return client() > 0 && Access(20180); },
+         [=, this] {
+             ApplyChanges();
+             LaunchWibbi(client(), ChosenIncident(), 0);
+         }},
+        {"actPhysiotecPDFImport", "Import Wibbi PDF", [=, this] { return client() > 0 && Access(20180); },
+         [this] { ImportExerciseProgram(); }},
+        {"actICD9toICD10", "ICD9 to ICD10 Conversion", [this] { return ChosenIncident() > 0 && Access(22900); },
+         [=, this] {
+             ApplyChanges();
+             TKalmoraICD9ToICD10DialogForm dialog(this);
+             if (dialog.Execute(ChosenIncident())) {
+                 ShowNotes(client(), QStringLiteral("PT"), ChosenIncident());
+                 ShowKeyInformation(client(), ChosenIncident());
+             }
+         }},
+        {"-", "", nullptr, nullptr},
+        {"actDeleteDocuments", "Delete document(s)",
+         [=, this] { return FSelections->Count() > 0 && right(DocumentEditor, KALMORA_PERMISSION_DELETE); },
+         [this] { DeleteOrRestoreDocuments(); }},
+    };
+    for (const TDecl &d : decls) {
+        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        if (QLatin1String(d.Name) == QLatin1String("-")) {
+            a->setSeparator(true);
+            continue;
+        }
+        a->SetHint(QString::fromLatin1(d.Caption));
+        a->setShortcut(d.Key);
+        a->SetVisible(d.Visible);
+        a->OnUpdate = [enabled = d.Enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        a->OnExecute = [run = d.Run](TCustomAction *) { run(); };
+        const QLatin1String name(d.Name);
+        for (auto [field, wanted] : {std::pair{&actNewDocument, "actNewDocument"}, {&actEditDocument, "actEditDocument"},
+                                     {&actViewDoc, "actViewDoc"}, {&actScanner, "actScanner"},
+                                     {&actImportDoc, "actImportDoc"}, {&actPrint, "actPrint"},
+                                     {&actClientDetail, "actClientDetail"}, {&actDeleteDocuments, "actDeleteDocuments"}})
+            if (name == QLatin1String(wanted))
+                *field = a;
+    }
+    actTransferDocument = new TCustomActionList(this);
+}
+
+// ---- small readers -------------------------------------------------------------------------------
+
+TKalmoraClientActivityByDocumentModule *TKalmoraClientActivityByDocumentModuleForm::DocumentModule() const
+{
+    return qobject_cast<TKalmoraClientActivityByDocumentModule *>(Module());
+}
+
+QString TKalmoraClientActivityByDocumentModuleForm::StatusFilter() const
+{
+    const TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    return !m || m->FStatus.isEmpty() ? QStringLiteral("*") : m->FStatus;
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::Access(int ARight) const
+{
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::RecordViewLog() const
+{
+    return GlobalSettings() && GlobalSettings()->RecordViewLog();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::LogView(int ADocumentID)
+{
+    if (ADocumentID > 0 && RecordViewLog())
+        CallFunc(KalmoraClientActivityByDocumentModuleLocal::Documentation, QStringLiteral("LogDocument"),
+                 {-1, ADocumentID, QDateTime::currentDateTime(), 0, 0});
+}
+
+int TKalmoraClientActivityByDocumentModuleForm::ChosenIncident() const
+{
+    return cbxIncidents->currentIndex() >= 0 ? cbxIncidents->currentData().toInt() : 0;
+}
+
+int TKalmoraClientActivityByDocumentModuleForm::ChosenProvider() const
+{
+    return cbxProviders->currentIndex() >= 0 ? cbxProviders->currentData().toInt() : 0;
+}
+
+QString TKalmoraClientActivityByDocumentModuleForm::CellOf(const TKTextColumn *AColumn, int ARow) const
+{
+    return grdDocuments->RowExists(ARow) ? grdDocuments->Cells(AColumn->Index(), ARow) : QString();
+}
+
+int TKalmoraClientActivityByDocumentModuleForm::DocumentID(int ARow) const
+{
+    const TKRow *row = grdDocuments->RowExists(ARow) ? grdDocuments->GetRows(ARow) : nullptr;
+    return row ? row->Tag : 0;
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::Flagged(int ARow) const
+{
+    return FSelections->IndexOf(QString::number(DocumentID(ARow))) >= 0;
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::SetFlag(int ARow, bool AFlagged)
+{
+    if (!grdDocuments->RowExists(ARow))
+        return;
+    const QString id = QString::number(DocumentID(ARow));
+    const QString type = grdDocuments->GetRows(ARow)->TagStr.trimmed();
+    if (AFlagged) {
+        if (FSelections->IndexOf(id) < 0)
+            FSelections->Add(id);
+        // WordPerfect and Publisher files have no printed form.
+        const QString upper = type.toUpper();
+        if (upper != QLatin1String("WPD") && upper != QLatin1String("PUB") && FPrintableSelections->IndexOfName(id) < 0)
+            FPrintableSelections->Add(id + QLatin1Char('=') + CellOf(colDocNameID, ARow)
+                                      + (type.isEmpty() ? QString() : QLatin1Char('.') + type));
+    } else {
+        if (const int at = FSelections->IndexOf(id); at >= 0)
+            FSelections->Delete(at);
+        if (const int at = FPrintableSelections->IndexOfName(id); at >= 0)
+            FPrintableSelections->Delete(at);
+    }
+    grdDocuments->SetCells(KalmoraClientActivityByDocumentModuleLocal::Selection, ARow,
+                           AFlagged ? QString::number(KalmoraClientActivityByDocumentModuleLocal::FlagImage)
+                                    : QStringLiteral("-1"));
+}
+
+int TKalmoraClientActivityByDocumentModuleForm::DocumentTypeImage(int ADocNameID, const QString &AFileType)
+{
+    if (ADocNameID < 0)
+        return 0;
+    if (ADocNameID > 0)
+        return 9;
+    // The stored-file pictures, with movies and sound after the customized document.
+    const int image = DocumentFileTypeImage(AFileType);
+    return image == 9 ? 10 : image;
+}
+
+const QList<QImage> &TKalmoraClientActivityByDocumentModuleForm::DocumentTypeImages()
+{
+    static const QList<QImage> images = [] {
+        QList<QImage> list = DocumentFileTypeImages();
+        list[0] = DocumentBadge(QStringLiteral("FRM"), QColor(70, 120, 90));
+        list.insert(9, DocumentBadge(QStringLiteral("CUS"), QColor(160, 110, 40)));
+        return list;
+    }();
+    return images;
+}
+
+QString TKalmoraClientActivityByDocumentModuleForm::StatusText() const
+{
+    if (FTotalItems <= 0)
+        return QString();
+    QString text = QStringLiteral("%1 document(s)").arg(FTotalItems);
+    if (FSelections->Count() > 0)
+        text += QStringLiteral(" (%1 flagged)").arg(FSelections->Count());
+    return text;
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::UpdateStatusText()
+{
+    if (!IsUpdating())
+        ShowStatus(StatusText());
+}
+
+// ---- opening and loading ---------------------------------------------------------------------
+
+void TKalmoraClientActivityByDocumentModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    SuspendMainWindow();
+    TFinally resume([this] { ResumeMainWindow(); });
+    m->FIncidentID = std::max(0, m->FIncidentID);
+    m->FProviderID = std::max(0, m->FProviderID);
+    FClientName = QStringLiteral("Unknown");
+    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                               {QStringLiteral("ClientID")}, {m->FClientID}));
+    if (!header)
+        return;
+    int incident = m->FIncidentID;
+    if (!header->IsEmpty()) {
+        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
+        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+        if (incident == 0)
+            incident = header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
+    }
+    header.reset();
+    BeginUpdate();
+    {
+        TFinally end([this] { EndUpdate(); });
+        FillFilters(incident);
+        m->FIncidentID = ChosenIncident();
+        m->FProviderID = ChosenProvider();
+        KalmoraClientActivityByDocumentModuleLocal::Choose(cbxStatus, StatusFilter());
+        KalmoraClientActivityByDocumentModuleLocal::Choose(cbxDocTypes, m->FDocTypeID);
+        SetDeleteFace();
+    }
+    LoadDocuments(m->FIncidentID, m->FProviderID, m->FStatus, m->FDocTypeID);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::FillFilters(int AIncidentID)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    const QSignalBlocker b1(cbxDocTypes), b2(cbxIncidents), b3(cbxProviders), b4(cbxStatus);
+    TStringList types;
+    types.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("StorageTypes"))));
+    TStringList kinds;
+    for (const char *fixed : {"All Documents=-9", "All Imported/Scanned Documents=0", "All Customized Documents=-8",
+                              "General Initial Evaluation=-1", "Cervical Evaluation=-2", "Lumbar Evaluation=-3",
+                              "Re-Evaluation=-4", "Discharge Summary=-5"})
+        kinds.Add(QString::fromLatin1(fixed));
+    kinds.AddStrings(types);
+    FillBox(cbxDocTypes, kinds);
+    colDocumentType->SetItems(types.ToQStringList());
+    TStringList incidents;
+    incidents.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
+                                        {DocumentModule()->FClientID, LoginUser() ? LoginUser()->ID() : -1, -1,
+                                         FieldFormat::ShortDateFormat})));
+    StripItemMarkers(incidents);
+    FillBox(cbxIncidents, incidents);
+    colIncident->SetItems(incidents.ToQStringList());
+    cbxIncidents->insertItem(0, QStringLiteral("<All Incidents>"), 0);
+    Choose(cbxIncidents, AIncidentID);
+    TStringList providers;
+    providers.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("Providers"), {-1})));
+    FillBox(cbxProviders, providers);
+    cbxProviders->insertItem(0, QStringLiteral("All Providers"), 0);
+    Choose(cbxProviders, DocumentModule()->FProviderID);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::LoadDocuments(int IncidentID, int ProviderID, const QString &Status,
+                                                                int DocTypeID)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    colIncident->SetVisible(IncidentID < 1);
+    int current = -1;
+    {
+        const bool updating = FUpdating;
+        FUpdating = true;
+        grdDocuments->BeginUpdate();
+        TFinally end([this, updating, m] {
+            // Marked on the filled grid without sorting it: the server's order stands.
+            TKTextColumn *sorted = m->FSortByCreateDate ? colCreateDate : colDate;
+            sorted->SetSorted(true);
+            grdDocuments->EndUpdate();
+            FUpdating = updating;
+        });
+        FSelections->Clear();
+        FPrintableSelections->Clear();
+        FTotalItems = 0;
+        FDocDates.clear();
+        grdDocuments->ClearRows(true);
+        std::unique_ptr<TDataSet> docs(OpenQuery(
+            Documentation, QStringLiteral("DOCUMENT"),
+            {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"), QStringLiteral("Status"),
+             QStringLiteral("DocTypeID"), QStringLiteral("SortByCreateDate"), QStringLiteral("UserID")},
+            {m->FClientID, IncidentID, ProviderID, Status, DocTypeID,
+             m->FSortByCreateDate ? QStringLiteral("Y") : QStringLiteral("N"), LoginUser() ? LoginUser()->ID() : -1}));
+        for (docs && docs->Active() ? docs->First() : void(); docs && docs->Active() && !docs->Eof(); docs->Next()) {
+            AddRow(*docs);
+            if (DocumentID(grdDocuments->RowCount() - 1) == m->FContextID)
+                current = grdDocuments->RowCount() - 1;
+        }
+    }
+    if (current >= 0 && grdDocuments->RowCount() > 0) {
+        grdDocuments->SetCurrentRow(current);
+        grdDocuments->ScrollToRow(current);
+    }
+    UpdateStatusText();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::AddRow(TDataSet &ARow)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    const auto str = [&ARow](const char *AField) { return ARow.FieldByName(QLatin1String(AField))->AsString(); };
+    const int kind = ARow.FieldByName(QStringLiteral("DOCUMENTNAME_ID"))->AsInteger();
+    const QString type = str("FILE_TYPE");
+    QStringList cells(Locked + 1);
+    cells[Selection] = QStringLiteral("-1");
+    cells[Note] = str("COMMENTS").isEmpty() ? QStringLiteral("-1") : QString::number(NoteImage);
+    cells[DocType] = QString::number(DocumentTypeImage(kind, type.trimmed().toUpper()));
+    cells[Date] = DateText(ARow.FieldByName(QStringLiteral("DOC_DATE")));
+    cells[CreateDate] = DateText(ARow.FieldByName(QStringLiteral("CREATE_DATE")));
+    cells[Description] = str("DESCRIPTION");
+    cells[DocumentType] = str("DOCTYPE_ID");
+    cells[Provider] = str("PROVIDER_NAME");
+    cells[Incident] = str("INCIDENT_ID");
+    cells[Status] = kind != 0 ? StatusWord(str("STATUS")) : str("LOCATION");
+    cells[User] = str("USER_NAME");
+    cells[ClientPortal] = str("CLIENT_PORTAL") == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    cells[ByClient] = str("BY_CLIENT") == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    cells[Web] = str("WEB");
+    cells[DocNameID] = QString::number(kind);
+    cells[ProgramID] = str("PHYSIOTEC_PROGRAMID");
+    cells[Comments] = str("COMMENTS");
+    cells[Locked] = str("LOCKED");
+    grdDocuments->AddCells(cells);
+    TKRow *row = grdDocuments->GetRows(grdDocuments->RowCount() - 1);
+    row->Tag = ARow.FieldByName(QStringLiteral("ID"))->AsInteger();
+    FDocDates.insert(row->Tag, ARow.FieldByName(QStringLiteral("DOC_DATE"))->Value().toDate());
+    row->TagStr = type;
+    ++FTotalItems;
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    if (TKalmoraClientActivityByDocumentModule *m = DocumentModule()) {
+        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
+        ShowKeyInformation(m->FClientID, m->FIncidentID);
+    }
+    if (grdDocuments->isVisible())
+        grdDocuments->setFocus();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::FilterChanged(QComboBox *ABox)
+{
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (IsUpdating() || !m || ABox->currentIndex() < 0)
+        return;
+    const QString status = cbxStatus->currentData().toString();
+    m->FStatus = status.isEmpty() ? QStringLiteral("*") : status;
+    m->FProviderID = ChosenProvider();
+    m->FDocTypeID = cbxDocTypes->currentData().toInt();
+    m->FIncidentID = ChosenIncident();
+    if (ABox == cbxIncidents) {
+        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
+        ShowKeyInformation(m->FClientID, m->FIncidentID);
+    }
+    if (ABox == cbxStatus || ABox == cbxDocTypes)
+        SetDeleteFace();
+    LoadDocuments(m->FIncidentID, m->FProviderID, m->FStatus, m->FDocTypeID);
+    grdDocuments->setFocus();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::SetDeleteFace()
+{
+    const bool restore = StatusFilter() == KalmoraClientActivityByDocumentModuleLocal::Deleted;
+    actDeleteDocuments->SetImageIndex(restore ? 9 : 1);
+    actDeleteDocuments->SetCaption(restore ? QStringLiteral("Restore document(s)") : QStringLiteral("Delete document(s)"));
+    actDeleteDocuments->SetHint(restore ? QStringLiteral("Restore selected document(s)")
+                                        : QStringLiteral("Delete selected document(s)"));
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::HeaderClick(int ACol)
+{
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    TKCustomColumn *column = grdDocuments->Columns()->GetItem(ACol);
+    if (!m || (column != colDate && column != colCreateDate) || column->Sorted())
+        return;
+    m->FSortByCreateDate = column == colCreateDate;
+    LoadDocuments(m->FIncidentID, m->FProviderID, m->FStatus, m->FDocTypeID);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::RefreshModule()
+{
+    if (TKCustomModule *module = Module())
+        KCustomModuleFormViewInitialize(this, module);
+}
+
+// ---- opening, viewing and adding documents ------------------------------------------------
+
+void TKalmoraClientActivityByDocumentModuleForm::EditCurrentDocument()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    const int row = grdDocuments->CurrentRow();
+    const int id = DocumentID(row);
+    if (!m || grdDocuments->RowCount() == 0 || id <= 0)
+        return;
+    const int kind = CellOf(colDocNameID, row).toInt();
+    if (kind < 0) {
+        if (Access(DocumentEditor))
+            LogView(id);
+        ApplyChanges();
+        OpenBuiltInDocument(id, kind, false);
+    } else if (kind > 0) {
+        ApplyChanges();
+        OpenCustomizedDocument(id);
+    } else if (!CellOf(colProgramID, row).isEmpty()) {
+        if (Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog, [](QWidget *, int, int, int) { return -1; },
+                        static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, id)
+            > 0)
+            RefreshModule();
+    } else if (Seams::Call(KalmoraClientDocumentSeams::StorageDialog, RunStorageDialog, static_cast<QWidget *>(this),
+                           m->FClientID, m->FIncidentID, ChosenProvider(), id, QString())
+               > 0) {
+        RefreshModule();
+    }
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::OpenBuiltInDocument(int DocumentID, int Kind, bool NewDoc)
+{
+    static const char *const editors[] = {"M_0_P", "M_0_Q", "M_0_R", "M_0_S", "M_0_T"};
+    if (DocumentID <= 0 || Kind < -5 || Kind > -1)
+        return;
+    Launch(QString::fromLatin1(editors[-Kind - 1]), {QStringLiteral("DocumentID"), QStringLiteral("NewDoc")},
+           {DocumentID, NewDoc});
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::OpenCustomizedDocument(int DocumentID)
+{
+    if (DocumentID <= 0 || !Access(KalmoraClientActivityByDocumentModuleLocal::DocumentEditor))
+        return;
+    LogView(DocumentID);
+    Launch(QStringLiteral("M_X_E"), {QStringLiteral("DocumentID")}, {DocumentID});
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::ViewCurrentDocument()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    const int row = grdDocuments->CurrentRow();
+    if (!grdDocuments->RowExists(row))
+        return;
+    ApplyChanges();
+    const int id = DocumentID(row);
+    QString file;
+    {
+        QApplication::setOverrideCursor(Qt::WaitCursor);
+        TFinally restore([] { QApplication::restoreOverrideCursor(); });
+        std::unique_ptr<TDataSet> storage(OpenQuery(QStringLiteral("SERVICE_STORAGE"), QStringLiteral("STORAGE_DETAIL"),
+                                                    {QStringLiteral("StorageID")}, {id}));
+        if (!storage || storage->IsEmpty())
+            return;
+        std::unique_ptr<TDataSet> document(OpenQuery(Documentation, QStringLiteral("DOCUMENT_DETAIL"),
+                                                     {QStringLiteral("DocumentID")}, {id}));
+        if (!document || document->IsEmpty())
+            return;
+        // A locked document is read through the PDF kept of it.
+        const QString type = VarToBool(document->FieldByName(QStringLiteral("LOCKED"))->AsString())
+                                 ? QStringLiteral("PDF")
+                                 : document->FieldByName(QStringLiteral("FILE_TYPE"))->AsString().trimmed();
+        if (type.isEmpty())
+            return;
+        file = WriteViewedDocument(storage->FieldByName(QStringLiteral("STORAGE_CONTENT"))->AsBytes(),
+                                   document->FieldByName(QStringLiteral("COMPRESSED"))->AsString() == QLatin1String("Y"),
+                                   type);
+    }
+    if (file.isEmpty())
+        return;
+    LogView(id);
+    OpenDocumentFile(this, file);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::ImportDocument()
+{
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog, KalmoraClientActivityByDocumentModuleLocal::RunStorageDialog,
+                               static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), -1, QString());
+    if (id > 0) {
+        m->FContextID = id;
+        RefreshModule();
+    }
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::ScanDocument()
+{
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    QByteArray image;
+    QString format;
+    if (!m || !ExecuteScannerDialog(image, format) || image.isEmpty())
+        return;
+    const int id = Seams::Call(KalmoraClientDocumentSeams::ScannedImage, KalmoraClientActivityByDocumentModuleLocal::RunScannedImage,
+                               static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), image, format);
+    if (id > 0) {
+        m->FContextID = id;
+        RefreshModule();
+    }
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::ImportExerciseProgram()
+{
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    const int id = Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog, [](QWidget *, int, int, int) { return -1; },
+                               static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, -1);
+    if (id > 0) {
+        m->FContextID = id;
+        RefreshModule();
+    }
+}
+
+// ---- delete, restore, transfer and the portal ---------------------------------------------
+
+void TKalmoraClientActivityByDocumentModuleForm::DeleteOrRestoreDocuments()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    ApplyChanges();
+    const bool restore = StatusFilter() == Deleted;
+    if (!KalmoraCustomResources
+        || !KalmoraCustomResources->ShowConfirmation(restore ? QStringLiteral("Are you sure you want to restore the document(s)?")
+                                                             : QStringLiteral("Are you sure you want to delete selected document(s)?")))
+        return;
+    if (FSelections->Count() > 0) {
+        QStringList ids;
+        for (int i = 0; i < FSelections->Count(); ++i)
+            ids << FSelections->Strings(i);
+        CallFunc(Documentation, restore ? QStringLiteral("RestoreDocuments") : QStringLiteral("DeleteDocuments"),
+                 {ids.join(QLatin1Char(','))});
+    }
+    RefreshModule();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildTransferActions()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    // The list owns its actions; a fresh list replaces the old one, which
+    // goes once the menu that may show it is done.
+    actTransferDocument->deleteLater();
+    actTransferDocument = new TCustomActionList(this);
+    TStringList incidents;
+    incidents.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
+                                        {DocumentModule() ? DocumentModule()->FClientID : 0, QStringLiteral("N"), -1,
+                                         FieldFormat::ShortDateFormat})));
+    StripItemMarkers(incidents);
+    for (int i = 0; i < incidents.Count(); ++i) {
+        bool ok = false;
+        const int id = incidents.ValueFromIndex(i).trimmed().toInt(&ok);
+        TCustomAction *a = actTransferDocument->Add(QStringLiteral("actTransfer%1").arg(i), incidents.Names(i));
+        a->setData(ok ? id : -1);
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FSelections->Count() > 0 && Access(TransferRight)); };
+        a->OnExecute = [this](TCustomAction *A) { TransferDocuments(A->data().toInt()); };
+    }
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::TransferDocuments(int AIncidentID)
+{
+    if (!Module())
+        return;
+    ApplyChanges();
+    if (AIncidentID <= 0 || FSelections->Count() == 0)
+        return;
+    QStringList ids;
+    for (int i = 0; i < FSelections->Count(); ++i)
+        ids << FSelections->Strings(i);
+    CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TransferDocument"), {AIncidentID, ids.join(QLatin1Char(','))});
+    RefreshModule();
+}
+
+QVariant TKalmoraClientActivityByDocumentModuleForm::TransferProgressNoteOrDocuments(const QVariantList &Args)
+{
+    if (Args.size() == 1 && VarToInt(Args.first()) == -1)
+        return FSelections->Count() > 0 && Access(KalmoraClientActivityByDocumentModuleLocal::TransferRight);
+    return QVariant();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::ToggleClientPortal(int ARow)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    const int id = DocumentID(ARow);
+    if (id <= 0 || !Access(PortalRight))
+        return;
+    if (!Seams::Call(KalmoraDocumentSeams::PortalToggle, [](int) { return false; }, id))
+        return;
+    const bool published = grdDocuments->Cells(ClientPortal, ARow) != QLatin1String("Y");
+    grdDocuments->SetCells(ClientPortal, ARow, published ? QStringLiteral("Y") : QStringLiteral("N"));
+    if (published)
+        TextClientAboutDocument(id);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::TextClientAboutDocument(int ADocumentID)
+{
+    std::unique_ptr<TDataSet> settings(
+        OpenQuery(KalmoraClientActivityByDocumentModuleLocal::Lookup, QStringLiteral("GLOBAL_SETTING"), {}, {}));
+    if (!settings || settings->IsEmpty() || !VarToBool(settings->FieldByName(QStringLiteral("WC_TEXT_CLIENT_DOC"))->AsString()))
+        return;
+    settings.reset();
+    std::unique_ptr<TDataSet> text(OpenQuery(KalmoraClientActivityByDocumentModuleLocal::Documentation,
+                                             QStringLiteral("TEXT_DOCUMENT_CLIENT"), {QStringLiteral("DocumentID")},
+                                             {ADocumentID}));
+    if (!text || text->IsEmpty() || text->FieldByName(QStringLiteral("WC_ID"))->AsInteger() <= 0
+        || text->FieldByName(QStringLiteral("WC_BRANCH_ACCT"))->AsString().isEmpty())
+        return;
+    const QString message = QStringLiteral("Dear %1. A document has been uploaded to your %2 client portal.")
+                                .arg(text->FieldByName(QStringLiteral("FIRST_NAME"))->AsString(),
+                                     text->FieldByName(QStringLiteral("LOCATION"))->AsString());
+    Seams::Call(
+        KalmoraClientDocumentSeams::TextClient,
+        [](int AClient, int AIncident, int ALocation, const QString &AText) {
+            if (KalmoraGlobalResources)
+                KalmoraGlobalResources->OutsideServices().WiredClientMessaging(AClient, AIncident, ALocation, AText, false);
+        },
+        text->FieldByName(QStringLiteral("CONTACT_ID"))->AsInteger(),
+        text->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger(),
+        text->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger(), message);
+}
+
+// ---- what the main window asks ------------------------------------------------------------
+
+void TKalmoraClientActivityByDocumentModuleForm::GetHotKeys(QString &AText)
+{
+    TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
+    AText += QStringLiteral("  <b>Enter</b> [Client details]");
+}
+
+TCustomActionList *TKalmoraClientActivityByDocumentModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    if (ModuleID != TransferModule || !Access(TransferRight))
+        return TKalmoraEmbeddedModuleForm::ModuleActions(ModuleID, AAction);
+    BuildTransferActions();
+    return actTransferDocument;
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return result;
+    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, m->FClientID, FContactType); id > 0) {
+        m->FClientID = id;
+        m->FIncidentID = -1;
+        FSelections->Clear();
+        FPrintableSelections->Clear();
+        RefreshModule();
+    }
+    return result;
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == grdDocuments && AEvent->type() == QEvent::KeyPress) {
+        const int key = static_cast<QKeyEvent *>(AEvent)->key();
+        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+            actClientDetail->Execute();
+            return true;
+        }
+        if (key == Qt::Key_Delete) {
+            actDeleteDocuments->Execute();
+            return true;
+        }
+    }
+    return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
+}

@@ -1,0 +1,252 @@
+#include "Clinical/KalmoraStorageDialog.h"
+
+#include "Calendar/OrbelCalendars.h"
+#include "DB.h"
+#include "DataSource/OrbelDBVersionControl.h"
+#include "Editors/OrbelButtonEdit.h"
+#include "Editors/OrbelEdits.h"
+#include "Finally.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
+#include "ListControls/OrbelComboBox.h"
+#include "LocaleFormat.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QLabel>
+#include <QPushButton>
+
+namespace KalmoraStorageDialogLocal {
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+} // namespace KalmoraStorageDialogLocal
+
+TKalmoraStorageDialogForm::TKalmoraStorageDialogForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraCustomStorageDialogForm(AOwner, AParent, QStringLiteral("KalmoraStorageDialogForm"),
+                                      QStringLiteral("Import Document"))
+{
+    setWindowTitle(QStringLiteral("Import Document"));
+    const auto bound = [this](auto *AControl, const char *AName, const char *AField) {
+        AControl->setObjectName(QString::fromLatin1(AName));
+        AControl->SetDataSource(dsDocument);
+        AControl->SetFieldName(QString::fromLatin1(AField));
+        return AControl;
+    };
+    cbxIncidents = bound(new TKComboBox(this), "cbxIncidents", "INCIDENT_ID");
+    cbxProviders = bound(new TKComboBox(this), "cbxProviders", "PROVIDER_ID");
+    edtComment = bound(new TKMemo(this), "edtComment", "COMMENTS");
+    edtComment->SetMaxLength(1024);
+    edtComment->setFixedHeight(44);
+    const struct
+    {
+        const char *Caption;
+        QWidget *Control;
+    } rows[] = {{" Incident", cbxIncidents},
+                {" Provider", cbxProviders},
+                {" Document Date", edtDocDate},
+                {" Document Type", cbxDocType},
+                {" Original File Location", edtLocation},
+                {" Description", edtDescription},
+                {" Comment", edtComment}};
+    int row = 0;
+    for (const auto &r : rows) {
+        auto *caption = new QLabel(QString::fromLatin1(r.Caption), this);
+        caption->setBuddy(r.Control);
+        FGrid->addWidget(caption, row, 0);
+        FGrid->addWidget(r.Control, row, 1);
+        ++row;
+    }
+    FGrid->addWidget(imgFileType, 2, 2, 2, 1);
+    FGrid->setColumnStretch(1, 1);
+    cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
+                                          bool &Handled) {
+        DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
+        Handled = true;
+    };
+    cbxIncidents->OnChange = [this](QObject *) { IncidentChanged(); };
+    edtDocDate->OnChange = [this](QObject *) { HideFieldHint(); };
+    cbxProviders->OnChange = [this](QObject *) { HideFieldHint(); };
+    resize(560, 420);
+    setMinimumWidth(500);
+}
+
+QList<QWidget *> TKalmoraStorageDialogForm::PropertyControls() const
+{
+    return {edtDocDate, cbxDocType, cbxProviders, edtLocation, edtDescription, edtComment};
+}
+
+int TKalmoraStorageDialogForm::IncidentValue() const
+{
+    return cbxIncidents->AsValue().toInt();
+}
+
+int TKalmoraStorageDialogForm::ProviderValue() const
+{
+    return cbxProviders->AsValue().toInt();
+}
+
+void TKalmoraStorageDialogForm::NewDocumentFields(TDataSet *ADocument)
+{
+    if (IncidentValue() > 0)
+        ADocument->FieldByName(QStringLiteral("INCIDENT_ID"))->SetAsInteger(IncidentValue());
+    if (ProviderValue() > 0)
+        ADocument->FieldByName(QStringLiteral("PROVIDER_ID"))->SetAsInteger(ProviderValue());
+}
+
+QStringList TKalmoraStorageDialogForm::DefaultFields() const
+{
+    return TKalmoraCustomStorageDialogForm::DefaultFields() << QStringLiteral("INCIDENT_ID")
+                                                           << QStringLiteral("PROVIDER_ID");
+}
+
+void TKalmoraStorageDialogForm::DefaultValue(const QString &ATag, QString &AValue)
+{
+    if (ATag == QLatin1String("INCIDENT_ID") && IncidentValue() > 0)
+        AValue = QString::number(IncidentValue());
+    else if (ATag == QLatin1String("PROVIDER_ID") && ProviderValue() > 0)
+        AValue = QString::number(ProviderValue());
+}
+
+void TKalmoraStorageDialogForm::FillLists()
+{
+    using namespace KalmoraStorageDialogLocal;
+    TFlagScope muted(FUpdating);
+    cbxProviders->SetItems(
+        VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {LoginUser() ? LoginUser()->ID() : -1})));
+    TStringList incidents;
+    incidents.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
+                                        {FContactID, -1, -1, FormatSettings().ShortDateFormat})));
+    StripItemMarkers(incidents);
+    cbxIncidents->SetItems(incidents);
+}
+
+bool TKalmoraStorageDialogForm::IncidentProvider(int AIncidentID, int &AProviderID)
+{
+    std::unique_ptr<TDataSet> incident(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DETAIL"),
+                                                 {QStringLiteral("IncidentID")}, {AIncidentID}));
+    if (!incident)
+        return false;
+    if (!incident->IsEmpty())
+        AProviderID = VarToInt(incident->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->Value());
+    return true;
+}
+
+bool TKalmoraStorageDialogForm::ActiveIncident(int &AIncidentID, int &AProviderID)
+{
+    std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
+                                               {QStringLiteral("ClientID")}, {FContactID}));
+    if (!active)
+        return false;
+    if (!active->IsEmpty()) {
+        AIncidentID = VarToInt(active->FieldByName(QStringLiteral("LAST_INCIDENTID"))->Value());
+        AProviderID = VarToInt(active->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->Value());
+    }
+    return true;
+}
+
+void TKalmoraStorageDialogForm::IncidentChanged()
+{
+    if (FUpdating || IncidentValue() <= 0)
+        return;
+    int provider = -1;
+    if (IncidentProvider(IncidentValue(), provider) && provider > 0)
+        cbxProviders->ChangeValue(QString::number(provider));
+}
+
+void TKalmoraStorageDialogForm::ShowFieldHint(QWidget *AControl, const QString &AText)
+{
+    FLastHint = AText;
+    FLastHintControl = AControl;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
+}
+
+void TKalmoraStorageDialogForm::HideFieldHint()
+{
+    if (FLastHint.isEmpty())
+        return;
+    FLastHint.clear();
+    FLastHintControl = nullptr;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
+}
+
+bool TKalmoraStorageDialogForm::CheckOK()
+{
+    if (edtDocDate->IsEmpty()) {
+        ShowFieldHint(edtDocDate, QStringLiteral("Document date is missing."));
+        return false;
+    }
+    if (ProviderValue() <= 0) {
+        ShowFieldHint(cbxProviders, QStringLiteral("Provider is missing."));
+        return false;
+    }
+    HideFieldHint();
+    return true;
+}
+
+int TKalmoraStorageDialogForm::Execute(int ClientID, int IncidentID, int ProviderID, int DocumentID,
+                                       const QString &AFileName)
+{
+    TFinally done([this] { Finish(); });
+    FContactID = ClientID;
+    FillLists();
+    if (!OpenRecords(ClientID, DocumentID))
+        return -1;
+    int incident = IncidentID, provider = ProviderID;
+    if (DocumentID > 0 && !DocumentRecord()->IsEmpty())
+        incident = VarToInt(DocumentRecord()->FieldByName(QStringLiteral("INCIDENT_ID"))->Value());
+    {
+        TFlagScope muted(FUpdating);
+        if (DocumentRecord()->IsEmpty() && incident < 1) {
+            int unused = -1;
+            if (!ActiveIncident(incident, unused))
+                return -1;
+        }
+        cbxIncidents->SetAsInteger(incident);
+        if (DocumentRecord()->IsEmpty() && incident > 0) {
+            if (provider < 1 && !IncidentProvider(incident, provider))
+                return -1;
+            if (provider > 0)
+                cbxProviders->SetAsInteger(provider);
+        }
+    }
+    btnReImport->setEnabled(false);
+    btnOK->setEnabled(false);
+    if (!AFileName.isEmpty())
+        ImportFile(AFileName);
+    btnView->setEnabled(HasContent());
+    UpdateFileTypeImage();
+    LogOpened(DocumentID);
+    return ShowModal() == mrOk ? Save() : -1;
+}
+
+int TKalmoraStorageDialogForm::AddImageByScanner(int ClientID, int IncidentID, int ProviderID, const QByteArray &AImage,
+                                                 const QString &AFormat)
+{
+    TFinally done([this] { Finish(); });
+    FContactID = ClientID;
+    FillLists();
+    if (!OpenRecords(ClientID, -1))
+        return -1;
+    int incident = IncidentID, provider = ProviderID;
+    {
+        TFlagScope muted(FUpdating);
+        if (incident < 1) {
+            int primary = -1;
+            if (!ActiveIncident(incident, primary))
+                return -1;
+            if (provider < 1)
+                provider = primary;
+        }
+        if (provider < 1 && incident > 0 && !IncidentProvider(incident, provider))
+            return -1;
+        cbxIncidents->SetAsInteger(incident);
+        if (provider > 0)
+            cbxProviders->SetAsInteger(provider);
+        TakeScannedImage(AImage, AFormat);
+    }
+    return ShowModal() == mrOk ? Save() : -1;
+}

@@ -1,0 +1,226 @@
+// The scanner dialog on SANE's own test backend (a configuration of this
+// test's own that lists the "test" backend with the devices asked for) and,
+// for a listing that fails, on a fake scanner.
+#include "../Shell/ScreenBases/FakeScreenResources.h"
+#include "Clinical/KalmoraSaneScanner.h"
+#include "Clinical/KalmoraScannerDialog.h"
+#include "Exceptions.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Seams.h"
+#include "TaskDialog/OrbelTaskDialog.h"
+
+#include <QBuffer>
+#include <QFile>
+#include <QImage>
+#include <QPushButton>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <functional>
+#include <gtest/gtest.h>
+#include <sane/sane.h>
+
+namespace ScannerDialogTestLocal {
+
+// SANE reads its configuration from SANE_CONFIG_DIR: the test backend alone,
+// with ADevices devices that hand a page out in small parts. SANE keeps the
+// folder it found first for the whole process, so there is one folder whose
+// files each case writes again.
+class TSaneTestBackend
+{
+public:
+    explicit TSaneTestBackend(int ADevices)
+    {
+        Write(QStringLiteral("dll.conf"), ADevices > 0 ? "test\n" : "");
+        Write(QStringLiteral("test.conf"), QByteArray("number_of_devices ") + QByteArray::number(qMax(1, ADevices))
+                                               + "\nread-limit true\nread-limit-size 2048\n");
+    }
+    // The frame size the first test device scans, as SANE itself reports it.
+    static QSize FrameSize()
+    {
+        SANE_Int version = 0;
+        sane_init(&version, nullptr);
+        SANE_Handle handle = nullptr;
+        SANE_Parameters p{};
+        if (sane_open("test:0", &handle) == SANE_STATUS_GOOD) {
+            sane_get_parameters(handle, &p);
+            sane_close(handle);
+        }
+        sane_exit();
+        return QSize(p.pixels_per_line, p.lines);
+    }
+
+private:
+    static QTemporaryDir &Folder()
+    {
+        static QTemporaryDir folder;
+        qputenv("SANE_CONFIG_DIR", folder.path().toLocal8Bit());
+        return folder;
+    }
+    static void Write(const QString &AName, const QByteArray &AText)
+    {
+        QFile f(Folder().filePath(AName));
+        EXPECT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        f.write(AText);
+    }
+};
+
+// The dialog with the user's steps taken while it shows.
+class TScannerDialog : public TKalmoraScannerDialogForm
+{
+public:
+    std::function<void(TScannerDialog &)> Steps;
+    TModalResult ShowModal() override
+    {
+        if (Steps)
+            Steps(*this);
+        return ModalResult() == mrOk ? mrOk : mrCancel;
+    }
+};
+
+class TFailingScanner : public TKalmoraScanner
+{
+public:
+    QStringList Sources() override { throw Exception(QStringLiteral("Access to the scanner was denied.")); }
+    int DefaultSource() override { return -1; }
+    void SetDefaultSource(int) override {}
+    TScanResult Scan(int, QImage &, QString &, const std::function<bool()> &) override { return TScanResult::Failed; }
+};
+
+} // namespace ScannerDialogTestLocal
+
+using namespace ScannerDialogTestLocal;
+
+TEST(ScannerDialog, TheOneSaneDeviceIsChosenAtOnceAndScansInTheChosenFormat)
+{
+    TFakeScreenResources resources;
+    TSaneTestBackend sane(1);
+    const QSize frame = TSaneTestBackend::FrameSize();
+    ASSERT_GT(frame.width(), 0);
+    const struct
+    {
+        const char *Choice; // "" leaves the default
+        const char *Format, *Reader;
+    } cases[] = {{"BMP", "BMP", "BMP"}, {"", "JPEG", "JPEG"}};
+    for (const auto &c : cases) {
+        TScannerDialog dialog;
+        dialog.Steps = [&c](TScannerDialog &D) {
+            EXPECT_EQ(D.cbxScannerSource->Items()->Count(), 1);
+            EXPECT_EQ(D.cbxScannerSource->AsValue(), QStringLiteral("0")) << "chosen at once";
+            EXPECT_TRUE(D.btnLaunch->isEnabled());
+            EXPECT_EQ(D.cbxFormat->AsValue(), QStringLiteral("JPEG"));
+            if (*c.Choice)
+                D.cbxFormat->SetAsValue(QString::fromLatin1(c.Choice));
+            D.btnLaunch->click();
+        };
+        QByteArray image("left as it was");
+        QString format = QStringLiteral("stale");
+        ASSERT_TRUE(dialog.Execute(image, format)) << c.Format;
+        EXPECT_EQ(format, QString::fromLatin1(c.Format));
+        QImage read;
+        ASSERT_TRUE(read.loadFromData(image, c.Reader)) << c.Format;
+        EXPECT_EQ(read.size(), frame) << c.Format;
+    }
+    EXPECT_TRUE(resources.Messages.isEmpty());
+}
+
+TEST(ScannerDialog, CancelDuringTheScanKeepsTheDialogAndASecondLaunchWorks)
+{
+    TFakeScreenResources resources;
+    TSaneTestBackend sane(1);
+    TScannerDialog dialog;
+    dialog.Steps = [](TScannerDialog &D) {
+        // The user presses Cancel while the page comes in.
+        QTimer::singleShot(0, &D, [&D] {
+            EXPECT_TRUE(D.Scanning());
+            D.btnCancel->click();
+        });
+        D.btnLaunch->click();
+        EXPECT_FALSE(D.Scanning());
+        EXPECT_EQ(D.ModalResult(), mrNone) << "the dialog stays open";
+        EXPECT_TRUE(D.btnLaunch->isEnabled());
+        D.btnLaunch->click();
+    };
+    QByteArray image;
+    QString format;
+    EXPECT_TRUE(dialog.Execute(image, format));
+    EXPECT_TRUE(resources.Messages.isEmpty()) << resources.Messages.join(u'/').toStdString();
+    EXPECT_EQ(format, QStringLiteral("JPEG"));
+    EXPECT_FALSE(image.isEmpty());
+
+    // Cancel outside a scan closes the dialog and leaves the picture alone.
+    TScannerDialog closed;
+    closed.Steps = [](TScannerDialog &D) { D.btnCancel->click(); };
+    QByteArray untouched("as it was");
+    EXPECT_FALSE(closed.Execute(untouched, format));
+    EXPECT_EQ(untouched, QByteArray("as it was"));
+    EXPECT_TRUE(format.isEmpty());
+}
+
+TEST(ScannerDialog, WithoutADeviceLaunchStaysDisabledAndAFailedListingIsShown)
+{
+    TFakeScreenResources resources;
+    {
+        TSaneTestBackend sane(0);
+        TScannerDialog dialog;
+        dialog.Steps = [](TScannerDialog &D) {
+            EXPECT_EQ(D.cbxScannerSource->Items()->Count(), 0);
+            EXPECT_FALSE(D.btnLaunch->isEnabled());
+            D.LaunchScanner();
+            EXPECT_EQ(D.LastHint(), QStringLiteral("Please select a scanner source."));
+        };
+        QByteArray image;
+        QString format;
+        EXPECT_FALSE(dialog.Execute(image, format));
+        EXPECT_TRUE(resources.Messages.isEmpty());
+    }
+    TSeamOverride fake(KalmoraScannerSeam, std::function<std::shared_ptr<TKalmoraScanner>()>(
+                                               [] { return std::make_shared<TFailingScanner>(); }));
+    TScannerDialog dialog;
+    dialog.Steps = [](TScannerDialog &D) { EXPECT_FALSE(D.btnLaunch->isEnabled()); };
+    QByteArray image;
+    QString format;
+    EXPECT_FALSE(dialog.Execute(image, format));
+    EXPECT_EQ(resources.Messages,
+              QStringList{QStringLiteral("Scanner|Unable to detect scanner(s).|Access to the scanner was denied.")});
+}
+
+TEST(ScannerDialog, SetDefaultSourceOffersTheListAndRemembersTheChoice)
+{
+    TFakeScreenResources resources;
+    TSaneTestBackend sane(2);
+    QStringList offered;
+    TSeamOverride choice(KalmoraScannerSourceChoiceSeam,
+                         std::function<int(QWidget *, const QStringList &, int)>(
+                             [&offered](QWidget *, const QStringList &ASources, int) {
+                                 offered = ASources;
+                                 return 1;
+                             }));
+    int remembered = -1;
+    class TRemembering : public TKalmoraSaneScanner
+    {
+    public:
+        explicit TRemembering(int &AChosen) : FChosen(AChosen) {}
+        int DefaultSource() override { return FChosen >= 0 ? FChosen : TKalmoraSaneScanner::DefaultSource(); }
+        void SetDefaultSource(int AIndex) override { FChosen = AIndex; }
+
+    private:
+        int &FChosen;
+    };
+    TSeamOverride scanner(KalmoraScannerSeam, std::function<std::shared_ptr<TKalmoraScanner>()>([&remembered] {
+                              return std::make_shared<TRemembering>(remembered);
+                          }));
+    TScannerDialog dialog;
+    dialog.Steps = [](TScannerDialog &D) {
+        D.btnSetDefaultSource->click();
+        EXPECT_EQ(D.cbxScannerSource->AsValue(), QStringLiteral("1"));
+    };
+    QByteArray image;
+    QString format;
+    dialog.Execute(image, format);
+    EXPECT_TRUE(resources.Messages.isEmpty()) << resources.Messages.join(u'/').toStdString();
+    EXPECT_EQ(offered.size(), 2);
+    EXPECT_EQ(remembered, 1);
+    TScannerDialog again;
+    again.Steps = [](TScannerDialog &D) { EXPECT_EQ(D.cbxScannerSource->AsValue(), QStringLiteral("1")); };
+    again.Execute(image, format);
+}

@@ -6,6 +6,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"

@@ -52,8 +52,8 @@ public:
     QString GetFileType(const QString &AFileName, bool *ARefused = nullptr);
     // Takes a file into the document; false when it was not taken.
     bool ImportFile(const QString &AFileName);
-    void ViewDocument();
-    void ReImport();
+    virtual void ViewDocument();
+    virtual void ReImport();
     void ScanDocument();
     // The " Original File Location" button: choose a file and import it.
     void ChooseFile();

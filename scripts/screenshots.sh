@@ -402,3 +402,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
     pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$OUT/report-preview.pdf" "$OUT/report-preview-pdf" &&
     echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
 fi
+
+# "Import Document" with a scanned picture imported for Paul Anderson, and
+# "Wibbi PDF Importing" with a program fetched, as their end-to-end tests drive them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='StorageDialogEndToEnd.Imported*:PhysiotecStorageDialogEndToEnd.AProgramPdf*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/import-document-dialog.png, $OUT/wibbi-pdf-dialog.png"
+fi

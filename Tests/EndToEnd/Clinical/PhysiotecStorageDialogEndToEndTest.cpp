@@ -138,6 +138,7 @@ TEST_F(PhysiotecStorageDialogEndToEnd, AProgramPdfIsStoredByteForByteUnderTheCli
         PickFromList(D.cbxPrograms, QStringLiteral("31"));
         D.btnReImport->click();
         EXPECT_TRUE(D.btnOK->isEnabled());
+        SaveShot(&D, "wibbi-pdf-dialog");
         D.btnView->click();
         ASSERT_EQ(Opened.size(), 1);
         EXPECT_TRUE(QFileInfo(Opened.first()).fileName().startsWith(QLatin1String("WIBBI")));

@@ -79,8 +79,8 @@ TKalmoraPhysiotecStorageDialogForm::TKalmoraPhysiotecStorageDialogForm(QObject *
     edtLocation->hide();
     btnScan->hide();
     btnReImport->setText(QStringLiteral("Import/Re-Import"));
-    edtDocDate->OnChange = [this](QObject *) { FLastHint.clear(); };
-    cbxPrograms->OnChange = [this](QObject *) { FLastHint.clear(); };
+    edtDocDate->OnChange = [this](QObject *) { HideFieldHint(); };
+    cbxPrograms->OnChange = [this](QObject *) { HideFieldHint(); };
     resize(560, 380);
     setMinimumWidth(500);
 }
@@ -98,13 +98,6 @@ void TKalmoraPhysiotecStorageDialogForm::NewDocumentFields(TDataSet *ADocument)
         ADocument->FieldByName(QStringLiteral("PROVIDER_ID"))->SetAsInteger(FProviderID);
     if (cbxPrograms->AsValue().toInt() > 0)
         ADocument->FieldByName(QStringLiteral("PHYSIOTEC_PROGRAMID"))->SetAsInteger(cbxPrograms->AsValue().toInt());
-}
-
-void TKalmoraPhysiotecStorageDialogForm::ShowFieldHint(QWidget *AControl, const QString &AText)
-{
-    FLastHint = AText;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
 }
 
 bool TKalmoraPhysiotecStorageDialogForm::CheckOK()

@@ -24,9 +24,6 @@ public:
     // Writes the content to a new "WIBBI" copy and opens it.
     void ViewDocument() override;
 
-    // The warning shown by the last check ("" when none).
-    const QString &LastHint() const { return FLastHint; }
-
 protected:
     QList<QWidget *> PropertyControls() const override;
     void NewDocumentFields(TDataSet *ADocument) override;
@@ -40,11 +37,9 @@ private:
     bool ReadSettings(int ALocationID);
     // The client's programs; false (after the message) when there are none.
     bool FillPrograms();
-    void ShowFieldHint(QWidget *AControl, const QString &AText);
 
     int FIncidentID = -1;
     int FProviderID = -1;
     QString FClmID, FUserName, FPassword;
     int FPhysiotecClientID = -1;
-    QString FLastHint;
 };

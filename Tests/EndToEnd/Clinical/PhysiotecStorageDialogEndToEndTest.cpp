@@ -70,15 +70,17 @@ using namespace PhysiotecStorageDialogEndToEndTestLocal;
 class PhysiotecStorageDialogEndToEnd : public TClientEndToEnd
 {
 protected:
+    // Other suites of this program trust test certificates of the same name:
+    // this one's goes first while it runs, and the trust is put back after.
     static void SetUpTestSuite()
     {
-        if (!Cert.Certificate.isNull())
-            return;
+        Saved = QSslConfiguration::defaultConfiguration();
         Cert = MakeTestCertificate();
-        QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
-        tls.addCaCertificates({Cert.Certificate});
+        QSslConfiguration tls = Saved;
+        tls.setCaCertificates(QList<QSslCertificate>{Cert.Certificate} + Saved.caCertificates());
         QSslConfiguration::setDefaultConfiguration(tls);
     }
+    static void TearDownTestSuite() { QSslConfiguration::setDefaultConfiguration(Saved); }
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
@@ -109,6 +111,7 @@ protected:
     }
 
     static inline TTestCertificate Cert;
+    static inline QSslConfiguration Saved;
     TTestHttpsServer Platform{Cert};
     QStringList Requests, Opened;
     QStringList *BillBoard = nullptr;

@@ -437,6 +437,15 @@ void RegisterConnectors(TKalmoraServer &server)
     server.RegisterFunction(Schedule, QStringLiteral("UpdateInsigUrl"), UpdateInsigUrl);
 }
 
-const TKalmoraServerAreaRegistrar ConnectorsArea({"Connectors", CreateConnectorsSchema, RegisterConnectors, nullptr});
+// The second office keeps home-exercise programs on the platform; the main
+// office is left without settings, so both ways of the documents show.
+void LoadConnectorsDemo(TKalmoraServer &server)
+{
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO PHYSIOTEC (LOCATION_ID, USER_NAME, PW, FACILITY_NUMBER) VALUES "
+                               "(2, 'eastside.clinic', 'demo-exercise', 'F-60500')"));
+}
+
+const TKalmoraServerAreaRegistrar ConnectorsArea({"Connectors", CreateConnectorsSchema, RegisterConnectors,
+                                                  LoadConnectorsDemo});
 
 } // namespace

@@ -426,3 +426,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
     --gtest_filter='*OpensOnTheLastIncidentAndCounts*:StorageExportEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/client-documents.png, $OUT/storage-export.png"
 fi
+
+# "Import Document" with a scanned picture imported for Paul Anderson, and
+# "Wibbi PDF Importing" with a program fetched, as their end-to-end tests drive them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='StorageDialogEndToEnd.Imported*:PhysiotecStorageDialogEndToEnd.AProgramPdf*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/import-document-dialog.png, $OUT/wibbi-pdf-dialog.png"
+fi

@@ -155,24 +155,6 @@ void TKalmoraStorageDialogForm::IncidentChanged()
         cbxProviders->ChangeValue(QString::number(provider));
 }
 
-void TKalmoraStorageDialogForm::ShowFieldHint(QWidget *AControl, const QString &AText)
-{
-    FLastHint = AText;
-    FLastHintControl = AControl;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
-}
-
-void TKalmoraStorageDialogForm::HideFieldHint()
-{
-    if (FLastHint.isEmpty())
-        return;
-    FLastHint.clear();
-    FLastHintControl = nullptr;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->HideMessage();
-}
-
 bool TKalmoraStorageDialogForm::CheckOK()
 {
     if (edtDocDate->IsEmpty()) {

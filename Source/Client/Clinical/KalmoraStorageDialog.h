@@ -25,10 +25,6 @@ public:
     int AddImageByScanner(int ClientID, int IncidentID, int ProviderID, const QByteArray &AImage,
                           const QString &AFormat);
 
-    // The warning shown by the last OK check ("" when none), and where.
-    const QString &LastHint() const { return FLastHint; }
-    QWidget *LastHintControl() const { return FLastHintControl; }
-
 protected:
     QList<QWidget *> PropertyControls() const override;
     void NewDocumentFields(TDataSet *ADocument) override;
@@ -47,9 +43,4 @@ private:
     // false when no row came back.
     bool ActiveIncident(int &AIncidentID, int &AProviderID);
     void IncidentChanged();
-    void ShowFieldHint(QWidget *AControl, const QString &AText);
-    void HideFieldHint();
-
-    QString FLastHint;
-    QWidget *FLastHintControl = nullptr;
 };

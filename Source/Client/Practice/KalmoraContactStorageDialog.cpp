@@ -8,6 +8,7 @@
 
 #include <QGridLayout>
 #include <QLabel>
+#include <QPushButton>
 
 TKalmoraContactStorageDialogForm::TKalmoraContactStorageDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraCustomStorageDialogForm(AOwner, AParent, QStringLiteral("KalmoraContactStorageDialogForm"),

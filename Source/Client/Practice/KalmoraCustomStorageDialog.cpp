@@ -13,6 +13,7 @@
 #include "Practice/KalmoraContactDocuments.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -358,6 +359,24 @@ bool TKalmoraCustomStorageDialogForm::OpenRecords(int AContactID, int ADocumentI
     btnReImport->setEnabled(false);
     btnOK->setEnabled(false);
     return true;
+}
+
+void TKalmoraCustomStorageDialogForm::ShowFieldHint(QWidget *AControl, const QString &AText)
+{
+    FLastHint = AText;
+    FLastHintControl = AControl;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
+}
+
+void TKalmoraCustomStorageDialogForm::HideFieldHint()
+{
+    if (FLastHint.isEmpty())
+        return;
+    FLastHint.clear();
+    FLastHintControl = nullptr;
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->HideMessage();
 }
 
 void TKalmoraCustomStorageDialogForm::LogOpened(int ADocumentID)

@@ -52,8 +52,8 @@ public:
     QString GetFileType(const QString &AFileName, bool *ARefused = nullptr);
     // Takes a file into the document; false when it was not taken.
     bool ImportFile(const QString &AFileName);
-    void ViewDocument();
-    void ReImport();
+    virtual void ViewDocument();
+    virtual void ReImport();
     void ScanDocument();
     // The " Original File Location" button: choose a file and import it.
     void ChooseFile();
@@ -65,6 +65,9 @@ public:
 
     // The records while the dialog runs, and the file imported or viewed.
     TDataSet *DocumentRecord() const { return FDocRec.get(); }
+    // The warning the last check showed ("" when none), and where.
+    const QString &LastHint() const { return FLastHint; }
+    QWidget *LastHintControl() const { return FLastHintControl; }
     TDataSet *StorageRecord() const { return FStorageRec.get(); }
     const QString &FileName() const { return FFileName; }
     int FileTypeImage() const;
@@ -97,6 +100,9 @@ protected:
     // Packs, sends storage then document, logs; the document's ID.
     int Save();
     void Finish();
+    // A warning hint at a control (the OK checks); hidden again by a change.
+    void ShowFieldHint(QWidget *AControl, const QString &AText);
+    void HideFieldHint();
     // Logs as viewed what was opened, as added what was created.
     void LogOpened(int ADocumentID);
 
@@ -112,6 +118,8 @@ protected:
     virtual bool CheckOK() { return true; }
 
 private:
+    QString FLastHint;
+    QWidget *FLastHintControl = nullptr;
     std::unique_ptr<TDataSet> FDocRec;
     std::unique_ptr<TDataSet> FStorageRec;
 };

@@ -599,9 +599,8 @@ int TKalmoraEmbeddedModuleForm::PhysiotecID(int AContactID)
     return id > 0 ? id : AContactID;
 }
 
-std::unique_ptr<TKalmoraWibbiClient> TKalmoraEmbeddedModuleForm::WibbiLogin(const QString &AFacility,
-                                                                          const QString &AUserName,
-                                                                          const QString &APassword)
+std::unique_ptr<TKalmoraWibbiClient> OpenWibbiClient(const QString &AFacility, const QString &AUserName,
+                                                     const QString &APassword)
 {
     TKalmoraConnectorSettings settings;
     if (KalmoraGlobalResources)
@@ -615,11 +614,19 @@ std::unique_ptr<TKalmoraWibbiClient> TKalmoraEmbeddedModuleForm::WibbiLogin(cons
         // A reply that cannot be read is a refusal too.
         token.clear();
     }
-    if (token.isEmpty()) {
+    if (token.isEmpty())
+        return nullptr;
+    platform->SetToken(token);
+    return platform;
+}
+
+std::unique_ptr<TKalmoraWibbiClient> TKalmoraEmbeddedModuleForm::WibbiLogin(const QString &AFacility,
+                                                                          const QString &AUserName,
+                                                                          const QString &APassword)
+{
+    std::unique_ptr<TKalmoraWibbiClient> platform = OpenWibbiClient(AFacility, AUserName, APassword);
+    if (!platform)
         KalmoraEmbeddedModuleBillingLocal::Message(mtError, QStringLiteral("Wibbi"),
                                                    QStringLiteral("Login credentials are unauthorized."), QString());
-        return nullptr;
-    }
-    platform->SetToken(token);
     return platform;
 }

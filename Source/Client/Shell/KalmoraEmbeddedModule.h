@@ -253,3 +253,9 @@ protected:
     // the login location; silently nothing otherwise.
     void LaunchGranted(int AModuleID, const QStringList &Params, const QVariantList &Args);
 };
+
+// A home-exercise platform client for the facility, signed in with the
+// program's platform settings; null when the platform refused the
+// credentials (a reply that cannot be read is a refusal too).
+std::unique_ptr<TKalmoraWibbiClient> OpenWibbiClient(const QString &AFacility, const QString &AUserName,
+                                                     const QString &APassword);

@@ -112,6 +112,7 @@ TEST_F(StorageDialogEndToEnd, ImportedFilesAreStoredPackedUnderOneIDWithTheIncid
             EXPECT_EQ(D.cbxIncidents->AsValue().toInt(), DemoIncident) << "the client's last incident";
             EXPECT_EQ(D.cbxProviders->AsValue().toInt(), DemoProvider) << "the incident's primary provider";
             D.edtComment->ChangeValue(QStringLiteral("Signed at the front desk"));
+            SaveShot(&D, "import-document-dialog");
             D.btnOK->click();
         };
         const int id = dialog.Execute(DemoClient, -1, -1, -1, file);

@@ -24,6 +24,8 @@
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraProgressNoteDateDialog.h"
 #include "Clinical/KalmoraSignatureDialog.h"
+#include "Clinical/KalmoraPhysiotecStorageDialog.h"
+#include "Clinical/KalmoraScannerDialog.h"
 #include "Clinical/KalmoraSoundRecordDialog.h"
 #include "Clinical/KalmoraStorageDialog.h"
 #include "Clinical/KalmoraTranscriptsDialog.h"
@@ -143,6 +145,8 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraReminderDialogForm", [] { return new TKalmoraReminderDialogForm(); }},
         {"TKalmoraRemoveDocumentDialogForm", [] { return new TKalmoraRemoveDocumentDialogForm(); }},
         {"TKalmoraResourceShiftDialogForm", [] { return new TKalmoraResourceShiftDialogForm(); }},
+        {"TKalmoraPhysiotecStorageDialogForm", [] { return new TKalmoraPhysiotecStorageDialogForm(); }},
+        {"TKalmoraScannerDialogForm", [] { return new TKalmoraScannerDialogForm(); }},
         {"TKalmoraSearchClientDialogForm", [] { return new TKalmoraSearchClientDialogForm(); }},
         {"TKalmoraSearchContactByCategoryDialogForm", [] { return new TKalmoraSearchContactByCategoryDialogForm(); }},
         {"TKalmoraServerInfoDialogForm", [] { return new TKalmoraServerInfoDialogForm(); }},

@@ -402,3 +402,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
     pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$OUT/report-preview.pdf" "$OUT/report-preview-pdf" &&
     echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
 fi
+
+# "Import Word Template ..." mapping a template's bookmarks and the Word
+# document dialog of the client's Documents menu, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Records" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Records" \
+    --gtest_filter='WordDocumentsEndToEnd.ImportedTemplate*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/word-template-import.png, $OUT/word-document-dialog.png"
+fi

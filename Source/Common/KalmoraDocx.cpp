@@ -385,7 +385,8 @@ void TKalmoraDocxProcessor::SaveAs(const QString &AFileName)
     QFile::remove(part);
     if (!QFile::copy(FFileName, part))
         throw Exception(QStringLiteral("The document could not be copied to \"%1\".").arg(part));
-    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup | QFile::ReadOther);
+    // A filled document holds a client's particulars: readable by this user only.
+    QFile::setPermissions(part, QFile::ReadOwner | QFile::WriteOwner);
     QString failure;
     {
         KalmoraDocx::TZipHandle zip = KalmoraDocx::OpenZip(part, 0);

@@ -3,6 +3,7 @@
 #include "Clinical/KalmoraWordIntegration.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Finally.h"
+#include "Graphics/OrbelGradient.h"
 #include "FormControls/OrbelLabel.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.Errors.h"
@@ -231,6 +232,9 @@ TKalmoraWordImportWizardDialogModuleForm::TKalmoraWordImportWizardDialogModuleFo
 {
     setObjectName(QStringLiteral("KalmoraWordImportWizardDialogModuleForm"));
     setWindowTitle(QStringLiteral("Import Word Template"));
+    // The wizard's pages carry their own titles: the dialog's title strip stays hidden.
+    if (TitleBar)
+        TitleBar->hide();
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     Wizard = new TKWizard(this);

@@ -7,6 +7,7 @@
 #include "Editors/OrbelButtonEdit.h"
 #include "KalmoraUtils.h"
 #include "ServerlessResources.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 #include "Wizard/OrbelWizard.h"
 
 #include <QLineEdit>
@@ -102,6 +103,9 @@ TEST_F(WordImportWizard, NextChecksTheFirstPageInOrder)
     EXPECT_TRUE(Form->Hint().Text().isEmpty());
     Next();
     EXPECT_EQ(Form->Wizard->ActivePage(), Form->tshFields);
+    Form->Wizard->ButtonClick(TKWizardButtonKind::bkCancel);
+    EXPECT_EQ(Form->property("ModalResult").toInt(), int(mrCancel));
+    EXPECT_FALSE(QFile::exists(TemplateDescriptorFileName(Doc)));
 }
 
 TEST_F(WordImportWizard, ImportWritesTheGridAndAReimportShowsIt)

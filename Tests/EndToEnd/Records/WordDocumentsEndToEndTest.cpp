@@ -13,6 +13,7 @@
 #include "KalmoraUtils.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Shell/KalmoraModuleMenus.h"
+#include "SourceRoot.h"
 #include "Wizard/OrbelWizard.h"
 
 #include <QComboBox>
@@ -30,16 +31,6 @@ namespace WordDocumentsEndToEndLocal {
 [[maybe_unused]] const QMetaObject *const Screens[] = {&TKalmoraWordImportModule::staticMetaObject,
                                                         &TKalmoraMSWordIntegrationModule::staticMetaObject};
 
-const QString Body = QStringLiteral(
-    "<w:p><w:r><w:t xml:space=\"preserve\">Client: </w:t></w:r><w:bookmarkStart w:id=\"1\" w:name=\"ClientName\"/>"
-    "<w:r><w:t>[client]</w:t></w:r><w:bookmarkEnd w:id=\"1\"/></w:p>"
-    "<w:p><w:r><w:t xml:space=\"preserve\">Diagnosis: </w:t></w:r><w:bookmarkStart w:id=\"2\" w:name=\"Diagnosis\"/>"
-    "<w:r><w:t>[diagnosis]</w:t></w:r><w:bookmarkEnd w:id=\"2\"/></w:p>"
-    "<w:p><w:r><w:t xml:space=\"preserve\">Provider: </w:t></w:r><w:bookmarkStart w:id=\"3\" w:name=\"Provider\"/>"
-    "<w:r><w:t>[provider]</w:t></w:r><w:bookmarkEnd w:id=\"3\"/></w:p>"
-    "<w:p><w:r><w:t xml:space=\"preserve\">Signature: </w:t></w:r><w:bookmarkStart w:id=\"4\" w:name=\"Signature\"/>"
-    "<w:bookmarkEnd w:id=\"4\"/></w:p>");
-
 class WordDocumentsEndToEnd : public TClientRecordEndToEnd
 {
 protected:
@@ -48,8 +39,9 @@ protected:
         ASSERT_TRUE(Dir.isValid());
         SetProgramFolderOverride(Dir.path() + QLatin1Char('/'));
         QDir().mkpath(GetTemplatesFolder());
+        // The demo template scripts/run.sh puts in the templates folder.
         Template = GetTemplatesFolder() + QStringLiteral("Work Note.docx");
-        ASSERT_TRUE(DocxReadBack::MakeDocx(Template, Body));
+        ASSERT_TRUE(QFile::copy(SourceRoot() + QStringLiteral("/Server/Demo/Templates/Work Note.docx"), Template));
         TClientRecordEndToEnd::SetUp();
         // As the main window runs a dialog screen: the step stands in for the
         // user, then the dialog's own result is the answer.
@@ -80,10 +72,24 @@ protected:
             QTest::keyClicks(AWizard->edtMenuCaption, QStringLiteral("Work Note"));
             AWizard->Wizard->ButtonClick(TKWizardButtonKind::bkNext);
             EXPECT_EQ(AWizard->Wizard->ActivePage(), AWizard->tshFields);
-            EXPECT_EQ(AWizard->grdBookmarks->rowCount(), 4);
-            AWizard->SetRow(0, QString(), QStringLiteral("INCIDENT.DISPLAY_NAME"));
-            AWizard->SetRow(1, QStringLiteral("@UpperCase"), QStringLiteral("INCIDENT_DIAGNOSIS.DESCRIPTION(1)"));
-            AWizard->SetRow(2, QString(), QStringLiteral("INCIDENT.PROVIDER_DISPLAYNAME"));
+            const QStringList bookmarks{QStringLiteral("Today"),     QStringLiteral("ClientName"), QStringLiteral("BirthDate"),
+                                        QStringLiteral("Street"),    QStringLiteral("Diagnosis"),  QStringLiteral("Provider"),
+                                        QStringLiteral("Goal"),      QStringLiteral("Signature")};
+            QStringList shown;
+            for (int row = 0; row < AWizard->grdBookmarks->rowCount(); ++row)
+                shown << AWizard->grdBookmarks->item(row, 0)->text();
+            EXPECT_EQ(shown, bookmarks);
+            const std::tuple<int, const char *, const char *> rows[] = {
+                {0, "", "CurrentDate"},
+                {1, "", "INCIDENT.DISPLAY_NAME"},
+                {2, "@MMDDYYYY", "INCIDENT.BIRTH_DATE"},
+                {4, "@UpperCase", "INCIDENT_DIAGNOSIS.DESCRIPTION(1)"},
+                {5, "", "INCIDENT.PROVIDER_DISPLAYNAME"},
+                {6, "", "INCIDENT_GOALS.DESCRIPTION(1)"},
+            };
+            for (const auto &[row, func, field] : rows)
+                AWizard->SetRow(row, QLatin1String(func), QLatin1String(field));
+            SaveShot(AWizard, "word-template-import", QSize(640, 460));
             AWizard->Wizard->ButtonClick(TKWizardButtonKind::bkFinish);
         };
         ASSERT_TRUE(MainMenus()->CanImportWordTemplate());
@@ -122,6 +128,7 @@ TEST_F(WordDocumentsEndToEnd, ImportedTemplateIsFilledFromTheClientsRecord)
         ASSERT_TRUE(ADialog);
         incident = ADialog->cbxIncident->currentText();
         EXPECT_EQ(ADialog->cbxIncident->currentData().toInt(), 304);
+        SaveShot(ADialog, "word-document-dialog");
         ADialog->btnGenerate->click();
         EXPECT_EQ(ADialog->property("ModalResult").toInt(), 1);
     };
@@ -136,6 +143,11 @@ TEST_F(WordDocumentsEndToEnd, ImportedTemplateIsFilledFromTheClientsRecord)
     EXPECT_EQ(texts.value(QStringLiteral("Diagnosis")).toString(),
               QStringLiteral("SPRAIN OF UNSPECIFIED LIGAMENT OF RIGHT ANKLE"));
     EXPECT_EQ(texts.value(QStringLiteral("Provider")).toString(), QStringLiteral("Adams, Claire"));
+    EXPECT_EQ(texts.value(QStringLiteral("Today")).toString(), TKalmoraWord::CurrentDate());
+    EXPECT_EQ(texts.value(QStringLiteral("BirthDate")).toString(), QStringLiteral("04/17/2011"));
+    EXPECT_EQ(texts.value(QStringLiteral("Goal")).toString(), QStringLiteral("Full ankle range of motion"));
+    // Bookmarks left unmapped keep what the template holds.
+    EXPECT_EQ(texts.value(QStringLiteral("Street")).toString(), QStringLiteral("[street]"));
     EXPECT_EQ(texts.value(QStringLiteral("Signature")).toString(), QString());
 }
 

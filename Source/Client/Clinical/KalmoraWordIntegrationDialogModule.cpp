@@ -10,11 +10,10 @@
 #include "KalmoraUtils.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
-#include "StringList.h"
 #include "Variants.h"
 
-#include <QColor>
 #include <QComboBox>
 #include <QFileInfo>
 #include <QGridLayout>
@@ -42,9 +41,6 @@ QComboBox *AddChoice(QWidget *AForm, QGridLayout *AGrid, const char *AName, cons
     AGrid->addWidget(box, row, 1);
     return box;
 }
-
-// The chosen line's value, -1 when none is chosen.
-int Chosen(const QComboBox *ABox) { return ABox->currentIndex() < 0 ? -1 : ABox->currentData().toInt(); }
 
 } // namespace KalmoraWordIntegrationDialogModuleLocal
 
@@ -103,15 +99,8 @@ void TKalmoraWordIntegrationDialogModuleForm::LoadView(TKCustomModule *AModule)
         }
         AModule->SetContexts(QStringLiteral("IncidentID"), incident);
     }
-    TStringList items;
-    items.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {client, -1, -1, FieldFormat::ShortDateFormat})));
-    StripItemMarkers(items);
-    cbxIncident->clear();
-    for (int i = 0; i < items.Count(); ++i) {
-        cbxIncident->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
-        if (items.Objects(i))
-            cbxIncident->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
-    }
+    KalmoraFillMarkedCombo(cbxIncident,
+                           CallFunc(Lookup, QStringLiteral("ClientIncidents"), {client, -1, -1, FieldFormat::ShortDateFormat}));
     cbxIncident->setCurrentIndex(cbxIncident->findData(incident));
     FillPayors();
 }
@@ -119,18 +108,13 @@ void TKalmoraWordIntegrationDialogModuleForm::LoadView(TKCustomModule *AModule)
 void TKalmoraWordIntegrationDialogModuleForm::FillPayors()
 {
     using namespace KalmoraWordIntegrationDialogModuleLocal;
-    const int incident = Chosen(cbxIncident);
+    const int incident = KalmoraComboData(cbxIncident);
     const QStringList lines =
         incident > 0 ? VarToLines(CallFunc(Lookup, QStringLiteral("IncidentBillingParty"),
                                            {incident, QStringLiteral("N"), QStringLiteral("Y")}))
                      : QStringList();
-    for (QComboBox *box : {cbxPrimaryPayor, cbxSecondaryPayor}) {
-        box->clear();
-        for (const QString &line : lines) {
-            const qsizetype eq = line.lastIndexOf(QLatin1Char('='));
-            box->addItem(line.left(eq), line.mid(eq + 1).toInt());
-        }
-    }
+    KalmoraFillCombo(cbxPrimaryPayor, lines);
+    KalmoraFillCombo(cbxSecondaryPayor, lines);
     cbxPrimaryPayor->setCurrentIndex(lines.isEmpty() ? -1 : 0);
     cbxSecondaryPayor->setCurrentIndex(-1);
 }
@@ -139,7 +123,7 @@ QString TKalmoraWordIntegrationDialogModuleForm::btnGenerateClick()
 {
     using namespace KalmoraWordIntegrationDialogModuleLocal;
     // A template is filled for one incident; without one there is nothing to fill it from.
-    const int incident = Chosen(cbxIncident);
+    const int incident = KalmoraComboData(cbxIncident);
     if (incident <= 0) {
         FHint.Show(cbxIncident, QStringLiteral("Incident is missing."));
         return QString();
@@ -153,7 +137,7 @@ QString TKalmoraWordIntegrationDialogModuleForm::btnGenerateClick()
     QString output;
     try {
         TKalmoraWord word(this, QString());
-        output = word.GenerateWordDoc(this, incident, Chosen(cbxPrimaryPayor), Chosen(cbxSecondaryPayor), FItdFile);
+        output = word.GenerateWordDoc(this, incident, KalmoraComboData(cbxPrimaryPayor), KalmoraComboData(cbxSecondaryPayor), FItdFile);
     } catch (const std::exception &e) {
         if (KalmoraCustomResources)
             KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("MS Word Document"), ExceptionMessage(e), QString());

@@ -14,7 +14,7 @@ PACKAGES=(
   libsane-dev libsane1
   xvfb xauth xdotool imagemagick
   fonts-dejavu-core
-  qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd
+  qt6-pdf-dev poppler-utils qpdf python3-openpyxl python3-xlrd python3-docx libxml2-utils unzip
   clang libclang-rt-14-dev llvm linux-perf
   breeze-icon-theme libqt6svg6
   locales

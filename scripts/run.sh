@@ -77,6 +77,12 @@ cp "$ROOT/Server/Demo/Acknowledgements/"*.txt "$DEMO_DIR/Acknowledgements/"
 mkdir -p "$DEMO_DIR/Remittance"
 cp "$ROOT/Server/Demo/Remittance/"*.txt "$DEMO_DIR/Remittance/"
 
+# The demo Word template (General -> "Import Word Template ..." maps its
+# bookmarks; the client's Documents menu then fills it).
+TEMPLATES_DIR="${XDG_DATA_HOME:-$HOME/.local/share}/Kalmora3/Documents/Templates"
+mkdir -p "$TEMPLATES_DIR"
+cp "$ROOT/Server/Demo/Templates/"*.docx "$TEMPLATES_DIR/"
+
 # The workstation's server list: one entry, so the client connects at once.
 cat >"$DEMO_DIR/KalmoraClient3.config" <<XML
 <?xml version="1.0" encoding="UTF-8"?>

@@ -434,3 +434,11 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
     --gtest_filter='StorageDialogEndToEnd.Imported*:PhysiotecStorageDialogEndToEnd.AProgramPdf*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/import-document-dialog.png, $OUT/wibbi-pdf-dialog.png"
 fi
+
+# "Import Word Template ..." mapping a template's bookmarks and the Word
+# document dialog of the client's Documents menu, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Records" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Records" \
+    --gtest_filter='WordDocumentsEndToEnd.ImportedTemplate*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/word-template-import.png, $OUT/word-document-dialog.png"
+fi

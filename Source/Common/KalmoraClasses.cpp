@@ -25,7 +25,7 @@ void TKalmoraWordDocuments::Build(const QString &Folder)
         return;
     TStringList files;
     if (!Folder.isEmpty())
-        ListFiles(Folder, QStringLiteral("kmd"), true, files);
+        ListFiles(Folder, QLatin1String(TemplateDescriptorExtension), true, files);
     for (int i = 0; i < files.Count(); ++i) {
         const QString path = files.Strings(i);
         QFile file(path);

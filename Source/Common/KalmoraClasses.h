@@ -7,6 +7,10 @@
 
 class TStringList;
 
+// The extension of Word template descriptors (without its dot): the list
+// below reads what the template import writes.
+inline constexpr char TemplateDescriptorExtension[] = "kmd";
+
 class TKalmoraWordDocuments
 {
 public:

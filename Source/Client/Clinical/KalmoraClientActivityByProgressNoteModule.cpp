@@ -16,6 +16,7 @@
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Shell/KalmoraFormText.h"
 #include "Variants.h"
 
 #include <QComboBox>
@@ -387,16 +388,9 @@ void TKalmoraClientActivityByProgressNoteModuleForm::FillProviders()
 
 void TKalmoraClientActivityByProgressNoteModuleForm::FillIncidents()
 {
-    TStringList items;
-    items.SetText(VarToStr(CallFunc(KalmoraClientActivityByProgressNoteModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                    {Context("ClientID"), (LoginUser() ? LoginUser()->ID() : -1), -1, FieldFormat::ShortDateFormat})));
-    StripItemMarkers(items);
-    cbxIncident->clear();
-    for (int i = 0; i < items.Count(); ++i) {
-        cbxIncident->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
-        if (items.Objects(i))
-            cbxIncident->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
-    }
+    KalmoraFillMarkedCombo(cbxIncident,
+                           CallFunc(KalmoraClientActivityByProgressNoteModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
+                                    {Context("ClientID"), (LoginUser() ? LoginUser()->ID() : -1), -1, FieldFormat::ShortDateFormat}));
     if (cbxIncident->count() > 1)
         cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
     cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));

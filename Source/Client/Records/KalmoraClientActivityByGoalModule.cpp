@@ -14,6 +14,7 @@
 #include "Records/KalmoraNewGoalsDialog.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "Shell/KalmoraFormText.h"
 #include "Variants.h"
 
 #include <QComboBox>
@@ -249,16 +250,8 @@ void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewInitialize(QOb
                 const QSignalBlocker b1(cbxIncident), b2(cbxOptions);
                 cbxOptions->setCurrentIndex(std::max(0, cbxOptions->findData(Context("Options"))));
                 colMostRecent->SetVisible(Context("Options") == 0);
-                TStringList items;
-                items.SetText(VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
-                                                {Context("ClientID"), -1, -1, L::ShortDateFormat()})));
-                StripItemMarkers(items);
-                cbxIncident->clear();
-                for (int i = 0; i < items.Count(); ++i) {
-                    cbxIncident->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
-                    if (items.Objects(i))
-                        cbxIncident->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
-                }
+                KalmoraFillMarkedCombo(cbxIncident, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                                             {Context("ClientID"), -1, -1, L::ShortDateFormat()}));
                 if (cbxIncident->count() > 1)
                     cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
                 cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));

@@ -2,7 +2,9 @@
 
 #include "ListControls/OrbelComboBox.h"
 
+#include <QColor>
 #include <QComboBox>
+#include "KalmoraUtils.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -40,6 +42,19 @@ void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines)
         const int eq = line.lastIndexOf(QLatin1Char('='));
         if (eq > 0)
             ACombo->addItem(line.left(eq), line.mid(eq + 1).trimmed().toInt());
+    }
+}
+
+void KalmoraFillMarkedCombo(QComboBox *ACombo, const QVariant &AAnswer)
+{
+    TStringList items;
+    items.SetText(VarToStr(AAnswer));
+    StripItemMarkers(items);
+    ACombo->clear();
+    for (int i = 0; i < items.Count(); ++i) {
+        ACombo->addItem(items.Names(i), items.ValueFromIndex(i).toInt());
+        if (items.Objects(i))
+            ACombo->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
     }
 }
 

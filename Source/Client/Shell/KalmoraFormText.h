@@ -22,5 +22,8 @@ int KalmoraComboAsValue(const TKComboBox *ABox, int ANone = -1);
 // Fills a plain combo from "caption=number" lines (split at the last "="), the
 // number as each item's data; lines without a caption are skipped.
 void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines);
+// Fills a plain combo from a lookup answer of "caption=number" lines whose
+// marked items (StripItemMarkers: closed incidents ...) show grey.
+void KalmoraFillMarkedCombo(QComboBox *ACombo, const QVariant &AAnswer);
 // The data of a plain combo's current item as a number, -1 when none.
 int KalmoraComboData(const QComboBox *ACombo);

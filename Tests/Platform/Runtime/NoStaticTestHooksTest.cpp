@@ -1,6 +1,7 @@
 // Production code keeps no behaviour that tests swap: replaceable behaviour is a
 // seam of Platform/Runtime/Seams.h. This walks the sources and names every
 // declaration that brings such a hook back.
+#include "SourceRoot.h"
 #include <QCoreApplication>
 #include <QDir>
 #include <QDirIterator>
@@ -12,23 +13,6 @@
 #include <gtest/gtest.h>
 
 namespace NoStaticTestHooksTest {
-
-// The clone's root: the first folder above the working folder or the program
-// that holds the runtime's seam registry. Build folders lie inside the clone.
-QString SourceRoot()
-{
-    const QStringList starts{QDir::currentPath(), QCoreApplication::applicationDirPath()};
-    for (const QString &start : starts)
-    {
-        QDir dir(start);
-        do
-        {
-            if (dir.exists(QStringLiteral("Platform/Runtime/Seams.h")) && dir.exists(QStringLiteral("Source")))
-                return dir.absolutePath();
-        } while (dir.cdUp());
-    }
-    return {};
-}
 
 struct THookPattern
 {
@@ -92,7 +76,7 @@ QStringList HookLines(const QString &ARoot)
 // Enabled once every area swaps its behaviour through seams.
 TEST(SourceTree, NoStaticTestHooks)
 {
-    const QString root = NoStaticTestHooksTest::SourceRoot();
+    const QString root = SourceRoot();
     ASSERT_FALSE(root.isEmpty()) << "no clone found above " << QDir::currentPath().toStdString();
     const QStringList hooks = NoStaticTestHooksTest::HookLines(root);
     EXPECT_TRUE(hooks.isEmpty()) << "declare a seam (Platform/Runtime/Seams.h) instead of:\n"

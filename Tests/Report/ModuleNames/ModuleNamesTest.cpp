@@ -5,6 +5,7 @@
 // "M_..." names of menu and action tables, and looks each up in the registry
 // of this program, which links every screen as the program does. Names of
 // screens that later work brings are listed once, with the reason, below.
+#include "SourceRoot.h"
 #include "Modules/OrbelCustomModule.h"
 
 #include <QCoreApplication>
@@ -38,20 +39,7 @@ const TLaterScreen LaterScreens[] = {
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
-    {"M_X_5", "Word template import of the Documents menu"},
 };
-
-QString SourceRoot()
-{
-    for (const QString &start : {QDir::currentPath(), QCoreApplication::applicationDirPath()}) {
-        QDir dir(start);
-        do {
-            if (dir.exists(QStringLiteral("Platform/Runtime/Seams.h")) && dir.exists(QStringLiteral("Source/Client")))
-                return dir.absolutePath();
-        } while (dir.cdUp());
-    }
-    return {};
-}
 
 // The text without its line comments (a "//" inside a string stays).
 QString WithoutLineComments(const QString &AText)

@@ -4,9 +4,9 @@
 // records looked at) and sign-ins, the products' stock and its adjustments,
 // and the mailing and appointment labels.
 //
-// Labels fill a sheet from its first free place: "LabelListing" and
-// "SchedulerLabel" answer StartFrom - 1 empty rows ahead of the labels, and
-// each label NumberOfCopies times.
+// Labels: "LabelListing" and "SchedulerLabel" answer each label
+// NumberOfCopies times; StartFrom (the first free place of a partly used
+// sheet, 1 and up) is checked here and placed by the sheet's template.
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -296,26 +296,29 @@ TSOAReply InventoryAdjustment(TKalmoraServer &server, TCall &call)
 // ---------------------------------------------------------------------------
 // Labels
 
-// StartFrom - 1 empty rows, then AUnits rows of ASelect, each ACopies times.
-QString LabelSql(const QString &ASelect, int AStart, int ACopies)
+// Each row of ASelect ACopies times, in its LABEL_ORDER.
+QString LabelSql(const QString &ASelect, int ACopies)
 {
-    return QStringLiteral(
-               "WITH RECURSIVE BLANK(N) AS (SELECT 1 WHERE %1 > 1 UNION ALL SELECT N + 1 FROM BLANK WHERE N + 1 < %1), "
-               "COPY(N) AS (SELECT 1 WHERE %2 > 0 UNION ALL SELECT N + 1 FROM COPY WHERE N < %2), LABELS AS (%3) "
-               "SELECT * FROM (SELECT 0 AS SORT_A, N AS SORT_B, 0 AS SORT_C, NULL AS ROW_ID FROM BLANK) B LEFT JOIN "
-               "LABELS ON 0 UNION ALL SELECT 1, LABELS.LABEL_ORDER, COPY.N, NULL, LABELS.* FROM LABELS JOIN COPY "
-               "ORDER BY 1, 2, 3")
-        .arg(AStart)
+    return QStringLiteral("WITH RECURSIVE COPY(N) AS (SELECT 1 WHERE %1 > 0 UNION ALL SELECT N + 1 FROM COPY WHERE N < "
+                          "%1), LABELS AS (%2) SELECT LABELS.* FROM LABELS JOIN COPY ORDER BY LABELS.LABEL_ORDER, COPY.N")
         .arg(ACopies)
         .arg(ASelect);
 }
 
+// A sheet has at most 30 places.
+void CheckStart(const TCall &call)
+{
+    const int start = ParamID(call, QStringLiteral("StartFrom"));
+    if (start < 1 || start > 30)
+        throw Exception(QStringLiteral("Invalid start label <%1>.").arg(start));
+}
+
 // The rows of a label query without its ordering columns, under the
 // catalogue's fields.
-TSOAReply LabelRows(TKalmoraServer &server, TCall &call, const QString &AColumns, const QString &ALabels, int AStart,
-                    int ACopies, const QVariantList &ABinds)
+TSOAReply LabelRows(TKalmoraServer &server, TCall &call, const QString &AColumns, const QString &ALabels, int ACopies,
+                    const QVariantList &ABinds)
 {
-    const QString sql = QStringLiteral("SELECT %1 FROM (%2)").arg(AColumns, LabelSql(ALabels, AStart, ACopies));
+    const QString sql = QStringLiteral("SELECT %1 FROM (%2)").arg(AColumns, LabelSql(ALabels, ACopies));
     return ReportRows(server, call, sql, ABinds);
 }
 
@@ -325,13 +328,13 @@ TSOAReply LabelRows(TKalmoraServer &server, TCall &call, const QString &AColumns
 // attendant names the n-th label's attention line.
 TSOAReply LabelListing(TKalmoraServer &server, TCall &call)
 {
-    int queue = 0, start = 1, copies = 0, attns = -1;
+    int queue = 0, copies = 0, attns = -1;
     bool clientContact = false;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("QueueID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies"),
                            QStringLiteral("AttnQueueID"), QStringLiteral("IsClientContact")});
         queue = ParamID(call, QStringLiteral("QueueID"));
-        start = qMax(1, ParamID(call, QStringLiteral("StartFrom")));
+        CheckStart(call);
         copies = qMax(0, ParamID(call, QStringLiteral("NumberOfCopies")));
         attns = ParamID(call, QStringLiteral("AttnQueueID"));
         clientContact = ParamYes(call, QStringLiteral("IsClientContact"));
@@ -351,18 +354,18 @@ TSOAReply LabelListing(TKalmoraServer &server, TCall &call)
     return LabelRows(server, call,
                      QStringLiteral("ID, SALUTATION, FIRST_NAME, LAST_NAME, DISPLAY_NAME, COMPANY_NAME, STREET, CITY, "
                                     "REGION, COUNTRY, POSTAL_CODE, COUNTRY_ID, ATTN_NAME"),
-                     labels, start, copies, {attns, queue});
+                     labels, copies, {attns, queue});
 }
 
 // "SchedulerLabel" (ClientID, StartFrom, NumberOfCopies): the client's next
 // six booked appointments from today on one label.
 TSOAReply SchedulerLabel(TKalmoraServer &server, TCall &call)
 {
-    int client = 0, start = 1, copies = 0;
+    int client = 0, copies = 0;
     if (!call.DefinitionsOnly()) {
         CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("StartFrom"), QStringLiteral("NumberOfCopies")});
         client = ParamID(call, QStringLiteral("ClientID"));
-        start = qMax(1, ParamID(call, QStringLiteral("StartFrom")));
+        CheckStart(call);
         copies = qMax(0, ParamID(call, QStringLiteral("NumberOfCopies")));
     }
     QStringList appts;
@@ -377,7 +380,7 @@ TSOAReply SchedulerLabel(TKalmoraServer &server, TCall &call)
         "NEXT_APPT AS (SELECT ROW_NUMBER() OVER (ORDER BY A.APPOINTMENT_DATE, A.START_TIME, A.ID) AS K, "
         "A.APPOINTMENT_DATE, A.START_TIME FROM APPOINTMENT A WHERE A.CLIENT_ID = ? AND A.APPOINTMENT_DATE >= ? AND "
         "A.STATUS NOT IN ('X', 'R', 'B') ORDER BY A.APPOINTMENT_DATE, A.START_TIME, A.ID LIMIT 6)");
-    QString sql = LabelSql(labels, start, copies);
+    QString sql = LabelSql(labels, copies);
     sql.replace(QStringLiteral("WITH RECURSIVE "), QStringLiteral("WITH RECURSIVE ") + next + QStringLiteral(", "));
     QStringList columns{QStringLiteral("CLIENT_NAME")};
     for (int i = 1; i <= 6; ++i)

@@ -1,7 +1,7 @@
 // The set-up, audit, stock and label reports over the demo data: the fee
 // schedule per payor and filter, the staff's sign-ins and report runs, the
 // products' stock and adjustments, and label sheets started part-way with
-// copies; every report needs its right.
+// copies (the sheet's template places the first); every report needs its right.
 #include "DemoServerTest.h"
 
 #include "DB.h"
@@ -186,8 +186,8 @@ TEST_F(SetupReportsServer, LabelsStartPartWayWithCopiesAndAttendants)
     } cases[] = {
         {"from label 1", 1, 1, -1, {"Anderson, Paul|", "Prairie Logistics|"}},
         {"from label 3, two copies", 3, 2, -1,
-         {"|", "|", "Anderson, Paul|", "Anderson, Paul|", "Prairie Logistics|", "Prairie Logistics|"}},
-        {"no copies", 2, 0, -1, {"|"}},
+         {"Anderson, Paul|", "Anderson, Paul|", "Prairie Logistics|", "Prairie Logistics|"}},
+        {"no copies", 2, 0, -1, {}},
     };
     for (const auto &c : cases)
         EXPECT_EQ(Rows(QStringLiteral("LabelListing"), names, {contacts, c.Start, c.Copies, c.Attns, "N"}, fields),
@@ -200,5 +200,6 @@ TEST_F(SetupReportsServer, LabelsStartPartWayWithCopiesAndAttendants)
 
     const QStringList appointments = Rows(QStringLiteral("SchedulerLabel"), {"ClientID", "StartFrom", "NumberOfCopies"},
                                           {101, 2, 1}, {"CLIENT_NAME", "LABEL_ID"});
-    EXPECT_EQ(appointments, (QStringList{"|", "Anderson, Paul|101"}));
+    EXPECT_EQ(appointments, QStringList{"Anderson, Paul|101"});
+    EXPECT_ANY_THROW(Rows(QStringLiteral("LabelListing"), names, {contacts, 31, 1, -1, "N"}, fields)) << "no label 31";
 }

@@ -32,7 +32,6 @@ const TLaterScreen LaterScreens[] = {
     {"ClientActivitiesByService", "client activities report of the service view"},
     {"ClientProfile", "client profile report of the client record and list"},
     {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},
-    {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
     {"M_0_O", "client documents view"},
     {"M_419", "report of the appointment book's client action"},

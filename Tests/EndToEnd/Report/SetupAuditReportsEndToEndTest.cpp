@@ -5,11 +5,14 @@
 #include "DB.h"
 #include "KalmoraAuditInventoryReports.h"
 #include "KalmoraSetupListingReports.h"
+#include "Practice/KalmoraFeeListModule.h"
 #include "Report.ClassicOptions.h"
 #include "ReportEndToEndSupport.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDir>
+#include <QProcess>
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
@@ -43,10 +46,19 @@ protected:
         return qobject_cast<TForm *>(module->Form());
     }
 
-    QString Preview(TKalmoraReportDialog *AForm)
+    // Previews and answers the preview's text; with KALMORA_REPORT_SCREENSHOTS
+    // the options screen and the first page are saved as AShot-*.png.
+    QString Preview(TKalmoraReportDialog *AForm, const QString &AShot = QString())
     {
         EXPECT_TRUE(AForm->Run(2));
         EXPECT_TRUE(Res->Shown.isEmpty()) << Res->Shown.join('\n').toStdString();
+        const QString shots = qEnvironmentVariable("KALMORA_REPORT_SCREENSHOTS");
+        if (!shots.isEmpty() && !AShot.isEmpty()) {
+            AForm->grab().save(QDir(shots).filePath(AShot + QStringLiteral("-options.png")));
+            QProcess::execute(QStringLiteral("pdftoppm"),
+                              {QStringLiteral("-png"), QStringLiteral("-r"), QStringLiteral("80"), QStringLiteral("-singlefile"),
+                               PreviewPdf, QDir(shots).filePath(AShot + QStringLiteral("-preview"))});
+        }
         return ReportPdfText(PreviewPdf);
     }
 };
@@ -58,11 +70,18 @@ using namespace SetupAuditReportsEndToEndTestLocal;
 TEST_F(SetupAuditReports, FeeListingPreviewsAndExportsQuotedFields)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    auto *form = Open<TKalmoraFeeListingReportForm>(QStringLiteral("FeeListing"));
-    ASSERT_TRUE(form);
+    // The fee list's Print opens the listing.
+    Manager->ShowModule(QStringLiteral("M_5_5"));
+    auto *list = qobject_cast<TKalmoraFeeListModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(list);
+    list->actPrint->Execute();
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraFeeListingReportForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form) << "the fee listing options open";
+    module->Update();
     EXPECT_EQ(form->cbxPayor->currentText(), QStringLiteral("<All Payors>"));
     EXPECT_EQ(form->cbxFeeType->currentText(), QStringLiteral("<All Fee Types>"));
-    const QString text = Preview(form);
+    const QString text = Preview(form, QStringLiteral("fee-listing"));
     EXPECT_TRUE(text.contains(QStringLiteral("Fee Listing"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("WEDGE-5")));
 
@@ -102,11 +121,13 @@ TEST_F(SetupAuditReports, FeeListingPreviewsAndExportsQuotedFields)
 TEST_F(SetupAuditReports, SignInsOfTheDemoStaffPreview)
 {
     ASSERT_NO_FATAL_FAILURE(Start());
-    auto *form = Open<TKalmoraUserLoginLogoffReportForm>(QStringLiteral("M_459"));
+    auto *form = OpenFromMenu<TKalmoraUserLoginLogoffReportForm>("M_459", "REPORTS", "Security && Audit",
+                                                                 "User Login/Logoff...");
     ASSERT_TRUE(form);
+    Manager->ActiveModule()->Update();
     EXPECT_EQ(form->windowTitle(), QStringLiteral("User Login/Logoff Options"));
     form->edtStartDate->setText(KalmoraClassicOptions::DateText(QDate::currentDate().addDays(-7)));
-    const QString text = Preview(form);
+    const QString text = Preview(form, QStringLiteral("user-login-logoff"));
     for (const char *name : {"maria", "dkim", "sobrien", "admin"})
         EXPECT_TRUE(text.contains(QLatin1String(name))) << name << "\n" << text.toStdString();
 
@@ -132,7 +153,7 @@ TEST_F(SetupAuditReports, UserAndStockDialogsNeedTheRightAtTheOffice)
     auto *stock = Open<TKalmoraInventoryListingForm>(QStringLiteral("M_441"));
     ASSERT_TRUE(stock);
     stock->cbxLocation->setCurrentIndex(stock->cbxLocation->findData(1));
-    EXPECT_TRUE(Preview(stock).contains(QStringLiteral("E0730")));
+    EXPECT_TRUE(Preview(stock, QStringLiteral("inventory-listing")).contains(QStringLiteral("E0730")));
     stock->cbxLocation->setCurrentIndex(stock->cbxLocation->findData(2));
     EXPECT_FALSE(stock->Run(2)) << "no right at the second office";
 
@@ -141,7 +162,7 @@ TEST_F(SetupAuditReports, UserAndStockDialogsNeedTheRightAtTheOffice)
     adjustments->edtStartDate->setText(KalmoraClassicOptions::DateText(QDate::currentDate().addDays(-7)));
     adjustments->cbxLocation->setCurrentIndex(adjustments->cbxLocation->findData(1));
     adjustments->chkIncludeFeeDescription->setChecked(true);
-    const QString text = Preview(adjustments);
+    const QString text = Preview(adjustments, QStringLiteral("inventory-adjustment"));
     EXPECT_TRUE(text.contains(QStringLiteral("Case cracked in delivery"))) << text.toStdString();
     EXPECT_TRUE(text.contains(QStringLiteral("TENS unit")));
     adjustments->cbxService->setCurrentIndex(adjustments->cbxService->findData(5));

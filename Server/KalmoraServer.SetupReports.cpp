@@ -17,6 +17,8 @@
 #include <QDate>
 #include <QSqlQuery>
 
+#include <initializer_list>
+
 namespace KalmoraServerSetupReportsArea {
 
 using TCall = TKalmoraServer::TCall;
@@ -47,6 +49,26 @@ void CheckRight(TKalmoraServer &server, const TCall &call, int AReport, int ALoc
 int CountryOf(const TCall &call)
 {
     return call.HasParam(QStringLiteral("CountryID")) ? VarToInt(call.Param(QStringLiteral("CountryID"))) : 0;
+}
+
+struct TIDFilter
+{
+    const char *Param, *Column;
+};
+
+// "AND column = ?" for each ID parameter above 0, then the fee's country
+// (fees of every country stay) when CountryID is above 0.
+void AddFilters(const TCall &call, QString &AWhere, QVariantList &ABinds, std::initializer_list<TIDFilter> AFilters)
+{
+    for (const TIDFilter &f : AFilters)
+        if (const int id = ParamID(call, QLatin1String(f.Param)); id > 0) {
+            AWhere += QStringLiteral(" AND %1 = ?").arg(QLatin1String(f.Column));
+            ABinds << id;
+        }
+    if (const int country = CountryOf(call); country > 0) {
+        AWhere += QStringLiteral(" AND COALESCE(F.COUNTRY_ID, ?) = ?");
+        ABinds << country << country;
+    }
 }
 
 // ---------------------------------------------------------------------------
@@ -83,14 +105,7 @@ TSOAReply FeeListing(TKalmoraServer &server, TCall &call)
         taxes = ParamYes(call, QStringLiteral("ShowTaxInfo")) ? QStringLiteral("Y") : QStringLiteral("N");
         if (ParamYes(call, QStringLiteral("OnlyProducts")))
             where += QStringLiteral(" AND F.IS_PRODUCT = 'Y'");
-        if (const int type = ParamID(call, QStringLiteral("FeeType")); type > 0) {
-            where += QStringLiteral(" AND F.FEE_TYPEID = ?");
-            filterBinds << type;
-        }
-        if (const int country = CountryOf(call); country > 0) {
-            where += QStringLiteral(" AND COALESCE(F.COUNTRY_ID, ?) = ?");
-            filterBinds << country << country;
-        }
+        AddFilters(call, where, filterBinds, {{"FeeType", "F.FEE_TYPEID"}});
     }
     const QString from = QStringLiteral("FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID LEFT JOIN LEDGERACCOUNT L "
                                         "ON L.ID = F.LEDGERACCOUNT_ID ");
@@ -224,18 +239,7 @@ TSOAReply InventoryListing(TKalmoraServer &server, TCall &call)
                            QStringLiteral("SupplierID"), QStringLiteral("LocationID"), QStringLiteral("CountryID")});
         location = ParamID(call, QStringLiteral("LocationID"));
         CheckRight(server, call, InventoryListingReport, location);
-        if (const int type = ParamID(call, QStringLiteral("FeeTypeID")); type > 0) {
-            where += QStringLiteral(" AND F.FEE_TYPEID = ?");
-            binds << type;
-        }
-        if (const int supplier = ParamID(call, QStringLiteral("SupplierID")); supplier > 0) {
-            where += QStringLiteral(" AND F.SUPPLIER_ID = ?");
-            binds << supplier;
-        }
-        if (const int country = CountryOf(call); country > 0) {
-            where += QStringLiteral(" AND COALESCE(F.COUNTRY_ID, ?) = ?");
-            binds << country << country;
-        }
+        AddFilters(call, where, binds, {{"FeeTypeID", "F.FEE_TYPEID"}, {"SupplierID", "F.SUPPLIER_ID"}});
         if (ParamYes(call, QStringLiteral("OnlyItemsBelowLevel")))
             having = QStringLiteral("QTY < COALESCE(SUM(I.QTY_MINIMUM), 0)");
     }
@@ -266,20 +270,9 @@ TSOAReply InventoryAdjustment(TKalmoraServer &server, TCall &call)
         CheckRight(server, call, InventoryAdjustmentReport, location);
         where = QStringLiteral("A.ADJUSTMENT_DATE BETWEEN ? AND ?");
         binds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
-        const struct
-        {
-            const char *Param, *Column;
-        } filters[] = {{"FeeID", "A.FEE_ID"}, {"AdjustmentTypeID", "A.CATEGORY_ID"}, {"SupplierID", "F.SUPPLIER_ID"},
-                       {"LocationID", "A.LOCATION_ID"}};
-        for (const auto &f : filters)
-            if (const int id = ParamID(call, QLatin1String(f.Param)); id > 0) {
-                where += QStringLiteral(" AND %1 = ?").arg(QLatin1String(f.Column));
-                binds << id;
-            }
-        if (const int country = CountryOf(call); country > 0) {
-            where += QStringLiteral(" AND COALESCE(F.COUNTRY_ID, ?) = ?");
-            binds << country << country;
-        }
+        AddFilters(call, where, binds,
+                   {{"FeeID", "A.FEE_ID"}, {"AdjustmentTypeID", "A.CATEGORY_ID"}, {"SupplierID", "F.SUPPLIER_ID"},
+                    {"LocationID", "A.LOCATION_ID"}});
         if (ParamYes(call, QStringLiteral("IncludeFeeDescription")))
             description = QStringLiteral("F.DESCRIPTION");
     }

@@ -2,6 +2,8 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelSpinEdit.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraReportResources.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"

@@ -158,6 +158,20 @@ void FillLocations(TKalmoraReportDialog *ADialog, QComboBox *ACombo, bool AMulti
     ACombo->setEnabled(AMultipleSites);
 }
 
+void FillProviders(TKalmoraReportDialog *ADialog, QComboBox *ACombo)
+{
+    TKalmoraUser *user = ADialog->LoginUser();
+    if (user && user->ViewType() == QLatin1String("S") && user->SelfReports() && user->ProviderID() > 0) {
+        TKalmoraReportDialog::FillOptionList(ACombo, ADialog->CallFunc(ServiceLookup, QStringLiteral("Providers"), {user->ID()}));
+        const int own = ACombo->findData(user->ProviderID());
+        ACombo->setCurrentIndex(own >= 0 ? own : 0);
+        ACombo->setEnabled(false);
+        return;
+    }
+    TKalmoraReportDialog::FillOptionList(ACombo, ADialog->CallFunc(ServiceLookup, QStringLiteral("Providers"), {-1}));
+    TKalmoraReportDialog::AddItemAllToOptionList(ACombo, QStringLiteral("All Providers"), true);
+}
+
 bool EnabledOnPage(const QWidget *AControl)
 {
     for (const QWidget *w = AControl; w && !qobject_cast<const QTabWidget *>(w); w = w->parentWidget())

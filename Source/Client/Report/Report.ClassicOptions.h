@@ -58,6 +58,9 @@ bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo);
 // reports on all offices by default, else the login office (the first when it
 // is not listed); disabled unless the practice has several offices.
 void FillLocations(TKalmoraReportDialog *ADialog, QComboBox *ACombo, bool AMultipleSites);
+// "SERVICE_LOOKUP" "Providers": a self-reporting provider gets only his own,
+// in a disabled list; everyone else all of them with the "all" item chosen.
+void FillProviders(TKalmoraReportDialog *ADialog, QComboBox *ACombo);
 // Whether an option control is enabled on its page, whatever the page: a run
 // disables the option pages while it prepares its data.
 bool EnabledOnPage(const QWidget *AControl);

@@ -5,6 +5,7 @@
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "KalmoraReportResources.h"
 #include "Report.ClientListing.h"
 #include "Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"

@@ -29,15 +29,11 @@ struct TLaterScreen
 // Screens launched today that no unit registers yet; each row goes when the
 // screen lands (the test fails on a row whose screen is registered).
 const TLaterScreen LaterScreens[] = {
-    {"ClientActivitiesByService", "client activities report of the service view"},
-    {"ClientProfile", "client profile report of the client record and list"},
-    {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},
     {"FeeListing", "fee listing report of the fee list"},
     {"LabelListing", "label report (PrintContactLabel)"},
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
     {"M_0_O", "client documents view"},
     {"M_419", "report of the appointment book's client action"},
-    {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
     {"M_X_5", "Word template import of the Documents menu"},

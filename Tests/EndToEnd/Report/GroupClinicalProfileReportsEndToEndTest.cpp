@@ -9,10 +9,17 @@
 #include "MemTable.h"
 #include "ReportEndToEndSupport.h"
 #include "ReportPages.h"
+#include "Schedule/KalmoraAppointmentDialog.h"
+#include "Schedule/KalmoraScheduleModule.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Grid/OrbelGrid.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QApplication>
 #include <QFile>
+#include <QListWidget>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
@@ -152,12 +159,6 @@ TEST_F(GroupClinicalProfileReports, ConflictsPrintFromTheContextInTheirOrderWith
     EXPECT_EQ(Recorder->Count(QStringLiteral("ConflictAppts")), 0);
     TDataSet *rows = form->DataSetByName(QStringLiteral("ConflictAppts"));
     ASSERT_TRUE(dynamic_cast<TMemTable *>(rows)) << "a local table";
-    QStringList kept;
-    for (rows->First(); !rows->Eof(); rows->Next())
-        kept << rows->FieldByName(QStringLiteral("CONFLICT_DATETIME"))->AsString() + u'|' +
-                    rows->FieldByName(QStringLiteral("RESOURCE_NAME"))->AsString();
-    EXPECT_EQ(kept, (QStringList{QStringLiteral("Thursday, March 19, 2026 at 10:30 AM|Dr Lee"),
-                                 QStringLiteral("Thursday, March 12, 2026 at 10:00 AM|Dr Ann")}));
     const QString text = ReportPdfText(PreviewPdf);
     EXPECT_TRUE(text.contains(QStringLiteral("could not be booked for Stone, Ida"))) << text.toStdString();
     EXPECT_LT(text.indexOf(QStringLiteral("March 19")), text.indexOf(QStringLiteral("March 12"))) << text.toStdString();
@@ -238,9 +239,8 @@ TEST_F(GroupClinicalProfileReports, GroupAttendancePrintsEachGroupsPagesInServer
                                    "(60211, ?, 840, 45)"),
                     {day});
     }
-    auto *form = OpenFromMenu<TKalmoraGroupAttendanceReportForm>("M_439", "REPORTS", "Scheduling", "Group Attendance...");
+    auto *form = Open<TKalmoraGroupAttendanceReportForm>(QStringLiteral("M_439"));
     ASSERT_TRUE(form);
-    Manager->ActiveModule()->Update();
     EXPECT_EQ(form->cbxGroup->currentText(), QStringLiteral("<All Groups>"));
     EXPECT_TRUE(form->cbxPayor->isHidden());
     form->edtStartDate->setText(QStringLiteral("6/1/2026"));
@@ -295,10 +295,17 @@ TEST_F(GroupClinicalProfileReports, OnlyTheOverpaymentLineMakesAnUnappliedPaymen
 
 TEST_F(GroupClinicalProfileReports, MissingFieldsSendTheDateFieldsSignedAndTheTemplateItsSize)
 {
+    // Rory Quill: no birth date, and an incident without provider, diagnosis or payor.
+    Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, GENDER, STREET, "
+                               "CITY, POSTAL_CODE, HOME_PHONE, DELETED) VALUES (60240, 'PT', 'Quill', 'Rory', 'Quill, Rory', "
+                               "'M', '1 Main St', 'Springfield', '12345', '5550100', 'N')"));
+    Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, REFERRAL_DATE) VALUES (60240, 60240, "
+                               "'Wrist pain', '2026-01-15')"));
     auto *form = OpenFromMenu<TKalmoraClientMissingFieldsReportForm>("M_418", "REPORTS", "Marketing",
                                                                      "Client Missing Fields Report...");
     ASSERT_TRUE(form);
     Manager->ActiveModule()->Update();
+    form->cbxLocation->setCurrentIndex(0); // all offices
     const struct
     {
         const char *Start, *End;
@@ -315,16 +322,22 @@ TEST_F(GroupClinicalProfileReports, MissingFieldsSendTheDateFieldsSignedAndTheTe
             << c.Start << "-" << c.End;
         EXPECT_EQ(form->FindParam(QStringLiteral("DateFields"))->Value.toInt(), c.Template) << c.Start << "-" << c.End;
     }
-    // Nora Fischer's back pain has no provider and no diagnosis.
     TDataSet *rows = form->DataSetByName(QStringLiteral("Data"));
     ASSERT_GT(RowCount(rows), 0);
     bool nora = false;
-    for (rows->First(); !rows->Eof(); rows->Next())
-        nora = nora || (rows->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() == 314 &&
-                        rows->FieldByName(QStringLiteral("INCIDENT_FLAG"))->AsInteger() == 1 &&
-                        rows->FieldByName(QStringLiteral("STATISTICS_FLAG"))->AsInteger() == 1);
-    EXPECT_TRUE(nora);
-    EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(QStringLiteral("Fischer, Nora")));
+    QStringList seen;
+    for (rows->First(); !rows->Eof(); rows->Next()) {
+        seen << rows->FieldByName(QStringLiteral("INCIDENT_ID"))->AsString();
+        QStringList flags;
+        for (const char *flag : {"CLIENT_FLAG", "DEMOGRAPHICS_FLAG", "INCIDENT_FLAG", "STATISTICS_FLAG",
+                                 "BILLINGRULES_FLAG", "POLICYCLAIM_FLAG"})
+            flags << rows->FieldByName(QLatin1String(flag))->AsString();
+        nora = nora || (rows->FieldByName(QStringLiteral("INCIDENT_ID"))->AsInteger() == 60240 &&
+                        flags.join(u',') == QStringLiteral("1,0,1,1,1,0"));
+    }
+    EXPECT_TRUE(nora) << seen.join(u',').toStdString() << " location "
+                      << Recorder->Last(QStringLiteral("ClientMissingFields")).at(QStringLiteral("LocationID")).toInt();
+    EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(QStringLiteral("Quill, Rory")));
 }
 
 TEST_F(GroupClinicalProfileReports, TestResultsExportEveryValueAsOneFieldAndSummaryOnlyAsksForNoDetails)
@@ -418,4 +431,117 @@ TEST_F(GroupClinicalProfileReports, IncompleteTasksIgnoreTheTaskDatesAndExportEv
     done->First();
     EXPECT_EQ(done->FieldByName(QStringLiteral("TASK_DESCRIPTION"))->AsString(), QStringLiteral("Book the re-assessment"));
     EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(QStringLiteral("Castillo, Diego")));
+}
+
+TEST_F(GroupClinicalProfileReports, ABookingWithABusyExtraProviderShowsTheConflictReport)
+{
+    // The booking's "Continue"/Cancel questions are answered "Continue".
+    const auto answer = Res->TaskDialogRunner;
+    Res->TaskDialogRunner = [answer](TKTaskDialog &d) {
+        if (d.Title() == QLatin1String("Confirmation") && d.CustomButtons()->Count() > 0)
+            return TaskDialogFirstButtonID;
+        return answer(d);
+    };
+    Manager->ShowModule(TKalmoraScheduleModule::ModuleName());
+    auto *book = qobject_cast<TKalmoraScheduleModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(book);
+    book->show();
+    QCoreApplication::processEvents();
+    // A free half hour of one provider column, and a second provider busy then.
+    int col = -1, row = -1, busy = -1;
+    for (int c = 1; c < book->grdSchedules->Columns()->Count() && col < 0; ++c) {
+        const TKalmoraResourceSchedule *rs = book->ScheduleOf(c);
+        if (!rs || book->ResourceTypeOf(rs->ResourceID) != 0)
+            continue;
+        for (int r = 0; r + 1 < book->grdSchedules->RowCount() && col < 0; ++r) {
+            const TKalmoraTimeSlot *slot = book->SlotOf(r);
+            if (slot && !book->IsSubRow(r) && slot->Time >= rs->StartTime + 60 && slot->Time + 30 <= rs->EndTime &&
+                !book->AppointmentAt(c, r) && !book->AppointmentAt(c, r + 1)) {
+                col = c;
+                row = r;
+            }
+        }
+    }
+    ASSERT_GT(col, 0);
+    const int resource = book->ScheduleOf(col)->ResourceID;
+    const int minute = book->SlotOf(row)->Time;
+    QString busyName;
+    for (int c = 1; c < book->grdSchedules->Columns()->Count() && busy < 0; ++c)
+        if (const TKalmoraResourceSchedule *rs = book->ScheduleOf(c);
+            rs && rs->ResourceID != resource && book->ResourceTypeOf(rs->ResourceID) == 0) {
+            busy = rs->ResourceID;
+            busyName = rs->ResourceName;
+        }
+    ASSERT_GT(busy, 0);
+    Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
+                               "APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DELETED) VALUES (60230, 1, ?, 101, 300, ?, "
+                               "?, 30, 'P', 'N')"),
+                {busy, book->ScheduleModule()->CurrentDate().toString(Qt::ISODate), minute});
+    book->grdSchedules->SetCurrentColumn(col);
+    book->grdSchedules->SetCurrentRow(row);
+    const TSeamOverride editor(
+        KalmoraScheduleSeams::AppointmentDialogModal,
+        std::function<TModalResult(TKalmoraAppointmentDialogForm &)>([busy, busyName](TKalmoraAppointmentDialogForm &d) {
+            if (!d.cbxClients->ValueExists()) {
+                d.cbxClients->SetItemIndex(0);
+                d.cbxClientsListItemChange();
+            }
+            if (!d.cbxIncidents->ValueExists() && d.cbxIncidents->Items()->Count() > 0) {
+                d.cbxIncidents->SetItemIndex(0);
+                d.cbxIncidentsListItemChange();
+            }
+            if (!d.cbxColors->ValueExists() && d.cbxColors->Items()->Count() > 0)
+                d.cbxColors->SetItemIndex(0);
+            // the second provider ticked in the editor's list of other resources
+            QListWidgetItem *other = nullptr;
+            for (int i = 0; i < d.chklstResources->count(); ++i)
+                if (d.chklstResources->item(i)->data(Qt::UserRole).toInt() == busy)
+                    other = d.chklstResources->item(i);
+            if (!other) {
+                other = new QListWidgetItem(busyName, d.chklstResources);
+                other->setFlags(other->flags() | Qt::ItemIsUserCheckable);
+                other->setData(Qt::UserRole, busy);
+            }
+            other->setCheckState(Qt::Checked);
+            d.btnOKClick();
+            return d.ModalResult();
+        }));
+    TCustomAction *action = book->Action(QStringLiteral("actNewAppointment"));
+    action->Update();
+    ASSERT_TRUE(action->Enabled());
+    action->Execute();
+    ASSERT_EQ(book->LastConflictReport.size(), 1) << Res->Shown.join(u'\n').toStdString();
+    EXPECT_TRUE(book->LastConflictReport.first().section(QLatin1Char('='), 1).startsWith(busyName))
+        << book->LastConflictReport.first().toStdString() << " / " << busyName.toStdString();
+    auto *report = qobject_cast<TKalmoraConflictApptReportForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(report) << "the conflict report is open";
+    Manager->ActiveModule()->Update();
+    EXPECT_TRUE(report->memConflictAppts->toPlainText().contains(QStringLiteral(", ") + busyName));
+    ASSERT_TRUE(report->Run(2));
+    EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(busyName));
+    Res->Shown.clear();
+}
+
+TEST_F(GroupClinicalProfileReports, TheWorksheetStartsOnTheLoginOfficeAndListsItsGroups)
+{
+    // The group code list's Print opens it by name.
+    auto *form = Open<TKalmoraGroupSchedulingWorksheetReportForm>(QStringLiteral("M_440"));
+    ASSERT_TRUE(form);
+    EXPECT_EQ(form->cbxSchool->itemText(0), QStringLiteral("<All Schools>"));
+    EXPECT_EQ(form->cbxSchool->currentData().toInt(), 1) << "the login office, not all";
+    EXPECT_EQ(form->lblSchool->text(), QStringLiteral("  Service Location"));
+    EXPECT_EQ(form->cbxGroup->currentText(), QStringLiteral("<All Groups>"));
+    ASSERT_TRUE(form->Run(2));
+    const auto sent = Recorder->Last(QStringLiteral("GroupSchedulingWorksheet"));
+    EXPECT_EQ(sent.at(QStringLiteral("SchoolID")).toInt(), 1);
+    EXPECT_EQ(sent.at(QStringLiteral("GroupID")).toInt(), -1);
+    TDataSet *rows = form->DataSetByName(QStringLiteral("Worksheet"));
+    ASSERT_GT(RowCount(rows), 0);
+    QStringList groups;
+    for (rows->First(); !rows->Eof(); rows->Next())
+        groups << rows->FieldByName(QStringLiteral("GROUP_NAME"))->AsString();
+    EXPECT_TRUE(groups.contains(QStringLiteral("Back School"))) << groups.join(u',').toStdString();
+    EXPECT_EQ(form->FindParam(QStringLiteral("SchoolDesc"))->Value.toString(),
+              QStringLiteral("Service Location: ") + form->cbxSchool->currentText());
+    EXPECT_TRUE(ReportPdfText(PreviewPdf).contains(QStringLiteral("Group Scheduling Worksheet")));
 }

@@ -101,8 +101,8 @@ TSOAReply GroupAttendanceHeader(TKalmoraServer &server, TCall &call)
                 db,
                 QStringLiteral("SELECT (SELECT %1 FROM INCIDENT_BILLINGRULE B JOIN CONTACT P ON P.ID = B.PARTY_ID WHERE "
                                "B.INCIDENT_ID = I.ID AND B.PARTY_ID <> I.CLIENT_ID AND COALESCE(B.DELETED, 'N') <> 'Y' "
-                               "ORDER BY B.ORDINAL, B.ID LIMIT 1), L.COMPANY_NAME, (SELECT D.DESCRIPTION FROM DISTRICT D "
-                               "JOIN LOCATION O ON O.DISTRICT_ID = D.ID WHERE O.ID = L.ID) FROM INCIDENT I LEFT JOIN "
+                               "ORDER BY B.ORDINAL, B.ID LIMIT 1), L.COMPANY_NAME, COALESCE((SELECT D.DESCRIPTION FROM DISTRICT D "
+                               "JOIN LOCATION O ON O.DISTRICT_ID = D.ID WHERE O.ID = L.ID), '') FROM INCIDENT I LEFT JOIN "
                                "LOCATIONS L ON L.ID = I.SERVICELOCATION_ID WHERE I.ID = (SELECT MIN(X.ID) FROM INCIDENT X "
                                "WHERE X.CLIENT_ID = ? AND COALESCE(X.DELETED, 'N') <> 'Y')")
                     .arg(PartyNameSql(QStringLiteral("P"))),
@@ -173,7 +173,7 @@ TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
                        QStringLiteral("PayorID"), QStringLiteral("SchoolID"), QStringLiteral("AreaID")});
     QStringList where{QStringLiteral("G.CONTACT_TYPE = 'GP'"), QStringLiteral("COALESCE(G.DELETED, 'N') <> 'Y'")};
     QVariantList binds;
-    const std::pair<const char *, const char *> filters[] = {
+    AddIDConditions(call, {
         {"GroupID", "G.ID = ?"},
         {"ProviderID", "EXISTS (SELECT 1 FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = GP.RESOURCE_ID WHERE GP.GROUP_ID "
                        "= G.ID AND COALESCE(GP.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID = ?)"},
@@ -181,12 +181,8 @@ TSOAReply GroupSchedulingWorksheet(TKalmoraServer &server, TCall &call)
         {"PayorID", "EXISTS (SELECT 1 FROM INCIDENT_BILLINGRULE B WHERE B.INCIDENT_ID = I.ID AND B.PARTY_ID = ? AND "
                     "COALESCE(B.DELETED, 'N') <> 'Y')"},
         {"SchoolID", "I.SERVICELOCATION_ID = ?"},
-        {"AreaID", "EXISTS (SELECT 1 FROM LOCATION O WHERE O.ID = I.SERVICELOCATION_ID AND O.DISTRICT_ID = ?)"}};
-    for (const auto &[param, condition] : filters)
-        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            where << QLatin1String(condition);
-            binds << id;
-        }
+        {"AreaID", "EXISTS (SELECT 1 FROM LOCATION O WHERE O.ID = I.SERVICELOCATION_ID AND O.DISTRICT_ID = ?)"}},
+                    where, binds);
     const auto dayTime = [](int ADay) {
         return QStringLiteral("(SELECT MIN(D.DAY_TIME) FROM TREATMENTPLAN_DAY D WHERE D.INCIDENT_ID = I.ID AND "
                               "D.DAY_OF_WEEK = %1 AND COALESCE(D.DELETED, 'N') <> 'Y')")

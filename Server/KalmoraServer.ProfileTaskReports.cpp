@@ -163,15 +163,12 @@ TSOAReply ClientMissingFields(TKalmoraServer &server, TCall &call)
         where << QStringLiteral("DATE(%1) <= ?").arg(dateColumn);
         binds << ParamDay(call, QStringLiteral("EndDate"));
     }
-    const std::pair<const char *, const char *> filters[] = {{"ProviderID", "I.PRIMARY_PROVIDERID"},
-                                                             {"DivisionID", "I.DIVISION_ID"},
-                                                             {"LocationID", "I.BILLINGLOCATION_ID"},
-                                                             {"UserID", "I.USER_ID"}};
-    for (const auto &[param, column] : filters)
-        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            where << QLatin1String(column) + QStringLiteral(" = ?");
-            binds << id;
-        }
+    AddIDConditions(call,
+                    {{"ProviderID", "I.PRIMARY_PROVIDERID = ?"},
+                     {"DivisionID", "I.DIVISION_ID = ?"},
+                     {"LocationID", "I.BILLINGLOCATION_ID = ?"},
+                     {"UserID", "I.USER_ID = ?"}},
+                    where, binds);
     return ReportRows(
         server, call,
         QStringLiteral("SELECT * FROM (SELECT I.ID AS INCIDENT_ID, C.ID AS CLIENT_ID, %1 AS CLIENT_NAME, C.BIRTH_DATE AS "
@@ -208,19 +205,14 @@ QString TestResultSource(TKalmoraServer &server, const TCall &call, QVariantList
         where << QStringLiteral("DATE(I.DISCHARGE_DATE) BETWEEN ? AND ?");
         ABinds << ParamDay(call, QStringLiteral("DischargedFrom")) << ParamDay(call, QStringLiteral("DischargedTo"));
     }
-    const std::pair<const char *, const char *> filters[] = {
+    AddIDConditions(call, {
         {"ManagingProviderID", "I.PRIMARY_PROVIDERID = ?"},
         {"PayorID", "EXISTS (SELECT 1 FROM INCIDENT_BILLINGRULE B WHERE B.INCIDENT_ID = I.ID AND B.PARTY_ID = ? AND "
                     "COALESCE(B.DELETED, 'N') <> 'Y')"},
         {"ClientID", "D.CONTACT_ID = ?"},
         {"DivisionID", "I.DIVISION_ID = ?"},
         {"FuncTestID", "R.FUNCTIONALTEST_ID = ?"},
-        {"LocationID", "I.BILLINGLOCATION_ID = ?"}};
-    for (const auto &[param, condition] : filters)
-        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            where << QLatin1String(condition);
-            ABinds << id;
-        }
+        {"LocationID", "I.BILLINGLOCATION_ID = ?"}}, where, ABinds);
     return QStringLiteral("FROM DOCUMENT_FUNCTIONALTEST R JOIN DOCUMENT D ON D.ID = R.DOCUMENT_ID JOIN FUNCTIONAL_TEST T "
                           "ON T.ID = R.FUNCTIONALTEST_ID JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN INCIDENT I ON "
                           "I.ID = D.INCIDENT_ID LEFT JOIN CONTACT P ON P.ID = I.PRIMARY_PROVIDERID WHERE ") +
@@ -293,11 +285,7 @@ QString TaskSource(const TCall &call, QVariantList &ABinds)
     }
     if (ParamYes(call, QStringLiteral("ExcludeDischargedPatients")))
         where << QStringLiteral("I.DISCHARGE_DATE IS NULL AND C.DISCHARGE_DATE IS NULL");
-    for (const auto &[param, column] : {std::pair{"TaskID", "IT.TASK_ID"}, std::pair{"DivisionID", "I.DIVISION_ID"}})
-        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
-            where << QLatin1String(column) + QStringLiteral(" = ?");
-            ABinds << id;
-        }
+    AddIDConditions(call, {{"TaskID", "IT.TASK_ID = ?"}, {"DivisionID", "I.DIVISION_ID = ?"}}, where, ABinds);
     return QStringLiteral("FROM INCIDENT_TASK IT JOIN TASK T ON T.ID = IT.TASK_ID JOIN INCIDENT I ON I.ID = IT.INCIDENT_ID "
                           "JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = I.PRIMARY_PROVIDERID WHERE ") +
            where.join(QStringLiteral(" AND "));

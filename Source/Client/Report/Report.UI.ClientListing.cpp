@@ -2,10 +2,11 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelSpinEdit.h"
+#include "KalmoraClasses.User.h"
+#include "KalmoraReportResources.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "KalmoraReportResources.h"
 #include "Report.ClientListing.h"
 #include "Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"

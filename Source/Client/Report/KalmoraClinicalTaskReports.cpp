@@ -82,12 +82,6 @@ QStringList *ExportLines(TDataSet *ARows, const TKalmoraExportColumn (&AColumns)
     return lines.release();
 }
 
-QDate DayOrToday(const QLineEdit *AEdit)
-{
-    const QDate day = KalmoraClassicOptions::DateOf(AEdit);
-    return day.isValid() ? day : QDate::currentDate();
-}
-
 bool MayRunAt(TKalmoraReportDialog *ADialog, int ALocationID)
 {
     TKalmoraUser *user = ADialog->LoginUser();
@@ -98,11 +92,6 @@ int SignedInUserID(TKalmoraReportDialog *ADialog)
 {
     TKalmoraUser *user = ADialog->LoginUser();
     return user ? user->ID() : 0;
-}
-
-bool HasValue(const QComboBox *ACombo)
-{
-    return ACombo->currentIndex() >= 0;
 }
 
 // A range whose both ends read as days, the end not before the start.
@@ -220,7 +209,7 @@ bool TKalmoraClientMissingFieldsReportForm::PrepareData(int AMode)
                             QStringLiteral("DateFields"), QStringLiteral("ProviderID"), QStringLiteral("DivisionID"),
                             QStringLiteral("LocationID"), QStringLiteral("UserID"), QStringLiteral("ActionID"),
                             QStringLiteral("SecurityUserID")},
-                           {DayOrToday(edtStartDate), DayOrToday(edtEndDate), dateType, DateFields(),
+                           {KalmoraClassicOptions::DateOrToday(edtStartDate), KalmoraClassicOptions::DateOrToday(edtEndDate), dateType, DateFields(),
                             OptionValue(cbxProvider), OptionValue(cbxDivision), location, OptionValue(cbxUser), ReportID,
                             SignedInUserID(this)}));
     return TKalmoraReportDialog::PrepareData(AMode);
@@ -313,8 +302,8 @@ void TKalmoraTestResultAnalysisReportForm::UpdatePrintStyle()
     const bool discharged = chkDischargedPatientsOnly->isChecked();
     edtDischargedFrom->setEnabled(discharged);
     edtDischargedTo->setEnabled(discharged);
-    const bool values = HasValue(cbxManagingProvider) && HasValue(cbxPayor) && HasValue(cbxClient) &&
-                        HasValue(cbxDivision) && HasValue(cbxFunctionalTest) && HasValue(cbxLocation);
+    const bool values = KalmoraClassicOptions::HasChoice(cbxManagingProvider) && KalmoraClassicOptions::HasChoice(cbxPayor) && KalmoraClassicOptions::HasChoice(cbxClient) &&
+                        KalmoraClassicOptions::HasChoice(cbxDivision) && KalmoraClassicOptions::HasChoice(cbxFunctionalTest) && KalmoraClassicOptions::HasChoice(cbxLocation);
     SetPrintEnabled(BothDaysInOrder(edtStartDate, edtEndDate) &&
                     (!discharged || BothDaysInOrder(edtDischargedFrom, edtDischargedTo)) && values &&
                     MayRunAt(this, KalmoraClassicOptions::LocationOf(cbxLocation)));
@@ -338,10 +327,10 @@ QVariantList TKalmoraTestResultAnalysisReportForm::QueryValues(const QDate &ASta
     auto *self = const_cast<TKalmoraTestResultAnalysisReportForm *>(this);
     const bool discharged = chkDischargedPatientsOnly->isChecked();
     return {AStart,
-            DayOrToday(edtEndDate),
+            KalmoraClassicOptions::DateOrToday(edtEndDate),
             discharged ? QStringLiteral("Y") : QStringLiteral("N"),
-            discharged ? DayOrToday(edtDischargedFrom) : QDate::currentDate(),
-            discharged ? DayOrToday(edtDischargedTo) : QDate::currentDate(),
+            discharged ? KalmoraClassicOptions::DateOrToday(edtDischargedFrom) : QDate::currentDate(),
+            discharged ? KalmoraClassicOptions::DateOrToday(edtDischargedTo) : QDate::currentDate(),
             OptionValue(cbxManagingProvider),
             OptionValue(cbxPayor),
             OptionValue(cbxClient),
@@ -375,13 +364,13 @@ bool TKalmoraTestResultAnalysisReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("FuncTestDesc"), rptString,
              Described(cbxFunctionalTest, QStringLiteral("All Functional Tests"), QStringLiteral("Functional Test: ")));
     AddParam(QStringLiteral("LocationDesc"), rptString, LocationDesc(cbxLocation));
-    const QDate start = DayOrToday(edtStartDate);
+    const QDate start = KalmoraClassicOptions::DateOrToday(edtStartDate);
     AddDataSet(QStringLiteral("TestResultSummary"),
                CreateQuery(ServiceReport, QStringLiteral("TestResultSummary"), QueryParams(), QueryValues(start)));
     // Summary only: a start after the end leaves the details empty.
     AddDataSet(QStringLiteral("TestResultAnalysis"),
                CreateQuery(ServiceReport, QStringLiteral("TestResultAnalysis"), QueryParams(),
-                           QueryValues(summaryOnly ? DayOrToday(edtEndDate).addDays(1) : start)));
+                           QueryValues(summaryOnly ? KalmoraClassicOptions::DateOrToday(edtEndDate).addDays(1) : start)));
     return TKalmoraReportDialog::PrepareData(AMode);
 }
 
@@ -389,7 +378,7 @@ QStringList *TKalmoraTestResultAnalysisReportForm::GetExportList()
 {
     using namespace KalmoraClinicalTaskReportsLocal;
     std::unique_ptr<TDataSet> rows(OpenQuery(ServiceReport, QStringLiteral("TestResultAnalysisExp"), QueryParams(),
-                                             QueryValues(DayOrToday(edtStartDate))));
+                                             QueryValues(KalmoraClassicOptions::DateOrToday(edtStartDate))));
     return ExportLines(rows.get(), TestResultColumns, TestResultFields);
 }
 
@@ -453,8 +442,8 @@ void TKalmoraTaskStatusReportForm::UpdatePrintStyle()
     edtStartDate->setEnabled(completed);
     edtEndDate->setEnabled(completed);
     SetPrintEnabled((!completed || KalmoraClassicOptions::RangeValid(edtStartDate, edtEndDate)) &&
-                    KalmoraClassicOptions::RangeValid(edtContactFrom, edtContactTo) && HasValue(cbxTask) &&
-                    HasValue(cbxDivision) && MayRunAt(this, -1));
+                    KalmoraClassicOptions::RangeValid(edtContactFrom, edtContactTo) && KalmoraClassicOptions::HasChoice(cbxTask) &&
+                    KalmoraClassicOptions::HasChoice(cbxDivision) && MayRunAt(this, -1));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 
@@ -471,12 +460,12 @@ QVariantList TKalmoraTaskStatusReportForm::QueryValues() const
     const bool completed = rbxShowAllTasks->isChecked();
     return {OptionValue(cbxTask),
             completed ? 1 : 2,
-            completed ? DayOrToday(edtStartDate) : QDate::currentDate(),
-            completed ? DayOrToday(edtEndDate) : QDate::currentDate(),
+            completed ? KalmoraClassicOptions::DateOrToday(edtStartDate) : QDate::currentDate(),
+            completed ? KalmoraClassicOptions::DateOrToday(edtEndDate) : QDate::currentDate(),
             chkExcludeDischargedPatients->isChecked() ? QStringLiteral("Y") : QStringLiteral("N"),
             OptionValue(cbxDivision),
-            DayOrToday(edtContactFrom),
-            DayOrToday(edtContactTo)};
+            KalmoraClassicOptions::DateOrToday(edtContactFrom),
+            KalmoraClassicOptions::DateOrToday(edtContactTo)};
 }
 
 bool TKalmoraTaskStatusReportForm::PrepareData(int AMode)

@@ -27,22 +27,10 @@ const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 constexpr int RunRight = 0x8000;
 
-// The day typed into an edit; today when it reads as none.
-QDate DayOrToday(const QLineEdit *AEdit)
-{
-    const QDate day = KalmoraClassicOptions::DateOf(AEdit);
-    return day.isValid() ? day : QDate::currentDate();
-}
-
 bool MayRunAtLogin(TKalmoraReportDialog *ADialog)
 {
     TKalmoraUser *user = ADialog->LoginUser();
     return user && user->Granted(ADialog->ModuleID(), RunRight, -1);
-}
-
-bool HasValue(const QComboBox *ACombo)
-{
-    return ACombo->currentIndex() >= 0;
 }
 
 } // namespace KalmoraGroupActivityReportsLocal
@@ -178,7 +166,7 @@ int TKalmoraGroupAttendanceReportForm::BatchCount()
         ServiceReport, QStringLiteral("GroupAttendancePage"),
         {QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("GroupID"), QStringLiteral("PayorID"),
          QStringLiteral("IsVelmara")},
-        {DayOrToday(edtStartDate), DayOrToday(edtEndDate), OptionValue(cbxGroup),
+        {KalmoraClassicOptions::DateOrToday(edtStartDate), KalmoraClassicOptions::DateOrToday(edtEndDate), OptionValue(cbxGroup),
          IsVelmara() == QLatin1String("Y") ? OptionValue(cbxPayor) : -1, IsVelmara()}));
     if (!pages)
         return 0;
@@ -203,7 +191,7 @@ bool TKalmoraGroupAttendanceReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("EndDate"), rptString, edtEndDate->text());
     const QStringList names{QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("GroupID"),
                             QStringLiteral("PayorID"), QStringLiteral("PageID")};
-    const QVariantList values{DayOrToday(edtStartDate), DayOrToday(edtEndDate), group, PayorID(), page};
+    const QVariantList values{KalmoraClassicOptions::DateOrToday(edtStartDate), KalmoraClassicOptions::DateOrToday(edtEndDate), group, PayorID(), page};
     AddDataSet(QStringLiteral("AttnHeader"), CreateQuery(ServiceReport, QStringLiteral("GroupAttendanceHeader"), names, values));
     AddDataSet(QStringLiteral("GroupAttn"), CreateQuery(ServiceReport, QStringLiteral("GroupAttendance"), names, values));
     return TKalmoraReportDialog::PrepareData(AMode);
@@ -213,8 +201,8 @@ void TKalmoraGroupAttendanceReportForm::UpdatePrintStyle()
 {
     using namespace KalmoraGroupActivityReportsLocal;
     const QDate start = KalmoraClassicOptions::DateOf(edtStartDate), end = KalmoraClassicOptions::DateOf(edtEndDate);
-    SetPrintEnabled(start.isValid() && end.isValid() && end >= start && HasValue(cbxGroup) &&
-                    (cbxPayor->isHidden() || HasValue(cbxPayor)) && MayRunAtLogin(this));
+    SetPrintEnabled(start.isValid() && end.isValid() && end >= start && KalmoraClassicOptions::HasChoice(cbxGroup) &&
+                    (cbxPayor->isHidden() || KalmoraClassicOptions::HasChoice(cbxPayor)) && MayRunAtLogin(this));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 
@@ -295,8 +283,8 @@ bool TKalmoraGroupSchedulingWorksheetReportForm::PrepareData(int AMode)
 void TKalmoraGroupSchedulingWorksheetReportForm::UpdatePrintStyle()
 {
     using namespace KalmoraGroupActivityReportsLocal;
-    SetPrintEnabled(HasValue(cbxProvider) && HasValue(cbxPayor) && HasValue(cbxGroup) && HasValue(cbxSchool) &&
-                    HasValue(cbxArea) && MayRunAtLogin(this));
+    SetPrintEnabled(KalmoraClassicOptions::HasChoice(cbxProvider) && KalmoraClassicOptions::HasChoice(cbxPayor) && KalmoraClassicOptions::HasChoice(cbxGroup) && KalmoraClassicOptions::HasChoice(cbxSchool) &&
+                    KalmoraClassicOptions::HasChoice(cbxArea) && MayRunAtLogin(this));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 

@@ -139,6 +139,17 @@ QString DateText(const QDate &ADate)
     return ADate.toString(TKalmoraReportDialog::ReportDateFormat());
 }
 
+QDate DateOrToday(const QLineEdit *AEdit)
+{
+    const QDate day = DateOf(AEdit);
+    return day.isValid() ? day : QDate::currentDate();
+}
+
+bool HasChoice(const QComboBox *ACombo)
+{
+    return ACombo->currentIndex() >= 0;
+}
+
 bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo)
 {
     const QDate from = DateOf(AFrom), to = DateOf(ATo);

@@ -555,7 +555,8 @@ void RegisterLookups(TKalmoraServer &server)
                                        QStringLiteral("COMMENT_CATEGORY"), QStringLiteral("CONTACT_CATEGORY"),
                                        QStringLiteral("ZONE"), QStringLiteral("LEDGERACCOUNT"),
                                        QStringLiteral("SERVICE_LOCATION"), QStringLiteral("WAITINGLIST_TYPE"),
-                                       QStringLiteral("NETWORK")};
+                                       QStringLiteral("NETWORK"), QStringLiteral("FUNCTIONAL_TEST"),
+                                       QStringLiteral("TASK")};
         const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
         if (!known.contains(table))
             return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));

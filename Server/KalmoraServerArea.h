@@ -142,6 +142,19 @@ inline bool ParamYes(const TKalmoraServer::TCall &call, const QString &AName)
     return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
 }
 
+// For each (parameter, condition with one "?") whose ID parameter is above
+// 0, the condition and the ID; -1 or 0 ("all") filters nothing.
+inline void AddIDConditions(const TKalmoraServer::TCall &call,
+                            std::initializer_list<std::pair<const char *, const char *>> ARows, QStringList &AWhere,
+                            QVariantList &ABinds)
+{
+    for (const auto &[param, condition] : ARows)
+        if (const int id = ParamID(call, QLatin1String(param)); id > 0) {
+            AWhere << QLatin1String(condition);
+            ABinds << id;
+        }
+}
+
 // A report run for one office needs the report's right there; all offices (0 or -1) are read by office later.
 inline void CheckReportLocation(TKalmoraServer &server, const TKalmoraServer::TCall &call, int AAction, int ALocation)
 {

@@ -192,6 +192,17 @@ QString DateText(const QDate &ADate)
     return ADate.toString(TKalmoraReportDialog::ReportDateFormat());
 }
 
+QDate DateOrToday(const QLineEdit *AEdit)
+{
+    const QDate day = DateOf(AEdit);
+    return day.isValid() ? day : QDate::currentDate();
+}
+
+bool HasChoice(const QComboBox *ACombo)
+{
+    return ACombo->currentIndex() >= 0;
+}
+
 bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo)
 {
     const QDate from = DateOf(AFrom), to = DateOf(ATo);
@@ -216,7 +227,8 @@ void FillProviders(TKalmoraReportDialog *ADialog, QComboBox *ACombo)
     TKalmoraUser *user = ADialog->LoginUser();
     if (user && user->ViewType() == QLatin1String("S") && user->SelfReports() && user->ProviderID() > 0) {
         TKalmoraReportDialog::FillOptionList(ACombo, ADialog->CallFunc(ServiceLookup, QStringLiteral("Providers"), {user->ID()}));
-        ACombo->setCurrentIndex(ACombo->count() ? 0 : -1);
+        const int own = ACombo->findData(user->ProviderID());
+        ACombo->setCurrentIndex(own >= 0 ? own : 0);
         ACombo->setEnabled(false);
         return;
     }
@@ -254,7 +266,7 @@ void UseTitleLocation(TKalmoraReportDialog *ADialog, int ALocationID)
 
 bool AllChosen(std::initializer_list<const QComboBox *> ALists)
 {
-    return std::all_of(ALists.begin(), ALists.end(), [](const QComboBox *c) { return c->currentIndex() >= 0; });
+    return std::all_of(ALists.begin(), ALists.end(), HasChoice);
 }
 
 bool MayRun(TKalmoraReportDialog *ADialog, int ALocationID)

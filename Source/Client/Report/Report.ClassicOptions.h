@@ -61,6 +61,10 @@ void FillPlaces(TKalmoraReportDialog *ADialog, QComboBox *ADivision, QComboBox *
 // The day typed into a date edit; invalid when it reads as none.
 QDate DateOf(const QLineEdit *AEdit);
 QString DateText(const QDate &ADate);
+// The day typed into a date edit; today when it reads as none.
+QDate DateOrToday(const QLineEdit *AEdit);
+// An option list with a chosen entry.
+bool HasChoice(const QComboBox *ACombo);
 // A range that has its start and does not end before it.
 bool RangeValid(const QLineEdit *AFrom, const QLineEdit *ATo);
 

@@ -315,8 +315,7 @@ public:
     QString LastBookingHint;
     // The conflict lines of the last booking through the editor.
     QStringList LastConflictReport;
-    // The conflict report "ConflictAppts" with the lines (a message while no
-    // report of that name is installed).
+    // The conflict report "ConflictAppts" with the lines.
     void ShowConflicts(const QString &AResourceName, const QStringList &ALines);
 
     // ---- launchers, notifications, client and clinical actions

@@ -164,19 +164,6 @@ void TKalmoraModuleForm::FindAppointment(int ClientID, int LocationID, int Incid
 
 void TKalmoraModuleForm::ShowConflictAppointments(const QString &ResourceName, const QString &ConflictAppts)
 {
-    if (IsModuleNameRegistered(QStringLiteral("ConflictAppts"))) {
-        Launch(QStringLiteral("ConflictAppts"), {QStringLiteral("ResourceName"), QStringLiteral("ConflictAppts")},
-               {ResourceName, ConflictAppts});
-        return;
-    }
-    // Until the report is installed the conflicts are listed in a message,
-    // never dropped.
-    QStringList text;
-    for (const QString &line : ConflictAppts.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
-        text << line.section(QLatin1Char('='), 0, 0) + QStringLiteral(", ") + line.section(QLatin1Char('='), 1);
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtWarning, QStringLiteral("Conflict Appointments"),
-            QStringLiteral("The following appointments could not be booked for %1").arg(ResourceName),
-            text.join(QLatin1Char('\n')));
+    Launch(QStringLiteral("ConflictAppts"), {QStringLiteral("ResourceName"), QStringLiteral("ConflictAppts")},
+           {ResourceName, ConflictAppts});
 }

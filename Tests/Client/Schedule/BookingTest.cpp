@@ -213,11 +213,8 @@ TEST_F(Booking, ExtraResourcesAreBookedTooAndAllConflictsReported)
               (QStringList{QStringLiteral("Thursday, March 19, 2026 at 10:00 AM=Dr Lee"),
                            QStringLiteral("Thursday, March 19, 2026 at 10:00 AM=Dr Ann"),
                            QStringLiteral("Thursday, March 19, 2026 at 10:30 AM=Dr Bo")}));
-    // one report; the extra resource's error is not shown
-    ASSERT_EQ(Host.Resources.Messages.size(), 1);
-    EXPECT_TRUE(Host.Resources.Messages.first().contains(
-        QStringLiteral("The following appointments could not be booked for Stone, Ida")));
-    EXPECT_FALSE(Host.Resources.Messages.first().contains(QStringLiteral("busy")));
+    // the lines go to the conflict report; the extra resource's error is not shown
+    EXPECT_TRUE(Host.Resources.Messages.isEmpty()) << Host.Resources.Messages.join(u'\n').toStdString();
 }
 
 TEST_F(Booking, TheBookIsDisabledWhileTheEditorIsOpenWhateverItsOutcome)

@@ -30,11 +30,7 @@ struct TLaterScreen
 // Screens launched today that no unit registers yet; each row goes when the
 // screen lands (the test fails on a row whose screen is registered).
 const TLaterScreen LaterScreens[] = {
-    {"ClientActivitiesByService", "client activities report of the service view"},
-    {"ClientProfile", "client profile report of the client record and list"},
-    {"ConflictAppts", "conflicting appointments report; the caller asks the registry first"},
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
-    {"M_440", "group listing report of the group list"},
     {"M_A_A", "pending tasks screen, a start-up screen choice"},
 };
 

@@ -81,13 +81,7 @@ TKalmoraNewQuickServiceDialogModuleForm::TKalmoraNewQuickServiceDialogModuleForm
     setWindowTitle(QStringLiteral("Quick Service Entry"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    lblTitle = new QLabel(QStringLiteral(" New Treatments For "), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddTitleStrip(root, QStringLiteral(" New Treatments For "));
     lblTimes = new QLabel(this);
     lblTimes->setObjectName(QStringLiteral("lblTimes"));
     lblTimes->setContentsMargins(16, 0, 16, 0);

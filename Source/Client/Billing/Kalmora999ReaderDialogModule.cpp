@@ -69,13 +69,7 @@ TKalmora999ReaderDialogModuleForm::TKalmora999ReaderDialogModuleForm(QObject *AO
     setWindowTitle(QStringLiteral("TA1/999/277 Acknowledgment"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    auto *title = new QLabel(QStringLiteral("TA1/999/277 Acknowledgment"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(title, 0, 0);
-    root->addLayout(strip);
+    AddTitleStrip(root, QStringLiteral("TA1/999/277 Acknowledgment"));
 
     auto *files = new QGridLayout;
     files->setContentsMargins(16, 8, 16, 0);

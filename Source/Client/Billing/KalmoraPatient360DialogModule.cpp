@@ -108,13 +108,7 @@ TKalmoraPatient360DialogModuleForm::TKalmoraPatient360DialogModuleForm(QObject *
     setWindowTitle(QStringLiteral("Patient 360 Submission"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    auto *title = new QLabel(QStringLiteral("Submit MIPS to Patient 360"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    title->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(title, 0, 0);
-    root->addLayout(strip);
+    AddTitleStrip(root, QStringLiteral("Submit MIPS to Patient 360"));
 
     auto *group = new QGroupBox(QStringLiteral("Date Range/Billing Location"), this);
     auto *grid = new QGridLayout(group);

@@ -104,15 +104,11 @@ TKalmoraClientPortalDocumentDialogForm::TKalmoraClientPortalDocumentDialogForm(Q
     connect(chkNoProviderFooter, &QCheckBox::toggled, this,
             [this](bool AChecked) { chkIncludePhysicianSignature->setEnabled(!AChecked); });
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(12, 6, 12, 10), QStringLiteral("Export"));
-    btnExport = buttons.OK;
+    const KalmoraClientPortal::TExportButtons buttons =
+        KalmoraClientPortal::AddExportButtonRow(*this, root, [this] { btnPreviewClick(); });
+    btnExport = buttons.Export;
     btnCancel = buttons.Cancel;
-    btnPreview = new QPushButton(QStringLiteral("Preview"), this);
-    btnPreview->setObjectName(QStringLiteral("btnPreview"));
-    if (auto *buttonRow = qobject_cast<QBoxLayout *>(root->itemAt(root->count() - 1)->layout()))
-        buttonRow->insertWidget(0, btnPreview);
-    connect(btnExport, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnPreview, &QPushButton::clicked, this, &TKalmoraClientPortalDocumentDialogForm::btnPreviewClick);
+    btnPreview = buttons.Preview;
 }
 
 void TKalmoraClientPortalDocumentDialogForm::ApplyOptions(TKalmoraCustomDocumentReport &AReport) const

@@ -136,6 +136,21 @@ void KalmoraClientPortal::Withdraw(TKalmoraDialogForm &AForm, TDataSet &ARow, co
     AForm.CallFunc(L::ClientStorage, QStringLiteral("DeleteStorage"), {storageID});
 }
 
+KalmoraClientPortal::TExportButtons KalmoraClientPortal::AddExportButtonRow(TKalmoraDialogForm &AForm, QVBoxLayout *ARoot,
+                                                                         std::function<void()> APreview)
+{
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(&AForm, ARoot, QMargins(12, 6, 12, 10), QStringLiteral("Export"));
+    TExportButtons result{buttons.OK, buttons.Cancel, new QPushButton(QStringLiteral("Preview"), &AForm)};
+    result.Preview->setObjectName(QStringLiteral("btnPreview"));
+    // Preview stands apart at the left of the row.
+    if (auto *buttonRow = qobject_cast<QBoxLayout *>(ARoot->itemAt(ARoot->count() - 1)->layout()))
+        buttonRow->insertWidget(0, result.Preview);
+    TKalmoraDialogForm *form = &AForm;
+    QObject::connect(result.Export, &QPushButton::clicked, form, [form] { form->SetModalResult(mrOk); });
+    QObject::connect(result.Preview, &QPushButton::clicked, form, std::move(APreview));
+    return result;
+}
+
 // ---- the note dialogs' base --------------------------------------------------------------------
 
 TKalmoraClientPortalNoteDialogForm::TKalmoraClientPortalNoteDialogForm(const QString &ANoteWord,
@@ -167,16 +182,11 @@ TKalmoraClientPortalNoteDialogForm::TKalmoraClientPortalNoteDialogForm(const QSt
     qobject_cast<QVBoxLayout *>(show->layout())->addLayout(row);
     connect(cbxServiceType, &QComboBox::currentIndexChanged, this, [this] { UpdateEnabling(); });
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(12, 6, 12, 10), QStringLiteral("Export"));
-    btnExport = buttons.OK;
+    const KalmoraClientPortal::TExportButtons buttons =
+        KalmoraClientPortal::AddExportButtonRow(*this, root, [this] { btnPreviewClick(); });
+    btnExport = buttons.Export;
     btnCancel = buttons.Cancel;
-    btnPreview = new QPushButton(QStringLiteral("Preview"), this);
-    btnPreview->setObjectName(QStringLiteral("btnPreview"));
-    // Preview stands apart at the left of the row.
-    if (auto *buttonRow = qobject_cast<QBoxLayout *>(root->itemAt(root->count() - 1)->layout()))
-        buttonRow->insertWidget(0, btnPreview);
-    connect(btnExport, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    connect(btnPreview, &QPushButton::clicked, this, &TKalmoraClientPortalNoteDialogForm::btnPreviewClick);
+    btnPreview = buttons.Preview;
 }
 
 QGroupBox *TKalmoraClientPortalNoteDialogForm::AddGroup(const QString &ACaption, int APosition)

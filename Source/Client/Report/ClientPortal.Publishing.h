@@ -8,6 +8,7 @@
 #include "Shell/KalmoraDialog.h"
 
 #include <QString>
+#include <functional>
 #include <memory>
 
 class QCheckBox;
@@ -42,6 +43,16 @@ bool Publish(TKalmoraDialogForm &AForm, TDataSet &ARow, const QString &AService,
              TKalmoraCustomReport &AReport);
 // Clears ARow's mark on the server, then deletes the file it pointed at.
 void Withdraw(TKalmoraDialogForm &AForm, TDataSet &ARow, const QString &AService, const QString &AFunc);
+
+struct TExportButtons
+{
+    QPushButton *Export = nullptr;
+    QPushButton *Cancel = nullptr;
+    QPushButton *Preview = nullptr;
+};
+// The portal dialogs' foot row, added to ARoot: "btnPreview" apart at the
+// left (it calls APreview), then "btnExport" (closes with OK) and "btnCancel".
+TExportButtons AddExportButtonRow(TKalmoraDialogForm &AForm, QVBoxLayout *ARoot, std::function<void()> APreview);
 
 } // namespace KalmoraClientPortal
 

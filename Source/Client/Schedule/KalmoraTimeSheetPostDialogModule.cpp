@@ -54,14 +54,7 @@ TKalmoraTimeSheetPostDialogModuleForm::TKalmoraTimeSheetPostDialogModuleForm(QOb
     setWindowTitle(QStringLiteral("Timesheet Post Options"));
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
-    // The title lies over the form's gradient strip.
-    auto *strip = new QGridLayout;
-    strip->addWidget(TitleBar, 0, 0);
-    lblTitle = new QLabel(QStringLiteral("Post Timesheet"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setStyleSheet(QStringLiteral("color: white; font-weight: bold; padding-left: 16px"));
-    strip->addWidget(lblTitle, 0, 0);
-    root->addLayout(strip);
+    lblTitle = AddTitleStrip(root, QStringLiteral("Post Timesheet"));
 
     auto *grid = new QGridLayout;
     grid->setContentsMargins(16, 8, 16, 0);

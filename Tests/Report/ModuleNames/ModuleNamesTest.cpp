@@ -39,7 +39,6 @@ const TLaterScreen LaterScreens[] = {
     {"M_419", "report of the appointment book's client action"},
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
-    {"M_A_A", "pending tasks screen, a start-up screen choice"},
     {"M_X_5", "Word template import of the Documents menu"},
 };
 

@@ -40,6 +40,7 @@ const TLaterScreen LaterScreens[] = {
     {"M_440", "group listing report of the group list"},
     {"M_442", "inventory adjustment listing report"},
     {"M_X_5", "Word template import of the Documents menu"},
+    {"M_X_E", "customized document editor, opened by the pending tasks"},
 };
 
 QString SourceRoot()

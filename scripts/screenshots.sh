@@ -402,3 +402,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_ClinicDaySchedule" ]; then
     pdftoppm -png -r 72 -f 1 -l 1 -singlefile "$OUT/report-preview.pdf" "$OUT/report-preview-pdf" &&
     echo "saved $OUT/report-preview.png, $OUT/report-preview.pdf, $OUT/report-preview-pdf.png"
 fi
+
+# Operations > Pending Task(s) as start-up screen "T" opens it for the demo
+# provider, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='PendingTasksEndToEnd.StartUpScreenT*' >>"$LOG" 2>&1 && echo "saved $OUT/pending-tasks.png"
+fi

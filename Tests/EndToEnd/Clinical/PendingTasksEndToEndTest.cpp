@@ -141,6 +141,7 @@ TEST_F(PendingTasksEndToEnd, StartUpScreenTOpensTheProvidersTasksAndEachKindOpen
     EXPECT_FALSE(GoTo(form, -4, 804)) << "a signed document is done";
     ASSERT_TRUE(GoTo(form, -9));
     EXPECT_EQ(VarToStr(Current(form, "STATUS")), QStringLiteral("?"));
+    SaveShot(&w, "pending-tasks", QSize(1280, 720));
 
     // Enter on the waiting form does nothing; on a note it opens the editor.
     ASSERT_TRUE(GoTo(form, 0));

@@ -128,6 +128,8 @@ void TKalmoraPendingTasksModuleForm::BuildActions()
         a->OnExecute = [](TCustomAction *) {};
     }
     actSep1->SetVisible(false);
+    // The list has nothing to print.
+    actPrint->SetVisible(false);
     actNewRecord->SetCaption(QStringLiteral("Add Progress Note"));
     actNewRecord->SetHint(QStringLiteral("Add Progress Note"));
     actNewRecord->SetImageIndex(39);

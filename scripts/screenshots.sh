@@ -442,3 +442,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Records" ]; then
     --gtest_filter='WordDocumentsEndToEnd.ImportedTemplate*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/word-template-import.png, $OUT/word-document-dialog.png"
 fi
+
+# Operations > Pending Task(s) as start-up screen "T" opens it for the demo
+# provider, as its end-to-end test drives it.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='PendingTasksEndToEnd.StartUpScreenT*' >>"$LOG" 2>&1 && echo "saved $OUT/pending-tasks.png"
+fi

@@ -48,6 +48,7 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::ToolBars,  29, "warning",                      "dialog-warning",        "",               G::Warning},
     {L::ToolBars,  37, "activity by progress note",    "view-pim-journal",      "",               G::Note},
     {L::ToolBars,  38, "activity by document",         "folder-documents",      "",               G::Folder},
+    {L::ToolBars,  39, "add progress note",            "view-pim-journal",      "list-add",       G::Note},
     {L::ToolBars,  43, "client detail",                "view-pim-contacts",     "",               G::Person},
     {L::ToolBars,  45, "contact logs",                 "view-pim-notes",        "",               G::Balloon},
     {L::ToolBars,  46, "view",                         "view-preview",          "",               G::Eye},
@@ -237,6 +238,12 @@ constexpr TKalmoraImageEntry Table[] = {
     {L::Status, 2, "flagged",                          "flag-red",              "",               G::Flag},
     {L::Status, 5, "has a comment",                    "note",                  "",               G::Note},
     {L::Status, 6, "web client not approved",          "globe",                 "emblem-important", G::Question},
+    // the kinds of a pending task
+    {L::Status, 60, "standard document",               "x-office-document",     "",               G::Document},
+    {L::Status, 61, "customized document",             "document-edit",         "",               G::Pencil},
+    {L::Status, 62, "progress note",                   "view-pim-journal",      "",               G::Note},
+    {L::Status, 63, "progress note to add",            "view-pim-journal",      "list-add",       G::Plus},
+    {L::Status, 64, "client form",                     "application-pdf",       "",               G::Paperclip},
 
     // ---- imgStatus of the main window: key-information icons and the status bar --------------
     {L::KeyInformation, 0, "keyboard",                         "input-keyboard",        "",               G::List},

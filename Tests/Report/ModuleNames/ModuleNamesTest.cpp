@@ -31,7 +31,6 @@ struct TLaterScreen
 // screen lands (the test fails on a row whose screen is registered).
 const TLaterScreen LaterScreens[] = {
     {"M_0_L", "base of the quick service entry: only its note and document screens are registered"},
-    {"M_A_A", "pending tasks screen, a start-up screen choice"},
 };
 
 // The text without its line comments (a "//" inside a string stays).

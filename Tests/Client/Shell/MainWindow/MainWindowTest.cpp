@@ -41,6 +41,7 @@ TEST(MainWindowText, BirthDate)
 #include "KalmoraVersion.h"
 #include "Modules/OrbelFormContainer.h"
 #include "SampleModules.h"
+#include "Clinical/KalmoraPendingTasksModule.h"
 #include "Schedule/KalmoraScheduleModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "TitleBar/OrbelTitleBar.h"
@@ -240,7 +241,7 @@ TEST_F(MainWindow, ModuleRights)
     };
     Res.SignInWith({{10011, 0x8000}});
     EXPECT_TRUE(check(ModuleClassOf<TSampleModule>())) << "ID 0";
-    EXPECT_TRUE(check(ModuleClassOf<TTasksModule>())) << "always allowed";
+    EXPECT_TRUE(check(ModuleClassOf<TKalmoraPendingTasksModule>())) << "always allowed";
     EXPECT_FALSE(check(ModuleClassOf<TKalmoraScheduleModule>()));
     EXPECT_FALSE(check(nullptr));
     Res.SignInWith({{10030, 0x8000}});

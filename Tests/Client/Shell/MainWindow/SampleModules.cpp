@@ -51,5 +51,4 @@ static TKModuleRegistrar<TBareModule> BareRegistrar;
 static TKModuleRegistrar<TQuickDialogModule> QuickDialogRegistrar;
 static TKModuleRegistrar<THotKeyModule> HotKeyRegistrar;
 static TKModuleRegistrar<TFlagSampleModule> FlagRegistrar;
-static TKModuleRegistrar<TTasksModule> TasksRegistrar;
 static TKModuleRegistrar<TPlainModule> PlainRegistrar;

@@ -110,18 +110,6 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
 };
 
-// A screen standing for the pending tasks (the real appointment book takes "M_A_3").
-class TTasksModule : public TKalmoraEmbeddedModule
-{
-    Q_OBJECT
-public:
-    using TKalmoraEmbeddedModule::TKalmoraEmbeddedModule;
-    static int ID() { return 90012; }
-    static QString ModuleName() { return QStringLiteral("M_A_A"); }
-    static QString Caption() { return QStringLiteral("Pending Tasks"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TBareForm>(); }
-};
-
 // A dialog module that closes itself with OK as soon as it shows.
 class TQuickDialogForm : public TKalmoraDialogModuleForm
 {

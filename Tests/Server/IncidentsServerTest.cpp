@@ -61,6 +61,22 @@ protected:
     }
 };
 
+TEST_F(IncidentsServer, TheEditorsAndTheDocumentsViewLogWhatTheyOpen)
+{
+    // A clinician whose rights cover only the note editor, the document editor
+    // or the client documents view still leaves a trace of what was opened.
+    for (const int module : {10014, 10016, 10017}) {
+        const QString name = QStringLiteral("viewer%1").arg(module);
+        Server.SetPrivilege(Server.AddUser(name, name, name, 1), 1, module, 0x8000 | 1);
+        ASSERT_NO_FATAL_FAILURE(SignIn(name, name));
+        Server.Exec(QStringLiteral("DELETE FROM DOCUMENT_VIEW_LOG"));
+        EXPECT_NO_THROW(Call(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
+                             {-1, 815, QDateTime::currentDateTime(), 0, 0}))
+            << module;
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_VIEW_LOG")).toInt(), 1) << module;
+    }
+}
+
 } // namespace IncidentsServerTestLocal
 
 using namespace IncidentsServerTestLocal;

@@ -21,6 +21,7 @@ constexpr int Reminders = 10060;
 constexpr int Notes = 10080;
 constexpr int ProgressNoteEditor = 10016;
 constexpr int DocumentEditor = 10017;
+constexpr int ClientDocuments = 10014;
 constexpr int ClientPortalPublishing = 22012;
 constexpr int DocumentationSettings = 40020;
 // The documents views of doctors, providers, payors and other contacts.
@@ -125,8 +126,10 @@ const TKalmoraTableOwner Owners[] = {
 
     // notes and documents
     {"PROGRESS_NOTE", {Notes, ProgressNoteEditor}},
+    // Every screen that opens or views a note or document logs it.
     {"DOCUMENT_VIEW_LOG",
-     {Notes, ClientRecord, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
+     {Notes, ClientRecord, ClientDocuments, ProgressNoteEditor, DocumentEditor, DoctorDocuments, ProviderDocuments,
+      PayorDocuments, OtherContactDocuments}},
     {"PROGRESSNOTE_SERVICE", {Notes}},
     {"PARAGRAPH_FEE", {Notes, ProgressNoteEditor}},
     {"PARAGRAPH_CATEGORY", {Notes, ProgressNoteEditor}},

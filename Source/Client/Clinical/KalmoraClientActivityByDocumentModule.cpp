@@ -2,6 +2,7 @@
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraPhysiotecStorageDialog.h"
 #include "Clinical/KalmoraStorageDialog.h"
 #include "DB.h"
 #include "FieldFormat.h"
@@ -107,6 +108,13 @@ int RunScannedImage(QWidget *AParent, int AClientID, int AIncidentID, int AProvi
 {
     TKalmoraStorageDialogForm dialog(AParent);
     return dialog.AddImageByScanner(AClientID, AIncidentID, AProviderID, AImage, AFormat);
+}
+
+// The home-exercise program dialog, made for one call.
+int RunExerciseProgramDialog(QWidget *AParent, int AClientID, int AIncidentID, int ADocumentID)
+{
+    TKalmoraPhysiotecStorageDialogForm dialog(nullptr, AParent);
+    return dialog.Execute(AClientID, AIncidentID, ADocumentID);
 }
 
 const TKalmoraModuleRegistrar<TKalmoraClientActivityByDocumentModule> Registrar;
@@ -797,7 +805,8 @@ void TKalmoraClientActivityByDocumentModuleForm::EditCurrentDocument()
         ApplyChanges();
         OpenCustomizedDocument(id);
     } else if (!CellOf(colProgramID, row).isEmpty()) {
-        if (Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog, [](QWidget *, int, int, int) { return -1; },
+        if (Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog,
+                        KalmoraClientActivityByDocumentModuleLocal::RunExerciseProgramDialog,
                         static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, id)
             > 0)
             RefreshModule();
@@ -894,7 +903,8 @@ void TKalmoraClientActivityByDocumentModuleForm::ImportExerciseProgram()
     TKalmoraClientActivityByDocumentModule *m = DocumentModule();
     if (!m)
         return;
-    const int id = Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog, [](QWidget *, int, int, int) { return -1; },
+    const int id = Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog,
+                               KalmoraClientActivityByDocumentModuleLocal::RunExerciseProgramDialog,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, -1);
     if (id > 0) {
         m->FContextID = id;

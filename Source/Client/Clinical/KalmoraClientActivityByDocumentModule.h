@@ -26,9 +26,8 @@ class TStringList;
 
 // The dialogs this screen runs, which tests replace: the stored-file dialog
 // (Execute, and the scan's AddImageByScanner, each the saved document's ID
-// or -1), the home-exercise program dialog (the saved document's ID or -1;
-// none until it is brought) and the text that tells a client about a
-// published document.
+// or -1), the home-exercise program dialog (the saved document's ID or -1)
+// and the text that tells a client about a published document.
 namespace KalmoraClientDocumentSeams {
 constexpr TSeam<int(QWidget *AParent, int AClientID, int AIncidentID, int AProviderID, int ADocumentID,
                     const QString &AFileName)>

@@ -4,6 +4,7 @@
 #include "ClientEndToEnd.h"
 #include "../../Support/TestHttpsServer.h"
 #include "Calendar/OrbelCalendars.h"
+#include "Clinical/KalmoraClientActivityByDocumentModule.h"
 #include "Clinical/KalmoraPhysiotecStorageDialog.h"
 #include "DB.h"
 #include "Kalmora.Resources.Connectors.h"
@@ -190,4 +191,25 @@ TEST_F(PhysiotecStorageDialogEndToEnd, ANonPdfAnswerAndARefusedLoginAreShownAndN
     EXPECT_FALSE(refused.Shown);
     EXPECT_EQ(Res->Shown, QStringList{QStringLiteral("Client doesn't have any Wibbi programs|")});
     Res->Shown.clear();
+}
+
+TEST_F(PhysiotecStorageDialogEndToEnd, TheClientDocumentsImportRunsThisDialog)
+{
+    // The documents screen's "Import Wibbi PDF" reaches this dialog: for a
+    // client of the office without settings it shows the notice, nothing more.
+    Manager->ShowModule(QStringLiteral("M_0_O"), {QStringLiteral("ClientID")}, {MainOfficeClient});
+    TKCustomModule *module = Manager->ActiveModule();
+    auto *form = module ? qobject_cast<TKalmoraEmbeddedModuleForm *>(module->Form()) : nullptr;
+    ASSERT_TRUE(form);
+    TCustomAction *import = nullptr;
+    for (TCustomAction *a : form->actPublics->List())
+        if (a->objectName() == QLatin1String("actPhysiotecPDFImport"))
+            import = a;
+    ASSERT_TRUE(import);
+    import->Update();
+    ASSERT_TRUE(import->Enabled());
+    import->Execute();
+    ASSERT_EQ(BillBoard->size(), 1);
+    EXPECT_TRUE(BillBoard->first().contains(QLatin1String("contact support")));
+    EXPECT_TRUE(Requests.isEmpty());
 }

@@ -59,31 +59,11 @@ QStringList WithAll(const QStringList &ALines, const QString &AAll)
 QString WritePendingForm(const QByteArray &APacked, const QDateTime &AStamp)
 {
     using namespace KalmoraPendingDocumentListModuleLocal;
+    // Forms always arrive packed, whatever their row says.
     if (APacked.isEmpty())
         return QString();
-    const QString folder = ViewedDocumentsFolder();
-    if (folder.isEmpty())
-        return QString();
-    // Forms always arrive packed, whatever their row says.
-    QByteArray content = APacked;
-    DecompressStream(content);
-    // Every view is a copy of its own (the last may still be open), so a name
-    // taken within the same millisecond moves on to the next one.
-    const QString prefix = folder + QStringLiteral("Form") + AStamp.toString(StampFormat) + QLatin1Char('_');
-    QDateTime now = QDateTime::currentDateTime();
-    QString name = prefix + now.toString(StampFormat) + QStringLiteral(".PDF");
-    while (QFileInfo::exists(name)) {
-        now = now.addMSecs(1);
-        name = prefix + now.toString(StampFormat) + QStringLiteral(".PDF");
-    }
-    QFile file(name);
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return QString();
-    constexpr qsizetype Block = 1048576;
-    for (qsizetype at = 0; at < content.size(); at += Block)
-        if (file.write(content.constData() + at, qMin(Block, content.size() - at)) < 0)
-            return QString();
-    return name;
+    return WriteViewedDocument(APacked, true, QStringLiteral("PDF"),
+                               QStringLiteral("Form") + AStamp.toString(StampFormat) + QLatin1Char('_'));
 }
 
 TKalmoraPendingDocumentListModule::TKalmoraPendingDocumentListModule(QObject *AOwner) : TKalmoraListModule(AOwner)

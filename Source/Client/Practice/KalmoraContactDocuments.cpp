@@ -104,7 +104,8 @@ void RemoveViewedDocuments()
     KalmoraContactDocumentsLocal::ViewFolder().reset();
 }
 
-QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType)
+QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType,
+                            const QString &APrefix)
 {
     const QString folder = ViewedDocumentsFolder();
     if (folder.isEmpty())
@@ -112,7 +113,7 @@ QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const 
     QByteArray content = AContent;
     if (ACompressed)
         DecompressStream(content);
-    const QString stem = folder + QStringLiteral("DOC")
+    const QString stem = folder + APrefix
                          + QDateTime::currentDateTime().toString(QStringLiteral("yyyyMMddHHmmsszzz"));
     // Two copies written within one millisecond get names of their own: the
     // first may still be open in its program.

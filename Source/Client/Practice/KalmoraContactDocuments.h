@@ -25,10 +25,12 @@ QString ViewedDocumentsFolder();
 // Removes the folder and every copy in it (done when the program ends).
 void RemoveViewedDocuments();
 // Writes a stored file's content (inflated first when ACompressed) as
-// "DOC" + the time to the millisecond + "." + the type into the folder (with
-// "-2", "-3" ... before the type when that name is taken), in blocks of 1 MB;
-// answers the file name, empty when it could not be written.
-QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType);
+// APrefix ("DOC", or "WIBBI" for a home-exercise program) + the time to the
+// millisecond + "." + the type into the folder (with "-2", "-3" ... before
+// the type when that name is taken), in blocks of 1 MB; answers the file
+// name, empty when it could not be written.
+QString WriteViewedDocument(const QByteArray &AContent, bool ACompressed, const QString &AFileType,
+                            const QString &APrefix = QStringLiteral("DOC"));
 
 // Opens a file with its associated program.
 using TKalmoraDocumentOpener = std::function<void(QWidget *AParent, const QString &AFileName)>;

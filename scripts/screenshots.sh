@@ -449,3 +449,9 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
     --gtest_filter='PendingTasksEndToEnd.StartUpScreenT*' >>"$LOG" 2>&1 && echo "saved $OUT/pending-tasks.png"
 fi
+
+# The pending forms list and the import dialog, as their end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" --gtest_filter='PendingFormsEndToEnd.*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/pending-forms.png, $OUT/pending-form-import.png"
+fi

@@ -29,6 +29,9 @@ constexpr int DoctorDocuments = 10300;
 constexpr int ProviderDocuments = 10400;
 constexpr int PayorDocuments = 10500;
 constexpr int OtherContactDocuments = 10600;
+// Pending forms: edited and purged on their list, attached to a client by the import.
+constexpr int PendingForms = 50030;
+constexpr int PendingFormImport = 23180;
 constexpr int ProviderRecord = 11151;
 constexpr int OfficeRecord = 11141;
 constexpr int TreatmentLocationRecord = 12301;
@@ -134,10 +137,12 @@ const TKalmoraTableOwner Owners[] = {
     {"PARAGRAPH_FEE", {Notes, ProgressNoteEditor}},
     {"PARAGRAPH_CATEGORY", {Notes, ProgressNoteEditor}},
     {"PARAGRAPH_DETAIL", {Notes, ProgressNoteEditor}},
-    {"DOCUMENT", {Notes, ClientRecord, DocumentEditor, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments}},
+    {"DOCUMENT",
+     {Notes, ClientRecord, DocumentEditor, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments,
+      PendingForms, PendingFormImport}},
     {"DOC_STORAGE",
      {Notes, ClientRecord, DocumentEditor, DoctorDocuments, ProviderDocuments, PayorDocuments, OtherContactDocuments,
-      ClientPortalPublishing}},
+      ClientPortalPublishing, PendingForms}},
     {"DOCUMENT_DERMATOMES", {Notes, ClientRecord, DocumentEditor}},
     {"DOCUMENT_FUNCTIONALTEST", {Notes, ClientRecord, DocumentEditor}},
     {"DOCUMENT_GOALS", {Notes, ClientRecord, DocumentEditor}},

@@ -21,6 +21,7 @@
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
 #include "Clinical/KalmoraParagraphCategoryDialog.h"
+#include "Clinical/KalmoraPendingDocumentListModule.h"
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "Clinical/KalmoraProgressNoteDateDialog.h"
 #include "Clinical/KalmoraSignatureDialog.h"
@@ -99,6 +100,8 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraCompensationCopyOptionDialogForm", [] { return new TKalmoraCompensationCopyOptionDialogForm(); }},
         {"TKalmoraContactLogDialogForm", [] { return new TKalmoraContactLogDialogForm(); }},
         {"TKalmoraContactStorageDialogForm", [] { return new TKalmoraContactStorageDialogForm(); }},
+        {"TKalmoraImportFormDialogForm", [] { return new TKalmoraImportFormDialogForm(); }},
+        {"TKalmoraPendingFormEditDialogForm", [] { return new TKalmoraPendingFormEditDialogForm(); }},
         {"TKalmoraCopyPolicyClaimDialogForm", [] { return new TKalmoraCopyPolicyClaimDialogForm(); }},
         {"TKalmoraCopyRoleDialogForm", [] { return new TKalmoraCopyRoleDialogForm(); }},
         {"TKalmoraDailyActivityDialogForm", [] { return new TKalmoraDailyActivityDialogForm(); }},

@@ -1,5 +1,6 @@
 #include "KalmoraPendingTasksModule.h"
 
+#include "Clinical/KalmoraPendingDocumentListModule.h"
 #include "DB.h"
 #include "Finally.h"
 #include "Grid/OrbelDBColumns.h"
@@ -302,7 +303,11 @@ void TKalmoraPendingTasksModuleForm::ImportCurrentForm()
     if (!HasRows() || CurrentKind() != FormKind)
         return;
     const int id = VarToInt(CurrentField("ID"));
-    if (Seams::Call(KalmoraPendingTasksSeams::ImportForm, [](QWidget *, int) { return false; }, this, id))
+    const auto importForm = [](QWidget *AParent, int ADocumentID) {
+        TKalmoraImportFormDialogForm dialog(nullptr, AParent);
+        return dialog.Execute(ADocumentID);
+    };
+    if (Seams::Call(KalmoraPendingTasksSeams::ImportForm, importForm, this, id))
         Reload();
 }
 

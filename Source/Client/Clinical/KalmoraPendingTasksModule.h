@@ -13,7 +13,7 @@ class TKDBTextColumn;
 
 namespace KalmoraPendingTasksSeams {
 // Attaches a waiting form to a chart (the "Import Client Form" dialog of the
-// pending forms); true when it was attached. Set by that dialog's unit.
+// pending forms); true when it was attached. Tests replace it.
 constexpr TSeam<bool(QWidget *AParent, int ADocumentID)> ImportForm{"Clinical.PendingTasks.ImportForm"};
 } // namespace KalmoraPendingTasksSeams
 

@@ -22,7 +22,7 @@ namespace PendingFormsEndToEndTestLocal {
 
 constexpr int Intake = 60901;      // assigned to nobody
 constexpr int Consent = 60902;     // assigned to user 1
-constexpr int DemoClient = 101;    // Paul Anderson
+constexpr int PaulAnderson = 101;
 
 // OK, and Cancel after a failure when the dialog refused to close.
 void Accept(TKalmoraImportFormDialogForm *D)
@@ -152,7 +152,7 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
         D->edtDate->SetAsValue(QString());
         D->btnOK->click();
         hints << D->FLastHint;
-        D->cbxClients->ChangeValue(QString::number(DemoClient));
+        D->cbxClients->ChangeValue(QString::number(PaulAnderson));
         EXPECT_GT(D->cbxIncidents->AsInteger(), 0) << "the client's last incident";
         EXPECT_GT(D->cbxProviders->AsInteger(), 0) << "its primary provider";
         const QString incident = D->cbxIncidents->AsValue(), provider = D->cbxProviders->AsValue();
@@ -178,7 +178,7 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
     EXPECT_EQ(hints, (QStringList{QStringLiteral("Client is missing."), QStringLiteral("Client incident is missing"),
                                   QStringLiteral("Document date is missing."), QStringLiteral("Provider is missing.")}));
     EXPECT_EQ(Opened, (QStringList{viewed, viewed})) << "a dialog opens its one copy again";
-    EXPECT_EQ(Column("CONTACT_ID", Intake).toInt(), DemoClient);
+    EXPECT_EQ(Column("CONTACT_ID", Intake).toInt(), PaulAnderson);
     EXPECT_GT(Column("INCIDENT_ID", Intake).toInt(), 0);
     EXPECT_EQ(Column("STATUS_PRIMARY || COMPRESSED || FILE_TYPE", Intake).toString(), QStringLiteral("CYPDF"));
     EXPECT_EQ(Column("USER_ID", Intake).toInt(), user) << "a form assigned to nobody gets the importer";
@@ -189,19 +189,19 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
                                                        QStringLiteral("CONTACT_DOCUMENTS"),
                                                        {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"),
                                                         QStringLiteral("SortByCreateDate")},
-                                                       {DemoClient, 0, QStringLiteral("N")}));
+                                                       {PaulAnderson, 0, QStringLiteral("N")}));
     ASSERT_TRUE(documents);
     EXPECT_TRUE(documents->Locate(QStringLiteral("ID"), Intake, {}));
 
     // Importing a form that has its user keeps that user.
     form->grdList->SetCurrentRow(RowOf(form, Consent));
     WhenShown<TKalmoraImportFormDialogForm>([](TKalmoraImportFormDialogForm *D) {
-        D->cbxClients->ChangeValue(QString::number(DemoClient));
+        D->cbxClients->ChangeValue(QString::number(PaulAnderson));
         Accept(D);
     });
     form->ImportForm();
     EXPECT_EQ(Column("USER_ID", Consent).toInt(), 1);
-    EXPECT_EQ(Column("CONTACT_ID", Consent).toInt(), DemoClient);
+    EXPECT_EQ(Column("CONTACT_ID", Consent).toInt(), PaulAnderson);
 }
 
 TEST_F(PendingFormsEndToEnd, PurgingAsksFirstAndRemovesTheStoredFilesOnlyAfterTheDocuments)

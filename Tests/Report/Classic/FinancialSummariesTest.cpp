@@ -1,7 +1,7 @@
 // The provider performance summary (a batch per page of the summary read
 // before the run, each page filtered out of it in row order) and the invoice
 // summary's filters as the server takes them.
-#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "ClassicDialogTest.h"
 
 #include "DB.h"
 #include "KalmoraInvoiceSummaryReport.h"
@@ -37,14 +37,7 @@ protected:
     }
 };
 
-class TFakeInvoiceSummary : public TKalmoraInvoiceSummaryReportForm
-{
-public:
-    using TKalmoraInvoiceSummaryReportForm::TKalmoraInvoiceSummaryReportForm;
-
-protected:
-    bool RunTemplate(int) override { return true; }
-};
+using TFakeInvoiceSummary = TNoPrintRun<TKalmoraInvoiceSummaryReportForm>;
 
 class FinancialSummariesTest : public ::testing::Test
 {
@@ -64,12 +57,7 @@ protected:
                               TFakeResources::Table(QStringLiteral("SERVICE_REPORT"),
                                                     QStringLiteral("ProviderPerformanceSummary"), rows));
     }
-    QVariant Arg(const char *AFunc, const char *AParam) const
-    {
-        const TFakeCall *call = Host.Resources.LastCall(AFunc);
-        const int at = call ? int(call->Params.indexOf(QString::fromLatin1(AParam))) : -1;
-        return at >= 0 ? call->Args.value(at) : QVariant();
-    }
+    QVariant Arg(const char *AFunc, const char *AParam) const { return LastCallArg(Host, AFunc, AParam); }
     TScreenHost Host;
 };
 

@@ -1,6 +1,6 @@
 // The stock dialogs send the edition's country (2) whatever the practice's,
 // and a single product turns the fee description off.
-#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "ClassicDialogTest.h"
 
 #include "KalmoraAuditInventoryReports.h"
 
@@ -11,14 +11,7 @@
 namespace InventoryReportsTestLocal {
 
 template <class TForm>
-class TFakeRun : public TForm
-{
-public:
-    using TForm::TForm;
-
-protected:
-    bool RunTemplate(int) override { return true; }
-};
+using TFakeRun = TNoPrintRun<TForm>;
 
 class InventoryReportsTest : public ::testing::Test
 {
@@ -32,12 +25,7 @@ protected:
         Host.Resources.Answer("InventoryAdjustmentTypes", QStringLiteral("Damaged=1"));
         Host.Resources.Answer("UserLocations", QStringLiteral("Clinic A=1"));
     }
-    QVariant Arg(const char *AFunc, const char *AParam) const
-    {
-        const TFakeCall *call = Host.Resources.LastCall(AFunc);
-        const int at = call ? int(call->Params.indexOf(QString::fromLatin1(AParam))) : -1;
-        return at >= 0 ? call->Args.value(at) : QVariant();
-    }
+    QVariant Arg(const char *AFunc, const char *AParam) const { return LastCallArg(Host, AFunc, AParam); }
     TScreenHost Host;
 };
 

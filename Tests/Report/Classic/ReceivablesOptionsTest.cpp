@@ -1,7 +1,7 @@
 // The receivables lag and worklist options: the twelve-month service range,
 // the contact-log categories and their days, the office right and the title
 // block of a chosen office.
-#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "ClassicDialogTest.h"
 
 #include "DB.h"
 #include "KalmoraAccountsReceivableLagReport.h"
@@ -15,14 +15,7 @@
 namespace ReceivablesOptionsTestLocal {
 
 template <class TForm>
-class TFakeRun : public TForm
-{
-public:
-    using TForm::TForm;
-
-protected:
-    bool RunTemplate(int) override { return true; }
-};
+using TFakeRun = TNoPrintRun<TForm>;
 
 class ReceivablesOptionsTest : public ::testing::Test
 {
@@ -35,12 +28,7 @@ protected:
         Host.Resources.Answer("Description", QStringLiteral("Zone A=1"));
         Host.Resources.Answer("CommentCategory", QStringLiteral("Phone call=2"));
     }
-    QVariant Arg(const char *AFunc, const char *AParam) const
-    {
-        const TFakeCall *call = Host.Resources.LastCall(AFunc);
-        const int at = call ? int(call->Params.indexOf(QString::fromLatin1(AParam))) : -1;
-        return at >= 0 ? call->Args.value(at) : QVariant();
-    }
+    QVariant Arg(const char *AFunc, const char *AParam) const { return LastCallArg(Host, AFunc, AParam); }
     TScreenHost Host;
 };
 

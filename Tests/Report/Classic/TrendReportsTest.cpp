@@ -1,7 +1,7 @@
 // The twelve-month trend dialogs: the window and column titles they send,
 // the year buttons, the referral source kinds as the server takes them, the
 // products switch of the revenue trend and the office right.
-#include "../../Client/Shell/ScreenBases/ScreenFixtures.h"
+#include "ClassicDialogTest.h"
 
 #include "DB.h"
 #include "KalmoraPayorRevenueTrendReport.h"
@@ -18,14 +18,7 @@
 namespace TrendReportsTestLocal {
 
 template <class TForm>
-class TFakeRun : public TForm
-{
-public:
-    using TForm::TForm;
-
-protected:
-    bool RunTemplate(int) override { return true; }
-};
+using TFakeRun = TNoPrintRun<TForm>;
 
 class TrendReportsTest : public ::testing::Test
 {
@@ -45,12 +38,7 @@ protected:
         Host.Resources.Answer("ReferralCategories",
                               QStringLiteral("Physicians=DR\r\nAll but physicians=~DR\r\nClients=PT"));
     }
-    QVariant Arg(const char *AFunc, const char *AParam) const
-    {
-        const TFakeCall *call = Host.Resources.LastCall(AFunc);
-        const int at = call ? int(call->Params.indexOf(QString::fromLatin1(AParam))) : -1;
-        return at >= 0 ? call->Args.value(at) : QVariant();
-    }
+    QVariant Arg(const char *AFunc, const char *AParam) const { return LastCallArg(Host, AFunc, AParam); }
     template <class TForm>
     void Start(TForm &AForm, int AMonth, int AYear)
     {

@@ -2,7 +2,7 @@
 // development server with its demo data, as a user would go: open the demo
 // doctor's documents through the module manager, look at the stored files,
 // import a new one, save it, see it listed, delete it; add a doctor.
-#include "ClientEndToEnd.h"
+#include "OpenerEndToEnd.h"
 #include "ModalSteps.h"
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
@@ -42,27 +42,15 @@ QByteArray ReadAll(const QString &AFile)
 
 using namespace AccountsEndToEndTestLocal;
 
-class AccountsEndToEnd : public TClientEndToEnd
+class AccountsEndToEnd : public TOpenerEndToEnd
 {
 protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-        KalmoraDocumentOpener() = [this](QWidget *, const QString &AFile) { Opened << AFile; };
-    }
-    void TearDown() override
-    {
-        KalmoraDocumentOpener() = nullptr;
-        TClientEndToEnd::TearDown();
-    }
     TKalmoraContactActivityByDocumentModuleForm *OpenDoctorDocuments()
     {
         Manager->ShowModule(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {DemoDoctor});
         TKCustomModule *module = Manager->ActiveModule();
         return module ? qobject_cast<TKalmoraContactActivityByDocumentModuleForm *>(module->Form()) : nullptr;
     }
-    QStringList Opened;
 };
 
 TEST_F(AccountsEndToEnd, ADoctorsDocumentsAreListedViewedImportedAndDeleted)

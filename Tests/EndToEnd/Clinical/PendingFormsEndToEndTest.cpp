@@ -1,7 +1,7 @@
 // Pending forms against the development server with its demo data, as staff
 // would go: Operations > Pending Form(s) lists the two waiting forms, a form
 // is viewed, corrected, attached to the demo client, and the rest purged.
-#include "ClientEndToEnd.h"
+#include "OpenerEndToEnd.h"
 #include "ModalSteps.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraPendingDocumentListModule.h"
@@ -38,20 +38,9 @@ void Accept(TKalmoraImportFormDialogForm *D)
 
 using namespace PendingFormsEndToEndTestLocal;
 
-class PendingFormsEndToEnd : public TClientEndToEnd
+class PendingFormsEndToEnd : public TOpenerEndToEnd
 {
 protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-        KalmoraDocumentOpener() = [this](QWidget *, const QString &AFile) { Opened << AFile; };
-    }
-    void TearDown() override
-    {
-        KalmoraDocumentOpener() = nullptr;
-        TClientEndToEnd::TearDown();
-    }
     TKalmoraPendingDocumentListingModuleForm *OpenList()
     {
         auto *form = OpenFromMenu<TKalmoraPendingDocumentListingModuleForm>("M_A_B", "OPERATIONS", nullptr,
@@ -75,7 +64,6 @@ protected:
     {
         return Server.Scalar(QStringLiteral("SELECT %1 FROM DOCUMENT WHERE ID = ?").arg(QLatin1String(AColumn)), {AID});
     }
-    QStringList Opened;
 };
 
 TEST_F(PendingFormsEndToEnd, FormsAreListedViewedAndTheRowActionsFollowTheFlags)

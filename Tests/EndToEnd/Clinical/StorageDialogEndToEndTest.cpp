@@ -2,7 +2,7 @@
 // data: which files it takes, what the server holds after OK (one ID, packed
 // content, the incident's provider, the log), nothing after Cancel, the OK
 // checks, the edit right, and a scanned page viewed, changed and imported again.
-#include "ClientEndToEnd.h"
+#include "OpenerEndToEnd.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraStorageDialog.h"
 #include "DB.h"
@@ -61,20 +61,13 @@ QByteArray ReadAll(const QString &AFile)
 
 using namespace StorageDialogEndToEndTestLocal;
 
-class StorageDialogEndToEnd : public TClientEndToEnd
+class StorageDialogEndToEnd : public TOpenerEndToEnd
 {
 protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
-        KalmoraDocumentOpener() = [this](QWidget *, const QString &AFile) { Opened << AFile; };
-    }
     void TearDown() override
     {
-        KalmoraDocumentOpener() = nullptr;
         KalmoraScannerDialog() = nullptr;
-        TClientEndToEnd::TearDown();
+        TOpenerEndToEnd::TearDown();
     }
     int Rows(const char *ATable)
     {
@@ -87,7 +80,6 @@ protected:
             DecompressStream(stored);
         return stored;
     }
-    QStringList Opened;
 };
 
 TEST_F(StorageDialogEndToEnd, ImportedFilesAreStoredPackedUnderOneIDWithTheIncidentsProviderAndLogged)

@@ -20,7 +20,6 @@
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
-#include <QLocale>
 #include <QMetaObject>
 #include <QVBoxLayout>
 

@@ -2,6 +2,7 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "FieldFormat.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
 #include "Finally.h"
@@ -371,11 +372,10 @@ void TKalmoraImportFormDialogForm::SetProvider(int AProviderID)
 
 void TKalmoraImportFormDialogForm::ChooseClient(int AClientID)
 {
-    const QString shortDate = QStringLiteral("MM/dd/yyyy");
     {
         TFlagScope muted(FUpdating);
         cbxIncidents->SetItems(VarToLines(CallFunc(KalmoraPendingDocumentListModuleLocal::Lookup,
-                                                   QStringLiteral("ClientIncidents"), {AClientID, -1, -1, shortDate})));
+                                                   QStringLiteral("ClientIncidents"), {AClientID, -1, -1, FieldFormat::ShortDateFormat})));
     }
     std::unique_ptr<TDataSet> active(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {AClientID}));

@@ -60,13 +60,6 @@ TKalmoraInvoiceStyleReportDialog::TKalmoraInvoiceStyleReportDialog(QObject *AOwn
     setWindowFlags((windowFlags() & ~Qt::WindowCloseButtonHint) | Qt::WindowMinMaxButtonsHint);
     FOriginalInvoices.SetSorted(true);
     FInvalidInvoices.SetSorted(true);
-    // The pages start below the title strip.
-    if (QLayout *root = layout(); root && TitleBar) {
-        QMargins margins = root->contentsMargins();
-        margins.setTop(TitleBar->height());
-        root->setContentsMargins(margins);
-    }
-
     // Post Only left of Preview, Email beside Print.
     QHBoxLayout *row = nullptr;
     for (QObject *child : layout()->children())

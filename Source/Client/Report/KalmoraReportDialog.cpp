@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "Finally.h"
+#include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
@@ -113,11 +114,12 @@ TKalmoraReportDialog::TKalmoraReportDialog(QObject *AOwner, QWidget *AParent)
 {
     setWindowTitle(QStringLiteral("Report Options"));
     resize(552, 456);
-    auto *root = qobject_cast<QVBoxLayout *>(layout());
-    if (!root) {
-        root = new QVBoxLayout(this);
-        root->setContentsMargins(0, 40, 0, 0);
-    }
+    // The title strip is the layout's first row, so the pages start under it
+    // and the strip's height counts in the dialog's minimum size.
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    root->addWidget(TitleBar);
     pgcOptions = new QTabWidget(this);
     pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
     tabGeneral = new QWidget(pgcOptions);

@@ -51,6 +51,15 @@ void TKalmoraDialogModuleForm::resizeEvent(QResizeEvent *event)
         TitleBar->setGeometry(0, 0, width(), KalmoraDialogModuleLocal::TitleHeight);
 }
 
+void TKalmoraDialogModuleForm::DoShow()
+{
+    if (!FFitted && isWindow()) {
+        FFitted = true;
+        resize(TKalmoraDialogForm::FittedSize(this));
+    }
+    TKalmoraCustomDialogModuleForm::DoShow();
+}
+
 QLabel *TKalmoraDialogModuleForm::AddTitleStrip(QVBoxLayout *ARoot, const QString &ATitle)
 {
     return AddModuleTitleStrip(this, TitleBar, ARoot, ATitle);

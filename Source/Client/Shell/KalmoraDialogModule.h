@@ -30,7 +30,13 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent *event) override;
+    // The first time the dialog shows: the larger of the size it asked for
+    // and its content's hint, no larger than the screen.
+    void DoShow() override;
     // The title bar as the first row of ARoot with the white title label
     // "lblTitle" showing ATitle over it.
     QLabel *AddTitleStrip(QVBoxLayout *ARoot, const QString &ATitle);
+
+private:
+    bool FFitted = false;
 };

@@ -11,6 +11,9 @@
 #include "Pages/OrbelPageControl.h"
 #include "ScreenFixtures.h"
 
+#include <QGuiApplication>
+#include <QScreen>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 namespace {
@@ -162,6 +165,48 @@ TEST(DialogModuleTest, TitleBarAndSettingsReload)
     // Without a module the host is out of reach.
     form.UpdateSettings();
     EXPECT_TRUE(host.HostCalls.empty());
+}
+
+namespace DetailModuleTestLocal {
+// Content that would like AHint and makes do with anything.
+class THintedContent : public QWidget
+{
+public:
+    THintedContent(const QSize &AHint, QWidget *AParent)
+        : QWidget(AParent), FHint(AHint)
+    {
+    }
+    QSize sizeHint() const override { return FHint; }
+
+private:
+    QSize FHint;
+};
+} // namespace DetailModuleTestLocal
+
+// A dialog opens at the larger of the size it asked for and its content's
+// size hint, and never larger than the screen.
+TEST(DialogModuleTest, OpensAtItsSizeOrItsContentsAndWithinTheScreen)
+{
+    const QSize screen = QGuiApplication::primaryScreen()->availableGeometry().size();
+    const struct
+    {
+        QSize Asked, Hint, Opened;
+    } cases[] = {
+        {{400, 300}, {200, 100}, {400, 300}},
+        {{300, 200}, {380, 260}, {380, 260}},
+        {{300, 500}, {380, 100}, {380, 500}},
+        {{300, 200}, screen + QSize(300, 300), screen},
+    };
+    TScreenHost host;
+    for (const auto &c : cases) {
+        TKalmoraDialogModuleForm form;
+        auto *root = new QVBoxLayout(&form);
+        root->setContentsMargins(0, 0, 0, 0);
+        root->addWidget(new DetailModuleTestLocal::THintedContent(c.Hint, &form));
+        form.resize(c.Asked);
+        form.show();
+        EXPECT_EQ(form.size(), c.Opened) << c.Asked.width() << 'x' << c.Asked.height();
+    }
 }
 
 #include "DetailModuleTest.moc"

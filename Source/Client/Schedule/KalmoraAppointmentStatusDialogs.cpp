@@ -4,6 +4,7 @@
 #include "Editors/OrbelEdits.h"
 #include "Finally.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "ListControls/OrbelComboBox.h"
@@ -75,9 +76,7 @@ TKalmoraAppointmentNotesDialogForm::TKalmoraAppointmentNotesDialogForm(QObject *
     using namespace KalmoraAppointmentStatusDialogsLocal;
     setObjectName(QStringLiteral("KalmoraAppointmentNotesDialogForm"));
     setWindowTitle(QStringLiteral("Notes"));
-    auto *column = new QVBoxLayout(this);
-    lblTitle = BoldLabel(QString(), this, "lblTitle");
-    column->addWidget(lblTitle);
+    auto *column = NewDialogStripColumn(this, &lblTitle);
     lblDate = new QLabel(this);
     lblDate->setObjectName(QStringLiteral("lblDate"));
     column->addWidget(lblDate);
@@ -176,9 +175,7 @@ TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwn
     using namespace KalmoraAppointmentStatusDialogsLocal;
     setObjectName(QStringLiteral("KalmoraCheckInOutTimeDialogForm"));
     setWindowTitle(QStringLiteral("Check-in/Check-out time"));
-    auto *column = new QVBoxLayout(this);
-    lblTitle = BoldLabel(QStringLiteral("Check-in/Check-out time"), this, "lblTitle");
-    column->addWidget(lblTitle);
+    auto *column = NewDialogStripColumn(this, &lblTitle, QStringLiteral("Check-in/Check-out time"));
     edtTime = new TKTimeEdit(this);
     edtTime->setObjectName(QStringLiteral("edtTime"));
     column->addWidget(edtTime);
@@ -216,7 +213,7 @@ TKalmoraDeleteAppointmentDialogForm::TKalmoraDeleteAppointmentDialogForm(QObject
     using namespace KalmoraAppointmentStatusDialogsLocal;
     setObjectName(QStringLiteral("KalmoraDeleteAppointmentDialogForm"));
     setWindowTitle(QStringLiteral("Delete Appointment"));
-    auto *column = new QVBoxLayout(this);
+    auto *column = NewDialogStripColumn(this);
     lblQuestion = BoldLabel(QStringLiteral("Are you sure that you want to delete the appointment(s)?"), this,
                             "lblQuestion");
     lblQuestion->setWordWrap(true);

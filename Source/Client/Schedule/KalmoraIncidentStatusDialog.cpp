@@ -1,6 +1,7 @@
 #include "KalmoraIncidentStatusDialog.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "DB.h"
 
@@ -17,10 +18,7 @@ TKalmoraIncidentStatusDialogForm::TKalmoraIncidentStatusDialogForm(QObject *AOwn
 {
     setObjectName(QStringLiteral("KalmoraIncidentStatusDialogForm"));
     setWindowTitle(QStringLiteral("Incident Status"));
-    auto *main = new QVBoxLayout(this);
-    lblTitle = new QLabel(this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    main->addWidget(lblTitle);
+    auto *main = NewDialogStripColumn(this, &lblTitle);
     auto *form = new QFormLayout;
     auto edit = [this, form](const char *AName, const QString &ACaption) {
         auto *e = new TKCalendarEdit(this);

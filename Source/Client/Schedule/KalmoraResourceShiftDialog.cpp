@@ -4,6 +4,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -22,13 +23,7 @@ TKalmoraResourceShiftDialogForm::TKalmoraResourceShiftDialogForm(QObject *AOwner
 {
     setObjectName(QStringLiteral("KalmoraResourceShiftDialogForm"));
     setWindowTitle(QStringLiteral("Special Shift"));
-    auto *column = new QVBoxLayout(this);
-    lblTitle = new QLabel(QStringLiteral("New Special Shift"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont bold = lblTitle->font();
-    bold.setBold(true);
-    lblTitle->setFont(bold);
-    column->addWidget(lblTitle);
+    auto *column = NewDialogStripColumn(this, &lblTitle, QStringLiteral("New Special Shift"));
     auto *grid = new QGridLayout;
     column->addLayout(grid);
     lblStartDate = new QLabel(QStringLiteral(" Start Date"), this);

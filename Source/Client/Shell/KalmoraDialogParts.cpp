@@ -36,6 +36,20 @@ QLabel *AddDialogTitleStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot, const
     return title;
 }
 
+QVBoxLayout *NewDialogStripColumn(TKalmoraDialogForm *AForm, QLabel **ATitle, const QString &ATitleText)
+{
+    auto *root = new QVBoxLayout(AForm);
+    root->setContentsMargins(0, 0, 0, 0);
+    if (ATitle)
+        *ATitle = AddDialogTitleStrip(AForm, root, ATitleText);
+    else
+        AddDialogGradientStrip(AForm, root);
+    auto *column = new QVBoxLayout;
+    column->setContentsMargins(11, 8, 11, 11);
+    root->addLayout(column, 1);
+    return column;
+}
+
 QLabel *AddModuleTitleStrip(QWidget *AForm, QWidget *ATitleBar, QVBoxLayout *ARoot, const QString &ATitle)
 {
     auto *strip = new QGridLayout;

@@ -23,6 +23,12 @@ QGridLayout *AddDialogGradientStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoo
 // The strip with the white title label "lblTitle" showing ATitle.
 QLabel *AddDialogTitleStrip(TKalmoraDialogForm *AForm, QVBoxLayout *ARoot, const QString &ATitle = QString());
 
+// The form's layout: its gradient strip on top (with the white title "lblTitle"
+// showing ATitleText when ATitle is given, which then receives the label) and
+// under it the returned column, with the usual margins, for the content.
+QVBoxLayout *NewDialogStripColumn(TKalmoraDialogForm *AForm, QLabel **ATitle = nullptr,
+                                  const QString &ATitleText = QString());
+
 struct TKalmoraDialogButtons
 {
     QPushButton *OK = nullptr;

@@ -29,7 +29,7 @@ TKalmoraDuplicateClientDialogForm::TKalmoraDuplicateClientDialogForm(QObject *AO
 {
     setObjectName(QStringLiteral("KalmoraDuplicateClientDialogForm"));
     setWindowTitle(QStringLiteral("Validation"));
-    auto *column = new QVBoxLayout(this);
+    auto *column = NewDialogStripColumn(this);
     lblMessage = new QLabel(QStringLiteral("Duplicated client(s) found!"), this);
     QFont bold = lblMessage->font();
     bold.setBold(true);
@@ -69,16 +69,13 @@ TKalmoraSearchClientDialogForm::TKalmoraSearchClientDialogForm(QObject *AOwner, 
     : TKalmoraDialogForm(AOwner, AParent)
 {
     setObjectName(QStringLiteral("KalmoraSearchClientDialogForm"));
-    auto *column = new QVBoxLayout(this);
-    lblTitle = new QLabel(QStringLiteral("Find Client by Policy/Claim/ID #"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    auto *column = NewDialogStripColumn(this, &lblTitle, QStringLiteral("Find Client by Policy/Claim/ID #"));
     lblSearchContext = new QLabel(QStringLiteral(" Policy/Claim/ID #"), this);
     lblSearchContext->setObjectName(QStringLiteral("lblSearchContext"));
     edtSearchContext = new QLineEdit(this);
     edtSearchContext->setObjectName(QStringLiteral("edtSearchContext"));
     edtSearchContext->setMaxLength(64);
     lblSearchContext->setBuddy(edtSearchContext);
-    column->addWidget(lblTitle);
     column->addWidget(lblSearchContext);
     column->addWidget(edtSearchContext);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, column, {});
@@ -117,9 +114,8 @@ TKalmoraClientCriteriaDialogForm::TKalmoraClientCriteriaDialogForm(QObject *AOwn
 {
     setObjectName(QStringLiteral("KalmoraClientCriteriaDialogForm"));
     setWindowTitle(QStringLiteral("Flag Client(s) by Provider/Division/Service Location"));
-    auto *column = new QVBoxLayout(this);
-    lblTitle = new QLabel(QStringLiteral("Find Client(s) by Managing Provider/Division/Service Location"), this);
-    column->addWidget(lblTitle);
+    auto *column = NewDialogStripColumn(
+        this, &lblTitle, QStringLiteral("Find Client(s) by Managing Provider/Division/Service Location"));
     auto *grid = new QGridLayout;
     int line = 0;
     const auto box = [&](const char *AName, const char *ACaption) {

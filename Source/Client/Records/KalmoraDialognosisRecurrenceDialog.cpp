@@ -18,7 +18,7 @@ TKalmoraDialognosisRecurrenceDialogForm::TKalmoraDialognosisRecurrenceDialogForm
     setWindowTitle(QStringLiteral("Diagnostic Recurrence Codes"));
     // Only "OK" leaves: there is no close box.
     setWindowFlags((windowFlags() | Qt::CustomizeWindowHint) & ~Qt::WindowCloseButtonHint);
-    auto *root = new QVBoxLayout(this);
+    auto *root = NewDialogStripColumn(this);
     dsRecurrences = new TDataSource(this);
     grdRecurrences = new TKDBGrid(this);
     grdRecurrences->setObjectName(QStringLiteral("grdRecurrences"));

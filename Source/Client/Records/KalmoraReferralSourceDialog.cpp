@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -30,10 +31,8 @@ TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwn
 {
     setObjectName(QStringLiteral("KalmoraReferralSourceDialogForm"));
     setWindowTitle(QStringLiteral("Referral Source"));
-    auto *column = new QVBoxLayout(this);
-    auto *title = new QLabel(QStringLiteral("Search Referral Source"), this);
-    title->setObjectName(QStringLiteral("lblTitle"));
-    column->addWidget(title);
+    QLabel *title = nullptr;
+    auto *column = NewDialogStripColumn(this, &title, QStringLiteral("Search Referral Source"));
     tabContacts = new QTabBar(this);
     tabContacts->setObjectName(QStringLiteral("tabContacts"));
     for (const char *caption : {"Physicians", "Others", "Adjusters", "Providers", "Clients"})

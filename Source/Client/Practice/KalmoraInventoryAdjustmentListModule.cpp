@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
@@ -35,8 +36,8 @@ TKalmoraInventoryAdjustmentDialogForm::TKalmoraInventoryAdjustmentDialogForm(QOb
 {
     setObjectName(QStringLiteral("KalmoraInventoryAdjustmentDialogForm"));
     setWindowTitle(QStringLiteral("Inventory Adjustment"));
-    auto *grid = new QGridLayout(this);
-    grid->setContentsMargins(12, 12, 12, 12);
+    auto *grid = new QGridLayout;
+    NewDialogStripColumn(this)->addLayout(grid);
     int row = 0;
     const auto place = [&](QWidget *AControl, const QString &ACaption) {
         grid->addWidget(new QLabel(ACaption, this), row, 0);

@@ -1,5 +1,6 @@
 #include "KalmoraProviderDetailModule.h"
 
+#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
@@ -75,7 +76,7 @@ TKalmoraCompensationCopyOptionDialogForm::TKalmoraCompensationCopyOptionDialogFo
     : TKalmoraDialogForm(AOwner, AParent)
 {
     setWindowTitle(QStringLiteral("Compensation copy options"));
-    auto *root = new QVBoxLayout(this);
+    auto *root = NewDialogStripColumn(this);
     rbAll = new QRadioButton(QStringLiteral("Copy to all"), this);
     rbProducts = new QRadioButton(QStringLiteral("Copy to products only"), this);
     rbNonProducts = new QRadioButton(QStringLiteral("Copy to non-products only"), this);

@@ -1,6 +1,7 @@
 #include "KalmoraSearchContactByCategoryDialog.h"
 
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -16,14 +17,7 @@ TKalmoraSearchContactByCategoryDialogForm::TKalmoraSearchContactByCategoryDialog
 {
     setObjectName(QStringLiteral("KalmoraSearchContactByCategoryDialogForm"));
     setWindowTitle(QStringLiteral("Find Contact By Category"));
-    auto *root = new QVBoxLayout(this);
-    root->setContentsMargins(12, 12, 12, 12);
-    lblTitle = new QLabel(QStringLiteral("Find Contact By Category"), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    QFont f = lblTitle->font();
-    f.setBold(true);
-    lblTitle->setFont(f);
-    root->addWidget(lblTitle);
+    auto *root = NewDialogStripColumn(this, &lblTitle, QStringLiteral("Find Contact By Category"));
     lblCategory = new QLabel(QStringLiteral(" Category"), this);
     root->addWidget(lblCategory);
     cbxCategory = new TKComboBox(this);

@@ -12,7 +12,6 @@
 #include <QDesktopServices>
 #include <QFontMetrics>
 #include <QFormLayout>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
@@ -55,9 +54,11 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
 
-    // The title strip carries the logo, centred.
-    QGridLayout *strip = AddDialogGradientStrip(this, root);
-    imgKalmoraLogo = new QLabel(QStringLiteral("Kalmora"), this);
+    // The title strip carries the logo, centred: the logo is the strip's own
+    // child, so nothing is drawn over a sibling.
+    AddDialogGradientStrip(this, root);
+    auto *strip = new QHBoxLayout(Gradient);
+    imgKalmoraLogo = new QLabel(QStringLiteral("Kalmora"), Gradient);
     imgKalmoraLogo->setObjectName(QStringLiteral("imgKalmoraLogo"));
     QFont logoFont = imgKalmoraLogo->font();
     logoFont.setPixelSize(26);
@@ -66,7 +67,7 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     QPalette lp = imgKalmoraLogo->palette();
     lp.setColor(QPalette::WindowText, Qt::white);
     imgKalmoraLogo->setPalette(lp);
-    strip->addWidget(imgKalmoraLogo, 0, 0, Qt::AlignCenter);
+    strip->addWidget(imgKalmoraLogo, 0, Qt::AlignCenter);
 
     lblTitle = new QLabel(QStringLiteral("To sign on the system, you must enter your username and password."), this);
     lblTitle->setObjectName(QStringLiteral("lblTitle"));

@@ -27,6 +27,7 @@ TKalmoraWiredClientDialogForm::TKalmoraWiredClientDialogForm(const QString &ASup
     strip->setContentsMargins(0, 0, 0, 0);
     strip->addWidget(Gradient, 0, 0);
     lblTitle = new QLabel(QStringLiteral("What is Ziraz Avuvev?"), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
     QFont f = lblTitle->font();
     f.setPointSize(12);
     f.setBold(true);

@@ -186,6 +186,17 @@ void TKalmoraCustomDocumentListForm::AddExtraAction(const QString &AName, const 
     };
 }
 
+void TKalmoraCustomDocumentListForm::GroupLabelStyles()
+{
+    // Tall enough for the group title over its columns and for headers of two lines.
+    grdList->SetHeaderSize(48);
+    for (const char *flag : {"BOLD", "UNDER_LINE", "ITALIC"})
+        if (TKDBCustomColumn *c = ColumnOf(QLatin1String(flag))) {
+            c->Header()->SetGroupID(1);
+            c->Header()->SetGroupTitle(QStringLiteral("Label"));
+        }
+}
+
 bool TKalmoraCustomDocumentListForm::MayCompose() const
 {
     return grdList->IsDataSetAvailable() && !grdList->IsEmpty() && grdList->hasFocus()
@@ -235,6 +246,7 @@ TKalmoraTableListModuleForm::TKalmoraTableListModuleForm(QObject *AOwner, QWidge
                                      QStringLiteral("table(s)"))
 {
     setObjectName(QStringLiteral("KalmoraTableListModuleForm"));
+    GroupLabelStyles();
     // Goal, diagnosis and test tables are filled by the server: nothing to lay out.
     AddExtraAction(QStringLiteral("actSetupFields"), QStringLiteral("Setup fields to current table"),
                    [this] {
@@ -272,6 +284,7 @@ TKalmoraFieldListModuleForm::TKalmoraFieldListModuleForm(QObject *AOwner, QWidge
                                      QStringLiteral("field(s)"))
 {
     setObjectName(QStringLiteral("KalmoraFieldListModuleForm"));
+    GroupLabelStyles();
     if (TKDBCustomColumn *type = ColumnOf(QStringLiteral("FIELD_TYPE")))
         type->SetWidth(224);
     edtID = AddColumnSearchEdit(ColumnOf(QStringLiteral("ID")), QStringLiteral("edtID"), 10,

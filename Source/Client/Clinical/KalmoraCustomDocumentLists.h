@@ -29,6 +29,8 @@ protected:
     // Adds the screen's extra action (runs with pending changes sent).
     void AddExtraAction(const QString &AName, const QString &ACaption, std::function<bool()> AEnabled,
                         std::function<void()> ARun);
+    // The style columns B, U and I under the group title "Label".
+    void GroupLabelStyles();
     // Enabled for the composition actions: rows, the grid focused, access on the module.
     bool MayCompose() const;
 

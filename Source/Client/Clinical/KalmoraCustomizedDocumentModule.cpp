@@ -15,6 +15,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraScale.h"
 #include "Variants.h"
 
 #include <QCheckBox>
@@ -196,8 +197,7 @@ void TKalmoraCustomizedDocumentModuleForm::BuildActions()
 
 double TKalmoraCustomizedDocumentModuleForm::ScaleFactor() const
 {
-    const int dpi = logicalDpiX();
-    return dpi > 0 ? dpi / 96.0 : 1.0;
+    return KalmoraScale::FormScale(this);
 }
 
 int TKalmoraCustomizedDocumentModuleForm::Scaled(int APixels) const

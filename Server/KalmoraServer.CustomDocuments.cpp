@@ -484,13 +484,13 @@ QString PrintedValue(const QString &AType, const QString &AValue)
 
 // The rows of the printed document, as the document report reads them: a
 // "T" row per section heading; per line of plain fields a "W" row declaring
-// each column (T its type, "L" for long text the report wraps, W the width it
-// wraps at), a "C" row of captions, an "H" row of values and an empty "B" row
-// that ends the line (the report puts a long text's further lines before it);
-// per table a "C" row of its caption, a "C" row of its headings and a "D" row
-// per table row. A blank field marked DO_NOT_PRINT_IFBLANK is left out, and
-// so is a table row whose field columns are all blank when its table's
-// SHOW_BLANKS is "N".
+// each column (T its type, "L" for long text the report wraps, W the width
+// it wraps at), a "C" row of captions, an "H" row of values (none on a line
+// of labels only) and an empty "B" row that ends the line (the report puts a
+// long text's further lines before it); per table a "C" row of its caption,
+// a "C" row of its headings and a "D" row per table row. A blank field
+// marked DO_NOT_PRINT_IFBLANK is left out, and so is a table row whose field
+// columns are all blank when its table's SHOW_BLANKS is "N".
 class TPrintedDocument
 {
 public:
@@ -585,7 +585,9 @@ private:
         // A text alone on its line wraps across the page, else within its column.
         const int width = FLine.size() == 1 ? 700 : 117;
         QStringList declared, captions, values;
+        bool labelsOnly = true;
         for (const TCell &c : std::as_const(FLine)) {
+            labelsOnly = labelsOnly && c.Type == QLatin1String("A");
             const bool longText = c.Type == QLatin1String("L") || c.Type == QLatin1String("RV")
                                   || (c.Type.size() == 2 && c.Type.startsWith(QLatin1Char('R')) && c.Type.at(1).isDigit());
             declared << QStringLiteral("T=%1,W=%2").arg(longText ? QStringLiteral("L") : QStringLiteral("S")).arg(width);
@@ -594,7 +596,9 @@ private:
         }
         Row("W", declared);
         Row("C", captions);
-        Row("H", values);
+        // Labels have no values to print under them.
+        if (!labelsOnly)
+            Row("H", values);
         Row("B", QStringList(FLine.size()));
         FLine.clear();
     }

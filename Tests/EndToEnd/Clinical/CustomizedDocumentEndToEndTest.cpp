@@ -6,6 +6,7 @@
 #include "../../Support/DisplayFormatCases.h"
 #include "../../Support/EventLoopWait.h"
 #include "DocumentPrintStandIn.h"
+#include "DocumentPrintToPdf.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraCustomizedDocumentModule.h"
@@ -358,6 +359,35 @@ TEST_F(CustomizedDocumentEndToEnd, PrintOpensTheDocumentListAndTheAssistantWaits
     ASSERT_TRUE(form);
     form->actScrivoMic->Update();
     EXPECT_FALSE(form->actScrivoMic->Enabled());
+}
+
+// Printed as the user prints it, the document shows its values and tables
+// and leaves out a blank field marked so and the blank rows of a table that
+// hides them.
+TEST_F(CustomizedDocumentEndToEnd, ThePrintedDocumentLeavesOutWhatItsDesignHidesWhenBlank)
+{
+    Server.Exec(QStringLiteral("UPDATE FIELDS SET DO_NOT_PRINT_IFBLANK = 'Y' WHERE ID IN (60321, 60317)"));
+    Server.Exec(QStringLiteral("UPDATE TABLES SET SHOW_BLANKS = 'N' WHERE ID = 60330"));
+    // A history longer than a printed line goes on in the lines after it.
+    const QString history = QStringLiteral(
+        "Pain began two weeks ago while climbing a ladder at work. It is worse going down stairs and when kneeling. "
+        "Ice and rest help a little. No locking or giving way reported. Sleep is disturbed when turning onto the "
+        "right side at night.");
+    Server.Exec(QStringLiteral("UPDATE CUSTOM_DOCUMENT_VALUE SET FIELD_VALUE = ? WHERE DOCUMENT_ID = ? AND FIELD_ID = "
+                               "60318"),
+                {history, DemoDocument});
+    UserIs(DemoProvider, {32170});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const QTemporaryDir dir;
+    const QString printed = DocumentPrintToPdf::PrintToPdf(*Manager, form, dir);
+    for (const char *shown : {"Knee Assessment", "Chief complaint", "Knee pain", "History of the present condition",
+                              "Range of motion",
+                              "Movement Degrees End feel Painful", "Flexion 110 Firm", "Extension -5 Yes"})
+        EXPECT_TRUE(printed.contains(QLatin1String(shown))) << shown << "\n" << printed.toStdString();
+    EXPECT_TRUE(printed.contains(history)) << printed.toStdString();
+    for (const char *left : {"Date of onset", "Hyperextension"})
+        EXPECT_FALSE(printed.contains(QLatin1String(left))) << left;
 }
 
 // As a user does it: open the demo document, type into a field, save, and

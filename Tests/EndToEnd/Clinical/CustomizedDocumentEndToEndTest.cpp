@@ -15,6 +15,8 @@
 #include "Editors/OrbelEdits.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "LocaleFormat.h"
 #include "MemTable.h"
@@ -192,6 +194,57 @@ TEST_F(CustomizedDocumentEndToEnd, TheBodyFlowsLineByLineAndTablesTakeTheirColum
     EXPECT_EQ(grid->Columns()->Count(), 3) << "the description and the two fields of the first row";
     EXPECT_EQ(Field(form, Table, TKind::Table)->ColumnFields, (QList<int>{0, 60494, 60496}));
     EXPECT_TRUE(form->ModifiedFields().isEmpty()) << "filling the controls changes nothing";
+}
+
+TEST_F(CustomizedDocumentEndToEnd, ListsCalendarsAndTablesOfTheBodyWearTheDocumentsColours)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const TColor list = 11305310;
+    auto *side = Control<TKComboBox>(form, 60319);
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->ItemHighlightColor(), list);
+    EXPECT_EQ(side->DropdownBorderColor(), list);
+    EXPECT_EQ(side->ItemHeight(), 18);
+    auto *onset = Control<TKCalendarEdit>(form, 60321);
+    ASSERT_TRUE(onset);
+    EXPECT_EQ(onset->CalendarColors().TitleBackColor, list);
+    EXPECT_EQ(onset->CalendarColors().SelectedBackColor, list);
+    auto *grid = qobject_cast<TKGrid *>(Field(form, 60330, TKalmoraCustomDocumentField::TKind::Table)->Control.data());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->Style(), form->gstTables);
+    EXPECT_EQ(form->gstTables->FocusedCellColor(), TColor(6968908));
+    EXPECT_EQ(form->gstTables->FocusedCellTextColor(), clHighlightText);
+    auto *feel = dynamic_cast<TKComboBoxColumn *>(grid->Columns()->GetItem(2));
+    ASSERT_TRUE(feel) << "end feel is a drop-down column";
+    EXPECT_EQ(feel->DropDownHighlightColor, list);
+    EXPECT_EQ(feel->DropDownBorderColor, list);
+    EXPECT_EQ(feel->ItemHeight(), 18);
+}
+
+TEST_F(CustomizedDocumentEndToEnd, TheDocumentAreaTakesThePagesWidthOnAWideScreenAndLeavesTheNotesTheirRoom)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const int wanted = 32 + form->pnlPage->sizeHint().width() + 41;
+    const struct
+    {
+        const char *What;
+        int Screen, Parent, Width;
+    } cases[] = {
+        {"a screen of 1024 pixels keeps its layout", 1024, -1, 0},
+        {"after a build on a wide screen", 1280, -1, wanted},
+        {"shown with room for the notes", 1280, wanted + 168, wanted},
+        {"shown in a narrower window", 1280, wanted + 100, wanted + 100 - 168},
+    };
+    for (const auto &c : cases) {
+        form->sbxPage->setMinimumWidth(0);
+        form->FitDocumentArea(c.Screen, c.Parent);
+        EXPECT_EQ(form->sbxPage->minimumWidth(), c.Width) << c.What;
+    }
+    form->sbxPage->setMinimumWidth(0);
 }
 
 TEST_F(CustomizedDocumentEndToEnd, SavingSendsEachChangedValueInItsOwnFormat)

@@ -503,6 +503,8 @@ void TKalmoraCustomizedDocumentModuleForm::AddTableColumn(const TRecord &ARecord
         if (KalmoraGlobalResources)
             check->SetImages(KalmoraGlobalResources->imgCheckBoxes);
         check->CheckImageIndex = 2;
+        check->SetAlignment(taCenter);
+        check->Header()->SetAlignment(taCenter);
         column = check;
     } else if (ARecord.FieldType == QLatin1String("M")) {
         column = AGrid->AddColumn<TKDateColumn>();

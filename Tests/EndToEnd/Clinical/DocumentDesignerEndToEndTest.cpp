@@ -351,16 +351,17 @@ TEST_F(DocumentDesignerEndToEnd, TheTableLayoutSendsRowsThenColumnsInGridOrderAn
     ASSERT_EQ(VarToLines(Res->CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("TableRows"), {31})),
               (QStringList{QStringLiteral("Flexion ~~ 90\u00b0=7"), QStringLiteral("Extension=8")}));
     int labelWidth = -1, rows = 0, columns = 0;
+    const auto layOut = [&] {
+        TKalmoraTableFieldDialgForm dialog;
+        return dialog.Execute(31, QStringLiteral("Shoulder ROM"), QString(), labelWidth, rows, columns);
+    };
     WhenShown<TKalmoraTableFieldDialgForm>([](TKalmoraTableFieldDialgForm *d) {
         EXPECT_EQ(d->grdTable->Cells(1, 0), QStringLiteral("Flexion = 90\u00b0"));
         d->grdTable->SetCurrentRow(0);
         d->MoveRow(true);
         d->btnOK->click();
     });
-    {
-        TKalmoraTableFieldDialgForm dialog;
-        ASSERT_TRUE(dialog.Execute(31, QStringLiteral("Shoulder ROM"), QString(), labelWidth, rows, columns));
-    }
+    ASSERT_TRUE(layOut());
     EXPECT_EQ(Calls(), (QStringList{QStringLiteral("SetTableRow(31,7,Extension)"),
                                     QStringLiteral("SetTableRow(31,8,Flexion = 90\u00b0)"),
                                     QStringLiteral("SetupTableField(31,60323,1,Y,70)"),
@@ -391,10 +392,7 @@ TEST_F(DocumentDesignerEndToEnd, TheTableLayoutSendsRowsThenColumnsInGridOrderAn
         d->DeleteFlaggedRows();
         d->btnOK->click();
     });
-    {
-        TKalmoraTableFieldDialgForm dialog;
-        ASSERT_TRUE(dialog.Execute(31, QStringLiteral("Shoulder ROM"), QString(), labelWidth, rows, columns));
-    }
+    ASSERT_TRUE(layOut());
     EXPECT_EQ(Calls(), (QStringList{QStringLiteral("ArchiveRecord(TBL_TABLEROW,8)"),
                                     QStringLiteral("SetTableRow(31,7,Extension)"),
                                     QStringLiteral("SetupTableField(31,60325,1,Y,60)"),

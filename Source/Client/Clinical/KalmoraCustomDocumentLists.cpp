@@ -153,6 +153,13 @@ TKalmoraCustomDocumentListForm::TKalmoraCustomDocumentListForm(QObject *AOwner, 
     actDeleteRecords->SetHint(QStringLiteral("Delete selected %1").arg(AUnit));
 }
 
+void TKalmoraCustomDocumentListForm::SetWidths(std::initializer_list<std::pair<const char *, int>> AWidths)
+{
+    for (const auto &[field, width] : AWidths)
+        if (TKDBCustomColumn *c = ColumnOf(QLatin1String(field)))
+            c->SetWidth(width);
+}
+
 bool TKalmoraCustomDocumentListForm::DeleteRecords(const QString &AIDs)
 {
     if (!KalmoraCustomResources
@@ -231,6 +238,7 @@ TKalmoraSectionListModuleForm::TKalmoraSectionListModuleForm(QObject *AOwner, QW
                                      QStringLiteral("section(s)"))
 {
     setObjectName(QStringLiteral("KalmoraSectionListModuleForm"));
+    SetWidths({{"CAPTION", 160}});
     AddExtraAction(QStringLiteral("actSectionFields"), QStringLiteral("Section Fields/Tables"),
                    [this] { return MayCompose(); },
                    [this] {
@@ -246,6 +254,7 @@ TKalmoraTableListModuleForm::TKalmoraTableListModuleForm(QObject *AOwner, QWidge
                                      QStringLiteral("table(s)"))
 {
     setObjectName(QStringLiteral("KalmoraTableListModuleForm"));
+    SetWidths({{"TABLE_TYPE", 260}, {"DESCRIPTION_HEADING", 150}, {"TABLE_LABEL", 160}});
     GroupLabelStyles();
     // Goal, diagnosis and test tables are filled by the server: nothing to lay out.
     AddExtraAction(QStringLiteral("actSetupFields"), QStringLiteral("Setup fields to current table"),

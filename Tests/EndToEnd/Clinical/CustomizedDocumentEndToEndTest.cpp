@@ -20,6 +20,8 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "LocaleFormat.h"
 #include "MemTable.h"
+#include "Seams.h"
+#include "Shell/KalmoraScale.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -245,6 +247,27 @@ TEST_F(CustomizedDocumentEndToEnd, TheDocumentAreaTakesThePagesWidthOnAWideScree
         EXPECT_EQ(form->sbxPage->minimumWidth(), c.Width) << c.What;
     }
     form->sbxPage->setMinimumWidth(0);
+}
+
+// At 144 dots per inch every distance of the layout grows by half.
+TEST_F(CustomizedDocumentEndToEnd, TheLayoutsDistancesFollowTheFormsScale)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const TSeamOverride scale(KalmoraScale::ScaleSeam, std::function<double(const QWidget *)>([](const QWidget *) {
+                                  return 1.5;
+                              }));
+    const auto detail = DetailSet({{Section, QStringLiteral("History"), 0, 60491}});
+    form->BuildBody(detail.get());
+    using TKind = TKalmoraCustomDocumentField::TKind;
+    const QRect heading = form->DocumentRect(Field(form, Section, TKind::Section)->Control);
+    EXPECT_EQ(heading.topLeft(), QPoint(32, 129));
+    EXPECT_EQ(heading.height(), 35);
+    const TKalmoraCustomDocumentField *first = Field(form, 60491);
+    const QRect caption = form->DocumentRect(first->Caption);
+    EXPECT_EQ(caption.topLeft(), QPoint(32, 129 + 35 + 15));
+    EXPECT_EQ(form->DocumentRect(first->Control).topLeft(), caption.topLeft() + QPoint(0, 23));
 }
 
 TEST_F(CustomizedDocumentEndToEnd, SavingSendsEachChangedValueInItsOwnFormat)

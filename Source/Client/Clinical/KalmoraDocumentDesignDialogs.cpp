@@ -457,6 +457,8 @@ void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
     grdTable->setObjectName(QStringLiteral("grdTable"));
     grdTable->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoColumnMoving, kgoColumnResizing});
     grdTable->SetHeaderSize(32);
+    // The field columns' own header colour shows, not the desktop's header.
+    grdTable->SetEnableVisualStyles(false);
     auto *flags = grdTable->AddColumn<TKImageColumn>();
     flags->setObjectName(QStringLiteral("colFlags"));
     flags->SetWidth(24);

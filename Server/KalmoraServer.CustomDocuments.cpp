@@ -675,8 +675,8 @@ TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
             printed.Add(record);
         rows = printed.Finish();
     });
-    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("CustomizedDocument"),
-                                                 rows, call.DefinitionsOnly());
+    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("CustomizedDocument"), rows,
+                              call.DefinitionsOnly());
 }
 
 // "SetFieldValue" ("DocumentID", "SectionID", "FieldID", "TableID",

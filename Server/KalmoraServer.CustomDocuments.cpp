@@ -10,11 +10,15 @@
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
+#include "RichTextConvert.h"
 #include "Variants.h"
 
 #include <QDate>
 #include <QDateTime>
+#include <QSet>
 #include <QSqlQuery>
+#include <QTextDocument>
 
 namespace KalmoraServerCustomDocumentsArea {
 
@@ -45,6 +49,9 @@ struct TRecordCode
 #define KALMORA_PAYOR(N)                                                                                              \
     "SELECT PARTY_ID FROM INCIDENT_BILLINGRULE WHERE INCIDENT_ID = %2 AND PARTY_ID <> %1 AND COALESCE(DELETED, 'N') " \
     "<> 'Y' ORDER BY ORDINAL, ID LIMIT 1 OFFSET " N
+// The incident's policy with the Nth payor (its number, group, claim, adjuster).
+#define KALMORA_POLICY(COLUMN, N)                                                                                     \
+    "SELECT " COLUMN " FROM INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = %2 AND PAYOR_ID = (" KALMORA_PAYOR(N) ")"
 #define KALMORA_NOTE(COLUMN, ORDER)                                                                                   \
     "SELECT " COLUMN " FROM PROGRESS_NOTE WHERE INCIDENT_ID = %2 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "         \
     "SERVICE_DATE " ORDER ", ID " ORDER " LIMIT 1"
@@ -102,9 +109,16 @@ const TRecordCode RecordCodes[] = {
     {"P6", "SELECT FAX FROM CONTACT WHERE ID = (" KALMORA_PAYOR("1") ")"},
     {"I2", "SELECT REFERENCE_NO FROM CLIENT_CONTACT WHERE CLIENT_ID = %1 AND CONTACT_ID = (" KALMORA_PAYOR("1") ") AND "
            "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 1"},
-    // Policy, group and claim numbers and adjusters are not kept per client here.
-    {"N1", nullptr}, {"G1", nullptr}, {"C1", nullptr}, {"A1", nullptr}, {"F1", nullptr},
-    {"N2", nullptr}, {"G2", nullptr}, {"C2", nullptr}, {"A2", nullptr}, {"F2", nullptr},
+    {"N1", KALMORA_POLICY("POLICY_NUMBER", "0")},
+    {"G1", KALMORA_POLICY("GROUP_NUMBER", "0")},
+    {"C1", KALMORA_POLICY("CLAIM_NUMBER", "0")},
+    {"A1", KALMORA_CONTACT_NAME(KALMORA_POLICY("ADJUSTER_ID", "0"))},
+    {"F1", "SELECT FAX FROM CONTACT WHERE ID = (" KALMORA_POLICY("ADJUSTER_ID", "0") ")"},
+    {"N2", KALMORA_POLICY("POLICY_NUMBER", "1")},
+    {"G2", KALMORA_POLICY("GROUP_NUMBER", "1")},
+    {"C2", KALMORA_POLICY("CLAIM_NUMBER", "1")},
+    {"A2", KALMORA_CONTACT_NAME(KALMORA_POLICY("ADJUSTER_ID", "1"))},
+    {"F2", "SELECT FAX FROM CONTACT WHERE ID = (" KALMORA_POLICY("ADJUSTER_ID", "1") ")"},
     {"R0", KALMORA_NOTE("SUBJECTIVE", "ASC")},
     {"R1", KALMORA_NOTE("OBJECTIVE", "ASC")},
     {"R2", KALMORA_NOTE("ASSESSMENT", "ASC")},
@@ -117,6 +131,7 @@ const TRecordCode RecordCodes[] = {
 
 #undef KALMORA_CONTACT_NAME
 #undef KALMORA_PAYOR
+#undef KALMORA_POLICY
 #undef KALMORA_NOTE
 
 struct TDocumentSource
@@ -183,19 +198,21 @@ void StoreValue(QSqlDatabase &db, int ADocument, int ASection, int AField, int A
             {ADocument, ASection, AField, ATable, ARow, AValue});
 }
 
-// What a carried-forward field held last in the client's other documents
-// ("A": any, "D": of this design); Null when none held it.
-QVariant CarriedValue(QSqlDatabase &db, const TDocumentSource &ASource, int AField, const QString &AMode)
+// What a carried-forward field (or a table's cell of it, by its row) held
+// last in the client's other documents ("A": any, "D": of this design);
+// Null when none held it.
+QVariant CarriedValue(QSqlDatabase &db, const TDocumentSource &ASource, int AField, const QString &AMode, int ATable = -1,
+                      int ARow = -1)
 {
     if (AMode != QLatin1String("A") && AMode != QLatin1String("D"))
         return QVariant();
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("SELECT V.FIELD_VALUE FROM CUSTOM_DOCUMENT_VALUE V JOIN DOCUMENT D ON D.ID = "
                                          "V.DOCUMENT_ID WHERE D.CONTACT_ID = ? AND D.ID <> ? AND %1 AND V.FIELD_ID = ? AND "
-                                         "V.TABLE_ID = -1 AND (? = 'A' OR D.DOCUMENTNAME_ID = ?) ORDER BY D.DOC_DATE DESC, "
-                                         "D.ID DESC LIMIT 1")
+                                         "V.TABLE_ID = ? AND V.ROW_ID = ? AND (? = 'A' OR D.DOCUMENTNAME_ID = ?) ORDER BY "
+                                         "D.DOC_DATE DESC, D.ID DESC LIMIT 1")
                               .arg(QLatin1String(LiveDocument)),
-                          {ASource.Client, ASource.Document, AField, AMode, ASource.DocumentName});
+                          {ASource.Client, ASource.Document, AField, ATable, ARow, AMode, ASource.DocumentName});
     return q.next() ? QVariant(q.value(0).toString()) : QVariant();
 }
 
@@ -258,6 +275,37 @@ void CopyTableRows(QSqlDatabase &db, const TDocumentSource &ASource, int ATable,
                 {ASource.Document, ATable, id, ++ordinal, text});
 }
 
+// A table's cells start as plain fields do: each input column's value of
+// the same row carried from an earlier document, else its default text.
+void FillTableCells(QSqlDatabase &db, const TDocumentSource &ASource, int ASection, int ATable)
+{
+    struct TColumn
+    {
+        int Field;
+        QString Type, Default, Carry;
+    };
+    QList<TColumn> columns;
+    QSqlQuery c = SQLExec(db, QStringLiteral("SELECT F.ID, TRIM(COALESCE(F.FIELD_TYPE, '')), F.DEFAULT_TEXT, F.CARRY_FORWARD "
+                                             "FROM TABLE_FIELD TF JOIN FIELDS F ON F.ID = TF.FIELD_ID WHERE TF.TABLE_ID = ? "
+                                             "AND COALESCE(TF.VISIBLE, 'Y') <> 'N' ORDER BY TF.ORDINAL"),
+                          {ATable});
+    while (c.next())
+        columns.append({c.value(0).toInt(), c.value(1).toString(), c.value(2).toString(), c.value(3).toString()});
+    const QList<int> rows = KalmoraServerRows::SQLIntColumn(
+        db, QStringLiteral("SELECT ROW_ID FROM CUSTOM_DOCUMENT_ROW WHERE DOCUMENT_ID = ? AND TABLE_ID = ? ORDER BY ORDINAL"),
+        {ASource.Document, ATable});
+    for (const int row : rows)
+        for (const TColumn &column : columns) {
+            if (!InputKind(column.Type))
+                continue;
+            QVariant value = CarriedValue(db, ASource, column.Field, column.Carry, ATable, row);
+            if (!value.isValid())
+                value = column.Default;
+            if (!value.toString().isEmpty())
+                StoreValue(db, ASource.Document, ASection, column.Field, ATable, row, value);
+        }
+}
+
 // Fills a new document from its design: defaults, carried values, values
 // from the client's record and the rows of its tables.
 void FillDocument(QSqlDatabase &db, const TDocumentSource &ASource)
@@ -275,6 +323,7 @@ void FillDocument(QSqlDatabase &db, const TDocumentSource &ASource)
     for (const TMember &m : members) {
         if (m.Table > 0) {
             CopyTableRows(db, ASource, m.Table, m.TableType);
+            FillTableCells(db, ASource, m.Section, m.Table);
             continue;
         }
         if (m.Field <= 0 || m.Type == QLatin1String("A"))
@@ -407,6 +456,229 @@ TSOAReply CustomDocumentDetail(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// ------------------------------------------------------------------ the printed document
+
+// What a stored value prints as: rich text as its text, a date field's day
+// number as a date, a tick as "Yes" or "No".
+QString PrintedValue(const QString &AType, const QString &AValue)
+{
+    if (AValue.trimmed().startsWith(QLatin1String("{\\rtf"))) {
+        try {
+            QTextDocument text;
+            RichText::ReadRTF(AValue.toUtf8(), text);
+            return text.toPlainText().trimmed();
+        } catch (const Exception &) {
+            return QString(); // rich text that cannot be read prints nothing
+        }
+    }
+    if (AType == QLatin1String("X"))
+        return AValue.isEmpty() ? QString() : AValue == QLatin1String("Y") ? QStringLiteral("Yes") : QStringLiteral("No");
+    if (AType == QLatin1String("M")) {
+        bool whole = false;
+        const qlonglong day = AValue.trimmed().toLongLong(&whole);
+        if (whole && DayNumberInRange(double(day)))
+            return ClientDateText(DayNumberToDate(double(day)), QString());
+    }
+    return AValue.trimmed();
+}
+
+// The rows of the printed document, as the document report reads them: a
+// "T" row per section heading; per line of plain fields a "W" row declaring
+// each column (T its type, "L" for long text the report wraps, W the width
+// it wraps at), a "C" row of captions, an "H" row of values (none on a line
+// of labels only) and an empty "B" row that ends the line (the report puts a
+// long text's further lines before it); per table a "C" row of its caption,
+// a "C" row of its headings and a "D" row per table row. A blank field
+// marked DO_NOT_PRINT_IFBLANK is left out, and so is a table row whose field
+// columns are all blank when its table's SHOW_BLANKS is "N".
+class TPrintedDocument
+{
+public:
+    TPrintedDocument(QSet<int> AHideBlankFields, QSet<int> AHideBlankRows)
+        : FHideBlankFields(std::move(AHideBlankFields)), FHideBlankRows(std::move(AHideBlankRows))
+    {
+    }
+
+    // One detail record, in the detail's order.
+    void Add(const TServerRow &ARecord)
+    {
+        const int section = ARecord.Int(QStringLiteral("SECTION_ID")), table = ARecord.Int(QStringLiteral("TABLE_ID"));
+        if (section != FSection) {
+            EndLine();
+            EndTable();
+            FSection = section;
+            const QString heading = ARecord.Str(QStringLiteral("SECTION_LABEL")).trimmed();
+            if (!heading.isEmpty())
+                Row("T", {}, heading);
+        }
+        if (table != 0)
+            AddCell(ARecord, table);
+        else
+            AddField(ARecord);
+    }
+
+    QList<QHash<QString, QVariant>> Finish()
+    {
+        EndLine();
+        EndTable();
+        return FRows;
+    }
+
+private:
+    struct TCell
+    {
+        QString Type, Caption, Value;
+    };
+    struct TTableRow
+    {
+        QString Description;
+        QHash<int, QString> Values;
+    };
+
+    void AddField(const TServerRow &ARecord)
+    {
+        EndTable();
+        const QString type = ARecord.Str(QStringLiteral("FIELD_TYPE")).trimmed();
+        if (ARecord.Str(QStringLiteral("SAME")) != QLatin1String("Y"))
+            EndLine();
+        TCell cell{type, ARecord.Str(QStringLiteral("FIELD_LABEL")).simplified(),
+                   type == QLatin1String("A") ? QString() : PrintedValue(type, ARecord.Str(QStringLiteral("FIELD_VALUE")))};
+        if (type != QLatin1String("A") && cell.Value.isEmpty()
+            && FHideBlankFields.contains(ARecord.Int(QStringLiteral("FIELD_ID"))))
+            return;
+        FLine << cell;
+    }
+
+    void AddCell(const TServerRow &ARecord, int ATable)
+    {
+        EndLine();
+        const int field = ARecord.Int(QStringLiteral("FIELD_ID")), row = ARecord.Int(QStringLiteral("ROW_ID"));
+        if (ATable != FTable) {
+            EndTable();
+            FTable = ATable;
+            FCaption = ARecord.Str(QStringLiteral("TABLE_CAPTION")).trimmed();
+            FHeadings = {ARecord.Str(QStringLiteral("FIELD_LABEL")).simplified()};
+        }
+        // Each row is led by its description record.
+        if (FTableRows.isEmpty() || row != FRowID) {
+            FRowID = row;
+            FTableRows.append({field <= 0 ? ARecord.Str(QStringLiteral("FIELD_VALUE")) : QString(), {}});
+        }
+        if (field <= 0)
+            return;
+        // The first row names the columns.
+        if (FTableRows.size() == 1 && !FColumns.contains(field)) {
+            FColumns << field;
+            FColumnTypes << ARecord.Str(QStringLiteral("FIELD_TYPE")).trimmed();
+            FHeadings << ARecord.Str(QStringLiteral("FIELD_LABEL")).simplified();
+        }
+        const int column = int(FColumns.indexOf(field));
+        if (column >= 0)
+            FTableRows.last().Values.insert(field, PrintedValue(FColumnTypes.at(column),
+                                                                ARecord.Str(QStringLiteral("FIELD_VALUE"))));
+    }
+
+    void EndLine()
+    {
+        if (FLine.isEmpty())
+            return;
+        // A text alone on its line wraps across the page, else within its column.
+        const int width = FLine.size() == 1 ? 700 : 117;
+        QStringList declared, captions, values;
+        bool labelsOnly = true;
+        for (const TCell &c : std::as_const(FLine)) {
+            labelsOnly = labelsOnly && c.Type == QLatin1String("A");
+            const bool longText = c.Type == QLatin1String("L") || c.Type == QLatin1String("RV")
+                                  || (c.Type.size() == 2 && c.Type.startsWith(QLatin1Char('R')) && c.Type.at(1).isDigit());
+            declared << QStringLiteral("T=%1,W=%2").arg(longText ? QStringLiteral("L") : QStringLiteral("S")).arg(width);
+            captions << c.Caption;
+            values << c.Value;
+        }
+        Row("W", declared);
+        Row("C", captions);
+        // Labels have no values to print under them.
+        if (!labelsOnly)
+            Row("H", values);
+        Row("B", QStringList(FLine.size()));
+        FLine.clear();
+    }
+
+    void EndTable()
+    {
+        if (FTable == -1)
+            return;
+        const bool hideBlank = FHideBlankRows.contains(FTable);
+        if (!FCaption.isEmpty())
+            Row("C", {FCaption});
+        Row("W", QStringList(FHeadings.size(), QStringLiteral("T=S")));
+        Row("C", FHeadings);
+        for (const TTableRow &r : std::as_const(FTableRows)) {
+            QStringList cells{r.Description};
+            bool blank = true;
+            for (const int field : std::as_const(FColumns)) {
+                cells << r.Values.value(field);
+                blank = blank && cells.last().trimmed().isEmpty();
+            }
+            // A table without field columns has nothing but its rows to show.
+            if (!(blank && hideBlank && !FColumns.isEmpty()))
+                Row("D", cells);
+        }
+        Row("B", QStringList(FHeadings.size()));
+        FTable = FRowID = -1;
+        FCaption.clear();
+        FHeadings.clear();
+        FColumns.clear();
+        FColumnTypes.clear();
+        FTableRows.clear();
+    }
+
+    void Row(const char *AType, const QStringList &ACells, const QString &AHeading = QString())
+    {
+        QHash<QString, QVariant> row{{QStringLiteral("SECTION_ID"), FSection},
+                                     {QStringLiteral("SECTION_LABEL"), AHeading},
+                                     {QStringLiteral("LINE_TYPE"), QLatin1String(AType)},
+                                     {QStringLiteral("ENTITY_ID"), FTable > 0 ? FTable : 0},
+                                     {QStringLiteral("ENTITY_COUNT"), int(ACells.size())},
+                                     {QStringLiteral("TOTAL_COLUMNS"), int(ACells.size())}};
+        for (int n = 0; n < ACells.size() && n < 24; ++n)
+            row.insert(QStringLiteral("COL%1").arg(n + 1, 2, 10, QLatin1Char('0')), ACells.at(n));
+        FRows << row;
+    }
+
+    const QSet<int> FHideBlankFields, FHideBlankRows;
+    QList<QHash<QString, QVariant>> FRows;
+    int FSection = -1, FTable = -1, FRowID = -1;
+    QList<TCell> FLine;
+    QString FCaption;
+    QStringList FHeadings, FColumnTypes;
+    QList<int> FColumns;
+    QList<TTableRow> FTableRows;
+};
+
+// "SERVICE_REPORT" "CustomizedDocument" ("DocumentID", "CountryID",
+// "TodayGoalsOnly"): the printed rows of a document, in its detail's order.
+TSOAReply CustomizedDocumentRows(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")});
+    const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
+    QList<QHash<QString, QVariant>> rows;
+    server.Run([&](QSqlDatabase &db) {
+        const auto ids = [&db](const char *ASql) {
+            const QList<int> list = KalmoraServerRows::SQLIntColumn(db, QLatin1String(ASql));
+            return QSet<int>(list.begin(), list.end());
+        };
+        TPrintedDocument printed(ids("SELECT ID FROM FIELDS WHERE DO_NOT_PRINT_IFBLANK = 'Y'"),
+                                 ids("SELECT ID FROM TABLES WHERE SHOW_BLANKS = 'N'"));
+        QSqlQuery q = SQLExec(db, QString::fromLatin1(DetailQuery).replace(QStringLiteral(":doc"), QString::number(document)));
+        const TServerRow record(q);
+        while (q.next())
+            printed.Add(record);
+        rows = printed.Finish();
+    });
+    return CatalogueRowsReply(QStringLiteral("SERVICE_REPORT"), QStringLiteral("CustomizedDocument"), rows,
+                              call.DefinitionsOnly());
+}
+
 // "SetFieldValue" ("DocumentID", "SectionID", "FieldID", "TableID",
 // "RowID", "Value"): stores one value of an open document. A value the
 // design marks read-only is kept as it is (RESULT 0); a signed document
@@ -492,6 +764,7 @@ void Register(TKalmoraServer &server)
                                  {Documentation, "CUSTOM_DOCUMENTDETAIL", CustomDocumentDetail},
                                  {Documentation, "SetFieldValue", SetFieldValue},
                                  {Documentation, "DOCUMENT_TRANSCRIPTS", DocumentTranscripts},
+                                 {QStringLiteral("SERVICE_REPORT"), "CustomizedDocument", CustomizedDocumentRows},
                              });
     for (const char *table : {"CUSTOM_DOCUMENT_VALUE", "CUSTOM_DOCUMENT_ROW", "DOCUMENT_TRANSCRIPT"})
         server.SetTableModules(QLatin1String(table), {DocumentModule});

@@ -217,7 +217,9 @@ void Register(TKalmoraServer &server)
                                                            {"CervicalEvaluation", "CERVICAL_EVALUATION"},
                                                            {"LumbarEvaluation", "LUMBAR_EVALUATION"},
                                                            {"ReEvaluation", "RE_EVALUATION"},
-                                                           {"DischargeSummary", "DISCHARGE_SUMMARY"}};
+                                                           {"DischargeSummary", "DISCHARGE_SUMMARY"},
+                                                           // A customized document keeps its values elsewhere.
+                                                           {"CustomizedDocumentHeader", ""}};
     for (const auto &[function, table] : forms) {
         const QString name = QLatin1String(function), own = QLatin1String(table);
         server.RegisterFunction(ServiceReport, name,

@@ -108,11 +108,15 @@ TEST_F(CustomDocumentsServer, TheDemoDocumentsDetailFollowsItsDesignSectionByTab
 
 TEST_F(CustomDocumentsServer, ANewDocumentStartsFromDefaultsCarriedValuesAndTheClientsRecord)
 {
-    // A code the schema cannot fill, the age and a note's text that is rich.
+    // The first payor's policy, group and adjuster, the age and a note's text that is rich.
     Server.Exec(QStringLiteral("INSERT INTO FIELDS (ID, DESCRIPTION, CAPTION, FIELD_TYPE) VALUES (60480, 'policy', "
-                               "'Policy', 'N1'), (60481, 'age', 'Age', 'G')"));
+                               "'Policy', 'N1'), (60481, 'age', 'Age', 'G'), (60484, 'group', 'Group', 'G1'), (60485, "
+                               "'adjuster', 'Adjuster', 'A1')"));
     Server.Exec(QStringLiteral("INSERT INTO SECTION_FIELDS (ID, SECTION_ID, ORDINAL, SAMELINE_AS_PREVIOUS, FIELD_ID, "
-                               "DELETED) VALUES (60482, 60301, 10, 'N', 60480, 'N'), (60483, 60301, 11, 'N', 60481, 'N')"));
+                               "DELETED) VALUES (60482, 60301, 10, 'N', 60480, 'N'), (60483, 60301, 11, 'N', 60481, 'N'), "
+                               "(60486, 60301, 12, 'N', 60484, 'N'), (60487, 60301, 13, 'N', 60485, 'N')"));
+    Server.Exec(QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET ADJUSTER_ID = 261 WHERE INCIDENT_ID = 301 AND PAYOR_ID = "
+                               "251"));
     Server.Exec(QStringLiteral("UPDATE CLIENT SET BIRTH_DATE = ? WHERE ID = 101"),
                 {QDate::currentDate().addYears(-40).addDays(1).toString(Qt::ISODate)});
     Server.Exec(QStringLiteral("INSERT INTO PROGRESS_NOTE (ID, SERVICE_DATE, PROVIDER_ID, INCIDENT_ID, SUBJECTIVE, "
@@ -139,7 +143,11 @@ TEST_F(CustomDocumentsServer, ANewDocumentStartsFromDefaultsCarriedValuesAndTheC
         {60319, QStringLiteral("Left")},                                          // last of this design
         {60311, Server.Scalar(QStringLiteral("SELECT LAST_NAME FROM CONTACT WHERE ID = 101")).toString()},
         {60481, QStringLiteral("39")},
-        {60480, QString()},
+        {60480, QStringLiteral("BPH-448120")},
+        {60484, QStringLiteral("G-2210")},
+        {60485, Server.Scalar(QStringLiteral("SELECT COALESCE(NULLIF(DISPLAY_NAME, ''), TRIM(FIRST_NAME || ' ' || "
+                                             "LAST_NAME)) FROM CONTACT WHERE ID = 261"))
+                    .toString()},
         {60315, QStringLiteral("{\\rtf1\\ansi Knee hurts on stairs.}")},
     };
     for (const auto &c : cases)
@@ -154,6 +162,74 @@ TEST_F(CustomDocumentsServer, ANewDocumentStartsFromDefaultsCarriedValuesAndTheC
                                "FIELD_ID = 60315"),
                 {id});
     EXPECT_EQ(Find(Detail(id), 0, 60315)->Type, QStringLiteral("R4"));
+}
+
+TEST_F(CustomDocumentsServer, ANewDocumentsTableCellsStartFromDefaultsAndCarriedValuesRowByRow)
+{
+    // Degrees carry over from the last knee assessment; end feel starts "Firm".
+    Server.Exec(QStringLiteral("UPDATE FIELDS SET CARRY_FORWARD = 'D' WHERE ID = 60323"));
+    Server.Exec(QStringLiteral("UPDATE FIELDS SET DEFAULT_TEXT = 'Firm' WHERE ID = 60324"));
+    Server.Exec(QStringLiteral("UPDATE CUSTOM_DOCUMENT_VALUE SET FIELD_VALUE = 'Soft' WHERE DOCUMENT_ID = ? AND FIELD_ID = "
+                               "60324 AND ROW_ID = 60340"),
+                {DemoDocument});
+    const int id = Create();
+    ASSERT_GT(id, DemoDocument);
+    const struct
+    {
+        int Field, Row;
+        const char *Value;
+    } cells[] = {{60323, 60340, "110"},  {60323, 60341, "-5"},   {60323, 60342, ""},
+                 {60324, 60340, "Firm"}, {60324, 60342, "Firm"}, {60325, 60341, ""}};
+    const QList<TDetail> rows = Detail(id);
+    for (const auto &c : cells) {
+        EXPECT_EQ(Stored(id, c.Field, 60330, c.Row), QLatin1String(c.Value)) << c.Field << " " << c.Row;
+        const TDetail *shown = Find(rows, 60330, c.Field, c.Row);
+        ASSERT_TRUE(shown) << c.Field << " " << c.Row;
+        EXPECT_EQ(shown->Value, QLatin1String(c.Value)) << c.Field << " " << c.Row;
+    }
+}
+
+TEST_F(CustomDocumentsServer, ThePrintedRowsLeaveOutBlankFieldsAndRowsOnlyWhereTheDesignSaysSo)
+{
+    const auto printed = [this] {
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(
+            QStringLiteral("SERVICE_REPORT"), QStringLiteral("CustomizedDocument"),
+            {QStringLiteral("DocumentID"), QStringLiteral("CountryID"), QStringLiteral("TodayGoalsOnly")},
+            {DemoDocument, 2, QStringLiteral("N")}));
+        QStringList lines;
+        for (ds->First(); !ds->Eof(); ds->Next()) {
+            QStringList cells{ds->FieldByName(QStringLiteral("LINE_TYPE"))->AsString()};
+            if (cells.first() == QLatin1String("T"))
+                cells << ds->FieldByName(QStringLiteral("SECTION_LABEL"))->AsString();
+            for (int n = 1; n <= ds->FieldByName(QStringLiteral("TOTAL_COLUMNS"))->AsInteger(); ++n)
+                cells << ds->FieldByName(QStringLiteral("COL%1").arg(n, 2, 10, QLatin1Char('0')))->AsString();
+            lines << cells.join(QLatin1Char('|'));
+        }
+        return lines;
+    };
+    QStringList lines = printed();
+    // A line of fields: its columns, captions, values and the line's end.
+    const qsizetype complaint = lines.indexOf(QStringLiteral("C|Chief complaint"));
+    ASSERT_GT(complaint, 0) << lines.join(QLatin1Char('\n')).toStdString();
+    EXPECT_EQ(lines.mid(complaint - 1, 4), (QStringList{"W|T=S,W=700", "C|Chief complaint", "H|Knee pain", "B|"}));
+    EXPECT_TRUE(lines.contains(QStringLiteral("C|Date of onset")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("C|Movement|Degrees|End feel|Painful")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("D|Flexion|110|Firm|")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("D|Extension|-5||Yes")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("D|Hyperextension|||")));
+
+    // Blank onset and blank rows of the range of motion are left out; a
+    // complaint that is there prints whatever its flag says; the goals table
+    // has no field columns and shows its rows.
+    Server.Exec(QStringLiteral("UPDATE FIELDS SET DO_NOT_PRINT_IFBLANK = 'Y' WHERE ID IN (60321, 60317)"));
+    Server.Exec(QStringLiteral("UPDATE TABLES SET SHOW_BLANKS = 'N' WHERE ID IN (60330, 60331)"));
+    lines = printed();
+    EXPECT_FALSE(lines.contains(QStringLiteral("C|Date of onset")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("H|Knee pain")));
+    EXPECT_TRUE(lines.contains(QStringLiteral("D|Flexion|110|Firm|")));
+    EXPECT_FALSE(lines.contains(QStringLiteral("D|Hyperextension|||")));
+    const QString goal = Find(Detail(DemoDocument), 60331, 0)->Value;
+    EXPECT_TRUE(lines.contains(QStringLiteral("D|") + goal));
 }
 
 TEST_F(CustomDocumentsServer, SetFieldValueStoresAValueButNeverAReadOnlyOneNorIntoASignedDocument)

@@ -1213,20 +1213,22 @@ void KCellPaint::PaintCheckBox(const TKColumnRender *R, QPainter &ACanvas, const
         const int Index = Checked ? Box.CheckImageIndex : Box.ImageIndex;
         if (Index >= 0 && Index < L.size()) {
             const QSize Z = ImageListSize(L);
+            // Centred in the box: a state image as large as the box covers it.
             if (Box.ScaleImages) {
                 const int IW = S(R, Z.width()), IH = S(R, Z.height());
-                DrawScaledImageListImage(ACanvas, P.x() + IW / 2, P.y() + IH / 2, L, Index, true, R->ScaleFactor);
+                DrawScaledImageListImage(ACanvas, P.x() + (W - IW) / 2, P.y() + (H - IH) / 2, L, Index, true,
+                                         R->ScaleFactor);
             } else {
-                ACanvas.drawImage(P.x() + Z.width() / 2, P.y() + Z.height() / 2, L.at(Index));
+                ACanvas.drawImage(P.x() + (W - Z.width()) / 2, P.y() + (H - Z.height()) / 2, L.at(Index));
             }
         }
     } else if (Checked) {
         const QImage &M = TKCheckBoxColumnRender::CheckMark();
         if (Box.ScaleImages) {
             const int GW = S(R, M.width()), GH = S(R, M.height());
-            DrawScaledGraphic(ACanvas, P.x() + GW / 2, P.y() + GH / 2, M, true, R->ScaleFactor);
+            DrawScaledGraphic(ACanvas, P.x() + (W - GW) / 2, P.y() + (H - GH) / 2, M, true, R->ScaleFactor);
         } else {
-            ACanvas.drawImage(P.x() + M.width() / 2, P.y() + M.height() / 2, M);
+            ACanvas.drawImage(P.x() + (W - M.width()) / 2, P.y() + (H - M.height()) / 2, M);
         }
     }
     ACanvas.restore();

@@ -153,6 +153,13 @@ TKalmoraCustomDocumentListForm::TKalmoraCustomDocumentListForm(QObject *AOwner, 
     actDeleteRecords->SetHint(QStringLiteral("Delete selected %1").arg(AUnit));
 }
 
+void TKalmoraCustomDocumentListForm::SetWidths(std::initializer_list<std::pair<const char *, int>> AWidths)
+{
+    for (const auto &[field, width] : AWidths)
+        if (TKDBCustomColumn *c = ColumnOf(QLatin1String(field)))
+            c->SetWidth(width);
+}
+
 bool TKalmoraCustomDocumentListForm::DeleteRecords(const QString &AIDs)
 {
     if (!KalmoraCustomResources
@@ -184,6 +191,17 @@ void TKalmoraCustomDocumentListForm::AddExtraAction(const QString &AName, const 
         ApplyChanges();
         ARun();
     };
+}
+
+void TKalmoraCustomDocumentListForm::GroupLabelStyles()
+{
+    // Tall enough for the group title over its columns and for headers of two lines.
+    grdList->SetHeaderSize(48);
+    for (const char *flag : {"BOLD", "UNDER_LINE", "ITALIC"})
+        if (TKDBCustomColumn *c = ColumnOf(QLatin1String(flag))) {
+            c->Header()->SetGroupID(1);
+            c->Header()->SetGroupTitle(QStringLiteral("Label"));
+        }
 }
 
 bool TKalmoraCustomDocumentListForm::MayCompose() const
@@ -220,6 +238,7 @@ TKalmoraSectionListModuleForm::TKalmoraSectionListModuleForm(QObject *AOwner, QW
                                      QStringLiteral("section(s)"))
 {
     setObjectName(QStringLiteral("KalmoraSectionListModuleForm"));
+    SetWidths({{"CAPTION", 160}});
     AddExtraAction(QStringLiteral("actSectionFields"), QStringLiteral("Section Fields/Tables"),
                    [this] { return MayCompose(); },
                    [this] {
@@ -235,6 +254,8 @@ TKalmoraTableListModuleForm::TKalmoraTableListModuleForm(QObject *AOwner, QWidge
                                      QStringLiteral("table(s)"))
 {
     setObjectName(QStringLiteral("KalmoraTableListModuleForm"));
+    SetWidths({{"TABLE_TYPE", 260}, {"DESCRIPTION_HEADING", 150}, {"TABLE_LABEL", 160}});
+    GroupLabelStyles();
     // Goal, diagnosis and test tables are filled by the server: nothing to lay out.
     AddExtraAction(QStringLiteral("actSetupFields"), QStringLiteral("Setup fields to current table"),
                    [this] {
@@ -272,6 +293,7 @@ TKalmoraFieldListModuleForm::TKalmoraFieldListModuleForm(QObject *AOwner, QWidge
                                      QStringLiteral("field(s)"))
 {
     setObjectName(QStringLiteral("KalmoraFieldListModuleForm"));
+    GroupLabelStyles();
     if (TKDBCustomColumn *type = ColumnOf(QStringLiteral("FIELD_TYPE")))
         type->SetWidth(224);
     edtID = AddColumnSearchEdit(ColumnOf(QStringLiteral("ID")), QStringLiteral("edtID"), 10,

@@ -7,6 +7,9 @@
 
 #include "Practice/KalmoraCodeTableLists.h"
 
+#include <initializer_list>
+#include <utility>
+
 class QLineEdit;
 
 // What the four lists share: their own table, the delete question and the
@@ -29,6 +32,10 @@ protected:
     // Adds the screen's extra action (runs with pending changes sent).
     void AddExtraAction(const QString &AName, const QString &ACaption, std::function<bool()> AEnabled,
                         std::function<void()> ARun);
+    // Widths of columns by field, wide enough for their headers and usual texts.
+    void SetWidths(std::initializer_list<std::pair<const char *, int>> AWidths);
+    // The style columns B, U and I under the group title "Label".
+    void GroupLabelStyles();
     // Enabled for the composition actions: rows, the grid focused, access on the module.
     bool MayCompose() const;
 

@@ -9,18 +9,23 @@
 #include "FieldFormat.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
+#include "KalmoraGlobals.Colors.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraScale.h"
 #include "Variants.h"
 
 #include <QCheckBox>
 #include <QFrame>
 #include <QLabel>
 #include <QMetaObject>
+#include <QScreen>
+#include <QScrollArea>
 #include <QVBoxLayout>
 
 namespace KalmoraCustomizedDocumentModuleLocal {
@@ -37,7 +42,12 @@ constexpr int RichTextWidth = 856;
 // Default widths of the controls at 96 dots per inch.
 constexpr int EditWidth = 121, MemoWidth = 185, ComboWidth = 145, CheckWidth = 128;
 constexpr int EditHeight = 21, CheckHeight = 17, LineHeight = 13;
-const QColor ListColour(0x5E, 0x80, 0xAC); // 11305310
+// The lists' and calendars' highlight and border, and a table's focused cell.
+constexpr TColor ListColour = 11305310;
+constexpr TColor FocusedCellColour = 6968908;
+// Room the notes panel keeps beside the document, and the margins around the page.
+constexpr int NotesRoom = 168, AreaLeft = 32, AreaRight = 41;
+constexpr int WideScreen = 1024;
 
 // A flag counts as set when it starts with "Y" or "T", in either case.
 bool Flag(const QString &AValue)
@@ -150,6 +160,17 @@ TKalmoraCustomizedDocumentModuleForm::TKalmoraCustomizedDocumentModuleForm(QObje
     const QMargins margins = PageLayout()->contentsMargins();
     FPanel = QSize(pnlPage->minimumWidth() - margins.left() - margins.right(), BodyOrigin());
     pnlBody->setFixedSize(FPanel.width(), 0);
+    // The tables' look: white with black lines, the focused cell dark.
+    gstTables = new TKFlatStyleRender(this);
+    gstTables->setObjectName(QStringLiteral("gstTables"));
+    gstTables->SetFocusedCellColor(KalmoraCustomizedDocumentModuleLocal::FocusedCellColour);
+    gstTables->SetFocusedCellTextColor(clHighlightText);
+    gstTables->SetGridColor(clWhite);
+    gstTables->SetGridLineColor(clBlack);
+    gstTables->SetBorderColor(clBlack);
+    // The notes panel may narrow to what the document leaves it.
+    if (auto *notes = findChild<QWidget *>(QStringLiteral("grpParagraphs")))
+        notes->setMinimumWidth(Scaled(KalmoraCustomizedDocumentModuleLocal::NotesRoom));
     BuildActions();
 }
 
@@ -196,8 +217,7 @@ void TKalmoraCustomizedDocumentModuleForm::BuildActions()
 
 double TKalmoraCustomizedDocumentModuleForm::ScaleFactor() const
 {
-    const int dpi = logicalDpiX();
-    return dpi > 0 ? dpi / 96.0 : 1.0;
+    return KalmoraScale::FormScale(this);
 }
 
 int TKalmoraCustomizedDocumentModuleForm::Scaled(int APixels) const
@@ -244,6 +264,37 @@ void TKalmoraCustomizedDocumentModuleForm::SizeBody()
         if (f->Kind == TKalmoraCustomDocumentField::TKind::Section && f->Control)
             f->Control->resize(FPanel.width() - Scaled(42), f->Control->height());
     pnlBody->setFixedSize(FPanel.width(), std::max(0, FPanel.height() - BodyOrigin()));
+}
+
+// On a wide screen the document area asks for the page's whole width, so the
+// page needs no sideways scrolling, as long as that leaves the notes panel
+// its room; once the screen is shown in a window narrower than that, the
+// area gives way to the notes panel.
+void TKalmoraCustomizedDocumentModuleForm::FitDocumentArea(int AScreenWidth, int AParentWidth)
+{
+    using namespace KalmoraCustomizedDocumentModuleLocal;
+    if (AScreenWidth <= WideScreen)
+        return;
+    const int wanted = Scaled(AreaLeft) + pnlPage->sizeHint().width() + Scaled(AreaRight);
+    const auto *notes = findChild<QWidget *>(QStringLiteral("grpParagraphs"));
+    int width = wanted - (notes ? notes->minimumWidth() : 0) < AScreenWidth ? wanted : 0;
+    if (AParentWidth > 0 && AParentWidth - wanted < Scaled(NotesRoom))
+        width = std::max(0, AParentWidth - Scaled(NotesRoom));
+    sbxPage->setMinimumWidth(width);
+}
+
+void TKalmoraCustomizedDocumentModuleForm::FitDocumentArea()
+{
+    const QScreen *shownOn = screen();
+    const QWidget *parent = parentWidget();
+    FitDocumentArea(shownOn ? shownOn->geometry().width() : 0,
+                    isVisible() ? (parent ? parent->width() : width()) : -1);
+}
+
+void TKalmoraCustomizedDocumentModuleForm::showEvent(QShowEvent *AEvent)
+{
+    TKalmoraDocumentModuleForm::showEvent(AEvent);
+    FitDocumentArea();
 }
 
 QPoint TKalmoraCustomizedDocumentModuleForm::Placement(bool ASameLine, const TCursor &ACursor) const
@@ -308,6 +359,7 @@ void TKalmoraCustomizedDocumentModuleForm::BuildBody(TDataSet *ADetail)
     }
     FinishGrid(cursor);
     SizeBody();
+    FitDocumentArea();
 }
 
 // Locked: either side complete and signed; an old document without the edit
@@ -408,6 +460,7 @@ void TKalmoraCustomizedDocumentModuleForm::OpenTable(const TRecord &ARecord, TCu
     auto *grid = new TKGrid(pnlBody);
     grid->setObjectName(QStringLiteral("grdTable%1").arg(ARecord.TableID));
     grid->SetOptions({kgoGrid, kgoHeader, kgoUseDefaultValues});
+    grid->SetStyle(gstTables);
     grid->SetHeaderSize(Scaled(23));
     grid->SetRowHeight(Scaled(23));
     grid->TrueString = QStringLiteral("Y");
@@ -437,14 +490,21 @@ void TKalmoraCustomizedDocumentModuleForm::AddTableColumn(const TRecord &ARecord
 {
     TKCustomColumn *column = nullptr;
     if (ARecord.FieldType == QLatin1String("D")) {
+        using namespace KalmoraCustomizedDocumentModuleLocal;
         auto *combo = AGrid->AddColumn<TKComboBoxColumn>();
-        combo->SetItems(KalmoraCustomizedDocumentModuleLocal::DropDownItems(ARecord.DropDownText));
+        combo->SetItems(DropDownItems(ARecord.DropDownText));
+        combo->SetItemHeight(Scaled(18));
+        combo->DropDownHighlightColor = ListColour;
+        combo->DropDownBorderColor = ListColour;
+        combo->DropdownColor = ThemeWindowColor;
         column = combo;
     } else if (ARecord.FieldType == QLatin1String("X")) {
         auto *check = AGrid->AddColumn<TKCheckBoxColumn>();
         if (KalmoraGlobalResources)
             check->SetImages(KalmoraGlobalResources->imgCheckBoxes);
         check->CheckImageIndex = 2;
+        check->SetAlignment(taCenter);
+        check->Header()->SetAlignment(taCenter);
         column = check;
     } else if (ARecord.FieldType == QLatin1String("M")) {
         column = AGrid->AddColumn<TKDateColumn>();
@@ -589,6 +649,9 @@ QWidget *TKalmoraCustomizedDocumentModuleForm::CreateInput(const TRecord &ARecor
         combo->SetStyle(kbsDropdownList);
         combo->SetItems(DropDownItems(ARecord.DropDownText));
         combo->SetItemHeight(Scaled(18));
+        combo->SetItemHighlightColor(ListColour);
+        combo->SetDropdownBorderColor(ListColour);
+        combo->SetDropdownColor(ThemeWindowColor);
         combo->SetDropdownWidth(0);
         combo->SetAsValue(ARecord.FieldValue);
         Place(combo, QRect(under, QSize(ARecord.FieldWidth > 0 ? Scaled(ARecord.FieldWidth) : ComboWidth,
@@ -611,6 +674,8 @@ QWidget *TKalmoraCustomizedDocumentModuleForm::CreateInput(const TRecord &ARecor
     if (type == QLatin1String("M")) {
         auto *date = new TKCalendarEdit(pnlBody);
         date->setFont(font);
+        date->CalendarColors().TitleBackColor = ListColour;
+        date->CalendarColors().SelectedBackColor = ListColour;
         const QDate stored = StoredDate(ARecord.FieldValue);
         if (stored.isValid())
             date->SetAsDate(stored);

@@ -14,6 +14,7 @@
 #include <vector>
 
 class QLabel;
+class TKFlatStyleRender;
 class TKGrid;
 
 // One section, table or plain field of the body, in display order.
@@ -47,6 +48,8 @@ public:
     QWidget *pnlBody = nullptr;
     TCustomAction *actScrivoMic = nullptr;
     TCustomAction *actTranscripts = nullptr;
+    // How the body's tables are drawn.
+    TKFlatStyleRender *gstTables = nullptr;
 
     using TFields = std::vector<std::unique_ptr<TKalmoraCustomDocumentField>>;
     const TFields &Fields() const { return FFields; }
@@ -56,6 +59,10 @@ public:
     QRect DocumentRect(const QWidget *AWidget) const;
     // The form's scale against 96 dots per inch.
     double ScaleFactor() const;
+    // Sizes the document area for a screen AScreenWidth pixels wide: the
+    // page's whole width, and when the screen shows in a window AParentWidth
+    // wide (-1 before), no more than leaves the notes panel its room.
+    void FitDocumentArea(int AScreenWidth, int AParentWidth);
     // Whether the document refuses every change of its values.
     bool Locked() const { return FLocked; }
 
@@ -73,6 +80,7 @@ public:
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
     struct TCursor;
@@ -97,6 +105,7 @@ private:
     void Place(QWidget *AWidget, const QRect &ADocumentRect);
     void Grow(const QWidget *AWidget);
     void SizeBody();
+    void FitDocumentArea();
     void ApplyControlLock(TKalmoraCustomDocumentField &AField, bool ADocumentReadOnly);
     void MarkModified(TKalmoraCustomDocumentField *AField);
     void SendField(const TKalmoraCustomDocumentField &AField);

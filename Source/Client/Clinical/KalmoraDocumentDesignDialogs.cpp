@@ -8,7 +8,9 @@
 #include "Accounts/KalmoraWarningHint.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelGridTypes.h"
+#include "Grid/OrbelRenders.h"
 #include "Grid/OrbelVirtualColumn.h"
+#include "KalmoraGlobals.Colors.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraFormText.h"
@@ -455,6 +457,8 @@ void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
     grdTable->setObjectName(QStringLiteral("grdTable"));
     grdTable->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoColumnMoving, kgoColumnResizing});
     grdTable->SetHeaderSize(32);
+    // The field columns' own header colour shows, not the desktop's header.
+    grdTable->SetEnableVisualStyles(false);
     auto *flags = grdTable->AddColumn<TKImageColumn>();
     flags->setObjectName(QStringLiteral("colFlags"));
     flags->SetWidth(24);
@@ -495,6 +499,12 @@ void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
             && InCloseSquare(column->GetMemberRect(kckHeader), X, Y))
             HideColumn(column);
     };
+    // A field column's caption stops short of its close square.
+    grdTable->ActiveStyle()->OnDrawColumnHeader = [this](QObject *, TKCustomColumn *AColumn, QPainter &, QRect &ARect,
+                                                         const QString &, bool AGroup, bool &) {
+        if (!AGroup && ColumnField(AColumn) > 0)
+            ARect.setRight(ARect.right() - 16);
+    };
     // The close square of every field column's header.
     grdTable->OnDrawColumnHeader = [this](QObject *, QPainter &ACanvas, TKCustomColumn *AColumn, const QRect &ARect) {
         if (ColumnField(AColumn) <= 0)
@@ -502,6 +512,7 @@ void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
         const QRect square(ARect.right() + 1 - 16, ARect.top() + 4, 12, 12);
         ACanvas.save();
         ACanvas.setPen(QColor(128, 128, 128));
+        ACanvas.setBrush(Qt::white);
         ACanvas.drawRect(square.adjusted(0, 0, -1, -1));
         ACanvas.drawLine(square.topLeft() + QPoint(3, 3), square.bottomRight() - QPoint(3, 3));
         ACanvas.drawLine(QPoint(square.right() - 3, square.top() + 3), QPoint(square.left() + 3, square.bottom() - 3));
@@ -570,8 +581,16 @@ void TKalmoraTableFieldDialgForm::AddFieldColumn(int AFieldID, const QString &AT
         combo->SetItems(KalmoraDocumentDesignDialogsLocal::DropDownItems(ADropDown));
         column = combo;
     } else if (AType == QLatin1String("X")) {
-        column = grdTable->AddColumn<TKCheckBoxColumn>();
+        auto *check = grdTable->AddColumn<TKCheckBoxColumn>();
+        if (KalmoraGlobalResources)
+            check->SetImages(KalmoraGlobalResources->imgCheckBoxes);
+        check->CheckImageIndex = 2;
+        check->BoxColor = clWhite;
+        // The theme's border darkened by 15 parts of black in 255.
+        check->BorderColor = BlendColors(clBlack, ThemeBorderColor, 15);
+        column = check;
         column->SetAlignment(taCenter);
+        column->Header()->SetAlignment(taCenter);
     } else if (AType == QLatin1String("M")) {
         column = grdTable->AddColumn<TKDateColumn>();
     } else {

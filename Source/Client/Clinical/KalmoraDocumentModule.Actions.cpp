@@ -119,6 +119,8 @@ void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
 {
     auto *pane = new QGroupBox(QStringLiteral("Paragraphs"), this);
     pane->setObjectName(QStringLiteral("grpParagraphs"));
+    // Painted in full, title and toolbar included, wherever the form sits.
+    pane->setAutoFillBackground(true);
     auto *layout = new QVBoxLayout(pane);
     TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     host.Quiet = [this](const std::function<void()> &AStep) {

@@ -6,6 +6,7 @@
 #include "Graphics/OrbelGraphics.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraScale.h"
 #include "MemTable.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -278,8 +279,7 @@ void TKalmoraDialogForm::CenterOnMainForm()
 
 double TKalmoraDialogForm::ScaleFactor() const
 {
-    const int dpi = logicalDpiX();
-    return dpi > 0 ? dpi / 96.0 : 1.0;
+    return KalmoraScale::FormScale(this);
 }
 
 void TKalmoraDialogForm::FormBeforeMonitorDpiChanged()

@@ -6,6 +6,7 @@
 #include "../../Support/DisplayFormatCases.h"
 #include "../../Support/EventLoopWait.h"
 #include "DocumentPrintStandIn.h"
+#include "DocumentPrintToPdf.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraCustomizedDocumentModule.h"
@@ -14,9 +15,13 @@
 #include "Editors/OrbelEdits.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
+#include "Grid/OrbelRenders.h"
+#include "ListControls/OrbelComboBox.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "LocaleFormat.h"
 #include "MemTable.h"
+#include "Seams.h"
+#include "Shell/KalmoraScale.h"
 #include "Variants.h"
 
 #include <QApplication>
@@ -193,6 +198,78 @@ TEST_F(CustomizedDocumentEndToEnd, TheBodyFlowsLineByLineAndTablesTakeTheirColum
     EXPECT_TRUE(form->ModifiedFields().isEmpty()) << "filling the controls changes nothing";
 }
 
+TEST_F(CustomizedDocumentEndToEnd, ListsCalendarsAndTablesOfTheBodyWearTheDocumentsColours)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const TColor list = 11305310;
+    auto *side = Control<TKComboBox>(form, 60319);
+    ASSERT_TRUE(side);
+    EXPECT_EQ(side->ItemHighlightColor(), list);
+    EXPECT_EQ(side->DropdownBorderColor(), list);
+    EXPECT_EQ(side->ItemHeight(), 18);
+    auto *onset = Control<TKCalendarEdit>(form, 60321);
+    ASSERT_TRUE(onset);
+    EXPECT_EQ(onset->CalendarColors().TitleBackColor, list);
+    EXPECT_EQ(onset->CalendarColors().SelectedBackColor, list);
+    auto *grid = qobject_cast<TKGrid *>(Field(form, 60330, TKalmoraCustomDocumentField::TKind::Table)->Control.data());
+    ASSERT_TRUE(grid);
+    EXPECT_EQ(grid->Style(), form->gstTables);
+    EXPECT_EQ(form->gstTables->FocusedCellColor(), TColor(6968908));
+    EXPECT_EQ(form->gstTables->FocusedCellTextColor(), clHighlightText);
+    auto *feel = dynamic_cast<TKComboBoxColumn *>(grid->Columns()->GetItem(2));
+    ASSERT_TRUE(feel) << "end feel is a drop-down column";
+    EXPECT_EQ(feel->DropDownHighlightColor, list);
+    EXPECT_EQ(feel->DropDownBorderColor, list);
+    EXPECT_EQ(feel->ItemHeight(), 18);
+}
+
+TEST_F(CustomizedDocumentEndToEnd, TheDocumentAreaTakesThePagesWidthOnAWideScreenAndLeavesTheNotesTheirRoom)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const int wanted = 32 + form->pnlPage->sizeHint().width() + 41;
+    const struct
+    {
+        const char *What;
+        int Screen, Parent, Width;
+    } cases[] = {
+        {"a screen of 1024 pixels keeps its layout", 1024, -1, 0},
+        {"after a build on a wide screen", 1280, -1, wanted},
+        {"shown with room for the notes", 1280, wanted + 168, wanted},
+        {"shown in a narrower window", 1280, wanted + 100, wanted + 100 - 168},
+    };
+    for (const auto &c : cases) {
+        form->sbxPage->setMinimumWidth(0);
+        form->FitDocumentArea(c.Screen, c.Parent);
+        EXPECT_EQ(form->sbxPage->minimumWidth(), c.Width) << c.What;
+    }
+    form->sbxPage->setMinimumWidth(0);
+}
+
+// At 144 dots per inch every distance of the layout grows by half.
+TEST_F(CustomizedDocumentEndToEnd, TheLayoutsDistancesFollowTheFormsScale)
+{
+    UserIs(DemoProvider, {});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const TSeamOverride scale(KalmoraScale::ScaleSeam, std::function<double(const QWidget *)>([](const QWidget *) {
+                                  return 1.5;
+                              }));
+    const auto detail = DetailSet({{Section, QStringLiteral("History"), 0, 60491}});
+    form->BuildBody(detail.get());
+    using TKind = TKalmoraCustomDocumentField::TKind;
+    const QRect heading = form->DocumentRect(Field(form, Section, TKind::Section)->Control);
+    EXPECT_EQ(heading.topLeft(), QPoint(32, 129));
+    EXPECT_EQ(heading.height(), 35);
+    const TKalmoraCustomDocumentField *first = Field(form, 60491);
+    const QRect caption = form->DocumentRect(first->Caption);
+    EXPECT_EQ(caption.topLeft(), QPoint(32, 129 + 35 + 15));
+    EXPECT_EQ(form->DocumentRect(first->Control).topLeft(), caption.topLeft() + QPoint(0, 23));
+}
+
 TEST_F(CustomizedDocumentEndToEnd, SavingSendsEachChangedValueInItsOwnFormat)
 {
     const TFormatSettings saved = FormatSettings();
@@ -358,6 +435,35 @@ TEST_F(CustomizedDocumentEndToEnd, PrintOpensTheDocumentListAndTheAssistantWaits
     ASSERT_TRUE(form);
     form->actScrivoMic->Update();
     EXPECT_FALSE(form->actScrivoMic->Enabled());
+}
+
+// Printed as the user prints it, the document shows its values and tables
+// and leaves out a blank field marked so and the blank rows of a table that
+// hides them.
+TEST_F(CustomizedDocumentEndToEnd, ThePrintedDocumentLeavesOutWhatItsDesignHidesWhenBlank)
+{
+    Server.Exec(QStringLiteral("UPDATE FIELDS SET DO_NOT_PRINT_IFBLANK = 'Y' WHERE ID IN (60321, 60317)"));
+    Server.Exec(QStringLiteral("UPDATE TABLES SET SHOW_BLANKS = 'N' WHERE ID = 60330"));
+    // A history longer than a printed line goes on in the lines after it.
+    const QString history = QStringLiteral(
+        "Pain began two weeks ago while climbing a ladder at work. It is worse going down stairs and when kneeling. "
+        "Ice and rest help a little. No locking or giving way reported. Sleep is disturbed when turning onto the "
+        "right side at night.");
+    Server.Exec(QStringLiteral("UPDATE CUSTOM_DOCUMENT_VALUE SET FIELD_VALUE = ? WHERE DOCUMENT_ID = ? AND FIELD_ID = "
+                               "60318"),
+                {history, DemoDocument});
+    UserIs(DemoProvider, {32170});
+    TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
+    ASSERT_TRUE(form);
+    const QTemporaryDir dir;
+    const QString printed = DocumentPrintToPdf::PrintToPdf(*Manager, form, dir);
+    for (const char *shown : {"Knee Assessment", "Chief complaint", "Knee pain", "History of the present condition",
+                              "Range of motion",
+                              "Movement Degrees End feel Painful", "Flexion 110 Firm", "Extension -5 Yes"})
+        EXPECT_TRUE(printed.contains(QLatin1String(shown))) << shown << "\n" << printed.toStdString();
+    EXPECT_TRUE(printed.contains(history)) << printed.toStdString();
+    for (const char *left : {"Date of onset", "Hyperextension"})
+        EXPECT_FALSE(printed.contains(QLatin1String(left))) << left;
 }
 
 // As a user does it: open the demo document, type into a field, save, and

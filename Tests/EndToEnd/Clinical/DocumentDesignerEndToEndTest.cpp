@@ -12,6 +12,8 @@
 #include "KalmoraClasses.User.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
+#include "Seams.h"
+#include "Shell/KalmoraScale.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -24,18 +26,38 @@
 
 namespace DocumentDesignerEndToEndLocal {
 
+// Keeps the designer's writing calls, "Function(argument, ...)", in the order sent.
+class TRecordingResources : public TEndToEndResources
+{
+public:
+    QStringList Calls;
+    using TEndToEndResources::CallFunc;
+    QVariant CallFunc(const QString &AServiceName, const QString &AFunc, const QVariantList &Args) override
+    {
+        static const QStringList writes{QStringLiteral("ArchiveRecord"), QStringLiteral("SetTableRow"),
+                                        QStringLiteral("SetupTableField")};
+        if (writes.contains(AFunc)) {
+            QStringList args;
+            for (const QVariant &a : Args)
+                args << a.toString();
+            Calls << AFunc + QLatin1Char('(') + args.join(QLatin1Char(',')) + QLatin1Char(')');
+        }
+        return TEndToEndResources::CallFunc(AServiceName, AFunc, Args);
+    }
+};
+
 class DocumentDesignerEndToEnd : public TClientEndToEnd
 {
 protected:
     QStringList Asked;
-    QStringList Calls;
 
     void SetUp() override
     {
         Server.Start(QStringLiteral(":memory:"), 0, true);
         const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
         Server.SetPrivilege(admin, 1, 10032, 0x8000 | 7);
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        ASSERT_NO_FATAL_FAILURE(
+            SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, false, std::make_unique<TRecordingResources>()));
         GlobalSettings()->SetEMR(true);
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
             Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
@@ -44,6 +66,7 @@ protected:
     }
 
     TKalmoraGlobalSettings *GlobalSettings() { return Res->GlobalSettings(); }
+    QStringList &Calls() { return static_cast<TRecordingResources *>(Res.get())->Calls; }
 
     template <class TForm> TForm *Open(const QString &AName)
     {
@@ -154,6 +177,17 @@ TEST_F(DocumentDesignerEndToEnd, TheFieldListSortsByItsHeaderAndSearchesByIDAndD
     ASSERT_TRUE(fields);
     EXPECT_EQ(fields->OrderBy(), 0);
     EXPECT_TRUE(fields->edtID->hasFocus() || !fields->isActiveWindow());
+    // The header holds the search boxes' row beneath it and "Label" over B, U and I.
+    EXPECT_EQ(fields->grdList->HeaderSize(), 48);
+    for (const char *flag : {"BOLD", "UNDER_LINE", "ITALIC"}) {
+        TKCustomColumn *c = fields->grdList->Columns()->GetItem(fields->ColumnIndexOf(QLatin1String(flag)));
+        ASSERT_TRUE(c) << flag;
+        EXPECT_EQ(c->Header()->GroupTitle(), QStringLiteral("Label")) << flag;
+        QRect group = c->GetMemberRect(kckHeader);
+        bool focused = false;
+        ASSERT_TRUE(c->GetGroupHeaderRect(group, focused)) << flag;
+        EXPECT_EQ(group.height(), 24) << "the title takes the upper half";
+    }
     const int idColumn = fields->ColumnIndexOf(QStringLiteral("ID"));
     fields->grdList->OnHeaderClick(fields->grdList, idColumn);
     EXPECT_EQ(fields->OrderBy(), 1);
@@ -297,6 +331,75 @@ TEST_F(DocumentDesignerEndToEnd, TheTableLayoutSavesMovedRowTextsColumnsAndWidth
         d->btnCancel->click();
     });
     tables->SetupFields();
+}
+
+// The table "Shoulder ROM" (31) of two rows, "Flexion = 90°" (7) sent as
+// "Flexion ~~ 90°=7" and "Extension" (8), and two columns, 70 and 60 pixels
+// wide at 96 dots per inch.
+void ShoulderTable(TKalmoraServer &AServer)
+{
+    AServer.Exec(QStringLiteral("INSERT INTO TABLES (ID, DESCRIPTION, TABLE_TYPE) VALUES (31, 'Shoulder ROM', 'X')"));
+    AServer.Exec(QStringLiteral("INSERT INTO TABLE_ROW (ID, TABLE_ID, DESCRIPTION, ORDINAL, DELETED) VALUES (7, 31, "
+                                "'Flexion = 90\u00b0', 1, 'N'), (8, 31, 'Extension', 2, 'N')"));
+    AServer.Exec(QStringLiteral("INSERT INTO TABLE_FIELD (TABLE_ID, FIELD_ID, ORDINAL, VISIBLE, WIDTH) VALUES (31, "
+                                "60323, 1, 'Y', 70), (31, 60325, 2, 'Y', 60)"));
+}
+
+TEST_F(DocumentDesignerEndToEnd, TheTableLayoutSendsRowsThenColumnsInGridOrderAndArchivesOnlyAfterDeletions)
+{
+    ShoulderTable(Server);
+    ASSERT_EQ(VarToLines(Res->CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("TableRows"), {31})),
+              (QStringList{QStringLiteral("Flexion ~~ 90\u00b0=7"), QStringLiteral("Extension=8")}));
+    int labelWidth = -1, rows = 0, columns = 0;
+    const auto layOut = [&] {
+        TKalmoraTableFieldDialgForm dialog;
+        return dialog.Execute(31, QStringLiteral("Shoulder ROM"), QString(), labelWidth, rows, columns);
+    };
+    WhenShown<TKalmoraTableFieldDialgForm>([](TKalmoraTableFieldDialgForm *d) {
+        EXPECT_EQ(d->grdTable->Cells(1, 0), QStringLiteral("Flexion = 90\u00b0"));
+        d->grdTable->SetCurrentRow(0);
+        d->MoveRow(true);
+        d->btnOK->click();
+    });
+    ASSERT_TRUE(layOut());
+    EXPECT_EQ(Calls(), (QStringList{QStringLiteral("SetTableRow(31,7,Extension)"),
+                                    QStringLiteral("SetTableRow(31,8,Flexion = 90\u00b0)"),
+                                    QStringLiteral("SetupTableField(31,60323,1,Y,70)"),
+                                    QStringLiteral("SetupTableField(31,60325,2,Y,60)")}));
+    EXPECT_EQ(rows, 2);
+    EXPECT_EQ(columns, 2);
+
+    // At 1.5 times 96 dots per inch: widths show half as wide again and are
+    // stored as they were; a column dragged to 150 pixels is stored as 100.
+    // The description column was never sized: it answers its default width.
+    const TSeamOverride scale(KalmoraScale::ScaleSeam, std::function<double(const QWidget *)>([](const QWidget *) {
+                                  return 1.5;
+                              }));
+    Calls().clear();
+    int defaultWidth = 0;
+    WhenShown<TKalmoraTableFieldDialgForm>([&defaultWidth](TKalmoraTableFieldDialgForm *d) {
+        EXPECT_DOUBLE_EQ(d->ScaleFactor(), 1.5);
+        TKCustomColumn *flexion = d->FieldColumn(60323);
+        ASSERT_TRUE(flexion);
+        EXPECT_EQ(flexion->Width(), 105);
+        defaultWidth = d->grdTable->Columns()->GetItem(1)->DefaultWidth();
+        EXPECT_EQ(d->grdTable->Columns()->GetItem(1)->Width(), defaultWidth * 3 / 2);
+        // The second column goes before the first; the first widens; a row goes.
+        TKColumns *grid = d->grdTable->Columns();
+        grid->ChangePosition(grid->PositionOf(d->FieldColumn(60325)), grid->PositionOf(flexion));
+        flexion->SetWidth(150);
+        d->Flagged() << 8;
+        d->DeleteFlaggedRows();
+        d->btnOK->click();
+    });
+    ASSERT_TRUE(layOut());
+    EXPECT_EQ(Calls(), (QStringList{QStringLiteral("ArchiveRecord(TBL_TABLEROW,8)"),
+                                    QStringLiteral("SetTableRow(31,7,Extension)"),
+                                    QStringLiteral("SetupTableField(31,60325,1,Y,60)"),
+                                    QStringLiteral("SetupTableField(31,60323,2,Y,100)")}));
+    EXPECT_GT(defaultWidth, 0);
+    EXPECT_EQ(labelWidth, defaultWidth) << "a label width never set is the default at 96 dots per inch, not 0";
+    EXPECT_EQ(rows, 1);
 }
 
 TEST(DocumentDesignerWidths, ShownWidthsAreStoredAt96DotsPerInch)

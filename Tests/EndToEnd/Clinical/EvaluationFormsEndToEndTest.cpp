@@ -9,7 +9,7 @@
 #include "../../Support/ClientEndToEnd.h"
 #include "../../Support/EventLoopWait.h"
 #include "../../Support/ModalSteps.h"
-#include "../Report/ReportEndToEndSupport.h"
+#include "DocumentPrintToPdf.h"
 
 #include "Clinical/KalmoraCervicalEvaluationModule.h"
 #include "Clinical/KalmoraDischargeSummaryModule.h"
@@ -83,57 +83,11 @@ protected:
 
     QVariant Scalar(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
 
-    // "Print document" as the user runs it: the print screen, its preview and
-    // the preview's PDF button; the text of the PDF written into ADir.
-    QString PrintToPdf(TKalmoraDocumentModuleForm *AForm, const QTemporaryDir &ADir);
-};
-
-// The visible button of a window that shows AText.
-QAbstractButton *Button(QWidget *AWindow, const QString &AText)
-{
-    for (QAbstractButton *b : AWindow->findChildren<QAbstractButton *>())
-        if (b->isVisible() && b->text().remove(u'&') == AText)
-            return b;
-    return nullptr;
-}
-
-QString EvaluationFormsEndToEnd::PrintToPdf(TKalmoraDocumentModuleForm *AForm, const QTemporaryDir &ADir)
-{
-    const QString file = QDir(ADir.path()).filePath(QStringLiteral("document.pdf"));
-    QFile::remove(file);
-    const TSeamOverride chooser(KalmoraReportSeams::ExportFileChooser,
-                                std::function([file](int, QString &AFile, bool &AOpen, bool &) {
-                                    AFile = file;
-                                    AOpen = false;
-                                    return true;
-                                }));
-    AForm->actPrint->Update();
-    EXPECT_TRUE(AForm->actPrint->isEnabled());
-    AForm->actPrint->Execute();
-    TKCustomModule *module = Manager->ActiveModule();
-    auto *screen = module ? qobject_cast<TKalmoraDocumentReportModuleForm *>(module->Form()) : nullptr;
-    EXPECT_TRUE(screen) << "Print document opens the print screen";
-    if (!screen)
-        return {};
-    screen->show();
-    QAbstractButton *preview = Button(screen, QStringLiteral("Preview"));
-    EXPECT_TRUE(preview);
-    if (preview)
-        QTest::mouseClick(preview, Qt::LeftButton);
-    if (QPointer<TKReportPreview> pages = screen->MainReport()->PreviewForm()) {
-        QAbstractButton *pdf = Button(pages, QStringLiteral("PDF"));
-        EXPECT_TRUE(pdf);
-        if (pdf)
-            QTest::mouseClick(pdf, Qt::LeftButton);
-        QApplication::setActiveWindow(pages);
-        QTest::keyClick(pages, Qt::Key_Escape);
-        QApplication::processEvents();
-    } else {
-        ADD_FAILURE() << "the preview shows the pages";
+    QString PrintToPdf(TKalmoraDocumentModuleForm *AForm, const QTemporaryDir &ADir)
+    {
+        return DocumentPrintToPdf::PrintToPdf(*Manager, AForm, ADir);
     }
-    module->Close();
-    return ReportPdfText(file).simplified();
-}
+};
 
 // Types into a memo as the user does and tells its data source.
 void EnterText(TKMemo *AMemo, const QString &AText)

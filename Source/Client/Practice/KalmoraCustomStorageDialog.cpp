@@ -14,6 +14,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -377,6 +378,12 @@ void TKalmoraCustomStorageDialogForm::HideFieldHint()
     FLastHintControl = nullptr;
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->HideMessage();
+}
+
+TModalResult TKalmoraCustomStorageDialogForm::ShowSpellChecked(const QList<QWidget *> &AMemos)
+{
+    const TKalmoraSpellCheckScope spelling(nullptr, AMemos);
+    return ShowModal();
 }
 
 void TKalmoraCustomStorageDialogForm::LogOpened(int ADocumentID)

@@ -248,6 +248,11 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
         *hidden = text("", 0);
         (*hidden)->SetVisible(false);
     }
+    // What came in over the web (a form the client filled in on the portal) reads underlined.
+    grdDocuments->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
+        if (CellOf(colWeb, ARow) == QLatin1String("Y"))
+            AFont.setUnderline(true);
+    };
     // Only the program changes cells: the Portal cell through its dialog.
     grdDocuments->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
     grdDocuments->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) { Allow = IsUpdating(); };

@@ -151,6 +151,38 @@ TEST_F(ClientDocumentsEndToEnd, OpensOnTheLastIncidentAndCountsAndFlagsTheRows)
     EXPECT_EQ(form->grdDocuments->Cells(form->colStatus->Index(), signedForm), QStringLiteral("Complete Signed"));
 }
 
+TEST_F(ClientDocumentsEndToEnd, AFormThatCameInOverTheWebIsUnderlinedApartFromWhatTheClientUploaded)
+{
+    // The demo's intake questionnaire, filled in on the portal, attached to
+    // Paul Anderson's incident as its import does; his brace photo marked
+    // as uploaded by him.
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET CONTACT_ID = 101, INCIDENT_ID = 301, PROVIDER_ID = 221, STATUS_PRIMARY = "
+                               "'C' WHERE ID = 60901"));
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET BY_CLIENT = 'Y' WHERE ID = 60602"));
+    TForm *form = OpenList(301);
+    ASSERT_TRUE(form);
+    const auto underlined = [form](int ARow) {
+        QFont font;
+        QString text;
+        TColor colour = clBlack;
+        form->grdDocuments->OnCellFormatting(form->grdDocuments, form->colDescription->Index(), ARow, text, colour, font,
+                                             TKCellState());
+        return font.underline();
+    };
+    const struct
+    {
+        int ID;
+        const char *Web, *ByClient;
+    } cases[] = {{60901, "Y", "N"}, {60602, "N", "Y"}, {60601, "N", "N"}};
+    for (const auto &c : cases) {
+        const int row = RowOf(form, c.ID);
+        ASSERT_GE(row, 0) << c.ID;
+        EXPECT_EQ(form->grdDocuments->Cells(form->colWeb->Index(), row), QString::fromLatin1(c.Web)) << c.ID;
+        EXPECT_EQ(form->grdDocuments->Cells(form->colByClient->Index(), row), QString::fromLatin1(c.ByClient)) << c.ID;
+        EXPECT_EQ(underlined(row), *c.Web == 'Y') << c.ID;
+    }
+}
+
 TEST_F(ClientDocumentsEndToEnd, TheDeletedViewRestoresInFlagOrder)
 {
     Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DELETED = 'Y' WHERE ID = 60602"));

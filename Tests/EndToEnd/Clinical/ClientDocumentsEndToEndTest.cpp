@@ -12,11 +12,13 @@
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
 #include "Practice/KalmoraContactDocuments.h"
+#include "Shell/KalmoraSettingsPreferences.h"
 #include "Seams.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -243,6 +246,41 @@ TEST_F(ClientDocumentsEndToEnd, ViewingALockedDocumentWritesItsPdfAndLogsOnlyWhe
     QFile file(copy.absoluteFilePath());
     ASSERT_TRUE(file.open(QIODevice::ReadOnly));
     EXPECT_TRUE(file.readAll().startsWith("%PDF")) << "inflated";
+}
+
+TEST_F(ClientDocumentsEndToEnd, ViewsAreLoggedAsThePracticeSettingsSay)
+{
+    QStringList opened;
+    KalmoraDocumentOpener() = [&opened](QWidget *, const QString &AFile) { opened << AFile; };
+    const TFinally reset([] { KalmoraDocumentOpener() = nullptr; });
+    // The main window reads the practice settings again when a settings
+    // screen asks it to, as it does after signing in.
+    OnHostCall = [this](const QString &AFunc, const QVariantList &) {
+        if (AFunc == QLatin1String("UpdateSettings"))
+            Res->LoadSettings();
+    };
+    const QString logged = QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_VIEW_LOG WHERE DOCUMENT_ID = 60607");
+    for (const bool on : {true, false}) {
+        // Settings > Other Settings...: "Log viewing and editing of clients,
+        // daily notes, documents & reports".
+        Manager->ShowModule(QStringLiteral("M_Z_8"));
+        auto *preferences = Manager->ActiveModule()
+                                ? qobject_cast<TKalmoraCustomPreferenceDialogModuleForm *>(Manager->ActiveModule()->Form())
+                                : nullptr;
+        ASSERT_TRUE(preferences);
+        if (preferences->chkRecordViewLog->Checked() != on)
+            preferences->chkRecordViewLog->Click();
+        preferences->btnOK->click();
+        ASSERT_TRUE(preferences->LastError().isEmpty()) << preferences->LastError().toStdString();
+        ASSERT_EQ(Stored(QStringLiteral("SELECT RECORD_VIEWLOG FROM KALMORA")).toString(), QLatin1String(on ? "Y" : "N"));
+        TForm *form = OpenList(301);
+        ASSERT_TRUE(form);
+        const int before = Stored(logged).toInt();
+        form->grdDocuments->SetCurrentRow(RowOf(form, 60607));
+        form->actViewDoc->Execute();
+        EXPECT_EQ(Stored(logged).toInt() - before, on ? 1 : 0) << on;
+    }
+    EXPECT_EQ(opened.size(), 2) << "viewed either way";
 }
 
 TEST_F(ClientDocumentsEndToEnd, TransferMovesTheFlaggedDocumentsToTheChosenIncident)

@@ -65,11 +65,18 @@ using namespace StorageDialogEndToEndTestLocal;
 class StorageDialogEndToEnd : public TOpenerEndToEnd
 {
 protected:
+    void SetUp() override
+    {
+        FScanner = KalmoraScannerDialog();
+        TOpenerEndToEnd::SetUp();
+    }
+    // The program's scanner dialog comes back for the tests after these.
     void TearDown() override
     {
-        KalmoraScannerDialog() = nullptr;
+        KalmoraScannerDialog() = FScanner;
         TOpenerEndToEnd::TearDown();
     }
+    TKalmoraScannerExecute FScanner;
     int Rows(const char *ATable)
     {
         return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(ATable))).toInt();

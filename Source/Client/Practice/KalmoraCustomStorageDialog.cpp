@@ -116,6 +116,7 @@ TKalmoraCustomStorageDialogForm::TKalmoraCustomStorageDialogForm(QObject *AOwner
     connect(btnReImport, &QPushButton::clicked, this, [this] { ReImport(); });
     connect(btnScan, &QPushButton::clicked, this, [this] { ScanDocument(); });
     edtLocation->OnButtonClick = [this](QObject *) { ChooseFile(); };
+    ShowEllipsisButton(edtLocation);
     dsDocument->OnChange = [this](QObject *) { UpdateOK(); };
     dsDocument->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
         if (ATag == QLatin1String("CONTACT_ID"))

@@ -289,13 +289,30 @@ TEST_F(ClientDocumentsEndToEnd, TransferMovesTheFlaggedDocumentsToTheChosenIncid
                                "'Right shoulder', 221)"));
     TForm *form = OpenList(301);
     ASSERT_TRUE(form);
+    QStringList sent;
+    const auto forward = Manager->OnModuleCallFunc;
+    Manager->OnModuleCallFunc = [&sent, forward](TKModuleManager *AManager, TKCustomModule *AModule, const QString &AService,
+                                                 const QString &AFunc, const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("TransferDocument"))
+            sent << QStringLiteral("%1|%2").arg(Args.value(0).toString(), Args.value(1).toString());
+        forward(AManager, AModule, AService, AFunc, Args, Result);
+    };
     EXPECT_FALSE(form->TransferProgressNoteOrDocuments({-1}).toBool()) << "nothing flagged";
     form->SetFlag(RowOf(form, 60602), true);
     form->SetFlag(RowOf(form, 60601), true);
     EXPECT_TRUE(form->TransferProgressNoteOrDocuments({-1}).toBool());
+    // The transfer sub-menu's entry of the shoulder incident.
     TCustomActionList *targets = form->ModuleActions(90001, nullptr);
     ASSERT_TRUE(targets);
-    form->TransferDocuments(60640);
+    TCustomAction *shoulder = nullptr;
+    for (TCustomAction *a : targets->List())
+        if (a->data().toInt() == 60640)
+            shoulder = a;
+    ASSERT_TRUE(shoulder);
+    shoulder->Update();
+    ASSERT_TRUE(shoulder->Enabled());
+    shoulder->Execute();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("60640|60602,60601")}) << "the flagged IDs in flag order";
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE ID IN (60601, 60602) AND INCIDENT_ID = 60640")).toInt(), 2);
     EXPECT_EQ(Stored(QStringLiteral("SELECT INCIDENT_ID FROM DOCUMENT WHERE ID = 60603")).toInt(), 301);
     EXPECT_FALSE(Listed(form).contains(60601)) << "reloaded";

@@ -99,6 +99,77 @@ protected:
         return content;
     }
 
+    // The record's "Activity by document": the list on the last incident.
+    TForm *OpenFromTheRecord()
+    {
+        Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID")}, {DemoClient});
+        auto *record = Manager->ActiveModule()
+                           ? qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form())
+                           : nullptr;
+        if (!record)
+            return nullptr;
+        record->actActivityByDocument->Update();
+        EXPECT_TRUE(record->actActivityByDocument->Enabled());
+        record->actActivityByDocument->Execute();
+        TForm *form = ActiveList();
+        if (form) {
+            form->show();
+            QCoreApplication::processEvents();
+        }
+        return form;
+    }
+
+    // "Import Document...": AFile chosen at " Original File Location", a
+    // description typed, OK; the list as it reloaded.
+    TForm *ImportFile(TForm *AForm, const QString &AFile)
+    {
+        KalmoraDocumentFileChooser() = [AFile](QWidget *, const QString &, const QString &) { return AFile; };
+        WhenShown<TKalmoraStorageDialogForm>([](TKalmoraStorageDialogForm *D) {
+            QTest::mouseClick(D->edtLocation->Button(), Qt::LeftButton);
+            if (auto *text = D->edtDescription->findChild<QPlainTextEdit *>())
+                QTest::keyClicks(text, QStringLiteral("Exercise diary"));
+            SaveShot(D, "import-document-from-the-list");
+            QTest::mouseClick(D->btnOK, Qt::LeftButton);
+        });
+        AForm->actImportDoc->Update();
+        EXPECT_TRUE(AForm->actImportDoc->Enabled());
+        AForm->actImportDoc->Execute();
+        return ActiveList();
+    }
+
+    // "Scanner": SANE's test device chosen at once, Launch, then OK in the
+    // new file's dialog; the list as it reloaded.
+    TForm *ScanPage(TForm *AForm)
+    {
+        bool chosen = false;
+        WhenShown<TKalmoraScannerDialogForm>([&chosen](TKalmoraScannerDialogForm *D) {
+            chosen = D->btnLaunch->isEnabled() && D->cbxScannerSource->AsValue() == QLatin1String("0");
+            WhenShown<TKalmoraStorageDialogForm>([](TKalmoraStorageDialogForm *S) { QTest::mouseClick(S->btnOK, Qt::LeftButton); });
+            QTest::mouseClick(D->btnLaunch, Qt::LeftButton);
+        });
+        AForm->actScanner->Update();
+        EXPECT_TRUE(AForm->actScanner->Enabled());
+        AForm->actScanner->Execute();
+        EXPECT_TRUE(chosen) << "the one device chosen, Launch enabled";
+        return ActiveList();
+    }
+
+    // A click in the document's "Portal" cell.
+    static void ClickPortal(TForm *AForm, int AID)
+    {
+        const int row = RowOf(AForm, AID);
+        ASSERT_GE(row, 0);
+        AForm->grdDocuments->ScrollToRow(row);
+        QCoreApplication::processEvents();
+        const QRect cell = AForm->grdDocuments->GetCellRect(AForm->colClientPortal->Index(), row);
+        QTest::mouseClick(AForm->grdDocuments->viewport(), Qt::LeftButton, {}, cell.center());
+    }
+    static QString PortalCell(TForm *AForm, int AID)
+    {
+        const int row = RowOf(AForm, AID);
+        return row >= 0 ? AForm->grdDocuments->Cells(AForm->colClientPortal->Index(), row) : QStringLiteral("<no row>");
+    }
+
     QStringList Opened;
 };
 
@@ -109,24 +180,12 @@ TEST_F(DocumentsWalkEndToEnd, FromTheRecordAFileIsImportedViewedScannedAndTicked
     const TKalmoraScannerExecute scanner = KalmoraScannerDialog();
     KalmoraScannerDialog() = RunKalmoraScannerDialog;
     const TFinally restore([scanner] { KalmoraScannerDialog() = scanner; });
-
-    // The record's "Activity by document".
-    Manager->ShowModule(QStringLiteral("M_0_1"), {QStringLiteral("ClientID")}, {DemoClient});
-    auto *record = Manager->ActiveModule() ? qobject_cast<TKalmoraClientDetailModuleForm *>(Manager->ActiveModule()->Form())
-                                           : nullptr;
-    ASSERT_TRUE(record);
-    record->actActivityByDocument->Update();
-    ASSERT_TRUE(record->actActivityByDocument->Enabled());
-    record->actActivityByDocument->Execute();
-    TForm *form = ActiveList();
+    TForm *form = OpenFromTheRecord();
     ASSERT_TRUE(form);
-    form->show();
-    QCoreApplication::processEvents();
     EXPECT_EQ(form->cbxIncidents->currentData().toInt(), DemoIncident);
     ASSERT_GE(RowOf(form, 60601), 0) << "the demo's referral";
     const int listed = form->grdDocuments->RowCount();
 
-    // "Import Document...": a file chosen at " Original File Location", a description typed, OK.
     QTemporaryDir dir;
     const QString diary = dir.filePath(QStringLiteral("exercise-diary.txt"));
     {
@@ -134,20 +193,7 @@ TEST_F(DocumentsWalkEndToEnd, FromTheRecordAFileIsImportedViewedScannedAndTicked
         ASSERT_TRUE(f.open(QIODevice::WriteOnly));
         f.write("Mon: 20 squats\nTue: 25 squats\n");
     }
-    KalmoraDocumentFileChooser() = [&diary](QWidget *, const QString &, const QString &) { return diary; };
-    WhenShown<TKalmoraStorageDialogForm>([](TKalmoraStorageDialogForm *D) {
-        QTest::mouseClick(D->edtLocation->Button(), Qt::LeftButton);
-        auto *text = D->edtDescription->findChild<QPlainTextEdit *>();
-        if (text)
-            QTest::keyClicks(text, QStringLiteral("Exercise diary"));
-        SaveShot(D, "import-document-from-the-list");
-        QTest::mouseClick(D->btnOK, Qt::LeftButton);
-    });
-    form->actImportDoc->Update();
-    ASSERT_TRUE(form->actImportDoc->Enabled());
-    form->actImportDoc->Execute();
-    form = ActiveList();
-    ASSERT_TRUE(form);
+    ASSERT_TRUE(form = ImportFile(form, diary));
     const int imported = CurrentID(form);
     ASSERT_GT(imported, 0) << "the list reloaded on the new file";
     EXPECT_EQ(form->grdDocuments->RowCount(), listed + 1);
@@ -166,23 +212,10 @@ TEST_F(DocumentsWalkEndToEnd, FromTheRecordAFileIsImportedViewedScannedAndTicked
     EXPECT_TRUE(Opened.first().startsWith(ViewedDocumentsFolder()));
     EXPECT_EQ(ReadAll(Opened.first()), ReadAll(diary));
 
-    // "Scanner": SANE's test device chosen at once, Launch, then the new file's dialog, OK.
-    const int before = form->grdDocuments->RowCount();
-    bool chosen = false;
-    WhenShown<TKalmoraScannerDialogForm>([&chosen](TKalmoraScannerDialogForm *D) {
-        chosen = D->btnLaunch->isEnabled() && D->cbxScannerSource->AsValue() == QLatin1String("0");
-        WhenShown<TKalmoraStorageDialogForm>([](TKalmoraStorageDialogForm *S) { QTest::mouseClick(S->btnOK, Qt::LeftButton); });
-        QTest::mouseClick(D->btnLaunch, Qt::LeftButton);
-    });
-    form->actScanner->Update();
-    ASSERT_TRUE(form->actScanner->Enabled());
-    form->actScanner->Execute();
-    EXPECT_TRUE(chosen);
-    form = ActiveList();
-    ASSERT_TRUE(form);
+    ASSERT_TRUE(form = ScanPage(form));
     const int scanned = CurrentID(form);
     ASSERT_GT(scanned, imported);
-    EXPECT_EQ(form->grdDocuments->RowCount(), before + 1);
+    EXPECT_EQ(form->grdDocuments->RowCount(), listed + 2);
     EXPECT_EQ(Stored(QStringLiteral("SELECT INCIDENT_ID || '|' || FILE_TYPE || '|' || COMPRESSED || '|' || "
                                     "COALESCE(LOCATION, '') FROM DOCUMENT WHERE ID = ?"),
                      {scanned})
@@ -192,24 +225,17 @@ TEST_F(DocumentsWalkEndToEnd, FromTheRecordAFileIsImportedViewedScannedAndTicked
     EXPECT_TRUE(page.loadFromData(StoredContent(scanned), "JPEG")) << "the scanned page, packed";
     EXPECT_GT(page.width(), 0);
 
-    // The imported file's "Portal" cell clicked: published as it is.
-    int row = RowOf(form, imported);
-    ASSERT_GE(row, 0);
-    const int portal = form->colClientPortal->Index();
-    ASSERT_EQ(form->grdDocuments->Cells(portal, row), QStringLiteral("N"));
-    form->grdDocuments->ScrollToRow(row);
-    QCoreApplication::processEvents();
-    QTest::mouseClick(form->grdDocuments->viewport(), Qt::LeftButton, {}, form->grdDocuments->GetCellRect(portal, row).center());
-    EXPECT_EQ(form->grdDocuments->Cells(portal, row), QStringLiteral("Y"));
+    // The imported file ticked for the portal: published as it is, and still
+    // ticked once the list is loaded again (the incident chosen again).
+    ASSERT_EQ(PortalCell(form, imported), QStringLiteral("N"));
+    ASSERT_NO_FATAL_FAILURE(ClickPortal(form, imported));
+    EXPECT_EQ(PortalCell(form, imported), QStringLiteral("Y"));
     EXPECT_EQ(Stored(QStringLiteral("SELECT STORAGE_ID FROM DOCUMENT WHERE ID = ?"), {imported}).toInt(), imported)
         << "a stored file is its own portal copy";
-    // Reloaded (the incident chosen again), the tick stays.
     const int index = form->cbxIncidents->findData(DemoIncident);
     form->cbxIncidents->setCurrentIndex(index);
     emit form->cbxIncidents->activated(index);
-    row = RowOf(form, imported);
-    ASSERT_GE(row, 0);
-    EXPECT_EQ(form->grdDocuments->Cells(portal, row), QStringLiteral("Y"));
+    EXPECT_EQ(PortalCell(form, imported), QStringLiteral("Y"));
     SaveShot(form, "client-documents-from-the-record", QSize(1280, 560));
 }
 

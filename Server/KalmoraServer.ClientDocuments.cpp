@@ -35,7 +35,7 @@ QString ListColumn(const QString &AName)
     static const QHash<QString, QString> derived{
         {QStringLiteral("PROVIDER_NAME"), PersonName.arg(QStringLiteral("P"))},
         {QStringLiteral("STATUS"), QStringLiteral("COALESCE(D.STATUS, D.STATUS_PRIMARY)")},
-        {QStringLiteral("WEB"), QStringLiteral("COALESCE(D.BY_CLIENT, 'N')")},
+        {QStringLiteral("WEB"), QStringLiteral("COALESCE(D.WEB, 'N')")},
         {QStringLiteral("DOCUMENTNAME_ID"), QStringLiteral("COALESCE(D.DOCUMENTNAME_ID, 0)")},
         {QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
         {QStringLiteral("DOCTYPE_DESCRIPTION"), QStringLiteral("ST.DESCRIPTION")},
@@ -167,6 +167,13 @@ TSOAReply StorageExport(TKalmoraServer &server, TCall &call)
                          {ParamID(call, QStringLiteral("ClientID"))});
 }
 
+// WEB "Y": the document came in over the web, a form the client filled in
+// on the portal (it stays so once the form is attached to the record).
+void CreateSchema(TKalmoraServer &server)
+{
+    server.EnsureColumn(QStringLiteral("DOCUMENT"), QStringLiteral("WEB"), QStringLiteral("VARCHAR(1)"));
+}
+
 void Register(TKalmoraServer &server)
 {
     RegisterHandlers(server, {
@@ -229,6 +236,6 @@ void LoadDemo(TKalmoraServer &server)
     }
 }
 
-const TKalmoraServerAreaRegistrar Registrar({"ClientDocuments", nullptr, Register, LoadDemo, true});
+const TKalmoraServerAreaRegistrar Registrar({"ClientDocuments", CreateSchema, Register, LoadDemo, true});
 
 } // namespace KalmoraServerClientDocumentsArea

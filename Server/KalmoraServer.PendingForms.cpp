@@ -124,8 +124,8 @@ void LoadDemo(TKalmoraServer &server)
     for (const auto &f : forms) {
         const QDate day = today.addDays(-f.DaysAgo);
         server.Exec(QStringLiteral("INSERT OR IGNORE INTO DOCUMENT (ID, DESCRIPTION, DOC_DATE, CREATE_DATE, DOCTYPE_ID, "
-                                   "USER_ID, FILE_TYPE, COMPRESSED, STATUS_PRIMARY, DELETED) VALUES (?, ?, ?, ?, ?, ?, "
-                                   "'PDF', 'Y', 'P', 'N')"),
+                                   "USER_ID, FILE_TYPE, COMPRESSED, STATUS_PRIMARY, DELETED, WEB) VALUES (?, ?, ?, ?, ?, ?, "
+                                   "'PDF', 'Y', 'P', 'N', 'Y')"),
                     {f.ID, QString::fromLatin1(f.Title), day.toString(Qt::ISODate),
                      day.toString(Qt::ISODate) + QStringLiteral(" 09:15:30"), f.Type,
                      f.User > 0 ? QVariant(f.User) : QVariant()});

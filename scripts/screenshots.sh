@@ -455,3 +455,12 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" --gtest_filter='PendingFormsEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/pending-forms.png, $OUT/pending-form-import.png"
 fi
+
+# Paul Anderson's documents reached from his record after a file was
+# imported, scanned on SANE's test device and ticked for the portal, and the
+# import dialog on the way, as the documents walk's end-to-end test drives them.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='DocumentsWalkEndToEnd.FromTheRecord*' >>"$LOG" 2>&1 &&
+    echo "saved $OUT/client-documents-from-the-record.png, $OUT/import-document-from-the-list.png"
+fi

@@ -27,8 +27,9 @@
 class TEndToEndResources : public TKalmoraGlobalResources
 {
 public:
-    TEndToEndResources()
-        : TKalmoraGlobalResources({QStringLiteral("-nover")})
+    // ASwitches: start switches of the program beyond "-nover" (say "-export").
+    explicit TEndToEndResources(const QStringList &ASwitches = {})
+        : TKalmoraGlobalResources(QStringList{QStringLiteral("-nover")} + ASwitches)
     {
         TaskDialogRunner = [this](TKTaskDialog &d) {
             if (AnswerQuestions && d.Title() == QLatin1String("Confirmation"))

@@ -18,8 +18,6 @@
 #include <QFontDatabase>
 #include <QGridLayout>
 #include <QHBoxLayout>
-#include <QImage>
-#include <QPainter>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -36,19 +34,6 @@ QStringList ChooseFiles(QWidget *AParent, const QString &AFolder)
     QStringList files = QFileDialog::getOpenFileNames(AParent, QString(), AFolder);
     files.removeIf([](const QString &AFile) { return !QFileInfo::exists(AFile); });
     return files;
-}
-
-// The file button's "..." (the button edit draws no glyph of its own).
-QImage EllipsisGlyph()
-{
-    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
-    image.fill(Qt::transparent);
-    QPainter p(&image);
-    p.setPen(Qt::NoPen);
-    p.setBrush(QColor(0x40, 0x40, 0x40));
-    for (int x : {1, 5, 9})
-        p.drawRect(x, 8, 2, 2);
-    return image;
 }
 
 QStringList FileNames(const QString &AText)
@@ -77,7 +62,7 @@ TKalmora999ReaderDialogModuleForm::TKalmora999ReaderDialogModuleForm(QObject *AO
     edt999File = new TKButtonEdit(this);
     edt999File->setObjectName(QStringLiteral("edt999File"));
     edt999File->SetReadOnly(true);
-    edt999File->SetGlyph(Kalmora999ReaderDialogModuleLocal::EllipsisGlyph());
+    ShowEllipsisButton(edt999File);
     auto *caption = new TKControlLabel(this);
     caption->SetCaption(QStringLiteral(" TA1/999/277 Acknowledgement Files"));
     caption->SetFocusControl(edt999File);

@@ -27,6 +27,7 @@
 #include <QApplication>
 #include <QComboBox>
 #include <QDateTime>
+#include <QFontMetrics>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -58,6 +59,27 @@ QString DateText(const TField *AField)
         return QString();
     const QDate d = AField->Value().toDate();
     return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
+}
+
+// The widths the columns are given are the least they get: a column grows to
+// show its whole caption (a sortable one with room for the arrow) and the
+// dates to show a whole date in this workstation's format.
+void WidenToFit(TKGrid &AGrid, const QList<TKCustomColumn *> &ADates)
+{
+    const QString widest = FieldFormat::DisplayDate(QDate(2028, 12, 28));
+    for (int i = 0; i < AGrid.Columns()->Count(); ++i) {
+        TKCustomColumn *c = AGrid.Columns()->GetItem(i);
+        const QString caption = c->Header()->Caption();
+        if (caption.isEmpty())
+            continue;
+        int need = QFontMetrics(c->Header()->Font()).horizontalAdvance(caption) + 2 * c->Header()->Margin() + 6;
+        if (c->Options().Contains(kcoCanClick))
+            need += 16;
+        if (ADates.contains(c))
+            need = qMax(need, QFontMetrics(c->Font()).horizontalAdvance(widest) + 8);
+        if (need > c->Width())
+            c->SetWidth(need);
+    }
 }
 
 QString StatusWord(const QString &ALetter)
@@ -148,6 +170,7 @@ TKalmoraClientActivityByDocumentModuleForm::TKalmoraClientActivityByDocumentModu
     BuildFilterBar();
     column->addWidget(gbxOptionBar);
     BuildColumns();
+    KalmoraClientActivityByDocumentModuleLocal::WidenToFit(*grdDocuments, {colDate, colCreateDate});
     column->addWidget(grdDocuments, 1);
     BuildActions();
 }
@@ -248,6 +271,11 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
         *hidden = text("", 0);
         (*hidden)->SetVisible(false);
     }
+    // What came in over the web (a form the client filled in on the portal) reads underlined.
+    grdDocuments->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
+        if (CellOf(colWeb, ARow) == QLatin1String("Y"))
+            AFont.setUnderline(true);
+    };
     // Only the program changes cells: the Portal cell through its dialog.
     grdDocuments->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
     grdDocuments->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) { Allow = IsUpdating(); };

@@ -34,6 +34,7 @@ TKalmoraClientExportDialogModuleForm::TKalmoraClientExportDialogModuleForm(const
     edtFolder->setObjectName(QStringLiteral("edtFolder"));
     edtFolder->setMinimumWidth(320);
     edtFolder->OnButtonClick = [this](QObject *) { ChooseFolder(); };
+    ShowEllipsisButton(edtFolder);
     form->addRow(QStringLiteral(" Export Folder"), edtFolder);
     lblWait = new QLabel(QStringLiteral("Please wait while exporting..."), this);
     lblWait->setObjectName(QStringLiteral("lblWait"));

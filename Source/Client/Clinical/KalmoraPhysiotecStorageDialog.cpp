@@ -204,7 +204,7 @@ int TKalmoraPhysiotecStorageDialogForm::Execute(int ClientID, int IncidentID, in
     if (!FillPrograms())
         return -1;
     LogOpened(DocumentID);
-    return ShowModal() == mrOk ? Save() : -1;
+    return ShowSpellChecked({edtDescription, edtComment}) == mrOk ? Save() : -1;
 }
 
 void TKalmoraPhysiotecStorageDialogForm::ReImport()

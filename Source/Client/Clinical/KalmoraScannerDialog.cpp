@@ -16,6 +16,7 @@
 #include <QImage>
 #include <QInputDialog>
 #include <QLabel>
+#include <QPointer>
 #include <QPushButton>
 #include <QVBoxLayout>
 
@@ -133,17 +134,29 @@ void TKalmoraScannerDialogForm::LaunchScanner()
     }
     QImage image;
     QString error;
+    // The scanner stays alive whatever becomes of the dialog while the page
+    // comes in, and it is told to stop once the dialog is gone.
+    const std::shared_ptr<TKalmoraScanner> scanner = FScanner;
+    const QPointer<TKalmoraScannerDialogForm> self(this);
+    FScanning = true;
+    FCancelScan = false;
+    btnLaunch->setEnabled(false);
     TKalmoraScanner::TScanResult result;
     {
-        TFlagScope scanning(FScanning);
-        FCancelScan = false;
-        btnLaunch->setEnabled(false);
-        TFinally enable([this] { btnLaunch->setEnabled(true); });
-        result = FScanner->Scan(value.toInt(), image, error, [this] {
+        TFinally stopped([this, self] {
+            if (!self)
+                return;
+            FScanning = false;
+            btnLaunch->setEnabled(true);
+        });
+        result = scanner->Scan(value.toInt(), image, error, [self] {
             QCoreApplication::processEvents();
-            return !FCancelScan;
+            return self && !self->FCancelScan;
         });
     }
+    // A page that came in after Cancel or after the window was closed is not kept.
+    if (!self || FCancelScan)
+        return;
     if (result == TKalmoraScanner::TScanResult::Acquired)
         KeepPicture(image);
     else if (result == TKalmoraScanner::TScanResult::Failed && KalmoraCustomResources)
@@ -162,6 +175,15 @@ void TKalmoraScannerDialogForm::KeepPicture(const QImage &AImage)
         *FImage = bytes;
     FFormat = format;
     SetModalResult(mrOk);
+}
+
+void TKalmoraScannerDialogForm::DoClose(TCloseAction &Action)
+{
+    // Closing the window while a page comes in stops the scanner too: the
+    // window goes at once, Execute returns once the scanner has let go.
+    if (FScanning)
+        FCancelScan = true;
+    TKalmoraDialogForm::DoClose(Action);
 }
 
 void TKalmoraScannerDialogForm::CancelClicked()

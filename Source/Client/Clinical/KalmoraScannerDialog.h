@@ -1,6 +1,7 @@
 // "Scanner": choose a scanner source and a format, scan one page and hand it
 // back as a BMP or JPEG picture. Cancel while a page is coming in stops the
-// scan and leaves the dialog open for another try.
+// scan and leaves the dialog open for another try; closing the window stops
+// it too and ends the dialog without a picture.
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
@@ -39,6 +40,9 @@ public:
     bool Scanning() const { return FScanning; }
     // The warning shown at the source list ("" when none).
     const QString &LastHint() const { return FLastHint; }
+
+protected:
+    void DoClose(TCloseAction &Action) override;
 
 private:
     void ListSources();

@@ -202,7 +202,7 @@ int TKalmoraStorageDialogForm::Execute(int ClientID, int IncidentID, int Provide
     btnView->setEnabled(HasContent());
     UpdateFileTypeImage();
     LogOpened(DocumentID);
-    return ShowModal() == mrOk ? Save() : -1;
+    return ShowSpellChecked({edtDescription, edtComment}) == mrOk ? Save() : -1;
 }
 
 int TKalmoraStorageDialogForm::AddImageByScanner(int ClientID, int IncidentID, int ProviderID, const QByteArray &AImage,
@@ -230,5 +230,5 @@ int TKalmoraStorageDialogForm::AddImageByScanner(int ClientID, int IncidentID, i
             cbxProviders->SetAsInteger(provider);
         TakeScannedImage(AImage, AFormat);
     }
-    return ShowModal() == mrOk ? Save() : -1;
+    return ShowSpellChecked({edtDescription, edtComment}) == mrOk ? Save() : -1;
 }

@@ -14,6 +14,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -115,6 +116,7 @@ TKalmoraCustomStorageDialogForm::TKalmoraCustomStorageDialogForm(QObject *AOwner
     connect(btnReImport, &QPushButton::clicked, this, [this] { ReImport(); });
     connect(btnScan, &QPushButton::clicked, this, [this] { ScanDocument(); });
     edtLocation->OnButtonClick = [this](QObject *) { ChooseFile(); };
+    ShowEllipsisButton(edtLocation);
     dsDocument->OnChange = [this](QObject *) { UpdateOK(); };
     dsDocument->OnRequestDefaultValue = [this](QObject *, const QString &ATag, QString &AValue) {
         if (ATag == QLatin1String("CONTACT_ID"))
@@ -377,6 +379,12 @@ void TKalmoraCustomStorageDialogForm::HideFieldHint()
     FLastHintControl = nullptr;
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->HideMessage();
+}
+
+TModalResult TKalmoraCustomStorageDialogForm::ShowSpellChecked(const QList<QWidget *> &AMemos)
+{
+    const TKalmoraSpellCheckScope spelling(nullptr, AMemos);
+    return ShowModal();
 }
 
 void TKalmoraCustomStorageDialogForm::LogOpened(int ADocumentID)

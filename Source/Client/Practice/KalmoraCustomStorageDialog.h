@@ -97,6 +97,9 @@ protected:
     void UpdateOK();
     // The content a new scan or AddImageByScanner brings.
     void TakeScannedImage(const QByteArray &AImage, const QString &AFormat);
+    // Shows the dialog with these memos under the live spelling checker,
+    // which lets go of them however the dialog ends.
+    TModalResult ShowSpellChecked(const QList<QWidget *> &AMemos);
     // Packs, sends storage then document, logs; the document's ID.
     int Save();
     void Finish();

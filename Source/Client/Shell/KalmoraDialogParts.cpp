@@ -1,12 +1,15 @@
 #include "Shell/KalmoraDialogParts.h"
 
+#include "Editors/OrbelButtonEdit.h"
 #include "Graphics/OrbelGradient.h"
 #include "Shell/KalmoraDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
+#include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -108,4 +111,17 @@ QPlainTextEdit *NewFixedPitchLog(QWidget *AParent, const QString &AName, const Q
     font.setFixedPitch(true);
     log->setFont(font);
     return log;
+}
+
+void ShowEllipsisButton(TKButtonEdit *AEdit)
+{
+    QImage image(12, 12, QImage::Format_ARGB32_Premultiplied);
+    image.fill(Qt::transparent);
+    QPainter p(&image);
+    p.setPen(Qt::NoPen);
+    p.setBrush(QColor(0x40, 0x40, 0x40));
+    for (int x : {1, 5, 9})
+        p.drawRect(x, 8, 2, 2);
+    p.end();
+    AEdit->SetGlyph(image);
 }

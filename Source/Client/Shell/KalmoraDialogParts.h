@@ -15,6 +15,7 @@ class QPlainTextEdit;
 class QPushButton;
 class QVBoxLayout;
 class QWidget;
+class TKButtonEdit;
 class TKalmoraDialogForm;
 
 // The form's gradient as the first row of ARoot; widgets added to the
@@ -57,3 +58,7 @@ void AddModuleButtonRow(QWidget *AForm, QVBoxLayout *ARoot, std::initializer_lis
 // A read-only log named AName in a fixed-pitch font, without line wrap and
 // with both scroll bars, for the file readers' dialogs.
 QPlainTextEdit *NewFixedPitchLog(QWidget *AParent, const QString &AName, const QString &AAccessibleName);
+
+// "..." on the button of a file or folder edit: the button edit draws no
+// glyph of its own, so its button would not show.
+void ShowEllipsisButton(TKButtonEdit *AEdit);

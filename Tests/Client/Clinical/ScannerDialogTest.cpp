@@ -2,6 +2,7 @@
 // test's own that lists the "test" backend with the devices asked for) and,
 // for a listing that fails, on a fake scanner.
 #include "../Shell/ScreenBases/FakeScreenResources.h"
+#include "../../Support/ModalSteps.h"
 #include "Clinical/KalmoraSaneScanner.h"
 #include "Clinical/KalmoraScannerDialog.h"
 #include "Exceptions.h"
@@ -84,6 +85,24 @@ public:
     int DefaultSource() override { return -1; }
     void SetDefaultSource(int) override {}
     TScanResult Scan(int, QImage &, QString &, const std::function<bool()> &) override { return TScanResult::Failed; }
+};
+
+// The SANE scanner, keeping what each scan answered and what the dialog told
+// it between the parts of the page.
+class TWatchedSaneScanner : public TKalmoraSaneScanner
+{
+public:
+    QList<TScanResult> Results;
+    QList<bool> KeepGoing;
+    TScanResult Scan(int ASource, QImage &AImage, QString &AError, const std::function<bool()> &AKeepGoing) override
+    {
+        const TScanResult r = TKalmoraSaneScanner::Scan(ASource, AImage, AError, [this, AKeepGoing] {
+            KeepGoing << AKeepGoing();
+            return KeepGoing.last();
+        });
+        Results << r;
+        return r;
+    }
 };
 
 } // namespace ScannerDialogTestLocal
@@ -223,4 +242,45 @@ TEST(ScannerDialog, SetDefaultSourceOffersTheListAndRemembersTheChoice)
     TScannerDialog again;
     again.Steps = [](TScannerDialog &D) { EXPECT_EQ(D.cbxScannerSource->AsValue(), QStringLiteral("1")); };
     again.Execute(image, format);
+}
+
+TEST(ScannerDialog, ClosingTheWindowDuringTheScanStopsTheScannerAndReturnsNoPicture)
+{
+    TFakeScreenResources resources;
+    TSaneTestBackend sane(1);
+    auto watched = std::make_shared<TWatchedSaneScanner>();
+    TSeamOverride scanner(KalmoraScannerSeam,
+                          std::function<std::shared_ptr<TKalmoraScanner>()>([watched] { return watched; }));
+    // The dialog's own modal run, as the program shows it.
+    TKalmoraScannerDialogForm dialog;
+    bool scanningWhenClosed = false;
+    WhenShown<TKalmoraScannerDialogForm>([&scanningWhenClosed](TKalmoraScannerDialogForm *D) {
+        // The window's close button while the page comes in.
+        QTimer::singleShot(0, D, [D, &scanningWhenClosed] {
+            scanningWhenClosed = D->Scanning();
+            D->close();
+        });
+        D->btnLaunch->click();
+    });
+    QByteArray image("as it was");
+    QString format;
+    EXPECT_FALSE(dialog.Execute(image, format));
+    EXPECT_TRUE(scanningWhenClosed);
+    EXPECT_EQ(image, QByteArray("as it was"));
+    EXPECT_TRUE(format.isEmpty());
+    EXPECT_FALSE(dialog.isVisible());
+    EXPECT_FALSE(dialog.Scanning());
+    ASSERT_EQ(watched->Results.size(), 1);
+    EXPECT_EQ(watched->Results.first(), TKalmoraScanner::TScanResult::Cancelled);
+    ASSERT_FALSE(watched->KeepGoing.isEmpty());
+    EXPECT_FALSE(watched->KeepGoing.last()) << "SANE was told to cancel";
+    EXPECT_EQ(watched->KeepGoing.count(false), 1) << "and asked nothing after";
+
+    // SANE was left as it should be: the next dialog scans a page.
+    TKalmoraScannerDialogForm again;
+    WhenShown<TKalmoraScannerDialogForm>([](TKalmoraScannerDialogForm *D) { D->btnLaunch->click(); });
+    EXPECT_TRUE(again.Execute(image, format));
+    EXPECT_EQ(watched->Results.last(), TKalmoraScanner::TScanResult::Acquired);
+    EXPECT_EQ(format, QStringLiteral("JPEG"));
+    EXPECT_TRUE(resources.Messages.isEmpty()) << resources.Messages.join(u'/').toStdString();
 }

@@ -12,11 +12,13 @@
 #include "DB.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "Finally.h"
+#include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
 #include "Practice/KalmoraContactDocuments.h"
+#include "Shell/KalmoraSettingsPreferences.h"
 #include "Seams.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -29,6 +31,7 @@
 #include <QFileInfo>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QPushButton>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -151,6 +154,38 @@ TEST_F(ClientDocumentsEndToEnd, OpensOnTheLastIncidentAndCountsAndFlagsTheRows)
     EXPECT_EQ(form->grdDocuments->Cells(form->colStatus->Index(), signedForm), QStringLiteral("Complete Signed"));
 }
 
+TEST_F(ClientDocumentsEndToEnd, AFormThatCameInOverTheWebIsUnderlinedApartFromWhatTheClientUploaded)
+{
+    // The demo's intake questionnaire, filled in on the portal, attached to
+    // Paul Anderson's incident as its import does; his brace photo marked
+    // as uploaded by him.
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET CONTACT_ID = 101, INCIDENT_ID = 301, PROVIDER_ID = 221, STATUS_PRIMARY = "
+                               "'C' WHERE ID = 60901"));
+    Server.Exec(QStringLiteral("UPDATE DOCUMENT SET BY_CLIENT = 'Y' WHERE ID = 60602"));
+    TForm *form = OpenList(301);
+    ASSERT_TRUE(form);
+    const auto underlined = [form](int ARow) {
+        QFont font;
+        QString text;
+        TColor colour = clBlack;
+        form->grdDocuments->OnCellFormatting(form->grdDocuments, form->colDescription->Index(), ARow, text, colour, font,
+                                             TKCellState());
+        return font.underline();
+    };
+    const struct
+    {
+        int ID;
+        const char *Web, *ByClient;
+    } cases[] = {{60901, "Y", "N"}, {60602, "N", "Y"}, {60601, "N", "N"}};
+    for (const auto &c : cases) {
+        const int row = RowOf(form, c.ID);
+        ASSERT_GE(row, 0) << c.ID;
+        EXPECT_EQ(form->grdDocuments->Cells(form->colWeb->Index(), row), QString::fromLatin1(c.Web)) << c.ID;
+        EXPECT_EQ(form->grdDocuments->Cells(form->colByClient->Index(), row), QString::fromLatin1(c.ByClient)) << c.ID;
+        EXPECT_EQ(underlined(row), *c.Web == 'Y') << c.ID;
+    }
+}
+
 TEST_F(ClientDocumentsEndToEnd, TheDeletedViewRestoresInFlagOrder)
 {
     Server.Exec(QStringLiteral("UPDATE DOCUMENT SET DELETED = 'Y' WHERE ID = 60602"));
@@ -213,19 +248,71 @@ TEST_F(ClientDocumentsEndToEnd, ViewingALockedDocumentWritesItsPdfAndLogsOnlyWhe
     EXPECT_TRUE(file.readAll().startsWith("%PDF")) << "inflated";
 }
 
+TEST_F(ClientDocumentsEndToEnd, ViewsAreLoggedAsThePracticeSettingsSay)
+{
+    QStringList opened;
+    KalmoraDocumentOpener() = [&opened](QWidget *, const QString &AFile) { opened << AFile; };
+    const TFinally reset([] { KalmoraDocumentOpener() = nullptr; });
+    // The main window reads the practice settings again when a settings
+    // screen asks it to, as it does after signing in.
+    OnHostCall = [this](const QString &AFunc, const QVariantList &) {
+        if (AFunc == QLatin1String("UpdateSettings"))
+            Res->LoadSettings();
+    };
+    const QString logged = QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_VIEW_LOG WHERE DOCUMENT_ID = 60607");
+    for (const bool on : {true, false}) {
+        // Settings > Other Settings...: "Log viewing and editing of clients,
+        // daily notes, documents & reports".
+        Manager->ShowModule(QStringLiteral("M_Z_8"));
+        auto *preferences = Manager->ActiveModule()
+                                ? qobject_cast<TKalmoraCustomPreferenceDialogModuleForm *>(Manager->ActiveModule()->Form())
+                                : nullptr;
+        ASSERT_TRUE(preferences);
+        if (preferences->chkRecordViewLog->Checked() != on)
+            preferences->chkRecordViewLog->Click();
+        preferences->btnOK->click();
+        ASSERT_TRUE(preferences->LastError().isEmpty()) << preferences->LastError().toStdString();
+        ASSERT_EQ(Stored(QStringLiteral("SELECT RECORD_VIEWLOG FROM KALMORA")).toString(), QLatin1String(on ? "Y" : "N"));
+        TForm *form = OpenList(301);
+        ASSERT_TRUE(form);
+        const int before = Stored(logged).toInt();
+        form->grdDocuments->SetCurrentRow(RowOf(form, 60607));
+        form->actViewDoc->Execute();
+        EXPECT_EQ(Stored(logged).toInt() - before, on ? 1 : 0) << on;
+    }
+    EXPECT_EQ(opened.size(), 2) << "viewed either way";
+}
+
 TEST_F(ClientDocumentsEndToEnd, TransferMovesTheFlaggedDocumentsToTheChosenIncident)
 {
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, PRIMARY_PROVIDERID) VALUES (60640, 101, "
                                "'Right shoulder', 221)"));
     TForm *form = OpenList(301);
     ASSERT_TRUE(form);
+    QStringList sent;
+    const auto forward = Manager->OnModuleCallFunc;
+    Manager->OnModuleCallFunc = [&sent, forward](TKModuleManager *AManager, TKCustomModule *AModule, const QString &AService,
+                                                 const QString &AFunc, const QVariantList &Args, QVariant &Result) {
+        if (AFunc == QLatin1String("TransferDocument"))
+            sent << QStringLiteral("%1|%2").arg(Args.value(0).toString(), Args.value(1).toString());
+        forward(AManager, AModule, AService, AFunc, Args, Result);
+    };
     EXPECT_FALSE(form->TransferProgressNoteOrDocuments({-1}).toBool()) << "nothing flagged";
     form->SetFlag(RowOf(form, 60602), true);
     form->SetFlag(RowOf(form, 60601), true);
     EXPECT_TRUE(form->TransferProgressNoteOrDocuments({-1}).toBool());
+    // The transfer sub-menu's entry of the shoulder incident.
     TCustomActionList *targets = form->ModuleActions(90001, nullptr);
     ASSERT_TRUE(targets);
-    form->TransferDocuments(60640);
+    TCustomAction *shoulder = nullptr;
+    for (TCustomAction *a : targets->List())
+        if (a->data().toInt() == 60640)
+            shoulder = a;
+    ASSERT_TRUE(shoulder);
+    shoulder->Update();
+    ASSERT_TRUE(shoulder->Enabled());
+    shoulder->Execute();
+    EXPECT_EQ(sent, QStringList{QStringLiteral("60640|60602,60601")}) << "the flagged IDs in flag order";
     EXPECT_EQ(Stored(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE ID IN (60601, 60602) AND INCIDENT_ID = 60640")).toInt(), 2);
     EXPECT_EQ(Stored(QStringLiteral("SELECT INCIDENT_ID FROM DOCUMENT WHERE ID = 60603")).toInt(), 301);
     EXPECT_FALSE(Listed(form).contains(60601)) << "reloaded";

@@ -169,6 +169,7 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
     EXPECT_EQ(Column("CONTACT_ID", Intake).toInt(), PaulAnderson);
     EXPECT_GT(Column("INCIDENT_ID", Intake).toInt(), 0);
     EXPECT_EQ(Column("STATUS_PRIMARY || COMPRESSED || FILE_TYPE", Intake).toString(), QStringLiteral("CYPDF"));
+    EXPECT_EQ(Column("WEB", Intake).toString(), QStringLiteral("Y")) << "attached, it still came in over the web";
     EXPECT_EQ(Column("USER_ID", Intake).toInt(), user) << "a form assigned to nobody gets the importer";
     EXPECT_EQ(RowOf(form, Intake), -1) << "no longer pending";
 

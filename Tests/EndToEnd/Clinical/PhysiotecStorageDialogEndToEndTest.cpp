@@ -11,11 +11,13 @@
 #include "KalmoraGlobals.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraContactDocuments.h"
+#include "Shell/KalmoraSpellCheck.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QPushButton>
 #include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <functional>
 
 namespace PhysiotecStorageDialogEndToEndTestLocal {
@@ -133,8 +135,13 @@ TEST_F(PhysiotecStorageDialogEndToEnd, AnOfficeWithoutSettingsShowsTheNoticeAndC
 TEST_F(PhysiotecStorageDialogEndToEnd, AProgramPdfIsStoredByteForByteUnderTheClientsOwnID)
 {
     Res->GlobalSettings()->SetRecordViewLog(true);
+    QTemporaryDir words;
+    Res->SpellCheck()->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(Res->SpellCheck()->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
     TPhysiotecDialog dialog;
     dialog.Steps = [this](TPhysiotecDialog &D) {
+        EXPECT_TRUE(Res->SpellCheck()->Attached(D.edtDescription) && Res->SpellCheck()->Attached(D.edtComment))
+            << "the memos are spell-checked while the dialog shows";
         EXPECT_EQ(D.cbxPrograms->Items()->Count(), 1);
         EXPECT_EQ(D.cbxPrograms->Items()->Strings(0), QStringLiteral("Core stability (2026-11-02-2026-12-31)=31"));
         D.btnReImport->click();
@@ -152,6 +159,7 @@ TEST_F(PhysiotecStorageDialogEndToEnd, AProgramPdfIsStoredByteForByteUnderTheCli
     };
     const int id = dialog.Execute(SecondOfficeClient, -1, -1);
     ASSERT_GT(id, 0);
+    EXPECT_FALSE(Res->SpellCheck()->Attached(dialog.edtDescription) || Res->SpellCheck()->Attached(dialog.edtComment));
     EXPECT_TRUE(Requests.filter(QStringLiteral("action=GetClientPrograms")).value(0).contains(QLatin1String("client_id=108")))
         << "no platform ID of its own: the client's ID";
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT INCIDENT_ID || ' ' || PHYSIOTEC_PROGRAMID || ' ' || FILE_TYPE || ' ' || "

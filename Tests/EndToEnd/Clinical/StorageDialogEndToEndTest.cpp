@@ -13,6 +13,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Records/KalmoraScannerFactory.h"
+#include "Shell/KalmoraSpellCheck.h"
 
 #include <QFile>
 #include <QPushButton>
@@ -64,11 +65,18 @@ using namespace StorageDialogEndToEndTestLocal;
 class StorageDialogEndToEnd : public TOpenerEndToEnd
 {
 protected:
+    void SetUp() override
+    {
+        FScanner = KalmoraScannerDialog();
+        TOpenerEndToEnd::SetUp();
+    }
+    // The program's scanner dialog comes back for the tests after these.
     void TearDown() override
     {
-        KalmoraScannerDialog() = nullptr;
+        KalmoraScannerDialog() = FScanner;
         TOpenerEndToEnd::TearDown();
     }
+    TKalmoraScannerExecute FScanner;
     int Rows(const char *ATable)
     {
         return Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM %1").arg(QLatin1String(ATable))).toInt();
@@ -243,4 +251,35 @@ TEST_F(StorageDialogEndToEnd, WithoutTheEditRightAStoredFileIsOnlyViewed)
     EXPECT_EQ(dialog.Execute(DemoClient, -1, -1, id), -1);
     EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM DOCUMENT_VIEW_LOG WHERE DOCUMENT_ID = ?"), {id}).toInt(), 0)
         << "nothing sent on Cancel";
+}
+
+TEST_F(StorageDialogEndToEnd, TheDescriptionAndCommentAreSpellCheckedOnlyWhileTheDialogShows)
+{
+    QTemporaryDir words;
+    TKalmoraSpellChecker *spelling = Res->SpellCheck();
+    spelling->SetDictionaryFolder(words.path());
+    ASSERT_TRUE(spelling->AddMainDictionary(QStringLiteral("/usr/share/hunspell/en_US.dic")));
+    const auto attached = [spelling](TStorageDialog &D) {
+        return spelling->Attached(D.edtDescription) && spelling->Attached(D.edtComment);
+    };
+    // Both ways in, and both ways out: Cancel, and OK with a save.
+    TStorageDialog imported;
+    bool whileShown = false;
+    imported.Steps = [&](TStorageDialog &D) {
+        whileShown = attached(D);
+        D.btnCancel->click();
+    };
+    EXPECT_EQ(imported.Execute(DemoClient, DemoIncident, DemoProvider, -1), -1);
+    EXPECT_TRUE(whileShown);
+    EXPECT_FALSE(spelling->Attached(imported.edtDescription) || spelling->Attached(imported.edtComment));
+
+    TStorageDialog scanned;
+    whileShown = false;
+    scanned.Steps = [&](TStorageDialog &D) {
+        whileShown = attached(D);
+        D.btnOK->click();
+    };
+    EXPECT_GT(scanned.AddImageByScanner(DemoClient, DemoIncident, DemoProvider, QByteArray("BM scan"), QStringLiteral("BMP")), 0);
+    EXPECT_TRUE(whileShown);
+    EXPECT_FALSE(spelling->Attached(scanned.edtDescription) || spelling->Attached(scanned.edtComment));
 }

@@ -4,9 +4,9 @@
 // (801-805) and bills Blue Peak Health alone; the demo design "Knee
 // Assessment" and the demo Word template, mapped here to the payors' names.
 #include "../../Support/ClientEndToEnd.h"
+#include "../../Support/DemoWordTemplate.h"
 #include "../../Support/DocxReadBack.h"
 #include "../../Support/EventLoopWait.h"
-#include "../../Support/SourceRoot.h"
 
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
 #include "Clinical/KalmoraCustomizedDocumentModule.h"
@@ -35,7 +35,6 @@
 #include <QLabel>
 #include <QMenu>
 #include <QPushButton>
-#include <QTemporaryDir>
 #include <QTimer>
 
 namespace NewDocumentEndToEndLocal {
@@ -87,11 +86,8 @@ class NewDocumentEndToEnd : public TClientEndToEnd
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        SetProgramFolderOverride(Dir.path() + QLatin1Char('/'));
-        QDir().mkpath(GetTemplatesFolder());
-        Template = GetTemplatesFolder() + QStringLiteral("Work Note.docx");
-        ASSERT_TRUE(QFile::copy(SourceRoot() + QStringLiteral("/Server/Demo/Templates/Work Note.docx"), Template));
+        Template = Demo.File();
+        ASSERT_FALSE(Template.isEmpty());
         WriteTemplateDescriptor(Template, QStringLiteral("Work Note"),
                                 {QStringLiteral("ClientName=INCIDENT.DISPLAY_NAME"),
                                  QStringLiteral("Diagnosis=INCIDENT.PRIMARY_INSURER_NAME"),
@@ -105,23 +101,10 @@ protected:
         if (KalmoraGlobalResources && KalmoraGlobalResources->WordDocuments())
             KalmoraGlobalResources->WordDocuments()->Clear();
     }
-    void TearDown() override
-    {
-        TClientEndToEnd::TearDown();
-        SetProgramFolderOverride(QString());
-    }
-
     TForm *OpenList(int AIncident)
     {
-        Manager->ShowModule(QStringLiteral("M_0_O"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
-                            {Client, AIncident});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TForm *>(module->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QCoreApplication::processEvents();
-        }
-        return form;
+        return ShowScreen<TForm>(QStringLiteral("M_0_O"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+                                 {Client, AIncident});
     }
 
     // The "New Document" sub-menu of the screen's pop-up menu.
@@ -146,7 +129,7 @@ protected:
     }
 
     // Chooses an item of the sub-menu; false when it is not offered or disabled.
-    static bool Choose(TForm *AForm, const QString &AItem)
+    static bool ChooseItem(TForm *AForm, const QString &AItem)
     {
         QMenu *menu = NewDocumentMenu(AForm);
         for (QAction *a : menu ? menu->actions() : QList<QAction *>())
@@ -155,14 +138,6 @@ protected:
                 return true;
             }
         return false;
-    }
-
-    static void Filter(QComboBox *ABox, const QVariant &AValue)
-    {
-        const int index = ABox->findData(AValue);
-        ASSERT_GE(index, 0) << AValue.toString().toStdString();
-        ABox->setCurrentIndex(index);
-        emit ABox->activated(index);
     }
 
     QString ActiveScreen() const
@@ -191,7 +166,7 @@ protected:
             .toString();
     }
 
-    QTemporaryDir Dir;
+    TDemoWordTemplate Demo;
     QString Template;
     int Admin = 0;
 };
@@ -245,7 +220,7 @@ TEST_F(NewDocumentEndToEnd, ABuiltInFormIsCreatedLoggedAsCreatedAndOpened)
     Res->GlobalSettings()->SetRecordViewLog(true);
     TForm *form = OpenList(FreshIncident);
     ASSERT_TRUE(form);
-    ASSERT_TRUE(Choose(form, QStringLiteral("Cervical Evaluation")));
+    ASSERT_TRUE(ChooseItem(form, QStringLiteral("Cervical Evaluation")));
     ASSERT_EQ(Documents(FreshIncident, -2), 1);
     const int created = Newest();
     EXPECT_EQ(Stored(QStringLiteral("SELECT PROVIDER_ID FROM DOCUMENT WHERE ID = ?"), {created}).toInt(), Provider);
@@ -260,7 +235,7 @@ TEST_F(NewDocumentEndToEnd, ASecondFormOfAKindIsRefusedButASecondDischargeSummar
     TForm *form = OpenList(Incident);
     ASSERT_TRUE(form);
     const int before = Newest();
-    ASSERT_TRUE(Choose(form, QStringLiteral("Physical/Occupational Therapy Evaluation")));
+    ASSERT_TRUE(ChooseItem(form, QStringLiteral("Physical/Occupational Therapy Evaluation")));
     ASSERT_EQ(Res->Shown.size(), 1);
     EXPECT_EQ(Res->Shown.takeFirst().trimmed(),
               QStringLiteral("Failed to Create Documentation!|Possible Reason(s):\r\n\r\nA same kind of documentation of "
@@ -273,11 +248,11 @@ TEST_F(NewDocumentEndToEnd, ASecondFormOfAKindIsRefusedButASecondDischargeSummar
         asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.CustomButtons()->CommaText();
         return answer;
     };
-    ASSERT_TRUE(Choose(form, QStringLiteral("Discharge Summary")));
+    ASSERT_TRUE(ChooseItem(form, QStringLiteral("Discharge Summary")));
     EXPECT_EQ(asked, QStringList{QStringLiteral("Create Documentation|Failed to Create Documentation!|Continue")});
     EXPECT_EQ(Newest(), before) << "Cancel creates nothing";
     answer = TaskDialogFirstButtonID;
-    ASSERT_TRUE(Choose(form, QStringLiteral("Discharge Summary")));
+    ASSERT_TRUE(ChooseItem(form, QStringLiteral("Discharge Summary")));
     EXPECT_EQ(Documents(Incident, -5), 2) << "Continue made a second one";
     EXPECT_EQ(ActiveScreen(), QStringLiteral("M_0_T"));
 }
@@ -290,22 +265,22 @@ TEST_F(NewDocumentEndToEnd, RefusedProvidersAndAMissingIncidentAreShownAtTheFilt
     const int before = Newest();
     TForm *form = OpenList(FreshIncident);
     ASSERT_TRUE(form);
-    Filter(form->cbxProviders, Provider);
+    Choose(form->cbxProviders, Provider);
     for (const char *item : {"Lumbar Evaluation", "Knee Assessment"}) {
-        ASSERT_TRUE(Choose(form, QLatin1String(item))) << item;
+        ASSERT_TRUE(ChooseItem(form, QLatin1String(item))) << item;
         EXPECT_EQ(Hint(), QStringLiteral("You are not allow to create/modify documents for other providers.")) << item;
     }
-    Filter(form->cbxProviders, 0);
-    Filter(form->cbxIncidents, NoProviderIncident);
+    Choose(form->cbxProviders, 0);
+    Choose(form->cbxIncidents, NoProviderIncident);
     for (const char *item : {"Lumbar Evaluation", "Knee Assessment"}) {
-        ASSERT_TRUE(Choose(form, QLatin1String(item))) << item;
+        ASSERT_TRUE(ChooseItem(form, QLatin1String(item))) << item;
         EXPECT_EQ(Hint(), QStringLiteral("Document provider is missing.")) << item;
     }
     // All incidents: every kind of item asks for one, a Word template too.
-    Filter(form->cbxIncidents, 0);
+    Choose(form->cbxIncidents, 0);
     for (const char *item : {"Lumbar Evaluation", "Knee Assessment", "Work Note"}) {
         Res->ShowHintAt(mtInformation, form->grdDocuments, nullptr, QString(), QStringLiteral("-"));
-        ASSERT_TRUE(Choose(form, QLatin1String(item))) << item;
+        ASSERT_TRUE(ChooseItem(form, QLatin1String(item))) << item;
         EXPECT_EQ(Hint(), QStringLiteral("Incident is missing.")) << item;
     }
     EXPECT_EQ(Newest(), before);
@@ -319,7 +294,7 @@ TEST_F(NewDocumentEndToEnd, NewDocumentCreatesACustomizedDocumentLoggedAsOpened)
     TForm *form = OpenList(Incident);
     ASSERT_TRUE(form);
     SaveShot(form, "client-documents-new-document");
-    ASSERT_TRUE(Choose(form, QStringLiteral("Knee Assessment")));
+    ASSERT_TRUE(ChooseItem(form, QStringLiteral("Knee Assessment")));
     ASSERT_EQ(Documents(Incident, KneeAssessment), 2) << "the demo's and the new one";
     const int created = Newest();
     EXPECT_EQ(Stored(QStringLiteral("SELECT CONTACT_ID || '|' || PROVIDER_ID || '|' || STATUS FROM DOCUMENT WHERE ID = ?"),
@@ -373,7 +348,7 @@ TEST_F(NewDocumentEndToEnd, AWordTemplateIsFilledForTheBillingPartiesAndImported
             EXPECT_EQ(D->cbxIncidents->AsValue().toInt(), Incident);
             D->btnOK->click();
         });
-        ASSERT_TRUE(Choose(form, QStringLiteral("Work Note")));
+        ASSERT_TRUE(ChooseItem(form, QStringLiteral("Work Note")));
         EXPECT_EQ(integration.Count, c.Dialogs);
         if (c.Dialogs > 0) {
             EXPECT_EQ(title, QStringLiteral("Document for %1")

@@ -535,7 +535,7 @@ void TKalmoraClientActivityByDocumentModuleForm::AddTemplateAndDesignActions()
             if (templates->GetNames(i).isEmpty() || templates->GetFiles(i).isEmpty())
                 continue;
             TCustomAction *a = item(templates->GetNames(i), templates->GetFiles(i), WordTemplateImage, TemplateTag);
-            a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Access(WordIntegration)); };
+            a->OnUpdate = [this](TCustomAction *A) { NewWordDocumentUpdate(A); };
             a->OnExecute = [this](TCustomAction *A) { NewWordDocumentExecute(A); };
         }
     }
@@ -547,11 +547,20 @@ void TKalmoraClientActivityByDocumentModuleForm::AddTemplateAndDesignActions()
         if (designs.Names(i).isEmpty())
             continue;
         TCustomAction *a = item(designs.Names(i), designs.ValueFromIndex(i), AddedDocumentImage, DesignTag);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(Access(DocumentEditor) && Granted(DocumentEditor, KALMORA_PERMISSION_ADD, -1));
-        };
+        a->OnUpdate = [this](TCustomAction *A) { NewCustomDocumentUpdate(A); };
         a->OnExecute = [this](TCustomAction *A) { NewCustomDocumentExecute(A); };
     }
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::NewCustomDocumentUpdate(TCustomAction *Sender)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    Sender->SetEnabled(Access(DocumentEditor) && Granted(DocumentEditor, KALMORA_PERMISSION_ADD, -1));
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::NewWordDocumentUpdate(TCustomAction *Sender)
+{
+    Sender->SetEnabled(Access(KalmoraClientActivityByDocumentModuleLocal::WordIntegration));
 }
 
 TCustomActionList *TKalmoraClientActivityByDocumentModuleForm::NewDocumentActions()

@@ -151,6 +151,9 @@ public:
     // items (the descriptor as hint).
     void NewCustomDocumentExecute(TCustomAction *Sender);
     void NewWordDocumentExecute(TCustomAction *Sender);
+    // Templates need the Word integration's access; designs access and add on documents.
+    void NewCustomDocumentUpdate(TCustomAction *Sender);
+    void NewWordDocumentUpdate(TCustomAction *Sender);
     // The drop-down as the toolbar shows it: built-in items as the practice
     // setting says, template and design items added the first time.
     TCustomActionList *NewDocumentActions();

@@ -212,6 +212,21 @@ TEST_F(NewDocumentEndToEnd, TheMenuOffersTheBuiltInFormsOnlyWhenThePracticeShows
                                             QStringLiteral("Re-Evaluation"), QStringLiteral("Discharge Summary"),
                                             QStringLiteral("Import Document...")}));
     EXPECT_EQ(shown.mid(6), expected.mid(1)) << "a design added later waits for a new screen";
+
+    // Templates follow the Word integration's right, the rest adding documents.
+    const struct
+    {
+        QList<int> Rights;
+        bool Forms, Template, Design;
+    } rights[] = {{{10014, 10017}, true, false, true}, {{10014, 50020}, false, true, false}};
+    for (const auto &r : rights) {
+        Rights(r.Rights);
+        form->NewDocumentActions();
+        EXPECT_EQ(form->actNewCervicalEvaluation->isEnabled(), r.Forms) << r.Rights.last();
+        EXPECT_EQ(form->actNewStorage->isEnabled(), r.Forms) << r.Rights.last();
+        EXPECT_EQ(item(QStringLiteral("Work Note"))->isEnabled(), r.Template) << r.Rights.last();
+        EXPECT_EQ(item(QStringLiteral("Knee Assessment"))->isEnabled(), r.Design) << r.Rights.last();
+    }
 }
 
 TEST_F(NewDocumentEndToEnd, ABuiltInFormIsCreatedLoggedAsCreatedAndOpened)
@@ -338,6 +353,12 @@ TEST_F(NewDocumentEndToEnd, AWordTemplateIsFilledForTheBillingPartiesAndImported
             EXPECT_EQ(D->cbxIncidents->currentData().toInt(), Incident);
             EXPECT_EQ(D->cbxPayors->currentData().toInt(), Payor) << "the first party";
             EXPECT_EQ(D->cbxSeconaryPayors->currentIndex(), -1) << "no second payor";
+            // Generate asks for an incident first.
+            D->cbxIncidents->setCurrentIndex(-1);
+            D->btnGenerate->click();
+            EXPECT_EQ(D->Hint().Text(), QStringLiteral("Incident is missing."));
+            EXPECT_TRUE(D->isVisible());
+            D->cbxIncidents->setCurrentIndex(D->cbxIncidents->findData(Incident));
             D->cbxSeconaryPayors->setCurrentIndex(D->cbxSeconaryPayors->findData(SecondPayor));
             SaveShot(D, "kalmora-integration-dialog");
             D->btnGenerate->click();

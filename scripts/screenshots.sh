@@ -455,3 +455,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
   KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" --gtest_filter='PendingFormsEndToEnd.*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/pending-forms.png, $OUT/pending-form-import.png"
 fi
+
+# "Kalmora Integration", asking for the incident and payors when New Document
+# fills a Word template for an incident with two billing parties.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='NewDocumentEndToEnd.AWordTemplate*' >>"$LOG" 2>&1 && echo "saved $OUT/kalmora-integration-dialog.png"
+fi

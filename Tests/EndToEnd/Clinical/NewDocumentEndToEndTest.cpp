@@ -308,7 +308,6 @@ TEST_F(NewDocumentEndToEnd, NewDocumentCreatesACustomizedDocumentLoggedAsOpened)
     Res->GlobalSettings()->SetRecordViewLog(true);
     TForm *form = OpenList(Incident);
     ASSERT_TRUE(form);
-    SaveShot(form, "client-documents-new-document");
     ASSERT_TRUE(ChooseItem(form, QStringLiteral("Knee Assessment")));
     ASSERT_EQ(Documents(Incident, KneeAssessment), 2) << "the demo's and the new one";
     const int created = Newest();

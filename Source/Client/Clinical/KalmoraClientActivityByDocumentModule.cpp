@@ -539,14 +539,15 @@ void TKalmoraClientActivityByDocumentModuleForm::AddTemplateAndDesignActions()
             a->OnExecute = [this](TCustomAction *A) { NewWordDocumentExecute(A); };
         }
     }
-    TStringList designs;
-    designs.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("DocumentNames"))));
-    if (designs.Count() > 0)
+    const QStringList designs = VarToLines(CallFunc(Lookup, QStringLiteral("DocumentNames")));
+    if (!designs.isEmpty())
         separator(DesignTag);
-    for (int i = 0; i < designs.Count(); ++i) {
-        if (designs.Names(i).isEmpty())
+    for (const QString &line : designs) {
+        // The ID follows the last "=": a design's name may hold one.
+        const qsizetype eq = line.lastIndexOf(QLatin1Char('='));
+        if (eq <= 0)
             continue;
-        TCustomAction *a = item(designs.Names(i), designs.ValueFromIndex(i), AddedDocumentImage, DesignTag);
+        TCustomAction *a = item(line.left(eq), line.mid(eq + 1).trimmed(), AddedDocumentImage, DesignTag);
         a->OnUpdate = [this](TCustomAction *A) { NewCustomDocumentUpdate(A); };
         a->OnExecute = [this](TCustomAction *A) { NewCustomDocumentExecute(A); };
     }

@@ -174,6 +174,7 @@ protected:
 TEST_F(NewDocumentEndToEnd, TheMenuOffersTheBuiltInFormsOnlyWhenThePracticeShowsThem)
 {
     Res->GlobalSettings()->SetShowCannedDocuments(false);
+    Server.Exec(QStringLiteral("INSERT INTO DOCUMENT_NAMES (ID, DESCRIPTION) VALUES (61011, 'Reach = range test')"));
     TForm *form = OpenList(Incident);
     ASSERT_TRUE(form);
     const QStringList designs = VarToLines(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("DocumentNames"), {}));
@@ -181,7 +182,7 @@ TEST_F(NewDocumentEndToEnd, TheMenuOffersTheBuiltInFormsOnlyWhenThePracticeShows
     QStringList expected{QStringLiteral("Import Document..."), QStringLiteral("-"), QStringLiteral("Work Note"),
                          QStringLiteral("-")};
     for (const QString &line : designs)
-        expected << line.section(QLatin1Char('='), 0, 0);
+        expected << line.left(line.lastIndexOf(QLatin1Char('=')));
     EXPECT_EQ(Offered(form), expected);
 
     // Each item names its template or design and has a picture of its own kind.
@@ -202,6 +203,8 @@ TEST_F(NewDocumentEndToEnd, TheMenuOffersTheBuiltInFormsOnlyWhenThePracticeShows
     ASSERT_TRUE(item(QStringLiteral("Work Note")) && item(QStringLiteral("Knee Assessment")));
     EXPECT_EQ(item(QStringLiteral("Work Note"))->Hint(), TemplateDescriptorFileName(Template));
     EXPECT_EQ(item(QStringLiteral("Knee Assessment"))->Hint(), QString::number(KneeAssessment));
+    ASSERT_TRUE(item(QStringLiteral("Reach = range test")));
+    EXPECT_EQ(item(QStringLiteral("Reach = range test"))->Hint(), QStringLiteral("61011")) << "a name may hold \"=\"";
 
     // The built-in forms follow the setting; the added items are built once.
     Res->GlobalSettings()->SetShowCannedDocuments(true);

@@ -521,6 +521,7 @@ TEST_F(ClinicDayRecords, NewDocumentFromTheToolBarMakesACustomizedDocument)
         if (a->isVisible() && a->text() == QLatin1String("Knee Assessment"))
             design = a;
     ASSERT_TRUE(design && design->isEnabled()) << "the demo design is offered";
+    EXPECT_FALSE(design->icon().isNull()) << "with its picture";
     const QString count = QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE CONTACT_ID = 101 AND INCIDENT_ID = ? AND "
                                          "DOCUMENTNAME_ID = 60300");
     const int before = Server.Scalar(count, {incident}).toInt();

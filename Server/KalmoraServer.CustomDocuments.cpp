@@ -377,16 +377,16 @@ int CreateCustom(QSqlDatabase &db, const TKalmoraServerSession &ASession, bool A
     return source.Document;
 }
 
-// "CreateCustomDocument" (incident, provider or -1 for the incident's,
-// document name).
+// "CreateCustomDocument" (document name, incident, provider or -1 for the
+// incident's).
 TSOAReply CreateCustomDocument(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 1);
     const bool forOthers = server.HasRight(call.Session, {21503}, 0x8000);
     int answer = 0;
     server.Run([&](QSqlDatabase &db) {
-        answer = CreateCustom(db, call.Session, forOthers, VarToInt(call.Arg(0)), VarToInt(call.Arg(1)),
-                              VarToInt(call.Arg(2)));
+        answer = CreateCustom(db, call.Session, forOthers, VarToInt(call.Arg(1)), VarToInt(call.Arg(2)),
+                              VarToInt(call.Arg(0)));
     });
     return Value(answer);
 }

@@ -464,3 +464,10 @@ if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
     --gtest_filter='DocumentsWalkEndToEnd.FromTheRecord*' >>"$LOG" 2>&1 &&
     echo "saved $OUT/client-documents-from-the-record.png, $OUT/import-document-from-the-list.png"
 fi
+
+# "Kalmora Integration", asking for the incident and payors when New Document
+# fills a Word template for an incident with two billing parties.
+if [ -x "$BUILD_DIR/Tests/test_EndToEnd_Clinical" ]; then
+  KALMORA_SCREENSHOT_DIR="$OUT" "$BUILD_DIR/Tests/test_EndToEnd_Clinical" \
+    --gtest_filter='NewDocumentEndToEnd.AWordTemplate*' >>"$LOG" 2>&1 && echo "saved $OUT/kalmora-integration-dialog.png"
+fi

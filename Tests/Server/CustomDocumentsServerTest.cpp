@@ -69,7 +69,7 @@ protected:
 
     int Create()
     {
-        return VarToInt(Client->CallFunc(Documentation, QStringLiteral("CreateCustomDocument"), {Incident, -1, Design}));
+        return VarToInt(Client->CallFunc(Documentation, QStringLiteral("CreateCustomDocument"), {Design, Incident, -1}));
     }
 
     int FAdmin = 0;

@@ -16,6 +16,8 @@
 #include "Modules/OrbelCustomModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QComboBox>
+#include <QCoreApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
@@ -118,6 +120,29 @@ protected:
             Menus->BuildModuleMenus();
         }
         return Menus.get();
+    }
+
+    // Opens a screen by name, shows its form and lets it paint; null when
+    // the screen is not of type T.
+    template <class T> T *ShowScreen(const QString &AName, const QStringList &AParams = {}, const QVariantList &AArgs = {})
+    {
+        Manager->ShowModule(AName, AParams, AArgs);
+        TKCustomModule *module = Manager->ActiveModule();
+        auto *form = module ? qobject_cast<T *>(module->Form()) : nullptr;
+        if (form) {
+            form->show();
+            QCoreApplication::processEvents();
+        }
+        return form;
+    }
+
+    // Chooses the item of that data in a plain combo as a user's pick does.
+    static void Choose(QComboBox *ABox, const QVariant &AValue)
+    {
+        const int index = ABox->findData(AValue);
+        ASSERT_GE(index, 0) << AValue.toString().toStdString();
+        ABox->setCurrentIndex(index);
+        emit ABox->activated(index);
     }
 
     // Picks the line of that value from the combo's open list, as the user does.

@@ -486,7 +486,9 @@ void TKWizardCustomPage::ChangeScale(int M, int D)
 
 void TKWizardCustomPage::DrawBackground(QPainter &ACanvas, const QRect &ARect)
 {
+    // The header takes the top of the page, as ClientRect leaves it free.
     FPaintRect = ARect;
+    FHeader.PaintTo(ACanvas, FPaintRect);
 }
 
 void TKWizardCustomPage::DrawPage(QPainter &ACanvas, const QRect &ARect)

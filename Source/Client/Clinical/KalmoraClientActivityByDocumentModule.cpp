@@ -2,8 +2,10 @@
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraGenericIntegrationDialog.h"
 #include "Clinical/KalmoraPhysiotecStorageDialog.h"
 #include "Clinical/KalmoraStorageDialog.h"
+#include "Clinical/KalmoraWordIntegration.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Finally.h"
@@ -13,6 +15,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
+#include "KalmoraClasses.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "Practice/KalmoraContactDocuments.h"
@@ -28,6 +31,7 @@
 #include <QComboBox>
 #include <QDateTime>
 #include <QFontMetrics>
+#include <QFileInfo>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -40,6 +44,14 @@ const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Deleted = QStringLiteral("#");
 constexpr int DocumentEditor = 10017;
+constexpr int WordIntegration = 50020;
+// The New Document drop-down's pictures and the tags of the items added to it.
+constexpr int WordTemplateImage = 56;
+constexpr int BuiltInDocumentImage = 57;
+constexpr int AddedDocumentImage = 86;
+constexpr int TemplateTag = 1;
+constexpr int DesignTag = 2;
+constexpr int DesignedNewDocumentActions = 6;
 constexpr int TransferModule = 90001;
 constexpr int TransferRight = 21600;
 constexpr int PortalRight = 22012;
@@ -173,6 +185,7 @@ TKalmoraClientActivityByDocumentModuleForm::TKalmoraClientActivityByDocumentModu
     KalmoraClientActivityByDocumentModuleLocal::WidenToFit(*grdDocuments, {colDate, colCreateDate});
     column->addWidget(grdDocuments, 1);
     BuildActions();
+    BuildNewDocumentActions();
 }
 
 TKalmoraClientActivityByDocumentModuleForm::~TKalmoraClientActivityByDocumentModuleForm() = default;
@@ -491,6 +504,106 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
                 *field = a;
     }
     actTransferDocument = new TCustomActionList(this);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildNewDocumentActions()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    actNewDocuments = new TCustomActionList(this);
+    actNewDocuments->setObjectName(QStringLiteral("actNewDocuments"));
+    if (KalmoraGlobalResources)
+        actNewDocuments->Images = &KalmoraGlobalResources->imgToolBars;
+    const struct
+    {
+        TCustomAction **Field;
+        const char *Name, *Caption;
+        int Kind;
+    } designed[] = {
+        {&actNewGeneralInitialEvaluation, "actNewGeneralInitialEvaluation", "Physical/Occupational Therapy Evaluation", -1},
+        {&actNewCervicalEvaluation, "actNewCervicalEvaluation", "Cervical Evaluation", -2},
+        {&actNewLumbarEvaluation, "actNewLumbarEvaluation", "Lumbar Evaluation", -3},
+        {&actNewReEvaluation, "actNewReEvaluation", "Re-Evaluation", -4},
+        {&actNewDischargeSummary, "actNewDischargeSummary", "Discharge Summary", -5},
+        {&actNewStorage, "actNewStorage", "Import Document...", 0},
+    };
+    for (const auto &d : designed) {
+        TCustomAction *a = actNewDocuments->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        a->SetHint(a->Caption());
+        a->SetImageIndex(d.Kind < 0 ? BuiltInDocumentImage : AddedDocumentImage);
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DocumentEditor, KALMORA_PERMISSION_ADD, -1)); };
+        if (d.Kind < 0)
+            a->OnExecute = [this, kind = d.Kind](TCustomAction *) { CreateBuiltInDocument(kind); };
+        else
+            a->OnExecute = [this](TCustomAction *) { ImportDocument(); };
+        *d.Field = a;
+    }
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::AddTemplateAndDesignActions()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    const auto separator = [this](int ATag) {
+        TCustomAction *a = actNewDocuments->Add(QStringLiteral("-"), QStringLiteral("-"));
+        a->setSeparator(true);
+        a->setData(ATag);
+    };
+    const auto item = [this](const QString &ACaption, const QString &AHint, int AImage, int ATag) {
+        TCustomAction *a = actNewDocuments->Add(QString(), ACaption);
+        a->SetHint(AHint);
+        a->SetImageIndex(AImage);
+        a->setData(ATag);
+        return a;
+    };
+    if (TKalmoraWordDocuments *templates = KalmoraGlobalResources ? KalmoraGlobalResources->WordDocuments() : nullptr) {
+        templates->Clear();
+        templates->Build();
+        if (templates->Count() > 0)
+            separator(TemplateTag);
+        for (int i = 0; i < templates->Count(); ++i) {
+            if (templates->GetNames(i).isEmpty() || templates->GetFiles(i).isEmpty())
+                continue;
+            TCustomAction *a = item(templates->GetNames(i), templates->GetFiles(i), WordTemplateImage, TemplateTag);
+            a->OnUpdate = [this](TCustomAction *A) { NewWordDocumentUpdate(A); };
+            a->OnExecute = [this](TCustomAction *A) { NewWordDocumentExecute(A); };
+        }
+    }
+    const QStringList designs = VarToLines(CallFunc(Lookup, QStringLiteral("DocumentNames")));
+    if (!designs.isEmpty())
+        separator(DesignTag);
+    for (const QString &line : designs) {
+        // The ID follows the last "=": a design's name may hold one.
+        const qsizetype eq = line.lastIndexOf(QLatin1Char('='));
+        if (eq <= 0)
+            continue;
+        TCustomAction *a = item(line.left(eq), line.mid(eq + 1).trimmed(), AddedDocumentImage, DesignTag);
+        a->OnUpdate = [this](TCustomAction *A) { NewCustomDocumentUpdate(A); };
+        a->OnExecute = [this](TCustomAction *A) { NewCustomDocumentExecute(A); };
+    }
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::NewCustomDocumentUpdate(TCustomAction *Sender)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    Sender->SetEnabled(Access(DocumentEditor) && Granted(DocumentEditor, KALMORA_PERMISSION_ADD, -1));
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::NewWordDocumentUpdate(TCustomAction *Sender)
+{
+    Sender->SetEnabled(Access(KalmoraClientActivityByDocumentModuleLocal::WordIntegration));
+}
+
+TCustomActionList *TKalmoraClientActivityByDocumentModuleForm::NewDocumentActions()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    const bool canned = GlobalSettings() && GlobalSettings()->ShowCannedDocuments();
+    for (TCustomAction *a : {actNewGeneralInitialEvaluation, actNewCervicalEvaluation, actNewLumbarEvaluation,
+                             actNewReEvaluation, actNewDischargeSummary})
+        a->SetVisible(canned);
+    // Templates and designs added later show in a screen opened later.
+    if (actNewDocuments->Count() <= DesignedNewDocumentActions)
+        AddTemplateAndDesignActions();
+    actNewDocuments->UpdateActions();
+    return actNewDocuments;
 }
 
 // ---- small readers -------------------------------------------------------------------------------
@@ -940,6 +1053,120 @@ void TKalmoraClientActivityByDocumentModuleForm::ImportExerciseProgram()
     }
 }
 
+// ---- new documents --------------------------------------------------------------------------
+
+int TKalmoraClientActivityByDocumentModuleForm::IncidentForNewDocument()
+{
+    ApplyChanges();
+    const int incident = ChosenIncident();
+    if (incident <= 0)
+        KalmoraClientActivityByDocumentModuleLocal::WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
+    return std::max(0, incident);
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::CreationRefused(int AResult)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    if (AResult == -1)
+        WarnAt(cbxProviders, QStringLiteral("You are not allow to create/modify documents for other providers."));
+    else if (AResult == -2)
+        WarnAt(cbxProviders, QStringLiteral("Document provider is missing."));
+    return AResult == -1 || AResult == -2;
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::CreateBuiltInDocument(int AKind)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m)
+        return;
+    const int incident = IncidentForNewDocument();
+    if (incident <= 0)
+        return;
+    int result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDocument"), {incident, ChosenProvider(), AKind}));
+    if (result == 0) {
+        const QString title = QStringLiteral("Create Documentation");
+        const QString instruction = QStringLiteral("Failed to Create Documentation!");
+        const QString content = QStringLiteral("Possible Reason(s):\r\n\r\nA same kind of documentation of this incident has "
+                                               "been created already.");
+        if (!KalmoraCustomResources)
+            return;
+        if (AKind != -5) {
+            KalmoraCustomResources->ShowMessage(mtWarning, title, instruction, content);
+            return;
+        }
+        if (!KalmoraCustomResources->ShowConfirmation(title, content, instruction, true))
+            return;
+        result = VarToInt(CallFunc(Documentation, QStringLiteral("CreateDischargeSummary"), {incident}));
+    }
+    if (CreationRefused(result))
+        return;
+    m->FContextID = result;
+    if (!Access(DocumentEditor))
+        return;
+    if (result > 0 && RecordViewLog())
+        CallFunc(Documentation, QStringLiteral("LogDocument"), {-1, result, QDateTime::currentDateTime(), 1, 0});
+    OpenBuiltInDocument(result, AKind, true);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::NewCustomDocumentExecute(TCustomAction *Sender)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m || !Sender)
+        return;
+    const int incident = IncidentForNewDocument();
+    if (incident <= 0)
+        return;
+    bool ok = false;
+    const int design = Sender->Hint().trimmed().toInt(&ok);
+    if (!ok || design <= 0)
+        return;
+    const int result =
+        VarToInt(CallFunc(Documentation, QStringLiteral("CreateCustomDocument"), {design, incident, ChosenProvider()}));
+    if (CreationRefused(result))
+        return;
+    m->FContextID = result;
+    OpenCustomizedDocument(result);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::NewWordDocumentExecute(TCustomAction *Sender)
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (!m || !Sender)
+        return;
+    // A template is filled from one incident: without one there is nothing to fill it from.
+    int incident = IncidentForNewDocument();
+    if (incident <= 0)
+        return;
+    const QStringList parties = VarToLines(
+        CallFunc(Lookup, QStringLiteral("IncidentBillingParty"), {incident, QStringLiteral("N"), QStringLiteral("Y")}));
+    int payor = -1;
+    int payor2 = 0;
+    if (parties.size() == 1) {
+        bool ok = false;
+        payor = parties.first().mid(parties.first().lastIndexOf(QLatin1Char('=')) + 1).trimmed().toInt(&ok);
+        if (!ok)
+            payor = -1;
+    } else if (parties.size() > 1) {
+        TKalmoraGenericIntegrationDialogForm dialog(this);
+        int chosen2 = 0;
+        if (!dialog.Execute(m->FClientID, incident, payor, chosen2))
+            return;
+        payor2 = std::max(0, chosen2);
+    }
+    const QString file = GenerateWordDocument(this, incident, payor, payor2, Sender->Hint());
+    if (file.isEmpty() || !QFileInfo::exists(file))
+        return;
+    const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog, RunStorageDialog, static_cast<QWidget *>(this),
+                               m->FClientID, incident, ChosenProvider(), -1, file);
+    if (id > 0) {
+        m->FContextID = id;
+        RefreshModule();
+    }
+}
+
 // ---- delete, restore, transfer and the portal ---------------------------------------------
 
 void TKalmoraClientActivityByDocumentModuleForm::DeleteOrRestoreDocuments()
@@ -1056,6 +1283,8 @@ void TKalmoraClientActivityByDocumentModuleForm::GetHotKeys(QString &AText)
 TCustomActionList *TKalmoraClientActivityByDocumentModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
 {
     using namespace KalmoraClientActivityByDocumentModuleLocal;
+    if (ModuleID < 0 && AAction && AAction == actNewDocument)
+        return NewDocumentActions();
     if (ModuleID != TransferModule || !Access(TransferRight))
         return TKalmoraEmbeddedModuleForm::ModuleActions(ModuleID, AAction);
     BuildTransferActions();

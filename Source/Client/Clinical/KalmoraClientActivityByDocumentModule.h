@@ -111,6 +111,15 @@ public:
     TCustomAction *actClientDetail = nullptr;
     TCustomAction *actDeleteDocuments = nullptr;
     TCustomActionList *actTransferDocument = nullptr;
+    // The New Document drop-down: the built-in forms and the import, then
+    // the Word templates and the customized designs, added once.
+    TCustomActionList *actNewDocuments = nullptr;
+    TCustomAction *actNewGeneralInitialEvaluation = nullptr;
+    TCustomAction *actNewCervicalEvaluation = nullptr;
+    TCustomAction *actNewLumbarEvaluation = nullptr;
+    TCustomAction *actNewReEvaluation = nullptr;
+    TCustomAction *actNewDischargeSummary = nullptr;
+    TCustomAction *actNewStorage = nullptr;
 
     TKalmoraClientActivityByDocumentModule *DocumentModule() const;
     // The flagged rows' IDs in flag order, and the printable ones ("ID=kind[.TYPE]", sorted).
@@ -136,6 +145,18 @@ public:
     void ImportDocument();
     void ScanDocument();
     void ImportExerciseProgram();
+    // A built-in form's document (kind -1 to -5) for the chosen incident.
+    void CreateBuiltInDocument(int AKind);
+    // The drop-down's design items (the design ID as hint) and template
+    // items (the descriptor as hint).
+    void NewCustomDocumentExecute(TCustomAction *Sender);
+    void NewWordDocumentExecute(TCustomAction *Sender);
+    // Templates need the Word integration's access; designs access and add on documents.
+    void NewCustomDocumentUpdate(TCustomAction *Sender);
+    void NewWordDocumentUpdate(TCustomAction *Sender);
+    // The drop-down as the toolbar shows it: built-in items as the practice
+    // setting says, template and design items added the first time.
+    TCustomActionList *NewDocumentActions();
     void HeaderClick(int ACol);
     // Publishes or withdraws the document of a row; the cell follows the server.
     void ToggleClientPortal(int ARow);
@@ -158,6 +179,12 @@ private:
     void BuildFilterBar();
     void BuildColumns();
     void BuildActions();
+    void BuildNewDocumentActions();
+    void AddTemplateAndDesignActions();
+    // Saves, then the chosen incident; not above 0: the warning at the filter, 0.
+    int IncidentForNewDocument();
+    // The warnings of a refused creation (-1, -2); true when it was refused.
+    bool CreationRefused(int AResult);
     void FillFilters(int AIncidentID);
     void FilterChanged(QComboBox *ABox);
     void SetDeleteFace();

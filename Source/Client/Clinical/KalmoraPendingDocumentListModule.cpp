@@ -17,6 +17,7 @@
 #include "Practice/KalmoraContactDocuments.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraSpellingDialog.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -431,6 +432,7 @@ bool TKalmoraImportFormDialogForm::Execute(int DocumentID)
             TFlagScope muted(FUpdating);
             dsDocument->SetDataSet(FDocument.get());
         }
+        const TKalmoraSpellCheckScope spelling(nullptr, {memDescription, edtComment});
         if (ShowModal() == mrOk) {
             Save();
             result = true;
@@ -488,6 +490,7 @@ bool TKalmoraPendingFormEditDialogForm::Execute(int DocumentID)
         FStamp = FForm->FieldByName(QStringLiteral("DOC_STAMP"))->AsDateTime();
         dsForm->SetDataSet(FForm.get());
         btnOK->setEnabled(false);
+        const TKalmoraSpellCheckScope spelling(nullptr, {memDescription});
         if (ShowModal() == mrOk) {
             dsForm->ApplyChanges();
             ApplyChange(Documentation, QStringLiteral("IMPORTED_FORM"), FForm.get());

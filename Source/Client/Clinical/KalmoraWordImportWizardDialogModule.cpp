@@ -184,20 +184,6 @@ private:
     int FWidth;
 };
 
-// A wizard page that shows its header (title and subtitle) above its controls.
-class TInteriorPage : public TKWizardCustomPage
-{
-public:
-    using TKWizardCustomPage::TKWizardCustomPage;
-
-protected:
-    void DrawBackground(QPainter &ACanvas, const QRect &ARect) override
-    {
-        TKWizardCustomPage::DrawBackground(ACanvas, ARect);
-        Header().PaintTo(ACanvas, FPaintRect);
-    }
-};
-
 QString CaptionOf(const TKalmoraWordChoices &AChoices, const QString &AValue)
 {
     for (const auto &[caption, value] : AChoices)
@@ -269,7 +255,7 @@ TKalmoraWordImportWizardDialogModuleForm::TKalmoraWordImportWizardDialogModuleFo
 
 void TKalmoraWordImportWizardDialogModuleForm::BuildSelectFilePage()
 {
-    tshSelectFile = new KalmoraWordImportWizardDialogModuleLocal::TInteriorPage(Wizard);
+    tshSelectFile = new TKWizardCustomPage(Wizard);
     tshSelectFile->setObjectName(QStringLiteral("tshSelectFile"));
     tshSelectFile->Header().Title().SetText(QStringLiteral("Select Word Document"));
     tshSelectFile->Header().Subtitle().SetText(
@@ -308,7 +294,7 @@ void TKalmoraWordImportWizardDialogModuleForm::BuildSelectFilePage()
 void TKalmoraWordImportWizardDialogModuleForm::BuildFieldsPage()
 {
     using namespace KalmoraWordImportWizardDialogModuleLocal;
-    tshFields = new TInteriorPage(Wizard);
+    tshFields = new TKWizardCustomPage(Wizard);
     tshFields->setObjectName(QStringLiteral("tshFields"));
     tshFields->Header().Title().SetText(QStringLiteral("Setup Quorvane Fields"));
     tshFields->Header().Subtitle().SetText(

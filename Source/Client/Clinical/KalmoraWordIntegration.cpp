@@ -440,6 +440,18 @@ QString TKalmoraWord::GenerateWordDoc(QWidget *AOwner, int IncidentID, int Payor
     return output;
 }
 
+QString GenerateWordDocument(QWidget *AOwner, int IncidentID, int PayorID, int Payor2ID, const QString &itdFile)
+{
+    try {
+        TKalmoraWord word(AOwner, QString());
+        return word.GenerateWordDoc(AOwner, IncidentID, PayorID, Payor2ID, itdFile);
+    } catch (const std::exception &e) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("MS Word Document"), ExceptionMessage(e), QString());
+    }
+    return QString();
+}
+
 // --------------------------------------------------------------- descriptors
 
 QString TemplateDescriptorFileName(const QString &ADocFileName)

@@ -87,6 +87,10 @@ private:
     std::map<QString, std::unique_ptr<TDataSet>> FDataSets;
 };
 
+// Fills a template for an incident and its payors as GenerateWordDoc does; a
+// failure is shown to the user. The saved document's full name, or empty.
+QString GenerateWordDocument(QWidget *AOwner, int IncidentID, int PayorID, int Payor2ID, const QString &itdFile);
+
 // The Word file's descriptor: its name without folder and last extension,
 // then the descriptor extension, in the templates folder.
 QString TemplateDescriptorFileName(const QString &ADocFileName);

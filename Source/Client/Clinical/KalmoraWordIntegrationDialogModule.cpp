@@ -1,5 +1,6 @@
 #include "Clinical/KalmoraWordIntegrationDialogModule.h"
 
+#include "Clinical/KalmoraGenericIntegrationDialog.h"
 #include "Clinical/KalmoraWordIntegration.h"
 #include "DB.h"
 #include "FieldFormat.h"
@@ -28,20 +29,6 @@ namespace KalmoraWordIntegrationDialogModuleLocal {
 const TKalmoraModuleRegistrar<TKalmoraMSWordIntegrationModule> Registrar;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-QComboBox *AddChoice(QWidget *AForm, QGridLayout *AGrid, const char *AName, const QString &ACaption)
-{
-    auto *box = new QComboBox(AForm);
-    box->setObjectName(QLatin1String(AName));
-    box->setMinimumWidth(260);
-    auto *label = new TKControlLabel(AForm);
-    label->SetCaption(ACaption);
-    label->SetFocusControl(box);
-    const int row = AGrid->rowCount();
-    AGrid->addWidget(label, row, 0);
-    AGrid->addWidget(box, row, 1);
-    return box;
-}
-
 } // namespace KalmoraWordIntegrationDialogModuleLocal
 
 TKalmoraWordIntegrationDialogModuleForm::TKalmoraWordIntegrationDialogModuleForm(QObject *AOwner, QWidget *AParent)
@@ -55,9 +42,9 @@ TKalmoraWordIntegrationDialogModuleForm::TKalmoraWordIntegrationDialogModuleForm
     lblTitle = AddTitleStrip(root, QStringLiteral("Doc For"));
     auto *grid = new QGridLayout;
     grid->setContentsMargins(16, 8, 16, 8);
-    cbxIncident = AddChoice(this, grid, "cbxIncident", QStringLiteral(" Incident"));
-    cbxPrimaryPayor = AddChoice(this, grid, "cbxPrimaryPayor", QStringLiteral(" Primary Payor"));
-    cbxSecondaryPayor = AddChoice(this, grid, "cbxSecondaryPayor", QStringLiteral(" Secondary Payor"));
+    cbxIncident = AddIntegrationChoice(this, grid, "cbxIncident", QStringLiteral(" Incident"));
+    cbxPrimaryPayor = AddIntegrationChoice(this, grid, "cbxPrimaryPayor", QStringLiteral(" Primary Payor"));
+    cbxSecondaryPayor = AddIntegrationChoice(this, grid, "cbxSecondaryPayor", QStringLiteral(" Secondary Payor"));
     root->addLayout(grid, 1);
     AddModuleButtonRow(this, root, {{&btnGenerate, "btnGenerate", "Generate"}, {&btnCancel, "btnCancel", "Cancel"}});
     btnGenerate->setDefault(true);
@@ -109,14 +96,10 @@ void TKalmoraWordIntegrationDialogModuleForm::FillPayors()
 {
     using namespace KalmoraWordIntegrationDialogModuleLocal;
     const int incident = KalmoraComboData(cbxIncident);
-    const QStringList lines =
-        incident > 0 ? VarToLines(CallFunc(Lookup, QStringLiteral("IncidentBillingParty"),
-                                           {incident, QStringLiteral("N"), QStringLiteral("Y")}))
-                     : QStringList();
-    KalmoraFillCombo(cbxPrimaryPayor, lines);
-    KalmoraFillCombo(cbxSecondaryPayor, lines);
-    cbxPrimaryPayor->setCurrentIndex(lines.isEmpty() ? -1 : 0);
-    cbxSecondaryPayor->setCurrentIndex(-1);
+    FillIntegrationPayors(cbxPrimaryPayor, cbxSecondaryPayor,
+                          incident > 0 ? VarToLines(CallFunc(Lookup, QStringLiteral("IncidentBillingParty"),
+                                                             {incident, QStringLiteral("N"), QStringLiteral("Y")}))
+                                       : QStringList());
 }
 
 QString TKalmoraWordIntegrationDialogModuleForm::btnGenerateClick()
@@ -134,15 +117,8 @@ QString TKalmoraWordIntegrationDialogModuleForm::btnGenerateClick()
         btnGenerate->setEnabled(true);
         btnCancel->setEnabled(true);
     });
-    QString output;
-    try {
-        TKalmoraWord word(this, QString());
-        output = word.GenerateWordDoc(this, incident, KalmoraComboData(cbxPrimaryPayor), KalmoraComboData(cbxSecondaryPayor), FItdFile);
-    } catch (const std::exception &e) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("MS Word Document"), ExceptionMessage(e), QString());
-        return QString();
-    }
+    const QString output = GenerateWordDocument(this, incident, KalmoraComboData(cbxPrimaryPayor),
+                                                KalmoraComboData(cbxSecondaryPayor), FItdFile);
     if (output.isEmpty() || !QFileInfo::exists(output))
         return QString();
     OpenDocumentFile(this, output);

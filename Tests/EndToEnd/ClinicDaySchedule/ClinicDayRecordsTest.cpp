@@ -12,6 +12,8 @@
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Calendar/OrbelCalendars.h"
+#include "Clinical/KalmoraClientActivityByDocumentModule.h"
+#include "Clinical/KalmoraCustomizedDocumentModule.h"
 #include "Accounts/KalmoraNewTreatmentDialog.h"
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "ClinicDayMainWindow.h"
@@ -43,10 +45,13 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QLabel>
+#include <QMenu>
 #include <QTemporaryDir>
 #include <QPointer>
 #include <QRadioButton>
 #include <QTest>
+#include <QToolBar>
+#include <QToolButton>
 #include <gtest/gtest.h>
 
 namespace ClinicDayRecordsTestLocal {
@@ -484,6 +489,49 @@ TEST_F(ClinicDayRecords, TheKeyInformationPanelFollowsTheClientShown)
     EXPECT_EQ(record->lblDoctorCredentials->text(), QStringLiteral("Credentials:"));
     Res->Shown.clear();
     Res->Questions.clear();
+}
+
+// New Document from the main window's tool bar: the client list's
+// "Documents" (F8) for Paul Anderson, the button's drop-down and the demo
+// design in it make a customized document for his incident and open it in
+// its editor.
+TEST_F(ClinicDayRecords, NewDocumentFromTheToolBarMakesACustomizedDocument)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    TKalmoraClientListModuleForm *list = OpenClientList();
+    ASSERT_TRUE(list);
+    Type(list->edtName, QStringLiteral("Anderson"));
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
+    ASSERT_TRUE(WaitFor([list] { return Loaded(list); }));
+    PressKey(list->grdList, Qt::Key_F8);
+    auto *documents = Showing<TKalmoraClientActivityByDocumentModuleForm>();
+    ASSERT_TRUE(documents) << "F8 opens the client's documents";
+    ASSERT_EQ(documents->DocumentModule()->FClientID, 101);
+    const int incident = documents->cbxIncidents->currentData().toInt();
+    ASSERT_GT(incident, 0);
+
+    QToolButton *button = nullptr;
+    for (QToolButton *b : W->MainToolBar->findChildren<QToolButton *>())
+        if (b->isVisible() && b->defaultAction() == documents->actNewDocument && b->menu())
+            button = b;
+    ASSERT_TRUE(button) << "New Document drops down";
+    emit button->menu()->aboutToShow();
+    QAction *design = nullptr;
+    for (QAction *a : button->menu()->actions())
+        if (a->isVisible() && a->text() == QLatin1String("Knee Assessment"))
+            design = a;
+    ASSERT_TRUE(design && design->isEnabled()) << "the demo design is offered";
+    EXPECT_FALSE(design->icon().isNull()) << "with its picture";
+    const QString count = QStringLiteral("SELECT COUNT(*) FROM DOCUMENT WHERE CONTACT_ID = 101 AND INCIDENT_ID = ? AND "
+                                         "DOCUMENTNAME_ID = 60300");
+    const int before = Server.Scalar(count, {incident}).toInt();
+    design->trigger();
+    QApplication::processEvents();
+    EXPECT_EQ(Server.Scalar(count, {incident}).toInt(), before + 1);
+    const int created = Server.Scalar(QStringLiteral("SELECT MAX(ID) FROM DOCUMENT")).toInt();
+    auto *editor = Showing<TKalmoraCustomizedDocumentModuleForm>();
+    ASSERT_TRUE(editor) << "the new document opens in its editor";
+    EXPECT_TRUE(WaitFor([editor, created] { return editor->LoadedDocumentID() == created; }));
 }
 
 // While the client list loads in the background the main window blocks

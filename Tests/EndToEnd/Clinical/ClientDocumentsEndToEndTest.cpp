@@ -59,17 +59,10 @@ protected:
 
     TForm *OpenList(int AIncident = -1, int ADocType = -9, const QString &AStatus = QStringLiteral("*"))
     {
-        Manager->ShowModule(QStringLiteral("M_0_O"),
-                            {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("DocTypeID"),
-                             QStringLiteral("Status")},
-                            {101, AIncident, ADocType, AStatus});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TForm *>(module->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QCoreApplication::processEvents();
-        }
-        return form;
+        return ShowScreen<TForm>(QStringLiteral("M_0_O"),
+                                 {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("DocTypeID"),
+                                  QStringLiteral("Status")},
+                                 {101, AIncident, ADocType, AStatus});
     }
 
     static int RowOf(TForm *AForm, int AID)
@@ -86,14 +79,6 @@ protected:
         for (int r = 0; r < AForm->grdDocuments->RowCount(); ++r)
             ids << AForm->DocumentID(r);
         return ids;
-    }
-
-    static void Choose(QComboBox *ABox, const QVariant &AValue)
-    {
-        const int index = ABox->findData(AValue);
-        ASSERT_GE(index, 0) << AValue.toString().toStdString();
-        ABox->setCurrentIndex(index);
-        emit ABox->activated(index);
     }
 
     static TCustomAction *Action(TKalmoraEmbeddedModuleForm *AForm, const char *AName)

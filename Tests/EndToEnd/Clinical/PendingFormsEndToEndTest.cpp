@@ -3,6 +3,7 @@
 // is viewed, corrected, attached to the demo client, and the rest purged.
 #include "OpenerEndToEnd.h"
 #include "ModalSteps.h"
+#include "Shell/KalmoraSpellCheck.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Clinical/KalmoraPendingDocumentListModule.h"
 #include "DB.h"
@@ -122,7 +123,13 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
 
     // Edit: OK follows the changes; the description is saved.
     form->grdList->SetCurrentRow(RowOf(form, Consent));
-    WhenShown<TKalmoraPendingFormEditDialogForm>([](TKalmoraPendingFormEditDialogForm *D) {
+    // The description is spell-checked while the dialog shows.
+    TKalmoraSpellChecker *spelling = Res->SpellCheck();
+    ASSERT_TRUE(spelling && Res->DictionariesInstalled());
+    QList<QWidget *> checked;
+    WhenShown<TKalmoraPendingFormEditDialogForm>([&checked, spelling](TKalmoraPendingFormEditDialogForm *D) {
+        EXPECT_TRUE(spelling->Attached(D->memDescription));
+        checked << D->memDescription;
         EXPECT_FALSE(D->btnOK->isEnabled());
         EXPECT_TRUE(D->btnCancel->isDefault());
         D->memDescription->ChangeValue(QStringLiteral("Consent to treatment (signed)"));
@@ -130,13 +137,17 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
         D->btnOK->click();
     });
     form->EditForm();
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_FALSE(spelling->Attached(checked.takeFirst())) << "detached when the dialog ends";
     EXPECT_EQ(Column("DESCRIPTION", Consent).toString(), QStringLiteral("Consent to treatment (signed)"));
 
     // Import: the checks in order, then the form joins the client's record.
     form->grdList->SetCurrentRow(RowOf(form, Intake));
     QStringList hints;
     QString viewed;
-    WhenShown<TKalmoraImportFormDialogForm>([&hints, &viewed, this](TKalmoraImportFormDialogForm *D) {
+    WhenShown<TKalmoraImportFormDialogForm>([&hints, &viewed, &checked, spelling, this](TKalmoraImportFormDialogForm *D) {
+        EXPECT_TRUE(spelling->Attached(D->memDescription));
+        checked << D->memDescription;
         D->edtDate->SetAsValue(QString());
         D->btnOK->click();
         hints << D->FLastHint;
@@ -163,6 +174,8 @@ TEST_F(PendingFormsEndToEnd, AFormIsEditedAndAttachedToTheDemoClient)
     });
     form->ImportForm();
     QCoreApplication::sendPostedEvents(); // the module's refresh
+    ASSERT_EQ(checked.size(), 1);
+    EXPECT_FALSE(spelling->Attached(checked.takeFirst()));
     EXPECT_EQ(hints, (QStringList{QStringLiteral("Client is missing."), QStringLiteral("Client incident is missing"),
                                   QStringLiteral("Document date is missing."), QStringLiteral("Provider is missing.")}));
     EXPECT_EQ(Opened, (QStringList{viewed, viewed})) << "a dialog opens its one copy again";

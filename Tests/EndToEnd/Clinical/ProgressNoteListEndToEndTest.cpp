@@ -55,14 +55,6 @@ protected:
         return ids;
     }
 
-    static void Choose(QComboBox *ABox, const QVariant &AValue)
-    {
-        const int index = ABox->findData(AValue);
-        ASSERT_GE(index, 0) << AValue.toString().toStdString();
-        ABox->setCurrentIndex(index);
-        emit ABox->activated(index);
-    }
-
     QString Hint() const { return Res->BalloonHint()->Hint(); }
     QVariant Stored(const QString &ASql, const QVariantList &ABinds = {}) { return Server.Scalar(ASql, ABinds); }
 

@@ -20,6 +20,7 @@
 #include "Accounts/KalmoraTransferCommentDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "Billing/KalmoraEDI835SelectPayorDialog.h"
+#include "Clinical/KalmoraGenericIntegrationDialog.h"
 #include "Clinical/KalmoraParagraphCategoryDialog.h"
 #include "Clinical/KalmoraPendingDocumentListModule.h"
 #include "Clinical/KalmoraParagraphDialog.h"
@@ -113,6 +114,7 @@ inline std::vector<TLayoutDialogEntry> LayoutDialogs()
         {"TKalmoraEDI837AttachmentDialogForm", [] { return new TKalmoraEDI837AttachmentDialogForm(); }},
         {"TKalmoraFileExportDialogForm", [] { return new TKalmoraFileExportDialogForm(QStringLiteral("Export")); }},
         {"TKalmoraFindWaitingListDialogForm", [] { return new TKalmoraFindWaitingListDialogForm(); }},
+        {"TKalmoraGenericIntegrationDialogForm", [] { return new TKalmoraGenericIntegrationDialogForm(); }},
         {"TKalmoraICD9ToICD10DialogForm", [] { return new TKalmoraICD9ToICD10DialogForm(); }},
         {"TKalmoraIncidentGoalsDialogForm", [] { return new TKalmoraIncidentGoalsDialogForm(); }},
         {"TKalmoraEDI835SelectPayorDialogForm", [] { return new TKalmoraEDI835SelectPayorDialogForm(); }},

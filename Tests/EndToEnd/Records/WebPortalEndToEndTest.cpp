@@ -35,19 +35,6 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
     }
 
-    template <class TForm>
-    TForm *Open(const QString &AName, const QStringList &AParams = {}, const QVariantList &AArgs = {})
-    {
-        Manager->ShowModule(AName, AParams, AArgs);
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TForm *>(module->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QCoreApplication::processEvents();
-        }
-        return form;
-    }
-
     static QList<int> IDs(TKalmoraListModuleForm *AForm)
     {
         QList<int> ids;
@@ -84,7 +71,7 @@ using namespace WebPortalEndToEndLocal;
 
 TEST_F(WebPortalEndToEnd, PaymentsApplyUntilAnOfficeHasNoPortalPaymentMethod)
 {
-    auto *form = Open<TKalmoraWebPaymentListModuleForm>(QStringLiteral("M_B_X"));
+    auto *form = ShowScreen<TKalmoraWebPaymentListModuleForm>(QStringLiteral("M_B_X"));
     ASSERT_TRUE(form);
     EXPECT_EQ(form->cbxLocations->itemText(0), QStringLiteral("<All Locations>"));
     EXPECT_EQ(form->cbxLocations->itemData(0).toInt(), 0);
@@ -128,7 +115,7 @@ TEST_F(WebPortalEndToEnd, BookingMailsAndAnnouncesInFlagOrderUnderTheLock)
                                 ++checks;
                                 return TSOAReply();
                             });
-    auto *form = Open<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
+    auto *form = ShowScreen<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
     ASSERT_TRUE(form);
     EXPECT_EQ(form->cbxLocations->itemData(0).toInt(), -1) << "two offices: the all-locations item first";
     QList<int> announced;
@@ -180,7 +167,7 @@ TEST_F(WebPortalEndToEnd, BookingIsRefusedWhileAnotherUserBooksAndWithoutAMailAc
                                        {10800, 0, QDateTime::currentDateTime()})),
               QString());
 
-    auto *form = Open<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
+    auto *form = ShowScreen<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
     ASSERT_TRUE(form);
     ASSERT_TRUE(IDs(form).contains(1));
     form->Selections()->Add(QStringLiteral("1"));
@@ -222,7 +209,7 @@ TEST_F(WebPortalEndToEnd, DeletingMailsCancellationsAndReloads)
 {
     TTestSmtpServer mail;
     UseMailServer(mail);
-    auto *form = Open<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
+    auto *form = ShowScreen<TKalmoraWebAppointmentListModuleForm>(QStringLiteral("M_B_W"));
     ASSERT_TRUE(form);
     ASSERT_TRUE(IDs(form).contains(1));
     ASSERT_TRUE(IDs(form).contains(2));

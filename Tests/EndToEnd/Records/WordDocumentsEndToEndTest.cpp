@@ -7,13 +7,13 @@
 #include "Clinical/KalmoraWordImportWizardDialogModule.h"
 #include "Clinical/KalmoraWordIntegration.h"
 #include "Clinical/KalmoraWordIntegrationDialogModule.h"
+#include "DemoWordTemplate.h"
 #include "DocxReadBack.h"
 #include "Finally.h"
 #include "KalmoraClasses.h"
 #include "KalmoraUtils.h"
 #include "Practice/KalmoraContactDocuments.h"
 #include "Shell/KalmoraModuleMenus.h"
-#include "SourceRoot.h"
 #include "Wizard/OrbelWizard.h"
 
 #include <QComboBox>
@@ -22,7 +22,6 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableWidget>
-#include <QTemporaryDir>
 #include <QTest>
 
 namespace WordDocumentsEndToEndLocal {
@@ -36,12 +35,8 @@ class WordDocumentsEndToEnd : public TClientRecordEndToEnd
 protected:
     void SetUp() override
     {
-        ASSERT_TRUE(Dir.isValid());
-        SetProgramFolderOverride(Dir.path() + QLatin1Char('/'));
-        QDir().mkpath(GetTemplatesFolder());
-        // The demo template scripts/run.sh puts in the templates folder.
-        Template = GetTemplatesFolder() + QStringLiteral("Work Note.docx");
-        ASSERT_TRUE(QFile::copy(SourceRoot() + QStringLiteral("/Server/Demo/Templates/Work Note.docx"), Template));
+        Template = Demo.File();
+        ASSERT_FALSE(Template.isEmpty());
         TClientRecordEndToEnd::SetUp();
         // As the main window runs a dialog screen: the step stands in for the
         // user, then the dialog's own result is the answer.
@@ -53,12 +48,6 @@ protected:
             AResult = TModalResult(AModule->Form()->property("ModalResult").toInt());
         };
     }
-    void TearDown() override
-    {
-        SetProgramFolderOverride(QString());
-        TClientRecordEndToEnd::TearDown();
-    }
-
     // Runs "Import Word Template ..." and maps the bookmarks in the wizard.
     void ImportTemplate()
     {
@@ -97,7 +86,7 @@ protected:
         MainMenus()->ImportWordTemplate();
     }
 
-    QTemporaryDir Dir;
+    TDemoWordTemplate Demo;
     QString Template;
     std::function<void(QWidget *)> DialogStep;
 };

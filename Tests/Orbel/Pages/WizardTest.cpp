@@ -179,3 +179,19 @@ TEST_F(WizardTest, HeaderImageSitsInsideTheHeaderAndNarrowsTheText)
     EXPECT_EQ(First->ClientRect().left(), 164);
     EXPECT_EQ(Middle->ClientRect().top(), 70);
 }
+
+TEST_F(WizardTest, AnInteriorPagePaintsItsHeaderAboveItsControls)
+{
+    QImage Icon(32, 32, QImage::Format_ARGB32);
+    Icon.fill(Qt::red);
+    Wizard->SetHeaderImages({Icon});
+    Middle->Header().SetImageIndex(0);
+    Middle->Header().Title().SetText(QStringLiteral("Select Word Document"));
+    Wizard->SetActivePage(Middle);
+    const QRect image = Middle->Header().GetImageRect(QRect(0, 0, Middle->width(), Middle->Header().Height()));
+    ASSERT_FALSE(image.isEmpty());
+    const auto red = [this, &image] { return Middle->grab().toImage().pixelColor(image.center()) == QColor(Qt::red); };
+    EXPECT_TRUE(red()) << "the header with its image is painted";
+    Middle->Header().SetVisible(false);
+    EXPECT_FALSE(red()) << "a hidden header leaves the page plain";
+}

@@ -274,6 +274,7 @@ void TKalmoraScheduleModuleForm::BindEditingEvents()
         // A press selects the appointment drawn under the pointer: side by
         // side, that need not be the one the cell holds.
         if (FPressing && !IsUpdating() && ToCol > 0) {
+            FPressing = false; // once: later moves by key go where they go
             const int row = AppointmentRowAt(ToCol, ToRow, FPressPoint.x());
             if (row >= 0)
                 ToRow = row;
@@ -292,6 +293,7 @@ void TKalmoraScheduleModuleForm::BindEditingEvents()
             grdSchedulesMouseDown(Button, X, Y);
     };
     grdSchedules->OnMouseUp = [this](QObject *, Qt::MouseButton Button, TKShiftState, int X, int Y) {
+        FPressing = false;
         grdSchedulesMouseUp(Button, X, Y);
     };
     // The point of the second press, not the pointer's position now: the

@@ -320,8 +320,17 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         if (!appt->Notes.isEmpty())
             KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, greyed);
     } else {
-        for (int index : AppointmentIcons(*appt))
+        // Beside others the box is narrow: the start time keeps its room
+        // and the status picture comes first, so fewer icons may show.
+        const bool sideBySide = ALane && ALane->Lanes > 1;
+        const int keep = sideBySide ? QFontMetrics(AppointmentFont(*appt, Canvas.font()))
+                                              .horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) + 4
+                                    : 0;
+        for (int index : AppointmentIcons(*appt)) {
+            if (sideBySide && lastLeft >= 0 && x - text.left() < keep)
+                break;
             icon(index);
+        }
         if (lastLeft >= 0)
             text.setRight(lastLeft - 4 - 1);
     }

@@ -397,6 +397,7 @@ void TKCustomControlLabel::SetCaption(const QString &Value)
     if (FCaption == Value)
         return;
     FCaption = Value;
+    updateGeometry();
     repaint();
 }
 
@@ -413,6 +414,17 @@ QString TKCustomControlLabel::DisplayText() const
     if (text.endsWith(u':'))
         text.chop(1);
     return text;
+}
+
+QSize TKCustomControlLabel::sizeHint() const
+{
+    const QFontMetrics fm(font());
+    return QSize(fm.horizontalAdvance(DisplayText()) + FCircleSize + 8, qMax(21, fm.height() + 4));
+}
+
+QSize TKCustomControlLabel::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 // ---- painting ---------------------------------------------------------------------------

@@ -113,6 +113,10 @@ public:
     explicit TKCustomControlLabel(QWidget *Parent = nullptr);
     ~TKCustomControlLabel() override;
 
+    // In a layout the label asks for its whole caption (and its corner).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
+
     QWidget *FocusControl() const { return FFocusControl; }
     void SetFocusControl(QWidget *Value);
     TKLabelPosition Position() const { return FPosition; }

@@ -6,6 +6,7 @@
 #include "Grid/OrbelCustomGridControl.h"
 
 #include <QFontMetrics>
+#include <initializer_list>
 #include <QGlyphRun>
 #include <QHash>
 #include <QRawFont>
@@ -897,6 +898,26 @@ void TKCustomColumn::ChangeScale(int M, int D)
     FDefaultWidth = KMulDiv(FDefaultWidth, M, D);
 }
 
+TKColumnContent KColumnContentByName(const QString &AName)
+{
+    const QString N = AName.toUpper();
+    if (N.isEmpty())
+        return TKColumnContent::Other;
+    const auto any = [&N](std::initializer_list<const char *> AWords) {
+        for (const char *W : AWords)
+            if (N.contains(QLatin1String(W)))
+                return true;
+        return false;
+    };
+    if (any({"DESCRIPTION", "DESCR", "COMMENT", "NOTE"}))
+        return TKColumnContent::Description;
+    if (any({"AMOUNT", "BALANCE", "CHARGED", "PAID", "TOTAL", "PRICE", "COST"}))
+        return TKColumnContent::Amount;
+    if (any({"DATE", "TIME", "CODE", "NAME"}))
+        return TKColumnContent::Key;
+    return TKColumnContent::Other;
+}
+
 int TKCustomColumn::GetCellBestFit(QPainter &ACanvas, const QString &Value)
 {
     return qMax(8, ACanvas.fontMetrics().horizontalAdvance(Value) + 6);
@@ -1373,7 +1394,7 @@ void TKColumns::ResizeColumns(TKCustomColumn *Column, bool IncludeSelf)
     for (int P = Start; P < Order.size(); ++P) {
         TKCustomColumn *C = Order.at(P);
         if (C->FVisible && C->FOptions.Contains(kcoAutoSize))
-            C->SetSilentWidth(KRound(double(C->FWidth) / Total * Available));
+            C->SetSilentWidth(qMax(C->FContentWidth, KRound(double(C->FWidth) / Total * Available)));
     }
 }
 

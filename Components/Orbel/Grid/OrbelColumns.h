@@ -245,12 +245,27 @@ using TKColumnBeforeEditEvent = std::function<void(QObject *Sender, int ARow, bo
 using TKColumnHintEvent = std::function<void(TKCustomColumn *Sender, int X, int Y, QRect &ARect, QString &AHint)>;
 using TKColumnDisplayTextEvent = std::function<void(QObject *Sender, int ARow, QString &AText)>;
 
+// What a column shows, for sizing it when its grid first shows rows: key
+// columns (dates, times, codes, names) and amounts keep their content's
+// width, the description column takes what is left.
+enum class TKColumnContent { Other, Key, Amount, Description };
+
+// The kind a column's name or caption suggests ("colServiceDate", "Code",
+// "Description"), Other when none.
+TKColumnContent KColumnContentByName(const QString &AName);
+
 class TKCustomColumn : public QObject
 {
     Q_OBJECT
 public:
     explicit TKCustomColumn(QObject *AOwner = nullptr);
     ~TKCustomColumn() override;
+
+    virtual TKColumnContent ContentKind() const { return TKColumnContent::Other; }
+    // The width its content needs, once measured (0 before); an autosized
+    // column never gets less.
+    int ContentWidth() const { return FContentWidth; }
+    void SetContentWidth(int Value) { FContentWidth = Value; }
 
     // Copies the settings a layout needs from another column.
     virtual void Assign(const TKCustomColumn &Source);
@@ -406,6 +421,7 @@ private:
     void PartChanged(TKColumnPart *Part);
 
     TKColumns *FColumns = nullptr;
+    int FContentWidth = 0;
     TAlignment FAlignment = taLeftJustify;
     TEditCharCase FCharCase{};
     TColor FColor = clDefault;

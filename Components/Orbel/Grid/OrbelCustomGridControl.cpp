@@ -20,6 +20,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScrollBar>
+#include <QTimer>
 
 namespace {
 bool Unset(TColor C)
@@ -844,6 +845,52 @@ void TKCustomGridControl::BestFitColumn(int Index)
     P.end();
     if (W != C->Width())
         C->SetWidth(W);
+}
+
+void TKCustomGridControl::FitContentColumns()
+{
+    FContentFitted = true;
+    TKColumns *Cols = Columns();
+    const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
+    const auto TextWidth = [](const QFontMetrics &M, const QString &Text) {
+        int W = 0;
+        for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
+            W = qMax(W, M.horizontalAdvance(Line));
+        return W;
+    };
+    TKCustomColumn *Description = nullptr;
+    int Total = 0;
+    for (int P = 0; P < Cols->Count(); ++P) {
+        TKCustomColumn *C = Cols->GetPositionItem(P);
+        if (!C->Visible())
+            continue;
+        const TKColumnContent Kind = C->ContentKind();
+        if (Kind == TKColumnContent::Description && !Description)
+            Description = C;
+        if (Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) {
+            int Need = TextWidth(QFontMetrics(C->Header()->Font()), C->Header()->Caption()) + 12;
+            const QFontMetrics Body(C->Font());
+            const int Index = C->Index();
+            for (int R = 0; R < Rows; ++R)
+                Need = qMax(Need, TextWidth(Body, C->GetDisplayText(R, GetCells(Index, R))) + 10);
+            C->SetContentWidth(Need);
+            if (C->Width() < Need)
+                C->SetWidth(Need);
+            if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
+                C->SetAlignment(taRightJustify);
+        }
+        Total += C->Width();
+    }
+    if (Description && !Description->Options().Contains(kcoAutoSize)) {
+        const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+        const int Spare = InnerWidth() - Indicator - Total;
+        const int Floor = qMax(60, TextWidth(QFontMetrics(Description->Header()->Font()), Description->Header()->Caption()) + 12);
+        if (Spare > 0)
+            Description->SetWidth(Description->Width() + Spare);
+        else if (Spare < 0 && Description->Width() > Floor)
+            Description->SetWidth(qMax(Floor, Description->Width() + Spare));
+    }
+    viewport()->update();
 }
 
 void TKCustomGridControl::FitToLargest(int, TKCustomColumn *Column)
@@ -1997,6 +2044,11 @@ void TKCustomGridControl::focusOutEvent(QFocusEvent *Event)
 
 void TKCustomGridControl::paintEvent(QPaintEvent *Event)
 {
+    if (!FContentFitted && RowCount() > 0 && Columns()->Count() > 0) {
+        // After this paint: widths changed while painting would paint twice.
+        FContentFitted = true;
+        QTimer::singleShot(0, this, [this] { FitContentColumns(); });
+    }
     QPainter P(viewport());
     PaintTo(P, Event->rect());
 }

@@ -258,6 +258,10 @@ public:
 
     // ---- Column widths -------------------------------------------------------------------------
     void BestFitColumn(int Index);
+    // Key columns and amounts widened to their content (header included),
+    // amounts right-aligned, the width left over given to the description
+    // column; done once, when the grid first paints rows.
+    void FitContentColumns();
     void FitToLargest(int ARow, TKCustomColumn *Column);
     TKCustomColumn *GetColumnByName(const QString &Value) const { return Columns()->GetColumn(Value); }
     int MeasureCellText(int ACol, int ARow);
@@ -534,6 +538,7 @@ private:
     QRect FClipBox;
     bool FPaintIndicators = false;
     // Row top cache of the paint pass under way.
+    bool FContentFitted = false;
     mutable int FPaintRow = -1;
     mutable int FPaintRowTop = 0;
 };

@@ -137,6 +137,29 @@ void TKDBColumns::AddColumn(TKDBCustomColumn *AColumn, bool AutoDelete)
 
 // ---- Text ----------------------------------------------------------------------------------
 
+TKColumnContent TKDBTextColumn::ContentKind() const
+{
+    if (const TField *F = Field()) {
+        switch (F->DataType()) {
+        case ftDate:
+        case ftTime:
+        case ftDateTime:
+            return TKColumnContent::Key;
+        case ftCurrency:
+        case ftBCD:
+            return TKColumnContent::Amount;
+        default:
+            break;
+        }
+    }
+    for (const QString &Name : {FieldName(), objectName(), Header()->Caption()}) {
+        const TKColumnContent Kind = KColumnContentByName(Name);
+        if (Kind != TKColumnContent::Other)
+            return Kind;
+    }
+    return TKColumnContent::Other;
+}
+
 TKDBTextColumn::TKDBTextColumn(QObject *AOwner) : TKDBCustomColumn(AOwner)
 {
     SetColumnType(kctText);

@@ -69,6 +69,8 @@ public:
     explicit TKDBTextColumn(QObject *AOwner = nullptr);
     void Assign(const TKCustomColumn &Source) override;
     TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsFitToLargest, kcsTextFitHint}; }
+    // By the field's type (dates and times, money), else by the names.
+    TKColumnContent ContentKind() const override;
 
     bool AutoExecute = false;
     QString EmptyCaption;
@@ -102,6 +104,7 @@ class TKDBDateColumn : public TKDBTextColumn
     Q_OBJECT
 public:
     explicit TKDBDateColumn(QObject *AOwner = nullptr);
+    TKColumnContent ContentKind() const override { return TKColumnContent::Key; }
     QString DisplayFormat;
     QString DateEmptyCaption; // the date column's own empty caption
     bool HideWhenEmpty = false;
@@ -203,6 +206,7 @@ class TKDBCustomNumberColumn : public TKDBCustomColumn
 public:
     explicit TKDBCustomNumberColumn(QObject *AOwner = nullptr);
     TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsFitToLargest, kcsTextFitHint}; }
+    TKColumnContent ContentKind() const override { return TKColumnContent::Amount; }
     QString EmptyCaption;
     bool HideWhenZero = false;
     int Precision = 0;

@@ -36,6 +36,12 @@ bool ReadInteger(const QString &Text, qint64 &Value)
 
 // ---- Text ----------------------------------------------------------------------------------
 
+TKColumnContent TKTextColumn::ContentKind() const
+{
+    const TKColumnContent ByName = KColumnContentByName(objectName());
+    return ByName != TKColumnContent::Other ? ByName : KColumnContentByName(Header()->Caption());
+}
+
 TKTextColumn::TKTextColumn(QObject *AOwner) : TKCustomColumn(AOwner)
 {
     SetColumnType(kctText);

@@ -20,6 +20,7 @@ public:
 
     void Assign(const TKCustomColumn &Source) override;
     TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsFitToLargest, kcsTextFitHint}; }
+    TKColumnContent ContentKind() const override;
 
     // Shown for an empty cell.
     const QString &EmptyCaption() const { return FEmptyCaption; }
@@ -54,6 +55,7 @@ public:
     explicit TKNumberColumn(QObject *AOwner = nullptr);
 
     void Assign(const TKCustomColumn &Source) override;
+    TKColumnContent ContentKind() const override { return TKColumnContent::Amount; }
     TKColumnStyle ColumnStyle() const override { return {kcsCanEdit, kcsTextFitHint}; }
 
     bool AllowNegative() const { return FAllowNegative; }
@@ -99,6 +101,7 @@ class TKDateColumn : public TKTextColumn
 {
 public:
     explicit TKDateColumn(QObject *AOwner = nullptr);
+    TKColumnContent ContentKind() const override { return TKColumnContent::Key; }
 
     // A date-time pattern ("dd.MM.yyyy"); empty: the locale's short date.
     const QString &DisplayFormat() const { return FDisplayFormat; }

@@ -123,7 +123,13 @@ bool TKCustomPopupEdit::eventFilter(QObject *Watched, QEvent *Event)
 void TKCustomPopupEdit::EnabledChanged()
 {
     if (FButtonContainer)
-        FButtonContainer->setVisible(isEnabled());
+        FButtonContainer->setVisible(isEnabled() || FKeepButtonWhenDisabled);
+}
+
+void TKCustomPopupEdit::SetKeepButtonWhenDisabled(bool Value)
+{
+    FKeepButtonWhenDisabled = Value;
+    EnabledChanged();
 }
 
 // ---- drop-down button ----------------------------------------------------------------
@@ -151,7 +157,9 @@ void TKDropdownButton::paintEvent(QPaintEvent *)
     const int t = r.top() + (r.height() - s - 1) / 2;
     // The arrow follows the combo's colour; ArrowColor only counts without one.
     const TColor back = FEdit ? FEdit->Color() : FArrowColor;
-    const QColor mark = IsDark(back) ? Qt::white : Qt::black;
+    QColor mark = IsDark(back) ? Qt::white : Qt::black;
+    if (!isEnabled())
+        mark = palette().color(QPalette::Disabled, QPalette::WindowText);
     p.setPen(mark);
     p.setBrush(mark);
     const QPoint pts[3] = {QPoint(l, t), QPoint(l + s, t + s), QPoint(l + 2 * s, t)};

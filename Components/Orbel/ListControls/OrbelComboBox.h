@@ -39,6 +39,11 @@ public:
 
     TKEditCloseUpEvent OnCloseUp;
 
+    // The button shows only while the edit is enabled, unless kept: a
+    // selector that shows a choice the user cannot change still reads as one.
+    bool KeepButtonWhenDisabled() const { return FKeepButtonWhenDisabled; }
+    void SetKeepButtonWhenDisabled(bool Value);
+
 protected:
     void EnabledChanged() override;
     // The open pop-up window, null while closed.
@@ -51,6 +56,7 @@ protected:
     bool eventFilter(QObject *Watched, QEvent *Event) override;
 
     bool FDropDown = false;
+    bool FKeepButtonWhenDisabled = false;
 };
 
 class TKDropdownButton : public TKEditButton

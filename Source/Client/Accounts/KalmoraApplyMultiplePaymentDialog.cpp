@@ -202,7 +202,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::CreateReceiptRow(QVBoxLayout *ARoot
     unapplied->addStretch();
     lblToBeApplied = new QLabel(QStringLiteral("To be applied >"), this);
     lblToBeApplied->setObjectName(QStringLiteral("lblToBeApplied"));
-    lblUnappliedAmount = new QLabel(QStringLiteral("$0.00"), this);
+    lblUnappliedAmount = new QLabel(LocaleFormat::FormatMoney(Currency(), 2), this);
     lblUnappliedAmount->setObjectName(QStringLiteral("lblUnappliedAmount"));
     lblUnappliedAmount->setMinimumWidth(90);
     lblUnappliedAmount->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
@@ -464,7 +464,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::UpdateToBeApplied(bool AEvenWhenZer
 {
     const Currency amount = edtAmount->AsCurrency();
     lblUnappliedAmount->setText(amount.IsZero() && !AEvenWhenZero
-                                    ? QStringLiteral("$0.00")
+                                    ? LocaleFormat::FormatMoney(Currency(), 2)
                                     : LocaleFormat::FormatMoney(amount - AppliedTotal(), 2));
 }
 
@@ -652,7 +652,7 @@ void TKalmoraApplyMultiplePaymentDialogForm::btnZeroPaymentClick()
     }
     UpdateFooters();
     edtAmount->SetAsCurrency(Currency());
-    lblUnappliedAmount->setText(QStringLiteral("$0.00"));
+    lblUnappliedAmount->setText(LocaleFormat::FormatMoney(Currency(), 2));
     FocusFirstApplied();
 }
 

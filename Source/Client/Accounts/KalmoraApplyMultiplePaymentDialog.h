@@ -142,7 +142,7 @@ private:
     void FillRow(int ARow);
     void UpdateFooters();
     // "To be applied": amount less what the rows apply; with a zero amount
-    // "$0.00" unless AEvenWhenZero.
+    // zero money unless AEvenWhenZero.
     void UpdateToBeApplied(bool AEvenWhenZero = false);
     void FocusFirstApplied();
     void PartyChanged();

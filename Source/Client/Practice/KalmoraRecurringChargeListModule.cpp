@@ -17,6 +17,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "LocaleFormat.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -81,7 +82,7 @@ TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QOb
     colFee = combo("FEE_ID", QStringLiteral("Fee Code"));
     colProvider = combo("PROVIDER_ID", QStringLiteral("Provider"));
     auto *rate = grdList->AddColumn<TKDBNumberColumn>();
-    rate->FormatMask = QStringLiteral("$#0.00");
+    rate->FormatMask = LocaleFormat::MoneyMask();
     rate->Precision = 2;
     AddColumn(rate, "RATE", QStringLiteral("Rate"), true);
     colDayOfMonth = combo("DAY_OF_MONTH", QStringLiteral("Day of Month"));

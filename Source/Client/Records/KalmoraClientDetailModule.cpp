@@ -20,6 +20,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
+#include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraClientDialogs.h"
@@ -956,7 +957,7 @@ void TKalmoraClientDetailModuleForm::LoadClientContacts()
     QStringList names = VarToLines(CallFunc(Lookup, QStringLiteral("OtherContacts"))) + VarToLines(CallFunc(Lookup, QStringLiteral("Doctors")));
     names.sort(Qt::CaseInsensitive);
     colContactName->Items = names;
-    colIncident->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, QStringLiteral("M/d/yyyy")}));
+    colIncident->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, FormatSettings().ShortDateFormat}));
     FSelection->Clear();
     BeginUpdate();
     try {

@@ -271,18 +271,29 @@ void TKalmoraScheduleModuleForm::BindEditingEvents()
     grdSchedules->viewport()->setMouseTracking(true);
     grdSchedules->OnSelectCell = [this](QObject *, int ACol, int ARow) { grdSchedulesSelectCell(ACol, ARow); };
     grdSchedules->OnBeforeSelectCell = [this](QObject *, int, int, int &ToCol, int &ToRow, bool &Allow) {
+        // A press selects the appointment drawn under the pointer: side by
+        // side, that need not be the one the cell holds.
+        if (FPressing && !IsUpdating() && ToCol > 0) {
+            FPressing = false; // once: later moves by key go where they go
+            const int row = AppointmentRowAt(ToCol, ToRow, FPressPoint.x());
+            if (row >= 0)
+                ToRow = row;
+        }
         Allow = IsUpdating() || (ToCol > 0 && ToRow >= 0 && ToRow < grdSchedules->RowCount() - 1);
     };
     grdSchedules->OnBeforeMouseDown = [this](QObject *, Qt::MouseButton Button, TKShiftState, int X, int Y,
                                              bool &Handled) {
         FPressPoint = QPoint(X, Y);
         Handled = grdSchedulesBeforeMouseDown(Button, X, Y);
+        FPressing = !Handled;
     };
     grdSchedules->OnMouseDown = [this](QObject *, Qt::MouseButton Button, TKShiftState Shift, int X, int Y) {
+        FPressing = false;
         if (!Shift.Contains(ssDouble))
             grdSchedulesMouseDown(Button, X, Y);
     };
     grdSchedules->OnMouseUp = [this](QObject *, Qt::MouseButton Button, TKShiftState, int X, int Y) {
+        FPressing = false;
         grdSchedulesMouseUp(Button, X, Y);
     };
     // The point of the second press, not the pointer's position now: the
@@ -494,10 +505,11 @@ void TKalmoraScheduleModuleForm::grdSchedulesMouseMove(Qt::MouseButtons Buttons,
     bool edge = A && OnBottomEdge(A->ClientRect, X, Y) && Granted(EditRight(*A), Access, A->LocationID);
     if (!edge) {
         const QPoint cell = grdSchedules->GetCellAtPos(QPoint(X, Y));
-        if (TKalmoraAppointment *under = cell.x() > 0 ? AppointmentAt(cell.x(), cell.y()) : nullptr) {
+        const int row = cell.x() > 0 ? AppointmentRowAt(cell.x(), cell.y(), X) : -1;
+        if (TKalmoraAppointment *under = row >= 0 ? AppointmentAt(cell.x(), row) : nullptr) {
             QRect r;
             int last, unbroken, first, column;
-            GetAppointmentRect(cell.x(), cell.y(), r, last, unbroken, first, column);
+            GetAppointmentRect(cell.x(), row, r, last, unbroken, first, column);
             edge = OnBottomEdge(r, X, Y) && Granted(EditRight(*under), Access, under->LocationID);
         }
     }

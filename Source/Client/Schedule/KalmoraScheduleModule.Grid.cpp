@@ -19,6 +19,7 @@
 #include <QApplication>
 #include <QLocale>
 #include <QScrollBar>
+#include <QSet>
 #include <QStyle>
 
 namespace KalmoraScheduleGridLocal {
@@ -98,6 +99,8 @@ TKalmoraAppointment *TKalmoraScheduleModuleForm::LocateAppointment(int AApptID) 
 
 void TKalmoraScheduleModuleForm::ClearAppointments()
 {
+    FLanes.clear();
+    FLanesBuilt = false;
     FTimeSlots.clear();
     FResourceSchedules.clear();
     FAppointments.clear();
@@ -180,12 +183,20 @@ void TKalmoraScheduleModuleForm::GetAppointmentRect(int ACol, int ARow, QRect &A
     }
     if (!otherMet)
         AUnbrokenRow = AFirstRow;
-    ARect = grdSchedules->GetCellRect(ACol, AFirstRow);
+    ALastRow = AppointmentLastRow(AFirstRow, *appt);
+    if (const TKalmoraApptLane *lane = LaneOf(ACol, id))
+        ARect = LaneRect(ACol, *lane);
+    else
+        ARect = grdSchedules->GetCellRect(ACol, AFirstRow).united(grdSchedules->GetCellRect(ACol, ALastRow));
+}
+
+int TKalmoraScheduleModuleForm::AppointmentLastRow(int AFirstRow, const TKalmoraAppointment &Appt) const
+{
     const int rows = grdSchedules->RowCount();
     int last = rows - 1;
     for (int r = AFirstRow + 1; r < rows; ++r) {
         const TKalmoraTimeSlot *slot = SlotOf(r);
-        if (slot && slot->Time == appt->EndTime && !IsSubRow(r)) {
+        if (slot && slot->Time == Appt.EndTime && !IsSubRow(r)) {
             last = r - 1;
             break;
         }
@@ -199,8 +210,119 @@ void TKalmoraScheduleModuleForm::GetAppointmentRect(int ACol, int ARow, QRect &A
             ++r;
         last = r - 1;
     }
-    ALastRow = last;
-    ARect = ARect.united(grdSchedules->GetCellRect(ACol, ALastRow));
+    return last;
+}
+
+// ---------------------------------------------------------------------------
+// Lanes: overlapping appointments side by side
+
+void TKalmoraScheduleModuleForm::BuildLanes() const
+{
+    FLanesBuilt = true;
+    const int columns = grdSchedules->Columns()->Count();
+    const int rows = grdSchedules->RowCount();
+    FLanes.assign(size_t(qMax(columns, 0)), {});
+    TKCells *cells = grdSchedules->CellStore();
+    std::vector<int> laneEnds;
+    for (int c = 1; c < columns; ++c) {
+        std::vector<TKalmoraApptLane> &lanes = FLanes[size_t(c)];
+        QSet<int> seen;
+        for (int r = 0; r < rows; ++r) {
+            const int id = cells->GetCell(c, r)->Tag;
+            if (!id || seen.contains(id))
+                continue;
+            const TKalmoraAppointment *appt = LocateAppointment(id);
+            if (!appt)
+                continue;
+            seen.insert(id);
+            TKalmoraApptLane lane;
+            lane.ID = id;
+            lane.FirstRow = r;
+            lane.TopRow = r;
+            while (lane.TopRow > 0 && IsSubRow(lane.TopRow))
+                --lane.TopRow;
+            lane.LastRow = AppointmentLastRow(r, *appt);
+            lanes.push_back(lane);
+        }
+        // Appointments whose rows overlap form a cluster; each takes the
+        // first lane free at its top row, and the cluster shares the width
+        // among as many lanes as it needed.
+        size_t begin = 0;
+        int clusterEnd = -1;
+        laneEnds.clear();
+        auto close = [&](size_t AEnd) {
+            for (size_t k = begin; k < AEnd; ++k)
+                lanes[k].Lanes = int(laneEnds.size());
+        };
+        for (size_t i = 0; i < lanes.size(); ++i) {
+            TKalmoraApptLane &lane = lanes[i];
+            if (lane.TopRow > clusterEnd) {
+                close(i);
+                begin = i;
+                laneEnds.clear();
+            }
+            size_t k = 0;
+            while (k < laneEnds.size() && laneEnds[k] >= lane.TopRow)
+                ++k;
+            if (k == laneEnds.size())
+                laneEnds.push_back(lane.LastRow);
+            else
+                laneEnds[k] = lane.LastRow;
+            lane.Lane = int(k);
+            clusterEnd = qMax(clusterEnd, lane.LastRow);
+        }
+        close(lanes.size());
+    }
+}
+
+const std::vector<TKalmoraApptLane> &TKalmoraScheduleModuleForm::ColumnLanes(int ACol) const
+{
+    static const std::vector<TKalmoraApptLane> none;
+    if (!FLanesBuilt)
+        BuildLanes();
+    return ACol >= 1 && ACol < int(FLanes.size()) ? FLanes[size_t(ACol)] : none;
+}
+
+const TKalmoraApptLane *TKalmoraScheduleModuleForm::LaneOf(int ACol, int AApptID) const
+{
+    for (const TKalmoraApptLane &lane : ColumnLanes(ACol))
+        if (lane.ID == AApptID)
+            return &lane;
+    return nullptr;
+}
+
+QRect TKalmoraScheduleModuleForm::LaneRect(int ACol, const TKalmoraApptLane &ALane) const
+{
+    QRect r = grdSchedules->GetCellRect(ACol, ALane.TopRow).united(grdSchedules->GetCellRect(ACol, ALane.LastRow));
+    if (ALane.Lanes > 1) {
+        const int left = r.left(), width = r.width();
+        r.setLeft(left + width * ALane.Lane / ALane.Lanes);
+        r.setRight(left + width * (ALane.Lane + 1) / ALane.Lanes - 1);
+    }
+    return r;
+}
+
+int TKalmoraScheduleModuleForm::AppointmentRowAt(int ACol, int ARow, int X) const
+{
+    if (!grdSchedules->RowExists(ARow))
+        return -1;
+    for (const TKalmoraApptLane &lane : ColumnLanes(ACol)) {
+        if (ARow < lane.TopRow || ARow > lane.LastRow)
+            continue;
+        const QRect r = LaneRect(ACol, lane);
+        if (X < r.left() || X > r.right())
+            continue;
+        // The nearest row whose cell holds it, so the view does not scroll.
+        TKCells *cells = grdSchedules->CellStore();
+        for (int d = 0; d <= lane.LastRow - lane.TopRow; ++d) {
+            if (ARow - d >= lane.FirstRow && cells->GetCell(ACol, ARow - d)->Tag == lane.ID)
+                return ARow - d;
+            if (ARow + d <= lane.LastRow && ARow + d >= lane.FirstRow && cells->GetCell(ACol, ARow + d)->Tag == lane.ID)
+                return ARow + d;
+        }
+        return lane.FirstRow;
+    }
+    return -1;
 }
 
 QRect TKalmoraScheduleModuleForm::AppointmentTextRect(const QRect &R) const
@@ -426,6 +548,8 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
 
 void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocations, int &CurrentRow, int &CurrentCol)
 {
+    // The lanes follow the cells written here.
+    TFinally relane{[this] { FLanesBuilt = false; }};
     TKalmoraScheduleModule *m = ScheduleModule();
     TKCells *cells = grdSchedules->CellStore();
     const KalmoraScheduleGridLocal::TWalkFields f(ds);

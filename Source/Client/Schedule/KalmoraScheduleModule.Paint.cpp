@@ -212,30 +212,22 @@ void TKalmoraScheduleModuleForm::DrawCell(QPainter &Canvas, int ACol, int ARow, 
 {
     if (ACol < 1 || ARow == grdSchedules->RowCount() - 1)
         return;
-    TKalmoraAppointment *appt = AppointmentAt(ACol, ARow);
-    if (appt) {
-        QRect r;
-        int last, unbroken, first, column;
-        GetAppointmentRect(ACol, ARow, r, last, unbroken, first, column);
-        r.setRight(r.right() - 1);
-        const int firstVisible = grdSchedules->FirstRow();
-        if (ARow == first || ARow == unbroken || first < firstVisible) {
-            if (unbroken != first)
-                r = grdSchedules->GetCellRect(ACol, unbroken).united(grdSchedules->GetCellRect(ACol, last)).adjusted(
-                    0, 0, -1, 0);
-            const bool partial = first < firstVisible || unbroken != first;
-            Canvas.save();
-            Canvas.setClipRect(grdSchedules->GetBodyRect());
-            DrawAppointment(Canvas, ACol, false, partial, r, first);
-            if (appt->IsBlock() && appt->DoNotCountAsAvailableTime)
-                DrawBlockCornerMark(Canvas, appt->Color, r);
-            Canvas.restore();
-        }
+    const TKalmoraResourceSchedule *rs = ScheduleOf(ACol);
+    const TKalmoraTimeSlot *slot = SlotOf(ARow);
+    if (AppointmentAt(ACol, ARow)) {
+        // The cell as if empty: the appointments are drawn over it, side by
+        // side in their lanes, once the cells are done (PostDraw).
+        const bool unavailable = rs && slot && (slot->Time < rs->StartTime || slot->Time >= rs->EndTime);
+        const TKalmoraGlobalSettings *g = GlobalSettings();
+        TColor color = KalmoraSchedulePaintLocal::GridBackColor;
+        if (unavailable)
+            color = g ? g->DefaultUnavailableColor() : 0xD8D8D8;
+        else if (slot)
+            color = slot->ApptColor;
+        Canvas.fillRect(CellRect, KalmoraSchedulePaintLocal::Q(color));
         Handled = true;
         return;
     }
-    const TKalmoraResourceSchedule *rs = ScheduleOf(ACol);
-    const TKalmoraTimeSlot *slot = SlotOf(ARow);
     if (rs && slot && (slot->Time < rs->StartTime || slot->Time >= rs->EndTime)) {
         const TKalmoraGlobalSettings *g = GlobalSettings();
         Canvas.fillRect(CellRect, KalmoraSchedulePaintLocal::Q(g ? g->DefaultUnavailableColor() : 0xD8D8D8));
@@ -280,7 +272,7 @@ void TKalmoraScheduleModuleForm::DrawBlockCornerMark(QPainter &Canvas, TKalmoraC
 }
 
 void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, bool WithDragMark, bool Partial,
-                                                 const QRect &Rect, int ARow)
+                                                 const QRect &Rect, int ARow, const TKalmoraApptLane *ALane)
 {
     if (ACol <= 0)
         return;
@@ -293,10 +285,17 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     // 2. background
     Canvas.fillRect(Rect, KalmoraSchedulePaintLocal::Q(faded(appt->Color)));
     // 3. top line when the first row lies below the first visible row
-    int first = ARow, last, unbroken, column;
-    QRect whole;
-    GetAppointmentRect(ACol, ARow, whole, last, unbroken, first, column);
-    if (first > grdSchedules->FirstRow()) {
+    int first = ARow, top = ARow;
+    if (ALane) {
+        first = ALane->FirstRow;
+        top = ALane->TopRow;
+    } else {
+        int last, unbroken, column;
+        QRect whole;
+        GetAppointmentRect(ACol, ARow, whole, last, unbroken, first, column);
+        top = first;
+    }
+    if (top > grdSchedules->FirstRow()) {
         Canvas.save();
         Canvas.setPen(QPen(KalmoraSchedulePaintLocal::Q(KalmoraSchedulePaintLocal::TopLineColor), 1));
         Canvas.drawLine(Rect.topLeft(), QPoint(Rect.right(), Rect.top()));
@@ -321,8 +320,17 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         if (!appt->Notes.isEmpty())
             KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, greyed);
     } else {
-        for (int index : AppointmentIcons(*appt))
+        // Beside others the box is narrow: the start time keeps its room
+        // and the status picture comes first, so fewer icons may show.
+        const bool sideBySide = ALane && ALane->Lanes > 1;
+        const int keep = sideBySide ? QFontMetrics(AppointmentFont(*appt, Canvas.font()))
+                                              .horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) + 4
+                                    : 0;
+        for (int index : AppointmentIcons(*appt)) {
+            if (sideBySide && lastLeft >= 0 && x - text.left() < keep)
+                break;
             icon(index);
+        }
         if (lastLeft >= 0)
             text.setRight(lastLeft - 4 - 1);
     }
@@ -346,10 +354,19 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     Canvas.setFont(font);
     TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
     Canvas.setPen(KalmoraSchedulePaintLocal::Q(faded(textColor)));
-    const QString description = AppointmentCellText(*appt, first);
     const QFontMetrics fm(font);
-    Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                    fm.elidedText(description, Qt::ElideRight, qMax(0, text.width())));
+    if (ALane && ALane->Lanes > 1 && !appt->IsBlock()) {
+        // Side by side the box is narrow: the start time on the first line,
+        // the client on the next, across the whole box.
+        Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        fm.elidedText(FieldFormat::DisplayMinuteOfDay(appt->StartTime), Qt::ElideRight,
+                                      qMax(0, text.width())));
+        text = AppointmentTextRect(Rect).translated(0, text.height() - 4);
+        Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        fm.elidedText(AppointmentCaption(*appt), Qt::ElideRight, qMax(0, text.width())));
+    } else
+        Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        fm.elidedText(AppointmentCellText(*appt, first), Qt::ElideRight, qMax(0, text.width())));
     if (!appt->TreatmentLocation.isEmpty()) {
         QFont plain = Canvas.font();
         plain.setItalic(false);
@@ -457,6 +474,8 @@ void TKalmoraScheduleModuleForm::PostDraw(QPainter &Canvas)
         return;
     const QRect body = grdSchedules->GetBodyRect();
     const int fixedRight = body.left() + colTimeSlot->Width();
+    // 0. the appointments, right of the time column
+    DrawAppointments(Canvas, QRect(QPoint(fixedRight, body.top()), body.bottomRight()));
     // 1. the current day
     const int dayCol = FirstColumnOfDay(int(DateToDayNumber(m->FCurrentDate)), 0);
     if (dayCol > 0) {
@@ -522,6 +541,34 @@ void TKalmoraScheduleModuleForm::PostDraw(QPainter &Canvas)
     }
 }
 
+void TKalmoraScheduleModuleForm::DrawAppointments(QPainter &Canvas, const QRect &AVisible)
+{
+    const int firstVisible = grdSchedules->FirstRow();
+    const int lastRow = grdSchedules->RowCount() - 1; // the end of the day: nothing drawn there
+    const int lastVisible = qMin(lastRow - 1, firstVisible + grdSchedules->GetVisibleCount());
+    Canvas.save();
+    Canvas.setClipRect(AVisible, Qt::IntersectClip);
+    const int columns = grdSchedules->Columns()->Count();
+    for (int c = 1; c < columns; ++c) {
+        const QRect cell = grdSchedules->GetCellRect(c, firstVisible);
+        if (cell.right() < AVisible.left() || cell.left() > AVisible.right())
+            continue;
+        for (const TKalmoraApptLane &lane : ColumnLanes(c)) {
+            if (lane.LastRow < firstVisible || lane.TopRow > lastVisible || lane.FirstRow >= lastRow)
+                continue;
+            const TKalmoraAppointment *appt = LocateAppointment(lane.ID);
+            if (!appt)
+                continue;
+            QRect r = LaneRect(c, lane);
+            r.setRight(r.right() - 1);
+            DrawAppointment(Canvas, c, false, lane.TopRow < firstVisible, r, lane.FirstRow, &lane);
+            if (appt->IsBlock() && appt->DoNotCountAsAvailableTime)
+                DrawBlockCornerMark(Canvas, appt->Color, r);
+        }
+    }
+    Canvas.restore();
+}
+
 void TKalmoraScheduleModuleForm::PostDrawCell(QPainter &Canvas, int, int ARow, const QRect &CellRect)
 {
     if (!UserSettings() || !UserSettings()->ScheduleShowCurrentTime() || IsSubRow(ARow))
@@ -557,12 +604,14 @@ QString TKalmoraScheduleModuleForm::CellHint(int ACol, int ARow)
 {
     if (!IsScheduleCell(ACol, ARow))
         return QString();
-    TKalmoraAppointment *appt = AppointmentAt(ACol, ARow);
+    // The lane under the pointer, not the cell's own appointment.
+    const int row = AppointmentRowAt(ACol, ARow, grdSchedules->BodyMouse().x());
+    TKalmoraAppointment *appt = row >= 0 ? AppointmentAt(ACol, row) : nullptr;
     if (!appt || appt->Notes.isEmpty())
         return QString();
     QRect r;
     int last, unbroken, first, column;
-    GetAppointmentRect(ACol, ARow, r, last, unbroken, first, column);
+    GetAppointmentRect(ACol, row, r, last, unbroken, first, column);
     const QRect text = AppointmentTextRect(r);
     const QSize image = KalmoraSchedulePaintLocal::ImageSize();
     QRect icon(QPoint(text.right() + 1 - image.width(), text.top() - 2), image);

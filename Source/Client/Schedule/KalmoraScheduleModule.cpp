@@ -196,6 +196,9 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     cbxIncidents = new TKComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setFixedWidth(240);
+    // A selector with one choice is disabled but still reads as a selector.
+    for (TKComboBox *selector : {cbxLocations, cbxResources, cbxIncidents})
+        selector->SetKeepButtonWhenDisabled(true);
     cbxResources->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect,
                                           int &AImageIndex, bool &Handled) {
         DrawResourceListItem(Canvas, Index, Selected, ARect, AImageIndex, Handled);

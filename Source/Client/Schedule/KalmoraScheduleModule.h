@@ -67,6 +67,19 @@ struct TKalmoraScheduleClipBoard
 
 // What the service entry dialog is handed for a service the book could not
 // post by itself (a code or the provider split is missing).
+// Where an appointment stands in its column: appointments whose times
+// overlap share the width side by side, each in a lane of its own from the
+// top of its slot (sub-rows included) to its last row.
+struct TKalmoraApptLane
+{
+    int ID = 0;
+    int TopRow = -1;   // the slot's row (the parent of a sub-row)
+    int FirstRow = -1; // the row the appointment was placed on
+    int LastRow = -1;
+    int Lane = 0;
+    int Lanes = 1;
+};
+
 struct TKalmoraTreatmentAdjustment
 {
     int BatchID = 0;
@@ -218,9 +231,21 @@ public:
     void GetAppointmentRect(int ACol, int ARow, QRect &ARect, int &ALastRow, int &AUnbrokenRow, int &AFirstRow,
                             int &AColumn) const;
     QRect AppointmentTextRect(const QRect &R) const;
+    // The lanes of a resource column, in the order of their first rows, and
+    // the one of an appointment (null when it is not in the column).
+    const std::vector<TKalmoraApptLane> &ColumnLanes(int ACol) const;
+    const TKalmoraApptLane *LaneOf(int ACol, int AApptID) const;
+    QRect LaneRect(int ACol, const TKalmoraApptLane &ALane) const;
+    // The row to select for a press at X in cell (ACol, ARow): a row holding
+    // the appointment drawn under the point (the nearest to ARow), or -1 when
+    // none is drawn there.
+    int AppointmentRowAt(int ACol, int ARow, int X) const;
 
     // ---- painting --------------------------------------------------------------
-    void DrawAppointment(QPainter &Canvas, int ACol, bool WithDragMark, bool Partial, const QRect &Rect, int ARow);
+    // Given its lane, an appointment standing beside others shows its start
+    // time and client on lines of their own.
+    void DrawAppointment(QPainter &Canvas, int ACol, bool WithDragMark, bool Partial, const QRect &Rect, int ARow,
+                         const TKalmoraApptLane *ALane = nullptr);
     // The icons of an appointment's first line, from the right: status, note,
     // billing rule, contact, progress note, document, service.
     static QList<int> AppointmentIcons(const TKalmoraAppointment &Appt);
@@ -469,6 +494,9 @@ private:
     void TimeCellFormatting(int ACol, int ARow, QString &AText);
     void DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect, bool &Handled);
     void PostDraw(QPainter &Canvas);
+    void DrawAppointments(QPainter &Canvas, const QRect &AVisible);
+    int AppointmentLastRow(int AFirstRow, const TKalmoraAppointment &Appt) const;
+    void BuildLanes() const;
     void PostDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect);
     QString CellHint(int ACol, int ARow);
 
@@ -483,6 +511,12 @@ private:
     std::vector<std::unique_ptr<TKalmoraResourceSchedule>> FResourceSchedules;
     std::map<int, std::unique_ptr<TKalmoraAppointment>> FAppointments;
     std::unique_ptr<TKalmoraAppointment> FCurrentAppointment;
+    // Built on first use after a load (index: column).
+    mutable std::vector<std::vector<TKalmoraApptLane>> FLanes;
+    mutable bool FLanesBuilt = false;
+    // A press in the body is being turned into a selection (the lane under
+    // the pointer picks the row).
+    bool FPressing = false;
     int FColumnWidth = 180;
     int FRowHeight = 23;
     QRect FDragRect;

@@ -3,6 +3,7 @@
 // and their hints, the buttons, the OK checks in order, what the payments
 // and the services carry after OK, Cancel, and the payor entry point.
 #include "../Shell/ScreenBases/FakeScreenResources.h"
+#include "DisplayFormatCases.h"
 #include "Accounts/KalmoraApplyMultiplePaymentDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
@@ -177,6 +178,32 @@ TEST_F(ApplyPayments, AutomaticApplicationSpendsTheAmountFromTheFirstRowOn)
             sum += Money(s);
         EXPECT_EQ(amountOnLoad, sum.ToString());
         EXPECT_EQ(onLoad.size(), int(c.Suggestions.size()));
+    }
+}
+
+// The totals and the amount still to apply read in the money format of the
+// display settings, zero included.
+TEST_F(ApplyPayments, MoneyReadsInTheDisplaySettingsFormat)
+{
+    for (const DisplayFormatCases::TDisplayCase &c : DisplayFormatCases::Cases) {
+        SCOPED_TRACE(c.Name);
+        DisplayFormatCases::TDisplaySettingsScope settings(c.Settings);
+        Services.clear();
+        Fees.Clear();
+        Res.Answers.clear();
+        Add(1, "1234.5", "0", "0");
+        TStepDialog dialog;
+        QString charged, zero, left;
+        RunByIncident(dialog, [&](TStepDialog &D) {
+            charged = D.Footer(D.colCharged);
+            D.Amount("0");
+            zero = D.lblUnappliedAmount->text();
+            D.Amount("1234.5");
+            left = D.lblUnappliedAmount->text();
+        });
+        EXPECT_EQ(charged, c.Money);
+        EXPECT_EQ(zero, c.Settings.CurrencyString + QStringLiteral("0.00"));
+        EXPECT_EQ(left, c.Money);
     }
 }
 

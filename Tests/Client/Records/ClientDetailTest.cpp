@@ -2,6 +2,7 @@
 // client's IDs and file number, the caption, the birth-date and duplicate
 // checks, the field marks, the cards, the guardian and the contacts.
 #include "../Shell/ScreenBases/ScreenFixtures.h"
+#include "DisplayFormatCases.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelButtonEdit.h"
@@ -444,6 +445,23 @@ TEST_F(ClientDetailTest, ContactsShowTelephoneInfoAndDeleteFlaggedRows)
     EXPECT_EQ(archive[0].Args, (QVariantList{"TBL_CLIENTCONTACT", "12,15"}));
     EXPECT_EQ(Form->Selection()->Count(), 0);
     EXPECT_EQ(Form->DataSetByName("Client.Contacts")->RecordCount(), 1);
+}
+
+// The contacts' incident column lists the incidents with the dates in the
+// display settings' short date format.
+TEST_F(ClientDetailTest, ContactsListIncidentsInTheDisplayDateFormat)
+{
+    ASSERT_NO_FATAL_FAILURE(OpenSaved());
+    for (const DisplayFormatCases::TDisplayCase &c : DisplayFormatCases::Cases) {
+        SCOPED_TRACE(c.Name);
+        DisplayFormatCases::TDisplaySettingsScope settings(c.Settings);
+        Host.Resources.Answer("CLIENT_CONTACT", QVariant(), Table({"ID", "CLIENT_ID", "CONTACT_ID"}));
+        Form->LoadClientContacts();
+        const auto asked = Host.Resources.CallsOf("ClientIncidents");
+        ASSERT_FALSE(asked.empty());
+        ASSERT_EQ(asked.back().Args.size(), 4);
+        EXPECT_EQ(asked.back().Args[3].toString(), c.Settings.ShortDateFormat);
+    }
 }
 
 namespace ClientDetailTestLocal {

@@ -18,6 +18,7 @@
 #include <algorithm>
 #include <QMenu>
 #include <QPainter>
+#include <QTest>
 
 namespace ScheduleTest {
 
@@ -563,6 +564,68 @@ TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
     Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(false);
     const QImage off = Paint(f);
     EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
+}
+
+// Appointments whose times overlap stand side by side from the top of their
+// slot, each in its own lane and each leading with its start time; a press
+// selects the one drawn under the pointer, whichever the cell there holds.
+TEST_F(ScheduleBookPaint, OverlapsStandSideBySideAndAPressPicksTheOneUnderThePointer)
+{
+    TKalmoraScheduleModuleForm *f =
+        OpenBook({{11, Monday}, {12, Monday}}, {{1, 11, Monday, 540, 60}, {2, 11, Monday, 540, 30},
+                                                {3, 11, Monday, 540, 15}, {4, 12, Monday, 540, 30}});
+    ASSERT_TRUE(f);
+    const QImage img = Grab(f);
+    TKGrid *g = f->grdSchedules;
+    // rows: 9:00 is 4 with its sub-rows 5 and 6, then 9:15 .. 9:45 are 7 .. 9
+    const QRect slot = g->GetCellRect(1, 4);
+    QRect box[4];
+    for (int id = 1; id <= 3; ++id) {
+        const TKalmoraApptLane *lane = f->LaneOf(1, id);
+        ASSERT_TRUE(lane) << id;
+        EXPECT_EQ(lane->Lanes, 3) << id;
+        EXPECT_EQ(lane->Lane, id - 1) << id;
+        box[id] = f->LaneRect(1, *lane);
+        EXPECT_EQ(box[id].top(), slot.top()) << id;
+    }
+    EXPECT_EQ(box[1].left(), slot.left());
+    EXPECT_LT(box[1].right(), box[2].left());
+    EXPECT_LT(box[2].right(), box[3].left());
+    EXPECT_EQ(box[3].right(), slot.right());
+    EXPECT_EQ(box[1].bottom(), g->GetCellRect(1, 9).bottom());
+    EXPECT_EQ(box[2].bottom(), g->GetCellRect(1, 7).bottom());
+    EXPECT_EQ(box[3].bottom(), g->GetCellRect(1, 6).bottom());
+    // alone in its column, an appointment keeps the whole width
+    const TKalmoraApptLane *alone = f->LaneOf(2, 4);
+    ASSERT_TRUE(alone);
+    EXPECT_EQ(alone->Lanes, 1);
+    EXPECT_EQ(f->LaneRect(2, *alone).width(), g->GetCellRect(2, 4).width());
+    // the box the editing uses is the lane's
+    QRect r;
+    int last, unbroken, first, column;
+    f->GetAppointmentRect(1, 7, r, last, unbroken, first, column);
+    EXPECT_EQ(r, box[2]);
+
+    // At 9:30 only appointment 1 runs on: its lane is filled, the others empty.
+    const int y930 = g->GetCellRect(1, 8).center().y();
+    const QRgb fill = ColorToQColor(0x80FFFF).rgb();
+    EXPECT_EQ(img.pixelColor(box[1].center().x(), y930).rgb(), fill);
+    EXPECT_NE(img.pixelColor(box[3].center().x(), y930).rgb(), fill);
+    EXPECT_EQ(img.pixelColor(box[3].center().x(), slot.top() + 2).rgb(), fill);
+
+    struct TPress
+    {
+        int Lane, Row, Selected;
+    };
+    // row 7's cell holds appointment 2, row 4's appointment 1
+    for (const TPress &p : {TPress{1, 7, 1}, TPress{3, 5, 3}, TPress{2, 4, 2}, TPress{1, 4, 1}}) {
+        QTest::mouseClick(g->viewport(), Qt::LeftButton, {},
+                          QPoint(box[p.Lane].left() + 6, g->GetCellRect(1, p.Row).center().y()));
+        Pump();
+        ASSERT_TRUE(f->CurrentAppointment()) << p.Lane << "," << p.Row;
+        EXPECT_EQ(f->CurrentAppointment()->ID, p.Selected) << p.Lane << "," << p.Row;
+        EXPECT_EQ(f->AppointmentAt(g->CurrentColumn(), g->CurrentRow())->ID, p.Selected);
+    }
 }
 
 // The resource selector draws an all-of-a-type line as a section header (a

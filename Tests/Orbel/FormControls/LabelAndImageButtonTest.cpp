@@ -7,7 +7,9 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Graphics/OrbelGraphics.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QSet>
 #include <QPainter>
 #include <QTest>
@@ -303,3 +305,26 @@ TEST(FormLook, LabelledEditCheckBoxRadioGroupAndGroupBoxRenderAtTwoScales)
 }
 
 } // namespace
+
+// In a layout a control label gets room for its whole caption, also after
+// the caption changes, and the control stays beside it.
+TEST(ControlLabel, InALayoutTheCaptionGetsItsWidth)
+{
+    QWidget page;
+    auto *grid = new QGridLayout(&page);
+    auto *edit = new TKTextEdit(&page);
+    auto *label = new TKControlLabel(&page);
+    label->SetCaption(QStringLiteral(" Ledger Account"));
+    label->SetFocusControl(edit);
+    grid->addWidget(label, 0, 0);
+    grid->addWidget(edit, 0, 1);
+    page.resize(400, 60);
+    page.show();
+    QCoreApplication::processEvents();
+    const int need = label->fontMetrics().horizontalAdvance(label->DisplayText());
+    EXPECT_GE(label->width(), need);
+    EXPECT_GE(edit->x(), label->geometry().right());
+    label->SetCaption(QStringLiteral(" Used by Location and a much longer caption"));
+    QCoreApplication::processEvents();
+    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->DisplayText()));
+}

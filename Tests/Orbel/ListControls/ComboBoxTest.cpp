@@ -283,3 +283,19 @@ TEST_F(ComboBoxTest, TheListDropsAShadowThatFollowsAndHidesWithIt)
 }
 
 } // namespace
+
+// A disabled combo hides its button unless told to keep it; a kept button
+// stays disabled, so a press opens nothing.
+TEST_F(ComboBoxTest, ADisabledComboKeepsItsButtonOnlyWhenAsked)
+{
+    TKComboBox *combo = MakeCombo(YesNo());
+    Show();
+    combo->setEnabled(false);
+    EXPECT_FALSE(combo->Button()->isVisible());
+    combo->SetKeepButtonWhenDisabled(true);
+    EXPECT_TRUE(combo->Button()->isVisible());
+    QTest::mouseClick(combo->Button(), Qt::LeftButton);
+    EXPECT_FALSE(combo->DropDownList());
+    combo->setEnabled(true);
+    EXPECT_TRUE(combo->Button()->isVisible());
+}

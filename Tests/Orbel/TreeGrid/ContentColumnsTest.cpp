@@ -1,0 +1,105 @@
+// Key columns (dates, codes, names) and amounts are widened to their content
+// when the grid first paints rows, amounts stand right-aligned, and the
+// description column takes the width left over or gives some back.
+#include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
+
+#include <QCoreApplication>
+#include <QFontMetrics>
+#include <gtest/gtest.h>
+
+namespace ContentColumnsTest {
+
+struct TGrid
+{
+    TKGrid Grid;
+    TKDateColumn *Date;
+    TKTextColumn *Code, *Description, *Other;
+    TKNumberColumn *Amount;
+    TGrid()
+    {
+        const auto column = [this](auto *AColumn, const char *AName, const char *ACaption, int AWidth) {
+            AColumn->setObjectName(QString::fromLatin1(AName));
+            AColumn->Header()->SetCaption(QString::fromLatin1(ACaption));
+            AColumn->SetWidth(AWidth);
+            return AColumn;
+        };
+        Date = column(Grid.AddColumn<TKDateColumn>(), "colServiceDate", "Date", 30);
+        Code = column(Grid.AddColumn<TKTextColumn>(), "colFeeCode", "Code", 20);
+        Description = column(Grid.AddColumn<TKTextColumn>(), "colDescription", "Description", 150);
+        Amount = column(Grid.AddColumn<TKNumberColumn>(), "colAmount", "Amount Charged", 20);
+        Other = column(Grid.AddColumn<TKTextColumn>(), "colProvider", "Provider", 40);
+        Grid.AddRow(2, nullptr, false);
+        Grid.SetCells(1, 0, QStringLiteral("97110-GP-59"));
+        Grid.SetCells(2, 0, QStringLiteral("Therapeutic exercise"));
+        Grid.SetCells(3, 0, QStringLiteral("1234.5"));
+        Grid.SetCells(4, 0, QStringLiteral("a provider with a long name"));
+    }
+    int Total() const
+    {
+        int w = 0;
+        for (int c = 0; c < Grid.Columns()->Count(); ++c)
+            w += Grid.Columns()->GetItem(c)->Width();
+        return w;
+    }
+    int Text(TKCustomColumn *C, int ARow) const
+    {
+        return QFontMetrics(C->Font()).horizontalAdvance(C->GetDisplayText(ARow, Grid.Cells(C->Index(), ARow)));
+    }
+};
+
+TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Width;
+    } cases[] = {{"room to spare", 900}, {"too narrow", 300}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGrid g;
+        g.Grid.resize(c.Width, 200);
+        g.Grid.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(); // the first paint asks for the fit
+        EXPECT_GE(g.Code->Width(), g.Text(g.Code, 0));
+        EXPECT_GE(g.Amount->Width(), QFontMetrics(g.Amount->Header()->Font()).horizontalAdvance(QStringLiteral("Amount Charged")));
+        EXPECT_GE(g.Amount->Width(), g.Text(g.Amount, 0));
+        EXPECT_GE(g.Date->Width(), QFontMetrics(g.Date->Header()->Font()).horizontalAdvance(QStringLiteral("Date")));
+        EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
+        EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
+        EXPECT_EQ(g.Other->Width(), 40) << "a column of no known kind keeps its width";
+        if (c.Width == 900)
+            EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
+        else
+            EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
+        EXPECT_GE(g.Description->Width(), 60);
+    }
+}
+
+// An autosized key column shares the width but never drops below its content.
+TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
+{
+    TGrid g;
+    g.Code->SetOptions(g.Code->Options() + kcoAutoSize);
+    g.Grid.resize(600, 200);
+    g.Grid.FitContentColumns();
+    const int content = g.Code->ContentWidth();
+    ASSERT_GT(content, 0);
+    g.Grid.resize(120, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(g.Code->Width(), content);
+}
+
+TEST(ContentColumns, KindsByNameAndCaption)
+{
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colServiceDate")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("LAST_NAME")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Fee Code")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colBalance")), TKColumnContent::Amount);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);
+    EXPECT_EQ(KColumnContentByName(QString()), TKColumnContent::Other);
+}
+
+} // namespace ContentColumnsTest

@@ -33,17 +33,10 @@ protected:
 
     TKalmoraClientActivityByProgressNoteModuleForm *OpenList(int AIncident = 0, int AProvider = 0)
     {
-        Manager->ShowModule(QStringLiteral("M_0_I"),
-                            {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"),
-                             QStringLiteral("Status")},
-                            {101, AIncident, AProvider, QStringLiteral("*")});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraClientActivityByProgressNoteModuleForm *>(module->Form()) : nullptr;
-        if (form) {
-            form->show();
-            QCoreApplication::processEvents();
-        }
-        return form;
+        return ShowScreen<TKalmoraClientActivityByProgressNoteModuleForm>(
+            QStringLiteral("M_0_I"),
+            {QStringLiteral("ClientID"), QStringLiteral("IncidentID"), QStringLiteral("ProviderID"), QStringLiteral("Status")},
+            {101, AIncident, AProvider, QStringLiteral("*")});
     }
 
     static QList<int> ListedIDs(TKalmoraClientActivityByProgressNoteModuleForm *AForm)

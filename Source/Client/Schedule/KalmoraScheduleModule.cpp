@@ -12,6 +12,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -196,6 +197,7 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     cbxIncidents = new TKComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setFixedWidth(240);
+    lblIncident->setBuddy(cbxIncidents);
     cbxResources->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect,
                                           int &AImageIndex, bool &Handled) {
         DrawResourceListItem(Canvas, Index, Selected, ARect, AImageIndex, Handled);
@@ -208,9 +210,23 @@ void TKalmoraScheduleModuleForm::CreateComponents()
         cbxResources->SetImages(KalmoraGlobalResources->imgSchedule);
     BalloonHint = new TKBalloonHint(this);
     BalloonHint->OnClose = [this](QObject *) { InvalidateGridRect(nullptr); };
+    const auto caption = [](QWidget *AInput, const QString &AText, const char *AName) {
+        QLabel *label = KalmoraCaptionFor(AInput, AText);
+        label->setObjectName(QLatin1String(AName));
+        label->setStyleSheet(QStringLiteral("color: black"));
+        return label;
+    };
+    lblLocation = caption(cbxLocations, QStringLiteral("LOCATION:"), "lblLocation");
+    lblResource = caption(cbxResources, QStringLiteral("RESOURCE:"), "lblResource");
+    lblDay = caption(edtDayCalendar, QStringLiteral("DAY:"), "lblDay");
+    lblWeek = caption(edtWeekCalendar, QStringLiteral("WEEK:"), "lblWeek");
+    bar->addWidget(lblLocation);
     bar->addWidget(cbxLocations);
+    bar->addWidget(lblResource);
     bar->addWidget(cbxResources);
+    bar->addWidget(lblDay);
     bar->addWidget(edtDayCalendar);
+    bar->addWidget(lblWeek);
     bar->addWidget(edtWeekCalendar);
     bar->addWidget(btnCurrentClientMode);
     bar->addWidget(lblIncident);
@@ -404,6 +420,8 @@ void TKalmoraScheduleModuleForm::SetDayMode(bool Value)
     FDayMode = Value;
     edtDayCalendar->setVisible(Value);
     edtWeekCalendar->setVisible(!Value);
+    lblDay->setVisible(Value);
+    lblWeek->setVisible(!Value);
 }
 
 // ---------------------------------------------------------------------------

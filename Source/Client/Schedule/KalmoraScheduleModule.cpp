@@ -178,16 +178,12 @@ void TKalmoraScheduleModuleForm::CreateComponents()
 
     cbxLocations = new TKComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setFixedWidth(220);
     cbxResources = new TKComboBox(gbxOptionBar);
     cbxResources->setObjectName(QStringLiteral("cbxResources"));
-    cbxResources->setFixedWidth(200);
     edtDayCalendar = new TKCalendarEdit(gbxOptionBar);
     edtDayCalendar->setObjectName(QStringLiteral("edtDayCalendar"));
-    edtDayCalendar->setFixedWidth(130);
     edtWeekCalendar = new TKWeekCalendarEdit(gbxOptionBar);
     edtWeekCalendar->setObjectName(QStringLiteral("edtWeekCalendar"));
-    edtWeekCalendar->setFixedWidth(170);
     btnCurrentClientMode = new QToolButton(gbxOptionBar);
     btnCurrentClientMode->setObjectName(QStringLiteral("btnCurrentClientMode"));
     btnCurrentClientMode->setAutoRaise(true);
@@ -196,7 +192,6 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     lblIncident->setStyleSheet(QStringLiteral("color: black"));
     cbxIncidents = new TKComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
-    cbxIncidents->setFixedWidth(240);
     lblIncident->setBuddy(cbxIncidents);
     cbxResources->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect,
                                           int &AImageIndex, bool &Handled) {
@@ -220,17 +215,25 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     lblResource = caption(cbxResources, QStringLiteral("RESOURCE:"), "lblResource");
     lblDay = caption(edtDayCalendar, QStringLiteral("DAY:"), "lblDay");
     lblWeek = caption(edtWeekCalendar, QStringLiteral("WEEK:"), "lblWeek");
+    // Each selector is drawn at its full width where the window has room and
+    // narrows to what its text needs where it has not, so a narrow window
+    // never draws the captions over them.
+    const auto selector = [bar](QWidget *AInput, int AWidth, int ANarrowest) {
+        AInput->setMinimumWidth(ANarrowest);
+        AInput->setMaximumWidth(AWidth);
+        bar->addWidget(AInput, 1);
+    };
     bar->addWidget(lblLocation);
-    bar->addWidget(cbxLocations);
+    selector(cbxLocations, 220, 140);
     bar->addWidget(lblResource);
-    bar->addWidget(cbxResources);
+    selector(cbxResources, 200, 130);
     bar->addWidget(lblDay);
-    bar->addWidget(edtDayCalendar);
+    selector(edtDayCalendar, 130, 110);
     bar->addWidget(lblWeek);
-    bar->addWidget(edtWeekCalendar);
+    selector(edtWeekCalendar, 170, 150);
     bar->addWidget(btnCurrentClientMode);
     bar->addWidget(lblIncident);
-    bar->addWidget(cbxIncidents);
+    selector(cbxIncidents, 240, 150);
     bar->addStretch(1);
     layout->addWidget(gbxOptionBar);
 

@@ -323,12 +323,14 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         // Beside others the box is narrow: the start time keeps its room
         // and the status picture comes first, so fewer icons may show.
         const bool sideBySide = ALane && ALane->Lanes > 1;
-        const int keep = sideBySide ? QFontMetrics(AppointmentFont(*appt, Canvas.font()))
-                                              .horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) + 4
-                                    : 0;
+        int keep = -1; // measured only when an icon would come near the time
         for (int index : AppointmentIcons(*appt)) {
-            if (sideBySide && lastLeft >= 0 && x - text.left() < keep)
-                break;
+            if (sideBySide && lastLeft >= 0) {
+                if (keep < 0) // the plain font, with room for a bold one
+                    keep = Canvas.fontMetrics().horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) * 11 / 10 + 4;
+                if (x - text.left() < keep)
+                    break;
+            }
             icon(index);
         }
         if (lastLeft >= 0)

@@ -378,7 +378,9 @@ void TKalmoraScheduleModuleForm::DrawAppointmentText(QPainter &Canvas, const TKa
     if (ALane && ALane->Lanes > 1 && !Appt.IsBlock()) {
         // Side by side the box is narrow: the start time on the first line,
         // the client on the next, across the whole box.
-        line(Text, FieldFormat::DisplayMinuteOfDay(Appt.StartTime), fm);
+        // A time is short: cut by the box rather than measured for an ellipsis.
+        Canvas.drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        FieldFormat::DisplayMinuteOfDay(Appt.StartTime));
         Text = AppointmentTextRect(Rect).translated(0, Text.height() - 4);
         line(Text, AppointmentCaption(Appt), fm);
     } else

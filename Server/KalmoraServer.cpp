@@ -1374,7 +1374,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         tables.size() > 1 && SplitFieldNames(head.KeyFields).size() == tables.size()) {
         for (const QString &t : tables)
             CheckAnyWriteRight(ACall.Session, t);
-        return ResolveByTable(ACall, SOADecodeChanges(ACall.Request.Changes), tables);
+        return ResolveByTable(ACall, SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget), tables);
     }
     // The origin of the first key field names the table. A function that
     // describes no stored fields leaves the client's table in charge.
@@ -1400,7 +1400,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // A user's own settings row is his to write without a screen's right.
     if (table != QLatin1String("USER_SETTINGS"))
         CheckAnyWriteRight(ACall.Session, table);
-    const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
+    const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
     CheckSaveRights(ACall.Session, table, changes);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {

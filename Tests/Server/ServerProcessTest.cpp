@@ -9,6 +9,7 @@
 #include "SOALink.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
@@ -18,6 +19,9 @@
 #include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #ifdef KALMORA_SERVER_PROGRAM
 
@@ -345,6 +349,46 @@ TEST(ServerProcess, IdleSocketsOfOneAddressLeaveOtherAddressesServed)
     version.Func = QStringLiteral("ServerVersion");
     link.Send(version.Encode());
     EXPECT_EQ(TSOAReply::Decode(link.Receive()).Value.toString(), TKalmoraServer::Version);
+}
+
+// Password hashes take 64 MiB each: 32 wrong passwords at once hash a few at
+// a time, so the server stays within 300 MB of its start, and signs in a
+// fresh client afterwards.
+TEST(ServerProcess, ParallelWrongPasswordsKeepTheServerSmall)
+{
+    // The hashes' real cost, not the cheap one the other tests use.
+    const QByteArray cost = qgetenv("KALMORA_SERVER_PASSWORD_COST");
+    qunsetenv("KALMORA_SERVER_PASSWORD_COST");
+    TServerProcess server({QStringLiteral("--demo")});
+    qputenv("KALMORA_SERVER_PASSWORD_COST", cost);
+    ASSERT_GT(server.Port, 0);
+    ASSERT_TRUE(server.Answers());
+    const qint64 start = server.Resident();
+    server.ResetPeak();
+    std::vector<std::thread> tries;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 32; ++i)
+        tries.emplace_back([&, i] {
+            TSOARequest login;
+            login.Service = QStringLiteral("SERVICE_SECURITY");
+            login.Func = QStringLiteral("Login");
+            // Known names and unknown ones: both cost a hash.
+            login.Args = {i % 2 ? QStringLiteral("guess%1").arg(i) : QStringLiteral("maria"), QStringLiteral("wrong%1").arg(i),
+                          QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2};
+            try {
+                refused += ServerProcessTestLocal::SendRaw(server.Port, login).NewToken.isEmpty() ? 1 : 0;
+            } catch (const ESOAError &) {
+                ++refused; // dropped counts as refused
+            }
+        });
+    for (std::thread &t : tries)
+        t.join();
+    EXPECT_EQ(refused, 32);
+    EXPECT_LT(server.Peak() - start, 300 * 1024);
+    TKalmoraAppTransportClient c;
+    c.Start(QStringLiteral("127.0.0.1"), server.Port);
+    c.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
+    EXPECT_FALSE(c.Session().isEmpty());
 }
 
 TEST(ServerProcess, AcceptingGoesOnAfterRunningOutOfDescriptors)

@@ -14,6 +14,9 @@
 
 #include <QRegularExpression>
 
+#include <memory>
+#include <tuple>
+
 namespace SecretsServerTestLocal {
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -192,4 +195,25 @@ TEST(SecretColumns, EverySecretLookingCatalogueFieldIsMarked)
             }
     }
     EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(QStringLiteral(", ")).toStdString();
+}
+
+// The demo's Front Desk user opens the practice settings as her screens do:
+// the mail password reads as the mask; the administrator sees it.
+TEST(SecretsDemo, FrontDeskReadsTheMailPasswordMasked)
+{
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_PASSWORD = 'mail-secret'"));
+    for (const auto &[user, password, shown] : {std::tuple{"maria", "Maria#2026", "******"},
+                                                std::tuple{"admin", "admin", "mail-secret"}}) {
+        SCOPED_TRACE(user);
+        TKalmoraAppTransportClient c;
+        c.Start(QStringLiteral("127.0.0.1"), server.Port());
+        c.Login(QString::fromLatin1(user), QString::fromLatin1(password), 1, 2);
+        ASSERT_FALSE(c.Session().isEmpty());
+        std::unique_ptr<TSOAClientQuery> global(
+            c.OpenQuery(SecretsServerTestLocal::Lookup, QStringLiteral("GlobalSettings"), {2}));
+        ASSERT_TRUE(global);
+        EXPECT_EQ(global->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), QString::fromLatin1(shown));
+    }
 }

@@ -37,19 +37,22 @@ bool HiddenColumn(const QString &name)
 }
 
 // Reads of an operation the client performs itself with a secret: served in
-// the clear to a user who holds the access right of the operation's screens
-// at any office (no screens: every signed-in user, as every user's client
-// sends its faxes through the fax account itself).
+// the clear to a user who may carry out the operation: the right the server
+// asks for its writes (a table's, with the mask of 1 add, 2 edit), or the
+// access right of a screen at any office; neither: every signed-in user, as
+// every user's client sends its faxes through the fax account itself.
 struct TSecretOperation
 {
-    const char *Key; // "SERVICE.FUNC"
+    const char *Key;   // "SERVICE.FUNC"
+    const char *Table; // null: Modules
+    int Mask;
     std::initializer_list<int> Modules;
 };
 const TSecretOperation SecretOperations[] = {
-    {"SERVICE_OPERATION.DETECTXCHARGE", {20030}},    // card payments: Payments
-    {"SERVICE_INVOICE.I837PCLEARINGHOUSE", {90000}}, // claim file upload: Produce Invoices
-    {"SERVICE_REPORT.INSURANCEELIGIBILITY", {10011}}, // eligibility request: the client record
-    {"SERVICE_REPORT.FAXSETTINGS", {}},
+    {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
+    {"SERVICE_INVOICE.I837PCLEARINGHOUSE", "INVOICE", 2, {}},     // claim file upload: posting invoices
+    {"SERVICE_REPORT.INSURANCEELIGIBILITY", nullptr, 0x8000, {10011}}, // eligibility request: the client record
+    {"SERVICE_REPORT.FAXSETTINGS", nullptr, 0, {}},
 };
 
 // Tables no generic function reads or writes.
@@ -849,9 +852,13 @@ bool TKalmoraServer::MaySeeSecrets(const TCall &ACall)
     if (HasRight(ACall.Session, TableModules(QStringLiteral("KALMORA_PRIVILEGES")), 2, 0))
         return true;
     const QString key = FunctionKey(ACall.Request.Service, ACall.Request.Func);
-    for (const TSecretOperation &op : SecretOperations)
-        if (key == QLatin1String(op.Key))
-            return op.Modules.size() == 0 || HasRight(ACall.Session, QList<int>(op.Modules), 0x8000, 0);
+    for (const TSecretOperation &op : SecretOperations) {
+        if (key != QLatin1String(op.Key))
+            continue;
+        if (op.Table)
+            return HasRight(ACall.Session, TableModules(QLatin1String(op.Table)), op.Mask, 0);
+        return op.Modules.size() == 0 || HasRight(ACall.Session, QList<int>(op.Modules), op.Mask, 0);
+    }
     return false;
 }
 

@@ -153,7 +153,7 @@ TEST_F(SecretsServerTest, OperationsGetTheirSecretOnlyWithTheirRight)
     // The client sends its mail itself: every user's client gets the mail password.
     EXPECT_EQ(clerk->CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("MailPassword"), {}).toString(),
               QStringLiteral("mail-secret"));
-    // Card payments: the terminal's password goes to a user with the payments right only.
+    // Card payments: the terminal's password goes to a user who may record payments only.
     TSOARequest detect;
     detect.Kind = TSOARequest::rkQuery;
     detect.Service = QStringLiteral("SERVICE_OPERATION");
@@ -162,7 +162,7 @@ TEST_F(SecretsServerTest, OperationsGetTheirSecretOnlyWithTheirRight)
     TKalmoraServer::TCall call{detect, {}};
     ASSERT_TRUE(Server.FindSession(clerk->Session(), call.Session));
     EXPECT_FALSE(Server.MaySeeSecrets(call));
-    Server.SetPrivilege(Clerk, Office, 20030, 0x8000);
+    Server.SetPrivilege(Clerk, Office, Server.TableModules(QStringLiteral("PAYMENT_HEADER")).value(0), 0x8000 | 1);
     EXPECT_TRUE(Server.MaySeeSecrets(call));
     // Another function's read stays masked for the same user.
     detect.Func = QStringLiteral("GlobalSettings");

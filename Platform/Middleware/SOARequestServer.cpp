@@ -35,6 +35,7 @@ const QString &SOACurrentPeerAddress()
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 TSOAReplyParts::TSOAReplyParts(TSOALink &ALink) : FLink(ALink) {}
 
@@ -175,13 +176,13 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
                                : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
         if (idle > 0 && !c->Link->Socket().WaitReadable(idle))
             return;
-        // Runs once the frame, the request and the reply are gone.
+        // Runs once the request and the reply are gone.
         qsizetype received = 0;
         TFinally trim{[&received] {
             if (received >= SOARequestServerLocal::TrimAfterBytes)
                 SOARequestServerLocal::ReleaseFreeMemory();
         }};
-        const QByteArray frame = c->Link->Receive();
+        QByteArray frame = c->Link->Receive();
         received = frame.size();
         {
             std::lock_guard g(D->BusyLock);
@@ -202,7 +203,8 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         TSOAReply reply;
         std::unique_ptr<TSOAReplyParts> parts;
         try {
-            const TSOARequest request = TSOARequest::Decode(frame);
+            // The request holds copies of what it needs: the frame goes before the handler runs.
+            const TSOARequest request = TSOARequest::Decode(std::exchange(frame, QByteArray()));
             known = known || (!request.Token.isEmpty() && SessionAlive(request.Token));
             SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))

@@ -7,6 +7,7 @@
 #include <QStringView>
 #include <QVariant>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <unordered_map>
@@ -135,7 +136,11 @@ public:
     }
     Q_NEVER_INLINE void NewBlock(qsizetype need)
     {
-        const qsizetype size = need > BlockUnits / 4 ? need : BlockUnits;
+        // Blocks start small and double up to the full size: a dataset of
+        // one record took a 64 KB block per text column (1.4 MB for a
+        // record's 21 columns).
+        const qsizetype room = FBlocks.empty() ? FirstBlockUnits : std::min(FBlockSize * 2, BlockUnits);
+        const qsizetype size = need > room / 4 ? std::max(need, room) : room;
         auto block = QTypedArrayData<char16_t>::allocate(size);
         if (!block.first)
             qBadAlloc();
@@ -229,6 +234,7 @@ private:
     static constexpr int OffsetBits = 15;
     static constexpr quint32 OffsetMask = (1u << OffsetBits) - 1;
     static constexpr qsizetype BlockUnits = qsizetype(1) << OffsetBits;
+    static constexpr qsizetype FirstBlockUnits = 256;
     static constexpr size_t MaxBlocks = (size_t(1) << (32 - OffsetBits)) - 2;
     static constexpr qsizetype RecentMaxLength = 24;
     static constexpr size_t RecentSlots = 1024;

@@ -78,7 +78,8 @@ public:
 // the data module took a fifth of the start to the sign-in dialog, which
 // shows one picture. It reads like the list it holds; screens that keep a
 // pointer to a list take its address as usual (the address of the list, drawn
-// by then). Main thread only, like the screens that read it.
+// by then, which stays filled through later rescaling). Main thread only,
+// like the screens that read it.
 class TKalmoraLazyImageList
 {
 public:
@@ -86,12 +87,13 @@ public:
     TKalmoraLazyImageList(const TKalmoraLazyImageList &) = delete;
     TKalmoraLazyImageList &operator=(const TKalmoraLazyImageList &) = delete;
 
-    // The list is drawn by ABuild on its next read.
+    // The list is drawn by ABuild on its next read; a list read before is
+    // drawn at once, since screens may hold a pointer to it.
     void Rebuild(std::function<QList<QImage>()> ABuild)
     {
         FBuild = std::move(ABuild);
-        FBuilt = false;
-        FList = {};
+        if (FBuilt)
+            FList = FBuild();
     }
     TKalmoraLazyImageList &operator=(QList<QImage> AList)
     {

@@ -62,6 +62,22 @@ double CpuMs(qint64 pid)
     return ns / 1e6;
 }
 
+// User and system time of a whole process, ended threads included, in ms
+// (clock ticks: the server hashes on request threads that may be gone).
+double ProcessCpuMs(qint64 pid)
+{
+    QFile f(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray stat = f.readAll();
+    // After the command name, which may hold spaces, utime and stime are the
+    // 12th and 13th fields.
+    const QList<QByteArray> fields = stat.mid(stat.lastIndexOf(')') + 2).split(' ');
+    if (fields.size() < 13)
+        return 0;
+    return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
+}
+
 double ResidentMb(qint64 pid)
 {
     QFile f(QStringLiteral("/proc/%1/status").arg(pid));
@@ -310,7 +326,7 @@ void BM_StartToSignInAndMainWindow(benchmark::State &state)
         }
         QThread::msleep(200); // the typed keys handled
         const double clientBefore = CpuMs(client.processId());
-        const double serverBefore = CpuMs(desktop.ServerPid());
+        const double serverBefore = ProcessCpuMs(desktop.ServerPid());
         const auto signInStart = Clock::now();
         XdoTool(desktop, {QStringLiteral("key"), QStringLiteral("Return")});
         if (!desktop.WaitTitle("Current User: ", 30000)) {
@@ -319,7 +335,7 @@ void BM_StartToSignInAndMainWindow(benchmark::State &state)
         }
         signIn.push_back(MsSince(signInStart));
         signInCpu.push_back(CpuMs(client.processId()) - clientBefore);
-        serverCpu.push_back(CpuMs(desktop.ServerPid()) - serverBefore);
+        serverCpu.push_back(ProcessCpuMs(desktop.ServerPid()) - serverBefore);
         resident.push_back(ResidentMb(client.processId()));
         client.terminate();
         if (!client.waitForFinished(10000))

@@ -137,8 +137,11 @@ public:
     Q_NEVER_INLINE void NewBlock(qsizetype need)
     {
         // Blocks start small and double up to the full size: a dataset of
-        // one record took a 64 KB block per text column (1.4 MB for a
-        // record's 21 columns).
+        // one record took a 64 KB block per text column (1.4 MB for one
+        // of the client record's datasets of 21 text columns), which was
+        // most of the heap a first client record added; the list, the
+        // record and the in-process server of the end-to-end test peak at
+        // 20 MB of heap now, 24 MB before.
         const qsizetype room = FBlocks.empty() ? FirstBlockUnits : std::min(FBlockSize * 2, BlockUnits);
         const qsizetype size = need > room / 4 ? std::max(need, room) : room;
         auto block = QTypedArrayData<char16_t>::allocate(size);

@@ -21,6 +21,7 @@ namespace KalmoraServerAccountsArea {
 
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -120,13 +121,9 @@ TSOAReply PartyInvoiceStyle(TKalmoraServer &server, TCall &call)
                           : styles.size() == 1 ? styles.first()
                                                : QStringLiteral("COALESCE(%1)").arg(styles.join(QStringLiteral(", ")));
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("PARTY_INVOICESTYLE"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1, %2 FROM CONTACT C WHERE C.ID = ?").arg(style, ContactName), {party}, fields,
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1, %2 FROM CONTACT C WHERE C.ID = ?").arg(style, ContactName),
+        {party});
 }
 
 // The fee lines of an incident's services not on an invoice yet, of the

@@ -72,6 +72,7 @@ TSOAReply Refused()
 }
 
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::FieldRows;
 
 // A parameter by name, else the first positional argument.
 QVariant ParamOrArg(const TCall &call, const QString &AName)
@@ -410,15 +411,10 @@ TSOAReply ContactInfo(TKalmoraServer &server, TCall &call, const QString &AFunc,
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << AColumns.value(f.Name.toUpper(), QStringLiteral("T.\"%1\"").arg(f.Name.toUpper()));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM CONTACT T WHERE T.ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'")
-                .arg(select.join(QStringLiteral(", "))),
-            {call.Param(AParam)}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM CONTACT T WHERE T.ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'")
+            .arg(select.join(QStringLiteral(", "))),
+        {call.Param(AParam)});
 }
 
 // Possible duplicates of a client: others with the same last name and birth date.
@@ -512,13 +508,9 @@ TSOAReply UpdateLastScheduleClient(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1 FROM CONTACT C %2 WHERE C.ID = ?").arg(select.join(QStringLiteral(", ")), ListingJoins()),
-            {client}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM CONTACT C %2 WHERE C.ID = ?").arg(select.join(QStringLiteral(", ")), ListingJoins()),
+        {client});
 }
 
 // ---------------------------------------------------------------- pick lists

@@ -85,17 +85,6 @@ QString ClientDischargeOf(const QString &AClient)
         .arg(AClient);
 }
 
-TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &AService, const QString &AFunc,
-               const QString &ASql, const QVariantList &ABinds)
-{
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(AService, AFunc),
-                                            call.DefinitionsOnly());
-    });
-    return r;
-}
-
 // ---------------------------------------------------------------- the group record
 
 // "GROUP_INCIDENT" (GroupID): the group's incident with its treatment plan
@@ -103,15 +92,15 @@ TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &AServic
 TSOAReply GroupIncident(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("GroupID")});
-    return Rows(server, call, Contact, QStringLiteral("GROUP_INCIDENT"),
-                QStringLiteral("SELECT I.CLIENT_ID, I.ID, I.DESCRIPTION, I.SERVICELOCATION_ID, I.TREATMENTLOCATION_ID, "
-                               "I.FUNCTIONALITYLEVEL_ID, I.APPOINTMENTCOLOR_ID, P.ID, P.FREQ, P.DURATION_PERIOD, "
-                               "P.PAYOR_ID, P.EXPIRY_DATE, I.DISCHARGE_DATE, I.DISCHARGE_CATEGORYID, "
-                               "I.DISCHARGE_PROVIDERID, I.DISCHARGE_COMMENT, C.GROUP_FEETYPEID, C.GROUP_FEEID FROM "
-                               "INCIDENT I LEFT JOIN CLIENT C ON C.ID = I.CLIENT_ID LEFT JOIN INCIDENT_TREATMENTPLAN P "
-                               "ON P.ID = %1 WHERE I.ID = %2")
-                    .arg(PlanOf.arg(QStringLiteral("I.ID")), GroupIncidentOf.arg(QStringLiteral("?"))),
-                {call.Param(QStringLiteral("GroupID"))});
+    return CatalogueRows(server, call, Contact, QStringLiteral("GROUP_INCIDENT"),
+                         QStringLiteral("SELECT I.CLIENT_ID, I.ID, I.DESCRIPTION, I.SERVICELOCATION_ID, I.TREATMENTLOCATION_ID, "
+                                        "I.FUNCTIONALITYLEVEL_ID, I.APPOINTMENTCOLOR_ID, P.ID, P.FREQ, P.DURATION_PERIOD, "
+                                        "P.PAYOR_ID, P.EXPIRY_DATE, I.DISCHARGE_DATE, I.DISCHARGE_CATEGORYID, "
+                                        "I.DISCHARGE_PROVIDERID, I.DISCHARGE_COMMENT, C.GROUP_FEETYPEID, C.GROUP_FEEID FROM "
+                                        "INCIDENT I LEFT JOIN CLIENT C ON C.ID = I.CLIENT_ID LEFT JOIN INCIDENT_TREATMENTPLAN P "
+                                        "ON P.ID = %1 WHERE I.ID = %2")
+                             .arg(PlanOf.arg(QStringLiteral("I.ID")), GroupIncidentOf.arg(QStringLiteral("?"))),
+                         {call.Param(QStringLiteral("GroupID"))});
 }
 
 // "SetGroupIncident": creates or updates the group's incident and its
@@ -195,34 +184,34 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
 TSOAReply GroupProviders(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("GroupID")});
-    return Rows(server, call, Contact, QStringLiteral("GROUP_PROVIDER"),
-                QStringLiteral("SELECT ID, GROUP_ID, RESOURCE_ID, ORDINAL FROM GROUP_PROVIDER WHERE GROUP_ID = ? AND "
-                               "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ORDINAL, ID"),
-                {call.Param(QStringLiteral("GroupID"))});
+    return CatalogueRows(server, call, Contact, QStringLiteral("GROUP_PROVIDER"),
+                         QStringLiteral("SELECT ID, GROUP_ID, RESOURCE_ID, ORDINAL FROM GROUP_PROVIDER WHERE GROUP_ID = ? AND "
+                                        "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ORDINAL, ID"),
+                         {call.Param(QStringLiteral("GroupID"))});
 }
 
 TSOAReply TreatmentPlanSchedule(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TreatmentPlanID")});
-    return Rows(server, call, Contact, QStringLiteral("TREATMENTPLAN_SCHEDULE"),
-                QStringLiteral("SELECT ID, FEE_ID, INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, DAY_TIME, DURATION, "
-                               "SERVICELOCATION_ID, SCHEDULED FROM TREATMENTPLAN_DAY WHERE TREATMENTPLAN_ID = ? AND "
-                               "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DAY_OF_WEEK, DAY_TIME, ID"),
-                {call.Param(QStringLiteral("TreatmentPlanID"))});
+    return CatalogueRows(server, call, Contact, QStringLiteral("TREATMENTPLAN_SCHEDULE"),
+                         QStringLiteral("SELECT ID, FEE_ID, INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, DAY_TIME, DURATION, "
+                                        "SERVICELOCATION_ID, SCHEDULED FROM TREATMENTPLAN_DAY WHERE TREATMENTPLAN_ID = ? AND "
+                                        "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DAY_OF_WEEK, DAY_TIME, ID"),
+                         {call.Param(QStringLiteral("TreatmentPlanID"))});
 }
 
 // Client members refer to a client; other members carry their own name.
 TSOAReply GroupMemberRows(TKalmoraServer &server, TCall &call, bool AClients)
 {
     CheckParams(call, {QStringLiteral("GroupID")});
-    return Rows(server, call, Contact, AClients ? QStringLiteral("GROUP_CLIENT") : QStringLiteral("GROUP_MEMBER"),
-                QStringLiteral("SELECT M.ID, M.GROUP_ID, M.CLIENT_ID, M.LAST_NAME, M.FIRST_NAME, M.INACTIVED, %1 FROM "
-                               "GROUP_MEMBER M WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND %2 ORDER BY "
-                               "M.ID")
-                    .arg(AClients ? ClientDischargeOf(QStringLiteral("M.CLIENT_ID")) : QStringLiteral("NULL"),
-                         AClients ? QStringLiteral("COALESCE(M.CLIENT_ID, 0) > 0")
-                                  : QStringLiteral("COALESCE(M.CLIENT_ID, 0) <= 0")),
-                {call.Param(QStringLiteral("GroupID"))});
+    return CatalogueRows(server, call, Contact, AClients ? QStringLiteral("GROUP_CLIENT") : QStringLiteral("GROUP_MEMBER"),
+                         QStringLiteral("SELECT M.ID, M.GROUP_ID, M.CLIENT_ID, M.LAST_NAME, M.FIRST_NAME, M.INACTIVED, %1 FROM "
+                                        "GROUP_MEMBER M WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND %2 ORDER BY "
+                                        "M.ID")
+                             .arg(AClients ? ClientDischargeOf(QStringLiteral("M.CLIENT_ID")) : QStringLiteral("NULL"),
+                                  AClients ? QStringLiteral("COALESCE(M.CLIENT_ID, 0) > 0")
+                                           : QStringLiteral("COALESCE(M.CLIENT_ID, 0) <= 0")),
+                         {call.Param(QStringLiteral("GroupID"))});
 }
 
 // ---------------------------------------------------------------- the group list
@@ -245,17 +234,17 @@ TSOAReply Groups(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("Options")});
     const int options = call.HasParam(QStringLiteral("Options")) ? VarToInt(call.Param(QStringLiteral("Options"))) : 0;
-    return Rows(server, call, Contact, QStringLiteral("GROUP"),
-                QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE T.ID "
-                               "= C.GROUPTYPE_ID), I.DESCRIPTION, (SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = "
-                               "I.SERVICELOCATION_ID), (SELECT TL.COMPANY_NAME FROM CONTACT TL WHERE TL.ID = "
-                               "I.TREATMENTLOCATION_ID), (SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID "
-                               "= %1), COALESCE(I.SERVICELOCATION_ID, C.LOCATION_ID), I.TREATMENTLOCATION_ID, "
-                               "I.DISCHARGE_DATE ")
-                        .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
-                    GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) + OptionCondition(options) +
-                    QStringLiteral(" ORDER BY UPPER(G.COMPANY_NAME), G.ID"),
-                {});
+    return CatalogueRows(server, call, Contact, QStringLiteral("GROUP"),
+                         QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE T.ID "
+                                        "= C.GROUPTYPE_ID), I.DESCRIPTION, (SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = "
+                                        "I.SERVICELOCATION_ID), (SELECT TL.COMPANY_NAME FROM CONTACT TL WHERE TL.ID = "
+                                        "I.TREATMENTLOCATION_ID), (SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID "
+                                        "= %1), COALESCE(I.SERVICELOCATION_ID, C.LOCATION_ID), I.TREATMENTLOCATION_ID, "
+                                        "I.DISCHARGE_DATE ")
+                                 .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
+                             GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) + OptionCondition(options) +
+                             QStringLiteral(" ORDER BY UPPER(G.COMPANY_NAME), G.ID"),
+                         {});
 }
 
 // "SearchGroupByCode" (code, options): the IDs of the groups whose code
@@ -282,20 +271,20 @@ TSOAReply SearchGroupByCode(TKalmoraServer &server, TCall &call)
 TSOAReply GroupMembers(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("UserID"), QStringLiteral("TreatmentPayor")});
-    return Rows(server, call, Lookup, QStringLiteral("GroupMembers"),
-                QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, C.BIRTH_DATE, NULL, %1 FROM CONTACT C WHERE "
-                               "C.CONTACT_TYPE = 'PT' AND COALESCE(C.DELETED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME), "
-                               "C.ID")
-                    .arg(ClientDischargeOf(QStringLiteral("C.ID"))),
-                {});
+    return CatalogueRows(server, call, Lookup, QStringLiteral("GroupMembers"),
+                         QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, C.BIRTH_DATE, NULL, %1 FROM CONTACT C WHERE "
+                                        "C.CONTACT_TYPE = 'PT' AND COALESCE(C.DELETED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME), "
+                                        "C.ID")
+                             .arg(ClientDischargeOf(QStringLiteral("C.ID"))),
+                         {});
 }
 
 TSOAReply DetailPhrase(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("GroupTypeID")});
-    return Rows(server, call, Lookup, QStringLiteral("DetailPhrase"),
-                QStringLiteral("SELECT DETAIL_PHRASE FROM GROUP_TYPE WHERE ID = ?"),
-                {call.Param(QStringLiteral("GroupTypeID"))});
+    return CatalogueRows(server, call, Lookup, QStringLiteral("DetailPhrase"),
+                         QStringLiteral("SELECT DETAIL_PHRASE FROM GROUP_TYPE WHERE ID = ?"),
+                         {call.Param(QStringLiteral("GroupTypeID"))});
 }
 
 // ---------------------------------------------------------------- group codes listing

@@ -34,6 +34,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::FieldRows;
 
 QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
 {
@@ -570,12 +571,7 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
         else
             binds << QVariant();
     }
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT %1").arg(select.join(QStringLiteral(", "))),
-                                            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields, QStringLiteral("SELECT %1").arg(select.join(QStringLiteral(", "))), binds);
 }
 
 // ---------------------------------------------------------------- outside services

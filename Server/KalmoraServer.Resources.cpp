@@ -26,6 +26,7 @@ using TCall = TKalmoraServer::TCall;
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::FieldRows;
 
 // Positional argument or the parameter of that name.
 QVariant Argument(TCall &call, const QString &AName, int AIndex)
@@ -78,12 +79,7 @@ TSOAReply ResourceList(TKalmoraServer &server, TCall &call)
         binds << type;
     }
     sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID, COALESCE(R.ORDINAL, 0), R.ID");
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, sql, binds, Fields(Schedule, QStringLiteral("RESOURCE")),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, Fields(Schedule, QStringLiteral("RESOURCE")), sql, binds);
 }
 
 // Parameters ResourceID, ResourceType, LocationID. A resource without rows

@@ -9,7 +9,6 @@
 #include "KalmoraServerCatalogue.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
-#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -89,16 +88,22 @@ inline QByteArray DemoPdf(const QString &ATitle)
 // A small JPEG of one colour, for demo pictures kept as stored files.
 QByteArray DemoJpeg(const QColor &AColor);
 
+// The rows of a statement as the reply's result set, one column per field of
+// AFields in order (only the fields when the call asks for definitions).
+inline TSOAReply FieldRows(TKalmoraServer &server, const TKalmoraServer::TCall &call,
+                           const QList<TSOAFieldInfo> &AFields, const QString &ASql, const QVariantList &ABinds)
+{
+    TSOAReply r;
+    server.Run(
+        [&](QSqlDatabase &db) { r.ResultStream = server.QueryStream(db, ASql, ABinds, AFields, call.DefinitionsOnly()); });
+    return r;
+}
+
 // The rows of a statement under the catalogue's fields of a function.
 inline TSOAReply CatalogueRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
                                const QString &AFunction, const QString &ASql, const QVariantList &ABinds)
 {
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(AService, AFunction),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, CatalogueFunctionFields(AService, AFunction), ASql, ABinds);
 }
 
 inline TSOAReply Value(const QVariant &AValue)
@@ -224,15 +229,9 @@ inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const
 
 // The rows of ASql as the call's "SERVICE_REPORT" function declares them.
 inline TSOAReply ReportRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &ASql,
-                            const QVariantList &ABinds)
+                            const QVariantList &ABinds = {})
 {
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, ASql, ABinds, CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"), call.Request.Func),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, QStringLiteral("SERVICE_REPORT"), call.Request.Func, ASql, ABinds);
 }
 
 // SQL of the name a party (contact AAlias) goes by in the account views.

@@ -321,9 +321,10 @@ TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
             return;
         }
         QString sql = QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE "
-                                     "T.ID = C.GROUPTYPE_ID), I.DESCRIPTION, (SELECT L.COMPANY_NAME FROM LOCATIONS L "
-                                     "WHERE L.ID = I.SERVICELOCATION_ID), (SELECT P.EXPIRY_DATE FROM "
-                                     "INCIDENT_TREATMENTPLAN P WHERE P.ID = %1), %1 ")
+                                     "T.ID = C.GROUPTYPE_ID) AS GROUP_TYPE, I.DESCRIPTION AS INCIDENT, (SELECT "
+                                     "L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = I.SERVICELOCATION_ID) AS LOCATION, "
+                                     "(SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID = %1) AS "
+                                     "EXPIRY_DATE, %1 AS PLAN_ID ")
                           .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
                       GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
                       QStringLiteral(" AND I.DISCHARGE_DATE IS NULL");
@@ -343,21 +344,23 @@ TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
         }
         sql += QStringLiteral(" ORDER BY UPPER(C.CODE), G.ID");
         QSqlQuery q = SQLExec(db, sql, binds);
+        const TServerRow group(q);
         while (q.next()) {
-            const int id = q.value(0).toInt();
+            const int id = group.Int(QStringLiteral("ID"));
             QStringList schedule;
             int bits = 0;
             QSqlQuery d = SQLExec(db, QStringLiteral("SELECT DAY_OF_WEEK, DAY_TIME, DURATION FROM TREATMENTPLAN_DAY WHERE "
                                                      "TREATMENTPLAN_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
                                                      "DAY_OF_WEEK, DAY_TIME"),
-                                  {q.value(7)});
+                                  {group[QStringLiteral("PLAN_ID")]});
+            const TServerRow session(d);
             while (d.next()) {
-                const int day = d.value(0).toInt();
+                const int day = session.Int(QStringLiteral("DAY_OF_WEEK"));
                 bits |= DayBit(day);
-                const QTime at = QTime(0, 0).addSecs(d.value(1).toInt() * 60);
+                const QTime at = QTime(0, 0).addSecs(session.Int(QStringLiteral("DAY_TIME")) * 60);
                 schedule << QStringLiteral("%1 %2 (%3 min)")
                                 .arg(DayName(day), QLocale::c().toString(at, QStringLiteral("h:mm AP")))
-                                .arg(d.value(2).toInt());
+                                .arg(session.Int(QStringLiteral("DURATION")));
             }
             if ((bits & days) == 0)
                 continue;
@@ -382,8 +385,10 @@ TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
                                                "COALESCE(M.CLIENT_ID, 0) <= 0 AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
                                                "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(M.LAST_NAME)"));
             }
-            w.AddRow(QVariantList{id, q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), providers, clients,
-                                  others, schedule.join(QStringLiteral("\r\n")), DateOrNull(q.value(6))});
+            w.AddRow(QVariantList{id, group[QStringLiteral("CODE")], group[QStringLiteral("COMPANY_NAME")],
+                                  group[QStringLiteral("GROUP_TYPE")], group[QStringLiteral("INCIDENT")],
+                                  group[QStringLiteral("LOCATION")], providers, clients, others,
+                                  schedule.join(QStringLiteral("\r\n")), DateOrNull(group[QStringLiteral("EXPIRY_DATE")])});
         }
         r.ResultStream = w.Finish();
     });

@@ -143,7 +143,7 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
 {
     QString sql = QStringLiteral(
         "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, L.COMPANY_NAME, R.PROVIDER_ID, R.DESCRIPTION, "
-        "COALESCE(R.GROUP_ID, 0) FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE 1 = 1");
+        "COALESCE(R.GROUP_ID, 0) AS GROUP_ID FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE 1 = 1");
     QVariantList binds;
     if (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).contains(QLatin1String("DELETED")))
         sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
@@ -162,15 +162,16 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
     sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID, COALESCE(R.ORDINAL, 0), R.ID");
     std::vector<TResource> result;
     QSqlQuery q = SQLExec(db, sql, binds);
+    const TServerRow row(q);
     while (q.next()) {
         TResource r;
-        r.ID = q.value(0).toInt();
-        r.Type = q.value(1).toString();
-        r.LocationID = q.value(2).toInt();
-        r.LocationName = q.value(3).toString();
-        r.ProviderID = q.value(4).toInt();
-        r.Description = q.value(5).toString();
-        r.GroupID = q.value(6).toInt();
+        r.ID = row.Int(QStringLiteral("ID"));
+        r.Type = row.Str(QStringLiteral("RESOURCE_TYPE"));
+        r.LocationID = row.Int(QStringLiteral("LOCATION_ID"));
+        r.LocationName = row.Str(QStringLiteral("COMPANY_NAME"));
+        r.ProviderID = row.Int(QStringLiteral("PROVIDER_ID"));
+        r.Description = row.Str(QStringLiteral("DESCRIPTION"));
+        r.GroupID = row.Int(QStringLiteral("GROUP_ID"));
         r.Order = int(result.size());
         result.push_back(r);
     }
@@ -192,9 +193,13 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     // weekly hours by resource and week day (0 Sunday .. 6 Saturday)
     QHash<QPair<int, int>, QPair<int, int>> weekly;
     QSqlQuery w = SQLExec(db, QStringLiteral("SELECT RESOURCE_ID, WEEK, START_TIME, END_TIME FROM RESOURCE_SCHEDULE"));
-    while (w.next())
-        if (byID.contains(w.value(0).toInt()))
-            weekly.insert({w.value(0).toInt(), w.value(1).toInt()}, {w.value(2).toInt(), w.value(3).toInt()});
+    const TServerRow hours(w);
+    while (w.next()) {
+        const int resource = hours.Int(QStringLiteral("RESOURCE_ID"));
+        if (byID.contains(resource))
+            weekly.insert({resource, hours.Int(QStringLiteral("WEEK"))},
+                          {hours.Int(QStringLiteral("START_TIME")), hours.Int(QStringLiteral("END_TIME"))});
+    }
     struct TShift
     {
         int Start, End;
@@ -205,9 +210,11 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
                           QStringLiteral("SELECT RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF FROM "
                                          "RESOURCE_SHIFT WHERE SHIFT_DATE >= ? AND SHIFT_DATE <= ?"),
                           {Iso(AStart), Iso(AEnd)});
+    const TServerRow shift(s);
     while (s.next())
-        shifts.insert({s.value(0).toInt(), s.value(1).toString().left(10)},
-                      {s.value(2).toInt(), s.value(3).toInt(), s.value(4).toString() == QLatin1String("Y")});
+        shifts.insert({shift.Int(QStringLiteral("RESOURCE_ID")), shift.Str(QStringLiteral("SHIFT_DATE")).left(10)},
+                      {shift.Int(QStringLiteral("SHIFT_STARTTIME")), shift.Int(QStringLiteral("SHIFT_ENDTIME")),
+                       shift.Flag(QStringLiteral("DAY_OFF"))});
     QHash<QPair<int, QString>, QPair<int, QString>> notes;
     QSqlQuery n = SQLExec(db,
                           QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES, LOCATION_ID FROM SCHEDULING_NOTE "
@@ -215,11 +222,15 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
                           {Iso(AStart), Iso(AEnd)});
     // A note of the office's day (no resource) stands on every column of that day.
     QHash<QPair<int, QString>, QPair<int, QString>> dayNotes;
+    const TServerRow note(n);
     while (n.next()) {
-        if (n.value(0).toInt() > 0)
-            notes.insert({n.value(0).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+        const int resource = note.Int(QStringLiteral("RESOURCE_ID"));
+        const QString day = note.Str(QStringLiteral("NOTE_DATE")).left(10);
+        const QPair<int, QString> text{note.Int(QStringLiteral("ID")), note.Str(QStringLiteral("NOTES"))};
+        if (resource > 0)
+            notes.insert({resource, day}, text);
         else
-            dayNotes.insert({n.value(4).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+            dayNotes.insert({note.Int(QStringLiteral("LOCATION_ID")), day}, text);
     }
 
     for (QDate d = AStart; d <= AEnd; d = d.addDays(1)) {
@@ -615,17 +626,19 @@ TSOAReply ClientActiveIncidents(TKalmoraServer &server, TCall &call)
         }
         sql += QStringLiteral(" ORDER BY CONTACT_DATE DESC, ID DESC");
         QSqlQuery q = SQLExec(db, sql, binds);
+        const TServerRow row(q);
         while (q.next()) {
-            const bool closed = !q.value(3).isNull() && !q.value(3).toString().isEmpty();
+            const bool closed = !row.IsNull(QStringLiteral("DISCHARGE_DATE")) &&
+                                !row.Str(QStringLiteral("DISCHARGE_DATE")).isEmpty();
             if (closed && !discharged)
                 continue;
-            QString caption = q.value(1).toString();
-            const QDate date = ArgDate(q.value(2));
+            QString caption = row.Str(QStringLiteral("DESCRIPTION"));
+            const QDate date = ArgDate(row[QStringLiteral("CONTACT_DATE")]);
             if (date.isValid())
                 caption += QStringLiteral(" (") + KalmoraServerAreaHelpers::ClientDateText(date, format) + QLatin1Char(')');
             if (closed)
                 caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
-            lines << caption + QLatin1Char('=') + q.value(0).toString();
+            lines << caption + QLatin1Char('=') + row.Str(QStringLiteral("ID"));
         }
     });
     return Answer(lines.join(QStringLiteral("\r\n")));

@@ -260,15 +260,16 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
             QHash<QPair<int, QString>, QList<TBusy>> busy;
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                                                 "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION FROM APPOINTMENT "
+                                                 "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION AS END_TIME FROM APPOINTMENT "
                                                  "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', 'R') AND "
                                                  "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?"),
                                   {Iso(s.First), Iso(s.Last)});
+            const TServerRow booked(q);
             while (q.next())
-                for (int c = 0; c < 3; ++c)
-                    if (q.value(c).toInt() > 0)
-                        busy[{q.value(c).toInt(), q.value(3).toString().left(10)}] << TBusy{q.value(4).toInt(),
-                                                                                            q.value(5).toInt()};
+                for (const char *column : {"RESOURCE_ID", "ROOM_RESOURCEID", "EQUIPMENT_RESOURCEID"})
+                    if (const int id = booked.Int(QLatin1String(column)); id > 0)
+                        busy[{id, booked.Str(QStringLiteral("APPOINTMENT_DATE")).left(10)}]
+                            << TBusy{booked.Int(QStringLiteral("START_TIME")), booked.Int(QStringLiteral("END_TIME"))};
             // Free slots per working day.
             std::vector<TSlot> free;
             // An open day's empty cells (0) leave its hours unbounded; a day
@@ -465,13 +466,14 @@ void LoadDemo(TKalmoraServer &server)
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TREATMENTPLAN_DAY")).toInt() == 0) {
                 QSqlQuery q = SQLExec(
                     db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, CASE WHEN COALESCE(R.PROVIDER_ID, 0) > 0 THEN "
-                                       "R.PROVIDER_ID ELSE R.ID END FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                                       "R.PROVIDER_ID ELSE R.ID END AS PROVIDER_ID FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
                                        "JOIN RESOURCE R ON R.LOCATION_ID = I.SERVICELOCATION_ID AND R.RESOURCE_TYPE = "
                                        "'P' WHERE C.CONTACT_TYPE = "
                                        "'PT' AND COALESCE(I.SERVICELOCATION_ID, 0) > 0 ORDER BY I.ID, R.ORDINAL, R.ID "
                                        "LIMIT 1"));
                 if (q.next()) {
-                    const int incident = q.value(0).toInt();
+                    const TServerRow row(q);
+                    const int incident = row.Int(QStringLiteral("ID"));
                     const QDate today = QDate::currentDate();
                     SQLExec(db,
                             QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, VISITS, UNITS, COMMENTS, "
@@ -484,7 +486,8 @@ void LoadDemo(TKalmoraServer &server)
                                 QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, "
                                                "DAY_TIME, DURATION, SERVICELOCATION_ID, SCHEDULED, PROVIDER_ID) VALUES (?, "
                                                "?, ?, ?, 30, ?, 'N', ?)"),
-                                {incident, plan, day, time, q.value(1), q.value(2)});
+                                {incident, plan, day, time, row[QStringLiteral("SERVICELOCATION_ID")],
+                                 row[QStringLiteral("PROVIDER_ID")]});
                 }
             }
         } catch (...) {

@@ -12,6 +12,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -416,9 +417,10 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
                                                  "AND COALESCE(DELETED, 'N') <> 'Y' AND STATUS <> 'B'"),
                               {id});
         if (q.next()) {
-            location = q.value(0).toInt();
-            series = q.value(1).toInt();
-            oldNotes = q.value(2).toString();
+            const TServerRow row(q);
+            location = row.Int(QStringLiteral("LOCATION_ID"));
+            series = row.Int(QStringLiteral("RECURRENCE_ID"));
+            oldNotes = row.Str(QStringLiteral("NOTES"));
         }
     });
     if (location <= 0)
@@ -538,15 +540,18 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
         server.Run([&](QSqlDatabase &db) {
             const QStringList cols = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
             QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT CLIENT_ID, %1, %2 FROM INCIDENT I WHERE ID = ?")
+                                  QStringLiteral("SELECT CLIENT_ID, %1 AS PRIMARY_PROVIDERID, %2 AS DISCHARGE_DATE FROM "
+                                                 "INCIDENT I WHERE ID = ?")
                                       .arg(ColumnOr(cols, QStringLiteral("I"), "PRIMARY_PROVIDERID"),
                                            ColumnOr(cols, QStringLiteral("I"), "DISCHARGE_DATE")),
                                   {incident});
             if (!q.next())
                 return;
-            const int client = q.value(0).toInt();
-            const int managing = q.value(1).toInt();
-            const bool discharged = !q.value(2).isNull() && !q.value(2).toString().isEmpty();
+            const TServerRow row(q);
+            const int client = row.Int(QStringLiteral("CLIENT_ID"));
+            const int managing = row.Int(QStringLiteral("PRIMARY_PROVIDERID"));
+            const bool discharged =
+                !row.IsNull(QStringLiteral("DISCHARGE_DATE")) && !row.Str(QStringLiteral("DISCHARGE_DATE")).isEmpty();
             if (managing > 0 && resource > 0) {
                 const int provider =
                     SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
@@ -560,9 +565,10 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                                                         "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'"),
                                          {client, Iso(date), appt});
                 bool sameDay = false, sameTime = false;
+                const TServerRow other(same);
                 while (same.next()) {
                     sameDay = true;
-                    const int s = same.value(0).toInt(), e = s + same.value(1).toInt();
+                    const int s = other.Int(QStringLiteral("START_TIME")), e = s + other.Int(QStringLiteral("DURATION"));
                     sameTime = sameTime || (time >= s && time < e);
                 }
                 if (sameTime)
@@ -573,12 +579,13 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
             if (date.isValid() && TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_POLICYCLAIM"))
                                       .contains(QLatin1String("COVERAGE_END_DATE"))) {
                 QSqlQuery p = SQLExec(db,
-                                      QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN COVERAGE_END_DATE IS NOT NULL AND "
-                                                     "COVERAGE_END_DATE < ? THEN 1 ELSE 0 END) FROM "
+                                      QStringLiteral("SELECT COUNT(*) AS POLICIES, SUM(CASE WHEN COVERAGE_END_DATE IS NOT "
+                                                     "NULL AND COVERAGE_END_DATE < ? THEN 1 ELSE 0 END) AS ENDED FROM "
                                                      "INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = ?"),
                                       {Iso(date), incident});
-                const int policies = p.next() ? p.value(0).toInt() : 0;
-                const int ended = policies > 0 ? p.value(1).toInt() : 0;
+                const TServerRow count(p);
+                const int policies = p.next() ? count.Int(QStringLiteral("POLICIES")) : 0;
+                const int ended = policies > 0 ? count.Int(QStringLiteral("ENDED")) : 0;
                 if (ended > 0)
                     codes << -3;
                 if (policies > 0 && ended == policies)
@@ -759,14 +766,18 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                          ColumnOr(contact, QStringLiteral("C"), "HOME_EMAIL"),
                          ColumnOr(contact, QStringLiteral("C"), "WC_ID")),
                 {location, Iso(date.isValid() ? date : QDate::currentDate()), client, provider});
+            // The row goes out column for column in the catalogue's order, the
+            // wanted start time put in for the stored one.
+            constexpr int StartTimeColumn = 7, Columns = 17;
+            const TServerRow waiting(q);
             while (q.next()) {
-                const int wanted = q.value(7).isNull() ? start : q.value(7).toInt();
-                const int duration = std::max(1, q.value(8).toInt());
+                const int wanted = waiting.IsNull(QStringLiteral("START_TIME")) ? start : waiting.Int(QStringLiteral("START_TIME"));
+                const int duration = std::max(1, waiting.Int(QStringLiteral("DURATION")));
                 if (wanted < start || wanted + duration > end || (exact && wanted != start))
                     continue;
                 QVariantList row;
-                for (int i = 0; i < 17; ++i)
-                    row << (i == 7 ? QVariant(wanted) : q.value(i));
+                for (int i = 0; i < Columns; ++i)
+                    row << (i == StartTimeColumn ? QVariant(wanted) : q.value(i));
                 w.AddRow(row);
             }
         });

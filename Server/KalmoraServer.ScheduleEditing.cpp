@@ -12,6 +12,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -82,19 +83,20 @@ TAppt ReadAppt(TKalmoraServer &server, int AID)
                               {AID});
         if (!q.next())
             return;
-        a.ID = q.value(0).toInt();
-        a.Location = q.value(1).toInt();
-        a.Resource = q.value(2).toInt();
-        a.Room = q.value(3).toInt();
-        a.Equipment = q.value(4).toInt();
-        a.Client = q.value(5).toInt();
-        a.Incident = q.value(6).toInt();
-        a.Start = q.value(7).toInt();
-        a.Duration = q.value(8).toInt();
-        a.Series = q.value(9).toInt();
-        a.Date = DateOf(q.value(10));
-        a.Status = q.value(11).toString();
-        a.Notes = q.value(12).toString();
+        const TServerRow row(q);
+        a.ID = row.Int(QStringLiteral("ID"));
+        a.Location = row.Int(QStringLiteral("LOCATION_ID"));
+        a.Resource = row.Int(QStringLiteral("RESOURCE_ID"));
+        a.Room = row.Int(QStringLiteral("ROOM_RESOURCEID"));
+        a.Equipment = row.Int(QStringLiteral("EQUIPMENT_RESOURCEID"));
+        a.Client = row.Int(QStringLiteral("CLIENT_ID"));
+        a.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
+        a.Start = row.Int(QStringLiteral("START_TIME"));
+        a.Duration = row.Int(QStringLiteral("DURATION"));
+        a.Series = row.Int(QStringLiteral("RECURRENCE_ID"));
+        a.Date = DateOf(row[QStringLiteral("APPOINTMENT_DATE")]);
+        a.Status = row.Str(QStringLiteral("STATUS"));
+        a.Notes = row.Str(QStringLiteral("NOTES"));
     });
     return a;
 }
@@ -344,8 +346,10 @@ QPair<QString, int> KindOf(TKalmoraServer &server, int AResource)
     QPair<QString, int> kind;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT RESOURCE_TYPE, LOCATION_ID FROM RESOURCE WHERE ID = ?"), {AResource});
-        if (q.next())
-            kind = {q.value(0).toString(), q.value(1).toInt()};
+        if (q.next()) {
+            const TServerRow row(q);
+            kind = {row.Str(QStringLiteral("RESOURCE_TYPE")), row.Int(QStringLiteral("LOCATION_ID"))};
+        }
     });
     return kind;
 }
@@ -581,14 +585,9 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
 // The reasons as "text=id" lines.
 TSOAReply AppointmentReasons(TKalmoraServer &server, TCall &)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT SHORT_DESCRIPTION, ID FROM APPOINTMENT_REASON WHERE "
-                                                 "COALESCE(DELETED, 'N') <> 'Y' ORDER BY SHORT_DESCRIPTION"));
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Reply(lines.join(QStringLiteral("\r\n")));
+    return Reply(KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT SHORT_DESCRIPTION, ID FROM APPOINTMENT_REASON WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                               "ORDER BY SHORT_DESCRIPTION")));
 }
 
 TSOAReply AppointmentReason(TKalmoraServer &server, TCall &call)

@@ -222,15 +222,16 @@ TDeletedRow ReadDeleted(TKalmoraServer &server, int AID)
                               {AID});
         if (!q.next())
             return;
-        row.ID = q.value(0).toInt();
-        row.Location = q.value(1).toInt();
-        row.Resource = q.value(2).toInt();
-        row.Room = q.value(3).toInt();
-        row.Equipment = q.value(4).toInt();
-        row.Start = q.value(5).toInt();
-        row.Duration = q.value(6).toInt();
-        row.Date = ScheduleArgDate(q.value(7));
-        row.Blocking = q.value(8).toString() == QLatin1String("B");
+        const TServerRow stored(q);
+        row.ID = stored.Int(QStringLiteral("ID"));
+        row.Location = stored.Int(QStringLiteral("LOCATION_ID"));
+        row.Resource = stored.Int(QStringLiteral("RESOURCE_ID"));
+        row.Room = stored.Int(QStringLiteral("ROOM_RESOURCEID"));
+        row.Equipment = stored.Int(QStringLiteral("EQUIPMENT_RESOURCEID"));
+        row.Start = stored.Int(QStringLiteral("START_TIME"));
+        row.Duration = stored.Int(QStringLiteral("DURATION"));
+        row.Date = ScheduleArgDate(stored[QStringLiteral("APPOINTMENT_DATE")]);
+        row.Blocking = stored.Str(QStringLiteral("STATUS")) == QLatin1String("B");
     });
     return row;
 }
@@ -324,7 +325,8 @@ void LoadDemo(TKalmoraServer &server)
                                       .arg(open));
         if (!q.next())
             return;
-        const int location = q.value(0).toInt(), resource = q.value(1).toInt();
+        const TServerRow row(q);
+        const int location = row.Int(QStringLiteral("LOCATION_ID")), resource = row.Int(QStringLiteral("RESOURCE_ID"));
         const QDate today = QDate::currentDate();
         const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
         const QDate day = monday.addDays(7 + 3); // Thursday of the coming week
@@ -333,7 +335,7 @@ void LoadDemo(TKalmoraServer &server)
                 QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
                                "START_TIME, DURATION, STATUS, DESCRIPTION, DELETED, DELETE_STAMP) VALUES (?, ?, ?, ?, ?, "
                                "960, 30, 'P', NULL, 'Y', ?)"),
-                {location, resource, q.value(2), q.value(3), Iso(day),
+                {location, resource, row[QStringLiteral("CLIENT_ID")], row[QStringLiteral("INCIDENT_ID")], Iso(day),
                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
         SQLExec(db,
                 QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, DURATION, "

@@ -281,9 +281,12 @@ TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
             QSqlQuery q = SQLExec(
                 db,
                 QStringLiteral(
-                    "SELECT W.ID, %1, %2, %3, %4, %5, I.DESCRIPTION, %6, W.REQUEST_DATE, W.EXPIRY_DATE, "
-                    "L.COMPANY_NAME, P.DISPLAY_NAME, (SELECT T.DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = "
-                    "W.WAITINGLISTTYPE_ID), W.DURATION, COALESCE(W.SCHEDULED, 'N'), W.COMMENTS, %7, %8, %9 FROM "
+                    "SELECT W.ID, %1 AS CLIENT_NAME, %2 AS HOME_PHONE, %3 AS WORK_PHONE, %4 AS HOME_EMAIL, %5 AS "
+                    "WORK_EMAIL, I.DESCRIPTION AS INCIDENT, %6 AS DIVISION, W.REQUEST_DATE, W.EXPIRY_DATE, "
+                    "L.COMPANY_NAME AS LOCATION, P.DISPLAY_NAME AS PROVIDER, (SELECT T.DESCRIPTION FROM "
+                    "WAITINGLIST_TYPE T WHERE T.ID = W.WAITINGLISTTYPE_ID) AS WAITING_TYPE, W.DURATION, "
+                    "COALESCE(W.SCHEDULED, 'N') AS SCHEDULED, W.COMMENTS, %7 AS FIRST_VISIT, %8 AS NEXT_VISIT, %9 AS "
+                    "LAST_VISIT FROM "
                     "WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = "
                     "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
                     "W.SERVICELOCATION_ID WHERE %10 ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
@@ -295,25 +298,31 @@ TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
                          first, next, last)
                     .arg(where.join(QStringLiteral(" AND "))),
                 binds);
+            const TServerRow row(q);
+            const auto value = [&row](const char *AName) { return row[QLatin1String(AName)]; };
             while (q.next()) {
                 QList<QVariantList> times;
                 QSqlQuery t = SQLExec(db,
                                       QStringLiteral("SELECT DAY_OF_WEEK, START_TIME, END_TIME FROM WAITINGLIST_SCHEDULE "
                                                      "WHERE WAITINGLIST_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER "
                                                      "BY COALESCE(DAY_OF_WEEK, 0), START_TIME, ID"),
-                                      {q.value(0)});
+                                      {value("ID")});
+                const TServerRow preferred(t);
                 while (t.next())
-                    times << QVariantList{t.value(0), t.value(1), t.value(2)};
+                    times << QVariantList{preferred[QStringLiteral("DAY_OF_WEEK")], preferred[QStringLiteral("START_TIME")],
+                                          preferred[QStringLiteral("END_TIME")]};
                 if (times.isEmpty())
                     times << QVariantList{QVariant(), QVariant(), QVariant()};
-                const QString comments = q.value(15).toString();
+                const QString comments = row.Str(QStringLiteral("COMMENTS"));
                 for (const QVariantList &p : times) {
                     if (!PreferredTimeFits(p[0], p[1], p[2], days, time))
                         continue;
-                    w.AddRow({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6),
-                              q.value(7), q.value(8), q.value(9), q.value(10), q.value(11), p[0], p[1], p[2],
-                              q.value(12), q.value(13), q.value(14).toString() != QLatin1String("Y"),
-                              !comments.trimmed().isEmpty(), comments, q.value(16), q.value(17), q.value(18)});
+                    w.AddRow({value("ID"), value("CLIENT_NAME"), value("HOME_PHONE"), value("WORK_PHONE"),
+                              value("HOME_EMAIL"), value("WORK_EMAIL"), value("INCIDENT"), value("DIVISION"),
+                              value("REQUEST_DATE"), value("EXPIRY_DATE"), value("LOCATION"), value("PROVIDER"), p[0],
+                              p[1], p[2], value("WAITING_TYPE"), value("DURATION"), !row.Flag(QStringLiteral("SCHEDULED")),
+                              !comments.trimmed().isEmpty(), comments, value("FIRST_VISIT"), value("NEXT_VISIT"),
+                              value("LAST_VISIT")});
                 }
             }
         });
@@ -363,12 +372,14 @@ void LoadDemo(TKalmoraServer &server)
             // discharged (the demo's own discharge, not one made here).
             const auto pick = [&db](bool ADischarged) {
                 QSqlQuery q = SQLExec(
-                    db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                    db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) AS INCIDENT_ID FROM INCIDENT I JOIN CONTACT C ON C.ID = "
                                        "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND I.DISCHARGE_DATE IS %1 NULL AND "
                                        "NOT EXISTS (SELECT 1 FROM WAITING_LIST W WHERE W.CLIENT_ID = I.CLIENT_ID) "
                                        "GROUP BY I.CLIENT_ID ORDER BY I.CLIENT_ID DESC LIMIT 1")
                             .arg(ADischarged ? QStringLiteral("NOT") : QString()));
-                return q.next() ? qMakePair(q.value(0), q.value(1)) : qMakePair(QVariant(), QVariant());
+                const TServerRow row(q);
+                return q.next() ? qMakePair(row[QStringLiteral("CLIENT_ID")], row[QStringLiteral("INCIDENT_ID")])
+                                : qMakePair(QVariant(), QVariant());
             };
             for (const bool expired : {true, false}) {
                 const auto client = pick(!expired);

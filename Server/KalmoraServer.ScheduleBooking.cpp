@@ -10,6 +10,7 @@
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
@@ -25,6 +26,7 @@
 namespace KalmoraServerScheduleBookingArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::ColumnOrNull;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -76,13 +78,6 @@ void CheckParams(const TCall &call, const QStringList &ANames)
         if (!known)
             throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
     }
-}
-
-// "A.COLUMN" when the table has it, else NULL (tables other areas extend).
-QString ColumnOr(const QStringList &AColumns, const QString &AAlias, const char *AName)
-{
-    return AColumns.contains(QLatin1String(AName)) ? AAlias + QLatin1Char('.') + QLatin1String(AName)
-                                                   : QStringLiteral("NULL");
 }
 
 QString YN(bool AValue)
@@ -542,8 +537,8 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT CLIENT_ID, %1 AS PRIMARY_PROVIDERID, %2 AS DISCHARGE_DATE FROM "
                                                  "INCIDENT I WHERE ID = ?")
-                                      .arg(ColumnOr(cols, QStringLiteral("I"), "PRIMARY_PROVIDERID"),
-                                           ColumnOr(cols, QStringLiteral("I"), "DISCHARGE_DATE")),
+                                      .arg(ColumnOrNull(cols, QStringLiteral("I"), "PRIMARY_PROVIDERID"),
+                                           ColumnOrNull(cols, QStringLiteral("I"), "DISCHARGE_DATE")),
                                   {incident});
             if (!q.next())
                 return;
@@ -615,9 +610,9 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
             if (f.Name == QLatin1String("COLOR"))
                 select << QStringLiteral("AC.COLOR");
             else if (f.Name == QLatin1String("WC_ID"))
-                select << ColumnOr(contact, QStringLiteral("C"), "WC_ID");
+                select << ColumnOrNull(contact, QStringLiteral("C"), "WC_ID");
             else
-                select << ColumnOr(cols, QStringLiteral("I"), f.Name.toLatin1().constData());
+                select << ColumnOrNull(cols, QStringLiteral("I"), f.Name.toLatin1().constData());
         }
         const QString colorJoin = cols.contains(QLatin1String("APPOINTMENTCOLOR_ID"))
                                       ? QStringLiteral("LEFT JOIN APPOINTMENT_COLOR AC ON AC.ID = I.APPOINTMENTCOLOR_ID")
@@ -676,7 +671,7 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 select << QStringLiteral("A.") + f.Name;
             else if (f.Name == QLatin1String("FILE_NUMBER") || f.Name == QLatin1String("BIRTH_DATE") ||
                      f.Name == QLatin1String("WC_ID") || f.Name == QLatin1String("ON_HOLD"))
-                select << ColumnOr(contact, QStringLiteral("C"), f.Name.toLatin1().constData());
+                select << ColumnOrNull(contact, QStringLiteral("C"), f.Name.toLatin1().constData());
             else
                 select << QStringLiteral("NULL");
         }
@@ -755,16 +750,16 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                     "W.SERVICELOCATION_ID = ? AND COALESCE(W.SCHEDULED, 'N') <> 'Y' AND COALESCE(W.DELETED, 'N') <> "
                     "'Y' AND (W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?) AND COALESCE(W.CLIENT_ID, 0) <> ? AND "
                     "(COALESCE(W.PROVIDER_ID, 0) <= 0 OR W.PROVIDER_ID = ?) ORDER BY W.REQUEST_DATE, W.ID")
-                    .arg(ColumnOr(contact, QStringLiteral("C"), "HOME_PHONE"),
-                         ColumnOr(contact, QStringLiteral("C"), "WORK_PHONE"),
-                         ColumnOr(contact, QStringLiteral("C"), "OTHER_PHONE"),
-                         ColumnOr(contact, QStringLiteral("C"), "BIRTH_DATE"),
+                    .arg(ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "WORK_PHONE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "OTHER_PHONE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "BIRTH_DATE"),
                          types ? QStringLiteral("(SELECT DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = "
                                                 "W.WAITINGLISTTYPE_ID)")
                                : QStringLiteral("NULL"),
-                         ColumnOr(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
-                         ColumnOr(contact, QStringLiteral("C"), "HOME_EMAIL"),
-                         ColumnOr(contact, QStringLiteral("C"), "WC_ID")),
+                         ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "WC_ID")),
                 {location, Iso(date.isValid() ? date : QDate::currentDate()), client, provider});
             // The row goes out column for column in the catalogue's order, the
             // wanted start time put in for the stored one.
@@ -797,11 +792,11 @@ TSOAReply WaitlistingDetail(TKalmoraServer &server, TCall &call)
             {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")},
             {QStringLiteral("PROVIDER"), QStringLiteral("P.DISPLAY_NAME")},
             {QStringLiteral("SCHEDULED"), QStringLiteral("COALESCE(W.SCHEDULED, 'N')")},
-            {QStringLiteral("WC_ID"), ColumnOr(contact, QStringLiteral("C"), "WC_ID")},
+            {QStringLiteral("WC_ID"), ColumnOrNull(contact, QStringLiteral("C"), "WC_ID")},
             {QStringLiteral("DISPLAY_NAME"), QStringLiteral("C.DISPLAY_NAME")},
             {QStringLiteral("DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
-            {QStringLiteral("HOME_EMAIL"), ColumnOr(contact, QStringLiteral("C"), "HOME_EMAIL")},
-            {QStringLiteral("WORK_EMAIL"), ColumnOr(contact, QStringLiteral("C"), "WORK_EMAIL")}};
+            {QStringLiteral("HOME_EMAIL"), ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL")},
+            {QStringLiteral("WORK_EMAIL"), ColumnOrNull(contact, QStringLiteral("C"), "WORK_EMAIL")}};
         QStringList select;
         for (const TSOAFieldInfo &f : fields)
             select << other.value(f.Name, QStringLiteral("W.") + f.Name);
@@ -907,11 +902,12 @@ void LoadBookingDemo(TKalmoraServer &server)
             QSqlQuery q = SQLExec(db, QStringLiteral("SELECT I.CLIENT_ID, I.ID FROM INCIDENT I JOIN CONTACT C ON C.ID = "
                                                      "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' ORDER BY I.ID DESC LIMIT 2"));
             int n = 0;
+            const TServerRow incident(q);
             while (q.next()) {
                 SQLExec(db,
                         QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
                                        "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
-                        {q.value(0), q.value(1), Iso(QDate::currentDate().addDays(-7 + n)), main, n == 0 ? 30 : 45,
+                        {incident[QStringLiteral("CLIENT_ID")], incident[QStringLiteral("ID")], Iso(QDate::currentDate().addDays(-7 + n)), main, n == 0 ? 30 : 45,
                          n == 0 ? QVariant(900) : QVariant(),
                          n == 0 ? QStringLiteral("Prefers afternoons.") : QString()});
                 ++n;

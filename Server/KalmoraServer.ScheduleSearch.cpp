@@ -21,6 +21,7 @@ namespace KalmoraServerScheduleSearchArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::Value;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
@@ -31,12 +32,6 @@ constexpr int UndeleteBlockRight = 21016;
 QString Iso(const QDate &d)
 {
     return d.toString(Qt::ISODate);
-}
-
-// "X.COLUMN" when the table has it, else NULL: other areas extend the tables.
-QString ColumnOrNull(const QStringList &AColumns, const QString &AAlias, const QString &AName)
-{
-    return AColumns.contains(AName) ? AAlias + QLatin1Char('.') + AName : QStringLiteral("NULL");
 }
 
 bool Yes(const QVariant &v)

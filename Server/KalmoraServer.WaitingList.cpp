@@ -21,6 +21,7 @@ namespace KalmoraServerWaitingListArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
@@ -35,12 +36,6 @@ constexpr int ReportModule = 31070;
 QString Iso(const QDate &ADate)
 {
     return ADate.toString(Qt::ISODate);
-}
-
-QString Or(const QStringList &AColumns, const QString &AAlias, const char *AName)
-{
-    return AColumns.contains(QLatin1String(AName)) ? AAlias + QLatin1Char('.') + QLatin1String(AName)
-                                                   : QStringLiteral("NULL");
 }
 
 // The client's name as the lists show it: the display name, else "Last, First".
@@ -115,8 +110,8 @@ TSOAReply WaitingListRows(TKalmoraServer &server, TCall &call)
                 "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
                 "W.USER_ID WHERE COALESCE(W.DELETED, 'N') <> 'Y' AND W.SERVICELOCATION_ID IN %7%8 "
                 "ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
-                .arg(Or(incident, QStringLiteral("I"), "DISCHARGE_DATE"), ClientName(contact), division,
-                     Or(contact, QStringLiteral("C"), "HOME_PHONE"), providerType, Or(contact, QStringLiteral("C"), "WC_ID"),
+                .arg(ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"), ClientName(contact), division,
+                     ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"), providerType, ColumnOrNull(contact, QStringLiteral("C"), "WC_ID"),
                      InList(offices),
                      active ? QStringLiteral(" AND COALESCE(W.SCHEDULED, 'N') <> 'Y'") : QString());
         reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Schedule, QStringLiteral("WAITING_LIST")),
@@ -290,9 +285,9 @@ TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
                     "WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = "
                     "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
                     "W.SERVICELOCATION_ID WHERE %10 ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
-                    .arg(ClientName(contact), Or(contact, QStringLiteral("C"), "HOME_PHONE"),
-                         Or(contact, QStringLiteral("C"), "WORK_PHONE"), Or(contact, QStringLiteral("C"), "HOME_EMAIL"),
-                         Or(contact, QStringLiteral("C"), "WORK_EMAIL"),
+                    .arg(ClientName(contact), ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "WORK_PHONE"), ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "WORK_EMAIL"),
                          divisions ? QStringLiteral("(SELECT D.DESCRIPTION FROM DIVISION D WHERE D.ID = I.DIVISION_ID)")
                                    : QStringLiteral("NULL"),
                          first, next, last)

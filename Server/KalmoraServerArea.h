@@ -106,6 +106,13 @@ inline TSOAReply CatalogueRows(TKalmoraServer &server, const TKalmoraServer::TCa
     return FieldRows(server, call, CatalogueFunctionFields(AService, AFunction), ASql, ABinds);
 }
 
+// "A.NAME" when the table's columns AColumns hold NAME, else NULL: other
+// areas extend the tables, and a statement selects only what is there.
+inline QString ColumnOrNull(const QStringList &AColumns, const QString &AAlias, const QString &AName)
+{
+    return AColumns.contains(AName) ? AAlias + QLatin1Char('.') + AName : QStringLiteral("NULL");
+}
+
 inline TSOAReply Value(const QVariant &AValue)
 {
     TSOAReply r;

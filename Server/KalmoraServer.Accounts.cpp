@@ -42,13 +42,7 @@ void RefuseUnknownParams(const TCall &call, const QStringList &AKnown)
 // "caption=value" lines of a two-column statement.
 TSOAReply LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Answer(KalmoraServerAreaHelpers::NameValueLines(server, ASql, ABinds));
 }
 
 // IDs of a comma list; anything that is no positive number is dropped.

@@ -72,23 +72,13 @@ TSOAReply Refused()
 }
 
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::FieldRows;
 
 // A parameter by name, else the first positional argument.
 QVariant ParamOrArg(const TCall &call, const QString &AName)
 {
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(0);
-}
-
-QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 // ---------------------------------------------------------------- change notices

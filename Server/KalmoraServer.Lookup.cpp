@@ -8,6 +8,7 @@
 #include "KalmoraServer.h"
 
 #include "Currency.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -223,16 +224,9 @@ TSOAReply FeesByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
 // "name=ID" lines of a country's regions.
 TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT DESCRIPTION, ID FROM REGIONS WHERE COUNTRY_ID = ? ORDER BY "
-                                             "DESCRIPTION"),
-                              {VarToInt(call.Arg(0))});
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Answer(KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT DESCRIPTION, ID FROM REGIONS WHERE COUNTRY_ID = ? ORDER BY DESCRIPTION"),
+        {VarToInt(call.Arg(0))}));
 }
 
 TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)

@@ -653,16 +653,11 @@ TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
 // the provider may use, in the library's order.
 TSOAReply ParagraphCategoryLookup(TKalmoraServer &server, TCall &call)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT C.DESCRIPTION, C.ID FROM PARAGRAPH_CATEGORY C WHERE %1 AND %2 "
-                                                 "ORDER BY C.POSITION, C.ID")
-                                      .arg(LiveRow("C"), VisibleTo("C")),
-                              {VarToInt(call.Arg(0))});
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Value(lines.join(QLatin1Char('\n')));
+    return Value(NameValueLines(server,
+                                QStringLiteral("SELECT C.DESCRIPTION, C.ID FROM PARAGRAPH_CATEGORY C WHERE %1 AND %2 "
+                                               "ORDER BY C.POSITION, C.ID")
+                                    .arg(LiveRow("C"), VisibleTo("C")),
+                                {VarToInt(call.Arg(0))}, QStringLiteral("\n")));
 }
 
 void CreateSchema(TKalmoraServer &server)

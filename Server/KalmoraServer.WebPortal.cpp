@@ -592,17 +592,6 @@ TSOAReply GoalStatus(TKalmoraServer &server, TCall &call)
     return Answer(status);
 }
 
-QString LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
-}
-
 void CreateSchema(TKalmoraServer &server)
 {
     server.Exec(QStringLiteral(
@@ -686,7 +675,7 @@ TSOAReply WebportalLocations(TKalmoraServer &s, TCall &call)
 // and those kept for every type; all of them for an incident without a type.
 TSOAReply GoalList(TKalmoraServer &s, TCall &call)
 {
-    return Answer(LinesOf(s,
+    return Answer(KalmoraServerAreaHelpers::NameValueLines(s,
                           QStringLiteral("SELECT COALESCE(G.CODE, '') || ' - ' || COALESCE(G.DESCRIPTION, ''), G.ID FROM "
                                          "GOAL G WHERE COALESCE(G.DELETED, 'N') <> 'Y' AND (COALESCE(G.PROVIDERTYPE_ID, "
                                          "0) = 0 OR COALESCE((SELECT I.PROVIDERTYPE_ID FROM INCIDENT I WHERE I.ID = ?), "
@@ -696,7 +685,7 @@ TSOAReply GoalList(TKalmoraServer &s, TCall &call)
 
 TSOAReply FunctionalTests(TKalmoraServer &s, TCall &)
 {
-    return Answer(LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, "
+    return Answer(KalmoraServerAreaHelpers::NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, "
                                             "'N') <> 'Y' ORDER BY DESCRIPTION")));
 }
 

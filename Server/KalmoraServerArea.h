@@ -223,7 +223,9 @@ inline QList<int> IDList(const QVariant &AValue)
     return ids;
 }
 
-inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+// "first column=second column" lines of a statement's rows, one a line.
+inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
+                              const QString &ALineBreak = QStringLiteral("\r\n"))
 {
     QStringList lines;
     server.Run([&](QSqlDatabase &db) {
@@ -231,7 +233,7 @@ inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const
         while (q.next())
             lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
     });
-    return lines.join(QStringLiteral("\r\n"));
+    return lines.join(ALineBreak);
 }
 
 // The rows of ASql as the call's "SERVICE_REPORT" function declares them.

@@ -302,6 +302,68 @@ int DayBit(int ADayOfWeek)
     return ADayOfWeek == 7 ? 1 : (ADayOfWeek >= 1 && ADayOfWeek <= 6 ? 1 << ADayOfWeek : 0);
 }
 
+// The open groups the listing asks for, one column per value it shows of a
+// group, by code.
+QSqlQuery ListedGroups(QSqlDatabase &db, int AGroupID, int ALocationID, int AProviderID)
+{
+    QString sql = QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE "
+                                 "T.ID = C.GROUPTYPE_ID) AS GROUP_TYPE, I.DESCRIPTION AS INCIDENT, (SELECT "
+                                 "L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = I.SERVICELOCATION_ID) AS LOCATION, "
+                                 "(SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID = %1) AS "
+                                 "EXPIRY_DATE, %1 AS PLAN_ID ")
+                      .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
+                  GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
+                  QStringLiteral(" AND I.DISCHARGE_DATE IS NULL");
+    QVariantList binds;
+    if (AGroupID > 0) {
+        sql += QStringLiteral(" AND G.ID = ?");
+        binds << AGroupID;
+    }
+    if (ALocationID > 0) {
+        sql += QStringLiteral(" AND I.SERVICELOCATION_ID = ?");
+        binds << ALocationID;
+    }
+    if (AProviderID > 0) {
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = GP.RESOURCE_ID "
+                              "WHERE GP.GROUP_ID = G.ID AND COALESCE(GP.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID = ?)");
+        binds << AProviderID;
+    }
+    sql += QStringLiteral(" ORDER BY UPPER(C.CODE), G.ID");
+    return SQLExec(db, sql, binds);
+}
+
+// The plan's sessions as "Day h:mm AP (n min)" lines; ADayBits gets the
+// week days they fall on (DayBit).
+QStringList PlanSessions(QSqlDatabase &db, const QVariant &APlanID, int &ADayBits)
+{
+    QStringList schedule;
+    ADayBits = 0;
+    QSqlQuery d = SQLExec(db, QStringLiteral("SELECT DAY_OF_WEEK, DAY_TIME, DURATION FROM TREATMENTPLAN_DAY WHERE "
+                                             "TREATMENTPLAN_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
+                                             "DAY_OF_WEEK, DAY_TIME"),
+                          {APlanID});
+    const TServerRow session(d);
+    while (d.next()) {
+        const int day = session.Int(QStringLiteral("DAY_OF_WEEK"));
+        ADayBits |= DayBit(day);
+        const QTime at = QTime(0, 0).addSecs(session.Int(QStringLiteral("DAY_TIME")) * 60);
+        schedule << QStringLiteral("%1 %2 (%3 min)")
+                        .arg(DayName(day), QLocale::c().toString(at, QStringLiteral("h:mm AP")))
+                        .arg(session.Int(QStringLiteral("DURATION")));
+    }
+    return schedule;
+}
+
+// The texts a one-column statement gives for the group AGroupID, one a line.
+QString GroupLines(QSqlDatabase &db, const QString &ASql, int AGroupID)
+{
+    QStringList out;
+    QSqlQuery m = SQLExec(db, ASql, {AGroupID});
+    while (m.next())
+        out << m.value(0).toString(); // the only column
+    return out.join(QStringLiteral("\r\n"));
+}
+
 TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DayOfWeeks"), QStringLiteral("ShowGroupClients"), QStringLiteral("GroupCodeID"),
@@ -320,70 +382,33 @@ TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
             r.ResultStream = w.Finish();
             return;
         }
-        QString sql = QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE "
-                                     "T.ID = C.GROUPTYPE_ID) AS GROUP_TYPE, I.DESCRIPTION AS INCIDENT, (SELECT "
-                                     "L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = I.SERVICELOCATION_ID) AS LOCATION, "
-                                     "(SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID = %1) AS "
-                                     "EXPIRY_DATE, %1 AS PLAN_ID ")
-                          .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
-                      GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
-                      QStringLiteral(" AND I.DISCHARGE_DATE IS NULL");
-        QVariantList binds;
-        if (groupID > 0) {
-            sql += QStringLiteral(" AND G.ID = ?");
-            binds << groupID;
-        }
-        if (location > 0) {
-            sql += QStringLiteral(" AND I.SERVICELOCATION_ID = ?");
-            binds << location;
-        }
-        if (provider > 0) {
-            sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = GP.RESOURCE_ID "
-                                  "WHERE GP.GROUP_ID = G.ID AND COALESCE(GP.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID = ?)");
-            binds << provider;
-        }
-        sql += QStringLiteral(" ORDER BY UPPER(C.CODE), G.ID");
-        QSqlQuery q = SQLExec(db, sql, binds);
+        QSqlQuery q = ListedGroups(db, groupID, location, provider);
         const TServerRow group(q);
         while (q.next()) {
             const int id = group.Int(QStringLiteral("ID"));
-            QStringList schedule;
             int bits = 0;
-            QSqlQuery d = SQLExec(db, QStringLiteral("SELECT DAY_OF_WEEK, DAY_TIME, DURATION FROM TREATMENTPLAN_DAY WHERE "
-                                                     "TREATMENTPLAN_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
-                                                     "DAY_OF_WEEK, DAY_TIME"),
-                                  {group[QStringLiteral("PLAN_ID")]});
-            const TServerRow session(d);
-            while (d.next()) {
-                const int day = session.Int(QStringLiteral("DAY_OF_WEEK"));
-                bits |= DayBit(day);
-                const QTime at = QTime(0, 0).addSecs(session.Int(QStringLiteral("DAY_TIME")) * 60);
-                schedule << QStringLiteral("%1 %2 (%3 min)")
-                                .arg(DayName(day), QLocale::c().toString(at, QStringLiteral("h:mm AP")))
-                                .arg(session.Int(QStringLiteral("DURATION")));
-            }
+            const QStringList schedule = PlanSessions(db, group[QStringLiteral("PLAN_ID")], bits);
             if ((bits & days) == 0)
                 continue;
-            const auto joined = [&](const QString &ASql) {
-                QStringList out;
-                QSqlQuery m = SQLExec(db, ASql, {id});
-                while (m.next())
-                    out << m.value(0).toString();
-                return out.join(QStringLiteral("\r\n"));
-            };
             const QString providers =
-                joined(QStringLiteral("SELECT R.DESCRIPTION FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = "
-                                      "GP.RESOURCE_ID WHERE GP.GROUP_ID = ? AND COALESCE(GP.DELETED, 'N') <> 'Y' ORDER "
-                                      "BY GP.ORDINAL, GP.ID"));
+                GroupLines(db,
+                           QStringLiteral("SELECT R.DESCRIPTION FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = "
+                                          "GP.RESOURCE_ID WHERE GP.GROUP_ID = ? AND COALESCE(GP.DELETED, 'N') <> 'Y' ORDER "
+                                          "BY GP.ORDINAL, GP.ID"),
+                           id);
             QString clients, others;
             if (members) {
-                clients = joined(QStringLiteral("SELECT C.DISPLAY_NAME FROM GROUP_MEMBER M JOIN CONTACT C ON C.ID = "
-                                                "M.CLIENT_ID WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
-                                                "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME)"));
-                others = joined(QStringLiteral("SELECT TRIM(COALESCE(M.LAST_NAME, '') || ', ' || COALESCE(M.FIRST_NAME, "
-                                               "''), ', ') FROM GROUP_MEMBER M WHERE M.GROUP_ID = ? AND "
-                                               "COALESCE(M.CLIENT_ID, 0) <= 0 AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
-                                               "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(M.LAST_NAME)"));
+                clients = GroupLines(db,
+                                     QStringLiteral("SELECT C.DISPLAY_NAME FROM GROUP_MEMBER M JOIN CONTACT C ON C.ID = "
+                                                    "M.CLIENT_ID WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' "
+                                                    "AND COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME)"),
+                                     id);
+                others = GroupLines(db,
+                                    QStringLiteral("SELECT TRIM(COALESCE(M.LAST_NAME, '') || ', ' || COALESCE(M.FIRST_NAME, "
+                                                   "''), ', ') FROM GROUP_MEMBER M WHERE M.GROUP_ID = ? AND "
+                                                   "COALESCE(M.CLIENT_ID, 0) <= 0 AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
+                                                   "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(M.LAST_NAME)"),
+                                    id);
             }
             w.AddRow(QVariantList{id, group[QStringLiteral("CODE")], group[QStringLiteral("COMPANY_NAME")],
                                   group[QStringLiteral("GROUP_TYPE")], group[QStringLiteral("INCIDENT")],

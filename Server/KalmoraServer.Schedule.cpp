@@ -64,8 +64,6 @@ QDate ArgDate(const QVariant &v)
     return ok && n > 0 ? DayNumberToDate(n) : QDate();
 }
 
-QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
-
 TSOAFieldInfo Field(const QString &AName, TFieldType AType, int ASize = 0)
 {
     TSOAFieldInfo f;
@@ -209,7 +207,7 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     QSqlQuery s = SQLExec(db,
                           QStringLiteral("SELECT RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF FROM "
                                          "RESOURCE_SHIFT WHERE SHIFT_DATE >= ? AND SHIFT_DATE <= ?"),
-                          {Iso(AStart), Iso(AEnd)});
+                          {IsoDateText(AStart), IsoDateText(AEnd)});
     const TServerRow shift(s);
     while (s.next())
         shifts.insert({shift.Int(QStringLiteral("RESOURCE_ID")), shift.Str(QStringLiteral("SHIFT_DATE")).left(10)},
@@ -219,7 +217,7 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     QSqlQuery n = SQLExec(db,
                           QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES, LOCATION_ID FROM SCHEDULING_NOTE "
                                          "WHERE NOTE_DATE >= ? AND NOTE_DATE <= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                          {Iso(AStart), Iso(AEnd)});
+                          {IsoDateText(AStart), IsoDateText(AEnd)});
     // A note of the office's day (no resource) stands on every column of that day.
     QHash<QPair<int, QString>, QPair<int, QString>> dayNotes;
     const TServerRow note(n);
@@ -234,7 +232,7 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     }
 
     for (QDate d = AStart; d <= AEnd; d = d.addDays(1)) {
-        const QString day = Iso(d);
+        const QString day = IsoDateText(d);
         const int week = d.dayOfWeek() % 7;
         for (const TResource &r : AResources) {
             TColumn c;
@@ -348,7 +346,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         const std::vector<TColumn> columns = ScheduledColumns(db, resources, start, end);
         QHash<QPair<QString, int>, int> columnOrder; // (date, resource) -> position
         for (size_t i = 0; i < columns.size(); ++i)
-            columnOrder.insert({Iso(columns[i].Date), columns[i].Resource->ID}, int(i));
+            columnOrder.insert({IsoDateText(columns[i].Date), columns[i].Resource->ID}, int(i));
         QHash<int, const TResource *> byID;
         for (const TResource &r : resources)
             byID.insert(r.ID, &r);
@@ -368,7 +366,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
             "A.LOCATION_ID LEFT JOIN (SELECT CLIENT_ID, MAX(APPOINTMENT_DATE) AS LAST_DATE FROM APPOINTMENT WHERE "
             "CLIENT_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID) F ON F.CLIENT_ID = A.CLIENT_ID "
             "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
-        QVariantList binds{Iso(start), Iso(end)};
+        QVariantList binds{IsoDateText(start), IsoDateText(end)};
         if (location > 0) {
             sql += QStringLiteral(" AND A.LOCATION_ID = ?");
             binds << location;
@@ -802,7 +800,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                 SQLExec(db,
                         QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, CONTACT_DATE) "
                                        "VALUES (?, 'Lower back pain', ?, ?)"),
-                        {c, main, Iso(monday.addDays(-30))});
+                        {c, main, IsoDateText(monday.addDays(-30))});
         }
 
         // Resources with their weekday hours (8:00 to 17:00 unless given).
@@ -842,16 +840,16 @@ void LoadScheduleDemo(TKalmoraServer &server)
         SQLExec(db,
                 QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
                                "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, 'P', ?, 780, 960, 'N')"),
-                {main, mainIDs[1], Iso(monday.addDays(2))});
+                {main, mainIDs[1], IsoDateText(monday.addDays(2))});
         // Dana takes next Monday off.
         SQLExec(db,
                 QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, DAY_OFF) "
                                "VALUES (?, ?, 'P', ?, 'Y')"),
-                {north, northIDs[0], Iso(monday.addDays(7))});
+                {north, northIDs[0], IsoDateText(monday.addDays(7))});
         SQLExec(db,
                 QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
                                "'Staff meeting at 12:30; keep the lunch hour free.')"),
-                {main, mainIDs[0], Iso(today.dayOfWeek() <= 5 ? today : monday)});
+                {main, mainIDs[0], IsoDateText(today.dayOfWeek() <= 5 ? today : monday)});
 
         static const TDemoAppointment appointments[] = {
             {0, 0, 0, 540, 45, "C", "cpeio", ""},       {0, 0, 1, 540, 30, "A", "ci", ""},
@@ -878,7 +876,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                         "(SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                         "?)"),
                     {main, mainIDs[a.Resource], block ? QVariant() : QVariant(client), client,
-                     Iso(monday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
+                     IsoDateText(monday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
                      QString::fromLatin1(a.Description), color ? QVariant(color) : QVariant(),
                      flags.contains(QLatin1Char('n')) ? QVariant(block ? QStringLiteral("Closed for lunch.")
                                                                        : QStringLiteral("Bring the exercise sheet."))
@@ -899,7 +897,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
             SQLExec(db,
                     QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, CLIENT_ID, "
                                    "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, ?, 60, 'P')"),
-                    {north, northIDs[0], northIDs[1], clients.value(day % clients.size()), Iso(monday.addDays(day)),
+                    {north, northIDs[0], northIDs[1], clients.value(day % clients.size()), IsoDateText(monday.addDays(day)),
                      540 + 60 * day});
         db.commit();
     });

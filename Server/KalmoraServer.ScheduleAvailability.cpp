@@ -37,9 +37,6 @@ using KalmoraServerAreaHelpers::Value;
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
-
-
 // The locations' one bind; none for an empty list (the statement says NULL).
 QVariantList Binds(const QList<int> &AIDs)
 {
@@ -263,7 +260,7 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
                                                  "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION AS END_TIME FROM APPOINTMENT "
                                                  "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', 'R') AND "
                                                  "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?"),
-                                  {Iso(s.First), Iso(s.Last)});
+                                  {IsoDateText(s.First), IsoDateText(s.Last)});
             const TServerRow booked(q);
             while (q.next())
                 for (const char *column : {"RESOURCE_ID", "ROOM_RESOURCEID", "EQUIPMENT_RESOURCEID"})
@@ -279,7 +276,7 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
                 const int weekday = d.Date.dayOfWeek();
                 if (!open[size_t(weekday)] && s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
                     continue;
-                const QList<TBusy> taken = busy.value({d.ResourceID, Iso(d.Date)});
+                const QList<TBusy> taken = busy.value({d.ResourceID, IsoDateText(d.Date)});
                 for (int t : SlotStarts(d, interval, s.DayStart[weekday], s.DayEnd[weekday]))
                     if (IsFree(taken, t, t + interval))
                         free.push_back({d.Date, weekday, d.LocationName, d.LocationID, d.Ordinal, SearchID(d),
@@ -292,10 +289,10 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
                 for (const TScheduleResourceDay &d : workDays)
                     resources.insert(d.ResourceID);
                 for (const TSlot &f : free)
-                    who[{Iso(f.Date), f.Time}].insert(f.ResourceID);
+                    who[{IsoDateText(f.Date), f.Time}].insert(f.ResourceID);
                 free.erase(std::remove_if(free.begin(), free.end(),
                                           [&](const TSlot &f) {
-                                              return who.value({Iso(f.Date), f.Time}).size() < resources.size();
+                                              return who.value({IsoDateText(f.Date), f.Time}).size() < resources.size();
                                           }),
                            free.end());
             }
@@ -479,7 +476,7 @@ void LoadDemo(TKalmoraServer &server)
                             QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, VISITS, UNITS, COMMENTS, "
                                            "EFFECTIVE_DATE, START_DATE, EXPIRY_DATE, CONTACT_TYPE, DELETED) VALUES (?, 16, "
                                            "16, 'Twice weekly', ?, ?, ?, 'PA', 'N')"),
-                            {incident, Iso(today), Iso(today), Iso(today.addMonths(2))});
+                            {incident, IsoDateText(today), IsoDateText(today), IsoDateText(today.addMonths(2))});
                     const int plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
                     for (const auto &[day, time] : {std::pair{1, 900}, std::pair{3, 840}})
                         SQLExec(db,

@@ -45,11 +45,6 @@ TSOAReply Reply(const QVariant &AValue, const QByteArray &AStream = QByteArray()
     return r;
 }
 
-QString Iso(const QDate &d)
-{
-    return d.toString(Qt::ISODate);
-}
-
 QDate DateOf(const QVariant &v)
 {
     if (!v.isValid() || v.isNull())
@@ -243,7 +238,7 @@ bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart,
                                          "('X', 'R') AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (A.RESOURCE_ID = ? OR "
                                          "A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?) AND A.START_TIME < ? AND "
                                          "A.START_TIME + A.DURATION > ? LIMIT 1"),
-                          {Iso(ADate), AIgnoreID, AResourceID, AResourceID, AResourceID, AStart + ADuration, AStart});
+                          {IsoDateText(ADate), AIgnoreID, AResourceID, AResourceID, AResourceID, AStart + ADuration, AStart});
     if (!q.next())
         return false;
     AClashLocation = q.value(0).toString();
@@ -265,8 +260,8 @@ int NewSeries(QSqlDatabase &db, const TRequest &r, const QDate &ALast)
                            "TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, END_DURATION, END_PERIOD, "
                            "END_DATE, EXPIRY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {r.RecurrenceType, r.RecurrenceDay, r.RecurrenceWeek, YN(r.Days[0]), YN(r.Days[1]), YN(r.Days[2]),
-             YN(r.Days[3]), YN(r.Days[4]), YN(r.Days[5]), YN(r.Days[6]), r.EndDuration, r.EndPeriod, Iso(ALast),
-             r.ExpiryDate.isValid() ? QVariant(Iso(r.ExpiryDate)) : QVariant()});
+             YN(r.Days[3]), YN(r.Days[4]), YN(r.Days[5]), YN(r.Days[6]), r.EndDuration, r.EndPeriod, IsoDateText(ALast),
+             r.ExpiryDate.isValid() ? QVariant(IsoDateText(r.ExpiryDate)) : QVariant()});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
 
@@ -349,7 +344,7 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
                          (r.Resources[0] > 0 || r.Resources[1] > 0) && r.Resources[2] > 0 ? QVariant(r.Resources[2])
                                                                                            : QVariant(),
                          client > 0 ? QVariant(client) : QVariant(), r.IncidentID > 0 ? QVariant(r.IncidentID) : QVariant(),
-                         Iso(d), r.StartTime, r.Duration, r.Status,
+                         IsoDateText(d), r.StartTime, r.Duration, r.Status,
                          ABlocking ? QVariant(r.Description) : QVariant(), color,
                          r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(),
                          first || r.CopyNotes ? QVariant(r.Notes) : QVariant(),
@@ -446,7 +441,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
                                "EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = ?, NOTES = ?, CONFIRMED = ?, FEE_ID = ?, "
                                "TREATMENTLOCATION_ID = ?, AT_HOME = ?, TELEHEALTH = ? WHERE ID = ?"),
                 {incident > 0 ? QVariant(incident) : QVariant(), client > 0 ? QVariant(client) : QVariant(),
-                 Iso(DateOf(call.Arg(2))), VarToInt(call.Arg(3)), VarToInt(call.Arg(4)), main,
+                 IsoDateText(DateOf(call.Arg(2))), VarToInt(call.Arg(3)), VarToInt(call.Arg(4)), main,
                  p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
                  colorID > 0 ? QVariant(colorID) : QVariant(), color, notes, VarToStr(call.Arg(10)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToInt(call.Arg(12)) > 0 ? call.Arg(12) : QVariant(),
@@ -500,7 +495,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
                                "?, RESOURCE_ID = ?, ROOM_RESOURCEID = ?, EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = "
                                "COALESCE((SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?), COLOR), NOTES = ?, FEE_ID = "
                                "?, DO_NOT_COUNT_AS_AVAILABLE = ? WHERE ID = ?"),
-                {Iso(DateOf(call.Arg(1))), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), VarToStr(call.Arg(4)), main,
+                {IsoDateText(DateOf(call.Arg(1))), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), VarToStr(call.Arg(4)), main,
                  p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
                  colorID > 0 ? QVariant(colorID) : QVariant(), colorID, VarToStr(call.Arg(9)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToStr(call.Arg(11)), id});
@@ -558,7 +553,7 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                                          QStringLiteral("SELECT START_TIME, DURATION FROM APPOINTMENT WHERE CLIENT_ID = ? "
                                                         "AND APPOINTMENT_DATE = ? AND ID <> ? AND STATUS NOT IN ('X', "
                                                         "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                         {client, Iso(date), appt});
+                                         {client, IsoDateText(date), appt});
                 bool sameDay = false, sameTime = false;
                 const TServerRow other(same);
                 while (same.next()) {
@@ -577,7 +572,7 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                                       QStringLiteral("SELECT COUNT(*) AS POLICIES, SUM(CASE WHEN COVERAGE_END_DATE IS NOT "
                                                      "NULL AND COVERAGE_END_DATE < ? THEN 1 ELSE 0 END) AS ENDED FROM "
                                                      "INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = ?"),
-                                      {Iso(date), incident});
+                                      {IsoDateText(date), incident});
                 const TServerRow count(p);
                 const int policies = p.next() ? count.Int(QStringLiteral("POLICIES")) : 0;
                 const int ended = policies > 0 ? count.Int(QStringLiteral("ENDED")) : 0;
@@ -760,7 +755,7 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                          ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
                          ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL"),
                          ColumnOrNull(contact, QStringLiteral("C"), "WC_ID")),
-                {location, Iso(date.isValid() ? date : QDate::currentDate()), client, provider});
+                {location, IsoDateText(date.isValid() ? date : QDate::currentDate()), client, provider});
             // The row goes out column for column in the catalogue's order, the
             // wanted start time put in for the stored one.
             constexpr int StartTimeColumn = 7, Columns = 17;
@@ -907,7 +902,7 @@ void LoadBookingDemo(TKalmoraServer &server)
                 SQLExec(db,
                         QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
                                        "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
-                        {incident[QStringLiteral("CLIENT_ID")], incident[QStringLiteral("ID")], Iso(QDate::currentDate().addDays(-7 + n)), main, n == 0 ? 30 : 45,
+                        {incident[QStringLiteral("CLIENT_ID")], incident[QStringLiteral("ID")], IsoDateText(QDate::currentDate().addDays(-7 + n)), main, n == 0 ? 30 : 45,
                          n == 0 ? QVariant(900) : QVariant(),
                          n == 0 ? QStringLiteral("Prefers afternoons.") : QString()});
                 ++n;

@@ -38,11 +38,6 @@ constexpr int TimeSheetPostRight = 21190;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
-QString Iso(const QDate &d)
-{
-    return d.toString(Qt::ISODate);
-}
-
 QDate DateOf(const QVariant &v)
 {
     return ScheduleDateOf(v);
@@ -106,7 +101,7 @@ bool TimesheetStarted(TKalmoraServer &server, int ALocation, const QDate &ADate)
 {
     return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
                                         "TIMESHEET_DATE = ?"),
-                         {ALocation, Iso(ADate)})
+                         {ALocation, IsoDateText(ADate)})
                .toInt() > 0;
 }
 
@@ -236,8 +231,8 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
         const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
         if (series)
             SQLExec(db, mark + QStringLiteral("RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?)"),
-                    {Now(), call.Session.UserID, a.Series, Iso(a.Date), until.isValid() ? Iso(until) : QString(),
-                     until.isValid() ? Iso(until) : QString()});
+                    {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), until.isValid() ? IsoDateText(until) : QString(),
+                     until.isValid() ? IsoDateText(until) : QString()});
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });
     Changed(server, a.Location, call);
@@ -294,7 +289,7 @@ TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
         SQLExec(db,
                 QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES, ENTERED_BY, "
                                "CREATE_STAMP) VALUES (?, 0, ?, ?, ?, ?)"),
-                {location, Iso(day), VarToStr(call.Arg(3)), call.Session.UserID, Now()});
+                {location, IsoDateText(day), VarToStr(call.Arg(3)), call.Session.UserID, Now()});
         id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
     });
     Changed(server, location, call);
@@ -327,7 +322,7 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
                 QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
                                "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
                 {a.Client > 0 ? QVariant(a.Client) : QVariant(), a.Incident > 0 ? QVariant(a.Incident) : QVariant(),
-                 Iso(QDate::currentDate()), a.Location, a.Duration, a.Start, note});
+                 IsoDateText(QDate::currentDate()), a.Location, a.Duration, a.Start, note});
         entry = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
             LogContact(db, a.Client, VarToStr(call.Arg(3)), note, call);
@@ -401,7 +396,7 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, START_TIME = ?, %1 = ?, UPDATE_STAMP = ?, "
                                    "UPDATED_USERNAME = ? WHERE ID = ?")
                         .arg(column),
-                {Iso(day), start, to, Now(), call.Session.UserName, id});
+                {IsoDateText(day), start, to, Now(), call.Session.UserName, id});
         db.commit();
     });
     Changed(server, a.Location, call);
@@ -527,7 +522,7 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
                                    "CONFIRMED = 'N', NOTES = CASE WHEN ? THEN NOTES END, NOTE_DATE = CASE WHEN ? THEN "
                                    "NOTE_DATE END, NOTE_USERNAME = CASE WHEN ? THEN NOTE_USERNAME END, CREATE_STAMP = ? "
                                    "WHERE ID = last_insert_rowid()"),
-                    {Iso(d), duration, copyNotes, copyNotes, copyNotes, Now()});
+                    {IsoDateText(d), duration, copyNotes, copyNotes, copyNotes, Now()});
         }
         db.commit();
     });

@@ -6,6 +6,7 @@
 // deleted blocking of the coming week, to undelete from the finder.
 #include "KalmoraServer.Schedule.h"
 
+#include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -28,11 +29,6 @@ const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 constexpr int FinderModule = 21070;
 constexpr int UndeleteRight = 21015;
 constexpr int UndeleteBlockRight = 21016;
-
-QString Iso(const QDate &d)
-{
-    return d.toString(Qt::ISODate);
-}
 
 bool Yes(const QVariant &v)
 {
@@ -131,11 +127,11 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
         const QDate end = ScheduleArgDate(param("EndDate"));
         if (start.isValid()) {
             where << QStringLiteral("A.APPOINTMENT_DATE >= ?");
-            binds << Iso(start);
+            binds << IsoDateText(start);
         }
         if (end.isValid()) {
             where << QStringLiteral("A.APPOINTMENT_DATE <= ?");
-            binds << Iso(end);
+            binds << IsoDateText(end);
         }
         if (const int r = VarToInt(param("ResourceID")); r > 0) {
             where << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
@@ -262,7 +258,7 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
                 QStringLiteral("SELECT 1 FROM APPOINTMENT WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', "
                                "'R') AND APPOINTMENT_DATE = ? AND ID <> ? AND (RESOURCE_ID = ? OR ROOM_RESOURCEID = ? OR "
                                "EQUIPMENT_RESOURCEID = ?) AND START_TIME < ? AND START_TIME + DURATION > ? LIMIT 1"),
-                {Iso(row.Date), row.ID, r.Resource, r.Resource, r.Resource, row.Start + row.Duration, row.Start});
+                {IsoDateText(row.Date), row.ID, r.Resource, r.Resource, r.Resource, row.Start + row.Duration, row.Start});
             if (clash.next())
                 throw Exception(QStringLiteral("exception\r\n%1\r\n%2").arg(QLatin1String(r.Kind), QLatin1String(r.Text)));
         }
@@ -330,13 +326,13 @@ void LoadDemo(TKalmoraServer &server)
                 QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
                                "START_TIME, DURATION, STATUS, DESCRIPTION, DELETED, DELETE_STAMP) VALUES (?, ?, ?, ?, ?, "
                                "960, 30, 'P', NULL, 'Y', ?)"),
-                {location, resource, row[QStringLiteral("CLIENT_ID")], row[QStringLiteral("INCIDENT_ID")], Iso(day),
+                {location, resource, row[QStringLiteral("CLIENT_ID")], row[QStringLiteral("INCIDENT_ID")], IsoDateText(day),
                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
         SQLExec(db,
                 QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, DURATION, "
                                "STATUS, DESCRIPTION, COLOR, DELETED, DELETE_STAMP) VALUES (?, ?, ?, 990, 30, 'B', "
                                "'Team huddle', ?, 'Y', ?)"),
-                {location, resource, Iso(day), 0x808080,
+                {location, resource, IsoDateText(day), 0x808080,
                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
         db.commit();
     });

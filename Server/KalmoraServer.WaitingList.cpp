@@ -33,11 +33,6 @@ constexpr int ListModule = 10090;
 constexpr int EntryModule = 10091;
 constexpr int ReportModule = 31070;
 
-QString Iso(const QDate &ADate)
-{
-    return ADate.toString(Qt::ISODate);
-}
-
 // The client's name as the lists show it: the display name, else "Last, First".
 QString ClientName(const QStringList &AContact)
 {
@@ -223,7 +218,7 @@ struct TWaitingListFilter
 // The conditions on the entries W (and their incident I) the filter keeps.
 QString WaitingListWhere(const TWaitingListFilter &AFilter, const QStringList &AIncidentColumns, QVariantList &ABinds)
 {
-    const QString today = Iso(QDate::currentDate());
+    const QString today = IsoDateText(QDate::currentDate());
     QStringList where{QStringLiteral("COALESCE(W.DELETED, 'N') <> 'Y'"),
                       QStringLiteral("W.SERVICELOCATION_ID IN ") + InList(AFilter.Offices)};
     if (AFilter.Range == 1) {
@@ -252,7 +247,7 @@ QStringList VisitColumns(const QStringList &AAppointmentColumns)
 {
     if (!AAppointmentColumns.contains(QLatin1String("CLIENT_ID")))
         return {QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")};
-    const QString today = Iso(QDate::currentDate());
+    const QString today = IsoDateText(QDate::currentDate());
     QString visits = QStringLiteral("FROM APPOINTMENT A WHERE A.CLIENT_ID = W.CLIENT_ID");
     if (AAppointmentColumns.contains(QLatin1String("STATUS")))
         visits += QStringLiteral(" AND COALESCE(A.STATUS, '') NOT IN ('C', 'X', 'B')");
@@ -418,8 +413,8 @@ void LoadDemo(TKalmoraServer &server)
                         QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, EXPIRY_DATE, "
                                        "SERVICELOCATION_ID, DURATION, COMMENTS, SCHEDULED, USER_ID, WAITINGLISTTYPE_ID) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
-                        {client.first, client.second, Iso(today.addDays(expired ? -40 : -3)),
-                         expired ? QVariant(Iso(today.addDays(-5))) : QVariant(Iso(today.addDays(30))), second,
+                        {client.first, client.second, IsoDateText(today.addDays(expired ? -40 : -3)),
+                         expired ? QVariant(IsoDateText(today.addDays(-5))) : QVariant(IsoDateText(today.addDays(30))), second,
                          expired ? 45 : 30,
                          expired ? QStringLiteral("Asked for mornings; no word since.")
                                  : QStringLiteral("Discharged, wants a check-up."),

@@ -21,18 +21,12 @@
 namespace KalmoraServerRemindersArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString UpdateTopic = QStringLiteral("MSG.KALMORA.CLIENT.INSTANTREMINDERS.UPDATE");
-
-TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
 
 // Date-times are kept as ISO text; the client sends them as date-times or
 // as day numbers.
@@ -175,7 +169,7 @@ TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
     const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
     const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
     const bool completed = VarToInt(ParamOrArg(call, QStringLiteral("ViewOption"), 1)) == 1;
-    return Answer(QVariant(), ReminderRows(server, call, user, completed, QVariant(), QVariant(), false));
+    return ValueAndRows(QVariant(), ReminderRows(server, call, user, completed, QVariant(), QVariant(), false));
 }
 
 // The reminder report: the user's pending reminders next due between the
@@ -184,7 +178,7 @@ TSOAReply ReminderReport(TKalmoraServer &server, TCall &call)
 {
     const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
     const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
-    return Answer(QVariant(), ReminderRows(server, call, user, false,
+    return ValueAndRows(QVariant(), ReminderRows(server, call, user, false,
                                            StoredTime(ParamOrArg(call, QStringLiteral("StartDate"), 1)),
                                            StoredTime(ParamOrArg(call, QStringLiteral("EndDate"), 2)), true));
 }
@@ -212,7 +206,7 @@ TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)
                                         .arg(ListColumns),
                                     {VarToInt(idArg)}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // ID, location, user (-1: every user of the location), reminder time, text,
@@ -280,7 +274,7 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
         }
     });
     Notify(server, touched);
-    return Answer(QVariant());
+    return Value(QVariant());
 }
 
 TSOAReply DeleteReminders(TKalmoraServer &server, TCall &call)
@@ -316,7 +310,7 @@ TSOAReply DeleteReminders(TKalmoraServer &server, TCall &call)
         db.commit();
     });
     Notify(server, touched);
-    return Answer(QVariant());
+    return Value(QVariant());
 }
 
 // The caller's pending reminders, earliest first, as the reminder window reads them.
@@ -346,7 +340,7 @@ TSOAReply InstantReminders(TKalmoraServer &server, TCall &call)
             list.append(o);
         }
     });
-    return Answer(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    return Value(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 // The answers of the reminder window: a next trigger time per reminder, 0
@@ -384,13 +378,13 @@ TSOAReply UpdateReminder(TKalmoraServer &server, TCall &call)
     });
     // The user's other workstations reschedule too.
     Notify(server, {call.Session.UserID});
-    return Answer(QVariant());
+    return Value(QVariant());
 }
 
 // "name=ID" lines of the users, for the edit mode of the reminder dialog.
 TSOAReply UserLines(TKalmoraServer &server, TCall &)
 {
-    return Answer(KalmoraServerAreaHelpers::NameValueLines(
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
         server, QStringLiteral("SELECT COALESCE(NULLIF(FULL_NAME, ''), NAME), ID FROM KALMORA_USERS ORDER BY 1")));
 }
 
@@ -405,7 +399,7 @@ TSOAReply UserRows(TKalmoraServer &server, TCall &call)
         stream = server.QueryStream(db, QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
                                     {}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 TSOAReply Users(TKalmoraServer &server, TCall &call)
@@ -422,9 +416,9 @@ TSOAReply UserLocations(TKalmoraServer &server, TCall &call)
 {
     const int module = VarToInt(call.Arg(0));
     if (module <= 0)
-        return Answer(KalmoraServerAreaHelpers::NameValueLines(
+        return Value(KalmoraServerAreaHelpers::NameValueLines(
             server, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME")));
-    return Answer(KalmoraServerAreaHelpers::NameValueLines(
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
         server,
         QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM KALMORA_PRIVILEGES P WHERE "
                        "P.LOCATION_ID = L.ID AND P.ACTION_ID = ? AND P.ACCESS_PRIVILEGE = 'Y' AND (P.USER_ID = ? OR "

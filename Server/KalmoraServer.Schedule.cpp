@@ -27,18 +27,12 @@
 namespace KalmoraServerScheduleLocal {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString UpdateTopic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
-
-TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
 
 // Dates arrive as dates, date-times, day numbers or ISO text.
 QDate ArgDate(const QVariant &v)
@@ -301,7 +295,7 @@ TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
                 w.AddRow(values);
             }
         });
-    return Answer(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // The fields the book reads from an appointment row: the declared ones and
@@ -340,7 +334,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
     const QList<TSOAFieldInfo> &fields = AppointmentFields();
     TSOADataStreamWriter w(fields);
     if (call.DefinitionsOnly())
-        return Answer(QVariant(), w.Finish());
+        return ValueAndRows(QVariant(), w.Finish());
     server.Run([&](QSqlDatabase &db) {
         const std::vector<TResource> resources = SelectedResources(db, location, resource, type);
         const std::vector<TColumn> columns = ScheduledColumns(db, resources, start, end);
@@ -490,7 +484,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         for (const TRow &r : rows)
             w.AddRow(r.Values);
     });
-    return Answer(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // The book settings of one location (parameter LocationID): its hours,
@@ -524,7 +518,7 @@ TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
                                         .arg(select.join(QStringLiteral(", "))),
                                     {location}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Arguments: location, resource selector value, the current date and 1 or
@@ -546,7 +540,7 @@ TSOAReply NextDate(TKalmoraServer &server, TCall &call)
             if (!columns.empty())
                 answer = DateToDayNumber(step > 0 ? columns.front().Date : columns.back().Date);
         });
-    return Answer(answer);
+    return Value(answer);
 }
 
 // Arguments: location, a resource type letter ("G" counts as "P") or an
@@ -583,7 +577,7 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
             }
         }
     });
-    return Answer(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
 // The colour schemes of appointments, by name.
@@ -597,7 +591,7 @@ TSOAReply AppointmentColors(TKalmoraServer &server, TCall &call)
                                                    "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"),
                                     {}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Arguments: client, "Y" to list discharged incidents too, location (-1
@@ -639,7 +633,7 @@ TSOAReply ClientActiveIncidents(TKalmoraServer &server, TCall &call)
             lines << caption + QLatin1Char('=') + row.Str(QStringLiteral("ID"));
         }
     });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Value(lines.join(QStringLiteral("\r\n")));
 }
 
 void CreateScheduleSchema(TKalmoraServer &server)

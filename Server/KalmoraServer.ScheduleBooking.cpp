@@ -26,6 +26,8 @@
 namespace KalmoraServerScheduleBookingArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::ColumnOrNull;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
@@ -36,14 +38,6 @@ constexpr int BlockRight = 21013;
 constexpr int BookModule = 10030;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
-
-TSOAReply Reply(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
 
 QDate DateOf(const QVariant &v)
 {
@@ -281,14 +275,14 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
     QJsonObject answer{{QStringLiteral("id"), 0}, {QStringLiteral("error"), QString()}};
     if (!r.StartDate.isValid() || r.Duration < 1) {
         answer.insert(QStringLiteral("error"), QStringLiteral("The booking has no date or no duration."));
-        return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+        return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
     }
     bool anyResource = false;
     for (int rid : r.Resources)
         anyResource = anyResource || rid > 0;
     if (!anyResource) {
         answer.insert(QStringLiteral("error"), QStringLiteral("No resource is given for the booking."));
-        return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+        return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
     }
     int firstID = 0;
     QJsonArray conflicts;
@@ -374,7 +368,7 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
         answer.insert(QStringLiteral("conflicts"), conflicts);
     if (booked)
         PublishScheduleUpdate(server, r.LocationID, call.Session);
-    return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
 // ---------------------------------------------------------------------------
@@ -414,7 +408,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
         }
     });
     if (location <= 0)
-        return Reply(0);
+        return Value(0);
     // The rights are read outside the database's lock.
     CheckBookingRight(server, call.Session, BookRight, location);
     server.Run([&](QSqlDatabase &db) {
@@ -460,7 +454,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
     });
     if (result > 0)
         PublishScheduleUpdate(server, location, call.Session);
-    return Reply(result);
+    return Value(result);
 }
 
 // Arguments: blocking, date, start, duration, description, provider, room
@@ -479,7 +473,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
                        .toInt();
     });
     if (location <= 0)
-        return Reply(0);
+        return Value(0);
     CheckBookingRight(server, call.Session, BlockRight, location);
     server.Run([&](QSqlDatabase &db) {
         const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
@@ -503,7 +497,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
     });
     if (result > 0)
         PublishScheduleUpdate(server, location, call.Session);
-    return Reply(result);
+    return Value(result);
 }
 
 // ---------------------------------------------------------------------------
@@ -587,7 +581,7 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
     TSOADataStreamWriter w(fields);
     for (int c : codes)
         w.AddRow({c});
-    return Reply(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // Parameter IncidentID: the incident with its colour, its client's
@@ -619,7 +613,7 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
                                     {VarToInt(call.Param(QStringLiteral("IncidentID")))}, fields,
                                     call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Parameter ApptID: the appointment with its client, office, provider and
@@ -680,7 +674,7 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 .arg(select.join(QStringLiteral(", "))),
             {VarToInt(call.Param(QStringLiteral("ApptID")))}, fields, call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Parameters IncidentID, ResourceID: whether the incident's payors let the
@@ -703,7 +697,7 @@ TSOAReply ResourceAuthorized(TKalmoraServer &server, TCall &call)
                                                           : QVariant());
         w.AddRow(row);
     }
-    return Reply(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // ---------------------------------------------------------------------------
@@ -771,7 +765,7 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                 w.AddRow(row);
             }
         });
-    return Reply(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // Parameter WaitingListID: the entry with its client's name, e-mails and
@@ -804,7 +798,7 @@ TSOAReply WaitlistingDetail(TKalmoraServer &server, TCall &call)
                                     {VarToInt(call.Param(QStringLiteral("WaitingListID")))}, fields,
                                     call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Parameter LocationID: the office's waiting-list e-mail template.
@@ -823,7 +817,7 @@ TSOAReply WaitingListEmailSettings(TKalmoraServer &server, TCall &call)
                                     {VarToInt(call.Param(QStringLiteral("LocationID")))}, fields,
                                     call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // ---------------------------------------------------------------------------

@@ -120,6 +120,14 @@ inline TSOAReply Value(const QVariant &AValue)
     return r;
 }
 
+// A reply of a value and a result set (the function answers rows as well).
+inline TSOAReply ValueAndRows(const QVariant &AValue, const QByteArray &ARows)
+{
+    TSOAReply r = Value(AValue);
+    r.ResultStream = ARows;
+    return r;
+}
+
 // A name that filters nothing is the caller's mistake, not a request for every row.
 inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AKnown)
 {

@@ -377,7 +377,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         const int iDate = at("APPOINTMENT_DATE"), iStart = at("START_TIME"), iDuration = at("DURATION");
         const int iStatus = at("STATUS"), iDescription = at("DESCRIPTION"), iClient = at("CLIENT_ID");
         const int iFirst = at("C_FIRST"), iLast = at("C_LAST"), iType = at("C_TYPE"), iLocName = at("L_NAME");
-        const int iDisplay = at("C_DISPLAY");
+        const int iDisplay = at("C_DISPLAY"), iID = at("ID");
         const int iHome = at("C_HOME_EMAIL"), iWork = at("C_WORK_EMAIL"), iLastDate = at("C_LAST_DATE");
 
         // what each output field is, worked out once and not per row
@@ -471,7 +471,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
                         v << (source[i] >= 0 ? q.value(source[i]) : QVariant());
                     }
                 }
-                rows.push_back({*pos, startTime, q.value(0).toInt(), v});
+                rows.push_back({*pos, startTime, q.value(iID).toInt(), v});
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {

@@ -397,6 +397,7 @@ void TKCustomControlLabel::SetCaption(const QString &Value)
     if (FCaption == Value)
         return;
     FCaption = Value;
+    updateGeometry();
     repaint();
 }
 
@@ -404,7 +405,22 @@ void TKCustomControlLabel::SetFont(const TKFont &Value)
 {
     FFont = Value;
     setFont(Value);
+    updateGeometry();
     update();
+}
+
+QSize TKCustomControlLabel::sizeHint() const
+{
+    const QFontMetrics fm(FFont);
+    int w = fm.horizontalAdvance(DisplayText()) + 8;
+    if (FImageIndex >= 0 && FImageIndex < FImages.size())
+        w += FImages.at(FImageIndex).width() + 4;
+    return {w, fm.height() + 4};
+}
+
+QSize TKCustomControlLabel::minimumSizeHint() const
+{
+    return sizeHint();
 }
 
 QString TKCustomControlLabel::DisplayText() const

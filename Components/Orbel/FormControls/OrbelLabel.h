@@ -170,6 +170,9 @@ public:
     bool ControlFocused() const;
     // Scales spacing and corner size by M / D without moving the control.
     void ChangeScale(int M, int D);
+    // A layout gives the label room for its whole caption (and picture).
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     TNotifyEvent OnClick;
 

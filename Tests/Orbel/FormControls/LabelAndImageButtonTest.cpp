@@ -7,7 +7,9 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Graphics/OrbelGraphics.h"
 
+#include <QApplication>
 #include <QDir>
+#include <QGridLayout>
 #include <QSet>
 #include <QPainter>
 #include <QTest>
@@ -300,6 +302,34 @@ TEST(FormLook, LabelledEditCheckBoxRadioGroupAndGroupBoxRenderAtTwoScales)
         }
         EXPECT_TRUE(Shot.save(QDir(Folder).filePath(QStringLiteral("form-%1.png").arg(int(Scale * 100)))));
     }
+}
+
+// A control label in a layout gets room for its whole caption, also after the
+// caption changes, and its control sits beside it, not over it.
+TEST(ControlLabel, ALayoutGivesItsWholeCaptionAndKeepsItBesideItsControl)
+{
+    QWidget Form;
+    auto *Grid = new QGridLayout(&Form);
+    auto *Edit = new TKTextEdit(&Form);
+    auto *Label = new TKControlLabel(&Form);
+    Label->SetCaption(" Post treatment description");
+    Label->SetFocusControl(Edit);
+    Grid->addWidget(Label, 0, 0);
+    Grid->addWidget(Edit, 0, 1);
+    Grid->setColumnStretch(1, 1);
+    Form.resize(400, 40);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    const auto Need = [&] { return QFontMetrics(Label->Font()).horizontalAdvance(Label->DisplayText()); };
+    EXPECT_GE(Label->width(), Need());
+    EXPECT_LE(Label->geometry().right(), Edit->geometry().left());
+
+    Label->SetCaption(" A caption that grew a good deal longer:");
+    QApplication::processEvents();
+    Form.layout()->activate();
+    EXPECT_GE(Label->width(), Need());
+    EXPECT_LE(Label->geometry().right(), Edit->geometry().left());
+    EXPECT_EQ(Label->DisplayText(), QStringLiteral(" A caption that grew a good deal longer"));
 }
 
 } // namespace

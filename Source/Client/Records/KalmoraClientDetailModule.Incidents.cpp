@@ -23,6 +23,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraUtils.h"
@@ -191,10 +192,9 @@ void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QV
     bar->addWidget(cbxIncidents);
     pnlIncidentButtons = new QWidget(pnlIncidentSelector);
     pnlIncidentButtons->setObjectName(QStringLiteral("pnlIncidentButtons"));
-    auto *buttons = new QHBoxLayout(pnlIncidentButtons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(pnlIncidentButtons);
-    bar->addStretch();
+    // The page buttons wrap onto a second row rather than widen the record.
+    auto *buttons = new TKalmoraFlowLayout(pnlIncidentButtons);
+    bar->addWidget(pnlIncidentButtons, 1);
     AColumn->addWidget(pnlIncidentSelector);
 
     pgcIncidents = new QStackedWidget(AContent);
@@ -216,6 +216,15 @@ void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QV
     tshIntake = page("tshIntake");
     tshAuthProviders = page("tshAuthProviders");
     tshIncidentWeb = page("tshIncidentWeb");
+    // Only the page showing sizes the tab: a wide page that is not showing
+    // (the billing rules) must not widen the incidents' list.
+    const auto sizeByShownPage = [this](int AShown) {
+        for (int i = 0; i < pgcIncidents->count(); ++i)
+            pgcIncidents->widget(i)->setSizePolicy(i == AShown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                                   i == AShown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    };
+    sizeByShownPage(pgcIncidents->currentIndex());
+    connect(pgcIncidents, &QStackedWidget::currentChanged, this, sizeByShownPage);
     // Page number -> caption; shown in the bar's order.
     static const struct
     {
@@ -258,13 +267,13 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsToolbar(QVBoxLayout *AListPag
     actFoto->SetHint(QStringLiteral("Register patient to FOTO website"));
     actDeleteIncidents =
         actIncidents->Add(QStringLiteral("actDeleteIncidents"), QStringLiteral("Delete selected incident(s)"));
-    auto *toolbar = new QHBoxLayout;
+    // The actions wrap onto further rows in a narrow window.
+    auto *toolbar = new TKalmoraFlowLayout;
     for (TCustomAction *a : actIncidents->List()) {
         auto *b = new QToolButton(tshIncidentList);
         b->setDefaultAction(a);
         toolbar->addWidget(b);
     }
-    toolbar->addStretch();
     AListPage->addLayout(toolbar);
 }
 

@@ -299,6 +299,9 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsGrid(QHBoxLayout *AListRow)
     colIncidentDescription->setObjectName(QStringLiteral("colIncidentDescription"));
     colIncidentDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
     colIncidentDescription->SetWidth(260);
+    // The description takes what the two marks leave, so the active mark
+    // stays in sight however narrow the list.
+    colIncidentDescription->SetOptions(colIncidentDescription->Options() + kcoAutoSize);
     colIncidentActive = grdIncidents->AddColumn<TKDBImageColumn>();
     colIncidentActive->setObjectName(QStringLiteral("colIncidentActive"));
     colIncidentActive->SetFieldName(QStringLiteral("ID"));

@@ -184,12 +184,13 @@ void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QV
     pnlIncidentSelector->setObjectName(QStringLiteral("pnlIncidentSelector"));
     auto *bar = new QHBoxLayout(pnlIncidentSelector);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(new QLabel(QStringLiteral("INCIDENT:"), pnlIncidentSelector));
+    bar->addWidget(new QLabel(QStringLiteral("INCIDENT:"), pnlIncidentSelector), 0, Qt::AlignTop);
     cbxIncidents = new TKComboBox(pnlIncidentSelector);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->SetStyle(kbsDropdownList);
     cbxIncidents->setMinimumWidth(280);
-    bar->addWidget(cbxIncidents);
+    // The selector keeps its own height when the page buttons take two rows.
+    bar->addWidget(cbxIncidents, 0, Qt::AlignTop);
     pnlIncidentButtons = new QWidget(pnlIncidentSelector);
     pnlIncidentButtons->setObjectName(QStringLiteral("pnlIncidentButtons"));
     // The page buttons wrap onto a second row rather than widen the record.

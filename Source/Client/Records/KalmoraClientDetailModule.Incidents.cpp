@@ -475,6 +475,9 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
         l->SetCaption(ACaption);
         l->SetFocusControl(AControl);
         grid->addWidget(l, row, col);
+        // Three columns side by side never squeeze a box below a readable
+        // width: the tab scrolls instead.
+        AControl->setMinimumWidth(qMax(AControl->minimumWidth(), 120));
         grid->addWidget(AControl, row++, col + 1);
     };
     const auto wide = [&](QWidget *AControl) { grid->addWidget(AControl, row++, col + 1); };

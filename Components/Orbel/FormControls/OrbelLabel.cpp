@@ -405,6 +405,7 @@ void TKCustomControlLabel::SetFont(const TKFont &Value)
 {
     FFont = Value;
     setFont(Value);
+    updateGeometry();
     update();
 }
 
@@ -418,8 +419,11 @@ QString TKCustomControlLabel::DisplayText() const
 
 QSize TKCustomControlLabel::sizeHint() const
 {
-    const QFontMetrics fm(font());
-    return QSize(fm.horizontalAdvance(DisplayText()) + FCircleSize + 8, qMax(21, fm.height() + 4));
+    const QFontMetrics fm(FFont); // the font the caption is painted in
+    int w = fm.horizontalAdvance(DisplayText()) + FCircleSize + 8;
+    if (FImageIndex >= 0 && FImageIndex < FImages.size())
+        w += FImages.at(FImageIndex).width() + 4;
+    return QSize(w, qMax(21, fm.height() + 4));
 }
 
 QSize TKCustomControlLabel::minimumSizeHint() const

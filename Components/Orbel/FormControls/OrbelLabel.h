@@ -113,7 +113,7 @@ public:
     explicit TKCustomControlLabel(QWidget *Parent = nullptr);
     ~TKCustomControlLabel() override;
 
-    // In a layout the label asks for its whole caption (and its corner).
+    // In a layout the label asks for its whole caption (its corner and picture too).
     QSize sizeHint() const override;
     QSize minimumSizeHint() const override;
 

@@ -702,7 +702,13 @@ QSize TKCustomPageControl::sizeHint() const
     QSize need(0, 0);
     for (const TKCustomPage *Page : FPages)
         need = need.expandedTo(Page->sizeHint()).expandedTo(Page->minimumSizeHint());
-    return OrbelPageControlUnit::AroundPages(this, need);
+    // Room for every tab too, so a dialog opens without cut tabs where the
+    // screen allows; a narrower control scrolls its tabs.
+    int tabs = 0;
+    for (int I = 0; I < FPages.size(); ++I)
+        tabs += (FPages.at(I)->TabVisible() ? GetPageTabWidth(FPages.at(I)) : 0) + (I > 0 ? Spacing() : 0);
+    const QSize around = OrbelPageControlUnit::AroundPages(this, need);
+    return {qMax(around.width(), tabs + width() - GetTabBarRect().width()), around.height()};
 }
 
 QSize TKCustomPageControl::minimumSizeHint() const

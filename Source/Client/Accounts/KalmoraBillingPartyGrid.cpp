@@ -10,6 +10,7 @@
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraResources.h"
 
+#include <QFontMetrics>
 #include <memory>
 
 namespace KalmoraBillingPartyGridLocal {
@@ -85,7 +86,8 @@ int SetupBillingPartyGrid(TKalmoraDialogForm &AForm, TKGrid *AGrid, int Incident
         c->Header()->SetCaption(QLatin1String(caption));
         c->Header()->SetAlignment(taCenter);
         c->SetAlignment(taCenter);
-        c->SetWidth(int(32 * scale));
+        // Never narrower than the header's caption.
+        c->SetWidth(qMax(int(32 * scale), QFontMetrics(font).horizontalAdvance(QLatin1String(caption)) + 10));
         c->SetColor(PartyColumnColor);
         c->SetOptions({kcoCanClick});
     }

@@ -29,6 +29,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -193,7 +194,9 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         colSelection->Header()->SetPicture(toolBars->at(L::FlagImage));
     colStatus = image("colStatus", "!", 19, status);
     colTransactionType = image("colTransactionType", "", 20, &KalmoraTransactionKindImages());
-    colDate = text("colDate", "Date", 67);
+    // A date is shown whole in the settings' short format.
+    colDate = text("colDate", "Date",
+                   qMax(67, grdInvoices->fontMetrics().horizontalAdvance(FieldFormat::DisplayDate(QDate(2026, 12, 28))) + 12));
     colChargedTo = text("colChargedTo", "Charged To", 186);
     colChargedTo->SetOptions({kcoCanClick, kcoShowTextFitHint, kcoAutoSize});
     colQuantity = text("colQuantity", "Quantity", 57);
@@ -201,9 +204,12 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
     colDescription = text("colDescription", "Description", 149);
     colDescription->Footer()->SetCaption(QStringLiteral("<  TOTALS >"));
     colDescription->Footer()->SetAlignment(taCenter);
+    // The description shares the width left over with the charged party.
+    colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
     colProvider = text("colProvider", "Provider", 97);
     colBilled = amount("colBilled", "Billed", 64, false);
-    colPaid = amount("colPaid", "Paid/Resubmit", 74, true);
+    colPaid = amount("colPaid", "Paid/Resubmit",
+                     qMax(74, grdInvoices->fontMetrics().horizontalAdvance(QStringLiteral("Paid/Resubmit")) + 12), true);
     colDue = amount("colDue", "Due", 64, true);
     for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(colQuantity), static_cast<TKCustomColumn *>(colCode),
                               static_cast<TKCustomColumn *>(colDescription), static_cast<TKCustomColumn *>(colBilled),

@@ -323,7 +323,9 @@ void TKalmoraNewTreatmentDialogForm::CreateStatisticsGroup(QVBoxLayout *ARight)
             column->SetName(QLatin1String(c.Name));
             column->Header()->SetCaption(QLatin1String(c.Caption));
             column->SetWidth(c.Width);
-            column->SetOptions({kcoCanClick});
+            // The description takes the width the codes leave.
+            column->SetOptions(qstrcmp(c.Name, "colDiagDescrip") == 0 ? TKColumnOptions{kcoCanClick, kcoAutoSize}
+                                                                      : TKColumnOptions{kcoCanClick});
             if (c.Width == 0)
                 column->SetVisible(false);
         }
@@ -364,6 +366,9 @@ void TKalmoraNewTreatmentDialogForm::CreateCurrentTransactionsGrid(QVBoxLayout *
             column->SetName(QLatin1String(c.Name));
             column->Header()->SetCaption(QLatin1String(c.Caption));
             column->SetWidth(c.Width);
+            // Who was charged and what for share the width the dates, counts and amounts leave.
+            if (qstrcmp(c.Name, "CHARGED_TO") == 0 || qstrcmp(c.Name, "FEE_DESCRIPTION") == 0)
+                column->SetOptions(column->Options() + kcoAutoSize);
         }
         grdCurrentTransactions->Columns()->GetItem(6)->SetAlignment(taRightJustify);
     }

@@ -189,6 +189,9 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateGrid()
     colAdjustments = amount("colAdjustments", "Adjust", true);
     colPaid = amount("colPaid", "Paid", true);
     colDue = amount("colDue", "Due", true);
+    // Names and descriptions share the width the dates, codes and amounts leave.
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(colClientName), static_cast<TKCustomColumn *>(colDescription)})
+        c->SetOptions(c->Options() + kcoAutoSize);
     CreateGridEvents();
     CreateFlagEvents();
 }

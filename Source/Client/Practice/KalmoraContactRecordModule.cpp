@@ -60,7 +60,6 @@ TKControlLabel *TKalmoraRecordPageGrid::Add(const QString &ACaption, QWidget *AC
     auto *l = new TKControlLabel(Page);
     l->SetCaption(ACaption);
     l->SetFocusControl(AControl);
-    l->setMinimumWidth(l->fontMetrics().horizontalAdvance(ACaption) + 8);
     Grid->addWidget(l, Row, Column);
     Grid->addWidget(AControl, Row++, Column + 1);
     return l;

@@ -436,6 +436,9 @@ void TKalmoraFeeDetailModuleForm::BuildFeeTab()
     grdTaxes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdTaxes->verticalHeader()->setVisible(false);
     grdTaxes->setMinimumHeight(90);
+    // Office names stay on one line; the tax columns keep their fixed width.
+    grdTaxes->horizontalHeader()->setSectionResizeMode(0, QHeaderView::ResizeToContents);
+    grdTaxes->setWordWrap(false);
     connect(grdTaxes, &QTableWidget::cellClicked, this, [this](int ARow, int ACol) { ToggleTaxCell(ARow, ACol); });
     taxLayout->addWidget(grdTaxes);
     grid->addWidget(taxes, row++, 0, 1, 4);

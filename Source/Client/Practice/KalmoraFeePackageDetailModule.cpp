@@ -96,6 +96,8 @@ void TKalmoraFeePackageDetailModuleForm::BuildDescriptionGroup(QVBoxLayout *page
     grid->addWidget(edtDescription, 1, 1);
     grid->addWidget(new QLabel(QStringLiteral(" Usage Rule"), description), 2, 0);
     grid->addWidget(memUsageRule, 2, 1);
+    // The captions keep their width; the edits take the rest.
+    grid->setColumnStretch(1, 1);
     page->addWidget(description);
 }
 
@@ -131,7 +133,9 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
     column(grdItems->AddColumn<TKDBNumberColumn>(), "VISITS", QStringLiteral("Visits"));
     column(grdItems->AddColumn<TKDBNumberColumn>(), "QUANTITY", QStringLiteral("Quantity"));
     column(grdItems->AddColumn<TKDBNumberColumn>(), "UNITS", QStringLiteral("Units"));
-    column(grdItems->AddColumn<TKDBNumberColumn>(), "UNIT_DURATION", QStringLiteral("Time per Unit"));
+    // Wide enough for its caption, the longest of the counts'.
+    column(grdItems->AddColumn<TKDBNumberColumn>(), "UNIT_DURATION", QStringLiteral("Time per Unit"))
+        ->SetWidth(grdItems->fontMetrics().horizontalAdvance(QStringLiteral("Time per Unit")) + 12);
     for (int i = 1; i <= 4; ++i) {
         auto *m = grdItems->AddColumn<TKDBComboBoxColumn>();
         m->Style = TKDBComboStyle::kbsDropdownList;

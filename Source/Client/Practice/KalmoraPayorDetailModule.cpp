@@ -67,7 +67,6 @@ struct TPayorPageGrid
         auto *l = new TKControlLabel(Page);
         l->SetCaption(ACaption);
         l->SetFocusControl(AControl);
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(ACaption) + 8);
         Grid->addWidget(l, Row, Column);
         Grid->addWidget(AControl, Row++, Column + 1);
         return l;
@@ -179,7 +178,6 @@ TKalmoraPayorDetailModuleForm::TKalmoraPayorDetailModuleForm(QObject *AOwner, QW
             l->SetCaption(QLatin1Char(' ')
                           + (GlobalSettings() && !GlobalSettings()->RegionCaption().isEmpty() ? GlobalSettings()->RegionCaption()
                                                                                               : QStringLiteral("State")));
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->Caption()) + 8);
     }
 
     ApplyRecordDefaults();

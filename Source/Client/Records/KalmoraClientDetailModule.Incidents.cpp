@@ -23,6 +23,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraUtils.h"
@@ -183,18 +184,18 @@ void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QV
     pnlIncidentSelector->setObjectName(QStringLiteral("pnlIncidentSelector"));
     auto *bar = new QHBoxLayout(pnlIncidentSelector);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(new QLabel(QStringLiteral("INCIDENT:"), pnlIncidentSelector));
+    bar->addWidget(new QLabel(QStringLiteral("INCIDENT:"), pnlIncidentSelector), 0, Qt::AlignTop);
     cbxIncidents = new TKComboBox(pnlIncidentSelector);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->SetStyle(kbsDropdownList);
     cbxIncidents->setMinimumWidth(280);
-    bar->addWidget(cbxIncidents);
+    // The selector keeps its own height when the page buttons take two rows.
+    bar->addWidget(cbxIncidents, 0, Qt::AlignTop);
     pnlIncidentButtons = new QWidget(pnlIncidentSelector);
     pnlIncidentButtons->setObjectName(QStringLiteral("pnlIncidentButtons"));
-    auto *buttons = new QHBoxLayout(pnlIncidentButtons);
-    buttons->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(pnlIncidentButtons);
-    bar->addStretch();
+    // The page buttons wrap onto a second row rather than widen the record.
+    auto *buttons = new TKalmoraFlowLayout(pnlIncidentButtons);
+    bar->addWidget(pnlIncidentButtons, 1);
     AColumn->addWidget(pnlIncidentSelector);
 
     pgcIncidents = new QStackedWidget(AContent);
@@ -216,6 +217,15 @@ void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QV
     tshIntake = page("tshIntake");
     tshAuthProviders = page("tshAuthProviders");
     tshIncidentWeb = page("tshIncidentWeb");
+    // Only the page showing sizes the tab: a wide page that is not showing
+    // (the billing rules) must not widen the incidents' list.
+    const auto sizeByShownPage = [this](int AShown) {
+        for (int i = 0; i < pgcIncidents->count(); ++i)
+            pgcIncidents->widget(i)->setSizePolicy(i == AShown ? QSizePolicy::Preferred : QSizePolicy::Ignored,
+                                                   i == AShown ? QSizePolicy::Preferred : QSizePolicy::Ignored);
+    };
+    sizeByShownPage(pgcIncidents->currentIndex());
+    connect(pgcIncidents, &QStackedWidget::currentChanged, this, sizeByShownPage);
     // Page number -> caption; shown in the bar's order.
     static const struct
     {
@@ -258,13 +268,13 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsToolbar(QVBoxLayout *AListPag
     actFoto->SetHint(QStringLiteral("Register patient to FOTO website"));
     actDeleteIncidents =
         actIncidents->Add(QStringLiteral("actDeleteIncidents"), QStringLiteral("Delete selected incident(s)"));
-    auto *toolbar = new QHBoxLayout;
+    // The actions wrap onto further rows in a narrow window.
+    auto *toolbar = new TKalmoraFlowLayout;
     for (TCustomAction *a : actIncidents->List()) {
         auto *b = new QToolButton(tshIncidentList);
         b->setDefaultAction(a);
         toolbar->addWidget(b);
     }
-    toolbar->addStretch();
     AListPage->addLayout(toolbar);
 }
 
@@ -290,6 +300,9 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsGrid(QHBoxLayout *AListRow)
     colIncidentDescription->setObjectName(QStringLiteral("colIncidentDescription"));
     colIncidentDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
     colIncidentDescription->SetWidth(260);
+    // The description takes what the two marks leave, so the active mark
+    // stays in sight however narrow the list.
+    colIncidentDescription->SetOptions(colIncidentDescription->Options() + kcoAutoSize);
     colIncidentActive = grdIncidents->AddColumn<TKDBImageColumn>();
     colIncidentActive->setObjectName(QStringLiteral("colIncidentActive"));
     colIncidentActive->SetFieldName(QStringLiteral("ID"));
@@ -462,6 +475,9 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
         l->SetCaption(ACaption);
         l->SetFocusControl(AControl);
         grid->addWidget(l, row, col);
+        // Three columns side by side never squeeze a box below a readable
+        // width: the tab scrolls instead.
+        AControl->setMinimumWidth(qMax(AControl->minimumWidth(), 120));
         grid->addWidget(AControl, row++, col + 1);
     };
     const auto wide = [&](QWidget *AControl) { grid->addWidget(AControl, row++, col + 1); };

@@ -175,9 +175,6 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_DETAIL"), dsClient, false);
     InitLabels(ClientDetailLocal::Contact, QStringLiteral("CLIENT_GUARDIAN"), dsGuardian, false);
     ApplySettingCaptions();
-    // The labels tell the layout no size of their own: each keeps its caption's width.
-    for (TKControlLabel *l : findChildren<TKControlLabel *>())
-        l->setMinimumWidth(l->fontMetrics().horizontalAdvance(l->Caption()) + 8);
 
     // New rows take their defaults.
     TStringList contactDefaults;

@@ -60,6 +60,12 @@ TLayoutCheckOptions CheckOptions()
             AText = label->Caption();
             return fm.boundingRect(QRect(0, 0, 4000, 4000), 0, AText).size();
         }
+        // A control's caption, drawn in its own font beside the control.
+        if (auto *label = qobject_cast<const TKCustomControlLabel *>(w)) {
+            AText = label->DisplayText();
+            const QFontMetrics own(label->Font());
+            return {own.horizontalAdvance(AText) + 2, own.height()};
+        }
         if (auto *check = qobject_cast<const TKCheckControl *>(w)) {
             AText = check->Caption();
             return {check->CheckBoxSize() + 4 + fm.horizontalAdvance(AText), fm.height()};

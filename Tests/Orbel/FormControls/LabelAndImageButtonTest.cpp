@@ -7,6 +7,7 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Graphics/OrbelGraphics.h"
 
+#include <QApplication>
 #include <QCoreApplication>
 #include <QDir>
 #include <QGridLayout>
@@ -304,27 +305,32 @@ TEST(FormLook, LabelledEditCheckBoxRadioGroupAndGroupBoxRenderAtTwoScales)
     }
 }
 
-} // namespace
-
-// In a layout a control label gets room for its whole caption, also after
-// the caption changes, and the control stays beside it.
-TEST(ControlLabel, InALayoutTheCaptionGetsItsWidth)
+// A control label in a layout gets room for its whole caption, also after the
+// caption changes, and its control sits beside it, not over it.
+TEST(ControlLabel, ALayoutGivesItsWholeCaptionAndKeepsItBesideItsControl)
 {
-    QWidget page;
-    auto *grid = new QGridLayout(&page);
-    auto *edit = new TKTextEdit(&page);
-    auto *label = new TKControlLabel(&page);
-    label->SetCaption(QStringLiteral(" Ledger Account"));
-    label->SetFocusControl(edit);
-    grid->addWidget(label, 0, 0);
-    grid->addWidget(edit, 0, 1);
-    page.resize(400, 60);
-    page.show();
-    QCoreApplication::processEvents();
-    const int need = label->fontMetrics().horizontalAdvance(label->DisplayText());
-    EXPECT_GE(label->width(), need);
-    EXPECT_GE(edit->x(), label->geometry().right());
-    label->SetCaption(QStringLiteral(" Used by Location and a much longer caption"));
-    QCoreApplication::processEvents();
-    EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->DisplayText()));
+    QWidget Form;
+    auto *Grid = new QGridLayout(&Form);
+    auto *Edit = new TKTextEdit(&Form);
+    auto *Label = new TKControlLabel(&Form);
+    Label->SetCaption(" Post treatment description");
+    Label->SetFocusControl(Edit);
+    Grid->addWidget(Label, 0, 0);
+    Grid->addWidget(Edit, 0, 1);
+    Grid->setColumnStretch(1, 1);
+    Form.resize(400, 40);
+    Form.show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(&Form));
+    const auto Need = [&] { return QFontMetrics(Label->Font()).horizontalAdvance(Label->DisplayText()); };
+    EXPECT_GE(Label->width(), Need());
+    EXPECT_LE(Label->geometry().right(), Edit->geometry().left());
+
+    Label->SetCaption(" A caption that grew a good deal longer:");
+    QApplication::processEvents();
+    Form.layout()->activate();
+    EXPECT_GE(Label->width(), Need());
+    EXPECT_LE(Label->geometry().right(), Edit->geometry().left());
+    EXPECT_EQ(Label->DisplayText(), QStringLiteral(" A caption that grew a good deal longer"));
 }
+
+} // namespace

@@ -79,6 +79,20 @@ TEST(PageControl, NavigationButtonsAndScrollingOfTenTabs)
     EXPECT_EQ(Fresh->FirstIndex(), 2);
 }
 
+// The control asks for room for all its tabs: at its hinted width no tab
+// scrolls out of sight.
+TEST(PageControl, SizeHintLeavesRoomForEveryTab)
+{
+    auto Control = MakeControl(10, 500, 128, 4);
+    ASSERT_FALSE(Control->RightNavButton()->isHidden());
+    Control->resize(Control->sizeHint().width(), 200);
+    Control->show();
+    QApplication::processEvents();
+    EXPECT_TRUE(Control->RightNavButton()->isHidden());
+    EXPECT_TRUE(Control->LeftNavButton()->isHidden());
+    EXPECT_EQ(Control->TabAtPos(QPoint(9 * 132 + 10, 10)), Control->Pages(9));
+}
+
 TEST(PageControl, HiddenTabsTakeNoRoomButTheirSpaceCounts)
 {
     struct Case

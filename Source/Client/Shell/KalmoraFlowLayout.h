@@ -1,0 +1,32 @@
+// A row of buttons that wraps onto further rows when the room gets narrow,
+// so a long toolbar never widens its screen beyond the window.
+#pragma once
+
+#include <QLayout>
+#include <QList>
+
+class TKalmoraFlowLayout : public QLayout
+{
+public:
+    explicit TKalmoraFlowLayout(QWidget *AParent = nullptr, int ASpacing = 6);
+    ~TKalmoraFlowLayout() override;
+
+    void addItem(QLayoutItem *AItem) override;
+    int count() const override;
+    QLayoutItem *itemAt(int AIndex) const override;
+    QLayoutItem *takeAt(int AIndex) override;
+    Qt::Orientations expandingDirections() const override;
+    bool hasHeightForWidth() const override;
+    int heightForWidth(int AWidth) const override;
+    QSize minimumSize() const override;
+    QSize sizeHint() const override;
+    void setGeometry(const QRect &ARect) override;
+
+private:
+    // Places the visible items in rows within ARect (only measures when
+    // AMeasureOnly); answers the height they take.
+    int Arrange(const QRect &ARect, bool AMeasureOnly) const;
+
+    QList<QLayoutItem *> FItems;
+    int FSpacing;
+};

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraDocumentModule.h"
@@ -105,11 +106,7 @@ QString StatusWord(const QString &ALetter)
     return QString();
 }
 
-void WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
+using KalmoraClinicalControls::WarnAt;
 
 // Fills a filter list with "caption=value" lines (the value as a number).
 void FillBox(QComboBox *ABox, const TStringList &ALines)

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraProgressNoteDateDialog.h"
@@ -36,12 +37,7 @@ constexpr int TransferModule = 90001;
 constexpr int TransferRight = 21200;
 constexpr int PortalRight = 22012;
 
-// A refusal shown as a warning balloon at the control it is about.
-void WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
+using KalmoraClinicalControls::WarnAt;
 
 } // namespace KalmoraClientActivityByProgressNoteModuleLocal
 

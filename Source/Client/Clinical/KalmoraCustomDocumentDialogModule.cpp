@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -84,22 +85,9 @@ TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QString &ACapti
     return check;
 }
 
-template <class T>
-T *Edit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
+using KalmoraClinicalControls::Bound;
 
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraClinicalControls::Caption;
 
 } // namespace KalmoraCustomDocumentDialogModuleLocal
 
@@ -137,12 +125,12 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     auto *fonts = new QGroupBox(QStringLiteral(" Progress note default font settings "), tshProgressNotes);
     page->addWidget(fonts);
     auto *fontRow = new QHBoxLayout(fonts);
-    cbxFontName = Edit<TKComboBox>(fonts, dsUserSettings, "cbxFontName", "PROGRESSNOTE_FONT_NAME");
+    cbxFontName = Bound<TKComboBox>(fonts, dsUserSettings, "cbxFontName", "PROGRESSNOTE_FONT_NAME");
     QStringList families;
     for (const QString &family : QFontDatabase::families())
         families << family.left(32) + QLatin1Char('=') + family.left(32);
     cbxFontName->SetItems(families);
-    edtFontSize = Edit<TKSpinEdit>(fonts, dsUserSettings, "edtFontSize", "PROGRESSNOTE_FONT_SIZE");
+    edtFontSize = Bound<TKSpinEdit>(fonts, dsUserSettings, "edtFontSize", "PROGRESSNOTE_FONT_SIZE");
     lblSampleText = new QLabel(QStringLiteral("Sample Text"), fonts);
     lblSampleText->setObjectName(QStringLiteral("lblSampleText"));
     fontRow->addWidget(Caption(fonts, QStringLiteral(" Font Name"), cbxFontName));
@@ -158,7 +146,7 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     auto *grid = new QGridLayout(captions);
     int row = 0;
     for (const TCaptionLine &line : CaptionLines) {
-        auto *edit = Edit<TKTextEdit>(captions, dsGlobalSettings, line.Caption, line.Caption);
+        auto *edit = Bound<TKTextEdit>(captions, dsGlobalSettings, line.Caption, line.Caption);
         grid->addWidget(Caption(captions, QString::fromLatin1(line.Label), edit), row, 0);
         grid->addWidget(edit, row, 1);
         if (line.BringForward) {
@@ -169,9 +157,9 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     }
     auto *titles = new QGridLayout;
     page->addLayout(titles);
-    edtProgressNoteTitle = Edit<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtProgressNoteTitle",
+    edtProgressNoteTitle = Bound<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtProgressNoteTitle",
                                             "PROGRESSNOTE_REPORT_TITLE");
-    edtTreatmentNoteTitle = Edit<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtTreatmentNoteTitle",
+    edtTreatmentNoteTitle = Bound<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtTreatmentNoteTitle",
                                              "TREATMENTNOTE_REPORT_TITLE");
     titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Progress note Report Title"), edtProgressNoteTitle), 0, 0);
     titles->addWidget(edtProgressNoteTitle, 0, 1);
@@ -188,15 +176,15 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
 void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNoteChoices(QGridLayout *AGrid)
 {
     using namespace KalmoraCustomDocumentDialogModuleLocal;
-    edtPreviousNotes = Edit<TKSpinEdit>(tshProgressNotes, dsUserSettings, "edtPreviousNotes", "SHOW_LASTPROGRESSNOTE_NUMBER");
+    edtPreviousNotes = Bound<TKSpinEdit>(tshProgressNotes, dsUserSettings, "edtPreviousNotes", "SHOW_LASTPROGRESSNOTE_NUMBER");
     auto *previous = new QHBoxLayout;
     previous->addWidget(edtPreviousNotes);
     previous->addWidget(new QLabel(QStringLiteral("to be seen in bring-forward on SOAP note."), tshProgressNotes), 1);
     AGrid->addWidget(Caption(tshProgressNotes, QStringLiteral(" # of previous notes"), edtPreviousNotes), 2, 0);
     AGrid->addLayout(previous, 2, 1);
-    cbxReportStyle = Edit<TKComboBox>(tshProgressNotes, dsGlobalSettings, "cbxReportStyle", "PROGRESSNOTE_REPORT_STYLE");
+    cbxReportStyle = Bound<TKComboBox>(tshProgressNotes, dsGlobalSettings, "cbxReportStyle", "PROGRESSNOTE_REPORT_STYLE");
     cbxReportStyle->SetItems(QStringList{QStringLiteral("Progress Note Report=0"), QStringLiteral("Treatment Note Report=1")});
-    cbxTimeInOut = Edit<TKComboBox>(tshProgressNotes, dsUserSettings, "cbxTimeInOut", "PROGRESSNOTE_TIMEINOUT_OPTION");
+    cbxTimeInOut = Bound<TKComboBox>(tshProgressNotes, dsUserSettings, "cbxTimeInOut", "PROGRESSNOTE_TIMEINOUT_OPTION");
     cbxTimeInOut->SetItems(QStringList{QStringLiteral("None=N"), QStringLiteral("Check In/Check Out=C"),
                                        QStringLiteral("Scheduled Time=S")});
     GreyText(cbxTimeInOut, QStringLiteral("Check In/Check Out"));

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraDischargeSummaryModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -32,12 +33,7 @@ const QString LongTermSet = QStringLiteral("Document.LongTermGoal");
 // The "Met" check of a goal row.
 constexpr int MetColumn = 1;
 
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraClinicalControls::Caption;
 
 TKMemo *Memo(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
 {

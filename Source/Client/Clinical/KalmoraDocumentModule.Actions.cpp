@@ -3,6 +3,7 @@
 // touch the document's status: transfer to another incident, a new treatment
 // entry and deleting the document.
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraParagraphDialog.h"
@@ -54,11 +55,7 @@ constexpr int PhysiotecRight = 20180;
 constexpr int ICDConversionRight = 22900;
 constexpr int InvoiceRight = 20020;
 
-void WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
+using KalmoraClinicalControls::WarnAt;
 
 // The library edit a focused window belongs to, if any.
 TKCustomEdit *LibraryEdit(QWidget *AWidget)

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 
 #include "Clinical/KalmoraProgressNoteModule.h"
@@ -64,12 +65,7 @@ const QString Unsigned = QStringLiteral("U");
 const QString Incomplete = QStringLiteral("X");
 const QString CompleteTitle = QStringLiteral("Complete document...");
 
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraClinicalControls::Caption;
 
 // The ring round the field paragraphs go to: border 2, thickness 3,
 // radius 12, colour 11305310 at half opacity.

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraEvaluationModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -43,12 +44,7 @@ QString NameOf(const char *APrefix, const char *AField)
     return name;
 }
 
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraClinicalControls::Caption;
 
 // A goal grid appends its first row when the user enters it empty.
 class TGoalGrid : public TKDBGrid

@@ -4,6 +4,7 @@
 // recent note; the shortcuts to the client's other screens.
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 
 #include "DB.h"
@@ -68,6 +69,8 @@ QString RtfPlainText(const QString &ARtf)
 
 } // namespace KalmoraProgressNoteModuleActions
 
+using KalmoraClinicalControls::WarnAt;
+
 void TKalmoraProgressNoteModuleForm::BuildNoteActions()
 {
     using namespace KalmoraProgressNoteModuleActions;
@@ -117,12 +120,6 @@ void TKalmoraProgressNoteModuleForm::BuildNoteActions()
             if (ANow && (ANow == section.Soap || ANow == section.Single))
                 EditorEntered(static_cast<QTextEdit *>(ANow));
     });
-}
-
-void TKalmoraProgressNoteModuleForm::WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
 }
 
 TDataSet *TKalmoraProgressNoteModuleForm::NoteRecord() const

@@ -2,6 +2,7 @@
 // colour of the current section's editor, and the bar following the text
 // under the cursor.
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Finally.h"
 #include "KalmoraClasses.User.h"
@@ -35,12 +36,7 @@ const TColorChoice Colors[] = {
     {"Blue", Qt::blue},     {"Fuchsia", Qt::magenta}, {"Aqua", Qt::cyan},        {"White", Qt::white},
 };
 
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraClinicalControls::Caption;
 
 } // namespace KalmoraProgressNoteModuleFormat
 

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -53,22 +54,9 @@ const TSectionDecl SectionDecls[4] = {
     {"PLAN_NOTE", "PLAN_TEXT", "PLAN_DURATION", "Plan", "Plan"},
 };
 
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const QString &AName, const QString &AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(AName);
-    e->SetDataSource(ASource);
-    e->SetFieldName(AField);
-    return e;
-}
+using KalmoraClinicalControls::Bound;
 
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraClinicalControls::Caption;
 
 // The RTF of an editor as the writer puts it, so that a text loaded and
 // written back unchanged compares equal.

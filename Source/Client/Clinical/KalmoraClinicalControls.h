@@ -1,0 +1,48 @@
+// Small builders the clinical screens and dialogs share: a caption tied to
+// its control, a control bound to a dataset field, and the warning balloon
+// a refusal shows at the control it is about.
+#pragma once
+
+#include "Shell/KalmoraResources.h"
+
+#include <QLabel>
+#include <QString>
+#include <QWidget>
+
+class TKDataSource;
+
+namespace KalmoraClinicalControls {
+
+// A caption whose mnemonic moves the focus to ABuddy.
+inline QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
+{
+    auto *l = new QLabel(AText, AParent);
+    l->setBuddy(ABuddy);
+    return l;
+}
+
+// A data-aware control named AName that shows and edits AField of ASource.
+template <class T>
+T *Bound(QWidget *AParent, TKDataSource *ASource, const QString &AName, const QString &AField)
+{
+    auto *e = new T(AParent);
+    e->setObjectName(AName);
+    e->SetDataSource(ASource);
+    e->SetFieldName(AField);
+    return e;
+}
+
+template <class T>
+T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    return Bound<T>(AParent, ASource, QString::fromLatin1(AName), QString::fromLatin1(AField));
+}
+
+// A refusal shown as a warning balloon at the control it is about.
+inline void WarnAt(QWidget *AControl, const QString &AText)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
+}
+
+} // namespace KalmoraClinicalControls

@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "Editors/OrbelEdits.h"
+#include "Graphics/OrbelGradient.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"

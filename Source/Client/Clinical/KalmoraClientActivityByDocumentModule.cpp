@@ -1188,23 +1188,12 @@ void TKalmoraClientActivityByDocumentModuleForm::DeleteOrRestoreDocuments()
 void TKalmoraClientActivityByDocumentModuleForm::BuildTransferActions()
 {
     using namespace KalmoraClientActivityByDocumentModuleLocal;
-    // The list owns its actions; a fresh list replaces the old one, which
-    // goes once the menu that may show it is done.
-    actTransferDocument->deleteLater();
-    actTransferDocument = new TCustomActionList(this);
-    TStringList incidents;
-    incidents.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
-                                        {DocumentModule() ? DocumentModule()->FClientID : 0, QStringLiteral("N"), -1,
-                                         FieldFormat::ShortDateFormat})));
-    StripItemMarkers(incidents);
-    for (int i = 0; i < incidents.Count(); ++i) {
-        bool ok = false;
-        const int id = incidents.ValueFromIndex(i).trimmed().toInt(&ok);
-        TCustomAction *a = actTransferDocument->Add(QStringLiteral("actTransfer%1").arg(i), incidents.Names(i));
-        a->setData(ok ? id : -1);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FSelections->Count() > 0 && Access(TransferRight)); };
-        a->OnExecute = [this](TCustomAction *A) { TransferDocuments(A->data().toInt()); };
-    }
+    KalmoraClinicalControls::RebuildTransferActions(
+        this, actTransferDocument,
+        CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
+                 {DocumentModule() ? DocumentModule()->FClientID : 0, QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return FSelections->Count() > 0 && Access(TransferRight); },
+        [this](int AIncidentID) { TransferDocuments(AIncidentID); });
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::TransferDocuments(int AIncidentID)

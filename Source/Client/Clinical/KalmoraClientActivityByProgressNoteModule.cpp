@@ -588,23 +588,12 @@ TCustomActionList *TKalmoraClientActivityByProgressNoteModuleForm::ModuleActions
     namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
     if (ModuleID != L::TransferModule || !Access(L::TransferRight))
         return TKalmoraOptionListModuleForm::ModuleActions(ModuleID, AAction);
-    // The list owns its actions; a fresh list replaces the old one, which
-    // goes once the menu that may show it is done.
-    actTransfer->deleteLater();
-    actTransfer = new TCustomActionList(this);
-    TStringList incidents;
-    incidents.SetText(VarToStr(CallFunc(L::Lookup, QStringLiteral("ClientActiveIncidents"),
-                                        {Context("ClientID"), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat})));
-    StripItemMarkers(incidents);
-    for (int i = 0; i < incidents.Count(); ++i) {
-        bool ok = false;
-        const int id = incidents.ValueFromIndex(i).trimmed().toInt(&ok);
-        TCustomAction *a = actTransfer->Add(QStringLiteral("actTransfer%1").arg(i), incidents.Names(i));
-        a->setData(ok ? id : -1);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Selections()->Count() > 0 && Access(L::TransferRight)); };
-        a->OnExecute = [this](TCustomAction *A) { TransferNotes(A->data().toInt()); };
-    }
-    return actTransfer;
+    return KalmoraClinicalControls::RebuildTransferActions(
+        this, actTransfer,
+        CallFunc(L::Lookup, QStringLiteral("ClientActiveIncidents"),
+                 {Context("ClientID"), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return Selections()->Count() > 0 && Access(L::TransferRight); },
+        [this](int AIncidentID) { TransferNotes(AIncidentID); });
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::TransferNotes(int AIncidentID)

@@ -1,14 +1,20 @@
 // Small builders the clinical screens and dialogs share: a caption tied to
-// its control, a control bound to a dataset field, and the warning balloon
-// a refusal shows at the control it is about.
+// its control, a control bound to a dataset field, the warning balloon a
+// refusal shows at the control it is about, and the "transfer to incident"
+// menu.
 #pragma once
 
 #include "Shell/KalmoraResources.h"
 
 #include <QLabel>
 #include <QString>
+#include <QVariant>
 #include <QWidget>
 
+#include <functional>
+
+class QObject;
+class TCustomActionList;
 class TKDataSource;
 
 namespace KalmoraClinicalControls {
@@ -44,5 +50,13 @@ inline void WarnAt(QWidget *AControl, const QString &AText)
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
 }
+
+// The actions of the "transfer to incident" menu: one per line of the
+// "ClientActiveIncidents" answer AIncidents ("caption=ID", closed incidents
+// marked), enabled while AEnabled holds, running ATransfer with the chosen
+// incident (-1 for a line without an ID). A fresh list owned by AOwner
+// replaces AList; the old one goes once the menu that may show it is done.
+TCustomActionList *RebuildTransferActions(QObject *AOwner, TCustomActionList *&AList, const QVariant &AIncidents,
+                                          std::function<bool()> AEnabled, std::function<void(int)> ATransfer);
 
 } // namespace KalmoraClinicalControls

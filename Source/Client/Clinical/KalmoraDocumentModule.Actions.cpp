@@ -478,26 +478,12 @@ TCustomActionList *TKalmoraDocumentModuleForm::ModuleActions(int ModuleID, TCust
 TCustomActionList *TKalmoraDocumentModuleForm::BuildTransferActions()
 {
     using namespace KalmoraDocumentModuleActions;
-    // A fresh list replaces the old one, which goes once the menu that may
-    // show it is done.
-    if (actTransfer)
-        actTransfer->deleteLater();
-    actTransfer = new TCustomActionList(this);
-    const QStringList incidents = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
-                                                      {ClientID(), QStringLiteral("Y"), -1, FieldFormat::ShortDateFormat}));
-    int n = 0;
-    for (const QString &line : incidents) {
-        const int equals = line.lastIndexOf(QLatin1Char('='));
-        bool ok = false;
-        const int id = line.mid(equals + 1).trimmed().toInt(&ok);
-        TCustomAction *a = actTransfer->Add(QStringLiteral("actTransfer%1").arg(n++), line.left(equals));
-        a->setData(ok && equals >= 0 ? id : -1);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS));
-        };
-        a->OnExecute = [this](TCustomAction *A) { TransferDocument(A->data().toInt()); };
-    }
-    return actTransfer;
+    return KalmoraClinicalControls::RebuildTransferActions(
+        this, actTransfer,
+        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+                 {ClientID(), QStringLiteral("Y"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
+        [this](int AIncidentID) { TransferDocument(AIncidentID); });
 }
 
 void TKalmoraDocumentModuleForm::TransferDocument(int AIncidentID)

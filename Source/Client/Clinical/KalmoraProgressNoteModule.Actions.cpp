@@ -452,21 +452,12 @@ TCustomActionList *TKalmoraProgressNoteModuleForm::ModuleActions(int AModuleID, 
 TCustomActionList *TKalmoraProgressNoteModuleForm::BuildTransferActions()
 {
     using namespace KalmoraProgressNoteModuleActions;
-    // The old list goes once the menu that may show it is done.
-    if (FTransferActions)
-        FTransferActions->deleteLater();
-    FTransferActions = new TCustomActionList(this);
-    const QStringList incidents = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
-                                                      {ClientID(), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}));
-    for (const QString &line : incidents) {
-        QString name, value;
-        const int target = ParseOption(line, name, value);
-        TCustomAction *a = FTransferActions->Add(QStringLiteral("actTransfer%1").arg(FTransferActions->Count()), name);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS));
-        };
-        a->OnExecute = [this, target](TCustomAction *) { TransferTo(target); };
-    }
+    KalmoraClinicalControls::RebuildTransferActions(
+        this, FTransferActions,
+        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+                 {ClientID(), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
+        [this](int AIncidentID) { TransferTo(AIncidentID); });
     FTransferActions->UpdateActions();
     return FTransferActions;
 }

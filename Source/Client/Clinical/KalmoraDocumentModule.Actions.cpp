@@ -114,11 +114,6 @@ void PutText(QWidget *AEditor, const QString &AText)
 
 void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
 {
-    auto *pane = new QGroupBox(QStringLiteral("Paragraphs"), this);
-    pane->setObjectName(QStringLiteral("grpParagraphs"));
-    // Painted in full, title and toolbar included, wherever the form sits.
-    pane->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(pane);
     TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     host.Quiet = [this](const std::function<void()> &AStep) {
         if (Module())
@@ -129,17 +124,13 @@ void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
         }};
         AStep();
     };
-    FParagraphs = new TKalmoraParagraphTree(pane, std::move(host));
+    FParagraphs = TKalmoraParagraphTree::AddPane(this, ABody, std::move(host), [this](QGroupBox *APane) {
+        // Painted in full, title and toolbar included, wherever the form sits.
+        APane->setAutoFillBackground(true);
+        BuildParagraphActions(APane);
+    });
     grdCategory = FParagraphs->Tree;
-    grdCategory->setObjectName(QStringLiteral("grdCategory"));
     memPreview = FParagraphs->Preview;
-    memPreview->setObjectName(QStringLiteral("memPreview"));
-    BuildParagraphActions(pane);
-    layout->addWidget(grdCategory, 1);
-    layout->addWidget(memPreview);
-    pane->setMinimumWidth(220);
-    pane->setMaximumWidth(320);
-    ABody->addWidget(pane);
     connect(FParagraphs, &TKalmoraParagraphTree::InsertRequested, this, [this] { actInsertParagraph->Execute(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ANow) { FocusMoved(ANow); });
 }

@@ -923,6 +923,15 @@ void TKalmoraClientActivityByDocumentModuleForm::RefreshModule()
         KCustomModuleFormViewInitialize(this, module);
 }
 
+void TKalmoraClientActivityByDocumentModuleForm::ShowStoredDocument(int AID)
+{
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (AID <= 0 || !m)
+        return;
+    m->FContextID = AID;
+    RefreshModule();
+}
+
 // ---- opening, viewing and adding documents ------------------------------------------------
 
 void TKalmoraClientActivityByDocumentModuleForm::EditCurrentDocument()
@@ -1015,10 +1024,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ImportDocument()
         return;
     const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog, KalmoraClientActivityByDocumentModuleLocal::RunStorageDialog,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), -1, QString());
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::ScanDocument()
@@ -1030,10 +1036,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ScanDocument()
         return;
     const int id = Seams::Call(KalmoraClientDocumentSeams::ScannedImage, KalmoraClientActivityByDocumentModuleLocal::RunScannedImage,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), image, format);
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::ImportExerciseProgram()
@@ -1044,10 +1047,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ImportExerciseProgram()
     const int id = Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog,
                                KalmoraClientActivityByDocumentModuleLocal::RunExerciseProgramDialog,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, -1);
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 // ---- new documents --------------------------------------------------------------------------
@@ -1158,10 +1158,7 @@ void TKalmoraClientActivityByDocumentModuleForm::NewWordDocumentExecute(TCustomA
         return;
     const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog, RunStorageDialog, static_cast<QWidget *>(this),
                                m->FClientID, incident, ChosenProvider(), -1, file);
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 // ---- delete, restore, transfer and the portal ---------------------------------------------

@@ -1,11 +1,28 @@
 #include "Clinical/KalmoraClinicalControls.h"
 
+#include "DB.h"
 #include "KalmoraUtils.h"
+#include "MemTable.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "StringList.h"
 #include "Variants.h"
 
 namespace KalmoraClinicalControls {
+
+void WriteServerValue(TDataSet *ARecord, const QString &AField, const QString &AValue)
+{
+    if (!ARecord || ARecord->IsEmpty())
+        return;
+    auto *table = dynamic_cast<TMemTable *>(ARecord);
+    const bool logging = table && table->LogChanges();
+    if (table)
+        table->SetLogChanges(false);
+    ARecord->Edit();
+    ARecord->FieldByName(AField)->SetAsString(AValue);
+    ARecord->Post();
+    if (table)
+        table->SetLogChanges(logging);
+}
 
 TCustomActionList *RebuildTransferActions(QObject *AOwner, TCustomActionList *&AList, const QVariant &AIncidents,
                                           std::function<bool()> AEnabled, std::function<void(int)> ATransfer)

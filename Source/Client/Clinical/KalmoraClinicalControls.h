@@ -1,7 +1,7 @@
 // Small builders the clinical screens and dialogs share: a caption tied to
 // its control, a control bound to a dataset field, the warning balloon a
-// refusal shows at the control it is about, and the "transfer to incident"
-// menu.
+// refusal shows at the control it is about, the "transfer to incident"
+// menu, and writing what the server already holds into a local record.
 #pragma once
 
 #include "Shell/KalmoraResources.h"
@@ -15,6 +15,7 @@
 
 class QObject;
 class TCustomActionList;
+class TDataSet;
 class TKDataSource;
 
 namespace KalmoraClinicalControls {
@@ -50,6 +51,10 @@ inline void WarnAt(QWidget *AControl, const QString &AText)
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
 }
+
+// A value the server already holds, written to the current record of
+// ARecord (a document or note) without marking anything for saving.
+void WriteServerValue(TDataSet *ARecord, const QString &AField, const QString &AValue);
 
 // The actions of the "transfer to incident" menu: one per line of the
 // "ClientActiveIncidents" answer AIncidents ("caption=ID", closed incidents

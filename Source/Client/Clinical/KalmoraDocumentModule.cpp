@@ -580,18 +580,7 @@ void TKalmoraDocumentModuleForm::CommitStatus(bool AProvider, const QString &ACo
 // marking anything for saving.
 void TKalmoraDocumentModuleForm::WriteLocal(const QString &AField, const QString &AValue)
 {
-    TDataSet *document = dsDocument->DataSet();
-    if (!document || document->IsEmpty())
-        return;
-    auto *table = dynamic_cast<TMemTable *>(document);
-    const bool logging = table && table->LogChanges();
-    if (table)
-        table->SetLogChanges(false);
-    document->Edit();
-    document->FieldByName(AField)->SetAsString(AValue);
-    document->Post();
-    if (table)
-        table->SetLogChanges(logging);
+    KalmoraClinicalControls::WriteServerValue(dsDocument->DataSet(), AField, AValue);
 }
 
 void TKalmoraDocumentModuleForm::StatusChanged()

@@ -6,12 +6,16 @@
 
 #include "Shell/KalmoraResources.h"
 
+#include <QBoxLayout>
+#include <QGridLayout>
 #include <QLabel>
 #include <QString>
 #include <QVariant>
 #include <QWidget>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QObject;
 class TCustomActionList;
@@ -26,6 +30,33 @@ inline QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
     auto *l = new QLabel(AText, AParent);
     l->setBuddy(ABuddy);
     return l;
+}
+
+// Rows of a form grid from row 0: each caption in column 0, tied to its
+// control in column 1.
+inline void AddCaptionRows(QGridLayout *AGrid, QWidget *AParent,
+                           std::initializer_list<std::pair<const char *, QWidget *>> ARows)
+{
+    int row = 0;
+    for (const auto &[caption, control] : ARows) {
+        AGrid->addWidget(Caption(AParent, QString::fromLatin1(caption), control), row, 0);
+        AGrid->addWidget(control, row++, 1);
+    }
+}
+
+// A filter box of an option bar: its caption, then the box named AName at
+// least AWidth wide, then ASpacing of room before the next.
+template <class TBox>
+TBox *AddCaptionedBox(QWidget *ABar, QBoxLayout *ARow, const char *AName, const QString &ACaption, int AWidth,
+                      int ASpacing)
+{
+    auto *box = new TBox(ABar);
+    box->setObjectName(QString::fromLatin1(AName));
+    box->setMinimumWidth(AWidth);
+    ARow->addWidget(Caption(ABar, ACaption, box));
+    ARow->addWidget(box);
+    ARow->addSpacing(ASpacing);
+    return box;
 }
 
 // A data-aware control named AName that shows and edits AField of ASource.

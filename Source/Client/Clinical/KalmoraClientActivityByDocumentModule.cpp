@@ -200,14 +200,8 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildFilterBar()
     auto *row = new QHBoxLayout(gbxOptionBar);
     row->setContentsMargins(6, 3, 6, 3);
     const auto combo = [this, row](const char *AName, const char *ACaption, int AWidth) {
-        auto *box = new QComboBox(gbxOptionBar);
-        box->setObjectName(QString::fromLatin1(AName));
-        box->setMinimumWidth(AWidth);
-        auto *label = new QLabel(QString::fromLatin1(ACaption), gbxOptionBar);
-        label->setBuddy(box);
-        row->addWidget(label);
-        row->addWidget(box);
-        row->addSpacing(10);
+        auto *box = KalmoraClinicalControls::AddCaptionedBox<QComboBox>(gbxOptionBar, row, AName,
+                                                                        QString::fromLatin1(ACaption), AWidth, 10);
         connect(box, &QComboBox::activated, this, [this, box](int) { FilterChanged(box); });
         return box;
     };

@@ -64,15 +64,8 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildFilterBar()
 {
     auto *row = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
     const auto combo = [this, row](const char *AName, const char *ACaption, int AWidth) {
-        auto *box = new QComboBox(gbxOptionBar);
-        box->setObjectName(QString::fromLatin1(AName));
-        box->setMinimumWidth(AWidth);
-        auto *label = new QLabel(QString::fromLatin1(ACaption), gbxOptionBar);
-        label->setBuddy(box);
-        row->addWidget(label);
-        row->addWidget(box);
-        row->addSpacing(12);
-        return box;
+        return KalmoraClinicalControls::AddCaptionedBox<QComboBox>(gbxOptionBar, row, AName, QString::fromLatin1(ACaption),
+                                                                   AWidth, 12);
     };
     cbxIncident = combo("cbxIncident", "INCIDENT:", 280);
     cbxStatus = combo("cbxStatus", "STATUS:", 140);

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraPendingDocumentListModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -97,14 +98,7 @@ TKalmoraPendingDocumentListingModuleForm::TKalmoraPendingDocumentListingModuleFo
     gbxOptions = KalmoraAddOptionBar(Panel1);
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
     const auto option = [this, bar](const char *AName, const QString &ACaption, const char *AContext) {
-        auto *label = new QLabel(ACaption, gbxOptions);
-        auto *box = new TKComboBox(gbxOptions);
-        box->setObjectName(QString::fromLatin1(AName));
-        box->setMinimumWidth(200);
-        label->setBuddy(box);
-        bar->addWidget(label);
-        bar->addWidget(box);
-        bar->addSpacing(12);
+        auto *box = KalmoraClinicalControls::AddCaptionedBox<TKComboBox>(gbxOptions, bar, AName, ACaption, 200, 12);
         box->OnListItemChange = [this, box, AContext](QObject *, const QString &) { ChooseOption(box, AContext); };
         return box;
     };

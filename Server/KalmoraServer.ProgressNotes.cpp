@@ -93,17 +93,12 @@ TSOAReply ProgressNoteDetail(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteTranscripts(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProgressNoteID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT T.TRANSCRIPTS FROM PROGRESSNOTE_TRANSCRIPT T JOIN PROGRESS_NOTE N ON N.ID = "
-                           "T.PROGRESSNOTE_ID WHERE T.PROGRESSNOTE_ID = ? AND %1")
-                .arg(QLatin1String(LiveNote)),
-            {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))},
-            CatalogueFunctionFields(Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(
+        server, call, Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS"),
+        QStringLiteral("SELECT T.TRANSCRIPTS FROM PROGRESSNOTE_TRANSCRIPT T JOIN PROGRESS_NOTE N ON N.ID = "
+                       "T.PROGRESSNOTE_ID WHERE T.PROGRESSNOTE_ID = ? AND %1")
+            .arg(QLatin1String(LiveNote)),
+        {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))});
 }
 
 // "PROGRESSNOTE_STORAGE" ("ProgressNoteID"): the note's client portal mark
@@ -111,31 +106,21 @@ TSOAReply ProgressNoteTranscripts(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteStorage(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProgressNoteID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT N.ID, N.CLIENTPORTAL_DATE, N.STORAGE_ID, N.INCIDENT_ID, N.SERVICE_DATE, "
-                           "COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
-                .arg(QLatin1String(LiveNote)),
-            {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))},
-            CatalogueFunctionFields(Documentation, QStringLiteral("PROGRESSNOTE_STORAGE")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(
+        server, call, Documentation, QStringLiteral("PROGRESSNOTE_STORAGE"),
+        QStringLiteral("SELECT N.ID, N.CLIENTPORTAL_DATE, N.STORAGE_ID, N.INCIDENT_ID, N.SERVICE_DATE, "
+                       "COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
+            .arg(QLatin1String(LiveNote)),
+        {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))});
 }
 
 // "CLIENT_STORAGE" ("StorageID"): a file kept for the client portal.
 TSOAReply ClientStorage(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("StorageID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"),
-            {VarToInt(call.Param(QStringLiteral("StorageID")))},
-            CatalogueFunctionFields(ClientStorageService, QStringLiteral("CLIENT_STORAGE")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, ClientStorageService, QStringLiteral("CLIENT_STORAGE"),
+                         QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"),
+                         {VarToInt(call.Param(QStringLiteral("StorageID")))});
 }
 
 // "DeleteStorage" (storage): the stored file goes; nothing when it is not there.
@@ -353,12 +338,7 @@ TSOAReply ProgressNoteList(TKalmoraServer &server, TCall &call)
                        "N.ID WHERE %3 ORDER BY N.SERVICE_DATE DESC, N.ID DESC")
             .arg(name.arg(QStringLiteral("PROVIDER_ID")), name.arg(QStringLiteral("CO_PROVIDERID")),
                  where.join(QStringLiteral(" AND ")));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Documentation, QStringLiteral("PROGRESS_NOTE")),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Documentation, QStringLiteral("PROGRESS_NOTE"), sql, binds);
 }
 
 // "LAST_NOTES" (IncidentID, SOAP, CurrentNoteID, UserID): one section ("S",
@@ -386,33 +366,23 @@ TSOAReply LastNotes(TKalmoraServer &server, TCall &call)
                                        "N.INCIDENT_ID = ? AND N.ID <> ? AND %3 ORDER BY N.SERVICE_DATE DESC, N.ID DESC "
                                        "LIMIT ?")
                             .arg(QLatin1String(section->second), QLatin1String(section->first), QLatin1String(LiveNote));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, sql,
-                                            {VarToInt(call.Param(QStringLiteral("IncidentID"))),
-                                             VarToInt(call.Param(QStringLiteral("CurrentNoteID"))), wanted > 0 ? wanted : 5},
-                                            CatalogueFunctionFields(Documentation, QStringLiteral("LAST_NOTES")),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Documentation, QStringLiteral("LAST_NOTES"), sql,
+                         {VarToInt(call.Param(QStringLiteral("IncidentID"))),
+                          VarToInt(call.Param(QStringLiteral("CurrentNoteID"))), wanted > 0 ? wanted : 5});
 }
 
 // "CLIENT_EXPORT": the clients with live progress notes or live stored
 // files (ID), in ID order: the note export and the storage export share it.
 TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
 {
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE "
-                           "%1 AND I.CLIENT_ID > 0 UNION SELECT D.CONTACT_ID FROM DOCUMENT D JOIN DOC_STORAGE S ON S.ID "
-                           "= D.ID JOIN CLIENT CL ON CL.ID = D.CONTACT_ID WHERE COALESCE(D.DOCUMENTNAME_ID, 0) = 0 AND "
-                           "COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY 1")
-                .arg(QLatin1String(LiveNote)),
-            {}, CatalogueFunctionFields(Lookup, QStringLiteral("CLIENT_EXPORT")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(
+        server, call, Lookup, QStringLiteral("CLIENT_EXPORT"),
+        QStringLiteral("SELECT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE "
+                       "%1 AND I.CLIENT_ID > 0 UNION SELECT D.CONTACT_ID FROM DOCUMENT D JOIN DOC_STORAGE S ON S.ID "
+                       "= D.ID JOIN CLIENT CL ON CL.ID = D.CONTACT_ID WHERE COALESCE(D.DOCUMENTNAME_ID, 0) = 0 AND "
+                       "COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY 1")
+            .arg(QLatin1String(LiveNote)),
+        {});
 }
 
 // "PROGRESSNOTE_EXPORT" (ClientID): the client's live notes with their
@@ -420,18 +390,14 @@ TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteExport(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ClientID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT N.ID, N.SUBJECTIVE, N.OBJECTIVE, N.ASSESSMENT, N.PLAN_NOTE, N.SUBJECTIVE_TEXT, "
-                           "N.OBJECTIVE_TEXT, N.ASSESSMENT_TEXT, N.PLAN_TEXT FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
-                           "N.INCIDENT_ID WHERE I.CLIENT_ID = ? AND %1 ORDER BY N.SERVICE_DATE, N.ID")
-                .arg(QLatin1String(LiveNote)),
-            {VarToInt(call.Param(QStringLiteral("ClientID")))},
-            CatalogueFunctionFields(Lookup, QStringLiteral("PROGRESSNOTE_EXPORT")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(
+        server, call, Lookup, QStringLiteral("PROGRESSNOTE_EXPORT"),
+        QStringLiteral(
+            "SELECT N.ID, N.SUBJECTIVE, N.OBJECTIVE, N.ASSESSMENT, N.PLAN_NOTE, N.SUBJECTIVE_TEXT, "
+            "N.OBJECTIVE_TEXT, N.ASSESSMENT_TEXT, N.PLAN_TEXT FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
+            "N.INCIDENT_ID WHERE I.CLIENT_ID = ? AND %1 ORDER BY N.SERVICE_DATE, N.ID")
+            .arg(QLatin1String(LiveNote)),
+        {VarToInt(call.Param(QStringLiteral("ClientID")))});
 }
 
 // "TransferProgressNote" (incident, comma list of notes): moves the notes to
@@ -478,13 +444,7 @@ TSOAReply ParagraphQuery(TKalmoraServer &server, TCall &call, const char *AFunc,
                          const QString &ASql, const QVariantList &ABinds)
 {
     CheckParams(call, {AParam});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds,
-                                            CatalogueFunctionFields(Documentation, QLatin1String(AFunc)),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Documentation, QLatin1String(AFunc), ASql, ABinds);
 }
 
 // "PARAGRAPH" ("ProviderID"): every category the provider may use with its

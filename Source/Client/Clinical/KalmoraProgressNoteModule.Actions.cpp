@@ -146,6 +146,7 @@ void TKalmoraProgressNoteModuleForm::Suspended(bool AApplyFirst, const std::func
 // ---------------------------------------------------------------------------
 // Shortcuts to the client's other screens
 
+// Stays long: the shortcut rows, in the order the menu shows them.
 void TKalmoraProgressNoteModuleForm::BuildShortcutActions()
 {
     using TForm = TKalmoraProgressNoteModuleForm;

@@ -23,6 +23,7 @@
 #include "Seams.h"
 #include "Shell/KalmoraScale.h"
 #include "Variants.h"
+#include "OpenedEditor.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -111,17 +112,11 @@ protected:
 
     TKalmoraCustomizedDocumentModuleForm *Open(int ADocument)
     {
-        Manager->ShowModule(QStringLiteral("M_X_E"),
-                            {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
-                            {ADocument, false, 101});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraCustomizedDocumentModuleForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; }));
-        return form;
+        return OpenLoadedEditor<TKalmoraCustomizedDocumentModuleForm>(
+            *Manager, QStringLiteral("M_X_E"),
+            {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
+            {ADocument, false, 101},
+            [&](TKalmoraCustomizedDocumentModuleForm *AForm) { return AForm->LoadedDocumentID() == ADocument; });
     }
 
     // The field record of this ID and kind (the first when several).

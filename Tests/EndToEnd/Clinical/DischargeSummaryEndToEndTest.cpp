@@ -13,6 +13,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "OpenedEditor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -39,15 +40,9 @@ protected:
 
     TKalmoraDischargeSummaryModuleForm *Open()
     {
-        Manager->ShowModule(TKalmoraDischargeModule::ModuleName(), {QStringLiteral("DocumentID")}, {DischargeDocument});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraDischargeSummaryModuleForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == DischargeDocument; }));
-        return form;
+        return OpenLoadedEditor<TKalmoraDischargeSummaryModuleForm>(
+            *Manager, TKalmoraDischargeModule::ModuleName(), {QStringLiteral("DocumentID")}, {DischargeDocument},
+            [&](TKalmoraDischargeSummaryModuleForm *AForm) { return AForm->LoadedDocumentID() == DischargeDocument; });
     }
 
     // Types a finding as the user does and marks the summary changed.

@@ -23,6 +23,7 @@
 #include "Shell/KalmoraCommentDialog.h"
 #include "Images/OrbelImage.h"
 #include "Variants.h"
+#include "OpenedEditor.h"
 
 #include <QApplication>
 #include <QImage>
@@ -131,17 +132,10 @@ protected:
 
     TTestDocumentForm *Open(int ADocument, bool ANew = false)
     {
-        Manager->ShowModule(TTestDocumentModule::ModuleName(),
-                            {QStringLiteral("DocumentID"), QStringLiteral("ClientID"), QStringLiteral("NewDoc")},
-                            {ADocument, -1, ANew});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TTestDocumentForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; })) << ADocument;
-        return form;
+        return OpenLoadedEditor<TTestDocumentForm>(
+            *Manager, TTestDocumentModule::ModuleName(),
+            {QStringLiteral("DocumentID"), QStringLiteral("ClientID"), QStringLiteral("NewDoc")}, {ADocument, -1, ANew},
+            [&](TTestDocumentForm *AForm) { return AForm->LoadedDocumentID() == ADocument; });
     }
 
     QVariant Column(int ADocument, const char *AColumn)

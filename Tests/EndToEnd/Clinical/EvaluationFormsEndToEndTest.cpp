@@ -29,6 +29,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "OpenedEditor.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -59,15 +60,8 @@ protected:
 
     template <class T> T *Open(const QString &AModule, int ADocument)
     {
-        Manager->ShowModule(AModule, {QStringLiteral("DocumentID")}, {ADocument});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<T *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; }));
-        return form;
+        return OpenLoadedEditor<T>(*Manager, AModule, {QStringLiteral("DocumentID")}, {ADocument},
+                                   [&](T *AForm) { return AForm->LoadedDocumentID() == ADocument; });
     }
 
     TKalmoraEvaluationModuleForm *OpenAny(const QString &AModule, int ADocument)

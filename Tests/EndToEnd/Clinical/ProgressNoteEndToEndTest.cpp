@@ -36,6 +36,7 @@
 #include "Shell/KalmoraSpellCheck.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
+#include "OpenedEditor.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -79,18 +80,11 @@ protected:
 
     TKalmoraProgressNoteModuleForm *OpenNote(int ANote, bool AChargeable = true)
     {
-        Manager->ShowModule(QStringLiteral("M_0_J"),
-                            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
-                            {ANote, 101, AChargeable});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraProgressNoteModuleForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        // The screen loads once the module manager has activated it.
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedNoteID() == ANote; })) << ANote;
-        return form;
+        return OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+            *Manager, QStringLiteral("M_0_J"),
+            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
+            {ANote, 101, AChargeable},
+            [&](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == ANote; });
     }
 
     QVariant NoteColumn(int ANote, const char *AColumn)

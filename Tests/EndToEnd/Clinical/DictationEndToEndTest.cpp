@@ -14,7 +14,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "Variants.h"
-#include "OpenedEditor.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QDir>

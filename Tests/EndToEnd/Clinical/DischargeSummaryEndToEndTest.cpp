@@ -13,7 +13,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
-#include "OpenedEditor.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -25,15 +25,13 @@ constexpr int DischargeDocument = 805;
 constexpr int DemoIncident = 301;
 constexpr int DemoProvider = 221;
 
-class DischargeSummaryEndToEnd : public TClientEndToEnd
+class DischargeSummaryEndToEnd : public TEditorEndToEnd
 {
 protected:
     void SetUp() override
     {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
-        Server.SetPrivilege(admin, 1, 10017, 0x8000 | 7);
-        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {DemoProvider, admin});
+        StartAsEditor();
+        AdminIsProvider(DemoProvider);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
         Rights({10017});
     }

@@ -23,7 +23,7 @@
 #include "Shell/KalmoraCommentDialog.h"
 #include "Images/OrbelImage.h"
 #include "Variants.h"
-#include "OpenedEditor.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QImage>
@@ -99,29 +99,17 @@ public:
 };
 TKalmoraModuleRegistrar<TNewTreatmentStandIn> NewTreatmentStandInRegistrar;
 
-class DocumentEditorEndToEnd : public TClientEndToEnd
+class DocumentEditorEndToEnd : public TEditorEndToEnd
 {
 protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        FAdmin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
-        Server.SetPrivilege(FAdmin, 1, 10017, 0x8000 | 7);
-    }
+    void SetUp() override { StartAsEditor(); }
 
     // Signs in as the admin with this provider of his own and exactly these
     // rights besides the editor's.
     void UserIs(int AProvider, QList<int> ARights)
     {
-        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
-                    {AProvider > 0 ? QVariant(AProvider) : QVariant(), FAdmin});
-        if (Res) {
-            Manager.reset();
-            Res->SignOut();
-            // The resources module is a global: the old one goes before the new one comes.
-            Res.reset();
-        }
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        AdminIsProvider(AProvider);
+        ASSERT_NO_FATAL_FAILURE(SignInAfresh());
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
             Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
             return Answer;
@@ -144,7 +132,6 @@ protected:
                              {ADocument});
     }
 
-    int FAdmin = 0;
     QStringList Asked;
     int Answer = mrYes;
 };

@@ -14,7 +14,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
-#include "OpenedEditor.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QCheckBox>

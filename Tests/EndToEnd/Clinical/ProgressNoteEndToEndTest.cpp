@@ -36,7 +36,7 @@
 #include "Shell/KalmoraSpellCheck.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
-#include "OpenedEditor.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QLabel>

@@ -638,13 +638,7 @@ TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocument
         EXPECT_FALSE(action->Execute()) << "not without the screen's right: " << c.Action;
         Rights({10017, c.Right});
         ASSERT_TRUE(action->Execute()) << c.Action;
-        TKCustomModule *opened = Manager->ActiveModule();
-        ASSERT_TRUE(opened);
-        TKCustomModuleClass kind = FindModuleClass(opened->metaObject());
-        ASSERT_TRUE(kind) << c.Action;
-        EXPECT_EQ(kind->ModuleName(), QLatin1String(c.Module));
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
+        ASSERT_NO_FATAL_FAILURE(ExpectOpenedOnDemoIncident(Manager->ActiveModule(), c.Module, c.Action));
     }
 }
 

@@ -35,6 +35,18 @@ T *OpenLoadedEditor(TManager &AManager, const QString &AName, const QStringList 
     return form;
 }
 
+// The screen AAction opened is AModule, on the demo client 101 and its
+// incident 301.
+inline void ExpectOpenedOnDemoIncident(TKCustomModule *AOpened, const char *AModule, const char *AAction)
+{
+    ASSERT_TRUE(AOpened) << AAction;
+    TKCustomModuleClass kind = FindModuleClass(AOpened->metaObject());
+    ASSERT_TRUE(kind) << AAction;
+    EXPECT_EQ(kind->ModuleName(), QLatin1String(AModule));
+    EXPECT_EQ(VarToInt(AOpened->GetContexts(QStringLiteral("ClientID"))), 101) << AAction;
+    EXPECT_EQ(VarToInt(AOpened->GetContexts(QStringLiteral("IncidentID"))), 301) << AAction;
+}
+
 // The demo database whose admin may use the document editor (10017) in
 // full; signing in is the test's own.
 class TEditorEndToEnd : public TClientEndToEnd

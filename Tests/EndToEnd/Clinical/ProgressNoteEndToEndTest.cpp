@@ -1009,13 +1009,7 @@ TEST_F(ProgressNoteActionsEndToEnd, ShortcutsSaveTheNoteAndOpenTheClientsOtherSc
         ASSERT_TRUE(action->Execute()) << c.Action;
         EXPECT_TRUE(NoteColumn(UnsignedNote, "SUBJECTIVE_TEXT").toString().endsWith(typed))
             << "the note is saved before the other screen reads it: " << c.Action;
-        TKCustomModule *opened = Manager->ActiveModule();
-        ASSERT_TRUE(opened);
-        TKCustomModuleClass kind = FindModuleClass(opened->metaObject());
-        ASSERT_TRUE(kind) << c.Action;
-        EXPECT_EQ(kind->ModuleName(), QLatin1String(c.Module));
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
+        ASSERT_NO_FATAL_FAILURE(ExpectOpenedOnDemoIncident(Manager->ActiveModule(), c.Module, c.Action));
     }
 }
 

@@ -287,8 +287,8 @@ QList<TLayoutFinding> CheckLayout(QWidget *AForm, const QString &AFormName, cons
     for (QWidget *w : AForm->findChildren<QWidget *>()) {
         if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy())
             walk.Captioned.insert(l->buddy());
-        if (AOptions.CaptionTarget)
-            if (QWidget *target = AOptions.CaptionTarget(w))
+        if (AOptions.CaptionTargets)
+            for (QWidget *target : AOptions.CaptionTargets(w))
                 walk.Captioned.insert(target);
     }
     Walk(walk, AForm, false);

@@ -40,9 +40,10 @@ struct TLayoutException
 
 struct TLayoutCheckOptions
 {
-    // Answers the input a caption widget that is no QLabel stands for (a
-    // control label of the components); nullptr for any other widget.
-    std::function<QWidget *(QWidget *)> CaptionTarget;
+    // Answers the inputs a caption widget that is no QLabel stands for (a
+    // control label of the components, a grid whose column headers name the
+    // search boxes over them); none for any other widget.
+    std::function<QList<QWidget *>(QWidget *)> CaptionTargets;
     // The caption a widget that is no Qt label or button draws and the size
     // it needs whole (sets AText); an invalid size for any other widget.
     std::function<QSize(const QWidget *, QString &AText)> TextNeed;

@@ -78,6 +78,7 @@ void TKCheckControl::ChangeScale(int M, int D)
     {                                                                                                                 \
         if (Field != Value) {                                                                                         \
             Field = Value;                                                                                            \
+            updateGeometry();                                                                                         \
             Redraw();                                                                                                 \
         }                                                                                                             \
     }
@@ -89,6 +90,24 @@ KCHECK_SETTER(Color, TColor, FColor)
 KCHECK_SETTER(ParentBackground, bool, FParentBackground)
 #undef KCHECK_SETTER
 
+QSize TKCheckControl::sizeHint() const
+{
+    const QFontMetrics fm = fontMetrics();
+    const int text = FCaption.isEmpty() ? 0 : FSpace + fm.horizontalAdvance(FCaption) + 2;
+    return {FCheckBoxSize + text, qMax(FCheckBoxSize, fm.height()) + 2};
+}
+
+QSize TKCheckControl::minimumSizeHint() const
+{
+    if (!FWordBreak || FCaption.isEmpty())
+        return sizeHint();
+    const QFontMetrics fm = fontMetrics();
+    int word = 0;
+    for (const QString &w : FCaption.split(u' ', Qt::SkipEmptyParts))
+        word = qMax(word, fm.horizontalAdvance(w));
+    return {FCheckBoxSize + FSpace + word + 2, qMax(FCheckBoxSize, fm.height()) + 2};
+}
+
 void TKCheckControl::SetDisabledFont(const TKFont &Value)
 {
     FDisabledFont = Value;
@@ -99,6 +118,7 @@ void TKCheckControl::SetFont(const TKFont &Value)
 {
     FFont = Value;
     setFont(Value);
+    updateGeometry();
     Redraw();
 }
 

@@ -52,6 +52,10 @@ public:
     // Repaints are held back until EndUpdate (a flag, not a counter).
     void BeginUpdate() { FIsLocked = true; }
     void EndUpdate();
+    // The box, the gap and the caption on one line (a word-breaking caption
+    // may wrap down to its longest word), so a layout never cuts the caption.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
     // The click of mouse and keys: flips the state unless read-only.
     virtual void Click();
     void ChangeScale(int M, int D);

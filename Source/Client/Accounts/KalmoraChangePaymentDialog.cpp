@@ -2,6 +2,7 @@
 
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
@@ -25,14 +26,12 @@ TKalmoraChangePaymentDialogForm::TKalmoraChangePaymentDialogForm(QObject *AOwner
     cbxMethods = new TKComboBox(this);
     cbxMethods->setObjectName(QStringLiteral("cbxMethods"));
     cbxMethods->SetStyle(TKComboBoxStyle::kbsDropdownList);
-    grid->addWidget(new QLabel(QStringLiteral(" Payment Method"), this), 0, 0);
-    grid->addWidget(cbxMethods, 0, 1);
+    KalmoraAddCaptionedRow(grid, 0, 0, QStringLiteral(" Payment Method"), cbxMethods);
     edtDescription = new TKTextEdit(this);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
     edtDescription->SetMaxLength(128);
     edtDescription->setMinimumWidth(300);
-    grid->addWidget(new QLabel(QStringLiteral(" Description"), this), 1, 0);
-    grid->addWidget(edtDescription, 1, 1);
+    KalmoraAddCaptionedRow(grid, 1, 0, QStringLiteral(" Description"), edtDescription);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;

@@ -17,6 +17,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraCommentDialog.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
@@ -93,8 +94,8 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     gbxOptionBar->setStyleSheet(QLatin1String(L::OptionBarStyle));
     auto *bar = new QHBoxLayout(gbxOptionBar);
     bar->setContentsMargins(6, 2, 6, 2);
-    const auto boldLabel = [this](const QString &AText) {
-        auto *label = new QLabel(AText, gbxOptionBar);
+    const auto boldLabel = [](const QString &AText, QWidget *AInput) {
+        QLabel *label = KalmoraCaptionFor(AInput, AText);
         QFont f = label->font();
         f.setBold(true);
         label->setFont(f);
@@ -109,10 +110,10 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     cbxIncidents = new QComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setMinimumWidth(280);
-    bar->addWidget(boldLabel(QStringLiteral("SHOW:")));
+    bar->addWidget(boldLabel(QStringLiteral("SHOW:"), cbxOption));
     bar->addWidget(cbxOption);
     bar->addSpacing(12);
-    bar->addWidget(boldLabel(QStringLiteral("INCIDENT:")));
+    bar->addWidget(boldLabel(QStringLiteral("INCIDENT:"), cbxIncidents));
     bar->addWidget(cbxIncidents);
     bar->addStretch();
     connect(cbxOption, &QComboBox::activated, this, [this](int) { cbxOptionChange(); });

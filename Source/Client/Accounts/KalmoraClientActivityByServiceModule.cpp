@@ -15,6 +15,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -133,16 +134,16 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
     // The label takes the room the combos leave; hidden, the spacer does.
     barRow->addWidget(lblTotalCharges, 1);
     barRow->addStretch();
-    barRow->addWidget(new QLabel(QStringLiteral("SHOW:"), gbxOptionBar));
     cbxOption = new TKComboBox(gbxOptionBar);
+    barRow->addWidget(KalmoraCaptionFor(cbxOption, QStringLiteral("SHOW:")));
     cbxOption->setObjectName(QStringLiteral("cbxOption"));
     cbxOption->SetItems(QStringList{QStringLiteral("Unpaid/Unbilled=Y"), QStringLiteral("Paid and Billed=N"),
                                     QStringLiteral("All=X")});
     cbxOption->setMinimumWidth(150);
     barRow->addWidget(cbxOption);
     barRow->addSpacing(12);
-    barRow->addWidget(new QLabel(QStringLiteral("INCIDENT:"), gbxOptionBar));
     cbxIncidents = new TKComboBox(gbxOptionBar);
+    barRow->addWidget(KalmoraCaptionFor(cbxIncidents, QStringLiteral("INCIDENT:")));
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setMinimumWidth(260);
     barRow->addWidget(cbxIncidents);

@@ -43,9 +43,7 @@ TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWid
     root->addLayout(grid);
     int row = 0;
     const auto place = [&](const QString &ACaption, QWidget *AControl, int AColumn = 0, QLabel **ALabel = nullptr) {
-        auto *label = new QLabel(ACaption, this);
-        grid->addWidget(label, row, AColumn * 2);
-        grid->addWidget(AControl, row, AColumn * 2 + 1);
+        QLabel *label = KalmoraAddCaptionedRow(grid, row, AColumn * 2, ACaption, AControl);
         if (ALabel)
             *ALabel = label;
         if (AColumn == 1)

@@ -156,8 +156,7 @@ void TKalmoraNewTreatmentDialogForm::CreateEntryFields(QVBoxLayout *ALeft)
     ALeft->addLayout(form);
     int row = 0;
     const auto field = [&](const QString &ACaption, QWidget *AControl, int ASpan = 3) {
-        form->addWidget(new QLabel(ACaption, this), row, 0);
-        form->addWidget(AControl, row, 1, 1, ASpan);
+        KalmoraAddCaptionedRow(form, row, 0, ACaption, AControl, ASpan);
         ++row;
     };
     cbxIncidents = NamedCombo(this, "cbxIncidents");
@@ -214,7 +213,7 @@ void TKalmoraNewTreatmentDialogForm::CreateCountEdits(QVBoxLayout *ALeft)
                   {"Amount", edtAmount, lblAmountRequired}};
     auto *countGrid = new QGridLayout;
     for (int i = 0; i < 5; ++i) {
-        countGrid->addWidget(new QLabel(QLatin1String(counts[i].Caption), this), 0, i);
+        countGrid->addWidget(KalmoraCaptionFor(counts[i].Edit, QLatin1String(counts[i].Caption)), 0, i);
         countGrid->addWidget(counts[i].Edit, 1, i);
         countGrid->addWidget(counts[i].Mark, 2, i);
     }
@@ -229,7 +228,7 @@ void TKalmoraNewTreatmentDialogForm::CreateModifierBoxes(QVBoxLayout *ALeft)
     TKComboBox **boxes[] = {&cbxModifier1, &cbxModifier2, &cbxModifier3, &cbxModifier4};
     for (int i = 0; i < 4; ++i) {
         *boxes[i] = NamedCombo(this, QStringLiteral("cbxModifier%1").arg(i + 1).toLatin1().constData());
-        modifiers->addWidget(new QLabel(QStringLiteral(" Modifer %1").arg(i + 1), this), 0, i);
+        modifiers->addWidget(KalmoraCaptionFor(*boxes[i], QStringLiteral(" Modifer %1").arg(i + 1)), 0, i);
         modifiers->addWidget(*boxes[i], 1, i);
     }
     ALeft->addLayout(modifiers);

@@ -4,6 +4,7 @@
 #include "DB.h"
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
@@ -29,13 +30,13 @@ TKalmoraSubmissionNoteDialogForm::TKalmoraSubmissionNoteDialogForm(QObject *AOwn
     cbxSubmissionCode->setObjectName(QStringLiteral("cbxSubmissionCode"));
     cbxSubmissionCode->SetStyle(kbsDropdownList);
     cbxSubmissionCode->setMinimumWidth(320);
-    grid->addWidget(new QLabel(QStringLiteral(" Submission Code"), this), 0, 0);
-    grid->addWidget(cbxSubmissionCode, 0, 1);
+    KalmoraAddCaptionedRow(grid, 0, 0, QStringLiteral(" Submission Code"), cbxSubmissionCode);
     lblReferenceNo = new QLabel(QStringLiteral(" Original Ref. No"), this);
     lblReferenceNo->setObjectName(QStringLiteral("lblReferenceNo"));
     edtReferenceNo = new TKTextEdit(this);
     edtReferenceNo->setObjectName(QStringLiteral("edtReferenceNo"));
     edtReferenceNo->SetMaxLength(32);
+    lblReferenceNo->setBuddy(edtReferenceNo);
     grid->addWidget(lblReferenceNo, 1, 0);
     grid->addWidget(edtReferenceNo, 1, 1);
     lblNote = new QLabel(QStringLiteral("Submission Note (Maximum 400 characters)"), this);
@@ -43,6 +44,7 @@ TKalmoraSubmissionNoteDialogForm::TKalmoraSubmissionNoteDialogForm(QObject *AOwn
     memNote = new TKMemo(this);
     memNote->setObjectName(QStringLiteral("memNote"));
     memNote->SetMaxLength(400);
+    lblNote->setBuddy(memNote);
     memNote->setMinimumHeight(90);
     grid->addWidget(memNote, 3, 0, 1, 2);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));

@@ -3,6 +3,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
@@ -26,10 +27,9 @@ TKalmoraTransferCommentDialogForm::TKalmoraTransferCommentDialogForm(QObject *AO
     root->addLayout(grid, 1);
     edtDate = new TKCalendarEdit(this);
     edtDate->setObjectName(QStringLiteral("edtDate"));
-    grid->addWidget(new QLabel(QStringLiteral(" Transfer Date"), this), 0, 0);
-    grid->addWidget(edtDate, 0, 1);
-    grid->addWidget(new QLabel(QStringLiteral(" Comment"), this), 1, 0, 1, 2);
+    KalmoraAddCaptionedRow(grid, 0, 0, QStringLiteral(" Transfer Date"), edtDate);
     memComment = new TKMemo(this);
+    grid->addWidget(KalmoraCaptionFor(memComment, QStringLiteral(" Comment")), 1, 0, 1, 2);
     memComment->setObjectName(QStringLiteral("memComment"));
     memComment->SetMaxLength(4096);
     memComment->setMinimumSize(360, 110);

@@ -4,6 +4,7 @@
 #include "Editors/OrbelEdits.h"
 #include "KalmoraCaches.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
@@ -36,18 +37,17 @@ TKalmoraTransferPaymentDialogForm::TKalmoraTransferPaymentDialogForm(QObject *AO
     cbxClients->setObjectName(QStringLiteral("cbxClients"));
     cbxClients->SetStyle(kbsDropdownList);
     cbxClients->setMinimumWidth(300);
-    grid->addWidget(new QLabel(QStringLiteral(" Client"), this), 0, 0);
-    grid->addWidget(cbxClients, 0, 1);
+    KalmoraAddCaptionedRow(grid, 0, 0, QStringLiteral(" Client"), cbxClients);
     cbxIncidents = new TKComboBox(this);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->SetStyle(kbsDropdownList);
-    grid->addWidget(new QLabel(QStringLiteral(" Incident"), this), 1, 0);
-    grid->addWidget(cbxIncidents, 1, 1);
+    KalmoraAddCaptionedRow(grid, 1, 0, QStringLiteral(" Incident"), cbxIncidents);
     lblAmount = new QLabel(QStringLiteral(" Amount"), this);
     lblAmount->setObjectName(QStringLiteral("lblAmount"));
     edtAmount = new TKNumericEdit(this);
     edtAmount->setObjectName(QStringLiteral("edtAmount"));
     edtAmount->SetAllowNegative(false);
+    lblAmount->setBuddy(edtAmount);
     grid->addWidget(lblAmount, 2, 0);
     grid->addWidget(edtAmount, 2, 1);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));

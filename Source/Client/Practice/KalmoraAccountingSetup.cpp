@@ -14,6 +14,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -73,8 +74,7 @@ TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleFo
         c->SetItems(AItems);
         c->SetDataSource(ASource);
         c->SetFieldName(QString::fromLatin1(AField));
-        AGrid->addWidget(new QLabel(ACaption, AParent), ARow, 0);
-        AGrid->addWidget(c, ARow, 1);
+        KalmoraAddCaptionedRow(AGrid, ARow, 0, ACaption, c);
         return c;
     };
     const auto radios = [](QWidget *AParent, const char *AField, const QString &ACaption, TKDataSource *ASource,
@@ -178,8 +178,7 @@ TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleFo
         e->SetMaxLength(16);
         e->SetDataSource(dsGlobalSettings);
         e->SetFieldName(QString::fromLatin1(field));
-        writeOff->addWidget(new QLabel(QString::fromLatin1(caption), tshAutoWriteOff), w, 0);
-        writeOff->addWidget(e, w++, 1);
+        KalmoraAddCaptionedRow(writeOff, w++, 0, QString::fromLatin1(caption), e);
     }
     writeOff->setRowStretch(w, 1);
     resize(560, 640);

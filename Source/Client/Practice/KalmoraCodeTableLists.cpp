@@ -8,6 +8,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -389,8 +390,8 @@ void TKalmoraCodeTableListModuleForm::Build(int AModuleID)
     if (*FTable->SearchFunc) {
         gbxSearchBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxSearchBar"));
         auto *bar = static_cast<QHBoxLayout *>(gbxSearchBar->layout());
-        bar->addWidget(new QLabel(QStringLiteral("Code:"), gbxSearchBar));
         edtCode = new QLineEdit(gbxSearchBar);
+        bar->addWidget(KalmoraCaptionFor(edtCode, QStringLiteral("Code:")));
         edtCode->setObjectName(QStringLiteral("edtCode"));
         edtCode->setMaximumWidth(160);
         QAction *button = edtCode->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);

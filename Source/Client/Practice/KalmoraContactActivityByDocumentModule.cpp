@@ -67,6 +67,7 @@ TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentMo
     cbxDocTypes = new TKComboBox(gbxOptionBar);
     cbxDocTypes->setObjectName(QStringLiteral("cbxDocTypes"));
     cbxDocTypes->setMinimumWidth(220);
+    lblDocType->setBuddy(cbxDocTypes);
     barRow->addStretch();
     barRow->addWidget(lblDocType);
     barRow->addWidget(cbxDocTypes);

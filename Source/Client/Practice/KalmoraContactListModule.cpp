@@ -37,6 +37,7 @@ TKalmoraContactListModuleForm::TKalmoraContactListModuleForm(QObject *AOwner, QW
     cbxZones = new QComboBox(gbxOptionBar);
     cbxZones->setObjectName(QStringLiteral("cbxZones"));
     cbxZones->setMinimumWidth(180);
+    lblZone->setBuddy(cbxZones);
     bar->addStretch();
     bar->addWidget(lblZone);
     bar->addWidget(cbxZones);
@@ -110,14 +111,14 @@ TKDBTextColumn *TKalmoraContactListModuleForm::AddColumn(const char *AName, cons
     return column;
 }
 
-QLineEdit *TKalmoraContactListModuleForm::AddSearchEdit(const char *AName, const QString &APlaceholder, int ASearchBy,
+QLineEdit *TKalmoraContactListModuleForm::AddSearchEdit(const char *AName, const QString &ACaption, int ASearchBy,
                                                         std::function<QVariant(const QString &)> ACall)
 {
     auto *e = new QLineEdit(pnlSearch);
     e->setObjectName(QString::fromLatin1(AName));
-    e->setPlaceholderText(APlaceholder);
     e->setMaxLength(64);
     auto *row = qobject_cast<QHBoxLayout *>(pnlSearch->layout());
+    row->insertWidget(row->count() - 1, KalmoraCaptionFor(e, ACaption + u':'));
     row->insertWidget(row->count() - 1, e);
     FSearchEdits << e;
     FSearches.insert(e, {ASearchBy, std::move(ACall)});

@@ -62,9 +62,10 @@ public:
 
     // A read-only column of the grid.
     TKDBTextColumn *AddColumn(const char *AName, const char *AField);
-    // A search edit of the header: leaving it (or Enter) with text runs the
-    // search with the text, which answers the IDs; entering it starts over.
-    QLineEdit *AddSearchEdit(const char *AName, const QString &APlaceholder, int ASearchBy,
+    // A search edit of the header after its bound caption (ACaption and a
+    // colon): leaving it (or Enter) with text runs the search with the text,
+    // which answers the IDs; entering it starts over.
+    QLineEdit *AddSearchEdit(const char *AName, const QString &ACaption, int ASearchBy,
                              std::function<QVariant(const QString &)> ACall);
     // The first search edit (the last name): F3 and activation go there.
     QLineEdit *FirstSearchEdit() const { return FSearchEdits.isEmpty() ? nullptr : FSearchEdits.first(); }

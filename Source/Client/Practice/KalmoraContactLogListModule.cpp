@@ -283,15 +283,15 @@ void TKalmoraContactLogListModuleForm::BuildOptionBar()
 {
     gbxOptionBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptionBar"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
-    bar->addWidget(new QLabel(QStringLiteral("Category:"), gbxOptionBar));
     cbxCategory = new QComboBox(gbxOptionBar);
+    bar->addWidget(KalmoraCaptionFor(cbxCategory, QStringLiteral("Category:")));
     cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
     cbxCategory->setMinimumWidth(200);
     cbxCategory->installEventFilter(this);
     bar->addWidget(cbxCategory);
     bar->addStretch();
-    bar->addWidget(new QLabel(QStringLiteral("SHOW:"), gbxOptionBar));
     cbxOption = new QComboBox(gbxOptionBar);
+    bar->addWidget(KalmoraCaptionFor(cbxOption, QStringLiteral("SHOW:")));
     cbxOption->setObjectName(QStringLiteral("cbxOption"));
     cbxOption->addItem(QStringLiteral("All"), QStringLiteral("A"));
     cbxOption->addItem(QStringLiteral("Complete"), QStringLiteral("Y"));

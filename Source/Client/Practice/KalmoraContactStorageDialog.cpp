@@ -4,6 +4,7 @@
 #include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QGridLayout>
@@ -16,14 +17,10 @@ TKalmoraContactStorageDialogForm::TKalmoraContactStorageDialogForm(QObject *AOwn
 {
     // The contact's documents are stored packed even when empty.
     FPackEmptyContent = true;
-    FGrid->addWidget(new QLabel(QStringLiteral(" Description"), this), 0, 0);
-    FGrid->addWidget(edtDescription, 0, 1, 1, 2);
-    FGrid->addWidget(new QLabel(QStringLiteral(" Original File Location"), this), 1, 0);
-    FGrid->addWidget(edtLocation, 1, 1, 1, 2);
-    FGrid->addWidget(new QLabel(QStringLiteral(" Document Date"), this), 2, 0);
-    FGrid->addWidget(edtDocDate, 2, 1);
-    FGrid->addWidget(new QLabel(QStringLiteral(" Document Type"), this), 3, 0);
-    FGrid->addWidget(cbxDocType, 3, 1);
+    KalmoraAddCaptionedRow(FGrid, 0, 0, QStringLiteral(" Description"), edtDescription, 2);
+    KalmoraAddCaptionedRow(FGrid, 1, 0, QStringLiteral(" Original File Location"), edtLocation, 2);
+    KalmoraAddCaptionedRow(FGrid, 2, 0, QStringLiteral(" Document Date"), edtDocDate);
+    KalmoraAddCaptionedRow(FGrid, 3, 0, QStringLiteral(" Document Type"), cbxDocType);
     FGrid->addWidget(imgFileType, 2, 2, 2, 1);
     resize(520, 300);
     setMinimumWidth(480);

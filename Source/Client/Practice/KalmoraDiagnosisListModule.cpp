@@ -11,6 +11,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -267,7 +268,7 @@ TKalmoraDiagnosisListModuleForm::TKalmoraDiagnosisListModuleForm(QObject *AOwner
                 edtDescription->setFocus();
         });
         edtDescription->installEventFilter(this);
-        bar->insertWidget(bar->count() - 1, new QLabel(QStringLiteral("Description:"), gbxSearchBar));
+        bar->insertWidget(bar->count() - 1, KalmoraCaptionFor(edtDescription, QStringLiteral("Description:")));
         bar->insertWidget(bar->count() - 1, edtDescription);
     }
     // Delisted codes are grey, hits or not; other rows keep their colour.

@@ -85,6 +85,10 @@ TKalmoraDivisionRequiredFieldsDialogForm::TKalmoraDivisionRequiredFieldsDialogFo
     dsFields = new TKDataSource(this);
     pgcFields = new QTabWidget(this);
     pgcFields->setObjectName(QStringLiteral("pgcFields"));
+    // Every tab's caption whole: the dialog widens to the tabs instead of
+    // scrolling them.
+    pgcFields->setUsesScrollButtons(false);
+    pgcFields->setElideMode(Qt::ElideNone);
     QHash<QString, QGridLayout *> pages;
     QHash<QString, int> counts;
     for (const TRequiredField &f : Fields) {

@@ -1,6 +1,7 @@
 #include "KalmoraDoctorListModule.h"
 
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 
 #include "EditMask.h"
@@ -13,6 +14,7 @@
 
 #include <QComboBox>
 #include <QHBoxLayout>
+#include <QLabel>
 #include <QLineEdit>
 #include <QRegularExpression>
 
@@ -262,8 +264,10 @@ TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *
     cbxCategory = new QComboBox(pnlSearch);
     cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
     cbxCategory->setMinimumWidth(140);
-    if (auto *row = qobject_cast<QHBoxLayout *>(pnlSearch->layout()))
+    if (auto *row = qobject_cast<QHBoxLayout *>(pnlSearch->layout())) {
+        row->insertWidget(row->count() - 1, KalmoraCaptionFor(cbxCategory, QStringLiteral("Category:")));
         row->insertWidget(row->count() - 1, cbxCategory);
+    }
     connect(cbxCategory, &QComboBox::activated, this, [this](int) {
         if (!IsUpdating() && cbxCategory->currentData().isValid())
             SearchByCategory(cbxCategory->currentData().toString());

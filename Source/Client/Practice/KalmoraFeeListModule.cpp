@@ -9,6 +9,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -98,8 +99,8 @@ QLineEdit *TKalmoraCustomFeeListModuleForm::AddSearchEdit(const QString &ACaptio
                                                           std::function<bool(const QString &)> ASearch)
 {
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    bar->addWidget(new QLabel(ACaption, gbxOptions));
     auto *edit = new QLineEdit(gbxOptions);
+    bar->addWidget(KalmoraCaptionFor(edit, ACaption));
     edit->setObjectName(QString::fromLatin1(AName));
     edit->setMaximumWidth(180);
     QAction *find = edit->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);
@@ -212,8 +213,8 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
     };
 
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    bar->addWidget(new QLabel(QStringLiteral("LOCATION:"), gbxOptions));
     cbxLocations = new TKComboBox(gbxOptions);
+    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("LOCATION:")));
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
     bar->addWidget(cbxLocations);

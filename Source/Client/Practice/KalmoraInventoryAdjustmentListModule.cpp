@@ -8,6 +8,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
@@ -40,8 +41,7 @@ TKalmoraInventoryAdjustmentDialogForm::TKalmoraInventoryAdjustmentDialogForm(QOb
     NewDialogStripColumn(this)->addLayout(grid);
     int row = 0;
     const auto place = [&](QWidget *AControl, const QString &ACaption) {
-        grid->addWidget(new QLabel(ACaption, this), row, 0);
-        grid->addWidget(AControl, row++, 1);
+        KalmoraAddCaptionedRow(grid, row++, 0, ACaption, AControl);
     };
     cbxLocation = new TKComboBox(this);
     cbxLocation->setObjectName(QStringLiteral("cbxLocation"));
@@ -214,8 +214,8 @@ TKalmoraInventoryAdjustmentListModuleForm::TKalmoraInventoryAdjustmentListModule
 
     gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    bar->addWidget(new QLabel(QStringLiteral("LOCATION:"), gbxOptions));
     cbxLocations = new TKComboBox(gbxOptions);
+    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("LOCATION:")));
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
     bar->addWidget(cbxLocations);

@@ -10,6 +10,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -73,8 +74,8 @@ TKalmoraPayorCriteriaDialogForm::TKalmoraPayorCriteriaDialogForm(QObject *AOwner
     root->addLayout(grid);
     int row = 0;
     const auto combo = [&](const char *AName, const char *ACaption, QLabel **ALabel = nullptr) {
-        auto *label = new QLabel(QString::fromLatin1(ACaption), this);
         auto *c = new TKComboBox(this);
+        auto *label = KalmoraCaptionFor(c, QString::fromLatin1(ACaption));
         c->setObjectName(QString::fromLatin1(AName));
         c->SetStyle(kbsDropdownList);
         c->setMinimumWidth(240);
@@ -171,10 +172,9 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
     auto *bar = qobject_cast<QHBoxLayout *>(gbxOptionBar->layout());
     edtName = new QLineEdit(gbxOptionBar);
     edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->setPlaceholderText(QStringLiteral("Name"));
     edtName->setMaxLength(64);
     edtName->setMinimumWidth(200);
-    bar->addWidget(edtName);
+    KalmoraAddCaptioned(bar, QStringLiteral("Name:"), edtName);
     bar->addStretch();
     lblZone = new QLabel(QStringLiteral("ZONE:"), gbxOptionBar);
     lblZone->setObjectName(QStringLiteral("lblZone"));
@@ -182,6 +182,7 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
     cbxZones->setObjectName(QStringLiteral("cbxZones"));
     cbxZones->setPlaceholderText(QStringLiteral("<All Zones>"));
     cbxZones->setMinimumWidth(180);
+    lblZone->setBuddy(cbxZones);
     bar->addWidget(lblZone);
     bar->addWidget(cbxZones);
 

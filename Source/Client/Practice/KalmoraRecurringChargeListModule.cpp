@@ -13,6 +13,7 @@
 #include "KalmoraNewTransaction.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -103,14 +104,14 @@ TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QOb
 
     gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    bar->addWidget(new QLabel(QStringLiteral("BILLING LOCATION:"), gbxOptions));
     cbxLocations = new TKComboBox(gbxOptions);
+    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("BILLING LOCATION:")));
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
     bar->addWidget(cbxLocations);
     bar->addSpacing(12);
-    bar->addWidget(new QLabel(QStringLiteral("Name:"), gbxOptions));
     edtName = new QLineEdit(gbxOptions);
+    bar->addWidget(KalmoraCaptionFor(edtName, QStringLiteral("Name:")));
     edtName->setObjectName(QStringLiteral("edtName"));
     edtName->setMaxLength(32);
     edtName->setMaximumWidth(200);

@@ -24,6 +24,7 @@ TKalmoraSearchContactByCategoryDialogForm::TKalmoraSearchContactByCategoryDialog
     cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
     cbxCategory->SetMaxLength(32);
     cbxCategory->setMinimumWidth(260);
+    lblCategory->setBuddy(cbxCategory);
     root->addWidget(cbxCategory);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch();

@@ -6,6 +6,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraCodeTableLists.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -65,8 +66,8 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
 
     gbxSearchBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxSearchBar"));
     auto *bar = static_cast<QHBoxLayout *>(gbxSearchBar->layout());
-    bar->addWidget(new QLabel(QStringLiteral("Description:"), gbxSearchBar));
     edtSearch = new QLineEdit(gbxSearchBar);
+    bar->addWidget(KalmoraCaptionFor(edtSearch, QStringLiteral("Description:")));
     edtSearch->setObjectName(QStringLiteral("edtSearch"));
     edtSearch->setMinimumWidth(240);
     QAction *button = edtSearch->addAction(QIcon::fromTheme(QStringLiteral("edit-find")), QLineEdit::TrailingPosition);

@@ -61,11 +61,9 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
     cbxOptions->setObjectName(QStringLiteral("cbxOptions"));
     cbxOptions->addItem(QStringLiteral("Goals"), 0);
     cbxOptions->addItem(QStringLiteral("Tests"), 1);
-    row->addWidget(new QLabel(QStringLiteral("INCIDENT:"), gbxOptionBar));
-    row->addWidget(cbxIncident);
+    KalmoraAddCaptioned(row, QStringLiteral("INCIDENT:"), cbxIncident);
     row->addSpacing(12);
-    row->addWidget(new QLabel(QStringLiteral("SHOW:"), gbxOptionBar));
-    row->addWidget(cbxOptions);
+    KalmoraAddCaptioned(row, QStringLiteral("SHOW:"), cbxOptions);
     row->addStretch();
     connect(cbxIncident, &QComboBox::activated, this, [this](int) { cbxIncidentChange(); });
     connect(cbxOptions, &QComboBox::activated, this, [this](int) { cbxOptionsChange(); });

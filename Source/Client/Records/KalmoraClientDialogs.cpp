@@ -3,6 +3,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -121,8 +122,7 @@ TKalmoraClientCriteriaDialogForm::TKalmoraClientCriteriaDialogForm(QObject *AOwn
     const auto box = [&](const char *AName, const char *ACaption) {
         auto *b = new TKComboBox(this);
         b->setObjectName(QString::fromLatin1(AName));
-        grid->addWidget(new QLabel(QString::fromLatin1(ACaption), this), line, 0);
-        grid->addWidget(b, line++, 1);
+        KalmoraAddCaptionedRow(grid, line++, 0, QString::fromLatin1(ACaption), b);
         b->OnChange = [this](QObject *) { cbxProvidersChange(); };
         return b;
     };

@@ -7,6 +7,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraRequestAsyncDialog.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
@@ -130,6 +131,7 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     cbxLocations = new QComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
+    lblLocation->setBuddy(cbxLocations);
     barRow->addWidget(lblFoundClients);
     barRow->addStretch();
     barRow->addWidget(lblLocation);
@@ -138,18 +140,17 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     searchRow->setObjectName(QStringLiteral("pnlSearch"));
     auto *search = new QHBoxLayout(searchRow);
     search->setContentsMargins(2, 2, 2, 2);
-    const auto edit = [&](const char *AName, const char *AHint, int AMaxLength) {
+    const auto edit = [&](const char *AName, const char *ACaption, int AMaxLength) {
         auto *e = new QLineEdit(searchRow);
         e->setObjectName(QString::fromLatin1(AName));
-        e->setPlaceholderText(QString::fromLatin1(AHint));
         e->setMaxLength(AMaxLength);
-        search->addWidget(e);
+        KalmoraAddCaptioned(search, QString::fromLatin1(ACaption), e);
         return e;
     };
-    edtName = edit("edtName", "Name", 32);
-    edtBirthDate = edit("edtBirthDate", "Birthdate", 16);
-    edtFileNumber = edit("edtFileNumber", "File #", 32);
-    edtHomePhone = edit("edtHomePhone", "Home Phone", 16);
+    edtName = edit("edtName", "Name:", 32);
+    edtBirthDate = edit("edtBirthDate", "Birthdate:", 16);
+    edtFileNumber = edit("edtFileNumber", "File #:", 32);
+    edtHomePhone = edit("edtHomePhone", "Home Phone:", 16);
     search->addStretch();
     panel->insertWidget(0, gbxOptionBar);
     panel->insertWidget(1, searchRow);

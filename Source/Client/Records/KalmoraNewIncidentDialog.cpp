@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "KalmoraGlobals.Colors.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -216,7 +217,7 @@ TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QW
     cbxDoNotInvoice->SetItems(QStringList{QStringLiteral("Invoice as normal=N"), QStringLiteral("Don't invoice=Y"),
                                           QStringLiteral("Auto invoice=A")});
     below->addWidget(chkDoNotProduceStatement);
-    below->addWidget(cbxDoNotInvoice);
+    KalmoraAddCaptioned(below, QStringLiteral(" Invoicing"), cbxDoNotInvoice);
     below->addStretch();
     root->addLayout(below);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});

@@ -69,6 +69,7 @@ TKalmoraWebListModuleForm::TKalmoraWebListModuleForm(const QStringList &AOptions
     cbxLocations = new QComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
+    lblLocation->setBuddy(cbxLocations);
     row->addStretch();
     row->addWidget(lblLocation);
     row->addWidget(cbxLocations);

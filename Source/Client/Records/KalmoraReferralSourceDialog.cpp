@@ -4,6 +4,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -42,11 +43,11 @@ TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwn
     auto *inputs = new QHBoxLayout;
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
-    edtName->setPlaceholderText(QStringLiteral("Name"));
     edtPhone = new QLineEdit(this);
     edtPhone->setObjectName(QStringLiteral("edtPhone"));
-    edtPhone->setPlaceholderText(QStringLiteral("Contact Phone"));
+    inputs->addWidget(KalmoraCaptionFor(edtName, QStringLiteral("Name:")));
     inputs->addWidget(edtName, 2);
+    inputs->addWidget(KalmoraCaptionFor(edtPhone, QStringLiteral("Contact Phone:")));
     inputs->addWidget(edtPhone, 1);
     column->addLayout(inputs);
 

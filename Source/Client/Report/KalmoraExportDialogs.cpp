@@ -29,6 +29,7 @@ TKalmoraFileExportDialogForm::TKalmoraFileExportDialogForm(const QString &AHeadi
     btnBrowse = new QToolButton(this);
     btnBrowse->setObjectName(QStringLiteral("btnBrowse"));
     btnBrowse->setText(QStringLiteral("..."));
+    caption->setBuddy(edtFileName);
     row->addWidget(caption);
     row->addWidget(edtFileName, 1);
     row->addWidget(btnBrowse);

@@ -5,6 +5,7 @@
 
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Shell/KalmoraFormText.h"
 
 #include <QAbstractButton>
 #include <QAction>
@@ -37,9 +38,7 @@ T *Named(T *AControl, const char *AName)
 // A caption bound to its input.
 inline QLabel *CaptionFor(QWidget *AInput, const QString &ACaption)
 {
-    auto *label = new QLabel(ACaption);
-    label->setBuddy(AInput);
-    return label;
+    return KalmoraCaptionFor(AInput, ACaption);
 }
 
 // One line of a button group: the field it fills, its name and its caption.

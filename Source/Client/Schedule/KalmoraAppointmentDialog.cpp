@@ -12,6 +12,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "KalmoraGlobals.Colors.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "KalmoraUtils.h"
@@ -89,12 +90,9 @@ void AddFieldRows(QGridLayout *AGrid, QWidget *APage, int &ARow,
                   const std::vector<std::pair<std::pair<QString, QWidget *>, std::pair<QString, QWidget *>>> &ARows)
 {
     for (const auto &[left, right] : ARows) {
-        AGrid->addWidget(new QLabel(left.first, APage), ARow, 0);
-        AGrid->addWidget(left.second, ARow, 1);
-        if (right.second) {
-            AGrid->addWidget(new QLabel(right.first, APage), ARow, 2);
-            AGrid->addWidget(right.second, ARow, 3);
-        }
+        KalmoraAddCaptionedRow(AGrid, ARow, 0, left.first, left.second);
+        if (right.second)
+            KalmoraAddCaptionedRow(AGrid, ARow, 2, right.first, right.second);
         ++ARow;
     }
 }
@@ -213,6 +211,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
                   {{QStringLiteral(" Fee Code"), cbxFeeCodes}, {QStringLiteral(" End Time"), cbxEndTime}},
                   {{QStringLiteral(" Treatment Location"), cbxTreatmentLocations}, {QString(), nullptr}}});
     --row;
+    lblApptColor->setBuddy(cbxColors);
     g->addWidget(lblApptColor, row, 2);
     g->addWidget(cbxColors, row, 3);
     ++row;
@@ -223,7 +222,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     checks->addStretch(1);
     g->addLayout(checks, row, 1, 1, 3);
     ++row;
-    g->addWidget(new QLabel(QStringLiteral(" Note"), page), row, 0, Qt::AlignTop);
+    g->addWidget(KalmoraCaptionFor(memApptNotes, QStringLiteral(" Note")), row, 0, Qt::AlignTop);
     g->addWidget(memApptNotes, row, 1, 1, 3);
     g->setRowStretch(row, 1);
 
@@ -290,12 +289,13 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
                   {{QStringLiteral(" Equipment"), cbxBlockEquipment}, {QStringLiteral(" End Time"), cbxBlockEndTime}},
                   {{QStringLiteral(" Fee Code"), cbxBlockingFeeCodes}, {QString(), nullptr}}});
     --row;
+    lblBlockingColor->setBuddy(cbxBlockColors);
     g->addWidget(lblBlockingColor, row, 2);
     g->addWidget(cbxBlockColors, row, 3);
     ++row;
     g->addWidget(chkDoNotCountAsAvailableTime, row, 1, 1, 3);
     ++row;
-    g->addWidget(new QLabel(QStringLiteral(" Note"), page), row, 0, Qt::AlignTop);
+    g->addWidget(KalmoraCaptionFor(memBlockingNotes, QStringLiteral(" Note")), row, 0, Qt::AlignTop);
     g->addWidget(memBlockingNotes, row, 1, 1, 3);
     g->setRowStretch(row, 1);
 

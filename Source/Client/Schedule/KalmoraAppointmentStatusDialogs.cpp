@@ -5,6 +5,7 @@
 #include "Finally.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "ListControls/OrbelComboBox.h"
@@ -86,6 +87,7 @@ TKalmoraAppointmentNotesDialogForm::TKalmoraAppointmentNotesDialogForm(QObject *
     cbxReasons = new TKComboBox(this);
     cbxReasons->setObjectName(QStringLiteral("cbxReasons"));
     cbxReasons->OnListItemChange = [this](QObject *, const QString &) { ReasonChange(); };
+    lblReason->setBuddy(cbxReasons);
     reason->addWidget(lblReason);
     reason->addWidget(cbxReasons, 1);
     column->addLayout(reason);
@@ -93,6 +95,7 @@ TKalmoraAppointmentNotesDialogForm::TKalmoraAppointmentNotesDialogForm(QObject *
     memNotes->setObjectName(QStringLiteral("memNotes"));
     memNotes->SetMaxLength(1024);
     memNotes->SetScrollBars(TScrollStyle::ssVertical);
+    lblTitle->setBuddy(memNotes);
     column->addWidget(memNotes, 1);
     chkContactLog = Check(QStringLiteral("Add to client contact log"), this, "chkContactLog");
     chkTextMessage = Check(QStringLiteral("Text provider"), this, "chkTextMessage");
@@ -178,6 +181,7 @@ TKalmoraCheckInOutTimeDialogForm::TKalmoraCheckInOutTimeDialogForm(QObject *AOwn
     auto *column = NewDialogStripColumn(this, &lblTitle, QStringLiteral("Check-in/Check-out time"));
     edtTime = new TKTimeEdit(this);
     edtTime->setObjectName(QStringLiteral("edtTime"));
+    lblTitle->setBuddy(edtTime);
     column->addWidget(edtTime);
     column->addWidget(new QLabel(QStringLiteral("e.g. 0415 is 04:15am, 1620 is 04:20pm"), this));
     ButtonRow(this, column, {{btnOK, "OK", "btnOK", mrOk}, {btnCancel, "Cancel", "btnCancel", mrCancel}}, 0);
@@ -219,11 +223,13 @@ TKalmoraDeleteAppointmentDialogForm::TKalmoraDeleteAppointmentDialogForm(QObject
     lblQuestion->setWordWrap(true);
     column->addWidget(lblQuestion);
     auto *recurrence = new QHBoxLayout;
-    chkDeleteRecurrence = Check(QStringLiteral("Delete all recurrences until"), this, "chkDeleteRecurrence");
+    // The box's caption runs on into the date it asks for: its last word
+    // names the date edit.
+    chkDeleteRecurrence = Check(QStringLiteral("Delete all recurrences"), this, "chkDeleteRecurrence");
     edtEndDate = new TKCalendarEdit(this);
     edtEndDate->setObjectName(QStringLiteral("edtEndDate"));
     recurrence->addWidget(chkDeleteRecurrence);
-    recurrence->addWidget(edtEndDate);
+    lblUntil = KalmoraAddCaptioned(recurrence, QStringLiteral("until"), edtEndDate);
     column->addLayout(recurrence);
     lblNote = new QLabel(QStringLiteral("Note: Leave date blank if you want to delete all recurrences"), this);
     lblNote->setObjectName(QStringLiteral("lblNote"));
@@ -257,6 +263,7 @@ bool TKalmoraDeleteAppointmentDialogForm::Execute(const QString &Description, bo
         lblQuestion->setText(QStringLiteral("Are you sure that you want to delete the appointment for %1?").arg(Description));
     chkDeleteRecurrence->setVisible(AskForRecurrence);
     edtEndDate->setVisible(AskForRecurrence);
+    lblUntil->setVisible(AskForRecurrence);
     chkDeleteRecurrence->SetChecked(DeleteRecurrence);
     edtEndDate->setEnabled(false);
     RecurrenceClick();

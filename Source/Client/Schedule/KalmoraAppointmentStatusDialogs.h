@@ -79,6 +79,7 @@ public:
     TKCheckBox *chkDeleteRecurrence = nullptr;
     TKCalendarEdit *edtEndDate = nullptr;
     QLabel *lblNote = nullptr;
+    QLabel *lblUntil = nullptr;
     QPushButton *btnYes = nullptr;
     QPushButton *btnNo = nullptr;
 };

@@ -12,6 +12,7 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -184,8 +185,7 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
         box->SetDataSource(ASource);
         box->SetFieldName(QString::fromLatin1(AField));
         box->setFixedWidth(220);
-        AGrid->addWidget(new QLabel(ACaption, AParent), ARow, 0);
-        AGrid->addWidget(box, ARow, 1);
+        KalmoraAddCaptionedRow(AGrid, ARow, 0, ACaption, box);
         return box;
     };
 
@@ -353,8 +353,7 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildColorSchemes()
         auto *button = new QPushButton(QStringLiteral("Change Color..."), tshColorSchemes);
         button->setObjectName(QStringLiteral("btn") + field);
         connect(button, &QPushButton::clicked, this, [this, field] { ChangeDefaultColor(field); });
-        defaults->addWidget(new QLabel(QString::fromLatin1(c.Caption), tshColorSchemes), row, 0);
-        defaults->addWidget(swatch, row, 1);
+        KalmoraAddCaptionedRow(defaults, row, 0, QString::fromLatin1(c.Caption), swatch);
         defaults->addWidget(button, row, 2);
         Swatches.insert(field, swatch);
         ColorButtons.insert(field, button);

@@ -1,6 +1,7 @@
 #include "KalmoraNotificationDialogBase.h"
 
 #include "Calendar/OrbelCalendars.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
@@ -46,18 +47,15 @@ TKalmoraNotificationDialogForm::TKalmoraNotificationDialogForm(QObject *AOwner, 
     edtEndDate->setObjectName(QStringLiteral("edtEndDate"));
     edtStartDate->SetAsDate(QDate::currentDate().addDays(1));
     edtEndDate->SetAsDate(QDate::currentDate().addDays(1));
-    rangeLayout->addWidget(new QLabel(QStringLiteral(" Appointment from"), range));
-    rangeLayout->addWidget(edtStartDate);
-    rangeLayout->addWidget(new QLabel(QStringLiteral("to"), range));
-    rangeLayout->addWidget(edtEndDate);
+    KalmoraAddCaptioned(rangeLayout, QStringLiteral(" Appointment from"), edtStartDate);
+    KalmoraAddCaptioned(rangeLayout, QStringLiteral("to"), edtEndDate);
     main->addWidget(range);
 
     FFilters = new QGridLayout;
     auto combo = [this](const char *AName, const QString &ALabel, int ARow) {
         auto *c = new QComboBox(this);
         c->setObjectName(QString::fromLatin1(AName));
-        FFilters->addWidget(new QLabel(ALabel, this), ARow, 0);
-        FFilters->addWidget(c, ARow, 1);
+        KalmoraAddCaptionedRow(FFilters, ARow, 0, ALabel, c);
         return c;
     };
     cbxLocation = combo("cbxLocation", QStringLiteral("  Location"), 0);

@@ -73,6 +73,7 @@ TKalmoraResourceListModuleForm::TKalmoraResourceListModuleForm(QObject *AOwner, 
     cbxLocations = new QComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
+    lblLocation->setBuddy(cbxLocations);
     bar->addStretch();
     bar->addWidget(lblLocation);
     bar->addWidget(cbxLocations);

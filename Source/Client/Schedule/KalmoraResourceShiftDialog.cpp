@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -36,14 +37,14 @@ TKalmoraResourceShiftDialogForm::TKalmoraResourceShiftDialogForm(QObject *AOwner
     cbxStartTime->setObjectName(QStringLiteral("cbxStartTime"));
     cbxEndTime = new TKComboBox(this);
     cbxEndTime->setObjectName(QStringLiteral("cbxEndTime"));
+    lblStartDate->setBuddy(edtStartDate);
+    lblEndDate->setBuddy(edtEndDate);
     grid->addWidget(lblStartDate, 0, 0);
     grid->addWidget(edtStartDate, 0, 1);
     grid->addWidget(lblEndDate, 1, 0);
     grid->addWidget(edtEndDate, 1, 1);
-    grid->addWidget(new QLabel(QStringLiteral(" Start Time"), this), 2, 0);
-    grid->addWidget(cbxStartTime, 2, 1);
-    grid->addWidget(new QLabel(QStringLiteral(" End Time"), this), 3, 0);
-    grid->addWidget(cbxEndTime, 3, 1);
+    KalmoraAddCaptionedRow(grid, 2, 0, QStringLiteral(" Start Time"), cbxStartTime);
+    KalmoraAddCaptionedRow(grid, 3, 0, QStringLiteral(" End Time"), cbxEndTime);
     const auto check = [this, column](const char *AName, const char *ACaption) {
         auto *box = new TKCheckBox(this);
         box->setObjectName(QString::fromLatin1(AName));

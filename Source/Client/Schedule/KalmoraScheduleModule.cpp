@@ -12,6 +12,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -177,16 +178,12 @@ void TKalmoraScheduleModuleForm::CreateComponents()
 
     cbxLocations = new TKComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setFixedWidth(220);
     cbxResources = new TKComboBox(gbxOptionBar);
     cbxResources->setObjectName(QStringLiteral("cbxResources"));
-    cbxResources->setFixedWidth(200);
     edtDayCalendar = new TKCalendarEdit(gbxOptionBar);
     edtDayCalendar->setObjectName(QStringLiteral("edtDayCalendar"));
-    edtDayCalendar->setFixedWidth(130);
     edtWeekCalendar = new TKWeekCalendarEdit(gbxOptionBar);
     edtWeekCalendar->setObjectName(QStringLiteral("edtWeekCalendar"));
-    edtWeekCalendar->setFixedWidth(170);
     btnCurrentClientMode = new QToolButton(gbxOptionBar);
     btnCurrentClientMode->setObjectName(QStringLiteral("btnCurrentClientMode"));
     btnCurrentClientMode->setAutoRaise(true);
@@ -195,7 +192,7 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     lblIncident->setStyleSheet(QStringLiteral("color: black"));
     cbxIncidents = new TKComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
-    cbxIncidents->setFixedWidth(240);
+    lblIncident->setBuddy(cbxIncidents);
     // A selector with one choice is disabled but still reads as a selector.
     for (TKComboBox *selector : {cbxLocations, cbxResources, cbxIncidents})
         selector->SetKeepButtonWhenDisabled(true);
@@ -211,13 +208,35 @@ void TKalmoraScheduleModuleForm::CreateComponents()
         cbxResources->SetImages(KalmoraGlobalResources->imgSchedule);
     BalloonHint = new TKBalloonHint(this);
     BalloonHint->OnClose = [this](QObject *) { InvalidateGridRect(nullptr); };
-    bar->addWidget(cbxLocations);
-    bar->addWidget(cbxResources);
-    bar->addWidget(edtDayCalendar);
-    bar->addWidget(edtWeekCalendar);
+    const auto caption = [](QWidget *AInput, const QString &AText, const char *AName) {
+        QLabel *label = KalmoraCaptionFor(AInput, AText);
+        label->setObjectName(QLatin1String(AName));
+        label->setStyleSheet(QStringLiteral("color: black"));
+        return label;
+    };
+    lblLocation = caption(cbxLocations, QStringLiteral("LOCATION:"), "lblLocation");
+    lblResource = caption(cbxResources, QStringLiteral("RESOURCE:"), "lblResource");
+    lblDay = caption(edtDayCalendar, QStringLiteral("DAY:"), "lblDay");
+    lblWeek = caption(edtWeekCalendar, QStringLiteral("WEEK:"), "lblWeek");
+    // Each selector is drawn at its full width where the window has room and
+    // narrows to what its text needs where it has not, so a narrow window
+    // never draws the captions over them.
+    const auto selector = [bar](QWidget *AInput, int AWidth, int ANarrowest) {
+        AInput->setMinimumWidth(ANarrowest);
+        AInput->setMaximumWidth(AWidth);
+        bar->addWidget(AInput, 1);
+    };
+    bar->addWidget(lblLocation);
+    selector(cbxLocations, 220, 140);
+    bar->addWidget(lblResource);
+    selector(cbxResources, 200, 130);
+    bar->addWidget(lblDay);
+    selector(edtDayCalendar, 130, 110);
+    bar->addWidget(lblWeek);
+    selector(edtWeekCalendar, 170, 150);
     bar->addWidget(btnCurrentClientMode);
     bar->addWidget(lblIncident);
-    bar->addWidget(cbxIncidents);
+    selector(cbxIncidents, 240, 150);
     bar->addStretch(1);
     layout->addWidget(gbxOptionBar);
 
@@ -407,6 +426,8 @@ void TKalmoraScheduleModuleForm::SetDayMode(bool Value)
     FDayMode = Value;
     edtDayCalendar->setVisible(Value);
     edtWeekCalendar->setVisible(!Value);
+    lblDay->setVisible(Value);
+    lblWeek->setVisible(!Value);
 }
 
 // ---------------------------------------------------------------------------

@@ -184,6 +184,11 @@ public:
 
     // ---- components ---------------------------------------------------------
     QWidget *gbxOptionBar = nullptr;
+    // The selectors' captions; each calendar's shows and hides with it.
+    QLabel *lblLocation = nullptr;
+    QLabel *lblResource = nullptr;
+    QLabel *lblDay = nullptr;
+    QLabel *lblWeek = nullptr;
     TKComboBox *cbxLocations = nullptr;
     TKComboBox *cbxResources = nullptr;
     TKCalendarEdit *edtDayCalendar = nullptr;

@@ -112,6 +112,7 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     cbxLocations = new QComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->setMinimumWidth(220);
+    lblLocation->setBuddy(cbxLocations);
     row->addWidget(lblFoundClients);
     row->addStretch();
     row->addWidget(lblLocation);

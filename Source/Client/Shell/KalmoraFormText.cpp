@@ -2,8 +2,11 @@
 
 #include "ListControls/OrbelComboBox.h"
 
+#include <QBoxLayout>
 #include <QColor>
 #include <QComboBox>
+#include <QGridLayout>
+#include <QLabel>
 #include "KalmoraUtils.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -65,4 +68,28 @@ int KalmoraComboData(const QComboBox *ACombo)
     bool ok = false;
     const int v = ACombo->currentData().toInt(&ok);
     return ok ? v : -1;
+}
+
+QLabel *KalmoraCaptionFor(QWidget *AInput, const QString &ACaption)
+{
+    auto *label = new QLabel(ACaption, AInput ? AInput->parentWidget() : nullptr);
+    label->setBuddy(AInput);
+    return label;
+}
+
+QLabel *KalmoraAddCaptioned(QBoxLayout *ARow, const QString &ACaption, QWidget *AInput)
+{
+    QLabel *label = KalmoraCaptionFor(AInput, ACaption);
+    ARow->addWidget(label);
+    ARow->addWidget(AInput);
+    return label;
+}
+
+QLabel *KalmoraAddCaptionedRow(QGridLayout *AGrid, int ARow, int ACol, const QString &ACaption, QWidget *AInput,
+                               int AInputSpan)
+{
+    QLabel *label = KalmoraCaptionFor(AInput, ACaption);
+    AGrid->addWidget(label, ARow, ACol);
+    AGrid->addWidget(AInput, ARow, ACol + 1, 1, AInputSpan);
+    return label;
 }

@@ -7,7 +7,12 @@
 #include <QStringList>
 #include <QVariant>
 
+class QBoxLayout;
 class QComboBox;
+class QGridLayout;
+class QLabel;
+class QString;
+class QWidget;
 class TKComboBox;
 
 // The lines of an answer whose text is not blank (blank lines and lines of
@@ -27,3 +32,14 @@ void KalmoraFillCombo(QComboBox *ACombo, const QStringList &ALines);
 void KalmoraFillMarkedCombo(QComboBox *ACombo, const QVariant &AAnswer);
 // The data of a plain combo's current item as a number, -1 when none.
 int KalmoraComboData(const QComboBox *ACombo);
+
+// A caption bound to the input it names: a click or its mnemonic gives the
+// input the focus, and assistive tools read it as the input's name.
+QLabel *KalmoraCaptionFor(QWidget *AInput, const QString &ACaption);
+// A captioned input in a row of a box layout: the bound caption, then the
+// input. Answers the caption.
+QLabel *KalmoraAddCaptioned(QBoxLayout *ARow, const QString &ACaption, QWidget *AInput);
+// A captioned row of a grid: the bound caption at (ARow, ACol), the input to
+// its right across AInputSpan columns. Answers the caption.
+QLabel *KalmoraAddCaptionedRow(QGridLayout *AGrid, int ARow, int ACol, const QString &ACaption, QWidget *AInput,
+                               int AInputSpan = 1);

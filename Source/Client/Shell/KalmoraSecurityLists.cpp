@@ -6,6 +6,7 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -205,12 +206,10 @@ TKalmoraSecurityUserListModuleForm::TKalmoraSecurityUserListModuleForm(QObject *
     row->setContentsMargins(2, 2, 2, 2);
     edtUserName = new QLineEdit(searchRow);
     edtUserName->setObjectName(QStringLiteral("edtUserName"));
-    edtUserName->setPlaceholderText(QStringLiteral("User name"));
     edtProvider = new QLineEdit(searchRow);
     edtProvider->setObjectName(QStringLiteral("edtProvider"));
-    edtProvider->setPlaceholderText(QStringLiteral("Provider"));
-    row->addWidget(edtUserName);
-    row->addWidget(edtProvider);
+    KalmoraAddCaptioned(row, QStringLiteral("User name:"), edtUserName);
+    KalmoraAddCaptioned(row, QStringLiteral("Provider:"), edtProvider);
     row->addStretch();
     if (QLayout *l = layout())
         l->addWidget(searchRow);

@@ -77,8 +77,8 @@ private:
     QString FLastError;
 };
 
-// The library's check box has no size of its own for layouts: room for the
-// box and its caption.
+// Room for the box and its caption as a fixed minimum, a little taller than
+// the check box's own size hint (the settings pages' rows breathe).
 void KalmoraSizeCheckBox(TKCheckBox *ACheck);
 
 // ---------------------------------------------------------------------------

@@ -1,4 +1,5 @@
 #include "Shell/KalmoraSettingsPreferences.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 
 #include "DB.h"
@@ -57,9 +58,7 @@ public:
         edit->setObjectName(QString::fromLatin1(AName));
         edit->SetDataSource(ASource);
         edit->SetFieldName(QString::fromLatin1(AField));
-        auto *label = new QLabel(ACaption, FPage);
-        FGrid->addWidget(label, FRow, 0);
-        FGrid->addWidget(edit, FRow, 1);
+        KalmoraAddCaptionedRow(FGrid, FRow, 0, ACaption, edit);
         if (!AAfter.isEmpty())
             FGrid->addWidget(new QLabel(AAfter, FPage), FRow, 2);
         ++FRow;
@@ -69,8 +68,7 @@ public:
     // A caption, a control and one beside it.
     void Row(const QString &ACaption, QWidget *AControl, QWidget *AAfter)
     {
-        FGrid->addWidget(new QLabel(ACaption, FPage), FRow, 0);
-        FGrid->addWidget(AControl, FRow, 1);
+        KalmoraAddCaptionedRow(FGrid, FRow, 0, ACaption, AControl);
         FGrid->addWidget(AAfter, FRow, 2, Qt::AlignLeft);
         ++FRow;
     }

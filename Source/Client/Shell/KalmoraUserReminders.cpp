@@ -11,6 +11,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "KalmoraGlobals.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -171,6 +172,7 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     memNotes->SetMaxLength(1024);
     memNotes->SetScrollBars(TScrollStyle::ssVertical);
     memNotes->setMinimumHeight(90);
+    general->addWidget(KalmoraCaptionFor(memNotes, QStringLiteral(" Notes")));
     general->addWidget(memNotes, 1);
 
     auto *grpRemindTo = new QGroupBox(QStringLiteral("Remind To"), tshGeneral);

@@ -16,6 +16,7 @@
 #include "Clinical/KalmoraWordIntegration.h"
 #include "Editors/OrbelButtonEdit.h"
 #include "FormControls/OrbelBalloonHint.h"
+#include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"

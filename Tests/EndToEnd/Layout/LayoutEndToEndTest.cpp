@@ -5,6 +5,8 @@
 #include "ClientEndToEnd.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelCustomGridControl.h"
 #include "LayoutCheck.h"
 #include "LayoutDialogs.h"
 #include "Modules/OrbelCustomModule.h"
@@ -39,9 +41,18 @@ const QList<TLayoutException> &LayoutExceptions()
 TLayoutCheckOptions CheckOptions()
 {
     TLayoutCheckOptions o;
-    o.CaptionTarget = [](QWidget *w) -> QWidget * {
-        auto *label = qobject_cast<TKCustomControlLabel *>(w);
-        return label ? label->FocusControl() : nullptr;
+    o.CaptionTargets = [](QWidget *w) -> QList<QWidget *> {
+        if (auto *label = qobject_cast<TKCustomControlLabel *>(w); label && label->FocusControl())
+            return {label->FocusControl()};
+        // A search box that is the in-place control of a column sits in the
+        // grid's input row under the column's header, which names it.
+        QList<QWidget *> inplace;
+        if (auto *grid = qobject_cast<TKCustomGridControl *>(w))
+            for (int i = 0; i < grid->Columns()->Count(); ++i)
+                if (TKCustomColumn *c = grid->Columns()->GetItem(i);
+                    c && c->Visible() && c->InplaceControl() && !c->Header()->Caption().isEmpty())
+                    inplace << c->InplaceControl();
+        return inplace;
     };
     o.TextNeed = [](const QWidget *w, QString &AText) -> QSize {
         const QFontMetrics fm = w->fontMetrics();

@@ -12,9 +12,11 @@
 #include <QApplication>
 #include <QDialog>
 #include <QFontMetrics>
+#include <QLineEdit>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <QVBoxLayout>
 
 namespace {
 
@@ -175,6 +177,34 @@ TEST_F(FormControlsTest, CheckBoxReportsTrueAndFalseStringsToItsDataSource)
     EXPECT_EQ(source.Changes().trimmed(), "ACTIVE=" + CheckBoxTrueString);
     box->SetChecked(false);
     EXPECT_EQ(source.Changes().trimmed(), "ACTIVE=" + CheckBoxFalseString);
+}
+
+// A form shrunk below its content: the layout keeps each box's caption whole,
+// a changed caption asks for its new room, and a word-breaking caption may
+// narrow down to its longest word.
+TEST_F(FormControlsTest, CheckBoxInALayoutKeepsRoomForItsWholeCaption)
+{
+    auto *column = new QVBoxLayout(FForm.get());
+    auto *box = new TKCheckBox(FForm.get());
+    box->SetCaption(QStringLiteral("Preferred?"));
+    auto *wrapping = new TKCheckBox(FForm.get());
+    wrapping->SetWordBreak(true);
+    wrapping->SetCaption(QStringLiteral("Do not count as available time"));
+    column->addWidget(box);
+    column->addWidget(wrapping);
+    column->addWidget(new QLineEdit(FForm.get()), 1);
+    FForm->resize(20, 20);
+    FForm->show();
+    QApplication::processEvents();
+    const QFontMetrics fm = box->fontMetrics();
+    const auto need = [&](const QString &AText) { return box->CheckBoxSize() + 4 + fm.horizontalAdvance(AText); };
+    EXPECT_GE(box->width(), need(QStringLiteral("Preferred?")));
+    EXPECT_GE(box->height(), fm.height());
+    box->SetCaption(QStringLiteral("Preferred middle name, shown on every letter"));
+    QApplication::processEvents();
+    EXPECT_GE(box->width(), need(QStringLiteral("Preferred middle name, shown on every letter")));
+    EXPECT_GE(wrapping->minimumSizeHint().width(), need(QStringLiteral("available")));
+    EXPECT_LT(wrapping->minimumSizeHint().width(), need(QStringLiteral("Do not count as available time")));
 }
 
 // ---- group boxes -----------------------------------------------------------------------

@@ -1,9 +1,10 @@
-// Small builders the clinical screens and dialogs share: a caption tied to
-// its control, a control bound to a dataset field, the warning balloon a
-// refusal shows at the control it is about, the "transfer to incident"
-// menu, and writing what the server already holds into a local record.
+// Small builders the clinical screens and dialogs share: rows of captioned
+// controls, the warning balloon a refusal shows at the control it is about,
+// the "transfer to incident" menu, and writing what the server already holds
+// into a local record.
 #pragma once
 
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 
 #include <QBoxLayout>
@@ -20,28 +21,16 @@
 class QObject;
 class TCustomActionList;
 class TDataSet;
-class TKDataSource;
 
 namespace KalmoraClinicalControls {
 
-// A caption whose mnemonic moves the focus to ABuddy.
-inline QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
-
 // Rows of a form grid from row 0: each caption in column 0, tied to its
 // control in column 1.
-inline void AddCaptionRows(QGridLayout *AGrid, QWidget *AParent,
-                           std::initializer_list<std::pair<const char *, QWidget *>> ARows)
+inline void AddCaptionRows(QGridLayout *AGrid, std::initializer_list<std::pair<const char *, QWidget *>> ARows)
 {
     int row = 0;
-    for (const auto &[caption, control] : ARows) {
-        AGrid->addWidget(Caption(AParent, QString::fromLatin1(caption), control), row, 0);
-        AGrid->addWidget(control, row++, 1);
-    }
+    for (const auto &[caption, control] : ARows)
+        KalmoraAddCaptionedRow(AGrid, row++, 0, QString::fromLatin1(caption), control);
 }
 
 // A filter box of an option bar: its caption, then the box named AName at
@@ -53,27 +42,9 @@ TBox *AddCaptionedBox(QWidget *ABar, QBoxLayout *ARow, const char *AName, const 
     auto *box = new TBox(ABar);
     box->setObjectName(QString::fromLatin1(AName));
     box->setMinimumWidth(AWidth);
-    ARow->addWidget(Caption(ABar, ACaption, box));
-    ARow->addWidget(box);
+    KalmoraAddCaptioned(ARow, ACaption, box);
     ARow->addSpacing(ASpacing);
     return box;
-}
-
-// A data-aware control named AName that shows and edits AField of ASource.
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const QString &AName, const QString &AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(AName);
-    e->SetDataSource(ASource);
-    e->SetFieldName(AField);
-    return e;
-}
-
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    return Bound<T>(AParent, ASource, QString::fromLatin1(AName), QString::fromLatin1(AField));
 }
 
 // A refusal shown as a warning balloon at the control it is about.

@@ -1,4 +1,6 @@
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
+#include "Shell/KalmoraFormText.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
@@ -85,9 +87,7 @@ TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QString &ACapti
     return check;
 }
 
-using KalmoraClinicalControls::Bound;
-
-using KalmoraClinicalControls::Caption;
+using KalmoraRecordsParts::Bound;
 
 } // namespace KalmoraCustomDocumentDialogModuleLocal
 
@@ -133,9 +133,9 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     edtFontSize = Bound<TKSpinEdit>(fonts, dsUserSettings, "edtFontSize", "PROGRESSNOTE_FONT_SIZE");
     lblSampleText = new QLabel(QStringLiteral("Sample Text"), fonts);
     lblSampleText->setObjectName(QStringLiteral("lblSampleText"));
-    fontRow->addWidget(Caption(fonts, QStringLiteral(" Font Name"), cbxFontName));
+    fontRow->addWidget(KalmoraCaptionFor(cbxFontName, QStringLiteral(" Font Name")));
     fontRow->addWidget(cbxFontName, 1);
-    fontRow->addWidget(Caption(fonts, QStringLiteral(" Font Size"), edtFontSize));
+    fontRow->addWidget(KalmoraCaptionFor(edtFontSize, QStringLiteral(" Font Size")));
     fontRow->addWidget(edtFontSize);
     fontRow->addWidget(lblSampleText, 1);
     cbxFontName->OnChange = [this](QObject *) { UpdateSample(); };
@@ -147,7 +147,7 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     int row = 0;
     for (const TCaptionLine &line : CaptionLines) {
         auto *edit = Bound<TKTextEdit>(captions, dsGlobalSettings, line.Caption, line.Caption);
-        grid->addWidget(Caption(captions, QString::fromLatin1(line.Label), edit), row, 0);
+        grid->addWidget(KalmoraCaptionFor(edit, QString::fromLatin1(line.Label)), row, 0);
         grid->addWidget(edit, row, 1);
         if (line.BringForward) {
             grid->addWidget(Check(captions, dsUserSettings, QStringLiteral("Bring forward"), line.BringForward), row, 2);
@@ -161,10 +161,9 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
                                             "PROGRESSNOTE_REPORT_TITLE");
     edtTreatmentNoteTitle = Bound<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtTreatmentNoteTitle",
                                              "TREATMENTNOTE_REPORT_TITLE");
-    titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Progress note Report Title"), edtProgressNoteTitle), 0, 0);
+    titles->addWidget(KalmoraCaptionFor(edtProgressNoteTitle, QStringLiteral(" Progress note Report Title")), 0, 0);
     titles->addWidget(edtProgressNoteTitle, 0, 1);
-    titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Treatment note Report Title"), edtTreatmentNoteTitle), 1,
-                      0);
+    titles->addWidget(KalmoraCaptionFor(edtTreatmentNoteTitle, QStringLiteral(" Treatment note Report Title")), 1, 0);
     titles->addWidget(edtTreatmentNoteTitle, 1, 1);
     // What an empty title prints as, shown without being stored.
     GreyText(edtProgressNoteTitle, QStringLiteral("PROGRESS NOTE"));
@@ -180,7 +179,7 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNoteChoices(QGridLayou
     auto *previous = new QHBoxLayout;
     previous->addWidget(edtPreviousNotes);
     previous->addWidget(new QLabel(QStringLiteral("to be seen in bring-forward on SOAP note."), tshProgressNotes), 1);
-    AGrid->addWidget(Caption(tshProgressNotes, QStringLiteral(" # of previous notes"), edtPreviousNotes), 2, 0);
+    AGrid->addWidget(KalmoraCaptionFor(edtPreviousNotes, QStringLiteral(" # of previous notes")), 2, 0);
     AGrid->addLayout(previous, 2, 1);
     cbxReportStyle = Bound<TKComboBox>(tshProgressNotes, dsGlobalSettings, "cbxReportStyle", "PROGRESSNOTE_REPORT_STYLE");
     cbxReportStyle->SetItems(QStringList{QStringLiteral("Progress Note Report=0"), QStringLiteral("Treatment Note Report=1")});
@@ -193,7 +192,7 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNoteChoices(QGridLayou
     int row = 3;
     for (const auto &[caption, box] : choices) {
         box->SetStyle(kbsDropdownList);
-        AGrid->addWidget(Caption(tshProgressNotes, QString::fromLatin1(caption), box), row, 0);
+        AGrid->addWidget(KalmoraCaptionFor(box, QString::fromLatin1(caption)), row, 0);
         AGrid->addWidget(box, row++, 1);
     }
 }

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraPhysiotecStorageDialog.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
@@ -53,13 +54,13 @@ TKalmoraPhysiotecStorageDialogForm::TKalmoraPhysiotecStorageDialogForm(QObject *
                                       QStringLiteral("Wibbi PDF Importing"))
 {
     setWindowTitle(QStringLiteral("Wibbi PDF Importing"));
-    using KalmoraClinicalControls::Bound;
+    using KalmoraRecordsParts::Bound;
     cbxPrograms = Bound<TKComboBox>(this, dsDocument, "cbxPrograms", "PHYSIOTEC_PROGRAMID");
     cbxProviders = Bound<TKComboBox>(this, dsDocument, "cbxProviders", "PROVIDER_ID");
     edtComment = Bound<TKMemo>(this, dsDocument, "edtComment", "COMMENTS");
     edtComment->SetMaxLength(1024);
     edtComment->setFixedHeight(44);
-    KalmoraClinicalControls::AddCaptionRows(FGrid, this,
+    KalmoraClinicalControls::AddCaptionRows(FGrid,
                                             {{" Program", cbxPrograms},
                                              {" Provider", cbxProviders},
                                              {" Document Date", edtDocDate},

@@ -50,7 +50,7 @@ TKalmoraScannerDialogForm::TKalmoraScannerDialogForm(QObject *AOwner, QWidget *A
     cbxFormat = new TKComboBox(this);
     cbxFormat->setObjectName(QStringLiteral("cbxFormat"));
     cbxFormat->SetItems(QStringList{QStringLiteral("Bitmap=BMP"), QStringLiteral("JPEG=JPEG")});
-    KalmoraClinicalControls::AddCaptionRows(grid, this, {{" Scanner source", cbxScannerSource}, {" Scan format", cbxFormat}});
+    KalmoraClinicalControls::AddCaptionRows(grid, {{" Scanner source", cbxScannerSource}, {" Scan format", cbxFormat}});
     grid->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 8, 10, 0);

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraStorageDialog.h"
+#include "Records/KalmoraRecordsParts.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
@@ -29,13 +30,13 @@ TKalmoraStorageDialogForm::TKalmoraStorageDialogForm(QObject *AOwner, QWidget *A
                                       QStringLiteral("Import Document"))
 {
     setWindowTitle(QStringLiteral("Import Document"));
-    using KalmoraClinicalControls::Bound;
+    using KalmoraRecordsParts::Bound;
     cbxIncidents = Bound<TKComboBox>(this, dsDocument, "cbxIncidents", "INCIDENT_ID");
     cbxProviders = Bound<TKComboBox>(this, dsDocument, "cbxProviders", "PROVIDER_ID");
     edtComment = Bound<TKMemo>(this, dsDocument, "edtComment", "COMMENTS");
     edtComment->SetMaxLength(1024);
     edtComment->setFixedHeight(44);
-    KalmoraClinicalControls::AddCaptionRows(FGrid, this,
+    KalmoraClinicalControls::AddCaptionRows(FGrid,
                                             {{" Incident", cbxIncidents},
                                              {" Provider", cbxProviders},
                                              {" Document Date", edtDocDate},

@@ -299,15 +299,15 @@ TKalmoraImportFormDialogForm::TKalmoraImportFormDialogForm(QObject *AOwner, QWid
     dsDocument = new TKDataSource(this);
     dsDocument->setObjectName(QStringLiteral("dsDocument"));
     cbxClients = BoundRow<TKComboBox>(this, dsDocument, grid, "cbxClients", QStringLiteral(" Client"), "CONTACT_ID");
-    cbxIncidents
-        = BoundRow<TKComboBox>(this, dsDocument, grid, "cbxIncidents", QStringLiteral(" Incident"), "INCIDENT_ID");
-    cbxProviders
-        = BoundRow<TKComboBox>(this, dsDocument, grid, "cbxProviders", QStringLiteral(" Provider"), "PROVIDER_ID");
+    cbxIncidents =
+        BoundRow<TKComboBox>(this, dsDocument, grid, "cbxIncidents", QStringLiteral(" Incident"), "INCIDENT_ID");
+    cbxProviders =
+        BoundRow<TKComboBox>(this, dsDocument, grid, "cbxProviders", QStringLiteral(" Provider"), "PROVIDER_ID");
     edtDate = BoundRow<TKCalendarEdit>(this, dsDocument, grid, "edtDate", QStringLiteral(" Document Date"), "DOC_DATE");
     cbxDocumentTypes = BoundRow<TKComboBox>(this, dsDocument, grid, "cbxDocumentTypes",
                                             QStringLiteral(" Document Type"), "DOCTYPE_ID");
-    memDescription
-        = BoundRow<TKMemo>(this, dsDocument, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
+    memDescription =
+        BoundRow<TKMemo>(this, dsDocument, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
     memDescription->SetMaxLength(1024);
     memDescription->setFixedHeight(60);
     edtComment = BoundRow<TKTextEdit>(this, dsDocument, grid, "edtComment", QStringLiteral(" Comment"), "COMMENTS");
@@ -447,8 +447,8 @@ TKalmoraPendingFormEditDialogForm::TKalmoraPendingFormEditDialogForm(QObject *AO
     dsForm->setObjectName(QStringLiteral("dsForm"));
     cbxCategory = BoundRow<TKComboBox>(this, dsForm, grid, "cbxCategory", QStringLiteral(" Category"), "DOCTYPE_ID");
     cbxUsers = BoundRow<TKComboBox>(this, dsForm, grid, "cbxUsers", QStringLiteral(" Assigned to"), "USER_ID");
-    memDescription
-        = BoundRow<TKMemo>(this, dsForm, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
+    memDescription =
+        BoundRow<TKMemo>(this, dsForm, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
     memDescription->SetMaxLength(1024);
     memDescription->setFixedHeight(80);
     btnOK->setDefault(false);

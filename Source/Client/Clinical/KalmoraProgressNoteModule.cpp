@@ -216,8 +216,10 @@ void TKalmoraProgressNoteModuleForm::BuildSectionParts(TSection &ASection, QWidg
     auto *editor = new QTextEdit(AParent);
     editor->setObjectName(QStringLiteral("edt") + name + suffix);
     editor->setAcceptRichText(true);
-    auto *duration
-        = Bound<TKNumericEdit>(AParent, dsProgressNote, "edt" + name + "Duration" + suffix, ASection.DurationField);
+    auto *duration = new TKNumericEdit(AParent);
+    duration->setObjectName(QStringLiteral("edt") + name + QStringLiteral("Duration") + suffix);
+    duration->SetDataSource(dsProgressNote);
+    duration->SetFieldName(ASection.DurationField);
     duration->SetPrecision(0);
     auto *label = new QLabel(QLatin1Char(' ') + name, AParent);
     label->setObjectName(QStringLiteral("lbl") + name + suffix);

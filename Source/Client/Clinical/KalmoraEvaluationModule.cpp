@@ -415,7 +415,6 @@ void TKalmoraEvaluationModuleForm::BuildGoals(const QString &AShortTermCaption, 
 
 void TKalmoraEvaluationModuleForm::BuildFrequency(QGridLayout *AGrid)
 {
-    using KalmoraEvaluationModuleLocal::Caption;
     edtFrequencyVisits = KalmoraRecordsParts::Bound<TKTextEdit>(pnlPage, dsCannedDocument, "edtFrequencyVisits",
                                                                 "FREQUENCY_VISITS");
     edtFrequencyVisits->SetMaxLength(128);

@@ -1,12 +1,14 @@
 #include "KalmoraServer.h"
 
 #include "KalmoraAppTransportClient.h"
+#include "Catalogue/KalmoraSecretColumns.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
 #include "DateUtils.h"
+#include "Finally.h"
 #include "Variants.h"
 
 #include <QCryptographicHash>
@@ -15,6 +17,7 @@
 #include <QSqlField>
 #include <QSqlRecord>
 #include <cmath>
+#include <initializer_list>
 #include <vector>
 #include <sqlite3.h>
 #include <thread>
@@ -32,6 +35,25 @@ bool HiddenColumn(const QString &name)
 {
     return HiddenColumnName(name.toUpper());
 }
+
+// Reads of an operation the client performs itself with a secret: served in
+// the clear to a user who may carry out the operation: the right the server
+// asks for its writes (a table's, with the mask of 1 add, 2 edit), or the
+// access right of a screen at any office; neither: every signed-in user, as
+// every user's client sends its faxes through the fax account itself.
+struct TSecretOperation
+{
+    const char *Key;   // "SERVICE.FUNC"
+    const char *Table; // null: Modules
+    int Mask;
+    std::initializer_list<int> Modules;
+};
+const TSecretOperation SecretOperations[] = {
+    {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
+    {"SERVICE_INVOICE.I837PCLEARINGHOUSE", "INVOICE", 2, {}},     // claim file upload: posting invoices
+    {"SERVICE_REPORT.INSURANCEELIGIBILITY", nullptr, 0x8000, {10011}}, // eligibility request: the client record
+    {"SERVICE_REPORT.FAXSETTINGS", nullptr, 0, {}},
+};
 
 // Tables no generic function reads or writes.
 bool ProtectedTable(const QString &name)
@@ -800,13 +822,75 @@ TSOAReply TKalmoraServer::Dispatch(const TSOARequest &ARequest, TSOAReplyParts *
         return Resolve(call);
     if (!known)
         return TSOAReply::Error(QStringLiteral("function not available on this server: %1").arg(ARequest.Func));
+    // Parts leave before the reply: a caller who may not see secrets gets them masked as they go.
+    const bool maskParts = call.Parts && !MaySeeSecrets(call);
+    if (maskParts) {
+        std::lock_guard g(FLock);
+        FMaskedParts.insert(call.Parts);
+    }
+    TFinally unmask{[&] {
+        if (maskParts) {
+            std::lock_guard g(FLock);
+            FMaskedParts.remove(call.Parts);
+        }
+    }};
     TSOAReply reply = fn.Handler(*this, call);
+    if (!reply.ResultStream.isEmpty())
+        MaskSecrets(call, reply.ResultStream);
     if (call.DefinitionsOnly() && !reply.ResultStream.isEmpty()) {
         // Definitions only: the same fields, no rows.
         TSOADataStreamReader full(reply.ResultStream);
         reply.ResultStream = TSOADataStreamWriter(full.Fields()).Finish();
     }
     return reply;
+}
+
+bool TKalmoraServer::MaySeeSecrets(const TCall &ACall)
+{
+    if (ACall.Session.UserID <= 0)
+        return false;
+    if (HasRight(ACall.Session, TableModules(QStringLiteral("KALMORA_PRIVILEGES")), 2, 0))
+        return true;
+    const QString key = FunctionKey(ACall.Request.Service, ACall.Request.Func);
+    for (const TSecretOperation &op : SecretOperations) {
+        if (key != QLatin1String(op.Key))
+            continue;
+        if (op.Table)
+            return HasRight(ACall.Session, TableModules(QLatin1String(op.Table)), op.Mask, 0);
+        return op.Modules.size() == 0 || HasRight(ACall.Session, QList<int>(op.Modules), op.Mask, 0);
+    }
+    return false;
+}
+
+void TKalmoraServer::MaskSecrets(TCall &ACall, QByteArray &AStream)
+{
+    std::vector<int> secret;
+    try {
+        TSOADataStreamReader head(AStream);
+        for (qsizetype i = 0; i < head.Fields().size(); ++i)
+            if (KalmoraSecretColumn(head.Fields()[i].Name.toUpper()))
+                secret.push_back(int(i));
+    } catch (const ESOAError &) {
+        return; // not a result set of ours (a template, a file): nothing named in it
+    }
+    if (secret.empty() || MaySeeSecrets(ACall))
+        return;
+    TSOADataStreamReader rows(AStream);
+    TSOADataStreamWriter w(rows.Fields(), AStream.size());
+    std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+    while (rows.NextRow(values.data())) {
+        for (int i : secret)
+            if (!values[size_t(i)].toString().isEmpty())
+                values[size_t(i)] = KalmoraSecretMask();
+        w.AddRow(values.data());
+    }
+    AStream = w.Finish();
+}
+
+bool TKalmoraServer::PartsMasked(TSOAReplyParts *AParts)
+{
+    std::lock_guard g(FLock);
+    return AParts && FMaskedParts.contains(AParts);
 }
 
 bool TKalmoraServer::OnPublish(const TSOAMessage &AMessage)
@@ -861,9 +945,11 @@ public:
     TStatement &operator=(const TStatement &) = delete;
 
     // Every row into the writer; the fields' types decide how stored values read.
+    // Columns marked in `masked` go out as the secret mask when they hold a value.
     void StreamRows(TSOADataStreamWriter &w, const QList<TSOAFieldInfo> &fields, const std::vector<int> &columns,
-                    TSOAReplyParts *parts)
+                    TSOAReplyParts *parts, const std::vector<bool> &masked = {})
     {
+        const QByteArray mask = KalmoraSecretMask().toUtf8();
         std::vector<TFieldType> types;
         std::vector<bool> dated;
         for (const TSOAFieldInfo &f : fields) {
@@ -886,6 +972,10 @@ public:
             w.BeginRow();
             for (size_t c = 0; c < columns.size(); ++c) {
                 sqlite3_value *value = sqlite3_column_value(St, columns[c]);
+                if (c < masked.size() && masked[c] && sqlite3_value_bytes(value) > 0) {
+                    w.AddUtf8(mask.constData(), int(mask.size()));
+                    continue;
+                }
                 switch (sqlite3_value_type(value)) {
                 case SQLITE_INTEGER:
                     w.AddInteger(sqlite3_value_int64(value));
@@ -985,8 +1075,19 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
     }
     TSOADataStreamWriter w(fields, AParts ? KalmoraServerLocal::PartReserve : 1 << 16);
     if (!ADefinitionsOnly)
-        st.StreamRows(w, fields, columns, AParts);
+        st.StreamRows(w, fields, columns, AParts, SecretMask(fields, AParts));
     return w.Finish();
+}
+
+std::vector<bool> TKalmoraServer::SecretMask(const QList<TSOAFieldInfo> &AFields, TSOAReplyParts *AParts)
+{
+    // Whole replies are masked as they leave (Dispatch); only parts go out before.
+    std::vector<bool> masked;
+    if (!PartsMasked(AParts))
+        return masked;
+    for (const TSOAFieldInfo &f : AFields)
+        masked.push_back(KalmoraSecretColumn(f.Name.toUpper()));
+    return masked;
 }
 
 QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, const QVariantList &ABinds,
@@ -1003,7 +1104,7 @@ QByteArray TKalmoraServer::QueryStream(QSqlDatabase &db, const QString &ASql, co
         columns.push_back(i);
     TSOADataStreamWriter w(AFields, AParts ? KalmoraServerLocal::PartReserve : 1 << 16);
     if (!ADefinitionsOnly)
-        st.StreamRows(w, AFields, columns, AParts);
+        st.StreamRows(w, AFields, columns, AParts, SecretMask(AFields, AParts));
     return w.Finish();
 }
 
@@ -1086,6 +1187,7 @@ struct TChangeColumns
     std::vector<int> FieldIdx;
     QStringList FieldCol;
     std::vector<int> FieldSize; // declared characters of a text column; 0: no bound
+    std::vector<bool> FieldSecret; // a secret column: its mask sent back is no new value
     std::vector<int> KeyIdx;
     QStringList KeyCols;
 };
@@ -1164,6 +1266,7 @@ TChangeColumns ChangeColumns(QSqlDatabase &db, const TSOAChangeSet &AChanges, co
         out.FieldIdx.push_back(i);
         out.FieldCol << col;
         out.FieldSize.push_back(sizes.value(col));
+        out.FieldSecret.push_back(KalmoraSecretColumn(col));
     }
     for (const QString &k : AKeys) {
         int at = -1;
@@ -1203,7 +1306,9 @@ void InsertRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
     QVariantList binds;
     for (size_t j = 0; j < ACols.FieldIdx.size(); ++j) {
         marks << QStringLiteral("?");
-        binds << AChange.Values.value(ACols.FieldIdx[j]);
+        const QVariant v = AChange.Values.value(ACols.FieldIdx[j]);
+        // A copy of a record whose secret its writer could not see gets none.
+        binds << (ACols.FieldSecret[j] && v == KalmoraSecretMask() ? QVariant() : v);
         CheckTextSize(ACols, j, binds.last(), ATable);
     }
     SQLExec(db,
@@ -1278,14 +1383,21 @@ void UpdateRow(QSqlDatabase &db, const QString &ATable, const TChangeColumns &AC
         const QVariant was = AChange.OriginalValues.value(ACols.FieldIdx[j]);
         if (now == was && now.isValid() == was.isValid())
             continue;
+        const bool secret = ACols.FieldSecret[j];
+        if (secret && now == KalmoraSecretMask())
+            continue; // the stored secret stays
         CheckTextSize(ACols, j, now, ATable);
         sets << Quoted(ACols.FieldCol[qsizetype(j)]) + QStringLiteral(" = ?");
         binds << now;
-        changed.push_back(j);
+        // A secret read as the mask cannot be compared with the stored one:
+        // the new value replaces whatever is stored.
+        if (!(secret && was == KalmoraSecretMask()))
+            changed.push_back(j);
     }
     if (sets.isEmpty())
         return;
-    const QStringList clashes = ConflictingColumns(db, ATable, ACols, AChange, changed);
+    const QStringList clashes =
+        changed.empty() ? QStringList() : ConflictingColumns(db, ATable, ACols, AChange, changed);
     if (!clashes.isEmpty())
         throw Exception(QStringLiteral("The record was changed by another user since you opened it (%1 of <%2>). "
                                        "Your changes were not saved; reopen the record to see the other change.")
@@ -1374,7 +1486,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
         tables.size() > 1 && SplitFieldNames(head.KeyFields).size() == tables.size()) {
         for (const QString &t : tables)
             CheckAnyWriteRight(ACall.Session, t);
-        return ResolveByTable(ACall, SOADecodeChanges(ACall.Request.Changes), tables);
+        return ResolveByTable(ACall, SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget), tables);
     }
     // The origin of the first key field names the table. A function that
     // describes no stored fields leaves the client's table in charge.
@@ -1400,7 +1512,7 @@ TSOAReply TKalmoraServer::Resolve(TCall &ACall)
     // A user's own settings row is his to write without a screen's right.
     if (table != QLatin1String("USER_SETTINGS"))
         CheckAnyWriteRight(ACall.Session, table);
-    const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes);
+    const TSOAChangeSet changes = SOADecodeChanges(ACall.Request.Changes, ACall.Request.DecodeBudget);
     CheckSaveRights(ACall.Session, table, changes);
     TSOAReply reply;
     Run([&](QSqlDatabase &db) {

@@ -19,6 +19,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 class QSqlDatabase;
 class TKalmoraServerDB;
@@ -233,8 +234,18 @@ public:
                            const QList<TSOAFieldInfo> &AFields, bool ADefinitionsOnly = false,
                            TSOAReplyParts *AParts = nullptr);
 
+    // Whether the call may read secret columns in the clear (KalmoraSecretColumns):
+    // the security right, or the right of the operation the function reads
+    // them for (the client's own card payments, claim uploads, faxes).
+    bool MaySeeSecrets(const TCall &ACall);
+
 private:
     TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
+    // Masks the secret columns of a reply's result set for a caller who may not see them.
+    void MaskSecrets(TCall &ACall, QByteArray &AStream);
+    bool PartsMasked(TSOAReplyParts *AParts);
+    // Which of the fields a result set going out in parts masks (empty: none).
+    std::vector<bool> SecretMask(const QList<TSOAFieldInfo> &AFields, TSOAReplyParts *AParts);
     TSOAReply Resolve(TCall &ACall);
     TSOAReply ResolveByTable(TCall &ACall, const TSOAChangeSet &AChanges, const QStringList &ATables);
     void ServedFields(TCall &ACall, QHash<QString, QString> &AServed, QSet<QString> &AComputed);
@@ -284,6 +295,8 @@ private:
     QHash<QString, TFunction> FFunctions;
     QHash<QString, QPair<QString, int>> FFailures;
     QHash<QString, int> FDelays;
+    // Result sets going out in parts to callers who may not see secrets.
+    QSet<TSOAReplyParts *> FMaskedParts;
     std::atomic<int> FDelayedCalls{0};
     QSet<QString> FWritableTables;
     QHash<QString, TKalmoraServerSession> FSessions; // by token

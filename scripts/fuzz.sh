@@ -3,8 +3,11 @@
 # (or $FUZZ_BUILD_DIR) and runs each for SECONDS (default 60), one after the
 # other, starting from the samples fuzz_seeds writes plus what earlier runs
 # found. A crash, a leak, undefined behaviour, a too large allocation or a
-# slow input fails the run; the input is kept under <build>/artifacts/<name>/
-# and should become a case of the ordinary tests.
+# slow input fails the run, and so does an input that makes its harness hold
+# more memory than a small multiple of its size (TMemoryMeter); the input is
+# kept under <build>/artifacts/<name>/ and should become a case of the
+# ordinary tests. Large samples are fed once first, each reporting its
+# memory per byte.
 #   scripts/fuzz.sh 60                 every harness for 60 s
 #   scripts/fuzz.sh 60 RtfFuzz Filter  only the harnesses named
 set -euo pipefail
@@ -34,6 +37,15 @@ for exe in "$FUZZ_DIR"/fuzz_*Fuzz; do
     [ $keep -eq 1 ] || continue
   fi
   harnesses+=("$name")
+done
+
+# The large samples each go through their harness once, which reports what
+# they cost in memory per byte received.
+for name in "${harnesses[@]}"; do
+  large="$BUILD_DIR/seeds/large/$name"
+  [ -d "$large" ] || continue
+  QT_QPA_PLATFORM=offscreen KALMORA_FUZZ_MEMORY=1 "$FUZZ_DIR/fuzz_$name" -rss_limit_mb=4096 "$large"/* 2>/dev/null \
+    | grep "per byte" | sort -u || { echo "!!! $name failed on its large samples"; exit 1; }
 done
 
 failed=()

@@ -171,10 +171,31 @@ void TSOAReader::Truncated()
     throw ESOAStreamError("truncated stream");
 }
 
+void TSOADecodeBudget::Charge(int64_t bytes)
+{
+    if (bytes > Left)
+        throw ESOAStreamError("the message decodes beyond its size");
+    Left -= bytes;
+}
+
+void TSOADecodeBudget::ChargeText(int64_t bytes)
+{
+    if (bytes > TextLeft)
+        throw ESOAStreamError("the message's texts decode beyond its size");
+    Charge(bytes);
+    TextLeft -= bytes;
+}
+
+namespace SOABinaryLocal {
+// What a heap block costs beyond its bytes (header and rounding).
+constexpr int64_t BlockOverhead = 32;
+} // namespace SOABinaryLocal
+
 QByteArray TSOAReader::ReadBytes()
 {
     const uint32_t n = ReadU32();
     const char *p = Skip(qsizetype(n));
+    Charge(int64_t(n) + SOABinaryLocal::BlockOverhead);
     return QByteArray(p, qsizetype(n));
 }
 
@@ -184,11 +205,14 @@ QString TSOAReader::ReadString()
     if (n == 0)
         return QString();
     const char *p = Skip(qsizetype(n));
+    // UTF-8 never takes fewer bytes than UTF-16 units: two bytes per byte at most.
+    ChargeText(2 * int64_t(n) + SOABinaryLocal::BlockOverhead);
     return QString::fromUtf8(p, qsizetype(n));
 }
 
 QVariant TSOAReader::ReadVariant()
 {
+    Charge(int64_t(sizeof(QVariant)));
     const uint8_t tag = ReadU8();
     switch (tag) {
     case vtNull:

@@ -77,11 +77,27 @@ private:
     qsizetype FCap = 0;
 };
 
+// Memory the values decoded from one message may take. Every value is charged
+// before it is allocated, so a message that would decode beyond its budget is
+// refused before it grows the reader's process.
+struct TSOADecodeBudget
+{
+    int64_t Left = 0;
+    // What texts may take of it: a text costs twice its bytes (UTF-16).
+    int64_t TextLeft = INT64_MAX;
+    // Raise ESOAStreamError when the bytes are not left.
+    void Charge(int64_t bytes);
+    void ChargeText(int64_t bytes);
+};
+
 class TSOAReader
 {
 public:
     TSOAReader(const char *data, qsizetype size) : FPos(data), FEnd(data + size) {}
     explicit TSOAReader(const QByteArray &bytes) : TSOAReader(bytes.constData(), bytes.size()) {}
+    // Texts, byte arrays and variants read from here on are charged to the
+    // budget (null: none), which must outlive the reads.
+    void SetBudget(TSOADecodeBudget *budget) { FBudget = budget; }
 
     uint8_t ReadU8() { uint8_t v; Take(&v, 1); return v; }
     uint16_t ReadU16() { uint16_t v; Take(&v, 2); return v; }
@@ -111,8 +127,19 @@ private:
     {
         std::memcpy(dst, Skip(n), size_t(n));
     }
+    void Charge(int64_t bytes)
+    {
+        if (FBudget)
+            FBudget->Charge(bytes);
+    }
+    void ChargeText(int64_t bytes)
+    {
+        if (FBudget)
+            FBudget->ChargeText(bytes);
+    }
     const char *FPos;
     const char *FEnd;
+    TSOADecodeBudget *FBudget = nullptr;
 };
 
 // Variant tags on the wire.

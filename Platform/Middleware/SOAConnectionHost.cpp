@@ -119,8 +119,9 @@ void TSOAConnectionHost::AcceptLoop()
                 ++all;
                 same += c->Address == address ? 1 : 0;
             }
+            const int perAddress = FSettings.PerAddressLimit();
             if ((FSettings.MaxConnections > 0 && all >= FSettings.MaxConnections)
-                || (FSettings.MaxConnectionsPerAddress > 0 && same >= FSettings.MaxConnectionsPerAddress))
+                || (perAddress > 0 && same >= perAddress))
                 continue; // the socket closes here: over the limit
         }
         std::shared_ptr<TConnection> c = FMake();

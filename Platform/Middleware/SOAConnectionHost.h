@@ -9,6 +9,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <algorithm>
 #include <atomic>
 #include <functional>
 #include <list>
@@ -32,7 +33,16 @@ struct TSOAServerSettings
     // Bytes all frames still arriving may hold at once (0: no bound).
     int64_t FrameBudget = int64_t(256) << 20;
     int MaxConnections = 1000;
-    int MaxConnectionsPerAddress = 250;
+    // 0: a share of MaxConnections, so that one address never holds every
+    // slot however the total is set.
+    int MaxConnectionsPerAddress = 0;
+    static constexpr int AddressShare = 4;
+    int PerAddressLimit() const
+    {
+        if (MaxConnectionsPerAddress > 0 || MaxConnections <= 0)
+            return MaxConnectionsPerAddress;
+        return std::max(1, MaxConnections / AddressShare);
+    }
     // TLS offered with this certificate; null: plain frames only.
     std::shared_ptr<TSOATlsContext> Tls;
     // With Tls: a connection that does not open with a TLS hello is dropped.

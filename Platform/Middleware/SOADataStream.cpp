@@ -972,7 +972,7 @@ TSOAChangeSet SOADecodeChangesHead(const QByteArray &bytes)
     return set;
 }
 
-TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
+TSOAChangeSet SOADecodeChanges(const QByteArray &bytes, int64_t requestBudget)
 {
     TSOAChangeSet set;
     try {
@@ -990,7 +990,9 @@ TSOAChangeSet SOADecodeChanges(const QByteArray &bytes)
         // A null field is one bit on the wire but a whole QVariant decoded: the
         // decoded rows may cost only a small multiple of the stream's bytes, so
         // a small save cannot grow the server by gigabytes.
-        const size_t budget = size_t(SOAChangeMemoryPerByte) * size_t(bytes.size()) + 4 * 1024 * 1024;
+        const size_t budget = requestBudget >= 0
+                                  ? size_t(requestBudget)
+                                  : size_t(SOAChangeMemoryPerByte) * size_t(bytes.size()) + 4 * 1024 * 1024;
         size_t spent = 0;
         QVector<QVariant> values(n);
         auto row = [&]() {

@@ -227,8 +227,9 @@ constexpr int SOAMaxRequestIDLength = 128;
 // Decoded rows may take at most this many bytes of memory per byte received
 // (above a few megabytes every save may use).
 constexpr int SOAChangeMemoryPerByte = 6;
-// Raises ESOAError for a malformed stream.
-TSOAChangeSet SOADecodeChanges(const QByteArray &bytes);
+// Raises ESOAError for a malformed stream, or one whose rows would take more
+// than the budget (bytes of memory; below 0: what the stream's size allows).
+TSOAChangeSet SOADecodeChanges(const QByteArray &bytes, int64_t budget = -1);
 // Only what stands before the rows (no Changes): enough to check rights
 // before the rows are decoded.
 TSOAChangeSet SOADecodeChangesHead(const QByteArray &bytes);

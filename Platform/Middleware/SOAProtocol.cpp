@@ -56,6 +56,9 @@ QByteArray TSOARequest::Encode() const
 TSOARequest TSOARequest::Decode(const QByteArray &bytes)
 {
     TSOAReader r(bytes);
+    TSOADecodeBudget budget{SOARequestMemoryPerByte * int64_t(bytes.size()) + SOARequestMemoryAllowance,
+                            SOAMaxRequestTextMemory};
+    r.SetBudget(&budget);
     if (r.ReadU8() != SOAProtocolLocal::MsgRequest)
         throw ESOAStreamError("not a request");
     TSOARequest q;
@@ -98,6 +101,7 @@ TSOARequest TSOARequest::Decode(const QByteArray &bytes)
     }
     if (!r.AtEnd())
         throw ESOAStreamError("trailing bytes after the request");
+    q.DecodeBudget = q.Kind == rkResolve ? budget.Left : -1;
     return q;
 }
 

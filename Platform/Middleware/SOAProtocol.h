@@ -15,6 +15,15 @@
 
 // Most argument values or parameters one request may carry.
 constexpr uint32_t SOAMaxArguments = 65536;
+// A request's decoded values, change rows included, take at most this many
+// bytes of memory per byte received, above an allowance every request has:
+// a small request cannot grow the server by more than a small multiple.
+constexpr int64_t SOARequestMemoryPerByte = 7;
+constexpr int64_t SOARequestMemoryAllowance = int64_t(4) << 20;
+// The texts of one request decode to at most this much memory: a call whose
+// frame is tens of megabytes of text is refused before its texts double it
+// (bulk data travels as bytes or change streams).
+constexpr int64_t SOAMaxRequestTextMemory = int64_t(16) << 20;
 
 struct TSOAParam
 {
@@ -45,6 +54,9 @@ struct TSOARequest
     QString Statement;      // rkQuery: "@" + function name
     QList<TSOAParam> Params; // rkQuery
     QByteArray Changes;     // rkResolve: a change stream
+    // What the request's decoding budget leaves for its change rows
+    // (SOADecodeChanges); -1 for a request not decoded from the wire.
+    int64_t DecodeBudget = -1;
 
     QByteArray Encode() const;
     // Raises ESOAStreamError on a malformed message.

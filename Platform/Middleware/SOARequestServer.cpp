@@ -1,7 +1,23 @@
 #include "SOARequestServer.h"
 
+#ifdef __GLIBC__
+#include <malloc.h>
+#endif
+
 namespace SOARequestServerLocal {
 thread_local QString PeerAddress;
+
+// After a request this large its decoded values were freed in many small
+// blocks that the allocator keeps for itself; handing them back keeps large
+// requests on many connections from leaving the server grown by their sum.
+constexpr qsizetype TrimAfterBytes = qsizetype(1) << 20;
+
+void ReleaseFreeMemory()
+{
+#ifdef __GLIBC__
+    malloc_trim(0);
+#endif
+}
 } // namespace SOARequestServerLocal
 
 const QString &SOACurrentPeerAddress()
@@ -13,10 +29,13 @@ const QString &SOACurrentPeerAddress()
 #include "SOAConnectionHost.h"
 #include "SOALink.h"
 
+#include "Finally.h"
+
 #include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
+#include <utility>
 
 TSOAReplyParts::TSOAReplyParts(TSOALink &ALink) : FLink(ALink) {}
 
@@ -157,7 +176,14 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
                                : (s.IdleTimeout > 0 ? std::min(s.IdleTimeout, s.GuestIdleTimeout) : s.GuestIdleTimeout);
         if (idle > 0 && !c->Link->Socket().WaitReadable(idle))
             return;
-        const QByteArray frame = c->Link->Receive();
+        // Runs once the request and the reply are gone.
+        qsizetype received = 0;
+        TFinally trim{[&received] {
+            if (received >= SOARequestServerLocal::TrimAfterBytes)
+                SOARequestServerLocal::ReleaseFreeMemory();
+        }};
+        QByteArray frame = c->Link->Receive();
+        received = frame.size();
         {
             std::lock_guard g(D->BusyLock);
             if (D->Stopping)
@@ -177,7 +203,8 @@ void TSOARequestServer::Serve(std::shared_ptr<TConnection> c)
         TSOAReply reply;
         std::unique_ptr<TSOAReplyParts> parts;
         try {
-            const TSOARequest request = TSOARequest::Decode(frame);
+            // The request holds copies of what it needs: the frame goes before the handler runs.
+            const TSOARequest request = TSOARequest::Decode(std::exchange(frame, QByteArray()));
             known = known || (!request.Token.isEmpty() && SessionAlive(request.Token));
             SOARequestServerLocal::PeerAddress = c->Address;
             if (PartsHandler && (request.Options & TSOARequest::roParts))

@@ -8,6 +8,7 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <csignal>
+#include <malloc.h>
 #include <cstdlib>
 #include <cstdio>
 
@@ -23,6 +24,11 @@ int main(int argc, char **argv)
     // Without TZ the C library re-reads the zone file for every local date-time.
     if (qEnvironmentVariableIsEmpty("TZ"))
         qputenv("TZ", ":/etc/localtime");
+    // Blocks of a megabyte or more come from the system and go back to it when
+    // freed: a large request must not leave the server grown for good (the
+    // allocator's own threshold rises with every large block freed, after
+    // which such blocks stay in its heaps).
+    mallopt(M_MMAP_THRESHOLD, 1 << 20);
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("kalmora-server"));
     QCoreApplication::setApplicationVersion(TKalmoraServer::Version);
@@ -52,7 +58,8 @@ int main(int argc, char **argv)
                                       QStringLiteral("Most connections at once on each port"), QStringLiteral("N"),
                                       QString::number(defaults.MaxConnections));
     QCommandLineOption maxPerAddress(QStringLiteral("max-per-address"),
-                                     QStringLiteral("Most connections at once from one address on each port"),
+                                     QStringLiteral("Most connections at once from one address on each port "
+                                                    "(0: a quarter of --max-connections)"),
                                      QStringLiteral("N"), QString::number(defaults.MaxConnectionsPerAddress));
     QCommandLineOption idleTimeout(QStringLiteral("idle-timeout"),
                                    QStringLiteral("Seconds a request connection may stay silent"),
@@ -85,7 +92,7 @@ int main(int argc, char **argv)
     TSOAServerSettings &limits = server.ConnectionSettings();
     limits.FrameLimit = uint32_t(number(maxFrame, 1, 1023)) << 20;
     limits.MaxConnections = number(maxConnections, 1, 1000000);
-    limits.MaxConnectionsPerAddress = number(maxPerAddress, 1, 1000000);
+    limits.MaxConnectionsPerAddress = number(maxPerAddress, 0, 1000000);
     limits.IdleTimeout = number(idleTimeout, 1, 86400 * 7) * 1000;
     server.SignInGuard().Settings.LockoutFailures = number(lockout, 0, 1000);
     if (parser.isSet(cert) != parser.isSet(key) || (parser.isSet(requireTls) && !parser.isSet(cert))) {

@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    KalmoraFuzz::TMemoryMeter meter("ChangeStreamFuzz", size);
     try {
         const TSOAChangeSet changes = SOADecodeChanges(KalmoraFuzz::Bytes(data, size));
         (void)SOAEncodeChanges(changes);

@@ -9,6 +9,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    KalmoraFuzz::TMemoryMeter meter("DataStreamFuzz", size);
     const QByteArray bytes = KalmoraFuzz::Bytes(data, size);
     try {
         TSOADataStreamReader reader(bytes);

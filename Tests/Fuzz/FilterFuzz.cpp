@@ -15,6 +15,7 @@ TMemTable &Table()
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    KalmoraFuzz::TMemoryMeter meter("FilterFuzz", size);
     TMemTable &t = FilterFuzzLocal::Table();
     try {
         t.SetFiltered(false);

@@ -1,5 +1,6 @@
 // Writes one valid sample of every fuzzed input into <folder>/<Harness>/, so
-// each run starts from inputs that reach deep into its decoder.
+// each run starts from inputs that reach deep into its decoder, and large
+// samples into <folder>/large/<Harness>/.
 #include "FuzzSupport.h"
 #include "Currency.h"
 #include "MemTable.h"
@@ -157,6 +158,24 @@ void Run()
         Put("FilterFuzz", QStringLiteral("f%1").arg(++i), f);
 }
 
+// Inputs far beyond the fuzzing length, fed once to their harness so that it
+// reports the memory they cost per byte: a 9 MB save of a wide table whose
+// rows are all Null, the shape that once decoded to 200 bytes per byte.
+void RunLarge()
+{
+    TSOAChangeSet set;
+    set.TableName = QStringLiteral("TBL_WIDE");
+    set.KeyFields = QStringLiteral("F0");
+    for (int i = 0; i < 100; ++i)
+        set.Fields.append({QStringLiteral("F%1").arg(i), ftString, 8, QString(), i == 0, false});
+    TSOAChange c;
+    c.Kind = usInserted;
+    c.Values = QVariantList(100);
+    const size_t rowBytes = 1 + 13; // kind and null bitmap
+    set.Changes.assign(size_t(9 * 1000 * 1000) / rowBytes, c);
+    Put(QStringLiteral("large/ChangeStreamFuzz"), QStringLiteral("null-rows-9MB"), SOAEncodeChanges(set));
+}
+
 } // namespace FuzzSeedsLocal
 
 int main(int argc, char **argv)
@@ -166,5 +185,6 @@ int main(int argc, char **argv)
     KalmoraFuzz::StartGuiApplication();
     FuzzSeedsLocal::Root = QString::fromLocal8Bit(argv[1]);
     FuzzSeedsLocal::Run();
+    FuzzSeedsLocal::RunLarge();
     return 0;
 }

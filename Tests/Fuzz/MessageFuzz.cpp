@@ -7,6 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    KalmoraFuzz::TMemoryMeter meter("MessageFuzz", size);
     try {
         TSOAReader r(reinterpret_cast<const char *>(data), qsizetype(size));
         switch (r.ReadU8()) {

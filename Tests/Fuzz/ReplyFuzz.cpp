@@ -6,6 +6,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    KalmoraFuzz::TMemoryMeter meter("ReplyFuzz", size);
     try {
         const TSOAReply r = TSOAReply::Decode(KalmoraFuzz::Bytes(data, size));
         (void)r.Encode();

@@ -7,6 +7,7 @@
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    KalmoraFuzz::TMemoryMeter meter("RequestFuzz", size);
     const QByteArray bytes = KalmoraFuzz::Bytes(data, size);
     // The server peeks at the token of a frame's head before taking the rest.
     QString token;

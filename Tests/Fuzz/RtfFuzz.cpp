@@ -13,6 +13,7 @@ extern "C" int LLVMFuzzerInitialize(int *, char ***)
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t *data, size_t size)
 {
+    KalmoraFuzz::TMemoryMeter meter("RtfFuzz", size, 64);
     try {
         QTextDocument doc;
         RichText::LoadRichText(KalmoraFuzz::Bytes(data, size), doc);

@@ -736,6 +736,18 @@ TEST_F(DemoRightsTest, SearchesTakeTypedWildcardsLiterally)
         EXPECT_EQ(locations(typed), QString()) << typed.toStdString();
         EXPECT_EQ(contactsByName(typed), 0) << typed.toStdString();
     }
+    // A 49 KB text of wildcards is one long literal: it answers at once with
+    // nothing found, or is refused as too long a pattern once escaped,
+    // instead of holding the database while the pattern backtracks.
+    QString pasted;
+    while (pasted.size() < 49000)
+        pasted += QStringLiteral("%_a");
+    EXPECT_EQ(locations(pasted), QString());
+    const TSOAReply r = Send(Server.Port(), Call(contact, QStringLiteral("CONTACTBYNAME"), {QStringLiteral("LO"), pasted}, Admin));
+    if (r.Ok)
+        EXPECT_EQ(TSOADataStreamReader(r.ResultStream).RowCount(), 0u);
+    else
+        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("pattern too complex"))) << r.ErrorText.toStdString();
 }
 
 } // namespace SaveGuardTestLocal

@@ -5,14 +5,23 @@
 #include "ServerFixture.h"
 
 #include "SOABinary.h"
+#include "SOADataStream.h"
 #include "SOALink.h"
 
 #include <QCoreApplication>
+#include <QDateTime>
 #include <QFile>
 #include <QProcess>
 #include <QRegularExpression>
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <thread>
 
 #ifdef KALMORA_SERVER_PROGRAM
 
@@ -54,14 +63,31 @@ public:
     }
 
     // Resident memory in kB.
-    qint64 Resident() const
+    qint64 Resident() const { return Status("VmRSS:"); }
+    // The most the process has held resident since it started or since
+    // ResetPeak, in kB.
+    qint64 Peak() const { return Status("VmHWM:"); }
+    void ResetPeak() const
+    {
+        QFile f(QStringLiteral("/proc/%1/clear_refs").arg(Process.processId()));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5");
+    }
+    // Waits for the memory a request freed to go back to the system (the
+    // server hands it back after it has answered), then tells whether the
+    // process is within the allowance of the start.
+    bool SettlesWithin(qint64 AStart, qint64 AAllowance) const
+    {
+        return WaitUntil([&] { return Resident() - AStart < AAllowance; }, 10000);
+    }
+    qint64 Status(const QByteArray &AField) const
     {
         QFile f(QStringLiteral("/proc/%1/status").arg(Process.processId()));
         if (!f.open(QIODevice::ReadOnly))
             return -1;
         for (const QByteArray &line : f.readAll().split('\n'))
-            if (line.startsWith("VmRSS:"))
-                return line.mid(6).trimmed().split(' ').value(0).toLongLong();
+            if (line.startsWith(AField))
+                return line.mid(AField.size()).trimmed().split(' ').value(0).toLongLong();
         return -1;
     }
 
@@ -123,6 +149,57 @@ QByteArray NullArguments(int n)
     QByteArray nulls(n, char(vtNull));
     w.WriteRaw(nulls.constData(), n);
     return w.Take();
+}
+
+// A save of rows into CLIENT with many fields, every one Null: the stream
+// that decodes to the most memory per byte. The fields name no column, so
+// nothing is stored even where the rows are decoded.
+QByteArray NullRowSave(int ABytes)
+{
+    TSOAChangeSet set;
+    set.TableName = QStringLiteral("CLIENT");
+    set.KeyFields = QStringLiteral("ID");
+    set.Fields.append({QStringLiteral("ID"), ftInteger, 0, QStringLiteral("CLIENT.ID"), true, false});
+    for (int i = 1; i < 64; ++i)
+        set.Fields.append({QStringLiteral("NONE_%1").arg(i), ftString, 8, QStringLiteral("CLIENT.NONE_%1").arg(i),
+                           false, false});
+    TSOAChange c;
+    c.Kind = usInserted;
+    c.Values = QVariantList(64);
+    const int rowBytes = 1 + 8; // kind and null bitmap
+    set.Changes.assign(size_t(ABytes / rowBytes), c);
+    return SOAEncodeChanges(set);
+}
+
+// Sends one request on a connection of its own and returns the reply.
+TSOAReply SendRaw(int APort, const TSOARequest &ARequest)
+{
+    TSOALink link(std::make_unique<TSOASocket>());
+    link.Socket().Connect(QStringLiteral("127.0.0.1"), APort, 5000);
+    link.Send(ARequest.Encode());
+    return TSOAReply::Decode(link.Receive());
+}
+
+// A connection to the server on 127.0.0.1 from another loopback address
+// (the whole of 127/8 is this machine's); null when it cannot be made.
+std::unique_ptr<TSOASocket> ConnectFrom(const char *AFrom, int APort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return nullptr;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, AFrom, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(APort));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TSOASocket>(fd);
 }
 
 } // namespace ServerProcessTestLocal
@@ -189,6 +266,129 @@ TEST(ServerProcess, SignedInCallWithMassesOfNullArgumentsIsRefusedWithoutGrowing
     EXPECT_FALSE(reply.Ok);
     EXPECT_LT(server.Resident() - start, 100 * 1024);
     EXPECT_TRUE(server.Answers());
+}
+
+// Memory follows the bytes received, whoever sends them: a 10 MB save and
+// 60 MB of texts in one call each keep the server within 100 MB of what it
+// held before, at its peak and afterwards.
+TEST(ServerProcess, LargeSavesAndTextArgumentsStayWithinTheirBytes)
+{
+    TServerProcess server({QStringLiteral("--demo")});
+    ASSERT_GT(server.Port, 0);
+    const qint64 allowance = 100 * 1024; // kB
+    auto send = [&](const TSOARequest &ARequest) {
+        const qint64 start = server.Resident();
+        server.ResetPeak();
+        const TSOAReply reply = ServerProcessTestLocal::SendRaw(server.Port, ARequest);
+        EXPECT_FALSE(reply.Ok);
+        EXPECT_LT(server.Peak() - start, allowance);
+        EXPECT_TRUE(server.SettlesWithin(start, allowance)) << server.Resident() - start;
+    };
+    // The rows of the save decode until they pass what its size allows.
+    for (const auto &[user, password] : {std::pair{"maria", "Maria#2026"}, std::pair{"admin", "admin"}}) {
+        SCOPED_TRACE(user);
+        TKalmoraAppTransportClient c;
+        c.Start(QStringLiteral("127.0.0.1"), server.Port);
+        c.Login(QString::fromLatin1(user), QString::fromLatin1(password), 1, 2);
+        ASSERT_FALSE(c.Session().isEmpty());
+
+        TSOARequest save;
+        save.Kind = TSOARequest::rkResolve;
+        save.Service = QStringLiteral("SERVICE_LOOKUP");
+        save.Func = QStringLiteral("Client");
+        save.Token = c.Session();
+        save.Changes = ServerProcessTestLocal::NullRowSave(10 * 1000 * 1000);
+        send(save);
+
+        TSOARequest texts;
+        texts.Service = QStringLiteral("SERVICE_SECURITY");
+        texts.Func = QStringLiteral("ServerVersion");
+        texts.Token = c.Session();
+        for (int i = 0; i < 60; ++i)
+            texts.Args.append(QString(1000 * 1000, QLatin1Char('a' + i % 26)));
+        send(texts);
+        EXPECT_TRUE(server.Answers());
+    }
+}
+
+// One address gets a quarter of the connection slots: a thousand idle
+// sockets from it leave clients from other addresses served.
+TEST(ServerProcess, IdleSocketsOfOneAddressLeaveOtherAddressesServed)
+{
+    rlimit files{};
+    getrlimit(RLIMIT_NOFILE, &files);
+    if (files.rlim_cur < 1200) {
+        files.rlim_cur = std::min<rlim_t>(files.rlim_max, 1200);
+        setrlimit(RLIMIT_NOFILE, &files);
+    }
+    if (files.rlim_cur < 1200)
+        GTEST_SKIP() << "this process may not open 1,200 files";
+    TServerProcess server({});
+    ASSERT_GT(server.Port, 0);
+    std::vector<std::unique_ptr<TSOASocket>> idle;
+    for (int i = 0; i < 1000; ++i)
+        if (auto s = ServerProcessTestLocal::ConnectFrom("127.0.0.2", server.Port))
+            idle.push_back(std::move(s));
+    ASSERT_EQ(idle.size(), 1000u);
+    // Those past the address's share are closed as they are accepted.
+    auto closed = [&] {
+        int n = 0;
+        for (const auto &s : idle) {
+            char byte;
+            n += ::recv(s->Fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT) == 0 ? 1 : 0;
+        }
+        return n;
+    };
+    EXPECT_TRUE(WaitUntil([&] { return closed() >= 750; }, 10000)) << closed();
+    EXPECT_TRUE(server.Answers());
+    auto other = ServerProcessTestLocal::ConnectFrom("127.0.0.3", server.Port);
+    ASSERT_TRUE(other);
+    TSOALink link(std::move(other));
+    TSOARequest version;
+    version.Service = QStringLiteral("SERVICE_SECURITY");
+    version.Func = QStringLiteral("ServerVersion");
+    link.Send(version.Encode());
+    EXPECT_EQ(TSOAReply::Decode(link.Receive()).Value.toString(), TKalmoraServer::Version);
+}
+
+// Password hashes take 64 MiB each: 32 wrong passwords at once hash a few at
+// a time, so the server stays within 300 MB of its start, and signs in a
+// fresh client afterwards.
+TEST(ServerProcess, ParallelWrongPasswordsKeepTheServerSmall)
+{
+    // The hashes' real cost, not the cheap one the other tests use.
+    const QByteArray cost = qgetenv("KALMORA_SERVER_PASSWORD_COST");
+    qunsetenv("KALMORA_SERVER_PASSWORD_COST");
+    TServerProcess server({QStringLiteral("--demo")});
+    qputenv("KALMORA_SERVER_PASSWORD_COST", cost);
+    ASSERT_GT(server.Port, 0);
+    ASSERT_TRUE(server.Answers());
+    const qint64 start = server.Resident();
+    server.ResetPeak();
+    std::vector<std::thread> tries;
+    std::atomic<int> refused{0};
+    for (int i = 0; i < 32; ++i)
+        tries.emplace_back([&, i] {
+            TSOARequest login;
+            login.Service = QStringLiteral("SERVICE_SECURITY");
+            login.Func = QStringLiteral("Login");
+            // Known names and unknown ones: both cost a hash.
+            login.Args = {i % 2 ? QStringLiteral("guess%1").arg(i) : QStringLiteral("maria"), QStringLiteral("wrong%1").arg(i),
+                          QStringLiteral("127.0.0.1"), 0, QDateTime::currentDateTime(), 2};
+            try {
+                refused += ServerProcessTestLocal::SendRaw(server.Port, login).NewToken.isEmpty() ? 1 : 0;
+            } catch (const ESOAError &) {
+                ++refused; // dropped counts as refused
+            }
+        });
+    for (std::thread &t : tries)
+        t.join();
+    EXPECT_EQ(refused, 32);
+    EXPECT_LT(server.Peak() - start, 300 * 1024);
+    TKalmoraAppTransportClient c;
+    c.Start(QStringLiteral("127.0.0.1"), server.Port);
+    c.Login(QStringLiteral("admin"), QStringLiteral("admin"), 1, 2);
+    EXPECT_FALSE(c.Session().isEmpty());
 }
 
 TEST(ServerProcess, AcceptingGoesOnAfterRunningOutOfDescriptors)

@@ -909,6 +909,9 @@ TKColumnContent KColumnContentByName(const QString &AName)
                 return true;
         return false;
     };
+    // A short description is a label of a few words, read like a code.
+    if (any({"SHORT_DESC", "SHORT DESC", "SHORTDESC"}))
+        return TKColumnContent::Key;
     if (any({"DESCRIPTION", "DESCR", "COMMENT", "NOTE"}))
         return TKColumnContent::Description;
     if (any({"AMOUNT", "BALANCE", "CHARGED", "PAID", "TOTAL", "PRICE", "COST"}))

@@ -262,6 +262,9 @@ public:
     // amounts right-aligned, the width left over given to the description
     // column; done once, when the grid first paints rows.
     void FitContentColumns();
+    // Off where the column widths are the data itself (a layout the user
+    // designs and saves), so showing them never changes what is saved.
+    void SetFitContentOnShow(bool Value) { FContentFitted = !Value; }
     void FitToLargest(int ARow, TKCustomColumn *Column);
     TKCustomColumn *GetColumnByName(const QString &Value) const { return Columns()->GetColumn(Value); }
     int MeasureCellText(int ACol, int ARow);

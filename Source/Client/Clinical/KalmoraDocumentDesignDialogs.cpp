@@ -454,6 +454,7 @@ void TKalmoraTableFieldDialgForm::BuildActions(QVBoxLayout *ARoot)
 void TKalmoraTableFieldDialgForm::BuildGrid(QVBoxLayout *ARoot)
 {
     grdTable = new TKGrid(this);
+    grdTable->SetFitContentOnShow(false);
     grdTable->setObjectName(QStringLiteral("grdTable"));
     grdTable->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoColumnMoving, kgoColumnResizing});
     grdTable->SetHeaderSize(32);

@@ -1,5 +1,7 @@
 #include "Records/KalmoraWebAppointmentListModule.h"
 
+#include "Catalogue/KalmoraSecretColumns.h"
+#include "Kalmora.Resources.Core.h"
 #include "Colors.h"
 #include "DB.h"
 #include "DateUtils.h"
@@ -372,7 +374,7 @@ bool TKalmoraWebAppointmentListModuleForm::ReadMailAccount(TMailAccount &AAccoun
     AAccount.Port = L::Text(settings.get(), "SMTP_PORT").trimmed();
     AAccount.SslType = L::Text(settings.get(), "SMTP_SSL_TYPE").trimmed().toUpper();
     AAccount.UserName = L::Text(settings.get(), "SMTP_USERNAME");
-    AAccount.Password = L::Text(settings.get(), "SMTP_PASSWORD");
+    AAccount.Password = KalmoraMailPassword(KalmoraCustomResources, L::Text(settings.get(), "SMTP_PASSWORD"));
     if (AAccount.Port.isEmpty() || AAccount.Port == QLatin1String("0"))
         AAccount.Port = QStringLiteral("25");
     return true;

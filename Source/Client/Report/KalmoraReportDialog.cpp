@@ -1,5 +1,6 @@
 #include "KalmoraReportDialog.h"
 
+#include "Catalogue/KalmoraSecretColumns.h"
 #include "DB.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"
@@ -897,7 +898,7 @@ TEmailAccountSettings TKalmoraReportDialog::GetEmailAccountSettings(bool AUseGlo
     account.SMTPPort = port > 0 ? port : 25;
     account.SslType = text("SMTP_SSL_TYPE");
     account.AccountName = text("SMTP_USERNAME");
-    account.Password = text("SMTP_PASSWORD");
+    account.Password = KalmoraMailPassword(KalmoraCustomResources, text("SMTP_PASSWORD"));
     account.IsValid = true;
     return account;
 }

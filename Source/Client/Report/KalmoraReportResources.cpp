@@ -1,5 +1,6 @@
 #include "KalmoraReportResources.h"
 
+#include "Catalogue/KalmoraSecretColumns.h"
 #include "ReportTemplate.h"
 
 #include "DB.h"
@@ -140,7 +141,7 @@ void TKalmoraCustomReportResources::LoadSettings()
                 mail.SMTPPort = 25;
             mail.SSLType = FieldText(ds.get(), "SMTP_SSL_TYPE");
             mail.AccountName = FieldText(ds.get(), "SMTP_USERNAME");
-            mail.Password = FieldText(ds.get(), "SMTP_PASSWORD");
+            mail.Password = KalmoraMailPassword(this, FieldText(ds.get(), "SMTP_PASSWORD"));
             return;
         }
     }

@@ -1,5 +1,7 @@
 #include "KalmoraAppointmentNotification.h"
 
+#include "Catalogue/KalmoraSecretColumns.h"
+#include "Kalmora.Resources.Core.h"
 #include "DB.h"
 #include "FieldFormat.h"
 
@@ -51,7 +53,7 @@ TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal)
     a.Port = port > 0 ? QString::number(port) : QStringLiteral("25");
     a.SslType = KalmoraSslTypeOf(Text(AGlobal, "SMTP_SSL_TYPE"));
     a.UserName = Text(AGlobal, "SMTP_USERNAME");
-    a.Password = Text(AGlobal, "SMTP_PASSWORD");
+    a.Password = KalmoraMailPassword(KalmoraCustomResources, Text(AGlobal, "SMTP_PASSWORD"));
     return a;
 }
 

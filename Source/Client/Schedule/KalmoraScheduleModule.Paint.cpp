@@ -323,12 +323,14 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         // Beside others the box is narrow: the start time keeps its room
         // and the status picture comes first, so fewer icons may show.
         const bool sideBySide = ALane && ALane->Lanes > 1;
-        const int keep = sideBySide ? QFontMetrics(AppointmentFont(*appt, Canvas.font()))
-                                              .horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) + 4
-                                    : 0;
+        int keep = -1; // measured only when an icon would come near the time
         for (int index : AppointmentIcons(*appt)) {
-            if (sideBySide && lastLeft >= 0 && x - text.left() < keep)
-                break;
+            if (sideBySide && lastLeft >= 0) {
+                if (keep < 0) // the plain font, with room for a bold one
+                    keep = Canvas.fontMetrics().horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) * 11 / 10 + 4;
+                if (x - text.left() < keep)
+                    break;
+            }
             icon(index);
         }
         if (lastLeft >= 0)
@@ -349,36 +351,8 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         text.setLeft(text.left() + image.width());
     }
     // 9. the text
-    Canvas.save();
-    const QFont font = AppointmentFont(*appt, Canvas.font());
-    Canvas.setFont(font);
     TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
-    Canvas.setPen(KalmoraSchedulePaintLocal::Q(faded(textColor)));
-    const QFontMetrics fm(font);
-    if (ALane && ALane->Lanes > 1 && !appt->IsBlock()) {
-        // Side by side the box is narrow: the start time on the first line,
-        // the client on the next, across the whole box.
-        Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        fm.elidedText(FieldFormat::DisplayMinuteOfDay(appt->StartTime), Qt::ElideRight,
-                                      qMax(0, text.width())));
-        text = AppointmentTextRect(Rect).translated(0, text.height() - 4);
-        Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        fm.elidedText(AppointmentCaption(*appt), Qt::ElideRight, qMax(0, text.width())));
-    } else
-        Canvas.drawText(text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        fm.elidedText(AppointmentCellText(*appt, first), Qt::ElideRight, qMax(0, text.width())));
-    if (!appt->TreatmentLocation.isEmpty()) {
-        QFont plain = Canvas.font();
-        plain.setItalic(false);
-        plain.setBold(false);
-        plain.setUnderline(false);
-        plain.setStrikeOut(false);
-        Canvas.setFont(plain);
-        const QRect second = text.translated(0, text.height() - 4);
-        Canvas.drawText(second, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        QFontMetrics(plain).elidedText(appt->TreatmentLocation, Qt::ElideRight, qMax(0, second.width())));
-    }
-    Canvas.restore();
+    DrawAppointmentText(Canvas, *appt, text, Rect, first, ALane, faded(textColor));
     // 10. clipboard mark
     if (FApptClipBoard && FApptClipBoard->Appointment.ID == appt->ID) {
         if (FDragState == TKalmoraApptDragState::adsCutting)
@@ -386,6 +360,41 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         else if (FDragState == TKalmoraApptDragState::adsCopying)
             KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 13, false);
     }
+}
+
+void TKalmoraScheduleModuleForm::DrawAppointmentText(QPainter &Canvas, const TKalmoraAppointment &Appt, QRect Text,
+                                                     const QRect &Rect, int AFirstRow, const TKalmoraApptLane *ALane,
+                                                     TKalmoraColor AColor)
+{
+    Canvas.save();
+    const QFont font = AppointmentFont(Appt, Canvas.font());
+    Canvas.setFont(font);
+    Canvas.setPen(KalmoraSchedulePaintLocal::Q(AColor));
+    const QFontMetrics fm(font);
+    const auto line = [&](const QRect &R, const QString &AText, const QFontMetrics &M) {
+        Canvas.drawText(R, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        M.elidedText(AText, Qt::ElideRight, qMax(0, R.width())));
+    };
+    if (ALane && ALane->Lanes > 1 && !Appt.IsBlock()) {
+        // Side by side the box is narrow: the start time on the first line,
+        // the client on the next, across the whole box.
+        // A time is short: cut by the box rather than measured for an ellipsis.
+        Canvas.drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                        FieldFormat::DisplayMinuteOfDay(Appt.StartTime));
+        Text = AppointmentTextRect(Rect).translated(0, Text.height() - 4);
+        line(Text, AppointmentCaption(Appt), fm);
+    } else
+        line(Text, AppointmentCellText(Appt, AFirstRow), fm);
+    if (!Appt.TreatmentLocation.isEmpty()) {
+        QFont plain = Canvas.font();
+        plain.setItalic(false);
+        plain.setBold(false);
+        plain.setUnderline(false);
+        plain.setStrikeOut(false);
+        Canvas.setFont(plain);
+        line(Text.translated(0, Text.height() - 4), Appt.TreatmentLocation, QFontMetrics(plain));
+    }
+    Canvas.restore();
 }
 
 int TKalmoraScheduleModuleForm::AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const

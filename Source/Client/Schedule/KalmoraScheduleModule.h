@@ -251,6 +251,8 @@ public:
     // time and client on lines of their own.
     void DrawAppointment(QPainter &Canvas, int ACol, bool WithDragMark, bool Partial, const QRect &Rect, int ARow,
                          const TKalmoraApptLane *ALane = nullptr);
+    void DrawAppointmentText(QPainter &Canvas, const TKalmoraAppointment &Appt, QRect Text, const QRect &Rect,
+                             int AFirstRow, const TKalmoraApptLane *ALane, TKalmoraColor AColor);
     // The icons of an appointment's first line, from the right: status, note,
     // billing rule, contact, progress note, document, service.
     static QList<int> AppointmentIcons(const TKalmoraAppointment &Appt);

@@ -8,6 +8,7 @@
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
 #include "Editors/OrbelEdits.h"
+#include "FormControls/OrbelLabel.h"
 #include "FormControls/OrbelRadioGroup.h"
 #include "Practice/KalmoraFeeDetailModule.h"
 #include "Pages/OrbelPageControl.h"
@@ -19,6 +20,7 @@
 
 #include "ClientEndToEnd.h"
 
+#include <QCoreApplication>
 #include <QDate>
 #include <QHash>
 #include <QTableWidget>
@@ -316,6 +318,27 @@ TEST_F(FeeRecordEndToEnd, TheRateTypeEnablesItsEditsAndASavedFeeNeedsOne)
                                            "FROM FEE WHERE CODE = '97035'"))
                   .toString(),
               QStringLiteral("8/3/-"));
+}
+
+// On a laptop's screen the Fee page draws every caption whole, beside its box.
+TEST_F(FeeRecordEndToEnd, TheFeePageDrawsItsCaptionsWhole)
+{
+    auto *fee = OpenFee(Fee("97035"));
+    ASSERT_TRUE(fee);
+    fee->resize(1366 - 200, 768 - 120);
+    fee->show();
+    QCoreApplication::processEvents();
+    const QList<TKControlLabel *> labels = fee->tshGeneral->findChildren<TKControlLabel *>();
+    ASSERT_FALSE(labels.isEmpty());
+    for (const TKControlLabel *label : labels) {
+        if (!label->isVisibleTo(fee))
+            continue;
+        SCOPED_TRACE(label->Caption().toStdString());
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(label->DisplayText()));
+        if (const QWidget *box = label->FocusControl()) {
+            EXPECT_FALSE(label->geometry().intersects(box->geometry()));
+        }
+    }
 }
 
 TEST_F(FeeRecordEndToEnd, ChargeTaxesAreSentOnePerCellAfterASave)

@@ -157,6 +157,21 @@ TEST_F(NotificationsEndToEnd, TheBookEmailsTheClientsAppointmentsAndShowsThemEma
     EXPECT_EQ(Column(QStringLiteral("EMAILED"), later), QStringLiteral("Y"));
 }
 
+// The settings a Front Desk user reads mask the mail password; the account
+// her notices go out through still carries the practice's password.
+TEST_F(NotificationsEndToEnd, FrontDeskMailsWithThePasswordHerSettingsMask)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_USERNAME = 'clinic', SMTP_PASSWORD = 'mail-secret'"));
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("maria"), QStringLiteral("Maria#2026"), 1));
+    std::unique_ptr<TDataSet> global(
+        Res->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
+    ASSERT_TRUE(global && global->Active());
+    EXPECT_EQ(global->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), QStringLiteral("******"));
+    const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
+    EXPECT_EQ(account.UserName, QStringLiteral("clinic"));
+    EXPECT_EQ(account.Password, QStringLiteral("mail-secret"));
+}
+
 TEST_F(NotificationsEndToEnd, TheBatchSendsOneMessagePerClientAndOffice)
 {
     const int both = Client(QStringLiteral("Bea"), QStringLiteral("bea@home.example"), QStringLiteral("bea@work.example"));

@@ -98,6 +98,7 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Fee Code")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colBalance")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);
     EXPECT_EQ(KColumnContentByName(QString()), TKColumnContent::Other);
 }

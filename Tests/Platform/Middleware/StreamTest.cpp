@@ -326,3 +326,42 @@ TEST(SOAChangeStream, DecodedRowsStayWithinASmallMultipleOfTheBytesReceived)
     EXPECT_THROW(SOADecodeChanges(NullRows(2, 1, QString(SOAMaxRequestIDLength + 1, QLatin1Char('x')))), ESOAError);
     EXPECT_THROW(SOADecodeChangesHead(NullRows(2, 1, QString(8 << 20, QLatin1Char('x')))), ESOAError);
 }
+
+// One budget per request: its arguments, its parameters and the rows of its
+// change stream. Texts are charged before they are decoded, so a call of
+// tens of megabytes of text is refused without doubling them in memory.
+TEST(SOAProtocol, RequestsDecodeWithinOneBudget)
+{
+    auto decodes = [](const TSOARequest &ARequest) {
+        try {
+            TSOARequest::Decode(ARequest.Encode());
+            return true;
+        } catch (const ESOAStreamError &e) {
+            EXPECT_TRUE(QByteArray(e.what()).contains("beyond")) << e.what();
+            return false;
+        }
+    };
+    const qsizetype textLimit = qsizetype(SOAMaxRequestTextMemory / 2);
+    TSOARequest call;
+    call.Func = QStringLiteral("Any");
+    call.Args = {QString(textLimit - 4096, QLatin1Char('t')), 7};
+    EXPECT_TRUE(decodes(call));
+    call.Args = {QString(textLimit / 2, QLatin1Char('t')), QString(textLimit / 2, QLatin1Char('u'))};
+    EXPECT_FALSE(decodes(call)) << "two texts share the one budget";
+    call.Args = {QByteArray(4 * textLimit, 'b')};
+    EXPECT_TRUE(decodes(call)) << "bytes cost what they are";
+
+    TSOARequest query;
+    query.Kind = TSOARequest::rkQuery;
+    query.Params = {{QStringLiteral("NAME"), ftString, QString(textLimit, QLatin1Char('q'))}};
+    EXPECT_FALSE(decodes(query));
+
+    // The change rows get what the request leaves them, not a budget of their own.
+    TSOARequest save;
+    save.Kind = TSOARequest::rkResolve;
+    save.Changes = StreamTestNulls::NullRows(100, 1000);
+    const TSOARequest decoded = TSOARequest::Decode(save.Encode());
+    EXPECT_GT(decoded.DecodeBudget, SOAChangeMemoryPerByte * save.Changes.size());
+    EXPECT_EQ(SOADecodeChanges(decoded.Changes, decoded.DecodeBudget).Changes.size(), 1000u);
+    EXPECT_THROW(SOADecodeChanges(decoded.Changes, 1024), ESOAError);
+}

@@ -1,0 +1,219 @@
+// Passwords, keys and tokens held in the practice's settings: a user without
+// the security right reads them masked, whichever function serves them and
+// however the rows travel, and a mask sent back in a save keeps the stored
+// secret. The reads an operation of the client needs serve the secret to the
+// users of that operation only.
+#include "ServerFixture.h"
+
+#include "Catalogue/KalmoraSecretColumns.h"
+#include "Catalogue/KalmoraServices.h"
+#include "Catalogue/KalmoraTableRights.h"
+#include "Catalogue/SOAService.h"
+#include "SOADataStream.h"
+#include "SOAPool.h"
+
+#include <QRegularExpression>
+
+#include <memory>
+#include <tuple>
+
+namespace SecretsServerTestLocal {
+
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+
+// A save of one settings row changing the given columns, as a client sends
+// it after reading the row (originals as read).
+TSOARequest SettingsSave(const QString &AToken, int AID, const QVariantMap &AWas, const QVariantMap &ANow)
+{
+    TSOAChangeSet set;
+    set.TableName = QStringLiteral("KALMORA");
+    set.KeyFields = QStringLiteral("ID");
+    set.Fields.append({QStringLiteral("ID"), ftInteger, 0, QStringLiteral("KALMORA.ID"), true, false});
+    TSOAChange c;
+    c.Kind = usModified;
+    c.Values << AID;
+    c.OriginalValues << AID;
+    for (auto it = ANow.constBegin(); it != ANow.constEnd(); ++it) {
+        set.Fields.append({it.key(), ftString, 64, QStringLiteral("KALMORA.") + it.key(), false, false});
+        c.Values << it.value();
+        c.OriginalValues << AWas.value(it.key());
+    }
+    set.Changes.push_back(c);
+    TSOARequest r;
+    r.Kind = TSOARequest::rkResolve;
+    r.Service = Lookup;
+    r.Func = QStringLiteral("GlobalSettings");
+    r.Token = AToken;
+    r.Changes = SOAEncodeChanges(set);
+    return r;
+}
+
+} // namespace SecretsServerTestLocal
+
+class SecretsServerTest : public ServerTest
+{
+protected:
+    int SettingsID = 0;
+    void SetUp() override
+    {
+        ServerTest::SetUp();
+        Server.Exec(QStringLiteral("INSERT INTO KALMORA (ID) SELECT 1 WHERE NOT EXISTS (SELECT 1 FROM KALMORA)"));
+        SettingsID = Server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA")).toInt();
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = 'mail.example', SMTP_PASSWORD = 'mail-secret'"));
+        // The clerk keeps the practice's other settings; the administrator changes rights.
+        Server.SetPrivilege(Clerk, Office, 40140, 0x8000 | 2);
+        Server.SetPrivilege(Admin, Office, KalmoraUserDetailModuleID, 0x8000 | 1 | 2 | 4);
+        Server.SetPrivilege(Admin, Office, 40140, 0x8000 | 2);
+    }
+
+    QString StoredPassword()
+    {
+        return Server.Scalar(QStringLiteral("SELECT SMTP_PASSWORD FROM KALMORA WHERE ID = ?"), {SettingsID}).toString();
+    }
+
+    // The SMTP password as the user reads the settings, whole or in parts.
+    QString ReadPassword(TKalmoraAppTransportClient &AClient, bool AParts)
+    {
+        TSOARequest r;
+        r.Kind = TSOARequest::rkQuery;
+        r.Service = SecretsServerTestLocal::Lookup;
+        r.Func = QStringLiteral("GlobalSettings");
+        r.Statement = QStringLiteral("@GlobalSettings");
+        r.Token = AClient.Session();
+        TSOAConnectionPool pool;
+        ActivateLocalPool(pool, Server.Port());
+        QByteArray parts;
+        TSOAPartSink sink;
+        if (AParts) {
+            r.Options = TSOARequest::roParts;
+            sink = [&](const QByteArray &APart, bool) {
+                if (parts.isEmpty()) // a copy: the part shares its frame's bytes
+                    parts = QByteArray(APart.constData(), APart.size());
+            };
+        }
+        const TSOAReply reply = pool.Call(r, sink);
+        EXPECT_TRUE(reply.Ok) << reply.ErrorText.toStdString();
+        EXPECT_EQ(!parts.isEmpty(), AParts) << "parts as asked";
+        const QByteArray stream = parts.isEmpty() ? reply.ResultStream : parts;
+        TSOADataStreamReader rows(stream);
+        std::vector<QVariant> values(size_t(rows.Fields().size()) + 1);
+        for (qsizetype i = 0; i < rows.Fields().size(); ++i)
+            if (rows.Fields()[i].Name == QLatin1String("SMTP_PASSWORD") && rows.NextRow(values.data()))
+                return values[size_t(i)].toString();
+        ADD_FAILURE() << "no SMTP_PASSWORD";
+        return QString();
+    }
+};
+
+TEST_F(SecretsServerTest, AUserWithoutTheSecurityRightReadsTheMask)
+{
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    auto admin = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    // Enough rows that a caller who asks for parts gets the first ahead of the reply.
+    Server.Exec(QStringLiteral("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < 400) "
+                               "INSERT INTO KALMORA (ID, SMTP_HOST, SMTP_PASSWORD) SELECT 1000 + i, "
+                               "printf('%.1000c', 'h'), 'mail-secret' FROM n"));
+    for (const bool parts : {false, true}) {
+        SCOPED_TRACE(parts ? "in parts" : "whole");
+        EXPECT_EQ(ReadPassword(*clerk, parts), KalmoraSecretMask());
+        EXPECT_EQ(ReadPassword(*admin, parts), QStringLiteral("mail-secret"));
+    }
+    // Unset stays visibly unset.
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_PASSWORD = NULL"));
+    EXPECT_EQ(ReadPassword(*clerk, false), QString());
+}
+
+TEST_F(SecretsServerTest, TheMaskSentBackKeepsTheSecretAndANewValueReplacesIt)
+{
+    using SecretsServerTestLocal::SettingsSave;
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    TSOAConnectionPool pool;
+    ActivateLocalPool(pool, Server.Port());
+    const QVariantMap read{{QStringLiteral("SMTP_HOST"), QStringLiteral("mail.example")},
+                           {QStringLiteral("SMTP_PASSWORD"), KalmoraSecretMask()}};
+    // Another setting changed, the password left as read.
+    QVariantMap now = read;
+    now[QStringLiteral("SMTP_HOST")] = QStringLiteral("smtp.example");
+    TSOAReply r = pool.Call(SettingsSave(clerk->Session(), SettingsID, read, now));
+    ASSERT_TRUE(r.Ok) << r.ErrorText.toStdString();
+    EXPECT_EQ(StoredPassword(), QStringLiteral("mail-secret"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SMTP_HOST FROM KALMORA WHERE ID = ?"), {SettingsID}).toString(),
+              QStringLiteral("smtp.example"));
+    // A new password typed over the mask is written, though its old value was never seen.
+    now = read;
+    now[QStringLiteral("SMTP_PASSWORD")] = QStringLiteral("changed-secret");
+    r = pool.Call(SettingsSave(clerk->Session(), SettingsID, read, now));
+    ASSERT_TRUE(r.Ok) << r.ErrorText.toStdString();
+    EXPECT_EQ(StoredPassword(), QStringLiteral("changed-secret"));
+}
+
+TEST_F(SecretsServerTest, OperationsGetTheirSecretOnlyWithTheirRight)
+{
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    // The client sends its mail itself: every user's client gets the mail password.
+    EXPECT_EQ(clerk->CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("MailPassword"), {}).toString(),
+              QStringLiteral("mail-secret"));
+    // Card payments: the terminal's password goes to a user who may record payments only.
+    TSOARequest detect;
+    detect.Kind = TSOARequest::rkQuery;
+    detect.Service = QStringLiteral("SERVICE_OPERATION");
+    detect.Func = QStringLiteral("DetectXCharge");
+    detect.Statement = QStringLiteral("@DetectXCharge");
+    TKalmoraServer::TCall call{detect, {}};
+    ASSERT_TRUE(Server.FindSession(clerk->Session(), call.Session));
+    EXPECT_FALSE(Server.MaySeeSecrets(call));
+    Server.SetPrivilege(Clerk, Office, Server.TableModules(QStringLiteral("PAYMENT_HEADER")).value(0), 0x8000 | 1);
+    EXPECT_TRUE(Server.MaySeeSecrets(call));
+    // Another function's read stays masked for the same user.
+    detect.Func = QStringLiteral("GlobalSettings");
+    EXPECT_FALSE(Server.MaySeeSecrets(call));
+}
+
+// Every column whose name says it holds a password, key or token is marked,
+// or named here as what it is instead.
+TEST(SecretColumns, EverySecretLookingCatalogueFieldIsMarked)
+{
+    const QRegularExpression secretLike(QStringLiteral("PASSWORD|PASSWD|SECRET|TOKEN|API_?KEY|_KEY$"));
+    const QStringList notSecrets = {
+        QStringLiteral("FORCE_PASSWORD_CHANGE"), // a switch
+        QStringLiteral("WEB_FORGOTPASSWORD"),    // the portal's link text
+        QStringLiteral("WEB_RESETPASSWORD"),
+        QStringLiteral("TOKEN"), // sessions' tokens never leave the server at all (hidden)
+    };
+    QStringList unmarked;
+    for (const char *service : {"SERVICE_SECURITY", "SERVICE_SEQUENCE", "SERVICE_STORAGE", "SERVICE_CLIENTSTORAGE",
+                                "SERVICE_HOUSEKEEPING", "SERVICE_LOOKUP", "SERVICE_CONTACT", "SERVICE_INVOICE",
+                                "SERVICE_SCHEDULE", "SERVICE_OPERATION", "SERVICE_DOCUMENTATION", "SERVICE_REPORT"}) {
+        const TSOACustomService *s = TSOACustomService::GetService(QLatin1String(service));
+        ASSERT_NE(s, nullptr) << service;
+        for (const TSOAFields *set : s->FieldSets())
+            for (const auto &f : set->Fields()) {
+                const QString name = f->Name.toUpper();
+                if (name.contains(secretLike) && !KalmoraSecretColumn(name) && !notSecrets.contains(name)
+                    && !unmarked.contains(name))
+                    unmarked << name;
+            }
+    }
+    EXPECT_TRUE(unmarked.isEmpty()) << unmarked.join(QStringLiteral(", ")).toStdString();
+}
+
+// The demo's Front Desk user opens the practice settings as her screens do:
+// the mail password reads as the mask; the administrator sees it.
+TEST(SecretsDemo, FrontDeskReadsTheMailPasswordMasked)
+{
+    TKalmoraServer server;
+    server.Start(QStringLiteral(":memory:"), 0, true);
+    server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_PASSWORD = 'mail-secret'"));
+    for (const auto &[user, password, shown] : {std::tuple{"maria", "Maria#2026", "******"},
+                                                std::tuple{"admin", "admin", "mail-secret"}}) {
+        SCOPED_TRACE(user);
+        TKalmoraAppTransportClient c;
+        c.Start(QStringLiteral("127.0.0.1"), server.Port());
+        c.Login(QString::fromLatin1(user), QString::fromLatin1(password), 1, 2);
+        ASSERT_FALSE(c.Session().isEmpty());
+        std::unique_ptr<TSOAClientQuery> global(
+            c.OpenQuery(SecretsServerTestLocal::Lookup, QStringLiteral("GlobalSettings"), {2}));
+        ASSERT_TRUE(global);
+        EXPECT_EQ(global->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), QString::fromLatin1(shown));
+    }
+}

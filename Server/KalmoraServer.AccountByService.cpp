@@ -1142,16 +1142,10 @@ TSOAReply IncidentTransactionFees(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PartyID")});
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const int party = VarToInt(call.Param(QStringLiteral("PartyID")));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
-                           "WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY F.ID"),
-            {incident, party}, CatalogueFunctionFields(Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Operation, QStringLiteral("INCIDENT_TRANSACTIONFEES"),
+        QStringLiteral("SELECT F.ID FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
+            "WHERE T.INCIDENT_ID = ? AND F.PARTY_ID = ? AND COALESCE(F.DELETED, 'N') <> 'Y' ORDER BY F.ID"),
+        {incident, party});
 }
 
 void CreateSchema(TKalmoraServer &server)

@@ -21,6 +21,7 @@ namespace KalmoraServerAccountsArea {
 
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -41,13 +42,7 @@ void RefuseUnknownParams(const TCall &call, const QStringList &AKnown)
 // "caption=value" lines of a two-column statement.
 TSOAReply LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Answer(KalmoraServerAreaHelpers::NameValueLines(server, ASql, ABinds));
 }
 
 // IDs of a comma list; anything that is no positive number is dropped.
@@ -120,13 +115,9 @@ TSOAReply PartyInvoiceStyle(TKalmoraServer &server, TCall &call)
                           : styles.size() == 1 ? styles.first()
                                                : QStringLiteral("COALESCE(%1)").arg(styles.join(QStringLiteral(", ")));
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("PARTY_INVOICESTYLE"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1, %2 FROM CONTACT C WHERE C.ID = ?").arg(style, ContactName), {party}, fields,
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1, %2 FROM CONTACT C WHERE C.ID = ?").arg(style, ContactName),
+        {party});
 }
 
 // The fee lines of an incident's services not on an invoice yet, of the

@@ -17,6 +17,7 @@ namespace KalmoraServerCalendarReportArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ParamYes;
+using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -68,12 +69,7 @@ TSOAReply Calendar(TKalmoraServer &server, TCall &call, int AReportID, const QSt
     sql.replace(QStringLiteral(":start"), u'\'' + start.toString(Qt::ISODate) + u'\'')
         .replace(QStringLiteral(":end"), u'\'' + end.toString(Qt::ISODate) + u'\'')
         .replace(QStringLiteral(":loc"), QString::number(location));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, sql, {});
 }
 
 // A client's appointments, each with its provider.

@@ -19,6 +19,7 @@ namespace KalmoraServerClaimsArea {
 using TCall = TKalmoraServer::TCall;
 using TRow = QHash<QString, QVariant>;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::CatalogueRows;
 const QString Invoice = QStringLiteral("SERVICE_INVOICE");
 
 // The claims of a call: the invoice numbers of its queue, or without a queue
@@ -334,17 +335,11 @@ TSOAReply InvoiceSetting(TKalmoraServer &server, TCall &call)
 TSOAReply ClearingHouses(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"SettingID"});
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' "
-                           "ORDER BY DESCRIPTION, ID")
-                .arg(DeclaredColumns(QStringLiteral("CLEARING_HOUSE"))),
-            {call.Param(QStringLiteral("SettingID")).toInt()}, CatalogueFunctionFields(Lookup, QStringLiteral("CLEARING_HOUSE")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Lookup, QStringLiteral("CLEARING_HOUSE"),
+        QStringLiteral("SELECT %1 FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' "
+            "ORDER BY DESCRIPTION, ID")
+            .arg(DeclaredColumns(QStringLiteral("CLEARING_HOUSE"))),
+        {call.Param(QStringLiteral("SettingID")).toInt()});
 }
 
 // Two payors that take claim files, 5010 and 4010, with their codes of

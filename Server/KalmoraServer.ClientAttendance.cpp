@@ -25,6 +25,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
+using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -176,12 +177,7 @@ TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
 {
     CheckParams(call, AParams);
     const TOptions options = ReadOptions(server, call);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, Select(options, AColumns(options)), {},
-                                                CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, Select(options, AColumns(options)), {});
 }
 
 

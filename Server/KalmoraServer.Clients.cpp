@@ -72,22 +72,13 @@ TSOAReply Refused()
 }
 
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::FieldRows;
 
 // A parameter by name, else the first positional argument.
 QVariant ParamOrArg(const TCall &call, const QString &AName)
 {
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(0);
-}
-
-QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 // ---------------------------------------------------------------- change notices
@@ -410,15 +401,10 @@ TSOAReply ContactInfo(TKalmoraServer &server, TCall &call, const QString &AFunc,
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << AColumns.value(f.Name.toUpper(), QStringLiteral("T.\"%1\"").arg(f.Name.toUpper()));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM CONTACT T WHERE T.ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'")
-                .arg(select.join(QStringLiteral(", "))),
-            {call.Param(AParam)}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM CONTACT T WHERE T.ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'")
+            .arg(select.join(QStringLiteral(", "))),
+        {call.Param(AParam)});
 }
 
 // Possible duplicates of a client: others with the same last name and birth date.
@@ -512,13 +498,9 @@ TSOAReply UpdateLastScheduleClient(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1 FROM CONTACT C %2 WHERE C.ID = ?").arg(select.join(QStringLiteral(", ")), ListingJoins()),
-            {client}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM CONTACT C %2 WHERE C.ID = ?").arg(select.join(QStringLiteral(", ")), ListingJoins()),
+        {client});
 }
 
 // ---------------------------------------------------------------- pick lists

@@ -163,13 +163,8 @@ QString Setting(QSqlDatabase &db, const QString &AName)
 // "NAME=VALUE" lines of the deployment's outside-service settings.
 TSOAReply ConnectorSettings(TKalmoraServer &server, TCall &)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT NAME, VALUE FROM CONNECTOR_SETTINGS ORDER BY NAME"));
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Answer(KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT NAME, VALUE FROM CONNECTOR_SETTINGS ORDER BY NAME")));
 }
 
 // The client record for the texting service: by the client's ID there

@@ -53,17 +53,11 @@ TSOAReply IncidentDiagnoses(TKalmoraServer &server, TCall &call)
 TSOAReply DiagnosisRecurrence(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DiagnosisID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("DiagnosisRecurrence"));
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT DR.ID, DR.LETTER_7TH, DR.DESCRIPTION FROM DIAGNOSIS_RECURRENCE DR JOIN DIAGNOSIS D "
-                           "ON D.CODE = DR.DIAGNOSIS_CODE WHERE D.ID = ? AND COALESCE(DR.DELETED, 'N') <> 'Y' ORDER BY "
-                           "DR.LETTER_7TH"),
-            {VarToInt(ParamOrArg(call, QStringLiteral("DiagnosisID"), 0))}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Lookup, QStringLiteral("DiagnosisRecurrence"),
+        QStringLiteral("SELECT DR.ID, DR.LETTER_7TH, DR.DESCRIPTION FROM DIAGNOSIS_RECURRENCE DR JOIN DIAGNOSIS D "
+            "ON D.CODE = DR.DIAGNOSIS_CODE WHERE D.ID = ? AND COALESCE(DR.DELETED, 'N') <> 'Y' ORDER BY "
+            "DR.LETTER_7TH"),
+        {VarToInt(ParamOrArg(call, QStringLiteral("DiagnosisID"), 0))});
 }
 
 // "CodeByID" (table, ID): the code of a row of one of the code tables.

@@ -163,18 +163,12 @@ TSOAReply DischargeFeeCodes(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Lookup, QStringLiteral("DISCHARGE_PQRSFUNC_FEECODES"));
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT P.MEASURE_GROUPID, F.ID, F.CODE, F.DESCRIPTION, P.MODIFIER_REQUIRED, NULL FROM "
-                           "PQRSFUNC_FEE P %1 WHERE %2 = 'F' AND %3 AND EXISTS (SELECT 1 FROM INCIDENT_PQRSFUNC X "
-                           "WHERE X.INCIDENT_ID = ? AND X.MEASURE_GROUPID = P.MEASURE_GROUPID) ORDER BY F.CODE")
-                .arg(FeeOfRow, FeeKind(QStringLiteral("P")), ReportedAt(QStringLiteral("P"))),
-            {99, incident}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Lookup, QStringLiteral("DISCHARGE_PQRSFUNC_FEECODES"),
+        QStringLiteral("SELECT P.MEASURE_GROUPID, F.ID, F.CODE, F.DESCRIPTION, P.MODIFIER_REQUIRED, NULL FROM "
+            "PQRSFUNC_FEE P %1 WHERE %2 = 'F' AND %3 AND EXISTS (SELECT 1 FROM INCIDENT_PQRSFUNC X "
+            "WHERE X.INCIDENT_ID = ? AND X.MEASURE_GROUPID = P.MEASURE_GROUPID) ORDER BY F.CODE")
+            .arg(FeeOfRow, FeeKind(QStringLiteral("P")), ReportedAt(QStringLiteral("P"))),
+        {99, incident});
 }
 
 // "PQRSFUNC_FEECODES" (IncidentID, Option, PQRSFunc): "P" the fee codes of the

@@ -85,17 +85,6 @@ QString ClientDischargeOf(const QString &AClient)
         .arg(AClient);
 }
 
-TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &AService, const QString &AFunc,
-               const QString &ASql, const QVariantList &ABinds)
-{
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(AService, AFunc),
-                                            call.DefinitionsOnly());
-    });
-    return r;
-}
-
 // ---------------------------------------------------------------- the group record
 
 // "GROUP_INCIDENT" (GroupID): the group's incident with its treatment plan
@@ -103,15 +92,15 @@ TSOAReply Rows(TKalmoraServer &server, const TCall &call, const QString &AServic
 TSOAReply GroupIncident(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("GroupID")});
-    return Rows(server, call, Contact, QStringLiteral("GROUP_INCIDENT"),
-                QStringLiteral("SELECT I.CLIENT_ID, I.ID, I.DESCRIPTION, I.SERVICELOCATION_ID, I.TREATMENTLOCATION_ID, "
-                               "I.FUNCTIONALITYLEVEL_ID, I.APPOINTMENTCOLOR_ID, P.ID, P.FREQ, P.DURATION_PERIOD, "
-                               "P.PAYOR_ID, P.EXPIRY_DATE, I.DISCHARGE_DATE, I.DISCHARGE_CATEGORYID, "
-                               "I.DISCHARGE_PROVIDERID, I.DISCHARGE_COMMENT, C.GROUP_FEETYPEID, C.GROUP_FEEID FROM "
-                               "INCIDENT I LEFT JOIN CLIENT C ON C.ID = I.CLIENT_ID LEFT JOIN INCIDENT_TREATMENTPLAN P "
-                               "ON P.ID = %1 WHERE I.ID = %2")
-                    .arg(PlanOf.arg(QStringLiteral("I.ID")), GroupIncidentOf.arg(QStringLiteral("?"))),
-                {call.Param(QStringLiteral("GroupID"))});
+    return CatalogueRows(server, call, Contact, QStringLiteral("GROUP_INCIDENT"),
+                         QStringLiteral("SELECT I.CLIENT_ID, I.ID, I.DESCRIPTION, I.SERVICELOCATION_ID, I.TREATMENTLOCATION_ID, "
+                                        "I.FUNCTIONALITYLEVEL_ID, I.APPOINTMENTCOLOR_ID, P.ID, P.FREQ, P.DURATION_PERIOD, "
+                                        "P.PAYOR_ID, P.EXPIRY_DATE, I.DISCHARGE_DATE, I.DISCHARGE_CATEGORYID, "
+                                        "I.DISCHARGE_PROVIDERID, I.DISCHARGE_COMMENT, C.GROUP_FEETYPEID, C.GROUP_FEEID FROM "
+                                        "INCIDENT I LEFT JOIN CLIENT C ON C.ID = I.CLIENT_ID LEFT JOIN INCIDENT_TREATMENTPLAN P "
+                                        "ON P.ID = %1 WHERE I.ID = %2")
+                             .arg(PlanOf.arg(QStringLiteral("I.ID")), GroupIncidentOf.arg(QStringLiteral("?"))),
+                         {call.Param(QStringLiteral("GroupID"))});
 }
 
 // "SetGroupIncident": creates or updates the group's incident and its
@@ -195,34 +184,34 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
 TSOAReply GroupProviders(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("GroupID")});
-    return Rows(server, call, Contact, QStringLiteral("GROUP_PROVIDER"),
-                QStringLiteral("SELECT ID, GROUP_ID, RESOURCE_ID, ORDINAL FROM GROUP_PROVIDER WHERE GROUP_ID = ? AND "
-                               "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ORDINAL, ID"),
-                {call.Param(QStringLiteral("GroupID"))});
+    return CatalogueRows(server, call, Contact, QStringLiteral("GROUP_PROVIDER"),
+                         QStringLiteral("SELECT ID, GROUP_ID, RESOURCE_ID, ORDINAL FROM GROUP_PROVIDER WHERE GROUP_ID = ? AND "
+                                        "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ORDINAL, ID"),
+                         {call.Param(QStringLiteral("GroupID"))});
 }
 
 TSOAReply TreatmentPlanSchedule(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TreatmentPlanID")});
-    return Rows(server, call, Contact, QStringLiteral("TREATMENTPLAN_SCHEDULE"),
-                QStringLiteral("SELECT ID, FEE_ID, INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, DAY_TIME, DURATION, "
-                               "SERVICELOCATION_ID, SCHEDULED FROM TREATMENTPLAN_DAY WHERE TREATMENTPLAN_ID = ? AND "
-                               "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DAY_OF_WEEK, DAY_TIME, ID"),
-                {call.Param(QStringLiteral("TreatmentPlanID"))});
+    return CatalogueRows(server, call, Contact, QStringLiteral("TREATMENTPLAN_SCHEDULE"),
+                         QStringLiteral("SELECT ID, FEE_ID, INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, DAY_TIME, DURATION, "
+                                        "SERVICELOCATION_ID, SCHEDULED FROM TREATMENTPLAN_DAY WHERE TREATMENTPLAN_ID = ? AND "
+                                        "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DAY_OF_WEEK, DAY_TIME, ID"),
+                         {call.Param(QStringLiteral("TreatmentPlanID"))});
 }
 
 // Client members refer to a client; other members carry their own name.
 TSOAReply GroupMemberRows(TKalmoraServer &server, TCall &call, bool AClients)
 {
     CheckParams(call, {QStringLiteral("GroupID")});
-    return Rows(server, call, Contact, AClients ? QStringLiteral("GROUP_CLIENT") : QStringLiteral("GROUP_MEMBER"),
-                QStringLiteral("SELECT M.ID, M.GROUP_ID, M.CLIENT_ID, M.LAST_NAME, M.FIRST_NAME, M.INACTIVED, %1 FROM "
-                               "GROUP_MEMBER M WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND %2 ORDER BY "
-                               "M.ID")
-                    .arg(AClients ? ClientDischargeOf(QStringLiteral("M.CLIENT_ID")) : QStringLiteral("NULL"),
-                         AClients ? QStringLiteral("COALESCE(M.CLIENT_ID, 0) > 0")
-                                  : QStringLiteral("COALESCE(M.CLIENT_ID, 0) <= 0")),
-                {call.Param(QStringLiteral("GroupID"))});
+    return CatalogueRows(server, call, Contact, AClients ? QStringLiteral("GROUP_CLIENT") : QStringLiteral("GROUP_MEMBER"),
+                         QStringLiteral("SELECT M.ID, M.GROUP_ID, M.CLIENT_ID, M.LAST_NAME, M.FIRST_NAME, M.INACTIVED, %1 FROM "
+                                        "GROUP_MEMBER M WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND %2 ORDER BY "
+                                        "M.ID")
+                             .arg(AClients ? ClientDischargeOf(QStringLiteral("M.CLIENT_ID")) : QStringLiteral("NULL"),
+                                  AClients ? QStringLiteral("COALESCE(M.CLIENT_ID, 0) > 0")
+                                           : QStringLiteral("COALESCE(M.CLIENT_ID, 0) <= 0")),
+                         {call.Param(QStringLiteral("GroupID"))});
 }
 
 // ---------------------------------------------------------------- the group list
@@ -245,17 +234,17 @@ TSOAReply Groups(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("Options")});
     const int options = call.HasParam(QStringLiteral("Options")) ? VarToInt(call.Param(QStringLiteral("Options"))) : 0;
-    return Rows(server, call, Contact, QStringLiteral("GROUP"),
-                QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE T.ID "
-                               "= C.GROUPTYPE_ID), I.DESCRIPTION, (SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = "
-                               "I.SERVICELOCATION_ID), (SELECT TL.COMPANY_NAME FROM CONTACT TL WHERE TL.ID = "
-                               "I.TREATMENTLOCATION_ID), (SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID "
-                               "= %1), COALESCE(I.SERVICELOCATION_ID, C.LOCATION_ID), I.TREATMENTLOCATION_ID, "
-                               "I.DISCHARGE_DATE ")
-                        .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
-                    GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) + OptionCondition(options) +
-                    QStringLiteral(" ORDER BY UPPER(G.COMPANY_NAME), G.ID"),
-                {});
+    return CatalogueRows(server, call, Contact, QStringLiteral("GROUP"),
+                         QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE T.ID "
+                                        "= C.GROUPTYPE_ID), I.DESCRIPTION, (SELECT L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = "
+                                        "I.SERVICELOCATION_ID), (SELECT TL.COMPANY_NAME FROM CONTACT TL WHERE TL.ID = "
+                                        "I.TREATMENTLOCATION_ID), (SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID "
+                                        "= %1), COALESCE(I.SERVICELOCATION_ID, C.LOCATION_ID), I.TREATMENTLOCATION_ID, "
+                                        "I.DISCHARGE_DATE ")
+                                 .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
+                             GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) + OptionCondition(options) +
+                             QStringLiteral(" ORDER BY UPPER(G.COMPANY_NAME), G.ID"),
+                         {});
 }
 
 // "SearchGroupByCode" (code, options): the IDs of the groups whose code
@@ -282,20 +271,20 @@ TSOAReply SearchGroupByCode(TKalmoraServer &server, TCall &call)
 TSOAReply GroupMembers(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("UserID"), QStringLiteral("TreatmentPayor")});
-    return Rows(server, call, Lookup, QStringLiteral("GroupMembers"),
-                QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, C.BIRTH_DATE, NULL, %1 FROM CONTACT C WHERE "
-                               "C.CONTACT_TYPE = 'PT' AND COALESCE(C.DELETED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME), "
-                               "C.ID")
-                    .arg(ClientDischargeOf(QStringLiteral("C.ID"))),
-                {});
+    return CatalogueRows(server, call, Lookup, QStringLiteral("GroupMembers"),
+                         QStringLiteral("SELECT C.ID, C.DISPLAY_NAME, C.BIRTH_DATE, NULL, %1 FROM CONTACT C WHERE "
+                                        "C.CONTACT_TYPE = 'PT' AND COALESCE(C.DELETED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME), "
+                                        "C.ID")
+                             .arg(ClientDischargeOf(QStringLiteral("C.ID"))),
+                         {});
 }
 
 TSOAReply DetailPhrase(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("GroupTypeID")});
-    return Rows(server, call, Lookup, QStringLiteral("DetailPhrase"),
-                QStringLiteral("SELECT DETAIL_PHRASE FROM GROUP_TYPE WHERE ID = ?"),
-                {call.Param(QStringLiteral("GroupTypeID"))});
+    return CatalogueRows(server, call, Lookup, QStringLiteral("DetailPhrase"),
+                         QStringLiteral("SELECT DETAIL_PHRASE FROM GROUP_TYPE WHERE ID = ?"),
+                         {call.Param(QStringLiteral("GroupTypeID"))});
 }
 
 // ---------------------------------------------------------------- group codes listing
@@ -311,6 +300,68 @@ QString DayName(int ADayOfWeek)
 int DayBit(int ADayOfWeek)
 {
     return ADayOfWeek == 7 ? 1 : (ADayOfWeek >= 1 && ADayOfWeek <= 6 ? 1 << ADayOfWeek : 0);
+}
+
+// The open groups the listing asks for, one column per value it shows of a
+// group, by code.
+QSqlQuery ListedGroups(QSqlDatabase &db, int AGroupID, int ALocationID, int AProviderID)
+{
+    QString sql = QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE "
+                                 "T.ID = C.GROUPTYPE_ID) AS GROUP_TYPE, I.DESCRIPTION AS INCIDENT, (SELECT "
+                                 "L.COMPANY_NAME FROM LOCATIONS L WHERE L.ID = I.SERVICELOCATION_ID) AS LOCATION, "
+                                 "(SELECT P.EXPIRY_DATE FROM INCIDENT_TREATMENTPLAN P WHERE P.ID = %1) AS "
+                                 "EXPIRY_DATE, %1 AS PLAN_ID ")
+                      .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
+                  GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
+                  QStringLiteral(" AND I.DISCHARGE_DATE IS NULL");
+    QVariantList binds;
+    if (AGroupID > 0) {
+        sql += QStringLiteral(" AND G.ID = ?");
+        binds << AGroupID;
+    }
+    if (ALocationID > 0) {
+        sql += QStringLiteral(" AND I.SERVICELOCATION_ID = ?");
+        binds << ALocationID;
+    }
+    if (AProviderID > 0) {
+        sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = GP.RESOURCE_ID "
+                              "WHERE GP.GROUP_ID = G.ID AND COALESCE(GP.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID = ?)");
+        binds << AProviderID;
+    }
+    sql += QStringLiteral(" ORDER BY UPPER(C.CODE), G.ID");
+    return SQLExec(db, sql, binds);
+}
+
+// The plan's sessions as "Day h:mm AP (n min)" lines; ADayBits gets the
+// week days they fall on (DayBit).
+QStringList PlanSessions(QSqlDatabase &db, const QVariant &APlanID, int &ADayBits)
+{
+    QStringList schedule;
+    ADayBits = 0;
+    QSqlQuery d = SQLExec(db, QStringLiteral("SELECT DAY_OF_WEEK, DAY_TIME, DURATION FROM TREATMENTPLAN_DAY WHERE "
+                                             "TREATMENTPLAN_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
+                                             "DAY_OF_WEEK, DAY_TIME"),
+                          {APlanID});
+    const TServerRow session(d);
+    while (d.next()) {
+        const int day = session.Int(QStringLiteral("DAY_OF_WEEK"));
+        ADayBits |= DayBit(day);
+        const QTime at = QTime(0, 0).addSecs(session.Int(QStringLiteral("DAY_TIME")) * 60);
+        schedule << QStringLiteral("%1 %2 (%3 min)")
+                        .arg(DayName(day), QLocale::c().toString(at, QStringLiteral("h:mm AP")))
+                        .arg(session.Int(QStringLiteral("DURATION")));
+    }
+    return schedule;
+}
+
+// The texts a one-column statement gives for the group AGroupID, one a line.
+QString GroupLines(QSqlDatabase &db, const QString &ASql, int AGroupID)
+{
+    QStringList out;
+    QSqlQuery m = SQLExec(db, ASql, {AGroupID});
+    while (m.next())
+        out << m.value(0).toString(); // the only column
+    return out.join(QStringLiteral("\r\n"));
 }
 
 TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
@@ -331,70 +382,38 @@ TSOAReply GroupCodesListing(TKalmoraServer &server, TCall &call)
             r.ResultStream = w.Finish();
             return;
         }
-        QString sql = QStringLiteral("SELECT G.ID, C.CODE, G.COMPANY_NAME, (SELECT T.DESCRIPTION FROM GROUP_TYPE T WHERE "
-                                     "T.ID = C.GROUPTYPE_ID), I.DESCRIPTION, (SELECT L.COMPANY_NAME FROM LOCATIONS L "
-                                     "WHERE L.ID = I.SERVICELOCATION_ID), (SELECT P.EXPIRY_DATE FROM "
-                                     "INCIDENT_TREATMENTPLAN P WHERE P.ID = %1), %1 ")
-                          .arg(PlanOf.arg(QStringLiteral("I.ID"))) +
-                      GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
-                      QStringLiteral(" AND I.DISCHARGE_DATE IS NULL");
-        QVariantList binds;
-        if (groupID > 0) {
-            sql += QStringLiteral(" AND G.ID = ?");
-            binds << groupID;
-        }
-        if (location > 0) {
-            sql += QStringLiteral(" AND I.SERVICELOCATION_ID = ?");
-            binds << location;
-        }
-        if (provider > 0) {
-            sql += QStringLiteral(" AND EXISTS (SELECT 1 FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = GP.RESOURCE_ID "
-                                  "WHERE GP.GROUP_ID = G.ID AND COALESCE(GP.DELETED, 'N') <> 'Y' AND R.PROVIDER_ID = ?)");
-            binds << provider;
-        }
-        sql += QStringLiteral(" ORDER BY UPPER(C.CODE), G.ID");
-        QSqlQuery q = SQLExec(db, sql, binds);
+        QSqlQuery q = ListedGroups(db, groupID, location, provider);
+        const TServerRow group(q);
         while (q.next()) {
-            const int id = q.value(0).toInt();
-            QStringList schedule;
+            const int id = group.Int(QStringLiteral("ID"));
             int bits = 0;
-            QSqlQuery d = SQLExec(db, QStringLiteral("SELECT DAY_OF_WEEK, DAY_TIME, DURATION FROM TREATMENTPLAN_DAY WHERE "
-                                                     "TREATMENTPLAN_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
-                                                     "DAY_OF_WEEK, DAY_TIME"),
-                                  {q.value(7)});
-            while (d.next()) {
-                const int day = d.value(0).toInt();
-                bits |= DayBit(day);
-                const QTime at = QTime(0, 0).addSecs(d.value(1).toInt() * 60);
-                schedule << QStringLiteral("%1 %2 (%3 min)")
-                                .arg(DayName(day), QLocale::c().toString(at, QStringLiteral("h:mm AP")))
-                                .arg(d.value(2).toInt());
-            }
+            const QStringList schedule = PlanSessions(db, group[QStringLiteral("PLAN_ID")], bits);
             if ((bits & days) == 0)
                 continue;
-            const auto joined = [&](const QString &ASql) {
-                QStringList out;
-                QSqlQuery m = SQLExec(db, ASql, {id});
-                while (m.next())
-                    out << m.value(0).toString();
-                return out.join(QStringLiteral("\r\n"));
-            };
             const QString providers =
-                joined(QStringLiteral("SELECT R.DESCRIPTION FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = "
-                                      "GP.RESOURCE_ID WHERE GP.GROUP_ID = ? AND COALESCE(GP.DELETED, 'N') <> 'Y' ORDER "
-                                      "BY GP.ORDINAL, GP.ID"));
+                GroupLines(db,
+                           QStringLiteral("SELECT R.DESCRIPTION FROM GROUP_PROVIDER GP JOIN RESOURCE R ON R.ID = "
+                                          "GP.RESOURCE_ID WHERE GP.GROUP_ID = ? AND COALESCE(GP.DELETED, 'N') <> 'Y' ORDER "
+                                          "BY GP.ORDINAL, GP.ID"),
+                           id);
             QString clients, others;
             if (members) {
-                clients = joined(QStringLiteral("SELECT C.DISPLAY_NAME FROM GROUP_MEMBER M JOIN CONTACT C ON C.ID = "
-                                                "M.CLIENT_ID WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
-                                                "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME)"));
-                others = joined(QStringLiteral("SELECT TRIM(COALESCE(M.LAST_NAME, '') || ', ' || COALESCE(M.FIRST_NAME, "
-                                               "''), ', ') FROM GROUP_MEMBER M WHERE M.GROUP_ID = ? AND "
-                                               "COALESCE(M.CLIENT_ID, 0) <= 0 AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
-                                               "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(M.LAST_NAME)"));
+                clients = GroupLines(db,
+                                     QStringLiteral("SELECT C.DISPLAY_NAME FROM GROUP_MEMBER M JOIN CONTACT C ON C.ID = "
+                                                    "M.CLIENT_ID WHERE M.GROUP_ID = ? AND COALESCE(M.DELETED, 'N') <> 'Y' "
+                                                    "AND COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(C.DISPLAY_NAME)"),
+                                     id);
+                others = GroupLines(db,
+                                    QStringLiteral("SELECT TRIM(COALESCE(M.LAST_NAME, '') || ', ' || COALESCE(M.FIRST_NAME, "
+                                                   "''), ', ') FROM GROUP_MEMBER M WHERE M.GROUP_ID = ? AND "
+                                                   "COALESCE(M.CLIENT_ID, 0) <= 0 AND COALESCE(M.DELETED, 'N') <> 'Y' AND "
+                                                   "COALESCE(M.INACTIVED, 'N') <> 'Y' ORDER BY UPPER(M.LAST_NAME)"),
+                                    id);
             }
-            w.AddRow(QVariantList{id, q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), providers, clients,
-                                  others, schedule.join(QStringLiteral("\r\n")), DateOrNull(q.value(6))});
+            w.AddRow(QVariantList{id, group[QStringLiteral("CODE")], group[QStringLiteral("COMPANY_NAME")],
+                                  group[QStringLiteral("GROUP_TYPE")], group[QStringLiteral("INCIDENT")],
+                                  group[QStringLiteral("LOCATION")], providers, clients, others,
+                                  schedule.join(QStringLiteral("\r\n")), DateOrNull(group[QStringLiteral("EXPIRY_DATE")])});
         }
         r.ResultStream = w.Finish();
     });

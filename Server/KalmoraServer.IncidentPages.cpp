@@ -123,16 +123,11 @@ TSOAReply Tasks(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT T.INCIDENT_ID, T.TASK_ID, T.DUE_DATE, T.NOTIFY_DATE, T.TASK_DATE, T.APPLICABLE, "
-                           "T.TASK_COMMENT, K.DESCRIPTION FROM INCIDENT_TASK T LEFT JOIN TASK K ON K.ID = T.TASK_ID WHERE "
-                           "T.INCIDENT_ID = ? ORDER BY COALESCE(K.ORDINAL, 0), T.TASK_ID"),
-            {incident}, CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_TASK")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Contact, QStringLiteral("INCIDENT_TASK"),
+        QStringLiteral("SELECT T.INCIDENT_ID, T.TASK_ID, T.DUE_DATE, T.NOTIFY_DATE, T.TASK_DATE, T.APPLICABLE, "
+            "T.TASK_COMMENT, K.DESCRIPTION FROM INCIDENT_TASK T LEFT JOIN TASK K ON K.ID = T.TASK_ID WHERE "
+            "T.INCIDENT_ID = ? ORDER BY COALESCE(K.ORDINAL, 0), T.TASK_ID"),
+        {incident});
 }
 
 void CreateSchema(TKalmoraServer &server)

@@ -34,21 +34,12 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::FieldRows;
 
 QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
 {
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
-
-QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 QString Now()
@@ -570,12 +561,7 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
         else
             binds << QVariant();
     }
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT %1").arg(select.join(QStringLiteral(", "))),
-                                            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields, QStringLiteral("SELECT %1").arg(select.join(QStringLiteral(", "))), binds);
 }
 
 // ---------------------------------------------------------------- outside services

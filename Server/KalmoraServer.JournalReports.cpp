@@ -22,6 +22,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
+using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -155,23 +156,13 @@ QString Payments(const QString &AConditions)
              AConditions);
 }
 
-TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QVariantList &ABinds)
-{
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
-}
-
 // ASelect over the rows ARows builds for the call, read as X.
 TSOAReply AnswerOver(TKalmoraServer &server, TCall &call,
                      QString (*ARows)(TKalmoraServer &, const TCall &, QVariantList &), const QString &ASelect)
 {
     QVariantList binds;
     const QString rows = ARows(server, call, binds);
-    return Answer(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(rows)), binds);
+    return ReportRows(server, call, ASelect.arg(QStringLiteral("(%1) X").arg(rows)), binds);
 }
 
 // One summary over the payments the call asks for (voided ones only when it

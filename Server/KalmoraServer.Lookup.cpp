@@ -8,6 +8,7 @@
 #include "KalmoraServer.h"
 
 #include "Currency.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -15,15 +16,10 @@
 #include <QSqlRecord>
 
 namespace KalmoraServerLookupArea {
-const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 
-TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
+const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 QStringList Columns(QSqlDatabase &db, const QString &ATable)
 {
@@ -141,7 +137,7 @@ TSOAReply ClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
                         w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
                                               gone ? QStringLiteral("Y") : QStringLiteral("N")});
                     });
-        r = Answer(current, w.Finish());
+        r = ValueAndRows(current, w.Finish());
     });
     return r;
 }
@@ -163,7 +159,7 @@ TSOAReply ScheduleClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall
                         w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
                                               gone ? QStringLiteral("Y") : QStringLiteral("N")});
                     });
-        r = Answer(QVariant(), w.Finish());
+        r = ValueAndRows(QVariant(), w.Finish());
     });
     return r;
 }
@@ -215,7 +211,7 @@ TSOAReply FeesByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
             row << (q.value(12).toInt() ? QStringLiteral("Y") : QStringLiteral("N"));
             w.AddRow(row);
         }
-        r = Answer(current, w.Finish());
+        r = ValueAndRows(current, w.Finish());
     });
     return r;
 }
@@ -223,16 +219,9 @@ TSOAReply FeesByRev(TKalmoraServer &server, TKalmoraServer::TCall &call)
 // "name=ID" lines of a country's regions.
 TSOAReply CountryRegions(TKalmoraServer &server, TKalmoraServer::TCall &call)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT DESCRIPTION, ID FROM REGIONS WHERE COUNTRY_ID = ? ORDER BY "
-                                             "DESCRIPTION"),
-                              {VarToInt(call.Arg(0))});
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT DESCRIPTION, ID FROM REGIONS WHERE COUNTRY_ID = ? ORDER BY DESCRIPTION"),
+        {VarToInt(call.Arg(0))}));
 }
 
 TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
@@ -263,7 +252,7 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
                                              {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};
     TSOADataStreamWriter w(fields);
     w.AddRow(QVariantList{queue, int(ids.size())});
-    return Answer(queue, w.Finish());
+    return ValueAndRows(queue, w.Finish());
 }
 
 TSOAReply EndQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)

@@ -26,6 +26,7 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
+using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -77,12 +78,7 @@ TSOAReply OpenReport(TKalmoraServer &server, TCall &call, const QStringList &APa
     CheckReportRights(server, call, ParamID(call, QStringLiteral("LocationID")));
     QVariantList binds;
     const QString sql = AStatement(binds);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, sql, binds);
 }
 
 const QStringList FundingExpParams{
@@ -264,15 +260,9 @@ TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
         "ON C.ID = CL.ID LEFT JOIN PAYMENTMETHOD PM ON PM.ID = CL.CARD%1_TYPEID WHERE COALESCE(C.DELETED, 'N') <> 'Y' "
         "AND TRIM(COALESCE(CL.CARD%1_ACCOUNTNO, '')) <> '' AND CAST(CL.CARD%1_YEAR AS INTEGER) * 100 + "
         "CAST(CL.CARD%1_MONTH AS INTEGER) BETWEEN ? AND ?");
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("%1 UNION ALL %2 ORDER BY 2 COLLATE NOCASE, 6, 5")
-                .arg(card.arg(1).arg(Name(QStringLiteral("C"))), card.arg(2).arg(Name(QStringLiteral("C")))),
-            {from, to, from, to}, CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, QStringLiteral("%1 UNION ALL %2 ORDER BY 2 COLLATE NOCASE, 6, 5")
+            .arg(card.arg(1).arg(Name(QStringLiteral("C"))), card.arg(2).arg(Name(QStringLiteral("C")))),
+        {from, to, from, to});
 }
 
 // ----------------------------------------------------------- client listing

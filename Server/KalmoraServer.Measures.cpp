@@ -29,16 +29,11 @@ TSOAReply SubmissionCodes(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("SettingID")});
     const int setting = VarToInt(ParamOrArg(call, QStringLiteral("SettingID"), 0));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT ID, INVOICESETTING_ID, CODE, DESCRIPTION, COALESCE(NOTE_REQUIRED, 'N'), DELETED, "
-                           "DELETE_STAMP, DELETED_BY FROM SUBMISSION_REASON_CODE WHERE INVOICESETTING_ID = ? AND "
-                           "COALESCE(DELETED, 'N') <> 'Y' ORDER BY CODE, ID"),
-            {setting}, CatalogueFunctionFields(Lookup, QStringLiteral("SUBMISSION_CODE")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Lookup, QStringLiteral("SUBMISSION_CODE"),
+        QStringLiteral("SELECT ID, INVOICESETTING_ID, CODE, DESCRIPTION, COALESCE(NOTE_REQUIRED, 'N'), DELETED, "
+            "DELETE_STAMP, DELETED_BY FROM SUBMISSION_REASON_CODE WHERE INVOICESETTING_ID = ? AND "
+            "COALESCE(DELETED, 'N') <> 'Y' ORDER BY CODE, ID"),
+        {setting});
 }
 
 // "EDI837DeliveryMethod": "code - description=ID" lines, by code.
@@ -81,15 +76,10 @@ TSOAReply Measures(TKalmoraServer &server, TCall &call)
                         QStringLiteral("DESCRIPTION")};
     for (const char *c : MeasureColumns)
         columns << QString::fromLatin1(c);
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM MEASURE WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
-                .arg(columns.join(QStringLiteral(", "))),
-            {}, CatalogueFunctionFields(Housekeeping, QStringLiteral("MEASURE")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Housekeeping, QStringLiteral("MEASURE"),
+        QStringLiteral("SELECT %1 FROM MEASURE WHERE COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
+            .arg(columns.join(QStringLiteral(", "))),
+        {});
 }
 
 // "MeasureFeeCodes": "code=code" lines of the fees that report measures.
@@ -105,15 +95,10 @@ TSOAReply MeasureFeeCodes(TKalmoraServer &server, TCall &)
 TSOAReply Bundle3288F(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT F.ID, F.CODE, F.DESCRIPTION, B.MODIFIER FROM PQRSFUNC_BUNDLE B JOIN FEE F ON F.ID = "
-                           "(SELECT MIN(ID) FROM FEE WHERE CODE = B.FEE_CODE) ORDER BY B.ORDINAL"),
-            {}, CatalogueFunctionFields(Lookup, QStringLiteral("BUNDLE_3288F")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Lookup, QStringLiteral("BUNDLE_3288F"),
+        QStringLiteral("SELECT F.ID, F.CODE, F.DESCRIPTION, B.MODIFIER FROM PQRSFUNC_BUNDLE B JOIN FEE F ON F.ID = "
+            "(SELECT MIN(ID) FROM FEE WHERE CODE = B.FEE_CODE) ORDER BY B.ORDINAL"),
+        {});
 }
 
 void CreateSchema(TKalmoraServer &server)

@@ -2,6 +2,7 @@
 // a contact, the short notes of a contact (the strip under the screen
 // caption), its allergy note, and writing and removing one note.
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 
 #include "KalmoraServerDB.h"
 #include "SOADataStream.h"
@@ -12,6 +13,8 @@
 namespace KalmoraServerNotesArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -56,14 +59,6 @@ const TKeyColumn KeyColumns[] = {
     {"CLIENT_PORTAL", ftString, 1},
 };
 
-TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
-
 // Age in whole years and the months past them on a day.
 void AgeOn(const QDate &ABirth, const QDate &AToday, int &AYears, int &AMonths)
 {
@@ -98,7 +93,7 @@ TSOAReply ContactKeyInformation(TKalmoraServer &server, TCall &call)
                                          ? QStringLiteral(" AND COALESCE(C.DELETED, 'N') <> 'Y'")
                                          : QString());
         if (call.DefinitionsOnly() || contactID <= 0 || have.isEmpty()) {
-            r = Answer(QVariant(), TSOADataStreamWriter(fields).Finish());
+            r = ValueAndRows(QVariant(), TSOADataStreamWriter(fields).Finish());
             return;
         }
         QSqlQuery q = SQLExec(db, sql, {contactID});
@@ -117,7 +112,7 @@ TSOAReply ContactKeyInformation(TKalmoraServer &server, TCall &call)
             }
             w.AddRow(row);
         }
-        r = Answer(QVariant(), w.Finish());
+        r = ValueAndRows(QVariant(), w.Finish());
     });
     return r;
 }
@@ -141,7 +136,7 @@ TSOAReply Notes(TKalmoraServer &server, TCall &call, bool AAllergies)
             binds << incident.toInt();
         }
         sql += QStringLiteral(" ORDER BY NOTE_ORDINAL, NOTE_DATE DESC, ID DESC");
-        r = Answer(QVariant(), server.QueryStream(db, sql, binds, NoteFields(), call.DefinitionsOnly()));
+        r = ValueAndRows(QVariant(), server.QueryStream(db, sql, binds, NoteFields(), call.DefinitionsOnly()));
     });
     return r;
 }
@@ -152,7 +147,7 @@ TSOAReply ContactNote(TKalmoraServer &server, TCall &call)
     static const QList<TSOAFieldInfo> fields{F("DISPLAY_NAME", ftString, 128), F("NOTE", ftString, 8092)};
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
-        r = Answer(QVariant(), server.QueryStream(db,
+        r = ValueAndRows(QVariant(), server.QueryStream(db,
                                                   QStringLiteral("SELECT C.DISPLAY_NAME, N.NOTE FROM CONTACT_NOTES N "
                                                                  "LEFT JOIN CONTACT C ON C.ID = N.CONTACT_ID "
                                                                  "WHERE N.ID = ? AND COALESCE(N.DELETED, 'N') <> 'Y'"),
@@ -185,7 +180,7 @@ TSOAReply SetContactNote(TKalmoraServer &server, TCall &call)
             result = q.lastInsertId().toInt();
         });
     }
-    return Answer(result);
+    return Value(result);
 }
 
 TSOAReply DeleteNote(TKalmoraServer &server, TCall &call)
@@ -200,7 +195,7 @@ TSOAReply DeleteNote(TKalmoraServer &server, TCall &call)
         QSqlQuery q = SQLExec(db, QStringLiteral("UPDATE CONTACT_NOTES SET DELETED = 'Y' WHERE ID = ?"), {noteID});
         result = q.numRowsAffected();
     });
-    return Answer(result);
+    return Value(result);
 }
 
 void CreateNotesSchema(TKalmoraServer &server)

@@ -32,6 +32,7 @@ namespace KalmoraServerOfficeDayReportArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ParamYes;
+using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int OfficeDayReportID = 30210;
@@ -100,12 +101,7 @@ TSOAReply OfficeDayAtAGlance(TKalmoraServer &server, TCall &call)
               .arg(sql);
     // The values are checked above: a type letter, a number and a date.
     sql = Bound(sql, day, type, location);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, sql, {});
 }
 
 // "ReportResources" (location, filter, deleted too, user): a JSON array of the
@@ -298,12 +294,7 @@ TWeekCall WeekCall(TKalmoraServer &server, TCall &call, const QStringList &AName
 TSOAReply WeekQuery(TKalmoraServer &server, TCall &call, const TWeekCall &AWeek, const QString &ASql)
 {
     const QString sql = WeekBound(ASql, AWeek.Start, AWeek.Days, AWeek.Resource, AWeek.Location);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, sql, {});
 }
 
 // The resources the chosen one stands for that have an appointment in the

@@ -220,18 +220,12 @@ TSOAReply PartyXCAccounts(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PartyID"), QStringLiteral("PaymentMethodID")});
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Operation, QStringLiteral("PARTY_XCACCOUNTS"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT A.XC_ACCOUNT, A.XC_ACCOUNTID, CASE WHEN A.IS_DEFAULT = 'Y' THEN 'Y' ELSE 'N' END FROM "
-                           "PARTY_XCACCOUNT A JOIN PAYMENTMETHOD M ON UPPER(TRIM(M.XC)) = UPPER(TRIM(A.CARD_TYPE)) WHERE "
-                           "A.PARTY_ID = ? AND M.ID = ? AND M.XC <> 'XCDebitCard' AND COALESCE(A.DELETED, 'N') <> 'Y' "
-                           "ORDER BY A.ID"),
-            {VarToInt(call.Param(QStringLiteral("PartyID"))), VarToInt(call.Param(QStringLiteral("PaymentMethodID")))},
-            fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT A.XC_ACCOUNT, A.XC_ACCOUNTID, CASE WHEN A.IS_DEFAULT = 'Y' THEN 'Y' ELSE 'N' END FROM "
+            "PARTY_XCACCOUNT A JOIN PAYMENTMETHOD M ON UPPER(TRIM(M.XC)) = UPPER(TRIM(A.CARD_TYPE)) WHERE "
+            "A.PARTY_ID = ? AND M.ID = ? AND M.XC <> 'XCDebitCard' AND COALESCE(A.DELETED, 'N') <> 'Y' "
+            "ORDER BY A.ID"),
+        {VarToInt(call.Param(QStringLiteral("PartyID"))), VarToInt(call.Param(QStringLiteral("PaymentMethodID")))});
 }
 
 // "PAYMENT_METHOD" ("PaymentMethodID"): the method's code, name, style and
@@ -240,13 +234,9 @@ TSOAReply PaymentMethod(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PaymentMethodID")});
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Housekeeping, QStringLiteral("PAYMENT_METHOD"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT CODE, DESCRIPTION, STYLE, LEDGERACCOUNT_ID FROM PAYMENTMETHOD WHERE ID = ?"),
-            {VarToInt(call.Param(QStringLiteral("PaymentMethodID")))}, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT CODE, DESCRIPTION, STYLE, LEDGERACCOUNT_ID FROM PAYMENTMETHOD WHERE ID = ?"),
+        {VarToInt(call.Param(QStringLiteral("PaymentMethodID")))});
 }
 
 // "PaymentAmount" ("Payments": payment line IDs joined by ","): one row with

@@ -619,14 +619,9 @@ TSOAReply ApplyServiceOverpayment(TKalmoraServer &server, TCall &call)
 TSOAReply PaymentHeader(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PaymentHeaderID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT PAYMENTMETHOD_ID, DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"),
-            {VarToInt(ParamOrArg(call, QStringLiteral("PaymentHeaderID"), 0))},
-            CatalogueFunctionFields(Operation, QStringLiteral("PAYMENT_HEADER")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Operation, QStringLiteral("PAYMENT_HEADER"),
+        QStringLiteral("SELECT PAYMENTMETHOD_ID, DESCRIPTION FROM PAYMENT_HEADER WHERE ID = ?"),
+        {VarToInt(ParamOrArg(call, QStringLiteral("PaymentHeaderID"), 0))});
 }
 
 // "PAYMENT" (PaymentID, a payment line): its payment's client, incident,
@@ -635,22 +630,16 @@ TSOAReply PaymentHeader(TKalmoraServer &server, TCall &call)
 TSOAReply Payment(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PaymentID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1)), H.INCIDENT_ID, H.PARTY_ID, "
-                           "COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
-                           "COALESCE(C.FIRST_NAME, ''), ', ')), CASE WHEN P.TRANSACTIONFEE_ID IS NULL AND %1 THEN "
-                           "P.AMOUNT ELSE '0' END, H.ID, H.PAYMENTMETHOD_ID, H.DESCRIPTION FROM PAYMENT P JOIN "
-                           "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID "
-                           "LEFT JOIN CONTACT C ON C.ID = COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1), H.PARTY_ID) "
-                           "WHERE P.ID = ? AND COALESCE(H.COMMITTED, 'Y') <> 'N'")
-                .arg(LiveLineCondition()),
-            {VarToInt(ParamOrArg(call, QStringLiteral("PaymentID"), 0))},
-            CatalogueFunctionFields(Operation, QStringLiteral("PAYMENT")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Operation, QStringLiteral("PAYMENT"),
+        QStringLiteral("SELECT COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1)), H.INCIDENT_ID, H.PARTY_ID, "
+            "COALESCE(NULLIF(C.DISPLAY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+            "COALESCE(C.FIRST_NAME, ''), ', ')), CASE WHEN P.TRANSACTIONFEE_ID IS NULL AND %1 THEN "
+            "P.AMOUNT ELSE '0' END, H.ID, H.PAYMENTMETHOD_ID, H.DESCRIPTION FROM PAYMENT P JOIN "
+            "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID "
+            "LEFT JOIN CONTACT C ON C.ID = COALESCE(I.CLIENT_ID, NULLIF(H.CLIENT_ID, -1), H.PARTY_ID) "
+            "WHERE P.ID = ? AND COALESCE(H.COMMITTED, 'Y') <> 'N'")
+            .arg(LiveLineCondition()),
+        {VarToInt(ParamOrArg(call, QStringLiteral("PaymentID"), 0))});
 }
 
 // "ChangePaymentMethod" (header, method, description): a payment keeps its

@@ -125,16 +125,12 @@ TSOAReply PayorList(TKalmoraServer &server, TCall &call)
         else
             select << QStringLiteral("C.") + Quoted(name);
     }
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db,
-                                            QStringLiteral("SELECT %1 FROM CONTACT C LEFT JOIN PAYOR P ON P.ID = C.ID WHERE "
-                                                           "%2 ORDER BY COALESCE(NULLIF(C.DISPLAY_NAME, ''), "
-                                                           "C.COMPANY_NAME) COLLATE NOCASE, C.ID")
-                                                .arg(select.join(QStringLiteral(", ")), where),
-                                            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM CONTACT C LEFT JOIN PAYOR P ON P.ID = C.ID WHERE "
+            "%2 ORDER BY COALESCE(NULLIF(C.DISPLAY_NAME, ''), "
+            "C.COMPANY_NAME) COLLATE NOCASE, C.ID")
+            .arg(select.join(QStringLiteral(", ")), where),
+        binds);
 }
 
 // "SearchContactByName" (text, contact type, zone; 0 or below every zone):
@@ -201,16 +197,11 @@ TSOAReply SearchPayorByInvoiceStyleKind(TKalmoraServer &server, TCall &call)
         binds << VarToInt(value);
     }
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Contact, QStringLiteral("SearchPayorByInvoiceStyleKind"));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT C.ID, COALESCE(NULLIF(C.DISPLAY_NAME, ''), C.COMPANY_NAME), P.PRIMARY_INVOICESTYLEID, "
-                           "C.LOCATION_ID FROM CONTACT C JOIN PAYOR P ON P.ID = C.ID WHERE %1 ORDER BY 2 COLLATE NOCASE")
-                .arg(where),
-            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT C.ID, COALESCE(NULLIF(C.DISPLAY_NAME, ''), C.COMPANY_NAME), P.PRIMARY_INVOICESTYLEID, "
+            "C.LOCATION_ID FROM CONTACT C JOIN PAYOR P ON P.ID = C.ID WHERE %1 ORDER BY 2 COLLATE NOCASE")
+            .arg(where),
+        binds);
 }
 
 TSOAReply LookupLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})

@@ -75,16 +75,11 @@ TSOAReply ProgressNoteDetail(TKalmoraServer &server, TCall &call)
         else
             select << QStringLiteral("N.") + n;
     }
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM PROGRESS_NOTE N LEFT JOIN INCIDENT I ON I.ID = N.INCIDENT_ID LEFT JOIN "
-                           "CONTACT C ON C.ID = I.CLIENT_ID WHERE N.ID = ? AND %2")
-                .arg(select.join(QStringLiteral(", ")), QLatin1String(LiveNote)),
-            {VarToInt(call.Param(QStringLiteral("ID")))}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM PROGRESS_NOTE N LEFT JOIN INCIDENT I ON I.ID = N.INCIDENT_ID LEFT JOIN "
+            "CONTACT C ON C.ID = I.CLIENT_ID WHERE N.ID = ? AND %2")
+            .arg(select.join(QStringLiteral(", ")), QLatin1String(LiveNote)),
+        {VarToInt(call.Param(QStringLiteral("ID")))});
 }
 
 // "PROGRESSNOTE_TRANSCRIPTS" ("ProgressNoteID"): the note's dictation history
@@ -93,10 +88,9 @@ TSOAReply ProgressNoteDetail(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteTranscripts(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProgressNoteID")});
-    return CatalogueRows(
-        server, call, Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS"),
+    return CatalogueRows(server, call, Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS"),
         QStringLiteral("SELECT T.TRANSCRIPTS FROM PROGRESSNOTE_TRANSCRIPT T JOIN PROGRESS_NOTE N ON N.ID = "
-                       "T.PROGRESSNOTE_ID WHERE T.PROGRESSNOTE_ID = ? AND %1")
+            "T.PROGRESSNOTE_ID WHERE T.PROGRESSNOTE_ID = ? AND %1")
             .arg(QLatin1String(LiveNote)),
         {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))});
 }
@@ -106,10 +100,9 @@ TSOAReply ProgressNoteTranscripts(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteStorage(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ProgressNoteID")});
-    return CatalogueRows(
-        server, call, Documentation, QStringLiteral("PROGRESSNOTE_STORAGE"),
+    return CatalogueRows(server, call, Documentation, QStringLiteral("PROGRESSNOTE_STORAGE"),
         QStringLiteral("SELECT N.ID, N.CLIENTPORTAL_DATE, N.STORAGE_ID, N.INCIDENT_ID, N.SERVICE_DATE, "
-                       "COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
+            "COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
             .arg(QLatin1String(LiveNote)),
         {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))});
 }
@@ -119,8 +112,8 @@ TSOAReply ClientStorage(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("StorageID")});
     return CatalogueRows(server, call, ClientStorageService, QStringLiteral("CLIENT_STORAGE"),
-                         QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"),
-                         {VarToInt(call.Param(QStringLiteral("StorageID")))});
+        QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"),
+        {VarToInt(call.Param(QStringLiteral("StorageID")))});
 }
 
 // "DeleteStorage" (storage): the stored file goes; nothing when it is not there.
@@ -366,21 +359,21 @@ TSOAReply LastNotes(TKalmoraServer &server, TCall &call)
                                        "N.INCIDENT_ID = ? AND N.ID <> ? AND %3 ORDER BY N.SERVICE_DATE DESC, N.ID DESC "
                                        "LIMIT ?")
                             .arg(QLatin1String(section->second), QLatin1String(section->first), QLatin1String(LiveNote));
-    return CatalogueRows(server, call, Documentation, QStringLiteral("LAST_NOTES"), sql,
-                         {VarToInt(call.Param(QStringLiteral("IncidentID"))),
-                          VarToInt(call.Param(QStringLiteral("CurrentNoteID"))), wanted > 0 ? wanted : 5});
+    return CatalogueRows(server, call, Documentation, QStringLiteral("LAST_NOTES"),
+        sql,
+        {VarToInt(call.Param(QStringLiteral("IncidentID"))),
+            VarToInt(call.Param(QStringLiteral("CurrentNoteID"))), wanted > 0 ? wanted : 5});
 }
 
 // "CLIENT_EXPORT": the clients with live progress notes or live stored
 // files (ID), in ID order: the note export and the storage export share it.
 TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
 {
-    return CatalogueRows(
-        server, call, Lookup, QStringLiteral("CLIENT_EXPORT"),
+    return CatalogueRows(server, call, Lookup, QStringLiteral("CLIENT_EXPORT"),
         QStringLiteral("SELECT I.CLIENT_ID FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = N.INCIDENT_ID WHERE "
-                       "%1 AND I.CLIENT_ID > 0 UNION SELECT D.CONTACT_ID FROM DOCUMENT D JOIN DOC_STORAGE S ON S.ID "
-                       "= D.ID JOIN CLIENT CL ON CL.ID = D.CONTACT_ID WHERE COALESCE(D.DOCUMENTNAME_ID, 0) = 0 AND "
-                       "COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY 1")
+            "%1 AND I.CLIENT_ID > 0 UNION SELECT D.CONTACT_ID FROM DOCUMENT D JOIN DOC_STORAGE S ON S.ID "
+            "= D.ID JOIN CLIENT CL ON CL.ID = D.CONTACT_ID WHERE COALESCE(D.DOCUMENTNAME_ID, 0) = 0 AND "
+            "COALESCE(D.DELETED, 'N') <> 'Y' ORDER BY 1")
             .arg(QLatin1String(LiveNote)),
         {});
 }
@@ -390,10 +383,8 @@ TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
 TSOAReply ProgressNoteExport(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ClientID")});
-    return CatalogueRows(
-        server, call, Lookup, QStringLiteral("PROGRESSNOTE_EXPORT"),
-        QStringLiteral(
-            "SELECT N.ID, N.SUBJECTIVE, N.OBJECTIVE, N.ASSESSMENT, N.PLAN_NOTE, N.SUBJECTIVE_TEXT, "
+    return CatalogueRows(server, call, Lookup, QStringLiteral("PROGRESSNOTE_EXPORT"),
+        QStringLiteral("SELECT N.ID, N.SUBJECTIVE, N.OBJECTIVE, N.ASSESSMENT, N.PLAN_NOTE, N.SUBJECTIVE_TEXT, "
             "N.OBJECTIVE_TEXT, N.ASSESSMENT_TEXT, N.PLAN_TEXT FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
             "N.INCIDENT_ID WHERE I.CLIENT_ID = ? AND %1 ORDER BY N.SERVICE_DATE, N.ID")
             .arg(QLatin1String(LiveNote)),
@@ -662,16 +653,11 @@ TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
 // the provider may use, in the library's order.
 TSOAReply ParagraphCategoryLookup(TKalmoraServer &server, TCall &call)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT C.DESCRIPTION, C.ID FROM PARAGRAPH_CATEGORY C WHERE %1 AND %2 "
-                                                 "ORDER BY C.POSITION, C.ID")
-                                      .arg(LiveRow("C"), VisibleTo("C")),
-                              {VarToInt(call.Arg(0))});
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Value(lines.join(QLatin1Char('\n')));
+    return Value(NameValueLines(server,
+                                QStringLiteral("SELECT C.DESCRIPTION, C.ID FROM PARAGRAPH_CATEGORY C WHERE %1 AND %2 "
+                                               "ORDER BY C.POSITION, C.ID")
+                                    .arg(LiveRow("C"), VisibleTo("C")),
+                                {VarToInt(call.Arg(0))}, QStringLiteral("\n")));
 }
 
 void CreateSchema(TKalmoraServer &server)

@@ -99,21 +99,16 @@ TSOAReply Encounters(TKalmoraServer &server, TCall &call)
     const QVariantList binds{IsoDateText(VarToDateTime(call.Param(QStringLiteral("StartDate"))).date()),
                              IsoDateText(VarToDateTime(call.Param(QStringLiteral("EndDate"))).date()), location,
                              location};
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = T.FEE_ID JOIN INCIDENT I ON I.ID = "
-                           "T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = I.CLIENT_ID "
-                           "LEFT JOIN CONTACT PR ON PR.ID = T.PROVIDER_ID LEFT JOIN LOCATION A ON A.ID = "
-                           "I.BILLINGLOCATION_ID LEFT JOIN PATIENT360_MEASURE M ON M.FEE_CODE = F.CODE WHERE "
-                           "F.IS_PQRS = 'Y' AND T.SERVICE_DATE BETWEEN ? AND ? AND (? = -1 OR I.BILLINGLOCATION_ID = ?) "
-                           "AND COALESCE(T.PATIENT360_ID, 0) = 0 AND COALESCE(I.DELETED, 'N') <> 'Y' ORDER BY "
-                           "T.SERVICE_DATE, T.ID")
-                .arg(select.join(QStringLiteral(", "))),
-            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM SERVICE_TRANSACTION T JOIN FEE F ON F.ID = T.FEE_ID JOIN INCIDENT I ON I.ID = "
+            "T.INCIDENT_ID JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = I.CLIENT_ID "
+            "LEFT JOIN CONTACT PR ON PR.ID = T.PROVIDER_ID LEFT JOIN LOCATION A ON A.ID = "
+            "I.BILLINGLOCATION_ID LEFT JOIN PATIENT360_MEASURE M ON M.FEE_CODE = F.CODE WHERE "
+            "F.IS_PQRS = 'Y' AND T.SERVICE_DATE BETWEEN ? AND ? AND (? = -1 OR I.BILLINGLOCATION_ID = ?) "
+            "AND COALESCE(T.PATIENT360_ID, 0) = 0 AND COALESCE(I.DELETED, 'N') <> 'Y' ORDER BY "
+            "T.SERVICE_DATE, T.ID")
+            .arg(select.join(QStringLiteral(", "))),
+        binds);
 }
 
 void CreateSchema(TKalmoraServer &server)

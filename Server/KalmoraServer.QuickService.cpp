@@ -18,6 +18,7 @@ namespace KalmoraServerQuickServiceArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -47,13 +48,9 @@ QString Name(const TKind &AKind, const char *ASuffix)
 TSOAReply Stream(TKalmoraServer &server, TCall &call, const QString &AService, const QString &AFunc,
                  const QString &ASql, const QVariantList &ABinds, const QString &AFieldsOf = QString())
 {
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds,
-                                            ScheduleDeclaredFields(AService, AFieldsOf.isEmpty() ? AFunc : AFieldsOf),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, ScheduleDeclaredFields(AService, AFieldsOf.isEmpty() ? AFunc : AFieldsOf),
+        ASql,
+        ABinds);
 }
 
 // "PROGRESSNOTE_SERVICE" / "DOCUMENT_SERVICE": the note's service rows with

@@ -38,17 +38,10 @@ TSOAReply GetDistinctPaymentHeaderIDs(TKalmoraServer &server, TCall &call)
 {
     const QList<int> headers = IDList(call.Arg(0));
     const QList<int> payments = IDList(call.Arg(1));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT_HEADER H WHERE H.ID IN (%1) OR H.ID IN (SELECT "
-                           "P.PAYMENTHEADER_ID FROM PAYMENT P WHERE P.ID IN (%1)) ORDER BY H.ID")
-                .arg(IDsIn()),
-            {IDArray(headers), IDArray(payments)}, CatalogueFunctionFields(Report, call.Request.Func),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, QStringLiteral("SELECT DISTINCT H.ID FROM PAYMENT_HEADER H WHERE H.ID IN (%1) OR H.ID IN (SELECT "
+            "P.PAYMENTHEADER_ID FROM PAYMENT P WHERE P.ID IN (%1)) ORDER BY H.ID")
+            .arg(IDsIn()),
+        {IDArray(headers), IDArray(payments)});
 }
 
 // "GenericReceiptSettings": the receipt settings of the practice's invoice
@@ -99,17 +92,12 @@ TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) "
-                           "LEFT JOIN STATEMENT_EMAIL SE ON SE.CONTACT_ID = PC.ID LEFT JOIN (SELECT * FROM "
-                           "STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1 WHERE H.ID = %2")
-                .arg(columns.join(QStringLiteral(", ")), HeaderOf()),
-            {header, header, header}, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, H.CLIENT_ID) "
+            "LEFT JOIN STATEMENT_EMAIL SE ON SE.CONTACT_ID = PC.ID LEFT JOIN (SELECT * FROM "
+            "STATEMENT_SETTINGS ORDER BY ID LIMIT 1) SS ON 1 = 1 WHERE H.ID = %2")
+            .arg(columns.join(QStringLiteral(", ")), HeaderOf()),
+        {header, header, header});
 }
 
 // "PaymentReceipt"(PaymentHeaderID, IncidentID, WithPayment): one row for the
@@ -154,18 +142,13 @@ TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
                                                    "SERVICE_TRANSACTION S ON S.ID = F.TRANSACTION_ID")
                                         .arg(KalmoraPaymentLedger::LiveLineCondition())
                                   : QStringLiteral("LEFT JOIN SERVICE_TRANSACTION S ON 1 = 0");
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H %2 LEFT JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, "
-                           "H.CLIENT_ID) LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
-                           "H.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
-                           "H.PAYMENTMETHOD_ID WHERE H.ID = ?")
-                .arg(columns.join(QStringLiteral(", ")), lines),
-            {ParamID(call, QStringLiteral("PaymentHeaderID"))}, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM PAYMENT_HEADER H %2 LEFT JOIN CONTACT PC ON PC.ID = COALESCE(H.PARTY_ID, "
+            "H.CLIENT_ID) LEFT JOIN CONTACT C ON C.ID = H.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
+            "H.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = H.INCIDENT_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
+            "H.PAYMENTMETHOD_ID WHERE H.ID = ?")
+            .arg(columns.join(QStringLiteral(", ")), lines),
+        {ParamID(call, QStringLiteral("PaymentHeaderID"))});
 }
 
 // "GenericReceipt"(InvoiceNo): the receipt of one invoice: one row for each
@@ -199,26 +182,21 @@ TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
         columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
     const int number = ParamID(call, QStringLiteral("InvoiceNo"));
     const QString today = QDate::currentDate().toString(Qt::ISODate);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("WITH LIVE AS (SELECT * FROM INVOICE WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> 'Y'), "
-                           "PAID AS (SELECT P.PAYMENTHEADER_ID AS HEADER_ID, SUM(P.AMOUNT) AS AMOUNT FROM PAYMENT P JOIN "
-                           "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE %2 AND P.TRANSACTIONFEE_ID IN (SELECT "
-                           "L.TRANSACTIONFEE_ID FROM INVOICE_LINE L JOIN LIVE ON LIVE.ID = L.INVOICE_ID) GROUP BY "
-                           "P.PAYMENTHEADER_ID) "
-                           "SELECT %1 FROM LIVE V LEFT JOIN PAID ON 1 = 1 LEFT JOIN PAYMENT_HEADER H ON H.ID = "
-                           "PAID.HEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT PC "
-                           "ON PC.ID = COALESCE(V.PARTY_ID, V.CLIENT_ID) LEFT JOIN APPOINTMENT NA ON NA.ID = (SELECT A.ID "
-                           "FROM APPOINTMENT A WHERE A.CLIENT_ID = V.CLIENT_ID AND A.APPOINTMENT_DATE >= ? AND "
-                           "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN ('X', 'R') ORDER BY A.APPOINTMENT_DATE, "
-                           "A.START_TIME LIMIT 1) LEFT JOIN RESOURCE RS ON RS.ID = NA.RESOURCE_ID ORDER BY H.PAYMENT_DATE, "
-                           "H.ID")
-                .arg(columns.join(QStringLiteral(", ")), KalmoraPaymentLedger::LiveLineCondition()),
-            {number, today}, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("WITH LIVE AS (SELECT * FROM INVOICE WHERE INVOICE_NO = ? AND COALESCE(DELETED, 'N') <> 'Y'), "
+            "PAID AS (SELECT P.PAYMENTHEADER_ID AS HEADER_ID, SUM(P.AMOUNT) AS AMOUNT FROM PAYMENT P JOIN "
+            "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE %2 AND P.TRANSACTIONFEE_ID IN (SELECT "
+            "L.TRANSACTIONFEE_ID FROM INVOICE_LINE L JOIN LIVE ON LIVE.ID = L.INVOICE_ID) GROUP BY "
+            "P.PAYMENTHEADER_ID) "
+            "SELECT %1 FROM LIVE V LEFT JOIN PAID ON 1 = 1 LEFT JOIN PAYMENT_HEADER H ON H.ID = "
+            "PAID.HEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID LEFT JOIN CONTACT PC "
+            "ON PC.ID = COALESCE(V.PARTY_ID, V.CLIENT_ID) LEFT JOIN APPOINTMENT NA ON NA.ID = (SELECT A.ID "
+            "FROM APPOINTMENT A WHERE A.CLIENT_ID = V.CLIENT_ID AND A.APPOINTMENT_DATE >= ? AND "
+            "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN ('X', 'R') ORDER BY A.APPOINTMENT_DATE, "
+            "A.START_TIME LIMIT 1) LEFT JOIN RESOURCE RS ON RS.ID = NA.RESOURCE_ID ORDER BY H.PAYMENT_DATE, "
+            "H.ID")
+            .arg(columns.join(QStringLiteral(", ")), KalmoraPaymentLedger::LiveLineCondition()),
+        {number, today});
 }
 
 void Register(TKalmoraServer &server)

@@ -28,6 +28,8 @@ namespace KalmoraServerReceivablesReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int UnbilledServicesID = 30090;
@@ -204,12 +206,7 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
             throw;
         }
     });
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?"), {batches},
-                                                CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, QStringLiteral("SELECT ?"), {batches});
 }
 
 TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
@@ -290,13 +287,9 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
                        "ON P.ID = F.PARTY_ID LEFT JOIN CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN FEE FE ON FE.ID = "
                        "S.FEE_ID WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
             .arg(columns.join(QStringLiteral(", ")));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, sql, {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID, Id(call, QStringLiteral("BatchID"), 1)},
-            fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        sql,
+        {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID, Id(call, QStringLiteral("BatchID"), 1)});
 }
 
 const QStringList ARBatchParams{
@@ -594,13 +587,9 @@ TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
                        "= V.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = V.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID "
                        "WHERE Q.QUEUE_ID = ? AND Q.SESSION_ID = ? AND Q.BATCH_ID = ? ORDER BY Q.RECORD_ID")
             .arg(columns.join(QStringLiteral(", ")));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, sql, {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID, Id(call, QStringLiteral("BatchID"), 1)},
-            fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        sql,
+        {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID, Id(call, QStringLiteral("BatchID"), 1)});
 }
 
 // The whole queue's amounts due by division, summed as money.
@@ -725,12 +714,7 @@ TSOAReply QueueUnload(TKalmoraServer &server, TCall &call)
         SQLExec(db, QStringLiteral("DELETE FROM ID_QUEUES WHERE QUEUE_ID = ? AND SESSION_ID = ?"),
                 {queue, call.Session.ID});
     });
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?"), {qMax(rows, 0)},
-                                                CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, QStringLiteral("SELECT ?"), {qMax(rows, 0)});
 }
 
 const QStringList UnpaidParams{

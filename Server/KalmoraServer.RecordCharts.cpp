@@ -43,16 +43,11 @@ TSOAReply IncidentICD9ToICD10(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << columns.value(f.Name.toUpper(), QStringLiteral("NULL"));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE "
-                           "R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID")
-                .arg(select.join(QStringLiteral(", "))),
-            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM INCIDENT_DIAGNOSIS R JOIN DIAGNOSIS D ON D.ID = R.DIAGNOSIS_ID WHERE "
+            "R.INCIDENT_ID = ? AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID")
+            .arg(select.join(QStringLiteral(", "))),
+        {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))});
 }
 
 QString CountryFilter()
@@ -143,18 +138,11 @@ QString MarksSql(const TBodyMapTable &ATable, const QString &ASql)
 TSOAReply BodyMarks(TKalmoraServer &server, TCall &call, const TBodyMapTable &ATable, const QString &AParam)
 {
     CheckParams(call, {AParam});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            MarksSql(ATable, QStringLiteral("SELECT ID, COORD_X, COORD_Y, PAIN_LEVEL, HOW_OFTEN, SYMPTOM_SHARP, "
-                                            "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, "
-                                            "SYMPTOM_TINGLING, SYMPTOM_DESCRIPTION FROM @T WHERE @O = ? ORDER BY ID")),
-            {VarToInt(ParamOrArg(call, AParam, 0))},
-            CatalogueFunctionFields(QLatin1String(ATable.Service), QLatin1String(ATable.Function)),
-            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, QLatin1String(ATable.Service), QLatin1String(ATable.Function),
+        MarksSql(ATable, QStringLiteral("SELECT ID, COORD_X, COORD_Y, PAIN_LEVEL, HOW_OFTEN, SYMPTOM_SHARP, "
+            "SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, SYMPTOM_BURNING, "
+            "SYMPTOM_TINGLING, SYMPTOM_DESCRIPTION FROM @T WHERE @O = ? ORDER BY ID")),
+        {VarToInt(ParamOrArg(call, AParam, 0))});
 }
 
 // "INCIDENT_BODYMAP" (IncidentID): the incident's marks.

@@ -193,12 +193,7 @@ TSOAReply SearchClientByCriteria(TKalmoraServer &server, TCall &call)
     else if (email < 0)
         sql += QStringLiteral(" AND %1 = ''").arg(mail);
     sql += QStringLiteral(" ORDER BY C.DISPLAY_NAME COLLATE NOCASE, C.ID");
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, sql, binds, CatalogueFunctionFields(Contact, call.Request.Func),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Contact, call.Request.Func, sql, binds);
 }
 
 // The next value of a sequence that must stay above a table's IDs.

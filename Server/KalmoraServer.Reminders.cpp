@@ -7,6 +7,7 @@
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraGlobals.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
 #include "Variants.h"
@@ -20,18 +21,12 @@
 namespace KalmoraServerRemindersArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString UpdateTopic = QStringLiteral("MSG.KALMORA.CLIENT.INSTANTREMINDERS.UPDATE");
-
-TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
 
 // Date-times are kept as ISO text; the client sends them as date-times or
 // as day numbers.
@@ -65,24 +60,25 @@ double DayNumber(const QVariant &stored)
 
 const char *const DayNames[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
 
-QString RecurrenceString(const QSqlQuery &q, int first)
+// The recurrence in words, from a row that selects ListColumns.
+QString RecurrenceString(const TServerRow &ARow)
 {
-    // first: RECURRENCE, then the seven day flags, REMIND_MONTH, REMIND_DAY
-    const QString rec = q.value(first).toString();
+    const QString rec = ARow.Str(QStringLiteral("RECURRENCE"));
+    const int day = ARow.Int(QStringLiteral("REMIND_DAY"));
     if (rec == QLatin1String("W")) {
         QStringList days;
-        for (int i = 0; i < 7; ++i)
-            if (q.value(first + 1 + i).toString() == QLatin1String("Y")) {
-                const QString n = QString::fromLatin1(DayNames[i]);
+        for (const char *name : DayNames)
+            if (ARow.Flag(QLatin1String(name))) {
+                const QString n = QString::fromLatin1(name);
                 days << n.left(1) + n.mid(1).toLower();
             }
         return QStringLiteral("Every ") + days.join(QStringLiteral(", "));
     }
     if (rec == QLatin1String("D"))
-        return QStringLiteral("Day %1 of each month").arg(q.value(first + 9).toInt());
+        return QStringLiteral("Day %1 of each month").arg(day);
     if (rec == QLatin1String("M")) {
-        const int m = qBound(1, q.value(first + 8).toInt(), 12);
-        return QStringLiteral("Every %1 %2").arg(QLocale::c().monthName(m)).arg(q.value(first + 9).toInt());
+        const int m = qBound(1, ARow.Int(QStringLiteral("REMIND_MONTH")), 12);
+        return QStringLiteral("Every %1 %2").arg(QLocale::c().monthName(m)).arg(day);
     }
     return QStringLiteral("Once");
 }
@@ -143,13 +139,15 @@ QByteArray ReminderRows(TKalmoraServer &server, TCall &call, int AUser, bool ACo
                                    "DATETIME, RECURRENCE_STRING VARCHAR(1024), ENTERED_BY VARCHAR(32), CREATE_STAMP "
                                    "DATETIME)"));
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID, NOTES, %1, %2, ENTERED_BY, CREATE_STAMP FROM USER_REMINDERS "
-                                             "WHERE %3 ORDER BY %1, ID")
+                              QStringLiteral("SELECT ID, NOTES, %1 AS DUE_TIME, %2, ENTERED_BY, CREATE_STAMP FROM "
+                                             "USER_REMINDERS WHERE %3 ORDER BY %1, ID")
                                   .arg(timeColumn, ListColumns, where),
                               binds);
+        const TServerRow row(q);
         while (q.next())
             SQLExec(db, QStringLiteral("INSERT INTO temp.REMINDER_ROWS VALUES (?, ?, ?, ?, ?, ?)"),
-                    {q.value(0), q.value(1), q.value(2), RecurrenceString(q, 3), q.value(13), q.value(14)});
+                    {row[QStringLiteral("ID")], row[QStringLiteral("NOTES")], row[QStringLiteral("DUE_TIME")],
+                     RecurrenceString(row), row[QStringLiteral("ENTERED_BY")], row[QStringLiteral("CREATE_STAMP")]});
         stream = server.QueryStream(db,
                                     AReport ? QStringLiteral("SELECT NOTES, TRIGGER_TIME, RECURRENCE_STRING, ENTERED_BY "
                                                              "FROM temp.REMINDER_ROWS")
@@ -171,7 +169,7 @@ TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
     const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
     const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
     const bool completed = VarToInt(ParamOrArg(call, QStringLiteral("ViewOption"), 1)) == 1;
-    return Answer(QVariant(), ReminderRows(server, call, user, completed, QVariant(), QVariant(), false));
+    return ValueAndRows(QVariant(), ReminderRows(server, call, user, completed, QVariant(), QVariant(), false));
 }
 
 // The reminder report: the user's pending reminders next due between the
@@ -180,7 +178,7 @@ TSOAReply ReminderReport(TKalmoraServer &server, TCall &call)
 {
     const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
     const int user = userArg.isValid() ? VarToInt(userArg) : call.Session.UserID;
-    return Answer(QVariant(), ReminderRows(server, call, user, false,
+    return ValueAndRows(QVariant(), ReminderRows(server, call, user, false,
                                            StoredTime(ParamOrArg(call, QStringLiteral("StartDate"), 1)),
                                            StoredTime(ParamOrArg(call, QStringLiteral("EndDate"), 2)), true));
 }
@@ -208,7 +206,7 @@ TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)
                                         .arg(ListColumns),
                                     {VarToInt(idArg)}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // ID, location, user (-1: every user of the location), reminder time, text,
@@ -276,7 +274,7 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
         }
     });
     Notify(server, touched);
-    return Answer(QVariant());
+    return Value(QVariant());
 }
 
 TSOAReply DeleteReminders(TKalmoraServer &server, TCall &call)
@@ -312,7 +310,7 @@ TSOAReply DeleteReminders(TKalmoraServer &server, TCall &call)
         db.commit();
     });
     Notify(server, touched);
-    return Answer(QVariant());
+    return Value(QVariant());
 }
 
 // The caller's pending reminders, earliest first, as the reminder window reads them.
@@ -326,22 +324,23 @@ TSOAReply InstantReminders(TKalmoraServer &server, TCall &call)
                                              "TRIGGER_TIME IS NOT NULL ORDER BY TRIGGER_TIME, ID")
                                   .arg(ListColumns),
                               {call.Session.UserID});
+        const TServerRow row(q);
         while (q.next()) {
-            QJsonObject o{{QStringLiteral("id"), q.value(0).toInt()},
-                          {QStringLiteral("notes"), q.value(1).toString()},
-                          {QStringLiteral("remind_time"), DayNumber(q.value(2))},
-                          {QStringLiteral("trigger_time"), DayNumber(q.value(3))},
-                          {QStringLiteral("entered_by"), q.value(4).toString()},
-                          {QStringLiteral("expiry_date"), DayNumber(q.value(5))},
-                          {QStringLiteral("recurrence"), q.value(6).toString()},
-                          {QStringLiteral("remind_month"), q.value(14).toInt()},
-                          {QStringLiteral("remind_day"), q.value(15).toInt()}};
-            for (int i = 0; i < 7; ++i)
-                o.insert(QString::fromLatin1(DayNames[i]).toLower(), q.value(7 + i).toString());
+            QJsonObject o{{QStringLiteral("id"), row.Int(QStringLiteral("ID"))},
+                          {QStringLiteral("notes"), row.Str(QStringLiteral("NOTES"))},
+                          {QStringLiteral("remind_time"), DayNumber(row[QStringLiteral("REMIND_TIME")])},
+                          {QStringLiteral("trigger_time"), DayNumber(row[QStringLiteral("TRIGGER_TIME")])},
+                          {QStringLiteral("entered_by"), row.Str(QStringLiteral("ENTERED_BY"))},
+                          {QStringLiteral("expiry_date"), DayNumber(row[QStringLiteral("EXPIRY_DATE")])},
+                          {QStringLiteral("recurrence"), row.Str(QStringLiteral("RECURRENCE"))},
+                          {QStringLiteral("remind_month"), row.Int(QStringLiteral("REMIND_MONTH"))},
+                          {QStringLiteral("remind_day"), row.Int(QStringLiteral("REMIND_DAY"))}};
+            for (const char *day : DayNames)
+                o.insert(QString::fromLatin1(day).toLower(), row.Str(QLatin1String(day)));
             list.append(o);
         }
     });
-    return Answer(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
+    return Value(QString::fromUtf8(QJsonDocument(list).toJson(QJsonDocument::Compact)));
 }
 
 // The answers of the reminder window: a next trigger time per reminder, 0
@@ -379,20 +378,14 @@ TSOAReply UpdateReminder(TKalmoraServer &server, TCall &call)
     });
     // The user's other workstations reschedule too.
     Notify(server, {call.Session.UserID});
-    return Answer(QVariant());
+    return Value(QVariant());
 }
 
 // "name=ID" lines of the users, for the edit mode of the reminder dialog.
 TSOAReply UserLines(TKalmoraServer &server, TCall &)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COALESCE(NULLIF(FULL_NAME, ''), NAME), ID FROM KALMORA_USERS "
-                                                 "ORDER BY 1"));
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT COALESCE(NULLIF(FULL_NAME, ''), NAME), ID FROM KALMORA_USERS ORDER BY 1")));
 }
 
 // The same users as rows ID, NAME, DISPLAY_NAME, for the add mode.
@@ -406,7 +399,7 @@ TSOAReply UserRows(TKalmoraServer &server, TCall &call)
         stream = server.QueryStream(db, QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
                                     {}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 TSOAReply Users(TKalmoraServer &server, TCall &call)
@@ -422,22 +415,16 @@ TSOAReply Users(TKalmoraServer &server, TCall &call)
 TSOAReply UserLocations(TKalmoraServer &server, TCall &call)
 {
     const int module = VarToInt(call.Arg(0));
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q =
-            module > 0
-                ? SQLExec(db,
-                          QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM "
-                                         "KALMORA_PRIVILEGES P WHERE P.LOCATION_ID = L.ID AND P.ACTION_ID = ? AND "
-                                         "P.ACCESS_PRIVILEGE = 'Y' AND (P.USER_ID = ? OR (P.USER_ID = (SELECT ROLE_ID "
-                                         "FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(P.PRIVILEGE_TYPE, '') = 'R'))) "
-                                         "ORDER BY COMPANY_NAME"),
-                          {module, call.Session.UserID, call.Session.UserID})
-                : SQLExec(db, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    if (module <= 0)
+        return Value(KalmoraServerAreaHelpers::NameValueLines(
+            server, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME")));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server,
+        QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS L WHERE EXISTS (SELECT 1 FROM KALMORA_PRIVILEGES P WHERE "
+                       "P.LOCATION_ID = L.ID AND P.ACTION_ID = ? AND P.ACCESS_PRIVILEGE = 'Y' AND (P.USER_ID = ? OR "
+                       "(P.USER_ID = (SELECT ROLE_ID FROM KALMORA_USERS WHERE ID = ?) AND COALESCE(P.PRIVILEGE_TYPE, '') = "
+                       "'R'))) ORDER BY COMPANY_NAME"),
+        {module, call.Session.UserID, call.Session.UserID}));
 }
 
 void CreateRemindersSchema(TKalmoraServer &server)

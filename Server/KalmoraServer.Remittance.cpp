@@ -43,13 +43,9 @@ TSOAReply EmptySet(TKalmoraServer &server, TCall &call)
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << f.Name.toUpper();
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1 FROM %2 WHERE 0").arg(columns.join(QStringLiteral(", ")), func), {}, fields,
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM %2 WHERE 0").arg(columns.join(QStringLiteral(", ")), func),
+        {});
 }
 constexpr char GroupSet[] = "REMITTANCE_GROUP";
 constexpr char LineSet[] = "REMITTANCE";
@@ -127,14 +123,9 @@ TSOAReply EraGroup(TKalmoraServer &server, TCall &call)
 // "EDI835_PAYOR": the ERA payors by name.
 TSOAReply EDI835Payors(TKalmoraServer &server, TCall &call)
 {
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT ID, PAYOR_NAME, STREET, CITY FROM EDI835_PAYOR ORDER BY PAYOR_NAME, ID"), {},
-            CatalogueFunctionFields(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("EDI835_PAYOR")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("EDI835_PAYOR"),
+        QStringLiteral("SELECT ID, PAYOR_NAME, STREET, CITY FROM EDI835_PAYOR ORDER BY PAYOR_NAME, ID"),
+        {});
 }
 
 // ---------------------------------------------------------------- posting
@@ -420,16 +411,10 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
 // with that interchange number, oldest first.
 TSOAReply RemittanceBatches(TKalmoraServer &server, TCall &call)
 {
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT BATCH_ID, BATCH_STAMP FROM REMITTANCE_BATCH WHERE REFERENCE_NO = ? AND REFERENCE_NO <> '' "
-                           "ORDER BY BATCH_STAMP, BATCH_ID"),
-            {VarToStr(call.Param(QStringLiteral("ReferenceNo"))).trimmed()},
-            CatalogueFunctionFields(Lookup, QStringLiteral("EDI835_REMITTANCE_BATCH")), call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Lookup, QStringLiteral("EDI835_REMITTANCE_BATCH"),
+        QStringLiteral("SELECT BATCH_ID, BATCH_STAMP FROM REMITTANCE_BATCH WHERE REFERENCE_NO = ? AND REFERENCE_NO <> '' "
+            "ORDER BY BATCH_STAMP, BATCH_ID"),
+        {VarToStr(call.Param(QStringLiteral("ReferenceNo"))).trimmed()});
 }
 
 // "EDI835RemittanceReport" (BatchID): every service line of the batch with
@@ -476,12 +461,9 @@ TSOAReply ReasonCodes(TKalmoraServer &, TCall &)
 TSOAReply FeeRows(TKalmoraServer &server, TCall &call, const QString &AFunc, const QString &ASql)
 {
     CheckParams(call, {"TransactionFeeID"});
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ASql, {VarToInt(call.Param(QStringLiteral("TransactionFeeID")))},
-                                                CatalogueFunctionFields(Operation, AFunc), call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Operation, AFunc,
+        ASql,
+        {VarToInt(call.Param(QStringLiteral("TransactionFeeID")))});
 }
 
 // "SUBMISSION" (TransactionFeeID): the claims the charge line went out on,

@@ -4,6 +4,7 @@
 // recipients, and the title block of an office that heads every report.
 #include "KalmoraServer.h"
 
+#include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
@@ -21,6 +22,7 @@
 
 namespace KalmoraServerReportsArea {
 
+using KalmoraServerAreaHelpers::FieldRows;
 using TCall = TKalmoraServer::TCall;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
@@ -310,17 +312,12 @@ TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
     int location = call.Param(QStringLiteral("LoginLocationID")).toInt();
     if (location <= 0)
         location = call.Session.LocationID;
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT ARCHIVE_FAXES, FAX_DIRECTORY, SMTP_HOST, SMTP_PORT, FAX_DESTINATION_DOMAIN, "
-                           "SMTP_USERNAME, SMTP_PASSWORD, SMTP_SSL_TYPE, FROM_ADDRESS, FAX_FOOTER FROM FAX_SETTINGS "
-                           "WHERE COALESCE(USER_ID, 0) IN (?, 0) AND COALESCE(LOCATION_ID, 0) IN (?, 0) "
-                           "ORDER BY COALESCE(USER_ID, 0) DESC, COALESCE(LOCATION_ID, 0) DESC, ID LIMIT 1"),
-            {user, location}, DeclaredFields(ServiceReport, QStringLiteral("FaxSettings")), call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, DeclaredFields(ServiceReport, QStringLiteral("FaxSettings")),
+        QStringLiteral("SELECT ARCHIVE_FAXES, FAX_DIRECTORY, SMTP_HOST, SMTP_PORT, FAX_DESTINATION_DOMAIN, "
+            "SMTP_USERNAME, SMTP_PASSWORD, SMTP_SSL_TYPE, FROM_ADDRESS, FAX_FOOTER FROM FAX_SETTINGS "
+            "WHERE COALESCE(USER_ID, 0) IN (?, 0) AND COALESCE(LOCATION_ID, 0) IN (?, 0) "
+            "ORDER BY COALESCE(USER_ID, 0) DESC, COALESCE(LOCATION_ID, 0) DESC, ID LIMIT 1"),
+        {user, location});
 }
 
 // "FaxRecipientList"(ID, IDType): the fax numbers kept for a record; for a
@@ -331,22 +328,16 @@ TSOAReply FaxRecipientList(TKalmoraServer &server, TCall &call)
     CheckParams(call, {"ID", "IDType"});
     const int id = call.Param(QStringLiteral("ID")).toInt();
     const int type = call.Param(QStringLiteral("IDType")).toInt();
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral(
-                "SELECT CONTACT_ID, RECIPIENT_NAME, FAX FROM (SELECT 0 AS K, ID AS O, CONTACT_ID, RECIPIENT_NAME, FAX "
-                "FROM FAX_RECIPIENTS WHERE RECORD_ID = ? AND ID_TYPE = ? UNION ALL SELECT 1, C.ID, C.ID, "
-                "COALESCE(NULLIF(C.DISPLAY_NAME, ''), NULLIF(C.COMPANY_NAME, ''), TRIM(COALESCE(C.FIRST_NAME, '') || ' ' "
-                "|| COALESCE(C.LAST_NAME, ''))), C.FAX FROM CONTACT C WHERE ? IN (2, 4, 11) AND C.ID = CASE WHEN ? = 4 "
-                "THEN (SELECT COALESCE(H.PARTY_ID, H.CLIENT_ID) FROM PAYMENT_HEADER H WHERE H.ID = ?) ELSE ? END AND "
-                "COALESCE(C.FAX, '') <> '' AND NOT EXISTS (SELECT 1 FROM FAX_RECIPIENTS R WHERE R.RECORD_ID = ? AND "
-                "R.ID_TYPE = ?)) ORDER BY K, O"),
-            {id, type, type, type, id, id, id, type},
-            DeclaredFields(ServiceReport, QStringLiteral("FaxRecipientList")), call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, DeclaredFields(ServiceReport, QStringLiteral("FaxRecipientList")),
+        QStringLiteral(
+            "SELECT CONTACT_ID, RECIPIENT_NAME, FAX FROM (SELECT 0 AS K, ID AS O, CONTACT_ID, RECIPIENT_NAME, FAX "
+            "FROM FAX_RECIPIENTS WHERE RECORD_ID = ? AND ID_TYPE = ? UNION ALL SELECT 1, C.ID, C.ID, "
+            "COALESCE(NULLIF(C.DISPLAY_NAME, ''), NULLIF(C.COMPANY_NAME, ''), TRIM(COALESCE(C.FIRST_NAME, '') || ' ' "
+            "|| COALESCE(C.LAST_NAME, ''))), C.FAX FROM CONTACT C WHERE ? IN (2, 4, 11) AND C.ID = CASE WHEN ? = 4 "
+            "THEN (SELECT COALESCE(H.PARTY_ID, H.CLIENT_ID) FROM PAYMENT_HEADER H WHERE H.ID = ?) ELSE ? END AND "
+            "COALESCE(C.FAX, '') <> '' AND NOT EXISTS (SELECT 1 FROM FAX_RECIPIENTS R WHERE R.RECORD_ID = ? AND "
+            "R.ID_TYPE = ?)) ORDER BY K, O"),
+        {id, type, type, type, id, id, id, type});
 }
 
 // "ReportTitleInfo"(LocationID): the office's name, address, phones, logo

@@ -12,6 +12,7 @@
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -26,6 +27,7 @@ using TCall = TKalmoraServer::TCall;
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::FieldRows;
 
 // Positional argument or the parameter of that name.
 QVariant Argument(TCall &call, const QString &AName, int AIndex)
@@ -78,12 +80,7 @@ TSOAReply ResourceList(TKalmoraServer &server, TCall &call)
         binds << type;
     }
     sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID, COALESCE(R.ORDINAL, 0), R.ID");
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, sql, binds, Fields(Schedule, QStringLiteral("RESOURCE")),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, Fields(Schedule, QStringLiteral("RESOURCE")), sql, binds);
 }
 
 // Parameters ResourceID, ResourceType, LocationID. A resource without rows
@@ -165,14 +162,15 @@ TSOAReply ChangeResourceOrder(TKalmoraServer &server, TCall &call)
     int result = 0;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID, COALESCE(ORDINAL, ID), RESOURCE_TYPE, LOCATION_ID FROM "
-                                             "RESOURCE WHERE ID IN (?, ?)"),
+                              QStringLiteral("SELECT ID, COALESCE(ORDINAL, ID) AS ORDINAL, RESOURCE_TYPE, LOCATION_ID "
+                                             "FROM RESOURCE WHERE ID IN (?, ?)"),
                               {first, second});
         QHash<int, int> ordinal;
         QSet<QString> lists;
+        const TServerRow row(q);
         while (q.next()) {
-            ordinal.insert(q.value(0).toInt(), q.value(1).toInt());
-            lists.insert(q.value(2).toString() + QLatin1Char('/') + q.value(3).toString());
+            ordinal.insert(row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("ORDINAL")));
+            lists.insert(row.Str(QStringLiteral("RESOURCE_TYPE")) + QLatin1Char('/') + row.Str(QStringLiteral("LOCATION_ID")));
         }
         if (first == second || ordinal.size() != 2 || lists.size() != 1)
             return;
@@ -216,19 +214,14 @@ TSOAReply SortResource(TKalmoraServer &server, TCall &call)
 // resources in list order.
 TSOAReply ResourcesByType(TKalmoraServer &server, TCall &call)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        // A location below 1 asks for the type at every location.
-        const int location = VarToInt(call.Arg(1));
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT R.DESCRIPTION, R.ID FROM RESOURCE R WHERE R.RESOURCE_TYPE = ? AND "
-                                             "(R.LOCATION_ID = ? OR ? < 1) AND ") +
-                                  Live + QStringLiteral(" ORDER BY R.LOCATION_ID, COALESCE(R.ORDINAL, 0), R.ID"),
-                              {VarToStr(call.Arg(0)).trimmed().toUpper(), location, location});
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Value(lines.join(QStringLiteral("\r\n")));
+    // A location below 1 asks for the type at every location.
+    const int location = VarToInt(call.Arg(1));
+    return Value(KalmoraServerAreaHelpers::NameValueLines(
+        server,
+        QStringLiteral("SELECT R.DESCRIPTION, R.ID FROM RESOURCE R WHERE R.RESOURCE_TYPE = ? AND (R.LOCATION_ID = ? OR ? "
+                       "< 1) AND ") +
+            Live + QStringLiteral(" ORDER BY R.LOCATION_ID, COALESCE(R.ORDINAL, 0), R.ID"),
+        {VarToStr(call.Arg(0)).trimmed().toUpper(), location, location}));
 }
 
 // Arguments: a comma list of resource IDs and "N". Archives each resource
@@ -300,8 +293,10 @@ TSOAReply CopyResourceSchedule(TKalmoraServer &server, TCall &call)
                                              "COALESCE(S.PROVIDER_ID, 0) > 0 AND ") +
                                   Live + QStringLiteral(" ORDER BY L.COMPANY_NAME, R.ID"),
                               {resource});
+        const TServerRow row(q);
         while (q.next())
-            targets << TTarget{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toString(), q.value(3).toString()};
+            targets << TTarget{row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("LOCATION_ID")),
+                               row.Str(QStringLiteral("DESCRIPTION")), row.Str(QStringLiteral("COMPANY_NAME"))};
         sourceLocation = SQLScalar(db, QStringLiteral("SELECT LOCATION_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
     });
     QStringList rows;
@@ -350,8 +345,9 @@ QList<QPair<int, int>> ProviderTwins(QSqlDatabase &db, int AResourceID)
                                          "COALESCE(S.PROVIDER_ID, 0) > 0 AND ") +
                               Live,
                           {AResourceID});
+    const TServerRow row(q);
     while (q.next())
-        result << qMakePair(q.value(0).toInt(), q.value(1).toInt());
+        result << qMakePair(row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("LOCATION_ID")));
     return result;
 }
 
@@ -396,8 +392,9 @@ TSOAReply SetResourceShift(TKalmoraServer &server, TCall &call)
         QSqlQuery r = SQLExec(db, QStringLiteral("SELECT LOCATION_ID, RESOURCE_TYPE FROM RESOURCE WHERE ID = ?"), {resource});
         if (!r.next())
             throw Exception(QStringLiteral("The resource does not exist."));
-        const QString type = r.value(1).toString();
-        QList<QPair<int, int>> targets{qMakePair(resource, r.value(0).toInt())};
+        const TServerRow row(r);
+        const QString type = row.Str(QStringLiteral("RESOURCE_TYPE"));
+        QList<QPair<int, int>> targets{qMakePair(resource, row.Int(QStringLiteral("LOCATION_ID")))};
         if (others)
             targets += ProviderTwins(db, resource);
         db.transaction();
@@ -492,8 +489,9 @@ TSOAReply DeleteShifts(TKalmoraServer &server, TCall &call)
                                   {id, resource});
             if (!q.next())
                 continue;
-            const QVariant date = q.value(0);
-            locations.insert(q.value(1).toInt());
+            const TServerRow row(q);
+            const QVariant date = row[QStringLiteral("SHIFT_DATE")];
+            locations.insert(row.Int(QStringLiteral("LOCATION_ID")));
             SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SHIFT WHERE ID = ?"), {id});
             for (const auto &[twin, location] : twins) {
                 SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND SHIFT_DATE = ?"),

@@ -21,6 +21,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -342,13 +343,9 @@ TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const
     for (const TSOAFieldInfo &field : fields)
         names << (AHave.isEmpty() || AHave.contains(field.Name) ? QStringLiteral("R.") + field.Name
                                                                  : QStringLiteral("NULL"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1 FROM (%2) R ORDER BY %3").arg(names.join(QStringLiteral(", ")), ASql, AOrder),
-            {}, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM (%2) R ORDER BY %3").arg(names.join(QStringLiteral(", ")), ASql, AOrder),
+        {});
 }
 
 TSOAReply Revenue(TKalmoraServer &server, TCall &call, const char *AOrder)

@@ -23,6 +23,7 @@ namespace KalmoraServerRevenueReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -123,16 +124,6 @@ QString Charges(const TFilter &f, bool AProducts, bool APredictive = false)
         .arg(Conditions(where), payorAmount);
 }
 
-TSOAReply Answer(TKalmoraServer &server, TCall &call, const QString &ASql, const QVariantList &ABinds = {})
-{
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(Report, call.Request.Func),
-                                                call.DefinitionsOnly());
-    });
-    return reply;
-}
-
 // The summary's rows: each charge's shares by the code they are billed
 // under (a payor's own code for the fee unless the actual fee code is asked
 // for); the charge's units, visits, minutes and its count as a fee item go
@@ -163,18 +154,18 @@ TSOAReply RevenueSummary(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call,
                                  Common + Names({"IncludeProducts", "UsePredictiveValues", "UseActualFeeCode"}));
-    return Answer(server, call,
-                  QStringLiteral(
-                      "SELECT FEE_CODE, FEE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, 0, AMOUNT, "
-                      "FEE_ITEMS, CASE WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) "
-                      "OVER (), 2) END, SUM(I_QUANTITY) OVER (), (SELECT COUNT(DISTINCT X.CLIENT_ID) FROM (%1) X), "
-                      "SUM(U_QUANTITY) OVER (), SUM(V_QUANTITY) OVER (), SUM(FEE_ITEMS) OVER (), SUM(DURATION) OVER "
-                      "(), 0, SUM(CLIENT_AMOUNT) OVER (), SUM(PAYOR_AMOUNT) OVER () FROM (SELECT FEE_CODE, "
-                      "FEE_DESCRIPTION, SUM(UNITS) AS U_QUANTITY, SUM(VISITS) AS V_QUANTITY, COUNT(DISTINCT "
-                      "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(CLIENT_AMOUNT + PAYOR_AMOUNT) AS "
-                      "AMOUNT, SUM(FEE_ITEM) AS FEE_ITEMS, SUM(CLIENT_AMOUNT) AS CLIENT_AMOUNT, SUM(PAYOR_AMOUNT) AS "
-                      "PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, FEE_DESCRIPTION) ORDER BY FEE_CODE")
-                      .arg(SummaryShares(call, f)));
+    return ReportRows(server, call,
+                      QStringLiteral(
+                          "SELECT FEE_CODE, FEE_DESCRIPTION, U_QUANTITY, V_QUANTITY, I_QUANTITY, DURATION, 0, AMOUNT, "
+                          "FEE_ITEMS, CASE WHEN SUM(AMOUNT) OVER () = 0 THEN 0 ELSE ROUND(AMOUNT * 100.0 / SUM(AMOUNT) "
+                          "OVER (), 2) END, SUM(I_QUANTITY) OVER (), (SELECT COUNT(DISTINCT X.CLIENT_ID) FROM (%1) X), "
+                          "SUM(U_QUANTITY) OVER (), SUM(V_QUANTITY) OVER (), SUM(FEE_ITEMS) OVER (), SUM(DURATION) OVER "
+                          "(), 0, SUM(CLIENT_AMOUNT) OVER (), SUM(PAYOR_AMOUNT) OVER () FROM (SELECT FEE_CODE, "
+                          "FEE_DESCRIPTION, SUM(UNITS) AS U_QUANTITY, SUM(VISITS) AS V_QUANTITY, COUNT(DISTINCT "
+                          "INCIDENT_ID) AS I_QUANTITY, SUM(DURATION) AS DURATION, SUM(CLIENT_AMOUNT + PAYOR_AMOUNT) AS "
+                          "AMOUNT, SUM(FEE_ITEM) AS FEE_ITEMS, SUM(CLIENT_AMOUNT) AS CLIENT_AMOUNT, SUM(PAYOR_AMOUNT) AS "
+                          "PAYOR_AMOUNT FROM (%1) GROUP BY FEE_CODE, FEE_DESCRIPTION) ORDER BY FEE_CODE")
+                          .arg(SummaryShares(call, f)));
 }
 
 // The date of an incident the referral counts by: 1 referral, 2 contact, 3 assessment.
@@ -215,13 +206,13 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
                  appointments.arg(QStringLiteral("'T'")), appointments.arg(QStringLiteral("'N'")))
             .arg(appointments.arg(QStringLiteral("'R'")), appointments.arg(QStringLiteral("'H'")),
                  appointments.arg(QStringLiteral("'P'")));
-    return Answer(server, call,
-                  QStringLiteral("SELECT * FROM (SELECT %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= 0 OR "
-                                 "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + "
-                                 "CLIENT_CANCELLED_NUMBER + THERAPIST_CANCELLED_NUMBER + NOSHOW_NUMBER + REBOOK_NUMBER + "
-                                 "HOLD_NUMBER + PENDING_NUMBER <> 0 ORDER BY PROVIDER_NAME COLLATE NOCASE")
-                      .arg(columns)
-                      .arg(f.Provider));
+    return ReportRows(server, call,
+                      QStringLiteral("SELECT * FROM (SELECT %1 FROM CONTACT P WHERE P.CONTACT_TYPE = 'PR' AND (%2 <= 0 OR "
+                                     "P.ID = %2)) WHERE NEW_NUMBER + DISCHARED_NUMBER + ATTEND_NUMBER + REVENUE_AMOUNT + "
+                                     "CLIENT_CANCELLED_NUMBER + THERAPIST_CANCELLED_NUMBER + NOSHOW_NUMBER + REBOOK_NUMBER + "
+                                     "HOLD_NUMBER + PENDING_NUMBER <> 0 ORDER BY PROVIDER_NAME COLLATE NOCASE")
+                          .arg(columns)
+                          .arg(f.Provider));
 }
 
 // The incidents opened (GROUP_ID 1, by the referral date type) and
@@ -247,7 +238,7 @@ QString ActivityRows(const TFilter &f)
 TSOAReply ActivityDetail(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call, Common + Names({"DateType"}));
-    return Answer(server, call, ActivityRows(f) + QStringLiteral(" ORDER BY 1, 2 COLLATE NOCASE"));
+    return ReportRows(server, call, ActivityRows(f) + QStringLiteral(" ORDER BY 1, 2 COLLATE NOCASE"));
 }
 
 // The same incidents counted by referral source within each group, with
@@ -257,31 +248,31 @@ TSOAReply ActivitySummary(TKalmoraServer &server, TCall &call)
     const TFilter f = ReadFilter(server, call,
                                  Names({"StartDate", "EndDate", "DateType", "DivisionID", "LocationID", "ZoneID",
                                         "ActionID", "UserID"}));
-    return Answer(server, call,
-                  QStringLiteral("SELECT GROUP_ID, DESCRIPTION, ITEM_COUNT, SUM(ITEM_COUNT) OVER (PARTITION BY "
-                                 "GROUP_ID) AS TOTAL_NUMBER, ROW_NUMBER() OVER (ORDER BY GROUP_ID, DESCRIPTION COLLATE "
-                                 "NOCASE) AS ROW_ID FROM (SELECT GROUP_ID, COALESCE(NULLIF(REFERRAL_SOURCE, ''), '<No "
-                                 "referral source>') AS DESCRIPTION, SUM(COUNT_FLAG) AS ITEM_COUNT FROM (%1) GROUP BY "
-                                 "1, 2) ORDER BY ROW_ID")
-                      .arg(ActivityRows(f)));
+    return ReportRows(server, call,
+                      QStringLiteral("SELECT GROUP_ID, DESCRIPTION, ITEM_COUNT, SUM(ITEM_COUNT) OVER (PARTITION BY "
+                                     "GROUP_ID) AS TOTAL_NUMBER, ROW_NUMBER() OVER (ORDER BY GROUP_ID, DESCRIPTION COLLATE "
+                                     "NOCASE) AS ROW_ID FROM (SELECT GROUP_ID, COALESCE(NULLIF(REFERRAL_SOURCE, ''), '<No "
+                                     "referral source>') AS DESCRIPTION, SUM(COUNT_FLAG) AS ITEM_COUNT FROM (%1) GROUP BY "
+                                     "1, 2) ORDER BY ROW_ID")
+                          .arg(ActivityRows(f)));
 }
 
 TSOAReply ClientsWithBalance(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call, Common);
-    return Answer(server, call,
-                  QStringLiteral(
-                      "SELECT CLIENT_ID, CLIENT_NAME, INCIDENT_DESCRIPTION, BALANCE_DUE FROM (SELECT I.CLIENT_ID, %1 "
-                      "AS CLIENT_NAME, I.DESCRIPTION AS INCIDENT_DESCRIPTION, (SELECT COALESCE(SUM(TF.AMOUNT), 0) - "
-                      "COALESCE((SELECT SUM(P.AMOUNT) FROM PAYMENT P JOIN TRANSACTION_FEE TF2 ON TF2.ID = "
-                      "P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T2 ON T2.ID = TF2.TRANSACTION_ID WHERE "
-                      "T2.INCIDENT_ID = I.ID AND TF2.PARTY_ID = I.CLIENT_ID AND COALESCE(P.DELETED, 'N') <> 'Y'), 0) "
-                      "FROM TRANSACTION_FEE TF JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE "
-                      "T.INCIDENT_ID = I.ID AND TF.PARTY_ID = I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y') AS "
-                      "BALANCE_DUE FROM INCIDENT I JOIN "
-                      "CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID IN (SELECT X.INCIDENT_ID FROM (%2) X)) WHERE "
-                      "BALANCE_DUE > 0 ORDER BY CLIENT_NAME COLLATE NOCASE")
-                      .arg(Name(QStringLiteral("C")), Charges(f, true)));
+    return ReportRows(server, call,
+                      QStringLiteral(
+                          "SELECT CLIENT_ID, CLIENT_NAME, INCIDENT_DESCRIPTION, BALANCE_DUE FROM (SELECT I.CLIENT_ID, %1 "
+                          "AS CLIENT_NAME, I.DESCRIPTION AS INCIDENT_DESCRIPTION, (SELECT COALESCE(SUM(TF.AMOUNT), 0) - "
+                          "COALESCE((SELECT SUM(P.AMOUNT) FROM PAYMENT P JOIN TRANSACTION_FEE TF2 ON TF2.ID = "
+                          "P.TRANSACTIONFEE_ID JOIN SERVICE_TRANSACTION T2 ON T2.ID = TF2.TRANSACTION_ID WHERE "
+                          "T2.INCIDENT_ID = I.ID AND TF2.PARTY_ID = I.CLIENT_ID AND COALESCE(P.DELETED, 'N') <> 'Y'), 0) "
+                          "FROM TRANSACTION_FEE TF JOIN SERVICE_TRANSACTION T ON T.ID = TF.TRANSACTION_ID WHERE "
+                          "T.INCIDENT_ID = I.ID AND TF.PARTY_ID = I.CLIENT_ID AND COALESCE(TF.DELETED, 'N') <> 'Y') AS "
+                          "BALANCE_DUE FROM INCIDENT I JOIN "
+                          "CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID IN (SELECT X.INCIDENT_ID FROM (%2) X)) WHERE "
+                          "BALANCE_DUE > 0 ORDER BY CLIENT_NAME COLLATE NOCASE")
+                          .arg(Name(QStringLiteral("C")), Charges(f, true)));
 }
 
 // Attended appointments of the period that pass the filters, with the
@@ -321,23 +312,23 @@ TSOAReply BillingReconciliation(TKalmoraServer &server, TCall &call)
     const QString visits = Flag(call, QStringLiteral("NoMissingVisitCounts"))
                                ? QStringLiteral("0")
                                : QStringLiteral("V.CHARGES > 0 AND COALESCE(V.VISITS, 0) = 0");
-    return Answer(server, call,
-                  QStringLiteral("SELECT V.CLIENT_NAME, V.APPOINTMENT_DATE, V.PROVIDER_NAME, V.INCIDENT_DESCRIPTION, "
-                                 "CASE WHEN %2 THEN 'N' ELSE 'Y' END AS NO_VISIT, V.TREATMENT_LOCATION FROM (%1) V WHERE "
-                                 "(%2) OR (%3) ORDER BY V.APPOINTMENT_DATE, V.CLIENT_NAME COLLATE NOCASE")
-                      .arg(AttendedVisits(f), missing, visits));
+    return ReportRows(server, call,
+                      QStringLiteral("SELECT V.CLIENT_NAME, V.APPOINTMENT_DATE, V.PROVIDER_NAME, V.INCIDENT_DESCRIPTION, "
+                                     "CASE WHEN %2 THEN 'N' ELSE 'Y' END AS NO_VISIT, V.TREATMENT_LOCATION FROM (%1) V WHERE "
+                                     "(%2) OR (%3) ORDER BY V.APPOINTMENT_DATE, V.CLIENT_NAME COLLATE NOCASE")
+                          .arg(AttendedVisits(f), missing, visits));
 }
 
 TSOAReply TimeDiscrepancies(TKalmoraServer &server, TCall &call)
 {
     const TFilter f = ReadFilter(server, call, Common);
-    return Answer(server, call,
-                  QStringLiteral("SELECT V.CLIENT_ID, V.CLIENT_NAME, V.INCIDENT_DESCRIPTION, V.PROVIDER_NAME AS "
-                                 "PROVIDER_NAMES, V.APPOINTMENT_DATE AS SERVICE_DATE, V.DURATION AS SCHEDULED_TIME, "
-                                 "V.BILLED AS BILLED_TIME, V.BILLED - V.DURATION AS DISCREPANCY FROM (%1) V WHERE "
-                                 "V.CHARGES > 0 AND COALESCE(V.BILLED, 0) <> COALESCE(V.DURATION, 0) ORDER BY "
-                                 "V.APPOINTMENT_DATE, V.CLIENT_NAME COLLATE NOCASE")
-                      .arg(AttendedVisits(f)));
+    return ReportRows(server, call,
+                      QStringLiteral("SELECT V.CLIENT_ID, V.CLIENT_NAME, V.INCIDENT_DESCRIPTION, V.PROVIDER_NAME AS "
+                                     "PROVIDER_NAMES, V.APPOINTMENT_DATE AS SERVICE_DATE, V.DURATION AS SCHEDULED_TIME, "
+                                     "V.BILLED AS BILLED_TIME, V.BILLED - V.DURATION AS DISCREPANCY FROM (%1) V WHERE "
+                                     "V.CHARGES > 0 AND COALESCE(V.BILLED, 0) <> COALESCE(V.DURATION, 0) ORDER BY "
+                                     "V.APPOINTMENT_DATE, V.CLIENT_NAME COLLATE NOCASE")
+                          .arg(AttendedVisits(f)));
 }
 
 void Register(TKalmoraServer &server)

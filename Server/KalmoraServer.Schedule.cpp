@@ -27,18 +27,12 @@
 namespace KalmoraServerScheduleLocal {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString UpdateTopic = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
-
-TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
 
 // Dates arrive as dates, date-times, day numbers or ISO text.
 QDate ArgDate(const QVariant &v)
@@ -63,8 +57,6 @@ QDate ArgDate(const QVariant &v)
     const double n = v.toDouble(&ok);
     return ok && n > 0 ? DayNumberToDate(n) : QDate();
 }
-
-QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
 
 TSOAFieldInfo Field(const QString &AName, TFieldType AType, int ASize = 0)
 {
@@ -143,7 +135,7 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
 {
     QString sql = QStringLiteral(
         "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, L.COMPANY_NAME, R.PROVIDER_ID, R.DESCRIPTION, "
-        "COALESCE(R.GROUP_ID, 0) FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE 1 = 1");
+        "COALESCE(R.GROUP_ID, 0) AS GROUP_ID FROM RESOURCE R JOIN LOCATIONS L ON L.ID = R.LOCATION_ID WHERE 1 = 1");
     QVariantList binds;
     if (TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).contains(QLatin1String("DELETED")))
         sql += QStringLiteral(" AND COALESCE(R.DELETED, 'N') <> 'Y'");
@@ -162,15 +154,16 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
     sql += QStringLiteral(" ORDER BY L.COMPANY_NAME, L.ID, COALESCE(R.ORDINAL, 0), R.ID");
     std::vector<TResource> result;
     QSqlQuery q = SQLExec(db, sql, binds);
+    const TServerRow row(q);
     while (q.next()) {
         TResource r;
-        r.ID = q.value(0).toInt();
-        r.Type = q.value(1).toString();
-        r.LocationID = q.value(2).toInt();
-        r.LocationName = q.value(3).toString();
-        r.ProviderID = q.value(4).toInt();
-        r.Description = q.value(5).toString();
-        r.GroupID = q.value(6).toInt();
+        r.ID = row.Int(QStringLiteral("ID"));
+        r.Type = row.Str(QStringLiteral("RESOURCE_TYPE"));
+        r.LocationID = row.Int(QStringLiteral("LOCATION_ID"));
+        r.LocationName = row.Str(QStringLiteral("COMPANY_NAME"));
+        r.ProviderID = row.Int(QStringLiteral("PROVIDER_ID"));
+        r.Description = row.Str(QStringLiteral("DESCRIPTION"));
+        r.GroupID = row.Int(QStringLiteral("GROUP_ID"));
         r.Order = int(result.size());
         result.push_back(r);
     }
@@ -192,9 +185,13 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     // weekly hours by resource and week day (0 Sunday .. 6 Saturday)
     QHash<QPair<int, int>, QPair<int, int>> weekly;
     QSqlQuery w = SQLExec(db, QStringLiteral("SELECT RESOURCE_ID, WEEK, START_TIME, END_TIME FROM RESOURCE_SCHEDULE"));
-    while (w.next())
-        if (byID.contains(w.value(0).toInt()))
-            weekly.insert({w.value(0).toInt(), w.value(1).toInt()}, {w.value(2).toInt(), w.value(3).toInt()});
+    const TServerRow hours(w);
+    while (w.next()) {
+        const int resource = hours.Int(QStringLiteral("RESOURCE_ID"));
+        if (byID.contains(resource))
+            weekly.insert({resource, hours.Int(QStringLiteral("WEEK"))},
+                          {hours.Int(QStringLiteral("START_TIME")), hours.Int(QStringLiteral("END_TIME"))});
+    }
     struct TShift
     {
         int Start, End;
@@ -204,26 +201,32 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     QSqlQuery s = SQLExec(db,
                           QStringLiteral("SELECT RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF FROM "
                                          "RESOURCE_SHIFT WHERE SHIFT_DATE >= ? AND SHIFT_DATE <= ?"),
-                          {Iso(AStart), Iso(AEnd)});
+                          {IsoDateText(AStart), IsoDateText(AEnd)});
+    const TServerRow shift(s);
     while (s.next())
-        shifts.insert({s.value(0).toInt(), s.value(1).toString().left(10)},
-                      {s.value(2).toInt(), s.value(3).toInt(), s.value(4).toString() == QLatin1String("Y")});
+        shifts.insert({shift.Int(QStringLiteral("RESOURCE_ID")), shift.Str(QStringLiteral("SHIFT_DATE")).left(10)},
+                      {shift.Int(QStringLiteral("SHIFT_STARTTIME")), shift.Int(QStringLiteral("SHIFT_ENDTIME")),
+                       shift.Flag(QStringLiteral("DAY_OFF"))});
     QHash<QPair<int, QString>, QPair<int, QString>> notes;
     QSqlQuery n = SQLExec(db,
                           QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES, LOCATION_ID FROM SCHEDULING_NOTE "
                                          "WHERE NOTE_DATE >= ? AND NOTE_DATE <= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                          {Iso(AStart), Iso(AEnd)});
+                          {IsoDateText(AStart), IsoDateText(AEnd)});
     // A note of the office's day (no resource) stands on every column of that day.
     QHash<QPair<int, QString>, QPair<int, QString>> dayNotes;
+    const TServerRow note(n);
     while (n.next()) {
-        if (n.value(0).toInt() > 0)
-            notes.insert({n.value(0).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+        const int resource = note.Int(QStringLiteral("RESOURCE_ID"));
+        const QString day = note.Str(QStringLiteral("NOTE_DATE")).left(10);
+        const QPair<int, QString> text{note.Int(QStringLiteral("ID")), note.Str(QStringLiteral("NOTES"))};
+        if (resource > 0)
+            notes.insert({resource, day}, text);
         else
-            dayNotes.insert({n.value(4).toInt(), n.value(1).toString().left(10)}, {n.value(2).toInt(), n.value(3).toString()});
+            dayNotes.insert({note.Int(QStringLiteral("LOCATION_ID")), day}, text);
     }
 
     for (QDate d = AStart; d <= AEnd; d = d.addDays(1)) {
-        const QString day = Iso(d);
+        const QString day = IsoDateText(d);
         const int week = d.dayOfWeek() % 7;
         for (const TResource &r : AResources) {
             TColumn c;
@@ -292,7 +295,7 @@ TSOAReply GetScheduledResources(TKalmoraServer &server, TCall &call)
                 w.AddRow(values);
             }
         });
-    return Answer(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // The fields the book reads from an appointment row: the declared ones and
@@ -331,13 +334,13 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
     const QList<TSOAFieldInfo> &fields = AppointmentFields();
     TSOADataStreamWriter w(fields);
     if (call.DefinitionsOnly())
-        return Answer(QVariant(), w.Finish());
+        return ValueAndRows(QVariant(), w.Finish());
     server.Run([&](QSqlDatabase &db) {
         const std::vector<TResource> resources = SelectedResources(db, location, resource, type);
         const std::vector<TColumn> columns = ScheduledColumns(db, resources, start, end);
         QHash<QPair<QString, int>, int> columnOrder; // (date, resource) -> position
         for (size_t i = 0; i < columns.size(); ++i)
-            columnOrder.insert({Iso(columns[i].Date), columns[i].Resource->ID}, int(i));
+            columnOrder.insert({IsoDateText(columns[i].Date), columns[i].Resource->ID}, int(i));
         QHash<int, const TResource *> byID;
         for (const TResource &r : resources)
             byID.insert(r.ID, &r);
@@ -357,7 +360,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
             "A.LOCATION_ID LEFT JOIN (SELECT CLIENT_ID, MAX(APPOINTMENT_DATE) AS LAST_DATE FROM APPOINTMENT WHERE "
             "CLIENT_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID) F ON F.CLIENT_ID = A.CLIENT_ID "
             "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
-        QVariantList binds{Iso(start), Iso(end)};
+        QVariantList binds{IsoDateText(start), IsoDateText(end)};
         if (location > 0) {
             sql += QStringLiteral(" AND A.LOCATION_ID = ?");
             binds << location;
@@ -374,7 +377,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         const int iDate = at("APPOINTMENT_DATE"), iStart = at("START_TIME"), iDuration = at("DURATION");
         const int iStatus = at("STATUS"), iDescription = at("DESCRIPTION"), iClient = at("CLIENT_ID");
         const int iFirst = at("C_FIRST"), iLast = at("C_LAST"), iType = at("C_TYPE"), iLocName = at("L_NAME");
-        const int iDisplay = at("C_DISPLAY");
+        const int iDisplay = at("C_DISPLAY"), iID = at("ID");
         const int iHome = at("C_HOME_EMAIL"), iWork = at("C_WORK_EMAIL"), iLastDate = at("C_LAST_DATE");
 
         // what each output field is, worked out once and not per row
@@ -468,7 +471,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
                         v << (source[i] >= 0 ? q.value(source[i]) : QVariant());
                     }
                 }
-                rows.push_back({*pos, startTime, q.value(0).toInt(), v});
+                rows.push_back({*pos, startTime, q.value(iID).toInt(), v});
             }
         }
         std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {
@@ -481,7 +484,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         for (const TRow &r : rows)
             w.AddRow(r.Values);
     });
-    return Answer(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // The book settings of one location (parameter LocationID): its hours,
@@ -515,7 +518,7 @@ TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
                                         .arg(select.join(QStringLiteral(", "))),
                                     {location}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Arguments: location, resource selector value, the current date and 1 or
@@ -537,7 +540,7 @@ TSOAReply NextDate(TKalmoraServer &server, TCall &call)
             if (!columns.empty())
                 answer = DateToDayNumber(step > 0 ? columns.front().Date : columns.back().Date);
         });
-    return Answer(answer);
+    return Value(answer);
 }
 
 // Arguments: location, a resource type letter ("G" counts as "P") or an
@@ -574,7 +577,7 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
             }
         }
     });
-    return Answer(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
 // The colour schemes of appointments, by name.
@@ -588,7 +591,7 @@ TSOAReply AppointmentColors(TKalmoraServer &server, TCall &call)
                                                    "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"),
                                     {}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Arguments: client, "Y" to list discharged incidents too, location (-1
@@ -615,20 +618,22 @@ TSOAReply ClientActiveIncidents(TKalmoraServer &server, TCall &call)
         }
         sql += QStringLiteral(" ORDER BY CONTACT_DATE DESC, ID DESC");
         QSqlQuery q = SQLExec(db, sql, binds);
+        const TServerRow row(q);
         while (q.next()) {
-            const bool closed = !q.value(3).isNull() && !q.value(3).toString().isEmpty();
+            const bool closed = !row.IsNull(QStringLiteral("DISCHARGE_DATE")) &&
+                                !row.Str(QStringLiteral("DISCHARGE_DATE")).isEmpty();
             if (closed && !discharged)
                 continue;
-            QString caption = q.value(1).toString();
-            const QDate date = ArgDate(q.value(2));
+            QString caption = row.Str(QStringLiteral("DESCRIPTION"));
+            const QDate date = ArgDate(row[QStringLiteral("CONTACT_DATE")]);
             if (date.isValid())
                 caption += QStringLiteral(" (") + KalmoraServerAreaHelpers::ClientDateText(date, format) + QLatin1Char(')');
             if (closed)
                 caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
-            lines << caption + QLatin1Char('=') + q.value(0).toString();
+            lines << caption + QLatin1Char('=') + row.Str(QStringLiteral("ID"));
         }
     });
-    return Answer(lines.join(QStringLiteral("\r\n")));
+    return Value(lines.join(QStringLiteral("\r\n")));
 }
 
 void CreateScheduleSchema(TKalmoraServer &server)
@@ -789,7 +794,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                 SQLExec(db,
                         QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, CONTACT_DATE) "
                                        "VALUES (?, 'Lower back pain', ?, ?)"),
-                        {c, main, Iso(monday.addDays(-30))});
+                        {c, main, IsoDateText(monday.addDays(-30))});
         }
 
         // Resources with their weekday hours (8:00 to 17:00 unless given).
@@ -829,16 +834,16 @@ void LoadScheduleDemo(TKalmoraServer &server)
         SQLExec(db,
                 QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
                                "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, 'P', ?, 780, 960, 'N')"),
-                {main, mainIDs[1], Iso(monday.addDays(2))});
+                {main, mainIDs[1], IsoDateText(monday.addDays(2))});
         // Dana takes next Monday off.
         SQLExec(db,
                 QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, DAY_OFF) "
                                "VALUES (?, ?, 'P', ?, 'Y')"),
-                {north, northIDs[0], Iso(monday.addDays(7))});
+                {north, northIDs[0], IsoDateText(monday.addDays(7))});
         SQLExec(db,
                 QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
                                "'Staff meeting at 12:30; keep the lunch hour free.')"),
-                {main, mainIDs[0], Iso(today.dayOfWeek() <= 5 ? today : monday)});
+                {main, mainIDs[0], IsoDateText(today.dayOfWeek() <= 5 ? today : monday)});
 
         static const TDemoAppointment appointments[] = {
             {0, 0, 0, 540, 45, "C", "cpeio", ""},       {0, 0, 1, 540, 30, "A", "ci", ""},
@@ -865,7 +870,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                         "(SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
                         "?)"),
                     {main, mainIDs[a.Resource], block ? QVariant() : QVariant(client), client,
-                     Iso(monday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
+                     IsoDateText(monday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
                      QString::fromLatin1(a.Description), color ? QVariant(color) : QVariant(),
                      flags.contains(QLatin1Char('n')) ? QVariant(block ? QStringLiteral("Closed for lunch.")
                                                                        : QStringLiteral("Bring the exercise sheet."))
@@ -886,7 +891,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
             SQLExec(db,
                     QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, CLIENT_ID, "
                                    "APPOINTMENT_DATE, START_TIME, DURATION, STATUS) VALUES (?, ?, ?, ?, ?, ?, 60, 'P')"),
-                    {north, northIDs[0], northIDs[1], clients.value(day % clients.size()), Iso(monday.addDays(day)),
+                    {north, northIDs[0], northIDs[1], clients.value(day % clients.size()), IsoDateText(monday.addDays(day)),
                      540 + 60 * day});
         db.commit();
     });

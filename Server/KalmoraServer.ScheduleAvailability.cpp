@@ -37,9 +37,6 @@ using KalmoraServerAreaHelpers::Value;
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-QString Iso(const QDate &d) { return d.toString(Qt::ISODate); }
-
-
 // The locations' one bind; none for an empty list (the statement says NULL).
 QVariantList Binds(const QList<int> &AIDs)
 {
@@ -260,15 +257,16 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
             QHash<QPair<int, QString>, QList<TBusy>> busy;
             QSqlQuery q = SQLExec(db,
                                   QStringLiteral("SELECT RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                                                 "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION FROM APPOINTMENT "
+                                                 "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION AS END_TIME FROM APPOINTMENT "
                                                  "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', 'R') AND "
                                                  "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?"),
-                                  {Iso(s.First), Iso(s.Last)});
+                                  {IsoDateText(s.First), IsoDateText(s.Last)});
+            const TServerRow booked(q);
             while (q.next())
-                for (int c = 0; c < 3; ++c)
-                    if (q.value(c).toInt() > 0)
-                        busy[{q.value(c).toInt(), q.value(3).toString().left(10)}] << TBusy{q.value(4).toInt(),
-                                                                                            q.value(5).toInt()};
+                for (const char *column : {"RESOURCE_ID", "ROOM_RESOURCEID", "EQUIPMENT_RESOURCEID"})
+                    if (const int id = booked.Int(QLatin1String(column)); id > 0)
+                        busy[{id, booked.Str(QStringLiteral("APPOINTMENT_DATE")).left(10)}]
+                            << TBusy{booked.Int(QStringLiteral("START_TIME")), booked.Int(QStringLiteral("END_TIME"))};
             // Free slots per working day.
             std::vector<TSlot> free;
             // An open day's empty cells (0) leave its hours unbounded; a day
@@ -278,7 +276,7 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
                 const int weekday = d.Date.dayOfWeek();
                 if (!open[size_t(weekday)] && s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
                     continue;
-                const QList<TBusy> taken = busy.value({d.ResourceID, Iso(d.Date)});
+                const QList<TBusy> taken = busy.value({d.ResourceID, IsoDateText(d.Date)});
                 for (int t : SlotStarts(d, interval, s.DayStart[weekday], s.DayEnd[weekday]))
                     if (IsFree(taken, t, t + interval))
                         free.push_back({d.Date, weekday, d.LocationName, d.LocationID, d.Ordinal, SearchID(d),
@@ -291,10 +289,10 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
                 for (const TScheduleResourceDay &d : workDays)
                     resources.insert(d.ResourceID);
                 for (const TSlot &f : free)
-                    who[{Iso(f.Date), f.Time}].insert(f.ResourceID);
+                    who[{IsoDateText(f.Date), f.Time}].insert(f.ResourceID);
                 free.erase(std::remove_if(free.begin(), free.end(),
                                           [&](const TSlot &f) {
-                                              return who.value({Iso(f.Date), f.Time}).size() < resources.size();
+                                              return who.value({IsoDateText(f.Date), f.Time}).size() < resources.size();
                                           }),
                            free.end());
             }
@@ -465,26 +463,28 @@ void LoadDemo(TKalmoraServer &server)
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TREATMENTPLAN_DAY")).toInt() == 0) {
                 QSqlQuery q = SQLExec(
                     db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, CASE WHEN COALESCE(R.PROVIDER_ID, 0) > 0 THEN "
-                                       "R.PROVIDER_ID ELSE R.ID END FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                                       "R.PROVIDER_ID ELSE R.ID END AS PROVIDER_ID FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
                                        "JOIN RESOURCE R ON R.LOCATION_ID = I.SERVICELOCATION_ID AND R.RESOURCE_TYPE = "
                                        "'P' WHERE C.CONTACT_TYPE = "
                                        "'PT' AND COALESCE(I.SERVICELOCATION_ID, 0) > 0 ORDER BY I.ID, R.ORDINAL, R.ID "
                                        "LIMIT 1"));
                 if (q.next()) {
-                    const int incident = q.value(0).toInt();
+                    const TServerRow row(q);
+                    const int incident = row.Int(QStringLiteral("ID"));
                     const QDate today = QDate::currentDate();
                     SQLExec(db,
                             QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, VISITS, UNITS, COMMENTS, "
                                            "EFFECTIVE_DATE, START_DATE, EXPIRY_DATE, CONTACT_TYPE, DELETED) VALUES (?, 16, "
                                            "16, 'Twice weekly', ?, ?, ?, 'PA', 'N')"),
-                            {incident, Iso(today), Iso(today), Iso(today.addMonths(2))});
+                            {incident, IsoDateText(today), IsoDateText(today), IsoDateText(today.addMonths(2))});
                     const int plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
                     for (const auto &[day, time] : {std::pair{1, 900}, std::pair{3, 840}})
                         SQLExec(db,
                                 QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, "
                                                "DAY_TIME, DURATION, SERVICELOCATION_ID, SCHEDULED, PROVIDER_ID) VALUES (?, "
                                                "?, ?, ?, 30, ?, 'N', ?)"),
-                                {incident, plan, day, time, q.value(1), q.value(2)});
+                                {incident, plan, day, time, row[QStringLiteral("SERVICELOCATION_ID")],
+                                 row[QStringLiteral("PROVIDER_ID")]});
                 }
             }
         } catch (...) {

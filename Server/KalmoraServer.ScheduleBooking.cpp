@@ -10,8 +10,10 @@
 #include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
+#include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -24,6 +26,9 @@
 namespace KalmoraServerScheduleBookingArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
+using KalmoraServerAreaHelpers::ColumnOrNull;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -33,19 +38,6 @@ constexpr int BlockRight = 21013;
 constexpr int BookModule = 10030;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
-
-TSOAReply Reply(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
-
-QString Iso(const QDate &d)
-{
-    return d.toString(Qt::ISODate);
-}
 
 QDate DateOf(const QVariant &v)
 {
@@ -75,13 +67,6 @@ void CheckParams(const TCall &call, const QStringList &ANames)
         if (!known)
             throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
     }
-}
-
-// "A.COLUMN" when the table has it, else NULL (tables other areas extend).
-QString ColumnOr(const QStringList &AColumns, const QString &AAlias, const char *AName)
-{
-    return AColumns.contains(QLatin1String(AName)) ? AAlias + QLatin1Char('.') + QLatin1String(AName)
-                                                   : QStringLiteral("NULL");
 }
 
 QString YN(bool AValue)
@@ -247,7 +232,7 @@ bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart,
                                          "('X', 'R') AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (A.RESOURCE_ID = ? OR "
                                          "A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?) AND A.START_TIME < ? AND "
                                          "A.START_TIME + A.DURATION > ? LIMIT 1"),
-                          {Iso(ADate), AIgnoreID, AResourceID, AResourceID, AResourceID, AStart + ADuration, AStart});
+                          {IsoDateText(ADate), AIgnoreID, AResourceID, AResourceID, AResourceID, AStart + ADuration, AStart});
     if (!q.next())
         return false;
     AClashLocation = q.value(0).toString();
@@ -269,8 +254,8 @@ int NewSeries(QSqlDatabase &db, const TRequest &r, const QDate &ALast)
                            "TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, END_DURATION, END_PERIOD, "
                            "END_DATE, EXPIRY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
             {r.RecurrenceType, r.RecurrenceDay, r.RecurrenceWeek, YN(r.Days[0]), YN(r.Days[1]), YN(r.Days[2]),
-             YN(r.Days[3]), YN(r.Days[4]), YN(r.Days[5]), YN(r.Days[6]), r.EndDuration, r.EndPeriod, Iso(ALast),
-             r.ExpiryDate.isValid() ? QVariant(Iso(r.ExpiryDate)) : QVariant()});
+             YN(r.Days[3]), YN(r.Days[4]), YN(r.Days[5]), YN(r.Days[6]), r.EndDuration, r.EndPeriod, IsoDateText(ALast),
+             r.ExpiryDate.isValid() ? QVariant(IsoDateText(r.ExpiryDate)) : QVariant()});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
 
@@ -290,14 +275,14 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
     QJsonObject answer{{QStringLiteral("id"), 0}, {QStringLiteral("error"), QString()}};
     if (!r.StartDate.isValid() || r.Duration < 1) {
         answer.insert(QStringLiteral("error"), QStringLiteral("The booking has no date or no duration."));
-        return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+        return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
     }
     bool anyResource = false;
     for (int rid : r.Resources)
         anyResource = anyResource || rid > 0;
     if (!anyResource) {
         answer.insert(QStringLiteral("error"), QStringLiteral("No resource is given for the booking."));
-        return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+        return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
     }
     int firstID = 0;
     QJsonArray conflicts;
@@ -353,7 +338,7 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
                          (r.Resources[0] > 0 || r.Resources[1] > 0) && r.Resources[2] > 0 ? QVariant(r.Resources[2])
                                                                                            : QVariant(),
                          client > 0 ? QVariant(client) : QVariant(), r.IncidentID > 0 ? QVariant(r.IncidentID) : QVariant(),
-                         Iso(d), r.StartTime, r.Duration, r.Status,
+                         IsoDateText(d), r.StartTime, r.Duration, r.Status,
                          ABlocking ? QVariant(r.Description) : QVariant(), color,
                          r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(),
                          first || r.CopyNotes ? QVariant(r.Notes) : QVariant(),
@@ -383,7 +368,7 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
         answer.insert(QStringLiteral("conflicts"), conflicts);
     if (booked)
         PublishScheduleUpdate(server, r.LocationID, call.Session);
-    return Reply(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
+    return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }
 
 // ---------------------------------------------------------------------------
@@ -416,13 +401,14 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
                                                  "AND COALESCE(DELETED, 'N') <> 'Y' AND STATUS <> 'B'"),
                               {id});
         if (q.next()) {
-            location = q.value(0).toInt();
-            series = q.value(1).toInt();
-            oldNotes = q.value(2).toString();
+            const TServerRow row(q);
+            location = row.Int(QStringLiteral("LOCATION_ID"));
+            series = row.Int(QStringLiteral("RECURRENCE_ID"));
+            oldNotes = row.Str(QStringLiteral("NOTES"));
         }
     });
     if (location <= 0)
-        return Reply(0);
+        return Value(0);
     // The rights are read outside the database's lock.
     CheckBookingRight(server, call.Session, BookRight, location);
     server.Run([&](QSqlDatabase &db) {
@@ -449,7 +435,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
                                "EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = ?, NOTES = ?, CONFIRMED = ?, FEE_ID = ?, "
                                "TREATMENTLOCATION_ID = ?, AT_HOME = ?, TELEHEALTH = ? WHERE ID = ?"),
                 {incident > 0 ? QVariant(incident) : QVariant(), client > 0 ? QVariant(client) : QVariant(),
-                 Iso(DateOf(call.Arg(2))), VarToInt(call.Arg(3)), VarToInt(call.Arg(4)), main,
+                 IsoDateText(DateOf(call.Arg(2))), VarToInt(call.Arg(3)), VarToInt(call.Arg(4)), main,
                  p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
                  colorID > 0 ? QVariant(colorID) : QVariant(), color, notes, VarToStr(call.Arg(10)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToInt(call.Arg(12)) > 0 ? call.Arg(12) : QVariant(),
@@ -468,7 +454,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
     });
     if (result > 0)
         PublishScheduleUpdate(server, location, call.Session);
-    return Reply(result);
+    return Value(result);
 }
 
 // Arguments: blocking, date, start, duration, description, provider, room
@@ -487,7 +473,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
                        .toInt();
     });
     if (location <= 0)
-        return Reply(0);
+        return Value(0);
     CheckBookingRight(server, call.Session, BlockRight, location);
     server.Run([&](QSqlDatabase &db) {
         const int p = VarToInt(call.Arg(5)), rr = VarToInt(call.Arg(6)), e = VarToInt(call.Arg(7));
@@ -503,7 +489,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
                                "?, RESOURCE_ID = ?, ROOM_RESOURCEID = ?, EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = "
                                "COALESCE((SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?), COLOR), NOTES = ?, FEE_ID = "
                                "?, DO_NOT_COUNT_AS_AVAILABLE = ? WHERE ID = ?"),
-                {Iso(DateOf(call.Arg(1))), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), VarToStr(call.Arg(4)), main,
+                {IsoDateText(DateOf(call.Arg(1))), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), VarToStr(call.Arg(4)), main,
                  p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
                  colorID > 0 ? QVariant(colorID) : QVariant(), colorID, VarToStr(call.Arg(9)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToStr(call.Arg(11)), id});
@@ -511,7 +497,7 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
     });
     if (result > 0)
         PublishScheduleUpdate(server, location, call.Session);
-    return Reply(result);
+    return Value(result);
 }
 
 // ---------------------------------------------------------------------------
@@ -538,15 +524,18 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
         server.Run([&](QSqlDatabase &db) {
             const QStringList cols = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
             QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT CLIENT_ID, %1, %2 FROM INCIDENT I WHERE ID = ?")
-                                      .arg(ColumnOr(cols, QStringLiteral("I"), "PRIMARY_PROVIDERID"),
-                                           ColumnOr(cols, QStringLiteral("I"), "DISCHARGE_DATE")),
+                                  QStringLiteral("SELECT CLIENT_ID, %1 AS PRIMARY_PROVIDERID, %2 AS DISCHARGE_DATE FROM "
+                                                 "INCIDENT I WHERE ID = ?")
+                                      .arg(ColumnOrNull(cols, QStringLiteral("I"), "PRIMARY_PROVIDERID"),
+                                           ColumnOrNull(cols, QStringLiteral("I"), "DISCHARGE_DATE")),
                                   {incident});
             if (!q.next())
                 return;
-            const int client = q.value(0).toInt();
-            const int managing = q.value(1).toInt();
-            const bool discharged = !q.value(2).isNull() && !q.value(2).toString().isEmpty();
+            const TServerRow row(q);
+            const int client = row.Int(QStringLiteral("CLIENT_ID"));
+            const int managing = row.Int(QStringLiteral("PRIMARY_PROVIDERID"));
+            const bool discharged =
+                !row.IsNull(QStringLiteral("DISCHARGE_DATE")) && !row.Str(QStringLiteral("DISCHARGE_DATE")).isEmpty();
             if (managing > 0 && resource > 0) {
                 const int provider =
                     SQLScalar(db, QStringLiteral("SELECT PROVIDER_ID FROM RESOURCE WHERE ID = ?"), {resource}).toInt();
@@ -558,11 +547,12 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                                          QStringLiteral("SELECT START_TIME, DURATION FROM APPOINTMENT WHERE CLIENT_ID = ? "
                                                         "AND APPOINTMENT_DATE = ? AND ID <> ? AND STATUS NOT IN ('X', "
                                                         "'R', 'B') AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                         {client, Iso(date), appt});
+                                         {client, IsoDateText(date), appt});
                 bool sameDay = false, sameTime = false;
+                const TServerRow other(same);
                 while (same.next()) {
                     sameDay = true;
-                    const int s = same.value(0).toInt(), e = s + same.value(1).toInt();
+                    const int s = other.Int(QStringLiteral("START_TIME")), e = s + other.Int(QStringLiteral("DURATION"));
                     sameTime = sameTime || (time >= s && time < e);
                 }
                 if (sameTime)
@@ -573,12 +563,13 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
             if (date.isValid() && TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_POLICYCLAIM"))
                                       .contains(QLatin1String("COVERAGE_END_DATE"))) {
                 QSqlQuery p = SQLExec(db,
-                                      QStringLiteral("SELECT COUNT(*), SUM(CASE WHEN COVERAGE_END_DATE IS NOT NULL AND "
-                                                     "COVERAGE_END_DATE < ? THEN 1 ELSE 0 END) FROM "
+                                      QStringLiteral("SELECT COUNT(*) AS POLICIES, SUM(CASE WHEN COVERAGE_END_DATE IS NOT "
+                                                     "NULL AND COVERAGE_END_DATE < ? THEN 1 ELSE 0 END) AS ENDED FROM "
                                                      "INCIDENT_POLICYCLAIM WHERE INCIDENT_ID = ?"),
-                                      {Iso(date), incident});
-                const int policies = p.next() ? p.value(0).toInt() : 0;
-                const int ended = policies > 0 ? p.value(1).toInt() : 0;
+                                      {IsoDateText(date), incident});
+                const TServerRow count(p);
+                const int policies = p.next() ? count.Int(QStringLiteral("POLICIES")) : 0;
+                const int ended = policies > 0 ? count.Int(QStringLiteral("ENDED")) : 0;
                 if (ended > 0)
                     codes << -3;
                 if (policies > 0 && ended == policies)
@@ -590,7 +581,7 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
     TSOADataStreamWriter w(fields);
     for (int c : codes)
         w.AddRow({c});
-    return Reply(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // Parameter IncidentID: the incident with its colour, its client's
@@ -608,9 +599,9 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
             if (f.Name == QLatin1String("COLOR"))
                 select << QStringLiteral("AC.COLOR");
             else if (f.Name == QLatin1String("WC_ID"))
-                select << ColumnOr(contact, QStringLiteral("C"), "WC_ID");
+                select << ColumnOrNull(contact, QStringLiteral("C"), "WC_ID");
             else
-                select << ColumnOr(cols, QStringLiteral("I"), f.Name.toLatin1().constData());
+                select << ColumnOrNull(cols, QStringLiteral("I"), f.Name.toLatin1().constData());
         }
         const QString colorJoin = cols.contains(QLatin1String("APPOINTMENTCOLOR_ID"))
                                       ? QStringLiteral("LEFT JOIN APPOINTMENT_COLOR AC ON AC.ID = I.APPOINTMENTCOLOR_ID")
@@ -622,7 +613,7 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
                                     {VarToInt(call.Param(QStringLiteral("IncidentID")))}, fields,
                                     call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Parameter ApptID: the appointment with its client, office, provider and
@@ -669,7 +660,7 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 select << QStringLiteral("A.") + f.Name;
             else if (f.Name == QLatin1String("FILE_NUMBER") || f.Name == QLatin1String("BIRTH_DATE") ||
                      f.Name == QLatin1String("WC_ID") || f.Name == QLatin1String("ON_HOLD"))
-                select << ColumnOr(contact, QStringLiteral("C"), f.Name.toLatin1().constData());
+                select << ColumnOrNull(contact, QStringLiteral("C"), f.Name.toLatin1().constData());
             else
                 select << QStringLiteral("NULL");
         }
@@ -683,7 +674,7 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
                 .arg(select.join(QStringLiteral(", "))),
             {VarToInt(call.Param(QStringLiteral("ApptID")))}, fields, call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Parameters IncidentID, ResourceID: whether the incident's payors let the
@@ -706,7 +697,7 @@ TSOAReply ResourceAuthorized(TKalmoraServer &server, TCall &call)
                                                           : QVariant());
         w.AddRow(row);
     }
-    return Reply(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // ---------------------------------------------------------------------------
@@ -748,29 +739,33 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                     "W.SERVICELOCATION_ID = ? AND COALESCE(W.SCHEDULED, 'N') <> 'Y' AND COALESCE(W.DELETED, 'N') <> "
                     "'Y' AND (W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?) AND COALESCE(W.CLIENT_ID, 0) <> ? AND "
                     "(COALESCE(W.PROVIDER_ID, 0) <= 0 OR W.PROVIDER_ID = ?) ORDER BY W.REQUEST_DATE, W.ID")
-                    .arg(ColumnOr(contact, QStringLiteral("C"), "HOME_PHONE"),
-                         ColumnOr(contact, QStringLiteral("C"), "WORK_PHONE"),
-                         ColumnOr(contact, QStringLiteral("C"), "OTHER_PHONE"),
-                         ColumnOr(contact, QStringLiteral("C"), "BIRTH_DATE"),
+                    .arg(ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "WORK_PHONE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "OTHER_PHONE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "BIRTH_DATE"),
                          types ? QStringLiteral("(SELECT DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = "
                                                 "W.WAITINGLISTTYPE_ID)")
                                : QStringLiteral("NULL"),
-                         ColumnOr(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
-                         ColumnOr(contact, QStringLiteral("C"), "HOME_EMAIL"),
-                         ColumnOr(contact, QStringLiteral("C"), "WC_ID")),
-                {location, Iso(date.isValid() ? date : QDate::currentDate()), client, provider});
+                         ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL"),
+                         ColumnOrNull(contact, QStringLiteral("C"), "WC_ID")),
+                {location, IsoDateText(date.isValid() ? date : QDate::currentDate()), client, provider});
+            // The row goes out column for column in the catalogue's order, the
+            // wanted start time put in for the stored one.
+            constexpr int StartTimeColumn = 7, Columns = 17;
+            const TServerRow waiting(q);
             while (q.next()) {
-                const int wanted = q.value(7).isNull() ? start : q.value(7).toInt();
-                const int duration = std::max(1, q.value(8).toInt());
+                const int wanted = waiting.IsNull(QStringLiteral("START_TIME")) ? start : waiting.Int(QStringLiteral("START_TIME"));
+                const int duration = std::max(1, waiting.Int(QStringLiteral("DURATION")));
                 if (wanted < start || wanted + duration > end || (exact && wanted != start))
                     continue;
                 QVariantList row;
-                for (int i = 0; i < 17; ++i)
-                    row << (i == 7 ? QVariant(wanted) : q.value(i));
+                for (int i = 0; i < Columns; ++i)
+                    row << (i == StartTimeColumn ? QVariant(wanted) : q.value(i));
                 w.AddRow(row);
             }
         });
-    return Reply(QVariant(), w.Finish());
+    return ValueAndRows(QVariant(), w.Finish());
 }
 
 // Parameter WaitingListID: the entry with its client's name, e-mails and
@@ -786,11 +781,11 @@ TSOAReply WaitlistingDetail(TKalmoraServer &server, TCall &call)
             {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")},
             {QStringLiteral("PROVIDER"), QStringLiteral("P.DISPLAY_NAME")},
             {QStringLiteral("SCHEDULED"), QStringLiteral("COALESCE(W.SCHEDULED, 'N')")},
-            {QStringLiteral("WC_ID"), ColumnOr(contact, QStringLiteral("C"), "WC_ID")},
+            {QStringLiteral("WC_ID"), ColumnOrNull(contact, QStringLiteral("C"), "WC_ID")},
             {QStringLiteral("DISPLAY_NAME"), QStringLiteral("C.DISPLAY_NAME")},
             {QStringLiteral("DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
-            {QStringLiteral("HOME_EMAIL"), ColumnOr(contact, QStringLiteral("C"), "HOME_EMAIL")},
-            {QStringLiteral("WORK_EMAIL"), ColumnOr(contact, QStringLiteral("C"), "WORK_EMAIL")}};
+            {QStringLiteral("HOME_EMAIL"), ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL")},
+            {QStringLiteral("WORK_EMAIL"), ColumnOrNull(contact, QStringLiteral("C"), "WORK_EMAIL")}};
         QStringList select;
         for (const TSOAFieldInfo &f : fields)
             select << other.value(f.Name, QStringLiteral("W.") + f.Name);
@@ -803,7 +798,7 @@ TSOAReply WaitlistingDetail(TKalmoraServer &server, TCall &call)
                                     {VarToInt(call.Param(QStringLiteral("WaitingListID")))}, fields,
                                     call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // Parameter LocationID: the office's waiting-list e-mail template.
@@ -822,7 +817,7 @@ TSOAReply WaitingListEmailSettings(TKalmoraServer &server, TCall &call)
                                     {VarToInt(call.Param(QStringLiteral("LocationID")))}, fields,
                                     call.DefinitionsOnly());
     });
-    return Reply(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // ---------------------------------------------------------------------------
@@ -896,11 +891,12 @@ void LoadBookingDemo(TKalmoraServer &server)
             QSqlQuery q = SQLExec(db, QStringLiteral("SELECT I.CLIENT_ID, I.ID FROM INCIDENT I JOIN CONTACT C ON C.ID = "
                                                      "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' ORDER BY I.ID DESC LIMIT 2"));
             int n = 0;
+            const TServerRow incident(q);
             while (q.next()) {
                 SQLExec(db,
                         QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
                                        "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
-                        {q.value(0), q.value(1), Iso(QDate::currentDate().addDays(-7 + n)), main, n == 0 ? 30 : 45,
+                        {incident[QStringLiteral("CLIENT_ID")], incident[QStringLiteral("ID")], IsoDateText(QDate::currentDate().addDays(-7 + n)), main, n == 0 ? 30 : 45,
                          n == 0 ? QVariant(900) : QVariant(),
                          n == 0 ? QStringLiteral("Prefers afternoons.") : QString()});
                 ++n;

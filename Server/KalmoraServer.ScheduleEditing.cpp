@@ -12,6 +12,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QJsonArray>
@@ -36,11 +37,6 @@ constexpr int BookModule = 10030;
 constexpr int TimeSheetPostRight = 21190;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
-
-QString Iso(const QDate &d)
-{
-    return d.toString(Qt::ISODate);
-}
 
 QDate DateOf(const QVariant &v)
 {
@@ -82,19 +78,20 @@ TAppt ReadAppt(TKalmoraServer &server, int AID)
                               {AID});
         if (!q.next())
             return;
-        a.ID = q.value(0).toInt();
-        a.Location = q.value(1).toInt();
-        a.Resource = q.value(2).toInt();
-        a.Room = q.value(3).toInt();
-        a.Equipment = q.value(4).toInt();
-        a.Client = q.value(5).toInt();
-        a.Incident = q.value(6).toInt();
-        a.Start = q.value(7).toInt();
-        a.Duration = q.value(8).toInt();
-        a.Series = q.value(9).toInt();
-        a.Date = DateOf(q.value(10));
-        a.Status = q.value(11).toString();
-        a.Notes = q.value(12).toString();
+        const TServerRow row(q);
+        a.ID = row.Int(QStringLiteral("ID"));
+        a.Location = row.Int(QStringLiteral("LOCATION_ID"));
+        a.Resource = row.Int(QStringLiteral("RESOURCE_ID"));
+        a.Room = row.Int(QStringLiteral("ROOM_RESOURCEID"));
+        a.Equipment = row.Int(QStringLiteral("EQUIPMENT_RESOURCEID"));
+        a.Client = row.Int(QStringLiteral("CLIENT_ID"));
+        a.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
+        a.Start = row.Int(QStringLiteral("START_TIME"));
+        a.Duration = row.Int(QStringLiteral("DURATION"));
+        a.Series = row.Int(QStringLiteral("RECURRENCE_ID"));
+        a.Date = DateOf(row[QStringLiteral("APPOINTMENT_DATE")]);
+        a.Status = row.Str(QStringLiteral("STATUS"));
+        a.Notes = row.Str(QStringLiteral("NOTES"));
     });
     return a;
 }
@@ -104,7 +101,7 @@ bool TimesheetStarted(TKalmoraServer &server, int ALocation, const QDate &ADate)
 {
     return server.Scalar(QStringLiteral("SELECT COUNT(*) FROM TIMESHEET_HEADER WHERE LOCATION_ID = ? AND "
                                         "TIMESHEET_DATE = ?"),
-                         {ALocation, Iso(ADate)})
+                         {ALocation, IsoDateText(ADate)})
                .toInt() > 0;
 }
 
@@ -234,8 +231,8 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
         const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
         if (series)
             SQLExec(db, mark + QStringLiteral("RECURRENCE_ID = ? AND APPOINTMENT_DATE >= ? AND (? = '' OR APPOINTMENT_DATE <= ?)"),
-                    {Now(), call.Session.UserID, a.Series, Iso(a.Date), until.isValid() ? Iso(until) : QString(),
-                     until.isValid() ? Iso(until) : QString()});
+                    {Now(), call.Session.UserID, a.Series, IsoDateText(a.Date), until.isValid() ? IsoDateText(until) : QString(),
+                     until.isValid() ? IsoDateText(until) : QString()});
         SQLExec(db, mark + QStringLiteral("ID = ?"), {Now(), call.Session.UserID, a.ID});
     });
     Changed(server, a.Location, call);
@@ -292,7 +289,7 @@ TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
         SQLExec(db,
                 QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES, ENTERED_BY, "
                                "CREATE_STAMP) VALUES (?, 0, ?, ?, ?, ?)"),
-                {location, Iso(day), VarToStr(call.Arg(3)), call.Session.UserID, Now()});
+                {location, IsoDateText(day), VarToStr(call.Arg(3)), call.Session.UserID, Now()});
         id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
     });
     Changed(server, location, call);
@@ -325,7 +322,7 @@ TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
                 QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, SERVICELOCATION_ID, "
                                "DURATION, START_TIME, COMMENTS, SCHEDULED) VALUES (?, ?, ?, ?, ?, ?, ?, 'N')"),
                 {a.Client > 0 ? QVariant(a.Client) : QVariant(), a.Incident > 0 ? QVariant(a.Incident) : QVariant(),
-                 Iso(QDate::currentDate()), a.Location, a.Duration, a.Start, note});
+                 IsoDateText(QDate::currentDate()), a.Location, a.Duration, a.Start, note});
         entry = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
         if (VarToStr(call.Arg(2)) == QLatin1String("Y"))
             LogContact(db, a.Client, VarToStr(call.Arg(3)), note, call);
@@ -344,8 +341,10 @@ QPair<QString, int> KindOf(TKalmoraServer &server, int AResource)
     QPair<QString, int> kind;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, QStringLiteral("SELECT RESOURCE_TYPE, LOCATION_ID FROM RESOURCE WHERE ID = ?"), {AResource});
-        if (q.next())
-            kind = {q.value(0).toString(), q.value(1).toInt()};
+        if (q.next()) {
+            const TServerRow row(q);
+            kind = {row.Str(QStringLiteral("RESOURCE_TYPE")), row.Int(QStringLiteral("LOCATION_ID"))};
+        }
     });
     return kind;
 }
@@ -397,7 +396,7 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
         SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET APPOINTMENT_DATE = ?, START_TIME = ?, %1 = ?, UPDATE_STAMP = ?, "
                                    "UPDATED_USERNAME = ? WHERE ID = ?")
                         .arg(column),
-                {Iso(day), start, to, Now(), call.Session.UserName, id});
+                {IsoDateText(day), start, to, Now(), call.Session.UserName, id});
         db.commit();
     });
     Changed(server, a.Location, call);
@@ -523,7 +522,7 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
                                    "CONFIRMED = 'N', NOTES = CASE WHEN ? THEN NOTES END, NOTE_DATE = CASE WHEN ? THEN "
                                    "NOTE_DATE END, NOTE_USERNAME = CASE WHEN ? THEN NOTE_USERNAME END, CREATE_STAMP = ? "
                                    "WHERE ID = last_insert_rowid()"),
-                    {Iso(d), duration, copyNotes, copyNotes, copyNotes, Now()});
+                    {IsoDateText(d), duration, copyNotes, copyNotes, copyNotes, Now()});
         }
         db.commit();
     });
@@ -581,14 +580,9 @@ TSOAReply AppointmentDetail(TKalmoraServer &server, TCall &call)
 // The reasons as "text=id" lines.
 TSOAReply AppointmentReasons(TKalmoraServer &server, TCall &)
 {
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT SHORT_DESCRIPTION, ID FROM APPOINTMENT_REASON WHERE "
-                                                 "COALESCE(DELETED, 'N') <> 'Y' ORDER BY SHORT_DESCRIPTION"));
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return Reply(lines.join(QStringLiteral("\r\n")));
+    return Reply(KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT SHORT_DESCRIPTION, ID FROM APPOINTMENT_REASON WHERE COALESCE(DELETED, 'N') <> 'Y' "
+                               "ORDER BY SHORT_DESCRIPTION")));
 }
 
 TSOAReply AppointmentReason(TKalmoraServer &server, TCall &call)

@@ -26,6 +26,7 @@ using KalmoraServerAreaHelpers::IDList;
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -107,14 +108,9 @@ TSOAReply NotifyQuery(TKalmoraServer &server, const TCall &call, const QList<TSO
                       const QHash<QString, QString> &AExpressions, const QString &AFrom, const QString &AWhere,
                       const QVariantList &ABinds, const QString &AOrder)
 {
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1%2WHERE %3 ORDER BY %4").arg(SelectOf(AFields, AExpressions), AFrom, AWhere, AOrder),
-            ABinds, AFields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, AFields,
+        QStringLiteral("SELECT %1%2WHERE %3 ORDER BY %4").arg(SelectOf(AFields, AExpressions), AFrom, AWhere, AOrder),
+        ABinds);
 }
 
 // ---------------------------------------------------------------------------
@@ -343,17 +339,12 @@ TSOAReply PhoneCalls(TKalmoraServer &server, TCall &call)
 {
     const TNotifyFilter f = NotifyFilter(call, false);
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("PHONE_CALLS"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1%2JOIN PHONE_CALLING PC ON PC.LOCATION_ID = A.LOCATION_ID WHERE %3 AND "
-                           "COALESCE(A.PHONE_CALLED, 'N') <> 'Y'%4 ORDER BY A.LOCATION_ID, A.APPOINTMENT_DATE, "
-                           "A.START_TIME, A.ID")
-                .arg(PhoneCallSelect(fields), NotifyJoins, f.Where, Callable.arg(CallPhone)),
-            f.Binds, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1%2JOIN PHONE_CALLING PC ON PC.LOCATION_ID = A.LOCATION_ID WHERE %3 AND "
+            "COALESCE(A.PHONE_CALLED, 'N') <> 'Y'%4 ORDER BY A.LOCATION_ID, A.APPOINTMENT_DATE, "
+            "A.START_TIME, A.ID")
+            .arg(PhoneCallSelect(fields), NotifyJoins, f.Where, Callable.arg(CallPhone)),
+        f.Binds);
 }
 
 // "APPOINTMENT_PHONECALL": one appointment's reminder-call row, none when
@@ -362,15 +353,10 @@ TSOAReply AppointmentPhoneCall(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ApptID")});
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("PHONE_CALLS"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1%2JOIN PHONE_CALLING PC ON PC.LOCATION_ID = A.LOCATION_ID WHERE A.ID = ?%3")
-                .arg(PhoneCallSelect(fields), NotifyJoins, Callable.arg(CallPhone)),
-            {VarToInt(call.Param(QStringLiteral("ApptID")))}, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1%2JOIN PHONE_CALLING PC ON PC.LOCATION_ID = A.LOCATION_ID WHERE A.ID = ?%3")
+            .arg(PhoneCallSelect(fields), NotifyJoins, Callable.arg(CallPhone)),
+        {VarToInt(call.Param(QStringLiteral("ApptID")))});
 }
 
 // "EmailAppointment" (IDs): the appointments of a message that went out.

@@ -19,6 +19,7 @@ namespace KalmoraServerScheduleReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 // The finder and its report: either right reads the list.
@@ -185,16 +186,11 @@ TSOAReply Appointments(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << Expressions().value(f.Name.toUpper(), QStringLiteral("NULL"));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1%2WHERE %3 ORDER BY A.APPOINTMENT_DATE, A.START_TIME, L.COMPANY_NAME, "
-                           "R.DESCRIPTION, A.ID")
-                .arg(select.join(QStringLiteral(", ")), Joins, w.join(QStringLiteral(" AND "))),
-            binds, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1%2WHERE %3 ORDER BY A.APPOINTMENT_DATE, A.START_TIME, L.COMPANY_NAME, "
+            "R.DESCRIPTION, A.ID")
+            .arg(select.join(QStringLiteral(", ")), Joins, w.join(QStringLiteral(" AND "))),
+        binds);
 }
 
 void Register(TKalmoraServer &server)

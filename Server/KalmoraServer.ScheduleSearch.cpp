@@ -6,6 +6,7 @@
 // deleted blocking of the coming week, to undelete from the finder.
 #include "KalmoraServer.Schedule.h"
 
+#include "DateUtils.h"
 #include "Exceptions.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
@@ -21,23 +22,13 @@ namespace KalmoraServerScheduleSearchArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::Value;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 constexpr int FinderModule = 21070;
 constexpr int UndeleteRight = 21015;
 constexpr int UndeleteBlockRight = 21016;
-
-QString Iso(const QDate &d)
-{
-    return d.toString(Qt::ISODate);
-}
-
-// "X.COLUMN" when the table has it, else NULL: other areas extend the tables.
-QString ColumnOrNull(const QStringList &AColumns, const QString &AAlias, const QString &AName)
-{
-    return AColumns.contains(AName) ? AAlias + QLatin1Char('.') + AName : QStringLiteral("NULL");
-}
 
 bool Yes(const QVariant &v)
 {
@@ -136,11 +127,11 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
         const QDate end = ScheduleArgDate(param("EndDate"));
         if (start.isValid()) {
             where << QStringLiteral("A.APPOINTMENT_DATE >= ?");
-            binds << Iso(start);
+            binds << IsoDateText(start);
         }
         if (end.isValid()) {
             where << QStringLiteral("A.APPOINTMENT_DATE <= ?");
-            binds << Iso(end);
+            binds << IsoDateText(end);
         }
         if (const int r = VarToInt(param("ResourceID")); r > 0) {
             where << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
@@ -222,15 +213,16 @@ TDeletedRow ReadDeleted(TKalmoraServer &server, int AID)
                               {AID});
         if (!q.next())
             return;
-        row.ID = q.value(0).toInt();
-        row.Location = q.value(1).toInt();
-        row.Resource = q.value(2).toInt();
-        row.Room = q.value(3).toInt();
-        row.Equipment = q.value(4).toInt();
-        row.Start = q.value(5).toInt();
-        row.Duration = q.value(6).toInt();
-        row.Date = ScheduleArgDate(q.value(7));
-        row.Blocking = q.value(8).toString() == QLatin1String("B");
+        const TServerRow stored(q);
+        row.ID = stored.Int(QStringLiteral("ID"));
+        row.Location = stored.Int(QStringLiteral("LOCATION_ID"));
+        row.Resource = stored.Int(QStringLiteral("RESOURCE_ID"));
+        row.Room = stored.Int(QStringLiteral("ROOM_RESOURCEID"));
+        row.Equipment = stored.Int(QStringLiteral("EQUIPMENT_RESOURCEID"));
+        row.Start = stored.Int(QStringLiteral("START_TIME"));
+        row.Duration = stored.Int(QStringLiteral("DURATION"));
+        row.Date = ScheduleArgDate(stored[QStringLiteral("APPOINTMENT_DATE")]);
+        row.Blocking = stored.Str(QStringLiteral("STATUS")) == QLatin1String("B");
     });
     return row;
 }
@@ -266,7 +258,7 @@ TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
                 QStringLiteral("SELECT 1 FROM APPOINTMENT WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', "
                                "'R') AND APPOINTMENT_DATE = ? AND ID <> ? AND (RESOURCE_ID = ? OR ROOM_RESOURCEID = ? OR "
                                "EQUIPMENT_RESOURCEID = ?) AND START_TIME < ? AND START_TIME + DURATION > ? LIMIT 1"),
-                {Iso(row.Date), row.ID, r.Resource, r.Resource, r.Resource, row.Start + row.Duration, row.Start});
+                {IsoDateText(row.Date), row.ID, r.Resource, r.Resource, r.Resource, row.Start + row.Duration, row.Start});
             if (clash.next())
                 throw Exception(QStringLiteral("exception\r\n%1\r\n%2").arg(QLatin1String(r.Kind), QLatin1String(r.Text)));
         }
@@ -324,7 +316,8 @@ void LoadDemo(TKalmoraServer &server)
                                       .arg(open));
         if (!q.next())
             return;
-        const int location = q.value(0).toInt(), resource = q.value(1).toInt();
+        const TServerRow row(q);
+        const int location = row.Int(QStringLiteral("LOCATION_ID")), resource = row.Int(QStringLiteral("RESOURCE_ID"));
         const QDate today = QDate::currentDate();
         const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
         const QDate day = monday.addDays(7 + 3); // Thursday of the coming week
@@ -333,13 +326,13 @@ void LoadDemo(TKalmoraServer &server)
                 QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
                                "START_TIME, DURATION, STATUS, DESCRIPTION, DELETED, DELETE_STAMP) VALUES (?, ?, ?, ?, ?, "
                                "960, 30, 'P', NULL, 'Y', ?)"),
-                {location, resource, q.value(2), q.value(3), Iso(day),
+                {location, resource, row[QStringLiteral("CLIENT_ID")], row[QStringLiteral("INCIDENT_ID")], IsoDateText(day),
                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
         SQLExec(db,
                 QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, APPOINTMENT_DATE, START_TIME, DURATION, "
                                "STATUS, DESCRIPTION, COLOR, DELETED, DELETE_STAMP) VALUES (?, ?, ?, 990, 30, 'B', "
                                "'Team huddle', ?, 'Y', ?)"),
-                {location, resource, Iso(day), 0x808080,
+                {location, resource, IsoDateText(day), 0x808080,
                  QDateTime::currentDateTimeUtc().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss"))});
         db.commit();
     });

@@ -21,6 +21,14 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
 using KalmoraServerAreaHelpers::Value;
 
+// The users screen reads its name=ID lists split at line feeds.
+const QString LineFeed = QStringLiteral("\n");
+
+QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+{
+    return KalmoraServerAreaHelpers::NameValueLines(server, ASql, ABinds, LineFeed);
+}
+
 // The privileges a role or user can be given, by category: "D" data screens,
 // "F" functions, "R" reports, "S" settings. VISIBILITY: 1 add, 2 edit,
 // 4 delete, 8 view/allow.
@@ -185,17 +193,6 @@ QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList 
             ids << q.value(0).toString();
     });
     return ids.join(QLatin1Char('\n'));
-}
-
-QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QLatin1Char('\n'));
 }
 
 void CreateSchema(TKalmoraServer &server)

@@ -30,6 +30,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::CatalogueRows;
 using TRow = QHash<QString, QVariant>;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -400,25 +401,19 @@ TSOAReply CurrentTransactions(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
     const int batch = call.HasParam(QStringLiteral("BatchID")) ? VarToInt(call.Param(QStringLiteral("BatchID"))) : 0;
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral(
-                "SELECT T.ID, T.SERVICE_DATE, (SELECT GROUP_CONCAT(N, ', ') FROM (SELECT COALESCE(C.DISPLAY_NAME, "
-                "C.COMPANY_NAME, C.LAST_NAME) AS N FROM TRANSACTION_FEE X JOIN CONTACT C ON C.ID = X.PARTY_ID WHERE "
-                "X.TRANSACTION_ID = T.ID ORDER BY X.ID)) AS CHARGED_TO, CASE COALESCE(T.EXTENSIONTYPE_ID, "
-                "F.EXTENSIONTYPE_ID) WHEN 7 THEN T.QUANTITY WHEN 9 THEN T.DURATION WHEN 10 THEN T.UNITS ELSE "
-                "T.VISITS END AS TRANS_COUNT, CASE COALESCE(T.EXTENSIONTYPE_ID, F.EXTENSIONTYPE_ID) WHEN 7 THEN 'I' "
-                "WHEN 9 THEN 'M' WHEN 10 THEN 'U' ELSE 'V' END AS COUNT_TYPE, F.CODE AS FEE_CODE, T.DESCRIPTION AS "
-                "FEE_DESCRIPTION, COALESCE(P.DISPLAY_NAME, P.LAST_NAME) AS PROVIDER, T.AMOUNT, T.VISITS FROM "
-                "SERVICE_TRANSACTION T LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN CONTACT P ON P.ID = T.PROVIDER_ID "
-                "WHERE T.INCIDENT_ID = ? AND T.ID <> ? AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL OR (? > 0 AND "
-                "T.BATCH_ID = ?)) ORDER BY T.SERVICE_DATE, T.ID"),
-            {incident, transaction, batch, batch}, CatalogueFunctionFields(Operation, QStringLiteral("CURRENT_TRANSACTIONS")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Operation, QStringLiteral("CURRENT_TRANSACTIONS"),
+        QStringLiteral(
+            "SELECT T.ID, T.SERVICE_DATE, (SELECT GROUP_CONCAT(N, ', ') FROM (SELECT COALESCE(C.DISPLAY_NAME, "
+            "C.COMPANY_NAME, C.LAST_NAME) AS N FROM TRANSACTION_FEE X JOIN CONTACT C ON C.ID = X.PARTY_ID WHERE "
+            "X.TRANSACTION_ID = T.ID ORDER BY X.ID)) AS CHARGED_TO, CASE COALESCE(T.EXTENSIONTYPE_ID, "
+            "F.EXTENSIONTYPE_ID) WHEN 7 THEN T.QUANTITY WHEN 9 THEN T.DURATION WHEN 10 THEN T.UNITS ELSE "
+            "T.VISITS END AS TRANS_COUNT, CASE COALESCE(T.EXTENSIONTYPE_ID, F.EXTENSIONTYPE_ID) WHEN 7 THEN 'I' "
+            "WHEN 9 THEN 'M' WHEN 10 THEN 'U' ELSE 'V' END AS COUNT_TYPE, F.CODE AS FEE_CODE, T.DESCRIPTION AS "
+            "FEE_DESCRIPTION, COALESCE(P.DISPLAY_NAME, P.LAST_NAME) AS PROVIDER, T.AMOUNT, T.VISITS FROM "
+            "SERVICE_TRANSACTION T LEFT JOIN FEE F ON F.ID = T.FEE_ID LEFT JOIN CONTACT P ON P.ID = T.PROVIDER_ID "
+            "WHERE T.INCIDENT_ID = ? AND T.ID <> ? AND (T.BATCH_COMMITTED = 'Y' OR T.BATCH_ID IS NULL OR (? > 0 AND "
+            "T.BATCH_ID = ?)) ORDER BY T.SERVICE_DATE, T.ID"),
+        {incident, transaction, batch, batch});
 }
 
 // "INCIDENT_TAXES" (IncidentID, FeeID, Amount): every tax of the incident's
@@ -460,17 +455,11 @@ TSOAReply IncidentTaxes(TKalmoraServer &server, TCall &call)
 TSOAReply BillingRuleParty(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT R.PARTY_ID, COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME, R.PARTY_NAME), COALESCE(R.TAX_EXEMPT, "
-                           "'N') FROM BILLING_RULE R LEFT JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
-                           "ORDER BY R.ORDINAL, R.ID"),
-            {VarToInt(call.Param(QStringLiteral("IncidentID")))},
-            CatalogueFunctionFields(Operation, QStringLiteral("BILLINGRULE_PARTY")), call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Operation, QStringLiteral("BILLINGRULE_PARTY"),
+        QStringLiteral("SELECT R.PARTY_ID, COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME, R.PARTY_NAME), COALESCE(R.TAX_EXEMPT, "
+            "'N') FROM BILLING_RULE R LEFT JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
+            "ORDER BY R.ORDINAL, R.ID"),
+        {VarToInt(call.Param(QStringLiteral("IncidentID")))});
 }
 
 // ---------------------------------------------------------------- checking and committing
@@ -580,33 +569,21 @@ TSOAReply ServiceSplitInfo(TKalmoraServer &server, TCall &call)
     const int transaction = call.HasParam(QStringLiteral("TransactionID"))
                                 ? VarToInt(call.Param(QStringLiteral("TransactionID")))
                                 : 0;
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT PROVIDER_ID, AMOUNT, AMOUNT_4, COALESCE(DELETED, 'N') FROM SERVICE_SPLITINFO WHERE "
-                           "TRANSACTION_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID"),
-            {transaction}, CatalogueFunctionFields(Operation, QStringLiteral("SERVICE_SPLITINFO")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Operation, QStringLiteral("SERVICE_SPLITINFO"),
+        QStringLiteral("SELECT PROVIDER_ID, AMOUNT, AMOUNT_4, COALESCE(DELETED, 'N') FROM SERVICE_SPLITINFO WHERE "
+            "TRANSACTION_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID"),
+        {transaction});
 }
 
 // "TRANSACTION_FEE" (TransactionID): the shares the service was posted with.
 TSOAReply TransactionFees(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TransactionID")});
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT PARTY_ID, AMOUNT, AMOUNT_4, VISITS, UNITS, CLIENT_DEDUCTIBLE, CLIENT_COPAY, TAX_EXEMPT, "
-                           "PREDICTIVE_AMOUNT, PREDICTIVE_AMOUNT_4 FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? ORDER "
-                           "BY ID"),
-            {VarToInt(call.Param(QStringLiteral("TransactionID")))},
-            CatalogueFunctionFields(Operation, QStringLiteral("TRANSACTION_FEE")), call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Operation, QStringLiteral("TRANSACTION_FEE"),
+        QStringLiteral("SELECT PARTY_ID, AMOUNT, AMOUNT_4, VISITS, UNITS, CLIENT_DEDUCTIBLE, CLIENT_COPAY, TAX_EXEMPT, "
+            "PREDICTIVE_AMOUNT, PREDICTIVE_AMOUNT_4 FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? ORDER "
+            "BY ID"),
+        {VarToInt(call.Param(QStringLiteral("TransactionID")))});
 }
 
 // "VALIDATE_TRANSACTION" (TransactionID, ShowPayments, ShowInvoices): the
@@ -618,22 +595,16 @@ TSOAReply ValidateTransaction(TKalmoraServer &server, TCall &call)
     const int transaction = VarToInt(call.Param(QStringLiteral("TransactionID")));
     const int payments = Flag(call.Param(QStringLiteral("ShowPayments"))) == QLatin1String("Y") ? 1 : 0;
     const int invoices = Flag(call.Param(QStringLiteral("ShowInvoices"))) == QLatin1String("Y") ? 1 : 0;
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral(
-                "SELECT ? AS TRANSACTION_ID, 1 AS GROUPINDEX, I.INVOICE_NO AS TRANSACTION_NO, 'Invoice' AS DESCRIPTION, "
-                "I.INVOICE_DATE AS TRANSACTION_DATE, I.AMOUNT FROM INVOICE I WHERE ? = 1 AND COALESCE(I.DELETED, 'N') "
-                "<> 'Y' AND EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = I.ID AND L.TRANSACTION_ID = ?) "
-                "UNION ALL SELECT ?, 2, H.ID, COALESCE(NULLIF(H.DESCRIPTION, ''), 'Payment'), H.PAYMENT_DATE, H.AMOUNT "
-                "FROM PAYMENT_HEADER H WHERE ? = 1 AND EXISTS (SELECT 1 FROM PAYMENT P JOIN TRANSACTION_FEE X ON X.ID = "
-                "P.TRANSACTIONFEE_ID WHERE P.PAYMENTHEADER_ID = H.ID AND X.TRANSACTION_ID = ? AND %1) ORDER BY 2, 3")
-                .arg(KalmoraPaymentLedger::LiveLineCondition()),
-            {transaction, invoices, transaction, transaction, payments, transaction},
-            CatalogueFunctionFields(Operation, QStringLiteral("VALIDATE_TRANSACTION")), call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, Operation, QStringLiteral("VALIDATE_TRANSACTION"),
+        QStringLiteral(
+            "SELECT ? AS TRANSACTION_ID, 1 AS GROUPINDEX, I.INVOICE_NO AS TRANSACTION_NO, 'Invoice' AS DESCRIPTION, "
+            "I.INVOICE_DATE AS TRANSACTION_DATE, I.AMOUNT FROM INVOICE I WHERE ? = 1 AND COALESCE(I.DELETED, 'N') "
+            "<> 'Y' AND EXISTS (SELECT 1 FROM INVOICE_LINE L WHERE L.INVOICE_ID = I.ID AND L.TRANSACTION_ID = ?) "
+            "UNION ALL SELECT ?, 2, H.ID, COALESCE(NULLIF(H.DESCRIPTION, ''), 'Payment'), H.PAYMENT_DATE, H.AMOUNT "
+            "FROM PAYMENT_HEADER H WHERE ? = 1 AND EXISTS (SELECT 1 FROM PAYMENT P JOIN TRANSACTION_FEE X ON X.ID = "
+            "P.TRANSACTIONFEE_ID WHERE P.PAYMENTHEADER_ID = H.ID AND X.TRANSACTION_ID = ? AND %1) ORDER BY 2, 3")
+            .arg(KalmoraPaymentLedger::LiveLineCondition()),
+        {transaction, invoices, transaction, transaction, payments, transaction});
 }
 
 // "DeleteTransaction" (transaction): the service goes with its fee lines,

@@ -67,15 +67,9 @@ void CreateSchema(TKalmoraServer &server)
 TSOAReply StatementSettings(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, QStringList{});
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, DATE_FORMAT, HEADER, FOOTER FROM "
-                           "STATEMENT_SETTINGS ORDER BY ID LIMIT 1"),
-            {}, CatalogueFunctionFields(Report, call.Request.Func), call.DefinitionsOnly());
-    });
-    return reply;
+    return ReportRows(server, call, QStringLiteral("SELECT PRINT_OPTION, TOP_MARGIN, BOTTOM_MARGIN, DATE_FORMAT, HEADER, FOOTER FROM "
+            "STATEMENT_SETTINGS ORDER BY ID LIMIT 1"),
+        {});
 }
 
 // "StatementsNote": the note the options screens offer for the statements.
@@ -147,15 +141,10 @@ TSOAReply StatementEmailInfo(TKalmoraServer &server, TCall &call)
     if (party > 0 && party != client)
         binds << party;
     binds << client;
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM CONTACT C %2 %3 WHERE C.ID = ?")
-                .arg(columns.join(QStringLiteral(", ")), partyJoin, EmailJoins()),
-            binds, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields,
+        QStringLiteral("SELECT %1 FROM CONTACT C %2 %3 WHERE C.ID = ?")
+            .arg(columns.join(QStringLiteral(", ")), partyJoin, EmailJoins()),
+        binds);
 }
 
 // The services of the statements, one row per service with its money: the
@@ -449,11 +438,7 @@ TSOAReply StatementRows(TKalmoraServer &server, TCall &call, const QStringList &
                        "LEFT JOIN LOCATIONS L ON L.ID = %5 ORDER BY N.STATEMENT_ID, N.ROW_ID")
             .arg(numbered, columns.join(QStringLiteral(", ")), partyJoin, EmailJoins(),
                  known.value(QStringLiteral("HEADERLOCATION_ID")), party);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(db, sql, all, fields, call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, fields, sql, all);
 }
 
 TSOAReply ClientStatements(TKalmoraServer &server, TCall &call)

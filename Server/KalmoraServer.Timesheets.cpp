@@ -24,6 +24,7 @@ using KalmoraServerAreaHelpers::EnsureTable;
 using KalmoraServerAreaHelpers::ParamOrArg;
 using KalmoraServerAreaHelpers::RequireAccessRight;
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -198,13 +199,9 @@ TSOAReply TimeSheetHeader(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TimeSheetHeaderID")});
     const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetHeaderID"), 0));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM TIMESHEET_HEADER WHERE ID = ?"),
-            {header}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_HEADER")), call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_HEADER")),
+        QStringLiteral("SELECT START_TIME, STOP_TIME, COALESCE(INTERVAL, 15) FROM TIMESHEET_HEADER WHERE ID = ?"),
+        {header});
 }
 
 // Empty blocks of a timesheet from AFrom up to ATo.
@@ -499,18 +496,12 @@ TSOAReply TimeSheetIncidents(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ShowDischarged")});
     const bool discharged = VarToStr(ParamOrArg(call, QStringLiteral("ShowDischarged"), 0)) == QLatin1String("Y");
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT I.ID, COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, '')) AS "
-                           "NAME, I.DESCRIPTION, C.BIRTH_DATE, I.DISCHARGE_DATE FROM INCIDENT I JOIN CONTACT C ON C.ID = "
-                           "I.CLIENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y' AND "
-                           "(? = 1 OR I.DISCHARGE_DATE IS NULL) ORDER BY NAME, I.ID"),
-            {discharged ? 1 : 0}, ScheduleDeclaredFields(Lookup, QStringLiteral("TimeSheetIncidents")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, ScheduleDeclaredFields(Lookup, QStringLiteral("TimeSheetIncidents")),
+        QStringLiteral("SELECT I.ID, COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, '')) AS "
+            "NAME, I.DESCRIPTION, C.BIRTH_DATE, I.DISCHARGE_DATE FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+            "I.CLIENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND COALESCE(C.DELETED, 'N') <> 'Y' AND "
+            "(? = 1 OR I.DISCHARGE_DATE IS NULL) ORDER BY NAME, I.ID"),
+        {discharged ? 1 : 0});
 }
 
 // "FeesByProvider" (country, -1, provider, all fees): the fees a timesheet
@@ -533,18 +524,13 @@ TSOAReply TimeSheetDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TimeSheetID")});
     const int block = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetID"), 0));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
-                           "COALESCE(C.FIRST_NAME, ''))), I.DESCRIPTION, F.CODE, F.DESCRIPTION, T.START_TIME, "
-                           "T.END_TIME, T.END_TIME - T.START_TIME, T.END_TIME - T.START_TIME FROM TIME_SHEET T LEFT "
-                           "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT "
-                           "JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = ?"),
-            {block}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_DETAIL")), call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_DETAIL")),
+        QStringLiteral("SELECT COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+            "COALESCE(C.FIRST_NAME, ''))), I.DESCRIPTION, F.CODE, F.DESCRIPTION, T.START_TIME, "
+            "T.END_TIME, T.END_TIME - T.START_TIME, T.END_TIME - T.START_TIME FROM TIME_SHEET T LEFT "
+            "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID LEFT JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT "
+            "JOIN FEE F ON F.ID = T.FEE_ID WHERE T.ID = ?"),
+        {block});
 }
 
 // "TimeSheetHasActivityGoals" (date, incident, provider): the activities
@@ -565,18 +551,12 @@ TSOAReply TimeSheetActivityHeader(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("Token")});
     const int id = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT A.CLIENT_ID, A.INCIDENT_ID, A.TIMESHEET_DATE, C.DISPLAY_NAME, A.COMMENTS, CASE WHEN "
-                           "A.PROVIDER_ID = (SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?) THEN 'Y' ELSE 'N' END "
-                           "FROM TIMESHEET_ACTIVITYHEADER A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID WHERE A.ID = ? AND "
-                           "COALESCE(A.DELETED, 'N') <> 'Y'"),
-            {call.Session.UserID, id}, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_ACTIVITY_HEADER")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, ScheduleDeclaredFields(Schedule, QStringLiteral("TIMESHEET_ACTIVITY_HEADER")),
+        QStringLiteral("SELECT A.CLIENT_ID, A.INCIDENT_ID, A.TIMESHEET_DATE, C.DISPLAY_NAME, A.COMMENTS, CASE WHEN "
+            "A.PROVIDER_ID = (SELECT PROVIDER_ID FROM KALMORA_USERS WHERE ID = ?) THEN 'Y' ELSE 'N' END "
+            "FROM TIMESHEET_ACTIVITYHEADER A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID WHERE A.ID = ? AND "
+            "COALESCE(A.DELETED, 'N') <> 'Y'"),
+        {call.Session.UserID, id});
 }
 
 // "GROUP_ATTENDANCE" (IncidentID, ApptDate): the active members of the
@@ -586,20 +566,14 @@ TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("ApptDate")});
     const int incident = VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0));
     const QDate day = ScheduleArgDate(ParamOrArg(call, QStringLiteral("ApptDate"), 1));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT M.ID, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(M.LAST_NAME, '') || ', ' || "
-                           "COALESCE(M.FIRST_NAME, ''))), CASE WHEN ',' || REPLACE(COALESCE(A.MEMBERS, ''), ' ', '') || "
-                           "',' LIKE '%,' || M.ID || ',%' THEN 'Y' ELSE 'N' END FROM INCIDENT I JOIN GROUP_MEMBER M ON "
-                           "M.GROUP_ID = I.CLIENT_ID AND COALESCE(M.DELETED, 'N') <> 'Y' AND COALESCE(M.INACTIVED, 'N') "
-                           "<> 'Y' LEFT JOIN CONTACT C ON C.ID = M.CLIENT_ID LEFT JOIN GROUP_ATTENDANCE A ON "
-                           "A.INCIDENT_ID = I.ID AND A.ATTENDANCE_DATE = ? WHERE I.ID = ? ORDER BY M.ID"),
-            {IsoDateText(day), incident}, ScheduleDeclaredFields(Schedule, QStringLiteral("GROUP_ATTENDANCE")),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, ScheduleDeclaredFields(Schedule, QStringLiteral("GROUP_ATTENDANCE")),
+        QStringLiteral("SELECT M.ID, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(M.LAST_NAME, '') || ', ' || "
+            "COALESCE(M.FIRST_NAME, ''))), CASE WHEN ',' || REPLACE(COALESCE(A.MEMBERS, ''), ' ', '') || "
+            "',' LIKE '%,' || M.ID || ',%' THEN 'Y' ELSE 'N' END FROM INCIDENT I JOIN GROUP_MEMBER M ON "
+            "M.GROUP_ID = I.CLIENT_ID AND COALESCE(M.DELETED, 'N') <> 'Y' AND COALESCE(M.INACTIVED, 'N') "
+            "<> 'Y' LEFT JOIN CONTACT C ON C.ID = M.CLIENT_ID LEFT JOIN GROUP_ATTENDANCE A ON "
+            "A.INCIDENT_ID = I.ID AND A.ATTENDANCE_DATE = ? WHERE I.ID = ? ORDER BY M.ID"),
+        {IsoDateText(day), incident});
 }
 
 // "GroupMemberActiveIncident" (member): the member's client's open incident,
@@ -607,16 +581,11 @@ TSOAReply GroupAttendance(TKalmoraServer &server, TCall &call)
 TSOAReply GroupMemberActiveIncident(TKalmoraServer &server, TCall &call)
 {
     const int member = VarToInt(call.Arg(0));
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT COALESCE((SELECT MAX(I.ID) FROM GROUP_MEMBER M JOIN INCIDENT I ON I.CLIENT_ID = "
-                           "M.CLIENT_ID WHERE M.ID = ? AND I.DISCHARGE_DATE IS NULL AND COALESCE(I.DELETED, 'N') <> "
-                           "'Y'), 0)"),
-            {member}, ScheduleDeclaredFields(Lookup, QStringLiteral("GroupMemberActiveIncident")), call.DefinitionsOnly());
-    });
-    return reply;
+    return FieldRows(server, call, ScheduleDeclaredFields(Lookup, QStringLiteral("GroupMemberActiveIncident")),
+        QStringLiteral("SELECT COALESCE((SELECT MAX(I.ID) FROM GROUP_MEMBER M JOIN INCIDENT I ON I.CLIENT_ID = "
+            "M.CLIENT_ID WHERE M.ID = ? AND I.DISCHARGE_DATE IS NULL AND COALESCE(I.DELETED, 'N') <> "
+            "'Y'), 0)"),
+        {member});
 }
 
 // ---------------------------------------------------------------------------

@@ -21,6 +21,7 @@ namespace KalmoraServerWaitingListArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
@@ -31,17 +32,6 @@ const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int ListModule = 10090;
 constexpr int EntryModule = 10091;
 constexpr int ReportModule = 31070;
-
-QString Iso(const QDate &ADate)
-{
-    return ADate.toString(Qt::ISODate);
-}
-
-QString Or(const QStringList &AColumns, const QString &AAlias, const char *AName)
-{
-    return AColumns.contains(QLatin1String(AName)) ? AAlias + QLatin1Char('.') + QLatin1String(AName)
-                                                   : QStringLiteral("NULL");
-}
 
 // The client's name as the lists show it: the display name, else "Last, First".
 QString ClientName(const QStringList &AContact)
@@ -115,8 +105,8 @@ TSOAReply WaitingListRows(TKalmoraServer &server, TCall &call)
                 "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
                 "W.USER_ID WHERE COALESCE(W.DELETED, 'N') <> 'Y' AND W.SERVICELOCATION_ID IN %7%8 "
                 "ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
-                .arg(Or(incident, QStringLiteral("I"), "DISCHARGE_DATE"), ClientName(contact), division,
-                     Or(contact, QStringLiteral("C"), "HOME_PHONE"), providerType, Or(contact, QStringLiteral("C"), "WC_ID"),
+                .arg(ColumnOrNull(incident, QStringLiteral("I"), "DISCHARGE_DATE"), ClientName(contact), division,
+                     ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"), providerType, ColumnOrNull(contact, QStringLiteral("C"), "WC_ID"),
                      InList(offices),
                      active ? QStringLiteral(" AND COALESCE(W.SCHEDULED, 'N') <> 'Y'") : QString());
         reply.ResultStream = server.QueryStream(db, sql, {}, CatalogueFunctionFields(Schedule, QStringLiteral("WAITING_LIST")),
@@ -217,6 +207,111 @@ bool PreferredTimeFits(const QVariant &ADay, const QVariant &AStart, const QVari
     return ATime >= start && ATime < end;
 }
 
+// What the waiting-list report asks for.
+struct TWaitingListFilter
+{
+    int Days = 0, Range = 0, Type = 0, Time = -1, Provider = 0;
+    bool ExcludeDischarged = false;
+    QList<int> Offices;
+};
+
+// The conditions on the entries W (and their incident I) the filter keeps.
+QString WaitingListWhere(const TWaitingListFilter &AFilter, const QStringList &AIncidentColumns, QVariantList &ABinds)
+{
+    const QString today = IsoDateText(QDate::currentDate());
+    QStringList where{QStringLiteral("COALESCE(W.DELETED, 'N') <> 'Y'"),
+                      QStringLiteral("W.SERVICELOCATION_ID IN ") + InList(AFilter.Offices)};
+    if (AFilter.Range == 1) {
+        where << QStringLiteral("(W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?)");
+        ABinds << today;
+    } else if (AFilter.Range == 2) {
+        where << QStringLiteral("W.EXPIRY_DATE < ?");
+        ABinds << today;
+    }
+    if (AFilter.Type > 0) {
+        where << QStringLiteral("W.WAITINGLISTTYPE_ID = ?");
+        ABinds << AFilter.Type;
+    }
+    if (AFilter.Provider > 0) {
+        where << QStringLiteral("W.PROVIDER_ID = ?");
+        ABinds << AFilter.Provider;
+    }
+    if (AFilter.ExcludeDischarged && AIncidentColumns.contains(QLatin1String("DISCHARGE_DATE")))
+        where << QStringLiteral("I.DISCHARGE_DATE IS NULL");
+    return where.join(QStringLiteral(" AND "));
+}
+
+// The client's first, next and last visits that were not cancelled (NULL
+// each when appointments name no client).
+QStringList VisitColumns(const QStringList &AAppointmentColumns)
+{
+    if (!AAppointmentColumns.contains(QLatin1String("CLIENT_ID")))
+        return {QStringLiteral("NULL"), QStringLiteral("NULL"), QStringLiteral("NULL")};
+    const QString today = IsoDateText(QDate::currentDate());
+    QString visits = QStringLiteral("FROM APPOINTMENT A WHERE A.CLIENT_ID = W.CLIENT_ID");
+    if (AAppointmentColumns.contains(QLatin1String("STATUS")))
+        visits += QStringLiteral(" AND COALESCE(A.STATUS, '') NOT IN ('C', 'X', 'B')");
+    if (AAppointmentColumns.contains(QLatin1String("DELETED")))
+        visits += QStringLiteral(" AND COALESCE(A.DELETED, 'N') <> 'Y'");
+    return {QStringLiteral("(SELECT MIN(A.APPOINTMENT_DATE) ") + visits + QLatin1Char(')'),
+            QStringLiteral("(SELECT MIN(A.APPOINTMENT_DATE) ") + visits +
+                QStringLiteral(" AND A.APPOINTMENT_DATE >= '%1')").arg(today),
+            QStringLiteral("(SELECT MAX(A.APPOINTMENT_DATE) ") + visits +
+                QStringLiteral(" AND A.APPOINTMENT_DATE < '%1')").arg(today)};
+}
+
+// The entries the filter keeps, in waiting order, one column per value the
+// report shows of an entry.
+QSqlQuery WaitingEntries(QSqlDatabase &db, const TWaitingListFilter &AFilter)
+{
+    const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+    const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+    const bool divisions = !TKalmoraServer::TableColumns(db, QStringLiteral("DIVISION")).isEmpty() &&
+                           incident.contains(QLatin1String("DIVISION_ID"));
+    const QStringList visits = VisitColumns(TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT")));
+    QVariantList binds;
+    const QString where = WaitingListWhere(AFilter, incident, binds);
+    return SQLExec(
+        db,
+        QStringLiteral(
+            "SELECT W.ID, %1 AS CLIENT_NAME, %2 AS HOME_PHONE, %3 AS WORK_PHONE, %4 AS HOME_EMAIL, %5 AS "
+            "WORK_EMAIL, I.DESCRIPTION AS INCIDENT, %6 AS DIVISION, W.REQUEST_DATE, W.EXPIRY_DATE, "
+            "L.COMPANY_NAME AS LOCATION, P.DISPLAY_NAME AS PROVIDER, (SELECT T.DESCRIPTION FROM "
+            "WAITINGLIST_TYPE T WHERE T.ID = W.WAITINGLISTTYPE_ID) AS WAITING_TYPE, W.DURATION, "
+            "COALESCE(W.SCHEDULED, 'N') AS SCHEDULED, W.COMMENTS, %7 AS FIRST_VISIT, %8 AS NEXT_VISIT, %9 AS "
+            "LAST_VISIT FROM WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN CONTACT P ON "
+            "P.ID = W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
+            "W.SERVICELOCATION_ID WHERE %10 ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
+            .arg(ClientName(contact), ColumnOrNull(contact, QStringLiteral("C"), "HOME_PHONE"),
+                 ColumnOrNull(contact, QStringLiteral("C"), "WORK_PHONE"),
+                 ColumnOrNull(contact, QStringLiteral("C"), "HOME_EMAIL"),
+                 ColumnOrNull(contact, QStringLiteral("C"), "WORK_EMAIL"),
+                 divisions ? QStringLiteral("(SELECT D.DESCRIPTION FROM DIVISION D WHERE D.ID = I.DIVISION_ID)")
+                           : QStringLiteral("NULL"),
+                 visits[0], visits[1], visits[2])
+            .arg(where),
+        binds);
+}
+
+// An entry's preferred times as (week day, start, end); one of Nulls when
+// it has none, as it waits for any time.
+QList<QVariantList> PreferredTimes(QSqlDatabase &db, const QVariant &AEntryID)
+{
+    QList<QVariantList> times;
+    QSqlQuery t = SQLExec(db,
+                          QStringLiteral("SELECT DAY_OF_WEEK, START_TIME, END_TIME FROM WAITINGLIST_SCHEDULE WHERE "
+                                         "WAITINGLIST_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY "
+                                         "COALESCE(DAY_OF_WEEK, 0), START_TIME, ID"),
+                          {AEntryID});
+    const TServerRow preferred(t);
+    while (t.next())
+        times << QVariantList{preferred[QStringLiteral("DAY_OF_WEEK")], preferred[QStringLiteral("START_TIME")],
+                              preferred[QStringLiteral("END_TIME")]};
+    if (times.isEmpty())
+        times << QVariantList{QVariant(), QVariant(), QVariant()};
+    return times;
+}
+
 // The report's rows: one per entry and preferred time that fits the
 // weekdays and time of day (an entry without preferred times waits for any),
 // with the client's first, next and last appointments.
@@ -226,94 +321,32 @@ TSOAReply WaitingListReport(TKalmoraServer &server, TCall &call)
                        QStringLiteral("ClientRange"), QStringLiteral("WaitingListTypeID"), QStringLiteral("TimeOfDay"),
                        QStringLiteral("ProviderID"), QStringLiteral("LocationID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
-    const int days = VarToInt(call.Param(QStringLiteral("DayOfWeeks")));
-    const bool excludeDischarged = YesFlag(call.Param(QStringLiteral("ExcludeDischargedPatients")));
-    const int range = VarToInt(call.Param(QStringLiteral("ClientRange")));
-    const int type = VarToInt(call.Param(QStringLiteral("WaitingListTypeID")));
-    const int time = call.Param(QStringLiteral("TimeOfDay")).isNull() ? -1 : VarToInt(call.Param(QStringLiteral("TimeOfDay")));
-    const int provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
-    const QList<int> offices = Offices(server, call, VarToInt(call.Param(QStringLiteral("LocationID"))), ReportModule);
+    TWaitingListFilter filter;
+    filter.Days = VarToInt(call.Param(QStringLiteral("DayOfWeeks")));
+    filter.ExcludeDischarged = YesFlag(call.Param(QStringLiteral("ExcludeDischargedPatients")));
+    filter.Range = VarToInt(call.Param(QStringLiteral("ClientRange")));
+    filter.Type = VarToInt(call.Param(QStringLiteral("WaitingListTypeID")));
+    filter.Time = call.Param(QStringLiteral("TimeOfDay")).isNull() ? -1 : VarToInt(call.Param(QStringLiteral("TimeOfDay")));
+    filter.Provider = VarToInt(call.Param(QStringLiteral("ProviderID")));
+    filter.Offices = Offices(server, call, VarToInt(call.Param(QStringLiteral("LocationID"))), ReportModule);
     const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Report, QStringLiteral("WaitingList"));
     TSOADataStreamWriter w(fields);
     if (!call.DefinitionsOnly())
         server.Run([&](QSqlDatabase &db) {
-            const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
-            const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
-            const QStringList appointment = TKalmoraServer::TableColumns(db, QStringLiteral("APPOINTMENT"));
-            const bool divisions = !TKalmoraServer::TableColumns(db, QStringLiteral("DIVISION")).isEmpty() &&
-                                   incident.contains(QLatin1String("DIVISION_ID"));
-            const QString today = Iso(QDate::currentDate());
-            QStringList where{QStringLiteral("COALESCE(W.DELETED, 'N') <> 'Y'"),
-                              QStringLiteral("W.SERVICELOCATION_ID IN ") + InList(offices)};
-            QVariantList binds;
-            if (range == 1) {
-                where << QStringLiteral("(W.EXPIRY_DATE IS NULL OR W.EXPIRY_DATE >= ?)");
-                binds << today;
-            } else if (range == 2) {
-                where << QStringLiteral("W.EXPIRY_DATE < ?");
-                binds << today;
-            }
-            if (type > 0) {
-                where << QStringLiteral("W.WAITINGLISTTYPE_ID = ?");
-                binds << type;
-            }
-            if (provider > 0) {
-                where << QStringLiteral("W.PROVIDER_ID = ?");
-                binds << provider;
-            }
-            if (excludeDischarged && incident.contains(QLatin1String("DISCHARGE_DATE")))
-                where << QStringLiteral("I.DISCHARGE_DATE IS NULL");
-            // The client's visits that were not cancelled.
-            QString visits = QStringLiteral("FROM APPOINTMENT A WHERE A.CLIENT_ID = W.CLIENT_ID");
-            if (appointment.contains(QLatin1String("STATUS")))
-                visits += QStringLiteral(" AND COALESCE(A.STATUS, '') NOT IN ('C', 'X', 'B')");
-            if (appointment.contains(QLatin1String("DELETED")))
-                visits += QStringLiteral(" AND COALESCE(A.DELETED, 'N') <> 'Y'");
-            const bool booked = appointment.contains(QLatin1String("CLIENT_ID"));
-            const QString first = booked ? QStringLiteral("(SELECT MIN(A.APPOINTMENT_DATE) ") + visits + QLatin1Char(')')
-                                         : QStringLiteral("NULL");
-            const QString next = booked ? QStringLiteral("(SELECT MIN(A.APPOINTMENT_DATE) ") + visits +
-                                              QStringLiteral(" AND A.APPOINTMENT_DATE >= '%1')").arg(today)
-                                        : QStringLiteral("NULL");
-            const QString last = booked ? QStringLiteral("(SELECT MAX(A.APPOINTMENT_DATE) ") + visits +
-                                              QStringLiteral(" AND A.APPOINTMENT_DATE < '%1')").arg(today)
-                                        : QStringLiteral("NULL");
-            QSqlQuery q = SQLExec(
-                db,
-                QStringLiteral(
-                    "SELECT W.ID, %1, %2, %3, %4, %5, I.DESCRIPTION, %6, W.REQUEST_DATE, W.EXPIRY_DATE, "
-                    "L.COMPANY_NAME, P.DISPLAY_NAME, (SELECT T.DESCRIPTION FROM WAITINGLIST_TYPE T WHERE T.ID = "
-                    "W.WAITINGLISTTYPE_ID), W.DURATION, COALESCE(W.SCHEDULED, 'N'), W.COMMENTS, %7, %8, %9 FROM "
-                    "WAITING_LIST W LEFT JOIN CONTACT C ON C.ID = W.CLIENT_ID LEFT JOIN CONTACT P ON P.ID = "
-                    "W.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = W.INCIDENT_ID LEFT JOIN LOCATIONS L ON L.ID = "
-                    "W.SERVICELOCATION_ID WHERE %10 ORDER BY COALESCE(W.ORDINAL, W.ID), W.ID")
-                    .arg(ClientName(contact), Or(contact, QStringLiteral("C"), "HOME_PHONE"),
-                         Or(contact, QStringLiteral("C"), "WORK_PHONE"), Or(contact, QStringLiteral("C"), "HOME_EMAIL"),
-                         Or(contact, QStringLiteral("C"), "WORK_EMAIL"),
-                         divisions ? QStringLiteral("(SELECT D.DESCRIPTION FROM DIVISION D WHERE D.ID = I.DIVISION_ID)")
-                                   : QStringLiteral("NULL"),
-                         first, next, last)
-                    .arg(where.join(QStringLiteral(" AND "))),
-                binds);
+            QSqlQuery q = WaitingEntries(db, filter);
+            const TServerRow row(q);
+            const auto value = [&row](const char *AName) { return row[QLatin1String(AName)]; };
             while (q.next()) {
-                QList<QVariantList> times;
-                QSqlQuery t = SQLExec(db,
-                                      QStringLiteral("SELECT DAY_OF_WEEK, START_TIME, END_TIME FROM WAITINGLIST_SCHEDULE "
-                                                     "WHERE WAITINGLIST_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER "
-                                                     "BY COALESCE(DAY_OF_WEEK, 0), START_TIME, ID"),
-                                      {q.value(0)});
-                while (t.next())
-                    times << QVariantList{t.value(0), t.value(1), t.value(2)};
-                if (times.isEmpty())
-                    times << QVariantList{QVariant(), QVariant(), QVariant()};
-                const QString comments = q.value(15).toString();
-                for (const QVariantList &p : times) {
-                    if (!PreferredTimeFits(p[0], p[1], p[2], days, time))
+                const QString comments = row.Str(QStringLiteral("COMMENTS"));
+                for (const QVariantList &p : PreferredTimes(db, value("ID"))) {
+                    if (!PreferredTimeFits(p[0], p[1], p[2], filter.Days, filter.Time))
                         continue;
-                    w.AddRow({q.value(0), q.value(1), q.value(2), q.value(3), q.value(4), q.value(5), q.value(6),
-                              q.value(7), q.value(8), q.value(9), q.value(10), q.value(11), p[0], p[1], p[2],
-                              q.value(12), q.value(13), q.value(14).toString() != QLatin1String("Y"),
-                              !comments.trimmed().isEmpty(), comments, q.value(16), q.value(17), q.value(18)});
+                    w.AddRow({value("ID"), value("CLIENT_NAME"), value("HOME_PHONE"), value("WORK_PHONE"),
+                              value("HOME_EMAIL"), value("WORK_EMAIL"), value("INCIDENT"), value("DIVISION"),
+                              value("REQUEST_DATE"), value("EXPIRY_DATE"), value("LOCATION"), value("PROVIDER"), p[0],
+                              p[1], p[2], value("WAITING_TYPE"), value("DURATION"), !row.Flag(QStringLiteral("SCHEDULED")),
+                              !comments.trimmed().isEmpty(), comments, value("FIRST_VISIT"), value("NEXT_VISIT"),
+                              value("LAST_VISIT")});
                 }
             }
         });
@@ -363,12 +396,14 @@ void LoadDemo(TKalmoraServer &server)
             // discharged (the demo's own discharge, not one made here).
             const auto pick = [&db](bool ADischarged) {
                 QSqlQuery q = SQLExec(
-                    db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) FROM INCIDENT I JOIN CONTACT C ON C.ID = "
+                    db, QStringLiteral("SELECT I.CLIENT_ID, MAX(I.ID) AS INCIDENT_ID FROM INCIDENT I JOIN CONTACT C ON C.ID = "
                                        "I.CLIENT_ID WHERE C.CONTACT_TYPE = 'PT' AND I.DISCHARGE_DATE IS %1 NULL AND "
                                        "NOT EXISTS (SELECT 1 FROM WAITING_LIST W WHERE W.CLIENT_ID = I.CLIENT_ID) "
                                        "GROUP BY I.CLIENT_ID ORDER BY I.CLIENT_ID DESC LIMIT 1")
                             .arg(ADischarged ? QStringLiteral("NOT") : QString()));
-                return q.next() ? qMakePair(q.value(0), q.value(1)) : qMakePair(QVariant(), QVariant());
+                const TServerRow row(q);
+                return q.next() ? qMakePair(row[QStringLiteral("CLIENT_ID")], row[QStringLiteral("INCIDENT_ID")])
+                                : qMakePair(QVariant(), QVariant());
             };
             for (const bool expired : {true, false}) {
                 const auto client = pick(!expired);
@@ -378,8 +413,8 @@ void LoadDemo(TKalmoraServer &server)
                         QStringLiteral("INSERT INTO WAITING_LIST (CLIENT_ID, INCIDENT_ID, REQUEST_DATE, EXPIRY_DATE, "
                                        "SERVICELOCATION_ID, DURATION, COMMENTS, SCHEDULED, USER_ID, WAITINGLISTTYPE_ID) "
                                        "VALUES (?, ?, ?, ?, ?, ?, ?, 'N', ?, ?)"),
-                        {client.first, client.second, Iso(today.addDays(expired ? -40 : -3)),
-                         expired ? QVariant(Iso(today.addDays(-5))) : QVariant(Iso(today.addDays(30))), second,
+                        {client.first, client.second, IsoDateText(today.addDays(expired ? -40 : -3)),
+                         expired ? QVariant(IsoDateText(today.addDays(-5))) : QVariant(IsoDateText(today.addDays(30))), second,
                          expired ? 45 : 30,
                          expired ? QStringLiteral("Asked for mornings; no word since.")
                                  : QStringLiteral("Discharged, wants a check-up."),

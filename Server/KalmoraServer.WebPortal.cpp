@@ -19,6 +19,8 @@
 namespace KalmoraServerWebPortalArea {
 
 using TCall = TKalmoraServer::TCall;
+using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::ValueAndRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -30,14 +32,6 @@ constexpr int WebPaymentModule = 10801;
 constexpr int BookWebAppointmentRight = 22000;
 constexpr int ApplyWebPaymentRight = 22001;
 constexpr int GoalSheetModule = 10700;
-
-TSOAReply Answer(const QVariant &AValue, const QByteArray &AStream = QByteArray())
-{
-    TSOAReply r;
-    r.Value = AValue;
-    r.ResultStream = AStream;
-    return r;
-}
 
 // The declared result fields without their origins: the rows are worked out
 // here, and a save of them goes to the table the client names.
@@ -136,7 +130,7 @@ TSOAReply WebAppointments(TKalmoraServer &server, TCall &call)
         stream = server.QueryStream(db, sql, binds, Fields(Schedule, QStringLiteral("WEB_APPOINTMENT")),
                                     call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // The mail sender of a location: its schedule settings, else the office's own address.
@@ -150,7 +144,7 @@ const QString SenderColumns = SenderAddress + QStringLiteral(", S.EMAIL_FOOTER")
 TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
 {
     if (call.DefinitionsOnly())
-        return Answer(QVariant(), TSOADataStreamWriter(Fields(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"))).Finish());
+        return ValueAndRows(QVariant(), TSOADataStreamWriter(Fields(Schedule, QStringLiteral("BOOK_WEB_APPOINTMENT"))).Finish());
     RequireRight(server, call, BookWebAppointmentRight, 0x8000, QStringLiteral("book web appointments"));
     const int webID = VarToInt(call.Param(QStringLiteral("WebID")));
     QByteArray stream;
@@ -206,7 +200,7 @@ TSOAReply BookWebAppointment(TKalmoraServer &server, TCall &call)
             throw;
         }
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "DeleteWebAppointment" (WebAppts, Token): marks the requests deleted ("X")
@@ -215,7 +209,7 @@ TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
 {
     const QList<TSOAFieldInfo> fields = Fields(Schedule, QStringLiteral("DeleteWebAppointment"));
     if (call.DefinitionsOnly())
-        return Answer(QVariant(), TSOADataStreamWriter(fields).Finish());
+        return ValueAndRows(QVariant(), TSOADataStreamWriter(fields).Finish());
     RequireRight(server, call, WebAppointmentModule, 4, QStringLiteral("delete web appointments"));
     const QList<int> ids = IDList(VarToStr(call.Param(QStringLiteral("WebAppts"))));
     QByteArray stream;
@@ -245,7 +239,7 @@ TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
                     .arg(in),
                 QVariantList{call.Session.UserID, NowText()} + binds);
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "CheckWebAppointment": who is to be reminded of requests still waiting:
@@ -261,7 +255,7 @@ TSOAReply CheckWebAppointment(TKalmoraServer &server, TCall &call)
                            "FROM WEB_APPOINTMENT_REQUEST WHERE STATUS = 'P') ORDER BY 1"),
             {WebAppointmentModule}, Fields(Schedule, QStringLiteral("CheckWebAppointment")), call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // ---- pending web payments ------------------------------------------------
@@ -288,7 +282,7 @@ TSOAReply WebPayments(TKalmoraServer &server, TCall &call)
                 .arg(ContactName, where.join(QStringLiteral(" AND "))),
             binds, Fields(Operation, QStringLiteral("WEB_PAYMENT")), call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "ApplyWebPendingPayment" (ID): posts a pending payment to the client's
@@ -322,7 +316,7 @@ TSOAReply ApplyWebPendingPayment(TKalmoraServer &server, TCall &call)
                 {NowText(), call.Session.UserID, method, id});
         answer = id;
     });
-    return Answer(answer);
+    return Value(answer);
 }
 
 // ---- portal settings -----------------------------------------------------
@@ -342,7 +336,7 @@ TSOAReply StoredList(TKalmoraServer &server, TCall &call, const QString &AFunc, 
             f.Origin = AStored.contains(f.Name) ? ATable + QLatin1Char('.') + f.Name : QString();
         stream = server.QueryStream(db, ASelect, {}, fields, call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "PENDINGPAYMENT_EXISTS": one row per online payment not applied yet.
@@ -354,7 +348,7 @@ TSOAReply PendingPaymentExists(TKalmoraServer &server, TCall &call)
                                     QStringLiteral("SELECT ID FROM WEB_PENDING_PAYMENT WHERE POST_STAMP IS NULL ORDER BY ID"),
                                     {}, Fields(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS")), call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // ---- goal and test sheets ---------------------------------------------------
@@ -396,7 +390,7 @@ TSOAReply GoalHeader(TKalmoraServer &server, TCall &call)
 {
     const QList<TSOAFieldInfo> fields = Fields(Documentation, QStringLiteral("INCIDENT_GOAL_HEADER"));
     if (call.DefinitionsOnly())
-        return Answer(QVariant(), TSOADataStreamWriter(fields).Finish());
+        return ValueAndRows(QVariant(), TSOADataStreamWriter(fields).Finish());
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const QDate date = DateOf(call.Param(QStringLiteral("ServiceDate")));
     QByteArray stream;
@@ -412,14 +406,14 @@ TSOAReply GoalHeader(TKalmoraServer &server, TCall &call)
                            "'N') <> 'Y') THEN 'N' ELSE 'Y' END FROM INCIDENT_GOAL_HEADER H WHERE H.ID = ?"),
             {id}, fields);
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 TSOAReply TestHeader(TKalmoraServer &server, TCall &call)
 {
     const QList<TSOAFieldInfo> fields = Fields(Documentation, QStringLiteral("INCIDENT_TEST_HEADER"));
     if (call.DefinitionsOnly())
-        return Answer(QVariant(), TSOADataStreamWriter(fields).Finish());
+        return ValueAndRows(QVariant(), TSOADataStreamWriter(fields).Finish());
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const QDate date = DateOf(call.Param(QStringLiteral("ServiceDate")));
     QByteArray stream;
@@ -430,7 +424,7 @@ TSOAReply TestHeader(TKalmoraServer &server, TCall &call)
                                                    "INCIDENT_TEST_HEADER WHERE ID = ?"),
                                     {id}, fields);
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 const QString GoalColumns = QStringLiteral(
@@ -460,7 +454,7 @@ TSOAReply Goals(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         stream = GoalRows(server, db, header, QStringLiteral("'N'"), call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "INCIDENTGOALS_CREATENEW" (IncidentGoalHeaderID, UserID): a new sheet
@@ -497,7 +491,7 @@ TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
                 "BY G.ORDINAL, G.ID"),
             {header}, Fields(Documentation, QStringLiteral("INCIDENT_GOALS")));
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "INCIDENT_TESTS" (IncidentTestHeaderID).
@@ -513,7 +507,7 @@ TSOAReply Tests(TKalmoraServer &server, TCall &call)
                                     {header}, Fields(Documentation, QStringLiteral("INCIDENT_TESTS")),
                                     call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "INCIDENT_GOALTESTS" (ClientID, IncidentID, Options): the goal sheets
@@ -544,7 +538,7 @@ TSOAReply GoalTests(TKalmoraServer &server, TCall &call)
         stream = server.QueryStream(db, sql, binds, Fields(Documentation, QStringLiteral("INCIDENT_GOALTESTS")),
                                     call.DefinitionsOnly());
     });
-    return Answer(QVariant(), stream);
+    return ValueAndRows(QVariant(), stream);
 }
 
 // "ValidateIncidentGoalTests" (goal header, new-goal flag, test header):
@@ -556,7 +550,7 @@ TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
     const int goalHeader = VarToInt(call.Arg(0));
     const int testHeader = VarToInt(call.Arg(2));
     if (VarToStr(call.Arg(1)).trimmed().toUpper() == QLatin1String("Y"))
-        return Answer(0);
+        return Value(0);
     // Dropping an empty sheet deletes it in the user's eyes.
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL_HEADER"), 4);
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_TEST_HEADER"), 4);
@@ -572,7 +566,7 @@ TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
                                "NOT EXISTS (SELECT 1 FROM INCIDENT_GOAL WHERE INCIDENTGOALHEADER_ID = ?)"),
                 {NowText(), call.Session.UserID, testHeader, testHeader, goalHeader});
     });
-    return Answer(0);
+    return Value(0);
 }
 
 // "IncidentGoalStatus" (IncidentID, ServiceDate): "C" once the incident is
@@ -589,18 +583,7 @@ TSOAReply GoalStatus(TKalmoraServer &server, TCall &call)
         if (d.isValid() && (!date.isValid() || d < date))
             status = QStringLiteral("C");
     });
-    return Answer(status);
-}
-
-QString LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
+    return Value(status);
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -686,7 +669,7 @@ TSOAReply WebportalLocations(TKalmoraServer &s, TCall &call)
 // and those kept for every type; all of them for an incident without a type.
 TSOAReply GoalList(TKalmoraServer &s, TCall &call)
 {
-    return Answer(LinesOf(s,
+    return Value(KalmoraServerAreaHelpers::NameValueLines(s,
                           QStringLiteral("SELECT COALESCE(G.CODE, '') || ' - ' || COALESCE(G.DESCRIPTION, ''), G.ID FROM "
                                          "GOAL G WHERE COALESCE(G.DELETED, 'N') <> 'Y' AND (COALESCE(G.PROVIDERTYPE_ID, "
                                          "0) = 0 OR COALESCE((SELECT I.PROVIDERTYPE_ID FROM INCIDENT I WHERE I.ID = ?), "
@@ -696,7 +679,7 @@ TSOAReply GoalList(TKalmoraServer &s, TCall &call)
 
 TSOAReply FunctionalTests(TKalmoraServer &s, TCall &)
 {
-    return Answer(LinesOf(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, "
+    return Value(KalmoraServerAreaHelpers::NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM FUNCTIONAL_TEST WHERE COALESCE(DELETED, "
                                             "'N') <> 'Y' ORDER BY DESCRIPTION")));
 }
 
@@ -709,7 +692,7 @@ TSOAReply DescriptionByID(TKalmoraServer &s, TCall &call)
                                                                     : QString();
     if (table.isEmpty())
         throw Exception(QStringLiteral("Unknown description kind: %1").arg(kind));
-    return Answer(VarToStr(s.Scalar(QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE ID = ?").arg(table),
+    return Value(VarToStr(s.Scalar(QStringLiteral("SELECT DESCRIPTION FROM %1 WHERE ID = ?").arg(table),
                                     {VarToInt(call.Arg(1))})));
 }
 

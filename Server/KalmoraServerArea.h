@@ -9,7 +9,6 @@
 #include "KalmoraServerCatalogue.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
-#include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -89,22 +88,43 @@ inline QByteArray DemoPdf(const QString &ATitle)
 // A small JPEG of one colour, for demo pictures kept as stored files.
 QByteArray DemoJpeg(const QColor &AColor);
 
+// The rows of a statement as the reply's result set, one column per field of
+// AFields in order (only the fields when the call asks for definitions).
+inline TSOAReply FieldRows(TKalmoraServer &server, const TKalmoraServer::TCall &call,
+                           const QList<TSOAFieldInfo> &AFields, const QString &ASql, const QVariantList &ABinds)
+{
+    TSOAReply r;
+    server.Run(
+        [&](QSqlDatabase &db) { r.ResultStream = server.QueryStream(db, ASql, ABinds, AFields, call.DefinitionsOnly()); });
+    return r;
+}
+
 // The rows of a statement under the catalogue's fields of a function.
 inline TSOAReply CatalogueRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
                                const QString &AFunction, const QString &ASql, const QVariantList &ABinds)
 {
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, ABinds, CatalogueFunctionFields(AService, AFunction),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, CatalogueFunctionFields(AService, AFunction), ASql, ABinds);
+}
+
+// "A.NAME" when the table's columns AColumns hold NAME, else NULL: other
+// areas extend the tables, and a statement selects only what is there.
+inline QString ColumnOrNull(const QStringList &AColumns, const QString &AAlias, const QString &AName)
+{
+    return AColumns.contains(AName) ? AAlias + QLatin1Char('.') + AName : QStringLiteral("NULL");
 }
 
 inline TSOAReply Value(const QVariant &AValue)
 {
     TSOAReply r;
     r.Value = AValue;
+    return r;
+}
+
+// A reply of a value and a result set (the function answers rows as well).
+inline TSOAReply ValueAndRows(const QVariant &AValue, const QByteArray &ARows)
+{
+    TSOAReply r = Value(AValue);
+    r.ResultStream = ARows;
     return r;
 }
 
@@ -211,7 +231,9 @@ inline QList<int> IDList(const QVariant &AValue)
     return ids;
 }
 
-inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
+// "first column=second column" lines of a statement's rows, one a line.
+inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
+                              const QString &ALineBreak = QStringLiteral("\r\n"))
 {
     QStringList lines;
     server.Run([&](QSqlDatabase &db) {
@@ -219,20 +241,14 @@ inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const
         while (q.next())
             lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
     });
-    return lines.join(QStringLiteral("\r\n"));
+    return lines.join(ALineBreak);
 }
 
 // The rows of ASql as the call's "SERVICE_REPORT" function declares them.
 inline TSOAReply ReportRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &ASql,
-                            const QVariantList &ABinds)
+                            const QVariantList &ABinds = {})
 {
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        reply.ResultStream = server.QueryStream(
-            db, ASql, ABinds, CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"), call.Request.Func),
-            call.DefinitionsOnly());
-    });
-    return reply;
+    return CatalogueRows(server, call, QStringLiteral("SERVICE_REPORT"), call.Request.Func, ASql, ABinds);
 }
 
 // SQL of the name a party (contact AAlias) goes by in the account views.

@@ -13,10 +13,13 @@ namespace {
 // Result sets of many megabytes are loaded and dropped over and over. The C
 // library hands freed heap back to the system as soon as 128 KB lie free at
 // its top, and faulting those pages in again for the next result set cost
-// several times the load itself; so the process keeps up to 64 MB of free heap
-// for reuse, and only blocks of 16 MB and more are mapped on their own.
+// several times the load itself; so the process keeps up to 256 MB of free
+// heap for reuse (a million rows of ten fields take about 125 MB: with 64 MB
+// such a table went back to the system whenever its blocks ended up at the
+// top of the heap, and the next load faulted every page in again, a third of
+// the client's time), and only blocks of 16 MB and more are mapped on their own.
 const bool HeapKeptForReuse = [] {
-    mallopt(M_TRIM_THRESHOLD, 64 << 20);
+    mallopt(M_TRIM_THRESHOLD, 256 << 20);
     mallopt(M_MMAP_THRESHOLD, 16 << 20);
     return true;
 }();
@@ -211,13 +214,19 @@ quint32 TMemTable::AppendLoadedRows(qsizetype ACount)
         FColumnRows = quint32(first + n);
     }
     qint64 seq = FOrder.empty() ? 0 : FSeq[FOrder.back()];
+    // A result set arrives in hundreds of parts: each vector grows to at
+    // least twice its room, so a million rows copy it a few times and not
+    // once per part (resize grows that way by itself, reserve does not).
+    if (FOrder.size() + n > FOrder.capacity())
+        FOrder.reserve(std::max(FOrder.size() + n, FOrder.capacity() * 2));
     FSeq.resize(first + n);
     FRowState.resize(first + n, rsLoaded);
-    FOrder.reserve(FOrder.size() + n);
+    const size_t at = FOrder.size();
+    FOrder.resize(at + n);
     for (size_t i = 0; i < n; ++i) {
         seq += SeqGap;
         FSeq[first + i] = seq;
-        FOrder.push_back(quint32(first + i));
+        FOrder[at + i] = quint32(first + i);
     }
     return first;
 }
@@ -237,6 +246,21 @@ void TMemTable::EndLoadedRows()
     ViewChanged();
     if (!FViewIsOrder)
         InternalRefreshView();
+}
+
+void TMemTable::TrimLoadedRows()
+{
+    // Only where the slack is worth a copy: after a load of many parts it
+    // is up to half the vector; a table that grew by single rows keeps its room.
+    const auto trim = [](auto &v) {
+        if (v.capacity() - v.size() > v.size() / 8 + 64)
+            v.shrink_to_fit();
+    };
+    trim(FSeq);
+    trim(FRowState);
+    trim(FOrder);
+    for (auto &c : FColumns)
+        trim(c->Nulls);
 }
 
 void TMemTable::WriteCell(quint32 row, int col, const QVariant &raw)

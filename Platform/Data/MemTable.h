@@ -102,6 +102,9 @@ protected:
     char16_t *BeginLoadedText(int col, qsizetype size);
     void EndLoadedText(quint32 row, int col, qsizetype size);
     void EndLoadedRows();
+    // After the last part of a load: gives back the room the row vectors
+    // grew ahead by, so a table keeps the same bytes a row at any size.
+    void TrimLoadedRows();
 
 private:
     friend class TDataSet; // calls the cell readers directly

@@ -730,6 +730,7 @@ void TSOAStreamTable::LoadFromStreamParts(const std::function<void(const TSOAPar
             SetFiltered(false);
     };
     auto restore = [&] {
+        TrimLoadedRows();
         if (!index.isEmpty())
             SetIndexFieldNames(index);
         if (filtered)

@@ -65,8 +65,13 @@ TMeasuredFont &Measured(const TKPreparedFont &f)
 
 double TextWidth(TMeasuredFont &m, const QString &text)
 {
-    // Texts that never repeat would make the widths grow without bound.
-    constexpr qsizetype MaxWidths = 1 << 16;
+    // Texts that never repeat would make the widths grow without bound; the
+    // bound holds the texts of a report of 100,000 rows (a row number and a
+    // name each), since clearing a full cache in the middle of a run let
+    // every later text, repeated ones too, be measured again (a report of
+    // 50,000 rows took 11 times as long to prepare as one of 10,000). About
+    // 80 bytes a text.
+    constexpr qsizetype MaxWidths = 1 << 18;
     const auto it = m.Widths.constFind(text);
     if (it != m.Widths.constEnd())
         return *it;

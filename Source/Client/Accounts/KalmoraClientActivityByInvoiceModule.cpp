@@ -1513,16 +1513,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::DoTransferPayment()
 // ---- published functions -----------------------------------------------------------------------------
 
 namespace KalmoraClientActivityByInvoiceModuleLocal {
-// A published function: asked with -1 it answers whether it can run, else
-// it runs when it can.
-QVariant Published(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun)
-{
-    if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
-        return AAvailable;
-    if (AAvailable)
-        ARun();
-    return QVariant();
-}
+// The published functions of the Actions menu.
+constexpr auto *Published = &PublishedAction;
 } // namespace KalmoraClientActivityByInvoiceModuleLocal
 
 bool TKalmoraClientActivityByInvoiceModuleForm::PaymentsFlagged() const

@@ -847,6 +847,16 @@ void TKalmoraProviderDetailModuleForm::HolidayPayChanged()
 
 // ---------------------------------------------------------------- pictures
 
+// A new provider is saved before a picture is attached to him.
+void TKalmoraProviderDetailModuleForm::SaveIfNew()
+{
+    using namespace KalmoraProviderDetailModuleLocal;
+    if (RecordID() > 0)
+        return;
+    MarkChanged({ContactSet, DetailSet});
+    ApplyChanges();
+}
+
 void TKalmoraProviderDetailModuleForm::StorePicture(const QString &AField, const QByteArray &ABytes, bool AMarkContact)
 {
     using namespace KalmoraProviderDetailModuleLocal;
@@ -881,11 +891,7 @@ bool TKalmoraProviderDetailModuleForm::LoadPhotoFile(const QString &AFileName)
         return false;
     }
     const QByteArray bytes = KalmoraReadPictureFile(AFileName);
-    if (RecordID() <= 0) {
-        // A new provider is saved before his picture is attached.
-        MarkChanged({ContactSet, DetailSet});
-        ApplyChanges();
-    }
+    SaveIfNew();
     StorePicture(QStringLiteral("PHOTO"), bytes, true);
     return true;
 }
@@ -896,10 +902,7 @@ bool TKalmoraProviderDetailModuleForm::LoadSignatureFile(const QString &AFileNam
     if (!Module())
         return false;
     const QByteArray bytes = KalmoraReadPictureFile(AFileName);
-    if (RecordID() <= 0) {
-        MarkChanged({ContactSet, DetailSet});
-        ApplyChanges();
-    }
+    SaveIfNew();
     StorePicture(QStringLiteral("SIGNATURE"), bytes, true);
     return true;
 }
@@ -911,10 +914,7 @@ void TKalmoraProviderDetailModuleForm::ScanPhoto()
     QString format;
     if (!ExecuteScannerDialog(stream, format) || stream.isEmpty())
         return;
-    if (RecordID() <= 0) {
-        MarkChanged({ContactSet, DetailSet});
-        ApplyChanges();
-    }
+    SaveIfNew();
     StorePicture(QStringLiteral("PHOTO"), stream, false);
 }
 

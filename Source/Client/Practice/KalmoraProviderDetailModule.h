@@ -192,6 +192,7 @@ private:
     void BuildInsigPage();
     void BuildActions();
     TKControlLabel *FSSNLabel = nullptr;
+    void SaveIfNew();
     void StorePicture(const QString &AField, const QByteArray &ABytes, bool AMarkContact);
     void LoadPageGrid();
     bool PhysiotecReady(std::unique_ptr<class TKalmoraWibbiClient> &APlatform, int &AUserID, bool &ARegistered);

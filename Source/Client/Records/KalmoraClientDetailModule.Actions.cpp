@@ -3,6 +3,7 @@
 // printing, service, invoice and payment commands, the launchers of the
 // client's other screens, and the operations published by name.
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -303,15 +304,7 @@ void TKalmoraClientDetailModuleForm::ProduceClientInvoice()
 // ---- published operations ----------------------------------------------------------------
 
 namespace KalmoraClientDetailModuleActions {
-// -1 as the first argument asks whether the action may run; anything else runs it.
-QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
-{
-    if (!Args.isEmpty() && VarToInt(Args.first()) == -1) {
-        AAction->Update();
-        return AAction->Enabled();
-    }
-    return AAction->Execute();
-}
+using KalmoraRecordsParts::RunOrAsk;
 } // namespace KalmoraClientDetailModuleActions
 
 QVariant TKalmoraClientDetailModuleForm::NewTreatment(const QVariantList &Args)

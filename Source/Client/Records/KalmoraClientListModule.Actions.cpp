@@ -52,14 +52,7 @@ public:
 };
 
 // -1 as the first argument asks whether the action may run; anything else runs it.
-QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
-{
-    if (!Args.isEmpty() && VarToInt(Args.first()) == -1) {
-        AAction->Update();
-        return AAction->Enabled();
-    }
-    return AAction->Execute();
-}
+using KalmoraRecordsParts::RunOrAsk;
 
 } // namespace KalmoraClientListModuleActions
 

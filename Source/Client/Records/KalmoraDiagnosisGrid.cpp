@@ -1,4 +1,5 @@
 #include "Records/KalmoraDiagnosisGrid.h"
+#include "Records/KalmoraDialognosisRecurrenceDialog.h"
 #include "Records/KalmoraIncidentListGrid.h"
 
 #include "DB.h"
@@ -146,14 +147,7 @@ void TKalmoraDiagnosisGrid::UpdateRecurrence(bool AKeep)
         ChooseRecurrence(diagnosis, id, letter);
     if (ds->State() != dsEdit && ds->State() != dsInsert)
         ds->Edit();
-    if (id > 0) {
-        ds->FieldByName(QStringLiteral("LETTER_7TH"))->SetAsString(letter);
-        ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->SetAsInteger(id);
-    } else {
-        ds->FieldByName(QStringLiteral("LETTER_7TH"))->Clear();
-        ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->Clear();
-    }
-    ds->Post();
+    KalmoraStoreRecurrence(ds, id, letter);
     Grid->update();
 }
 

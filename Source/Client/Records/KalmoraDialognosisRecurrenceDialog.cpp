@@ -81,3 +81,17 @@ void TKalmoraDialognosisRecurrenceDialogForm::Execute(int ADiagnosisID, int &AID
     ALetter7th = FRows->FieldByName(QStringLiteral("LETTER_7TH"))->AsString();
     grdRecurrences->SetDataSource(nullptr);
 }
+
+void KalmoraStoreRecurrence(TDataSet *ADataSet, int AID, const QString &ALetter7th)
+{
+    TField *letter = ADataSet->FieldByName(QStringLiteral("LETTER_7TH"));
+    TField *recurrence = ADataSet->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"));
+    if (AID > 0) {
+        letter->SetAsString(ALetter7th);
+        recurrence->SetAsInteger(AID);
+    } else {
+        letter->Clear();
+        recurrence->Clear();
+    }
+    ADataSet->Post();
+}

@@ -34,3 +34,7 @@ protected:
 private:
     std::unique_ptr<TDataSet> FRows;
 };
+
+// Stores a chosen entry on the edited diagnosis row of ADataSet (LETTER_7TH,
+// DIAGNOSISRECURRENCE_ID; both cleared when AID is not above 0) and posts it.
+void KalmoraStoreRecurrence(TDataSet *ADataSet, int AID, const QString &ALetter7th);

@@ -190,14 +190,7 @@ void TKalmoraICD9ToICD10DialogForm::ChooseRecurrence(int ARow, int ADiagnosisID,
     }
     ds->SetRecNo(ARow + 1);
     ds->Edit();
-    if (id > 0) {
-        ds->FieldByName(QStringLiteral("LETTER_7TH"))->SetAsString(letter);
-        ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->SetAsInteger(id);
-    } else {
-        ds->FieldByName(QStringLiteral("LETTER_7TH"))->Clear();
-        ds->FieldByName(QStringLiteral("DIAGNOSISRECURRENCE_ID"))->Clear();
-    }
-    ds->Post();
+    KalmoraStoreRecurrence(ds, id, letter);
     grdDiagnosis->update();
 }
 

@@ -135,4 +135,15 @@ public:
     }
 };
 
+// A published function backed by an action: -1 as the first argument asks
+// whether the action may run now; anything else runs it.
+inline QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
+{
+    if (!Args.isEmpty() && VarToInt(Args.first()) == -1) {
+        AAction->Update();
+        return AAction->Enabled();
+    }
+    return AAction->Execute();
+}
+
 } // namespace KalmoraRecordsParts

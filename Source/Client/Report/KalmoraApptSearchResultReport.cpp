@@ -1,5 +1,6 @@
 #include "KalmoraApptSearchResultReport.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
@@ -34,18 +35,6 @@ QCheckBox *AddBox(QGroupBox *AGroup, QVBoxLayout *ALayout, const char *AName, co
     box->setChecked(AChecked);
     ALayout->addWidget(box);
     return box;
-}
-
-QString FieldText(TDataSet *ADataSet, const char *AName)
-{
-    TField *field = ADataSet->FindField(QString::fromLatin1(AName));
-    return field ? field->AsString() : QString();
-}
-
-int FieldInt(TDataSet *ADataSet, const char *AName)
-{
-    TField *field = ADataSet->FindField(QString::fromLatin1(AName));
-    return field && !field->IsNull() ? field->AsInteger() : 0;
 }
 
 // The day of a context date; today when the finder gave none.
@@ -175,10 +164,10 @@ QString TKalmoraApptSearchResultReportForm::ColorSummary(TDataSet *AColors)
     // come sorted, so such groups lie side by side.
     QList<QPair<QString, int>> groups;
     for (AColors->First(); !AColors->Eof(); AColors->Next()) {
-        QString name = KalmoraApptSearchResultReportLocal::FieldText(AColors, "COLOR_DESCRIPTION").trimmed();
+        QString name = KalmoraFieldValues::Text(AColors, "COLOR_DESCRIPTION").trimmed();
         if (name.isEmpty())
             name = QStringLiteral("<N/A>");
-        const int count = KalmoraApptSearchResultReportLocal::FieldInt(AColors, "COLOR_ITEMS");
+        const int count = KalmoraFieldValues::Number(AColors, "COLOR_ITEMS");
         if (!groups.isEmpty() && groups.last().first == name)
             groups.last().second += count;
         else
@@ -198,21 +187,21 @@ void TKalmoraApptSearchResultReportForm::AddOfficeHeaders(TDataSet *AAppointment
     if (!offices || !offices->Active())
         return;
     for (AAppointments->First(); !AAppointments->Eof(); AAppointments->Next()) {
-        if (!offices->Locate(QStringLiteral("ID"), FieldInt(AAppointments, "LOCATION_ID")))
+        if (!offices->Locate(QStringLiteral("ID"), KalmoraFieldValues::Number(AAppointments, "LOCATION_ID")))
             continue;
         AAppointments->Edit();
-        const QString included = FieldText(offices.get(), "NAME_INCLUDED_IN_LOGO");
+        const QString included = KalmoraFieldValues::Text(offices.get(), "NAME_INCLUDED_IN_LOGO");
         if (included == QLatin1String("N"))
-            AAppointments->FieldByName(QStringLiteral("COMPANY_NAME"))->SetAsString(FieldText(offices.get(), "COMPANY_NAME"));
+            AAppointments->FieldByName(QStringLiteral("COMPANY_NAME"))->SetAsString(KalmoraFieldValues::Text(offices.get(), "COMPANY_NAME"));
         AAppointments->FieldByName(QStringLiteral("LOCATION_ADDRESS"))
-            ->SetAsString(GetReportHeaderAddress(FieldText(offices.get(), "STREET"), FieldText(offices.get(), "CITY"),
-                                                 FieldText(offices.get(), "REGION"),
-                                                 FieldText(offices.get(), "POSTAL_CODE"),
-                                                 FieldInt(offices.get(), "COUNTRY_ID"),
-                                                 FieldText(offices.get(), "WORK_PHONE"), FieldText(offices.get(), "FAX"),
-                                                 FieldText(offices.get(), "EMAIL"), FieldText(offices.get(), "WEBSITE"),
+            ->SetAsString(GetReportHeaderAddress(KalmoraFieldValues::Text(offices.get(), "STREET"), KalmoraFieldValues::Text(offices.get(), "CITY"),
+                                                 KalmoraFieldValues::Text(offices.get(), "REGION"),
+                                                 KalmoraFieldValues::Text(offices.get(), "POSTAL_CODE"),
+                                                 KalmoraFieldValues::Number(offices.get(), "COUNTRY_ID"),
+                                                 KalmoraFieldValues::Text(offices.get(), "WORK_PHONE"), KalmoraFieldValues::Text(offices.get(), "FAX"),
+                                                 KalmoraFieldValues::Text(offices.get(), "EMAIL"), KalmoraFieldValues::Text(offices.get(), "WEBSITE"),
                                                  true, 6));
-        const QString hasLogo = FieldText(offices.get(), "HAS_LOGO");
+        const QString hasLogo = KalmoraFieldValues::Text(offices.get(), "HAS_LOGO");
         AAppointments->FieldByName(QStringLiteral("HAS_LOGO"))->SetAsString(hasLogo);
         AAppointments->FieldByName(QStringLiteral("NAME_INCLUDED_IN_LOGO"))->SetAsString(included);
         if (hasLogo == QLatin1String("Y"))
@@ -334,33 +323,33 @@ QStringList *TKalmoraApptSearchResultReportForm::GetExportList()
         return TKalmoraCustomReportResources::GetBoolString(field && !field->IsNull() && field->AsBoolean());
     };
     for (r->First(); !r->Eof(); r->Next()) {
-        const QString status = FieldText(r, "STATUS");
+        const QString status = KalmoraFieldValues::Text(r, "STATUS");
         TField *date = r->FindField(QStringLiteral("SCHEDULE_DATE"));
-        const int duration = FieldInt(r, "DURATION");
+        const int duration = KalmoraFieldValues::Number(r, "DURATION");
         const QStringList values{
             date && !date->IsNull() ? date->AsDateTime().date().toString(QStringLiteral("dddd, MMM dd, yyyy")) : QString(),
-            TKalmoraCustomReportResources::GetTime(FieldInt(r, "START_TIME")),
+            TKalmoraCustomReportResources::GetTime(KalmoraFieldValues::Number(r, "START_TIME")),
             duration == 0 ? QString() : QString::number(duration) + QStringLiteral(" mins"),
-            FieldText(r, "INCIDENT"),
-            FieldText(r, "DESCRIPTION"),
-            FieldText(r, "FILE_NUMBER"),
-            FormatPhoneNumber(FieldText(r, "HOME_PHONE")),
-            FormatPhoneNumber(FieldText(r, "WORK_PHONE")),
-            FormatPhoneNumber(FieldText(r, "OTHER_PHONE")),
-            FieldText(r, "PAYOR_1"),
-            FieldText(r, "PAYOR_2"),
-            FieldText(r, "FIRST_NAME"),
-            FieldText(r, "LAST_NAME"),
-            status == QLatin1String("B") ? FieldText(r, "DESCRIPTION") : QString(),
-            FieldText(r, "FEE_CODE"),
+            KalmoraFieldValues::Text(r, "INCIDENT"),
+            KalmoraFieldValues::Text(r, "DESCRIPTION"),
+            KalmoraFieldValues::Text(r, "FILE_NUMBER"),
+            FormatPhoneNumber(KalmoraFieldValues::Text(r, "HOME_PHONE")),
+            FormatPhoneNumber(KalmoraFieldValues::Text(r, "WORK_PHONE")),
+            FormatPhoneNumber(KalmoraFieldValues::Text(r, "OTHER_PHONE")),
+            KalmoraFieldValues::Text(r, "PAYOR_1"),
+            KalmoraFieldValues::Text(r, "PAYOR_2"),
+            KalmoraFieldValues::Text(r, "FIRST_NAME"),
+            KalmoraFieldValues::Text(r, "LAST_NAME"),
+            status == QLatin1String("B") ? KalmoraFieldValues::Text(r, "DESCRIPTION") : QString(),
+            KalmoraFieldValues::Text(r, "FEE_CODE"),
             StatusText(status),
-            FieldText(r, "COLOR_DESCRIPTION"),
-            FieldText(r, "NOTES"),
+            KalmoraFieldValues::Text(r, "COLOR_DESCRIPTION"),
+            KalmoraFieldValues::Text(r, "NOTES"),
             flag("WITH_TELEHEALTH"),
             flag("AT_HOME"),
-            FieldText(r, "HOME_EMAIL"),
-            FieldText(r, "WORK_EMAIL"),
-            FieldText(r, "USER_NAME")};
+            KalmoraFieldValues::Text(r, "HOME_EMAIL"),
+            KalmoraFieldValues::Text(r, "WORK_EMAIL"),
+            KalmoraFieldValues::Text(r, "USER_NAME")};
         QStringList quoted;
         for (const QString &v : values)
             quoted << CsvValue(v);

@@ -1,5 +1,6 @@
 #include "KalmoraGenericReceiptReport.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 
 #include <QRegularExpression>
@@ -8,17 +9,8 @@
 
 namespace KalmoraGenericReceiptReportLocal {
 
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *f = ARow.FindField(QLatin1String(AField));
-    return f ? f->AsString() : QString();
-}
-
-Currency Money(TDataSet &ARow, const char *AField)
-{
-    const TField *f = ARow.FindField(QLatin1String(AField));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
+using KalmoraFieldValues::Money;
+using KalmoraFieldValues::Text;
 
 } // namespace KalmoraGenericReceiptReportLocal
 

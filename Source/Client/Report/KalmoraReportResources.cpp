@@ -1,6 +1,7 @@
 #include "KalmoraReportResources.h"
 
 #include "Catalogue/KalmoraSecretColumns.h"
+#include "KalmoraFieldValues.h"
 #include "ReportTemplate.h"
 
 #include "DB.h"
@@ -29,18 +30,6 @@ namespace KalmoraReportResourcesLocal {
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 const QString LineBreak = QStringLiteral("\r\n");
-
-QString FieldText(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f ? f->AsString() : QString();
-}
-
-int FieldInt(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
 
 // The name=value line of a format list named by the country.
 QString FormatOf(const TStringList *AList, int ACountryID)
@@ -81,22 +70,22 @@ void TKalmoraFaxSettings::Load(TDataSet *ds)
     if (!ds || ds->IsEmpty())
         return;
     ds->First();
-    FKey = FieldText(ds, "FROM_ADDRESS").trimmed();
-    FDestinationDomain = FieldText(ds, "FAX_DESTINATION_DOMAIN").trimmed();
+    FKey = KalmoraFieldValues::Text(ds, "FROM_ADDRESS").trimmed();
+    FDestinationDomain = KalmoraFieldValues::Text(ds, "FAX_DESTINATION_DOMAIN").trimmed();
     if (!FDestinationDomain.startsWith(u'@'))
         FDestinationDomain.prepend(u'@');
     FFromAddress = FKey;
     FFromName = QStringLiteral("Quorvane");
-    FArchive = YNToBool(FieldText(ds, "ARCHIVE_FAXES"));
-    FArchivePath = FieldText(ds, "FAX_DIRECTORY").trimmed();
-    FFooter = FieldText(ds, "FAX_FOOTER");
-    FSMTPHost = FieldText(ds, "SMTP_HOST").trimmed();
-    FSMTPPort = FieldInt(ds, "SMTP_PORT");
+    FArchive = YNToBool(KalmoraFieldValues::Text(ds, "ARCHIVE_FAXES"));
+    FArchivePath = KalmoraFieldValues::Text(ds, "FAX_DIRECTORY").trimmed();
+    FFooter = KalmoraFieldValues::Text(ds, "FAX_FOOTER");
+    FSMTPHost = KalmoraFieldValues::Text(ds, "SMTP_HOST").trimmed();
+    FSMTPPort = KalmoraFieldValues::Number(ds, "SMTP_PORT");
     if (FSMTPPort < 1)
         FSMTPPort = 25;
-    FSSLType = FieldText(ds, "SMTP_SSL_TYPE");
-    FAccount = FieldText(ds, "SMTP_USERNAME");
-    FPassword = FieldText(ds, "SMTP_PASSWORD");
+    FSSLType = KalmoraFieldValues::Text(ds, "SMTP_SSL_TYPE");
+    FAccount = KalmoraFieldValues::Text(ds, "SMTP_USERNAME");
+    FPassword = KalmoraFieldValues::Text(ds, "SMTP_PASSWORD");
 }
 
 // ------------------------------------------------------------ resources base
@@ -134,14 +123,14 @@ void TKalmoraCustomReportResources::LoadSettings()
     TKalmoraEmailSettings &mail = *FEmailSettings;
     if (ds && ds->Active() && !ds->IsEmpty()) {
         ds->First();
-        if (!FieldText(ds.get(), "SMTP_HOST").trimmed().isEmpty()) {
-            mail.SMTPHost = FieldText(ds.get(), "SMTP_HOST").trimmed();
-            mail.SMTPPort = FieldInt(ds.get(), "SMTP_PORT");
+        if (!KalmoraFieldValues::Text(ds.get(), "SMTP_HOST").trimmed().isEmpty()) {
+            mail.SMTPHost = KalmoraFieldValues::Text(ds.get(), "SMTP_HOST").trimmed();
+            mail.SMTPPort = KalmoraFieldValues::Number(ds.get(), "SMTP_PORT");
             if (mail.SMTPPort < 1)
                 mail.SMTPPort = 25;
-            mail.SSLType = FieldText(ds.get(), "SMTP_SSL_TYPE");
-            mail.AccountName = FieldText(ds.get(), "SMTP_USERNAME");
-            mail.Password = KalmoraMailPassword(this, FieldText(ds.get(), "SMTP_PASSWORD"));
+            mail.SSLType = KalmoraFieldValues::Text(ds.get(), "SMTP_SSL_TYPE");
+            mail.AccountName = KalmoraFieldValues::Text(ds.get(), "SMTP_USERNAME");
+            mail.Password = KalmoraMailPassword(this, KalmoraFieldValues::Text(ds.get(), "SMTP_PASSWORD"));
             return;
         }
     }
@@ -183,9 +172,9 @@ int TKalmoraCustomReportResources::GetFaxRecipients(int ID, int IDType, TStrings
         return 0;
     int result = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        AList->Add(KalmoraReportResourcesLocal::FieldText(ds.get(), "RECIPIENT_NAME") + u'='
-                   + KalmoraReportResourcesLocal::FieldText(ds.get(), "FAX"));
-        const int contact = KalmoraReportResourcesLocal::FieldInt(ds.get(), "CONTACT_ID");
+        AList->Add(KalmoraFieldValues::Text(ds.get(), "RECIPIENT_NAME") + u'='
+                   + KalmoraFieldValues::Text(ds.get(), "FAX"));
+        const int contact = KalmoraFieldValues::Number(ds.get(), "CONTACT_ID");
         if (result == 0 && contact >= 1)
             result = contact;
     }

@@ -241,36 +241,45 @@ void TKalmoraTreatmentStatisticsReportForm::UpdatePrintStyle()
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 
-bool TKalmoraTreatmentStatisticsReportForm::PrepareData(int AMode)
+struct TKalmoraTreatmentStatisticsReportForm::TChoices
 {
-    using namespace KalmoraTreatmentStatisticsReportLocal;
-    auto day = [](const QLineEdit *AEdit, const QDate &AFallback) {
-        const QDate d = QDate::fromString(AEdit->text().trimmed(), ReportDateFormat());
-        return d.isValid() ? d : AFallback;
-    };
-    auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
-    const QDate serviceFrom = day(edtServiceFrom, GetFarBackDate()), serviceTo = day(edtServiceTo, QDate::currentDate());
-    const QDate dischargeFrom = day(edtDischargeFrom, GetFarBackDate()),
-                dischargeTo = day(edtDischargeTo, QDate::currentDate());
+    int Status, DischargeCode, BodyPart, Diagnosis, Injury, Payor, Provider, Referral, Division, Zone, LocationID;
+    bool Location, ShowComment, DischargeProvider;
+};
+
+TKalmoraTreatmentStatisticsReportForm::TChoices TKalmoraTreatmentStatisticsReportForm::ReadChoices()
+{
     // The run has disabled the page: what counts is each box's own state.
     using KalmoraClassicOptions::EnabledOnPage;
-    const bool showComment = EnabledOnPage(chkShowDischargeComment) && chkShowDischargeComment->isChecked();
-    const bool dischargeProvider = EnabledOnPage(chkIncludeDischargeProvider) && chkIncludeDischargeProvider->isChecked();
-    const int status = OptionValue(cbxClientStatus);
-    const int dischargeCode = OptionValue(cbxDischargeCode), bodyPart = OptionValue(cbxBodyPart),
-              diagnosis = OptionValue(cbxDiagnosticCode), injury = OptionValue(cbxInjuryType),
-              payor = OptionValue(cbxPayor), provider = OptionValue(cbxProvider), referral = OptionValue(cbxReferral),
-              division = OptionValue(cbxDivision), zone = OptionValue(cbxZone);
-    const bool location = EnabledOnPage(cbxLocation);
-    const int locationID = location ? OptionValue(cbxLocation) : -1;
-    TKalmoraUser *user = LoginUser();
+    TChoices c{};
+    c.ShowComment = EnabledOnPage(chkShowDischargeComment) && chkShowDischargeComment->isChecked();
+    c.DischargeProvider = EnabledOnPage(chkIncludeDischargeProvider) && chkIncludeDischargeProvider->isChecked();
+    c.Status = OptionValue(cbxClientStatus);
+    c.DischargeCode = OptionValue(cbxDischargeCode);
+    c.BodyPart = OptionValue(cbxBodyPart);
+    c.Diagnosis = OptionValue(cbxDiagnosticCode);
+    c.Injury = OptionValue(cbxInjuryType);
+    c.Payor = OptionValue(cbxPayor);
+    c.Provider = OptionValue(cbxProvider);
+    c.Referral = OptionValue(cbxReferral);
+    c.Division = OptionValue(cbxDivision);
+    c.Zone = OptionValue(cbxZone);
+    c.Location = EnabledOnPage(cbxLocation);
+    c.LocationID = c.Location ? OptionValue(cbxLocation) : -1;
+    return c;
+}
 
+void TKalmoraTreatmentStatisticsReportForm::AddOptionParams(const TChoices &c)
+{
+    using namespace KalmoraTreatmentStatisticsReportLocal;
+    auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
+    TKalmoraUser *user = LoginUser();
     QStringList diagnosisDesc;
-    if (bodyPart > 0)
+    if (c.BodyPart > 0)
         diagnosisDesc << QStringLiteral("Body Part: ") + cbxBodyPart->currentText();
-    if (diagnosis > 0)
+    if (c.Diagnosis > 0)
         diagnosisDesc << QStringLiteral("Diagnostic Code: ") + cbxDiagnosticCode->currentText();
-    if (injury > 0)
+    if (c.Injury > 0)
         diagnosisDesc << QStringLiteral("Injury Type: ") + cbxInjuryType->currentText();
     auto described = [](int AValue, const QString &AAll, const QString &APrefix, const QComboBox *ACombo) {
         return AValue == -1 ? AAll : APrefix + ACombo->currentText();
@@ -286,26 +295,39 @@ bool TKalmoraTreatmentStatisticsReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("DischargeFrom"), rptString, edtDischargeFrom->text());
     AddParam(QStringLiteral("DischargeTo"), rptString, edtDischargeTo->text());
     AddParam(QStringLiteral("ShowIncidentPhysician"), rptBoolean, chkShowIncidentPhysician->isChecked());
-    AddParam(QStringLiteral("ShowDischargeComment"), rptString, yn(showComment));
+    AddParam(QStringLiteral("ShowDischargeComment"), rptString, yn(c.ShowComment));
     AddParam(QStringLiteral("ShowCostDetails"), rptString, yn(chkShowCostDetails->isChecked()));
-    AddParam(QStringLiteral("IncludeDischargeProvider"), rptBoolean, dischargeProvider);
-    AddParam(QStringLiteral("ClientStatusID"), rptInteger, status);
+    AddParam(QStringLiteral("IncludeDischargeProvider"), rptBoolean, c.DischargeProvider);
+    AddParam(QStringLiteral("ClientStatusID"), rptInteger, c.Status);
     AddParam(QStringLiteral("ClientStatusDesc"), rptString, QStringLiteral("Client Status: ") + cbxClientStatus->currentText());
     AddParam(QStringLiteral("DischargeDesc"), rptString,
-             dischargeCode == -1 ? QString() : QStringLiteral("Discharge: ") + cbxDischargeCode->currentText());
+             c.DischargeCode == -1 ? QString() : QStringLiteral("Discharge: ") + cbxDischargeCode->currentText());
     AddParam(QStringLiteral("IncidentDiagnosisDesc"), rptString, diagnosisDesc.join(QStringLiteral("; ")));
-    AddParam(QStringLiteral("PayorDesc"), rptString, described(payor, QStringLiteral("All Payors"), QStringLiteral("Payor: "), cbxPayor));
+    AddParam(QStringLiteral("PayorDesc"), rptString, described(c.Payor, QStringLiteral("All Payors"), QStringLiteral("Payor: "), cbxPayor));
     AddParam(QStringLiteral("ProviderDesc"), rptString,
-             described(provider, QStringLiteral("All Providers"), QStringLiteral("Provider: "), cbxProvider));
+             described(c.Provider, QStringLiteral("All Providers"), QStringLiteral("Provider: "), cbxProvider));
     AddParam(QStringLiteral("ReferralDesc"), rptString,
-             described(referral, QStringLiteral("All Referrals"), QStringLiteral("Referral: "), cbxReferral));
+             described(c.Referral, QStringLiteral("All Referrals"), QStringLiteral("Referral: "), cbxReferral));
     AddParam(QStringLiteral("DivisionDesc"), rptString,
-             described(division, QStringLiteral("All Divisions"), QStringLiteral("Division: "), cbxDivision));
+             described(c.Division, QStringLiteral("All Divisions"), QStringLiteral("Division: "), cbxDivision));
     AddParam(QStringLiteral("LocationDesc"), rptString,
-             !location ? QString()
-                       : described(locationID, QStringLiteral("All Locations"), QStringLiteral("Location: "), cbxLocation));
-    AddParam(QStringLiteral("ZoneDesc"), rptString, described(zone, QStringLiteral("All Zones"), QStringLiteral("Zone: "), cbxZone));
+             !c.Location ? QString()
+                         : described(c.LocationID, QStringLiteral("All Locations"), QStringLiteral("Location: "), cbxLocation));
+    AddParam(QStringLiteral("ZoneDesc"), rptString, described(c.Zone, QStringLiteral("All Zones"), QStringLiteral("Zone: "), cbxZone));
+}
 
+void TKalmoraTreatmentStatisticsReportForm::AddStatisticsData(const TChoices &c)
+{
+    using namespace KalmoraTreatmentStatisticsReportLocal;
+    auto day = [](const QLineEdit *AEdit, const QDate &AFallback) {
+        const QDate d = QDate::fromString(AEdit->text().trimmed(), ReportDateFormat());
+        return d.isValid() ? d : AFallback;
+    };
+    auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
+    const QDate serviceFrom = day(edtServiceFrom, GetFarBackDate()), serviceTo = day(edtServiceTo, QDate::currentDate());
+    const QDate dischargeFrom = day(edtDischargeFrom, GetFarBackDate()),
+                dischargeTo = day(edtDischargeTo, QDate::currentDate());
+    TKalmoraUser *user = LoginUser();
     // The summaries take the detail's options less the display-only ones.
     const QStringList head{QStringLiteral("ServiceFrom"), QStringLiteral("ServiceTo"), QStringLiteral("DischargeFrom"),
                            QStringLiteral("DischargeTo")};
@@ -317,8 +339,9 @@ bool TKalmoraTreatmentStatisticsReportForm::PrepareData(int AMode)
                            QStringLiteral("DivisionID"),     QStringLiteral("LocationID"),
                            QStringLiteral("ZoneID"),         QStringLiteral("ActionID"),
                            QStringLiteral("UserID")};
-    const QVariantList tailValues{status,   dischargeCode, bodyPart, diagnosis,  injury,   payor,    provider,
-                                  referral, division,      locationID, zone, ReportID, user ? user->ID() : 0};
+    const QVariantList tailValues{c.Status,   c.DischargeCode, c.BodyPart,   c.Diagnosis, c.Injury,
+                                  c.Payor,    c.Provider,      c.Referral,   c.Division,  c.LocationID,
+                                  c.Zone,     ReportID,        user ? user->ID() : 0};
     const QString base = yn(chkBaseOnPrimaryDiagnosis->isChecked()), predictive = yn(chkUsePredictiveAmount->isChecked()),
                   zero = yn(chkOnlyZeroClients->isChecked()), cost = yn(chkShowCostDetails->isChecked());
 
@@ -330,8 +353,8 @@ bool TKalmoraTreatmentStatisticsReportForm::PrepareData(int AMode)
                     QStringLiteral("IncludeDischargeProvider")} +
         tail;
     const QVariantList detailValues = headValues +
-                                      QVariantList{yn(chkShowIncidentPhysician->isChecked()), yn(showComment), base,
-                                                   predictive, zero, cost, yn(dischargeProvider)} +
+                                      QVariantList{yn(chkShowIncidentPhysician->isChecked()), yn(c.ShowComment), base,
+                                                   predictive, zero, cost, yn(c.DischargeProvider)} +
                                       tailValues;
     TDataSet *detail = OpenQuery(ServiceReport, QStringLiteral("TreatmentStatistics"), detailNames, detailValues);
     AddParam(QStringLiteral("PatientCount"), rptInteger, detail && detail->Active() ? detail->RecordCount() : 0);
@@ -354,6 +377,13 @@ bool TKalmoraTreatmentStatisticsReportForm::PrepareData(int AMode)
                CreateQuery(ServiceReport, QStringLiteral("TreatmentStatisticsSumByDivision"), costNames, costValues));
     AddDataSet(QStringLiteral("SummaryByVisit"),
                CreateQuery(ServiceReport, QStringLiteral("TreatmentStatisticsSumByVisit"), costNames, costValues));
+}
+
+bool TKalmoraTreatmentStatisticsReportForm::PrepareData(int AMode)
+{
+    const TChoices choices = ReadChoices();
+    AddOptionParams(choices);
+    AddStatisticsData(choices);
     return TKalmoraReportDialog::PrepareData(AMode);
 }
 

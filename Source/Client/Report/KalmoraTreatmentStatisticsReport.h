@@ -46,6 +46,13 @@ public:
     void DialogShow() override;
 
 private:
+    // What the options say, read once for the parameters and the queries.
+    struct TChoices;
+    TChoices ReadChoices();
+    // The title office and the parameters the report prints of its options.
+    void AddOptionParams(const TChoices &AChoices);
+    // The detail rows and the four summaries, each with its own options.
+    void AddStatisticsData(const TChoices &AChoices);
     // The "Details " check boxes of the General page.
     void BuildDetailsGroup();
     // Every option change updates the print style; the payors load on drop-down.

@@ -1,5 +1,6 @@
 #include "Report.ClientAttendance.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
@@ -11,6 +12,8 @@
 #include <vector>
 
 namespace ReportClientAttendanceLocal {
+
+using KalmoraFieldValues::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
@@ -32,12 +35,6 @@ const TKalmoraExportColumn Columns[] = {
     {QStringLiteral("# Hold"), Q::Quoted, Q::Bare},
 };
 constexpr int ProviderColumn = 4;
-
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
-}
 
 QString Count(TDataSet &ARow, const char *AField)
 {

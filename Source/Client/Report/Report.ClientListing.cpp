@@ -1,5 +1,6 @@
 #include "Report.ClientListing.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
@@ -12,6 +13,8 @@
 #include <memory>
 
 namespace ReportClientListingLocal {
+
+using KalmoraFieldValues::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
@@ -128,12 +131,6 @@ const TListingColumn Columns[] = {
     {"Family Physician Last Name", Q::Quoted, "FAMILYDOCTOR_LASTNAME", TKind::Text, Q::Quoted, false},
     {"Current Medications", Q::Quoted, "INTAKE_CURRENTMEDICATIONS", TKind::Text, Q::Quoted, false},
 };
-
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
-}
 
 bool IsVelmara(const TKalmoraCustomReportResources *AResources)
 {

@@ -1,6 +1,7 @@
 #include "Report.CodeListings.h"
 
 #include "DB.h"
+#include "KalmoraFieldValues.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraUtils.h"
@@ -28,8 +29,7 @@ constexpr int PostalColumn = 4;
 
 QString TKalmoraCodeListingReport::Text(TDataSet &ARow, const char *AField)
 {
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
+    return KalmoraFieldValues::Text(ARow, AField);
 }
 
 TKalmoraCodeListingReport::TKalmoraCodeListingReport(QObject *AOwner, const char *AModule, const char *AService,

@@ -1,6 +1,7 @@
 #include "Report.Export.h"
 
 #include "DB.h"
+#include "KalmoraFieldValues.h"
 #include "KalmoraCustomReport.h"
 #include "StringList.h"
 
@@ -54,8 +55,7 @@ QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const 
 
 QString KalmoraExportField(TDataSet &ARow, const char *AField)
 {
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
+    return KalmoraFieldValues::Text(ARow, AField);
 }
 
 void KalmoraExportRows(TStrings &ALines, TDataSet &ARows, std::span<const TKalmoraExportColumn> AColumns,

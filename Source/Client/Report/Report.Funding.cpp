@@ -1,5 +1,6 @@
 #include "Report.Funding.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Kalmora.Resources.Core.h"
@@ -13,6 +14,10 @@
 #include <memory>
 
 namespace ReportFundingLocal {
+
+using KalmoraFieldValues::Money;
+using KalmoraFieldValues::Number;
+using KalmoraFieldValues::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
@@ -41,24 +46,6 @@ constexpr int ColumnsWithoutCharges = 15;
 const TField *Field(TDataSet &ARow, const char *AName)
 {
     return ARow.FindField(QLatin1String(AName));
-}
-
-QString Text(TDataSet &ARow, const char *AName)
-{
-    const TField *f = Field(ARow, AName);
-    return f ? f->AsString() : QString();
-}
-
-Currency Money(TDataSet &ARow, const char *AName)
-{
-    const TField *f = Field(ARow, AName);
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
-
-int Number(TDataSet &ARow, const char *AName)
-{
-    const TField *f = Field(ARow, AName);
-    return f && !f->IsNull() ? f->AsInteger() : 0;
 }
 
 // A plain number with the workstation's decimal separator, empty unless above 0.

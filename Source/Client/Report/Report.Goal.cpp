@@ -1,5 +1,6 @@
 #include "Report.Goal.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "KalmoraReportResources.h"
@@ -11,13 +12,9 @@
 
 namespace ReportGoalLocal {
 
-const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
+using KalmoraFieldValues::Text;
 
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
-}
+const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
 } // namespace ReportGoalLocal
 

@@ -1,5 +1,6 @@
 #include "Report.PaymentApplication.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
@@ -12,6 +13,8 @@
 #include <array>
 
 namespace ReportPaymentApplicationLocal {
+
+using KalmoraFieldValues::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString Application = QStringLiteral("PaymentApplication");
@@ -37,12 +40,6 @@ const std::array<TKalmoraExportColumn, 13> Columns{{{QStringLiteral("Payor Name"
                                                     {QStringLiteral("Original Fee"), Q, B},
                                                     {QStringLiteral("Amount Applied"), Q, B},
                                                     {QStringLiteral("Discrepancy"), Q, B}}};
-
-QString Text(TDataSet &ARow, const char *AField)
-{
-    TField *f = ARow.FindField(QLatin1String(AField));
-    return f ? f->AsString() : QString();
-}
 
 } // namespace ReportPaymentApplicationLocal
 

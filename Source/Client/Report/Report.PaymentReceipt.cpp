@@ -1,5 +1,6 @@
 #include "Report.PaymentReceipt.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "KalmoraEmailReport.h"
 #include "KalmoraGlobals.h"
@@ -9,17 +10,8 @@
 
 namespace ReportPaymentReceiptLocal {
 
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *f = ARow.FindField(QLatin1String(AField));
-    return f ? f->AsString() : QString();
-}
-
-Currency Money(TDataSet &ARow, const char *AField)
-{
-    const TField *f = ARow.FindField(QLatin1String(AField));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
+using KalmoraFieldValues::Money;
+using KalmoraFieldValues::Text;
 
 } // namespace ReportPaymentReceiptLocal
 

@@ -1,5 +1,6 @@
 #include "Report.Referral.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
@@ -11,6 +12,8 @@
 #include <memory>
 
 namespace ReportReferralLocal {
+
+using KalmoraFieldValues::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
@@ -56,12 +59,6 @@ const TReferralColumn Columns[] = {
 };
 constexpr int PostalColumn = 18;
 constexpr int ColumnsWithoutRevenue = 28;
-
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *field = ARow.FindField(QLatin1String(AField));
-    return field ? field->AsString() : QString();
-}
 
 } // namespace ReportReferralLocal
 

@@ -1,5 +1,6 @@
 #include "Report.Statements.h"
 
+#include "KalmoraFieldValues.h"
 #include "DB.h"
 #include "KalmoraEmailReport.h"
 #include "KalmoraGlobals.h"
@@ -12,14 +13,11 @@
 
 namespace ReportStatementsLocal {
 
+using KalmoraFieldValues::Money;
+using KalmoraFieldValues::Text;
+
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 constexpr int MaxLogText = 4096;
-
-QString Text(TDataSet &ARow, const char *AField)
-{
-    const TField *f = ARow.FindField(QLatin1String(AField));
-    return f ? f->AsString() : QString();
-}
 
 int Number(TDataSet &ARow, const char *AField)
 {
@@ -31,12 +29,6 @@ bool IsNull(TDataSet &ARow, const char *AField)
 {
     const TField *f = ARow.FindField(QLatin1String(AField));
     return !f || f->IsNull();
-}
-
-Currency Money(TDataSet &ARow, const char *AField)
-{
-    const TField *f = ARow.FindField(QLatin1String(AField));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
 }
 
 void Set(TDataSet &ARow, const char *AField, const QVariant &AValue)

@@ -11,7 +11,9 @@
 #include <QPainter>
 #include <QPainterPath>
 #include <cmath>
+#include <functional>
 #include <initializer_list>
+#include <map>
 #include <utility>
 
 namespace {
@@ -524,32 +526,36 @@ QImage KalmoraGlyphPicture(TKalmoraGlyph AGlyph, int ASize)
     });
 }
 
+namespace KalmoraResourcesImagesLocal {
+
+// A list at its base size, drawn once per process when first read; every
+// data module shares it.
+const QList<QImage> &BaseImageList(TKalmoraImageList AList)
+{
+    static std::map<TKalmoraImageList, QList<QImage>> lists;
+    auto it = lists.find(AList);
+    if (it == lists.end())
+        it = lists.emplace(AList, KalmoraBuildImageList(AList, KalmoraImageListBaseSize(AList))).first;
+    return it->second;
+}
+
+std::function<QList<QImage>()> DrawnAtBase(TKalmoraImageList AList)
+{
+    return [AList] { return BaseImageList(AList); };
+}
+
+} // namespace KalmoraResourcesImagesLocal
+
 void TKalmoraGlobalResources::CreateImageLists()
 {
     using L = TKalmoraImageList;
-    // Rendered once per process; every data module copies them.
-    static const QList<QImage> toolBars = KalmoraBuildImageList(L::ToolBars, 16);
-    static const QList<QImage> editor = KalmoraBuildImageList(L::Editor, 16);
-    static const QList<QImage> modules = KalmoraBuildImageList(L::Modules, 16);
-    static const QList<QImage> modules32 = KalmoraBuildImageList(L::Modules32, 32);
-    static const QList<QImage> schedule = KalmoraBuildImageList(L::Schedule, 16);
-    static const QList<QImage> notes = KalmoraBuildImageList(L::Notes, 16);
-    static const QList<QImage> status = KalmoraBuildImageList(L::Status, 16);
-    static const QList<QImage> password = KalmoraBuildImageList(L::Password, 16);
-    static const QList<QImage> checkBoxes = KalmoraBuildImageList(L::CheckBoxes, 13);
-    imgToolBars = toolBars;
-    imgEditor = editor;
-    imgModules = modules;
-    imgModules32 = modules32;
-    imgSchedule = schedule;
-    imgNotes = notes;
-    imgStatus = status;
-    imgPassword = password;
-    imgCheckBoxes = checkBoxes;
-    ScaleImageList(imgToolBars, imgToolBars16, 1.0);
-    ScaleImageList(imgEditor, imgEditor16, 1.0);
-    ScaleImageList(imgModules, imgModules16, 1.0);
-    ScaleImageList(imgSchedule, imgSchedule16, 1.0);
+    using KalmoraResourcesImagesLocal::DrawnAtBase;
+    imgToolBars16.Rebuild(DrawnAtBase(L::ToolBars));
+    imgEditor16.Rebuild(DrawnAtBase(L::Editor));
+    imgModules16.Rebuild(DrawnAtBase(L::Modules));
+    imgSchedule16.Rebuild(DrawnAtBase(L::Schedule));
+    imgCheckBoxes.Rebuild(DrawnAtBase(L::CheckBoxes));
+    DrawImageListsAt(FScaleFactor);
 }
 
 void TKalmoraGlobalResources::ScaleImageList(const QList<QImage> &ASource, QList<QImage> &ATarget, double AFactor)
@@ -574,23 +580,28 @@ void TKalmoraGlobalResources::ResizeImages(double Scale)
     if (qFuzzyCompare(Scale, FScaleFactor))
         return;
     FScaleFactor = Scale;
-    // Every list is drawn again at its new size from the icon files; at scale
-    // 1 the originals come back unchanged.
+    DrawImageListsAt(Scale);
+}
+
+void TKalmoraGlobalResources::DrawImageListsAt(double Scale)
+{
+    // Every list is drawn again at its new size from the icon files when it
+    // is next read; at scale 1 the originals come back unchanged.
     using L = TKalmoraImageList;
-    const auto rebuild = [Scale](QList<QImage> &ATarget, const QList<QImage> *AOriginal, L AList) {
-        if (AOriginal && qFuzzyCompare(Scale, 1.0)) {
-            ATarget = *AOriginal;
+    const auto rebuild = [Scale](TKalmoraLazyImageList &ATarget, L AList) {
+        if (qFuzzyCompare(Scale, 1.0)) {
+            ATarget.Rebuild(KalmoraResourcesImagesLocal::DrawnAtBase(AList));
             return;
         }
-        const int base = KalmoraImageListBaseSize(AList);
-        ATarget = KalmoraBuildImageList(AList, ScaleByFactor(base, float(Scale)));
+        const int size = ScaleByFactor(KalmoraImageListBaseSize(AList), float(Scale));
+        ATarget.Rebuild([AList, size] { return KalmoraBuildImageList(AList, size); });
     };
-    rebuild(imgToolBars, &imgToolBars16, L::ToolBars);
-    rebuild(imgEditor, &imgEditor16, L::Editor);
-    rebuild(imgModules, &imgModules16, L::Modules);
-    rebuild(imgSchedule, &imgSchedule16, L::Schedule);
-    rebuild(imgModules32, nullptr, L::Modules32);
-    rebuild(imgNotes, nullptr, L::Notes);
-    rebuild(imgStatus, nullptr, L::Status);
-    rebuild(imgPassword, nullptr, L::Password);
+    rebuild(imgToolBars, L::ToolBars);
+    rebuild(imgEditor, L::Editor);
+    rebuild(imgModules, L::Modules);
+    rebuild(imgSchedule, L::Schedule);
+    rebuild(imgModules32, L::Modules32);
+    rebuild(imgNotes, L::Notes);
+    rebuild(imgStatus, L::Status);
+    rebuild(imgPassword, L::Password);
 }

@@ -74,6 +74,59 @@ public:
     virtual void ShowProgress(const QString &AText) = 0;
 };
 
+// A picture list that is drawn when it is first read: drawing every list of
+// the data module took a fifth of the start to the sign-in dialog, which
+// shows one picture. It reads like the list it holds; screens that keep a
+// pointer to a list take its address as usual (the address of the list, drawn
+// by then, which stays filled through later rescaling). Main thread only,
+// like the screens that read it.
+class TKalmoraLazyImageList
+{
+public:
+    TKalmoraLazyImageList() = default;
+    TKalmoraLazyImageList(const TKalmoraLazyImageList &) = delete;
+    TKalmoraLazyImageList &operator=(const TKalmoraLazyImageList &) = delete;
+
+    // The list is drawn by ABuild on its next read; a list read before is
+    // drawn at once, since screens may hold a pointer to it.
+    void Rebuild(std::function<QList<QImage>()> ABuild)
+    {
+        FBuild = std::move(ABuild);
+        if (FBuilt)
+            FList = FBuild();
+    }
+    TKalmoraLazyImageList &operator=(QList<QImage> AList)
+    {
+        FList = std::move(AList);
+        FBuilt = true;
+        return *this;
+    }
+    const QList<QImage> &List() const
+    {
+        if (!FBuilt) {
+            FBuilt = true;
+            if (FBuild)
+                FList = FBuild();
+        }
+        return FList;
+    }
+    operator const QList<QImage> &() const { return List(); }
+    const QList<QImage> *operator&() const { return &List(); }
+    bool isEmpty() const { return List().isEmpty(); }
+    qsizetype size() const { return List().size(); }
+    const QImage &at(qsizetype AIndex) const { return List().at(AIndex); }
+    const QImage &first() const { return List().first(); }
+    const QImage *constData() const { return List().constData(); }
+    QImage value(qsizetype AIndex) const { return List().value(AIndex); }
+    friend bool operator==(const TKalmoraLazyImageList &A, const TKalmoraLazyImageList &B) { return A.List() == B.List(); }
+    friend bool operator==(const TKalmoraLazyImageList &A, const QList<QImage> &B) { return A.List() == B; }
+
+private:
+    mutable QList<QImage> FList;
+    mutable bool FBuilt = false;
+    std::function<QList<QImage>()> FBuild;
+};
+
 class TKalmoraGlobalResources : public TKalmoraCustomResources
 {
 public:
@@ -178,27 +231,28 @@ public:
     TKBalloonHint *BalloonHint() const { return FBalloonHint; }
 
     // ---- image lists -----------------------------------------------------
+    // Each list is drawn when it is first read (TKalmoraLazyImageList).
     // Working lists at the current display scale, used by name by screens
     // and the theme (lists of equally sized pictures).
-    QList<QImage> imgToolBars;
-    QList<QImage> imgEditor;
-    QList<QImage> imgModules;
-    QList<QImage> imgSchedule;
+    TKalmoraLazyImageList imgToolBars;
+    TKalmoraLazyImageList imgEditor;
+    TKalmoraLazyImageList imgModules;
+    TKalmoraLazyImageList imgSchedule;
     // Large screen pictures (caption bar, sign-in), note types of the notes
     // strip and the row states of list screens.
-    QList<QImage> imgModules32;
-    QList<QImage> imgNotes;
-    QList<QImage> imgStatus;
+    TKalmoraLazyImageList imgModules32;
+    TKalmoraLazyImageList imgNotes;
+    TKalmoraLazyImageList imgStatus;
     // The show (0) and hide (1) pictures of the button beside password edits.
-    QList<QImage> imgPassword;
+    TKalmoraLazyImageList imgPassword;
     // Check marks drawn inside the box of check boxes and check-box columns:
     // 0 unchecked, 1 unchecked and hot, 2 checked, 3 checked and disabled.
-    QList<QImage> imgCheckBoxes;
+    TKalmoraLazyImageList imgCheckBoxes;
     // Unscaled originals every rescaling starts from.
-    QList<QImage> imgToolBars16;
-    QList<QImage> imgEditor16;
-    QList<QImage> imgModules16;
-    QList<QImage> imgSchedule16;
+    TKalmoraLazyImageList imgToolBars16;
+    TKalmoraLazyImageList imgEditor16;
+    TKalmoraLazyImageList imgModules16;
+    TKalmoraLazyImageList imgSchedule16;
     // Rebuilds ATarget from ASource at AFactor (for pictures that have no icon
     // file to draw again from): copies at 1, otherwise every
     // picture resampled to the source size scaled (never below it).
@@ -268,6 +322,7 @@ private:
     void ReadConfigFiles();
     void CreateGridSchemes();
     void CreateImageLists();
+    void DrawImageListsAt(double Scale);
 
     TKalmoraAppTransportClient *FClient = nullptr; // child of this module
     QFont FSystemFont;

@@ -1,11 +1,14 @@
-// The appointment book against the development server on loopback: painting
-// a week of 20 resource columns holding 2,000 appointments (most slots with
-// sub-rows) into the 1920 x 1080 viewport, at the top and page by page; and
-// a push-driven refresh of a book holding 5,000 appointments, from the
-// posted schedule message to the book repainted on its own.
+// The appointment book against the development server on loopback, with
+// 500, 2,000 and 8,000 appointments in a week of 20 resource columns (most
+// slots with sub-rows): painting the 1920 x 1080 viewport at the top and page
+// by page (floor: the same week without appointments, Arg 0); and a
+// push-driven refresh, from the posted schedule message to the book repainted
+// on its own (floor: the book's two server calls alone, timed in the same
+// iterations).
 #include "../../Support/GridBenchmarkSupport.h"
 
 #include "Catalogue/KalmoraServices.h"
+#include "DB.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
@@ -20,7 +23,10 @@
 #include <QDate>
 #include <QScrollBar>
 #include <QSqlDatabase>
+#include <algorithm>
+#include <chrono>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -109,8 +115,9 @@ struct TBook
 
 void BM_PaintWeekTop(benchmark::State &State)
 {
-    TBook B(2000);
-    if (!B.Form || B.Form->AppointmentCount() < 2000) {
+    const int appointments = int(State.range(0));
+    TBook B(appointments);
+    if (!B.Form || B.Form->AppointmentCount() < appointments) {
         State.SkipWithError("the book did not load");
         return;
     }
@@ -119,12 +126,13 @@ void BM_PaintWeekTop(benchmark::State &State)
     State.counters["columns"] = B.Form->grdSchedules->Columns()->Count() - 1;
     State.counters["rows"] = B.Form->grdSchedules->RowCount();
 }
-BENCHMARK(BM_PaintWeekTop)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWeekTop)->Arg(0)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
 void BM_PaintWeekPageScroll(benchmark::State &State)
 {
-    TBook B(2000);
-    if (!B.Form || B.Form->AppointmentCount() < 2000) {
+    const int appointments = int(State.range(0));
+    TBook B(appointments);
+    if (!B.Form || B.Form->AppointmentCount() < appointments) {
         State.SkipWithError("the book did not load");
         return;
     }
@@ -134,26 +142,62 @@ void BM_PaintWeekPageScroll(benchmark::State &State)
         B.Paint();
     }
 }
-BENCHMARK(BM_PaintWeekPageScroll)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PaintWeekPageScroll)->Arg(0)->Arg(500)->Arg(2000)->Arg(8000)->Unit(benchmark::kMillisecond);
 
-void BM_PushRefresh5000(benchmark::State &State)
+// The book's own fetch: its two calls for the shown week, as LoadSchedule
+// makes them; returns the rows of appointments.
+int FetchWeek(TBook &B)
 {
-    TBook B(5000);
-    if (!B.Form || B.Form->AppointmentCount() < 5000) {
+    auto *module = qobject_cast<TKalmoraScheduleModule *>(B.Manager->ActiveModule());
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    const QString type = module ? module->FResourceType : QString();
+    const QString service = QStringLiteral("SERVICE_SCHEDULE");
+    std::unique_ptr<TDataSet> resources(B.Res->OpenQuery(
+        service, QStringLiteral("GetScheduledResources"),
+        QVariantList{B.Office, 0, monday.startOfDay(), monday.addDays(6).startOfDay(), type}));
+    std::unique_ptr<TDataSet> appointments(B.Res->OpenQuery(
+        service, QStringLiteral("GetAppointments"),
+        QVariantList{B.Office, 0, type, monday.startOfDay(), monday.addDays(6).startOfDay(), 0}));
+    return appointments ? appointments->RecordCount() : 0;
+}
+
+void BM_PushRefresh(benchmark::State &State)
+{
+    const int appointments = int(State.range(0));
+    TBook B(appointments);
+    if (!B.Form || B.Form->AppointmentCount() < appointments) {
         State.SkipWithError("the book did not load");
         return;
     }
     const int session = B.Res->User()->SessionID() + 1000; // another sign-in
+    std::vector<double> fetch, refresh;
     for (auto _ : State) {
+        auto start = std::chrono::steady_clock::now();
+        if (FetchWeek(B) < appointments) {
+            State.SkipWithError("the fetch did not return the week");
+            break;
+        }
+        fetch.push_back(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+        start = std::chrono::steady_clock::now();
         const int loads = B.Form->LoadCount();
         PostMessage(B.Form, WM_KALMORA_SCHEDULE_UPDATE, B.Office, session);
         while (B.Form->LoadCount() == loads)
             QCoreApplication::processEvents();
         // The shown book repaints itself from the event loop, as on screen.
         QCoreApplication::processEvents();
+        const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        refresh.push_back(seconds);
+        State.SetIterationTime(seconds);
     }
+    const auto median = [](std::vector<double> v) {
+        std::sort(v.begin(), v.end());
+        return v.empty() ? 0.0 : v[v.size() / 2];
+    };
+    State.counters["fetch_ms"] = median(fetch) * 1e3;
+    State.counters["x_fetch"] = median(fetch) > 0 ? median(refresh) / median(fetch) : 0;
 }
-BENCHMARK(BM_PushRefresh5000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PushRefresh)->Arg(500)->Arg(2000)->Arg(8000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 } // namespace
 

@@ -1,5 +1,8 @@
 // Dataset stream speed: encoding 100,000 rows of ten fields and decoding
-// them into a table (goal: 200 MB/s or more, encode and decode together).
+// them into a table (goal: 200 MB/s or more, encode and decode together);
+// and decoding 100,000 and 1,000,000 rows arriving in 256 KB parts, as a
+// large result set comes from the server (goal: the same time per row at
+// both sizes).
 #include "SOADataStream.h"
 
 #include <QCoreApplication>
@@ -68,6 +71,39 @@ void BM_DataStreamDecode(benchmark::State &state)
     state.SetBytesProcessed(qint64(state.iterations()) * stream.size());
 }
 BENCHMARK(BM_DataStreamDecode)->Arg(100000)->Unit(benchmark::kMillisecond)->MinTime(3);
+
+// The rows in parts of about 256 KB, each a stream of its own, as the
+// server sends them; time per row and memory per row should not grow with
+// the row count.
+void BM_DataStreamDecodeParts(benchmark::State &state)
+{
+    const int n = int(state.range(0));
+    std::vector<QByteArray> parts;
+    {
+        TSOADataStreamWriter w(TenFields(), 320 * 1024);
+        for (const QVariantList &r : Rows(n)) {
+            w.AddRow(r);
+            if (w.Size() >= 256 * 1024)
+                parts.push_back(w.TakePart());
+        }
+        parts.push_back(w.Finish());
+    }
+    double bytesPerRow = 0;
+    for (auto _ : state) {
+        TSOAStreamTable t;
+        t.LoadFromStreamParts([&](const TSOAPartSink &sink) {
+            for (size_t i = 0; i < parts.size(); ++i)
+                sink(parts[i], i == 0);
+        });
+        benchmark::DoNotOptimize(t.RecordCount());
+        bytesPerRow = double(t.MemoryUsage()) / n;
+    }
+    state.counters["ns_per_row"] = benchmark::Counter(double(n) * double(state.iterations()),
+                                                      benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["bytes_per_row"] = bytesPerRow;
+    state.counters["parts"] = double(parts.size());
+}
+BENCHMARK(BM_DataStreamDecodeParts)->Arg(100000)->Arg(1000000)->Unit(benchmark::kMillisecond)->Iterations(7);
 
 void BM_DataStreamEncode(benchmark::State &state)
 {

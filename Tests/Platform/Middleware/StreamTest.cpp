@@ -190,6 +190,52 @@ TEST(SOADataStream, CutStreamKeepsOnlyWholeRows)
     EXPECT_TRUE(t.Eof());
 }
 
+// A result set in many parts of uneven size: every row in order with its
+// Nulls, and the table takes edits afterwards (its row vectors were grown
+// ahead by the parts and trimmed at the end).
+TEST(SOADataStream, ManyPartsLoadInOrderAndTheTableStaysEditable)
+{
+    const QList<TSOAFieldInfo> fields{{QStringLiteral("ID"), ftInteger, 0, {}, true, false},
+                                      {QStringLiteral("NAME"), ftString, 40, {}, false, false}};
+    int rows = 0;
+    TSOAStreamTable t;
+    t.LoadFromStreamParts(
+        [&](const TSOAPartSink &sink) {
+            for (int p = 0; p < 60; ++p) {
+                TSOADataStreamWriter w(fields);
+                for (int i = 0; i < 1 + (p * 37) % 150; ++i, ++rows)
+                    w.AddRow(QVariantList{rows + 1, rows % 3 ? QVariant(QStringLiteral("N%1").arg(rows + 1)) : QVariant()});
+                sink(w.Finish(), p == 0);
+            }
+        },
+        true);
+    ASSERT_EQ(t.RecordCount(), rows);
+    int expected = 1;
+    for (t.First(); !t.Eof(); t.Next(), ++expected) {
+        ASSERT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), expected);
+        ASSERT_EQ(t.FieldByName(QStringLiteral("NAME"))->IsNull(), (expected - 1) % 3 == 0) << expected;
+    }
+    t.Last();
+    t.Delete();
+    t.Append();
+    t.FieldByName(QStringLiteral("ID"))->SetAsInteger(-1);
+    t.Post();
+    t.First();
+    t.Insert();
+    t.FieldByName(QStringLiteral("ID"))->SetAsInteger(0);
+    t.Post();
+    ASSERT_EQ(t.RecordCount(), rows + 1);
+    t.First();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 0);
+    t.Next();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), 1);
+    t.Last();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), -1);
+    EXPECT_TRUE(t.FieldByName(QStringLiteral("NAME"))->IsNull());
+    t.Prior();
+    EXPECT_EQ(t.FieldByName(QStringLiteral("ID"))->AsInteger(), rows - 1);
+}
+
 TEST(SOADataStream, ExistingFieldsTakeColumnsByNameAndConvert)
 {
     QList<TSOAFieldInfo> fields = {{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},

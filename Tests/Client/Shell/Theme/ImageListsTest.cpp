@@ -55,6 +55,22 @@ TEST(ImageLists, ResizeStartsFromTheOriginals)
     EXPECT_EQ(ListSize(r.imgCheckBoxes), QSize(13, 13));
 }
 
+TEST(ImageLists, APointerTakenBeforeARescaleSeesTheNewPictures)
+{
+    // Screens keep pointers to the lists they draw from; lists are drawn
+    // when first read, and a read list is drawn again at once on a rescale.
+    TKalmoraGlobalResources r({});
+    const QList<QImage> *toolBars = &r.imgToolBars;
+    ASSERT_FALSE(toolBars->isEmpty());
+    r.ResizeImages(1.5);
+    EXPECT_EQ(ListSize(*toolBars), QSize(24, 24));
+    EXPECT_EQ(toolBars, &r.imgToolBars);
+    // A list first read after the rescale comes at the new size.
+    EXPECT_EQ(ListSize(r.imgNotes), QSize(24, 24));
+    r.ResizeImages(1.0);
+    EXPECT_EQ(ListSize(*toolBars), QSize(16, 16));
+}
+
 TEST(ImageLists, ScaleImageListNeverShrinks)
 {
     QImage img(10, 20, QImage::Format_ARGB32);

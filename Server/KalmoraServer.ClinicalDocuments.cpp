@@ -75,16 +75,11 @@ TSOAReply DocumentDetail(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << DetailColumn(f.Name.toUpper());
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN INCIDENT I ON "
-                           "I.ID = D.INCIDENT_ID WHERE D.ID = ? AND %2")
-                .arg(select.join(QStringLiteral(", ")), QLatin1String(LiveDocument)),
-            {VarToInt(call.Param(QStringLiteral("DocumentID")))}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN "
+                                    "INCIDENT I ON I.ID = D.INCIDENT_ID WHERE D.ID = ? AND %2")
+                         .arg(select.join(QStringLiteral(", ")), QLatin1String(LiveDocument)),
+                     {VarToInt(call.Param(QStringLiteral("DocumentID")))});
 }
 
 // "DOCUMENT_STORAGE" ("DocumentID"): the document's portal mark with what

@@ -75,16 +75,11 @@ TSOAReply DocumentDetail(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << DetailColumn(f.Name.toUpper());
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN INCIDENT I ON "
-                           "I.ID = D.INCIDENT_ID WHERE D.ID = ? AND %2")
-                .arg(select.join(QStringLiteral(", ")), QLatin1String(LiveDocument)),
-            {VarToInt(call.Param(QStringLiteral("DocumentID")))}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT %1 FROM DOCUMENT D LEFT JOIN CONTACT C ON C.ID = D.CONTACT_ID LEFT JOIN "
+                                    "INCIDENT I ON I.ID = D.INCIDENT_ID WHERE D.ID = ? AND %2")
+                         .arg(select.join(QStringLiteral(", ")), QLatin1String(LiveDocument)),
+                     {VarToInt(call.Param(QStringLiteral("DocumentID")))});
 }
 
 // "DOCUMENT_STORAGE" ("DocumentID"): the document's portal mark with what
@@ -92,18 +87,13 @@ TSOAReply DocumentDetail(TKalmoraServer &server, TCall &call)
 TSOAReply DocumentStorage(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DocumentID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT D.ID, D.CLIENTPORTAL_DATE, D.STORAGE_ID, D.INCIDENT_ID, COALESCE(D.DOCUMENTNAME_ID, 0), "
-                           "D.DOC_DATE, COALESCE(D.STATUS, D.STATUS_PRIMARY), D.FILE_TYPE, COALESCE(D.LOCKED, 'N') FROM "
-                           "DOCUMENT D WHERE D.ID = ? AND %1")
-                .arg(QLatin1String(LiveDocument)),
-            {VarToInt(call.Param(QStringLiteral("DocumentID")))},
-            CatalogueFunctionFields(Documentation, QStringLiteral("DOCUMENT_STORAGE")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(
+        server, call, Documentation, QStringLiteral("DOCUMENT_STORAGE"),
+        QStringLiteral("SELECT D.ID, D.CLIENTPORTAL_DATE, D.STORAGE_ID, D.INCIDENT_ID, COALESCE(D.DOCUMENTNAME_ID, 0), "
+                       "D.DOC_DATE, COALESCE(D.STATUS, D.STATUS_PRIMARY), D.FILE_TYPE, COALESCE(D.LOCKED, 'N') FROM "
+                       "DOCUMENT D WHERE D.ID = ? AND %1")
+            .arg(QLatin1String(LiveDocument)),
+        {VarToInt(call.Param(QStringLiteral("DocumentID")))});
 }
 
 // "SignDocument" (document, provider or -1, co-provider or -1, doctor,
@@ -251,14 +241,8 @@ TSOAReply DocumentsInOrder(TKalmoraServer &server, TCall &call)
     const int state = locked == 0 ? 0 : locked == ordered.size() ? 1 : 2;
     if (!query)
         return Value(state);
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), state},
-                                            CatalogueFunctionFields(QStringLiteral("SERVICE_REPORT"),
-                                                                    QStringLiteral("DocumentsInOrder")),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, QStringLiteral("SERVICE_REPORT"), QStringLiteral("DocumentsInOrder"),
+                         QStringLiteral("SELECT ?, ?"), {ordered.join(QLatin1Char(',')), state});
 }
 
 // A built-in form's own records ("CANNED_DOCUMENT", "DISCHARGE_SUMMARY", ...)

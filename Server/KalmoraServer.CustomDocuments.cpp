@@ -447,13 +447,9 @@ TSOAReply CustomDocumentDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DocumentID"), QStringLiteral("CountryID")});
     const int document = VarToInt(call.Param(QStringLiteral("DocumentID")));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db, QString::fromLatin1(DetailQuery).replace(QStringLiteral(":doc"), QString::number(document)), {},
-            CatalogueFunctionFields(Documentation, QStringLiteral("CUSTOM_DOCUMENTDETAIL")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Documentation, QStringLiteral("CUSTOM_DOCUMENTDETAIL"),
+                         QString::fromLatin1(DetailQuery).replace(QStringLiteral(":doc"), QString::number(document)),
+                         {});
 }
 
 // ------------------------------------------------------------------ the printed document
@@ -715,13 +711,8 @@ TSOAReply SetFieldValue(TKalmoraServer &server, TCall &call)
         StoreValue(db, document, section, field, table, row, VarToStr(call.Param(QStringLiteral("Value"))));
         result = 1;
     });
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, QStringLiteral("SELECT ?"), {result},
-                                            CatalogueFunctionFields(Documentation, QStringLiteral("SetFieldValue")),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Documentation, QStringLiteral("SetFieldValue"), QStringLiteral("SELECT ?"),
+                         {result});
 }
 
 // "DOCUMENT_TRANSCRIPTS" ("DocumentID"): the note assistant's history of the
@@ -729,17 +720,12 @@ TSOAReply SetFieldValue(TKalmoraServer &server, TCall &call)
 TSOAReply DocumentTranscripts(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("DocumentID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT T.TRANSCRIPTS FROM DOCUMENT_TRANSCRIPT T JOIN DOCUMENT D ON D.ID = T.DOCUMENT_ID WHERE "
-                           "T.DOCUMENT_ID = ? AND %1")
-                .arg(QLatin1String(LiveDocument)),
-            {VarToInt(call.Param(QStringLiteral("DocumentID")))},
-            CatalogueFunctionFields(Documentation, QStringLiteral("DOCUMENT_TRANSCRIPTS")), call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(
+        server, call, Documentation, QStringLiteral("DOCUMENT_TRANSCRIPTS"),
+        QStringLiteral("SELECT T.TRANSCRIPTS FROM DOCUMENT_TRANSCRIPT T JOIN DOCUMENT D ON D.ID = T.DOCUMENT_ID WHERE "
+                       "T.DOCUMENT_ID = ? AND %1")
+            .arg(QLatin1String(LiveDocument)),
+        {VarToInt(call.Param(QStringLiteral("DocumentID")))});
 }
 
 void CreateSchema(TKalmoraServer &server)

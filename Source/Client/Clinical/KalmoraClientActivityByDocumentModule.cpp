@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraDocumentModule.h"
@@ -105,11 +106,7 @@ QString StatusWord(const QString &ALetter)
     return QString();
 }
 
-void WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
+using KalmoraClinicalControls::WarnAt;
 
 // Fills a filter list with "caption=value" lines (the value as a number).
 void FillBox(QComboBox *ABox, const TStringList &ALines)
@@ -203,14 +200,8 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildFilterBar()
     auto *row = new QHBoxLayout(gbxOptionBar);
     row->setContentsMargins(6, 3, 6, 3);
     const auto combo = [this, row](const char *AName, const char *ACaption, int AWidth) {
-        auto *box = new QComboBox(gbxOptionBar);
-        box->setObjectName(QString::fromLatin1(AName));
-        box->setMinimumWidth(AWidth);
-        auto *label = new QLabel(QString::fromLatin1(ACaption), gbxOptionBar);
-        label->setBuddy(box);
-        row->addWidget(label);
-        row->addWidget(box);
-        row->addSpacing(10);
+        auto *box = KalmoraClinicalControls::AddCaptionedBox<QComboBox>(gbxOptionBar, row, AName,
+                                                                        QString::fromLatin1(ACaption), AWidth, 10);
         connect(box, &QComboBox::activated, this, [this, box](int) { FilterChanged(box); });
         return box;
     };
@@ -926,6 +917,15 @@ void TKalmoraClientActivityByDocumentModuleForm::RefreshModule()
         KCustomModuleFormViewInitialize(this, module);
 }
 
+void TKalmoraClientActivityByDocumentModuleForm::ShowStoredDocument(int AID)
+{
+    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
+    if (AID <= 0 || !m)
+        return;
+    m->FContextID = AID;
+    RefreshModule();
+}
+
 // ---- opening, viewing and adding documents ------------------------------------------------
 
 void TKalmoraClientActivityByDocumentModuleForm::EditCurrentDocument()
@@ -1018,10 +1018,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ImportDocument()
         return;
     const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog, KalmoraClientActivityByDocumentModuleLocal::RunStorageDialog,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), -1, QString());
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::ScanDocument()
@@ -1033,10 +1030,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ScanDocument()
         return;
     const int id = Seams::Call(KalmoraClientDocumentSeams::ScannedImage, KalmoraClientActivityByDocumentModuleLocal::RunScannedImage,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, ChosenProvider(), image, format);
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::ImportExerciseProgram()
@@ -1047,10 +1041,7 @@ void TKalmoraClientActivityByDocumentModuleForm::ImportExerciseProgram()
     const int id = Seams::Call(KalmoraClientDocumentSeams::ExerciseProgramDialog,
                                KalmoraClientActivityByDocumentModuleLocal::RunExerciseProgramDialog,
                                static_cast<QWidget *>(this), m->FClientID, m->FIncidentID, -1);
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 // ---- new documents --------------------------------------------------------------------------
@@ -1161,10 +1152,7 @@ void TKalmoraClientActivityByDocumentModuleForm::NewWordDocumentExecute(TCustomA
         return;
     const int id = Seams::Call(KalmoraClientDocumentSeams::StorageDialog, RunStorageDialog, static_cast<QWidget *>(this),
                                m->FClientID, incident, ChosenProvider(), -1, file);
-    if (id > 0) {
-        m->FContextID = id;
-        RefreshModule();
-    }
+    ShowStoredDocument(id);
 }
 
 // ---- delete, restore, transfer and the portal ---------------------------------------------
@@ -1191,23 +1179,12 @@ void TKalmoraClientActivityByDocumentModuleForm::DeleteOrRestoreDocuments()
 void TKalmoraClientActivityByDocumentModuleForm::BuildTransferActions()
 {
     using namespace KalmoraClientActivityByDocumentModuleLocal;
-    // The list owns its actions; a fresh list replaces the old one, which
-    // goes once the menu that may show it is done.
-    actTransferDocument->deleteLater();
-    actTransferDocument = new TCustomActionList(this);
-    TStringList incidents;
-    incidents.SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
-                                        {DocumentModule() ? DocumentModule()->FClientID : 0, QStringLiteral("N"), -1,
-                                         FieldFormat::ShortDateFormat})));
-    StripItemMarkers(incidents);
-    for (int i = 0; i < incidents.Count(); ++i) {
-        bool ok = false;
-        const int id = incidents.ValueFromIndex(i).trimmed().toInt(&ok);
-        TCustomAction *a = actTransferDocument->Add(QStringLiteral("actTransfer%1").arg(i), incidents.Names(i));
-        a->setData(ok ? id : -1);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FSelections->Count() > 0 && Access(TransferRight)); };
-        a->OnExecute = [this](TCustomAction *A) { TransferDocuments(A->data().toInt()); };
-    }
+    KalmoraClinicalControls::RebuildTransferActions(
+        this, actTransferDocument,
+        CallFunc(Lookup, QStringLiteral("ClientActiveIncidents"),
+                 {DocumentModule() ? DocumentModule()->FClientID : 0, QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return FSelections->Count() > 0 && Access(TransferRight); },
+        [this](int AIncidentID) { TransferDocuments(AIncidentID); });
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::TransferDocuments(int AIncidentID)

@@ -163,6 +163,9 @@ public:
     void TransferDocuments(int AIncidentID);
     void BuildTransferActions();
     void RefreshModule();
+    // A document a dialog stored (AID > 0) becomes the chosen row of the
+    // refreshed list.
+    void ShowStoredDocument(int AID);
     // Asked by the transfer action: -1 answers whether it applies here.
     Q_INVOKABLE QVariant TransferProgressNoteOrDocuments(const QVariantList &Args);
 

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraProgressNoteDateDialog.h"
@@ -36,12 +37,7 @@ constexpr int TransferModule = 90001;
 constexpr int TransferRight = 21200;
 constexpr int PortalRight = 22012;
 
-// A refusal shown as a warning balloon at the control it is about.
-void WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
+using KalmoraClinicalControls::WarnAt;
 
 } // namespace KalmoraClientActivityByProgressNoteModuleLocal
 
@@ -68,15 +64,8 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildFilterBar()
 {
     auto *row = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
     const auto combo = [this, row](const char *AName, const char *ACaption, int AWidth) {
-        auto *box = new QComboBox(gbxOptionBar);
-        box->setObjectName(QString::fromLatin1(AName));
-        box->setMinimumWidth(AWidth);
-        auto *label = new QLabel(QString::fromLatin1(ACaption), gbxOptionBar);
-        label->setBuddy(box);
-        row->addWidget(label);
-        row->addWidget(box);
-        row->addSpacing(12);
-        return box;
+        return KalmoraClinicalControls::AddCaptionedBox<QComboBox>(gbxOptionBar, row, AName, QString::fromLatin1(ACaption),
+                                                                   AWidth, 12);
     };
     cbxIncident = combo("cbxIncident", "INCIDENT:", 280);
     cbxStatus = combo("cbxStatus", "STATUS:", 140);
@@ -592,23 +581,12 @@ TCustomActionList *TKalmoraClientActivityByProgressNoteModuleForm::ModuleActions
     namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
     if (ModuleID != L::TransferModule || !Access(L::TransferRight))
         return TKalmoraOptionListModuleForm::ModuleActions(ModuleID, AAction);
-    // The list owns its actions; a fresh list replaces the old one, which
-    // goes once the menu that may show it is done.
-    actTransfer->deleteLater();
-    actTransfer = new TCustomActionList(this);
-    TStringList incidents;
-    incidents.SetText(VarToStr(CallFunc(L::Lookup, QStringLiteral("ClientActiveIncidents"),
-                                        {Context("ClientID"), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat})));
-    StripItemMarkers(incidents);
-    for (int i = 0; i < incidents.Count(); ++i) {
-        bool ok = false;
-        const int id = incidents.ValueFromIndex(i).trimmed().toInt(&ok);
-        TCustomAction *a = actTransfer->Add(QStringLiteral("actTransfer%1").arg(i), incidents.Names(i));
-        a->setData(ok ? id : -1);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Selections()->Count() > 0 && Access(L::TransferRight)); };
-        a->OnExecute = [this](TCustomAction *A) { TransferNotes(A->data().toInt()); };
-    }
-    return actTransfer;
+    return KalmoraClinicalControls::RebuildTransferActions(
+        this, actTransfer,
+        CallFunc(L::Lookup, QStringLiteral("ClientActiveIncidents"),
+                 {Context("ClientID"), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return Selections()->Count() > 0 && Access(L::TransferRight); },
+        [this](int AIncidentID) { TransferNotes(AIncidentID); });
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::TransferNotes(int AIncidentID)

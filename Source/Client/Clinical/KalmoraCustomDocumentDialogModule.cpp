@@ -1,4 +1,7 @@
 #include "Clinical/KalmoraCustomDocumentDialogModule.h"
+#include "Shell/KalmoraFormText.h"
+#include "Records/KalmoraRecordsParts.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
@@ -84,22 +87,7 @@ TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QString &ACapti
     return check;
 }
 
-template <class T>
-T *Edit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(QString::fromLatin1(AName));
-    e->SetDataSource(ASource);
-    e->SetFieldName(QString::fromLatin1(AField));
-    return e;
-}
-
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraRecordsParts::Bound;
 
 } // namespace KalmoraCustomDocumentDialogModuleLocal
 
@@ -137,17 +125,17 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     auto *fonts = new QGroupBox(QStringLiteral(" Progress note default font settings "), tshProgressNotes);
     page->addWidget(fonts);
     auto *fontRow = new QHBoxLayout(fonts);
-    cbxFontName = Edit<TKComboBox>(fonts, dsUserSettings, "cbxFontName", "PROGRESSNOTE_FONT_NAME");
+    cbxFontName = Bound<TKComboBox>(fonts, dsUserSettings, "cbxFontName", "PROGRESSNOTE_FONT_NAME");
     QStringList families;
     for (const QString &family : QFontDatabase::families())
         families << family.left(32) + QLatin1Char('=') + family.left(32);
     cbxFontName->SetItems(families);
-    edtFontSize = Edit<TKSpinEdit>(fonts, dsUserSettings, "edtFontSize", "PROGRESSNOTE_FONT_SIZE");
+    edtFontSize = Bound<TKSpinEdit>(fonts, dsUserSettings, "edtFontSize", "PROGRESSNOTE_FONT_SIZE");
     lblSampleText = new QLabel(QStringLiteral("Sample Text"), fonts);
     lblSampleText->setObjectName(QStringLiteral("lblSampleText"));
-    fontRow->addWidget(Caption(fonts, QStringLiteral(" Font Name"), cbxFontName));
+    fontRow->addWidget(KalmoraCaptionFor(cbxFontName, QStringLiteral(" Font Name")));
     fontRow->addWidget(cbxFontName, 1);
-    fontRow->addWidget(Caption(fonts, QStringLiteral(" Font Size"), edtFontSize));
+    fontRow->addWidget(KalmoraCaptionFor(edtFontSize, QStringLiteral(" Font Size")));
     fontRow->addWidget(edtFontSize);
     fontRow->addWidget(lblSampleText, 1);
     cbxFontName->OnChange = [this](QObject *) { UpdateSample(); };
@@ -158,8 +146,8 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     auto *grid = new QGridLayout(captions);
     int row = 0;
     for (const TCaptionLine &line : CaptionLines) {
-        auto *edit = Edit<TKTextEdit>(captions, dsGlobalSettings, line.Caption, line.Caption);
-        grid->addWidget(Caption(captions, QString::fromLatin1(line.Label), edit), row, 0);
+        auto *edit = Bound<TKTextEdit>(captions, dsGlobalSettings, line.Caption, line.Caption);
+        grid->addWidget(KalmoraCaptionFor(edit, QString::fromLatin1(line.Label)), row, 0);
         grid->addWidget(edit, row, 1);
         if (line.BringForward) {
             grid->addWidget(Check(captions, dsUserSettings, QStringLiteral("Bring forward"), line.BringForward), row, 2);
@@ -169,14 +157,13 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
     }
     auto *titles = new QGridLayout;
     page->addLayout(titles);
-    edtProgressNoteTitle = Edit<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtProgressNoteTitle",
+    edtProgressNoteTitle = Bound<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtProgressNoteTitle",
                                             "PROGRESSNOTE_REPORT_TITLE");
-    edtTreatmentNoteTitle = Edit<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtTreatmentNoteTitle",
+    edtTreatmentNoteTitle = Bound<TKTextEdit>(tshProgressNotes, dsGlobalSettings, "edtTreatmentNoteTitle",
                                              "TREATMENTNOTE_REPORT_TITLE");
-    titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Progress note Report Title"), edtProgressNoteTitle), 0, 0);
+    titles->addWidget(KalmoraCaptionFor(edtProgressNoteTitle, QStringLiteral(" Progress note Report Title")), 0, 0);
     titles->addWidget(edtProgressNoteTitle, 0, 1);
-    titles->addWidget(Caption(tshProgressNotes, QStringLiteral(" Treatment note Report Title"), edtTreatmentNoteTitle), 1,
-                      0);
+    titles->addWidget(KalmoraCaptionFor(edtTreatmentNoteTitle, QStringLiteral(" Treatment note Report Title")), 1, 0);
     titles->addWidget(edtTreatmentNoteTitle, 1, 1);
     // What an empty title prints as, shown without being stored.
     GreyText(edtProgressNoteTitle, QStringLiteral("PROGRESS NOTE"));
@@ -188,15 +175,15 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNotesPage()
 void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNoteChoices(QGridLayout *AGrid)
 {
     using namespace KalmoraCustomDocumentDialogModuleLocal;
-    edtPreviousNotes = Edit<TKSpinEdit>(tshProgressNotes, dsUserSettings, "edtPreviousNotes", "SHOW_LASTPROGRESSNOTE_NUMBER");
+    edtPreviousNotes = Bound<TKSpinEdit>(tshProgressNotes, dsUserSettings, "edtPreviousNotes", "SHOW_LASTPROGRESSNOTE_NUMBER");
     auto *previous = new QHBoxLayout;
     previous->addWidget(edtPreviousNotes);
     previous->addWidget(new QLabel(QStringLiteral("to be seen in bring-forward on SOAP note."), tshProgressNotes), 1);
-    AGrid->addWidget(Caption(tshProgressNotes, QStringLiteral(" # of previous notes"), edtPreviousNotes), 2, 0);
+    AGrid->addWidget(KalmoraCaptionFor(edtPreviousNotes, QStringLiteral(" # of previous notes")), 2, 0);
     AGrid->addLayout(previous, 2, 1);
-    cbxReportStyle = Edit<TKComboBox>(tshProgressNotes, dsGlobalSettings, "cbxReportStyle", "PROGRESSNOTE_REPORT_STYLE");
+    cbxReportStyle = Bound<TKComboBox>(tshProgressNotes, dsGlobalSettings, "cbxReportStyle", "PROGRESSNOTE_REPORT_STYLE");
     cbxReportStyle->SetItems(QStringList{QStringLiteral("Progress Note Report=0"), QStringLiteral("Treatment Note Report=1")});
-    cbxTimeInOut = Edit<TKComboBox>(tshProgressNotes, dsUserSettings, "cbxTimeInOut", "PROGRESSNOTE_TIMEINOUT_OPTION");
+    cbxTimeInOut = Bound<TKComboBox>(tshProgressNotes, dsUserSettings, "cbxTimeInOut", "PROGRESSNOTE_TIMEINOUT_OPTION");
     cbxTimeInOut->SetItems(QStringList{QStringLiteral("None=N"), QStringLiteral("Check In/Check Out=C"),
                                        QStringLiteral("Scheduled Time=S")});
     GreyText(cbxTimeInOut, QStringLiteral("Check In/Check Out"));
@@ -205,7 +192,7 @@ void TKalmoraCustomDocumentDialogModuleForm::BuildProgressNoteChoices(QGridLayou
     int row = 3;
     for (const auto &[caption, box] : choices) {
         box->SetStyle(kbsDropdownList);
-        AGrid->addWidget(Caption(tshProgressNotes, QString::fromLatin1(caption), box), row, 0);
+        AGrid->addWidget(KalmoraCaptionFor(box, QString::fromLatin1(caption)), row, 0);
         AGrid->addWidget(box, row++, 1);
     }
 }

@@ -620,46 +620,10 @@ QWidget *TKalmoraCustomizedDocumentModuleForm::CreateInput(const TRecord &ARecor
     const QPoint under(below.left(), below.top() + Scaled(15));
     const auto track = [this, AField] { MarkModified(AField); };
     QFont font = KalmoraGlobalResources ? KalmoraGlobalResources->SystemFont() : this->font();
-    if (type == QLatin1String("X") || type == QLatin1String("A")) {
-        Style(font, ARecord.FieldBold, ARecord.FieldUnderline, ARecord.FieldItalic);
-        const QPoint at = Placement(ARecord.SameLine, ACursor);
-        // A same-line field after this one goes to its top.
-        ACursor.TopY = at.y();
-        if (type == QLatin1String("X")) {
-            auto *box = new QCheckBox(OneLine(ARecord.FieldLabel), pnlBody);
-            box->setFont(font);
-            box->setChecked(Flag(ARecord.FieldValue));
-            Place(box, QRect(at, QSize(width(Scaled(CheckWidth)), Scaled(CheckHeight))));
-            connect(box, &QCheckBox::toggled, this, track);
-            return box;
-        }
-        auto *label = new QLabel(ARecord.FieldLabel, pnlBody);
-        label->setFont(font);
-        label->adjustSize();
-        const int lines = int(ARecord.FieldLabel.split(QLatin1Char('\n')).size());
-        const QSize size(ARecord.FieldWidth > 0 ? Scaled(ARecord.FieldWidth) : label->width(),
-                         lines > 1 ? Scaled(LineHeight) * (lines + 1) : label->height());
-        label->setWordWrap(ARecord.FieldWidth > 0);
-        Place(label, QRect(at, size));
-        return label;
-    }
-    if (type == QLatin1String("D")) {
-        auto *combo = new TKComboBox(pnlBody);
-        combo->setFont(font);
-        combo->SetStyle(kbsDropdownList);
-        combo->SetItems(DropDownItems(ARecord.DropDownText));
-        combo->SetItemHeight(Scaled(18));
-        combo->SetItemHighlightColor(ListColour);
-        combo->SetDropdownBorderColor(ListColour);
-        combo->SetDropdownColor(ThemeWindowColor);
-        combo->SetDropdownWidth(0);
-        combo->SetAsValue(ARecord.FieldValue);
-        Place(combo, QRect(under, QSize(ARecord.FieldWidth > 0 ? Scaled(ARecord.FieldWidth) : ComboWidth,
-                                        Scaled(EditHeight))));
-        combo->OnListItemChange = [track](QObject *, const QString &) { track(); };
-        combo->OnChange = [track](QObject *) { track(); };
-        return combo;
-    }
+    if (type == QLatin1String("X") || type == QLatin1String("A"))
+        return CreateMark(ARecord, ACursor, font, track);
+    if (type == QLatin1String("D"))
+        return CreateDropDown(ARecord, under, font, track);
     if (type == QLatin1String("L")) {
         auto *memo = new TKMemo(pnlBody);
         memo->setFont(font);
@@ -700,6 +664,61 @@ QWidget *TKalmoraCustomizedDocumentModuleForm::CreateInput(const TRecord &ARecor
     }
     edit->OnChange = [track](QObject *) { track(); };
     return edit;
+}
+
+// A check box ("X") or a text of the design ("A"), at the cursor or on the
+// same line as the field before.
+QWidget *TKalmoraCustomizedDocumentModuleForm::CreateMark(const TRecord &ARecord, TCursor &ACursor, const QFont &AFont,
+                                                          const std::function<void()> &ATrack)
+{
+    using namespace KalmoraCustomizedDocumentModuleLocal;
+    const QString &type = ARecord.FieldType;
+    const auto width = [&](int ADefault) { return ARecord.FieldWidth >= 1 ? Scaled(ARecord.FieldWidth) : ADefault; };
+    QFont font = AFont;
+    Style(font, ARecord.FieldBold, ARecord.FieldUnderline, ARecord.FieldItalic);
+    const QPoint at = Placement(ARecord.SameLine, ACursor);
+    // A same-line field after this one goes to its top.
+    ACursor.TopY = at.y();
+    if (type == QLatin1String("X")) {
+        auto *box = new QCheckBox(OneLine(ARecord.FieldLabel), pnlBody);
+        box->setFont(font);
+        box->setChecked(Flag(ARecord.FieldValue));
+        Place(box, QRect(at, QSize(width(Scaled(CheckWidth)), Scaled(CheckHeight))));
+        connect(box, &QCheckBox::toggled, this, ATrack);
+        return box;
+    }
+    auto *label = new QLabel(ARecord.FieldLabel, pnlBody);
+    label->setFont(font);
+    label->adjustSize();
+    const int lines = int(ARecord.FieldLabel.split(QLatin1Char('\n')).size());
+    const QSize size(ARecord.FieldWidth > 0 ? Scaled(ARecord.FieldWidth) : label->width(),
+                     lines > 1 ? Scaled(LineHeight) * (lines + 1) : label->height());
+    label->setWordWrap(ARecord.FieldWidth > 0);
+    Place(label, QRect(at, size));
+    return label;
+}
+
+// A drop-down list of the design's choices under its caption.
+
+QWidget *TKalmoraCustomizedDocumentModuleForm::CreateDropDown(const TRecord &ARecord, const QPoint &AUnder, const QFont &AFont,
+                                                              const std::function<void()> &ATrack)
+{
+    using namespace KalmoraCustomizedDocumentModuleLocal;
+    auto *combo = new TKComboBox(pnlBody);
+    combo->setFont(AFont);
+    combo->SetStyle(kbsDropdownList);
+    combo->SetItems(DropDownItems(ARecord.DropDownText));
+    combo->SetItemHeight(Scaled(18));
+    combo->SetItemHighlightColor(ListColour);
+    combo->SetDropdownBorderColor(ListColour);
+    combo->SetDropdownColor(ThemeWindowColor);
+    combo->SetDropdownWidth(0);
+    combo->SetAsValue(ARecord.FieldValue);
+    Place(combo, QRect(AUnder, QSize(ARecord.FieldWidth > 0 ? Scaled(ARecord.FieldWidth) : ComboWidth,
+                                     Scaled(EditHeight))));
+    combo->OnListItemChange = [ATrack](QObject *, const QString &) { ATrack(); };
+    combo->OnChange = [ATrack](QObject *) { ATrack(); };
+    return combo;
 }
 
 // ---------------------------------------------------------------------------

@@ -10,9 +10,11 @@
 #include <QList>
 #include <QPointer>
 #include <QRect>
+#include <functional>
 #include <memory>
 #include <vector>
 
+class QFont;
 class QLabel;
 class TKFlatStyleRender;
 class TKGrid;
@@ -96,6 +98,9 @@ private:
     void AddTableCell(const TRecord &ARecord, TCursor &ACursor);
     void AddTableColumn(const TRecord &ARecord, TKGrid *AGrid);
     void AddPlainField(const TRecord &ARecord, TCursor &ACursor);
+    QWidget *CreateMark(const TRecord &ARecord, TCursor &ACursor, const QFont &AFont, const std::function<void()> &ATrack);
+    QWidget *CreateDropDown(const TRecord &ARecord, const QPoint &AUnder, const QFont &AFont,
+                            const std::function<void()> &ATrack);
     QWidget *CreateInput(const TRecord &ARecord, QLabel *ACaption, TCursor &ACursor,
                          TKalmoraCustomDocumentField *AField);
     void FinishGrid(TCursor &ACursor);

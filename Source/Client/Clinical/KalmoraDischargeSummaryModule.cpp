@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraDischargeSummaryModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -31,13 +32,6 @@ const QString LongTermSet = QStringLiteral("Document.LongTermGoal");
 // The document-name ID the document report prints this form under.
 // The "Met" check of a goal row.
 constexpr int MetColumn = 1;
-
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
 
 TKMemo *Memo(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField)
 {
@@ -114,14 +108,14 @@ void TKalmoraDischargeSummaryModuleForm::BuildReason()
     cbxHomeExerciseProgram = Combo(pnlPage, dsDischargeSummary, "cbxHomeExerciseProgram", "HOME_EXERCISE_PROGRAM_ISSUED");
     cbxHomeExerciseProgram->SetItems(QStringList{QStringLiteral("Yes=Y"), QStringLiteral("No=N")});
     memRecommendation = Memo(pnlPage, dsCannedDocument, "memRecommendation", "RECOMMENDATION");
-    grid->addWidget(Caption(pnlPage, QStringLiteral("Reason for Discharge:"), cbxDischargeReason), 0, 0);
+    grid->addWidget(KalmoraCaptionFor(cbxDischargeReason, QStringLiteral("Reason for Discharge:")), 0, 0);
     grid->addWidget(cbxDischargeReason, 0, 1);
     // The free text under the reason belongs to the same caption.
-    grid->addWidget(Caption(pnlPage, QString(), memDischargeReason), 1, 0);
+    grid->addWidget(KalmoraCaptionFor(memDischargeReason, QString()), 1, 0);
     grid->addWidget(memDischargeReason, 1, 1);
-    grid->addWidget(Caption(pnlPage, QStringLiteral("Home Exercise Program  Issued:"), cbxHomeExerciseProgram), 2, 0);
+    grid->addWidget(KalmoraCaptionFor(cbxHomeExerciseProgram, QStringLiteral("Home Exercise Program  Issued:")), 2, 0);
     grid->addWidget(cbxHomeExerciseProgram, 2, 1);
-    grid->addWidget(Caption(pnlPage, QStringLiteral("Recommendations:"), memRecommendation), 3, 0);
+    grid->addWidget(KalmoraCaptionFor(memRecommendation, QStringLiteral("Recommendations:")), 3, 0);
     grid->addWidget(memRecommendation, 3, 1);
     grid->setColumnStretch(1, 1);
     PageLayout()->addLayout(grid);
@@ -159,9 +153,9 @@ void TKalmoraDischargeSummaryModuleForm::BuildGoals()
     using namespace KalmoraDischargeSummaryModuleLocal;
     grdShortTermGoal = GoalGrid("grdShortTermGoal", dsShortTermGoal, ShortTermSet);
     grdLongTermGoal = GoalGrid("grdLongTermGoal", dsLongTermGoal, LongTermSet);
-    PageLayout()->addWidget(Caption(pnlPage, QStringLiteral("Short Term Goals:"), grdShortTermGoal));
+    PageLayout()->addWidget(KalmoraCaptionFor(grdShortTermGoal, QStringLiteral("Short Term Goals:")));
     PageLayout()->addWidget(grdShortTermGoal);
-    PageLayout()->addWidget(Caption(pnlPage, QStringLiteral("List Goals Met/Not Met:"), grdLongTermGoal));
+    PageLayout()->addWidget(KalmoraCaptionFor(grdLongTermGoal, QStringLiteral("List Goals Met/Not Met:")));
     PageLayout()->addWidget(grdLongTermGoal);
 }
 
@@ -171,9 +165,9 @@ void TKalmoraDischargeSummaryModuleForm::BuildClosing()
     auto *grid = new QGridLayout;
     edtSignatureDate = KalmoraRecordsParts::Bound<TKCalendarEdit>(pnlPage, dsDocument, "edtSignatureDate", "SIGNATURE_DATE");
     memCC = Memo(pnlPage, dsCannedDocument, "memCC", "CC");
-    grid->addWidget(Caption(pnlPage, QStringLiteral("Therapist Signature Date:"), edtSignatureDate), 0, 0);
+    grid->addWidget(KalmoraCaptionFor(edtSignatureDate, QStringLiteral("Therapist Signature Date:")), 0, 0);
     grid->addWidget(edtSignatureDate, 0, 1);
-    grid->addWidget(Caption(pnlPage, QStringLiteral("CC:"), memCC), 1, 0);
+    grid->addWidget(KalmoraCaptionFor(memCC, QStringLiteral("CC:")), 1, 0);
     grid->addWidget(memCC, 1, 1);
     grid->setColumnStretch(1, 1);
     PageLayout()->addLayout(grid);

@@ -3,6 +3,7 @@
 // touch the document's status: transfer to another incident, a new treatment
 // entry and deleting the document.
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Clinical/KalmoraParagraphDialog.h"
@@ -54,11 +55,7 @@ constexpr int PhysiotecRight = 20180;
 constexpr int ICDConversionRight = 22900;
 constexpr int InvoiceRight = 20020;
 
-void WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
+using KalmoraClinicalControls::WarnAt;
 
 // The library edit a focused window belongs to, if any.
 TKCustomEdit *LibraryEdit(QWidget *AWidget)
@@ -117,11 +114,6 @@ void PutText(QWidget *AEditor, const QString &AText)
 
 void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
 {
-    auto *pane = new QGroupBox(QStringLiteral("Paragraphs"), this);
-    pane->setObjectName(QStringLiteral("grpParagraphs"));
-    // Painted in full, title and toolbar included, wherever the form sits.
-    pane->setAutoFillBackground(true);
-    auto *layout = new QVBoxLayout(pane);
     TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     host.Quiet = [this](const std::function<void()> &AStep) {
         if (Module())
@@ -132,17 +124,13 @@ void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
         }};
         AStep();
     };
-    FParagraphs = new TKalmoraParagraphTree(pane, std::move(host));
+    FParagraphs = TKalmoraParagraphTree::AddPane(this, ABody, std::move(host), [this](QGroupBox *APane) {
+        // Painted in full, title and toolbar included, wherever the form sits.
+        APane->setAutoFillBackground(true);
+        BuildParagraphActions(APane);
+    });
     grdCategory = FParagraphs->Tree;
-    grdCategory->setObjectName(QStringLiteral("grdCategory"));
     memPreview = FParagraphs->Preview;
-    memPreview->setObjectName(QStringLiteral("memPreview"));
-    BuildParagraphActions(pane);
-    layout->addWidget(grdCategory, 1);
-    layout->addWidget(memPreview);
-    pane->setMinimumWidth(220);
-    pane->setMaximumWidth(320);
-    ABody->addWidget(pane);
     connect(FParagraphs, &TKalmoraParagraphTree::InsertRequested, this, [this] { actInsertParagraph->Execute(); });
     connect(qApp, &QApplication::focusChanged, this, [this](QWidget *, QWidget *ANow) { FocusMoved(ANow); });
 }
@@ -481,26 +469,12 @@ TCustomActionList *TKalmoraDocumentModuleForm::ModuleActions(int ModuleID, TCust
 TCustomActionList *TKalmoraDocumentModuleForm::BuildTransferActions()
 {
     using namespace KalmoraDocumentModuleActions;
-    // A fresh list replaces the old one, which goes once the menu that may
-    // show it is done.
-    if (actTransfer)
-        actTransfer->deleteLater();
-    actTransfer = new TCustomActionList(this);
-    const QStringList incidents = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
-                                                      {ClientID(), QStringLiteral("Y"), -1, FieldFormat::ShortDateFormat}));
-    int n = 0;
-    for (const QString &line : incidents) {
-        const int equals = line.lastIndexOf(QLatin1Char('='));
-        bool ok = false;
-        const int id = line.mid(equals + 1).trimmed().toInt(&ok);
-        TCustomAction *a = actTransfer->Add(QStringLiteral("actTransfer%1").arg(n++), line.left(equals));
-        a->setData(ok && equals >= 0 ? id : -1);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS));
-        };
-        a->OnExecute = [this](TCustomAction *A) { TransferDocument(A->data().toInt()); };
-    }
-    return actTransfer;
+    return KalmoraClinicalControls::RebuildTransferActions(
+        this, actTransfer,
+        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+                 {ClientID(), QStringLiteral("Y"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return DocumentID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
+        [this](int AIncidentID) { TransferDocument(AIncidentID); });
 }
 
 void TKalmoraDocumentModuleForm::TransferDocument(int AIncidentID)

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraDocumentModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 
 #include "Clinical/KalmoraProgressNoteModule.h"
@@ -63,13 +64,6 @@ const QString Signed = QStringLiteral("C");
 const QString Unsigned = QStringLiteral("U");
 const QString Incomplete = QStringLiteral("X");
 const QString CompleteTitle = QStringLiteral("Complete document...");
-
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
 
 // The ring round the field paragraphs go to: border 2, thickness 3,
 // radius 12, colour 11305310 at half opacity.
@@ -160,7 +154,7 @@ void TKalmoraDocumentModuleForm::BuildOptionBar(QVBoxLayout *ARoot)
                                                             {"INCIDENT:", cbxIncidents}};
     for (const auto &[caption, box] : combos) {
         // The second status combo shares the caption of the first.
-        row->addWidget(Caption(pnlOptions, box == cbxSecondaryStatus ? QString() : QString::fromLatin1(caption), box));
+        row->addWidget(KalmoraCaptionFor(box, box == cbxSecondaryStatus ? QString() : QString::fromLatin1(caption)));
         row->addWidget(box, box == cbxIncidents ? 2 : 1);
         box->SetStyle(kbsDropdownList);
     }
@@ -223,7 +217,7 @@ void TKalmoraDocumentModuleForm::BuildPage(QVBoxLayout *ARoot)
     QFont bold = edtDescription->font();
     bold.setBold(true);
     edtDescription->setFont(bold);
-    FPageLayout->addWidget(Caption(pnlPage, QStringLiteral("Title:"), edtDescription));
+    FPageLayout->addWidget(KalmoraCaptionFor(edtDescription, QStringLiteral("Title:")));
     FPageLayout->addWidget(edtDescription);
     auto *grid = new QGridLayout;
     FPageLayout->addLayout(grid);
@@ -233,12 +227,12 @@ void TKalmoraDocumentModuleForm::BuildPage(QVBoxLayout *ARoot)
     cbxDoctors->SetDropdownCount(20);
     for (TKComboBox *box : {cbxCategory, cbxDoctors})
         box->SetStyle(kbsDropdownList);
-    lblDocDate = Caption(pnlPage, QStringLiteral("Document Date:"), edtDocDate);
+    lblDocDate = KalmoraCaptionFor(edtDocDate, QStringLiteral("Document Date:"));
     grid->addWidget(lblDocDate, 0, 0);
     grid->addWidget(edtDocDate, 0, 1);
-    grid->addWidget(Caption(pnlPage, QStringLiteral("Category:"), cbxCategory), 0, 2);
+    grid->addWidget(KalmoraCaptionFor(cbxCategory, QStringLiteral("Category:")), 0, 2);
     grid->addWidget(cbxCategory, 0, 3);
-    grid->addWidget(Caption(pnlPage, QStringLiteral("Doctor:"), cbxDoctors), 0, 4);
+    grid->addWidget(KalmoraCaptionFor(cbxDoctors, QStringLiteral("Doctor:")), 0, 4);
     grid->addWidget(cbxDoctors, 0, 5);
     sbxPage->setWidget(pnlPage);
     FFocusRing = new TFocusRing(pnlPage);
@@ -584,18 +578,7 @@ void TKalmoraDocumentModuleForm::CommitStatus(bool AProvider, const QString &ACo
 // marking anything for saving.
 void TKalmoraDocumentModuleForm::WriteLocal(const QString &AField, const QString &AValue)
 {
-    TDataSet *document = dsDocument->DataSet();
-    if (!document || document->IsEmpty())
-        return;
-    auto *table = dynamic_cast<TMemTable *>(document);
-    const bool logging = table && table->LogChanges();
-    if (table)
-        table->SetLogChanges(false);
-    document->Edit();
-    document->FieldByName(AField)->SetAsString(AValue);
-    document->Post();
-    if (table)
-        table->SetLogChanges(logging);
+    KalmoraClinicalControls::WriteServerValue(dsDocument->DataSet(), AField, AValue);
 }
 
 void TKalmoraDocumentModuleForm::StatusChanged()

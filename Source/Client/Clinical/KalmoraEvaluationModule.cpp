@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraEvaluationModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -41,13 +42,6 @@ QString NameOf(const char *APrefix, const char *AField)
     for (const QString &part : QString::fromLatin1(AField).split(QLatin1Char('_'), Qt::SkipEmptyParts))
         name += part.left(1) + part.mid(1).toLower();
     return name;
-}
-
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
 }
 
 // A goal grid appends its first row when the user enters it empty.
@@ -132,7 +126,7 @@ void TKalmoraEvaluationModuleForm::AddCaptionedRow(QGridLayout *AGrid, const QSt
     row->addWidget(AControl);
     row->addStretch(1);
     const int at = AGrid->rowCount();
-    AGrid->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, ACaption, AControl), at, 0);
+    AGrid->addWidget(KalmoraCaptionFor(AControl, ACaption), at, 0);
     AGrid->addLayout(row, at, 1);
 }
 
@@ -142,7 +136,7 @@ TKMemo *TKalmoraEvaluationModuleForm::AddMemo(QGridLayout *AGrid, const QString 
     auto *memo = KalmoraRecordsParts::Bound<TKMemo>(pnlPage, ASource, AName, AField);
     memo->setMinimumHeight(48);
     const int at = AGrid->rowCount();
-    AGrid->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, ACaption, memo), at, 0, Qt::AlignTop);
+    AGrid->addWidget(KalmoraCaptionFor(memo, ACaption), at, 0, Qt::AlignTop);
     AGrid->addWidget(memo, at, 1);
     return memo;
 }
@@ -168,11 +162,11 @@ void TKalmoraEvaluationModuleForm::AddPair(QGridLayout *AGrid, const QString &AC
     auto *row = new QHBoxLayout;
     row->addWidget(a);
     // The second choice belongs to the row's caption as well.
-    row->addWidget(Caption(pnlPage, QString(), b));
+    row->addWidget(KalmoraCaptionFor(b, QString()));
     row->addWidget(b);
     row->addStretch(1);
     const int at = AGrid->rowCount();
-    AGrid->addWidget(Caption(pnlPage, ACaption, a), at, 0);
+    AGrid->addWidget(KalmoraCaptionFor(a, ACaption), at, 0);
     AGrid->addLayout(row, at, 1);
 }
 
@@ -188,10 +182,10 @@ TKMemo *TKalmoraEvaluationModuleForm::AddChoiceWithText(QGridLayout *AGrid, cons
     auto *row = new QHBoxLayout;
     row->addWidget(choice, 0, Qt::AlignTop);
     // The text beside belongs to the same caption.
-    row->addWidget(Caption(pnlPage, QString(), text));
+    row->addWidget(KalmoraCaptionFor(text, QString()));
     row->addWidget(text, 1);
     const int at = AGrid->rowCount();
-    AGrid->addWidget(Caption(pnlPage, ACaption, choice), at, 0);
+    AGrid->addWidget(KalmoraCaptionFor(choice, ACaption), at, 0);
     AGrid->addLayout(row, at, 1);
     return text;
 }
@@ -287,14 +281,14 @@ TKTextEdit *TKalmoraEvaluationModuleForm::AddEdit(QGridLayout *AGrid, const QStr
         row->addWidget(new QLabel(AUnit, pnlPage));
     row->addStretch(1);
     const int at = AGrid->rowCount();
-    AGrid->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, ACaption, edit), at, 0);
+    AGrid->addWidget(KalmoraCaptionFor(edit, ACaption), at, 0);
     AGrid->addLayout(row, at, 1);
     return edit;
 }
 
 void TKalmoraEvaluationModuleForm::AddCaptioned(const QString &ACaption, QWidget *AControl)
 {
-    PageLayout()->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, ACaption, AControl));
+    PageLayout()->addWidget(KalmoraCaptionFor(AControl, ACaption));
     PageLayout()->addWidget(AControl);
 }
 
@@ -378,7 +372,7 @@ void TKalmoraEvaluationModuleForm::BuildHistory(bool AEarlierPain)
         TKComboBox *combo = Choice(s, p.Name, p.Field, levels);
         combo->setMinimumWidth(60);
         first = first ? first : combo;
-        row->addWidget(KalmoraEvaluationModuleLocal::Caption(pnlPage, QString::fromLatin1(p.Caption), combo));
+        row->addWidget(KalmoraCaptionFor(combo, QString::fromLatin1(p.Caption)));
         row->addWidget(combo);
     }
     row->addStretch(1);
@@ -421,7 +415,6 @@ void TKalmoraEvaluationModuleForm::BuildGoals(const QString &AShortTermCaption, 
 
 void TKalmoraEvaluationModuleForm::BuildFrequency(QGridLayout *AGrid)
 {
-    using KalmoraEvaluationModuleLocal::Caption;
     edtFrequencyVisits = KalmoraRecordsParts::Bound<TKTextEdit>(pnlPage, dsCannedDocument, "edtFrequencyVisits",
                                                                 "FREQUENCY_VISITS");
     edtFrequencyVisits->SetMaxLength(128);
@@ -431,12 +424,12 @@ void TKalmoraEvaluationModuleForm::BuildFrequency(QGridLayout *AGrid)
         e->setMinimumWidth(60);
     auto *row = new QHBoxLayout;
     row->addWidget(edtFrequencyVisits);
-    row->addWidget(Caption(pnlPage, QStringLiteral("visits per week for"), edtFrequencyWeeks));
+    row->addWidget(KalmoraCaptionFor(edtFrequencyWeeks, QStringLiteral("visits per week for")));
     row->addWidget(edtFrequencyWeeks);
     row->addWidget(new QLabel(QStringLiteral("weeks"), pnlPage));
     row->addStretch(1);
     const int at = AGrid->rowCount();
-    AGrid->addWidget(Caption(pnlPage, QStringLiteral("Frequency"), edtFrequencyVisits), at, 0);
+    AGrid->addWidget(KalmoraCaptionFor(edtFrequencyVisits, QStringLiteral("Frequency")), at, 0);
     AGrid->addLayout(row, at, 1);
 }
 

@@ -57,29 +57,7 @@ TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidge
     row->addWidget(edtDescription, 1);
     body->addLayout(row);
 
-    grpCategory = new QGroupBox(QStringLiteral("Category"), this);
-    grpCategory->setObjectName(QStringLiteral("grpCategory"));
-    auto *grid = new QGridLayout(grpCategory);
-    rbExistingCategory = new QRadioButton(QStringLiteral("Place in an existing category"), grpCategory);
-    rbExistingCategory->setObjectName(QStringLiteral("rbExistingCategory"));
-    rbNewCategory = new QRadioButton(QStringLiteral("Place in a new category"), grpCategory);
-    rbNewCategory->setObjectName(QStringLiteral("rbNewCategory"));
-    cbxCategory = new TKComboBox(grpCategory);
-    cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
-    cbxCategory->SetStyle(kbsDropdownList);
-    cbxCategory->setMinimumWidth(220);
-    edtNewCategory = new QLineEdit(grpCategory);
-    edtNewCategory->setObjectName(QStringLiteral("edtNewCategory"));
-    edtNewCategory->setMaxLength(128);
-    chkCategoryPrivate = new QCheckBox(QStringLiteral("This category is available to this therapist only"), grpCategory);
-    chkCategoryPrivate->setObjectName(QStringLiteral("chkCategoryPrivate"));
-    grid->addWidget(rbExistingCategory, 0, 0);
-    grid->addWidget(cbxCategory, 0, 1);
-    grid->addWidget(rbNewCategory, 1, 0);
-    grid->addWidget(edtNewCategory, 1, 1);
-    grid->addWidget(chkCategoryPrivate, 2, 1);
-    grid->setColumnStretch(1, 1);
-    body->addWidget(grpCategory);
+    BuildCategoryGroup(body);
 
     edtParagraph = new QTextEdit(this);
     edtParagraph->setObjectName(QStringLiteral("edtParagraph"));
@@ -105,6 +83,44 @@ TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidge
     btnCancel = buttons.Cancel;
     resize(560, 520);
 
+    ConnectChoices();
+}
+
+TKalmoraParagraphDialogForm::~TKalmoraParagraphDialogForm() = default;
+
+// Where the paragraph goes: an existing category or a new one, and whether
+// the category is the therapist's own.
+void TKalmoraParagraphDialogForm::BuildCategoryGroup(QVBoxLayout *ABody)
+{
+    grpCategory = new QGroupBox(QStringLiteral("Category"), this);
+    grpCategory->setObjectName(QStringLiteral("grpCategory"));
+    auto *grid = new QGridLayout(grpCategory);
+    rbExistingCategory = new QRadioButton(QStringLiteral("Place in an existing category"), grpCategory);
+    rbExistingCategory->setObjectName(QStringLiteral("rbExistingCategory"));
+    rbNewCategory = new QRadioButton(QStringLiteral("Place in a new category"), grpCategory);
+    rbNewCategory->setObjectName(QStringLiteral("rbNewCategory"));
+    cbxCategory = new TKComboBox(grpCategory);
+    cbxCategory->setObjectName(QStringLiteral("cbxCategory"));
+    cbxCategory->SetStyle(kbsDropdownList);
+    cbxCategory->setMinimumWidth(220);
+    edtNewCategory = new QLineEdit(grpCategory);
+    edtNewCategory->setObjectName(QStringLiteral("edtNewCategory"));
+    edtNewCategory->setMaxLength(128);
+    chkCategoryPrivate = new QCheckBox(QStringLiteral("This category is available to this therapist only"), grpCategory);
+    chkCategoryPrivate->setObjectName(QStringLiteral("chkCategoryPrivate"));
+    grid->addWidget(rbExistingCategory, 0, 0);
+    grid->addWidget(cbxCategory, 0, 1);
+    grid->addWidget(rbNewCategory, 1, 0);
+    grid->addWidget(edtNewCategory, 1, 1);
+    grid->addWidget(chkCategoryPrivate, 2, 1);
+    grid->setColumnStretch(1, 1);
+    ABody->addWidget(grpCategory);
+}
+
+// OK checks before closing; a private category makes its paragraph private;
+// each category choice enables its own box.
+void TKalmoraParagraphDialogForm::ConnectChoices()
+{
     connect(btnOK, &QPushButton::clicked, this, [this] {
         if (CheckInput())
             SetModalResult(mrOk);
@@ -125,8 +141,6 @@ TKalmoraParagraphDialogForm::TKalmoraParagraphDialogForm(QObject *AOwner, QWidge
     });
     cbxCategory->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
 }
-
-TKalmoraParagraphDialogForm::~TKalmoraParagraphDialogForm() = default;
 
 void TKalmoraParagraphDialogForm::BuildFees(QVBoxLayout *ABody)
 {

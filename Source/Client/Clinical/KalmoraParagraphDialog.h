@@ -60,6 +60,8 @@ private:
     bool CheckInput();
     int Store(int AParagraphID);
     void BuildFees(class QVBoxLayout *ABody);
+    void BuildCategoryGroup(class QVBoxLayout *ABody);
+    void ConnectChoices();
     void LoadFees(int AParagraphID);
     void AddFeeRow(int AID, int AFeeID, int AUnits, const QString &ADescription);
     void FeeChosen(int ARow);

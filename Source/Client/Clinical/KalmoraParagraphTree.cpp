@@ -6,6 +6,9 @@
 #include "Kalmora.Resources.Core.h"
 #include "Variants.h"
 
+#include <QBoxLayout>
+#include <QVBoxLayout>
+#include <QGroupBox>
 #include <QHeaderView>
 #include <QPlainTextEdit>
 #include <QTreeWidget>
@@ -43,6 +46,24 @@ TKalmoraParagraphTree::TKalmoraParagraphTree(QWidget *AParent, THost AHost)
     });
     connect(Tree, &QTreeWidget::itemCollapsed, this,
             [this](QTreeWidgetItem *AItem) { ExpandCategories.removeAll(QString::number(RowID(AItem))); });
+}
+
+TKalmoraParagraphTree *TKalmoraParagraphTree::AddPane(QWidget *AParent, QBoxLayout *ABody, THost AHost,
+                                                      const std::function<void(QGroupBox *APane)> &ADecorate)
+{
+    auto *pane = new QGroupBox(QStringLiteral("Paragraphs"), AParent);
+    pane->setObjectName(QStringLiteral("grpParagraphs"));
+    auto *layout = new QVBoxLayout(pane);
+    auto *tree = new TKalmoraParagraphTree(pane, std::move(AHost));
+    tree->Preview->setObjectName(QStringLiteral("memPreview"));
+    if (ADecorate)
+        ADecorate(pane);
+    layout->addWidget(tree->Tree, 1);
+    layout->addWidget(tree->Preview);
+    pane->setMinimumWidth(220);
+    pane->setMaximumWidth(320);
+    ABody->addWidget(pane);
+    return tree;
 }
 
 int TKalmoraParagraphTree::RowID(const QTreeWidgetItem *AItem)

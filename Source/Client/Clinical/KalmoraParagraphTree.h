@@ -11,6 +11,8 @@
 
 #include <functional>
 
+class QBoxLayout;
+class QGroupBox;
 class QPlainTextEdit;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -51,6 +53,12 @@ public:
     static constexpr int ParagraphTag = 1;
 
     TKalmoraParagraphTree(QWidget *AParent, THost AHost);
+
+    // The "Paragraphs" group of an editing screen, 220 to 320 wide, added to
+    // ABody: what ADecorate adds to the group's column (a tool bar) over the
+    // tree over the preview.
+    static TKalmoraParagraphTree *AddPane(QWidget *AParent, QBoxLayout *ABody, THost AHost,
+                                          const std::function<void(QGroupBox *APane)> &ADecorate = nullptr);
 
     QTreeWidget *Tree = nullptr;
     QPlainTextEdit *Preview = nullptr;

@@ -1,4 +1,7 @@
 #include "Clinical/KalmoraPendingDocumentListModule.h"
+#include "Records/KalmoraRecordsParts.h"
+#include "Shell/KalmoraFormText.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -97,14 +100,7 @@ TKalmoraPendingDocumentListingModuleForm::TKalmoraPendingDocumentListingModuleFo
     gbxOptions = KalmoraAddOptionBar(Panel1);
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
     const auto option = [this, bar](const char *AName, const QString &ACaption, const char *AContext) {
-        auto *label = new QLabel(ACaption, gbxOptions);
-        auto *box = new TKComboBox(gbxOptions);
-        box->setObjectName(QString::fromLatin1(AName));
-        box->setMinimumWidth(200);
-        label->setBuddy(box);
-        bar->addWidget(label);
-        bar->addWidget(box);
-        bar->addSpacing(12);
+        auto *box = KalmoraClinicalControls::AddCaptionedBox<TKComboBox>(gbxOptions, bar, AName, ACaption, 200, 12);
         box->OnListItemChange = [this, box, AContext](QObject *, const QString &) { ChooseOption(box, AContext); };
         return box;
     };
@@ -284,18 +280,11 @@ QGridLayout *DialogFrame(TKalmoraPendingFormDialogBase *AForm, const QString &AT
 }
 
 template <typename T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, QGridLayout *AGrid, const char *AName, const QString &ACaption,
-         const char *AField)
+T *BoundRow(QWidget *AParent, TKDataSource *ASource, QGridLayout *AGrid, const char *AName, const QString &ACaption,
+            const char *AField)
 {
-    auto *control = new T(AParent);
-    control->setObjectName(QString::fromLatin1(AName));
-    control->SetDataSource(ASource);
-    control->SetFieldName(QString::fromLatin1(AField));
-    auto *label = new QLabel(ACaption, AParent);
-    label->setBuddy(control);
-    const int row = AGrid->rowCount();
-    AGrid->addWidget(label, row, 0);
-    AGrid->addWidget(control, row, 1);
+    T *control = KalmoraRecordsParts::Bound<T>(AParent, ASource, AName, AField);
+    KalmoraAddCaptionedRow(AGrid, AGrid->rowCount(), 0, ACaption, control);
     return control;
 }
 
@@ -309,16 +298,19 @@ TKalmoraImportFormDialogForm::TKalmoraImportFormDialogForm(QObject *AOwner, QWid
     QGridLayout *grid = DialogFrame(this, QStringLiteral("Import Client Form"), lblTitle);
     dsDocument = new TKDataSource(this);
     dsDocument->setObjectName(QStringLiteral("dsDocument"));
-    cbxClients = Bound<TKComboBox>(this, dsDocument, grid, "cbxClients", QStringLiteral(" Client"), "CONTACT_ID");
-    cbxIncidents = Bound<TKComboBox>(this, dsDocument, grid, "cbxIncidents", QStringLiteral(" Incident"), "INCIDENT_ID");
-    cbxProviders = Bound<TKComboBox>(this, dsDocument, grid, "cbxProviders", QStringLiteral(" Provider"), "PROVIDER_ID");
-    edtDate = Bound<TKCalendarEdit>(this, dsDocument, grid, "edtDate", QStringLiteral(" Document Date"), "DOC_DATE");
-    cbxDocumentTypes =
-        Bound<TKComboBox>(this, dsDocument, grid, "cbxDocumentTypes", QStringLiteral(" Document Type"), "DOCTYPE_ID");
-    memDescription = Bound<TKMemo>(this, dsDocument, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
+    cbxClients = BoundRow<TKComboBox>(this, dsDocument, grid, "cbxClients", QStringLiteral(" Client"), "CONTACT_ID");
+    cbxIncidents =
+        BoundRow<TKComboBox>(this, dsDocument, grid, "cbxIncidents", QStringLiteral(" Incident"), "INCIDENT_ID");
+    cbxProviders =
+        BoundRow<TKComboBox>(this, dsDocument, grid, "cbxProviders", QStringLiteral(" Provider"), "PROVIDER_ID");
+    edtDate = BoundRow<TKCalendarEdit>(this, dsDocument, grid, "edtDate", QStringLiteral(" Document Date"), "DOC_DATE");
+    cbxDocumentTypes = BoundRow<TKComboBox>(this, dsDocument, grid, "cbxDocumentTypes",
+                                            QStringLiteral(" Document Type"), "DOCTYPE_ID");
+    memDescription =
+        BoundRow<TKMemo>(this, dsDocument, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
     memDescription->SetMaxLength(1024);
     memDescription->setFixedHeight(60);
-    edtComment = Bound<TKTextEdit>(this, dsDocument, grid, "edtComment", QStringLiteral(" Comment"), "COMMENTS");
+    edtComment = BoundRow<TKTextEdit>(this, dsDocument, grid, "edtComment", QStringLiteral(" Comment"), "COMMENTS");
     edtComment->SetMaxLength(1024);
     cbxClients->OnChange = [this](QObject *) {
         if (!FUpdating && cbxClients->AsInteger() > 0)
@@ -453,9 +445,10 @@ TKalmoraPendingFormEditDialogForm::TKalmoraPendingFormEditDialogForm(QObject *AO
     QGridLayout *grid = DialogFrame(this, QStringLiteral("Edit Client Form Information"), lblTitle);
     dsForm = new TKDataSource(this);
     dsForm->setObjectName(QStringLiteral("dsForm"));
-    cbxCategory = Bound<TKComboBox>(this, dsForm, grid, "cbxCategory", QStringLiteral(" Category"), "DOCTYPE_ID");
-    cbxUsers = Bound<TKComboBox>(this, dsForm, grid, "cbxUsers", QStringLiteral(" Assigned to"), "USER_ID");
-    memDescription = Bound<TKMemo>(this, dsForm, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
+    cbxCategory = BoundRow<TKComboBox>(this, dsForm, grid, "cbxCategory", QStringLiteral(" Category"), "DOCTYPE_ID");
+    cbxUsers = BoundRow<TKComboBox>(this, dsForm, grid, "cbxUsers", QStringLiteral(" Assigned to"), "USER_ID");
+    memDescription =
+        BoundRow<TKMemo>(this, dsForm, grid, "memDescription", QStringLiteral(" Description"), "DESCRIPTION");
     memDescription->SetMaxLength(1024);
     memDescription->setFixedHeight(80);
     btnOK->setDefault(false);

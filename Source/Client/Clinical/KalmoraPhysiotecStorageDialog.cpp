@@ -1,4 +1,6 @@
 #include "Clinical/KalmoraPhysiotecStorageDialog.h"
+#include "Records/KalmoraRecordsParts.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -52,27 +54,19 @@ TKalmoraPhysiotecStorageDialogForm::TKalmoraPhysiotecStorageDialogForm(QObject *
                                       QStringLiteral("Wibbi PDF Importing"))
 {
     setWindowTitle(QStringLiteral("Wibbi PDF Importing"));
-    const auto bound = [this](auto *AControl, const char *AName, const char *AField) {
-        AControl->setObjectName(QString::fromLatin1(AName));
-        AControl->SetDataSource(dsDocument);
-        AControl->SetFieldName(QString::fromLatin1(AField));
-        return AControl;
-    };
-    cbxPrograms = bound(new TKComboBox(this), "cbxPrograms", "PHYSIOTEC_PROGRAMID");
-    cbxProviders = bound(new TKComboBox(this), "cbxProviders", "PROVIDER_ID");
-    edtComment = bound(new TKMemo(this), "edtComment", "COMMENTS");
+    using KalmoraRecordsParts::Bound;
+    cbxPrograms = Bound<TKComboBox>(this, dsDocument, "cbxPrograms", "PHYSIOTEC_PROGRAMID");
+    cbxProviders = Bound<TKComboBox>(this, dsDocument, "cbxProviders", "PROVIDER_ID");
+    edtComment = Bound<TKMemo>(this, dsDocument, "edtComment", "COMMENTS");
     edtComment->SetMaxLength(1024);
     edtComment->setFixedHeight(44);
-    const std::pair<const char *, QWidget *> rows[] = {{" Program", cbxPrograms},        {" Provider", cbxProviders},
-                                                       {" Document Date", edtDocDate},   {" Document Type", cbxDocType},
-                                                       {" Description", edtDescription}, {" Comment", edtComment}};
-    int row = 0;
-    for (const auto &[caption, control] : rows) {
-        auto *label = new QLabel(QString::fromLatin1(caption), this);
-        label->setBuddy(control);
-        FGrid->addWidget(label, row, 0);
-        FGrid->addWidget(control, row++, 1);
-    }
+    KalmoraClinicalControls::AddCaptionRows(FGrid,
+                                            {{" Program", cbxPrograms},
+                                             {" Provider", cbxProviders},
+                                             {" Document Date", edtDocDate},
+                                             {" Document Type", cbxDocType},
+                                             {" Description", edtDescription},
+                                             {" Comment", edtComment}});
     FGrid->addWidget(imgFileType, 2, 2, 2, 1);
     FGrid->setColumnStretch(1, 1);
     // No file on disk and no scanner here: the content comes from the platform.

@@ -4,6 +4,7 @@
 // recent note; the shortcuts to the client's other screens.
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 #include "Clinical/KalmoraSignatureDialog.h"
 
 #include "DB.h"
@@ -68,6 +69,8 @@ QString RtfPlainText(const QString &ARtf)
 
 } // namespace KalmoraProgressNoteModuleActions
 
+using KalmoraClinicalControls::WarnAt;
+
 void TKalmoraProgressNoteModuleForm::BuildNoteActions()
 {
     using namespace KalmoraProgressNoteModuleActions;
@@ -119,12 +122,6 @@ void TKalmoraProgressNoteModuleForm::BuildNoteActions()
     });
 }
 
-void TKalmoraProgressNoteModuleForm::WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
-
 TDataSet *TKalmoraProgressNoteModuleForm::NoteRecord() const
 {
     TDataSet *note = dsProgressNote->DataSet();
@@ -149,6 +146,7 @@ void TKalmoraProgressNoteModuleForm::Suspended(bool AApplyFirst, const std::func
 // ---------------------------------------------------------------------------
 // Shortcuts to the client's other screens
 
+// Stays long: the shortcut rows, in the order the menu shows them.
 void TKalmoraProgressNoteModuleForm::BuildShortcutActions()
 {
     using TForm = TKalmoraProgressNoteModuleForm;
@@ -455,21 +453,12 @@ TCustomActionList *TKalmoraProgressNoteModuleForm::ModuleActions(int AModuleID, 
 TCustomActionList *TKalmoraProgressNoteModuleForm::BuildTransferActions()
 {
     using namespace KalmoraProgressNoteModuleActions;
-    // The old list goes once the menu that may show it is done.
-    if (FTransferActions)
-        FTransferActions->deleteLater();
-    FTransferActions = new TCustomActionList(this);
-    const QStringList incidents = VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
-                                                      {ClientID(), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}));
-    for (const QString &line : incidents) {
-        QString name, value;
-        const int target = ParseOption(line, name, value);
-        TCustomAction *a = FTransferActions->Add(QStringLiteral("actTransfer%1").arg(FTransferActions->Count()), name);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS));
-        };
-        a->OnExecute = [this, target](TCustomAction *) { TransferTo(target); };
-    }
+    KalmoraClinicalControls::RebuildTransferActions(
+        this, FTransferActions,
+        CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientActiveIncidents"),
+                 {ClientID(), QStringLiteral("N"), -1, FieldFormat::ShortDateFormat}),
+        [this] { return ProgressNoteID() > 0 && Granted(TransferRight, KALMORA_PERMISSION_ACCESS); },
+        [this](int AIncidentID) { TransferTo(AIncidentID); });
     FTransferActions->UpdateActions();
     return FTransferActions;
 }

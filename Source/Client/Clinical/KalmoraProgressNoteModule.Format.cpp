@@ -2,6 +2,8 @@
 // colour of the current section's editor, and the bar following the text
 // under the cursor.
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Shell/KalmoraFormText.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Finally.h"
 #include "KalmoraClasses.User.h"
@@ -34,13 +36,6 @@ const TColorChoice Colors[] = {
     {"Silver", Qt::lightGray}, {"Red", Qt::red},     {"Lime", Qt::green},        {"Yellow", Qt::yellow},
     {"Blue", Qt::blue},     {"Fuchsia", Qt::magenta}, {"Aqua", Qt::cyan},        {"White", Qt::white},
 };
-
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
 
 } // namespace KalmoraProgressNoteModuleFormat
 
@@ -109,7 +104,7 @@ void TKalmoraProgressNoteModuleForm::BuildFontBoxes(QWidget *AParent, QHBoxLayou
     for (const auto &[text, box] : {std::pair<const char *, QWidget *>{"Font:", cbxFont},
                                     {"Size:", edtFontSize},
                                     {"Color:", cbxFontColor}}) {
-        ABar->addWidget(Caption(AParent, QString::fromLatin1(text), box));
+        ABar->addWidget(KalmoraCaptionFor(box, QString::fromLatin1(text)));
         ABar->addWidget(box);
         box->setEnabled(false);
     }

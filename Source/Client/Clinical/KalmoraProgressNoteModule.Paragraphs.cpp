@@ -44,20 +44,11 @@ void Suspended(TKCustomModule *AModule, F AStep)
 
 void TKalmoraProgressNoteModuleForm::BuildParagraphPane(QWidget *AParent, QHBoxLayout *ABody)
 {
-    auto *pane = new QGroupBox(QStringLiteral("Paragraphs"), AParent);
-    pane->setObjectName(QStringLiteral("grpParagraphs"));
-    auto *layout = new QVBoxLayout(pane);
     TKalmoraParagraphTree::THost host = TKalmoraParagraphTree::THost::Of(this);
     host.Quiet = [this](const std::function<void()> &AStep) { KalmoraProgressNoteParagraphs::Suspended(Module(), AStep); };
-    FParagraphs = new TKalmoraParagraphTree(pane, std::move(host));
+    FParagraphs = TKalmoraParagraphTree::AddPane(AParent, ABody, std::move(host));
     grdCategory = FParagraphs->Tree;
     memPreview = FParagraphs->Preview;
-    memPreview->setObjectName(QStringLiteral("memPreview"));
-    layout->addWidget(grdCategory, 1);
-    layout->addWidget(memPreview);
-    pane->setMinimumWidth(220);
-    pane->setMaximumWidth(320);
-    ABody->addWidget(pane);
     // Enter or a double click.
     connect(FParagraphs, &TKalmoraParagraphTree::InsertRequested, this, [this] { actInsertParagraph->Execute(); });
 }

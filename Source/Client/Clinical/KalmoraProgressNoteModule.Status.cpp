@@ -1,6 +1,7 @@
 // Completing and signing a progress note: the status choices, the checks a
 // signature needs, the provider's attestation and the server's commit.
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -208,18 +209,7 @@ bool TKalmoraProgressNoteModuleForm::CommitStatus(bool AProvider, const QString 
 // without marking anything for saving.
 void TKalmoraProgressNoteModuleForm::WriteStatusField(const QString &AField, const QString &AValue)
 {
-    TDataSet *note = dsProgressNote->DataSet();
-    if (!note || note->IsEmpty())
-        return;
-    auto *table = dynamic_cast<TMemTable *>(note);
-    const bool logging = table && table->LogChanges();
-    if (table)
-        table->SetLogChanges(false);
-    note->Edit();
-    note->FieldByName(AField)->SetAsString(AValue);
-    note->Post();
-    if (table)
-        table->SetLogChanges(logging);
+    KalmoraClinicalControls::WriteServerValue(dsProgressNote->DataSet(), AField, AValue);
 }
 
 void TKalmoraProgressNoteModuleForm::CoProviderChanged()

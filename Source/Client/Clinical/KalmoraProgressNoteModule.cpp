@@ -1,4 +1,6 @@
 #include "Clinical/KalmoraProgressNoteModule.h"
+#include "Records/KalmoraRecordsParts.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -53,22 +55,7 @@ const TSectionDecl SectionDecls[4] = {
     {"PLAN_NOTE", "PLAN_TEXT", "PLAN_DURATION", "Plan", "Plan"},
 };
 
-template <class T>
-T *Bound(QWidget *AParent, TKDataSource *ASource, const QString &AName, const QString &AField)
-{
-    auto *e = new T(AParent);
-    e->setObjectName(AName);
-    e->SetDataSource(ASource);
-    e->SetFieldName(AField);
-    return e;
-}
-
-QLabel *Caption(QWidget *AParent, const QString &AText, QWidget *ABuddy)
-{
-    auto *l = new QLabel(AText, AParent);
-    l->setBuddy(ABuddy);
-    return l;
-}
+using KalmoraRecordsParts::Bound;
 
 // The RTF of an editor as the writer puts it, so that a text loaded and
 // written back unchanged compares equal.
@@ -124,35 +111,28 @@ void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *
     using namespace KalmoraProgressNoteModuleLocal;
     auto *top = new QGridLayout;
     ARoot->addLayout(top);
-    cbxPrimaryProviders = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxPrimaryProviders"),
-                                            QStringLiteral("PROVIDER_ID"));
-    cbxCoProviders = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxCoProviders"),
-                                       QStringLiteral("CO_PROVIDERID"));
-    cbxDoctors = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxDoctors"), QStringLiteral("DOCTOR_ID"));
+    cbxPrimaryProviders = Bound<TKComboBox>(AParent, dsProgressNote, "cbxPrimaryProviders", "PROVIDER_ID");
+    cbxCoProviders = Bound<TKComboBox>(AParent, dsProgressNote, "cbxCoProviders", "CO_PROVIDERID");
+    cbxDoctors = Bound<TKComboBox>(AParent, dsProgressNote, "cbxDoctors", "DOCTOR_ID");
     cbxDoctors->SetDropdownCount(20);
     cbxDoctors->SetDropdownWidth(300);
-    cbxIncidents = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxIncidents"),
-                                     QStringLiteral("INCIDENT_ID"));
+    cbxIncidents = Bound<TKComboBox>(AParent, dsProgressNote, "cbxIncidents", "INCIDENT_ID");
     const std::pair<const char *, TKComboBox *> combos[] = {{"PROVIDER:", cbxPrimaryProviders},
                                                             {"CO PROVIDER:", cbxCoProviders},
                                                             {"DOCTOR:", cbxDoctors},
                                                             {"INCIDENT:", cbxIncidents}};
     int col = 0;
     for (const auto &[caption, box] : combos) {
-        top->addWidget(Caption(AParent, QString::fromLatin1(caption), box), 0, col++);
+        top->addWidget(KalmoraCaptionFor(box, QString::fromLatin1(caption)), 0, col++);
         top->addWidget(box, 0, col++);
         box->SetStyle(kbsDropdownList);
     }
-    cbxPrimaryStatus = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxPrimaryStatus"),
-                                         QStringLiteral("STATUS_PRIMARY"));
-    cbxSecondaryStatus = Bound<TKComboBox>(AParent, dsProgressNote, QStringLiteral("cbxSecondaryStatus"),
-                                           QStringLiteral("STATUS_SECONDARY"));
-    edtServiceDate = Bound<TKCalendarEdit>(AParent, dsProgressNote, QStringLiteral("edtServiceDate"),
-                                           QStringLiteral("SERVICE_DATE"));
-    edtTimeIn = Bound<TKTimeEdit>(AParent, dsProgressNote, QStringLiteral("edtTimeIn"), QStringLiteral("TIME_IN"));
-    edtTimeout = Bound<TKTimeEdit>(AParent, dsProgressNote, QStringLiteral("edtTimeout"), QStringLiteral("TIME_OUT"));
-    edtTreatmentDuration = Bound<TKNumericEdit>(AParent, dsProgressNote, QStringLiteral("edtTreatmentDuration"),
-                                                QStringLiteral("TREATMENT_DURATION"));
+    cbxPrimaryStatus = Bound<TKComboBox>(AParent, dsProgressNote, "cbxPrimaryStatus", "STATUS_PRIMARY");
+    cbxSecondaryStatus = Bound<TKComboBox>(AParent, dsProgressNote, "cbxSecondaryStatus", "STATUS_SECONDARY");
+    edtServiceDate = Bound<TKCalendarEdit>(AParent, dsProgressNote, "edtServiceDate", "SERVICE_DATE");
+    edtTimeIn = Bound<TKTimeEdit>(AParent, dsProgressNote, "edtTimeIn", "TIME_IN");
+    edtTimeout = Bound<TKTimeEdit>(AParent, dsProgressNote, "edtTimeout", "TIME_OUT");
+    edtTreatmentDuration = Bound<TKNumericEdit>(AParent, dsProgressNote, "edtTreatmentDuration", "TREATMENT_DURATION");
     edtTreatmentDuration->SetPrecision(0);
     edtServiceDate->setMinimumWidth(110);
     for (QWidget *w : std::initializer_list<QWidget *>{edtTimeIn, edtTimeout, edtTreatmentDuration})
@@ -162,18 +142,18 @@ void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *
     lblAppointmentLength->setVisible(false);
     auto *second = new QHBoxLayout;
     ARoot->addLayout(second);
-    second->addWidget(Caption(AParent, QStringLiteral("Provider status"), cbxPrimaryStatus));
+    second->addWidget(KalmoraCaptionFor(cbxPrimaryStatus, QStringLiteral("Provider status")));
     second->addWidget(cbxPrimaryStatus);
-    second->addWidget(Caption(AParent, QStringLiteral("Co-provider status"), cbxSecondaryStatus));
+    second->addWidget(KalmoraCaptionFor(cbxSecondaryStatus, QStringLiteral("Co-provider status")));
     second->addWidget(cbxSecondaryStatus);
-    second->addWidget(Caption(AParent, QStringLiteral("Service Date"), edtServiceDate));
+    second->addWidget(KalmoraCaptionFor(edtServiceDate, QStringLiteral("Service Date")));
     second->addWidget(edtServiceDate);
     second->addWidget(lblAppointmentLength);
-    second->addWidget(Caption(AParent, QStringLiteral(" Time In"), edtTimeIn));
+    second->addWidget(KalmoraCaptionFor(edtTimeIn, QStringLiteral(" Time In")));
     second->addWidget(edtTimeIn);
-    second->addWidget(Caption(AParent, QStringLiteral(" Time Out"), edtTimeout));
+    second->addWidget(KalmoraCaptionFor(edtTimeout, QStringLiteral(" Time Out")));
     second->addWidget(edtTimeout);
-    second->addWidget(Caption(AParent, QStringLiteral(" Treatment Duration"), edtTreatmentDuration));
+    second->addWidget(KalmoraCaptionFor(edtTreatmentDuration, QStringLiteral(" Treatment Duration")));
     second->addWidget(edtTreatmentDuration);
     second->addWidget(new QLabel(QStringLiteral("Mins"), AParent));
     second->addStretch(1);
@@ -236,13 +216,15 @@ void TKalmoraProgressNoteModuleForm::BuildSectionParts(TSection &ASection, QWidg
     auto *editor = new QTextEdit(AParent);
     editor->setObjectName(QStringLiteral("edt") + name + suffix);
     editor->setAcceptRichText(true);
-    auto *duration = Bound<TKNumericEdit>(AParent, dsProgressNote, QStringLiteral("edt") + name + QStringLiteral("Duration") + suffix,
-                                          ASection.DurationField);
+    auto *duration = new TKNumericEdit(AParent);
+    duration->setObjectName(QStringLiteral("edt") + name + QStringLiteral("Duration") + suffix);
+    duration->SetDataSource(dsProgressNote);
+    duration->SetFieldName(ASection.DurationField);
     duration->SetPrecision(0);
     auto *label = new QLabel(QLatin1Char(' ') + name, AParent);
     label->setObjectName(QStringLiteral("lbl") + name + suffix);
     label->setBuddy(editor);
-    auto *durationCaption = Caption(AParent, QStringLiteral("Duration"), duration);
+    auto *durationCaption = KalmoraCaptionFor(duration, QStringLiteral("Duration"));
     auto *mins = new QLabel(QStringLiteral("Mins"), AParent);
     auto *bar = new QHBoxLayout;
     bar->addWidget(label, 1);

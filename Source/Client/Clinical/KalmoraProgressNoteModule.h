@@ -240,7 +240,6 @@ private:
     void BuildFontBoxes(QWidget *AParent, class QHBoxLayout *ABar);
     bool FormatTarget() const;
     bool ShortcutAllowed(int ARight, bool ANeedsClient) const;
-    void WarnAt(QWidget *AControl, const QString &AText);
     TDataSet *NoteRecord() const;
     void Suspended(bool AApplyFirst, const std::function<void()> &AStep);
     // Shows the spelling action and attaches the editors to live checking while AEditable.

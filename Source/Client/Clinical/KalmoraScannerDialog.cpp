@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraScannerDialog.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Clinical/KalmoraScanner.h"
 #include "Exceptions.h"
@@ -49,14 +50,7 @@ TKalmoraScannerDialogForm::TKalmoraScannerDialogForm(QObject *AOwner, QWidget *A
     cbxFormat = new TKComboBox(this);
     cbxFormat->setObjectName(QStringLiteral("cbxFormat"));
     cbxFormat->SetItems(QStringList{QStringLiteral("Bitmap=BMP"), QStringLiteral("JPEG=JPEG")});
-    const std::pair<const char *, QWidget *> rows[] = {{" Scanner source", cbxScannerSource}, {" Scan format", cbxFormat}};
-    int row = 0;
-    for (const auto &[caption, control] : rows) {
-        auto *label = new QLabel(QString::fromLatin1(caption), this);
-        label->setBuddy(control);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(control, row++, 1);
-    }
+    KalmoraClinicalControls::AddCaptionRows(grid, {{" Scanner source", cbxScannerSource}, {" Scan format", cbxFormat}});
     grid->setColumnStretch(1, 1);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(10, 8, 10, 0);

@@ -1,4 +1,6 @@
 #include "Clinical/KalmoraStorageDialog.h"
+#include "Records/KalmoraRecordsParts.h"
+#include "Clinical/KalmoraClinicalControls.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
@@ -28,36 +30,20 @@ TKalmoraStorageDialogForm::TKalmoraStorageDialogForm(QObject *AOwner, QWidget *A
                                       QStringLiteral("Import Document"))
 {
     setWindowTitle(QStringLiteral("Import Document"));
-    const auto bound = [this](auto *AControl, const char *AName, const char *AField) {
-        AControl->setObjectName(QString::fromLatin1(AName));
-        AControl->SetDataSource(dsDocument);
-        AControl->SetFieldName(QString::fromLatin1(AField));
-        return AControl;
-    };
-    cbxIncidents = bound(new TKComboBox(this), "cbxIncidents", "INCIDENT_ID");
-    cbxProviders = bound(new TKComboBox(this), "cbxProviders", "PROVIDER_ID");
-    edtComment = bound(new TKMemo(this), "edtComment", "COMMENTS");
+    using KalmoraRecordsParts::Bound;
+    cbxIncidents = Bound<TKComboBox>(this, dsDocument, "cbxIncidents", "INCIDENT_ID");
+    cbxProviders = Bound<TKComboBox>(this, dsDocument, "cbxProviders", "PROVIDER_ID");
+    edtComment = Bound<TKMemo>(this, dsDocument, "edtComment", "COMMENTS");
     edtComment->SetMaxLength(1024);
     edtComment->setFixedHeight(44);
-    const struct
-    {
-        const char *Caption;
-        QWidget *Control;
-    } rows[] = {{" Incident", cbxIncidents},
-                {" Provider", cbxProviders},
-                {" Document Date", edtDocDate},
-                {" Document Type", cbxDocType},
-                {" Original File Location", edtLocation},
-                {" Description", edtDescription},
-                {" Comment", edtComment}};
-    int row = 0;
-    for (const auto &r : rows) {
-        auto *caption = new QLabel(QString::fromLatin1(r.Caption), this);
-        caption->setBuddy(r.Control);
-        FGrid->addWidget(caption, row, 0);
-        FGrid->addWidget(r.Control, row, 1);
-        ++row;
-    }
+    KalmoraClinicalControls::AddCaptionRows(FGrid,
+                                            {{" Incident", cbxIncidents},
+                                             {" Provider", cbxProviders},
+                                             {" Document Date", edtDocDate},
+                                             {" Document Type", cbxDocType},
+                                             {" Original File Location", edtLocation},
+                                             {" Description", edtDescription},
+                                             {" Comment", edtComment}});
     FGrid->addWidget(imgFileType, 2, 2, 2, 1);
     FGrid->setColumnStretch(1, 1);
     cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,

@@ -23,6 +23,7 @@
 #include "Seams.h"
 #include "Shell/KalmoraScale.h"
 #include "Variants.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -86,42 +87,26 @@ std::unique_ptr<TMemTable> DetailSet(const QList<TDetailRow> &ARows)
     return t;
 }
 
-class CustomizedDocumentEndToEnd : public TClientEndToEnd
+class CustomizedDocumentEndToEnd : public TEditorEndToEnd
 {
 protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        FAdmin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
-        Server.SetPrivilege(FAdmin, 1, 10017, 0x8000 | 7);
-    }
+    void SetUp() override { StartAsEditor(); }
 
     void UserIs(int AProvider, QList<int> ARights)
     {
-        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {AProvider, FAdmin});
-        if (Res) {
-            Manager.reset();
-            Res->SignOut();
-            Res.reset();
-        }
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        AdminIsProvider(AProvider);
+        ASSERT_NO_FATAL_FAILURE(SignInAfresh());
         Res->LoadSettings();
         Rights(ARights << 10017);
     }
 
     TKalmoraCustomizedDocumentModuleForm *Open(int ADocument)
     {
-        Manager->ShowModule(QStringLiteral("M_X_E"),
-                            {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
-                            {ADocument, false, 101});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraCustomizedDocumentModuleForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; }));
-        return form;
+        return OpenLoadedEditor<TKalmoraCustomizedDocumentModuleForm>(
+            *Manager, QStringLiteral("M_X_E"),
+            {QStringLiteral("DocumentID"), QStringLiteral("NewDoc"), QStringLiteral("ClientID")},
+            {ADocument, false, 101},
+            [&](TKalmoraCustomizedDocumentModuleForm *AForm) { return AForm->LoadedDocumentID() == ADocument; });
     }
 
     // The field record of this ID and kind (the first when several).
@@ -150,7 +135,6 @@ protected:
             .toString();
     }
 
-    int FAdmin = 0;
 };
 
 TEST_F(CustomizedDocumentEndToEnd, TheBodyFlowsLineByLineAndTablesTakeTheirColumnsFromTheFirstRow)

@@ -14,6 +14,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "Variants.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QDir>
@@ -104,15 +105,9 @@ protected:
 
     TKalmoraProgressNoteModuleForm *OpenNote(int ANote)
     {
-        Manager->ShowModule(QStringLiteral("M_0_J"), {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID")},
-                            {ANote, 101});
-        auto *form = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedNoteID() == ANote; })) << ANote;
-        return form;
+        return OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+            *Manager, QStringLiteral("M_0_J"), {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID")},
+            {ANote, 101}, [&](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == ANote; });
     }
 
     // Records with the stand-in microphone, then answers the review with AButton.

@@ -13,6 +13,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -24,30 +25,22 @@ constexpr int DischargeDocument = 805;
 constexpr int DemoIncident = 301;
 constexpr int DemoProvider = 221;
 
-class DischargeSummaryEndToEnd : public TClientEndToEnd
+class DischargeSummaryEndToEnd : public TEditorEndToEnd
 {
 protected:
     void SetUp() override
     {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
-        Server.SetPrivilege(admin, 1, 10017, 0x8000 | 7);
-        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {DemoProvider, admin});
+        StartAsEditor();
+        AdminIsProvider(DemoProvider);
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
         Rights({10017});
     }
 
     TKalmoraDischargeSummaryModuleForm *Open()
     {
-        Manager->ShowModule(TKalmoraDischargeModule::ModuleName(), {QStringLiteral("DocumentID")}, {DischargeDocument});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraDischargeSummaryModuleForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == DischargeDocument; }));
-        return form;
+        return OpenLoadedEditor<TKalmoraDischargeSummaryModuleForm>(
+            *Manager, TKalmoraDischargeModule::ModuleName(), {QStringLiteral("DocumentID")}, {DischargeDocument},
+            [&](TKalmoraDischargeSummaryModuleForm *AForm) { return AForm->LoadedDocumentID() == DischargeDocument; });
     }
 
     // Types a finding as the user does and marks the summary changed.

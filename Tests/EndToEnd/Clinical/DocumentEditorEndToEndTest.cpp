@@ -23,6 +23,7 @@
 #include "Shell/KalmoraCommentDialog.h"
 #include "Images/OrbelImage.h"
 #include "Variants.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QImage>
@@ -98,29 +99,17 @@ public:
 };
 TKalmoraModuleRegistrar<TNewTreatmentStandIn> NewTreatmentStandInRegistrar;
 
-class DocumentEditorEndToEnd : public TClientEndToEnd
+class DocumentEditorEndToEnd : public TEditorEndToEnd
 {
 protected:
-    void SetUp() override
-    {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        FAdmin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
-        Server.SetPrivilege(FAdmin, 1, 10017, 0x8000 | 7);
-    }
+    void SetUp() override { StartAsEditor(); }
 
     // Signs in as the admin with this provider of his own and exactly these
     // rights besides the editor's.
     void UserIs(int AProvider, QList<int> ARights)
     {
-        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
-                    {AProvider > 0 ? QVariant(AProvider) : QVariant(), FAdmin});
-        if (Res) {
-            Manager.reset();
-            Res->SignOut();
-            // The resources module is a global: the old one goes before the new one comes.
-            Res.reset();
-        }
-        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
+        AdminIsProvider(AProvider);
+        ASSERT_NO_FATAL_FAILURE(SignInAfresh());
         Res->TaskDialogRunner = [this](TKTaskDialog &d) {
             Asked << d.Title() + QLatin1Char('|') + d.Instruction() + QLatin1Char('|') + d.Content().trimmed();
             return Answer;
@@ -131,17 +120,10 @@ protected:
 
     TTestDocumentForm *Open(int ADocument, bool ANew = false)
     {
-        Manager->ShowModule(TTestDocumentModule::ModuleName(),
-                            {QStringLiteral("DocumentID"), QStringLiteral("ClientID"), QStringLiteral("NewDoc")},
-                            {ADocument, -1, ANew});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TTestDocumentForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; })) << ADocument;
-        return form;
+        return OpenLoadedEditor<TTestDocumentForm>(
+            *Manager, TTestDocumentModule::ModuleName(),
+            {QStringLiteral("DocumentID"), QStringLiteral("ClientID"), QStringLiteral("NewDoc")}, {ADocument, -1, ANew},
+            [&](TTestDocumentForm *AForm) { return AForm->LoadedDocumentID() == ADocument; });
     }
 
     QVariant Column(int ADocument, const char *AColumn)
@@ -150,7 +132,6 @@ protected:
                              {ADocument});
     }
 
-    int FAdmin = 0;
     QStringList Asked;
     int Answer = mrYes;
 };
@@ -657,13 +638,7 @@ TEST_F(DocumentEditorEndToEnd, LaunchersOpenTheClientsOtherScreensForTheDocument
         EXPECT_FALSE(action->Execute()) << "not without the screen's right: " << c.Action;
         Rights({10017, c.Right});
         ASSERT_TRUE(action->Execute()) << c.Action;
-        TKCustomModule *opened = Manager->ActiveModule();
-        ASSERT_TRUE(opened);
-        TKCustomModuleClass kind = FindModuleClass(opened->metaObject());
-        ASSERT_TRUE(kind) << c.Action;
-        EXPECT_EQ(kind->ModuleName(), QLatin1String(c.Module));
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
+        ASSERT_NO_FATAL_FAILURE(ExpectOpenedOnDemoIncident(Manager->ActiveModule(), c.Module, c.Action));
     }
 }
 

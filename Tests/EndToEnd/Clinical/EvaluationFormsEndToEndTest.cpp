@@ -29,6 +29,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "EditorEndToEnd.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -43,15 +44,13 @@ namespace EvaluationFormsEndToEndTest {
 constexpr int DemoProvider = 221;
 constexpr int DemoIncident = 301;
 
-class EvaluationFormsEndToEnd : public TClientEndToEnd
+class EvaluationFormsEndToEnd : public TEditorEndToEnd
 {
 protected:
     void SetUp() override
     {
-        Server.Start(QStringLiteral(":memory:"), 0, true);
-        const int admin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
-        Server.SetPrivilege(admin, 1, 10017, 0x8000 | 7);
-        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"), {DemoProvider, admin});
+        StartAsEditor();
+        AdminIsProvider(DemoProvider);
         // The attestation and the unlocking question are answered yes.
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, true));
         Rights({10017, 22601, 32170});
@@ -59,15 +58,8 @@ protected:
 
     template <class T> T *Open(const QString &AModule, int ADocument)
     {
-        Manager->ShowModule(AModule, {QStringLiteral("DocumentID")}, {ADocument});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<T *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedDocumentID() == ADocument; }));
-        return form;
+        return OpenLoadedEditor<T>(*Manager, AModule, {QStringLiteral("DocumentID")}, {ADocument},
+                                   [&](T *AForm) { return AForm->LoadedDocumentID() == ADocument; });
     }
 
     TKalmoraEvaluationModuleForm *OpenAny(const QString &AModule, int ADocument)

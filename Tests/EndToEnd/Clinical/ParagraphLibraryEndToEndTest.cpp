@@ -14,6 +14,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -55,15 +56,9 @@ protected:
 
     TKalmoraProgressNoteModuleForm *OpenNote(int ANote)
     {
-        Manager->ShowModule(QStringLiteral("M_0_J"),
-                            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID")}, {ANote, 101});
-        auto *form = qobject_cast<TKalmoraProgressNoteModuleForm *>(Manager->ActiveModule()->Form());
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedNoteID() == ANote; }));
-        return form;
+        return OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+            *Manager, QStringLiteral("M_0_J"), {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID")},
+            {ANote, 101}, [&](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == ANote; });
     }
 
     static QTreeWidgetItem *Row(QTreeWidget *ATree, const QString &AText)

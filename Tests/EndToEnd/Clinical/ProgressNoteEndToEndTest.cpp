@@ -36,6 +36,7 @@
 #include "Shell/KalmoraSpellCheck.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "Variants.h"
+#include "EditorEndToEnd.h"
 
 #include <QApplication>
 #include <QLabel>
@@ -79,18 +80,11 @@ protected:
 
     TKalmoraProgressNoteModuleForm *OpenNote(int ANote, bool AChargeable = true)
     {
-        Manager->ShowModule(QStringLiteral("M_0_J"),
-                            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
-                            {ANote, 101, AChargeable});
-        TKCustomModule *module = Manager->ActiveModule();
-        auto *form = module ? qobject_cast<TKalmoraProgressNoteModuleForm *>(module->Form()) : nullptr;
-        if (!form)
-            return nullptr;
-        form->show();
-        QApplication::setActiveWindow(form->window());
-        // The screen loads once the module manager has activated it.
-        EXPECT_TRUE(WaitFor([&] { return form->LoadedNoteID() == ANote; })) << ANote;
-        return form;
+        return OpenLoadedEditor<TKalmoraProgressNoteModuleForm>(
+            *Manager, QStringLiteral("M_0_J"),
+            {QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"), QStringLiteral("Chargeable")},
+            {ANote, 101, AChargeable},
+            [&](TKalmoraProgressNoteModuleForm *AForm) { return AForm->LoadedNoteID() == ANote; });
     }
 
     QVariant NoteColumn(int ANote, const char *AColumn)
@@ -1015,13 +1009,7 @@ TEST_F(ProgressNoteActionsEndToEnd, ShortcutsSaveTheNoteAndOpenTheClientsOtherSc
         ASSERT_TRUE(action->Execute()) << c.Action;
         EXPECT_TRUE(NoteColumn(UnsignedNote, "SUBJECTIVE_TEXT").toString().endsWith(typed))
             << "the note is saved before the other screen reads it: " << c.Action;
-        TKCustomModule *opened = Manager->ActiveModule();
-        ASSERT_TRUE(opened);
-        TKCustomModuleClass kind = FindModuleClass(opened->metaObject());
-        ASSERT_TRUE(kind) << c.Action;
-        EXPECT_EQ(kind->ModuleName(), QLatin1String(c.Module));
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("ClientID"))), 101) << c.Action;
-        EXPECT_EQ(VarToInt(opened->GetContexts(QStringLiteral("IncidentID"))), 301) << c.Action;
+        ASSERT_NO_FATAL_FAILURE(ExpectOpenedOnDemoIncident(Manager->ActiveModule(), c.Module, c.Action));
     }
 }
 

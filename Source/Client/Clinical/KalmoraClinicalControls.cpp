@@ -1,0 +1,49 @@
+#include "Clinical/KalmoraClinicalControls.h"
+
+#include "DB.h"
+#include "KalmoraUtils.h"
+#include "MemTable.h"
+#include "Shell/KalmoraEmbeddedModule.h"
+#include "StringList.h"
+#include "Variants.h"
+
+namespace KalmoraClinicalControls {
+
+void WriteServerValue(TDataSet *ARecord, const QString &AField, const QString &AValue)
+{
+    if (!ARecord || ARecord->IsEmpty())
+        return;
+    auto *table = dynamic_cast<TMemTable *>(ARecord);
+    const bool logging = table && table->LogChanges();
+    if (table)
+        table->SetLogChanges(false);
+    ARecord->Edit();
+    ARecord->FieldByName(AField)->SetAsString(AValue);
+    ARecord->Post();
+    if (table)
+        table->SetLogChanges(logging);
+}
+
+TCustomActionList *RebuildTransferActions(QObject *AOwner, TCustomActionList *&AList, const QVariant &AIncidents,
+                                          std::function<bool()> AEnabled, std::function<void(int)> ATransfer)
+{
+    if (AList)
+        AList->deleteLater();
+    AList = new TCustomActionList(AOwner);
+    TStringList incidents;
+    incidents.SetText(VarToStr(AIncidents));
+    StripItemMarkers(incidents);
+    for (int i = 0; i < incidents.Count(); ++i) {
+        bool ok = false;
+        const int id = incidents.ValueFromIndex(i).trimmed().toInt(&ok);
+        const QString line = incidents.Strings(i);
+        const QString caption = line.contains(QLatin1Char('=')) ? incidents.Names(i) : line;
+        TCustomAction *a = AList->Add(QStringLiteral("actTransfer%1").arg(i), caption);
+        a->setData(ok ? id : -1);
+        a->OnUpdate = [AEnabled](TCustomAction *A) { A->SetEnabled(AEnabled()); };
+        a->OnExecute = [ATransfer](TCustomAction *A) { ATransfer(A->data().toInt()); };
+    }
+    return AList;
+}
+
+} // namespace KalmoraClinicalControls

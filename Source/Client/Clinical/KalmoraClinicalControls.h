@@ -1,0 +1,69 @@
+// Small builders the clinical screens and dialogs share: rows of captioned
+// controls, the warning balloon a refusal shows at the control it is about,
+// the "transfer to incident" menu, and writing what the server already holds
+// into a local record.
+#pragma once
+
+#include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraResources.h"
+
+#include <QBoxLayout>
+#include <QGridLayout>
+#include <QLabel>
+#include <QString>
+#include <QVariant>
+#include <QWidget>
+
+#include <functional>
+#include <initializer_list>
+#include <utility>
+
+class QObject;
+class TCustomActionList;
+class TDataSet;
+
+namespace KalmoraClinicalControls {
+
+// Rows of a form grid from row 0: each caption in column 0, tied to its
+// control in column 1.
+inline void AddCaptionRows(QGridLayout *AGrid, std::initializer_list<std::pair<const char *, QWidget *>> ARows)
+{
+    int row = 0;
+    for (const auto &[caption, control] : ARows)
+        KalmoraAddCaptionedRow(AGrid, row++, 0, QString::fromLatin1(caption), control);
+}
+
+// A filter box of an option bar: its caption, then the box named AName at
+// least AWidth wide, then ASpacing of room before the next.
+template <class TBox>
+TBox *AddCaptionedBox(QWidget *ABar, QBoxLayout *ARow, const char *AName, const QString &ACaption, int AWidth,
+                      int ASpacing)
+{
+    auto *box = new TBox(ABar);
+    box->setObjectName(QString::fromLatin1(AName));
+    box->setMinimumWidth(AWidth);
+    KalmoraAddCaptioned(ARow, ACaption, box);
+    ARow->addSpacing(ASpacing);
+    return box;
+}
+
+// A refusal shown as a warning balloon at the control it is about.
+inline void WarnAt(QWidget *AControl, const QString &AText)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
+}
+
+// A value the server already holds, written to the current record of
+// ARecord (a document or note) without marking anything for saving.
+void WriteServerValue(TDataSet *ARecord, const QString &AField, const QString &AValue);
+
+// The actions of the "transfer to incident" menu: one per line of the
+// "ClientActiveIncidents" answer AIncidents ("caption=ID", closed incidents
+// marked), enabled while AEnabled holds, running ATransfer with the chosen
+// incident (-1 for a line without an ID). A fresh list owned by AOwner
+// replaces AList; the old one goes once the menu that may show it is done.
+TCustomActionList *RebuildTransferActions(QObject *AOwner, TCustomActionList *&AList, const QVariant &AIncidents,
+                                          std::function<bool()> AEnabled, std::function<void(int)> ATransfer);
+
+} // namespace KalmoraClinicalControls

@@ -1,0 +1,82 @@
+// The document and note editors the end-to-end tests work in: opened by
+// screen name, shown as the active window, once their record is loaded; and
+// a fixture whose admin may use the document editor.
+#pragma once
+
+#include "../../Support/ClientEndToEnd.h"
+#include "../../Support/EventLoopWait.h"
+
+#include "Modules/OrbelCustomModule.h"
+#include "Variants.h"
+
+#include <QApplication>
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <QVariantList>
+#include <gtest/gtest.h>
+
+// The screen AName opens with these parameters, once ALoaded(form) holds;
+// null when the screen is not of type T.
+template <class T, class TManager, class TLoaded>
+T *OpenLoadedEditor(TManager &AManager, const QString &AName, const QStringList &AParams, const QVariantList &AArgs,
+                    TLoaded ALoaded)
+{
+    AManager.ShowModule(AName, AParams, AArgs);
+    TKCustomModule *module = AManager.ActiveModule();
+    auto *form = module ? qobject_cast<T *>(module->Form()) : nullptr;
+    if (!form)
+        return nullptr;
+    form->show();
+    QApplication::setActiveWindow(form->window());
+    // The screen loads once the module manager has activated it.
+    EXPECT_TRUE(WaitFor([&] { return ALoaded(form); }))
+        << AName.toStdString() << ' ' << AArgs.value(0).toString().toStdString();
+    return form;
+}
+
+// The screen AAction opened is AModule, on the demo client 101 and its
+// incident 301.
+inline void ExpectOpenedOnDemoIncident(TKCustomModule *AOpened, const char *AModule, const char *AAction)
+{
+    ASSERT_TRUE(AOpened) << AAction;
+    TKCustomModuleClass kind = FindModuleClass(AOpened->metaObject());
+    ASSERT_TRUE(kind) << AAction;
+    EXPECT_EQ(kind->ModuleName(), QLatin1String(AModule));
+    EXPECT_EQ(VarToInt(AOpened->GetContexts(QStringLiteral("ClientID"))), 101) << AAction;
+    EXPECT_EQ(VarToInt(AOpened->GetContexts(QStringLiteral("IncidentID"))), 301) << AAction;
+}
+
+// The demo database whose admin may use the document editor (10017) in
+// full; signing in is the test's own.
+class TEditorEndToEnd : public TClientEndToEnd
+{
+protected:
+    void StartAsEditor()
+    {
+        Server.Start(QStringLiteral(":memory:"), 0, true);
+        FAdmin = VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
+        Server.SetPrivilege(FAdmin, 1, 10017, 0x8000 | 7);
+    }
+
+    // The admin's own provider: none for 0 or less.
+    void AdminIsProvider(int AProvider)
+    {
+        Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET PROVIDER_ID = ? WHERE ID = ?"),
+                    {AProvider > 0 ? QVariant(AProvider) : QVariant(), FAdmin});
+    }
+
+    // Signs the admin out where he is signed in, then in again.
+    void SignInAfresh(bool AAnswerYes = false)
+    {
+        if (Res) {
+            Manager.reset();
+            Res->SignOut();
+            // The resources module is a global: the old one goes before the new one comes.
+            Res.reset();
+        }
+        ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1, AAnswerYes));
+    }
+
+    int FAdmin = 0;
+};

@@ -8,13 +8,13 @@
 // notices, so nothing polls. Medians of five starts.
 //   KALMORA_PROGRAM, KALMORA_SERVER_PROGRAM: the programs (default: the
 //   build folder's Source/kalmora and Server/kalmora-server).
+#include "../../Support/ProcessBenchmarkSupport.h"
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QProcess>
-#include <QTcpServer>
 #include <QTemporaryDir>
-#include <QTcpSocket>
 #include <QThread>
 
 #include <benchmark/benchmark.h>
@@ -78,35 +78,10 @@ double ProcessCpuMs(qint64 pid)
     return (fields[11].toDouble() + fields[12].toDouble()) * 1000.0 / double(sysconf(_SC_CLK_TCK));
 }
 
-double ResidentMb(qint64 pid)
-{
-    QFile f(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!f.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray &line : f.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toDouble() / 1024.0;
-    return 0;
-}
-
 QString Program(const char *AVariable, const QString &ABuildPath)
 {
     const QString set = qEnvironmentVariable(AVariable);
     return set.isEmpty() ? QDir(QCoreApplication::applicationDirPath()).absoluteFilePath(ABuildPath) : set;
-}
-
-// A request port whose neighbour (messaging) is free as well.
-int FreePortPair()
-{
-    for (int i = 0; i < 50; ++i) {
-        QTcpServer a;
-        if (!a.listen(QHostAddress::LocalHost, 0))
-            continue;
-        QTcpServer b;
-        if (b.listen(QHostAddress::LocalHost, a.serverPort() + 1))
-            return a.serverPort();
-    }
-    return 0;
 }
 
 // The X server and the development server, started once for all runs.
@@ -131,8 +106,7 @@ public:
     {
         if (FConnection)
             xcb_disconnect(FConnection);
-        FServer.terminate();
-        FServer.waitForFinished(5000);
+        FServer.reset();
         if (FDisplayPid > 0) {
             kill(FDisplayPid, SIGTERM);
             waitpid(FDisplayPid, nullptr, 0);
@@ -140,7 +114,7 @@ public:
     }
     bool Ready() const { return FReady; }
     const QString &Error() const { return FError; }
-    qint64 ServerPid() const { return FServer.processId(); }
+    qint64 ServerPid() const { return FServer ? FServer->Pid() : 0; }
     QString Display() const { return QStringLiteral(":%1").arg(FDisplay); }
     QString WorkDir() const { return FDir.path(); }
 
@@ -210,25 +184,9 @@ private:
 
     bool StartServer()
     {
-        FPort = FreePortPair();
-        FServer.setProgram(Program("KALMORA_SERVER_PROGRAM", QStringLiteral("../Server/kalmora-server")));
-        FServer.setArguments({QStringLiteral("--db"), FDir.filePath(QStringLiteral("demo.sqlite")), QStringLiteral("--port"),
-                              QString::number(FPort), QStringLiteral("--demo")});
-        FServer.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        FServer.setStandardOutputFile(QProcess::nullDevice());
-        FServer.start();
-        if (!FServer.waitForStarted(10000))
-            return Fail(QStringLiteral("the server did not start: ") + FServer.program());
-        for (int i = 0; i < 600; ++i) {
-            QTcpSocket s;
-            s.connectToHost(QHostAddress::LocalHost, quint16(FPort));
-            if (s.waitForConnected(100))
-                return true;
-            if (FServer.state() != QProcess::Running)
-                break;
-            QThread::msleep(50);
-        }
-        return Fail(QStringLiteral("the server does not listen"));
+        FServer = std::make_unique<KProcessBench::TDemoServer>();
+        FPort = FServer->Port();
+        return FServer->Ready() || Fail(FServer->Error());
     }
 
     bool Fail(const QString &AError)
@@ -262,7 +220,7 @@ private:
     }
 
     QTemporaryDir FDir;
-    QProcess FServer;
+    std::unique_ptr<KProcessBench::TDemoServer> FServer;
     pid_t FDisplayPid = -1;
     int FDisplay = 0;
     int FPort = 0;
@@ -336,7 +294,7 @@ void BM_StartToSignInAndMainWindow(benchmark::State &state)
         signIn.push_back(MsSince(signInStart));
         signInCpu.push_back(CpuMs(client.processId()) - clientBefore);
         serverCpu.push_back(ProcessCpuMs(desktop.ServerPid()) - serverBefore);
-        resident.push_back(ResidentMb(client.processId()));
+        resident.push_back(KProcessBench::StatusMb(QString::number(client.processId()), "VmRSS"));
         client.terminate();
         if (!client.waitForFinished(10000))
             client.kill();

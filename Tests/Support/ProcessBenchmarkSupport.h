@@ -1,0 +1,104 @@
+// For benchmarks that run the development server as a process of its own, so
+// that the client's time and memory are counted apart from the server's: the
+// server on demo data at a free port pair, and fields of /proc/PID/status.
+// Benchmark programs are not given Tests/Support as an include folder:
+// include this by its path.
+#pragma once
+
+#include <QByteArray>
+#include <QCoreApplication>
+#include <QDir>
+#include <QFile>
+#include <QHostAddress>
+#include <QList>
+#include <QProcess>
+#include <QString>
+#include <QTcpServer>
+#include <QTcpSocket>
+#include <QTemporaryDir>
+#include <QThread>
+
+namespace KProcessBench {
+
+// A field of /proc/APid/status in MB ("VmRSS", "VmHWM", "RssAnon"); APid
+// "self" for this process.
+inline double StatusMb(const QString &APid, const QByteArray &AField)
+{
+    QFile f(QStringLiteral("/proc/%1/status").arg(APid));
+    if (!f.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray key = AField + ':';
+    for (const QByteArray &line : f.readAll().split('\n'))
+        if (line.startsWith(key))
+            return line.mid(key.size()).trimmed().split(' ').value(0).toDouble() / 1024.0;
+    return 0;
+}
+
+// A request port whose neighbour (messaging) is free as well.
+inline int FreePortPair()
+{
+    for (int i = 0; i < 50; ++i) {
+        QTcpServer a;
+        if (!a.listen(QHostAddress::LocalHost, 0))
+            continue;
+        QTcpServer b;
+        if (b.listen(QHostAddress::LocalHost, a.serverPort() + 1))
+            return a.serverPort();
+    }
+    return 0;
+}
+
+// The demo server on a fresh database, listening once constructed (Ready).
+//   KALMORA_SERVER_PROGRAM: the server (default: the build folder's
+//   Server/kalmora-server, beside the benchmark programs' Tests/).
+class TDemoServer
+{
+public:
+    TDemoServer()
+    {
+        FPort = FreePortPair();
+        const QString set = qEnvironmentVariable("KALMORA_SERVER_PROGRAM");
+        FProcess.setProgram(set.isEmpty() ? QDir(QCoreApplication::applicationDirPath())
+                                                .absoluteFilePath(QStringLiteral("../Server/kalmora-server"))
+                                          : set);
+        FProcess.setArguments({QStringLiteral("--db"), FDir.filePath(QStringLiteral("demo.sqlite")), QStringLiteral("--port"),
+                               QString::number(FPort), QStringLiteral("--demo")});
+        FProcess.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+        FProcess.setStandardOutputFile(QProcess::nullDevice());
+        FProcess.start();
+        if (!FProcess.waitForStarted(10000)) {
+            FError = QStringLiteral("the server did not start: ") + FProcess.program();
+            return;
+        }
+        for (int i = 0; i < 600 && FProcess.state() == QProcess::Running; ++i) {
+            QTcpSocket s;
+            s.connectToHost(QHostAddress::LocalHost, quint16(FPort));
+            if (s.waitForConnected(100))
+                return;
+            QThread::msleep(50);
+        }
+        FError = QStringLiteral("the server does not listen");
+    }
+    ~TDemoServer()
+    {
+        FProcess.terminate();
+        if (!FProcess.waitForFinished(5000))
+            FProcess.kill();
+        FProcess.waitForFinished(5000);
+    }
+    TDemoServer(const TDemoServer &) = delete;
+    TDemoServer &operator=(const TDemoServer &) = delete;
+
+    bool Ready() const { return FError.isEmpty(); }
+    const QString &Error() const { return FError; }
+    int Port() const { return FPort; }
+    qint64 Pid() const { return FProcess.processId(); }
+
+private:
+    QTemporaryDir FDir;
+    QProcess FProcess;
+    int FPort = 0;
+    QString FError;
+};
+
+} // namespace KProcessBench

@@ -41,6 +41,9 @@ export QT_SCALE_FACTOR=${SCALE:-1}
 # No icon theme of a desktop: the program's pictures must not depend on one.
 unset XDG_CURRENT_DESKTOP DESKTOP_SESSION KDE_FULL_SESSION QT_QPA_PLATFORMTHEME
 LOG="$OUT/run.log"
+# A first start: no window placement or settings kept from an earlier run.
+export XDG_CONFIG_HOME="$OUT/config"
+rm -rf "$XDG_CONFIG_HOME"
 SKIP_DEPS=1 SKIP_BUILD=1 BUILD_DIR="$BUILD_DIR" bash scripts/run.sh >"$LOG" 2>&1 &
 RUN_PID=$!
 cleanup() {
@@ -65,6 +68,23 @@ wait_window() {
   return 1
 }
 
+# A length of the display at 96 dpi, scaled as the program is.
+scaled() { awk -v s="${SCALE:-1}" -v n="$1" 'BEGIN { printf "%d", n * s }'; }
+
+# Opens the menu $1 places right of File on the menu bar (negative: left,
+# round past Help). The keyboard walks the bar, so neither the fonts nor the
+# Documents menu (shown on some screens only) move the target; the menu
+# opens with its first entry current.
+open_menu() {
+  local n=$1 key=Right
+  xdotool mousemove $((X + $(scaled 16))) $((Y + $(scaled 8))) click 1
+  sleep 0.3
+  if [ "$n" -lt 0 ]; then key=Left; n=$((-n)); fi
+  for _ in $(seq 1 "$n"); do xdotool key "$key"; done
+  sleep 0.3
+}
+OPERATIONS=1 ACTIONS=2 SETTINGS=-3 HOUSEKEEPING=-2
+
 shot() {
   sleep 0.7 # let the window finish painting
   import -window root "$OUT/$1.png"
@@ -85,28 +105,23 @@ xdotool key Return
 main=$(wait_window 'Current User: ')
 shot 03-main-window
 
-# The Housekeeping menu (its place on the menu bar for the default fonts),
-# then its last folder's first screen (Security > Security Roles) in the work space with
-# the caption bar.
+# The Housekeeping menu, then its Security folder's first screen (Security
+# Roles) in the work space with the caption bar.
 eval "$(xdotool getwindowgeometry --shell "$main")"
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 432 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+open_menu $HOUSEKEEPING
 shot 04-housekeeping-menu
 # Its first folder, Clinical, opens on Body Parts: the demo codes, and
 # "sh" typed into the code box marks both shoulders without hiding a row.
-xdotool key Down Right Return
+xdotool key Right Return
 sleep 1
 shot 04b-body-parts
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 320 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 160 * s }'))) click 1
+xdotool mousemove $((X + $(scaled 320))) $((Y + $(scaled 160))) click 1
 xdotool type --delay 40 sh
 xdotool key Tab
 sleep 0.5
 shot 04c-body-part-search
-# Security is the seventh folder of the Housekeeping menu (on the menu bar
-# of a list without the Documents menu).
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 349 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+# Security is the eighth folder of the Housekeeping menu.
+open_menu $HOUSEKEEPING
 xdotool key Down Down Down Down Down Down Down Right Return
 sleep 1
 shot 05-screen
@@ -118,93 +133,82 @@ shot 06-record-screen
 # The Operations menu and its Clients list (the sign-in office's demo
 # clients; the focus waits in the name search box), then a click on the
 # first client and Enter open that client's record.
-xdotool mousemove $((X + 76)) $((Y + 8)) click 1
+open_menu $OPERATIONS
 shot 07-operations-menu
-xdotool key Down Return
+xdotool key Return
 sleep 1.5
 shot 08-client-list
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 300 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 251 * s }'))) click 1
+xdotool mousemove $((X + $(scaled 300))) $((Y + $(scaled 251))) click 1
 xdotool key Return
 sleep 1.5
 shot 09-client-record
 # The record's Demographics tab (photo) and Payment Info tab (stored cards).
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 365 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+xdotool mousemove $((X + $(scaled 365))) $((Y + $(scaled 161))) click 1
 sleep 1
 shot 09b-client-demographics
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 489 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+xdotool mousemove $((X + $(scaled 489))) $((Y + $(scaled 161))) click 1
 sleep 1
 shot 09c-client-payment-info
 
 # A double click on Paul Anderson opens his record; its Incidents tab lists
 # his incidents with the current one's details.
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 272 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 251 * s }'))) click --repeat 2 --delay 80 1
+xdotool mousemove $((X + $(scaled 272))) $((Y + $(scaled 251))) click --repeat 2 --delay 80 1
 sleep 1.5
 shot 10-client-record
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 861 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 161 * s }'))) click 1
+xdotool mousemove $((X + $(scaled 861))) $((Y + $(scaled 161))) click 1
 sleep 1.5
 shot 11-client-incidents
 
 # Operations > Payors: the demo payors with the zone filter; a click on the
 # first payor and Enter open its record.
-xdotool mousemove $((X + 76)) $((Y + 8)) click 1
-xdotool key Down Down Return
+open_menu $OPERATIONS
+xdotool key Down Return
 sleep 1.5
 shot 11b-payor-list
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 300 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 221 * s }'))) click 1
+xdotool mousemove $((X + $(scaled 300))) $((Y + $(scaled 221))) click 1
 xdotool key Return
 sleep 1.5
 shot 11c-payor-record
 
 # Operations > Schedule: the appointment book with the demo week of the
 # first office.
-xdotool mousemove $((X + 76)) $((Y + 8)) click 1
-xdotool key Down Down Down Return
+open_menu $OPERATIONS
+xdotool key Down Down Return
 sleep 2
 shot 12-schedule
 
 # Actions: the web back office. The requests clients made on the portal,
 # then the online payments waiting to be applied.
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+# The menu's enabled entries depend on the screen shown, so the two lists
+# are opened from their fixed places among the Quick Access shortcuts.
+open_menu $ACTIONS
 shot 13-actions-menu
-# Disabled entries are skipped: the notifications and the recurring charge
-# come first.
-xdotool key Down Down Down Down Return
+xdotool key Escape Escape
+xdotool mousemove $((X + $(scaled 70))) $((Y + $(scaled 335))) click 1
 sleep 1.5
 shot 14-web-appointments
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 146 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
-xdotool key Down Down Down Down Down Return
+xdotool mousemove $((X + $(scaled 70))) $((Y + $(scaled 355))) click 1
 sleep 1.5
 shot 15-web-payments
 
 # Settings: the client portal's settings dialog (ninth entry of the menu).
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 268 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+open_menu $SETTINGS
 shot 16-settings-menu
-xdotool key Down Down Down Down Down Down Down Down Down Return
+xdotool key Down Down Down Down Down Down Down Down Return
 sleep 1.5
 shot 17-client-portal
 xdotool key Escape
 
 # Quick Access > Deleted Items: the archived records of every kind, each
 # restorable into its own list.
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 70 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 275 * s }'))) click 1
+xdotool mousemove $((X + $(scaled 70))) $((Y + $(scaled 275))) click 1
 sleep 1.5
 shot 18-deleted-items
 
 # Settings > Customize Schedule... (fourth entry): the schedule settings dialog, then closed.
-xdotool mousemove $((X + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 267 * s }'))) \
-  $((Y + $(awk -v s="${SCALE:-1}" 'BEGIN { printf "%d", 8 * s }'))) click 1
+open_menu $SETTINGS
 shot 19-settings-menu
-xdotool key Down Down Down Down Return
+xdotool key Down Down Down Return
 wait_window '^Customize Scheduler$' >/dev/null
 shot 20-customize-schedule
 xdotool key Escape

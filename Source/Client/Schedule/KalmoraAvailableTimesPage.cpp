@@ -149,6 +149,10 @@ void TKalmoraAvailableTimesPage::BuildControls()
     criteria->addWidget(edtDuration, row, 1);
     criteria->addWidget(new QLabel(QStringLiteral("minutes, for")), row, 2);
     cbxFeeCodes = static_cast<QComboBox *>(named(new QComboBox, "cbxFeeCodes"));
+    // A long fee name widens its drop-down, not the search side: the found
+    // times keep the room they need.
+    cbxFeeCodes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbxFeeCodes->setMinimumContentsLength(24);
     criteria->addWidget(new QLabel(QStringLiteral("fee")), ++row, 0);
     criteria->addWidget(cbxFeeCodes, row++, 1, 1, 3);
     criteria->addWidget(new QLabel(QStringLiteral("starting on")), row, 0);
@@ -178,6 +182,8 @@ void TKalmoraAvailableTimesPage::BuildControls()
                                              QStringLiteral("End Time")});
     grdDayOfWeek->verticalHeader()->hide();
     grdDayOfWeek->horizontalHeader()->setStretchLastSection(true);
+    // The day names and their caption are never cut.
+    grdDayOfWeek->horizontalHeader()->setSectionResizeMode(colDayOfWeek, QHeaderView::ResizeToContents);
     static const char *const days[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     for (int r = 0; r < 7; ++r) {
         auto *day = new QTableWidgetItem(QLatin1String(days[r]));
@@ -221,6 +227,8 @@ void TKalmoraAvailableTimesPage::BuildControls()
     grdAvailableTimes->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grdAvailableTimes->setColumnWidth(colCheck, 24);
     grdAvailableTimes->horizontalHeader()->setStretchLastSection(true);
+    // A time reads whole ("10:00 AM"), whatever the time format.
+    grdAvailableTimes->horizontalHeader()->setSectionResizeMode(colAvailableTime, QHeaderView::ResizeToContents);
     results->addWidget(grdAvailableTimes, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);

@@ -160,13 +160,11 @@ void TKalmoraMainForm::RestoreWindowPlacement()
     QSettings settings(QSettings::UserScope, QStringLiteral("Kalmora"), QStringLiteral("MainWindow"));
     if (restoreGeometry(settings.value(QStringLiteral("Geometry")).toByteArray()))
         return;
-    // A sensible normal size first: without a window manager (or when it
-    // ignores the request) the window is not left at its minimum size.
-    if (const QScreen *scr = screen()) {
-        const QRect avail = scr->availableGeometry();
-        resize(avail.size() * 4 / 5);
-        move(avail.center() - rect().center());
-    }
+    // The screen's whole work area as the normal size too: without a window
+    // manager (or when it ignores the request) the window still fills the
+    // screen instead of opening at a fraction of it.
+    if (const QScreen *scr = screen())
+        setGeometry(scr->availableGeometry());
     setWindowState(windowState() | Qt::WindowMaximized);
 }
 

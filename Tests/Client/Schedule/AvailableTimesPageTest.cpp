@@ -13,6 +13,8 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QDateEdit>
+#include <QFontMetrics>
+#include <QHeaderView>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLineEdit>
@@ -322,6 +324,17 @@ TEST_F(AvailableTimesPage, DateGroupsStepThroughTheFoundDates)
     ASSERT_EQ(Page->grdAvailableTimes->rowCount(), 6);
     EXPECT_EQ(Page->grdAvailableTimes->item(0, 1)->text(), QStringLiteral("Wednesday, March 4, 2026"));
     EXPECT_TRUE(Page->grdAvailableTimes->isColumnHidden(4)); // providers: no location column
+    // Neither the times nor the weekday caption are cut.
+    const QFontMetrics metrics(Page->grdAvailableTimes->font());
+    for (int r = 0; r < 6; ++r)
+        EXPECT_GT(Page->grdAvailableTimes->columnWidth(2),
+                  metrics.horizontalAdvance(Page->grdAvailableTimes->item(r, 2)->text()));
+    EXPECT_GT(Page->grdDayOfWeek->columnWidth(0),
+              Page->grdDayOfWeek->horizontalHeader()->fontMetrics().horizontalAdvance(QStringLiteral("Day of the Week")));
+    // Nor does a long fee name widen the search side over the found times.
+    Page->cbxFeeCodes->addItem(QString(120, QLatin1Char('x')));
+    EXPECT_LT(Page->cbxFeeCodes->sizeHint().width(),
+              Page->cbxFeeCodes->fontMetrics().horizontalAdvance(QString(60, QLatin1Char('x'))));
     EXPECT_TRUE(Page->btnSchedule->isEnabled());
     EXPECT_TRUE(Page->btnBlock->isEnabled());
     ASSERT_EQ(Page->FScheduleUniqueDates.size(), 3);

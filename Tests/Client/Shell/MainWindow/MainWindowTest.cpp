@@ -56,6 +56,7 @@ TEST(MainWindowText, BirthDate)
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
+#include <QScreen>
 #include <QSettings>
 #include <QTableWidget>
 #include <QToolBar>
@@ -479,6 +480,8 @@ TEST_F(MainWindow, OpensMaximisedFirstThenWhereTheUserLeftIt)
     placement.sync();
     W = std::make_unique<TKalmoraMainForm>();
     EXPECT_TRUE(W->windowState() & Qt::WindowMaximized);
+    // Where no window manager maximises it, the window still covers the work area.
+    EXPECT_EQ(W->normalGeometry(), W->screen()->availableGeometry());
 
     W->setWindowState(Qt::WindowNoState);
     W->setGeometry(40, 50, 900, 600);

@@ -23,8 +23,10 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QHash>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <memory>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace FeesEndToEndLocal {
@@ -338,6 +340,31 @@ TEST_F(FeeRecordEndToEnd, TheFeePageDrawsItsCaptionsWhole)
         if (const QWidget *box = label->FocusControl()) {
             EXPECT_FALSE(label->geometry().intersects(box->geometry()));
         }
+    }
+}
+
+TEST_F(FeeRecordEndToEnd, EachRateRadioStandsBesideItsRateAndTheRatesReadAlike)
+{
+    auto *fee = OpenFee(Fee("97035"));
+    ASSERT_TRUE(fee);
+    fee->resize(1366 - 200, 768 - 120);
+    fee->show();
+    QCoreApplication::processEvents();
+    const TKalmoraRateControls &rate = fee->Rate;
+    ASSERT_EQ(rate.Group->ButtonCount(), rate.Rates.size());
+    QWidget *box = rate.Group->parentWidget();
+    QString shown;
+    for (int i = 0; i < rate.Rates.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QWidget *radio = rate.Group->GetButtons(i);
+        const int radioMiddle = radio->mapTo(box, radio->rect().center()).y();
+        const int rateMiddle = rate.Rates[i]->geometry().center().y();
+        EXPECT_LE(std::abs(radioMiddle - rateMiddle), 2);
+        const QString text = rate.Rates[i]->FormatDisplayText(rate.Rates[i]->AsValue());
+        EXPECT_TRUE(text.startsWith(u'$')) << text.toStdString();
+        if (i == 0)
+            shown = text;
+        EXPECT_EQ(text, shown) << "one money form for the one rate, whatever places the edit takes";
     }
 }
 

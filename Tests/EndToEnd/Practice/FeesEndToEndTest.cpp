@@ -274,6 +274,17 @@ protected:
                                                   QStringLiteral("ActivePage")},
                                                  {AFeeID, -1, APage});
     }
+    // The fee shown in the work space beside the side bar on a 1366x768 screen.
+    TKalmoraFeeDetailModuleForm *OpenOnALaptop(int AFeeID)
+    {
+        TKalmoraFeeDetailModuleForm *fee = OpenFee(AFeeID);
+        if (fee) {
+            fee->resize(1366 - 200, 768 - 120);
+            fee->show();
+            QCoreApplication::processEvents();
+        }
+        return fee;
+    }
     static QList<bool> Enabled(const TKalmoraRateControls &AControls)
     {
         QList<bool> out;
@@ -325,11 +336,8 @@ TEST_F(FeeRecordEndToEnd, TheRateTypeEnablesItsEditsAndASavedFeeNeedsOne)
 // On a laptop's screen the Fee page draws every caption whole, beside its box.
 TEST_F(FeeRecordEndToEnd, TheFeePageDrawsItsCaptionsWhole)
 {
-    auto *fee = OpenFee(Fee("97035"));
+    auto *fee = OpenOnALaptop(Fee("97035"));
     ASSERT_TRUE(fee);
-    fee->resize(1366 - 200, 768 - 120);
-    fee->show();
-    QCoreApplication::processEvents();
     const QList<TKControlLabel *> labels = fee->tshGeneral->findChildren<TKControlLabel *>();
     ASSERT_FALSE(labels.isEmpty());
     for (const TKControlLabel *label : labels) {
@@ -345,11 +353,8 @@ TEST_F(FeeRecordEndToEnd, TheFeePageDrawsItsCaptionsWhole)
 
 TEST_F(FeeRecordEndToEnd, EachRateRadioStandsBesideItsRateAndTheRatesReadAlike)
 {
-    auto *fee = OpenFee(Fee("97035"));
+    auto *fee = OpenOnALaptop(Fee("97035"));
     ASSERT_TRUE(fee);
-    fee->resize(1366 - 200, 768 - 120);
-    fee->show();
-    QCoreApplication::processEvents();
     const TKalmoraRateControls &rate = fee->Rate;
     ASSERT_EQ(rate.Group->ButtonCount(), rate.Rates.size());
     QWidget *box = rate.Group->parentWidget();

@@ -190,6 +190,16 @@ QString FormatMoney(const Currency &Value, int Decimals)
     return MoneyText(digits, r < Currency());
 }
 
+QString FormatMoneyUpTo(const Currency &Value, int MaxDecimals)
+{
+    MaxDecimals = qBound(0, MaxDecimals, 4);
+    const Currency r = Value.RoundTo(MaxDecimals);
+    int places = qMin(qBound(0, FormatSettings().CurrencyDecimals, 4), MaxDecimals);
+    while (places < MaxDecimals && r.RoundTo(places) != r)
+        ++places;
+    return FormatMoney(r, places);
+}
+
 QString MoneyMask(int Decimals)
 {
     const TFormatSettings &fs = FormatSettings();

@@ -55,6 +55,10 @@ QString FormatMoney(double Value, int Decimals);
 // The money form of an exact amount, rounded half away from zero to Decimals
 // (0..4) places, so stored amounts never pass through double.
 QString FormatMoney(const Currency &Value, int Decimals);
+// The money form with the settings' places, and more (up to MaxDecimals, at
+// most four) only where the amount carries them: a rate typed to four places
+// reads "$18.50" beside the two-place amounts, "$0.3333" where it needs them.
+QString FormatMoneyUpTo(const Currency &Value, int MaxDecimals);
 // The money form as a display mask of the number masks (FieldFormat::FormatFloat,
 // Currency::FormatFloat, grid columns), for places that take a mask.
 QString MoneyMask(int Decimals = 2);

@@ -6,8 +6,11 @@
 #include "Graphics/OrbelUtils.h"
 
 #include <QAction>
+#include <QCoreApplication>
 #include <QMouseEvent>
+#include <QLayout>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTimer>
 #include <algorithm>
 
@@ -517,16 +520,40 @@ QRect TKCustomWinXPBar::GetItemRect(int Index) const
     return RectFromEdges(S(3), Top, width() - S(8), Top + FItemHeight);
 }
 
-void TKCustomWinXPBar::AdjustHeight()
+int TKCustomWinXPBar::ContentHeight() const
 {
-    if (Locked())
-        return;
     const int Count = VisibleCount();
     int H = (FShowHeader ? S(34) : 0) + Count * FRollOffset + S(8) + 1;
     const bool Expanding = FFadeThread && FFadeThread->Direction() == TKWinXPBarRollDirection::krdExpand;
     if (Expanding || (FCollapsed && !FFadeThread) || Count == 0)
         H -= S(8);
-    if (height() != H)
+    return H;
+}
+
+QSize TKCustomWinXPBar::sizeHint() const
+{
+    return {TKCustomControlEx::sizeHint().width(), ContentHeight()};
+}
+
+QSize TKCustomWinXPBar::minimumSizeHint() const
+{
+    return {TKCustomControlEx::minimumSizeHint().width(), ContentHeight()};
+}
+
+void TKCustomWinXPBar::AdjustHeight()
+{
+    if (Locked())
+        return;
+    const int H = ContentHeight();
+    updateGeometry();
+    // A layout or a resizing scroll area sizes the bar from its hints; resizing it here would fight them.
+    QWidget *Parent = parentWidget();
+    const bool LaidOut = Parent && Parent->layout() && Parent->layout()->indexOf(this) >= 0;
+    auto *Scroll = Parent ? qobject_cast<QScrollArea *>(Parent->parentWidget()) : nullptr;
+    const bool Scrolled = Scroll && Scroll->widget() == this && Scroll->widgetResizable();
+    if (Scrolled && height() != H)
+        QCoreApplication::postEvent(Scroll, new QEvent(QEvent::LayoutRequest));
+    else if (!LaidOut && height() != H)
         resize(width(), H);
     if (auto *Container = qobject_cast<TKCustomContainer *>(parentWidget()))
         if (Container->height() != H)

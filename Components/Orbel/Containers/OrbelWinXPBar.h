@@ -15,6 +15,7 @@
 #include <QList>
 #include <QObject>
 #include <QPointer>
+#include <QSize>
 
 class QAction;
 class QTimer;
@@ -227,6 +228,11 @@ public:
     int RollOffset() const { return FRollOffset; }
     bool Rolling() const { return FFadeThread != nullptr; }
     void AdjustHeight();
+    // The height that shows the header and every visible item.
+    int ContentHeight() const;
+    // Layouts and scroll areas give the bar at least its content's height, so no item is cut.
+    QSize sizeHint() const override;
+    QSize minimumSizeHint() const override;
 
     void EndUpdate() override;
 

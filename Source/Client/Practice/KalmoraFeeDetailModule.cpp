@@ -114,16 +114,15 @@ void BuildRateGroup(QWidget *AParent, QGridLayout *AGrid, int ARow, const QStrin
     auto *box = new QGroupBox(ACaption, AParent);
     AGrid->addWidget(box, ARow, 0, 1, 4);
     auto *layout = new QGridLayout(box);
+    // The radio positions stand at the same pitch as the rows, so each sits beside its own rate.
+    layout->setVerticalSpacing(0);
     AControls.Group = new TKRadioGroup(box);
+    AControls.Group->SetStyle(kgbNone);
     AControls.Group->SetShowButtonCaption(false);
     AControls.Group->SetItems(TStringList(QStringList{QStringLiteral("1=6"), QStringLiteral("2=7"),
                                                       QStringLiteral("3=8"), QStringLiteral("4=9"), QStringLiteral("5=10")}));
-    AControls.Group->SetButtonHeight(24);
-    AControls.Group->setMinimumSize(28, 24 * 5 + 8);
     AControls.Group->SetDataSource(ASource);
     AControls.Group->SetFieldName(QStringLiteral("EXTENSIONTYPE_ID"));
-    AControls.Group->Loaded();
-    layout->addWidget(AControls.Group, 0, 0, 5, 1);
     const struct
     {
         const char *Before, *Field, *After;
@@ -134,6 +133,11 @@ void BuildRateGroup(QWidget *AParent, QGridLayout *AGrid, int ARow, const QStrin
                 {"Per", "EXTEND_DURATION", "minutes", 4},
                 {"Per", "EXTEND_UNIT", "unit", 4}};
     int r = 0;
+    int pitch = 24;
+    const auto cell = [&](QWidget *AWidget, int AColumn) {
+        pitch = qMax(pitch, AWidget->sizeHint().height() + 4);
+        layout->addWidget(AWidget, r, AColumn, Qt::AlignVCenter);
+    };
     for (const auto &row : rows) {
         auto *rate = new TKNumericEdit(box);
         rate->setObjectName(QStringLiteral("edtRate%1").arg(6 + r));
@@ -141,8 +145,8 @@ void BuildRateGroup(QWidget *AParent, QGridLayout *AGrid, int ARow, const QStrin
         rate->SetDataSource(ASource);
         rate->SetFieldName(QStringLiteral("RATE"));
         rate->setMaximumWidth(110);
-        layout->addWidget(rate, r, 1);
-        layout->addWidget(new QLabel(QString::fromLatin1(row.Before), box), r, 2);
+        cell(rate, 1);
+        cell(new QLabel(QString::fromLatin1(row.Before), box), 2);
         TKNumericEdit *extension = nullptr;
         if (row.Field) {
             extension = new TKNumericEdit(box);
@@ -151,13 +155,21 @@ void BuildRateGroup(QWidget *AParent, QGridLayout *AGrid, int ARow, const QStrin
             extension->SetDataSource(ASource);
             extension->SetFieldName(QString::fromLatin1(row.Field));
             extension->setMaximumWidth(60);
-            layout->addWidget(extension, r, 3);
+            cell(extension, 3);
         }
-        layout->addWidget(new QLabel(QString::fromLatin1(row.After), box), r, 4);
+        cell(new QLabel(QString::fromLatin1(row.After), box), 4);
         AControls.Rates << rate;
         AControls.Extensions << extension;
         ++r;
     }
+    for (int i = 0; i < r; ++i)
+        layout->setRowMinimumHeight(i, pitch);
+    // Spare height goes below the rows, never between them.
+    layout->setRowStretch(r, 1);
+    AControls.Group->SetButtonHeight(pitch);
+    AControls.Group->setFixedSize(28, pitch * r);
+    AControls.Group->Loaded();
+    layout->addWidget(AControls.Group, 0, 0, r, 1, Qt::AlignTop);
     layout->setColumnStretch(5, 1);
 }
 

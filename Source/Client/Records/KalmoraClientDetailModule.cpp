@@ -18,6 +18,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
@@ -69,6 +70,8 @@ constexpr int PortalPasswordRight = 23190;
 constexpr int DischargeDialogID = 21140;
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
+// The e-mail boxes show at least a short address whole.
+const QString ShortEmailSample = QStringLiteral("j.smith@example.com");
 
 // A grid of captions and controls on a page; each row a label and a control.
 struct TPageGrid
@@ -293,8 +296,11 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     g.Add(QStringLiteral(" Work Email"), edtWorkEmail = Bound<TKButtonEdit>(p, dsContact, "edtWorkEmail", "WORK_EMAIL"));
     g.Grid->addWidget(chkWorkEmailContact = Check(p, dsClient, "chkWorkEmailContact", "WORKEMAIL_CONTACT", "Contact?"),
                       g.Row++, g.Column + 1);
-    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail})
+    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail}) {
         e->SetCharCase(TEditCharCase::ecLowerCase);
+        // A short address whole beside the mail button at the least; longer ones get the spare width below.
+        KalmoraFitSample(e, KalmoraClientDetailModuleLocal::ShortEmailSample, e->sizeHint().height());
+    }
     g.Add(QStringLiteral(" Contact comments"), edtComments = Bound<TKMemo>(p, dsClient, "edtComments", "COMMENTS"));
     g.NextColumn();
     g.Group(QStringLiteral("Emergency Contact"));
@@ -316,6 +322,9 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
         g.Grid->addWidget(l, g.Row++, g.Column + 1);
     g.Grid->addLayout(ClientDetailLocal::ActionButtons(p, {actNewFamilyDoctor, actEditFamilyDoctor}), g.Row++, g.Column + 1);
     g.NextColumn();
+    // Spare width goes to every column of boxes, most to the phones and e-mails, whose texts run longest.
+    for (const int column : {1, 3, 5})
+        g.Grid->setColumnStretch(column, column == 3 ? 2 : 1);
     cbxFamilyDoctor->OnChange = [this](QObject *) {
         if (!FLoading)
             ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
@@ -450,6 +459,9 @@ void TKalmoraClientDetailModuleForm::BuildPaymentTab()
     g.Grid->addWidget(chkNotRetainCard, g.Row++, g.Column, 1, 2);
     g.Add(QStringLiteral(" Note"), edtPaymentNote = Bound<TKMemo>(p, dsClient, "edtPaymentNote", "PAYMENTINFO_NOTE"));
     g.NextColumn();
+    // Spare width goes mostly to the cards' boxes, so whole account numbers show.
+    for (const int column : {1, 3, 5})
+        g.Grid->setColumnStretch(column, column == 5 ? 1 : 2);
 }
 
 void TKalmoraClientDetailModuleForm::BuildGuardianTab()

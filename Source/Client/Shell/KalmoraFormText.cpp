@@ -6,7 +6,9 @@
 #include <QColor>
 #include <QComboBox>
 #include <QGridLayout>
+#include <QFontMetrics>
 #include <QLabel>
+#include <QWidget>
 #include "KalmoraUtils.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -92,4 +94,12 @@ QLabel *KalmoraAddCaptionedRow(QGridLayout *AGrid, int ARow, int ACol, const QSt
     AGrid->addWidget(label, ARow, ACol);
     AGrid->addWidget(AInput, ARow, ACol + 1, 1, AInputSpan);
     return label;
+}
+
+void KalmoraFitSample(QWidget *AInput, const QString &ASample, int AExtra)
+{
+    // The frame and the text margins on both sides.
+    constexpr int Chrome = 16;
+    AInput->setMinimumWidth(
+        qMax(AInput->minimumWidth(), AInput->fontMetrics().horizontalAdvance(ASample) + Chrome + AExtra));
 }

@@ -43,3 +43,6 @@ QLabel *KalmoraAddCaptioned(QBoxLayout *ARow, const QString &ACaption, QWidget *
 // its right across AInputSpan columns. Answers the caption.
 QLabel *KalmoraAddCaptionedRow(QGridLayout *AGrid, int ARow, int ACol, const QString &ACaption, QWidget *AInput,
                                int AInputSpan = 1);
+// At least wide enough that ASample, the longest text the input commonly
+// holds, shows whole beside AExtra pixels of the input's own buttons.
+void KalmoraFitSample(QWidget *AInput, const QString &ASample, int AExtra = 0);

@@ -30,6 +30,7 @@
 #include <QPainter>
 #include <QScreen>
 #include <QSettings>
+#include <QScrollArea>
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
@@ -292,7 +293,15 @@ void TKalmoraMainForm::CreateSideBar()
     QuickAccessBar->SetCaption(QStringLiteral("Shortcuts"));
     if (auto *res = GlobalResources())
         QuickAccessBar->SetImageList(res->imgModules);
-    sideLayout->addWidget(QuickAccessBar, 1);
+    // The shortcuts scroll in the room the key information leaves them instead of running under the photo.
+    auto *quickAccess = new QScrollArea(SideBar);
+    quickAccess->setObjectName(QStringLiteral("QuickAccessScroll"));
+    quickAccess->setFrameShape(QFrame::NoFrame);
+    quickAccess->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    quickAccess->setWidgetResizable(true);
+    quickAccess->viewport()->setAutoFillBackground(false);
+    quickAccess->setWidget(QuickAccessBar);
+    sideLayout->addWidget(quickAccess, 1);
     CreateKeyInformation(SideBar);
     sideLayout->addWidget(pnlPhotos);
     sideLayout->addWidget(pnlKeyInfo);

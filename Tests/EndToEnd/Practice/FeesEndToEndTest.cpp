@@ -23,8 +23,10 @@
 #include <QCoreApplication>
 #include <QDate>
 #include <QHash>
+#include <QRadioButton>
 #include <QTableWidget>
 #include <memory>
+#include <cstdlib>
 #include <gtest/gtest.h>
 
 namespace FeesEndToEndLocal {
@@ -272,6 +274,17 @@ protected:
                                                   QStringLiteral("ActivePage")},
                                                  {AFeeID, -1, APage});
     }
+    // The fee shown in the work space beside the side bar on a 1366x768 screen.
+    TKalmoraFeeDetailModuleForm *OpenOnALaptop(int AFeeID)
+    {
+        TKalmoraFeeDetailModuleForm *fee = OpenFee(AFeeID);
+        if (fee) {
+            fee->resize(1366 - 200, 768 - 120);
+            fee->show();
+            QCoreApplication::processEvents();
+        }
+        return fee;
+    }
     static QList<bool> Enabled(const TKalmoraRateControls &AControls)
     {
         QList<bool> out;
@@ -323,11 +336,8 @@ TEST_F(FeeRecordEndToEnd, TheRateTypeEnablesItsEditsAndASavedFeeNeedsOne)
 // On a laptop's screen the Fee page draws every caption whole, beside its box.
 TEST_F(FeeRecordEndToEnd, TheFeePageDrawsItsCaptionsWhole)
 {
-    auto *fee = OpenFee(Fee("97035"));
+    auto *fee = OpenOnALaptop(Fee("97035"));
     ASSERT_TRUE(fee);
-    fee->resize(1366 - 200, 768 - 120);
-    fee->show();
-    QCoreApplication::processEvents();
     const QList<TKControlLabel *> labels = fee->tshGeneral->findChildren<TKControlLabel *>();
     ASSERT_FALSE(labels.isEmpty());
     for (const TKControlLabel *label : labels) {
@@ -338,6 +348,28 @@ TEST_F(FeeRecordEndToEnd, TheFeePageDrawsItsCaptionsWhole)
         if (const QWidget *box = label->FocusControl()) {
             EXPECT_FALSE(label->geometry().intersects(box->geometry()));
         }
+    }
+}
+
+TEST_F(FeeRecordEndToEnd, EachRateRadioStandsBesideItsRateAndTheRatesReadAlike)
+{
+    auto *fee = OpenOnALaptop(Fee("97035"));
+    ASSERT_TRUE(fee);
+    const TKalmoraRateControls &rate = fee->Rate;
+    ASSERT_EQ(rate.Group->ButtonCount(), rate.Rates.size());
+    QWidget *box = rate.Group->parentWidget();
+    QString shown;
+    for (int i = 0; i < rate.Rates.size(); ++i) {
+        SCOPED_TRACE(i);
+        const QWidget *radio = rate.Group->GetButtons(i);
+        const int radioMiddle = radio->mapTo(box, radio->rect().center()).y();
+        const int rateMiddle = rate.Rates[i]->geometry().center().y();
+        EXPECT_LE(std::abs(radioMiddle - rateMiddle), 2);
+        const QString text = rate.Rates[i]->FormatDisplayText(rate.Rates[i]->AsValue());
+        EXPECT_TRUE(text.startsWith(u'$')) << text.toStdString();
+        if (i == 0)
+            shown = text;
+        EXPECT_EQ(text, shown) << "one money form for the one rate, whatever places the edit takes";
     }
 }
 

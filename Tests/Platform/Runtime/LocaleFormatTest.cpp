@@ -42,6 +42,16 @@ TEST(LocaleFormat, ExactMoneyFormAndItsReadingAgree)
     }
     EXPECT_EQ(LocaleFormat::FormatMoney(Currency::FromRaw(12345), 4), "$1.2345");
     EXPECT_EQ(LocaleFormat::FormatMoney(Currency(7), 0), "$7");
+    // Places beyond the currency's only where the amount needs them.
+    const struct
+    {
+        qint64 Raw;
+        int Max;
+        const char *Text;
+    } upTo[] = {{185000, 4, "$18.50"}, {3333, 4, "$0.3333"}, {185500, 4, "$18.55"}, {185550, 4, "$18.555"},
+                {185555, 2, "$18.56"}, {-120000, 4, "($12.00)"}, {70000, 0, "$7"}};
+    for (const auto &u : upTo)
+        EXPECT_EQ(LocaleFormat::FormatMoneyUpTo(Currency::FromRaw(u.Raw), u.Max), QString::fromLatin1(u.Text)) << u.Raw;
 
     const struct
     {

@@ -1,8 +1,12 @@
 // The key-information panel and the notes strip, answered by fake resources.
+#include "Containers/OrbelCollection.h"
+#include "Containers/OrbelWinXPBar.h"
 #include "Shell/KalmoraMain.h"
 #include "MainWindowFixture.h"
 
+#include <QApplication>
 #include <QBuffer>
+#include <QLayout>
 #include <QLabel>
 #include <QMenu>
 #include <QTableWidget>
@@ -157,6 +161,33 @@ TEST_F(KeyInformation, PayorShowsOnlyItsPhones)
         EXPECT_TRUE(Shown(l));
     for (QLabel *l : {W->lblDOB, W->lblFileNumber, W->lblHome, W->lblProvider, W->lblEvalDue})
         EXPECT_FALSE(Shown(l));
+}
+
+TEST_F(KeyInformation, PhotoAndDetailsLeaveTheShortcutsWhole)
+{
+    Res.SignInWith({{10011, 0x8000}});
+    Res.Answer("CONTACTKEYINFORMATION", QVariant(), Contact("PT"));
+    W->resize(1366, 768);
+    W->QuickAccessBar->BeginUpdate();
+    for (int i = 0; i < 25; ++i)
+        W->QuickAccessBar->Items().Add()->SetCaption(QStringLiteral("Shortcut %1").arg(i));
+    W->QuickAccessBar->EndUpdate();
+    W->ShowKeyInformation({5});
+    ASSERT_FALSE(W->pnlPhotos->isHidden());
+    QApplication::processEvents();
+    W->SideBar->layout()->activate();
+
+    // The side bar's child that holds the shortcuts clips them: it must stay clear of the panels below.
+    QWidget *holder = W->QuickAccessBar;
+    while (holder->parentWidget() != W->SideBar)
+        holder = holder->parentWidget();
+    for (QWidget *panel : {W->pnlPhotos, W->pnlKeyInfo})
+        EXPECT_FALSE(holder->geometry().intersects(panel->geometry()))
+            << panel->objectName().toStdString() << " over the shortcuts";
+    const int count = W->QuickAccessBar->VisibleCount();
+    ASSERT_EQ(count, 25);
+    EXPECT_GE(W->QuickAccessBar->height(), W->QuickAccessBar->GetItemRect(count - 1).bottom())
+        << "the last shortcut is cut";
 }
 
 TEST_F(KeyInformation, RightsDecideTheHeadingPanel)

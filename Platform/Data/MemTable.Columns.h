@@ -15,7 +15,10 @@
 #include <vector>
 
 // Rows are kept in fixed chunks so that a growing table never moves what
-// it already holds (no reallocation of a million strings on append).
+// it already holds (no reallocation of a million strings on append). A
+// table of one row still takes a whole chunk per column (16 or 32 KB of
+// numbers): the many small tables behind a client record hold about 2 MB so,
+// the price of finding a cell with a shift and a mask.
 template <typename T>
 class TChunked
 {

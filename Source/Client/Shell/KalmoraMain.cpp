@@ -25,6 +25,7 @@
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
+#include <QLinearGradient>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPainter>
@@ -69,6 +70,40 @@ QString CssColor(TColor AColor)
 }
 
 } // namespace
+
+namespace KalmoraMainLocal {
+
+// The handle between the side bar and the work space, shaded from the side
+// bar's colour to the caption bar's. Painted here rather than by a style
+// sheet on the splitter: a style sheet there would hand every widget of every
+// screen in the work space to the style-sheet style, which keeps rule caches
+// per widget (some 10 MB for a client record alone).
+class TSideBarSplitterHandle : public QSplitterHandle
+{
+public:
+    using QSplitterHandle::QSplitterHandle;
+
+protected:
+    void paintEvent(QPaintEvent *) override
+    {
+        QPainter painter(this);
+        QLinearGradient shade(rect().topLeft(), rect().topRight());
+        shade.setColorAt(0, ColorToQColor(clSideBar));
+        shade.setColorAt(1, ColorToQColor(clCaptionBar));
+        painter.fillRect(rect(), shade);
+    }
+};
+
+class TSideBarSplitter : public QSplitter
+{
+public:
+    using QSplitter::QSplitter;
+
+protected:
+    QSplitterHandle *createHandle() override { return new TSideBarSplitterHandle(orientation(), this); }
+};
+
+} // namespace KalmoraMainLocal
 
 QString KalmoraProductTitle()
 {
@@ -267,12 +302,9 @@ void TKalmoraMainForm::CreateHelpMenu()
 // The splitter and the quick-access side bar with the key information below it.
 void TKalmoraMainForm::CreateSideBar()
 {
-    Splitter = new QSplitter(Qt::Horizontal, this);
+    Splitter = new KalmoraMainLocal::TSideBarSplitter(Qt::Horizontal, this);
     Splitter->setChildrenCollapsible(false);
     Splitter->setHandleWidth(4);
-    Splitter->setStyleSheet(QStringLiteral("QSplitter::handle{background:qlineargradient(x1:0,y1:0,x2:1,y2:0,"
-                                           "stop:0 %1,stop:1 %2);}")
-                                .arg(CssColor(clSideBar), CssColor(clCaptionBar)));
     setCentralWidget(Splitter);
 
     SideBar = new TKHeaderPanel(Splitter);

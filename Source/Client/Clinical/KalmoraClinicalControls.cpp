@@ -4,10 +4,28 @@
 #include "KalmoraUtils.h"
 #include "MemTable.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
 
+#include <QGridLayout>
+#include <QVariant>
+#include <QWidget>
+
 namespace KalmoraClinicalControls {
+
+void AddCaptionRows(QGridLayout *AGrid, std::initializer_list<std::pair<const char *, QWidget *>> ARows)
+{
+    int row = 0;
+    for (const auto &[caption, control] : ARows)
+        KalmoraAddCaptionedRow(AGrid, row++, 0, QString::fromLatin1(caption), control);
+}
+
+void WarnAt(QWidget *AControl, const QString &AText)
+{
+    if (KalmoraGlobalResources)
+        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
+}
 
 void WriteServerValue(TDataSet *ARecord, const QString &AField, const QString &AValue)
 {

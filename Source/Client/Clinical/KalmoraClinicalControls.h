@@ -5,20 +5,18 @@
 #pragma once
 
 #include "Shell/KalmoraFormText.h"
-#include "Shell/KalmoraResources.h"
 
 #include <QBoxLayout>
-#include <QGridLayout>
-#include <QLabel>
 #include <QString>
-#include <QVariant>
-#include <QWidget>
 
 #include <functional>
 #include <initializer_list>
 #include <utility>
 
+class QGridLayout;
 class QObject;
+class QVariant;
+class QWidget;
 class TCustomActionList;
 class TDataSet;
 
@@ -26,12 +24,7 @@ namespace KalmoraClinicalControls {
 
 // Rows of a form grid from row 0: each caption in column 0, tied to its
 // control in column 1.
-inline void AddCaptionRows(QGridLayout *AGrid, std::initializer_list<std::pair<const char *, QWidget *>> ARows)
-{
-    int row = 0;
-    for (const auto &[caption, control] : ARows)
-        KalmoraAddCaptionedRow(AGrid, row++, 0, QString::fromLatin1(caption), control);
-}
+void AddCaptionRows(QGridLayout *AGrid, std::initializer_list<std::pair<const char *, QWidget *>> ARows);
 
 // A filter box of an option bar: its caption, then the box named AName at
 // least AWidth wide, then ASpacing of room before the next.
@@ -48,11 +41,7 @@ TBox *AddCaptionedBox(QWidget *ABar, QBoxLayout *ARow, const char *AName, const 
 }
 
 // A refusal shown as a warning balloon at the control it is about.
-inline void WarnAt(QWidget *AControl, const QString &AText)
-{
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, QString(), AText);
-}
+void WarnAt(QWidget *AControl, const QString &AText);
 
 // A value the server already holds, written to the current record of
 // ARecord (a document or note) without marking anything for saving.

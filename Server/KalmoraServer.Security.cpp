@@ -4,6 +4,7 @@
 #include "KalmoraServerArea.h"
 
 #include "KalmoraServerDB.h"
+#include "Seams.h"
 #include "SOACrypt.h"
 #include "SOARequestServer.h"
 #include "Variants.h"
@@ -199,14 +200,18 @@ void TKalmoraServer::CheckDummyPassword(const QString &APassword)
         std::lock_guard g(FLock);
         hash = FDummyHash;
     }
+    ++FPasswordChecks;
     if (hash.isEmpty()) {
-        hash = HashPassword(QString::fromLatin1(SOARandomBytes(16).toHex()));
+        // The first unknown name makes the stand-in from its own password:
+        // one hash, the cost of a check, so even the first try tells nothing.
+        hash = HashPassword(APassword);
         std::lock_guard g(FLock);
-        FDummyHash = hash;
+        if (FDummyHash.isEmpty())
+            FDummyHash = hash;
+        return;
     }
     const QByteArray utf8 = APassword.toUtf8();
     const QByteArray encoded = hash + '\0';
-    ++FPasswordChecks;
     argon2id_verify(encoded.constData(), utf8.constData(), size_t(utf8.size()));
 }
 
@@ -230,14 +235,19 @@ bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call,
     TKalmoraSignInGuard &guard = server.SignInGuard();
     const int waitCap = guard.Settings.MaxReplyWaitSeconds;
     const QString address = SOACurrentPeerAddress();
+    const auto waitBeforeRefusal = [waitCap](int ASeconds) {
+        Seams::Call(
+            SignInWaitSeam, [](int AWait) { std::this_thread::sleep_for(std::chrono::seconds(AWait)); },
+            std::min(ASeconds, waitCap));
+    };
     if (const int held = guard.HeldSeconds(AName, server.Now())) {
-        std::this_thread::sleep_for(std::chrono::seconds(std::min(held, waitCap)));
+        waitBeforeRefusal(held);
         return false;
     }
     const bool known = !AUser.isEmpty() && !YN(AUser[13]);
     bool ok = false;
     {
-        TKalmoraSignInGuard::THashSlot slot(guard);
+        TKalmoraSignInGuard::THashSlot slot(guard, address);
         if (!slot.Acquired())
             throw Exception(QStringLiteral("Server busy"));
         if (known)
@@ -258,7 +268,7 @@ bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call,
         qWarning("kalmora-server: repeated failed sign-ins for %s from %s", qPrintable(AName), qPrintable(address));
     }
     if (f.DelaySeconds > 0)
-        std::this_thread::sleep_for(std::chrono::seconds(std::min(f.DelaySeconds, waitCap)));
+        waitBeforeRefusal(f.DelaySeconds);
     return false;
 }
 

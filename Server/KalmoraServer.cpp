@@ -936,7 +936,7 @@ public:
             throw Exception(QStringLiteral("SQL error: no database handle"));
         const QByteArray sql = ASql.toUtf8();
         if (sqlite3_prepare_v2(FDB, sql.constData(), int(sql.size()), &St, nullptr) != SQLITE_OK)
-            throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
+            throw Exception(SQLErrorText(QString::fromUtf8(sqlite3_errmsg(FDB))));
         for (int i = 0; i < ABinds.size(); ++i)
             Bind(i + 1, SQLValue(ABinds[i]));
     }
@@ -963,7 +963,7 @@ public:
             if (rc == SQLITE_INTERRUPT)
                 throw Exception(StatementStoppedText());
             if (rc != SQLITE_ROW)
-                throw Exception(QStringLiteral("SQL error: %1").arg(QString::fromUtf8(sqlite3_errmsg(FDB))));
+                throw Exception(SQLErrorText(QString::fromUtf8(sqlite3_errmsg(FDB))));
             // Values go into the stream in SQLite's own form where the field
             // takes it as is: texts stay UTF-8, numbers stay numbers.
             // Each value is read through its handle: one call into the

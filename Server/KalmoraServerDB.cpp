@@ -151,13 +151,13 @@ QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &bind
     QSqlQuery q(db);
     q.setForwardOnly(true);
     if (!q.prepare(sql))
-        throw Exception(QStringLiteral("SQL error: %1").arg(q.lastError().text()));
+        throw Exception(SQLErrorText(q.lastError().text()));
     for (const QVariant &b : binds)
         q.addBindValue(SQLValue(b));
     if (!q.exec()) {
         if (q.lastError().nativeErrorCode() == QString::number(SQLITE_INTERRUPT))
             throw Exception(StatementStoppedText());
-        throw Exception(QStringLiteral("SQL error: %1").arg(q.lastError().text()));
+        throw Exception(SQLErrorText(q.lastError().text()));
     }
     return q;
 }
@@ -177,6 +177,20 @@ QString LikeLiteral(const QString &AText)
 QString StatementStoppedText()
 {
     return QStringLiteral("The request took too long and was stopped; narrow it down and try again.");
+}
+
+QString SearchTextTooLongText()
+{
+    return QStringLiteral("The search text is too long; shorten it and try again.");
+}
+
+QString SQLErrorText(const QString &ADriverText)
+{
+    // SQLite refuses a LIKE pattern over its length limit with this text; a
+    // user's text only ever becomes a pattern in a search.
+    if (ADriverText.contains(QLatin1String("LIKE or GLOB pattern too complex")))
+        return SearchTextTooLongText();
+    return QStringLiteral("SQL error: %1").arg(ADriverText);
 }
 
 sqlite3 *SQLiteHandle(QSqlDatabase &db)

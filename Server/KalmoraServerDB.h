@@ -72,6 +72,11 @@ bool HiddenColumnName(const QString &AName);
 QString LikeLiteral(const QString &AText);
 // The error of a statement stopped at the time limit.
 QString StatementStoppedText();
+// The error of a search whose text is too long for SQLite's patterns.
+QString SearchTextTooLongText();
+// The error of a failed statement as the caller is told it: the driver's
+// text, or what went wrong in the caller's words where that is known.
+QString SQLErrorText(const QString &ADriverText);
 // SQLite's own handle of the connection (null if none).
 struct sqlite3;
 sqlite3 *SQLiteHandle(QSqlDatabase &db);

@@ -3,14 +3,20 @@
 #include <algorithm>
 #include <chrono>
 
-TKalmoraSignInGuard::THashSlot::THashSlot(TKalmoraSignInGuard &AGuard) : FGuard(AGuard)
+TKalmoraSignInGuard::THashSlot::THashSlot(TKalmoraSignInGuard &AGuard, const QString &AAddress)
+    : FGuard(AGuard), FAddress(AAddress)
 {
     std::unique_lock g(FGuard.FLock);
-    FAcquired = FGuard.FFreed.wait_for(g, std::chrono::milliseconds(FGuard.Settings.BusyWaitMs), [&] {
-        return FGuard.FHashing < std::max(1, FGuard.Settings.ConcurrentHashes);
+    const TSettings &s = FGuard.Settings;
+    const int total = std::max(1, s.ConcurrentHashes);
+    const int perAddress = std::clamp(s.HashesPerAddress, 1, total);
+    FAcquired = FGuard.FFreed.wait_for(g, std::chrono::milliseconds(s.BusyWaitMs), [&] {
+        return FGuard.FHashing < total && FGuard.FHashingBy.value(FAddress) < perAddress;
     });
-    if (FAcquired)
+    if (FAcquired) {
         ++FGuard.FHashing;
+        ++FGuard.FHashingBy[FAddress];
+    }
 }
 
 TKalmoraSignInGuard::THashSlot::~THashSlot()
@@ -19,7 +25,10 @@ TKalmoraSignInGuard::THashSlot::~THashSlot()
         return;
     std::lock_guard g(FGuard.FLock);
     --FGuard.FHashing;
-    FGuard.FFreed.notify_one();
+    if (--FGuard.FHashingBy[FAddress] <= 0)
+        FGuard.FHashingBy.remove(FAddress);
+    // Waiters from other addresses may be the ones the freed slot lets in.
+    FGuard.FFreed.notify_all();
 }
 
 int TKalmoraSignInGuard::HeldSeconds(const QString &AName, const QDateTime &ANow)

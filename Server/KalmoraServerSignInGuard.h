@@ -2,6 +2,8 @@
 // Guards sign-in against being used to exhaust the server or to guess
 // passwords: password hashes (64 MiB each) run a few at a time, and failures
 // slow down, then lock out, further tries of one name or from one address.
+#include "Seams.h"
+
 #include <QDateTime>
 #include <QHash>
 #include <QString>
@@ -9,12 +11,17 @@
 #include <condition_variable>
 #include <mutex>
 
+// How a refused sign-in waits before it answers (seconds): tests note the
+// wait instead of sitting through it.
+constexpr TSeam<void(int)> SignInWaitSeam{"Server.SignInWait"};
+
 class TKalmoraSignInGuard
 {
 public:
     struct TSettings
     {
         int ConcurrentHashes = 4;    // password checks at once
+        int HashesPerAddress = 2;    // of those, from one address
         int BusyWaitMs = 5000;       // how long a check waits for its turn
         int FreeFailures = 5;        // failures in a window before replies wait
         int MaxDelaySeconds = 30;    // the doubling wait stops here
@@ -24,11 +31,13 @@ public:
     };
     TSettings Settings;
 
-    // Holds one of the hashing slots while it lives.
+    // Holds one of the hashing slots while it lives. One address gets only
+    // some of them, so that a flood of tries from one place leaves the
+    // others' sign-ins their turn at once.
     class THashSlot
     {
     public:
-        explicit THashSlot(TKalmoraSignInGuard &AGuard);
+        explicit THashSlot(TKalmoraSignInGuard &AGuard, const QString &AAddress = {});
         ~THashSlot();
         THashSlot(const THashSlot &) = delete;
         THashSlot &operator=(const THashSlot &) = delete;
@@ -36,6 +45,7 @@ public:
 
     private:
         TKalmoraSignInGuard &FGuard;
+        QString FAddress;
         bool FAcquired = false;
     };
 
@@ -64,5 +74,6 @@ private:
     std::mutex FLock;
     std::condition_variable FFreed;
     int FHashing = 0;
+    QHash<QString, int> FHashingBy; // slots held per address
     QHash<QString, TRecord> FNames, FAddresses;
 };

@@ -5,6 +5,8 @@
 #include "ServerFixture.h"
 
 #include "KalmoraServerDB.h"
+#include "KalmoraServerSignInGuard.h"
+#include "Seams.h"
 
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
@@ -20,7 +22,10 @@
 #include <openssl/evp.h>
 
 #include <atomic>
+#include <functional>
+#include <memory>
 #include <thread>
+#include <vector>
 
 namespace SaveGuardTestLocal {
 
@@ -686,6 +691,56 @@ TEST_F(ServerTest, SignInGuardHoldsBackGuessesLocksOutAndBoundsHashing)
     EXPECT_EQ(busy.ErrorText, QStringLiteral("Server busy"));
 }
 
+// With the settings a server starts with, the first failed sign-ins of a
+// minute answer at once and the tenth waits: whether one name is guessed or
+// many names are tried from one address.
+TEST_F(ServerTest, TheTenthFailedSignInOfAMinuteWaits)
+{
+    std::vector<int> waits;
+    TSeamOverride noted(SignInWaitSeam, std::function<void(int)>([&](int ASeconds) {
+        waits.back() += ASeconds;
+        Server.AdvanceClock(ASeconds); // as if it had sat through it
+    }));
+    const struct
+    {
+        const char *Case;
+        bool OneName;
+    } cases[] = {{"one name", true}, {"many names from one address", false}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Case);
+        Server.AdvanceClock(120); // the failures of the case before are forgotten
+        waits.clear();
+        for (int i = 0; i < 10; ++i) {
+            waits.push_back(0);
+            const QString name = c.OneName ? QStringLiteral("clerk") : QStringLiteral("nobody%1").arg(i);
+            const TSOAReply r = Send(Server.Port(), Call(Security, QStringLiteral("Login"),
+                                                         {name, QStringLiteral("wrong%1").arg(i), QStringLiteral("127.0.0.1"),
+                                                          0, QDateTime::currentDateTime(), 2}));
+            EXPECT_TRUE(r.NewToken.isEmpty());
+        }
+        EXPECT_EQ(std::vector<int>(waits.begin(), waits.begin() + 5), std::vector<int>(5, 0));
+        EXPECT_GT(waits.back(), 0);
+    }
+}
+
+// One address gets only part of the hashing slots: a flood of tries from it
+// leaves a sign-in from elsewhere a slot at once.
+TEST(SignInGuardTest, OneAddressLeavesOthersAHashingSlot)
+{
+    TKalmoraSignInGuard guard;
+    guard.Settings.BusyWaitMs = 0;
+    const QString flood = QStringLiteral("10.0.0.1");
+    std::vector<std::unique_ptr<TKalmoraSignInGuard::THashSlot>> held;
+    for (int i = 0; i < guard.Settings.HashesPerAddress; ++i) {
+        held.push_back(std::make_unique<TKalmoraSignInGuard::THashSlot>(guard, flood));
+        ASSERT_TRUE(held.back()->Acquired());
+    }
+    EXPECT_FALSE(TKalmoraSignInGuard::THashSlot(guard, flood).Acquired());
+    EXPECT_TRUE(TKalmoraSignInGuard::THashSlot(guard, QStringLiteral("10.0.0.2")).Acquired());
+    held.pop_back();
+    EXPECT_TRUE(TKalmoraSignInGuard::THashSlot(guard, flood).Acquired());
+}
+
 TEST_F(ServerTest, ALongStatementIsStoppedAndUsersTextIsNoPattern)
 {
     Server.SetStatementTimeLimit(200);
@@ -737,7 +792,7 @@ TEST_F(DemoRightsTest, SearchesTakeTypedWildcardsLiterally)
         EXPECT_EQ(contactsByName(typed), 0) << typed.toStdString();
     }
     // A 49 KB text of wildcards is one long literal: it answers at once with
-    // nothing found, or is refused as too long a pattern once escaped,
+    // nothing found, or is refused as too long a search text once escaped,
     // instead of holding the database while the pattern backtracks.
     QString pasted;
     while (pasted.size() < 49000)
@@ -747,7 +802,7 @@ TEST_F(DemoRightsTest, SearchesTakeTypedWildcardsLiterally)
     if (r.Ok)
         EXPECT_EQ(TSOADataStreamReader(r.ResultStream).RowCount(), 0u);
     else
-        EXPECT_TRUE(r.ErrorText.contains(QLatin1String("pattern too complex"))) << r.ErrorText.toStdString();
+        EXPECT_EQ(r.ErrorText, SearchTextTooLongText());
 }
 
 } // namespace SaveGuardTestLocal

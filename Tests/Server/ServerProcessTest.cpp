@@ -4,6 +4,8 @@
 // and answering.
 #include "ServerFixture.h"
 
+#include "ProcessBenchmarkSupport.h"
+
 #include "SOABinary.h"
 #include "SOADataStream.h"
 #include "SOALink.h"
@@ -14,11 +16,8 @@
 #include <QProcess>
 #include <QRegularExpression>
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
-#include <unistd.h>
 
 #include <atomic>
 #include <thread>
@@ -180,28 +179,6 @@ TSOAReply SendRaw(int APort, const TSOARequest &ARequest)
     return TSOAReply::Decode(link.Receive());
 }
 
-// A connection to the server on 127.0.0.1 from another loopback address
-// (the whole of 127/8 is this machine's); null when it cannot be made.
-std::unique_ptr<TSOASocket> ConnectFrom(const char *AFrom, int APort)
-{
-    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
-    if (fd < 0)
-        return nullptr;
-    sockaddr_in from{};
-    from.sin_family = AF_INET;
-    inet_pton(AF_INET, AFrom, &from.sin_addr);
-    sockaddr_in to{};
-    to.sin_family = AF_INET;
-    to.sin_port = htons(uint16_t(APort));
-    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
-    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
-        || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
-        ::close(fd);
-        return nullptr;
-    }
-    return std::make_unique<TSOASocket>(fd);
-}
-
 } // namespace ServerProcessTestLocal
 
 using ServerProcessTestLocal::TServerProcess;
@@ -327,7 +304,7 @@ TEST(ServerProcess, IdleSocketsOfOneAddressLeaveOtherAddressesServed)
     ASSERT_GT(server.Port, 0);
     std::vector<std::unique_ptr<TSOASocket>> idle;
     for (int i = 0; i < 1000; ++i)
-        if (auto s = ServerProcessTestLocal::ConnectFrom("127.0.0.2", server.Port))
+        if (auto s = KProcessBench::ConnectFrom("127.0.0.2", server.Port))
             idle.push_back(std::move(s));
     ASSERT_EQ(idle.size(), 1000u);
     // Those past the address's share are closed as they are accepted.
@@ -341,7 +318,7 @@ TEST(ServerProcess, IdleSocketsOfOneAddressLeaveOtherAddressesServed)
     };
     EXPECT_TRUE(WaitUntil([&] { return closed() >= 750; }, 10000)) << closed();
     EXPECT_TRUE(server.Answers());
-    auto other = ServerProcessTestLocal::ConnectFrom("127.0.0.3", server.Port);
+    auto other = KProcessBench::ConnectFrom("127.0.0.3", server.Port);
     ASSERT_TRUE(other);
     TSOALink link(std::move(other));
     TSOARequest version;

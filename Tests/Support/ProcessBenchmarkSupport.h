@@ -1,9 +1,12 @@
-// For benchmarks that run the development server as a process of its own, so
-// that the client's time and memory are counted apart from the server's: the
-// server on demo data at a free port pair, and fields of /proc/PID/status.
+// For benchmarks and tests that run the development server as a process of its
+// own, so that the client's time and memory are counted apart from the
+// server's: the server on demo data at a free port pair, fields of
+// /proc/PID/status, and connections from other loopback addresses.
 // Benchmark programs are not given Tests/Support as an include folder:
 // include this by its path.
 #pragma once
+
+#include "SOASocket.h"
 
 #include <QByteArray>
 #include <QCoreApplication>
@@ -12,11 +15,19 @@
 #include <QHostAddress>
 #include <QList>
 #include <QProcess>
+#include <QProcessEnvironment>
 #include <QString>
 #include <QTcpServer>
 #include <QTcpSocket>
 #include <QTemporaryDir>
 #include <QThread>
+
+#include <arpa/inet.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <memory>
 
 namespace KProcessBench {
 
@@ -48,15 +59,43 @@ inline int FreePortPair()
     return 0;
 }
 
+// A connection to the server on 127.0.0.1 from another loopback address
+// (the whole of 127/8 is this machine's), so that the server counts it
+// apart; null when it cannot be made.
+inline std::unique_ptr<TSOASocket> ConnectFrom(const char *AFrom, int APort)
+{
+    const int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+    if (fd < 0)
+        return nullptr;
+    sockaddr_in from{};
+    from.sin_family = AF_INET;
+    inet_pton(AF_INET, AFrom, &from.sin_addr);
+    sockaddr_in to{};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(uint16_t(APort));
+    inet_pton(AF_INET, "127.0.0.1", &to.sin_addr);
+    if (::bind(fd, reinterpret_cast<sockaddr *>(&from), sizeof from) != 0
+        || ::connect(fd, reinterpret_cast<sockaddr *>(&to), sizeof to) != 0) {
+        ::close(fd);
+        return nullptr;
+    }
+    return std::make_unique<TSOASocket>(fd);
+}
+
 // The demo server on a fresh database, listening once constructed (Ready).
 //   KALMORA_SERVER_PROGRAM: the server (default: the build folder's
 //   Server/kalmora-server, beside the benchmark programs' Tests/).
+// Password hashes take their real cost even where the caller's environment
+// lowers it (KALMORA_SERVER_PASSWORD_COST, as the tests do).
 class TDemoServer
 {
 public:
     TDemoServer()
     {
         FPort = FreePortPair();
+        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+        environment.remove(QStringLiteral("KALMORA_SERVER_PASSWORD_COST"));
+        FProcess.setProcessEnvironment(environment);
         const QString set = qEnvironmentVariable("KALMORA_SERVER_PROGRAM");
         FProcess.setProgram(set.isEmpty() ? QDir(QCoreApplication::applicationDirPath())
                                                 .absoluteFilePath(QStringLiteral("../Server/kalmora-server"))
@@ -93,6 +132,13 @@ public:
     const QString &Error() const { return FError; }
     int Port() const { return FPort; }
     qint64 Pid() const { return FProcess.processId(); }
+    // Starts the peak (VmHWM) afresh at what the server holds now.
+    void ResetPeak() const
+    {
+        QFile f(QStringLiteral("/proc/%1/clear_refs").arg(Pid()));
+        if (f.open(QIODevice::WriteOnly))
+            f.write("5");
+    }
 
 private:
     QTemporaryDir FDir;

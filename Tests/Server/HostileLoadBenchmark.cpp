@@ -33,19 +33,8 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point AStart)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - AStart).count();
-}
-
-double Median(std::vector<double> AValues)
-{
-    if (AValues.empty())
-        return 0;
-    std::sort(AValues.begin(), AValues.end());
-    const size_t n = AValues.size();
-    return n % 2 ? AValues[n / 2] : (AValues[n / 2 - 1] + AValues[n / 2]) / 2;
-}
+using KProcessBench::Median;
+using KProcessBench::MsSince;
 
 // Figures against their goals, printed after the benchmarks' own table.
 std::vector<std::string> &GoalLines()

@@ -35,18 +35,8 @@ namespace StartupBenchmarkLocal {
 
 using Clock = std::chrono::steady_clock;
 
-double MsSince(Clock::time_point start)
-{
-    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
-}
-
-double Median(std::vector<double> v)
-{
-    if (v.empty())
-        return 0;
-    std::sort(v.begin(), v.end());
-    return v.size() % 2 ? v[v.size() / 2] : (v[v.size() / 2 - 1] + v[v.size() / 2]) / 2;
-}
+using KProcessBench::Median;
+using KProcessBench::MsSince;
 
 // The time a process's live threads ran so far, in ms (the scheduler's
 // nanoseconds: the clock ticks of /proc/PID/stat are 10 ms).

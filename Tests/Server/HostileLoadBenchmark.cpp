@@ -72,10 +72,13 @@ class TRawClient
 {
 public:
     TRawClient(int APort, const char *AFrom) : FLink(KProcessBench::ConnectFrom(AFrom, APort)) {}
-    TSOAReply Call(const TSOARequest &ARequest)
+    // ASent, when given, is set once the request is on its way.
+    TSOAReply Call(const TSOARequest &ARequest, std::atomic<bool> *ASent = nullptr)
     {
         try {
             FLink.Send(ARequest.Encode());
+            if (ASent)
+                *ASent = true;
             return TSOAReply::Decode(FLink.Receive());
         } catch (const std::exception &e) {
             return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
@@ -223,7 +226,8 @@ QString SignIn(int APort, const char *AFrom, const QString &AName, const QString
 
 // The long call from one user while another user, from an address of his
 // own, calls a search of the locations again and again on his connection;
-// his slowest call made while the long one ran is the figure.
+// his slowest call made while the long one ran is the figure (a call that
+// fails counts as never answered).
 void WhileAnotherUserCalls(benchmark::State &state, const std::string &AWhat, const TSOARequest &ALong)
 {
     KProcessBench::TDemoServer server;
@@ -245,23 +249,26 @@ void WhileAnotherUserCalls(benchmark::State &state, const std::string &AWhat, co
     int otherCalls = 0;
     QString outcome;
     for (auto _ : state) {
-        std::atomic<bool> running{true};
-        std::thread meanwhile([&] {
-            while (running) {
-                const auto begin = Clock::now();
-                const TSOAReply r = bystander.Call(small);
-                const double ms = MsSince(begin);
-                if (!running)
-                    break; // it ended after the long call's answer
-                otherMs.push_back(r.Ok ? ms : 1e9);
-                ++otherCalls;
-            }
+        // The long call on a thread of its own; the other user calls once it
+        // is on its way (at least once, however soon it answers) until it has.
+        std::atomic<bool> sent{false}, answered{false};
+        TSOAReply r;
+        double ms = 0;
+        std::thread longCall([&] {
+            const auto begin = Clock::now();
+            r = caller.Call(call, &sent);
+            ms = MsSince(begin);
+            answered = true;
         });
-        const auto begin = Clock::now();
-        const TSOAReply r = caller.Call(call);
-        const double ms = MsSince(begin);
-        running = false;
-        meanwhile.join();
+        while (!sent && !answered)
+            std::this_thread::yield();
+        do {
+            const auto begin = Clock::now();
+            const TSOAReply mine = bystander.Call(small);
+            otherMs.push_back(mine.Ok ? MsSince(begin) : 1e9);
+            ++otherCalls;
+        } while (!answered);
+        longCall.join();
         longMs.push_back(ms);
         outcome = r.Ok ? QStringLiteral("answered") : QStringLiteral("refused: \"%1\"").arg(r.ErrorText);
         state.SetIterationTime(ms / 1000);

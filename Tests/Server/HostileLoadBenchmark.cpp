@@ -3,8 +3,9 @@
 // - 32 wrong passwords at once: the server's peak memory above its start
 //   (goal: within 300 MB) and a fresh client's sign-in made meanwhile
 //   (goal: within 2 s);
-// - wrong passwords for known and for unknown names, alternated, each from an
-//   address of its own so that no back-off counts: the medians within 10 %;
+// - wrong passwords for known and for unknown names in pairs, each from an
+//   address of its own so that no back-off counts: the median of the pairs'
+//   ratios within 10 %;
 // - a call with 100,000 IDs and a search with a 49 KB pattern of wildcards:
 //   each answers or fails with a clear error within 1 s, and another user's
 //   calls made meanwhile each answer within 100 ms.
@@ -25,6 +26,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <memory>
 #include <string>
 #include <thread>
 #include <vector>
@@ -71,37 +73,35 @@ TSOARequest LoginRequest(const QString &AName, const QString &APassword)
 class TRawClient
 {
 public:
-    TRawClient(int APort, const char *AFrom) : FLink(KProcessBench::ConnectFrom(AFrom, APort)) {}
+    TRawClient(int APort, const char *AFrom) : FFrom(AFrom)
+    {
+        if (auto socket = KProcessBench::ConnectFrom(AFrom, APort))
+            FLink = std::make_unique<TSOALink>(std::move(socket));
+    }
     // ASent, when given, is set once the request is on its way.
     TSOAReply Call(const TSOARequest &ARequest, std::atomic<bool> *ASent = nullptr)
     {
+        if (!FLink)
+            return TSOAReply::Error(QStringLiteral("no connection from ") + QLatin1String(FFrom));
         try {
-            FLink.Send(ARequest.Encode());
+            FLink->Send(ARequest.Encode());
             if (ASent)
                 *ASent = true;
-            return TSOAReply::Decode(FLink.Receive());
+            return TSOAReply::Decode(FLink->Receive());
         } catch (const std::exception &e) {
             return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
         }
     }
 
 private:
-    TSOALink FLink;
+    const char *FFrom;
+    std::unique_ptr<TSOALink> FLink;
 };
 
 // One call on a connection of its own from AFrom.
 TSOAReply CallFrom(int APort, const char *AFrom, const TSOARequest &ARequest)
 {
-    auto socket = KProcessBench::ConnectFrom(AFrom, APort);
-    if (!socket)
-        return TSOAReply::Error(QStringLiteral("no connection from ") + QLatin1String(AFrom));
-    TSOALink link(std::move(socket));
-    try {
-        link.Send(ARequest.Encode());
-        return TSOAReply::Decode(link.Receive());
-    } catch (const std::exception &e) {
-        return TSOAReply::Error(QString::fromLocal8Bit(e.what()));
-    }
+    return TRawClient(APort, AFrom).Call(ARequest);
 }
 
 bool Skip(benchmark::State &state, const KProcessBench::TDemoServer &AServer)
@@ -128,27 +128,19 @@ void BM_ParallelWrongPasswords(benchmark::State &state)
             return;
         const double start = KProcessBench::StatusMb(QString::number(server.Pid()), "VmRSS");
         server.ResetPeak();
-        std::atomic<int> sent{0};
+        // Each try's flag is set once it is on its way, or has given up;
+        // a try the server drops counts as refused.
+        std::vector<std::atomic<bool>> sent(32);
         std::vector<std::thread> tries;
         for (int i = 0; i < 32; ++i)
             tries.emplace_back([&, i] {
-                auto socket = KProcessBench::ConnectFrom("127.0.0.2", server.Port());
-                if (!socket) {
-                    ++sent;
-                    return;
-                }
-                TSOALink link(std::move(socket));
-                try {
-                    link.Send(LoginRequest(i % 2 ? QStringLiteral("guess%1").arg(i) : QStringLiteral("maria"),
-                                           QStringLiteral("wrong%1").arg(i))
-                                  .Encode());
-                    ++sent;
-                    link.Receive();
-                } catch (const std::exception &) {
-                    // refused by dropping: as good as a refusal here
-                }
+                TRawClient(server.Port(), "127.0.0.2")
+                    .Call(LoginRequest(i % 2 ? QStringLiteral("guess%1").arg(i) : QStringLiteral("maria"),
+                                       QStringLiteral("wrong%1").arg(i)),
+                          &sent[size_t(i)]);
+                sent[size_t(i)] = true;
             });
-        while (sent < 32)
+        while (!std::all_of(sent.begin(), sent.end(), [](const std::atomic<bool> &AFlag) { return AFlag.load(); }))
             std::this_thread::sleep_for(std::chrono::milliseconds(1));
         std::this_thread::sleep_for(std::chrono::milliseconds(20));
         const auto begin = Clock::now();

@@ -9,8 +9,11 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Catalogue/SOAService.h"
+#include "KalmoraServerMail.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
+#include "TestSmtpServer.h"
+#include "TransportResources.h"
 
 #include <QRegularExpression>
 
@@ -150,9 +153,8 @@ TEST_F(SecretsServerTest, TheMaskSentBackKeepsTheSecretAndANewValueReplacesIt)
 TEST_F(SecretsServerTest, OperationsGetTheirSecretOnlyWithTheirRight)
 {
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
-    // The client sends its mail itself: every user's client gets the mail password.
-    EXPECT_EQ(clerk->CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("MailPassword"), {}).toString(),
-              QStringLiteral("mail-secret"));
+    // Mail goes out through the server: no function hands out the mail password.
+    EXPECT_THROW(clerk->CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("MailPassword"), {}), std::exception);
     // Card payments: the terminal's password goes to a user who may record payments only.
     TSOARequest detect;
     detect.Kind = TSOARequest::rkQuery;
@@ -216,4 +218,68 @@ TEST(SecretsDemo, FrontDeskReadsTheMailPasswordMasked)
         ASSERT_TRUE(global);
         EXPECT_EQ(global->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), QString::fromLatin1(shown));
     }
+}
+
+// The practice's and the fax account: a user who reads their passwords masked
+// hands the server a composed message and the server sends it, signed in with
+// the password it keeps; a connection check signs in without sending.
+TEST_F(SecretsServerTest, TheServerMailsThroughAnAccountWhosePasswordTheUserReadsMasked)
+{
+    InstallKalmoraServiceRegistry();
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    TTransportResourcesBase resources(*clerk);
+    struct
+    {
+        TKalmoraMailAccountKind Kind;
+        const char *Account, *Password;
+    } const cases[] = {{TKalmoraMailAccountKind::Practice, "clinic", "mail-secret"},
+                       {TKalmoraMailAccountKind::Fax, "fax", "fax-secret"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Account);
+        TTestSmtpServer smtp(TTestSmtpServer::StartTls);
+        const TSeamOverride certificates(KalmoraMailSeams::CAFile, std::function([&smtp] { return smtp.CAFile(); }));
+        smtp.Account = QString::fromLatin1(c.Account);
+        smtp.Password = QString::fromLatin1(c.Password);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = ?, SMTP_PORT = ?, SMTP_SSL_TYPE = 'E', "
+                                   "SMTP_USERNAME = 'clinic', SMTP_PASSWORD = 'mail-secret'"),
+                    {c.Kind == TKalmoraMailAccountKind::Practice ? QStringLiteral("localhost") : QString(),
+                     smtp.Port().toInt()});
+        Server.Exec(QStringLiteral("DELETE FROM FAX_SETTINGS"));
+        Server.Exec(QStringLiteral("INSERT INTO FAX_SETTINGS (LOCATION_ID, USER_ID, SMTP_HOST, SMTP_PORT, "
+                                   "SMTP_SSL_TYPE, SMTP_USERNAME, SMTP_PASSWORD) VALUES (?, 0, 'localhost', ?, 'E', "
+                                   "'fax', 'fax-secret')"),
+                    {Office, smtp.Port().toInt()});
+        std::unique_ptr<TDataSet> fax(clerk->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("FaxSettings"),
+                                                       {QStringLiteral("UserID"), QStringLiteral("LoginLocationID")},
+                                                       {Clerk, Office}));
+        ASSERT_TRUE(fax && fax->Active());
+        EXPECT_EQ(fax->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), KalmoraSecretMask());
+
+        TKalmoraServerMailClient mail(&resources, c.Kind);
+        mail.EmailFrom = QStringLiteral("desk@clinic.test");
+        ASSERT_TRUE(mail.Connect(QString(), KalmoraSecretMask())) << mail.ErrorMessage().toStdString();
+        EXPECT_TRUE(smtp.Messages.empty());
+        EXPECT_EQ(mail.MailSync(QStringLiteral("pat@home.test"), QStringLiteral("gp@doc.test"), QStringLiteral("Hello"),
+                                QStringLiteral("Text"), {}),
+                  QString());
+        ASSERT_EQ(smtp.Messages.size(), 1u);
+        EXPECT_EQ(smtp.Messages[0].User, QString::fromLatin1(c.Account));
+        EXPECT_TRUE(smtp.Messages[0].OverTls);
+        EXPECT_EQ(smtp.Messages[0].EnvelopeFrom, QStringLiteral("desk@clinic.test"));
+        EXPECT_EQ(smtp.Messages[0].EnvelopeTo, (QStringList{QStringLiteral("pat@home.test"), QStringLiteral("gp@doc.test")}));
+        EXPECT_EQ(smtp.Messages[0].Header("Subject"), QStringLiteral("Hello"));
+
+        // The mail server's refusal comes back as the error the caller shows.
+        smtp.FailWith.insert(QStringLiteral("RCPT"), "550 5.1.1 No such user");
+        const QString refused = mail.MailSync(QStringLiteral("nobody@home.test"), QString(), QStringLiteral("Hello"),
+                                              QStringLiteral("Text"), {});
+        EXPECT_TRUE(refused.contains(QStringLiteral("550"))) << refused.toStdString();
+        EXPECT_EQ(smtp.Messages.size(), 1u);
+    }
+    // No account set up: said, not sent.
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = NULL"));
+    Server.Exec(QStringLiteral("DELETE FROM FAX_SETTINGS"));
+    TKalmoraServerMailClient mail(&resources, TKalmoraMailAccountKind::Practice);
+    EXPECT_FALSE(mail.Connect(QString(), QString()));
+    EXPECT_EQ(mail.ErrorMessage(), QStringLiteral("The Email Account settings are incomplete!"));
 }

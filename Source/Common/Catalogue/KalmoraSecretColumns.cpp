@@ -1,7 +1,5 @@
 #include "KalmoraSecretColumns.h"
 
-#include "Kalmora.Resources.Core.h"
-
 const QStringList &KalmoraSecretColumns()
 {
     static const QStringList columns = {
@@ -29,11 +27,4 @@ const QString &KalmoraSecretMask()
 {
     static const QString mask = QStringLiteral("******");
     return mask;
-}
-
-QString KalmoraMailPassword(TKalmoraCustomResources *AResources, const QString &AShown)
-{
-    if (AShown != KalmoraSecretMask() || !AResources)
-        return AShown;
-    return AResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("MailPassword"), {}).toString();
 }

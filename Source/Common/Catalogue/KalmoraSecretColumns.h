@@ -7,15 +7,8 @@
 #include <QString>
 #include <QStringList>
 
-class TKalmoraCustomResources;
-
 // Upper-case column names.
 bool KalmoraSecretColumn(const QString &AColumn);
 const QStringList &KalmoraSecretColumns();
 // What a user without the right reads in place of a secret.
 const QString &KalmoraSecretMask();
-
-// The practice's mail account password for a mail the client sends itself:
-// the shown value, or when the settings read gave the mask, the password from
-// the server's "MailPassword".
-QString KalmoraMailPassword(TKalmoraCustomResources *AResources, const QString &AShown);

@@ -418,7 +418,7 @@ void TKalmoraCustomEmailReport::SendMail(int &ErrCode, bool AllInOne, QString &E
     TKalmoraServerMailClient client(Resources(), MailAccount);
     client.Host = SMTPHost;
     client.Port = QString::number(port);
-    client.SslType = KalmoraSslTypeOf(SSLType);
+    client.SslType = SSLType == QLatin1String("I") ? sslImplicit : SSLType == QLatin1String("E") ? sslExplicity : sslNone;
     client.CAFile = SMTPCAFile();
     try {
         if (!client.Connect(Account, Password)) {

@@ -929,7 +929,9 @@ void TKalmoraReportDialog::SendEmail(const TEmailEntity &AEntity, int &AErrorCod
                                                                                : TKalmoraMailAccountKind::Fax);
     client.Host = account.SMTPHost;
     client.Port = QString::number(account.SMTPPort);
-    client.SslType = KalmoraSslTypeOf(account.SslType);
+    client.SslType = account.SslType == QLatin1String("I")   ? sslImplicit
+                     : account.SslType == QLatin1String("E") ? sslExplicity
+                                                             : sslNone;
     client.CAFile = TKalmoraCustomEmailReport::SMTPCAFile();
     QStringList files;
     const QString attach = AEntity.AttachFiles.trimmed();

@@ -52,6 +52,9 @@ const TSecretOperation SecretOperations[] = {
     {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
     {"SERVICE_INVOICE.I837PCLEARINGHOUSE", "INVOICE", 2, {}},     // claim file upload: posting invoices
     {"SERVICE_REPORT.INSURANCEELIGIBILITY", nullptr, 0x8000, {10011}}, // eligibility request: the client record
+    // texting clients and providers: the messaging service's access keys go
+    // in every message, sent from the client record and the book
+    {"SERVICE_LOOKUP.CONNECTORSETTINGS", nullptr, 0x8000, {10011, 10030}},
 };
 
 // Tables no generic function reads or writes.

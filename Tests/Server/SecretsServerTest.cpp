@@ -9,6 +9,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Catalogue/SOAService.h"
+#include "Kalmora3rdPartyClients.h"
 #include "KalmoraServerMail.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
@@ -282,4 +283,50 @@ TEST_F(SecretsServerTest, TheServerMailsThroughAnAccountWhosePasswordTheUserRead
     TKalmoraServerMailClient mail(&resources, TKalmoraMailAccountKind::Practice);
     EXPECT_FALSE(mail.Connect(QString(), QString()));
     EXPECT_EQ(mail.ErrorMessage(), QStringLiteral("The Email Account settings are incomplete!"));
+}
+
+// The outside services' settings text: its keys and passwords read as the
+// mask for a user without the security right, its addresses as stored; the
+// administrator reads it whole, and so does a user who texts clients from
+// the client record.
+TEST_F(SecretsServerTest, TheServiceSettingsTextMasksItsKeysAndPasswords)
+{
+    for (const auto &[name, value] : {std::pair{"WIREDCLIENT_URL", "https://wc.example/api"},
+                                      std::pair{"WIREDCLIENT_API_KEY", "c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"},
+                                      std::pair{"WIREDCLIENT_API_PASSWORD", "7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"},
+                                      std::pair{"WIREDCLIENT_SUPPORT_EMAIL", "help@wc.example"}})
+        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO CONNECTOR_SETTINGS (NAME, VALUE) VALUES (?, ?)"),
+                    {QString::fromLatin1(name), QString::fromLatin1(value)});
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    auto admin = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    const auto settings = [](TKalmoraAppTransportClient &AClient) {
+        return TKalmoraConnectorSettings::FromText(
+            AClient.CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("ConnectorSettings"), {}).toString());
+    };
+    const TKalmoraConnectorSettings masked = settings(*clerk);
+    EXPECT_EQ(masked.WiredClientApiKey, KalmoraSecretMask());
+    EXPECT_EQ(masked.WiredClientApiPassword, KalmoraSecretMask());
+    EXPECT_EQ(masked.WiredClientUrl, QStringLiteral("https://wc.example/api"));
+    EXPECT_EQ(masked.WiredClientSupportEmail, QStringLiteral("help@wc.example"));
+    const TKalmoraConnectorSettings whole = settings(*admin);
+    EXPECT_EQ(whole.WiredClientApiKey, QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
+    EXPECT_EQ(whole.WiredClientApiPassword, QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"));
+    Server.SetPrivilege(Clerk, Office, 10011, 0x8000);
+    EXPECT_EQ(settings(*clerk).WiredClientApiKey, QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
+}
+
+TEST(SecretSettings, OnlyTheSecretEntriesOfATextAreMasked)
+{
+    const struct
+    {
+        const char *Text, *Shown;
+    } cases[] = {
+        {"WIREDCLIENT_API_KEY=abc\r\nWIREDCLIENT_URL=https://x", "WIREDCLIENT_API_KEY=******\r\nWIREDCLIENT_URL=https://x"},
+        {"wiredclient_api_password = p=q\nSCRIVO_URL=u", "wiredclient_api_password =******\nSCRIVO_URL=u"},
+        {"INSIG_APITOKEN=t\rAUTH_SECRET=s\r\n", "INSIG_APITOKEN=******\rAUTH_SECRET=******\r\n"},
+        {"SMTP_PASSWORD=\r\nPHONECALL_URL=https://c", "SMTP_PASSWORD=\r\nPHONECALL_URL=https://c"}, // unset stays unset
+        {"no entry\r\nKEYBOARD=us", "no entry\r\nKEYBOARD=us"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KalmoraMaskSecretSettings(QString::fromLatin1(c.Text)).toStdString(), c.Shown) << c.Text;
 }

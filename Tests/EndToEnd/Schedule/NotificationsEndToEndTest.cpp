@@ -111,6 +111,17 @@ protected:
     {
         return OpenBookAtAppointment(Manager.get(), AAppt, ADay);
     }
+    // The book's "Email Notification for this appointment" on the appointment, sent.
+    void EmailFromBook(int AAppt)
+    {
+        TKalmoraScheduleModuleForm *book = BookAt(AAppt, Weekday());
+        ASSERT_TRUE(book);
+        TCustomAction *action = book->Action(QStringLiteral("actEmailNotification"));
+        action->Update();
+        ASSERT_TRUE(action->Enabled());
+        action->Execute();
+        EXPECT_EQ(TakeShown(), "An appointment notification email has been sent to the patient.|");
+    }
     // The messages shown, forgotten so that the test's end does not fail on them.
     std::string TakeShown()
     {
@@ -132,13 +143,7 @@ TEST_F(NotificationsEndToEnd, TheBookEmailsTheClientsAppointmentsAndShowsThemEma
     const int appt = Appointment(client, 1, 1, 855, Weekday().toString(Qt::ISODate));
     const int later = Appointment(client, 1, 2, 600, Weekday().addDays(1).toString(Qt::ISODate));
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
-    TKalmoraScheduleModuleForm *book = BookAt(appt, Weekday());
-    ASSERT_TRUE(book);
-    TCustomAction *action = book->Action(QStringLiteral("actEmailNotification"));
-    action->Update();
-    ASSERT_TRUE(action->Enabled());
-    action->Execute();
-    EXPECT_EQ(TakeShown(), "An appointment notification email has been sent to the patient.|");
+    ASSERT_NO_FATAL_FAILURE(EmailFromBook(appt));
     ASSERT_EQ(Smtp.Messages.size(), 1u);
     const TTestMail &mail = Smtp.Messages[0];
     EXPECT_EQ(mail.EnvelopeTo, QStringList{QStringLiteral("ann@home.example")});
@@ -178,14 +183,7 @@ TEST_F(NotificationsEndToEnd, FrontDeskMailsWithThePasswordHerSettingsMask)
     const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
     EXPECT_EQ(account.UserName, QStringLiteral("clinic"));
     EXPECT_EQ(account.Password, QStringLiteral("******"));
-
-    TKalmoraScheduleModuleForm *book = BookAt(appt, Weekday());
-    ASSERT_TRUE(book);
-    TCustomAction *action = book->Action(QStringLiteral("actEmailNotification"));
-    action->Update();
-    ASSERT_TRUE(action->Enabled());
-    action->Execute();
-    EXPECT_EQ(TakeShown(), "An appointment notification email has been sent to the patient.|");
+    ASSERT_NO_FATAL_FAILURE(EmailFromBook(appt));
     ASSERT_EQ(Smtp.Messages.size(), 1u);
     EXPECT_EQ(Smtp.Messages[0].User, QStringLiteral("clinic"));
     EXPECT_EQ(Smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("bea@home.example")});

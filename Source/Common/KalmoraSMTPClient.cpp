@@ -367,8 +367,6 @@ QString TKalmoraSMTPClient::SendTransfer(TTransfer &ATransfer)
 QString TKalmoraSMTPClient::MailSync(const QString &MailTo, const QString &CcTo, const QString &Subject,
                                      const QString &EmailText, const QStringList &Attachments)
 {
-    if (!FConnected && !Connect(FUsername, FPassword))
-        return FErrorMessage.isEmpty() ? QStringLiteral("The mail server could not be reached.") : FErrorMessage;
     auto t = NewTransfer(EmailFrom, Addresses(MailTo) + Addresses(CcTo),
                          BuildMessage(MailTo, CcTo, Subject, EmailText, Attachments));
     return SendTransfer(*t);

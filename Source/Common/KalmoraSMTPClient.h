@@ -1,7 +1,9 @@
-// The mail client of reports, faxes (e-mails to a fax gateway) and
-// appointment notifications. A transfer runs on a worker thread while the
-// caller waits in a local event loop, so the window stays painted and
-// loopback peers in the same process keep answering.
+// The mail client: the server's, which sends the practice's mail (reports,
+// faxes as e-mails to a fax gateway, appointment notifications) for the
+// clients, and the client's own for a mail account a user types in. A
+// transfer runs on a worker thread while the caller waits in a local event
+// loop, so the window stays painted and loopback peers in the same process
+// keep answering.
 #pragma once
 
 #include "Seams.h"

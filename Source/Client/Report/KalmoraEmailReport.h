@@ -64,7 +64,7 @@ public:
     // when it did not come from a batch run (a batch without pages makes no
     // PDF, so places and batches can differ).
     int AttachedBatch(int AIndex) const;
-    // Certificates the mail server is checked against ("Report.SMTPCAFile");
+    // Certificates the mail server is checked against ("Mail.CAFile");
     // empty or unset: the system's store.
     static QString SMTPCAFile();
 

@@ -9,6 +9,7 @@
 // not created yet reads as Null instead of failing the call.
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
+#include "Catalogue/KalmoraSecretColumns.h"
 
 #include "Exceptions.h"
 #include "KalmoraServerDB.h"
@@ -160,11 +161,13 @@ QString Setting(QSqlDatabase &db, const QString &AName)
 
 // ---------------------------------------------------------------- functions
 
-// "NAME=VALUE" lines of the deployment's outside-service settings.
-TSOAReply ConnectorSettings(TKalmoraServer &server, TCall &)
+// "NAME=VALUE" lines of the deployment's outside-service settings; their
+// passwords, keys and tokens masked for a user without the security right.
+TSOAReply ConnectorSettings(TKalmoraServer &server, TCall &call)
 {
-    return Answer(KalmoraServerAreaHelpers::NameValueLines(
-        server, QStringLiteral("SELECT NAME, VALUE FROM CONNECTOR_SETTINGS ORDER BY NAME")));
+    const QString lines = KalmoraServerAreaHelpers::NameValueLines(
+        server, QStringLiteral("SELECT NAME, VALUE FROM CONNECTOR_SETTINGS ORDER BY NAME"));
+    return Answer(server.MaySeeSecrets(call) ? lines : KalmoraMaskSecretSettings(lines));
 }
 
 // The client record for the texting service: by the client's ID there

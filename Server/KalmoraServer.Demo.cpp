@@ -157,16 +157,6 @@ void TKalmoraServer::RegisterSettings()
     // One row for the practice: the country the client asks with filters
     // nothing, as the table has no country column.
     RegisterTableFunction(lookup, QStringLiteral("GlobalSettings"), GlobalTable, QStringLiteral("ID"));
-    // The practice's mail password, which settings reads mask for users
-    // without the security right: every user's client sends its mails
-    // (reports, appointment notices) itself, so it gets the password here
-    // and nowhere else.
-    RegisterFunction(lookup, QStringLiteral("MailPassword"), [](TKalmoraServer &server, TCall &) {
-        TSOAReply reply;
-        reply.Value = VarToStr(server.Scalar(QStringLiteral("SELECT SMTP_PASSWORD FROM %1 ORDER BY ID LIMIT 1")
-                                                 .arg(GlobalTable)));
-        return reply;
-    });
     RegisterTableFunction(lookup, QStringLiteral("UserSettings"), UserTable, QStringLiteral("USERID"));
     RegisterTableFunction(lookup, QStringLiteral("PostalCodeFormat"), QStringLiteral("POSTALCODE_FORMATS"),
                           QStringLiteral("ID"));

@@ -1,12 +1,15 @@
 // The report framework on the development server: report templates (kept in
 // REPORT_TEMPLATES, seeded from the program's own templates), each user's
 // stored report options, the report run log, the fax account and fax
-// recipients, and the title block of an office that heads every report.
+// recipients, mail sent through the practice's and the fax account, and the
+// title block of an office that heads every report.
 #include "KalmoraServer.h"
 
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerMail.h"
+#include "KalmoraSMTPClient.h"
 #include "Variants.h"
 
 #include <QBuffer>
@@ -305,6 +308,12 @@ TSOAReply CommentCategory(TKalmoraServer &server, TCall &call)
 
 // "FaxSettings"(UserID, LoginLocationID): the most particular account: the
 // user's at the office, the office's, then the practice's.
+// The fax account row of a user at an office: his own there, the office's,
+// then the practice's (binds: user, office).
+const QString FaxAccountRow = QStringLiteral(
+    " FROM FAX_SETTINGS WHERE COALESCE(USER_ID, 0) IN (?, 0) AND COALESCE(LOCATION_ID, 0) IN (?, 0) "
+    "ORDER BY COALESCE(USER_ID, 0) DESC, COALESCE(LOCATION_ID, 0) DESC, ID LIMIT 1");
+
 TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {"UserID", "LoginLocationID"});
@@ -314,10 +323,82 @@ TSOAReply FaxSettings(TKalmoraServer &server, TCall &call)
         location = call.Session.LocationID;
     return FieldRows(server, call, DeclaredFields(ServiceReport, QStringLiteral("FaxSettings")),
         QStringLiteral("SELECT ARCHIVE_FAXES, FAX_DIRECTORY, SMTP_HOST, SMTP_PORT, FAX_DESTINATION_DOMAIN, "
-            "SMTP_USERNAME, SMTP_PASSWORD, SMTP_SSL_TYPE, FROM_ADDRESS, FAX_FOOTER FROM FAX_SETTINGS "
-            "WHERE COALESCE(USER_ID, 0) IN (?, 0) AND COALESCE(LOCATION_ID, 0) IN (?, 0) "
-            "ORDER BY COALESCE(USER_ID, 0) DESC, COALESCE(LOCATION_ID, 0) DESC, ID LIMIT 1"),
+            "SMTP_USERNAME, SMTP_PASSWORD, SMTP_SSL_TYPE, FROM_ADDRESS, FAX_FOOTER") + FaxAccountRow,
         {user, location});
+}
+
+// A mail account as the server keeps it, password included.
+struct TMailAccountRow
+{
+    QString Host, SslType, User, Password;
+    int Port = 0;
+};
+
+TMailAccountRow ReadMailAccount(QSqlDatabase &db, const QString &AFromWhere, const QVariantList &ABinds)
+{
+    TMailAccountRow a;
+    QSqlQuery q = SQLExec(db, QStringLiteral("SELECT SMTP_HOST, SMTP_PORT, SMTP_SSL_TYPE, SMTP_USERNAME, SMTP_PASSWORD")
+                                  + AFromWhere, ABinds);
+    if (q.next()) {
+        a.Host = VarToStr(q.value(0)).trimmed();
+        a.Port = VarToInt(q.value(1));
+        a.SslType = VarToStr(q.value(2));
+        a.User = VarToStr(q.value(3));
+        a.Password = VarToStr(q.value(4));
+    }
+    return a;
+}
+
+// The practice's account (its settings, or the fax account's when they name
+// no mail server) or the caller's fax account.
+TMailAccountRow MailAccount(TKalmoraServer &server, const TCall &call, TKalmoraMailAccountKind AKind)
+{
+    TMailAccountRow a;
+    server.Run([&](QSqlDatabase &db) {
+        if (AKind == TKalmoraMailAccountKind::Practice)
+            a = ReadMailAccount(db, QStringLiteral(" FROM KALMORA ORDER BY ID LIMIT 1"), {});
+        if (a.Host.isEmpty())
+            a = ReadMailAccount(db, FaxAccountRow, {call.Session.UserID, call.Session.LocationID});
+    });
+    return a;
+}
+
+// "SendMail"(Account, From, Recipients, Message): sends a message the client
+// composed (its whole text, attachments encoded) to the recipients (one a
+// line) through an account ("PRACTICE" or "FAX") whose password never leaves
+// the server, so a user who reads it masked still mails. Without a message it
+// only signs in to the mail server, as a connection check. Answers the mail
+// server's error, empty when the message was taken.
+TSOAReply SendMail(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {"Account", "From", "Recipients", "Message"});
+    using KalmoraServerAreaHelpers::ParamOrArg;
+    const TMailAccountRow account =
+        MailAccount(server, call, KalmoraMailAccountKindOf(VarToStr(ParamOrArg(call, QStringLiteral("Account"), 0))));
+    const QString from = VarToStr(ParamOrArg(call, QStringLiteral("From"), 1)).trimmed();
+    const QStringList recipients =
+        VarToStr(ParamOrArg(call, QStringLiteral("Recipients"), 2)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    const QByteArray message = ParamOrArg(call, QStringLiteral("Message"), 3).toByteArray();
+    TSOAReply reply;
+    if (account.Host.isEmpty()) {
+        reply.Value = QStringLiteral("The Email Account settings are incomplete!");
+        return reply;
+    }
+    TKalmoraSMTPClient client;
+    client.WaitInEventLoop = false; // this worker serves nothing else meanwhile
+    client.Host = account.Host;
+    client.Port = QString::number(account.Port > 0 ? account.Port : 25);
+    client.SslType = KalmoraSslTypeOf(account.SslType);
+    if (!client.Connect(account.User, account.Password)) {
+        reply.Value = client.ErrorMessage().isEmpty() ? QStringLiteral("The mail server could not be reached.")
+                                                      : client.ErrorMessage();
+        return reply;
+    }
+    if (!message.isEmpty())
+        reply.Value = recipients.isEmpty() ? QStringLiteral("The email has no recipient.")
+                                           : client.MailMessage(from, recipients, message);
+    client.Disconnect();
+    return reply;
 }
 
 // "FaxRecipientList"(ID, IDType): the fax numbers kept for a record; for a
@@ -440,6 +521,7 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(ServiceReport, QStringLiteral("ReportOptions"), ReportOptions);
     server.RegisterFunction(ServiceReport, QStringLiteral("LogReport"), LogReport);
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxSettings"), FaxSettings);
+    server.RegisterFunction(ServiceReport, QStringLiteral("SendMail"), SendMail);
     server.RegisterFunction(ServiceReport, QStringLiteral("FaxRecipientList"), FaxRecipientList);
     server.RegisterFunction(ServiceLookup, QStringLiteral("ReportTitleInfo"), ReportTitleInfo);
     server.RegisterFunction(ServiceLookup, QStringLiteral("NoteReportTitleInfo"), NoteReportTitleInfo);

@@ -39,8 +39,8 @@ bool HiddenColumn(const QString &name)
 // Reads of an operation the client performs itself with a secret: served in
 // the clear to a user who may carry out the operation: the right the server
 // asks for its writes (a table's, with the mask of 1 add, 2 edit), or the
-// access right of a screen at any office; neither: every signed-in user, as
-// every user's client sends its faxes through the fax account itself.
+// access right of a screen at any office; neither: every signed-in user.
+// Mail and faxes are no such operation: the server sends them ("SendMail").
 struct TSecretOperation
 {
     const char *Key;   // "SERVICE.FUNC"
@@ -52,7 +52,9 @@ const TSecretOperation SecretOperations[] = {
     {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
     {"SERVICE_INVOICE.I837PCLEARINGHOUSE", "INVOICE", 2, {}},     // claim file upload: posting invoices
     {"SERVICE_REPORT.INSURANCEELIGIBILITY", nullptr, 0x8000, {10011}}, // eligibility request: the client record
-    {"SERVICE_REPORT.FAXSETTINGS", nullptr, 0, {}},
+    // texting clients and providers: the messaging service's access keys go
+    // in every message, sent from the client record and the book
+    {"SERVICE_LOOKUP.CONNECTORSETTINGS", nullptr, 0x8000, {10011, 10030}},
 };
 
 // Tables no generic function reads or writes.

@@ -100,81 +100,67 @@ int Trace(CURL *, curl_infotype AType, char *AData, size_t ASize, void *AUser);
 } // namespace KalmoraSMTPClientLocal
 
 // One session with the server: set up on the caller's thread, performed on a worker.
-struct TKalmoraSMTPClient::TTransfer
+void TKalmoraSMTPClient::TTransfer::Perform()
 {
-    QByteArray Url, User, Password, CAFile, From;
-    QList<QByteArray> Recipients;
-    QByteArray Message;
-    qsizetype Sent = 0;
-    bool Explicit = false, ConnectOnly = false, WantTrace = false;
-    long Timeout = 15;
-    // Results
-    int Code = 0;
-    QString Error;
-    QStringList TraceLines;
-
-    void Perform()
-    {
-        KalmoraSMTPClientLocal::GlobalInit();
-        CURL *c = curl_easy_init();
-        if (!c) {
-            Code = CURLE_FAILED_INIT;
-            Error = QStringLiteral("The mail library could not start.");
-            return;
-        }
-        char errbuf[CURL_ERROR_SIZE] = {0};
-        curl_slist *rcpt = nullptr;
-        for (const QByteArray &r : Recipients)
-            rcpt = curl_slist_append(rcpt, ("<" + r + ">").constData());
-        const QByteArray from = "<" + From + ">";
-        curl_easy_setopt(c, CURLOPT_URL, Url.constData());
-        curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
-        curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-        curl_easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
-        curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, Timeout);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-        curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, Timeout);
-        // Always verify the server, at TLS 1.2 or later, with the library's default ciphers.
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
-        curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
-        curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
-        if (!CAFile.isEmpty())
-            curl_easy_setopt(c, CURLOPT_CAINFO, CAFile.constData());
-        if (Explicit)
-            curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
-        if (!User.isEmpty() && !Password.isEmpty()) {
-            curl_easy_setopt(c, CURLOPT_USERNAME, User.constData());
-            curl_easy_setopt(c, CURLOPT_PASSWORD, Password.constData());
-            curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
-        }
-        if (WantTrace) {
-            curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, KalmoraSMTPClientLocal::Trace);
-            curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
-            curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
-        }
-        if (ConnectOnly)
-            curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
-        else {
-            curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
-            curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
-            curl_easy_setopt(c, CURLOPT_READFUNCTION, KalmoraSMTPClientLocal::ReadBody);
-            curl_easy_setopt(c, CURLOPT_READDATA, this);
-            curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
-            curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(Message.size()));
-        }
-        const CURLcode rc = curl_easy_perform(c);
-        Code = int(rc);
-        if (rc != CURLE_OK) {
-            Error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
-            long reply = 0;
-            curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
-            if (reply >= 400)
-                Error += QStringLiteral(" (server reply %1)").arg(reply);
-        }
-        curl_slist_free_all(rcpt);
-        curl_easy_cleanup(c);
+    KalmoraSMTPClientLocal::GlobalInit();
+    CURL *c = curl_easy_init();
+    if (!c) {
+        Code = CURLE_FAILED_INIT;
+        Error = QStringLiteral("The mail library could not start.");
+        return;
     }
-};
+    char errbuf[CURL_ERROR_SIZE] = {0};
+    curl_slist *rcpt = nullptr;
+    for (const QByteArray &r : Recipients)
+        rcpt = curl_slist_append(rcpt, ("<" + r + ">").constData());
+    const QByteArray from = "<" + From + ">";
+    curl_easy_setopt(c, CURLOPT_URL, Url.constData());
+    curl_easy_setopt(c, CURLOPT_ERRORBUFFER, errbuf);
+    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    curl_easy_setopt(c, CURLOPT_IPRESOLVE, long(CURL_IPRESOLVE_V4));
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, Timeout);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, Timeout);
+    // Always verify the server, at TLS 1.2 or later, with the library's default ciphers.
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYPEER, 1L);
+    curl_easy_setopt(c, CURLOPT_SSL_VERIFYHOST, 2L);
+    curl_easy_setopt(c, CURLOPT_SSLVERSION, long(CURL_SSLVERSION_TLSv1_2));
+    if (!CAFile.isEmpty())
+        curl_easy_setopt(c, CURLOPT_CAINFO, CAFile.constData());
+    if (Explicit)
+        curl_easy_setopt(c, CURLOPT_USE_SSL, long(CURLUSESSL_ALL));
+    if (!User.isEmpty() && !Password.isEmpty()) {
+        curl_easy_setopt(c, CURLOPT_USERNAME, User.constData());
+        curl_easy_setopt(c, CURLOPT_PASSWORD, Password.constData());
+        curl_easy_setopt(c, CURLOPT_LOGIN_OPTIONS, "AUTH=LOGIN");
+    }
+    if (WantTrace) {
+        curl_easy_setopt(c, CURLOPT_DEBUGFUNCTION, KalmoraSMTPClientLocal::Trace);
+        curl_easy_setopt(c, CURLOPT_DEBUGDATA, this);
+        curl_easy_setopt(c, CURLOPT_VERBOSE, 1L);
+    }
+    if (ConnectOnly)
+        curl_easy_setopt(c, CURLOPT_CONNECT_ONLY, 1L);
+    else {
+        curl_easy_setopt(c, CURLOPT_MAIL_FROM, from.constData());
+        curl_easy_setopt(c, CURLOPT_MAIL_RCPT, rcpt);
+        curl_easy_setopt(c, CURLOPT_READFUNCTION, KalmoraSMTPClientLocal::ReadBody);
+        curl_easy_setopt(c, CURLOPT_READDATA, this);
+        curl_easy_setopt(c, CURLOPT_UPLOAD, 1L);
+        curl_easy_setopt(c, CURLOPT_INFILESIZE_LARGE, curl_off_t(Message.size()));
+    }
+    const CURLcode rc = curl_easy_perform(c);
+    Code = int(rc);
+    if (rc != CURLE_OK) {
+        Error = QString::fromUtf8(errbuf[0] ? errbuf : curl_easy_strerror(rc));
+        long reply = 0;
+        curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &reply);
+        if (reply >= 400)
+            Error += QStringLiteral(" (server reply %1)").arg(reply);
+    }
+    curl_slist_free_all(rcpt);
+    curl_easy_cleanup(c);
+}
 
 namespace KalmoraSMTPClientLocal {
 
@@ -286,15 +272,24 @@ void TKalmoraSMTPClient::RequestDone(const QString &ARequest, int ACode, const Q
     }
 }
 
-void TKalmoraSMTPClient::Run(TTransfer &ATransfer, bool)
+void TKalmoraSMTPClient::Wait(const std::function<void()> &AWork)
 {
+    if (!WaitInEventLoop) {
+        AWork();
+        return;
+    }
     QEventLoop loop;
     std::thread worker([&] {
-        ATransfer.Perform();
+        AWork();
         QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
     });
     loop.exec(QEventLoop::ExcludeUserInputEvents);
     worker.join();
+}
+
+void TKalmoraSMTPClient::Run(TTransfer &ATransfer)
+{
+    Wait([&ATransfer] { ATransfer.Perform(); });
 }
 
 namespace KalmoraSMTPClientLocal {
@@ -309,6 +304,13 @@ QByteArray Url(const QString &AHost, const QString &APort, TKalmoraSslType AType
     return (AType == sslImplicit ? "smtps://" : "smtp://") + AHost.trimmed().toUtf8() + ":" + port.toLatin1();
 }
 
+QByteArray CAFileOf(const QString &AClientsOwn)
+{
+    const QString file =
+        AClientsOwn.isEmpty() ? Seams::Call(KalmoraMailSeams::CAFile, [] { return QString(); }) : AClientsOwn;
+    return file.toLocal8Bit();
+}
+
 } // namespace KalmoraSMTPClientLocal
 
 bool TKalmoraSMTPClient::Connect(const QString &AUsername, const QString &APassword)
@@ -320,56 +322,67 @@ bool TKalmoraSMTPClient::Connect(const QString &AUsername, const QString &APassw
     t.Explicit = SslType == sslExplicity;
     t.User = AUsername.toUtf8();
     t.Password = APassword.toUtf8();
-    t.CAFile = CAFile.toLocal8Bit();
+    t.CAFile = KalmoraSMTPClientLocal::CAFileOf(CAFile);
     t.ConnectOnly = true;
     t.WantTrace = Log != nullptr;
     t.Timeout = TimeoutSeconds;
-    Run(t, true);
+    Run(t);
     RequestDone(QStringLiteral("Connect"), t.Code, t.Error, t.TraceLines);
     FConnected = t.Code == 0;
     return FConnected;
 }
 
-std::shared_ptr<TKalmoraSMTPClient::TTransfer> TKalmoraSMTPClient::NewTransfer(const QString &MailTo,
-                                                                               const QString &CcTo,
-                                                                               const QString &Subject,
-                                                                               const QString &EmailText,
-                                                                               const QStringList &Attachments) const
+std::shared_ptr<TKalmoraSMTPClient::TTransfer> TKalmoraSMTPClient::NewTransfer(const QString &AFrom,
+                                                                               const QStringList &ARecipients,
+                                                                               const QByteArray &AMessage) const
 {
     auto t = std::make_shared<TTransfer>();
     t->Url = KalmoraSMTPClientLocal::Url(Host, Port, SslType);
     t->Explicit = SslType == sslExplicity;
     t->User = FUsername.toUtf8();
     t->Password = FPassword.toUtf8();
-    t->CAFile = CAFile.toLocal8Bit();
-    t->From = EmailFrom.toUtf8();
-    for (const QString &a : Addresses(MailTo) + Addresses(CcTo))
+    t->CAFile = KalmoraSMTPClientLocal::CAFileOf(CAFile);
+    t->From = AFrom.toUtf8();
+    for (const QString &a : ARecipients)
         t->Recipients << a.toUtf8();
-    t->Message = BuildMessage(MailTo, CcTo, Subject, EmailText, Attachments);
+    t->Message = AMessage;
     t->WantTrace = Log != nullptr;
     t->Timeout = TimeoutSeconds;
     return t;
 }
 
-QString TKalmoraSMTPClient::MailSync(const QString &MailTo, const QString &CcTo, const QString &Subject,
-                                     const QString &EmailText, const QStringList &Attachments)
+QString TKalmoraSMTPClient::SendTransfer(TTransfer &ATransfer)
 {
     if (!FConnected && !Connect(FUsername, FPassword))
         return FErrorMessage.isEmpty() ? QStringLiteral("The mail server could not be reached.") : FErrorMessage;
-    auto t = NewTransfer(MailTo, CcTo, Subject, EmailText, Attachments);
-    Run(*t, true);
-    RequestDone(QStringLiteral("Mail"), t->Code, t->Error, t->TraceLines);
-    if (t->Code != 0) {
+    Run(ATransfer);
+    RequestDone(QStringLiteral("Mail"), ATransfer.Code, ATransfer.Error, ATransfer.TraceLines);
+    if (ATransfer.Code != 0) {
         Disconnect();
-        return t->Error.isEmpty() ? QStringLiteral("The email could not be sent.") : t->Error;
+        return ATransfer.Error.isEmpty() ? QStringLiteral("The email could not be sent.") : ATransfer.Error;
     }
     return QString();
+}
+
+QString TKalmoraSMTPClient::MailSync(const QString &MailTo, const QString &CcTo, const QString &Subject,
+                                     const QString &EmailText, const QStringList &Attachments)
+{
+    auto t = NewTransfer(EmailFrom, Addresses(MailTo) + Addresses(CcTo),
+                         BuildMessage(MailTo, CcTo, Subject, EmailText, Attachments));
+    return SendTransfer(*t);
+}
+
+QString TKalmoraSMTPClient::MailMessage(const QString &AFrom, const QStringList &ARecipients, const QByteArray &AMessage)
+{
+    auto t = NewTransfer(AFrom, ARecipients, AMessage);
+    return SendTransfer(*t);
 }
 
 void TKalmoraSMTPClient::Mail(const QString &MailTo, const QString &CcTo, const QString &Subject,
                               const QString &EmailText, const QStringList &Attachments)
 {
-    std::shared_ptr<TTransfer> t = NewTransfer(MailTo, CcTo, Subject, EmailText, Attachments);
+    std::shared_ptr<TTransfer> t = NewTransfer(EmailFrom, Addresses(MailTo) + Addresses(CcTo),
+                                               BuildMessage(MailTo, CcTo, Subject, EmailText, Attachments));
     QPointer<TKalmoraSMTPClient> self(this);
     std::thread([t, self] {
         t->Perform();
@@ -392,6 +405,16 @@ void TKalmoraSMTPClient::Disconnect()
     if (FConnected)
         RequestDone(QStringLiteral("Quit"), 0, QString(), {});
     FConnected = false;
+}
+
+TKalmoraSslType KalmoraSslTypeOf(const QString &ACode)
+{
+    const QString code = ACode.trimmed().toUpper();
+    if (code == QLatin1String("I"))
+        return sslImplicit;
+    if (code == QLatin1String("E"))
+        return sslExplicity;
+    return sslNone;
 }
 
 bool IsPlausibleEmailAddress(const QString &AText)

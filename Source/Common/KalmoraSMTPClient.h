@@ -1,8 +1,12 @@
-// The mail client of reports, faxes (e-mails to a fax gateway) and
-// appointment notifications. A transfer runs on a worker thread while the
-// caller waits in a local event loop, so the window stays painted and
-// loopback peers in the same process keep answering.
+// The mail client: the server's, which sends the practice's mail (reports,
+// faxes as e-mails to a fax gateway, appointment notifications) for the
+// clients, and the client's own for a mail account a user types in. A
+// transfer runs on a worker thread while the caller waits in a local event
+// loop, so the window stays painted and loopback peers in the same process
+// keep answering.
 #pragma once
+
+#include "Seams.h"
 
 #include <QObject>
 #include <QString>
@@ -12,6 +16,15 @@
 #include <memory>
 
 enum TKalmoraSslType { sslImplicit, sslExplicity, sslNone };
+
+// A settings row's code: "I" implicit TLS, "E" explicit TLS, anything else none.
+TKalmoraSslType KalmoraSslTypeOf(const QString &ACode);
+
+namespace KalmoraMailSeams {
+// The certificates mail servers are checked against when a client names none
+// (tests point it at their own mail server's); unset: the system's store.
+constexpr TSeam<QString()> CAFile{"Mail.CAFile"};
+} // namespace KalmoraMailSeams
 
 class TKalmoraSMTPClient : public QObject
 {
@@ -51,11 +64,40 @@ public:
                             const QString &EmailText, const QStringList &Attachments) const;
     QString SenderText() const;
 
+    // Sends a message composed elsewhere (BuildMessage's text) from AFrom to
+    // the envelope's recipients; empty on success, else the error text.
+    QString MailMessage(const QString &AFrom, const QStringList &ARecipients, const QByteArray &AMessage);
+
     // The addresses of a list separated by "," or ";", "Name <a@b>" giving "a@b".
     static QStringList Addresses(const QString &AList);
 
+    // False: a transfer blocks the calling thread instead of waiting in a
+    // local event loop (a server's worker, which must not run other events).
+    bool WaitInEventLoop = true;
+
     // One session's settings and results (the transfer worker's view).
-    struct TTransfer;
+    struct TTransfer
+    {
+        QByteArray Url, User, Password, CAFile, From;
+        QList<QByteArray> Recipients;
+        QByteArray Message;
+        qsizetype Sent = 0;
+        bool Explicit = false, ConnectOnly = false, WantTrace = false;
+        long Timeout = 15;
+        // Results
+        int Code = 0;
+        QString Error;
+        QStringList TraceLines;
+
+        void Perform();
+    };
+
+protected:
+    // Carries out one transfer and fills in its results.
+    virtual void Run(TTransfer &ATransfer);
+    // Runs AWork on a worker thread while the caller waits in a local event
+    // loop, or right here without WaitInEventLoop.
+    void Wait(const std::function<void()> &AWork);
 
 private:
     QString FUsername, FPassword;
@@ -66,9 +108,9 @@ private:
     bool FBusy = false;
 
     void RequestDone(const QString &ARequest, int ACode, const QString &AMessage, const QStringList &ATrace);
-    void Run(TTransfer &ATransfer, bool AWait);
-    std::shared_ptr<TTransfer> NewTransfer(const QString &MailTo, const QString &CcTo, const QString &Subject,
-                                           const QString &EmailText, const QStringList &Attachments) const;
+    std::shared_ptr<TTransfer> NewTransfer(const QString &AFrom, const QStringList &ARecipients,
+                                           const QByteArray &AMessage) const;
+    QString SendTransfer(TTransfer &ATransfer);
 };
 
 // At least 5 characters, an "@" that is not first, and a "." after it that is not last.

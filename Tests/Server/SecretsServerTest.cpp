@@ -9,8 +9,12 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Catalogue/SOAService.h"
+#include "Kalmora3rdPartyClients.h"
+#include "KalmoraServerMail.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
+#include "TestSmtpServer.h"
+#include "TransportResources.h"
 
 #include <QRegularExpression>
 
@@ -150,9 +154,8 @@ TEST_F(SecretsServerTest, TheMaskSentBackKeepsTheSecretAndANewValueReplacesIt)
 TEST_F(SecretsServerTest, OperationsGetTheirSecretOnlyWithTheirRight)
 {
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
-    // The client sends its mail itself: every user's client gets the mail password.
-    EXPECT_EQ(clerk->CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("MailPassword"), {}).toString(),
-              QStringLiteral("mail-secret"));
+    // Mail goes out through the server: no function hands out the mail password.
+    EXPECT_THROW(clerk->CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("MailPassword"), {}), std::exception);
     // Card payments: the terminal's password goes to a user who may record payments only.
     TSOARequest detect;
     detect.Kind = TSOARequest::rkQuery;
@@ -216,4 +219,114 @@ TEST(SecretsDemo, FrontDeskReadsTheMailPasswordMasked)
         ASSERT_TRUE(global);
         EXPECT_EQ(global->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), QString::fromLatin1(shown));
     }
+}
+
+// The practice's and the fax account: a user who reads their passwords masked
+// hands the server a composed message and the server sends it, signed in with
+// the password it keeps; a connection check signs in without sending.
+TEST_F(SecretsServerTest, TheServerMailsThroughAnAccountWhosePasswordTheUserReadsMasked)
+{
+    InstallKalmoraServiceRegistry();
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    TTransportResourcesBase resources(*clerk);
+    struct
+    {
+        TKalmoraMailAccountKind Kind;
+        const char *Account, *Password;
+    } const cases[] = {{TKalmoraMailAccountKind::Practice, "clinic", "mail-secret"},
+                       {TKalmoraMailAccountKind::Fax, "fax", "fax-secret"}};
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Account);
+        TTestSmtpServer smtp(TTestSmtpServer::StartTls);
+        const TSeamOverride certificates(KalmoraMailSeams::CAFile, std::function([&smtp] { return smtp.CAFile(); }));
+        smtp.Account = QString::fromLatin1(c.Account);
+        smtp.Password = QString::fromLatin1(c.Password);
+        Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = ?, SMTP_PORT = ?, SMTP_SSL_TYPE = 'E', "
+                                   "SMTP_USERNAME = 'clinic', SMTP_PASSWORD = 'mail-secret'"),
+                    {c.Kind == TKalmoraMailAccountKind::Practice ? QStringLiteral("localhost") : QString(),
+                     smtp.Port().toInt()});
+        Server.Exec(QStringLiteral("DELETE FROM FAX_SETTINGS"));
+        Server.Exec(QStringLiteral("INSERT INTO FAX_SETTINGS (LOCATION_ID, USER_ID, SMTP_HOST, SMTP_PORT, "
+                                   "SMTP_SSL_TYPE, SMTP_USERNAME, SMTP_PASSWORD) VALUES (?, 0, 'localhost', ?, 'E', "
+                                   "'fax', 'fax-secret')"),
+                    {Office, smtp.Port().toInt()});
+        std::unique_ptr<TDataSet> fax(clerk->OpenQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("FaxSettings"),
+                                                       {QStringLiteral("UserID"), QStringLiteral("LoginLocationID")},
+                                                       {Clerk, Office}));
+        ASSERT_TRUE(fax && fax->Active());
+        EXPECT_EQ(fax->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), KalmoraSecretMask());
+
+        TKalmoraServerMailClient mail(&resources, c.Kind);
+        mail.EmailFrom = QStringLiteral("desk@clinic.test");
+        ASSERT_TRUE(mail.Connect(QString(), KalmoraSecretMask())) << mail.ErrorMessage().toStdString();
+        EXPECT_TRUE(smtp.Messages.empty());
+        EXPECT_EQ(mail.MailSync(QStringLiteral("pat@home.test"), QStringLiteral("gp@doc.test"), QStringLiteral("Hello"),
+                                QStringLiteral("Text"), {}),
+                  QString());
+        ASSERT_EQ(smtp.Messages.size(), 1u);
+        EXPECT_EQ(smtp.Messages[0].User, QString::fromLatin1(c.Account));
+        EXPECT_TRUE(smtp.Messages[0].OverTls);
+        EXPECT_EQ(smtp.Messages[0].EnvelopeFrom, QStringLiteral("desk@clinic.test"));
+        EXPECT_EQ(smtp.Messages[0].EnvelopeTo, (QStringList{QStringLiteral("pat@home.test"), QStringLiteral("gp@doc.test")}));
+        EXPECT_EQ(smtp.Messages[0].Header("Subject"), QStringLiteral("Hello"));
+
+        // The mail server's refusal comes back as the error the caller shows.
+        smtp.FailWith.insert(QStringLiteral("RCPT"), "550 5.1.1 No such user");
+        const QString refused = mail.MailSync(QStringLiteral("nobody@home.test"), QString(), QStringLiteral("Hello"),
+                                              QStringLiteral("Text"), {});
+        EXPECT_TRUE(refused.contains(QStringLiteral("550"))) << refused.toStdString();
+        EXPECT_EQ(smtp.Messages.size(), 1u);
+    }
+    // No account set up: said, not sent.
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = NULL"));
+    Server.Exec(QStringLiteral("DELETE FROM FAX_SETTINGS"));
+    TKalmoraServerMailClient mail(&resources, TKalmoraMailAccountKind::Practice);
+    EXPECT_FALSE(mail.Connect(QString(), QString()));
+    EXPECT_EQ(mail.ErrorMessage(), QStringLiteral("The Email Account settings are incomplete!"));
+}
+
+// The outside services' settings text: its keys and passwords read as the
+// mask for a user without the security right, its addresses as stored; the
+// administrator reads it whole, and so does a user who texts clients from
+// the client record.
+TEST_F(SecretsServerTest, TheServiceSettingsTextMasksItsKeysAndPasswords)
+{
+    for (const auto &[name, value] : {std::pair{"WIREDCLIENT_URL", "https://wc.example/api"},
+                                      std::pair{"WIREDCLIENT_API_KEY", "c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"},
+                                      std::pair{"WIREDCLIENT_API_PASSWORD", "7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"},
+                                      std::pair{"WIREDCLIENT_SUPPORT_EMAIL", "help@wc.example"}})
+        Server.Exec(QStringLiteral("INSERT OR REPLACE INTO CONNECTOR_SETTINGS (NAME, VALUE) VALUES (?, ?)"),
+                    {QString::fromLatin1(name), QString::fromLatin1(value)});
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    auto admin = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
+    const auto settings = [](TKalmoraAppTransportClient &AClient) {
+        return TKalmoraConnectorSettings::FromText(
+            AClient.CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("ConnectorSettings"), {}).toString());
+    };
+    const TKalmoraConnectorSettings masked = settings(*clerk);
+    EXPECT_EQ(masked.WiredClientApiKey, KalmoraSecretMask());
+    EXPECT_EQ(masked.WiredClientApiPassword, KalmoraSecretMask());
+    EXPECT_EQ(masked.WiredClientUrl, QStringLiteral("https://wc.example/api"));
+    EXPECT_EQ(masked.WiredClientSupportEmail, QStringLiteral("help@wc.example"));
+    const TKalmoraConnectorSettings whole = settings(*admin);
+    EXPECT_EQ(whole.WiredClientApiKey, QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
+    EXPECT_EQ(whole.WiredClientApiPassword, QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"));
+    Server.SetPrivilege(Clerk, Office, 10011, 0x8000);
+    EXPECT_EQ(settings(*clerk).WiredClientApiKey, QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
+}
+
+TEST(SecretSettings, OnlyTheSecretEntriesOfATextAreMasked)
+{
+    const struct
+    {
+        const char *Text, *Shown;
+    } cases[] = {
+        {"WIREDCLIENT_API_KEY=abc\r\nWIREDCLIENT_URL=https://x", "WIREDCLIENT_API_KEY=******\r\nWIREDCLIENT_URL=https://x"},
+        {"wiredclient_api_password = p=q\nSCRIVO_URL=u", "wiredclient_api_password =******\nSCRIVO_URL=u"},
+        {"INSIG_APITOKEN=t\rAUTH_SECRET=s\r\n", "INSIG_APITOKEN=******\rAUTH_SECRET=******\r\n"},
+        {"SMTP_PASSWORD=\r\nPHONECALL_URL=https://c", "SMTP_PASSWORD=\r\nPHONECALL_URL=https://c"}, // unset stays unset
+        {"no entry\r\nKEYBOARD=us", "no entry\r\nKEYBOARD=us"},
+    };
+    for (const auto &c : cases)
+        EXPECT_EQ(KalmoraMaskSecretSettings(QString::fromLatin1(c.Text)).toStdString(), c.Shown) << c.Text;
 }

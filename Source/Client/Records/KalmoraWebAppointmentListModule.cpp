@@ -1,6 +1,5 @@
 #include "Records/KalmoraWebAppointmentListModule.h"
 
-#include "Catalogue/KalmoraSecretColumns.h"
 #include "Kalmora.Resources.Core.h"
 #include "Colors.h"
 #include "DB.h"
@@ -15,7 +14,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraSMTPClient.h"
+#include "KalmoraServerMail.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -374,7 +373,7 @@ bool TKalmoraWebAppointmentListModuleForm::ReadMailAccount(TMailAccount &AAccoun
     AAccount.Port = L::Text(settings.get(), "SMTP_PORT").trimmed();
     AAccount.SslType = L::Text(settings.get(), "SMTP_SSL_TYPE").trimmed().toUpper();
     AAccount.UserName = L::Text(settings.get(), "SMTP_USERNAME");
-    AAccount.Password = KalmoraMailPassword(KalmoraCustomResources, L::Text(settings.get(), "SMTP_PASSWORD"));
+    AAccount.Password = L::Text(settings.get(), "SMTP_PASSWORD");
     if (AAccount.Port.isEmpty() || AAccount.Port == QLatin1String("0"))
         AAccount.Port = QStringLiteral("25");
     return true;
@@ -383,7 +382,8 @@ bool TKalmoraWebAppointmentListModuleForm::ReadMailAccount(TMailAccount &AAccoun
 std::unique_ptr<TKalmoraSMTPClient> TKalmoraWebAppointmentListModuleForm::NewMailClient(const TMailAccount &AAccount,
                                                                                      bool ADeleting) const
 {
-    auto mail = std::make_unique<TKalmoraSMTPClient>();
+    // The server sends through the practice's account, whose password it keeps.
+    auto mail = std::make_unique<TKalmoraServerMailClient>(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
     mail->Host = AAccount.Host;
     mail->Port = AAccount.Port;
     mail->CAFile = SMTPCAFile;

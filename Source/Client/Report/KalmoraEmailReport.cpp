@@ -415,7 +415,7 @@ void TKalmoraCustomEmailReport::SendMail(int &ErrCode, bool AllInOne, QString &E
         ErrMsg = QString::fromLatin1(KalmoraEmailReportLocal::NoMailServer);
         return;
     }
-    TKalmoraSMTPClient client;
+    TKalmoraServerMailClient client(Resources(), MailAccount);
     client.Host = SMTPHost;
     client.Port = QString::number(port);
     client.SslType = SSLType == QLatin1String("I") ? sslImplicit : SSLType == QLatin1String("E") ? sslExplicity : sslNone;

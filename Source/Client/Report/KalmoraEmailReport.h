@@ -4,6 +4,7 @@
 #pragma once
 
 #include "KalmoraCustomReport.h"
+#include "KalmoraServerMail.h"
 #include "ReportExport.h"
 #include "Seams.h"
 
@@ -20,8 +21,9 @@ class TKalmoraCustomEmailReport;
 
 namespace KalmoraReportSeams {
 // The certificates report mail servers are checked against (tests point it
-// at their own mail server's).
-constexpr TSeam<QString()> SMTPCAFile{"Report.SMTPCAFile"};
+// at their own mail server's): the one seam of every mail client, the
+// server's included.
+constexpr TSeam<QString()> SMTPCAFile = KalmoraMailSeams::CAFile;
 } // namespace KalmoraReportSeams
 
 // Once per message before it goes: the handler may change the addresses,
@@ -47,6 +49,9 @@ public:
     QString SSLType;
     QString Account;
     QString Password;
+    // The account the server sends through; the settings above only serve
+    // resources without a server.
+    TKalmoraMailAccountKind MailAccount = TKalmoraMailAccountKind::Practice;
     QString Title;
     QString RecipientName, FromName, FromAddress, ToAddress, CC, Subject;
     QStringList Body;
@@ -59,7 +64,7 @@ public:
     // when it did not come from a batch run (a batch without pages makes no
     // PDF, so places and batches can differ).
     int AttachedBatch(int AIndex) const;
-    // Certificates the mail server is checked against ("Report.SMTPCAFile");
+    // Certificates the mail server is checked against ("Mail.CAFile");
     // empty or unset: the system's store.
     static QString SMTPCAFile();
 

@@ -18,7 +18,11 @@ constexpr TSeam<QDateTime()> FaxClock{"Report.FaxReport.Clock"};
 class TKalmoraCustomFaxReport : public TKalmoraCustomEmailReport
 {
 public:
-    using TKalmoraCustomEmailReport::TKalmoraCustomEmailReport;
+    // Faxes go out as mails through the fax account.
+    explicit TKalmoraCustomFaxReport(QObject *AOwner = nullptr) : TKalmoraCustomEmailReport(AOwner)
+    {
+        MailAccount = TKalmoraMailAccountKind::Fax;
+    }
 
     TKalmoraReportFaxMode Mode = rfmRegular;
     QString RecipientFax;

@@ -1,6 +1,5 @@
 #include "KalmoraReportDialog.h"
 
-#include "Catalogue/KalmoraSecretColumns.h"
 #include "DB.h"
 #include "Finally.h"
 #include "Graphics/OrbelGradient.h"
@@ -18,7 +17,7 @@
 #include "KalmoraPdfPageCount.h"
 #include "KalmoraUtils.h"
 #include "Practice/KalmoraContactDocuments.h"
-#include "KalmoraSMTPClient.h"
+#include "KalmoraServerMail.h"
 #include "ReportExport.h"
 #include "ReportFunctions.h"
 #include "ReportDesigner.h"
@@ -898,7 +897,7 @@ TEmailAccountSettings TKalmoraReportDialog::GetEmailAccountSettings(bool AUseGlo
     account.SMTPPort = port > 0 ? port : 25;
     account.SslType = text("SMTP_SSL_TYPE");
     account.AccountName = text("SMTP_USERNAME");
-    account.Password = KalmoraMailPassword(KalmoraCustomResources, text("SMTP_PASSWORD"));
+    account.Password = text("SMTP_PASSWORD");
     account.IsValid = true;
     return account;
 }
@@ -925,7 +924,9 @@ void TKalmoraReportDialog::SendEmail(const TEmailEntity &AEntity, int &AErrorCod
         AErrorMessage = QStringLiteral("The email has no recipient.");
         return;
     }
-    TKalmoraSMTPClient client;
+    // The server sends through the account whose password it keeps.
+    TKalmoraServerMailClient client(KalmoraCustomResources, AEntity.IsForEmail ? TKalmoraMailAccountKind::Practice
+                                                                               : TKalmoraMailAccountKind::Fax);
     client.Host = account.SMTPHost;
     client.Port = QString::number(account.SMTPPort);
     client.SslType = account.SslType == QLatin1String("I")   ? sslImplicit

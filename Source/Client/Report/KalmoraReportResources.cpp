@@ -1,6 +1,5 @@
 #include "KalmoraReportResources.h"
 
-#include "Catalogue/KalmoraSecretColumns.h"
 #include "KalmoraFieldValues.h"
 #include "ReportTemplate.h"
 
@@ -130,7 +129,7 @@ void TKalmoraCustomReportResources::LoadSettings()
                 mail.SMTPPort = 25;
             mail.SSLType = KalmoraFieldValues::Text(ds.get(), "SMTP_SSL_TYPE");
             mail.AccountName = KalmoraFieldValues::Text(ds.get(), "SMTP_USERNAME");
-            mail.Password = KalmoraMailPassword(this, KalmoraFieldValues::Text(ds.get(), "SMTP_PASSWORD"));
+            mail.Password = KalmoraFieldValues::Text(ds.get(), "SMTP_PASSWORD");
             return;
         }
     }

@@ -1,7 +1,5 @@
 #include "KalmoraAppointmentNotification.h"
 
-#include "Catalogue/KalmoraSecretColumns.h"
-#include "Kalmora.Resources.Core.h"
 #include "DB.h"
 #include "FieldFormat.h"
 
@@ -34,16 +32,6 @@ QString LineValue(const QString &AText)
 
 } // namespace KalmoraAppointmentNotificationLocal
 
-TKalmoraSslType KalmoraSslTypeOf(const QString &ACode)
-{
-    const QString code = ACode.trimmed().toUpper();
-    if (code == QLatin1String("I"))
-        return sslImplicit;
-    if (code == QLatin1String("E"))
-        return sslExplicity;
-    return sslNone;
-}
-
 TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal)
 {
     using namespace KalmoraAppointmentNotificationLocal;
@@ -53,7 +41,7 @@ TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal)
     a.Port = port > 0 ? QString::number(port) : QStringLiteral("25");
     a.SslType = KalmoraSslTypeOf(Text(AGlobal, "SMTP_SSL_TYPE"));
     a.UserName = Text(AGlobal, "SMTP_USERNAME");
-    a.Password = KalmoraMailPassword(KalmoraCustomResources, Text(AGlobal, "SMTP_PASSWORD"));
+    a.Password = Text(AGlobal, "SMTP_PASSWORD");
     return a;
 }
 

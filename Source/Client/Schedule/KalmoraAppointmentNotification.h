@@ -29,8 +29,6 @@ struct TKalmoraMailAccount
     QString Password;
 };
 
-// "I" implicit TLS, "E" explicit TLS, anything else none.
-TKalmoraSslType KalmoraSslTypeOf(const QString &ACode);
 // The account of a settings row: host trimmed, a port of 0, below or empty
 // is 25. A null row gives an empty host.
 TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal);

@@ -5,6 +5,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppointmentNotification.h"
+#include "KalmoraServerMail.h"
 #include "Shell/KalmoraResources.h"
 
 #include <QCheckBox>
@@ -97,7 +98,7 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
             res->EndWait();
     };
     wait();
-    TKalmoraSMTPClient smtp;
+    TKalmoraServerMailClient smtp(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
     KalmoraApplyMailAccount(smtp, account);
     if (!smtp.Connect(account.UserName, account.Password)) {
         unwait();

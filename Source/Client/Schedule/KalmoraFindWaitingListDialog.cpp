@@ -10,7 +10,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraSMTPClient.h"
+#include "KalmoraServerMail.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QHBoxLayout>
@@ -371,7 +371,7 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
                                                  {QStringLiteral("LocationID")}, {FLocationID}));
     if (!settings)
         return;
-    TKalmoraSMTPClient smtp;
+    TKalmoraServerMailClient smtp(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
     KalmoraApplyMailAccount(smtp, account, SMTPCAFile);
     if (!smtp.Connect(account.UserName, account.Password)) {
         EmailError(EmailFailed, KalmoraSMTPConnectError(smtp, account));

@@ -11,6 +11,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraIncidentStatusDialog.h"
 #include "KalmoraAppointmentNotification.h"
+#include "KalmoraServerMail.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora3rdPartyClients.h"
 #include "Shell/KalmoraResources.h"
@@ -552,7 +553,7 @@ void TKalmoraScheduleModuleForm::EmailNotification()
     BeginUpdate();
     TWaitCursor wait;
     TFinally end{[this] { EndUpdate(); }};
-    TKalmoraSMTPClient smtp;
+    TKalmoraServerMailClient smtp(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
     smtp.EmailFrom = FEmailFromAddress.trimmed();
     smtp.EmailFromFullName = FEmailFromFullName;
     const TKalmoraAppointment *appt = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());

@@ -1,6 +1,6 @@
 #include "KalmoraSecretColumns.h"
 
-#include "Kalmora.Resources.Core.h"
+#include <QRegularExpression>
 
 const QStringList &KalmoraSecretColumns()
 {
@@ -31,9 +31,26 @@ const QString &KalmoraSecretMask()
     return mask;
 }
 
-QString KalmoraMailPassword(TKalmoraCustomResources *AResources, const QString &AShown)
+bool KalmoraSecretSettingName(const QString &AName)
 {
-    if (AShown != KalmoraSecretMask() || !AResources)
-        return AShown;
-    return AResources->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("MailPassword"), {}).toString();
+    static const QRegularExpression secretLike(QStringLiteral("PASSWORD|PASSWD|SECRET|TOKEN|API_?KEY|_KEY$"));
+    const QString name = AName.trimmed().toUpper();
+    return KalmoraSecretColumn(name) || name.contains(secretLike);
+}
+
+QString KalmoraMaskSecretSettings(const QString &AText)
+{
+    // Line by line (CR, LF or both end a line, as the settings' readers take
+    // them), keeping each line's own break.
+    static const QRegularExpression entry(QStringLiteral("(?<![^\\r\\n])([^=\\r\\n]*)=([^\\r\\n]*)"));
+    QString out;
+    qsizetype done = 0;
+    for (auto it = entry.globalMatch(AText); it.hasNext();) {
+        const QRegularExpressionMatch m = it.next();
+        if (!KalmoraSecretSettingName(m.captured(1)) || m.captured(2).trimmed().isEmpty())
+            continue;
+        out += AText.mid(done, m.capturedStart(2) - done) + KalmoraSecretMask();
+        done = m.capturedEnd(2);
+    }
+    return out + AText.mid(done);
 }

@@ -111,6 +111,17 @@ protected:
     {
         return OpenBookAtAppointment(Manager.get(), AAppt, ADay);
     }
+    // The book's "Email Notification for this appointment" on the appointment, sent.
+    void EmailFromBook(int AAppt)
+    {
+        TKalmoraScheduleModuleForm *book = BookAt(AAppt, Weekday());
+        ASSERT_TRUE(book);
+        TCustomAction *action = book->Action(QStringLiteral("actEmailNotification"));
+        action->Update();
+        ASSERT_TRUE(action->Enabled());
+        action->Execute();
+        EXPECT_EQ(TakeShown(), "An appointment notification email has been sent to the patient.|");
+    }
     // The messages shown, forgotten so that the test's end does not fail on them.
     std::string TakeShown()
     {
@@ -132,13 +143,7 @@ TEST_F(NotificationsEndToEnd, TheBookEmailsTheClientsAppointmentsAndShowsThemEma
     const int appt = Appointment(client, 1, 1, 855, Weekday().toString(Qt::ISODate));
     const int later = Appointment(client, 1, 2, 600, Weekday().addDays(1).toString(Qt::ISODate));
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
-    TKalmoraScheduleModuleForm *book = BookAt(appt, Weekday());
-    ASSERT_TRUE(book);
-    TCustomAction *action = book->Action(QStringLiteral("actEmailNotification"));
-    action->Update();
-    ASSERT_TRUE(action->Enabled());
-    action->Execute();
-    EXPECT_EQ(TakeShown(), "An appointment notification email has been sent to the patient.|");
+    ASSERT_NO_FATAL_FAILURE(EmailFromBook(appt));
     ASSERT_EQ(Smtp.Messages.size(), 1u);
     const TTestMail &mail = Smtp.Messages[0];
     EXPECT_EQ(mail.EnvelopeTo, QStringList{QStringLiteral("ann@home.example")});
@@ -157,11 +162,19 @@ TEST_F(NotificationsEndToEnd, TheBookEmailsTheClientsAppointmentsAndShowsThemEma
     EXPECT_EQ(Column(QStringLiteral("EMAILED"), later), QStringLiteral("Y"));
 }
 
-// The settings a Front Desk user reads mask the mail password; the account
-// her notices go out through still carries the practice's password.
+// The settings a Front Desk user reads mask the mail password; her notice
+// still goes out, through the server, signed in with the practice's password.
 TEST_F(NotificationsEndToEnd, FrontDeskMailsWithThePasswordHerSettingsMask)
 {
     Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_USERNAME = 'clinic', SMTP_PASSWORD = 'mail-secret'"));
+    Smtp.Account = QStringLiteral("clinic");
+    Smtp.Password = QStringLiteral("mail-secret");
+    const int client = Client(QStringLiteral("Bea"), QStringLiteral("bea@home.example"), QString());
+    const int appt = Appointment(client, 1, 1, 855, Weekday().toString(Qt::ISODate));
+    // she works the book and may send its notices; she holds no security right
+    const int maria = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
+    for (const int right : {10030, 20150})
+        Server.SetPrivilege(maria, 1, right, 0x8000);
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("maria"), QStringLiteral("Maria#2026"), 1));
     std::unique_ptr<TDataSet> global(
         Res->OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
@@ -169,7 +182,13 @@ TEST_F(NotificationsEndToEnd, FrontDeskMailsWithThePasswordHerSettingsMask)
     EXPECT_EQ(global->FieldByName(QStringLiteral("SMTP_PASSWORD"))->AsString(), QStringLiteral("******"));
     const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
     EXPECT_EQ(account.UserName, QStringLiteral("clinic"));
-    EXPECT_EQ(account.Password, QStringLiteral("mail-secret"));
+    EXPECT_EQ(account.Password, QStringLiteral("******"));
+    ASSERT_NO_FATAL_FAILURE(EmailFromBook(appt));
+    ASSERT_EQ(Smtp.Messages.size(), 1u);
+    EXPECT_EQ(Smtp.Messages[0].User, QStringLiteral("clinic"));
+    EXPECT_EQ(Smtp.Messages[0].EnvelopeTo, QStringList{QStringLiteral("bea@home.example")});
+    EXPECT_FALSE(Smtp.Commands.join(QLatin1Char('\n')).contains(QStringLiteral("******")));
+    EXPECT_EQ(Column(QStringLiteral("EMAILED"), appt), QStringLiteral("Y"));
 }
 
 TEST_F(NotificationsEndToEnd, TheBatchSendsOneMessagePerClientAndOffice)

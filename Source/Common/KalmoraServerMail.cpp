@@ -1,0 +1,52 @@
+#include "KalmoraServerMail.h"
+
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraAppTransportClient.h"
+#include "Variants.h"
+
+QString KalmoraMailAccountKindName(TKalmoraMailAccountKind AAccount)
+{
+    return AAccount == TKalmoraMailAccountKind::Fax ? QStringLiteral("FAX") : QStringLiteral("PRACTICE");
+}
+
+TKalmoraMailAccountKind KalmoraMailAccountKindOf(const QString &AName)
+{
+    return AName.trimmed().compare(QLatin1String("FAX"), Qt::CaseInsensitive) == 0 ? TKalmoraMailAccountKind::Fax
+                                                                                     : TKalmoraMailAccountKind::Practice;
+}
+
+TKalmoraServerMailClient::TKalmoraServerMailClient(TKalmoraCustomResources *AResources, TKalmoraMailAccountKind AAccount,
+                                                   QObject *AOwner)
+    : TKalmoraSMTPClient(AOwner), FResources(AResources), FAccount(AAccount)
+{
+}
+
+void TKalmoraServerMailClient::Run(TTransfer &ATransfer)
+{
+    TKalmoraAppTransportClient *transport = FResources ? FResources->TransportClient() : nullptr;
+    if (!transport) {
+        TKalmoraSMTPClient::Run(ATransfer);
+        return;
+    }
+    QStringList recipients;
+    for (const QByteArray &r : ATransfer.Recipients)
+        recipients << QString::fromUtf8(r);
+    const QVariantList args{KalmoraMailAccountKindName(FAccount),
+                            ATransfer.ConnectOnly ? QString() : QString::fromUtf8(ATransfer.From),
+                            recipients.join(QLatin1Char('\n')),
+                            ATransfer.ConnectOnly ? QByteArray() : ATransfer.Message};
+    QString error;
+    // The request waits off the window's thread, as a transfer of its own
+    // would: the window stays painted while the server talks to the mail server.
+    Wait([&] {
+        try {
+            error = VarToStr(transport->CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("SendMail"), args));
+        } catch (const std::exception &E) {
+            error = QString::fromUtf8(E.what());
+            if (error.isEmpty())
+                error = QStringLiteral("The server could not send the email.");
+        }
+    });
+    ATransfer.Code = error.isEmpty() ? 0 : -1;
+    ATransfer.Error = error;
+}

@@ -10,6 +10,7 @@
 #include "KalmoraReportOptions.h"
 #include "Seams.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -23,6 +24,7 @@ class QDateTime;
 class QPrinter;
 class QCheckBox;
 class QDomDocument;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -222,6 +224,40 @@ public:
         QString Name;
     };
 
+    // A list many screens show. Each kind is one row of the kit's table (KalmoraReportOptionDialog.Lists.cpp):
+    // the list's name and caption, how it is filled, its All entry and the
+    // message when it has no value. Location is filled for the screen and the
+    // signed-in user, ScreenLocation for the screen alone.
+    enum class TOptionList {
+        Provider,
+        Division,
+        Location,
+        ScreenLocation,
+        Zone,
+        Payor,
+        Client,
+        User,
+        Network,
+        PayorBillingKind,
+        Adjuster,
+        CollectionStatus,
+        CollectionRep,
+        ContactLogCategory,
+        LedgerAccount,
+        PaymentMethod,
+        FeeType,
+        InvoiceStyle,
+        Own, // the screen's own list: named, captioned, filled and checked by the screen
+    };
+    // A list a screen shows: the field it fills and its kind (an own list's name and caption).
+    struct TOptionListBox
+    {
+        TKComboBox **Field;
+        TOptionList Kind;
+        const char *Name = nullptr;
+        const char *Caption = nullptr;
+    };
+
 protected:
     // ---- steps the report screens share -----------------------------------
     // The screen's module ID (rights and the location list ask for it); -1 without a module.
@@ -276,6 +312,27 @@ protected:
         QString *Name;
     };
     static void CopyShownChoices(std::initializer_list<TChoiceTarget> ATargets);
+
+    // ---- the lists many screens share --------------------------------------
+    // The list of that kind, made, named and remembered for the fill and the check.
+    TKComboBox *NewOptionList(const TOptionListBox &ABox, QWidget *AParent = nullptr);
+    // The lists made into AGrid's rows from ARow on, each beside its caption;
+    // answers the row after them.
+    int AddOptionListRows(QGridLayout *AGrid, int ARow, std::initializer_list<TOptionListBox> ABoxes);
+    // A captioned group of the lists, one a row beside its caption; AExtra
+    // (a check box, say) takes the row under the list whose field is AUnder.
+    QGroupBox *OptionListGroup(const QString &ACaption, std::initializer_list<TOptionListBox> ABoxes,
+                               TKComboBox **AUnder = nullptr, QWidget *AExtra = nullptr);
+    // Fills the lists in this order (without one: all, in the order made),
+    // each as its row says, with its All entry on top and chosen.
+    void FillOptionLists(std::initializer_list<TKComboBox *> ALists);
+    void FillOptionLists();
+    // Each list in this order (without one: all, in the order made) needs a
+    // value (its row's message at it otherwise), the provider list only while
+    // it is enabled; a location list needs the screen's right there instead
+    // (CheckLocationRights with ALocationMessage).
+    bool CheckOptionLists(std::initializer_list<TKComboBox *> ALists, const QString &ALocationMessage = QString());
+    bool CheckOptionLists(const QString &ALocationMessage = QString());
 
     // Shows a warning hint at a control on its page and focuses it.
     void ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex = -1);
@@ -347,6 +404,11 @@ private:
     QString FLastPaper;
     int FWaitLevels = 0;
     bool FOptionsLoaded = false;
+    // The lists made by NewOptionList, in order, and their kinds.
+    QList<TKComboBox *> FOptionListOrder;
+    QHash<const TKComboBox *, TOptionList> FOptionLists;
+    void FillOptionList(TKComboBox *AList);
+    bool CheckOptionList(TKComboBox *AList, const QString &ALocationMessage);
     bool FViewInitialized = false;
 };
 

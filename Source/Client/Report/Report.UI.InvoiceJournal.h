@@ -51,7 +51,6 @@ private:
     QWidget *BuildTypeGroup();
     QWidget *BuildDetailsGroup();
     QWidget *BuildShowGroup();
-    void FillLists();
     bool CheckOptions();
     // Individual services only with the details; one batch per provider only
     // while every provider is chosen.

@@ -66,7 +66,6 @@ private:
     QWidget *BuildTypeGroup();
     QWidget *BuildDetailsGroup();
     QWidget *BuildShowGroup();
-    void FillLists();
     void ConnectChanges();
     bool CheckDates();
     bool CheckOptions();

@@ -1,0 +1,214 @@
+// The lists many report option screens show (provider, division, location,
+// zone, payor, client, user and the like): one row each of how the list is
+// named, captioned, filled and checked, so a screen only says which it shows.
+#include "KalmoraReportOptionDialog.h"
+
+#include "Billing/KalmoraInvoiceStyle.h"
+#include "KalmoraCaches.h"
+#include "KalmoraClasses.User.h"
+#include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraResources.h"
+#include "StringList.h"
+#include "Variants.h"
+
+#include <QGridLayout>
+#include <QGroupBox>
+
+namespace KalmoraReportOptionDialogLists {
+
+using TKind = TKalmoraReportOptionDialogModuleForm::TOptionList;
+
+// How a list is filled: from "SERVICE_LOOKUP" Func with Args, or by a step of its own.
+enum class TFill { Lookup, Provider, Division, Location, ScreenLocation, ClientGroups, PaymentTypes, InvoiceStyles };
+
+struct TListRow
+{
+    TKind Kind;
+    const char *Name, *Caption;
+    TFill Fill;
+    const char *Func;
+    QVariantList Args;
+    const char *None;    // a first line ahead of the All entry, or nullptr
+    const char *All;     // nullptr: the fill brings its own
+    const char *Missing; // nullptr: the location's rights check
+};
+
+const QList<TListRow> &Rows()
+{
+    const auto text = [](const char *AText) { return QVariant(QString::fromLatin1(AText)); };
+    static const QList<TListRow> rows = {
+        {TKind::Provider, "cbxProvider", "  Provider", TFill::Provider, nullptr, {}, nullptr, nullptr,
+         "Provider is missing."},
+        {TKind::Division, "cbxDivision", "  Division", TFill::Division, nullptr, {text("DIVISION"), -1}, nullptr,
+         "All Divisions", "Division is missing."},
+        {TKind::Location, "cbxLocation", "  Location", TFill::Location, nullptr, {}, nullptr, nullptr, nullptr},
+        {TKind::ScreenLocation, "cbxLocation", "  Location", TFill::ScreenLocation, nullptr, {}, nullptr, nullptr,
+         nullptr},
+        {TKind::Zone, "cbxZone", "  Zone", TFill::Lookup, "Description", {text("ZONE")}, nullptr, "All Zones",
+         "Zone is missing."},
+        {TKind::Payor, "cbxPayor", "  Payor", TFill::Lookup, "Contact", {text("PA")}, nullptr, "All Payors",
+         "Payor is missing."},
+        {TKind::Client, "cbxClient", "  Client", TFill::ClientGroups, nullptr, {}, nullptr, "All Clients",
+         "Client is missing."},
+        {TKind::User, "cbxUser", "  User", TFill::Lookup, "Users", {}, nullptr, "All Users", "User is missing"},
+        {TKind::Network, "cbxNetwork", "  Network", TFill::Lookup, "Description", {text("NETWORK"), -1}, nullptr,
+         "All Networks", "Network is missing."},
+        {TKind::PayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind", TFill::Lookup, "PayorBillingKind",
+         {}, nullptr, "All Billing Kinds", "Payor billing kind is missing."},
+        {TKind::Adjuster, "cbxAdjuster", "  Adjuster", TFill::Lookup, "Contact", {text("AJ")}, nullptr,
+         "All Adjusters", "Adjuster is missing."},
+        {TKind::CollectionStatus, "cbxCollectionStatus", "  Collection Status", TFill::Lookup, "Description",
+         {text("COLLECTION_STATUS"), -1}, "<NO COLLECTION STATUS>=0", "All Collection Status",
+         "Collection status is missing."},
+        {TKind::CollectionRep, "cbxCollectionRep", "  Collection Representative", TFill::Lookup, "Providers", {-1},
+         nullptr, "All Collection Representatives", "Collection representative is missing."},
+        {TKind::ContactLogCategory, "cbxContactLogCategory", "  Contact Log Category", TFill::Lookup,
+         "CommentCategory", {}, "<NONE>=0", "All Categories", "Contact log category is missing."},
+        {TKind::LedgerAccount, "cbxLedgerAccount", "  Ledger Account", TFill::Lookup, "LedgerAccountList", {},
+         nullptr, "All Ledger Accounts", "Ledger account must NOT be blank!"},
+        {TKind::PaymentMethod, "cbxPaymentMethod", "  Payment Method", TFill::PaymentTypes, nullptr, {}, nullptr,
+         "All Payment Methods", "Payment method is missing."},
+        {TKind::FeeType, "cbxFeeType", "  Fee Type", TFill::Lookup, "FeeType", {}, nullptr, "All Fee Types",
+         "Service type is missing."},
+        {TKind::InvoiceStyle, "cbxInvoiceStyle", "  Invoice Style", TFill::InvoiceStyles, nullptr, {}, nullptr,
+         "All Invoice Styles", "Invoice style is missing."},
+    };
+    return rows;
+}
+
+const TListRow &RowOf(TKind AKind)
+{
+    for (const TListRow &row : Rows())
+        if (row.Kind == AKind)
+            return row;
+    Q_UNREACHABLE();
+}
+
+} // namespace KalmoraReportOptionDialogLists
+
+TKComboBox *TKalmoraReportOptionDialogModuleForm::NewOptionList(const TOptionListBox &ABox, QWidget *AParent)
+{
+    auto *list = new TKComboBox(AParent);
+    const char *name = ABox.Kind == TOptionList::Own ? ABox.Name : KalmoraReportOptionDialogLists::RowOf(ABox.Kind).Name;
+    list->setObjectName(QLatin1String(name));
+    *ABox.Field = list;
+    if (ABox.Kind != TOptionList::Own) {
+        FOptionLists.insert(list, ABox.Kind);
+        FOptionListOrder << list;
+    }
+    return list;
+}
+
+int TKalmoraReportOptionDialogModuleForm::AddOptionListRows(QGridLayout *AGrid, int ARow,
+                                                            std::initializer_list<TOptionListBox> ABoxes)
+{
+    for (const TOptionListBox &box : ABoxes) {
+        TKComboBox *list = NewOptionList(box, AGrid->parentWidget());
+        const char *caption =
+            box.Kind == TOptionList::Own ? box.Caption : KalmoraReportOptionDialogLists::RowOf(box.Kind).Caption;
+        AGrid->addWidget(KalmoraCaptionFor(list, QLatin1String(caption)), ARow, 0);
+        AGrid->addWidget(list, ARow++, 1);
+    }
+    return ARow;
+}
+
+QGroupBox *TKalmoraReportOptionDialogModuleForm::OptionListGroup(const QString &ACaption,
+                                                                 std::initializer_list<TOptionListBox> ABoxes,
+                                                                 TKComboBox **AUnder, QWidget *AExtra)
+{
+    auto *group = new QGroupBox(ACaption);
+    auto *grid = new QGridLayout(group);
+    int row = 0;
+    for (const TOptionListBox &box : ABoxes) {
+        row = AddOptionListRows(grid, row, {box});
+        if (AExtra && box.Field == AUnder)
+            grid->addWidget(AExtra, row++, 1);
+    }
+    grid->setColumnStretch(1, 1);
+    return group;
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillOptionLists(std::initializer_list<TKComboBox *> ALists)
+{
+    for (TKComboBox *list : ALists)
+        FillOptionList(list);
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillOptionLists()
+{
+    for (TKComboBox *list : FOptionListOrder)
+        FillOptionList(list);
+}
+
+void TKalmoraReportOptionDialogModuleForm::FillOptionList(TKComboBox *AList)
+{
+    using namespace KalmoraReportOptionDialogLists;
+    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
+    const TKalmoraUser *user = LoginUser();
+    const TKalmoraGlobalResources *global = GlobalResources();
+    const int country = global ? global->CountryID() : 0;
+    const TListRow &row = RowOf(FOptionLists.value(AList));
+    switch (row.Fill) {
+    case TFill::Lookup:
+        AList->SetItems(ListLines(lookup, QLatin1String(row.Func),
+                                  row.Kind == TOptionList::PayorBillingKind ? QVariantList{country} : row.Args));
+        break;
+    case TFill::Provider:
+        FillProviderList(AList);
+        break;
+    case TFill::Division:
+        FillDivisionList(AList, row.Args, false);
+        break;
+    case TFill::Location:
+        FillLocationList(AList, {ReportModuleID(), user ? user->ID() : 0});
+        break;
+    case TFill::ScreenLocation:
+        FillLocationList(AList, {ReportModuleID()});
+        break;
+    case TFill::ClientGroups:
+        AList->SetItems(VarToLines(
+            Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG"))
+                     : QString()));
+        break;
+    case TFill::PaymentTypes:
+        AList->SetItems(ListLines(lookup, QStringLiteral("PaymentTypes"),
+                                  {QString(), user ? user->ID() : 0, user ? user->LoginLocationID() : 0, country}));
+        break;
+    case TFill::InvoiceStyles:
+        AList->SetItems(InvoiceStyleLines());
+        break;
+    }
+    if (row.None)
+        AList->Items()->Insert(0, QLatin1String(row.None));
+    if (row.All)
+        AddItemAllToOptionList(AList, QLatin1String(row.All), true);
+}
+
+bool TKalmoraReportOptionDialogModuleForm::CheckOptionLists(std::initializer_list<TKComboBox *> ALists,
+                                                            const QString &ALocationMessage)
+{
+    for (TKComboBox *list : ALists)
+        if (!CheckOptionList(list, ALocationMessage))
+            return false;
+    return true;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::CheckOptionLists(const QString &ALocationMessage)
+{
+    for (TKComboBox *list : FOptionListOrder)
+        if (!CheckOptionList(list, ALocationMessage))
+            return false;
+    return true;
+}
+
+bool TKalmoraReportOptionDialogModuleForm::CheckOptionList(TKComboBox *AList, const QString &ALocationMessage)
+{
+    const char *missing = KalmoraReportOptionDialogLists::RowOf(FOptionLists.value(AList)).Missing;
+    if (!missing)
+        return CheckLocationRights(AList, ALocationMessage);
+    // Without the providers (self-reports) the provider list is the user's own.
+    if (FOptionLists.value(AList) == TOptionList::Provider && !AList->isEnabled())
+        return true;
+    return CheckRequired(AList, AList->AsValue(), QLatin1String(missing));
+}

@@ -109,22 +109,18 @@ int TKalmoraReportOptionDialogModuleForm::AddOptionListRows(QGridLayout *AGrid, 
             box.Kind == TOptionList::Own ? box.Caption : KalmoraReportOptionDialogLists::RowOf(box.Kind).Caption;
         AGrid->addWidget(KalmoraCaptionFor(list, QLatin1String(caption)), ARow, 0);
         AGrid->addWidget(list, ARow++, 1);
+        if (box.Under)
+            AGrid->addWidget(box.Under, ARow++, 1);
     }
     return ARow;
 }
 
-QGroupBox *TKalmoraReportOptionDialogModuleForm::OptionListGroup(const QString &ACaption,
-                                                                 std::initializer_list<TOptionListBox> ABoxes,
-                                                                 TKComboBox **AUnder, QWidget *AExtra)
+QGroupBox *TKalmoraReportOptionDialogModuleForm::OptionListGroup(std::initializer_list<TOptionListBox> ABoxes,
+                                                                 const QString &ACaption)
 {
     auto *group = new QGroupBox(ACaption);
     auto *grid = new QGridLayout(group);
-    int row = 0;
-    for (const TOptionListBox &box : ABoxes) {
-        row = AddOptionListRows(grid, row, {box});
-        if (AExtra && box.Field == AUnder)
-            grid->addWidget(AExtra, row++, 1);
-    }
+    AddOptionListRows(grid, 0, ABoxes);
     grid->setColumnStretch(1, 1);
     return group;
 }

@@ -186,6 +186,13 @@ public:
     static void AddItemAllToOptionList(TKComboBox *ACombo, const QString &ALabel, bool ASelect);
     // A stored option into a check box, edit or memo.
     static void LoadOptionValue(const QDomDocument &AXml, const QString &AName, QWidget *AControl);
+    // Each stored option of the table into its control, in order.
+    struct TStoredOption
+    {
+        const char *Name;
+        QWidget *Control;
+    };
+    static void LoadOptionValues(const QDomDocument &AXml, std::initializer_list<TStoredOption> AOptions);
     bool SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AOpen, bool AAsk);
     // The program that opens files of the extension, "" when the desktop has none.
     static QString GetAssociatedProgram(const QString &AExtension);
@@ -249,13 +256,15 @@ public:
         InvoiceStyle,
         Own, // the screen's own list: named, captioned, filled and checked by the screen
     };
-    // A list a screen shows: the field it fills and its kind (an own list's name and caption).
+    // A list a screen shows: the field it fills and its kind (an own list's
+    // name and caption); Under (a check box, say) takes the row under it.
     struct TOptionListBox
     {
         TKComboBox **Field;
         TOptionList Kind;
         const char *Name = nullptr;
         const char *Caption = nullptr;
+        QWidget *Under = nullptr;
     };
 
 protected:
@@ -319,10 +328,9 @@ protected:
     // The lists made into AGrid's rows from ARow on, each beside its caption;
     // answers the row after them.
     int AddOptionListRows(QGridLayout *AGrid, int ARow, std::initializer_list<TOptionListBox> ABoxes);
-    // A captioned group of the lists, one a row beside its caption; AExtra
-    // (a check box, say) takes the row under the list whose field is AUnder.
-    QGroupBox *OptionListGroup(const QString &ACaption, std::initializer_list<TOptionListBox> ABoxes,
-                               TKComboBox **AUnder = nullptr, QWidget *AExtra = nullptr);
+    // A captioned group of the lists, one a row beside its caption.
+    QGroupBox *OptionListGroup(std::initializer_list<TOptionListBox> ABoxes,
+                               const QString &ACaption = QStringLiteral("Show Options "));
     // Fills the lists in this order (without one: all, in the order made),
     // each as its row says, with its All entry on top and chosen.
     void FillOptionLists(std::initializer_list<TKComboBox *> ALists);

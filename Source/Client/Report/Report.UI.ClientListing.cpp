@@ -202,10 +202,11 @@ QWidget *TKalmoraClientListingReportModuleForm::BuildFilterGroup()
 QWidget *TKalmoraClientListingReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIClientListingLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                                   {&cbxDivision, "cbxDivision", "  Division"},
-                                                                   {&cbxLocation, "cbxLocation", "  Location"},
-                                                                   {&cbxPayor, "cbxPayor", "  Payor"}});
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{&cbxProvider, Provider},
+                                        {&cbxDivision, Division},
+                                        {&cbxLocation, Location},
+                                        {&cbxPayor, Payor}});
     cbxPayor->setProperty("Tag", 1);
     return group;
 }

@@ -101,13 +101,12 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildShowGroup()
     using namespace ReportUICompensationLocal;
     chkShowProvidersIndividually =
         Named(new QCheckBox(QStringLiteral(" Show providers individually")), "chkShowProvidersIndividually");
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxProviderZone, "cbxProviderZone", "  Provider Zone"},
-                                  {&cbxService, "cbxService", "  Service"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"}},
-                                 &cbxProvider, chkShowProvidersIndividually);
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{.Field = &cbxProvider, .Kind = Provider, .Under = chkShowProvidersIndividually},
+                                        {&cbxProviderZone, Own, "cbxProviderZone", "  Provider Zone"},
+                                        {&cbxService, Own, "cbxService", "  Service"},
+                                        {&cbxDivision, Division},
+                                        {&cbxLocation, Location}});
     cbxProvider->OnChange = [this](QObject *) { cbxProviderChange(); };
     return group;
 }

@@ -68,18 +68,17 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDetailsGroup()
 {
     using namespace ReportUIDailyReconciliationLocal;
-    auto *group = new QGroupBox(QStringLiteral("Details "));
-    auto *rows = new QVBoxLayout(group);
-    AddButtons<QCheckBox>(
-        rows, {{&chkIncludeRoomEquip, "chkIncludeRoomEquip", " Include Rooms/Equipment in attendance"},
-               {&chkIncludeProducts, "chkIncludeProducts", " Include products"},
-               {&chkShowNotMatched, "chkShowNotMatched",
-                " Show missing treatments if the treating and scheduled providers do not match"},
-               {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
-               {&chkNoMissingVisitCounts, "chkNoMissingVisitCounts", " Don't show missing visit counts"},
-               {&chkRebookNotCancel, "chkRebookNotCancel", " Don't count rebooks as cancels"},
-               {&chkEnableTmeChecking, "chkEnableTmeChecking", " Enable time checking"},
-               {&chkUseActualFeeCode, "chkUseActualFeeCode", " Use actual fee code"}});
+    QGroupBox *group = ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "),
+        {{&chkIncludeRoomEquip, "chkIncludeRoomEquip", " Include Rooms/Equipment in attendance"},
+         {&chkIncludeProducts, "chkIncludeProducts", " Include products"},
+         {&chkShowNotMatched, "chkShowNotMatched",
+          " Show missing treatments if the treating and scheduled providers do not match"},
+         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
+         {&chkNoMissingVisitCounts, "chkNoMissingVisitCounts", " Don't show missing visit counts"},
+         {&chkRebookNotCancel, "chkRebookNotCancel", " Don't count rebooks as cancels"},
+         {&chkEnableTmeChecking, "chkEnableTmeChecking", " Enable time checking"},
+         {&chkUseActualFeeCode, "chkUseActualFeeCode", " Use actual fee code"}});
     chkIncludeProducts->setChecked(true);
     return group;
 }
@@ -89,10 +88,10 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildShowGroup()
     using namespace ReportUIDailyReconciliationLocal;
     using enum TOptionList;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    QGroupBox *group = OptionListGroup(
-        QStringLiteral("Show Options "),
-        {{&cbxProvider, Provider}, {&cbxDivision, Division}, {&cbxLocation, ScreenLocation}, {&cbxZone, Zone}},
-        &cbxProvider, chkProviderIndividually);
+    QGroupBox *group = OptionListGroup({{.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
+                                        {&cbxDivision, Division},
+                                        {&cbxLocation, ScreenLocation},
+                                        {&cbxZone, Zone}});
     // The box is reached after the lists, as it always was.
     setTabOrder(cbxZone, chkProviderIndividually);
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };
@@ -128,13 +127,11 @@ void TKalmoraDailyReconciliationReportModuleForm::LoadOptions(const QDomDocument
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
     KalmoraSummaryOptions::LoadReferralBy(AXml, rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate);
-    const std::pair<const char *, QCheckBox *> saved[] = {
+    LoadOptionValues(AXml, {
         {"shownotmatch", chkShowNotMatched},         {"includeroomequip", chkIncludeRoomEquip},
         {"includeproducts", chkIncludeProducts},     {"usepredictivevalues", chkUsePredictiveValues},
         {"nomissingvisitcounts", chkNoMissingVisitCounts}, {"rebooknotcancel", chkRebookNotCancel},
-        {"enabletimechecking", chkEnableTmeChecking}, {"useactualfeecode", chkUseActualFeeCode}};
-    for (const auto &[name, box] : saved)
-        LoadOptionValue(AXml, QLatin1String(name), box);
+        {"enabletimechecking", chkEnableTmeChecking}, {"useactualfeecode", chkUseActualFeeCode}});
 }
 
 bool TKalmoraDailyReconciliationReportModuleForm::CheckOptions()

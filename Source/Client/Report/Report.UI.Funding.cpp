@@ -187,13 +187,12 @@ QWidget *TKalmoraFundingReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIFundingLocal;
     chkShowAdjusterInfo = Named(new QCheckBox(QStringLiteral(" Show adjuster information")), "chkShowAdjusterInfo");
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxApprovalStatus, "cbxApprovalStatus", " Approval Status"},
-                                  {&cbxPayor, "cbxPayor", "  Payor"},
-                                  {&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"}},
-                                 &cbxLocation, chkShowAdjusterInfo);
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{&cbxApprovalStatus, Own, "cbxApprovalStatus", " Approval Status"},
+                                        {&cbxPayor, Payor},
+                                        {&cbxProvider, Provider},
+                                        {&cbxDivision, Division},
+                                        {.Field = &cbxLocation, .Kind = Location, .Under = chkShowAdjusterInfo}});
     // The payor list stays usable with its All entry alone.
     cbxPayor->setProperty("Tag", 1);
     return group;

@@ -77,16 +77,14 @@ QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildShowGroup()
     using namespace ReportUIInvoiceJournalLocal;
     using enum TOptionList;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    QGroupBox *group = OptionListGroup(QStringLiteral("Show Options "),
-                                       {{&cbxPayor, Payor},
+    QGroupBox *group = OptionListGroup({{&cbxPayor, Payor},
                                         {&cbxClient, Client},
                                         {&cbxInvoiceStyle, InvoiceStyle},
-                                        {&cbxProvider, Provider},
+                                        {.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
                                         {&cbxDivision, Division},
                                         {&cbxLocation, Location},
                                         {&cbxUser, User},
-                                        {&cbxZone, Zone}},
-                                       &cbxProvider, chkProviderIndividually);
+                                        {&cbxZone, Zone}});
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };
     return group;
 }

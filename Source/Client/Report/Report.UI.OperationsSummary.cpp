@@ -31,8 +31,7 @@ TKalmoraOperationsSummaryReportModuleForm::TKalmoraOperationsSummaryReportModule
     using namespace ReportUIOperationsSummaryLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_410").OptionsCaption));
     using enum TOptionList;
-    QWidget *lists = OptionListGroup(QStringLiteral("Show Options "),
-                                     {{&cbxDivision, Division}, {&cbxLocation, ScreenLocation}, {&cbxZone, Zone}});
+    QWidget *lists = OptionListGroup({{&cbxDivision, Division}, {&cbxLocation, ScreenLocation}, {&cbxZone, Zone}});
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), lists}, {BuildDetailsGroup()});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);
@@ -88,12 +87,10 @@ void TKalmoraOperationsSummaryReportModuleForm::LoadOptions(const QDomDocument &
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
     KalmoraSummaryOptions::LoadReferralBy(AXml, rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate);
-    const std::pair<const char *, QCheckBox *> saved[] = {
+    LoadOptionValues(AXml, {
         {"excludeadjustments", chkExcludeAdjustments}, {"includeroomequip", chkIncludeRoomEquip},
         {"includeproducts", chkIncludeProducts},       {"usepredictivevalues", chkUsePredictiveValues},
-        {"rebooknotcancel", chkRebookNotCancel},       {"useactualfeecode", chkUseActualFeeCode}};
-    for (const auto &[name, box] : saved)
-        LoadOptionValue(AXml, QLatin1String(name), box);
+        {"rebooknotcancel", chkRebookNotCancel},       {"useactualfeecode", chkUseActualFeeCode}});
 }
 
 bool TKalmoraOperationsSummaryReportModuleForm::CheckOptions()

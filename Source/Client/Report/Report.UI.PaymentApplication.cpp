@@ -112,24 +112,22 @@ QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildListGroup()
     using namespace ReportUIPaymentApplicationLocal;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxProvider, Provider},
-                                  {&cbxPayor, Payor},
-                                  {&cbxPaymentMethod, PaymentMethod},
-                                  {&cbxDivision, Division},
-                                  {&cbxLocation, Location},
-                                  {&cbxUser, User},
-                                  {&cbxService, Own, "cbxService", "  Service"},
-                                  {&cbxNetwork, Network},
-                                  {&cbxPayorBillingKind, PayorBillingKind},
-                                  {&cbxClient, Client},
-                                  {&cbxFeeType, FeeType},
-                                  {&cbxLedgerAccount, LedgerAccount},
-                                  {&cbxCollectionStatus, CollectionStatus},
-                                  {&cbxZone, Zone},
-                                  {&cbxProviderType, Own, "cbxProviderType", "  Provider Type"},
-                                  {&cbxTreatmentLocation, Own, "cbxTreatmentLocation", "  Treatment Location"}},
-                                 &cbxProvider, chkProviderIndividually);
+    QGroupBox *group = OptionListGroup({{.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
+                                        {&cbxPayor, Payor},
+                                        {&cbxPaymentMethod, PaymentMethod},
+                                        {&cbxDivision, Division},
+                                        {&cbxLocation, Location},
+                                        {&cbxUser, User},
+                                        {&cbxService, Own, "cbxService", "  Service"},
+                                        {&cbxNetwork, Network},
+                                        {&cbxPayorBillingKind, PayorBillingKind},
+                                        {&cbxClient, Client},
+                                        {&cbxFeeType, FeeType},
+                                        {&cbxLedgerAccount, LedgerAccount},
+                                        {&cbxCollectionStatus, CollectionStatus},
+                                        {&cbxZone, Zone},
+                                        {&cbxProviderType, Own, "cbxProviderType", "  Provider Type"},
+                                        {&cbxTreatmentLocation, Own, "cbxTreatmentLocation", "  Treatment Location"}});
     auto *grid = static_cast<QGridLayout *>(group->layout());
     // " With adjustments" sits beside the payment method list.
     chkIncludeAdjustments = Named(new QCheckBox(QStringLiteral(" With adjustments")), "chkIncludeAdjustments");

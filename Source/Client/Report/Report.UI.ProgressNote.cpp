@@ -76,12 +76,13 @@ void TKalmoraNoteReportModuleForm::BuildPage(std::initializer_list<TDetailBox> A
 QWidget *TKalmoraNoteReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIProgressNoteLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                                   {&cbxPayor, "cbxPayor", "  Payor"},
-                                                                   {&cbxBillingLocation, "cbxBillingLocation", "  Billing Location"},
-                                                                   {&cbxDivision, "cbxDivision", "  Division"},
-                                                                   {&cbxStatus, "cbxStatus", "  Status"},
-                                                                   {&cbxServiceType, "cbxServiceType", "  Include Services"}});
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{&cbxProvider, Provider},
+                                        {&cbxPayor, Payor},
+                                        {&cbxBillingLocation, Own, "cbxBillingLocation", "  Billing Location"},
+                                        {&cbxDivision, Division},
+                                        {&cbxStatus, Own, "cbxStatus", "  Status"},
+                                        {&cbxServiceType, Own, "cbxServiceType", "  Include Services"}});
     // Note mode hides the captions marked -1 with their lists.
     for (QLabel *label : group->findChildren<QLabel *>())
         if (label->buddy() != cbxServiceType)
@@ -230,7 +231,7 @@ int TKalmoraNoteReportModuleForm::GetFaxRecipients(TStrings *AList)
 
 void TKalmoraNoteReportModuleForm::LoadSharedOptions(const QDomDocument &AXml)
 {
-    const std::pair<const char *, QWidget *> saved[] = {
+    LoadOptionValues(AXml, {
         {"includeinoutduration", chkIncludeInOutDuration},
         {"includerefassessmentdate", chkIncludeRefAssessmentDates},
         {"includesignature", chkIncludeESignature},
@@ -243,9 +244,7 @@ void TKalmoraNoteReportModuleForm::LoadSharedOptions(const QDomDocument &AXml)
         {"todaygoalsonly", chkTodayGoalsOnly},
         {"includeclientsignature", chkIncludeClientSignature},
         {"noincidentinfo", chkNoIncidentInfo},
-        {"showservicesperformed", cbxServiceType}};
-    for (const auto &[name, control] : saved)
-        LoadOptionValue(AXml, QLatin1String(name), control);
+        {"showservicesperformed", cbxServiceType}});
     if (cbxServiceType->ItemIndex() < 0)
         cbxServiceType->SetItemIndex(0);
 }
@@ -330,15 +329,13 @@ void TKalmoraProgressNoteReportModuleForm::LoadOptions(const QDomDocument &AXml)
         FUpdating = true;
         const auto done = qScopeGuard([this] { FUpdating = false; });
         LoadSharedOptions(AXml);
-        const std::pair<const char *, QWidget *> saved[] = {{"reporttype", chkShowCompactVersion},
+        LoadOptionValues(AXml, {{"reporttype", chkShowCompactVersion},
                                                             {"removespacelines", chkRemoveSpaceLines},
                                                             {"printgoals", chkPrintGoals},
                                                             {"printbodychart", chkPrintBodyChart},
                                                             {"testresults", chkIncludeTestResults},
                                                             {"objectivegoals", chkObjectiveGoals},
-                                                            {"includeprovidernameinfooter", chkIncludeProviderNameInFooter}};
-        for (const auto &[name, control] : saved)
-            LoadOptionValue(AXml, QLatin1String(name), control);
+                                                            {"includeprovidernameinfooter", chkIncludeProviderNameInFooter}});
     }
     UpdateControlStates();
 }

@@ -5,6 +5,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Report.Referral.h"
 #include "Report.UI.Controls.h"
+#include "Report.UI.SummaryOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 
@@ -72,15 +73,9 @@ void TKalmoraReferralReportModuleForm::BuildGeneralPage()
 QWidget *TKalmoraReferralReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIReferralLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Include referrals from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows, {{&rbxShowByReferralDate, "rbxShowByReferralDate", " Show referrals by referral date"},
-                                    {&rbxShowByContactDate, "rbxShowByContactDate", " Show referrals by contact date"},
-                                    {&rbxShowByAssessmentDate, "rbxShowByAssessmentDate",
-                                     " Show referrals by assessment date"}});
+    QGroupBox *group = KalmoraSummaryOptions::ReferralDateRangeGroup(
+        &edtStartDate, &edtEndDate, QStringLiteral("  Include referrals from"), &rbxShowByReferralDate,
+        &rbxShowByContactDate, &rbxShowByAssessmentDate);
     rbxShowByReferralDate->setChecked(true);
     return group;
 }

@@ -372,7 +372,7 @@ void TKalmoraStatementsReportModuleForm::LoadOptions(const QDomDocument &AXml)
 {
     TKalmoraReportOptionDialogModuleForm::LoadOptions(AXml);
     FUpdating = true;
-    const std::pair<const char *, QWidget *> shared[] = {
+    LoadOptionValues(AXml, {
         {"printvisithistoryonly", chkPrintVisitHistoryOnly}, {"showdiagnosticdetails", chkShowDiagnosticDetails},
         {"showdaytotalonly", chkShowDayTotalsOnly},         {"dayvisitphrase", edtDayVisitPhrase},
         {"crossincidents", chkCrossIncident},               {"notshowzeroorcredit", FZeroCredit},
@@ -382,9 +382,7 @@ void TKalmoraStatementsReportModuleForm::LoadOptions(const QDomDocument &AXml)
         {"statementheader", cbxStatementHeader},            {"enablecontactlog", chkEnableContactLog},
         {"contactlogcategory", cbxContactLogCategory},      {"contactlogcomment", memContactLogComment},
         {"markedascompleted", chkMarkedAsCompleted},        {"nocreditcardinfo", chkNoCreditCardInfo},
-        {"includemodifiers", chkIncludeModifiers}};
-    for (const auto &[name, control] : shared)
-        LoadOptionValue(AXml, QLatin1String(name), control);
+        {"includemodifiers", chkIncludeModifiers}});
     for (const auto &[name, control] : OwnOptions())
         LoadOptionValue(AXml, QLatin1String(name), control);
     FUpdating = false;

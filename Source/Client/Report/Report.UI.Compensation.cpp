@@ -121,17 +121,13 @@ void TKalmoraCompensationReportModuleForm::KCustomModuleFormViewInitialize(QObje
     edtServiceFrom->SetAsDate(QDate(2000, 1, 1));
     edtSignedFrom->SetAsDate(edtServiceFrom->AsDate());
     edtSignedTo->SetAsDate(edtServiceTo->AsDate());
-    FillProviderList(cbxProvider);
+    FillOptionLists({cbxProvider});
     cbxProviderZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
                                         {QStringLiteral("ZONE")}));
     cbxService->SetItems(VarToLines(LookUpFees(-1, true)));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    const TKalmoraUser *user = LoginUser();
-    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxProviderZone, "All Zones"}, {cbxService, "All Services"}, {cbxDivision, "All Divisions"}};
-    for (const auto &[combo, label] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(label), true);
+    FillOptionLists({cbxDivision, cbxLocation});
+    AddItemAllToOptionList(cbxProviderZone, QStringLiteral("All Zones"), true);
+    AddItemAllToOptionList(cbxService, QStringLiteral("All Services"), true);
     UpdateControls();
 }
 
@@ -181,13 +177,11 @@ bool TKalmoraCompensationReportModuleForm::CheckDates()
 
 bool TKalmoraCompensationReportModuleForm::CheckOptions()
 {
-    return (!cbxProvider->isEnabled() ||
-            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing."))) &&
+    return CheckOptionLists({cbxProvider}) &&
            CheckRequired(cbxProviderZone, cbxProviderZone->AsValue(), QStringLiteral("Zone is missing.")) &&
            CheckRequired(cbxService, cbxService->AsValue(), QStringLiteral("Service is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Compensation report at this location."));
+           CheckOptionLists({cbxDivision, cbxLocation},
+                            QStringLiteral("You are not allowed to access Compensation report at this location."));
 }
 
 bool TKalmoraCompensationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

@@ -192,7 +192,7 @@ QWidget *TKalmoraFundingReportModuleForm::BuildShowGroup()
                                         {&cbxPayor, Payor},
                                         {&cbxProvider, Provider},
                                         {&cbxDivision, Division},
-                                        {.Field = &cbxLocation, .Kind = Location, .Under = chkShowAdjusterInfo}});
+                                        {.Field = &cbxLocation, .Kind = ScreenLocation, .Under = chkShowAdjusterInfo}});
     // The payor list stays usable with its All entry alone.
     cbxPayor->setProperty("Tag", 1);
     return group;
@@ -217,12 +217,7 @@ void TKalmoraFundingReportModuleForm::KCustomModuleFormViewInitialize(QObject *S
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     SetInitialValues();
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID()});
-    AddItemAllToOptionList(cbxPayor, QStringLiteral("All Payors"), true);
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
+    FillOptionLists({cbxProvider, cbxPayor, cbxDivision, cbxLocation});
 }
 
 bool TKalmoraFundingReportModuleForm::CheckOptions()
@@ -253,11 +248,10 @@ bool TKalmoraFundingReportModuleForm::CheckOptions()
             return false;
     }
     return CheckRequired(cbxApprovalStatus, cbxApprovalStatus->AsValue(), QStringLiteral("Approval status is missing.")) &&
-           CheckRequired(cbxPayor, cbxPayor->AsValue(), QStringLiteral("Payor is missing.")) &&
+           CheckOptionLists({cbxPayor}) &&
            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Funding report at this location."));
+           CheckOptionLists({cbxDivision, cbxLocation},
+                            QStringLiteral("You are not allowed to access Funding report at this location."));
 }
 
 void TKalmoraFundingReportModuleForm::CopyOptions(TKalmoraFundingReport *AReport) const

@@ -132,16 +132,11 @@ void TKalmoraNoteReportModuleForm::FillLists()
     edtEndDate->SetAsDate(today);
     cbxStatus->SetItems({QStringLiteral("Complete Signed=C"), QStringLiteral("Incomplete=X"),
                          QStringLiteral("Complete Unsigned=U"), QStringLiteral("NOT Completed/Signed=N")});
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillOptionLists({cbxProvider, cbxPayor, cbxDivision});
     FillLocationList(cbxBillingLocation, {ReportModuleID()});
     // The notes of every site can be printed: the list does not follow the site switch.
     cbxBillingLocation->setEnabled(true);
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxStatus, "All Status"}, {cbxPayor, "All Payors"}, {cbxDivision, "All Divisions"}};
-    for (const auto &[combo, label] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(label), true);
+    AddItemAllToOptionList(cbxStatus, QStringLiteral("All Status"), true);
 }
 
 bool TKalmoraNoteReportModuleForm::Checked(const QCheckBox *ABox) const

@@ -22,9 +22,12 @@ using TKind = TKalmoraReportOptionDialogModuleForm::TOptionList;
 // How a list is filled: from "SERVICE_LOOKUP" Func with Args, or by a step of its own.
 enum class TFill { Lookup, Provider, Division, Location, ScreenLocation, ClientGroups, PaymentTypes, InvoiceStyles };
 
+using TForm = TKalmoraReportOptionDialogModuleForm;
+
 struct TListRow
 {
     TKind Kind;
+    TKComboBox *TForm::*Field;
     const char *Name, *Caption;
     TFill Fill;
     const char *Func;
@@ -38,41 +41,44 @@ const QList<TListRow> &Rows()
 {
     const auto text = [](const char *AText) { return QVariant(QString::fromLatin1(AText)); };
     static const QList<TListRow> rows = {
-        {TKind::Provider, "cbxProvider", "  Provider", TFill::Provider, nullptr, {}, nullptr, nullptr,
-         "Provider is missing."},
-        {TKind::Division, "cbxDivision", "  Division", TFill::Division, nullptr, {text("DIVISION"), -1}, nullptr,
-         "All Divisions", "Division is missing."},
-        {TKind::Location, "cbxLocation", "  Location", TFill::Location, nullptr, {}, nullptr, nullptr, nullptr},
-        {TKind::ScreenLocation, "cbxLocation", "  Location", TFill::ScreenLocation, nullptr, {}, nullptr, nullptr,
-         nullptr},
-        {TKind::Zone, "cbxZone", "  Zone", TFill::Lookup, "Description", {text("ZONE")}, nullptr, "All Zones",
-         "Zone is missing."},
-        {TKind::Payor, "cbxPayor", "  Payor", TFill::Lookup, "Contact", {text("PA")}, nullptr, "All Payors",
-         "Payor is missing."},
-        {TKind::Client, "cbxClient", "  Client", TFill::ClientGroups, nullptr, {}, nullptr, "All Clients",
-         "Client is missing."},
-        {TKind::User, "cbxUser", "  User", TFill::Lookup, "Users", {}, nullptr, "All Users", "User is missing"},
-        {TKind::Network, "cbxNetwork", "  Network", TFill::Lookup, "Description", {text("NETWORK"), -1}, nullptr,
-         "All Networks", "Network is missing."},
-        {TKind::PayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind", TFill::Lookup, "PayorBillingKind",
-         {}, nullptr, "All Billing Kinds", "Payor billing kind is missing."},
-        {TKind::Adjuster, "cbxAdjuster", "  Adjuster", TFill::Lookup, "Contact", {text("AJ")}, nullptr,
-         "All Adjusters", "Adjuster is missing."},
-        {TKind::CollectionStatus, "cbxCollectionStatus", "  Collection Status", TFill::Lookup, "Description",
-         {text("COLLECTION_STATUS"), -1}, "<NO COLLECTION STATUS>=0", "All Collection Status",
-         "Collection status is missing."},
-        {TKind::CollectionRep, "cbxCollectionRep", "  Collection Representative", TFill::Lookup, "Providers", {-1},
-         nullptr, "All Collection Representatives", "Collection representative is missing."},
-        {TKind::ContactLogCategory, "cbxContactLogCategory", "  Contact Log Category", TFill::Lookup,
-         "CommentCategory", {}, "<NONE>=0", "All Categories", "Contact log category is missing."},
-        {TKind::LedgerAccount, "cbxLedgerAccount", "  Ledger Account", TFill::Lookup, "LedgerAccountList", {},
-         nullptr, "All Ledger Accounts", "Ledger account must NOT be blank!"},
-        {TKind::PaymentMethod, "cbxPaymentMethod", "  Payment Method", TFill::PaymentTypes, nullptr, {}, nullptr,
-         "All Payment Methods", "Payment method is missing."},
-        {TKind::FeeType, "cbxFeeType", "  Fee Type", TFill::Lookup, "FeeType", {}, nullptr, "All Fee Types",
-         "Service type is missing."},
-        {TKind::InvoiceStyle, "cbxInvoiceStyle", "  Invoice Style", TFill::InvoiceStyles, nullptr, {}, nullptr,
-         "All Invoice Styles", "Invoice style is missing."},
+        {TKind::Provider, &TForm::cbxProvider, "cbxProvider", "  Provider",
+         TFill::Provider, nullptr, {}, nullptr, nullptr, "Provider is missing."},
+        {TKind::Division, &TForm::cbxDivision, "cbxDivision", "  Division",
+         TFill::Division, nullptr, {text("DIVISION"), -1}, nullptr, "All Divisions", "Division is missing."},
+        {TKind::Location, &TForm::cbxLocation, "cbxLocation", "  Location",
+         TFill::Location, nullptr, {}, nullptr, nullptr, nullptr},
+        {TKind::ScreenLocation, &TForm::cbxLocation, "cbxLocation", "  Location",
+         TFill::ScreenLocation, nullptr, {}, nullptr, nullptr, nullptr},
+        {TKind::Zone, &TForm::cbxZone, "cbxZone", "  Zone",
+         TFill::Lookup, "Description", {text("ZONE")}, nullptr, "All Zones", "Zone is missing."},
+        {TKind::Payor, &TForm::cbxPayor, "cbxPayor", "  Payor",
+         TFill::Lookup, "Contact", {text("PA")}, nullptr, "All Payors", "Payor is missing."},
+        {TKind::Client, &TForm::cbxClient, "cbxClient", "  Client",
+         TFill::ClientGroups, nullptr, {}, nullptr, "All Clients", "Client is missing."},
+        {TKind::User, &TForm::cbxUser, "cbxUser", "  User",
+         TFill::Lookup, "Users", {}, nullptr, "All Users", "User is missing"},
+        {TKind::Network, &TForm::cbxNetwork, "cbxNetwork", "  Network",
+         TFill::Lookup, "Description", {text("NETWORK"), -1}, nullptr, "All Networks", "Network is missing."},
+        {TKind::PayorBillingKind, &TForm::cbxPayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind",
+         TFill::Lookup, "PayorBillingKind", {}, nullptr, "All Billing Kinds", "Payor billing kind is missing."},
+        {TKind::Adjuster, &TForm::cbxAdjuster, "cbxAdjuster", "  Adjuster",
+         TFill::Lookup, "Contact", {text("AJ")}, nullptr, "All Adjusters", "Adjuster is missing."},
+        {TKind::CollectionStatus, &TForm::cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status",
+         TFill::Lookup, "Description", {text("COLLECTION_STATUS"), -1}, "<NO COLLECTION STATUS>=0",
+         "All Collection Status", "Collection status is missing."},
+        {TKind::CollectionRep, &TForm::cbxCollectionRep, "cbxCollectionRep", "  Collection Representative",
+         TFill::Lookup, "Providers", {-1}, nullptr,
+         "All Collection Representatives", "Collection representative is missing."},
+        {TKind::ContactLogCategory, &TForm::cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category",
+         TFill::Lookup, "CommentCategory", {}, "<NONE>=0", "All Categories", "Contact log category is missing."},
+        {TKind::LedgerAccount, &TForm::cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account",
+         TFill::Lookup, "LedgerAccountList", {}, nullptr, "All Ledger Accounts", "Ledger account must NOT be blank!"},
+        {TKind::PaymentMethod, &TForm::cbxPaymentMethod, "cbxPaymentMethod", "  Payment Method",
+         TFill::PaymentTypes, nullptr, {}, nullptr, "All Payment Methods", "Payment method is missing."},
+        {TKind::FeeType, &TForm::cbxFeeType, "cbxFeeType", "  Fee Type",
+         TFill::Lookup, "FeeType", {}, nullptr, "All Fee Types", "Service type is missing."},
+        {TKind::InvoiceStyle, &TForm::cbxInvoiceStyle, "cbxInvoiceStyle", "  Invoice Style",
+         TFill::InvoiceStyles, nullptr, {}, nullptr, "All Invoice Styles", "Invoice style is missing."},
     };
     return rows;
 }
@@ -89,10 +95,11 @@ const TListRow &RowOf(TKind AKind)
 
 TKComboBox *TKalmoraReportOptionDialogModuleForm::NewOptionList(const TOptionListBox &ABox, QWidget *AParent)
 {
+    using namespace KalmoraReportOptionDialogLists;
     auto *list = new TKComboBox(AParent);
-    const char *name = ABox.Kind == TOptionList::Own ? ABox.Name : KalmoraReportOptionDialogLists::RowOf(ABox.Kind).Name;
-    list->setObjectName(QLatin1String(name));
-    *ABox.Field = list;
+    const bool own = ABox.Kind == TOptionList::Own;
+    list->setObjectName(QLatin1String(own ? ABox.Name : RowOf(ABox.Kind).Name));
+    (own ? *ABox.Field : this->*RowOf(ABox.Kind).Field) = list;
     if (ABox.Kind != TOptionList::Own) {
         FOptionLists.insert(list, ABox.Kind);
         FOptionListOrder << list;

@@ -132,6 +132,26 @@ public:
     QPushButton *btnExport = nullptr;
     QPushButton *btnFax = nullptr;
 
+    // The lists many screens share (TOptionList): made by the kit when a
+    // screen shows them, else nullptr.
+    TKComboBox *cbxProvider = nullptr;
+    TKComboBox *cbxDivision = nullptr;
+    TKComboBox *cbxLocation = nullptr;
+    TKComboBox *cbxZone = nullptr;
+    TKComboBox *cbxPayor = nullptr;
+    TKComboBox *cbxClient = nullptr;
+    TKComboBox *cbxUser = nullptr;
+    TKComboBox *cbxNetwork = nullptr;
+    TKComboBox *cbxPayorBillingKind = nullptr;
+    TKComboBox *cbxAdjuster = nullptr;
+    TKComboBox *cbxCollectionStatus = nullptr;
+    TKComboBox *cbxCollectionRep = nullptr;
+    TKComboBox *cbxContactLogCategory = nullptr;
+    TKComboBox *cbxLedgerAccount = nullptr;
+    TKComboBox *cbxPaymentMethod = nullptr;
+    TKComboBox *cbxFeeType = nullptr;
+    TKComboBox *cbxInvoiceStyle = nullptr;
+
     QAction *actPrint = nullptr;
     QAction *actPreview = nullptr;
     QAction *actCancel = nullptr;
@@ -231,10 +251,11 @@ public:
         QString Name;
     };
 
-    // A list many screens show. Each kind is one row of the kit's table (KalmoraReportOptionDialog.Lists.cpp):
-    // the list's name and caption, how it is filled, its All entry and the
-    // message when it has no value. Location is filled for the screen and the
-    // signed-in user, ScreenLocation for the screen alone.
+    // A list many screens show. Each kind is one row of the kit's table
+    // (KalmoraReportOptionDialog.Lists.cpp): the field above it fills, the
+    // list's name and caption, how it is filled, its All entry and the message
+    // when it has no value. Location is filled for the screen and the
+    // signed-in user, ScreenLocation for the screen alone (both cbxLocation).
     enum class TOptionList {
         Provider,
         Division,
@@ -256,16 +277,20 @@ public:
         InvoiceStyle,
         Own, // the screen's own list: named, captioned, filled and checked by the screen
     };
-    // A list a screen shows: the field it fills and its kind (an own list's
-    // name and caption); Under (a check box, say) takes the row under it.
+    // A list a screen shows, by its kind; Under (a check box, say) takes the
+    // row under it. An own list gives its field, name and caption (OwnList).
     struct TOptionListBox
     {
-        TKComboBox **Field;
         TOptionList Kind;
+        QWidget *Under = nullptr;
+        TKComboBox **Field = nullptr;
         const char *Name = nullptr;
         const char *Caption = nullptr;
-        QWidget *Under = nullptr;
     };
+    static TOptionListBox OwnList(TKComboBox **AField, const char *AName, const char *ACaption, QWidget *AUnder = nullptr)
+    {
+        return {TOptionList::Own, AUnder, AField, AName, ACaption};
+    }
 
 protected:
     // ---- steps the report screens share -----------------------------------

@@ -56,20 +56,20 @@ TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModu
     left->addStretch(1);
     auto *right = new QVBoxLayout;
     using enum TOptionList;
-    right->addWidget(OptionListGroup({{&cbxProvider, Provider},
-                                      {&cbxDivision, Division},
-                                      {&cbxLocation, Location},
-                                      {&cbxContactLogCategory, ContactLogCategory},
-                                      {&cbxCollectionStatus, CollectionStatus},
-                                      {&cbxCollectionRep, CollectionRep},
-                                      {&cbxReferral, Own, "cbxReferral", "  Referral"},
-                                      {&cbxBalanceType, Own, "cbxBalanceType", "  Balance Type"},
-                                      {&cbxAdjuster, Adjuster},
-                                      {&cbxPayor, Payor},
-                                      {&cbxClient, Client},
-                                      {&cbxNetwork, Network},
-                                      {&cbxPayorBillingKind, PayorBillingKind},
-                                      {&cbxZone, Zone}}));
+    right->addWidget(OptionListGroup({{Provider},
+                                      {Division},
+                                      {Location},
+                                      {ContactLogCategory},
+                                      {CollectionStatus},
+                                      {CollectionRep},
+                                      OwnList(&cbxReferral, "cbxReferral", "  Referral"),
+                                      OwnList(&cbxBalanceType, "cbxBalanceType", "  Balance Type"),
+                                      {Adjuster},
+                                      {Payor},
+                                      {Client},
+                                      {Network},
+                                      {PayorBillingKind},
+                                      {Zone}}));
     right->addStretch(1);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);

@@ -203,10 +203,7 @@ QWidget *TKalmoraClientListingReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIClientListingLocal;
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{&cbxProvider, Provider},
-                                        {&cbxDivision, Division},
-                                        {&cbxLocation, Location},
-                                        {&cbxPayor, Payor}});
+    QGroupBox *group = OptionListGroup({{Provider}, {Division}, {Location}, {Payor}});
     cbxPayor->setProperty("Tag", 1);
     return group;
 }

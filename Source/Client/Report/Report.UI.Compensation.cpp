@@ -102,11 +102,11 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildShowGroup()
     chkShowProvidersIndividually =
         Named(new QCheckBox(QStringLiteral(" Show providers individually")), "chkShowProvidersIndividually");
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{.Field = &cbxProvider, .Kind = Provider, .Under = chkShowProvidersIndividually},
-                                        {&cbxProviderZone, Own, "cbxProviderZone", "  Provider Zone"},
-                                        {&cbxService, Own, "cbxService", "  Service"},
-                                        {&cbxDivision, Division},
-                                        {&cbxLocation, Location}});
+    QGroupBox *group = OptionListGroup({{Provider, chkShowProvidersIndividually},
+                                        OwnList(&cbxProviderZone, "cbxProviderZone", "  Provider Zone"),
+                                        OwnList(&cbxService, "cbxService", "  Service"),
+                                        {Division},
+                                        {Location}});
     cbxProvider->OnChange = [this](QObject *) { cbxProviderChange(); };
     return group;
 }

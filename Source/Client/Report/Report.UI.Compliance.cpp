@@ -38,7 +38,7 @@ TKalmoraComplianceReportModuleForm::TKalmoraComplianceReportModuleForm(QObject *
         {{&chkOnlyShowDeficientClients, "chkOnlyShowDeficientClients", " Only show deficient clients"}});
     using enum TOptionList;
     QGroupBox *show =
-        OptionListGroup({{&cbxProvider, Provider}, {&cbxDivision, Division}, {&cbxLocation, Location}, {&cbxZone, Zone}});
+        OptionListGroup({{Provider}, {Division}, {Location}, {Zone}});
     tshGeneral = AddGeneralPage(pgcOptions, {dates, details}, {show});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);

@@ -34,11 +34,11 @@ TKalmoraContactLogFollowUpReportModuleForm::TKalmoraContactLogFollowUpReportModu
                                            {&rbxShowByFollowupDate, "rbxShowByFollowupDate", " Show result by follow-up dates"}});
     rbxShowByNoteDate->setChecked(true);
     using enum TOptionList;
-    QGroupBox *show = OptionListGroup({{&cbxCategory, Own, "cbxCategory", "  Category"},
-                                       {&cbxLocation, ScreenLocation},
-                                       {&cbxContactTypes, Own, "cbxContactTypes", "  Contact Type"},
-                                       {&cbxAssignedBy, Own, "cbxAssignedBy", "  Assigned by"},
-                                       {&cbxResponsibleParty, Own, "cbxResponsibleParty", "  Responsible Party"}});
+    QGroupBox *show = OptionListGroup({OwnList(&cbxCategory, "cbxCategory", "  Category"),
+                                       {ScreenLocation},
+                                       OwnList(&cbxContactTypes, "cbxContactTypes", "  Contact Type"),
+                                       OwnList(&cbxAssignedBy, "cbxAssignedBy", "  Assigned by"),
+                                       OwnList(&cbxResponsibleParty, "cbxResponsibleParty", "  Responsible Party")});
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildDetailsGroup()}, {order, show});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);

@@ -88,10 +88,7 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildShowGroup()
     using namespace ReportUIDailyReconciliationLocal;
     using enum TOptionList;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    QGroupBox *group = OptionListGroup({{.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
-                                        {&cbxDivision, Division},
-                                        {&cbxLocation, ScreenLocation},
-                                        {&cbxZone, Zone}});
+    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually}, {Division}, {ScreenLocation}, {Zone}});
     // The box is reached after the lists, as it always was.
     setTabOrder(cbxZone, chkProviderIndividually);
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };

@@ -65,11 +65,11 @@ QWidget *TKalmoraDocumentProgressNoteStatusReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIDocumentProgressNoteStatusLocal;
     using enum TOptionList;
-    return OptionListGroup({{&cbxProvider, Provider},
-                            {&cbxDivision, Division},
-                            {&cbxLocation, ScreenLocation},
-                            {&cbxStatus, Own, "cbxStatus", "  Status"},
-                            {&cbxDocumentType, Own, "cbxDocumentType", "  Document Type"}});
+    return OptionListGroup({{Provider},
+                            {Division},
+                            {ScreenLocation},
+                            OwnList(&cbxStatus, "cbxStatus", "  Status"),
+                            OwnList(&cbxDocumentType, "cbxDocumentType", "  Document Type")});
 }
 
 void TKalmoraDocumentProgressNoteStatusReportModuleForm::chkIncludeDocumentsClick()

@@ -68,10 +68,10 @@ QWidget *TKalmoraDocumentsOnFileReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIDocumentsOnFileLocal;
     using enum TOptionList;
-    return OptionListGroup({{&cbxProvider, Provider},
-                            {&cbxLocation, Location},
-                            {&cbxDocumentType, Own, "cbxDocumentType", "  Document Type"},
-                            {&cbxDocumentStatus, Own, "cbxDocumentStatus", "  Document Status"}});
+    return OptionListGroup({{Provider},
+                            {Location},
+                            OwnList(&cbxDocumentType, "cbxDocumentType", "  Document Type"),
+                            OwnList(&cbxDocumentStatus, "cbxDocumentStatus", "  Document Status")});
 }
 
 void TKalmoraDocumentsOnFileReportModuleForm::chkShowNonScannedDocumentsClick()

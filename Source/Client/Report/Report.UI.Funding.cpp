@@ -188,11 +188,11 @@ QWidget *TKalmoraFundingReportModuleForm::BuildShowGroup()
     using namespace ReportUIFundingLocal;
     chkShowAdjusterInfo = Named(new QCheckBox(QStringLiteral(" Show adjuster information")), "chkShowAdjusterInfo");
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{&cbxApprovalStatus, Own, "cbxApprovalStatus", " Approval Status"},
-                                        {&cbxPayor, Payor},
-                                        {&cbxProvider, Provider},
-                                        {&cbxDivision, Division},
-                                        {.Field = &cbxLocation, .Kind = ScreenLocation, .Under = chkShowAdjusterInfo}});
+    QGroupBox *group = OptionListGroup({OwnList(&cbxApprovalStatus, "cbxApprovalStatus", " Approval Status"),
+                                        {Payor},
+                                        {Provider},
+                                        {Division},
+                                        {ScreenLocation, chkShowAdjusterInfo}});
     // The payor list stays usable with its All entry alone.
     cbxPayor->setProperty("Tag", 1);
     return group;

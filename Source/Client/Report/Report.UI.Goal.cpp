@@ -62,12 +62,12 @@ QWidget *TKalmoraGoalReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIGoalLocal;
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{&cbxProvider, Provider},
-                                        {&cbxLocation, Location},
-                                        {&cbxDivision, Division},
-                                        {&cbxClient, Client},
-                                        {&cbxClientStatus, Own, "cbxClientStatus", "  Client Status"},
-                                        {&cbxDiagnosticCode, Own, "cbxDiagnosticCode", "  Diagnostic Code"}});
+    QGroupBox *group = OptionListGroup({{Provider},
+                                        {Location},
+                                        {Division},
+                                        {Client},
+                                        OwnList(&cbxClientStatus, "cbxClientStatus", "  Client Status"),
+                                        OwnList(&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code")});
     cbxClient->SetDropdownWidth(286);
     cbxDiagnosticCode->SetDropdownWidth(400);
     return group;

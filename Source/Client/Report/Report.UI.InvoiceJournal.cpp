@@ -77,14 +77,8 @@ QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildShowGroup()
     using namespace ReportUIInvoiceJournalLocal;
     using enum TOptionList;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    QGroupBox *group = OptionListGroup({{&cbxPayor, Payor},
-                                        {&cbxClient, Client},
-                                        {&cbxInvoiceStyle, InvoiceStyle},
-                                        {.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
-                                        {&cbxDivision, Division},
-                                        {&cbxLocation, Location},
-                                        {&cbxUser, User},
-                                        {&cbxZone, Zone}});
+    QGroupBox *group = OptionListGroup({{Payor}, {Client}, {InvoiceStyle}, {Provider, chkProviderIndividually},
+                                        {Division}, {Location}, {User}, {Zone}});
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };
     return group;
 }

@@ -25,15 +25,7 @@ public:
     QRadioButton *rbxShowDetailsAndSummary = nullptr;
     QRadioButton *rbxShowSummaryOnly = nullptr;
     QCheckBox *chkShowIndividualServices = nullptr;
-    TKComboBox *cbxPayor = nullptr;
-    TKComboBox *cbxClient = nullptr;
-    TKComboBox *cbxInvoiceStyle = nullptr;
-    TKComboBox *cbxProvider = nullptr;
     QCheckBox *chkProviderIndividually = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxUser = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

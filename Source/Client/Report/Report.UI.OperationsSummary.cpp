@@ -31,7 +31,7 @@ TKalmoraOperationsSummaryReportModuleForm::TKalmoraOperationsSummaryReportModule
     using namespace ReportUIOperationsSummaryLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_410").OptionsCaption));
     using enum TOptionList;
-    QWidget *lists = OptionListGroup({{&cbxDivision, Division}, {&cbxLocation, ScreenLocation}, {&cbxZone, Zone}});
+    QWidget *lists = OptionListGroup({{Division}, {ScreenLocation}, {Zone}});
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), lists}, {BuildDetailsGroup()});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);

@@ -112,22 +112,22 @@ QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildListGroup()
     using namespace ReportUIPaymentApplicationLocal;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
-                                        {&cbxPayor, Payor},
-                                        {&cbxPaymentMethod, PaymentMethod},
-                                        {&cbxDivision, Division},
-                                        {&cbxLocation, Location},
-                                        {&cbxUser, User},
-                                        {&cbxService, Own, "cbxService", "  Service"},
-                                        {&cbxNetwork, Network},
-                                        {&cbxPayorBillingKind, PayorBillingKind},
-                                        {&cbxClient, Client},
-                                        {&cbxFeeType, FeeType},
-                                        {&cbxLedgerAccount, LedgerAccount},
-                                        {&cbxCollectionStatus, CollectionStatus},
-                                        {&cbxZone, Zone},
-                                        {&cbxProviderType, Own, "cbxProviderType", "  Provider Type"},
-                                        {&cbxTreatmentLocation, Own, "cbxTreatmentLocation", "  Treatment Location"}});
+    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually},
+                                        {Payor},
+                                        {PaymentMethod},
+                                        {Division},
+                                        {Location},
+                                        {User},
+                                        OwnList(&cbxService, "cbxService", "  Service"),
+                                        {Network},
+                                        {PayorBillingKind},
+                                        {Client},
+                                        {FeeType},
+                                        {LedgerAccount},
+                                        {CollectionStatus},
+                                        {Zone},
+                                        OwnList(&cbxProviderType, "cbxProviderType", "  Provider Type"),
+                                        OwnList(&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location")});
     auto *grid = static_cast<QGridLayout *>(group->layout());
     // " With adjustments" sits beside the payment method list.
     chkIncludeAdjustments = Named(new QCheckBox(QStringLiteral(" With adjustments")), "chkIncludeAdjustments");

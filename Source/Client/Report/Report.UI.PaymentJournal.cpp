@@ -123,20 +123,11 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildShowGroup()
     auto *grid = new QGridLayout(group);
     using enum TOptionList;
     int row = AddOptionListRows(grid, 0,
-                                {{&cbxProvider, Provider},
-                                 {&cbxPayor, Payor},
-                                 {&cbxPaymentMethod, PaymentMethod},
-                                 {&cbxDivision, Division},
-                                 {&cbxLocation, Location},
-                                 {&cbxUser, User},
-                                 {&cbxClient, Client}});
+                                {{Provider}, {Payor}, {PaymentMethod}, {Division}, {Location}, {User}, {Client}});
     AddCaptioned(grid, row++, 0, (edtPaymentDesc = Named(new QLineEdit(group), "edtPaymentDesc")),
                  "  Payment Description");
     row = AddOptionListRows(grid, row,
-                            {{&cbxLedgerAccount, LedgerAccount},
-                             {&cbxCollectionStatus, CollectionStatus},
-                             {&cbxZone, Zone},
-                             {&cbxNetwork, Network}});
+                            {{LedgerAccount}, {CollectionStatus}, {Zone}, {Network}});
     // The payor and client lists stay usable with their All entry alone.
     cbxPayor->setProperty("Tag", 1);
     cbxClient->setProperty("Tag", 1);

@@ -42,10 +42,10 @@ TKalmoraPhysicianEvaluationTrackingReportModuleForm::TKalmoraPhysicianEvaluation
         QStringLiteral("Details "),
         {{&chkIncludeDischargedClients, "chkIncludeDischargedClients", " Include discharged clients"}});
     using enum TOptionList;
-    QGroupBox *show = OptionListGroup({{&cbxProvider, Provider},
-                                       {&cbxDivision, Division},
-                                       {&cbxLocation, Location},
-                                       {&cbxActionType, Own, "cbxActionType", "  Action Type"}});
+    QGroupBox *show = OptionListGroup({{Provider},
+                                       {Division},
+                                       {Location},
+                                       OwnList(&cbxActionType, "cbxActionType", "  Action Type")});
     QGroupBox *order = ButtonGroup<QRadioButton>(
         QStringLiteral("Details Order "),
         {{&rbxOrderByClientName, "rbxOrderByClientName", " Order by Client Name"},

@@ -77,12 +77,12 @@ QWidget *TKalmoraNoteReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIProgressNoteLocal;
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{&cbxProvider, Provider},
-                                        {&cbxPayor, Payor},
-                                        {&cbxBillingLocation, Own, "cbxBillingLocation", "  Billing Location"},
-                                        {&cbxDivision, Division},
-                                        {&cbxStatus, Own, "cbxStatus", "  Status"},
-                                        {&cbxServiceType, Own, "cbxServiceType", "  Include Services"}});
+    QGroupBox *group = OptionListGroup({{Provider},
+                                        {Payor},
+                                        OwnList(&cbxBillingLocation, "cbxBillingLocation", "  Billing Location"),
+                                        {Division},
+                                        OwnList(&cbxStatus, "cbxStatus", "  Status"),
+                                        OwnList(&cbxServiceType, "cbxServiceType", "  Include Services")});
     // Note mode hides the captions marked -1 with their lists.
     for (QLabel *label : group->findChildren<QLabel *>())
         if (label->buddy() != cbxServiceType)

@@ -164,26 +164,26 @@ QWidget *TKalmoraRevenueReportModuleForm::BuildShowGroup()
     // A box that splits the run by a list (or widens it) takes the row under it.
     using enum TOptionList;
     QGroupBox *group = OptionListGroup(
-        {{.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
-         {.Field = &cbxPayor, .Kind = Payor, .Under = chkPayorIndividually},
-         {.Field = &cbxClient, .Kind = Client, .Under = chkOnePagePerClient},
-         {&cbxService, Own, "cbxService", "  Service", chkIncludeProducts},
-         {&cbxDivision, Division},
-         {&cbxLocation, Location},
-         {&cbxUser, User},
-         {&cbxFeeType, FeeType},
-         {&cbxLedgerAccount, LedgerAccount},
-         {&cbxServiceLocation, Own, "cbxServiceLocation", "  Service Location"},
-         {&cbxReferralSource, Own, "cbxReferralSource", "  Referral Source"},
-         {&cbxProviderType, Own, "cbxProviderType", "  Provider Type"},
-         {&cbxTreatmentLocation, Own, "cbxTreatmentLocation", "  Treatment Location"},
-         {&cbxDiagnosticCode, Own, "cbxDiagnosticCode", "  Diagnostic Code"},
-         {&cbxZone, Zone},
-         {&cbxBodyPart, Own, "cbxBodyPart", "  Body Part"},
-         {&cbxNetwork, Network},
-         {&cbxDurationType, Own, "cbxDurationType", "  Checked-in Duration"},
-         {&cbxPackage, Own, "cbxPackage", "  Fee Package"},
-         {&cbxBillingStatus, Own, "cbxBillingStatus", "  Billing Status"}});
+        {{Provider, chkProviderIndividually},
+         {Payor, chkPayorIndividually},
+         {Client, chkOnePagePerClient},
+         OwnList(&cbxService, "cbxService", "  Service", chkIncludeProducts),
+         {Division},
+         {Location},
+         {User},
+         {FeeType},
+         {LedgerAccount},
+         OwnList(&cbxServiceLocation, "cbxServiceLocation", "  Service Location"),
+         OwnList(&cbxReferralSource, "cbxReferralSource", "  Referral Source"),
+         OwnList(&cbxProviderType, "cbxProviderType", "  Provider Type"),
+         OwnList(&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location"),
+         OwnList(&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code"),
+         {Zone},
+         OwnList(&cbxBodyPart, "cbxBodyPart", "  Body Part"),
+         {Network},
+         OwnList(&cbxDurationType, "cbxDurationType", "  Checked-in Duration"),
+         OwnList(&cbxPackage, "cbxPackage", "  Fee Package"),
+         OwnList(&cbxBillingStatus, "cbxBillingStatus", "  Billing Status")});
     cbxDurationType->SetItems(
         {QStringLiteral("<None>=0"), QStringLiteral("Based on Scheduler=1"), QStringLiteral("Based on Daily Note=2")});
     cbxReferralSource->SetImages(ReferralImages());

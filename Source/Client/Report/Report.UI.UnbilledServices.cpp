@@ -123,13 +123,13 @@ QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildShowGroup()
     using namespace ReportUIUnbilledServicesLocal;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{&cbxContactLogCategory, Own, "cbxContactLogCategory", "  Contact Log Category"},
-                                        {.Field = &cbxProvider, .Kind = Provider, .Under = chkProviderIndividually},
-                                        {&cbxPayor, Payor},
-                                        {&cbxNetwork, Network},
-                                        {&cbxLocation, Own, "cbxLocation", "  Location"},
-                                        {&cbxDivision, Division},
-                                        {&cbxZone, Zone}});
+    QGroupBox *group = OptionListGroup({OwnList(&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"),
+                                        {Provider, chkProviderIndividually},
+                                        {Payor},
+                                        {Network},
+                                        OwnList(&cbxLocation, "cbxLocation", "  Location"),
+                                        {Division},
+                                        {Zone}});
     cbxContactLogCategory->setProperty("Tag", 1);
     return group;
 }

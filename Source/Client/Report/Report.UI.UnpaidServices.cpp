@@ -94,19 +94,9 @@ QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildListGroup()
 {
     using namespace ReportUIUnpaidServicesLocal;
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{&cbxProvider, Provider},
-                                        {&cbxDivision, Division},
-                                        {&cbxLocation, Location},
-                                        {&cbxContactLogCategory, ContactLogCategory},
-                                        {&cbxCollectionStatus, CollectionStatus},
-                                        {&cbxCollectionRep, CollectionRep},
-                                        {&cbxPayor, Payor},
-                                        {&cbxAdjuster, Adjuster},
-                                        {&cbxClient, Client},
-                                        {&cbxFeeType, FeeType},
-                                        {&cbxNetwork, Network},
-                                        {&cbxPayorBillingKind, PayorBillingKind},
-                                        {&cbxZone, Zone}});
+    QGroupBox *group = OptionListGroup({{Provider}, {Division}, {Location}, {ContactLogCategory},
+                                        {CollectionStatus}, {CollectionRep}, {Payor}, {Adjuster}, {Client},
+                                        {FeeType}, {Network}, {PayorBillingKind}, {Zone}});
     auto *grid = static_cast<QGridLayout *>(group->layout());
     cbxRejectionType = Named(new TKComboBox(group), "cbxRejectionType");
     edtRejectionCode = Named(new QLineEdit(group), "edtRejectionCode");

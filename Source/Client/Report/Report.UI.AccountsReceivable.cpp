@@ -56,20 +56,11 @@ TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModu
     left->addStretch(1);
     auto *right = new QVBoxLayout;
     using enum TOptionList;
-    right->addWidget(OptionListGroup({{Provider},
-                                      {Division},
-                                      {Location},
-                                      {ContactLogCategory},
-                                      {CollectionStatus},
+    right->addWidget(OptionListGroup({{Provider}, {Division}, {Location}, {ContactLogCategory}, {CollectionStatus},
                                       {CollectionRep},
                                       OwnList(&cbxReferral, "cbxReferral", "  Referral"),
                                       OwnList(&cbxBalanceType, "cbxBalanceType", "  Balance Type"),
-                                      {Adjuster},
-                                      {Payor},
-                                      {Client},
-                                      {Network},
-                                      {PayorBillingKind},
-                                      {Zone}}));
+                                      {Adjuster}, {Payor}, {Client}, {Network}, {PayorBillingKind}, {Zone}}));
     right->addStretch(1);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);

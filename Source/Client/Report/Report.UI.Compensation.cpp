@@ -105,8 +105,7 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildShowGroup()
     QGroupBox *group = OptionListGroup({{Provider, chkShowProvidersIndividually},
                                         OwnList(&cbxProviderZone, "cbxProviderZone", "  Provider Zone"),
                                         OwnList(&cbxService, "cbxService", "  Service"),
-                                        {Division},
-                                        {Location}});
+                                        {Division}, {Location}});
     cbxProvider->OnChange = [this](QObject *) { cbxProviderChange(); };
     return group;
 }

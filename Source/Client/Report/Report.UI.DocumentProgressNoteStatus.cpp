@@ -65,9 +65,7 @@ QWidget *TKalmoraDocumentProgressNoteStatusReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIDocumentProgressNoteStatusLocal;
     using enum TOptionList;
-    return OptionListGroup({{Provider},
-                            {Division},
-                            {ScreenLocation},
+    return OptionListGroup({{Provider}, {Division}, {ScreenLocation},
                             OwnList(&cbxStatus, "cbxStatus", "  Status"),
                             OwnList(&cbxDocumentType, "cbxDocumentType", "  Document Type")});
 }

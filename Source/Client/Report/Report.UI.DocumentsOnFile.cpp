@@ -68,8 +68,7 @@ QWidget *TKalmoraDocumentsOnFileReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIDocumentsOnFileLocal;
     using enum TOptionList;
-    return OptionListGroup({{Provider},
-                            {Location},
+    return OptionListGroup({{Provider}, {Location},
                             OwnList(&cbxDocumentType, "cbxDocumentType", "  Document Type"),
                             OwnList(&cbxDocumentStatus, "cbxDocumentStatus", "  Document Status")});
 }

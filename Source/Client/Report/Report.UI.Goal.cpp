@@ -62,10 +62,7 @@ QWidget *TKalmoraGoalReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIGoalLocal;
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{Provider},
-                                        {Location},
-                                        {Division},
-                                        {Client},
+    QGroupBox *group = OptionListGroup({{Provider}, {Location}, {Division}, {Client},
                                         OwnList(&cbxClientStatus, "cbxClientStatus", "  Client Status"),
                                         OwnList(&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code")});
     cbxClient->SetDropdownWidth(286);

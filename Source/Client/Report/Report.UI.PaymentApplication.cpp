@@ -112,20 +112,11 @@ QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildListGroup()
     using namespace ReportUIPaymentApplicationLocal;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually},
-                                        {Payor},
-                                        {PaymentMethod},
-                                        {Division},
-                                        {Location},
-                                        {User},
+    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually}, {Payor}, {PaymentMethod}, {Division},
+                                        {Location}, {User},
                                         OwnList(&cbxService, "cbxService", "  Service"),
-                                        {Network},
-                                        {PayorBillingKind},
-                                        {Client},
-                                        {FeeType},
-                                        {LedgerAccount},
-                                        {CollectionStatus},
-                                        {Zone},
+                                        {Network}, {PayorBillingKind}, {Client}, {FeeType}, {LedgerAccount},
+                                        {CollectionStatus}, {Zone},
                                         OwnList(&cbxProviderType, "cbxProviderType", "  Provider Type"),
                                         OwnList(&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location")});
     auto *grid = static_cast<QGridLayout *>(group->layout());

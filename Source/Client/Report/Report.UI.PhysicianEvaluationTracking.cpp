@@ -42,9 +42,7 @@ TKalmoraPhysicianEvaluationTrackingReportModuleForm::TKalmoraPhysicianEvaluation
         QStringLiteral("Details "),
         {{&chkIncludeDischargedClients, "chkIncludeDischargedClients", " Include discharged clients"}});
     using enum TOptionList;
-    QGroupBox *show = OptionListGroup({{Provider},
-                                       {Division},
-                                       {Location},
+    QGroupBox *show = OptionListGroup({{Provider}, {Division}, {Location},
                                        OwnList(&cbxActionType, "cbxActionType", "  Action Type")});
     QGroupBox *order = ButtonGroup<QRadioButton>(
         QStringLiteral("Details Order "),

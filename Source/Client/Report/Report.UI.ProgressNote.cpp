@@ -77,8 +77,7 @@ QWidget *TKalmoraNoteReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIProgressNoteLocal;
     using enum TOptionList;
-    QGroupBox *group = OptionListGroup({{Provider},
-                                        {Payor},
+    QGroupBox *group = OptionListGroup({{Provider}, {Payor},
                                         OwnList(&cbxBillingLocation, "cbxBillingLocation", "  Billing Location"),
                                         {Division},
                                         OwnList(&cbxStatus, "cbxStatus", "  Status"),

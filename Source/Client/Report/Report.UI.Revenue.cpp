@@ -164,15 +164,9 @@ QWidget *TKalmoraRevenueReportModuleForm::BuildShowGroup()
     // A box that splits the run by a list (or widens it) takes the row under it.
     using enum TOptionList;
     QGroupBox *group = OptionListGroup(
-        {{Provider, chkProviderIndividually},
-         {Payor, chkPayorIndividually},
-         {Client, chkOnePagePerClient},
+        {{Provider, chkProviderIndividually}, {Payor, chkPayorIndividually}, {Client, chkOnePagePerClient},
          OwnList(&cbxService, "cbxService", "  Service", chkIncludeProducts),
-         {Division},
-         {Location},
-         {User},
-         {FeeType},
-         {LedgerAccount},
+         {Division}, {Location}, {User}, {FeeType}, {LedgerAccount},
          OwnList(&cbxServiceLocation, "cbxServiceLocation", "  Service Location"),
          OwnList(&cbxReferralSource, "cbxReferralSource", "  Referral Source"),
          OwnList(&cbxProviderType, "cbxProviderType", "  Provider Type"),

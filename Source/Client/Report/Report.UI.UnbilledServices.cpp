@@ -124,12 +124,9 @@ QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildShowGroup()
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
     using enum TOptionList;
     QGroupBox *group = OptionListGroup({OwnList(&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"),
-                                        {Provider, chkProviderIndividually},
-                                        {Payor},
-                                        {Network},
+                                        {Provider, chkProviderIndividually}, {Payor}, {Network},
                                         OwnList(&cbxLocation, "cbxLocation", "  Location"),
-                                        {Division},
-                                        {Zone}});
+                                        {Division}, {Zone}});
     cbxContactLogCategory->setProperty("Tag", 1);
     return group;
 }

@@ -77,11 +77,7 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraCompensationReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUICompensationLocal;
-    QGroupBox *type = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "), {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-                                         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
-    return type;
+    return DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly);
 }
 
 QWidget *TKalmoraCompensationReportModuleForm::BuildDetailsGroup()

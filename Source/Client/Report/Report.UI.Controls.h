@@ -69,6 +69,20 @@ QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow
     return group;
 }
 
+// The " Report Type " group: details and summary (chosen), summary only, then
+// any further buttons, one a line.
+inline QGroupBox *DetailsOrSummaryGroup(QRadioButton **ADetails, QRadioButton **ASummary,
+                                        std::initializer_list<TButtonRow<QRadioButton>> AMore = {})
+{
+    QGroupBox *group =
+        ButtonGroup<QRadioButton>(QStringLiteral("Report Type "),
+                                  {{ADetails, "rbxShowDetailsAndSummary", " Show details and summary"},
+                                   {ASummary, "rbxShowSummaryOnly", " Show summary only"}});
+    AddButtons(static_cast<QVBoxLayout *>(group->layout()), AMore);
+    (*ADetails)->setChecked(true);
+    return group;
+}
+
 // Two inputs of a span on one line, each after its bound caption.
 inline QHBoxLayout *SpanLine(QWidget *AFrom, const QString &AFromCaption, QWidget *ATo, const QString &AToCaption)
 {

@@ -54,10 +54,7 @@ QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUIInvoiceJournalLocal;
-    QGroupBox *type = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "), {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-                                         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
+    QGroupBox *type = DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly);
     for (QRadioButton *button : {rbxShowDetailsAndSummary, rbxShowSummaryOnly})
         connect(button, &QAbstractButton::clicked, this, [this] { edtStartDateChange(); });
     return type;

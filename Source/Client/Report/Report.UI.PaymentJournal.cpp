@@ -87,13 +87,9 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraPaymentJournalReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUIPaymentJournalLocal;
-    QGroupBox *group = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "),
-        {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"},
-         {&rbxShowProviderSummaryOnly, "rbxShowProviderSummaryOnly", " Show provider summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
-    return group;
+    return DetailsOrSummaryGroup(
+        &rbxShowDetailsAndSummary, &rbxShowSummaryOnly,
+        {{&rbxShowProviderSummaryOnly, "rbxShowProviderSummaryOnly", " Show provider summary only"}});
 }
 
 QWidget *TKalmoraPaymentJournalReportModuleForm::BuildDetailsGroup()

@@ -54,11 +54,7 @@ TKalmoraReportClass TKalmoraReferralReportModuleForm::KalmoraReportClass() const
 void TKalmoraReferralReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIReferralLocal;
-    QGroupBox *type = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "),
-        {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
+    QGroupBox *type = DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly);
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), type, BuildDetailsGroup()}, {BuildShowGroup()});
     // Every switch that changes what else applies updates the screen.
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{

@@ -81,11 +81,8 @@ QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildDateGroup()
     dateRows->addWidget(CaptionFor(edtPriorToDate, QStringLiteral("  Exclude services prior to")));
     dateRows->addWidget(edtPriorToDate);
     rows->addWidget(dates);
-    rows->addWidget(ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "), {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-                                         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}}));
+    rows->addWidget(DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly));
     rbxByServiceDate->setChecked(true);
-    rbxShowDetailsAndSummary->setChecked(true);
     return box;
 }
 

@@ -113,9 +113,9 @@ QWidget *TKalmoraReferralReportModuleForm::BuildShowGroup()
     lblReferral = Named(new QLabel(QStringLiteral("  Contact")), "lblReferral");
     list(cbxReferral, "cbxReferral", lblReferral);
     list(cbxClientKind, "cbxClientKind", new QLabel(QStringLiteral("  Client Kind")));
-    list(cbxDivision, "cbxDivision", new QLabel(QStringLiteral("  Division")));
-    list(cbxLocation, "cbxLocation", new QLabel(QStringLiteral("  Location")));
-    list(cbxZone, "cbxZone", new QLabel(QStringLiteral("  Zone")));
+    // The session's user, not the signed-in one, picks the locations here.
+    AddOptionListRows(grid, row,
+                      {{TOptionList::Division}, OwnList(&cbxLocation, "cbxLocation", "  Location"), {TOptionList::Zone}});
     grid->setColumnStretch(1, 1);
     cbxReferral->setProperty("DropDownWidth", 400);
     cbxReferralSourceType->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected,
@@ -162,12 +162,10 @@ void TKalmoraReferralReportModuleForm::KCustomModuleFormViewInitialize(QObject *
         cbxReferralSourceType->SetItemIndex(0);
     }
     cbxClientKind->SetItems(QStringList{QStringLiteral("New Clients=1"), QStringLiteral("Returned Clients=2")});
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillOptionLists({cbxDivision});
     FillLocationList(cbxLocation, {ReportModuleID(), Resources() ? Resources()->Session().UserID : 0});
-    cbxZone->SetItems(ListLines(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")}));
+    FillOptionLists({cbxZone});
     AddItemAllToOptionList(cbxClientKind, QStringLiteral("All Client Kinds"), true);
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
-    AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
     UpdateReferralList();
 }
 
@@ -252,10 +250,10 @@ bool TKalmoraReferralReportModuleForm::CheckOptions()
            (!cbxReferral->isEnabled() ||
             CheckRequired(cbxReferral, cbxReferral->AsValue(), QStringLiteral("Referral is missing."))) &&
            CheckRequired(cbxClientKind, cbxClientKind->AsValue(), QStringLiteral("Client kind is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
+           CheckOptionLists({cbxDivision}) &&
            CheckLocationRights(cbxLocation, QStringLiteral("You are not allowed to access Referral/Association report "
                                                            "at this location.")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+           CheckOptionLists({cbxZone});
 }
 
 void TKalmoraReferralReportModuleForm::CopyOptions(TKalmoraReferralReport *AReport) const

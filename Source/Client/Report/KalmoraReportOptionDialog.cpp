@@ -582,6 +582,13 @@ void TKalmoraReportOptionDialogModuleForm::LoadOptionValue(const QDomDocument &A
         memo->setPlainText(text);
 }
 
+void TKalmoraReportOptionDialogModuleForm::LoadOptionValues(const QDomDocument &AXml,
+                                                            std::initializer_list<TStoredOption> AOptions)
+{
+    for (const TStoredOption &option : AOptions)
+        LoadOptionValue(AXml, QLatin1String(option.Name), option.Control);
+}
+
 void TKalmoraReportOptionDialogModuleForm::AddItemAllToOptionList(TKComboBox *ACombo, const QString &ALabel,
                                                                   bool ASelect)
 {

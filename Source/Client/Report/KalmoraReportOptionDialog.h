@@ -10,6 +10,7 @@
 #include "KalmoraReportOptions.h"
 #include "Seams.h"
 
+#include <QHash>
 #include <QList>
 #include <QPointer>
 
@@ -23,6 +24,7 @@ class QDateTime;
 class QPrinter;
 class QCheckBox;
 class QDomDocument;
+class QGridLayout;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
@@ -130,6 +132,26 @@ public:
     QPushButton *btnExport = nullptr;
     QPushButton *btnFax = nullptr;
 
+    // The lists many screens share (TOptionList): made by the kit when a
+    // screen shows them, else nullptr.
+    TKComboBox *cbxProvider = nullptr;
+    TKComboBox *cbxDivision = nullptr;
+    TKComboBox *cbxLocation = nullptr;
+    TKComboBox *cbxZone = nullptr;
+    TKComboBox *cbxPayor = nullptr;
+    TKComboBox *cbxClient = nullptr;
+    TKComboBox *cbxUser = nullptr;
+    TKComboBox *cbxNetwork = nullptr;
+    TKComboBox *cbxPayorBillingKind = nullptr;
+    TKComboBox *cbxAdjuster = nullptr;
+    TKComboBox *cbxCollectionStatus = nullptr;
+    TKComboBox *cbxCollectionRep = nullptr;
+    TKComboBox *cbxContactLogCategory = nullptr;
+    TKComboBox *cbxLedgerAccount = nullptr;
+    TKComboBox *cbxPaymentMethod = nullptr;
+    TKComboBox *cbxFeeType = nullptr;
+    TKComboBox *cbxInvoiceStyle = nullptr;
+
     QAction *actPrint = nullptr;
     QAction *actPreview = nullptr;
     QAction *actCancel = nullptr;
@@ -184,6 +206,13 @@ public:
     static void AddItemAllToOptionList(TKComboBox *ACombo, const QString &ALabel, bool ASelect);
     // A stored option into a check box, edit or memo.
     static void LoadOptionValue(const QDomDocument &AXml, const QString &AName, QWidget *AControl);
+    // Each stored option of the table into its control, in order.
+    struct TStoredOption
+    {
+        const char *Name;
+        QWidget *Control;
+    };
+    static void LoadOptionValues(const QDomDocument &AXml, std::initializer_list<TStoredOption> AOptions);
     bool SaveExportFile(const QString &AFileName, const QStringList &ALines, bool AOpen, bool AAsk);
     // The program that opens files of the extension, "" when the desktop has none.
     static QString GetAssociatedProgram(const QString &AExtension);
@@ -221,6 +250,47 @@ public:
         int ID = -1;
         QString Name;
     };
+
+    // A list many screens show. Each kind is one row of the kit's table
+    // (KalmoraReportOptionDialog.Lists.cpp): the field above it fills, the
+    // list's name and caption, how it is filled, its All entry and the message
+    // when it has no value. Location is filled for the screen and the
+    // signed-in user, ScreenLocation for the screen alone (both cbxLocation).
+    enum class TOptionList {
+        Provider,
+        Division,
+        Location,
+        ScreenLocation,
+        Zone,
+        Payor,
+        Client,
+        User,
+        Network,
+        PayorBillingKind,
+        Adjuster,
+        CollectionStatus,
+        CollectionRep,
+        ContactLogCategory,
+        LedgerAccount,
+        PaymentMethod,
+        FeeType,
+        InvoiceStyle,
+        Own, // the screen's own list: named, captioned, filled and checked by the screen
+    };
+    // A list a screen shows, by its kind; Under (a check box, say) takes the
+    // row under it. An own list gives its field, name and caption (OwnList).
+    struct TOptionListBox
+    {
+        TOptionList Kind;
+        QWidget *Under = nullptr;
+        TKComboBox **Field = nullptr;
+        const char *Name = nullptr;
+        const char *Caption = nullptr;
+    };
+    static TOptionListBox OwnList(TKComboBox **AField, const char *AName, const char *ACaption, QWidget *AUnder = nullptr)
+    {
+        return {TOptionList::Own, AUnder, AField, AName, ACaption};
+    }
 
 protected:
     // ---- steps the report screens share -----------------------------------
@@ -276,6 +346,26 @@ protected:
         QString *Name;
     };
     static void CopyShownChoices(std::initializer_list<TChoiceTarget> ATargets);
+
+    // ---- the lists many screens share --------------------------------------
+    // The list of that kind, made, named and remembered for the fill and the check.
+    TKComboBox *NewOptionList(const TOptionListBox &ABox, QWidget *AParent = nullptr);
+    // The lists made into AGrid's rows from ARow on, each beside its caption;
+    // answers the row after them.
+    int AddOptionListRows(QGridLayout *AGrid, int ARow, std::initializer_list<TOptionListBox> ABoxes);
+    // A captioned group of the lists, one a row beside its caption.
+    QGroupBox *OptionListGroup(std::initializer_list<TOptionListBox> ABoxes,
+                               const QString &ACaption = QStringLiteral("Show Options "));
+    // Fills the lists in this order (without one: all, in the order made),
+    // each as its row says, with its All entry on top and chosen.
+    void FillOptionLists(std::initializer_list<TKComboBox *> ALists);
+    void FillOptionLists();
+    // Each list in this order (without one: all, in the order made) needs a
+    // value (its row's message at it otherwise), the provider list only while
+    // it is enabled; a location list needs the screen's right there instead
+    // (CheckLocationRights with ALocationMessage).
+    bool CheckOptionLists(std::initializer_list<TKComboBox *> ALists, const QString &ALocationMessage = QString());
+    bool CheckOptionLists(const QString &ALocationMessage = QString());
 
     // Shows a warning hint at a control on its page and focuses it.
     void ShowFaultAt(QWidget *AControl, const QString &AMessage, int APageIndex = -1);
@@ -347,6 +437,11 @@ private:
     QString FLastPaper;
     int FWaitLevels = 0;
     bool FOptionsLoaded = false;
+    // The lists made by NewOptionList, in order, and their kinds.
+    QList<TKComboBox *> FOptionListOrder;
+    QHash<const TKComboBox *, TOptionList> FOptionLists;
+    void FillOptionList(TKComboBox *AList);
+    bool CheckOptionList(TKComboBox *AList, const QString &ALocationMessage);
     bool FViewInitialized = false;
 };
 

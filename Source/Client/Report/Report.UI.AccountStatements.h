@@ -26,7 +26,6 @@ public:
     QCheckBox *chkSuppressProviderLicense = nullptr;
     QCheckBox *chkNotZeroStatements = nullptr;
     QLabel *lblPayor = nullptr;
-    TKComboBox *cbxPayor = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

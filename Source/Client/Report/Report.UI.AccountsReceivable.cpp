@@ -55,21 +55,12 @@ TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModu
          {&chkGroupClients, "chkGroupClients", " Group clients together"}}));
     left->addStretch(1);
     auto *right = new QVBoxLayout;
-    right->addWidget(ListGroup(QStringLiteral("Show Options "),
-                               {{&cbxProvider, "cbxProvider", "  Provider"},
-                                {&cbxDivision, "cbxDivision", "  Division"},
-                                {&cbxLocation, "cbxLocation", "  Location"},
-                                {&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"},
-                                {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
-                                {&cbxCollectionRep, "cbxCollectionRep", "  Collection Representative"},
-                                {&cbxReferral, "cbxReferral", "  Referral"},
-                                {&cbxBalanceType, "cbxBalanceType", "  Balance Type"},
-                                {&cbxAdjuster, "cbxAdjuster", "  Adjuster"},
-                                {&cbxPayor, "cbxPayor", "  Payor"},
-                                {&cbxClient, "cbxClient", "  Client"},
-                                {&cbxNetwork, "cbxNetwork", "  Network"},
-                                {&cbxPayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind"},
-                                {&cbxZone, "cbxZone", "  Zone"}}));
+    using enum TOptionList;
+    right->addWidget(OptionListGroup({{Provider}, {Division}, {Location}, {ContactLogCategory}, {CollectionStatus},
+                                      {CollectionRep},
+                                      OwnList(&cbxReferral, "cbxReferral", "  Referral"),
+                                      OwnList(&cbxBalanceType, "cbxBalanceType", "  Balance Type"),
+                                      {Adjuster}, {Payor}, {Client}, {Network}, {PayorBillingKind}, {Zone}}));
     right->addStretch(1);
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
@@ -122,9 +113,9 @@ void TKalmoraAccountsReceivableReportModuleForm::KCustomModuleFormViewInitialize
 void TKalmoraAccountsReceivableReportModuleForm::FillLists()
 {
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    // Every list the receivable screens share, in TReceivableLists' order.
-    FillReceivableLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxAdjuster, cbxCollectionStatus,
-                         cbxCollectionRep, cbxContactLogCategory, cbxDivision, cbxNetwork, cbxLocation, cbxZone});
+    // In the order the receivable screens have always asked the server.
+    FillOptionLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxAdjuster, cbxCollectionStatus,
+                     cbxCollectionRep, cbxContactLogCategory, cbxDivision, cbxNetwork, cbxLocation, cbxZone});
     cbxBalanceType->SetItems({QStringLiteral("Accounts with unapplied payments only=1"),
                               QStringLiteral("Accounts with positive balances only=2"),
                               QStringLiteral("Accounts with negative balances only=3")});

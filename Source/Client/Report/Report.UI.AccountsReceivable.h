@@ -35,20 +35,8 @@ public:
     QCheckBox *chkUsePredictiveValues = nullptr;
     QCheckBox *chkExcludeCompletedTasks = nullptr;
     QCheckBox *chkGroupClients = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxContactLogCategory = nullptr;
-    TKComboBox *cbxCollectionStatus = nullptr;
-    TKComboBox *cbxCollectionRep = nullptr;
     TKComboBox *cbxReferral = nullptr;
     TKComboBox *cbxBalanceType = nullptr;
-    TKComboBox *cbxAdjuster = nullptr;
-    TKComboBox *cbxPayor = nullptr;
-    TKComboBox *cbxClient = nullptr;
-    TKComboBox *cbxNetwork = nullptr;
-    TKComboBox *cbxPayorBillingKind = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

@@ -20,7 +20,6 @@ public:
     TKSpinEdit *edtYearFrom = nullptr;
     TKComboBox *cbxMonthTo = nullptr;
     TKSpinEdit *edtYearTo = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     QCheckBox *chkNoLastName = nullptr; // the provider calendar's only
     QCheckBox *chkExcludeCancelled = nullptr;
 

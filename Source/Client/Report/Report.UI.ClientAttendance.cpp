@@ -149,19 +149,9 @@ QWidget *TKalmoraClientAttendanceReportModuleForm::BuildDetailsGroup()
 QWidget *TKalmoraClientAttendanceReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIClientAttendanceLocal;
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    auto *grid = new QGridLayout(group);
-    cbxProvider = KalmoraReportControls::Named(new TKComboBox(group), "cbxProvider");
-    cbxDivision = KalmoraReportControls::Named(new TKComboBox(group), "cbxDivision");
-    cbxLocation = KalmoraReportControls::Named(new TKComboBox(group), "cbxLocation");
-    grid->addWidget(KalmoraReportControls::CaptionFor(cbxProvider, QStringLiteral("  Provider")), 0, 0);
-    grid->addWidget(cbxProvider, 0, 1);
-    grid->addWidget(KalmoraReportControls::CaptionFor(cbxDivision, QStringLiteral("  Division")), 1, 0);
-    grid->addWidget(cbxDivision, 1, 1);
-    grid->addWidget(KalmoraReportControls::CaptionFor(cbxLocation, QStringLiteral("  Location")), 2, 0);
-    grid->addWidget(cbxLocation, 2, 1);
-    grid->setColumnStretch(1, 1);
-    return group;
+    // Without a signed-in user the locations are asked for user -1, so the list is the screen's own.
+    return OptionListGroup({{TOptionList::Provider}, {TOptionList::Division},
+                            OwnList(&cbxLocation, "cbxLocation", "  Location")});
 }
 
 void TKalmoraClientAttendanceReportModuleForm::chkFutureApptsClick()
@@ -185,11 +175,9 @@ void TKalmoraClientAttendanceReportModuleForm::KCustomModuleFormViewInitialize(Q
         edit->SetAsValue(QStringLiteral("0"));
         edit->SetMin(0.1);
     }
-    FillProviderList(cbxProvider);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillOptionLists({cbxProvider, cbxDivision});
     const TKalmoraUser *user = LoginUser();
     FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : -1});
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
 }
 
 bool TKalmoraClientAttendanceReportModuleForm::CheckDates(TKCalendarEdit *AStart, TKCalendarEdit *AEnd)
@@ -215,9 +203,7 @@ bool TKalmoraClientAttendanceReportModuleForm::CheckOptions()
         return false;
     }
     return CheckDates(edtFutureStartDate, edtFutureEndDate) &&
-           (!cbxProvider->isEnabled() ||
-            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing."))) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
+           CheckOptionLists({cbxProvider, cbxDivision}) &&
            CheckLocationRights(cbxLocation,
                                QStringLiteral("You are not allowed to access Client Attendance report at this location."));
 }

@@ -36,9 +36,6 @@ public:
     QCheckBox *chkShowClientNotes = nullptr;
     QCheckBox *chkShowBillingRuleNotes = nullptr;
     QCheckBox *chkShowEmails = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

@@ -202,10 +202,8 @@ QWidget *TKalmoraClientListingReportModuleForm::BuildFilterGroup()
 QWidget *TKalmoraClientListingReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIClientListingLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                                   {&cbxDivision, "cbxDivision", "  Division"},
-                                                                   {&cbxLocation, "cbxLocation", "  Location"},
-                                                                   {&cbxPayor, "cbxPayor", "  Payor"}});
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{Provider}, {Division}, {Location}, {Payor}});
     cbxPayor->setProperty("Tag", 1);
     return group;
 }
@@ -359,13 +357,11 @@ void TKalmoraClientListingReportModuleForm::KCustomModuleFormViewInitialize(QObj
         cbxContactType->SetItems(QStringList{"Family Physician=DR0", "Incident Physician=DR1", "Employer=XX2",
                                              "Adjuster=AJ3", "Other Contact=XX4"});
     }
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
+    FillOptionLists({cbxProvider, cbxPayor});
     cbxDivision->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
                                     {QStringLiteral("DIVISION"), -1}) +
                           QStringList{QStringLiteral("<No Division>=-2")});
     FillLocationList(cbxLocation, {ReportModuleID(), Resources() ? Resources()->Session().UserID : 0});
-    AddItemAllToOptionList(cbxPayor, QStringLiteral("All Payors"), true);
     AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
     edtPostalDigits->SetAsValue(QStringLiteral("3"));
     PresetFromContexts(AModule);

@@ -60,10 +60,6 @@ public:
     TKSpinEdit *edtAttendedFrom = nullptr, *edtAttendedTo = nullptr;
     TKSpinEdit *edtCancelRebookFrom = nullptr, *edtCancelRebookTo = nullptr;
     TKSpinEdit *edtNoShowFrom = nullptr, *edtNoShowTo = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxPayor = nullptr;
     QRadioButton *rbxShowDetailReport = nullptr;
     QRadioButton *rbxShowSummaryReport = nullptr;
 

@@ -77,7 +77,6 @@ public:
 
     TKCustomPage *tshGeneral = nullptr;
     QCheckBox *chkShowAdjuster = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

@@ -77,11 +77,7 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraCompensationReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUICompensationLocal;
-    QGroupBox *type = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "), {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-                                         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
-    return type;
+    return DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly);
 }
 
 QWidget *TKalmoraCompensationReportModuleForm::BuildDetailsGroup()
@@ -101,13 +97,11 @@ QWidget *TKalmoraCompensationReportModuleForm::BuildShowGroup()
     using namespace ReportUICompensationLocal;
     chkShowProvidersIndividually =
         Named(new QCheckBox(QStringLiteral(" Show providers individually")), "chkShowProvidersIndividually");
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxProviderZone, "cbxProviderZone", "  Provider Zone"},
-                                  {&cbxService, "cbxService", "  Service"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"}},
-                                 &cbxProvider, chkShowProvidersIndividually);
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{Provider, chkShowProvidersIndividually},
+                                        OwnList(&cbxProviderZone, "cbxProviderZone", "  Provider Zone"),
+                                        OwnList(&cbxService, "cbxService", "  Service"),
+                                        {Division}, {Location}});
     cbxProvider->OnChange = [this](QObject *) { cbxProviderChange(); };
     return group;
 }
@@ -122,17 +116,13 @@ void TKalmoraCompensationReportModuleForm::KCustomModuleFormViewInitialize(QObje
     edtServiceFrom->SetAsDate(QDate(2000, 1, 1));
     edtSignedFrom->SetAsDate(edtServiceFrom->AsDate());
     edtSignedTo->SetAsDate(edtServiceTo->AsDate());
-    FillProviderList(cbxProvider);
+    FillOptionLists({cbxProvider});
     cbxProviderZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
                                         {QStringLiteral("ZONE")}));
     cbxService->SetItems(VarToLines(LookUpFees(-1, true)));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    const TKalmoraUser *user = LoginUser();
-    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxProviderZone, "All Zones"}, {cbxService, "All Services"}, {cbxDivision, "All Divisions"}};
-    for (const auto &[combo, label] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(label), true);
+    FillOptionLists({cbxDivision, cbxLocation});
+    AddItemAllToOptionList(cbxProviderZone, QStringLiteral("All Zones"), true);
+    AddItemAllToOptionList(cbxService, QStringLiteral("All Services"), true);
     UpdateControls();
 }
 
@@ -182,13 +172,11 @@ bool TKalmoraCompensationReportModuleForm::CheckDates()
 
 bool TKalmoraCompensationReportModuleForm::CheckOptions()
 {
-    return (!cbxProvider->isEnabled() ||
-            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing."))) &&
+    return CheckOptionLists({cbxProvider}) &&
            CheckRequired(cbxProviderZone, cbxProviderZone->AsValue(), QStringLiteral("Zone is missing.")) &&
            CheckRequired(cbxService, cbxService->AsValue(), QStringLiteral("Service is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Compensation report at this location."));
+           CheckOptionLists({cbxDivision, cbxLocation},
+                            QStringLiteral("You are not allowed to access Compensation report at this location."));
 }
 
 bool TKalmoraCompensationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

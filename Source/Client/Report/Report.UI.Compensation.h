@@ -34,12 +34,9 @@ public:
     QCheckBox *chkProviderVersion = nullptr;
     QCheckBox *chkIncludeAdjustments = nullptr;
     QCheckBox *chkIncludeSalesTaxes = nullptr;
-    TKComboBox *cbxProvider = nullptr;
     QCheckBox *chkShowProvidersIndividually = nullptr;
     TKComboBox *cbxProviderZone = nullptr;
     TKComboBox *cbxService = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

@@ -36,10 +36,9 @@ TKalmoraComplianceReportModuleForm::TKalmoraComplianceReportModuleForm(QObject *
     QGroupBox *details = ButtonGroup<QCheckBox>(
         QStringLiteral("Details "),
         {{&chkOnlyShowDeficientClients, "chkOnlyShowDeficientClients", " Only show deficient clients"}});
-    QGroupBox *show = ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                                 {&cbxDivision, "cbxDivision", "  Division"},
-                                                                 {&cbxLocation, "cbxLocation", "  Location"},
-                                                                 {&cbxZone, "cbxZone", "  Zone"}});
+    using enum TOptionList;
+    QGroupBox *show =
+        OptionListGroup({{Provider}, {Division}, {Location}, {Zone}});
     tshGeneral = AddGeneralPage(pgcOptions, {dates, details}, {show});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);
@@ -54,12 +53,7 @@ void TKalmoraComplianceReportModuleForm::KCustomModuleFormViewInitialize(QObject
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     edtEffectiveDate->SetAsDate(QDate::currentDate());
-    FillProviderList(cbxProvider);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), LoginUser() ? LoginUser()->ID() : 0});
-    cbxZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), {QStringLiteral("ZONE")}));
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
-    AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
+    FillOptionLists();
 }
 
 bool TKalmoraComplianceReportModuleForm::CheckOptions()
@@ -69,10 +63,8 @@ bool TKalmoraComplianceReportModuleForm::CheckOptions()
     return CheckRequired(edtEffectiveDate, edtEffectiveDate->AsDate().isValid() ? QStringLiteral("1") : QString(),
                          QStringLiteral("Effective date is missing.")) &&
            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Compliance report at this location.")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+           CheckOptionLists({cbxDivision, cbxLocation, cbxZone},
+                            QStringLiteral("You are not allowed to access Compliance report at this location."));
 }
 
 bool TKalmoraComplianceReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

@@ -17,10 +17,6 @@ public:
     TKCustomPage *tshGeneral = nullptr;
     TKCalendarEdit *edtEffectiveDate = nullptr;
     QCheckBox *chkOnlyShowDeficientClients = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

@@ -24,7 +24,6 @@ public:
 
     TKCustomPage *tshGeneral = nullptr;
     TKComboBox *cbxCategory = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
 
@@ -59,7 +58,6 @@ public:
 
     TKCustomPage *tshGeneral = nullptr;
     QCheckBox *chkShowCompensationInfo = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

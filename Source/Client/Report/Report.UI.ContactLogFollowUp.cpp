@@ -33,12 +33,12 @@ TKalmoraContactLogFollowUpReportModuleForm::TKalmoraContactLogFollowUpReportModu
         QStringLiteral("Display Order "), {{&rbxShowByNoteDate, "rbxShowByNoteDate", " Show result by noted dates"},
                                            {&rbxShowByFollowupDate, "rbxShowByFollowupDate", " Show result by follow-up dates"}});
     rbxShowByNoteDate->setChecked(true);
-    QGroupBox *show = ListGroup(QStringLiteral("Show Options "),
-                                {{&cbxCategory, "cbxCategory", "  Category"},
-                                 {&cbxLocation, "cbxLocation", "  Location"},
-                                 {&cbxContactTypes, "cbxContactTypes", "  Contact Type"},
-                                 {&cbxAssignedBy, "cbxAssignedBy", "  Assigned by"},
-                                 {&cbxResponsibleParty, "cbxResponsibleParty", "  Responsible Party"}});
+    using enum TOptionList;
+    QGroupBox *show = OptionListGroup({OwnList(&cbxCategory, "cbxCategory", "  Category"),
+                                       {ScreenLocation},
+                                       OwnList(&cbxContactTypes, "cbxContactTypes", "  Contact Type"),
+                                       OwnList(&cbxAssignedBy, "cbxAssignedBy", "  Assigned by"),
+                                       OwnList(&cbxResponsibleParty, "cbxResponsibleParty", "  Responsible Party")});
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), BuildDetailsGroup()}, {order, show});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);
@@ -52,14 +52,9 @@ TKalmoraReportClass TKalmoraContactLogFollowUpReportModuleForm::KalmoraReportCla
 QWidget *TKalmoraContactLogFollowUpReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIContactLogFollowUpLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Show contact log from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(
-        rows, {{&rbxByNoteDate, "rbxByNoteDate", " Show all log entries with a noted date during this period"},
-               {&rbxByFollowupDate, "rbxByFollowupDate", " Show all log entries with a follow-up date during this period"}});
+    QGroupBox *group = DateRangeGroup(&edtStartDate, &edtEndDate, QStringLiteral("  Show contact log from"),
+                                      {{&rbxByNoteDate, "rbxByNoteDate", " Show all log entries with a noted date during this period"},
+                                       {&rbxByFollowupDate, "rbxByFollowupDate", " Show all log entries with a follow-up date during this period"}});
     rbxByFollowupDate->setChecked(true);
     for (QRadioButton *button : {rbxByNoteDate, rbxByFollowupDate})
         connect(button, &QAbstractButton::clicked, this, [this] { rbxByFollowupDateClick(); });
@@ -90,7 +85,7 @@ void TKalmoraContactLogFollowUpReportModuleForm::KCustomModuleFormViewInitialize
     edtEndDate->SetAsDate(today);
     cbxCategory->SetItems(
         ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"), {QStringLiteral("COMMENT_CATEGORY")}));
-    FillLocationList(cbxLocation, {ReportModuleID()});
+    FillOptionLists({cbxLocation});
     AddItemAllToOptionList(cbxCategory, QStringLiteral("All Categories"), true);
     cbxContactTypes->SetItems({QStringLiteral("<All Contacts>=**"), QStringLiteral("Patients=PT"),
                                QStringLiteral("Payors=PA"), QStringLiteral("Physicians=DR"),

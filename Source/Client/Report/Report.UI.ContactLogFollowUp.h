@@ -29,7 +29,6 @@ public:
     QRadioButton *rbxShowByNoteDate = nullptr;
     QRadioButton *rbxShowByFollowupDate = nullptr;
     TKComboBox *cbxCategory = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     TKComboBox *cbxContactTypes = nullptr;
     TKComboBox *cbxAssignedBy = nullptr;
     TKComboBox *cbxResponsibleParty = nullptr;

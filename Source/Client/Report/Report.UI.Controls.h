@@ -1,8 +1,9 @@
 // Small builders the report options screens share: a named control, a
 // caption bound to its input, a captioned group of check boxes or radio
-// buttons, one a line, and the Email button.
+// buttons, one a line, the report's date range, and the Email button.
 #pragma once
 
+#include "Calendar/OrbelCalendars.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraFormText.h"
@@ -14,6 +15,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QString>
 #include <QStringList>
 #include <QVBoxLayout>
@@ -67,6 +69,20 @@ QGroupBox *ButtonGroup(const QString &ACaption, std::initializer_list<TButtonRow
     return group;
 }
 
+// The " Report Type " group: details and summary (chosen), summary only, then
+// any further buttons, one a line.
+inline QGroupBox *DetailsOrSummaryGroup(QRadioButton **ADetails, QRadioButton **ASummary,
+                                        std::initializer_list<TButtonRow<QRadioButton>> AMore = {})
+{
+    QGroupBox *group =
+        ButtonGroup<QRadioButton>(QStringLiteral("Report Type "),
+                                  {{ADetails, "rbxShowDetailsAndSummary", " Show details and summary"},
+                                   {ASummary, "rbxShowSummaryOnly", " Show summary only"}});
+    AddButtons(static_cast<QVBoxLayout *>(group->layout()), AMore);
+    (*ADetails)->setChecked(true);
+    return group;
+}
+
 // Two inputs of a span on one line, each after its bound caption.
 inline QHBoxLayout *SpanLine(QWidget *AFrom, const QString &AFromCaption, QWidget *ATo, const QString &AToCaption)
 {
@@ -76,6 +92,23 @@ inline QHBoxLayout *SpanLine(QWidget *AFrom, const QString &AFromCaption, QWidge
     line->addWidget(CaptionFor(ATo, AToCaption));
     line->addWidget(ATo);
     return line;
+}
+
+// The report's period: a group (" Report Date Range " unless named) whose
+// first line holds "edtStartDate" after AFromCaption and "edtEndDate" after
+// ATo, then the radio buttons given, one a line.
+inline QGroupBox *DateRangeGroup(TKCalendarEdit **AStart, TKCalendarEdit **AEnd, const QString &AFromCaption,
+                                 std::initializer_list<TButtonRow<QRadioButton>> AButtons = {},
+                                 const QString &ACaption = QStringLiteral("Report Date Range "),
+                                 const QString &ATo = QStringLiteral("to"))
+{
+    auto *group = new QGroupBox(ACaption);
+    auto *rows = new QVBoxLayout(group);
+    *AStart = Named(new TKCalendarEdit(group), "edtStartDate");
+    *AEnd = Named(new TKCalendarEdit(group), "edtEndDate");
+    rows->addLayout(SpanLine(*AStart, AFromCaption, *AEnd, ATo));
+    AddButtons<QRadioButton>(rows, AButtons);
+    return group;
 }
 
 // A captioned group of lists, one a row beside its bound caption; AExtra

@@ -56,17 +56,9 @@ void TKalmoraDailyReconciliationReportModuleForm::BuildGeneralPage()
 QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIDailyReconciliationLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Daily reconciliation from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows,
-                             {{&rbxShowByReferralDate, "rbxShowByReferralDate", " Show referrals by referral date"},
-                              {&rbxShowByContactDate, "rbxShowByContactDate", " Show referrals by contact date"},
-                              {&rbxShowByAssessmentDate, "rbxShowByAssessmentDate",
-                               " Show referrals by assessment date"}});
-    rbxShowByContactDate->setChecked(true);
+    QGroupBox *group = KalmoraSummaryOptions::ReferralDateRangeGroup(
+        &edtStartDate, &edtEndDate, QStringLiteral("  Daily reconciliation from"), &rbxShowByReferralDate,
+        &rbxShowByContactDate, &rbxShowByAssessmentDate);
     const auto changed = [this](QObject *) { edtStartDateChange(); };
     edtStartDate->OnChange = changed;
     edtEndDate->OnChange = changed;
@@ -76,18 +68,17 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDetailsGroup()
 {
     using namespace ReportUIDailyReconciliationLocal;
-    auto *group = new QGroupBox(QStringLiteral("Details "));
-    auto *rows = new QVBoxLayout(group);
-    AddButtons<QCheckBox>(
-        rows, {{&chkIncludeRoomEquip, "chkIncludeRoomEquip", " Include Rooms/Equipment in attendance"},
-               {&chkIncludeProducts, "chkIncludeProducts", " Include products"},
-               {&chkShowNotMatched, "chkShowNotMatched",
-                " Show missing treatments if the treating and scheduled providers do not match"},
-               {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
-               {&chkNoMissingVisitCounts, "chkNoMissingVisitCounts", " Don't show missing visit counts"},
-               {&chkRebookNotCancel, "chkRebookNotCancel", " Don't count rebooks as cancels"},
-               {&chkEnableTmeChecking, "chkEnableTmeChecking", " Enable time checking"},
-               {&chkUseActualFeeCode, "chkUseActualFeeCode", " Use actual fee code"}});
+    QGroupBox *group = ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "),
+        {{&chkIncludeRoomEquip, "chkIncludeRoomEquip", " Include Rooms/Equipment in attendance"},
+         {&chkIncludeProducts, "chkIncludeProducts", " Include products"},
+         {&chkShowNotMatched, "chkShowNotMatched",
+          " Show missing treatments if the treating and scheduled providers do not match"},
+         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
+         {&chkNoMissingVisitCounts, "chkNoMissingVisitCounts", " Don't show missing visit counts"},
+         {&chkRebookNotCancel, "chkRebookNotCancel", " Don't count rebooks as cancels"},
+         {&chkEnableTmeChecking, "chkEnableTmeChecking", " Enable time checking"},
+         {&chkUseActualFeeCode, "chkUseActualFeeCode", " Use actual fee code"}});
     chkIncludeProducts->setChecked(true);
     return group;
 }
@@ -95,23 +86,11 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildDetailsGroup()
 QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIDailyReconciliationLocal;
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    auto *grid = new QGridLayout(group);
-    cbxProvider = Named(new TKComboBox(group), "cbxProvider");
-    cbxDivision = Named(new TKComboBox(group), "cbxDivision");
-    cbxLocation = Named(new TKComboBox(group), "cbxLocation");
-    cbxZone = Named(new TKComboBox(group), "cbxZone");
+    using enum TOptionList;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    const std::pair<TKComboBox *, const char *> lists[] = {
-        {cbxProvider, "  Provider"}, {cbxDivision, "  Division"}, {cbxLocation, "  Location"}, {cbxZone, "  Zone"}};
-    int row = 0;
-    for (const auto &[list, caption] : lists) {
-        grid->addWidget(CaptionFor(list, QLatin1String(caption)), row, 0);
-        grid->addWidget(list, row++, 1);
-        if (list == cbxProvider)
-            grid->addWidget(chkProviderIndividually, row++, 1);
-    }
-    grid->setColumnStretch(1, 1);
+    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually}, {Division}, {ScreenLocation}, {Zone}});
+    // The box is reached after the lists, as it always was.
+    setTabOrder(cbxZone, chkProviderIndividually);
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };
     return group;
 }
@@ -125,13 +104,7 @@ void TKalmoraDailyReconciliationReportModuleForm::KCustomModuleFormViewInitializ
     const QDate today = QDate::currentDate();
     edtStartDate->SetAsDate(today);
     edtEndDate->SetAsDate(today);
-    FillProviderList(cbxProvider);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID()});
-    cbxZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
-                                {QStringLiteral("ZONE")}));
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
-    AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
+    FillOptionLists();
 }
 
 void TKalmoraDailyReconciliationReportModuleForm::edtStartDateChange()
@@ -151,32 +124,17 @@ void TKalmoraDailyReconciliationReportModuleForm::LoadOptions(const QDomDocument
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
     KalmoraSummaryOptions::LoadReferralBy(AXml, rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate);
-    const std::pair<const char *, QCheckBox *> saved[] = {
+    LoadOptionValues(AXml, {
         {"shownotmatch", chkShowNotMatched},         {"includeroomequip", chkIncludeRoomEquip},
         {"includeproducts", chkIncludeProducts},     {"usepredictivevalues", chkUsePredictiveValues},
         {"nomissingvisitcounts", chkNoMissingVisitCounts}, {"rebooknotcancel", chkRebookNotCancel},
-        {"enabletimechecking", chkEnableTmeChecking}, {"useactualfeecode", chkUseActualFeeCode}};
-    for (const auto &[name, box] : saved)
-        LoadOptionValue(AXml, QLatin1String(name), box);
+        {"enabletimechecking", chkEnableTmeChecking}, {"useactualfeecode", chkUseActualFeeCode}});
 }
 
 bool TKalmoraDailyReconciliationReportModuleForm::CheckOptions()
 {
-    if (!CheckRequired(edtStartDate, edtStartDate->AsDate().isValid() ? QStringLiteral("1") : QString(),
-                       QStringLiteral("Start date is missing.")) ||
-        !CheckRequired(edtEndDate, edtEndDate->AsDate().isValid() ? QStringLiteral("1") : QString(),
-                       QStringLiteral("End date is missing.")))
-        return false;
-    if (edtStartDate->AsDate() > edtEndDate->AsDate()) {
-        ShowFaultAt(edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date."), 0);
-        return false;
-    }
-    return (!cbxProvider->isEnabled() ||
-            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing."))) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Daily Reconciliation report at this location.")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+    return CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date.")) &&
+           CheckOptionLists(QStringLiteral("You are not allowed to access Daily Reconciliation report at this location."));
 }
 
 bool TKalmoraDailyReconciliationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport,

@@ -31,11 +31,7 @@ public:
     QCheckBox *chkRebookNotCancel = nullptr;
     QCheckBox *chkEnableTmeChecking = nullptr;
     QCheckBox *chkUseActualFeeCode = nullptr;
-    TKComboBox *cbxProvider = nullptr;
     QCheckBox *chkProviderIndividually = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     void LoadOptions(const QDomDocument &AXml) override;

@@ -42,13 +42,9 @@ TKalmoraReportClass TKalmoraDocumentProgressNoteStatusReportModuleForm::KalmoraR
 QWidget *TKalmoraDocumentProgressNoteStatusReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIDocumentProgressNoteStatusLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Note/Document date from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows, {{&rbxByServices, "rbxByServices", " Based on Services entered"},
-                                    {&rbxByScheduler, "rbxByScheduler", " Based on Attended/Completed visits"}});
+    QGroupBox *group = DateRangeGroup(&edtStartDate, &edtEndDate, QStringLiteral("  Note/Document date from"),
+                                      {{&rbxByServices, "rbxByServices", " Based on Services entered"},
+                                       {&rbxByScheduler, "rbxByScheduler", " Based on Attended/Completed visits"}});
     rbxByServices->setChecked(true);
     return group;
 }
@@ -68,11 +64,10 @@ QWidget *TKalmoraDocumentProgressNoteStatusReportModuleForm::BuildDetailsGroup()
 QWidget *TKalmoraDocumentProgressNoteStatusReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIDocumentProgressNoteStatusLocal;
-    return ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                       {&cbxDivision, "cbxDivision", "  Division"},
-                                                       {&cbxLocation, "cbxLocation", "  Location"},
-                                                       {&cbxStatus, "cbxStatus", "  Status"},
-                                                       {&cbxDocumentType, "cbxDocumentType", "  Document Type"}});
+    using enum TOptionList;
+    return OptionListGroup({{Provider}, {Division}, {ScreenLocation},
+                            OwnList(&cbxStatus, "cbxStatus", "  Status"),
+                            OwnList(&cbxDocumentType, "cbxDocumentType", "  Document Type")});
 }
 
 void TKalmoraDocumentProgressNoteStatusReportModuleForm::chkIncludeDocumentsClick()
@@ -91,13 +86,11 @@ void TKalmoraDocumentProgressNoteStatusReportModuleForm::KCustomModuleFormViewIn
                          QStringLiteral("Complete Unsigned=U"), QStringLiteral("NOT Completed/Signed=N"),
                          QStringLiteral("\"Client/Authorized Signature\" missing=S"), QStringLiteral("Missing=!")});
     cbxDocumentType->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StorageTypes")));
-    FillProviderList(cbxProvider);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID()});
+    FillOptionLists();
     // This screen offers the locations whatever the site setting; the report applies it.
     cbxLocation->setEnabled(true);
     const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxStatus, "All Status"}, {cbxDocumentType, "All Document Types"}, {cbxDivision, "All Divisions"}};
+        {cbxStatus, "All Status"}, {cbxDocumentType, "All Document Types"}};
     for (const auto &[combo, label] : alls)
         AddItemAllToOptionList(combo, QLatin1String(label), true);
     chkIncludeDocumentsClick();
@@ -117,9 +110,8 @@ bool TKalmoraDocumentProgressNoteStatusReportModuleForm::CheckOptions()
         !CheckRequired(cbxDocumentType, cbxDocumentType->AsValue(), QStringLiteral("Document type is missing.")))
         return false;
     return CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation, QStringLiteral("You are not allowed to access Document & Progress Note "
-                                                           "Status report at this location."));
+           CheckOptionLists({cbxDivision, cbxLocation}, QStringLiteral("You are not allowed to access Document & "
+                                                                       "Progress Note Status report at this location."));
 }
 
 bool TKalmoraDocumentProgressNoteStatusReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport,

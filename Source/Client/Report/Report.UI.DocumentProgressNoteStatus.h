@@ -23,9 +23,6 @@ public:
     QRadioButton *rbxByScheduler = nullptr;
     QCheckBox *chkIncludeDocuments = nullptr;
     QCheckBox *chkIncludeProgressNotes = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     TKComboBox *cbxStatus = nullptr;
     TKComboBox *cbxDocumentType = nullptr;
 

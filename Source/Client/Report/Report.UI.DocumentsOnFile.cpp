@@ -42,13 +42,9 @@ TKalmoraReportClass TKalmoraDocumentsOnFileReportModuleForm::KalmoraReportClass(
 QWidget *TKalmoraDocumentsOnFileReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIDocumentsOnFileLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Document period from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows, {{&rbxByDocumentDate, "rbxByDocumentDate", " Show documents on document date"},
-                                    {&rbxByCreateDate, "rbxByCreateDate", " Show documents on create date"}});
+    QGroupBox *group = DateRangeGroup(&edtStartDate, &edtEndDate, QStringLiteral("  Document period from"),
+                                      {{&rbxByDocumentDate, "rbxByDocumentDate", " Show documents on document date"},
+                                       {&rbxByCreateDate, "rbxByCreateDate", " Show documents on create date"}});
     rbxByDocumentDate->setChecked(true);
     return group;
 }
@@ -71,10 +67,10 @@ QWidget *TKalmoraDocumentsOnFileReportModuleForm::BuildDetailsGroup()
 QWidget *TKalmoraDocumentsOnFileReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIDocumentsOnFileLocal;
-    return ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                       {&cbxLocation, "cbxLocation", "  Location"},
-                                                       {&cbxDocumentType, "cbxDocumentType", "  Document Type"},
-                                                       {&cbxDocumentStatus, "cbxDocumentStatus", "  Document Status"}});
+    using enum TOptionList;
+    return OptionListGroup({{Provider}, {Location},
+                            OwnList(&cbxDocumentType, "cbxDocumentType", "  Document Type"),
+                            OwnList(&cbxDocumentStatus, "cbxDocumentStatus", "  Document Status")});
 }
 
 void TKalmoraDocumentsOnFileReportModuleForm::chkShowNonScannedDocumentsClick()
@@ -102,8 +98,7 @@ void TKalmoraDocumentsOnFileReportModuleForm::KCustomModuleFormViewInitialize(QO
                                  QStringLiteral("%1=%2").arg(QStringLiteral("Incomplete"), QStringLiteral("X")),
                                  QStringLiteral("%1=%2").arg(QStringLiteral("Complete Unsigned"), QStringLiteral("U"))});
     AddItemAllToOptionList(cbxDocumentStatus, QStringLiteral("All Status"), true);
-    FillProviderList(cbxProvider);
-    FillLocationList(cbxLocation, {ReportModuleID(), LoginUser() ? LoginUser()->ID() : 0});
+    FillOptionLists();
     UpdateControls();
 }
 
@@ -116,13 +111,11 @@ bool TKalmoraDocumentsOnFileReportModuleForm::CheckOptions()
         return CheckRequired(chkShowNonScannedDocuments, QString(),
                              QStringLiteral("At least one document kind must be chosen."));
     const std::pair<TKComboBox *, const char *> lists[] = {{cbxDocumentType, "Document type is missing."},
-                                                           {cbxDocumentStatus, "Document status is missing."},
-                                                           {cbxProvider, "Provider is missing."}};
+                                                           {cbxDocumentStatus, "Document status is missing."}};
     for (const auto &[list, message] : lists)
         if (list->isEnabled() && !CheckRequired(list, list->AsValue(), QLatin1String(message)))
             return false;
-    return CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Documents On File report at this location."));
+    return CheckOptionLists(QStringLiteral("You are not allowed to access Documents On File report at this location."));
 }
 
 bool TKalmoraDocumentsOnFileReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

@@ -24,8 +24,6 @@ public:
     QCheckBox *chkShowScannedDocuments = nullptr;
     QCheckBox *chkShowNonScannedDocuments = nullptr;
     QCheckBox *chkShowClientUploadedDocuments = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     TKComboBox *cbxDocumentType = nullptr;
     TKComboBox *cbxDocumentStatus = nullptr;
 

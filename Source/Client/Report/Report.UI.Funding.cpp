@@ -187,13 +187,9 @@ QWidget *TKalmoraFundingReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIFundingLocal;
     chkShowAdjusterInfo = Named(new QCheckBox(QStringLiteral(" Show adjuster information")), "chkShowAdjusterInfo");
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxApprovalStatus, "cbxApprovalStatus", " Approval Status"},
-                                  {&cbxPayor, "cbxPayor", "  Payor"},
-                                  {&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"}},
-                                 &cbxLocation, chkShowAdjusterInfo);
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({OwnList(&cbxApprovalStatus, "cbxApprovalStatus", " Approval Status"),
+                                        {Payor}, {Provider}, {Division}, {ScreenLocation, chkShowAdjusterInfo}});
     // The payor list stays usable with its All entry alone.
     cbxPayor->setProperty("Tag", 1);
     return group;
@@ -218,12 +214,7 @@ void TKalmoraFundingReportModuleForm::KCustomModuleFormViewInitialize(QObject *S
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     SetInitialValues();
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID()});
-    AddItemAllToOptionList(cbxPayor, QStringLiteral("All Payors"), true);
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
+    FillOptionLists({cbxProvider, cbxPayor, cbxDivision, cbxLocation});
 }
 
 bool TKalmoraFundingReportModuleForm::CheckOptions()
@@ -254,11 +245,10 @@ bool TKalmoraFundingReportModuleForm::CheckOptions()
             return false;
     }
     return CheckRequired(cbxApprovalStatus, cbxApprovalStatus->AsValue(), QStringLiteral("Approval status is missing.")) &&
-           CheckRequired(cbxPayor, cbxPayor->AsValue(), QStringLiteral("Payor is missing.")) &&
+           CheckOptionLists({cbxPayor}) &&
            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Funding report at this location."));
+           CheckOptionLists({cbxDivision, cbxLocation},
+                            QStringLiteral("You are not allowed to access Funding report at this location."));
 }
 
 void TKalmoraFundingReportModuleForm::CopyOptions(TKalmoraFundingReport *AReport) const

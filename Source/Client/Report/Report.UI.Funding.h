@@ -47,10 +47,6 @@ public:
     TKComboBox *cbxExpireMonthTo = nullptr;
     TKNumericEdit *edtExpireYearTo = nullptr;
     TKComboBox *cbxApprovalStatus = nullptr;
-    TKComboBox *cbxPayor = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     QCheckBox *chkShowAdjusterInfo = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;

@@ -61,12 +61,10 @@ QWidget *TKalmoraGoalReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraGoalReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIGoalLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                                   {&cbxLocation, "cbxLocation", "  Location"},
-                                                                   {&cbxDivision, "cbxDivision", "  Division"},
-                                                                   {&cbxClient, "cbxClient", "  Client"},
-                                                                   {&cbxClientStatus, "cbxClientStatus", "  Client Status"},
-                                                                   {&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code"}});
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{Provider}, {Location}, {Division}, {Client},
+                                        OwnList(&cbxClientStatus, "cbxClientStatus", "  Client Status"),
+                                        OwnList(&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code")});
     cbxClient->SetDropdownWidth(286);
     cbxDiagnosticCode->SetDropdownWidth(400);
     return group;
@@ -76,21 +74,14 @@ void TKalmoraGoalReportModuleForm::KCustomModuleFormViewInitialize(QObject *Send
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const TKalmoraUser *user = LoginUser();
     const TKalmoraGlobalResources *global = GlobalResources();
     edtStartDate->SetAsDate(QDate::currentDate());
-    cbxClient->SetItems(VarToLines(
-        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG")) : QString()));
+    FillOptionLists({cbxClient});
     cbxClientStatus->SetItems({QStringLiteral("Active=1"), QStringLiteral("Discharged=0"), QStringLiteral("Both=-1")});
     cbxClientStatus->SetItemIndex(0);
     cbxDiagnosticCode->SetItems(ListLines(lookup, QStringLiteral("DiagnosisByCode"), {global ? global->CountryID() : 0}));
-    FillProviderList(cbxProvider);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxClient, "All Clients"}, {cbxDiagnosticCode, "All Diagnostic Codes"}, {cbxDivision, "All Divisions"}};
-    for (const auto &[combo, label] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(label), true);
+    FillOptionLists({cbxProvider, cbxDivision, cbxLocation});
+    AddItemAllToOptionList(cbxDiagnosticCode, QStringLiteral("All Diagnostic Codes"), true);
 }
 
 bool TKalmoraGoalReportModuleForm::CheckOptions()
@@ -98,23 +89,13 @@ bool TKalmoraGoalReportModuleForm::CheckOptions()
     if (!edtStartDate->AsDate().isValid())
         return CheckRequired(edtStartDate, QString(), QStringLiteral("Start date is missing."));
     // The diagnostic code and provider lists are asked for only while usable.
-    const struct
-    {
-        TKComboBox *Combo;
-        bool WhenEnabled;
-        const char *Message;
-    } lists[] = {
-        {cbxClient, false, "Client is missing."},
-        {cbxClientStatus, false, "Client status is missing."},
-        {cbxDiagnosticCode, true, "Diagnostic code is missing."},
-        {cbxProvider, true, "Provider is missing."},
-        {cbxDivision, false, "Division is missing."},
-    };
-    for (const auto &l : lists)
-        if ((!l.WhenEnabled || l.Combo->isEnabled()) && !CheckRequired(l.Combo, l.Combo->AsValue(), QLatin1String(l.Message)))
-            return false;
-    return CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Goal Analysis report at this location."));
+    if (!CheckOptionLists({cbxClient}) ||
+        !CheckRequired(cbxClientStatus, cbxClientStatus->AsValue(), QStringLiteral("Client status is missing.")) ||
+        (cbxDiagnosticCode->isEnabled() &&
+         !CheckRequired(cbxDiagnosticCode, cbxDiagnosticCode->AsValue(), QStringLiteral("Diagnostic code is missing."))))
+        return false;
+    return CheckOptionLists({cbxProvider, cbxDivision, cbxLocation},
+                            QStringLiteral("You are not allowed to access Goal Analysis report at this location."));
 }
 
 bool TKalmoraGoalReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

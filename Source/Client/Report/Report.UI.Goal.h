@@ -19,10 +19,6 @@ public:
     TKCalendarEdit *edtStartDate = nullptr;
     QRadioButton *rbxByWeekly = nullptr;
     QRadioButton *rbxByMonthly = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxClient = nullptr;
     TKComboBox *cbxClientStatus = nullptr;
     TKComboBox *cbxDiagnosticCode = nullptr;
 

@@ -1,28 +1,19 @@
 #include "Report.UI.InvoiceJournal.h"
 
-#include "Billing/KalmoraInvoiceStyle.h"
 #include "Calendar/OrbelCalendars.h"
-#include "KalmoraCaches.h"
-#include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.InvoiceJournal.h"
 #include "Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
-#include "StringList.h"
-#include "Variants.h"
 
 #include <QAction>
 #include <QCheckBox>
 #include <QDate>
-#include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
-#include <QLabel>
 #include <QRadioButton>
 #include <QScopeGuard>
-#include <QVBoxLayout>
 
 namespace ReportUIInvoiceJournalLocal {
 
@@ -50,13 +41,9 @@ TKalmoraReportClass TKalmoraInvoiceJournalReportModuleForm::KalmoraReportClass()
 QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIInvoiceJournalLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Include invoices from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows, {{&rbxByServiceDate, "rbxByServiceDate", " Show everything taking place this period"},
-                                    {&rbxByEntryDate, "rbxByEntryDate", " Show everything entered this period"}});
+    QGroupBox *group = DateRangeGroup(&edtStartDate, &edtEndDate, QStringLiteral("  Include invoices from"),
+                                      {{&rbxByServiceDate, "rbxByServiceDate", " Show everything taking place this period"},
+                                       {&rbxByEntryDate, "rbxByEntryDate", " Show everything entered this period"}});
     rbxByServiceDate->setChecked(true);
     const auto changed = [this](QObject *) { edtStartDateChange(); };
     edtStartDate->OnChange = changed;
@@ -67,10 +54,7 @@ QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUIInvoiceJournalLocal;
-    QGroupBox *type = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "), {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-                                         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
+    QGroupBox *type = DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly);
     for (QRadioButton *button : {rbxShowDetailsAndSummary, rbxShowSummaryOnly})
         connect(button, &QAbstractButton::clicked, this, [this] { edtStartDateChange(); });
     return type;
@@ -88,17 +72,10 @@ QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildDetailsGroup()
 QWidget *TKalmoraInvoiceJournalReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIInvoiceJournalLocal;
+    using enum TOptionList;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxPayor, "cbxPayor", "  Payor"},
-                                  {&cbxClient, "cbxClient", "  Client"},
-                                  {&cbxInvoiceStyle, "cbxInvoiceStyle", "  Invoice Style"},
-                                  {&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"},
-                                  {&cbxUser, "cbxUser", "  User"},
-                                  {&cbxZone, "cbxZone", "  Zone"}},
-                                 &cbxProvider, chkProviderIndividually);
+    QGroupBox *group = OptionListGroup({{Payor}, {Client}, {InvoiceStyle}, {Provider, chkProviderIndividually},
+                                        {Division}, {Location}, {User}, {Zone}});
     cbxProvider->OnChange = [this](QObject *) { edtStartDateChange(); };
     return group;
 }
@@ -112,32 +89,9 @@ void TKalmoraInvoiceJournalReportModuleForm::KCustomModuleFormViewInitialize(QOb
         const QDate today = QDate::currentDate();
         edtStartDate->SetAsDate(today);
         edtEndDate->SetAsDate(today);
-        FillLists();
+        FillOptionLists();
     }
     UpdateControls();
-}
-
-void TKalmoraInvoiceJournalReportModuleForm::FillLists()
-{
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const TKalmoraUser *user = LoginUser();
-    const int userID = user ? user->ID() : 0;
-    const int loginLocation = user ? user->LoginLocationID() : 0;
-    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    cbxClient->SetItems(
-        VarToLines(Caches() ? Caches()->LookupClientGroupNames(loginLocation, QStringLiteral("CG")) : QString()));
-    cbxInvoiceStyle->SetItems(InvoiceStyleLines());
-    FillProviderList(cbxProvider);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), userID});
-    cbxUser->SetItems(ListLines(lookup, QStringLiteral("Users")));
-    cbxZone->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")}));
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxPayor, "All Payors"},       {cbxClient, "All Clients"}, {cbxInvoiceStyle, "All Invoice Styles"},
-        {cbxDivision, "All Divisions"}, {cbxUser, "All Users"},     {cbxZone, "All Zones"},
-    };
-    for (const auto &[combo, label] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(label), true);
 }
 
 void TKalmoraInvoiceJournalReportModuleForm::edtStartDateChange()
@@ -154,26 +108,8 @@ void TKalmoraInvoiceJournalReportModuleForm::UpdateControls()
 
 bool TKalmoraInvoiceJournalReportModuleForm::CheckOptions()
 {
-    if (!edtStartDate->AsDate().isValid())
-        return CheckRequired(edtStartDate, QString(), QStringLiteral("Start date is missing."));
-    if (!edtEndDate->AsDate().isValid())
-        return CheckRequired(edtEndDate, QString(), QStringLiteral("End date is missing."));
-    if (edtStartDate->AsDate() > edtEndDate->AsDate())
-        return CheckRequired(edtEndDate, QString(), QStringLiteral("The ending date cannot be earlier than starting date."));
-    const std::pair<TKComboBox *, const char *> before[] = {
-        {cbxPayor, "Payor is missing."},
-        {cbxClient, "Client is missing."},
-        {cbxInvoiceStyle, "Invoice style is missing."},
-        {cbxProvider, "Provider is missing."},
-        {cbxDivision, "Division is missing."},
-    };
-    for (const auto &[combo, message] : before)
-        if ((combo != cbxProvider || combo->isEnabled()) && !CheckRequired(combo, combo->AsValue(), QLatin1String(message)))
-            return false;
-    return CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Invoice Journal report at this location.")) &&
-           CheckRequired(cbxUser, cbxUser->AsValue(), QStringLiteral("User is missing")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+    return CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date.")) &&
+           CheckOptionLists(QStringLiteral("You are not allowed to access Invoice Journal report at this location."));
 }
 
 bool TKalmoraInvoiceJournalReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

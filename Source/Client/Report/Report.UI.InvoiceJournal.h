@@ -25,15 +25,7 @@ public:
     QRadioButton *rbxShowDetailsAndSummary = nullptr;
     QRadioButton *rbxShowSummaryOnly = nullptr;
     QCheckBox *chkShowIndividualServices = nullptr;
-    TKComboBox *cbxPayor = nullptr;
-    TKComboBox *cbxClient = nullptr;
-    TKComboBox *cbxInvoiceStyle = nullptr;
-    TKComboBox *cbxProvider = nullptr;
     QCheckBox *chkProviderIndividually = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxUser = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;
@@ -51,7 +43,6 @@ private:
     QWidget *BuildTypeGroup();
     QWidget *BuildDetailsGroup();
     QWidget *BuildShowGroup();
-    void FillLists();
     bool CheckOptions();
     // Individual services only with the details; one batch per provider only
     // while every provider is chosen.

@@ -26,7 +26,6 @@ public:
     QCheckBox *chkShowEmptyDays = nullptr;
     QCheckBox *chkShowApptNote = nullptr;
     QGroupBox *grpShowOptions = nullptr;
-    TKComboBox *cbxLocation = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

@@ -30,9 +30,8 @@ TKalmoraOperationsSummaryReportModuleForm::TKalmoraOperationsSummaryReportModule
 {
     using namespace ReportUIOperationsSummaryLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_410").OptionsCaption));
-    QWidget *lists = ListGroup(QStringLiteral("Show Options "), {{&cbxDivision, "cbxDivision", "  Division"},
-                                                                 {&cbxLocation, "cbxLocation", "  Location"},
-                                                                 {&cbxZone, "cbxZone", "  Zone"}});
+    using enum TOptionList;
+    QWidget *lists = OptionListGroup({{Division}, {ScreenLocation}, {Zone}});
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), lists}, {BuildDetailsGroup()});
     actExport->setVisible(false);
     ApplySiteSwitch(cbxLocation);
@@ -49,18 +48,10 @@ TKalmoraReportClass TKalmoraOperationsSummaryReportModuleForm::KalmoraReportClas
 QWidget *TKalmoraOperationsSummaryReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIOperationsSummaryLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Summary operations from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows,
-                             {{&rbxShowByReferralDate, "rbxShowByReferralDate", " Show referrals by referral date"},
-                              {&rbxShowByContactDate, "rbxShowByContactDate", " Show referrals by contact date"},
-                              {&rbxShowByAssessmentDate, "rbxShowByAssessmentDate",
-                               " Show referrals by assessment date"}});
-    rbxShowByContactDate->setChecked(true);
-    return group;
+    return KalmoraSummaryOptions::ReferralDateRangeGroup(&edtStartDate, &edtEndDate,
+                                                         QStringLiteral("  Summary operations from"),
+                                                         &rbxShowByReferralDate, &rbxShowByContactDate,
+                                                         &rbxShowByAssessmentDate);
 }
 
 QWidget *TKalmoraOperationsSummaryReportModuleForm::BuildDetailsGroup()
@@ -87,12 +78,7 @@ void TKalmoraOperationsSummaryReportModuleForm::KCustomModuleFormViewInitialize(
     const QDate today = QDate::currentDate();
     edtStartDate->SetAsDate(today);
     edtEndDate->SetAsDate(today);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID()});
-    cbxZone->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Description"),
-                                {QStringLiteral("ZONE")}));
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
-    AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
+    FillOptionLists();
 }
 
 void TKalmoraOperationsSummaryReportModuleForm::LoadOptions(const QDomDocument &AXml)
@@ -101,21 +87,16 @@ void TKalmoraOperationsSummaryReportModuleForm::LoadOptions(const QDomDocument &
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
     KalmoraSummaryOptions::LoadReferralBy(AXml, rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate);
-    const std::pair<const char *, QCheckBox *> saved[] = {
+    LoadOptionValues(AXml, {
         {"excludeadjustments", chkExcludeAdjustments}, {"includeroomequip", chkIncludeRoomEquip},
         {"includeproducts", chkIncludeProducts},       {"usepredictivevalues", chkUsePredictiveValues},
-        {"rebooknotcancel", chkRebookNotCancel},       {"useactualfeecode", chkUseActualFeeCode}};
-    for (const auto &[name, box] : saved)
-        LoadOptionValue(AXml, QLatin1String(name), box);
+        {"rebooknotcancel", chkRebookNotCancel},       {"useactualfeecode", chkUseActualFeeCode}});
 }
 
 bool TKalmoraOperationsSummaryReportModuleForm::CheckOptions()
 {
     return CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Operation Summary report at this location.")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+           CheckOptionLists(QStringLiteral("You are not allowed to access Operation Summary report at this location."));
 }
 
 bool TKalmoraOperationsSummaryReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

@@ -28,9 +28,6 @@ public:
     QCheckBox *chkUsePredictiveValues = nullptr;
     QCheckBox *chkRebookNotCancel = nullptr;
     QCheckBox *chkUseActualFeeCode = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     void LoadOptions(const QDomDocument &AXml) override;

@@ -11,7 +11,6 @@ class TKalmoraPatientCalendarReportModuleForm : public TKalmoraCalendarReportMod
 public:
     explicit TKalmoraPatientCalendarReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKComboBox *cbxClient = nullptr;
 
 protected:
     void LoadPersons() override;

@@ -29,11 +29,8 @@ public:
     QCheckBox *chkShowEmails = nullptr;
     QRadioButton *rbxOrderByClientName = nullptr;
     QRadioButton *rbxOrderByLastAttendedDate = nullptr;
-    TKComboBox *cbxProvider = nullptr;
     QRadioButton *rbxManagingProvider = nullptr;
     QRadioButton *rbxLastProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

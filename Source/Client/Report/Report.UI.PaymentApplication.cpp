@@ -79,14 +79,10 @@ TKalmoraReportClass TKalmoraPaymentApplicationReportModuleForm::KalmoraReportCla
 QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIPaymentApplicationLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Include payments from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows, {{&rbxByPaymentDate, "rbxByPaymentDate", " Date of payment"},
-                                    {&rbxByApplicationDate, "rbxByApplicationDate", " Date of payment application"},
-                                    {&rbxByEntryDate, "rbxByEntryDate", " Date of entry"}});
+    QGroupBox *group = DateRangeGroup(&edtStartDate, &edtEndDate, QStringLiteral("  Include payments from"),
+                                      {{&rbxByPaymentDate, "rbxByPaymentDate", " Date of payment"},
+                                       {&rbxByApplicationDate, "rbxByApplicationDate", " Date of payment application"},
+                                       {&rbxByEntryDate, "rbxByEntryDate", " Date of entry"}});
     return group;
 }
 
@@ -115,24 +111,14 @@ QWidget *TKalmoraPaymentApplicationReportModuleForm::BuildListGroup()
 {
     using namespace ReportUIPaymentApplicationLocal;
     chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxPayor, "cbxPayor", "  Payor"},
-                                  {&cbxPaymentMethod, "cbxPaymentMethod", "  Payment Method"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"},
-                                  {&cbxUser, "cbxUser", "  User"},
-                                  {&cbxService, "cbxService", "  Service"},
-                                  {&cbxNetwork, "cbxNetwork", "  Network"},
-                                  {&cbxPayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind"},
-                                  {&cbxClient, "cbxClient", "  Client"},
-                                  {&cbxFeeType, "cbxFeeType", "  Fee Type"},
-                                  {&cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account"},
-                                  {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
-                                  {&cbxZone, "cbxZone", "  Zone"},
-                                  {&cbxProviderType, "cbxProviderType", "  Provider Type"},
-                                  {&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location"}},
-                                 &cbxProvider, chkProviderIndividually);
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{Provider, chkProviderIndividually}, {Payor}, {PaymentMethod}, {Division},
+                                        {Location}, {User},
+                                        OwnList(&cbxService, "cbxService", "  Service"),
+                                        {Network}, {PayorBillingKind}, {Client}, {FeeType}, {LedgerAccount},
+                                        {CollectionStatus}, {Zone},
+                                        OwnList(&cbxProviderType, "cbxProviderType", "  Provider Type"),
+                                        OwnList(&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location")});
     auto *grid = static_cast<QGridLayout *>(group->layout());
     // " With adjustments" sits beside the payment method list.
     chkIncludeAdjustments = Named(new QCheckBox(QStringLiteral(" With adjustments")), "chkIncludeAdjustments");
@@ -160,33 +146,17 @@ void TKalmoraPaymentApplicationReportModuleForm::KCustomModuleFormViewInitialize
 void TKalmoraPaymentApplicationReportModuleForm::FillLists()
 {
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const TKalmoraUser *user = LoginUser();
-    const TKalmoraGlobalResources *global = GlobalResources();
-    FillReceivableLists({.Payor = cbxPayor,
-                         .Client = cbxClient,
-                         .PayorBillingKind = cbxPayorBillingKind,
-                         .Provider = cbxProvider,
-                         .CollectionStatus = cbxCollectionStatus,
-                         .Division = cbxDivision,
-                         .Network = cbxNetwork,
-                         .Location = cbxLocation,
-                         .Zone = cbxZone});
-    cbxLedgerAccount->SetItems(ListLines(lookup, QStringLiteral("LedgerAccountList")));
-    cbxFeeType->SetItems(ListLines(lookup, QStringLiteral("FeeType")));
+    // In the order the lists have always asked the server.
+    FillOptionLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxCollectionStatus, cbxDivision, cbxNetwork,
+                     cbxLocation, cbxZone, cbxLedgerAccount, cbxFeeType});
     cbxService->SetItems(VarToLines(LookUpFees(-1, true)));
     cbxProviderType->SetItems(ListLines(lookup, QStringLiteral("ProviderTypes")));
-    cbxPaymentMethod->SetItems(ListLines(lookup, QStringLiteral("PaymentTypes"),
-                                         {QString(), user ? user->ID() : 0, user ? user->LoginLocationID() : 0,
-                                          global ? global->CountryID() : 0}));
+    FillOptionLists({cbxPaymentMethod});
     cbxTreatmentLocation->SetItems(ListLines(lookup, QStringLiteral("TreatmentLocations")));
-    cbxUser->SetItems(ListLines(lookup, QStringLiteral("Users")));
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxLedgerAccount, "All Ledger Accounts"}, {cbxFeeType, "All Fee Types"},
-        {cbxService, "All Services"},              {cbxProviderType, "All Provider Types"},
-        {cbxPaymentMethod, "All Payment Methods"}, {cbxTreatmentLocation, "All Treatment Locations"},
-        {cbxUser, "All Users"}};
-    for (const auto &[combo, caption] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(caption), true);
+    FillOptionLists({cbxUser});
+    AddItemAllToOptionList(cbxService, QStringLiteral("All Services"), true);
+    AddItemAllToOptionList(cbxProviderType, QStringLiteral("All Provider Types"), true);
+    AddItemAllToOptionList(cbxTreatmentLocation, QStringLiteral("All Treatment Locations"), true);
 }
 
 void TKalmoraPaymentApplicationReportModuleForm::edtStartDateChange()

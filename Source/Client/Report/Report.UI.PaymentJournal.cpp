@@ -2,17 +2,13 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "Finally.h"
-#include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
-#include "KalmoraCaches.h"
 #include "KalmoraReportResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.PaymentJournal.h"
 #include "Report.UI.Controls.h"
 #include "Shell/KalmoraModule.h"
-#include "StringList.h"
-#include "Variants.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -35,11 +31,6 @@ void AddCaptioned(QGridLayout *AGrid, int ARow, int AColumn, QWidget *AInput, co
 {
     AGrid->addWidget(CaptionFor(AInput, QLatin1String(ACaption)), ARow, AColumn);
     AGrid->addWidget(AInput, ARow, AColumn + 1);
-}
-
-bool Ticked(const QCheckBox *ABox)
-{
-    return ABox->isEnabled() && ABox->isChecked();
 }
 
 } // namespace ReportUIPaymentJournalLocal
@@ -96,13 +87,9 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraPaymentJournalReportModuleForm::BuildTypeGroup()
 {
     using namespace ReportUIPaymentJournalLocal;
-    QGroupBox *group = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "),
-        {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"},
-         {&rbxShowProviderSummaryOnly, "rbxShowProviderSummaryOnly", " Show provider summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
-    return group;
+    return DetailsOrSummaryGroup(
+        &rbxShowDetailsAndSummary, &rbxShowSummaryOnly,
+        {{&rbxShowProviderSummaryOnly, "rbxShowProviderSummaryOnly", " Show provider summary only"}});
 }
 
 QWidget *TKalmoraPaymentJournalReportModuleForm::BuildDetailsGroup()
@@ -130,25 +117,13 @@ QWidget *TKalmoraPaymentJournalReportModuleForm::BuildShowGroup()
     using namespace ReportUIPaymentJournalLocal;
     auto *group = new QGroupBox(QStringLiteral("Show Options "));
     auto *grid = new QGridLayout(group);
-    const TButtonRow<TKComboBox> combos[] = {
-        {&cbxProvider, "cbxProvider", "  Provider"},       {&cbxPayor, "cbxPayor", "  Payor"},
-        {&cbxPaymentMethod, "cbxPaymentMethod", "  Payment Method"}, {&cbxDivision, "cbxDivision", "  Division"},
-        {&cbxLocation, "cbxLocation", "  Location"},       {&cbxUser, "cbxUser", "  User"},
-        {&cbxClient, "cbxClient", "  Client"},
-    };
-    int row = 0;
-    for (const auto &c : combos)
-        AddCaptioned(grid, row++, 0, *c.Field = Named(new TKComboBox(group), c.Name), c.Caption);
+    using enum TOptionList;
+    int row = AddOptionListRows(grid, 0,
+                                {{Provider}, {Payor}, {PaymentMethod}, {Division}, {Location}, {User}, {Client}});
     AddCaptioned(grid, row++, 0, (edtPaymentDesc = Named(new QLineEdit(group), "edtPaymentDesc")),
                  "  Payment Description");
-    const TButtonRow<TKComboBox> more[] = {
-        {&cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account"},
-        {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
-        {&cbxZone, "cbxZone", "  Zone"},
-        {&cbxNetwork, "cbxNetwork", "  Network"},
-    };
-    for (const auto &c : more)
-        AddCaptioned(grid, row++, 0, *c.Field = Named(new TKComboBox(group), c.Name), c.Caption);
+    row = AddOptionListRows(grid, row,
+                            {{LedgerAccount}, {CollectionStatus}, {Zone}, {Network}});
     // The payor and client lists stay usable with their All entry alone.
     cbxPayor->setProperty("Tag", 1);
     cbxClient->setProperty("Tag", 1);
@@ -183,45 +158,11 @@ void TKalmoraPaymentJournalReportModuleForm::KCustomModuleFormViewInitialize(QOb
         edtEndDate->SetAsDate(today);
         edtStartFrom->SetAsDate(TKalmoraCustomReportResources::GetFarBackDate());
         edtEndTo->SetAsDate(today);
-        FillLists();
+        // In the order the lists have always asked the server.
+        FillOptionLists({cbxUser, cbxProvider, cbxPayor, cbxClient, cbxLedgerAccount, cbxPaymentMethod,
+                         cbxCollectionStatus, cbxDivision, cbxLocation, cbxNetwork, cbxZone});
     }
     UpdateControls();
-}
-
-void TKalmoraPaymentJournalReportModuleForm::FillLists()
-{
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const TKalmoraUser *user = LoginUser();
-    const int userID = user ? user->ID() : 0;
-    const int loginLocation = user ? user->LoginLocationID() : 0;
-    const TKalmoraGlobalResources *global = GlobalResources();
-    cbxUser->SetItems(ListLines(lookup, QStringLiteral("Users")));
-    AddItemAllToOptionList(cbxUser, QStringLiteral("All Users"), true);
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    cbxClient->SetItems(
-        VarToLines(Caches() ? Caches()->LookupClientGroupNames(loginLocation, QStringLiteral("CG")) : QString()));
-    cbxLedgerAccount->SetItems(ListLines(lookup, QStringLiteral("LedgerAccountList")));
-    cbxPaymentMethod->SetItems(ListLines(lookup, QStringLiteral("PaymentTypes"),
-                                         {QString(), userID, loginLocation, global ? global->CountryID() : 0}));
-    cbxCollectionStatus->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("COLLECTION_STATUS"), -1}));
-    cbxCollectionStatus->Items()->Insert(0, QStringLiteral("<NO COLLECTION STATUS>=0"));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), userID});
-    cbxNetwork->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("NETWORK"), -1}));
-    cbxZone->SetItems(ListLines(lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")}));
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxPayor, "All Payors"},
-        {cbxClient, "All Clients"},
-        {cbxLedgerAccount, "All Ledger Accounts"},
-        {cbxPaymentMethod, "All Payment Methods"},
-        {cbxCollectionStatus, "All Collection Status"},
-        {cbxDivision, "All Divisions"},
-        {cbxNetwork, "All Networks"},
-        {cbxZone, "All Zones"},
-    };
-    for (const auto &[combo, label] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(label), true);
 }
 
 void TKalmoraPaymentJournalReportModuleForm::UpdateControls()
@@ -275,29 +216,14 @@ bool TKalmoraPaymentJournalReportModuleForm::CheckOptions()
     if (!rbxShowProviderSummaryOnly->isChecked() && noKind && cbxPaymentMethod->isEnabled() &&
         cbxPaymentMethod->AsInteger() < 1)
         return CheckRequired(cbxPaymentMethod, QString(), QStringLiteral("Payment method is missing."));
-    const std::pair<TKComboBox *, const char *> required[] = {
-        {cbxPayor, "Payor is missing."},
-        {cbxLedgerAccount, "Ledger account must NOT be blank!"},
-        {cbxClient, "Client is missing."},
-        {cbxPaymentMethod, "Payment method is missing."},
-        {cbxProvider, "Provider is missing."},
-        {cbxCollectionStatus, "Collection status is missing."},
-        {cbxDivision, "Division is missing."},
-        {cbxNetwork, "Network is missing."},
-        {cbxUser, "User is missing"},
-    };
-    for (const auto &[combo, message] : required)
-        if ((combo != cbxProvider || combo->isEnabled()) &&
-            !CheckRequired(combo, combo->AsValue(), QLatin1String(message)))
-            return false;
-    return CheckLocationRights(cbxLocation,
-                               QStringLiteral("You are not allowed to access Payment Journal report at this location.")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+    return CheckOptionLists({cbxPayor, cbxLedgerAccount, cbxClient, cbxPaymentMethod, cbxProvider, cbxCollectionStatus,
+                             cbxDivision, cbxNetwork, cbxUser, cbxLocation, cbxZone},
+                            QStringLiteral("You are not allowed to access Payment Journal report at this location."));
 }
 
 bool TKalmoraPaymentJournalReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
 {
-    using ReportUIPaymentJournalLocal::Ticked;
+    using KalmoraReportControls::Ticked;
     if (!CheckDates() || !CheckOptions())
         return false;
     if (auto *r = ReportOfClass<TKalmoraPaymentJournalReport>(AReport)) {

@@ -36,18 +36,7 @@ public:
     QCheckBox *chkShowReversalsOnly = nullptr;
     QCheckBox *chkShowPaymentMethodTotals = nullptr;
     QCheckBox *chkShowUserAndStamp = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxPayor = nullptr;
-    TKComboBox *cbxPaymentMethod = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxUser = nullptr;
-    TKComboBox *cbxClient = nullptr;
     QLineEdit *edtPaymentDesc = nullptr;
-    TKComboBox *cbxLedgerAccount = nullptr;
-    TKComboBox *cbxCollectionStatus = nullptr;
-    TKComboBox *cbxZone = nullptr;
-    TKComboBox *cbxNetwork = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;
@@ -66,7 +55,6 @@ private:
     QWidget *BuildTypeGroup();
     QWidget *BuildDetailsGroup();
     QWidget *BuildShowGroup();
-    void FillLists();
     void ConnectChanges();
     bool CheckDates();
     bool CheckOptions();

@@ -41,10 +41,9 @@ TKalmoraPhysicianEvaluationTrackingReportModuleForm::TKalmoraPhysicianEvaluation
     QGroupBox *details = ButtonGroup<QCheckBox>(
         QStringLiteral("Details "),
         {{&chkIncludeDischargedClients, "chkIncludeDischargedClients", " Include discharged clients"}});
-    QGroupBox *show = ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                                 {&cbxDivision, "cbxDivision", "  Division"},
-                                                                 {&cbxLocation, "cbxLocation", "  Location"},
-                                                                 {&cbxActionType, "cbxActionType", "  Action Type"}});
+    using enum TOptionList;
+    QGroupBox *show = OptionListGroup({{Provider}, {Division}, {Location},
+                                       OwnList(&cbxActionType, "cbxActionType", "  Action Type")});
     QGroupBox *order = ButtonGroup<QRadioButton>(
         QStringLiteral("Details Order "),
         {{&rbxOrderByClientName, "rbxOrderByClientName", " Order by Client Name"},
@@ -63,11 +62,7 @@ TKalmoraReportClass TKalmoraPhysicianEvaluationTrackingReportModuleForm::Kalmora
 QWidget *TKalmoraPhysicianEvaluationTrackingReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIPhysicianEvaluationTrackingLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  For dates from"), edtEndDate, QStringLiteral("to")));
+    QGroupBox *group = DateRangeGroup(&edtStartDate, &edtEndDate, QStringLiteral("  For dates from"));
     return group;
 }
 
@@ -79,9 +74,7 @@ void TKalmoraPhysicianEvaluationTrackingReportModuleForm::KCustomModuleFormViewI
                              QStringLiteral("Show next evaluation due date=2"),
                              QStringLiteral("Show both next physician & evaluation dates=-1")});
     cbxActionType->SetItemIndex(0);
-    FillProviderList(cbxProvider);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1});
-    FillLocationList(cbxLocation, {ReportModuleID(), LoginUser() ? LoginUser()->ID() : 0});
+    FillOptionLists();
 }
 
 bool TKalmoraPhysicianEvaluationTrackingReportModuleForm::CheckOptions()
@@ -93,11 +86,8 @@ bool TKalmoraPhysicianEvaluationTrackingReportModuleForm::CheckOptions()
         return false;
     }
     return CheckRequired(cbxActionType, cbxActionType->AsValue(), QStringLiteral("Action type is missing.")) &&
-           (!cbxProvider->isEnabled() ||
-            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing."))) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation, QStringLiteral("You are not allowed to access Physician and Evaluation "
-                                                           "Tracking report at this location."));
+           CheckOptionLists(QStringLiteral("You are not allowed to access Physician and Evaluation Tracking report at "
+                                           "this location."));
 }
 
 bool TKalmoraPhysicianEvaluationTrackingReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport,

@@ -20,9 +20,6 @@ public:
     TKCalendarEdit *edtStartDate = nullptr;
     TKCalendarEdit *edtEndDate = nullptr;
     QCheckBox *chkIncludeDischargedClients = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     TKComboBox *cbxActionType = nullptr;
     QRadioButton *rbxOrderByClientName = nullptr;
     QRadioButton *rbxOrderByLastAttendedDate = nullptr;

@@ -76,12 +76,12 @@ void TKalmoraNoteReportModuleForm::BuildPage(std::initializer_list<TDetailBox> A
 QWidget *TKalmoraNoteReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIProgressNoteLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "), {{&cbxProvider, "cbxProvider", "  Provider"},
-                                                                   {&cbxPayor, "cbxPayor", "  Payor"},
-                                                                   {&cbxBillingLocation, "cbxBillingLocation", "  Billing Location"},
-                                                                   {&cbxDivision, "cbxDivision", "  Division"},
-                                                                   {&cbxStatus, "cbxStatus", "  Status"},
-                                                                   {&cbxServiceType, "cbxServiceType", "  Include Services"}});
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{Provider}, {Payor},
+                                        OwnList(&cbxBillingLocation, "cbxBillingLocation", "  Billing Location"),
+                                        {Division},
+                                        OwnList(&cbxStatus, "cbxStatus", "  Status"),
+                                        OwnList(&cbxServiceType, "cbxServiceType", "  Include Services")});
     // Note mode hides the captions marked -1 with their lists.
     for (QLabel *label : group->findChildren<QLabel *>())
         if (label->buddy() != cbxServiceType)
@@ -131,16 +131,11 @@ void TKalmoraNoteReportModuleForm::FillLists()
     edtEndDate->SetAsDate(today);
     cbxStatus->SetItems({QStringLiteral("Complete Signed=C"), QStringLiteral("Incomplete=X"),
                          QStringLiteral("Complete Unsigned=U"), QStringLiteral("NOT Completed/Signed=N")});
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillOptionLists({cbxProvider, cbxPayor, cbxDivision});
     FillLocationList(cbxBillingLocation, {ReportModuleID()});
     // The notes of every site can be printed: the list does not follow the site switch.
     cbxBillingLocation->setEnabled(true);
-    const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxStatus, "All Status"}, {cbxPayor, "All Payors"}, {cbxDivision, "All Divisions"}};
-    for (const auto &[combo, label] : alls)
-        AddItemAllToOptionList(combo, QLatin1String(label), true);
+    AddItemAllToOptionList(cbxStatus, QStringLiteral("All Status"), true);
 }
 
 bool TKalmoraNoteReportModuleForm::Checked(const QCheckBox *ABox) const
@@ -230,7 +225,7 @@ int TKalmoraNoteReportModuleForm::GetFaxRecipients(TStrings *AList)
 
 void TKalmoraNoteReportModuleForm::LoadSharedOptions(const QDomDocument &AXml)
 {
-    const std::pair<const char *, QWidget *> saved[] = {
+    LoadOptionValues(AXml, {
         {"includeinoutduration", chkIncludeInOutDuration},
         {"includerefassessmentdate", chkIncludeRefAssessmentDates},
         {"includesignature", chkIncludeESignature},
@@ -243,9 +238,7 @@ void TKalmoraNoteReportModuleForm::LoadSharedOptions(const QDomDocument &AXml)
         {"todaygoalsonly", chkTodayGoalsOnly},
         {"includeclientsignature", chkIncludeClientSignature},
         {"noincidentinfo", chkNoIncidentInfo},
-        {"showservicesperformed", cbxServiceType}};
-    for (const auto &[name, control] : saved)
-        LoadOptionValue(AXml, QLatin1String(name), control);
+        {"showservicesperformed", cbxServiceType}});
     if (cbxServiceType->ItemIndex() < 0)
         cbxServiceType->SetItemIndex(0);
 }
@@ -330,15 +323,13 @@ void TKalmoraProgressNoteReportModuleForm::LoadOptions(const QDomDocument &AXml)
         FUpdating = true;
         const auto done = qScopeGuard([this] { FUpdating = false; });
         LoadSharedOptions(AXml);
-        const std::pair<const char *, QWidget *> saved[] = {{"reporttype", chkShowCompactVersion},
+        LoadOptionValues(AXml, {{"reporttype", chkShowCompactVersion},
                                                             {"removespacelines", chkRemoveSpaceLines},
                                                             {"printgoals", chkPrintGoals},
                                                             {"printbodychart", chkPrintBodyChart},
                                                             {"testresults", chkIncludeTestResults},
                                                             {"objectivegoals", chkObjectiveGoals},
-                                                            {"includeprovidernameinfooter", chkIncludeProviderNameInFooter}};
-        for (const auto &[name, control] : saved)
-            LoadOptionValue(AXml, QLatin1String(name), control);
+                                                            {"includeprovidernameinfooter", chkIncludeProviderNameInFooter}});
     }
     UpdateControlStates();
 }

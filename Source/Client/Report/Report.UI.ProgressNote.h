@@ -38,10 +38,7 @@ public:
     QCheckBox *chkNoIncidentInfo = nullptr;
     QRadioButton *rbxFromNewestToOldest = nullptr;
     QRadioButton *rbxFromOldestToNewest = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxPayor = nullptr;
     TKComboBox *cbxBillingLocation = nullptr;
-    TKComboBox *cbxDivision = nullptr;
     TKComboBox *cbxStatus = nullptr;
     TKComboBox *cbxServiceType = nullptr;
 

@@ -12,7 +12,6 @@ class TKalmoraProviderCalendarReportModuleForm : public TKalmoraCalendarReportMo
 public:
     explicit TKalmoraProviderCalendarReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKComboBox *cbxProvider = nullptr;
 
 protected:
     void LoadPersons() override;

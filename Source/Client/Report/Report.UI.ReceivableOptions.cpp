@@ -60,48 +60,6 @@ void KalmoraReceivableOptions::CloseAttendanceSpan(QDate &AFrom, const QDate &AT
         AFrom = ATo.isValid() ? ATo.addDays(1) : QDate();
 }
 
-void TKalmoraReceivableOptionsFormW::FillReceivableLists(const TReceivableLists &ALists)
-{
-    const QString lookup = QStringLiteral("SERVICE_LOOKUP");
-    const TKalmoraUser *user = LoginUser();
-    const TKalmoraGlobalResources *global = GlobalResources();
-    const auto fill = [&](TKComboBox *ACombo, const char *AAll, const auto &AFiller) {
-        if (!ACombo)
-            return;
-        AFiller(ACombo);
-        if (AAll)
-            AddItemAllToOptionList(ACombo, QLatin1String(AAll), true);
-    };
-    const auto lookupList = [&](const char *AFunc, const QVariantList &AArgs = {}, const char *ANone = nullptr) {
-        return [=, this](TKComboBox *ACombo) {
-            ACombo->SetItems(ListLines(lookup, QLatin1String(AFunc), AArgs));
-            if (ANone)
-                ACombo->Items()->Insert(0, QLatin1String(ANone));
-        };
-    };
-    const auto division = [this](const QVariantList &AArgs) {
-        return [=, this](TKComboBox *ACombo) { FillDivisionList(ACombo, AArgs, false); };
-    };
-    fill(ALists.Payor, "All Payors", lookupList("Contact", {QStringLiteral("PA")}));
-    fill(ALists.Client, "All Clients", [&](TKComboBox *ACombo) {
-        ACombo->SetItems(VarToLines(Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0,
-                                                                                QStringLiteral("CG"))
-                                             : QString()));
-    });
-    fill(ALists.PayorBillingKind, "All Billing Kinds", lookupList("PayorBillingKind", {global ? global->CountryID() : 0}));
-    fill(ALists.Provider, nullptr, [this](TKComboBox *ACombo) { FillProviderList(ACombo); });
-    fill(ALists.Adjuster, "All Adjusters", lookupList("Contact", {QStringLiteral("AJ")}));
-    fill(ALists.CollectionStatus, "All Collection Status",
-         lookupList("Description", {QStringLiteral("COLLECTION_STATUS"), -1}, "<NO COLLECTION STATUS>=0"));
-    fill(ALists.CollectionRep, "All Collection Representatives", lookupList("Providers", {-1}));
-    fill(ALists.ContactLogCategory, "All Categories", lookupList("CommentCategory", {}, "<NONE>=0"));
-    fill(ALists.Division, "All Divisions", division({QStringLiteral("DIVISION"), -1}));
-    fill(ALists.Network, "All Networks", division({QStringLiteral("NETWORK"), -1}));
-    fill(ALists.Location, nullptr,
-         [&](TKComboBox *ACombo) { FillLocationList(ACombo, {ReportModuleID(), user ? user->ID() : 0}); });
-    fill(ALists.Zone, "All Zones", division({QStringLiteral("ZONE")}));
-}
-
 bool TKalmoraReceivableOptionsFormW::RequiredLists(std::initializer_list<std::pair<TKComboBox *, const char *>> ALists)
 {
     for (const auto &[combo, message] : ALists)

@@ -1,7 +1,7 @@
 // The option steps the receivable screens share (accounts receivable, unpaid
 // services, payment application): the report type by client or payor, the
-// over-days and attendance lines, the common lists with their All entries
-// and the check that each usable list has a value.
+// over-days and attendance lines and the check that each usable list has a
+// value.
 #pragma once
 
 #include "KalmoraReportOptionDialog.h"
@@ -40,25 +40,6 @@ public:
     using TKalmoraReportOptionDialogModuleFormW::TKalmoraReportOptionDialogModuleFormW;
 
 protected:
-    // The lists of a screen that the receivable screens fill alike; a screen
-    // leaves out (nullptr) those it does not show.
-    struct TReceivableLists
-    {
-        TKComboBox *Payor = nullptr;
-        TKComboBox *Client = nullptr;
-        TKComboBox *PayorBillingKind = nullptr;
-        TKComboBox *Provider = nullptr;
-        TKComboBox *Adjuster = nullptr;
-        TKComboBox *CollectionStatus = nullptr;
-        TKComboBox *CollectionRep = nullptr;
-        TKComboBox *ContactLogCategory = nullptr;
-        TKComboBox *Division = nullptr;
-        TKComboBox *Network = nullptr;
-        TKComboBox *Location = nullptr;
-        TKComboBox *Zone = nullptr;
-    };
-    // Fills the lists given, each with its All entry on top and chosen.
-    void FillReceivableLists(const TReceivableLists &ALists);
     // Each enabled list in turn needs a value (its message shown otherwise).
     bool RequiredLists(std::initializer_list<std::pair<TKComboBox *, const char *>> ALists);
 };

@@ -5,6 +5,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "Report.Referral.h"
 #include "Report.UI.Controls.h"
+#include "Report.UI.SummaryOptions.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
 
@@ -53,11 +54,7 @@ TKalmoraReportClass TKalmoraReferralReportModuleForm::KalmoraReportClass() const
 void TKalmoraReferralReportModuleForm::BuildGeneralPage()
 {
     using namespace ReportUIReferralLocal;
-    QGroupBox *type = ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "),
-        {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-         {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
-    rbxShowDetailsAndSummary->setChecked(true);
+    QGroupBox *type = DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly);
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), type, BuildDetailsGroup()}, {BuildShowGroup()});
     // Every switch that changes what else applies updates the screen.
     for (QAbstractButton *b : std::initializer_list<QAbstractButton *>{
@@ -72,15 +69,9 @@ void TKalmoraReferralReportModuleForm::BuildGeneralPage()
 QWidget *TKalmoraReferralReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIReferralLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Include referrals from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows, {{&rbxShowByReferralDate, "rbxShowByReferralDate", " Show referrals by referral date"},
-                                    {&rbxShowByContactDate, "rbxShowByContactDate", " Show referrals by contact date"},
-                                    {&rbxShowByAssessmentDate, "rbxShowByAssessmentDate",
-                                     " Show referrals by assessment date"}});
+    QGroupBox *group = KalmoraSummaryOptions::ReferralDateRangeGroup(
+        &edtStartDate, &edtEndDate, QStringLiteral("  Include referrals from"), &rbxShowByReferralDate,
+        &rbxShowByContactDate, &rbxShowByAssessmentDate);
     rbxShowByReferralDate->setChecked(true);
     return group;
 }
@@ -122,9 +113,9 @@ QWidget *TKalmoraReferralReportModuleForm::BuildShowGroup()
     lblReferral = Named(new QLabel(QStringLiteral("  Contact")), "lblReferral");
     list(cbxReferral, "cbxReferral", lblReferral);
     list(cbxClientKind, "cbxClientKind", new QLabel(QStringLiteral("  Client Kind")));
-    list(cbxDivision, "cbxDivision", new QLabel(QStringLiteral("  Division")));
-    list(cbxLocation, "cbxLocation", new QLabel(QStringLiteral("  Location")));
-    list(cbxZone, "cbxZone", new QLabel(QStringLiteral("  Zone")));
+    // The session's user, not the signed-in one, picks the locations here.
+    AddOptionListRows(grid, row,
+                      {{TOptionList::Division}, OwnList(&cbxLocation, "cbxLocation", "  Location"), {TOptionList::Zone}});
     grid->setColumnStretch(1, 1);
     cbxReferral->setProperty("DropDownWidth", 400);
     cbxReferralSourceType->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected,
@@ -171,12 +162,10 @@ void TKalmoraReferralReportModuleForm::KCustomModuleFormViewInitialize(QObject *
         cbxReferralSourceType->SetItemIndex(0);
     }
     cbxClientKind->SetItems(QStringList{QStringLiteral("New Clients=1"), QStringLiteral("Returned Clients=2")});
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillOptionLists({cbxDivision});
     FillLocationList(cbxLocation, {ReportModuleID(), Resources() ? Resources()->Session().UserID : 0});
-    cbxZone->SetItems(ListLines(Lookup, QStringLiteral("Description"), {QStringLiteral("ZONE")}));
+    FillOptionLists({cbxZone});
     AddItemAllToOptionList(cbxClientKind, QStringLiteral("All Client Kinds"), true);
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
-    AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
     UpdateReferralList();
 }
 
@@ -261,10 +250,10 @@ bool TKalmoraReferralReportModuleForm::CheckOptions()
            (!cbxReferral->isEnabled() ||
             CheckRequired(cbxReferral, cbxReferral->AsValue(), QStringLiteral("Referral is missing."))) &&
            CheckRequired(cbxClientKind, cbxClientKind->AsValue(), QStringLiteral("Client kind is missing.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
+           CheckOptionLists({cbxDivision}) &&
            CheckLocationRights(cbxLocation, QStringLiteral("You are not allowed to access Referral/Association report "
                                                            "at this location.")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+           CheckOptionLists({cbxZone});
 }
 
 void TKalmoraReferralReportModuleForm::CopyOptions(TKalmoraReferralReport *AReport) const

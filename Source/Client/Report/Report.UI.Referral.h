@@ -43,9 +43,6 @@ public:
     QLabel *lblReferral = nullptr;
     TKComboBox *cbxReferral = nullptr;
     TKComboBox *cbxClientKind = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

@@ -20,7 +20,6 @@ class TKalmoraResourceReportModuleForm : public TKalmoraReportOptionDialogModule
 public:
     explicit TKalmoraResourceReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKComboBox *cbxLocation = nullptr;
     TKComboBox *cbxResource = nullptr;
 
     // Refills the resource list for a location (-1: empties it).

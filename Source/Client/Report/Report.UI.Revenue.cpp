@@ -161,44 +161,23 @@ QWidget *TKalmoraRevenueReportModuleForm::BuildShowGroup()
     chkOnePagePerClient = Named(new QCheckBox(QStringLiteral(" Individually")), "chkOnePagePerClient");
     chkIncludeProducts = Named(new QCheckBox(QStringLiteral(" Include products")), "chkIncludeProducts");
     chkIncludeProducts->setChecked(true);
-    // Each list on a row beside its caption; a box that splits the run by a
-    // list (or widens it) takes the row under it.
-    const struct
-    {
-        TKComboBox **Field;
-        const char *Name, *Caption;
-        QCheckBox *Under = nullptr;
-    } rows[] = {{&cbxProvider, "cbxProvider", "  Provider", chkProviderIndividually},
-                {&cbxPayor, "cbxPayor", "  Payor", chkPayorIndividually},
-                {&cbxClient, "cbxClient", "  Client", chkOnePagePerClient},
-                {&cbxService, "cbxService", "  Service", chkIncludeProducts},
-                {&cbxDivision, "cbxDivision", "  Division"},
-                {&cbxLocation, "cbxLocation", "  Location"},
-                {&cbxUser, "cbxUser", "  User"},
-                {&cbxFeeType, "cbxFeeType", "  Fee Type"},
-                {&cbxLedgerAccount, "cbxLedgerAccount", "  Ledger Account"},
-                {&cbxServiceLocation, "cbxServiceLocation", "  Service Location"},
-                {&cbxReferralSource, "cbxReferralSource", "  Referral Source"},
-                {&cbxProviderType, "cbxProviderType", "  Provider Type"},
-                {&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location"},
-                {&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code"},
-                {&cbxZone, "cbxZone", "  Zone"},
-                {&cbxBodyPart, "cbxBodyPart", "  Body Part"},
-                {&cbxNetwork, "cbxNetwork", "  Network"},
-                {&cbxDurationType, "cbxDurationType", "  Checked-in Duration"},
-                {&cbxPackage, "cbxPackage", "  Fee Package"},
-                {&cbxBillingStatus, "cbxBillingStatus", "  Billing Status"}};
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    auto *grid = new QGridLayout(group);
-    int line = 0;
-    for (const auto &row : rows) {
-        *row.Field = Named(new TKComboBox(group), row.Name);
-        grid->addWidget(CaptionFor(*row.Field, QLatin1String(row.Caption)), line, 0);
-        grid->addWidget(*row.Field, line++, 1);
-        if (row.Under)
-            grid->addWidget(row.Under, line++, 1);
-    }
-    grid->setColumnStretch(1, 1);
+    // A box that splits the run by a list (or widens it) takes the row under it.
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup(
+        {{Provider, chkProviderIndividually}, {Payor, chkPayorIndividually}, {Client, chkOnePagePerClient},
+         OwnList(&cbxService, "cbxService", "  Service", chkIncludeProducts),
+         {Division}, {Location}, {User}, {FeeType}, {LedgerAccount},
+         OwnList(&cbxServiceLocation, "cbxServiceLocation", "  Service Location"),
+         OwnList(&cbxReferralSource, "cbxReferralSource", "  Referral Source"),
+         OwnList(&cbxProviderType, "cbxProviderType", "  Provider Type"),
+         OwnList(&cbxTreatmentLocation, "cbxTreatmentLocation", "  Treatment Location"),
+         OwnList(&cbxDiagnosticCode, "cbxDiagnosticCode", "  Diagnostic Code"),
+         {Zone},
+         OwnList(&cbxBodyPart, "cbxBodyPart", "  Body Part"),
+         {Network},
+         OwnList(&cbxDurationType, "cbxDurationType", "  Checked-in Duration"),
+         OwnList(&cbxPackage, "cbxPackage", "  Fee Package"),
+         OwnList(&cbxBillingStatus, "cbxBillingStatus", "  Billing Status")});
     cbxDurationType->SetItems(
         {QStringLiteral("<None>=0"), QStringLiteral("Based on Scheduler=1"), QStringLiteral("Based on Daily Note=2")});
     cbxReferralSource->SetImages(ReferralImages());
@@ -254,43 +233,31 @@ void TKalmoraRevenueReportModuleForm::KCustomModuleFormViewInitialize(QObject *S
 void TKalmoraRevenueReportModuleForm::FillLists()
 {
     using namespace ReportUIRevenueLocal;
-    const TKalmoraUser *user = LoginUser();
     const TKalmoraGlobalResources *global = GlobalResources();
     const int country = global ? global->CountryID() : 0;
     cbxProviderType->SetItems(ListLines(Lookup, QStringLiteral("ProviderTypes")));
-    cbxUser->SetItems(ListLines(Lookup, QStringLiteral("Users")));
-    AddItemAllToOptionList(cbxUser, QStringLiteral("All Users"), true);
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(Lookup, QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    cbxClient->SetItems(VarToLines(
-        Caches() ? Caches()->LookupClientGroupNames(user ? user->LoginLocationID() : 0, QStringLiteral("CG")) : QString()));
-    cbxLedgerAccount->SetItems(ListLines(Lookup, QStringLiteral("LedgerAccountList")));
+    FillOptionLists({cbxUser, cbxProvider, cbxPayor, cbxClient, cbxLedgerAccount});
     cbxPackage->SetItems(ListLines(Lookup, QStringLiteral("FeePackages"), {country}));
     cbxService->SetItems(VarToLines(LookUpFees(-1, true)));
-    cbxFeeType->SetItems(ListLines(Lookup, QStringLiteral("FeeType")));
+    FillOptionLists({cbxFeeType});
     cbxReferralSource->SetItems(ListLines(Lookup, QStringLiteral("RevenueReferralCategories")));
     if (cbxReferralSource->Items()->Count() > 0)
         cbxReferralSource->SetItemIndex(0);
     MapReferralCategories();
     cbxDiagnosticCode->SetItems(ListLines(Lookup, QStringLiteral("DiagnosisByCode"), {country}));
     cbxBodyPart->SetItems(ListLines(Lookup, QStringLiteral("BodyParts")));
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});
+    FillOptionLists({cbxDivision, cbxLocation});
     FillDivisionList(cbxServiceLocation, {QStringLiteral("SERVICE_LOCATION"), -1}, false);
     cbxTreatmentLocation->SetItems(ListLines(Lookup, QStringLiteral("TreatmentLocations")));
-    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
-    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
+    FillOptionLists({cbxNetwork, cbxZone});
     cbxBillingStatus->SetItems({QStringLiteral("Show ALL charges=-1"), QStringLiteral("Show only billed charges=1"),
                                 QStringLiteral("Show only unbilled charges=2")});
     cbxBillingStatus->SetItemIndex(0);
     const std::pair<TKComboBox *, const char *> alls[] = {
-        {cbxProviderType, "All Provider Types"},   {cbxPayor, "All Payors"},
-        {cbxClient, "All Clients"},                {cbxLedgerAccount, "All Ledger Accounts"},
-        {cbxPackage, "All Fee Packages"},          {cbxService, "All Services"},
-        {cbxFeeType, "All Fee Types"},             {cbxBodyPart, "All Body Parts"},
-        {cbxDiagnosticCode, "All Diagnostic Codes"}, {cbxDivision, "All Divisions"},
-        {cbxNetwork, "All Networks"},              {cbxServiceLocation, "All Service Locations"},
-        {cbxTreatmentLocation, "All Treatment Locations"}, {cbxZone, "All Zones"}};
+        {cbxProviderType, "All Provider Types"},     {cbxPackage, "All Fee Packages"},
+        {cbxService, "All Services"},                {cbxBodyPart, "All Body Parts"},
+        {cbxDiagnosticCode, "All Diagnostic Codes"}, {cbxServiceLocation, "All Service Locations"},
+        {cbxTreatmentLocation, "All Treatment Locations"}};
     for (const auto &[combo, caption] : alls)
         AddItemAllToOptionList(combo, QLatin1String(caption), true);
 }

@@ -48,15 +48,7 @@ public:
     QCheckBox *chkHideCountInfo = nullptr;
     QCheckBox *chkIncludeComments = nullptr;
     QCheckBox *chkUseActualFeeCode = nullptr;
-    TKComboBox *cbxProvider = nullptr;
-    TKComboBox *cbxPayor = nullptr;
-    TKComboBox *cbxClient = nullptr;
     TKComboBox *cbxService = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxUser = nullptr;
-    TKComboBox *cbxFeeType = nullptr;
-    TKComboBox *cbxLedgerAccount = nullptr;
     QCheckBox *chkProviderIndividually = nullptr;
     QCheckBox *chkIncludeProducts = nullptr;
     QCheckBox *chkPayorIndividually = nullptr;
@@ -66,9 +58,7 @@ public:
     TKComboBox *cbxProviderType = nullptr;
     TKComboBox *cbxTreatmentLocation = nullptr;
     TKComboBox *cbxDiagnosticCode = nullptr;
-    TKComboBox *cbxZone = nullptr;
     TKComboBox *cbxBodyPart = nullptr;
-    TKComboBox *cbxNetwork = nullptr;
     TKComboBox *cbxDurationType = nullptr;
     TKComboBox *cbxPackage = nullptr;
     TKComboBox *cbxBillingStatus = nullptr;

@@ -147,8 +147,8 @@ QWidget *TKalmoraStatementsReportModuleForm::BuildShowGroup(const QString &ALoca
     auto *grid = new QGridLayout(group);
     int row = 0;
     AddShowRows(grid, row);
-    cbxDivision = Named(new TKComboBox(group), "cbxDivision");
-    cbxLocation = Named(new TKComboBox(group), "cbxLocation");
+    NewOptionList({TOptionList::Division}, group);
+    NewOptionList({TOptionList::Location}, group);
     cbxStatementHeader = Named(new TKComboBox(group), "cbxStatementHeader");
     for (const auto &[combo, caption] : {std::pair<TKComboBox *, QString>{cbxDivision, QStringLiteral("  Division")},
                                          {cbxLocation, ALocationCaption},
@@ -251,9 +251,7 @@ void TKalmoraStatementsReportModuleForm::InitializeShared()
     cbxStatementHeader->Items()->Add(QStringLiteral("Print using BILLING Location=B"));
     cbxStatementHeader->Items()->Add(QStringLiteral("Print using SERVICE Location=S"));
     cbxStatementHeader->SetItemIndex(0);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
-    FillLocationList(cbxLocation, {ReportModuleID(), LoginUser() ? LoginUser()->ID() : 0});
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
+    FillOptionLists({cbxDivision, cbxLocation});
     cbxContactLogCategory->SetItems(ListLines(Lookup, QStringLiteral("CommentCategory")));
     cbxContactLogCategory->Items()->Insert(0, QStringLiteral("<NONE>=0"));
     cbxContactLogCategory->SetItemIndex(0);
@@ -299,8 +297,7 @@ bool TKalmoraStatementsReportModuleForm::CheckShared(bool AOverdueShown, const s
                          QStringLiteral("Day visit phrase is missing.")) &&
            CheckRequired(cbxStatementHeader, cbxStatementHeader->AsValue(),
                          QStringLiteral("The statement header is missing.")) &&
-           AOwn() && CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckLocationRights(cbxLocation, ARightsMessage) && CheckContactLog();
+           AOwn() && CheckOptionLists({cbxDivision, cbxLocation}, ARightsMessage) && CheckContactLog();
 }
 
 bool TKalmoraStatementsReportModuleForm::CheckContactLog()
@@ -372,7 +369,7 @@ void TKalmoraStatementsReportModuleForm::LoadOptions(const QDomDocument &AXml)
 {
     TKalmoraReportOptionDialogModuleForm::LoadOptions(AXml);
     FUpdating = true;
-    const std::pair<const char *, QWidget *> shared[] = {
+    LoadOptionValues(AXml, {
         {"printvisithistoryonly", chkPrintVisitHistoryOnly}, {"showdiagnosticdetails", chkShowDiagnosticDetails},
         {"showdaytotalonly", chkShowDayTotalsOnly},         {"dayvisitphrase", edtDayVisitPhrase},
         {"crossincidents", chkCrossIncident},               {"notshowzeroorcredit", FZeroCredit},
@@ -382,9 +379,7 @@ void TKalmoraStatementsReportModuleForm::LoadOptions(const QDomDocument &AXml)
         {"statementheader", cbxStatementHeader},            {"enablecontactlog", chkEnableContactLog},
         {"contactlogcategory", cbxContactLogCategory},      {"contactlogcomment", memContactLogComment},
         {"markedascompleted", chkMarkedAsCompleted},        {"nocreditcardinfo", chkNoCreditCardInfo},
-        {"includemodifiers", chkIncludeModifiers}};
-    for (const auto &[name, control] : shared)
-        LoadOptionValue(AXml, QLatin1String(name), control);
+        {"includemodifiers", chkIncludeModifiers}});
     for (const auto &[name, control] : OwnOptions())
         LoadOptionValue(AXml, QLatin1String(name), control);
     FUpdating = false;

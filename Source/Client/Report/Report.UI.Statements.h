@@ -52,12 +52,9 @@ public:
     QCheckBox *chkShowClientFileNumber = nullptr;
     QCheckBox *chkNoCreditCardInfo = nullptr;
     QCheckBox *chkIncludeModifiers = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     TKComboBox *cbxStatementHeader = nullptr;
     QCheckBox *chkEnableContactLog = nullptr;
     QGroupBox *gbxContactLog = nullptr;
-    TKComboBox *cbxContactLogCategory = nullptr;
     QPlainTextEdit *memContactLogComment = nullptr;
     TKCalendarEdit *edtFollowUpDate = nullptr;
     QCheckBox *chkMarkedAsCompleted = nullptr;

@@ -1,12 +1,29 @@
 // What the daily reconciliation and operations summary screens share: the
-// saved date referrals count by, read back into its three radio buttons.
+// period with the date referrals count by, and that date saved, read back
+// into its three radio buttons.
 #pragma once
+
+#include "Report.UI.Controls.h"
 
 #include <QDomDocument>
 #include <QDomElement>
 #include <QRadioButton>
 
 namespace KalmoraSummaryOptions {
+
+// The " Report Date Range " group with the referral, contact and assessment
+// date buttons under the period; the contact date is chosen.
+inline QGroupBox *ReferralDateRangeGroup(TKCalendarEdit **AStart, TKCalendarEdit **AEnd, const QString &AFromCaption,
+                                         QRadioButton **AReferral, QRadioButton **AContact, QRadioButton **AAssessment)
+{
+    QGroupBox *group = KalmoraReportControls::DateRangeGroup(
+        AStart, AEnd, AFromCaption,
+        {{AReferral, "rbxShowByReferralDate", " Show referrals by referral date"},
+         {AContact, "rbxShowByContactDate", " Show referrals by contact date"},
+         {AAssessment, "rbxShowByAssessmentDate", " Show referrals by assessment date"}});
+    (*AContact)->setChecked(true);
+    return group;
+}
 
 // "referralby" "0", "1" or "2" checks the referral, contact or assessment
 // date button; any other saved value clears all three (the run then counts

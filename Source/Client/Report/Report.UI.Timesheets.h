@@ -26,7 +26,6 @@ public:
     TKCustomPage *tshGeneral = nullptr;
     TKCalendarEdit *edtStartDate = nullptr;
     TKCalendarEdit *edtEndDate = nullptr;
-    TKComboBox *cbxProvider = nullptr;
 
 protected:
     // The module's options caption as the title and the "General" page: the
@@ -81,10 +80,7 @@ class TKalmoraTimesheetRecapReportForm : public TKalmoraTimesheetOptionsForm
 public:
     explicit TKalmoraTimesheetRecapReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKComboBox *cbxClient = nullptr;
-    TKComboBox *cbxLocation = nullptr;
     TKComboBox *cbxArea = nullptr;
-    TKComboBox *cbxPayor = nullptr;
     QListWidget *chklbxStatus = nullptr;
     QCheckBox *chkProvidersIndividually = nullptr;
     QCheckBox *chkMileageVersion = nullptr;

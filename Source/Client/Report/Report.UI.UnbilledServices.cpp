@@ -81,13 +81,8 @@ QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildDateGroup()
     dateRows->addWidget(CaptionFor(edtPriorToDate, QStringLiteral("  Exclude services prior to")));
     dateRows->addWidget(edtPriorToDate);
     rows->addWidget(dates);
-    auto *type = new QGroupBox(QStringLiteral("Report Type "));
-    AddButtons<QRadioButton>(new QVBoxLayout(type),
-                             {{&rbxShowDetailsAndSummary, "rbxShowDetailsAndSummary", " Show details and summary"},
-                              {&rbxShowSummaryOnly, "rbxShowSummaryOnly", " Show summary only"}});
-    rows->addWidget(type);
+    rows->addWidget(DetailsOrSummaryGroup(&rbxShowDetailsAndSummary, &rbxShowSummaryOnly));
     rbxByServiceDate->setChecked(true);
-    rbxShowDetailsAndSummary->setChecked(true);
     return box;
 }
 
@@ -97,8 +92,7 @@ QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildDetailsGroup()
     auto *box = new QWidget;
     auto *rows = new QVBoxLayout(box);
     rows->setContentsMargins(0, 0, 0, 0);
-    auto *details = new QGroupBox(QStringLiteral("Details "));
-    AddButtons<QCheckBox>(new QVBoxLayout(details),
+    rows->addWidget(ButtonGroup<QCheckBox>(QStringLiteral("Details "),
                           {{&chkShowClientServices, "chkShowClientServices", " Show client services"},
                            {&chkShowPayorServices, "chkShowPayorServices", " Show payor services"},
                            {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
@@ -110,12 +104,10 @@ QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildDetailsGroup()
                            {&chkShowBillingRuleNotes, "chkShowBillingRuleNotes", " Show billing rule notes"},
                            {&chkOnlyNoneInvoiceClients, "chkOnlyNoneInvoiceClients", " Only show do not invoice clients"},
                            {&chkOnlyUnsignedCharges, "chkOnlyUnsignedCharges", " Only show Unsigned charges"},
-                           {&chkUseActualFeeCode, "chkUseActualFeeCode", " Use actual fee code"}});
-    rows->addWidget(details);
-    auto *order = new QGroupBox(QStringLiteral("Display Order "));
-    AddButtons<QRadioButton>(new QVBoxLayout(order), {{&rbxShowByPayor, "rbxShowByPayor", " Show services by payor"},
-                                                      {&rbxShowByClient, "rbxShowByClient", " Show services by client"}});
-    rows->addWidget(order);
+                           {&chkUseActualFeeCode, "chkUseActualFeeCode", " Use actual fee code"}}));
+    rows->addWidget(ButtonGroup<QRadioButton>(QStringLiteral("Display Order "),
+                                              {{&rbxShowByPayor, "rbxShowByPayor", " Show services by payor"},
+                                               {&rbxShowByClient, "rbxShowByClient", " Show services by client"}}));
     chkShowClientServices->setChecked(true);
     chkShowPayorServices->setChecked(true);
     chkExcludeCompletedTasks->setChecked(true);
@@ -126,31 +118,13 @@ QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildDetailsGroup()
 QWidget *TKalmoraUnbilledServicesReportModuleForm::BuildShowGroup()
 {
     using namespace ReportUIUnbilledServicesLocal;
-    auto *group = new QGroupBox(QStringLiteral("Show Options "));
-    auto *grid = new QGridLayout(group);
-    const struct
-    {
-        TKComboBox **Field;
-        const char *Name, *Caption;
-    } lists[] = {{&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"},
-                 {&cbxProvider, "cbxProvider", "  Provider"},
-                 {&cbxPayor, "cbxPayor", "  Payor"},
-                 {&cbxNetwork, "cbxNetwork", "  Network"},
-                 {&cbxLocation, "cbxLocation", "  Location"},
-                 {&cbxDivision, "cbxDivision", "  Division"},
-                 {&cbxZone, "cbxZone", "  Zone"}};
-    int row = 0;
-    for (const auto &l : lists) {
-        *l.Field = Named(new TKComboBox(group), l.Name);
-        grid->addWidget(CaptionFor(*l.Field, QLatin1String(l.Caption)), row, 0);
-        grid->addWidget(*l.Field, row++, 1);
-        if (*l.Field == cbxProvider) {
-            chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
-            grid->addWidget(chkProviderIndividually, row++, 1);
-        }
-    }
+    chkProviderIndividually = Named(new QCheckBox(QStringLiteral(" Individually")), "chkProviderIndividually");
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({OwnList(&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"),
+                                        {Provider, chkProviderIndividually}, {Payor}, {Network},
+                                        OwnList(&cbxLocation, "cbxLocation", "  Location"),
+                                        {Division}, {Zone}});
     cbxContactLogCategory->setProperty("Tag", 1);
-    grid->setColumnStretch(1, 1);
     return group;
 }
 
@@ -163,18 +137,12 @@ void TKalmoraUnbilledServicesReportModuleForm::KCustomModuleFormViewInitialize(Q
     edtPriorToDate->SetAsDate(QDate(1900, 1, 1));
     cbxContactLogCategory->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CommentCategory")));
     cbxContactLogCategory->Items()->Insert(0, QStringLiteral("<NONE>=0"));
-    FillProviderList(cbxProvider);
-    cbxPayor->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    FillDivisionList(cbxNetwork, {QStringLiteral("NETWORK"), -1}, false);
-    FillDivisionList(cbxDivision, {QStringLiteral("DIVISION"), -1}, false);
+    FillOptionLists({cbxProvider, cbxPayor, cbxNetwork, cbxDivision});
+    // The session's user, not the signed-in one, picks the locations here.
     FillLocationList(cbxLocation, {ReportModuleID(), Resources() ? Resources()->Session().UserID : 0});
-    FillDivisionList(cbxZone, {QStringLiteral("ZONE")}, false);
+    FillOptionLists({cbxZone});
     AddItemAllToOptionList(cbxContactLogCategory, QStringLiteral("All Categories"), false);
     cbxContactLogCategory->SetAsInteger(0);
-    AddItemAllToOptionList(cbxPayor, QStringLiteral("All Payors"), true);
-    AddItemAllToOptionList(cbxNetwork, QStringLiteral("All Networks"), true);
-    AddItemAllToOptionList(cbxDivision, QStringLiteral("All Divisions"), true);
-    AddItemAllToOptionList(cbxZone, QStringLiteral("All Zones"), true);
     UpdateControls();
 }
 
@@ -220,12 +188,10 @@ bool TKalmoraUnbilledServicesReportModuleForm::CheckOptions()
            CheckRequired(cbxContactLogCategory, cbxContactLogCategory->AsValue(),
                          QStringLiteral("Contact log category is missing.")) &&
            CheckRequired(cbxProvider, cbxProvider->AsValue(), QStringLiteral("Provider is missing.")) &&
-           CheckRequired(cbxPayor, cbxPayor->AsValue(), QStringLiteral("Payor is missing.")) &&
-           CheckRequired(cbxNetwork, cbxNetwork->AsValue(), QStringLiteral("Network is missing.")) &&
+           CheckOptionLists({cbxPayor, cbxNetwork}) &&
            CheckLocationRights(cbxLocation, QStringLiteral(
                                                 "You are not allowed to access Unbilled Services report at this location.")) &&
-           CheckRequired(cbxDivision, cbxDivision->AsValue(), QStringLiteral("Division is missing.")) &&
-           CheckRequired(cbxZone, cbxZone->AsValue(), QStringLiteral("Zone is missing."));
+           CheckOptionLists({cbxDivision, cbxZone});
 }
 
 bool TKalmoraUnbilledServicesReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

@@ -37,14 +37,7 @@ public:
     QCheckBox *chkUseActualFeeCode = nullptr;
     QRadioButton *rbxShowByPayor = nullptr;
     QRadioButton *rbxShowByClient = nullptr;
-    TKComboBox *cbxContactLogCategory = nullptr;
-    TKComboBox *cbxProvider = nullptr;
     QCheckBox *chkProviderIndividually = nullptr;
-    TKComboBox *cbxPayor = nullptr;
-    TKComboBox *cbxNetwork = nullptr;
-    TKComboBox *cbxLocation = nullptr;
-    TKComboBox *cbxDivision = nullptr;
-    TKComboBox *cbxZone = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     TKalmoraReportClass KalmoraReportClass() const override;

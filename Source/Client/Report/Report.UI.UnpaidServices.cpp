@@ -80,13 +80,10 @@ TKalmoraReportClass TKalmoraUnpaidServicesReportModuleForm::KalmoraReportClass()
 QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildDateGroup()
 {
     using namespace ReportUIUnpaidServicesLocal;
-    auto *group = new QGroupBox(QStringLiteral("Report Date Range "));
-    auto *rows = new QVBoxLayout(group);
-    edtStartDate = Named(new TKCalendarEdit(group), "edtStartDate");
-    edtEndDate = Named(new TKCalendarEdit(group), "edtEndDate");
-    rows->addLayout(SpanLine(edtStartDate, QStringLiteral("  Unpaid revenue from"), edtEndDate, QStringLiteral("to")));
-    AddButtons<QRadioButton>(rows, {{&rbxByServiceDate, "rbxByServiceDate", " Based on service date"},
-                                    {&rbxByInvoiceDate, "rbxByInvoiceDate", " Based on invoice date"}});
+    QGroupBox *group = DateRangeGroup(&edtStartDate, &edtEndDate, QStringLiteral("  Unpaid revenue from"),
+                                      {{&rbxByServiceDate, "rbxByServiceDate", " Based on service date"},
+                                       {&rbxByInvoiceDate, "rbxByInvoiceDate", " Based on invoice date"}});
+    auto *rows = static_cast<QVBoxLayout *>(group->layout());
     rows->addLayout(OverDueLine(group, &edtOverDueDays, QStringLiteral("  Only accounts over "), QStringLiteral("  days")));
     rows->addLayout(AttendanceLine(group, &edtScheduleFrom, &edtScheduleTo));
     return group;
@@ -96,20 +93,10 @@ QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildDateGroup()
 QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildListGroup()
 {
     using namespace ReportUIUnpaidServicesLocal;
-    QGroupBox *group = ListGroup(QStringLiteral("Show Options "),
-                                 {{&cbxProvider, "cbxProvider", "  Provider"},
-                                  {&cbxDivision, "cbxDivision", "  Division"},
-                                  {&cbxLocation, "cbxLocation", "  Location"},
-                                  {&cbxContactLogCategory, "cbxContactLogCategory", "  Contact Log Category"},
-                                  {&cbxCollectionStatus, "cbxCollectionStatus", "  Collection Status"},
-                                  {&cbxCollectionRep, "cbxCollectionRep", "  Collection Representative"},
-                                  {&cbxPayor, "cbxPayor", "  Payor"},
-                                  {&cbxAdjuster, "cbxAdjuster", "  Adjuster"},
-                                  {&cbxClient, "cbxClient", "  Client"},
-                                  {&cbxFeeType, "cbxFeeType", "  Fee Type"},
-                                  {&cbxNetwork, "cbxNetwork", "  Network"},
-                                  {&cbxPayorBillingKind, "cbxPayorBillingKind", "  Payor Billing Kind"},
-                                  {&cbxZone, "cbxZone", "  Zone"}});
+    using enum TOptionList;
+    QGroupBox *group = OptionListGroup({{Provider}, {Division}, {Location}, {ContactLogCategory},
+                                        {CollectionStatus}, {CollectionRep}, {Payor}, {Adjuster}, {Client},
+                                        {FeeType}, {Network}, {PayorBillingKind}, {Zone}});
     auto *grid = static_cast<QGridLayout *>(group->layout());
     cbxRejectionType = Named(new TKComboBox(group), "cbxRejectionType");
     edtRejectionCode = Named(new QLineEdit(group), "edtRejectionCode");
@@ -158,11 +145,10 @@ void TKalmoraUnpaidServicesReportModuleForm::KCustomModuleFormViewInitialize(QOb
 
 void TKalmoraUnpaidServicesReportModuleForm::FillLists()
 {
-    // Every list the receivable screens share, in TReceivableLists' order.
-    FillReceivableLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxAdjuster, cbxCollectionStatus,
-                         cbxCollectionRep, cbxContactLogCategory, cbxDivision, cbxNetwork, cbxLocation, cbxZone});
-    cbxFeeType->SetItems(ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("FeeType")));
-    AddItemAllToOptionList(cbxFeeType, QStringLiteral("All Fee Types"), true);
+    // In the order the receivable screens have always asked the server.
+    FillOptionLists({cbxPayor, cbxClient, cbxPayorBillingKind, cbxProvider, cbxAdjuster, cbxCollectionStatus,
+                     cbxCollectionRep, cbxContactLogCategory, cbxDivision, cbxNetwork, cbxLocation, cbxZone,
+                     cbxFeeType});
     if (!chkShowRejectionHistory->isHidden()) {
         cbxRejectionType->SetItems({QStringLiteral("Have been rejected at least once=1"),
                                     QStringLiteral("Have a specific rejection code=2"),

@@ -275,8 +275,11 @@ public:
     void SetFitContentOnShow(bool Value)
     {
         FContentFitted = !Value;
-        FLayoutSettled = !Value;
+        SetKeepUserWidths(Value);
     }
+    // Off where the screen sizes the columns itself (to the window, say):
+    // the grid then neither reads nor writes a user layout file.
+    void SetKeepUserWidths(bool Value) { FLayoutSettled = !Value; }
     void FitToLargest(int ARow, TKCustomColumn *Column);
     TKCustomColumn *GetColumnByName(const QString &Value) const { return Columns()->GetColumn(Value); }
     int MeasureCellText(int ACol, int ARow);

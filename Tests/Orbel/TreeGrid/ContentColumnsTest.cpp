@@ -151,6 +151,13 @@ TEST(ContentColumns, DraggedWidthsAreKeptInTheLayoutFileAndWinOverFitting)
         EXPECT_FALSE(g.Grid.UserWidths());
         EXPECT_GE(g.Code->Width(), g.Text(g.Code, 0));
     }
+    // A grid whose screen sizes the columns itself keeps no layout at all.
+    file = kept;
+    TGrid g;
+    g.Grid.SetKeepUserWidths(false);
+    g.Show();
+    EXPECT_TRUE(g.Grid.LayoutFile().isEmpty());
+    EXPECT_FALSE(g.Grid.Options().Contains(kgoColumnResizing));
 }
 
 TEST(ContentColumns, KindsByNameAndCaption)

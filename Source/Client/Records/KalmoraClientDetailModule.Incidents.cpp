@@ -457,7 +457,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
     };
 }
 
-// Stays long: the incident's captioned fields in reading order, two columns of one grid.
+// Stays long: the incident's captioned fields in reading order, in two columns of groups.
 void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
 {
     using namespace KalmoraClientDetailModuleIncidents;

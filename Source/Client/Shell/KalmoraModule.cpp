@@ -12,6 +12,7 @@
 #include "KalmoraUtils.h"
 #include "Shell/KalmoraResources.h"
 #include "RichTextConvert.h"
+#include "Seams.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -24,6 +25,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <functional>
 
 namespace {
 

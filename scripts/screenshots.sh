@@ -143,19 +143,19 @@ xdotool key Return
 sleep 1.5
 shot 09-client-record
 # The record's Demographics tab (photo) and Payment Info tab (stored cards).
-xdotool mousemove $((X + $(scaled 365))) $((Y + $(scaled 161))) click 1
+xdotool mousemove $((X + $(scaled 365))) $((Y + $(scaled 176))) click 1
 sleep 1
 shot 09b-client-demographics
-xdotool mousemove $((X + $(scaled 489))) $((Y + $(scaled 161))) click 1
+xdotool mousemove $((X + $(scaled 489))) $((Y + $(scaled 176))) click 1
 sleep 1
 shot 09c-client-payment-info
 
-# A double click on Paul Anderson opens his record; its Incidents tab lists
+# Paul Anderson's record back on its Client tab; its Incidents tab lists
 # his incidents with the current one's details.
-xdotool mousemove $((X + $(scaled 272))) $((Y + $(scaled 251))) click --repeat 2 --delay 80 1
+xdotool mousemove $((X + $(scaled 211))) $((Y + $(scaled 176))) click 1
 sleep 1.5
 shot 10-client-record
-xdotool mousemove $((X + $(scaled 861))) $((Y + $(scaled 161))) click 1
+xdotool mousemove $((X + $(scaled 861))) $((Y + $(scaled 176))) click 1
 sleep 1.5
 shot 11-client-incidents
 

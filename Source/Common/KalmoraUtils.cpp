@@ -544,6 +544,10 @@ QString GetTemplatesFolder() { return GetDocumentsFolder() + QStringLiteral("Tem
 QString GetInvoiceFolder() { return GetProgramFolder() + QStringLiteral("Invoice/"); }
 QString GetLogsFolder() { return GetProgramFolder() + QStringLiteral("Logs/"); }
 QString GetXChargeFolder() { return GetProgramFolder() + QStringLiteral("XCharge/"); }
+QString GetUserSettingsFolder(int AUserID)
+{
+    return GetProgramFolder() + QStringLiteral("Users/") + QString::number(AUserID) + QLatin1Char('/');
+}
 QString GetFaxFolder() { return GetCommonDocumentsFolder() + GetVendorFolderName() + QStringLiteral("Fax/"); }
 
 QString GetTempFolder()

@@ -106,6 +106,8 @@ QString GetLogsFolder();
 QString GetXChargeFolder();
 QString GetFaxFolder();
 QString GetTempFolder();
+// The signed-in user's own settings on this workstation (grid layouts, ...).
+QString GetUserSettingsFolder(int AUserID);
 QString GetClientConfigFileName();
 QString GetAppConfigFileName();
 bool IsSFTPLibraryAvailable();

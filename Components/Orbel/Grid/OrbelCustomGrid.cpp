@@ -1051,8 +1051,10 @@ void TKCustomGrid::MouseUp(Qt::MouseButton Button, TKShiftState Shift, int X, in
         FSizeProgressColumn = nullptr;
         FSizeReadyColumn = nullptr;
         FGridState.Exclude(kgtColumnResizing);
-        if (FSizeDelta != 0)
+        if (FSizeDelta != 0) {
             C->SetWidth(C->Width() + FSizeDelta);
+            ColumnWidthDragged();
+        }
         FSizeDelta = 0;
     } else {
         FGridState.Exclude(kgtColumnResizing);

@@ -9,7 +9,9 @@
 #include "Exceptions.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QSaveFile>
 #include <QStringDecoder>
 #include <QVariant>
@@ -867,7 +869,9 @@ void TKCustomGridControl::FitContentColumns()
         const TKColumnContent Kind = C->ContentKind();
         if (Kind == TKColumnContent::Description && !Description)
             Description = C;
-        if (Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) {
+        if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
+            C->SetAlignment(taRightJustify);
+        if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             int Need = TextWidth(QFontMetrics(C->Header()->Font()), C->Header()->Caption()) + 12;
             const QFontMetrics Body(C->Font());
             const int Index = C->Index();
@@ -876,12 +880,10 @@ void TKCustomGridControl::FitContentColumns()
             C->SetContentWidth(Need);
             if (C->Width() < Need)
                 C->SetWidth(Need);
-            if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
-                C->SetAlignment(taRightJustify);
         }
         Total += C->Width();
     }
-    if (Description && !Description->Options().Contains(kcoAutoSize)) {
+    if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
         const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
         const int Spare = InnerWidth() - Indicator - Total;
         const int Floor = qMax(60, TextWidth(QFontMetrics(Description->Header()->Font()), Description->Header()->Caption()) + 12);
@@ -2044,6 +2046,14 @@ void TKCustomGridControl::focusOutEvent(QFocusEvent *Event)
 
 void TKCustomGridControl::paintEvent(QPaintEvent *Event)
 {
+    if (!FLayoutSettled && !FLayoutPending && Columns()->Count() > 0) {
+        // After this paint, ahead of the content fitting.
+        FLayoutPending = true;
+        QTimer::singleShot(0, this, [this] {
+            FLayoutPending = false;
+            ApplyUserLayout();
+        });
+    }
     if (!FContentFitted && RowCount() > 0 && Columns()->Count() > 0) {
         // After this paint: widths changed while painting would paint twice.
         FContentFitted = true;
@@ -2730,6 +2740,75 @@ void TKCustomGridControl::LoadFromIni(const QString &FileName)
         if (Position >= 0 && Position < Columns()->Count())
             C->SetPosition(Position);
         C->SetWidth(Ini.ReadInteger(SSizes, Key, 80));
+    }
+}
+
+bool TKCustomGridControl::LoadStoredWidths(const QString &FileName)
+{
+    QList<int> Widths;
+    try {
+        const TLayoutIniFile Ini(FileName);
+        // A layout of other columns (an older or a wider screen) says nothing of these.
+        if (Ini.ReadInteger(SCommon, QStringLiteral("ColumnsCount"), -1) != Columns()->Count())
+            return false;
+        for (int I = 0; I < Columns()->Count(); ++I) {
+            const int W = Ini.ReadInteger(SSizes, ColumnKey(I), -1);
+            if (W < 8 || W > 10000) // missing or damaged
+                return false;
+            Widths << W;
+        }
+    } catch (const Exception &) {
+        return false; // unreadable: the grid keeps its own widths
+    }
+    for (int I = 0; I < Widths.size(); ++I)
+        Columns()->GetItem(I)->SetWidth(Widths[I]);
+    return true;
+}
+
+void TKCustomGridControl::ApplyUserLayout()
+{
+    if (!FLayoutAsked) {
+        FLayoutAsked = true;
+        FLayoutFile = Seams::Call(GridLayoutFileSeam, [](const TKCustomGridControl *) { return QString(); }, this);
+        // Widths kept for the user are widths the user can drag.
+        if (!FLayoutFile.isEmpty() && FOptions.Contains(kgoHeader))
+            FOptions.Include(kgoColumnResizing);
+    }
+    if (FLayoutFile.isEmpty() || !QFile::exists(FLayoutFile)) {
+        FLayoutSettled = true;
+        return;
+    }
+    if (LoadStoredWidths(FLayoutFile)) {
+        FLayoutSettled = true;
+        FUserWidths = true;
+        return;
+    }
+    // Columns a screen adds once its rows are known may still make the file
+    // fit; with rows shown the grid has all it will have.
+    if (RowCount() > 0)
+        FLayoutSettled = true;
+}
+
+void TKCustomGridControl::ColumnWidthDragged()
+{
+    FUserWidths = true;
+    FLayoutSettled = true;
+    SaveLayout();
+}
+
+void TKCustomGridControl::SaveLayout()
+{
+    if (!FUserWidths || FLayoutFile.isEmpty())
+        return;
+    // A lost preference is not worth interrupting the user for.
+    if (!QDir().mkpath(QFileInfo(FLayoutFile).absolutePath())) {
+        qWarning("Cannot make the folder of the grid layout file \"%s\"", qUtf8Printable(FLayoutFile));
+        return;
+    }
+    try {
+        SaveToIni(FLayoutFile);
+    } catch (const Exception &E) {
+        qWarning("%s", qUtf8Printable(E.Message()));
     }
 }
 

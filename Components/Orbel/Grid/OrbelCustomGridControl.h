@@ -7,11 +7,18 @@
 
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelScrollControl.h"
+#include "Seams.h"
 
 class QVariant;
 class TKCustomEdit;
 class TKStyleRender;
 class TKDefaultStyleRender;
+class TKCustomGridControl;
+
+// The layout file that keeps the user's column widths of a grid (empty: the
+// grid keeps none). Asked once, when the grid first paints its columns; the
+// screens' base answers it.
+constexpr TSeam<QString(const TKCustomGridControl *)> GridLayoutFileSeam{"Orbel.GridLayoutFile"};
 
 enum TKGridOption {
     kgoAlwaysShowEditor, kgoCanHideColumn, kgoColumnMoving, kgoColumnResizing, kgoFooter, kgoGrid, kgoHeader,
@@ -263,8 +270,16 @@ public:
     // column; done once, when the grid first paints rows.
     void FitContentColumns();
     // Off where the column widths are the data itself (a layout the user
-    // designs and saves), so showing them never changes what is saved.
-    void SetFitContentOnShow(bool Value) { FContentFitted = !Value; }
+    // designs and saves), so showing them never changes what is saved; such
+    // a grid keeps no user layout file either.
+    void SetFitContentOnShow(bool Value)
+    {
+        FContentFitted = !Value;
+        SetKeepUserWidths(Value);
+    }
+    // Off where the screen sizes the columns itself (to the window, say):
+    // the grid then neither reads nor writes a user layout file.
+    void SetKeepUserWidths(bool Value) { FLayoutSettled = !Value; }
     void FitToLargest(int ARow, TKCustomColumn *Column);
     TKCustomColumn *GetColumnByName(const QString &Value) const { return Columns()->GetColumn(Value); }
     int MeasureCellText(int ACol, int ARow);
@@ -312,6 +327,17 @@ public:
     // The column layout (sort kind, visibility, sorting, position, width).
     void SaveToIni(const QString &FileName);
     void LoadFromIni(const QString &FileName);
+    // The widths of a layout file saved from these very columns (as many, each
+    // width a sane number); false, with nothing changed, for any other file.
+    bool LoadStoredWidths(const QString &FileName);
+    // The user's layout file (GridLayoutFileSeam), once the grid has painted.
+    QString LayoutFile() const { return FLayoutFile; }
+    // The widths are the user's: dragged, or read from the layout file. They
+    // win over content fitting.
+    bool UserWidths() const { return FUserWidths; }
+    // Writes the layout file when the widths are the user's; a file that
+    // cannot be written is reported in the log, never to the user.
+    void SaveLayout();
     // The visible columns and every row as an HTML table (UTF-8).
     void SaveToHTML(const QString &FileName);
     // Every column (hidden ones too) of every row, one line a row.
@@ -436,6 +462,8 @@ protected:
     virtual void DoChange(int ACol, int ARow);
     virtual void DoColumnMove(int ACol, int FromPos, int ToPos);
     virtual void DoColumnResize(int ACol);
+    // The user dragged a column's edge: the widths are the user's from now on.
+    void ColumnWidthDragged();
     virtual void DoCustomDrawCell(QPainter &ACanvas, int ACol, int ARow, const QRect &CellRect, const QString &AText,
                                   QObject *AData, TKCellState CellState);
     virtual void DoDeselectCell(int ACol, int ARow);
@@ -542,6 +570,13 @@ private:
     bool FPaintIndicators = false;
     // Row top cache of the paint pass under way.
     bool FContentFitted = false;
+    // The user's layout file: asked, applied (or found unusable), widths the user's.
+    void ApplyUserLayout();
+    QString FLayoutFile;
+    bool FLayoutAsked = false;
+    bool FLayoutSettled = false;
+    bool FLayoutPending = false;
+    bool FUserWidths = false;
     mutable int FPaintRow = -1;
     mutable int FPaintRowTop = 0;
 };

@@ -457,63 +457,77 @@ void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
     };
 }
 
-// Stays long: the incident's captioned fields in reading order, two columns of one grid.
+// Stays long: the incident's captioned fields in reading order, in two columns of groups.
 void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
 {
     using namespace KalmoraClientDetailModuleIncidents;
     TKDataSource *ds = dsIncident;
-    auto *grid = new QGridLayout(AParent);
-    grid->setContentsMargins(4, 0, 4, 0);
+    // Two columns of groups, side by side while they fit beside the list and
+    // one under the other when not, so the tab never scrolls sideways.
+    auto *columns = new TKalmoraFlowLayout(AParent, 12);
+    columns->SetFillRows(true);
+    columns->setContentsMargins(4, 0, 4, 0);
+    QWidget *column = nullptr;
+    QGridLayout *grid = nullptr;
     int row = 0;
-    int col = 0;
+    const auto nextColumn = [&](const char *AName) {
+        column = new QWidget(AParent);
+        column->setObjectName(QString::fromLatin1(AName));
+        columns->addWidget(column);
+        grid = new QGridLayout(column);
+        grid->setContentsMargins(0, 0, 0, 0);
+        grid->setColumnStretch(1, 1);
+        row = 0;
+    };
     const auto group = [&](const char *ACaption) {
-        grid->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(ACaption)), AParent), row++, col,
+        grid->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(ACaption)), column), row++, 0,
                         1, 2);
     };
     const auto add = [&](const QString &ACaption, QWidget *AControl) {
-        auto *l = new TKControlLabel(AParent);
+        auto *l = new TKControlLabel(column);
         l->SetCaption(ACaption);
         l->SetFocusControl(AControl);
-        grid->addWidget(l, row, col);
-        // Three columns side by side never squeeze a box below a readable
-        // width: the tab scrolls instead.
+        grid->addWidget(l, row, 0);
+        // A box keeps a readable width: narrower, the columns stack.
         AControl->setMinimumWidth(qMax(AControl->minimumWidth(), 120));
-        grid->addWidget(AControl, row++, col + 1);
+        grid->addWidget(AControl, row++, 1);
     };
-    const auto wide = [&](QWidget *AControl) { grid->addWidget(AControl, row++, col + 1); };
-    const auto nextColumn = [&] {
-        col += 2;
-        row = 0;
+    const auto wide = [&](QWidget *AControl) {
+        // Contact lines wrap rather than widen the column.
+        if (auto *label = qobject_cast<QLabel *>(AControl))
+            label->setWordWrap(true);
+        grid->addWidget(AControl, row++, 1);
     };
 
+    nextColumn("pnlIncidentDetailsLeft");
     group("Incident Details");
-    edtIncidentNumber = Bound<TKTextEdit>(AParent, ds, "edtIncidentNumber", "INCIDENT_NUMBER");
+    edtIncidentNumber = Bound<TKTextEdit>(column, ds, "edtIncidentNumber", "INCIDENT_NUMBER");
     edtIncidentNumber->hide(); // the practice numbers incidents itself
     add(QStringLiteral(" Description"),
-        cbxIncidentDescription = Bound<TKComboBox>(AParent, ds, "cbxIncidentDescription", "DESCRIPTION"));
+        cbxIncidentDescription = Bound<TKComboBox>(column, ds, "cbxIncidentDescription", "DESCRIPTION"));
     cbxIncidentDescription->SetStyle(kbsText);
     add(QStringLiteral(" Web Description"),
-        cbxWebDescription = Bound<TKComboBox>(AParent, ds, "cbxWebDescription", "WEB_DESCRIPTION"));
+        cbxWebDescription = Bound<TKComboBox>(column, ds, "cbxWebDescription", "WEB_DESCRIPTION"));
     cbxWebDescription->SetStyle(kbsText);
     add(QStringLiteral(" Primary Provider"),
-        cbxPrimaryProvider = Bound<TKComboBox>(AParent, ds, "cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
-    add(QStringLiteral(" Provider Type"), cbxProviderType = Bound<TKComboBox>(AParent, ds, "cbxProviderType", "PROVIDERTYPE_ID"));
+        cbxPrimaryProvider = Bound<TKComboBox>(column, ds, "cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
+    add(QStringLiteral(" Provider Type"), cbxProviderType = Bound<TKComboBox>(column, ds, "cbxProviderType", "PROVIDERTYPE_ID"));
     add(QStringLiteral(" Cause of Injury"),
-        cbxCauseOfInjury = Bound<TKComboBox>(AParent, ds, "cbxCauseOfInjury", "CAUSE_OF_LOST"));
+        cbxCauseOfInjury = Bound<TKComboBox>(column, ds, "cbxCauseOfInjury", "CAUSE_OF_LOST"));
     cbxCauseOfInjury->SetItems(QStringList{QStringLiteral("Auto=A"), QStringLiteral("Work Related=W"),
                                            QStringLiteral("Other=X")});
     add(QStringLiteral(" Place of Injury"),
-        cbxPlaceOfInjury = Bound<TKComboBox>(AParent, ds, "cbxPlaceOfInjury", "PLACE_OF_INJURY"));
+        cbxPlaceOfInjury = Bound<TKComboBox>(column, ds, "cbxPlaceOfInjury", "PLACE_OF_INJURY"));
     add(QStringLiteral(" Previous Incident"),
-        cbxPreviousIncident = Bound<TKComboBox>(AParent, ds, "cbxPreviousIncident", "PREVIOUS_INCIDENTID"));
+        cbxPreviousIncident = Bound<TKComboBox>(column, ds, "cbxPreviousIncident", "PREVIOUS_INCIDENTID"));
 
     group("Physician Details");
     add(QStringLiteral(" Incident Physician"),
-        cbxIncidentDoctor = Bound<TKComboBox>(AParent, ds, "cbxIncidentDoctor", "INCIDENT_DOCTORID"));
+        cbxIncidentDoctor = Bound<TKComboBox>(column, ds, "cbxIncidentDoctor", "INCIDENT_DOCTORID"));
     cbxIncidentDoctor->SetDropdownWidth(400);
-    wide(lblIncidentDoctorPhone = Label(AParent, "lblIncidentDoctorPhone"));
-    wide(lblIncidentDoctorFax = Label(AParent, "lblIncidentDoctorFax"));
-    wide(lblIncidentDoctorCredentials = Label(AParent, "lblIncidentDoctorCredentials"));
+    wide(lblIncidentDoctorPhone = Label(column, "lblIncidentDoctorPhone"));
+    wide(lblIncidentDoctorFax = Label(column, "lblIncidentDoctorFax"));
+    wide(lblIncidentDoctorCredentials = Label(column, "lblIncidentDoctorCredentials"));
     actIncidentDoctor = new TCustomActionList(this);
     actAddIncidentDoctor = actIncidentDoctor->Add(QStringLiteral("actAddIncidentDoctor"), QStringLiteral("New"));
     actAddIncidentDoctor->SetHint(QStringLiteral("New incident doctor"));
@@ -521,67 +535,68 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
     actEditIncidentDoctor->SetHint(QStringLiteral("Edit incident doctor"));
     auto *doctorBar = new QHBoxLayout;
     for (TCustomAction *a : actIncidentDoctor->List()) {
-        auto *b = new QToolButton(AParent);
+        auto *b = new QToolButton(column);
         b->setDefaultAction(a);
         doctorBar->addWidget(b);
     }
-    chkSameAsFamilyDoctor = Check(AParent, ds, "chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician");
+    chkSameAsFamilyDoctor = Check(column, ds, "chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician");
     doctorBar->addWidget(chkSameAsFamilyDoctor);
-    grid->addLayout(doctorBar, row++, col + 1);
+    grid->addLayout(doctorBar, row++, 1);
 
     group("Referral Details");
     add(QStringLiteral(" Referral Source"),
-        edtReferralSource = Bound<TKButtonEdit>(AParent, ds, "edtReferralSource", "REFERRAL_SOURCE"));
-    wide(lblReferralPhone = Label(AParent, "lblReferralPhone"));
-    wide(lblReferralFax = Label(AParent, "lblReferralFax"));
-    wide(lblReferralCompany = Label(AParent, "lblReferralCompany"));
-    add(QStringLiteral(" Referral Date"), edtReferralDate = Bound<TKCalendarEdit>(AParent, ds, "edtReferralDate", "REFERRAL_DATE"));
+        edtReferralSource = Bound<TKButtonEdit>(column, ds, "edtReferralSource", "REFERRAL_SOURCE"));
+    wide(lblReferralPhone = Label(column, "lblReferralPhone"));
+    wide(lblReferralFax = Label(column, "lblReferralFax"));
+    wide(lblReferralCompany = Label(column, "lblReferralCompany"));
+    add(QStringLiteral(" Referral Date"), edtReferralDate = Bound<TKCalendarEdit>(column, ds, "edtReferralDate", "REFERRAL_DATE"));
     edtReferralDate->setMaximumHeight(edtIncidentNumber->sizeHint().height());
-    wide(chkReferralSameAsDoctor = Check(AParent, ds, "chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR",
+    wide(chkReferralSameAsDoctor = Check(column, ds, "chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR",
                                          "Same as Family Physician"));
-    wide(chkReferralSameAsIncidentDoctor = Check(AParent, ds, "chkReferralSameAsIncidentDoctor",
+    wide(chkReferralSameAsIncidentDoctor = Check(column, ds, "chkReferralSameAsIncidentDoctor",
                                                  "REFERRAL_SAME_AS_INCIDENTDOCTOR", "Same as Incident Physician"));
-    nextColumn();
+    grid->setRowStretch(row, 1);
+    nextColumn("pnlIncidentDetailsRight");
 
     group("Billing Details");
-    add(QStringLiteral(" Usual Fee Code"), cbxUsualFee = Bound<TKComboBox>(AParent, ds, "cbxUsualFee", "FEE_ID"));
+    add(QStringLiteral(" Usual Fee Code"), cbxUsualFee = Bound<TKComboBox>(column, ds, "cbxUsualFee", "FEE_ID"));
     cbxUsualFee->SetDropdownCount(20);
     cbxUsualFee->SetDropdownWidth(420);
-    add(QStringLiteral(" Usual Fee Price"), edtUsualFeePrice = Bound<TKNumericEdit>(AParent, ds, "edtUsualFeePrice", "FEE_PRICE"));
+    add(QStringLiteral(" Usual Fee Price"), edtUsualFeePrice = Bound<TKNumericEdit>(column, ds, "edtUsualFeePrice", "FEE_PRICE"));
     edtUsualFeePrice->SetAllowNegative(false);
     add(QStringLiteral(" Billing Provider"),
-        cbxBillingProvider = Bound<TKComboBox>(AParent, ds, "cbxBillingProvider", "BILLING_PROVIDERID"));
-    add(QStringLiteral(" Usual Duration"), edtUsualDuration = Bound<TKNumericEdit>(AParent, ds, "edtUsualDuration", "DURATION"));
+        cbxBillingProvider = Bound<TKComboBox>(column, ds, "cbxBillingProvider", "BILLING_PROVIDERID"));
+    add(QStringLiteral(" Usual Duration"), edtUsualDuration = Bound<TKNumericEdit>(column, ds, "edtUsualDuration", "DURATION"));
     edtUsualDuration->SetAllowNegative(false);
     edtUsualDuration->SetPrecision(0);
-    add(QStringLiteral(" Collection Rep"), cbxCollectionRep = Bound<TKComboBox>(AParent, ds, "cbxCollectionRep", "COLLECTIONREP_ID"));
+    add(QStringLiteral(" Collection Rep"), cbxCollectionRep = Bound<TKComboBox>(column, ds, "cbxCollectionRep", "COLLECTIONREP_ID"));
     add(QStringLiteral(" Collection Status"),
-        cbxCollectionStatus = Bound<TKComboBox>(AParent, ds, "cbxCollectionStatus", "COLLECTIONSTATUS_ID"));
+        cbxCollectionStatus = Bound<TKComboBox>(column, ds, "cbxCollectionStatus", "COLLECTIONSTATUS_ID"));
 
     group("Administrative Details");
-    add(QStringLiteral(" Division"), cbxDivision = Bound<TKComboBox>(AParent, ds, "cbxDivision", "DIVISION_ID"));
+    add(QStringLiteral(" Division"), cbxDivision = Bound<TKComboBox>(column, ds, "cbxDivision", "DIVISION_ID"));
     add(QStringLiteral(" Appointment Color"),
-        cbxAppointmentColor = Bound<TKComboBox>(AParent, ds, "cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
+        cbxAppointmentColor = Bound<TKComboBox>(column, ds, "cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
 
     group("Location Details");
     add(QStringLiteral(" Billing Location"),
-        cbxBillingLocation = Bound<TKComboBox>(AParent, ds, "cbxBillingLocation", "BILLINGLOCATION_ID"));
+        cbxBillingLocation = Bound<TKComboBox>(column, ds, "cbxBillingLocation", "BILLINGLOCATION_ID"));
     add(QStringLiteral(" Service Location"),
-        cbxServiceLocation = Bound<TKComboBox>(AParent, ds, "cbxServiceLocation", "SERVICELOCATION_ID"));
+        cbxServiceLocation = Bound<TKComboBox>(column, ds, "cbxServiceLocation", "SERVICELOCATION_ID"));
     add(QStringLiteral(" Treatment Location"),
-        cbxTreatmentLocation = Bound<TKComboBox>(AParent, ds, "cbxTreatmentLocation", "TREATMENTLOCATION_ID"));
+        cbxTreatmentLocation = Bound<TKComboBox>(column, ds, "cbxTreatmentLocation", "TREATMENTLOCATION_ID"));
     for (TKComboBox *c : {cbxBillingLocation, cbxServiceLocation, cbxTreatmentLocation})
         c->SetDropdownWidth(400);
-    wide(chkAtHome = Check(AParent, ds, "chkAtHome", "AT_HOME", "At home"));
+    wide(chkAtHome = Check(column, ds, "chkAtHome", "AT_HOME", "At home"));
     wide(chkShowClientResponsible =
-             Check(AParent, ds, "chkShowClientResponsible", "SHOW_CLIENTRESPONSIBLE", "Always show client responsible"));
+             Check(column, ds, "chkShowClientResponsible", "SHOW_CLIENTRESPONSIBLE", "Always show client responsible"));
     wide(chkDoNotProduceStatement =
-             Check(AParent, ds, "chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Do not produce statement"));
-    wide(cbxDoNotInvoice = Bound<TKComboBox>(AParent, ds, "cbxDoNotInvoice", "DO_NOT_INVOICE"));
+             Check(column, ds, "chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Do not produce statement"));
+    wide(cbxDoNotInvoice = Bound<TKComboBox>(column, ds, "cbxDoNotInvoice", "DO_NOT_INVOICE"));
     cbxDoNotInvoice->SetItems(QStringList{QStringLiteral("Invoice as normal=N"), QStringLiteral("Don't invoice=Y"),
                                           QStringLiteral("Auto invoice=A")});
-    wide(chkChargeInterest = Check(AParent, ds, "chkChargeInterest", "CHARGE_INTEREST", "Charge Interest"));
-    grid->setRowStretch(std::max(row, 16), 1);
+    wide(chkChargeInterest = Check(column, ds, "chkChargeInterest", "CHARGE_INTEREST", "Charge Interest"));
+    grid->setRowStretch(row, 1);
 
     HookIncidentDetailRules();
 }

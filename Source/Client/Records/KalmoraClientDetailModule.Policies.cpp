@@ -20,6 +20,8 @@
 #include "FormControls/OrbelRadioGroup.h"
 #include "Graphics/OrbelUtils.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Shell/KalmoraFlowLayout.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraUtils.h"
@@ -90,11 +92,24 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
     auto *body = new QWidget(tshPolicyClaim);
     body->setObjectName(QStringLiteral("pnlPolicyClaim"));
     outer->addWidget(body, 1);
-    auto *grid = new QGridLayout(body);
-    grid->setContentsMargins(4, 0, 4, 0);
-    grid->addWidget(BuildClaimDetailsGroup(body), 0, 0);
-    grid->addWidget(BuildAdjusterGroup(body), 1, 0);
-    grid->addWidget(BuildPolicyHolderGroup(body), 0, 1, 2, 1);
+    auto *column = new QVBoxLayout(body);
+    column->setContentsMargins(4, 0, 4, 0);
+    // The claim and adjuster beside the holder while they fit, the holder
+    // under them when not, so the page never scrolls sideways.
+    auto *groups = new QWidget(body);
+    groups->setObjectName(QStringLiteral("pnlPolicyClaimGroups"));
+    auto *flow = new TKalmoraFlowLayout(groups);
+    flow->SetFillRows(true);
+    auto *claim = new QWidget(groups);
+    claim->setObjectName(QStringLiteral("pnlPolicyClaimLeft"));
+    auto *claimColumn = new QVBoxLayout(claim);
+    claimColumn->setContentsMargins(0, 0, 0, 0);
+    claimColumn->addWidget(BuildClaimDetailsGroup(claim));
+    claimColumn->addWidget(BuildAdjusterGroup(claim));
+    claimColumn->addStretch(1);
+    flow->addWidget(claim);
+    flow->addWidget(BuildPolicyHolderGroup(groups));
+    column->addWidget(groups);
     auto *buttons = new QHBoxLayout;
     btnCopyPolicyClaim = new QPushButton(QStringLiteral("Copy Policy/Group/ID/Claim Numbers to old invoice(s)"), body);
     btnCopyPolicyClaim->setObjectName(QStringLiteral("btnCopyPolicyClaim"));
@@ -103,8 +118,8 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
     buttons->addWidget(btnCopyPolicyClaim);
     buttons->addWidget(btnInsuranceEligibility);
     buttons->addStretch();
-    grid->addLayout(buttons, 2, 0, 1, 2);
-    grid->setRowStretch(3, 1);
+    column->addLayout(buttons);
+    column->addStretch(1);
 
     HookPolicyClaimEvents();
 }
@@ -183,6 +198,7 @@ QWidget *TKalmoraClientDetailModuleForm::BuildPolicyHolderGroup(QWidget *ABody)
 {
     using namespace KalmoraClientDetailModulePolicies;
     auto *holder = new QGroupBox(QStringLiteral("  Policy Holder"), ABody);
+    holder->setObjectName(QStringLiteral("grpPolicyHolder"));
     auto *g = new QGridLayout(holder);
     const auto labelledRight = [g](QGridLayout *, int ARow, const QString &ACaption, QWidget *AControl) {
         Labelled(g, ARow, ACaption, AControl, 2);
@@ -223,8 +239,10 @@ QWidget *TKalmoraClientDetailModuleForm::BuildPolicyHolderGroup(QWidget *ABody)
              edtHolderHomeEmail = Bound<TKTextEdit>(holder, h, "edtHolderHomeEmail", "HOME_EMAIL"));
     labelledRight(g, 5, QStringLiteral(" Work Email"),
              edtHolderWorkEmail = Bound<TKTextEdit>(holder, h, "edtHolderWorkEmail", "WORK_EMAIL"));
-    edtHolderHomeEmail->SetMaxLength(64);
-    edtHolderWorkEmail->SetMaxLength(64);
+    for (TKTextEdit *e : {edtHolderHomeEmail, edtHolderWorkEmail}) {
+        e->SetMaxLength(64);
+        KalmoraFitEmail(e);
+    }
     labelledRight(g, 6, QStringLiteral(" Gender"),
              cbxHolderGender = Bound<TKComboBox>(holder, c, "cbxHolderGender", "POLICYHOLDER_GENDER"));
     labelledRight(g, 7, QStringLiteral(" Birthdate"),

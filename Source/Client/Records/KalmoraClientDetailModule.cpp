@@ -70,8 +70,6 @@ constexpr int PortalPasswordRight = 23190;
 constexpr int DischargeDialogID = 21140;
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
-// The e-mail boxes show at least a short address whole.
-const QString ShortEmailSample = QStringLiteral("j.smith@example.com");
 
 // A grid of captions and controls on a page; each row a label and a control.
 struct TPageGrid
@@ -298,8 +296,8 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
                       g.Row++, g.Column + 1);
     for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail}) {
         e->SetCharCase(TEditCharCase::ecLowerCase);
-        // A short address whole beside the mail button at the least; longer ones get the spare width below.
-        KalmoraFitSample(e, KalmoraClientDetailModuleLocal::ShortEmailSample, e->sizeHint().height());
+        // A whole address beside the mail button at the least; longer ones get the spare width below.
+        KalmoraFitEmail(e, e->sizeHint().height());
     }
     g.Add(QStringLiteral(" Contact comments"), edtComments = Bound<TKMemo>(p, dsClient, "edtComments", "COMMENTS"));
     g.NextColumn();
@@ -512,6 +510,11 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
                                      ? KalmoraGlobalResources->imgEditor
                                      : KalmoraBuildImageList(TKalmoraImageList::Editor,
                                                              KalmoraImageListBaseSize(TKalmoraImageList::Editor));
+    for (TKButtonEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
+        KalmoraFitEmail(e, e->sizeHint().height());
+    // Spare width goes to the boxes rather than beside their captions.
+    for (const int column : {1, 3, 5})
+        g.Grid->setColumnStretch(column, 1);
     for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail, edtGuardianHomeEmail, edtGuardianWorkEmail}) {
         e->SetImages(editor);
         e->SetImageIndex(10); // write e-mail

@@ -253,6 +253,7 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     grdSchedules->SetGridLinesStyle(klsVerticalOnly);
     grdSchedules->SetHeaderSize(48);
     grdSchedules->SetOptions({kgoHeader, kgoGrid, kgoNavigateCell});
+    grdSchedules->SetKeepUserWidths(false); // the book shares the window among its days itself
     colTimeSlot = grdSchedules->AddColumn<TKTextColumn>();
     colTimeSlot->setObjectName(QStringLiteral("colTimeSlot"));
     colTimeSlot->SetWidth(80);

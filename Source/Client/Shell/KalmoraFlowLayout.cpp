@@ -85,21 +85,39 @@ void TKalmoraFlowLayout::setGeometry(const QRect &ARect)
 int TKalmoraFlowLayout::Arrange(const QRect &ARect, bool AMeasureOnly) const
 {
     const QRect area = ARect.marginsRemoved(contentsMargins());
-    int x = area.x(), y = area.y(), rowHeight = 0;
-    for (QLayoutItem *item : FItems) {
-        if (item->isEmpty())
-            continue;
-        const QSize hint = item->sizeHint();
-        if (x > area.x() && x + hint.width() > area.right() + 1) {
-            x = area.x();
-            y += rowHeight + FSpacing;
-            rowHeight = 0;
+    QList<QLayoutItem *> shown;
+    for (QLayoutItem *item : FItems)
+        if (!item->isEmpty())
+            shown << item;
+    int y = area.y();
+    for (qsizetype first = 0; first < shown.size();) {
+        // A row takes items while their natural widths fit (always one).
+        qsizetype end = first + 1;
+        int used = shown[first]->sizeHint().width();
+        while (end < shown.size() && used + FSpacing + shown[end]->sizeHint().width() <= area.width()) {
+            used += FSpacing + shown[end]->sizeHint().width();
+            ++end;
         }
-        if (!AMeasureOnly)
-            item->setGeometry(QRect(QPoint(x, y), hint));
-        x += hint.width() + FSpacing;
-        rowHeight = qMax(rowHeight, hint.height());
+        // Filled rows share what is left, within each item's maximum width.
+        const int spare = FFillRows ? qMax(0, area.width() - used) : 0;
+        int x = area.x(), rowHeight = 0;
+        for (qsizetype i = first; i < end; ++i) {
+            QLayoutItem *item = shown[i];
+            const QSize hint = item->sizeHint();
+            const int share = spare / int(end - first) + (i == end - 1 ? spare % int(end - first) : 0);
+            int width = qMin(hint.width() + share, item->maximumSize().width());
+            // A form's column alone on a row narrower than it asks comes down to its minimum.
+            if (FFillRows)
+                width = qMax(item->minimumSize().width(), qMin(width, area.width()));
+            const int height = FFillRows && item->hasHeightForWidth() ? item->heightForWidth(width) : hint.height();
+            if (!AMeasureOnly)
+                item->setGeometry(QRect(x, y, width, height));
+            x += width + FSpacing;
+            rowHeight = qMax(rowHeight, height);
+        }
+        y += rowHeight + (end < shown.size() ? FSpacing : 0);
+        first = end;
     }
     const QMargins m = contentsMargins();
-    return y + rowHeight - ARect.y() + m.bottom();
+    return y - ARect.y() + m.bottom();
 }

@@ -1,5 +1,7 @@
 // A row of buttons that wraps onto further rows when the room gets narrow,
-// so a long toolbar never widens its screen beyond the window.
+// so a long toolbar never widens its screen beyond the window. With filled
+// rows it lays out the columns of a form: side by side while they fit, one
+// under the other when not, each row's items sharing its spare width.
 #pragma once
 
 #include <QLayout>
@@ -21,6 +23,7 @@ public:
     QSize minimumSize() const override;
     QSize sizeHint() const override;
     void setGeometry(const QRect &ARect) override;
+    void SetFillRows(bool AValue) { FFillRows = AValue; }
 
 private:
     // Places the visible items in rows within ARect (only measures when
@@ -29,4 +32,5 @@ private:
 
     QList<QLayoutItem *> FItems;
     int FSpacing;
+    bool FFillRows = false;
 };

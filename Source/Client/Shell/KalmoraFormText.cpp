@@ -103,3 +103,8 @@ void KalmoraFitSample(QWidget *AInput, const QString &ASample, int AExtra)
     AInput->setMinimumWidth(
         qMax(AInput->minimumWidth(), AInput->fontMetrics().horizontalAdvance(ASample) + Chrome + AExtra));
 }
+
+void KalmoraFitEmail(QWidget *AInput, int AExtra)
+{
+    KalmoraFitSample(AInput, QStringLiteral("firstname.lastname@example.com"), AExtra);
+}

@@ -46,3 +46,6 @@ QLabel *KalmoraAddCaptionedRow(QGridLayout *AGrid, int ARow, int ACol, const QSt
 // At least wide enough that ASample, the longest text the input commonly
 // holds, shows whole beside AExtra pixels of the input's own buttons.
 void KalmoraFitSample(QWidget *AInput, const QString &ASample, int AExtra = 0);
+// An e-mail box wide enough for a common whole address (first and last name
+// at a domain) beside AExtra pixels of its own buttons.
+void KalmoraFitEmail(QWidget *AInput, int AExtra = 0);

@@ -9,8 +9,10 @@
 #include "Grid/OrbelCustomGridControl.h"
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraUtils.h"
 #include "Shell/KalmoraResources.h"
 #include "RichTextConvert.h"
+#include "Seams.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -23,6 +25,7 @@
 #include <QRadioButton>
 #include <QTextDocument>
 #include <QTextEdit>
+#include <functional>
 
 namespace {
 
@@ -73,6 +76,67 @@ TTraitsTable &TraitsTable()
 }
 
 } // namespace
+
+// Every grid of a screen keeps the widths its user dragged, in a layout file
+// of the user's own settings folder named after the screen and the grid.
+namespace KalmoraModuleGridLayouts {
+
+// The screen a grid belongs to: the nearest screen form around it.
+TKalmoraModuleForm *OwningForm(const QWidget *AGrid)
+{
+    for (QWidget *p = AGrid->parentWidget(); p; p = p->parentWidget())
+        if (auto *form = qobject_cast<TKalmoraModuleForm *>(p))
+            return form;
+    return nullptr;
+}
+
+QString GridName(const QWidget *AGrid)
+{
+    return AGrid->objectName().isEmpty() ? QStringLiteral("Grid") : AGrid->objectName();
+}
+
+// The grid's name within its screen, numbered when the screen has more than
+// one grid of that name (or several without a name).
+QString GridKey(const TKCustomGridControl *AGrid, TKalmoraModuleForm *AForm)
+{
+    const QString name = GridName(AGrid);
+    int index = 0, count = 0;
+    for (TKCustomGridControl *g : AForm->findChildren<TKCustomGridControl *>())
+        if (GridName(g) == name && OwningForm(g) == AForm) {
+            if (g == AGrid)
+                index = count;
+            ++count;
+        }
+    return count > 1 ? name + QString::number(index) : name;
+}
+
+QString LayoutFile(const TKCustomGridControl *AGrid)
+{
+    TKalmoraModuleForm *form = OwningForm(AGrid);
+    const TKalmoraUser *user = form ? form->LoginUser() : nullptr;
+    if (!user || user->ID() <= 0)
+        return QString();
+    const TKCustomModule *module = form->Module();
+    QString screen = module && module->ClassType() ? module->ClassType()->ModuleName() : QString();
+    if (screen.isEmpty())
+        screen = QString::fromLatin1(form->metaObject()->className());
+    QString name = screen + QLatin1Char('.') + GridKey(AGrid, form);
+    for (QChar &c : name)
+        if (!c.isLetterOrNumber() && c != u'_' && c != u'.' && c != u'-')
+            c = u'_';
+    return GetUserSettingsFolder(user->ID()) + QStringLiteral("Layouts/") + name + QStringLiteral(".ini");
+}
+
+struct TInstaller
+{
+    TInstaller()
+    {
+        Seams::Set(GridLayoutFileSeam, std::function<QString(const TKCustomGridControl *)>(LayoutFile));
+    }
+};
+const TInstaller Installer;
+
+} // namespace KalmoraModuleGridLayouts
 
 // ---------------------------------------------------------------------------
 // TKalmoraModule
@@ -133,6 +197,9 @@ void TKalmoraModuleForm::KCustomModuleFormCreate(QObject *)
 
 void TKalmoraModuleForm::KCustomModuleFormDestroy(QObject *)
 {
+    // The widths the user gave the columns are there at the next opening.
+    for (TKCustomGridControl *grid : findChildren<TKCustomGridControl *>())
+        grid->SaveLayout();
     // Push messages must not reach a window that is going away.
     if (TKalmoraAppTransportClient *client = Transport())
         for (const QString &topic : std::as_const(FSubscriptions))

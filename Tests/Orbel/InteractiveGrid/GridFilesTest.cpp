@@ -2,6 +2,7 @@
 
 #include "Exceptions.h"
 
+#include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
@@ -187,4 +188,45 @@ TEST_F(GridFilesTest, HtmlIsEscapedWellFormedAndInDisplayOrder)
     EXPECT_FALSE(Xml.hasError()) << Xml.errorString().toStdString();
     EXPECT_EQ(Texts, (QStringList{"last", "first", "say \"hi\"", "<b>&"}));
     EXPECT_TRUE(Html.contains("<td bgcolor=\"#ffffff\" align=\"right\" width=\"80\">"));
+}
+
+// The user's stored widths come only from a layout of these very columns:
+// any other file, a damaged one or none at all leaves the widths alone.
+TEST_F(GridFilesTest, StoredWidthsLoadOnlyFromALayoutOfTheseColumns)
+{
+    const QByteArray Good = "[Common]\r\nColumnsCount=3\r\n[Columns Sizes]\r\nColumn0=120\r\nColumn1=40\r\nColumn2=200\r\n";
+    const struct
+    {
+        const char *Name;
+        QByteArray Text;
+        bool Loads;
+    } Cases[] = {
+        {"saved from these columns", Good, true},
+        {"other sections around", "[Positions]\r\nColumn0=2\r\n" + Good + "[Extra]\r\nx=1\r\n", true},
+        {"a grid of two columns", QByteArray(Good).replace("ColumnsCount=3", "ColumnsCount=2"), false},
+        {"no column count", QByteArray(Good).replace("ColumnsCount=3", ""), false},
+        {"a width missing", QByteArray(Good).replace("Column2=200\r\n", ""), false},
+        {"a width no number", QByteArray(Good).replace("Column1=40", "Column1=wide"), false},
+        {"a width below eight pixels", QByteArray(Good).replace("Column1=40", "Column1=0"), false},
+        {"a width beyond any screen", QByteArray(Good).replace("Column1=40", "Column1=99999999"), false},
+        {"bytes of no layout", QByteArray("\x00\xff\xfe[[==\n\x01", 10), false},
+        {"empty", QByteArray(), false},
+    };
+    for (const auto &C : Cases) {
+        for (int I = 0; I < 3; ++I)
+            Grid.Columns()->GetItem(I)->SetWidth(80);
+        QFile F(Path("user.ini"));
+        ASSERT_TRUE(F.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        F.write(C.Text);
+        F.close();
+        EXPECT_EQ(Grid.LoadStoredWidths(Path("user.ini")), C.Loads) << C.Name;
+        const QList<int> Expected = C.Loads ? QList<int>{120, 40, 200} : QList<int>{80, 80, 80};
+        for (int I = 0; I < 3; ++I)
+            EXPECT_EQ(Grid.Columns()->GetItem(I)->Width(), Expected[I]) << C.Name << ' ' << I;
+    }
+    // No file, or a folder where the file should be.
+    EXPECT_FALSE(Grid.LoadStoredWidths(Path("missing.ini")));
+    ASSERT_TRUE(QDir(Dir.path()).mkdir(QStringLiteral("folder.ini")));
+    EXPECT_FALSE(Grid.LoadStoredWidths(Path("folder.ini")));
+    EXPECT_EQ(Grid.Columns()->GetItem(0)->Width(), 80);
 }

@@ -5,7 +5,10 @@
 #include "Grid/OrbelVirtualColumn.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QFontMetrics>
+#include <QTemporaryDir>
+#include <functional>
 #include <gtest/gtest.h>
 
 namespace ContentColumnsTest {
@@ -18,6 +21,7 @@ struct TGrid
     TKNumberColumn *Amount;
     TGrid()
     {
+        Grid.SetOptions({kgoGrid, kgoHeader});
         const auto column = [this](auto *AColumn, const char *AName, const char *ACaption, int AWidth) {
             AColumn->setObjectName(QString::fromLatin1(AName));
             AColumn->Header()->SetCaption(QString::fromLatin1(ACaption));
@@ -41,6 +45,13 @@ struct TGrid
         for (int c = 0; c < Grid.Columns()->Count(); ++c)
             w += Grid.Columns()->GetItem(c)->Width();
         return w;
+    }
+    void Show()
+    {
+        Grid.resize(900, 200);
+        Grid.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents(); // the first paint reads the layout and fits
     }
     int Text(TKCustomColumn *C, int ARow) const
     {
@@ -89,6 +100,64 @@ TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
     g.Grid.resize(120, 200);
     QCoreApplication::processEvents();
     EXPECT_GE(g.Code->Width(), content);
+}
+
+// A column edge the user drags is saved to the grid's layout file at once and
+// comes back, ahead of content fitting, when the grid shows again; a grid
+// with another file (another user's), or with a damaged one, is fitted.
+TEST(ContentColumns, DraggedWidthsAreKeptInTheLayoutFileAndWinOverFitting)
+{
+    QTemporaryDir dir;
+    QString file = dir.filePath(QStringLiteral("Users/1/Layouts/grid.ini"));
+    const TSeamOverride seam(GridLayoutFileSeam,
+                             std::function<QString(const TKCustomGridControl *)>([&](const TKCustomGridControl *) { return file; }));
+    int description = 0;
+    {
+        TGrid g;
+        g.Show();
+        ASSERT_EQ(g.Grid.LayoutFile(), file);
+        EXPECT_TRUE(g.Grid.Options().Contains(kgoColumnResizing)) << "kept widths can be dragged";
+        ASSERT_GT(g.Code->Width(), 30);
+        EXPECT_FALSE(QFile::exists(file)) << "nothing is kept before the user drags";
+        const int edge = g.Code->Left() + g.Code->Width();
+        g.Grid.MouseDown(Qt::LeftButton, {ssLeft}, edge, 5);
+        g.Grid.MouseMove({ssLeft}, g.Code->Left() + 30, 5);
+        g.Grid.MouseUp(Qt::LeftButton, {}, g.Code->Left() + 30, 5);
+        ASSERT_EQ(g.Code->Width(), 30);
+        EXPECT_TRUE(QFile::exists(file));
+        description = g.Description->Width();
+    }
+    {
+        TGrid g;
+        g.Show();
+        EXPECT_TRUE(g.Grid.UserWidths());
+        EXPECT_EQ(g.Code->Width(), 30) << "narrower than its content, as the user left it";
+        EXPECT_EQ(g.Description->Width(), description);
+        EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
+    }
+    const QString kept = file;
+    for (const char *other : {"another user's file", "a damaged file"}) {
+        SCOPED_TRACE(other);
+        if (QByteArray(other) == "a damaged file") {
+            QFile f(kept);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+            f.write("[Common]\r\nColumnsCount=5\r\n[Columns Sizes]\r\nColumn0=x\r\n");
+            file = kept;
+        } else {
+            file = dir.filePath(QStringLiteral("Users/2/Layouts/grid.ini"));
+        }
+        TGrid g;
+        g.Show();
+        EXPECT_FALSE(g.Grid.UserWidths());
+        EXPECT_GE(g.Code->Width(), g.Text(g.Code, 0));
+    }
+    // A grid whose screen sizes the columns itself keeps no layout at all.
+    file = kept;
+    TGrid g;
+    g.Grid.SetKeepUserWidths(false);
+    g.Show();
+    EXPECT_TRUE(g.Grid.LayoutFile().isEmpty());
+    EXPECT_FALSE(g.Grid.Options().Contains(kgoColumnResizing));
 }
 
 TEST(ContentColumns, KindsByNameAndCaption)

@@ -3,6 +3,7 @@
 #include "Shell/KalmoraFlowLayout.h"
 
 #include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QSet>
 #include <QVBoxLayout>
@@ -62,5 +63,49 @@ TEST(FlowLayout, WrapsOntoFurtherRowsWithoutOverlapWhenNarrow)
                 EXPECT_FALSE(a.intersects(b)) << width << ' ' << i << ' ' << j;
             }
         }
+    }
+}
+
+// Filled rows lay out a form's columns: side by side sharing the whole width
+// while their natural widths fit, one under the other at full width when not,
+// each as tall as its content at the width it gets.
+TEST(FlowLayout, FilledRowsShareTheWidthOrStackTheColumns)
+{
+    QWidget form;
+    auto *column = new QVBoxLayout(&form);
+    auto *host = new QWidget(&form);
+    auto *flow = new TKalmoraFlowLayout(host, 10);
+    flow->SetFillRows(true);
+    QList<QLabel *> columns;
+    for (int i = 0; i < 2; ++i) {
+        columns << new QLabel(QStringLiteral("A column of words that wraps when narrow, number %1").arg(i), host);
+        columns.last()->setWordWrap(true);
+        columns.last()->setMinimumWidth(120);
+        flow->addWidget(columns.last());
+    }
+    column->addWidget(host);
+    column->addStretch();
+    const int natural = columns[0]->sizeHint().width() + columns[1]->sizeHint().width() + 10;
+    const struct
+    {
+        int Width;
+        bool SideBySide;
+    } cases[] = {{natural + 200, true}, {natural, true}, {natural - 20, false}, {200, false}};
+    for (const auto &c : cases) {
+        form.resize(c.Width + 2 * column->contentsMargins().left(), 400);
+        form.show();
+        QApplication::processEvents();
+        const QRect a = columns[0]->geometry(), b = columns[1]->geometry();
+        EXPECT_FALSE(a.intersects(b)) << c.Width;
+        if (c.SideBySide) {
+            EXPECT_EQ(a.top(), b.top()) << c.Width;
+            EXPECT_EQ(b.right(), host->width() - 1) << c.Width;
+        } else {
+            EXPECT_GT(b.top(), a.bottom()) << c.Width;
+            EXPECT_EQ(a.width(), host->width()) << c.Width;
+        }
+        for (const QLabel *l : columns)
+            EXPECT_GE(l->height(), l->heightForWidth(l->width())) << c.Width;
+        EXPECT_LE(form.minimumSizeHint().width(), 200 + 2 * column->contentsMargins().left());
     }
 }

@@ -444,8 +444,7 @@ TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
                        .toInt()
                    > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const QVariantList stamp{QDateTime::currentDateTime(), call.Session.UserID, guardian};
             SQLExec(db, QStringLiteral("UPDATE CLIENT_GUARDIAN SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? "
                                        "WHERE ID = ?"),
@@ -453,11 +452,7 @@ TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
             SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID "
                                        "= ? AND CONTACT_TYPE = 'GU'"),
                     stamp);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
         answer = 1;
     });
     return Value(answer);

@@ -126,8 +126,7 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
                       {group})
                 .toInt() == 0)
             throw Exception(QStringLiteral("Group <%1> not found.").arg(group));
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             incident = SQLScalar(db, QStringLiteral("SELECT ") + GroupIncidentOf.arg(QStringLiteral("?")), {group}).toInt();
             const QVariantList incidentValues{TextOrNull(VarToStr(arg(1)).trimmed()),
                                               KeyOrNull(arg(2)),
@@ -168,11 +167,7 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
             // Schedule days made before the plan existed follow it.
             SQLExec(db, QStringLiteral("UPDATE TREATMENTPLAN_DAY SET INCIDENT_ID = ? WHERE TREATMENTPLAN_ID = ?"),
                     {incident, plan});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     TSOAReply r;
     TSOADataStreamWriter w(CatalogueFunctionFields(Contact, QStringLiteral("SetGroupIncident")));

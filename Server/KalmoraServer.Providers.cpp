@@ -324,8 +324,7 @@ TSOAReply CopyCompensation(TKalmoraServer &server, TCall &call)
         QVariantList values;
         for (int i = 0; i < 9; ++i)
             values << source.value(i);
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             QSqlQuery fees = SQLExec(db, QStringLiteral("SELECT F.ID FROM FEE F WHERE F.ID <> ?") + kind, {fee});
             QList<int> targets;
             while (fees.next())
@@ -338,11 +337,7 @@ TSOAReply CopyCompensation(TKalmoraServer &server, TCall &call)
                         QVariantList{provider, target} + values + QVariantList{call.Session.UserID});
                 ++written;
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(written);
 }
@@ -453,8 +448,7 @@ TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
     int deleted = 0;
     server.Run([&](QSqlDatabase &db) {
         const bool clients = TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT")).contains(QLatin1String("LOCATION_ID"));
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             for (int id : ids) {
                 if (clients && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE LOCATION_ID = ?"), {id})
                                        .toInt() > 0)
@@ -465,11 +459,7 @@ TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
                         {call.Session.UserID, id});
                 deleted += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(deleted);
 }

@@ -507,8 +507,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TREATMENTPLAN_DAY")).toInt() == 0) {
                 QSqlQuery q = SQLExec(
                     db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, CASE WHEN COALESCE(R.PROVIDER_ID, 0) > 0 THEN "
@@ -536,11 +535,7 @@ void LoadDemo(TKalmoraServer &server)
                                  row[QStringLiteral("PROVIDER_ID")]});
                 }
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

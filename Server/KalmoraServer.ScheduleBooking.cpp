@@ -346,8 +346,7 @@ int BookDates(QSqlDatabase &db, const TRequest &r, bool ABlocking, const QList<Q
     if (r.ColorID > 0)
         color = SQLScalar(db, QStringLiteral("SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?"), {r.ColorID});
     int firstID = 0;
-    db.transaction();
-    try {
+    InTransaction(db, [&] {
         const int series = ADates.size() > 1 ? NewSeries(db, r, ADates.last()) : 0;
         const TBookingRow row{r, ABlocking, client, color, series, AUserName};
         for (const QDate &d : AFree) {
@@ -358,11 +357,7 @@ int BookDates(QSqlDatabase &db, const TRequest &r, bool ABlocking, const QList<Q
         }
         if (!ABlocking && r.WaitingListID > 0)
             SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET SCHEDULED = 'Y' WHERE ID = ?"), {r.WaitingListID});
-        db.commit();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
+    });
     return firstID;
 }
 

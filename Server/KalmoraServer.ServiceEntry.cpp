@@ -654,18 +654,13 @@ TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {transaction});
             changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
             SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {transaction});
             SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {transaction});
             SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {transaction});
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
@@ -689,8 +684,7 @@ TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
     };
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db,
                     QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICELOCATION_ID = ?, TREATMENTLOCATION_ID = ?, "
                                    "AT_HOME = ?, PROGRESSNOTE_REQUIRED = ? WHERE ID = ?"),
@@ -707,11 +701,7 @@ TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
                                        "(SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTION_ID = ?)"),
                         {transaction});
             }
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));

@@ -557,8 +557,7 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
         return;
     const QVariantList binds{IDArray(AHeaders)};
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             // A payment's reversals go with it: left alone they would take
             // back money that no longer counts.
             QList<int> headers = AHeaders;
@@ -576,11 +575,7 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
                                        "Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND COALESCE(VOIDED, 'N') <> 'Y'"),
                         {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), header});
             KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 
@@ -631,8 +626,7 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
         binds << id;
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             struct TLine
             {
                 int ID, Header, Fee;
@@ -674,11 +668,7 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
                 }
             }
             KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return changed;
 }
@@ -752,8 +742,7 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
         if (targetClient <= 0 || targetClient != client || target == from.Int(QStringLiteral("INCIDENT_ID")))
             throw Exception(QStringLiteral("The payment can only go to another incident of the same client."));
         const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const Currency left = available - amount;
             if (left == Currency())
                 SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE ID = ?"), {payment});
@@ -773,11 +762,7 @@ TSOAReply TransferPayment(TKalmoraServer &server, TCall &call)
                                    "DELETED, CREATED_BY, CREATED_AT) VALUES (?, NULL, ?, ?, ?, 'N', ?, ?)"),
                     {answer, amount.ToString(), QDate::currentDate().toString(Qt::ISODate), payment, call.Session.UserID,
                      stamp});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(answer);
 }
@@ -1014,8 +999,7 @@ void LoadDemo(TKalmoraServer &server)
     server.Run([](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE WHERE INVOICE_NO IN (4901, 4902)")).toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, DELETED) SELECT "
                                        "'CHEQUE', 'Cheque', 'P', NULL, 'N' WHERE NOT EXISTS (SELECT 1 FROM PAYMENTMETHOD "
                                        "WHERE CODE = 'CHEQUE')"));
@@ -1075,11 +1059,7 @@ void LoadDemo(TKalmoraServer &server)
             payment("Fund cheque 20417", "2026-11-20", "110.00", 6901);
             payment("Fund cheque 20533", "2026-11-27", "60.00", 0);
             KalmoraPaymentLedger::RefreshInvoiceBalances(db, {6901});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

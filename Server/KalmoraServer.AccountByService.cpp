@@ -625,20 +625,6 @@ QList<int> DueFeeLines(QSqlDatabase &db, int AIncidentID, int APartyID, const QS
     return ids;
 }
 
-template <class TJob>
-void InTransaction(QSqlDatabase &db, TJob AJob)
-{
-    if (!db.transaction())
-        throw Exception(QStringLiteral("Cannot start a transaction"));
-    try {
-        AJob();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    db.commit();
-}
-
 // "ApplyIncidentOverpayment" (IncidentID, "", PaymentID): the unapplied
 // payment goes to the payer's oldest charge lines of the incident. Below 0:
 // nothing to apply (voided, reversed or spent); else the lines that took money.

@@ -446,15 +446,10 @@ void LoadDemoClaims(QSqlDatabase &db)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             LoadDemoPayors(db);
             LoadDemoClaims(db);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

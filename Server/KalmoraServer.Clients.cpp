@@ -444,8 +444,7 @@ TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
                        .toInt()
                    > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const QVariantList stamp{QDateTime::currentDateTime(), call.Session.UserID, guardian};
             SQLExec(db, QStringLiteral("UPDATE CLIENT_GUARDIAN SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? "
                                        "WHERE ID = ?"),
@@ -453,11 +452,7 @@ TSOAReply DeleteClientGuardian(TKalmoraServer &server, TCall &call)
             SQLExec(db, QStringLiteral("UPDATE CONTACT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ID "
                                        "= ? AND CONTACT_TYPE = 'GU'"),
                     stamp);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
         answer = 1;
     });
     return Value(answer);
@@ -700,156 +695,186 @@ void RegisterClients(TKalmoraServer &server)
     server.AllowChanges(QStringLiteral("CLIENT_CONTACT"));
 }
 
+// The second office, where the demo's users work as at the first.
+void LoadDemoSecondOffice(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt() >= 2)
+        return;
+    server.Exec(QStringLiteral("INSERT INTO LOCATIONS (ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION) "
+                               "VALUES (2, 'NORTH', 'Kalmora North Clinic', '45 Lake Avenue', 'Springfield', "
+                               "'62702', 'IL')"));
+    // The demo's users work at both offices.
+    server.Exec(QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                               "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
+                               "SELECT USER_ID, 2, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, "
+                               "DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM KALMORA_PRIVILEGES WHERE LOCATION_ID = 1"));
+}
+
+// Salutations, races, divisions and contact categories.
+void LoadDemoClientLookups(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SALUTATION (ID, DESCRIPTION) VALUES (1, 'Mr.'), (2, "
+                               "'Mrs.'), (3, 'Ms.'), (4, 'Dr.'), (5, 'Miss')"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO RACE (ID, DESCRIPTION) VALUES (1, 'Asian'), (2, 'Black or "
+                               "African American'), (3, 'White'), (4, 'Other'), (5, 'Declined')"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DIVISION (ID, DESCRIPTION) VALUES (1, 'Orthopaedics'), "
+                               "(2, 'Sports Injuries'), (3, 'Neurology')"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT_CATEGORY (ID, DESCRIPTION) VALUES (1, 'Family "
+                               "Physician'), (2, 'Employer'), (3, 'Case Manager'), (4, 'Lawyer')"));
+}
+
+// Doctors, employers and other contacts, providers.
+void LoadDemoOtherContacts(QSqlDatabase &db)
+{
+    const struct
+    {
+        int ID;
+        const char *Type, *Last, *First, *Company, *Phone, *Fax, *Credentials, *License;
+        int Category;
+    } others[] = {
+        {201, "DR", "Patel", "Ravi", "Lakeside Family Practice", "2175550101", "2175550102", "MD", "1457392018", 1},
+        {202, "DR", "Okafor", "Grace", "Springfield Medical Group", "2175550111", "2175550112", "DO", "1932847561", 1},
+        {203, "DR", "Lindqvist", "Erik", "", "2175550121", "", "MD", "", 1},
+        {211, "XX", "", "", "Prairie Logistics", "2175550201", "2175550202", "", "", 2},
+        {212, "XX", "", "", "Springfield School District", "2175550211", "", "", "", 2},
+        {213, "XX", "Moreno", "Lucia", "Midwest Casualty", "2175550221", "2175550222", "", "", 3},
+        {214, "XX", "Hart", "Daniel", "Hart & Cole LLP", "2175550231", "2175550232", "", "", 4},
+        {221, "PR", "Adams", "Claire", "", "2175550301", "", "PT, DPT", "", 0},
+        {222, "PR", "Brooks", "Martin", "", "2175550302", "", "OT", "", 0},
+    };
+    for (const auto &o : others) {
+        const QString last = QString::fromLatin1(o.Last), first = QString::fromLatin1(o.First);
+        const QString company = QString::fromLatin1(o.Company);
+        const QString display = last.isEmpty() ? company : last + QStringLiteral(", ") + first;
+        SQLExec(db,
+                QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, COMPANY_NAME, "
+                               "DISPLAY_NAME, WORK_PHONE, FAX, CREDENTIALS, LICENSE, CONTACTCATEGORY_ID, "
+                               "COUNTRY_ID, CITY, DELETED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, "
+                               "'Springfield', 'N')"),
+                {o.ID, QString::fromLatin1(o.Type), last.isEmpty() ? QVariant() : QVariant(last),
+                 first.isEmpty() ? QVariant() : QVariant(first), company.isEmpty() ? QVariant() : QVariant(company),
+                 display, QString::fromLatin1(o.Phone), *o.Fax ? QVariant(QString::fromLatin1(o.Fax)) : QVariant(),
+                 QString::fromLatin1(o.Credentials), *o.License ? QVariant(QString::fromLatin1(o.License)) : QVariant(),
+                 o.Category > 0 ? QVariant(o.Category) : QVariant()});
+    }
+}
+
+// The clients with their file numbers, doctors and employers.
+void LoadDemoClients(QSqlDatabase &db)
+{
+    const struct
+    {
+        int ID;
+        const char *Last, *First, *Born, *Gender, *Street, *Postal, *Phone, *Email;
+        int Office, Doctor, Employer;
+        const char *Approved;
+    } clients[] = {
+        {101, "Anderson", "Paul", "1968-02-11", "M", "12 Oak Street", "62701", "2175551001", "paul.anderson@example.com", 1, 201, 211, "Y"},
+        {102, "Baker", "Susan", "1979-09-23", "F", "88 Elm Avenue", "62704", "2175551002", "", 1, 202, 0, "Y"},
+        {103, "Castillo", "Diego", "1991-12-02", "M", "5 Pine Court", "62702", "2175551003", "diego.c@example.com", 1, 201, 212, "Y"},
+        {104, "Dawson", "Emily", "2011-04-17", "F", "5 Pine Court", "62702", "2175551004", "", 1, 203, 212, "Y"},
+        {105, "Evans", "Harold", "1945-06-30", "M", "301 River Road", "627", "21755510", "", 1, 202, 0, "Y"},
+        {106, "Fischer", "Nora", "1983-01-08", "F", "19 Birch Lane", "62703", "2175551006", "nora.f@example.com", 1, 0, 211, "N"},
+        {107, "Gallagher", "Sean", "1972-03-14", "M", "7 Maple Drive", "62707", "2175551007", "", 1, 201, 0, "Y"},
+        {108, "Hoffman", "Greta", "1958-10-05", "F", "42 Cedar Street", "62711", "2175552008", "", 2, 202, 0, "Y"},
+        {109, "Ibrahim", "Yusuf", "1987-07-21", "M", "9 Willow Way", "62712", "2175552009", "yusuf.i@example.com", 2, 203, 211, "Y"},
+        {110, "Jensen", "Karin", "1995-11-29", "F", "230 Spruce Blvd", "62711", "2175552010", "", 2, 201, 0, "Y"},
+        {111, "Kowalski", "Adam", "1964-05-02", "M", "14 Aspen Road", "62712", "2175552011", "", 2, 0, 0, "Y"},
+        {112, "Larsen", "Mia", "2001-08-19", "F", "66 Poplar Street", "62713", "2175552012", "mia.l@example.com", 2, 202, 212, "Y"},
+    };
+    int file = 2001;
+    for (const auto &c : clients) {
+        SQLExec(db,
+                QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
+                               "REGION_ID, COUNTRY_ID, POSTAL_CODE, HOME_PHONE, HOME_EMAIL, LOCATION_ID, DELETED) "
+                               "VALUES (?, 'PT', ?, ?, ?, 'Springfield', (SELECT MIN(ID) FROM REGIONS WHERE CODE "
+                               "= 'IL'), 2, ?, ?, ?, ?, 'N')"),
+                {c.ID, QString::fromLatin1(c.Last), QString::fromLatin1(c.First), QString::fromLatin1(c.Street),
+                 QString::fromLatin1(c.Postal), QString::fromLatin1(c.Phone),
+                 *c.Email ? QVariant(QString::fromLatin1(c.Email)) : QVariant(), c.Office});
+        SQLExec(db,
+                QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID, "
+                               "WEB_APPROVED, FAMILY_DOCTORID, EMPLOYERSCHOOL_CONTACTID, EMPLOYMENT_STATUSID, "
+                               "MARITAL_STATUS, PREFER_LANGUAGE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'S', "
+                               "'English')"),
+                {c.ID, QString::number(file++), QString::fromLatin1(c.Born), QString::fromLatin1(c.Gender),
+                 c.Office, QString::fromLatin1(c.Approved), c.Doctor > 0 ? QVariant(c.Doctor) : QVariant(),
+                 c.Employer > 0 ? QVariant(c.Employer) : QVariant(), c.Employer > 0 ? 1 : 5});
+    }
+}
+
+// The clients' incidents, two with their referrals.
+void LoadDemoIncidents(QSqlDatabase &db)
+{
+    const struct
+    {
+        int ID, Client;
+        const char *Description, *Contact, *Discharge;
+        int Provider, Division, Office;
+    } incidents[] = {
+        {301, 101, "Low back pain", "2026-10-02", "", 221, 1, 1},
+        {302, 102, "Right shoulder impingement", "2026-09-15", "", 222, 1, 1},
+        {303, 103, "Left ACL reconstruction", "2026-11-03", "", 221, 2, 1},
+        {304, 104, "Ankle sprain", "2026-11-20", "", 221, 2, 1},
+        {305, 105, "Total knee replacement", "2026-06-01", "2026-09-30", 222, 1, 1},
+        {306, 107, "Neck pain", "2026-08-12", "", 221, 1, 1},
+        {307, 108, "Stroke rehabilitation", "2026-07-07", "", 222, 3, 2},
+        {308, 109, "Tennis elbow", "2026-10-28", "", 221, 2, 2},
+        {309, 110, "Plantar fasciitis", "2026-05-14", "2026-08-01", 221, 1, 2},
+        {310, 112, "Hip bursitis", "2026-11-30", "", 222, 1, 2},
+        {300, 101, "Neck pain", "2025-03-04", "2025-05-20", 221, 1, 1},
+    };
+    for (const auto &i : incidents)
+        SQLExec(db,
+                QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DISCHARGE_DATE, "
+                               "PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES "
+                               "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+                {i.ID, i.Client, QString::fromLatin1(i.Description), QString::fromLatin1(i.Contact),
+                 *i.Discharge ? QVariant(QString::fromLatin1(i.Discharge)) : QVariant(), i.Provider, i.Division,
+                 i.Office, i.Office});
+    // Referrals and physicians of the first incidents.
+    SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 201, INCIDENT_DOCTORID = 201, "
+                               "REFERRAL_DATE = '2026-09-28', DURATION = 45 WHERE ID = 301"));
+    SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 213, REFERRAL_DATE = '2026-09-10' "
+                               "WHERE ID = 302"));
+}
+
+// A card on file, a guardian, the clients' contacts and the file numbers' sequence.
+void LoadDemoClientDetails(QSqlDatabase &db)
+{
+    // Paul Anderson keeps a card on file.
+    SQLExec(db, QStringLiteral("UPDATE CLIENT SET CARD1_TYPEID = 1, CARD1_ACCOUNTNO = '4111111111111111', "
+                               "CARD1_MONTH = '08', CARD1_YEAR = '2029', CARD1_SECURITYCODE = '737', "
+                               "CARD1_NAME = 'Paul Anderson', CARD1_BILLINGADDRESS = 'PT', CARD1_IS_PRIMARY = "
+                               "'Y' WHERE ID = 101"));
+    // Emily Dawson is a minor: her mother is her guardian.
+    SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
+                               "COUNTRY_ID, POSTAL_CODE, HOME_PHONE, LOCATION_ID, DELETED) VALUES (151, 'GU', "
+                               "'Dawson', 'Rachel', '5 Pine Court', 'Springfield', 2, '62702', '2175551004', 1, "
+                               "'N')"));
+    SQLExec(db, QStringLiteral("INSERT INTO CLIENT_GUARDIAN (ID, CLIENT_ID, SAME_AS_CLIENT, GENDER, BIRTH_DATE) "
+                               "VALUES (151, 104, 'Y', 'F', '1982-02-27')"));
+    SQLExec(db, QStringLiteral("INSERT INTO CLIENT_CONTACT (ID, CLIENT_ID, CONTACT_ID, REFERENCE_NO, INCIDENT_ID) "
+                               "VALUES (401, 101, 213, 'MC-20411', 301), (402, 101, 214, 'HC-118', 301), (403, "
+                               "108, 213, 'MC-20987', 307), (404, 103, 212, NULL, 303)"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_FILENUMBER', 3000)"));
+}
+
 // A dozen clients at two offices, with incidents, a guardian, contacts,
 // doctors, employers and providers.
 void LoadClientsDemo(TKalmoraServer &server)
 {
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 101")).toInt() > 0)
         return; // a demo database keeps what it holds
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt() < 2) {
-        server.Exec(QStringLiteral("INSERT INTO LOCATIONS (ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION) "
-                                   "VALUES (2, 'NORTH', 'Kalmora North Clinic', '45 Lake Avenue', 'Springfield', "
-                                   "'62702', 'IL')"));
-        // The demo's users work at both offices.
-        server.Exec(QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
-                                   "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE) "
-                                   "SELECT USER_ID, 2, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, "
-                                   "DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM KALMORA_PRIVILEGES WHERE LOCATION_ID = 1"));
-    }
+    LoadDemoSecondOffice(server);
     server.Run([](QSqlDatabase &db) {
-        db.transaction();
-        try {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SALUTATION (ID, DESCRIPTION) VALUES (1, 'Mr.'), (2, "
-                                       "'Mrs.'), (3, 'Ms.'), (4, 'Dr.'), (5, 'Miss')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO RACE (ID, DESCRIPTION) VALUES (1, 'Asian'), (2, 'Black or "
-                                       "African American'), (3, 'White'), (4, 'Other'), (5, 'Declined')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DIVISION (ID, DESCRIPTION) VALUES (1, 'Orthopaedics'), "
-                                       "(2, 'Sports Injuries'), (3, 'Neurology')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT_CATEGORY (ID, DESCRIPTION) VALUES (1, 'Family "
-                                       "Physician'), (2, 'Employer'), (3, 'Case Manager'), (4, 'Lawyer')"));
-            // Doctors, employers and other contacts, providers.
-            const struct
-            {
-                int ID;
-                const char *Type, *Last, *First, *Company, *Phone, *Fax, *Credentials, *License;
-                int Category;
-            } others[] = {
-                {201, "DR", "Patel", "Ravi", "Lakeside Family Practice", "2175550101", "2175550102", "MD", "1457392018", 1},
-                {202, "DR", "Okafor", "Grace", "Springfield Medical Group", "2175550111", "2175550112", "DO", "1932847561", 1},
-                {203, "DR", "Lindqvist", "Erik", "", "2175550121", "", "MD", "", 1},
-                {211, "XX", "", "", "Prairie Logistics", "2175550201", "2175550202", "", "", 2},
-                {212, "XX", "", "", "Springfield School District", "2175550211", "", "", "", 2},
-                {213, "XX", "Moreno", "Lucia", "Midwest Casualty", "2175550221", "2175550222", "", "", 3},
-                {214, "XX", "Hart", "Daniel", "Hart & Cole LLP", "2175550231", "2175550232", "", "", 4},
-                {221, "PR", "Adams", "Claire", "", "2175550301", "", "PT, DPT", "", 0},
-                {222, "PR", "Brooks", "Martin", "", "2175550302", "", "OT", "", 0},
-            };
-            for (const auto &o : others) {
-                const QString last = QString::fromLatin1(o.Last), first = QString::fromLatin1(o.First);
-                const QString company = QString::fromLatin1(o.Company);
-                const QString display = last.isEmpty() ? company : last + QStringLiteral(", ") + first;
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, COMPANY_NAME, "
-                                       "DISPLAY_NAME, WORK_PHONE, FAX, CREDENTIALS, LICENSE, CONTACTCATEGORY_ID, "
-                                       "COUNTRY_ID, CITY, DELETED) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 2, "
-                                       "'Springfield', 'N')"),
-                        {o.ID, QString::fromLatin1(o.Type), last.isEmpty() ? QVariant() : QVariant(last),
-                         first.isEmpty() ? QVariant() : QVariant(first), company.isEmpty() ? QVariant() : QVariant(company),
-                         display, QString::fromLatin1(o.Phone), *o.Fax ? QVariant(QString::fromLatin1(o.Fax)) : QVariant(),
-                         QString::fromLatin1(o.Credentials), *o.License ? QVariant(QString::fromLatin1(o.License)) : QVariant(),
-                         o.Category > 0 ? QVariant(o.Category) : QVariant()});
-            }
-            const struct
-            {
-                int ID;
-                const char *Last, *First, *Born, *Gender, *Street, *Postal, *Phone, *Email;
-                int Office, Doctor, Employer;
-                const char *Approved;
-            } clients[] = {
-                {101, "Anderson", "Paul", "1968-02-11", "M", "12 Oak Street", "62701", "2175551001", "paul.anderson@example.com", 1, 201, 211, "Y"},
-                {102, "Baker", "Susan", "1979-09-23", "F", "88 Elm Avenue", "62704", "2175551002", "", 1, 202, 0, "Y"},
-                {103, "Castillo", "Diego", "1991-12-02", "M", "5 Pine Court", "62702", "2175551003", "diego.c@example.com", 1, 201, 212, "Y"},
-                {104, "Dawson", "Emily", "2011-04-17", "F", "5 Pine Court", "62702", "2175551004", "", 1, 203, 212, "Y"},
-                {105, "Evans", "Harold", "1945-06-30", "M", "301 River Road", "627", "21755510", "", 1, 202, 0, "Y"},
-                {106, "Fischer", "Nora", "1983-01-08", "F", "19 Birch Lane", "62703", "2175551006", "nora.f@example.com", 1, 0, 211, "N"},
-                {107, "Gallagher", "Sean", "1972-03-14", "M", "7 Maple Drive", "62707", "2175551007", "", 1, 201, 0, "Y"},
-                {108, "Hoffman", "Greta", "1958-10-05", "F", "42 Cedar Street", "62711", "2175552008", "", 2, 202, 0, "Y"},
-                {109, "Ibrahim", "Yusuf", "1987-07-21", "M", "9 Willow Way", "62712", "2175552009", "yusuf.i@example.com", 2, 203, 211, "Y"},
-                {110, "Jensen", "Karin", "1995-11-29", "F", "230 Spruce Blvd", "62711", "2175552010", "", 2, 201, 0, "Y"},
-                {111, "Kowalski", "Adam", "1964-05-02", "M", "14 Aspen Road", "62712", "2175552011", "", 2, 0, 0, "Y"},
-                {112, "Larsen", "Mia", "2001-08-19", "F", "66 Poplar Street", "62713", "2175552012", "mia.l@example.com", 2, 202, 212, "Y"},
-            };
-            int file = 2001;
-            for (const auto &c : clients) {
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
-                                       "REGION_ID, COUNTRY_ID, POSTAL_CODE, HOME_PHONE, HOME_EMAIL, LOCATION_ID, DELETED) "
-                                       "VALUES (?, 'PT', ?, ?, ?, 'Springfield', (SELECT MIN(ID) FROM REGIONS WHERE CODE "
-                                       "= 'IL'), 2, ?, ?, ?, ?, 'N')"),
-                        {c.ID, QString::fromLatin1(c.Last), QString::fromLatin1(c.First), QString::fromLatin1(c.Street),
-                         QString::fromLatin1(c.Postal), QString::fromLatin1(c.Phone),
-                         *c.Email ? QVariant(QString::fromLatin1(c.Email)) : QVariant(), c.Office});
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO CLIENT (ID, FILE_NUMBER, BIRTH_DATE, GENDER, LOCATION_ID, "
-                                       "WEB_APPROVED, FAMILY_DOCTORID, EMPLOYERSCHOOL_CONTACTID, EMPLOYMENT_STATUSID, "
-                                       "MARITAL_STATUS, PREFER_LANGUAGE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, 'S', "
-                                       "'English')"),
-                        {c.ID, QString::number(file++), QString::fromLatin1(c.Born), QString::fromLatin1(c.Gender),
-                         c.Office, QString::fromLatin1(c.Approved), c.Doctor > 0 ? QVariant(c.Doctor) : QVariant(),
-                         c.Employer > 0 ? QVariant(c.Employer) : QVariant(), c.Employer > 0 ? 1 : 5});
-            }
-            const struct
-            {
-                int ID, Client;
-                const char *Description, *Contact, *Discharge;
-                int Provider, Division, Office;
-            } incidents[] = {
-                {301, 101, "Low back pain", "2026-10-02", "", 221, 1, 1},
-                {302, 102, "Right shoulder impingement", "2026-09-15", "", 222, 1, 1},
-                {303, 103, "Left ACL reconstruction", "2026-11-03", "", 221, 2, 1},
-                {304, 104, "Ankle sprain", "2026-11-20", "", 221, 2, 1},
-                {305, 105, "Total knee replacement", "2026-06-01", "2026-09-30", 222, 1, 1},
-                {306, 107, "Neck pain", "2026-08-12", "", 221, 1, 1},
-                {307, 108, "Stroke rehabilitation", "2026-07-07", "", 222, 3, 2},
-                {308, 109, "Tennis elbow", "2026-10-28", "", 221, 2, 2},
-                {309, 110, "Plantar fasciitis", "2026-05-14", "2026-08-01", 221, 1, 2},
-                {310, 112, "Hip bursitis", "2026-11-30", "", 222, 1, 2},
-                {300, 101, "Neck pain", "2025-03-04", "2025-05-20", 221, 1, 1},
-            };
-            for (const auto &i : incidents)
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, CONTACT_DATE, DISCHARGE_DATE, "
-                                       "PRIMARY_PROVIDERID, DIVISION_ID, SERVICELOCATION_ID, BILLINGLOCATION_ID) VALUES "
-                                       "(?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {i.ID, i.Client, QString::fromLatin1(i.Description), QString::fromLatin1(i.Contact),
-                         *i.Discharge ? QVariant(QString::fromLatin1(i.Discharge)) : QVariant(), i.Provider, i.Division,
-                         i.Office, i.Office});
-            // Referrals and physicians of the first incidents.
-            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 201, INCIDENT_DOCTORID = 201, "
-                                       "REFERRAL_DATE = '2026-09-28', DURATION = 45 WHERE ID = 301"));
-            SQLExec(db, QStringLiteral("UPDATE INCIDENT SET REFERRALSOURCE_ID = 213, REFERRAL_DATE = '2026-09-10' "
-                                       "WHERE ID = 302"));
-            // Paul Anderson keeps a card on file.
-            SQLExec(db, QStringLiteral("UPDATE CLIENT SET CARD1_TYPEID = 1, CARD1_ACCOUNTNO = '4111111111111111', "
-                                       "CARD1_MONTH = '08', CARD1_YEAR = '2029', CARD1_SECURITYCODE = '737', "
-                                       "CARD1_NAME = 'Paul Anderson', CARD1_BILLINGADDRESS = 'PT', CARD1_IS_PRIMARY = "
-                                       "'Y' WHERE ID = 101"));
-            // Emily Dawson is a minor: her mother is her guardian.
-            SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, STREET, CITY, "
-                                       "COUNTRY_ID, POSTAL_CODE, HOME_PHONE, LOCATION_ID, DELETED) VALUES (151, 'GU', "
-                                       "'Dawson', 'Rachel', '5 Pine Court', 'Springfield', 2, '62702', '2175551004', 1, "
-                                       "'N')"));
-            SQLExec(db, QStringLiteral("INSERT INTO CLIENT_GUARDIAN (ID, CLIENT_ID, SAME_AS_CLIENT, GENDER, BIRTH_DATE) "
-                                       "VALUES (151, 104, 'Y', 'F', '1982-02-27')"));
-            SQLExec(db, QStringLiteral("INSERT INTO CLIENT_CONTACT (ID, CLIENT_ID, CONTACT_ID, REFERENCE_NO, INCIDENT_ID) "
-                                       "VALUES (401, 101, 213, 'MC-20411', 301), (402, 101, 214, 'HC-118', 301), (403, "
-                                       "108, 213, 'MC-20987', 307), (404, 103, 212, NULL, 303)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_FILENUMBER', 3000)"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        InTransaction(db, [&] {
+            LoadDemoClientLookups(db);
+            LoadDemoOtherContacts(db);
+            LoadDemoClients(db);
+            LoadDemoIncidents(db);
+            LoadDemoClientDetails(db);
+        });
     });
 }
 

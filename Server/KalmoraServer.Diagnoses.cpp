@@ -104,8 +104,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const struct
             {
                 int ID;
@@ -149,11 +148,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "DIAGNOSISRECURRENCE_ID, BODYPART_ID, INJURY_ID, DELETED, ORDINAL) VALUES (601, "
                                        "301, 702, NULL, 721, 732, 'N', 1), (602, 301, 706, NULL, 725, 732, 'N', 2), (603, "
                                        "303, 704, 741, 722, 731, 'N', 1)"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -42,8 +42,7 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
     if (client <= 0)
         return TSOAReply::Error(QStringLiteral("A discharge needs a client."));
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const QString which = incident > 0 ? QStringLiteral("ID = ? AND CLIENT_ID = ?")
                                                : QStringLiteral("CLIENT_ID = ? AND DISCHARGE_DATE IS NULL AND "
                                                                 "COALESCE(DELETED, 'N') <> 'Y'");
@@ -64,11 +63,7 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
                     SQLExec(db, QStringLiteral("DELETE FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE > ?"),
                             {id, QDate::currentDate().toString(Qt::ISODate)});
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     server.Publish(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), {client, QString()});
     return Value(0);
@@ -250,16 +245,11 @@ TSOAReply CommitPQRSFuncTransactions(TKalmoraServer &server, TCall &call)
     if (batch <= 0)
         return TSOAReply::Error(QStringLiteral("A commit needs a batch."));
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
             SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PQRSFUNC_BATCH (BATCH_ID, USER_ID, COMMITTED_AT) VALUES (?, ?, ?)"),
                     {batch, call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(batch);
 }
@@ -299,8 +289,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             // By code: the fee table's demo rows come with another area.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED) "
                                        "VALUES (1, '97161', 'Y'), (1, '97530', 'N')"));
@@ -316,11 +305,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "'Performance measure reporting: action not performed')"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_PQRSFUNC (INCIDENT_ID, MEASURE_GROUPID, "
                                        "MODIFIER_CODE1) VALUES (303, 1, '59')"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -690,8 +690,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
                                        "SELECT V.CODE, V.DESCRIPTION, V.REVENUE, 'N', 'N' FROM (SELECT '4000' AS CODE, "
                                        "'Treatment revenue' AS DESCRIPTION, 'Y' AS REVENUE UNION ALL SELECT '4100', "
@@ -759,11 +758,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "PERIOD_IN_MONTH, HOLD, DESCRIPTION, DELETED) SELECT 301, F.ID, 221, 97.35, 1, 1, "
                                        "'N', 'Knee brace rental', 'N' FROM FEE F WHERE F.CODE = 'BRACE-RENT' AND NOT "
                                        "EXISTS (SELECT 1 FROM RECURRING_CHARGE R WHERE R.INCIDENT_ID = 301)"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

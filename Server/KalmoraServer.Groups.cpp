@@ -126,8 +126,7 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
                       {group})
                 .toInt() == 0)
             throw Exception(QStringLiteral("Group <%1> not found.").arg(group));
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             incident = SQLScalar(db, QStringLiteral("SELECT ") + GroupIncidentOf.arg(QStringLiteral("?")), {group}).toInt();
             const QVariantList incidentValues{TextOrNull(VarToStr(arg(1)).trimmed()),
                                               KeyOrNull(arg(2)),
@@ -168,11 +167,7 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
             // Schedule days made before the plan existed follow it.
             SQLExec(db, QStringLiteral("UPDATE TREATMENTPLAN_DAY SET INCIDENT_ID = ? WHERE TREATMENTPLAN_ID = ?"),
                     {incident, plan});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     TSOAReply r;
     TSOADataStreamWriter w(CatalogueFunctionFields(Contact, QStringLiteral("SetGroupIncident")));
@@ -476,24 +471,88 @@ void Register(TKalmoraServer &server)
     server.RegisterFunction(Report, QStringLiteral("GroupCodesListing"), GroupCodesListing);
 }
 
+struct TDemoGroup
+{
+    int ID;
+    const char *Code, *Name, *Description;
+    int Type;
+    bool Discharged;
+};
+
+// A group: its contact and client rows, an incident with a weekly treatment
+// plan, the book's providers (AResources) unless discharged, two members
+// (of AClients) and a volunteer who is no client.
+void AddDemoGroup(QSqlDatabase &db, const TDemoGroup &g, const QVariant &AOffice, const QList<int> &AResources,
+                  const QList<int> &AClients)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
+                               "DELETED) VALUES (?, 'GP', ?, ?, 'N')"),
+            {g.ID, QString::fromLatin1(g.Name), QString::fromLatin1(g.Name)});
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLIENT (ID, CODE, GROUPTYPE_ID, LOCATION_ID, "
+                               "ATTENDANCE_REQUIRED, DELETED) VALUES (?, ?, ?, ?, 'Y', 'N')"),
+            {g.ID, QString::fromLatin1(g.Code), g.Type, AOffice});
+    // Numbered after the rows there, not by the sequence, which the
+    // demos of other areas would overtake.
+    const int incident = SQLScalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM INCIDENT")).toInt();
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
+                               "BILLINGLOCATION_ID, CONTACT_DATE, DISCHARGE_DATE) VALUES (?, ?, ?, ?, ?, ?, "
+                               "?)"),
+            {incident, g.ID, QString::fromLatin1(g.Description), AOffice, AOffice,
+             QDate::currentDate().addMonths(-3).toString(Qt::ISODate),
+             g.Discharged ? QVariant(QDate::currentDate().addDays(-7).toString(Qt::ISODate)) : QVariant()});
+    SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, CONTACT_TYPE, START_DATE, "
+                               "EXPIRY_DATE, DURATION_PERIOD) VALUES (?, 'GP', ?, ?, 'W')"),
+            {incident, QDate::currentDate().addMonths(-3).toString(Qt::ISODate),
+             QDate::currentDate().addMonths(6).toString(Qt::ISODate)});
+    const int plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+    const int ordinalBase = g.ID * 10;
+    for (int i = 0; i < AResources.size() && !g.Discharged; ++i)
+        SQLExec(db, QStringLiteral("INSERT INTO GROUP_PROVIDER (ID, GROUP_ID, RESOURCE_ID, ORDINAL, DELETED) "
+                                   "VALUES (?, ?, ?, ?, 'N')"),
+                {ordinalBase + i, g.ID, AResources[i], ordinalBase + i});
+    // Tuesdays and Thursdays at 10:00 for an hour, Balance on Mondays at 14:00.
+    const QList<QPair<int, int>> days = g.ID == 9002 ? QList<QPair<int, int>>{{1, 840}}
+                                                     : QList<QPair<int, int>>{{2, 600}, {4, 600}};
+    for (int i = 0; i < days.size(); ++i)
+        SQLExec(db, QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (ID, INCIDENT_ID, TREATMENTPLAN_ID, "
+                                   "DAY_OF_WEEK, DAY_TIME, DURATION, SERVICELOCATION_ID, SCHEDULED, DELETED) "
+                                   "VALUES (?, ?, ?, ?, ?, 60, ?, 'N', 'N')"),
+                {ordinalBase + i, incident, plan, days[i].first, days[i].second, AOffice});
+    for (int i = 0; i < AClients.size() && i < 2; ++i)
+        SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, CLIENT_ID, INACTIVED, DELETED) "
+                                   "VALUES (?, ?, ?, 'N', 'N')"),
+                {ordinalBase + i, g.ID, AClients[(i + g.ID) % AClients.size()]});
+    SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, LAST_NAME, FIRST_NAME, INACTIVED, "
+                               "DELETED) VALUES (?, ?, 'Volunteer', 'Vera', 'N', 'N')"),
+            {ordinalBase + 5, g.ID});
+}
+
+// The book's demo may lay out its providers after this area: the first two
+// then join the active demo groups as they are made.
+void JoinLaterDemoProviders(QSqlDatabase &db, const QVariant &AOffice)
+{
+    SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO SEQUENCES (NAME, VALUE) VALUES ('DEMO_GROUP_PROVIDERS', 0)"));
+    SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS GROUPS_DEMO_PROVIDERS AFTER INSERT ON "
+                               "RESOURCE WHEN NEW.RESOURCE_TYPE = 'P' AND NEW.LOCATION_ID = %1 AND (SELECT "
+                               "VALUE FROM SEQUENCES WHERE NAME = 'DEMO_GROUP_PROVIDERS') < 2 BEGIN INSERT "
+                               "INTO GROUP_PROVIDER (ID, GROUP_ID, RESOURCE_ID, ORDINAL, DELETED) SELECT "
+                               "G.ID * 10 + S.VALUE, G.ID, NEW.ID, G.ID * 10 + S.VALUE, 'N' FROM (SELECT "
+                               "9001 AS ID UNION SELECT 9002) G, SEQUENCES S WHERE S.NAME = "
+                               "'DEMO_GROUP_PROVIDERS'; UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = "
+                               "'DEMO_GROUP_PROVIDERS'; END")
+                    .arg(AOffice.toInt()));
+}
+
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM GROUP_TYPE")).toInt() > 0)
             return;
         const QVariant office = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS"));
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT INTO GROUP_TYPE (ID, DESCRIPTION, DETAIL_PHRASE, DELETED) VALUES (1, "
                                        "'Exercise class', 'Exercise focus', 'N'), (2, 'Social skills', 'Skill "
                                        "target', 'N'), (3, 'Education', '', 'N')"));
-            struct TDemoGroup
-            {
-                int ID;
-                const char *Code, *Name, *Description;
-                int Type;
-                bool Discharged;
-            };
             const TDemoGroup groups[] = {
                 {9001, "BACK1", "Back School", "Low back care in a group", 1, false},
                 {9002, "BAL2", "Balance Class", "Falls prevention", 1, false},
@@ -501,81 +560,20 @@ void LoadDemo(TKalmoraServer &server)
             };
             // Providers of the demo book, when it has any.
             QList<int> resources;
-            if (!TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).isEmpty()) {
-                resources << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND "
-                                                         "LOCATION_ID = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID "
-                                                         "LIMIT 2"),
-                                      {office});
-            }
-            QList<int> clients;
-            {
-                clients << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND "
-                                                         "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 3"));
-            }
-            int plan = 0;
-            for (const TDemoGroup &g : groups) {
-                SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
-                                           "DELETED) VALUES (?, 'GP', ?, ?, 'N')"),
-                        {g.ID, QString::fromLatin1(g.Name), QString::fromLatin1(g.Name)});
-                SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CLIENT (ID, CODE, GROUPTYPE_ID, LOCATION_ID, "
-                                           "ATTENDANCE_REQUIRED, DELETED) VALUES (?, ?, ?, ?, 'Y', 'N')"),
-                        {g.ID, QString::fromLatin1(g.Code), g.Type, office});
-                // Numbered after the rows there, not by the sequence, which the
-                // demos of other areas would overtake.
-                const int incident =
-                    SQLScalar(db, QStringLiteral("SELECT COALESCE(MAX(ID), 0) + 1 FROM INCIDENT")).toInt();
-                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, "
-                                           "BILLINGLOCATION_ID, CONTACT_DATE, DISCHARGE_DATE) VALUES (?, ?, ?, ?, ?, ?, "
-                                           "?)"),
-                        {incident, g.ID, QString::fromLatin1(g.Description), office, office,
-                         QDate::currentDate().addMonths(-3).toString(Qt::ISODate),
-                         g.Discharged ? QVariant(QDate::currentDate().addDays(-7).toString(Qt::ISODate)) : QVariant()});
-                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, CONTACT_TYPE, START_DATE, "
-                                           "EXPIRY_DATE, DURATION_PERIOD) VALUES (?, 'GP', ?, ?, 'W')"),
-                        {incident, QDate::currentDate().addMonths(-3).toString(Qt::ISODate),
-                         QDate::currentDate().addMonths(6).toString(Qt::ISODate)});
-                plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
-                const int ordinalBase = g.ID * 10;
-                for (int i = 0; i < resources.size() && !g.Discharged; ++i)
-                    SQLExec(db, QStringLiteral("INSERT INTO GROUP_PROVIDER (ID, GROUP_ID, RESOURCE_ID, ORDINAL, DELETED) "
-                                               "VALUES (?, ?, ?, ?, 'N')"),
-                            {ordinalBase + i, g.ID, resources[i], ordinalBase + i});
-                // Tuesdays and Thursdays at 10:00 for an hour, Balance on Mondays at 14:00.
-                const QList<QPair<int, int>> days = g.ID == 9002 ? QList<QPair<int, int>>{{1, 840}}
-                                                                 : QList<QPair<int, int>>{{2, 600}, {4, 600}};
-                for (int i = 0; i < days.size(); ++i)
-                    SQLExec(db, QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (ID, INCIDENT_ID, TREATMENTPLAN_ID, "
-                                               "DAY_OF_WEEK, DAY_TIME, DURATION, SERVICELOCATION_ID, SCHEDULED, DELETED) "
-                                               "VALUES (?, ?, ?, ?, ?, 60, ?, 'N', 'N')"),
-                            {ordinalBase + i, incident, plan, days[i].first, days[i].second, office});
-                for (int i = 0; i < clients.size() && i < 2; ++i)
-                    SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, CLIENT_ID, INACTIVED, DELETED) "
-                                               "VALUES (?, ?, ?, 'N', 'N')"),
-                            {ordinalBase + i, g.ID, clients[(i + g.ID) % clients.size()]});
-                SQLExec(db, QStringLiteral("INSERT INTO GROUP_MEMBER (ID, GROUP_ID, LAST_NAME, FIRST_NAME, INACTIVED, "
-                                           "DELETED) VALUES (?, ?, 'Volunteer', 'Vera', 'N', 'N')"),
-                        {ordinalBase + 5, g.ID});
-            }
-            // The book's demo may lay out its providers after this area: the
-            // first two then join the active demo groups as they are made.
-            if (resources.isEmpty()) {
-                SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO SEQUENCES (NAME, VALUE) VALUES "
-                                           "('DEMO_GROUP_PROVIDERS', 0)"));
-                SQLExec(db, QStringLiteral("CREATE TEMP TRIGGER IF NOT EXISTS GROUPS_DEMO_PROVIDERS AFTER INSERT ON "
-                                           "RESOURCE WHEN NEW.RESOURCE_TYPE = 'P' AND NEW.LOCATION_ID = %1 AND (SELECT "
-                                           "VALUE FROM SEQUENCES WHERE NAME = 'DEMO_GROUP_PROVIDERS') < 2 BEGIN INSERT "
-                                           "INTO GROUP_PROVIDER (ID, GROUP_ID, RESOURCE_ID, ORDINAL, DELETED) SELECT "
-                                           "G.ID * 10 + S.VALUE, G.ID, NEW.ID, G.ID * 10 + S.VALUE, 'N' FROM (SELECT "
-                                           "9001 AS ID UNION SELECT 9002) G, SEQUENCES S WHERE S.NAME = "
-                                           "'DEMO_GROUP_PROVIDERS'; UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = "
-                                           "'DEMO_GROUP_PROVIDERS'; END")
-                                .arg(office.toInt()));
-            }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+            if (!TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE")).isEmpty())
+                resources = KalmoraServerRows::SQLIntColumn(
+                    db,
+                    QStringLiteral("SELECT ID FROM RESOURCE WHERE RESOURCE_TYPE = 'P' AND LOCATION_ID = ? AND "
+                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 2"),
+                    {office});
+            const QList<int> clients = KalmoraServerRows::SQLIntColumn(
+                db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND COALESCE(DELETED, 'N') <> 'Y' "
+                                   "ORDER BY ID LIMIT 3"));
+            for (const TDemoGroup &g : groups)
+                AddDemoGroup(db, g, office, resources, clients);
+            if (resources.isEmpty())
+                JoinLaterDemoProviders(db, office);
+        });
     });
 }
 

@@ -69,8 +69,7 @@ TSOAReply ImportMeasures(TKalmoraServer &server, TCall &call)
             measures << q.value(0).toInt();
         if (measures.isEmpty())
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             // The rows take their IDs from the sequence the screen's new rows use.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INCIDENT_MEASURE', 1000)"));
             for (int measure : measures) {
@@ -81,11 +80,7 @@ TSOAReply ImportMeasures(TKalmoraServer &server, TCall &call)
                         {id, incident, measure});
                 ++added;
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(added);
 }
@@ -151,8 +146,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO MEASURE (ID, DESCRIPTION, DEFAULT_TO_IMPORT, NO_LONGER_USED) "
                                        "VALUES (1, 'Functional Limitation - Mobility', 'Y', 'N'), (2, 'Pain Assessment "
                                        "and Follow-Up', 'Y', 'N'), (3, 'Falls: Risk Assessment', 'N', 'N'), (4, "
@@ -161,11 +155,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "(401, 301, 2), (402, 303, 1)"));
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_PROVIDER (ID, INCIDENT_ID, PROVIDER_ID) VALUES "
                                        "(451, 301, 221), (452, 301, 222)"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -282,8 +282,7 @@ TSOAReply CopyCreateIncident(TKalmoraServer &server, TCall &call)
         for (const QString &c : TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT")))
             if (!fresh.contains(c))
                 copied << Quoted(c);
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             id = NextIncidentID(db);
             SQLExec(db,
                     QStringLiteral("INSERT INTO INCIDENT (ID, DESCRIPTION, CREATE_STAMP, USER_ID, CONTACT_DATE, DELETED, "
@@ -291,11 +290,7 @@ TSOAReply CopyCreateIncident(TKalmoraServer &server, TCall &call)
                                    "INCIDENT WHERE ID = ?")
                         .arg(copied.join(QStringLiteral(", "))),
                     {id, prefix, Now(), call.Session.UserID, QDate::currentDate().toString(Qt::ISODate), source});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(id);
 }
@@ -691,8 +686,7 @@ void LoadIncidentsDemo(TKalmoraServer &server)
     server.Run([&](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_DESCRIPTIONS")).toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             // Neurology bills through the second office.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DIVISION (ID, CODE, DESCRIPTION, DELETED) VALUES (1, "
                                        "'ORTHO', 'Orthopaedics', 'N'), (2, 'SPORT', 'Sports Injuries', 'N'), (3, "
@@ -706,11 +700,7 @@ void LoadIncidentsDemo(TKalmoraServer &server)
                                        "'Occupational therapist')"));
             SQLExec(db, QStringLiteral("INSERT INTO FUNCTIONALITY_LEVEL (ID, DESCRIPTION) VALUES (1, 'Independent'), "
                                        "(2, 'Assisted'), (3, 'Dependent')"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -565,8 +565,7 @@ void LoadDemo(TKalmoraServer &server)
     server.Run([](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIVISION WHERE DESCRIPTION = 'Harbor Clinic'")).toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
                 return SQLExec(db, QLatin1String(ASql), ABinds);
             };
@@ -604,11 +603,7 @@ void LoadDemo(TKalmoraServer &server)
                      {p.Party, QLatin1String(p.Method), QLatin1String(p.Amount), QLatin1String(p.Description),
                       QLatin1String(p.WriteOff)});
             LoadDemoServices(db);
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -124,8 +124,7 @@ void LoadDemo(TKalmoraServer &server)
     server.Run([](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 3700")).toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
                 return SQLExec(db, QLatin1String(ASql), ABinds);
             };
@@ -167,11 +166,7 @@ void LoadDemo(TKalmoraServer &server)
                          "'+9 days') || 'T10:05:00')",
                          {id, incident, office, back, back});
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

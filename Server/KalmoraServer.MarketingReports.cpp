@@ -813,8 +813,7 @@ void LoadDemo(TKalmoraServer &server)
     server.Run([](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIVISION WHERE ID = 3500")).toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
                 SQLExec(db, QLatin1String(ASql), ABinds);
             };
@@ -863,11 +862,7 @@ void LoadDemo(TKalmoraServer &server)
                      "(?, ?, 3520, ?, 1, 1, NULL)",
                      {v.Service + 10, v.Service, QLatin1String(v.Amount)});
             }
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
 }
 

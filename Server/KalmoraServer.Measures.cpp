@@ -149,8 +149,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_DELIVERYMETHOD (ID, CODE, DESCRIPTION) VALUES "
                                        "(1, 'AA', 'Available on Request at Provider Site'), (2, 'BM', 'By Mail'), "
                                        "(3, 'EL', 'Electronically Only'), (4, 'EM', 'E-Mail'), (5, 'FT', 'File "
@@ -197,11 +196,7 @@ void LoadDemo(TKalmoraServer &server)
             // By code: the fee table's demo rows come with another area.
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
                                        "'97161', 'GP'), (2, '97530', 'GP')"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -300,8 +300,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
                                        "SELECT '1000', 'Cash', 'N', 'N', 'N' WHERE NOT EXISTS (SELECT 1 FROM LEDGERACCOUNT "
                                        "WHERE CODE = '1000')"));
@@ -318,11 +317,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "IS_DEFAULT) SELECT 109, 'VISA', V.ACCOUNT, V.ALIAS, V.DEF FROM (SELECT "
                                        "'XXXXXXXXXXXX1111' AS ACCOUNT, 'XAW9911' AS ALIAS, 'N' AS DEF UNION ALL SELECT "
                                        "'XXXXXXXXXXXX4242', 'XAW9912', 'Y') V WHERE NOT EXISTS (SELECT 1 FROM PARTY_XCACCOUNT WHERE PARTY_ID = 109)"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -447,19 +447,6 @@ int TransferLine(QSqlDatabase &db, int AFeeID, int AParty, Currency AAmount, con
     return line;
 }
 
-// A transaction wrapper for the handlers' writes: all or nothing.
-void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork)
-{
-    db.transaction();
-    try {
-        AWork();
-    } catch (...) {
-        db.rollback();
-        throw;
-    }
-    db.commit();
-}
-
 // An amount as it travels in a JSON number, read exactly: the shortest text
 // of the double is the decimal that was written.
 Currency JsonAmount(const QJsonValue &AValue)
@@ -1272,99 +1259,124 @@ void Register(TKalmoraServer &server)
 // herself, the first two on an invoice; her cash payment of the evaluation
 // and an overpaid co-payment of $35.50 still unapplied. Cash, cheque and a
 // write-off method are added when the practice has none of that code.
+// Cash, cheque and write-off, unless the database has them.
+void AddDemoPaymentMethods(QSqlDatabase &db)
+{
+    const struct
+    {
+        const char *Code, *Description, *Style;
+    } methods[] = {{"CASH", "Cash", "P"}, {"CHEQUE", "Cheque", "P"}, {"WO", "Write-off", "A"}};
+    for (const auto &m : methods)
+        SQLExec(db,
+                QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, DELETED) SELECT "
+                               "?, ?, ?, NULL, 'N' WHERE NOT EXISTS (SELECT 1 FROM PAYMENTMETHOD WHERE CODE = ?)"),
+                {QLatin1String(m.Code), QLatin1String(m.Description), QLatin1String(m.Style),
+                 QLatin1String(m.Code)});
+}
+
+struct TDemoService
+{
+    int ID;
+    const char *Date, *Code, *Description, *Amount;
+};
+const TDemoService DemoServices[] = {{5401, "2026-10-19", "97161", "PT evaluation, low complexity", "110.00"},
+                                     {5402, "2026-10-26", "97110", "Therapeutic exercise", "45.00"},
+                                     {5403, "2026-11-02", "97140", "Manual therapy", "48.00"}};
+
+// Emily Dawson's three services of her ankle, the first two invoiced.
+void AddDemoServices(QSqlDatabase &db)
+{
+    for (const auto &s : DemoServices) {
+        const QString code = QString::fromLatin1(s.Code);
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
+                               "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, "
+                               "TAX, BATCH_COMMITTED) VALUES (?, 304, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), "
+                               "?, 221, 1, 1, 1, ?, ?, '0', 'Y')"),
+                {s.ID, QLatin1String(s.Date), code, QLatin1String(s.Description), QLatin1String(s.Amount),
+                 QLatin1String(s.Amount)});
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, "
+                               "INVOICESTYLE_ID, POSTED) VALUES (?, ?, 104, ?, 2, 'Y')"),
+                {s.ID + 1000, s.ID, QLatin1String(s.Amount)});
+    }
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = 6401")).toInt() == 0) {
+        SQLExec(db, QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                                   "PARTY_ID, INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, "
+                                   "CREATE_STAMP) VALUES (4401, 0, '2026-10-26', 104, 304, 104, 2, 1, '155.00', "
+                                   "'155.00', 'Y', 'N', '2026-10-26T17:00:00')"));
+        const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+        for (const auto &s : DemoServices)
+            if (s.ID != 5403)
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                                       "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
+                        {invoice, s.ID, s.ID + 1000, QLatin1String(s.Date), QLatin1String(s.Description),
+                         QLatin1String(s.Amount)});
+    }
+}
+
+// Payments of her account: one of the evaluation, an overpaid co-payment.
+void AddDemoPayments(QSqlDatabase &db)
+{
+    const auto payment = [&](const char *ADescription, const char *ADate, const char *AAmount, int AFee) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE INCIDENT_ID = 304 AND "
+                                         "DESCRIPTION = ?"),
+                      {QLatin1String(ADescription)})
+                .toInt())
+            return;
+        THeader h;
+        h.ClientID = 104;
+        h.IncidentID = 304;
+        h.PartyID = 104;
+        h.LocationID = 1;
+        h.Date = QLatin1String(ADate);
+        h.MethodID = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+        h.Amount = Currency::Parse(QLatin1String(AAmount));
+        h.Description = QLatin1String(ADescription);
+        AddLine(db, AddHeader(db, h, 0), AFee, h.Amount, 0);
+        RefreshInvoiceBalances(db, {AFee});
+    };
+    payment("Evaluation paid at the desk", "2026-10-19", "110.00", 6401);
+    payment("Overpaid co-payment", "2026-11-02", "35.50", 0);
+}
+
+// A card payment of 5 November refunded the next day: the account by
+// payment shows it with its reversal; no total changes.
+void AddDemoRefund(QSqlDatabase &db)
+{
+    if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE INCIDENT_ID = 304 AND "
+                                     "DESCRIPTION = 'Card payment refunded'"))
+            .toInt()
+        == 0) {
+        THeader h;
+        h.ClientID = h.PartyID = 104;
+        h.IncidentID = 304;
+        h.LocationID = 1;
+        h.Date = QStringLiteral("2026-11-05");
+        h.MethodID = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
+        h.Amount = Currency(20);
+        h.Description = QStringLiteral("Card payment refunded");
+        const int paid = AddHeader(db, h, 0);
+        const int line = AddLine(db, paid, 0, h.Amount, 0);
+        h.Date = QStringLiteral("2026-11-06");
+        h.Amount = Currency(-20);
+        h.Description = QStringLiteral("Refund");
+        h.ReversalOf = paid;
+        const int refund = AddHeader(db, h, 0);
+        SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y', COMMENTS = ? WHERE ID = ?"),
+                {QStringLiteral("Reversed by payment %1").arg(refund), line});
+    }
+}
+
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
         InTransaction(db, [&] {
-            const struct
-            {
-                const char *Code, *Description, *Style;
-            } methods[] = {{"CASH", "Cash", "P"}, {"CHEQUE", "Cheque", "P"}, {"WO", "Write-off", "A"}};
-            for (const auto &m : methods)
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, DELETED) SELECT "
-                                       "?, ?, ?, NULL, 'N' WHERE NOT EXISTS (SELECT 1 FROM PAYMENTMETHOD WHERE CODE = ?)"),
-                        {QLatin1String(m.Code), QLatin1String(m.Description), QLatin1String(m.Style),
-                         QLatin1String(m.Code)});
-            const struct
-            {
-                int ID;
-                const char *Date, *Code, *Description, *Amount;
-            } services[] = {{5401, "2026-10-19", "97161", "PT evaluation, low complexity", "110.00"},
-                            {5402, "2026-10-26", "97110", "Therapeutic exercise", "45.00"},
-                            {5403, "2026-11-02", "97140", "Manual therapy", "48.00"}};
-            for (const auto &s : services) {
-                const QString code = QString::fromLatin1(s.Code);
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, FEE_ID, "
-                                       "DESCRIPTION, PROVIDER_ID, SERVICELOCATION_ID, QUANTITY, UNITS, AMOUNT, CHARGED, "
-                                       "TAX, BATCH_COMMITTED) VALUES (?, 304, ?, (SELECT MIN(ID) FROM FEE WHERE CODE = ?), "
-                                       "?, 221, 1, 1, 1, ?, ?, '0', 'Y')"),
-                        {s.ID, QLatin1String(s.Date), code, QLatin1String(s.Description), QLatin1String(s.Amount),
-                         QLatin1String(s.Amount)});
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, "
-                                       "INVOICESTYLE_ID, POSTED) VALUES (?, ?, 104, ?, 2, 'Y')"),
-                        {s.ID + 1000, s.ID, QLatin1String(s.Amount)});
-            }
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID = 6401")).toInt() == 0) {
-                SQLExec(db, QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
-                                           "PARTY_ID, INVOICESTYLE_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, DELETED, "
-                                           "CREATE_STAMP) VALUES (4401, 0, '2026-10-26', 104, 304, 104, 2, 1, '155.00', "
-                                           "'155.00', 'Y', 'N', '2026-10-26T17:00:00')"));
-                const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-                for (const auto &s : services)
-                    if (s.ID != 5403)
-                        SQLExec(db,
-                                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
-                                               "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
-                                {invoice, s.ID, s.ID + 1000, QLatin1String(s.Date), QLatin1String(s.Description),
-                                 QLatin1String(s.Amount)});
-            }
-            const auto payment = [&](const char *ADescription, const char *ADate, const char *AAmount, int AFee) {
-                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE INCIDENT_ID = 304 AND "
-                                                 "DESCRIPTION = ?"),
-                              {QLatin1String(ADescription)})
-                        .toInt())
-                    return;
-                THeader h;
-                h.ClientID = 104;
-                h.IncidentID = 304;
-                h.PartyID = 104;
-                h.LocationID = 1;
-                h.Date = QLatin1String(ADate);
-                h.MethodID = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
-                h.Amount = Currency::Parse(QLatin1String(AAmount));
-                h.Description = QLatin1String(ADescription);
-                AddLine(db, AddHeader(db, h, 0), AFee, h.Amount, 0);
-                RefreshInvoiceBalances(db, {AFee});
-            };
-            payment("Evaluation paid at the desk", "2026-10-19", "110.00", 6401);
-            payment("Overpaid co-payment", "2026-11-02", "35.50", 0);
-            // A card payment of 5 November refunded the next day: the account
-            // by payment shows it with its reversal; no total changes.
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE INCIDENT_ID = 304 AND "
-                                             "DESCRIPTION = 'Card payment refunded'"))
-                    .toInt()
-                == 0) {
-                THeader h;
-                h.ClientID = h.PartyID = 104;
-                h.IncidentID = 304;
-                h.LocationID = 1;
-                h.Date = QStringLiteral("2026-11-05");
-                h.MethodID = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'")).toInt();
-                h.Amount = Currency(20);
-                h.Description = QStringLiteral("Card payment refunded");
-                const int paid = AddHeader(db, h, 0);
-                const int line = AddLine(db, paid, 0, h.Amount, 0);
-                h.Date = QStringLiteral("2026-11-06");
-                h.Amount = Currency(-20);
-                h.Description = QStringLiteral("Refund");
-                h.ReversalOf = paid;
-                const int refund = AddHeader(db, h, 0);
-                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y', COMMENTS = ? WHERE ID = ?"),
-                        {QStringLiteral("Reversed by payment %1").arg(refund), line});
-            }
+            AddDemoPaymentMethods(db);
+            AddDemoServices(db);
+            AddDemoPayments(db);
+            AddDemoRefund(db);
         });
     });
 }

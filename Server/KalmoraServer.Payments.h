@@ -26,6 +26,7 @@
 #pragma once
 
 #include "Currency.h"
+#include "KalmoraServerDB.h"
 
 #include <QDate>
 #include <QList>
@@ -97,8 +98,7 @@ void RefreshInvoiceBalances(QSqlDatabase &db, const QList<int> &ATransactionFeeI
 } // namespace KalmoraPaymentLedger
 
 namespace KalmoraServerPaymentsArea {
-// A handler's writes as one transaction: all or nothing.
-void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork);
+using ::InTransaction;
 
 // One PAYMENT_HEADER row as the posting requests write it.
 struct THeader

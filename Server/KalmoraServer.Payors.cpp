@@ -9,6 +9,7 @@
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
+#include "KalmoraServerDB.h"
 #include "Variants.h"
 
 #include <QHash>
@@ -242,95 +243,108 @@ void Register(TKalmoraServer &server)
     });
 }
 
+// Billing kinds, zones and clearing houses, by name whichever area comes first.
+void AddDemoPayorLists(QSqlDatabase &db)
+{
+    for (const char *kind : {"Commercial", "Government", "Workers Compensation", "Auto Insurance"})
+        SQLExec(db, QStringLiteral("INSERT INTO PAYOR_BILLINGKIND (COUNTRY_ID, DESCRIPTION) SELECT 2, ? WHERE NOT "
+                                   "EXISTS (SELECT 1 FROM PAYOR_BILLINGKIND WHERE DESCRIPTION = ?)"),
+                {QString::fromLatin1(kind), QString::fromLatin1(kind)});
+    for (const char *zone : {"Zone A", "Zone B"})
+        SQLExec(db, QStringLiteral("INSERT INTO ZONE (DESCRIPTION, DELETED) SELECT ?, 'N' WHERE NOT EXISTS (SELECT 1 "
+                                   "FROM ZONE WHERE DESCRIPTION = ?)"),
+                {QString::fromLatin1(zone), QString::fromLatin1(zone)});
+    for (const char *house : {"Prairie Claims Exchange", "Heartland EDI Gateway"})
+        SQLExec(db, QStringLiteral("INSERT INTO CLEARING_HOUSE (INVOICESETTING_ID, DESCRIPTION, DELETED) SELECT 8, ?, "
+                                   "'N' WHERE NOT EXISTS (SELECT 1 FROM CLEARING_HOUSE WHERE DESCRIPTION = ?)"),
+                {QString::fromLatin1(house), QString::fromLatin1(house)});
+}
+
+// Four payors with their invoice styles and numbers at every office.
+void AddDemoPayors(QSqlDatabase &db)
+{
+    const struct
+    {
+        int ID;
+        const char *Name, *Street, *City, *Postal, *Phone, *Fax, *Zone, *Kind;
+        int Style;
+    } payors[] = {
+        {271, "Lakeshore Casualty", "88 Dock Road", "Chicago", "60601", "3125550171", "3125550172", "Zone A",
+         "Auto Insurance", 2},
+        {272, "Great Plains Benefit Plan", "1200 Prairie Way", "Peoria", "61602", "3095550173", "", "Zone A",
+         "Commercial", 17},
+        {273, "State Employees Health", "1 State Plaza", "Springfield", "62706", "2175550175", "2175550176",
+         "Zone B", "Government", 17},
+        {274, "Riverbend Workers Fund", "9 Mill Street", "Decatur", "6252", "217555017", "", "Zone B",
+         "Workers Compensation", 2},
+    };
+    for (const auto &p : payors) {
+        const QString zone = QString::fromLatin1(p.Zone);
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, "
+                               "CITY, POSTAL_CODE, REGION_ID, COUNTRY_ID, WORK_PHONE, FAX, ZONE_ID, DELETED) VALUES "
+                               "(?, 'PA', ?, ?, ?, ?, ?, (SELECT ID FROM REGIONS WHERE CODE = 'IL' AND COUNTRY_ID = "
+                               "2), 2, ?, ?, (SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = ?), 'N')"),
+                {p.ID, QString::fromLatin1(p.Name), QString::fromLatin1(p.Name), QString::fromLatin1(p.Street),
+                 QString::fromLatin1(p.City), QString::fromLatin1(p.Postal), QString::fromLatin1(p.Phone),
+                 *p.Fax ? QVariant(QString::fromLatin1(p.Fax)) : QVariant(), zone});
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO PAYOR (ID, PRIMARY_INVOICESTYLEID, SUBSEQUENT_INVOICESTYLEID, "
+                               "BILLINGKIND_ID, CLEARINGHOUSE_ID, NETWORK_ID, ALWAYS_CHARGE, DIAGNOSIS_REQUIRED, "
+                               "SERVICELOCATION_REQUIRED, BILLINGRULE_RENEWTYPE, BILLINGRULE_TAKEACTION, "
+                               "BILLINGRULE_ACCEPTASSIGNMENT, PAYMENT_TO_CLIENT, DIAGNOSTIC_CODING_SYSTEM, "
+                               "HCFA_33AB_SHOW, HCFA_33_SHOW, HCFA_BOX26_SHOW, INCLUDE_TIMEINOUT) VALUES (?, ?, ?, "
+                               "(SELECT MIN(ID) FROM PAYOR_BILLINGKIND WHERE DESCRIPTION = ?), CASE WHEN ? = 17 THEN "
+                               "(SELECT MIN(ID) FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = 8) END, (SELECT "
+                               "MIN(ID) FROM NETWORK), 'N', 'Y', 'Y', 'N', 'R0', 'Y', 'N', '10', 'B', 'B', 'FO', 'N')"),
+                {p.ID, p.Style, p.Style, QString::fromLatin1(p.Kind), p.Style});
+        // Numbers at every office.
+        SQLExec(db,
+                QStringLiteral("INSERT INTO PAYOR_GROUPNUMBER (LOCATION_ID, PAYOR_ID, GROUP_NUMBER, VENDOR_NUMBER, "
+                               "USE_PAYORNUMBER_EDI_2301C, EDI_2010AA) SELECT L.ID, ?, 'G' || ? || '-' || L.ID, "
+                               "'V' || ?, 'N', 'N' FROM LOCATIONS L WHERE NOT EXISTS (SELECT 1 FROM "
+                               "PAYOR_GROUPNUMBER G WHERE G.LOCATION_ID = L.ID AND G.PAYOR_ID = ?)"),
+                {p.ID, p.ID, p.ID, p.ID});
+    }
+}
+
+// Adjusters of three of them.
+void AddDemoAdjusters(QSqlDatabase &db)
+{
+    const struct
+    {
+        int ID, Payor;
+        const char *Salutation, *First, *Last, *Phone, *Email;
+    } adjusters[] = {
+        {281, 271, "Ms.", "Dana", "Whitfield", "3125550181", "dana.whitfield@lakeshore.example"},
+        {282, 271, "Mr.", "Owen", "Castillo", "3125550182", "owen.castillo@lakeshore.example"},
+        {283, 273, "Mrs.", "Lena", "Morrow", "2175550183", "lena.morrow@state-health.example"},
+        {284, 274, "Mr.", "Abel", "Hart", "2175550184", ""},
+    };
+    for (const auto &a : adjusters) {
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, SALUTATION, FIRST_NAME, LAST_NAME, "
+                               "DISPLAY_NAME, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION_ID, COUNTRY_ID, "
+                               "WORK_PHONE, WORK_EMAIL, DELETED) SELECT ?, 'AJ', ?, ?, ?, ? || ', ' || ?, "
+                               "P.COMPANY_NAME, P.STREET, P.CITY, P.POSTAL_CODE, P.REGION_ID, 2, ?, ?, 'N' FROM "
+                               "CONTACT P WHERE P.ID = ?"),
+                {a.ID, QString::fromLatin1(a.Salutation), QString::fromLatin1(a.First), QString::fromLatin1(a.Last),
+                 QString::fromLatin1(a.Last), QString::fromLatin1(a.First), QString::fromLatin1(a.Phone),
+                 *a.Email ? QVariant(QString::fromLatin1(a.Email)) : QVariant(), a.Payor});
+        SQLExec(db, QStringLiteral("INSERT INTO PAYOR_ADJUSTER (PAYOR_ID, ID) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 "
+                                   "FROM PAYOR_ADJUSTER WHERE PAYOR_ID = ? AND ID = ?)"),
+                {a.Payor, a.ID, a.Payor, a.ID});
+    }
+}
+
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
-            for (const char *kind : {"Commercial", "Government", "Workers Compensation", "Auto Insurance"})
-                SQLExec(db, QStringLiteral("INSERT INTO PAYOR_BILLINGKIND (COUNTRY_ID, DESCRIPTION) SELECT 2, ? WHERE NOT "
-                                           "EXISTS (SELECT 1 FROM PAYOR_BILLINGKIND WHERE DESCRIPTION = ?)"),
-                        {QString::fromLatin1(kind), QString::fromLatin1(kind)});
-            for (const char *zone : {"Zone A", "Zone B"})
-                SQLExec(db, QStringLiteral("INSERT INTO ZONE (DESCRIPTION, DELETED) SELECT ?, 'N' WHERE NOT EXISTS (SELECT 1 "
-                                           "FROM ZONE WHERE DESCRIPTION = ?)"),
-                        {QString::fromLatin1(zone), QString::fromLatin1(zone)});
-            for (const char *house : {"Prairie Claims Exchange", "Heartland EDI Gateway"})
-                SQLExec(db, QStringLiteral("INSERT INTO CLEARING_HOUSE (INVOICESETTING_ID, DESCRIPTION, DELETED) SELECT 8, ?, "
-                                           "'N' WHERE NOT EXISTS (SELECT 1 FROM CLEARING_HOUSE WHERE DESCRIPTION = ?)"),
-                        {QString::fromLatin1(house), QString::fromLatin1(house)});
-            const struct
-            {
-                int ID;
-                const char *Name, *Street, *City, *Postal, *Phone, *Fax, *Zone, *Kind;
-                int Style;
-            } payors[] = {
-                {271, "Lakeshore Casualty", "88 Dock Road", "Chicago", "60601", "3125550171", "3125550172", "Zone A",
-                 "Auto Insurance", 2},
-                {272, "Great Plains Benefit Plan", "1200 Prairie Way", "Peoria", "61602", "3095550173", "", "Zone A",
-                 "Commercial", 17},
-                {273, "State Employees Health", "1 State Plaza", "Springfield", "62706", "2175550175", "2175550176",
-                 "Zone B", "Government", 17},
-                {274, "Riverbend Workers Fund", "9 Mill Street", "Decatur", "6252", "217555017", "", "Zone B",
-                 "Workers Compensation", 2},
-            };
-            for (const auto &p : payors) {
-                const QString zone = QString::fromLatin1(p.Zone);
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, STREET, "
-                                       "CITY, POSTAL_CODE, REGION_ID, COUNTRY_ID, WORK_PHONE, FAX, ZONE_ID, DELETED) VALUES "
-                                       "(?, 'PA', ?, ?, ?, ?, ?, (SELECT ID FROM REGIONS WHERE CODE = 'IL' AND COUNTRY_ID = "
-                                       "2), 2, ?, ?, (SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = ?), 'N')"),
-                        {p.ID, QString::fromLatin1(p.Name), QString::fromLatin1(p.Name), QString::fromLatin1(p.Street),
-                         QString::fromLatin1(p.City), QString::fromLatin1(p.Postal), QString::fromLatin1(p.Phone),
-                         *p.Fax ? QVariant(QString::fromLatin1(p.Fax)) : QVariant(), zone});
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO PAYOR (ID, PRIMARY_INVOICESTYLEID, SUBSEQUENT_INVOICESTYLEID, "
-                                       "BILLINGKIND_ID, CLEARINGHOUSE_ID, NETWORK_ID, ALWAYS_CHARGE, DIAGNOSIS_REQUIRED, "
-                                       "SERVICELOCATION_REQUIRED, BILLINGRULE_RENEWTYPE, BILLINGRULE_TAKEACTION, "
-                                       "BILLINGRULE_ACCEPTASSIGNMENT, PAYMENT_TO_CLIENT, DIAGNOSTIC_CODING_SYSTEM, "
-                                       "HCFA_33AB_SHOW, HCFA_33_SHOW, HCFA_BOX26_SHOW, INCLUDE_TIMEINOUT) VALUES (?, ?, ?, "
-                                       "(SELECT MIN(ID) FROM PAYOR_BILLINGKIND WHERE DESCRIPTION = ?), CASE WHEN ? = 17 THEN "
-                                       "(SELECT MIN(ID) FROM CLEARING_HOUSE WHERE INVOICESETTING_ID = 8) END, (SELECT "
-                                       "MIN(ID) FROM NETWORK), 'N', 'Y', 'Y', 'N', 'R0', 'Y', 'N', '10', 'B', 'B', 'FO', 'N')"),
-                        {p.ID, p.Style, p.Style, QString::fromLatin1(p.Kind), p.Style});
-                // Numbers at every office.
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO PAYOR_GROUPNUMBER (LOCATION_ID, PAYOR_ID, GROUP_NUMBER, VENDOR_NUMBER, "
-                                       "USE_PAYORNUMBER_EDI_2301C, EDI_2010AA) SELECT L.ID, ?, 'G' || ? || '-' || L.ID, "
-                                       "'V' || ?, 'N', 'N' FROM LOCATIONS L WHERE NOT EXISTS (SELECT 1 FROM "
-                                       "PAYOR_GROUPNUMBER G WHERE G.LOCATION_ID = L.ID AND G.PAYOR_ID = ?)"),
-                        {p.ID, p.ID, p.ID, p.ID});
-            }
-            const struct
-            {
-                int ID, Payor;
-                const char *Salutation, *First, *Last, *Phone, *Email;
-            } adjusters[] = {
-                {281, 271, "Ms.", "Dana", "Whitfield", "3125550181", "dana.whitfield@lakeshore.example"},
-                {282, 271, "Mr.", "Owen", "Castillo", "3125550182", "owen.castillo@lakeshore.example"},
-                {283, 273, "Mrs.", "Lena", "Morrow", "2175550183", "lena.morrow@state-health.example"},
-                {284, 274, "Mr.", "Abel", "Hart", "2175550184", ""},
-            };
-            for (const auto &a : adjusters) {
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, SALUTATION, FIRST_NAME, LAST_NAME, "
-                                       "DISPLAY_NAME, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION_ID, COUNTRY_ID, "
-                                       "WORK_PHONE, WORK_EMAIL, DELETED) SELECT ?, 'AJ', ?, ?, ?, ? || ', ' || ?, "
-                                       "P.COMPANY_NAME, P.STREET, P.CITY, P.POSTAL_CODE, P.REGION_ID, 2, ?, ?, 'N' FROM "
-                                       "CONTACT P WHERE P.ID = ?"),
-                        {a.ID, QString::fromLatin1(a.Salutation), QString::fromLatin1(a.First), QString::fromLatin1(a.Last),
-                         QString::fromLatin1(a.Last), QString::fromLatin1(a.First), QString::fromLatin1(a.Phone),
-                         *a.Email ? QVariant(QString::fromLatin1(a.Email)) : QVariant(), a.Payor});
-                SQLExec(db, QStringLiteral("INSERT INTO PAYOR_ADJUSTER (PAYOR_ID, ID) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 "
-                                           "FROM PAYOR_ADJUSTER WHERE PAYOR_ID = ? AND ID = ?)"),
-                        {a.Payor, a.ID, a.Payor, a.ID});
-            }
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        InTransaction(db, [&] {
+            AddDemoPayorLists(db);
+            AddDemoPayors(db);
+            AddDemoAdjusters(db);
+        });
     });
 }
 

@@ -266,86 +266,93 @@ void Register(TKalmoraServer &server)
 
 // Three payors with their default rules, an adjuster, and the rules and
 // claims of the first demo incidents.
+// Three payors with their billing rule defaults, one with an adjuster.
+void AddDemoPolicyPayors(QSqlDatabase &db)
+{
+    const struct
+    {
+        int ID;
+        const char *Name, *Street, *Phone, *Fax;
+        int Primary, Subsequent;
+        const char *Percentage;
+        int Visits;
+        const char *Deductible, *CoPay, *Action, *Period;
+        int Duration;
+        const char *Box24H;
+    } payors[] = {
+        {251, "Blue Prairie Health", "400 Capitol Ave", "2175550401", "2175550402", 17, 17, "80", 0, "500", "20",
+         "R0", "Y", 1, "Y"},
+        {252, "Medicare Part B", "7500 Security Blvd", "8005550403", "", 9, 9, "80", 0, "", "", "R0", "Y", 1, "N"},
+        {253, "Midwest Workers Comp", "12 Harbor Street", "2175550405", "2175550406", 19, 19, "100", 12, "", "",
+         "R1", "M", 3, "N"},
+    };
+    for (const auto &p : payors) {
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
+                               "STREET, CITY, COUNTRY_ID, WORK_PHONE, FAX, DELETED) VALUES (?, 'PA', ?, ?, ?, "
+                               "'Springfield', 2, ?, ?, 'N')"),
+                {p.ID, QString::fromLatin1(p.Name), QString::fromLatin1(p.Name), QString::fromLatin1(p.Street),
+                 QString::fromLatin1(p.Phone), *p.Fax ? QVariant(QString::fromLatin1(p.Fax)) : QVariant()});
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO PAYOR (ID, PRIMARY_INVOICESTYLEID, SUBSEQUENT_INVOICESTYLEID, "
+                               "PAYMENT_TO_CLIENT, BILLINGRULE_PERCENTAGE, BILLINGRULE_VISITS, "
+                               "BILLINGRULE_DEDUCTIBLE, BILLINGRULE_COPAY, BILLINGRULE_TAKEACTION, "
+                               "BILLINGRULE_WARNING, BILLINGRULE_DURATIONPERIOD, BILLINGRULE_DURATION, "
+                               "BILLINGRULE_ACCEPTASSIGNMENT, ENABLE_BOX_24H) VALUES (?, ?, ?, 'N', ?, ?, ?, ?, "
+                               "?, 'N', ?, ?, 'Y', ?)"),
+                {p.ID, p.Primary, p.Subsequent, QString::fromLatin1(p.Percentage),
+                 p.Visits > 0 ? QVariant(p.Visits) : QVariant(),
+                 *p.Deductible ? QVariant(QString::fromLatin1(p.Deductible)) : QVariant(),
+                 *p.CoPay ? QVariant(QString::fromLatin1(p.CoPay)) : QVariant(), QString::fromLatin1(p.Action),
+                 QString::fromLatin1(p.Period), p.Duration, QString::fromLatin1(p.Box24H)});
+    }
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, "
+                               "DISPLAY_NAME, WORK_PHONE, FAX, COUNTRY_ID, DELETED) VALUES (261, 'AJ', 'Reyes', "
+                               "'Carmen', 'Reyes, Carmen', '2175550407', '2175550408', 2, 'N')"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYOR_ADJUSTER (PAYOR_ID, ID) VALUES (253, 261)"));
+}
+
+// Billing rules and policies of the first clients' incidents: Paul
+// Anderson's back pain, his insurer first, then himself.
+void AddDemoBillingRules(QSqlDatabase &db)
+{
+    const struct
+    {
+        int ID, Incident, Client, Party, Ordinal;
+        const char *Percentage, *From, *To, *Action;
+    } rules[] = {
+        {501, 301, 101, 251, 1, "80", "2026-01-01", "2026-12-31", "R0"},
+        {502, 301, 101, 101, 2, "100", "", "", "R2"},
+        {503, 302, 102, 252, 1, "80", "2026-01-01", "2026-12-31", "R0"},
+        {504, 302, 102, 102, 2, "100", "", "", "R2"},
+        {505, 303, 103, 253, 1, "100", "2026-11-03", "2027-02-01", "R1"},
+    };
+    for (const auto &r : rules)
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO INCIDENT_BILLINGRULE (ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, "
+                               "ORDINAL, PERCENTAGE, COVERAGE_FROM, COVERAGE_TO, TAKE_ACTION, RENEW_TYPE, "
+                               "ACCEPT_ASSIGNMENT, PAYMENT_TO_CLIENT, WARNING, INACTIVE, DELETED) VALUES (?, ?, "
+                               "?, ?, ?, ?, ?, ?, ?, 'N', 'Y', 'N', 'N', 'N', 'N')"),
+                {r.ID, r.Incident, r.Client, r.Party, r.Ordinal, QString::fromLatin1(r.Percentage),
+                 *r.From ? QVariant(QString::fromLatin1(r.From)) : QVariant(),
+                 *r.To ? QVariant(QString::fromLatin1(r.To)) : QVariant(), QString::fromLatin1(r.Action)});
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, "
+                               "GROUP_NUMBER, ID_NUMBER, PREAPPROVAL_TYPE, POLICYHOLDER_CONTACTTYPE, "
+                               "POLICYHOLDER_CONTACTID, POLICYHOLDER_RELATIONSHIP) VALUES (301, 251, 'BPH-448120', "
+                               "'G-2210', 'XJH448120', 'NO', 'PT', 101, 'F'), (303, 253, 'WC-99812', NULL, "
+                               "'WC-99812-01', 'OK', 'PT', 103, 'F')"));
+    SQLExec(db, QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET ADJUSTER_ID = 261, PREAPPROVAL_DATE = "
+                               "'2026-11-05', CLAIM_NUMBER = 'C-7741' WHERE INCIDENT_ID = 303 AND PAYOR_ID = 253 "
+                               "AND ADJUSTER_ID IS NULL"));
+}
+
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
-            const struct
-            {
-                int ID;
-                const char *Name, *Street, *Phone, *Fax;
-                int Primary, Subsequent;
-                const char *Percentage;
-                int Visits;
-                const char *Deductible, *CoPay, *Action, *Period;
-                int Duration;
-                const char *Box24H;
-            } payors[] = {
-                {251, "Blue Prairie Health", "400 Capitol Ave", "2175550401", "2175550402", 17, 17, "80", 0, "500", "20",
-                 "R0", "Y", 1, "Y"},
-                {252, "Medicare Part B", "7500 Security Blvd", "8005550403", "", 9, 9, "80", 0, "", "", "R0", "Y", 1, "N"},
-                {253, "Midwest Workers Comp", "12 Harbor Street", "2175550405", "2175550406", 19, 19, "100", 12, "", "",
-                 "R1", "M", 3, "N"},
-            };
-            for (const auto &p : payors) {
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
-                                       "STREET, CITY, COUNTRY_ID, WORK_PHONE, FAX, DELETED) VALUES (?, 'PA', ?, ?, ?, "
-                                       "'Springfield', 2, ?, ?, 'N')"),
-                        {p.ID, QString::fromLatin1(p.Name), QString::fromLatin1(p.Name), QString::fromLatin1(p.Street),
-                         QString::fromLatin1(p.Phone), *p.Fax ? QVariant(QString::fromLatin1(p.Fax)) : QVariant()});
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO PAYOR (ID, PRIMARY_INVOICESTYLEID, SUBSEQUENT_INVOICESTYLEID, "
-                                       "PAYMENT_TO_CLIENT, BILLINGRULE_PERCENTAGE, BILLINGRULE_VISITS, "
-                                       "BILLINGRULE_DEDUCTIBLE, BILLINGRULE_COPAY, BILLINGRULE_TAKEACTION, "
-                                       "BILLINGRULE_WARNING, BILLINGRULE_DURATIONPERIOD, BILLINGRULE_DURATION, "
-                                       "BILLINGRULE_ACCEPTASSIGNMENT, ENABLE_BOX_24H) VALUES (?, ?, ?, 'N', ?, ?, ?, ?, "
-                                       "?, 'N', ?, ?, 'Y', ?)"),
-                        {p.ID, p.Primary, p.Subsequent, QString::fromLatin1(p.Percentage),
-                         p.Visits > 0 ? QVariant(p.Visits) : QVariant(),
-                         *p.Deductible ? QVariant(QString::fromLatin1(p.Deductible)) : QVariant(),
-                         *p.CoPay ? QVariant(QString::fromLatin1(p.CoPay)) : QVariant(), QString::fromLatin1(p.Action),
-                         QString::fromLatin1(p.Period), p.Duration, QString::fromLatin1(p.Box24H)});
-            }
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, "
-                                       "DISPLAY_NAME, WORK_PHONE, FAX, COUNTRY_ID, DELETED) VALUES (261, 'AJ', 'Reyes', "
-                                       "'Carmen', 'Reyes, Carmen', '2175550407', '2175550408', 2, 'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PAYOR_ADJUSTER (PAYOR_ID, ID) VALUES (253, 261)"));
-            // Paul Anderson's back pain: his insurer first, then himself.
-            const struct
-            {
-                int ID, Incident, Client, Party, Ordinal;
-                const char *Percentage, *From, *To, *Action;
-            } rules[] = {
-                {501, 301, 101, 251, 1, "80", "2026-01-01", "2026-12-31", "R0"},
-                {502, 301, 101, 101, 2, "100", "", "", "R2"},
-                {503, 302, 102, 252, 1, "80", "2026-01-01", "2026-12-31", "R0"},
-                {504, 302, 102, 102, 2, "100", "", "", "R2"},
-                {505, 303, 103, 253, 1, "100", "2026-11-03", "2027-02-01", "R1"},
-            };
-            for (const auto &r : rules)
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO INCIDENT_BILLINGRULE (ID, INCIDENT_ID, CLIENT_ID, PARTY_ID, "
-                                       "ORDINAL, PERCENTAGE, COVERAGE_FROM, COVERAGE_TO, TAKE_ACTION, RENEW_TYPE, "
-                                       "ACCEPT_ASSIGNMENT, PAYMENT_TO_CLIENT, WARNING, INACTIVE, DELETED) VALUES (?, ?, "
-                                       "?, ?, ?, ?, ?, ?, ?, 'N', 'Y', 'N', 'N', 'N', 'N')"),
-                        {r.ID, r.Incident, r.Client, r.Party, r.Ordinal, QString::fromLatin1(r.Percentage),
-                         *r.From ? QVariant(QString::fromLatin1(r.From)) : QVariant(),
-                         *r.To ? QVariant(QString::fromLatin1(r.To)) : QVariant(), QString::fromLatin1(r.Action)});
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_POLICYCLAIM (INCIDENT_ID, PAYOR_ID, POLICY_NUMBER, "
-                                       "GROUP_NUMBER, ID_NUMBER, PREAPPROVAL_TYPE, POLICYHOLDER_CONTACTTYPE, "
-                                       "POLICYHOLDER_CONTACTID, POLICYHOLDER_RELATIONSHIP) VALUES (301, 251, 'BPH-448120', "
-                                       "'G-2210', 'XJH448120', 'NO', 'PT', 101, 'F'), (303, 253, 'WC-99812', NULL, "
-                                       "'WC-99812-01', 'OK', 'PT', 103, 'F')"));
-            SQLExec(db, QStringLiteral("UPDATE INCIDENT_POLICYCLAIM SET ADJUSTER_ID = 261, PREAPPROVAL_DATE = "
-                                       "'2026-11-05', CLAIM_NUMBER = 'C-7741' WHERE INCIDENT_ID = 303 AND PAYOR_ID = 253 "
-                                       "AND ADJUSTER_ID IS NULL"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        InTransaction(db, [&] {
+            AddDemoPolicyPayors(db);
+            AddDemoBillingRules(db);
+        });
     });
 }
 

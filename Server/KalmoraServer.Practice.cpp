@@ -652,7 +652,8 @@ void Fill(TKalmoraServer &server, const QString &ATable, const QString &AColumns
         server.Exec(QStringLiteral("INSERT INTO %1 (%2) VALUES (%3)").arg(Quoted(ATable), AColumns, row));
 }
 
-void LoadDemo(TKalmoraServer &server)
+// The code lists of the set-up screens.
+void LoadDemoCodeLists(TKalmoraServer &server)
 {
     const QString codeDesc = QStringLiteral("CODE, DESCRIPTION");
     Fill(server, QStringLiteral("BODYPART"), codeDesc,
@@ -695,6 +696,14 @@ void LoadDemo(TKalmoraServer &server)
     Fill(server, QStringLiteral("RACE"), QStringLiteral("DESCRIPTION"),
          {"'Asian'", "'Black or African American'", "'White'", "'Declined to answer'"});
     Fill(server, QStringLiteral("ZONE"), QStringLiteral("DESCRIPTION"), {"'Zone A'", "'Zone B'"});
+}
+
+// Appointment reasons, incident descriptions, diagnoses with their 7th
+// letters and ICD-9 equivalents, divisions, and a code pair edit of the
+// first and the last fee.
+void LoadDemoDiagnoses(TKalmoraServer &server)
+{
+    const QString codeDesc = QStringLiteral("CODE, DESCRIPTION");
     Fill(server, QStringLiteral("APPOINTMENT_REASON"), QStringLiteral("SHORT_DESCRIPTION, DESCRIPTION"),
          {"'Sick', 'Client called in sick'", "'Weather', 'Cancelled for the weather'",
           "'No show', 'Did not come, no call'"});
@@ -717,8 +726,13 @@ void LoadDemo(TKalmoraServer &server)
         && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM FEE WHERE CODE IS NOT NULL")).toInt() >= 2)
         server.Exec(QStringLiteral("INSERT INTO CCI (FEE_CODE1, FEE_CODE2, CCI_OPTION, MODIFIER, COUNTRY_ID) SELECT "
                                    "(SELECT MIN(CODE) FROM FEE), (SELECT MAX(CODE) FROM FEE), '1', '59', 2"));
-    // Provider types (the records area may have made them without codes)
-    // and the daily activities of the first, one of them deleted.
+}
+
+// Provider types (the records area may have made them without codes)
+// and the daily activities of the first, one of them deleted.
+void LoadDemoProviderTypes(TKalmoraServer &server)
+{
+    const QString codeDesc = QStringLiteral("CODE, DESCRIPTION");
     Fill(server, QStringLiteral("PROVIDER_TYPE"), codeDesc,
          {"'PT', 'Physical therapist'", "'OT', 'Occupational therapist'"});
     server.Exec(QStringLiteral("UPDATE PROVIDER_TYPE SET CODE = CASE DESCRIPTION WHEN 'Physical therapist' THEN 'PT' "
@@ -736,35 +750,52 @@ void LoadDemo(TKalmoraServer &server)
                         {type, QDateTime::currentDateTime().addDays(-10).toString(Qt::ISODate), user});
         }
     }
-    // Something in the deleted items to restore.
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE DELETED = 'Y'")).toInt() == 0) {
-        const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
-        const QString stamp = QDateTime::currentDateTime().addDays(-3).toString(Qt::ISODate);
-        server.Exec(QStringLiteral("INSERT INTO BODYPART (CODE, DESCRIPTION, DELETED, DELETE_STAMP, DELETED_BY) VALUES "
-                                   "('EL', 'Elbow', 'Y', ?, ?)"),
-                    {stamp, user});
-        server.Exec(QStringLiteral("INSERT INTO SALUTATION (DESCRIPTION, DELETED, DELETE_STAMP, DELETED_BY) VALUES "
-                                   "('Rev.', 'Y', ?, ?)"),
-                    {stamp, user});
+}
+
+// Something in the deleted items to restore.
+void LoadDemoDeletedItems(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM BODYPART WHERE DELETED = 'Y'")).toInt() > 0)
+        return;
+    const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
+    const QString stamp = QDateTime::currentDateTime().addDays(-3).toString(Qt::ISODate);
+    server.Exec(QStringLiteral("INSERT INTO BODYPART (CODE, DESCRIPTION, DELETED, DELETE_STAMP, DELETED_BY) VALUES "
+                               "('EL', 'Elbow', 'Y', ?, ?)"),
+                {stamp, user});
+    server.Exec(QStringLiteral("INSERT INTO SALUTATION (DESCRIPTION, DELETED, DELETE_STAMP, DELETED_BY) VALUES "
+                               "('Rev.', 'Y', ?, ?)"),
+                {stamp, user});
+}
+
+// Contact log entries of the first client and the first payor.
+void LoadDemoContactLog(TKalmoraServer &server)
+{
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG")).toInt() > 0)
+        return;
+    const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
+    for (const char *type : {"PT", "PA"}) {
+        const int contact =
+            server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = ?"), {QLatin1String(type)})
+                .toInt();
+        if (contact <= 0)
+            continue;
+        server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, CONTACT_DATE, FOLLOWUP_DATE, "
+                                   "COMMENTCATEGORY_ID, COMMENT, USER_ID, COMPLETED, RESPONSIBLE_PARTY) VALUES "
+                                   "(?, date('now', '-7 days'), date('now', '+3 days'), (SELECT MIN(ID) FROM "
+                                   "COMMENT_CATEGORY), 'Left a message about the next visit.', ?, 'N', ?), "
+                                   "(?, date('now', '-2 days'), NULL, (SELECT MAX(ID) FROM COMMENT_CATEGORY), "
+                                   "'Confirmed the address on file.', ?, 'Y', ?)"),
+                    {contact, user, user, contact, user, user});
     }
-    // Contact log entries of the first client and the first payor.
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT_LOG")).toInt() == 0) {
-        const int user = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM KALMORA_USERS")).toInt();
-        for (const char *type : {"PT", "PA"}) {
-            const int contact =
-                server.Scalar(QStringLiteral("SELECT MIN(ID) FROM CONTACT WHERE CONTACT_TYPE = ?"), {QLatin1String(type)})
-                    .toInt();
-            if (contact <= 0)
-                continue;
-            server.Exec(QStringLiteral("INSERT INTO CONTACT_LOG (CONTACT_ID, CONTACT_DATE, FOLLOWUP_DATE, "
-                                       "COMMENTCATEGORY_ID, COMMENT, USER_ID, COMPLETED, RESPONSIBLE_PARTY) VALUES "
-                                       "(?, date('now', '-7 days'), date('now', '+3 days'), (SELECT MIN(ID) FROM "
-                                       "COMMENT_CATEGORY), 'Left a message about the next visit.', ?, 'N', ?), "
-                                       "(?, date('now', '-2 days'), NULL, (SELECT MAX(ID) FROM COMMENT_CATEGORY), "
-                                       "'Confirmed the address on file.', ?, 'Y', ?)"),
-                        {contact, user, user, contact, user, user});
-        }
-    }
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    LoadDemoCodeLists(server);
+    LoadDemoDiagnoses(server);
+    LoadDemoProviderTypes(server);
+    LoadDemoDeletedItems(server);
+    LoadDemoContactLog(server);
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"Practice", CreateSchema, Register, LoadDemo});

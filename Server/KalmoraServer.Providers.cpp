@@ -324,8 +324,7 @@ TSOAReply CopyCompensation(TKalmoraServer &server, TCall &call)
         QVariantList values;
         for (int i = 0; i < 9; ++i)
             values << source.value(i);
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             QSqlQuery fees = SQLExec(db, QStringLiteral("SELECT F.ID FROM FEE F WHERE F.ID <> ?") + kind, {fee});
             QList<int> targets;
             while (fees.next())
@@ -338,11 +337,7 @@ TSOAReply CopyCompensation(TKalmoraServer &server, TCall &call)
                         QVariantList{provider, target} + values + QVariantList{call.Session.UserID});
                 ++written;
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(written);
 }
@@ -453,8 +448,7 @@ TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
     int deleted = 0;
     server.Run([&](QSqlDatabase &db) {
         const bool clients = TKalmoraServer::TableColumns(db, QStringLiteral("CLIENT")).contains(QLatin1String("LOCATION_ID"));
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             for (int id : ids) {
                 if (clients && SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE LOCATION_ID = ?"), {id})
                                        .toInt() > 0)
@@ -465,11 +459,7 @@ TSOAReply DeleteLocation(TKalmoraServer &server, TCall &call)
                         {call.Session.UserID, id});
                 deleted += SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(deleted);
 }
@@ -648,95 +638,109 @@ void Register(TKalmoraServer &server)
 }
 
 // Demo rows by their codes, whichever area filled the tables first.
+// The time sheet's statuses.
+void AddDemoTimesheetStatuses(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_STATUS (DESCRIPTION, DELETED) SELECT 'Regular hours', 'N' "
+                               "WHERE NOT EXISTS (SELECT 1 FROM TIMESHEET_STATUS WHERE DESCRIPTION = 'Regular "
+                               "hours')"));
+    SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_STATUS (DESCRIPTION, DELETED) SELECT 'Sick leave', 'N' "
+                               "WHERE NOT EXISTS (SELECT 1 FROM TIMESHEET_STATUS WHERE DESCRIPTION = 'Sick "
+                               "leave')"));
+}
+
+// Providers, doctors and other contacts in two zones. Zones by their names,
+// as the practice set-up area keeps them, whichever area comes first;
+// categories by name when there.
+void AddDemoContacts(QSqlDatabase &db)
+{
+    const QString illinois = QStringLiteral("(SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL')");
+    for (const char *zone : {"Zone A", "Zone B"})
+        SQLExec(db, QStringLiteral("INSERT INTO ZONE (DESCRIPTION) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "
+                                   "ZONE WHERE DESCRIPTION = ?)"),
+                {QString::fromLatin1(zone), QString::fromLatin1(zone)});
+    const QString zoneA = QStringLiteral("(SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone A')");
+    const QString zoneB = QStringLiteral("(SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone B')");
+    struct TDemoContact
+    {
+        int ID;
+        const char *Type, *Last, *First, *Company, *Phone, *Postal;
+        bool ZoneB;
+    };
+    const TDemoContact contacts[] = {
+        {5101, "PR", "Hart", "Emily", "", "(217) 555-0141", "62701", false},
+        {5102, "PR", "Okafor", "Daniel", "", "(217) 555-0142", "62704", true},
+        {5103, "PR", "Lindqvist", "Sara", "", "555-01", "62702", false},
+        {5111, "DR", "Moreau", "Claire", "Springfield Orthopaedics", "(217) 555-0151", "62703", false},
+        {5112, "DR", "Ibrahim", "Yusuf", "Lakeside Family Medicine", "(217) 555-0152", "62704", true},
+        {5113, "DR", "", "", "Capital Sports Medicine", "(217) 555-0153", "6270", false},
+        {5121, "XX", "Brennan", "Molly", "Brennan & Cole Law", "(217) 555-0161", "62701", false},
+        {5122, "XX", "Chen", "Wei", "Prairie Case Management", "(217) 555-0162", "62702", true},
+    };
+    for (const TDemoContact &c : contacts)
+        SQLExec(db,
+                QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, "
+                               "COMPANY_NAME, WORK_PHONE, STREET, CITY, REGION_ID, POSTAL_CODE, COUNTRY_ID, "
+                               "ZONE_ID) VALUES (?, ?, NULLIF(?, ''), NULLIF(?, ''), NULLIF(?, ''), ?, "
+                               "'200 Capitol Avenue', 'Springfield', %1, ?, 2, %2)")
+                    .arg(illinois, c.ZoneB ? zoneB : zoneA),
+                {c.ID, QString::fromLatin1(c.Type), QString::fromUtf8(c.Last), QString::fromUtf8(c.First),
+                 QString::fromUtf8(c.Company), QString::fromLatin1(c.Phone), QString::fromLatin1(c.Postal)});
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER (ID, LICENSE, PROVIDERTYPE_ID, HOLIDAY_PAY) "
+                               "VALUES (5101, '1467503291', 1, 'F'), (5102, '1295837462', 1, 'P'), (5103, "
+                               "'1770588123', 2, 'X')"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID, LICENSE, CONTACT_NAME, CATEGORY_ID) VALUES "
+                               "(5111, '1538201946', 'Front desk', (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source'))), "
+                               "(5112, '1902847365', NULL, NULL), (5113, NULL, 'Referrals desk', NULL)"));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO OTHER (ID, CATEGORY_ID, NO_FURTHER_CONTACT) VALUES "
+                               "(5121, (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION = 'Employer'), 'N'), "
+                               "(5122, (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source')), 'N')"));
+}
+
+// The treatment locations and the practice's offices with their taxes.
+void AddDemoPlaces(QSqlDatabase &db)
+{
+    const QString illinois = QStringLiteral("(SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL')");
+    // The treatment locations: a CONTACT row and a LOCATION row each.
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, WORK_PHONE, "
+                               "STREET, CITY, REGION_ID, POSTAL_CODE, COUNTRY_ID) VALUES (5131, 'TL', 'Main "
+                               "gym', '(217) 555-0171', '100 Main Street', 'Springfield', %1, '62701', 2), "
+                               "(5132, 'TL', 'Pool', '(217) 555-0172', '12 Pool Lane', 'Springfield', %1, "
+                               "'62702', 2)")
+                    .arg(illinois));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID, CODE) VALUES (5131, 'GYM'), (5132, 'POOL')"));
+    // The sign-in offices are offices of the practice: a CONTACT row
+    // of type "LO" and a LOCATION row under their IDs, with two taxes.
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, STREET, CITY, "
+                               "REGION_ID, POSTAL_CODE, COUNTRY_ID, WORK_PHONE) SELECT L.ID, 'LO', "
+                               "L.COMPANY_NAME, L.STREET, L.CITY, %1, L.POSTAL_CODE, 2, '(217) 555-0100' FROM "
+                               "LOCATIONS L WHERE NOT EXISTS (SELECT 1 FROM CONTACT C WHERE C.ID = L.ID)")
+                    .arg(illinois));
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID, CODE, START_TIME, END_TIME, "
+                               "APPOINTMENT_LABEL_INTERVAL, MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, "
+                               "SATURDAY, SUNDAY) SELECT L.ID, L.CODE, 480, 1080, 15, 'Y', 'Y', 'Y', 'Y', 'Y', "
+                               "'N', 'N' FROM LOCATIONS L JOIN CONTACT C ON C.ID = L.ID AND C.CONTACT_TYPE = "
+                               "'LO'"));
+    for (const auto &tax : {std::pair{"GST", "Goods and services tax"}, std::pair{"PST", "Provincial sales tax"}})
+        SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 "
+                                   "FROM TAX WHERE CODE = ?)"),
+                {QString::fromLatin1(tax.first), QString::fromLatin1(tax.second), QString::fromLatin1(tax.first)});
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_TAX (LOCATION_ID, TAX_ID, TAX_RATE, "
+                               "REGISTRATION_NUMBER) SELECT T.ID, X.ID, 5, 'RT-' || T.ID FROM LOCATION T JOIN "
+                               "CONTACT C ON C.ID = T.ID AND C.CONTACT_TYPE = 'LO' JOIN TAX X ON X.CODE = "
+                               "'GST'"));
+}
+
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([](QSqlDatabase &db) {
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 5101")).toInt() > 0)
             return;
-        db.transaction();
-        try {
-            SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_STATUS (DESCRIPTION, DELETED) SELECT 'Regular hours', 'N' "
-                                       "WHERE NOT EXISTS (SELECT 1 FROM TIMESHEET_STATUS WHERE DESCRIPTION = 'Regular "
-                                       "hours')"));
-            SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_STATUS (DESCRIPTION, DELETED) SELECT 'Sick leave', 'N' "
-                                       "WHERE NOT EXISTS (SELECT 1 FROM TIMESHEET_STATUS WHERE DESCRIPTION = 'Sick "
-                                       "leave')"));
-            // Zones by their names, as the practice set-up area keeps them,
-            // whichever area comes first; categories by name when there.
-            for (const char *zone : {"Zone A", "Zone B"})
-                SQLExec(db, QStringLiteral("INSERT INTO ZONE (DESCRIPTION) SELECT ? WHERE NOT EXISTS (SELECT 1 FROM "
-                                           "ZONE WHERE DESCRIPTION = ?)"),
-                        {QString::fromLatin1(zone), QString::fromLatin1(zone)});
-            const QString zoneA = QStringLiteral("(SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone A')");
-            const QString zoneB = QStringLiteral("(SELECT MIN(ID) FROM ZONE WHERE DESCRIPTION = 'Zone B')");
-            const QString illinois = QStringLiteral("(SELECT MIN(ID) FROM REGIONS WHERE CODE = 'IL')");
-            struct TDemoContact
-            {
-                int ID;
-                const char *Type, *Last, *First, *Company, *Phone, *Postal;
-                bool ZoneB;
-            };
-            const TDemoContact contacts[] = {
-                {5101, "PR", "Hart", "Emily", "", "(217) 555-0141", "62701", false},
-                {5102, "PR", "Okafor", "Daniel", "", "(217) 555-0142", "62704", true},
-                {5103, "PR", "Lindqvist", "Sara", "", "555-01", "62702", false},
-                {5111, "DR", "Moreau", "Claire", "Springfield Orthopaedics", "(217) 555-0151", "62703", false},
-                {5112, "DR", "Ibrahim", "Yusuf", "Lakeside Family Medicine", "(217) 555-0152", "62704", true},
-                {5113, "DR", "", "", "Capital Sports Medicine", "(217) 555-0153", "6270", false},
-                {5121, "XX", "Brennan", "Molly", "Brennan & Cole Law", "(217) 555-0161", "62701", false},
-                {5122, "XX", "Chen", "Wei", "Prairie Case Management", "(217) 555-0162", "62702", true},
-            };
-            for (const TDemoContact &c : contacts)
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, "
-                                       "COMPANY_NAME, WORK_PHONE, STREET, CITY, REGION_ID, POSTAL_CODE, COUNTRY_ID, "
-                                       "ZONE_ID) VALUES (?, ?, NULLIF(?, ''), NULLIF(?, ''), NULLIF(?, ''), ?, "
-                                       "'200 Capitol Avenue', 'Springfield', %1, ?, 2, %2)")
-                            .arg(illinois, c.ZoneB ? zoneB : zoneA),
-                        {c.ID, QString::fromLatin1(c.Type), QString::fromUtf8(c.Last), QString::fromUtf8(c.First),
-                         QString::fromUtf8(c.Company), QString::fromLatin1(c.Phone), QString::fromLatin1(c.Postal)});
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PROVIDER (ID, LICENSE, PROVIDERTYPE_ID, HOLIDAY_PAY) "
-                                       "VALUES (5101, '1467503291', 1, 'F'), (5102, '1295837462', 1, 'P'), (5103, "
-                                       "'1770588123', 2, 'X')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DOCTOR (ID, LICENSE, CONTACT_NAME, CATEGORY_ID) VALUES "
-                                       "(5111, '1538201946', 'Front desk', (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source'))), "
-                                       "(5112, '1902847365', NULL, NULL), (5113, NULL, 'Referrals desk', NULL)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO OTHER (ID, CATEGORY_ID, NO_FURTHER_CONTACT) VALUES "
-                                       "(5121, (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION = 'Employer'), 'N'), "
-                                       "(5122, (SELECT MIN(ID) FROM CONTACT_CATEGORY WHERE DESCRIPTION IN ('Family Physician', 'Referral source')), 'N')"));
-            // The treatment locations: a CONTACT row and a LOCATION row each.
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, WORK_PHONE, "
-                                       "STREET, CITY, REGION_ID, POSTAL_CODE, COUNTRY_ID) VALUES (5131, 'TL', 'Main "
-                                       "gym', '(217) 555-0171', '100 Main Street', 'Springfield', %1, '62701', 2), "
-                                       "(5132, 'TL', 'Pool', '(217) 555-0172', '12 Pool Lane', 'Springfield', %1, "
-                                       "'62702', 2)")
-                            .arg(illinois));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID, CODE) VALUES (5131, 'GYM'), (5132, 'POOL')"));
-            // The sign-in offices are offices of the practice: a CONTACT row
-            // of type "LO" and a LOCATION row under their IDs, with two taxes.
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, STREET, CITY, "
-                                       "REGION_ID, POSTAL_CODE, COUNTRY_ID, WORK_PHONE) SELECT L.ID, 'LO', "
-                                       "L.COMPANY_NAME, L.STREET, L.CITY, %1, L.POSTAL_CODE, 2, '(217) 555-0100' FROM "
-                                       "LOCATIONS L WHERE NOT EXISTS (SELECT 1 FROM CONTACT C WHERE C.ID = L.ID)")
-                            .arg(illinois));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION (ID, CODE, START_TIME, END_TIME, "
-                                       "APPOINTMENT_LABEL_INTERVAL, MONDAY, TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, "
-                                       "SATURDAY, SUNDAY) SELECT L.ID, L.CODE, 480, 1080, 15, 'Y', 'Y', 'Y', 'Y', 'Y', "
-                                       "'N', 'N' FROM LOCATIONS L JOIN CONTACT C ON C.ID = L.ID AND C.CONTACT_TYPE = "
-                                       "'LO'"));
-            for (const auto &tax : {std::pair{"GST", "Goods and services tax"}, std::pair{"PST", "Provincial sales tax"}})
-                SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION) SELECT ?, ? WHERE NOT EXISTS (SELECT 1 "
-                                           "FROM TAX WHERE CODE = ?)"),
-                        {QString::fromLatin1(tax.first), QString::fromLatin1(tax.second), QString::fromLatin1(tax.first)});
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO LOCATION_TAX (LOCATION_ID, TAX_ID, TAX_RATE, "
-                                       "REGISTRATION_NUMBER) SELECT T.ID, X.ID, 5, 'RT-' || T.ID FROM LOCATION T JOIN "
-                                       "CONTACT C ON C.ID = T.ID AND C.CONTACT_TYPE = 'LO' JOIN TAX X ON X.CODE = "
-                                       "'GST'"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        InTransaction(db, [&] {
+            AddDemoTimesheetStatuses(db);
+            AddDemoContacts(db);
+            AddDemoPlaces(db);
+        });
     });
 }
 

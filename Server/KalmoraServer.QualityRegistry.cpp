@@ -133,8 +133,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PATIENT360_MEASURE (FEE_CODE, MEASURE_NUMBER) VALUES "
                                        "('G8417', '128'), ('G8418', '128'), ('G8420', '128'), ('G8421', '128'), "
                                        "('G8422', '128'), ('4004F', '226'), ('1036F', '226'), ('G9906', '226'), "
@@ -151,11 +150,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "PATIENT360_PASSWORD = 'demo360' WHERE ID = 1 AND PATIENT360_EMAIL IS NULL"));
             SQLExec(db, QStringLiteral("UPDATE LOCATION SET BUSINESS_NUMBER = '987654321' WHERE ID = 1 AND "
                                        "BUSINESS_NUMBER IS NULL"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -190,8 +190,7 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
         throw Exception(QStringLiteral("QueueID is missing."));
     int batches = 0;
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const int previous = Id(call, QStringLiteral("QueuePreviousID"), 0);
             if (previous > 0 && previous != queue)
                 for (const char *table : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
@@ -200,11 +199,7 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
             batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
             if (AFilled)
                 AFilled(db, queue);
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
     return ReportRows(server, call, QStringLiteral("SELECT ?"), {batches});
 }
@@ -1125,8 +1120,7 @@ void LoadDemo(TKalmoraServer &server)
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 221")).toInt() == 0 ||
             SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 141")).toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO DIVISION (ID, CODE, DESCRIPTION, DELETED) VALUES (41, "
                                        "'NCLIN', 'North Clinic', 'N'), (42, 'SCLIN', 'South Clinic', 'N')"));
             SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, LAST_NAME, FIRST_NAME, DISPLAY_NAME, "
@@ -1144,11 +1138,7 @@ void LoadDemo(TKalmoraServer &server)
             SQLExec(db, QStringLiteral("INSERT INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, POSTED) "
                                        "VALUES (6141, 5241, 141, '64.25', 'Y')"));
             LoadReceivablesDemo(db);
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
 }
 

@@ -259,8 +259,7 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
             SQLScalar(db, QStringLiteral("SELECT MAX(ID) FROM INCIDENT WHERE CLIENT_ID = ? AND COALESCE(DELETED, 'N') <> "
                                          "'Y'"),
                       {client});
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             for (const QString &text : groups) {
                 bool ok = false;
                 const int group = text.trimmed().toInt(&ok);
@@ -290,11 +289,7 @@ TSOAReply JoinGroups(TKalmoraServer &server, TCall &call)
                         {incident, QDate::currentDate().toString(Qt::ISODate), QDate::currentDate().toString(Qt::ISODate),
                          QDate::currentDate().addDays(90).toString(Qt::ISODate), group});
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(joined);
 }
@@ -340,8 +335,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral(
                             "INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION, COUNTRY_ID, CODE_TYPE, DELISTED) VALUES "
                             "(761, '722.10', 'Displacement of lumbar intervertebral disc without myelopathy', 2, '09', "
@@ -375,11 +369,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "REF_NO, COMMENTS) VALUES (1, 251901, '97150', 8, 8, 'GRP-BACK', 'Back school, "
                                        "eight weekly classes'), (2, 251902, '97150', 10, 10, 'GRP-BAL', 'Balance "
                                        "class, ten sessions')"));
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

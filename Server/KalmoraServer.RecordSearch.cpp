@@ -232,8 +232,7 @@ TSOAReply CloneContact(TKalmoraServer &server, TCall &call)
                                 QStringLiteral("DELETE_STAMP"), QStringLiteral("DELETED_BY"),
                                 QStringLiteral("LAST_TRANSACTIONID"), QStringLiteral("ACTIVE_INCIDENTID"),
                                 QStringLiteral("WC_ID"), QStringLiteral("PHYSIOTEC_ID")};
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             id = NextID(db, QStringLiteral("SEQ_CONTACT"), QStringLiteral("CONTACT"));
             const QString contact = columns(QStringLiteral("CONTACT"), fresh);
             SQLExec(db, QStringLiteral("INSERT INTO CONTACT (ID, DELETED, %1) SELECT ?, 'N', %1 FROM CONTACT WHERE ID = ?")
@@ -242,11 +241,7 @@ TSOAReply CloneContact(TKalmoraServer &server, TCall &call)
             const QString client = columns(QStringLiteral("CLIENT"), fresh);
             SQLExec(db, QStringLiteral("INSERT INTO CLIENT (ID, %1) SELECT ?, %1 FROM CLIENT WHERE ID = ?").arg(client),
                     {id, source});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(id);
 }
@@ -288,8 +283,7 @@ TSOAReply UpdateClientIncident(TKalmoraServer &server, TCall &call)
         const QString set = QStringLiteral("PRIMARY_PROVIDERID = ?, DESCRIPTION = ?, DIVISION_ID = ?, APPOINTMENTCOLOR_ID = "
                                            "?, REFERRALSOURCE_ID = ?, REFERRAL_DATE = ?, ASSESSMENT_DATE = ?, FEE_ID = ?, "
                                            "BILLINGLOCATION_ID = COALESCE(?, BILLINGLOCATION_ID)");
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             if (incident <= 0) {
                 incident = NextID(db, QStringLiteral("SEQ_INCIDENT"), QStringLiteral("INCIDENT"));
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, SERVICELOCATION_ID, CONTACT_DATE, "
@@ -301,11 +295,7 @@ TSOAReply UpdateClientIncident(TKalmoraServer &server, TCall &call)
             SQLExec(db, QStringLiteral("UPDATE INCIDENT SET %1 WHERE ID = ? AND CLIENT_ID = ?").arg(set),
                     values + QVariantList{incident, client});
             SQLExec(db, QStringLiteral("UPDATE CLIENT SET ACTIVE_INCIDENTID = ? WHERE ID = ?"), {incident, client});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(incident);
 }

@@ -237,8 +237,7 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
             SQLScalar(db, QStringLiteral("SELECT NAME FROM KALMORA_USERS WHERE ID = ?"), {call.Session.UserID})
                 .toString();
         const QString stamp = QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             if (id > 0) {
                 const QVariant old = SQLScalar(db, QStringLiteral("SELECT REMIND_TO FROM USER_REMINDERS WHERE ID = ?"), {id});
                 if (!old.isValid())
@@ -267,11 +266,7 @@ TSOAReply CreateUpdateReminder(TKalmoraServer &server, TCall &call)
                     touched << to;
                 }
             }
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
     Notify(server, touched);
     return Value(QVariant());

@@ -351,6 +351,64 @@ QList<QPair<int, int>> ProviderTwins(QSqlDatabase &db, int AResourceID)
     return result;
 }
 
+// What a shift request asks; a change of one shift (ShiftID above 0) is for its first date only.
+struct TShiftRequest
+{
+    int Shift = 0, Resource = 0;
+    QDate First, Last;
+    QVariant Start, End; // Null on a day off or without a time
+    bool DayOff = false, Replace = false, OtherLocations = false;
+};
+
+TShiftRequest ReadShiftRequest(TCall &call)
+{
+    TShiftRequest r;
+    r.Shift = VarToInt(Argument(call, QStringLiteral("ShiftID"), 0));
+    r.Resource = VarToInt(Argument(call, QStringLiteral("ResourceID"), 1));
+    r.First = VarToDateTime(Argument(call, QStringLiteral("ShiftStartDate"), 2)).date();
+    r.Last = VarToDateTime(Argument(call, QStringLiteral("ShiftEndDate"), 3)).date();
+    const int start = VarToInt(Argument(call, QStringLiteral("StartTime"), 4));
+    const int end = VarToInt(Argument(call, QStringLiteral("EndTime"), 5));
+    r.DayOff = VarToStr(Argument(call, QStringLiteral("DayOff"), 6)) == QLatin1String("Y");
+    r.Replace = VarToStr(Argument(call, QStringLiteral("ReplaceExisting"), 7)) == QLatin1String("Y");
+    r.OtherLocations = VarToStr(Argument(call, QStringLiteral("ApplyToOtherLocations"), 8)) == QLatin1String("Y");
+    if (!r.Last.isValid() || r.Last < r.First || r.Shift > 0)
+        r.Last = r.First;
+    r.Start = r.DayOff || start < 0 ? QVariant() : QVariant(start);
+    r.End = r.DayOff || end < 0 ? QVariant() : QVariant(end);
+    return r;
+}
+
+// One date's shift of one resource (ATarget: resource, location): the
+// shift changed in place, or a new one over the one there when it may be
+// replaced. False when the date already has a shift that stays.
+bool WriteShift(QSqlDatabase &db, const TShiftRequest &r, const QString &AType, const QPair<int, int> &ATarget,
+                const QString &ADay)
+{
+    const auto &[id, location] = ATarget;
+    const int existing = SQLScalar(db,
+                                   QStringLiteral("SELECT ID FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND "
+                                                  "LOCATION_ID = ? AND SHIFT_DATE = ? AND ID <> ?"),
+                                   {id, location, ADay, r.Shift})
+                             .toInt();
+    if (existing > 0 && !r.Replace)
+        return false;
+    if (existing > 0)
+        SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SHIFT WHERE ID = ?"), {existing});
+    if (r.Shift > 0 && id == r.Resource)
+        SQLExec(db,
+                QStringLiteral("UPDATE RESOURCE_SHIFT SET SHIFT_DATE = ?, SHIFT_STARTTIME = ?, SHIFT_ENDTIME "
+                               "= ?, DAY_OFF = ? WHERE ID = ? AND RESOURCE_ID = ?"),
+                {ADay, r.Start, r.End, r.DayOff ? "Y" : "N", r.Shift, id});
+    else
+        SQLExec(db,
+                QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
+                               "SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, ?, ?, "
+                               "?, ?)"),
+                {location, id, AType, ADay, r.Start, r.End, r.DayOff ? "Y" : "N"});
+    return true;
+}
+
 // Named parameters ShiftID (-1: new), ResourceID, ShiftStartDate,
 // ShiftEndDate, StartTime, EndTime (-1: none), DayOff, ReplaceExisting,
 // ApplyToOtherLocations. One shift per date of the range (and per twin at
@@ -370,64 +428,33 @@ TSOAReply SetResourceShift(TKalmoraServer &server, TCall &call)
                        QStringLiteral("ShiftEndDate"), QStringLiteral("StartTime"), QStringLiteral("EndTime"),
                        QStringLiteral("DayOff"), QStringLiteral("ReplaceExisting"),
                        QStringLiteral("ApplyToOtherLocations")});
-    const int shift = VarToInt(Argument(call, QStringLiteral("ShiftID"), 0));
-    const int resource = VarToInt(Argument(call, QStringLiteral("ResourceID"), 1));
-    const QDate first = VarToDateTime(Argument(call, QStringLiteral("ShiftStartDate"), 2)).date();
-    QDate last = VarToDateTime(Argument(call, QStringLiteral("ShiftEndDate"), 3)).date();
-    const int start = VarToInt(Argument(call, QStringLiteral("StartTime"), 4));
-    const int end = VarToInt(Argument(call, QStringLiteral("EndTime"), 5));
-    const bool dayOff = VarToStr(Argument(call, QStringLiteral("DayOff"), 6)) == QLatin1String("Y");
-    const bool replace = VarToStr(Argument(call, QStringLiteral("ReplaceExisting"), 7)) == QLatin1String("Y");
-    const bool others = VarToStr(Argument(call, QStringLiteral("ApplyToOtherLocations"), 8)) == QLatin1String("Y");
-    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), shift > 0 ? 2 : 1);
-    if (!first.isValid())
+    const TShiftRequest request = ReadShiftRequest(call);
+    server.CheckWriteRight(call.Session, QStringLiteral("RESOURCE_SHIFT"), request.Shift > 0 ? 2 : 1);
+    if (!request.First.isValid())
         throw Exception(QStringLiteral("The shift has no date."));
-    if (!last.isValid() || last < first || shift > 0)
-        last = first;
-    const QVariant startValue = dayOff || start < 0 ? QVariant() : QVariant(start);
-    const QVariant endValue = dayOff || end < 0 ? QVariant() : QVariant(end);
     QStringList failed;
     QSet<int> locations;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery r = SQLExec(db, QStringLiteral("SELECT LOCATION_ID, RESOURCE_TYPE FROM RESOURCE WHERE ID = ?"), {resource});
+        QSqlQuery r = SQLExec(db, QStringLiteral("SELECT LOCATION_ID, RESOURCE_TYPE FROM RESOURCE WHERE ID = ?"),
+                              {request.Resource});
         if (!r.next())
             throw Exception(QStringLiteral("The resource does not exist."));
         const TServerRow row(r);
         const QString type = row.Str(QStringLiteral("RESOURCE_TYPE"));
-        QList<QPair<int, int>> targets{qMakePair(resource, row.Int(QStringLiteral("LOCATION_ID")))};
-        if (others)
-            targets += ProviderTwins(db, resource);
-        db.transaction();
-        for (QDate d = first; d <= last; d = d.addDays(1)) {
-            const QString day = d.toString(Qt::ISODate);
-            for (const auto &[id, location] : targets) {
-                const int existing = SQLScalar(db,
-                                               QStringLiteral("SELECT ID FROM RESOURCE_SHIFT WHERE RESOURCE_ID = ? AND "
-                                                              "LOCATION_ID = ? AND SHIFT_DATE = ? AND ID <> ?"),
-                                               {id, location, day, shift})
-                                         .toInt();
-                if (existing > 0 && !replace) {
-                    if (!failed.contains(day))
+        QList<QPair<int, int>> targets{qMakePair(request.Resource, row.Int(QStringLiteral("LOCATION_ID")))};
+        if (request.OtherLocations)
+            targets += ProviderTwins(db, request.Resource);
+        InTransaction(db, [&] {
+            for (QDate d = request.First; d <= request.Last; d = d.addDays(1)) {
+                const QString day = d.toString(Qt::ISODate);
+                for (const QPair<int, int> &target : targets) {
+                    if (WriteShift(db, request, type, target, day))
+                        locations.insert(target.second);
+                    else if (!failed.contains(day))
                         failed << day;
-                    continue;
                 }
-                if (existing > 0)
-                    SQLExec(db, QStringLiteral("DELETE FROM RESOURCE_SHIFT WHERE ID = ?"), {existing});
-                if (shift > 0 && id == resource)
-                    SQLExec(db,
-                            QStringLiteral("UPDATE RESOURCE_SHIFT SET SHIFT_DATE = ?, SHIFT_STARTTIME = ?, SHIFT_ENDTIME "
-                                           "= ?, DAY_OFF = ? WHERE ID = ? AND RESOURCE_ID = ?"),
-                            {day, startValue, endValue, dayOff ? "Y" : "N", shift, id});
-                else
-                    SQLExec(db,
-                            QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
-                                           "SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, ?, ?, ?, "
-                                           "?, ?)"),
-                            {location, id, type, day, startValue, endValue, dayOff ? "Y" : "N"});
-                locations.insert(location);
             }
-        }
-        db.commit();
+        });
         QStringList rows;
         QVariantList binds;
         for (const QString &day : failed) {

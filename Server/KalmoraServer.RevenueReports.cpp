@@ -356,8 +356,7 @@ void LoadDemo(TKalmoraServer &server)
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM CLIENT WHERE ID = 111")).toInt() == 0 ||
             SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM DIVISION WHERE DESCRIPTION = 'East Clinic'")).toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
                 return SQLExec(db, QLatin1String(ASql), ABinds);
             };
@@ -416,11 +415,7 @@ void LoadDemo(TKalmoraServer &server)
                  "PAYMENTMETHOD_ID, AMOUNT, DESCRIPTION, COMMITTED) VALUES (70831, 111, ?, 111, 2, date('now', '-2 days'), "
                  "(SELECT MIN(ID) FROM PAYMENTMETHOD WHERE CODE = 'CASH'), '100.00', 'Cash at the desk', 'Y')",
                  {incident});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -23,6 +23,7 @@
 #include <QSqlQuery>
 #include <QSqlRecord>
 #include <algorithm>
+#include <tuple>
 
 namespace KalmoraServerScheduleLocal {
 
@@ -170,6 +171,78 @@ std::vector<TResource> SelectedResources(QSqlDatabase &db, int ALocationID, int 
     return result;
 }
 
+// Weekly hours (start, end) by resource and week day (0 Sunday .. 6 Saturday).
+using TWeeklyHours = QHash<QPair<int, int>, QPair<int, int>>;
+TWeeklyHours WeeklyHours(QSqlDatabase &db, const QHash<int, const TResource *> &AByID)
+{
+    TWeeklyHours weekly;
+    QSqlQuery w = SQLExec(db, QStringLiteral("SELECT RESOURCE_ID, WEEK, START_TIME, END_TIME FROM RESOURCE_SCHEDULE"));
+    const TServerRow hours(w);
+    while (w.next()) {
+        const int resource = hours.Int(QStringLiteral("RESOURCE_ID"));
+        if (AByID.contains(resource))
+            weekly.insert({resource, hours.Int(QStringLiteral("WEEK"))},
+                          {hours.Int(QStringLiteral("START_TIME")), hours.Int(QStringLiteral("END_TIME"))});
+    }
+    return weekly;
+}
+
+struct TShift
+{
+    int Start, End;
+    bool DayOff;
+};
+
+// Special shifts of the range by resource and day (ISO date).
+QHash<QPair<int, QString>, TShift> Shifts(QSqlDatabase &db, const QDate &AStart, const QDate &AEnd)
+{
+    QHash<QPair<int, QString>, TShift> shifts;
+    QSqlQuery s = SQLExec(db,
+                          QStringLiteral("SELECT RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF FROM "
+                                         "RESOURCE_SHIFT WHERE SHIFT_DATE >= ? AND SHIFT_DATE <= ?"),
+                          {IsoDateText(AStart), IsoDateText(AEnd)});
+    const TServerRow shift(s);
+    while (s.next())
+        shifts.insert({shift.Int(QStringLiteral("RESOURCE_ID")), shift.Str(QStringLiteral("SHIFT_DATE")).left(10)},
+                      {shift.Int(QStringLiteral("SHIFT_STARTTIME")), shift.Int(QStringLiteral("SHIFT_ENDTIME")),
+                       shift.Flag(QStringLiteral("DAY_OFF"))});
+    return shifts;
+}
+
+// The scheduling notes of the range (ID, text): a resource's by resource and
+// day; a note of the office's day (no resource) by location and day, for
+// every column of that day.
+struct TScheduleNotes
+{
+    QHash<QPair<int, QString>, QPair<int, QString>> OfResource, OfLocation;
+
+    QPair<int, QString> Of(const TResource &AResource, const QString &ADay) const
+    {
+        const QPair<int, QString> none{0, QString()};
+        return OfResource.value({AResource.ID, ADay}, OfLocation.value({AResource.LocationID, ADay}, none));
+    }
+};
+
+TScheduleNotes ScheduleNotes(QSqlDatabase &db, const QDate &AStart, const QDate &AEnd)
+{
+    TScheduleNotes notes;
+    QSqlQuery n = SQLExec(db,
+                          QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES, LOCATION_ID FROM SCHEDULING_NOTE "
+                                         "WHERE NOTE_DATE >= ? AND NOTE_DATE <= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                          {IsoDateText(AStart), IsoDateText(AEnd)});
+    const TServerRow note(n);
+    while (n.next()) {
+        const int resource = note.Int(QStringLiteral("RESOURCE_ID"));
+        const QString day = note.Str(QStringLiteral("NOTE_DATE")).left(10);
+        const QPair<int, QString> text{note.Int(QStringLiteral("ID")), note.Str(QStringLiteral("NOTES"))};
+        if (resource > 0)
+            notes.OfResource.insert({resource, day}, text);
+        else
+            notes.OfLocation.insert({note.Int(QStringLiteral("LOCATION_ID")), day}, text);
+    }
+    return notes;
+}
+
 // The columns of the dates from AStart to AEnd: a resource works on a date
 // by its weekly hours of that week day, unless a special shift of the date
 // takes their place (or makes it a day off).
@@ -182,48 +255,9 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
     QHash<int, const TResource *> byID;
     for (const TResource &r : AResources)
         byID.insert(r.ID, &r);
-    // weekly hours by resource and week day (0 Sunday .. 6 Saturday)
-    QHash<QPair<int, int>, QPair<int, int>> weekly;
-    QSqlQuery w = SQLExec(db, QStringLiteral("SELECT RESOURCE_ID, WEEK, START_TIME, END_TIME FROM RESOURCE_SCHEDULE"));
-    const TServerRow hours(w);
-    while (w.next()) {
-        const int resource = hours.Int(QStringLiteral("RESOURCE_ID"));
-        if (byID.contains(resource))
-            weekly.insert({resource, hours.Int(QStringLiteral("WEEK"))},
-                          {hours.Int(QStringLiteral("START_TIME")), hours.Int(QStringLiteral("END_TIME"))});
-    }
-    struct TShift
-    {
-        int Start, End;
-        bool DayOff;
-    };
-    QHash<QPair<int, QString>, TShift> shifts;
-    QSqlQuery s = SQLExec(db,
-                          QStringLiteral("SELECT RESOURCE_ID, SHIFT_DATE, SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF FROM "
-                                         "RESOURCE_SHIFT WHERE SHIFT_DATE >= ? AND SHIFT_DATE <= ?"),
-                          {IsoDateText(AStart), IsoDateText(AEnd)});
-    const TServerRow shift(s);
-    while (s.next())
-        shifts.insert({shift.Int(QStringLiteral("RESOURCE_ID")), shift.Str(QStringLiteral("SHIFT_DATE")).left(10)},
-                      {shift.Int(QStringLiteral("SHIFT_STARTTIME")), shift.Int(QStringLiteral("SHIFT_ENDTIME")),
-                       shift.Flag(QStringLiteral("DAY_OFF"))});
-    QHash<QPair<int, QString>, QPair<int, QString>> notes;
-    QSqlQuery n = SQLExec(db,
-                          QStringLiteral("SELECT RESOURCE_ID, NOTE_DATE, ID, NOTES, LOCATION_ID FROM SCHEDULING_NOTE "
-                                         "WHERE NOTE_DATE >= ? AND NOTE_DATE <= ? AND COALESCE(DELETED, 'N') <> 'Y'"),
-                          {IsoDateText(AStart), IsoDateText(AEnd)});
-    // A note of the office's day (no resource) stands on every column of that day.
-    QHash<QPair<int, QString>, QPair<int, QString>> dayNotes;
-    const TServerRow note(n);
-    while (n.next()) {
-        const int resource = note.Int(QStringLiteral("RESOURCE_ID"));
-        const QString day = note.Str(QStringLiteral("NOTE_DATE")).left(10);
-        const QPair<int, QString> text{note.Int(QStringLiteral("ID")), note.Str(QStringLiteral("NOTES"))};
-        if (resource > 0)
-            notes.insert({resource, day}, text);
-        else
-            dayNotes.insert({note.Int(QStringLiteral("LOCATION_ID")), day}, text);
-    }
+    const TWeeklyHours weekly = WeeklyHours(db, byID);
+    const QHash<QPair<int, QString>, TShift> shifts = Shifts(db, AStart, AEnd);
+    const TScheduleNotes notes = ScheduleNotes(db, AStart, AEnd);
 
     for (QDate d = AStart; d <= AEnd; d = d.addDays(1)) {
         const QString day = IsoDateText(d);
@@ -245,8 +279,7 @@ std::vector<TColumn> ScheduledColumns(QSqlDatabase &db, const std::vector<TResou
                 c.StartTime = hours->first;
                 c.EndTime = hours->second;
             }
-            const QPair<int, QString> none{0, QString()};
-            const QPair<int, QString> note = notes.value({r.ID, day}, dayNotes.value({r.LocationID, day}, none));
+            const QPair<int, QString> note = notes.Of(r, day);
             if (note.first > 0) {
                 c.NoteID = note.first;
                 c.Note = note.second;
@@ -320,6 +353,190 @@ const QList<TSOAFieldInfo> &AppointmentFields()
     return fields;
 }
 
+// The appointments of the range (of one location above 0) with their
+// client's names and e-mails, office name, messaging ids, web request and
+// the client's last appointment date.
+QSqlQuery BookAppointments(QSqlDatabase &db, int ALocation, const QDate &AStart, const QDate &AEnd)
+{
+    QString sql = QStringLiteral(
+        "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.DISPLAY_NAME AS C_DISPLAY, C.CONTACT_TYPE AS "
+        "C_TYPE, C.HOME_EMAIL AS "
+        "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, F.LAST_DATE AS C_LAST_DATE, "
+        // the client's and the provider's IDs at the messaging service, and the web request it came from
+        "C.WC_ID, CASE WHEN C.WC_ID > 0 THEN 'Y' ELSE 'N' END AS WC, PC.WC_ID AS PROVIDER_WCID, PC.FIRST_NAME AS "
+        "PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, WR.WEB_ID "
+        "FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN RESOURCE RP ON RP.ID = "
+        "A.RESOURCE_ID LEFT JOIN CONTACT PC ON PC.ID = RP.PROVIDER_ID LEFT JOIN (SELECT APPOINTMENT_ID, MAX(ID) AS "
+        "WEB_ID FROM WEB_APPOINTMENT_REQUEST WHERE APPOINTMENT_ID > 0 GROUP BY APPOINTMENT_ID) WR ON "
+        "WR.APPOINTMENT_ID = A.ID LEFT JOIN LOCATIONS L ON L.ID = "
+        // each client's last appointment, worked out once and not per row
+        "A.LOCATION_ID LEFT JOIN (SELECT CLIENT_ID, MAX(APPOINTMENT_DATE) AS LAST_DATE FROM APPOINTMENT WHERE "
+        "CLIENT_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID) F ON F.CLIENT_ID = A.CLIENT_ID "
+        "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
+    QVariantList binds{IsoDateText(AStart), IsoDateText(AEnd)};
+    if (ALocation > 0) {
+        sql += QStringLiteral(" AND A.LOCATION_ID = ?");
+        binds << ALocation;
+    }
+    return SQLExec(db, sql, binds);
+}
+
+// What an answer field of the book holds: the column of its own name, or a
+// value worked out for the row and its resource column.
+enum class TBookValue
+{
+    Stored,
+    ResourceID,
+    Description,
+    EndTime,
+    GroupID,
+    GroupName,
+    ResourceName,
+    ProviderID,
+    ProviderResourceID,
+    FirstName,
+    ContactType,
+    HomeEmail,
+    WorkEmail,
+    LocationName,
+    FutureAppointments,
+    AppointmentDate
+};
+
+// Each answer field's kind, worked out once and not per row.
+std::vector<TBookValue> BookValueKinds(const QList<TSOAFieldInfo> &AFields)
+{
+    static const QHash<QString, TBookValue> computed{
+        {QStringLiteral("RESOURCE_ID"), TBookValue::ResourceID},
+        {QStringLiteral("DESCRIPTION"), TBookValue::Description},
+        {QStringLiteral("END_TIME"), TBookValue::EndTime},
+        {QStringLiteral("GROUP_ID"), TBookValue::GroupID},
+        {QStringLiteral("GROUP_NAME"), TBookValue::GroupName},
+        {QStringLiteral("RESOURCE_NAME"), TBookValue::ResourceName},
+        {QStringLiteral("PROVIDER_ID"), TBookValue::ProviderID},
+        {QStringLiteral("PROVIDER_RESOURCEID"), TBookValue::ProviderResourceID},
+        {QStringLiteral("FIRST_NAME"), TBookValue::FirstName},
+        {QStringLiteral("CONTACT_TYPE"), TBookValue::ContactType},
+        {QStringLiteral("HOME_EMAIL"), TBookValue::HomeEmail},
+        {QStringLiteral("WORK_EMAIL"), TBookValue::WorkEmail},
+        {QStringLiteral("LOCATION_NAME"), TBookValue::LocationName},
+        {QStringLiteral("FUTURE_APPOINTMENTS"), TBookValue::FutureAppointments},
+        {QStringLiteral("APPOINTMENT_DATE"), TBookValue::AppointmentDate}};
+    std::vector<TBookValue> kinds;
+    kinds.reserve(size_t(AFields.size()));
+    for (const TSOAFieldInfo &f : AFields)
+        kinds.push_back(computed.value(f.Name, TBookValue::Stored));
+    return kinds;
+}
+
+// The statement's columns the book reads, found by name once per answer
+// (the book reads thousands of rows); Source holds each answer field's own
+// column, -1 where the statement has none.
+struct TBookColumns
+{
+    TBookColumns(const QSqlRecord &ARecord, const QList<TSOAFieldInfo> &AFields)
+    {
+        const auto at = [&](const char *AName) { return ARecord.indexOf(QLatin1String(AName)); };
+        Resource = at("RESOURCE_ID");
+        Room = at("ROOM_RESOURCEID");
+        Equipment = at("EQUIPMENT_RESOURCEID");
+        Date = at("APPOINTMENT_DATE");
+        Start = at("START_TIME");
+        Duration = at("DURATION");
+        Status = at("STATUS");
+        Description = at("DESCRIPTION");
+        Client = at("CLIENT_ID");
+        First = at("C_FIRST");
+        Last = at("C_LAST");
+        Type = at("C_TYPE");
+        LocationName = at("L_NAME");
+        Display = at("C_DISPLAY");
+        ID = at("ID");
+        HomeEmail = at("C_HOME_EMAIL");
+        WorkEmail = at("C_WORK_EMAIL");
+        LastDate = at("C_LAST_DATE");
+        for (const TSOAFieldInfo &f : AFields)
+            Source.push_back(ARecord.indexOf(f.Name));
+    }
+    int Resource, Room, Equipment, Date, Start, Duration, Status, Description, Client, First, Last, Type,
+        LocationName, Display, ID, HomeEmail, WorkEmail, LastDate;
+    std::vector<int> Source;
+};
+
+// A blocking's or appointment's own description; an appointment without
+// one shows its client, "Last, First" or the one name a group or an imported
+// record is kept under.
+QString BookDescription(const QSqlQuery &q, const TBookColumns &c)
+{
+    QString description = q.value(c.Description).toString();
+    if (!description.isEmpty() || q.value(c.Status).toString() == QLatin1String("B"))
+        return description;
+    const QString last = q.value(c.Last).toString(), first = q.value(c.First).toString();
+    description = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
+    return description.isEmpty() ? q.value(c.Display).toString() : description;
+}
+
+// One appointment in one of its resource columns.
+struct TBookEntry
+{
+    const QSqlQuery &Query;
+    const TBookColumns &Columns;
+    const TResource &Resource;
+    QString Day;
+    QString Description;
+};
+
+QVariant BookValue(TBookValue AKind, int AField, const TBookEntry &e)
+{
+    const QSqlQuery &q = e.Query;
+    const TBookColumns &c = e.Columns;
+    const TResource &r = e.Resource;
+    switch (AKind) {
+    case TBookValue::ResourceID:
+        return r.ID;
+    case TBookValue::Description:
+        return e.Description;
+    case TBookValue::EndTime:
+        return q.value(c.Start).toInt() + q.value(c.Duration).toInt();
+    case TBookValue::GroupID:
+        return r.Type == QLatin1String("G") ? r.GroupID : 0;
+    case TBookValue::GroupName:
+        return r.Type == QLatin1String("G") ? QVariant(r.Description) : QVariant();
+    case TBookValue::ResourceName:
+        return r.Description;
+    case TBookValue::ProviderID:
+        return r.ProviderID > 0 ? QVariant(r.ProviderID) : QVariant();
+    case TBookValue::ProviderResourceID:
+        return r.Type == QLatin1String("P") ? QVariant(r.ID) : QVariant();
+    case TBookValue::FirstName:
+        return q.value(c.First);
+    case TBookValue::ContactType:
+        return q.value(c.Type);
+    case TBookValue::HomeEmail:
+        return q.value(c.HomeEmail);
+    case TBookValue::WorkEmail:
+        return q.value(c.WorkEmail);
+    case TBookValue::LocationName:
+        return q.value(c.LocationName);
+    case TBookValue::FutureAppointments:
+        return q.value(c.Client).toInt() > 0 && q.value(c.LastDate).toString() > e.Day ? QStringLiteral("Y")
+                                                                                           : QStringLiteral("N");
+    case TBookValue::AppointmentDate:
+        return QDate::fromString(e.Day, Qt::ISODate);
+    case TBookValue::Stored:
+        break;
+    }
+    const int source = c.Source[size_t(AField)];
+    return source >= 0 ? q.value(source) : QVariant();
+}
+
+// A row of the answer and where the book places it.
+struct TBookRow
+{
+    int Column, Start, ID;
+    QVariantList Values;
+};
+
 // Arguments: location (-1 all), resource selector value, resource type,
 // first and last date, the current minute of the day. Rows come in the
 // book's column order (date, then resource), each column's by start time;
@@ -345,143 +562,30 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
         for (const TResource &r : resources)
             byID.insert(r.ID, &r);
 
-        QString sql = QStringLiteral(
-            "SELECT A.*, C.FIRST_NAME AS C_FIRST, C.LAST_NAME AS C_LAST, C.DISPLAY_NAME AS C_DISPLAY, C.CONTACT_TYPE AS "
-            "C_TYPE, C.HOME_EMAIL AS "
-            "C_HOME_EMAIL, C.WORK_EMAIL AS C_WORK_EMAIL, L.COMPANY_NAME AS L_NAME, F.LAST_DATE AS C_LAST_DATE, "
-            // the client's and the provider's IDs at the messaging service, and the web request it came from
-            "C.WC_ID, CASE WHEN C.WC_ID > 0 THEN 'Y' ELSE 'N' END AS WC, PC.WC_ID AS PROVIDER_WCID, PC.FIRST_NAME AS "
-            "PROVIDER_FIRSTNAME, PC.LAST_NAME AS PROVIDER_LASTNAME, WR.WEB_ID "
-            "FROM APPOINTMENT A LEFT JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN RESOURCE RP ON RP.ID = "
-            "A.RESOURCE_ID LEFT JOIN CONTACT PC ON PC.ID = RP.PROVIDER_ID LEFT JOIN (SELECT APPOINTMENT_ID, MAX(ID) AS "
-            "WEB_ID FROM WEB_APPOINTMENT_REQUEST WHERE APPOINTMENT_ID > 0 GROUP BY APPOINTMENT_ID) WR ON "
-            "WR.APPOINTMENT_ID = A.ID LEFT JOIN LOCATIONS L ON L.ID = "
-            // each client's last appointment, worked out once and not per row
-            "A.LOCATION_ID LEFT JOIN (SELECT CLIENT_ID, MAX(APPOINTMENT_DATE) AS LAST_DATE FROM APPOINTMENT WHERE "
-            "CLIENT_ID IS NOT NULL AND COALESCE(DELETED, 'N') <> 'Y' GROUP BY CLIENT_ID) F ON F.CLIENT_ID = A.CLIENT_ID "
-            "WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.APPOINTMENT_DATE >= ? AND A.APPOINTMENT_DATE <= ?");
-        QVariantList binds{IsoDateText(start), IsoDateText(end)};
-        if (location > 0) {
-            sql += QStringLiteral(" AND A.LOCATION_ID = ?");
-            binds << location;
-        }
-        QSqlQuery q = SQLExec(db, sql, binds);
-        const QSqlRecord rec = q.record();
-        // where each output field comes from in the row: a column of its own
-        // name, else worked out below
-        std::vector<int> source;
-        for (const TSOAFieldInfo &f : fields)
-            source.push_back(rec.indexOf(f.Name));
-        auto at = [&](const char *name) { return rec.indexOf(QLatin1String(name)); };
-        const int iResource = at("RESOURCE_ID"), iRoom = at("ROOM_RESOURCEID"), iEquipment = at("EQUIPMENT_RESOURCEID");
-        const int iDate = at("APPOINTMENT_DATE"), iStart = at("START_TIME"), iDuration = at("DURATION");
-        const int iStatus = at("STATUS"), iDescription = at("DESCRIPTION"), iClient = at("CLIENT_ID");
-        const int iFirst = at("C_FIRST"), iLast = at("C_LAST"), iType = at("C_TYPE"), iLocName = at("L_NAME");
-        const int iDisplay = at("C_DISPLAY"), iID = at("ID");
-        const int iHome = at("C_HOME_EMAIL"), iWork = at("C_WORK_EMAIL"), iLastDate = at("C_LAST_DATE");
-
-        // what each output field is, worked out once and not per row
-        static const char *const computed[] = {"RESOURCE_ID",  "DESCRIPTION",         "END_TIME",
-                                               "GROUP_ID",     "GROUP_NAME",          "RESOURCE_NAME",
-                                               "PROVIDER_ID",  "PROVIDER_RESOURCEID", "FIRST_NAME",
-                                               "CONTACT_TYPE", "HOME_EMAIL",          "WORK_EMAIL",
-                                               "LOCATION_NAME", "FUTURE_APPOINTMENTS", "APPOINTMENT_DATE"};
-        std::vector<int> kind(size_t(fields.size()), 0);
-        for (qsizetype i = 0; i < fields.size(); ++i)
-            for (int k = 0; k < int(std::size(computed)); ++k)
-                if (fields[i].Name == QLatin1String(computed[k]))
-                    kind[size_t(i)] = k + 1;
-
-        struct TRow
-        {
-            int Column, Start, ID;
-            QVariantList Values;
-        };
-        std::vector<TRow> rows;
+        QSqlQuery q = BookAppointments(db, location, start, end);
+        const TBookColumns c(q.record(), fields);
+        const std::vector<TBookValue> kinds = BookValueKinds(fields);
+        std::vector<TBookRow> rows;
         while (q.next()) {
-            const QString day = q.value(iDate).toString().left(10);
-            const int startTime = q.value(iStart).toInt();
-            const bool block = q.value(iStatus).toString() == QLatin1String("B");
-            QString description = q.value(iDescription).toString();
-            if (description.isEmpty() && !block) {
-                const QString last = q.value(iLast).toString(), first = q.value(iFirst).toString();
-                description = first.isEmpty() ? last : last + QStringLiteral(", ") + first;
-                // a client kept under one name only (a group, an imported record)
-                if (description.isEmpty())
-                    description = q.value(iDisplay).toString();
-            }
-            for (int col : {iResource, iRoom, iEquipment}) {
+            const QString day = q.value(c.Date).toString().left(10);
+            const QString description = BookDescription(q, c);
+            for (int col : {c.Resource, c.Room, c.Equipment}) {
                 const int rid = col >= 0 ? q.value(col).toInt() : 0;
                 const auto pos = columnOrder.constFind({day, rid});
                 if (rid <= 0 || pos == columnOrder.constEnd())
                     continue;
-                const TResource &r = *byID.value(rid);
+                const TBookEntry entry{q, c, *byID.value(rid), day, description};
                 QVariantList v;
                 v.reserve(int(fields.size()));
-                for (qsizetype i = 0; i < fields.size(); ++i) {
-                    switch (kind[size_t(i)]) {
-                    case 1: // RESOURCE_ID
-                        v << rid;
-                        break;
-                    case 2: // DESCRIPTION
-                        v << description;
-                        break;
-                    case 3: // END_TIME
-                        v << startTime + q.value(iDuration).toInt();
-                        break;
-                    case 4: // GROUP_ID
-                        v << (r.Type == QLatin1String("G") ? r.GroupID : 0);
-                        break;
-                    case 5: // GROUP_NAME
-                        v << (r.Type == QLatin1String("G") ? QVariant(r.Description) : QVariant());
-                        break;
-                    case 6: // RESOURCE_NAME
-                        v << r.Description;
-                        break;
-                    case 7: // PROVIDER_ID
-                        v << (r.ProviderID > 0 ? QVariant(r.ProviderID) : QVariant());
-                        break;
-                    case 8: // PROVIDER_RESOURCEID
-                        v << (r.Type == QLatin1String("P") ? QVariant(rid) : QVariant());
-                        break;
-                    case 9: // FIRST_NAME
-                        v << q.value(iFirst);
-                        break;
-                    case 10: // CONTACT_TYPE
-                        v << q.value(iType);
-                        break;
-                    case 11: // HOME_EMAIL
-                        v << q.value(iHome);
-                        break;
-                    case 12: // WORK_EMAIL
-                        v << q.value(iWork);
-                        break;
-                    case 13: // LOCATION_NAME
-                        v << q.value(iLocName);
-                        break;
-                    case 14: // FUTURE_APPOINTMENTS
-                        v << (q.value(iClient).toInt() > 0 && q.value(iLastDate).toString() > day
-                                  ? QStringLiteral("Y")
-                                  : QStringLiteral("N"));
-                        break;
-                    case 15: // APPOINTMENT_DATE
-                        v << QDate::fromString(day, Qt::ISODate);
-                        break;
-                    default: // stored as it stands
-                        v << (source[i] >= 0 ? q.value(source[i]) : QVariant());
-                    }
-                }
-                rows.push_back({*pos, startTime, q.value(iID).toInt(), v});
+                for (size_t i = 0; i < kinds.size(); ++i)
+                    v << BookValue(kinds[i], int(i), entry);
+                rows.push_back({*pos, q.value(c.Start).toInt(), q.value(c.ID).toInt(), v});
             }
         }
-        std::stable_sort(rows.begin(), rows.end(), [](const TRow &a, const TRow &b) {
-            if (a.Column != b.Column)
-                return a.Column < b.Column;
-            if (a.Start != b.Start)
-                return a.Start < b.Start;
-            return a.ID < b.ID;
+        std::stable_sort(rows.begin(), rows.end(), [](const TBookRow &a, const TBookRow &b) {
+            return std::tie(a.Column, a.Start, a.ID) < std::tie(b.Column, b.Start, b.ID);
         });
-        for (const TRow &r : rows)
+        for (const TBookRow &r : rows)
             w.AddRow(r.Values);
     });
     return ValueAndRows(QVariant(), w.Finish());
@@ -712,33 +816,32 @@ struct TDemoAppointment
     const char *Description;
 };
 
-void LoadScheduleDemo(TKalmoraServer &server)
+// The second office (the clients' demo may have made it already), with the
+// administrator's rights of the first.
+int DemoSecondOffice(TKalmoraServer &server, int AMain, int AAdmin)
 {
-    // The demo's week starts on Sunday (the practice's first day of week), so
-    // on a Sunday the book shows the coming days.
-    const QDate today = QDate::currentDate();
-    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
-    const int admin = IdByName(server, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"), {});
+    int north = IdByName(server, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS WHERE ID <> ?"), {AMain});
+    if (north > 0)
+        return north;
+    north = server.AddLocation(QStringLiteral("Kalmora North Clinic"), QStringLiteral("NORTH"));
+    if (AAdmin > 0)
+        server.Exec(QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                   "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
+                                   "PRIVILEGE_TYPE) SELECT USER_ID, ?, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, "
+                                   "EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM KALMORA_PRIVILEGES WHERE "
+                                   "USER_ID = ? AND LOCATION_ID = ?"),
+                    {north, AAdmin, AMain});
+    return north;
+}
 
-    // The second office, with the administrator's rights of the first.
-    int main = IdByName(server, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS"), {});
-    if (main <= 0)
-        return;
-    // The clients' demo may have made it already.
-    int north = IdByName(server, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS WHERE ID <> ?"), {main});
-    if (north <= 0) {
-        north = server.AddLocation(QStringLiteral("Kalmora North Clinic"), QStringLiteral("NORTH"));
-        if (admin > 0)
-            server.Exec(QStringLiteral("INSERT OR IGNORE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
-                                       "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
-                                       "PRIVILEGE_TYPE) SELECT USER_ID, ?, ACTION_ID, ACCESS_PRIVILEGE, ADD_PRIVILEGE, "
-                                       "EDIT_PRIVILEGE, DELETE_PRIVILEGE, PRIVILEGE_TYPE FROM KALMORA_PRIVILEGES WHERE "
-                                       "USER_ID = ? AND LOCATION_ID = ?"),
-                        {north, admin, main});
-    }
+// Both offices' book settings (weekdays 8:00 to 17:00 in 15-minute slots),
+// every office in the book, the current time line for the administrator,
+// and three colour schemes.
+void LoadDemoBookSettings(TKalmoraServer &server, int AMain, int ANorth, int AAdmin)
+{
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
-        for (int location : {main, north})
+        for (int location : {AMain, ANorth})
             SQLExec(db,
                     QStringLiteral("INSERT OR IGNORE INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME, "
                                    "APPOINTMENT_LABEL_INTERVAL, EMAIL_SUBJECT, EMAIL_USECLIENTNAME, MONDAY, TUESDAY, "
@@ -748,144 +851,179 @@ void LoadScheduleDemo(TKalmoraServer &server)
         if (TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String("SCHEDULE_ALLOWALLLOCATIONS")))
             SQLExec(db, QStringLiteral("UPDATE KALMORA SET SCHEDULE_ALLOWALLLOCATIONS = 'Y' WHERE "
                                        "SCHEDULE_ALLOWALLLOCATIONS IS NULL"));
-        if (admin > 0 &&
+        if (AAdmin > 0 &&
             TKalmoraServer::TableColumns(db, QStringLiteral("USER_SETTINGS")).contains(QLatin1String("SCHEDULER_SHOW_CURRENTTIME")))
             SQLExec(db, QStringLiteral("UPDATE USER_SETTINGS SET SCHEDULER_SHOW_CURRENTTIME = 'Y' WHERE USERID = ? AND "
                                        "SCHEDULER_SHOW_CURRENTTIME IS NULL"),
-                    {admin});
+                    {AAdmin});
         db.commit();
     });
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM APPOINTMENT_COLOR")).toInt() == 0)
         server.Exec(QStringLiteral("INSERT INTO APPOINTMENT_COLOR (DESCRIPTION, COLOR) VALUES ('Evaluation', ?), "
                                    "('Follow-up', ?), ('Urgent', ?)"),
                     {0x80C0FF, 0xC0E8C0, 0x8080F0});
+}
+
+// The book's clients: the demo's own when there are some, else a few of
+// ours; each with an incident at the main office.
+QList<int> DemoBookClients(QSqlDatabase &db, int AMain, const QDate &AMonday)
+{
+    static const char *const clientNames[][3] = {{"Olivia", "Bennett", "F"}, {"Marcus", "Hale", "M"},
+                                                 {"Priya", "Raman", "F"},    {"Tomas", "Lindqvist", "M"},
+                                                 {"Grace", "Okafor", "F"},   {"Henry", "Whitfield", "M"}};
+    QList<int> clients = KalmoraServerRows::SQLIntColumn(
+        db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' ORDER BY ID LIMIT 6"));
+    if (clients.isEmpty())
+        for (const auto &n : clientNames) {
+            const QVariantList name{QString::fromLatin1(n[0]), QString::fromLatin1(n[1])};
+            int id = SQLScalar(db,
+                               QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND FIRST_NAME = ? AND "
+                                              "LAST_NAME = ?"),
+                               name)
+                         .toInt();
+            if (id <= 0)
+                id = InsertReturningID(
+                    db, QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES ('PT', ?, ?)"),
+                    name);
+            clients << id;
+        }
+    for (int c : clients)
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE CLIENT_ID = ?"), {c}).toInt() == 0)
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, CONTACT_DATE) "
+                                   "VALUES (?, 'Lower back pain', ?, ?)"),
+                    {c, AMain, IsoDateText(AMonday.addDays(-30))});
+    return clients;
+}
+
+// Resources of an office in their book order, with their weekday hours; a
+// group resource is its own group.
+QList<int> AddDemoResources(QSqlDatabase &db, int ALocation, const TDemoResource *AList, int ACount)
+{
+    QList<int> ids;
+    for (int i = 0; i < ACount; ++i) {
+        const TDemoResource &r = AList[i];
+        const int id = InsertReturningID(db,
+                                         QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, "
+                                                        "DESCRIPTION, ORDINAL) VALUES (?, ?, ?, ?)"),
+                                         {QString::fromLatin1(r.Type), ALocation, QString::fromLatin1(r.Description), i + 1});
+        if (QLatin1String(r.Type) == QLatin1String("G"))
+            SQLExec(db, QStringLiteral("UPDATE RESOURCE SET GROUP_ID = ? WHERE ID = ?"), {id, id});
+        for (int week = 1; week <= 5; ++week)
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
+                                   "WEEK, START_TIME, END_TIME) VALUES (?, ?, ?, ?, ?, ?)"),
+                    {ALocation, id, QString::fromLatin1(r.Type), week, r.Start, r.End});
+        ids << id;
+    }
+    return ids;
+}
+
+// Dr. Moreno's book kept for provider 221, a changed shift, a day off and a
+// scheduling note.
+void AddDemoShiftsAndNote(QSqlDatabase &db, int AMain, int ANorth, const QList<int> &AMainIDs,
+                          const QList<int> &ANorthIDs, const QDate &AMonday, const QDate &AToday)
+{
+    // Dr. Alice Moreno's book is kept for provider 221, who treats the demo clients on it, so the
+    // provider's reports find her appointments.
+    SQLExec(db,
+            QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = 221 AND "
+                           "CONTACT_TYPE = 'PR') WHERE ID = ?"),
+            {AMainIDs[0]});
+    // Ben covers Wednesday afternoon this week instead of his mornings.
+    SQLExec(db,
+            QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
+                           "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, 'P', ?, 780, 960, 'N')"),
+            {AMain, AMainIDs[1], IsoDateText(AMonday.addDays(2))});
+    // Dana takes next Monday off.
+    SQLExec(db,
+            QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, DAY_OFF) "
+                           "VALUES (?, ?, 'P', ?, 'Y')"),
+            {ANorth, ANorthIDs[0], IsoDateText(AMonday.addDays(7))});
+    SQLExec(db,
+            QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
+                           "'Staff meeting at 12:30; keep the lunch hour free.')"),
+            {AMain, AMainIDs[0], IsoDateText(AToday.dayOfWeek() <= 5 ? AToday : AMonday)});
+}
+
+// The main office's busy week: appointments of every status, blockings,
+// notes, confirmations, calls, e-mails, check-ins and a web booking
+// (the flags letters c, p, e, i, o, n, w).
+void AddDemoWeek(QSqlDatabase &db, int ALocation, const QList<int> &AResources, const QList<int> &AClients,
+                 const QDate &AMonday)
+{
+    static const TDemoAppointment appointments[] = {
+        {0, 0, 0, 540, 45, "C", "cpeio", ""},       {0, 0, 1, 540, 30, "A", "ci", ""},
+        {0, 0, 2, 600, 60, "P", "cn", ""},          {0, 0, -1, 720, 60, "B", "n", "Lunch"},
+        {0, 1, 3, 555, 30, "P", "", ""},            {0, 2, 4, 480, 30, "N", "p", ""},
+        {0, 3, 0, 540, 45, "C", "", ""},            {1, 0, 5, 510, 30, "P", "pe", ""},
+        {1, 0, 1, 510, 45, "P", "w", ""},           {1, 0, 2, 510, 30, "X", "", ""},
+        {1, 2, 3, 900, 60, "P", "cen", ""},         {1, 5, 4, 600, 90, "P", "c", "Back Care Class"},
+        {1, 4, -1, 780, 120, "B", "", "Maintenance"}, {2, 1, 0, 800, 45, "P", "c", ""},
+        {2, 0, 1, 547, 30, "P", "", ""},            {2, 2, 5, 450, 30, "A", "i", ""},
+        {3, 0, 2, 660, 30, "L", "", ""},            {3, 2, -1, 480, 60, "B", "", "Admin time"},
+        {3, 0, 3, 660, 60, "P", "pce", ""},         {4, 0, 4, 840, 45, "P", "cn", ""},
+        {4, 3, 5, 840, 45, "P", "", ""},            {4, 2, 0, 600, 30, "R", "", ""}};
+    for (const TDemoAppointment &a : appointments) {
+        const QString flags = QString::fromLatin1(a.Flags);
+        const bool block = a.Client < 0;
+        const int client = block ? 0 : AClients.value(a.Client % AClients.size());
+        const int color = block ? 0x808080 : 0;
+        SQLExec(db,
+                QStringLiteral(
+                    "INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
+                    "START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, "
+                    "PHONE_CALLED, EMAILED, CHECKIN_TIME, CHECKOUT_TIME, WEB_BYCLIENT, CREATE_STAMP) VALUES (?, ?, ?, "
+                    "(SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
+                    "?)"),
+                {ALocation, AResources[a.Resource], block ? QVariant() : QVariant(client), client,
+                 IsoDateText(AMonday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
+                 QString::fromLatin1(a.Description), color ? QVariant(color) : QVariant(),
+                 flags.contains(QLatin1Char('n')) ? QVariant(block ? QStringLiteral("Closed for lunch.")
+                                                                   : QStringLiteral("Bring the exercise sheet."))
+                                                  : QVariant(),
+                 flags.contains(QLatin1Char('n')) ? QVariant(QDateTime(AMonday, QTime(8, 0)).toString(Qt::ISODate))
+                                                  : QVariant(),
+                 flags.contains(QLatin1Char('n')) ? QVariant(QStringLiteral("admin")) : QVariant(),
+                 flags.contains(QLatin1Char('c')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 flags.contains(QLatin1Char('p')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 flags.contains(QLatin1Char('e')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 flags.contains(QLatin1Char('i')) ? QVariant(a.Start) : QVariant(),
+                 flags.contains(QLatin1Char('o')) ? QVariant(a.Start + a.Duration) : QVariant(),
+                 flags.contains(QLatin1Char('w')) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 QDateTime::currentDateTime().toString(Qt::ISODate)});
+    }
+}
+
+void LoadScheduleDemo(TKalmoraServer &server)
+{
+    // The demo's week starts on Sunday (the practice's first day of week), so
+    // on a Sunday the book shows the coming days.
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    const int admin = IdByName(server, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"), {});
+    const int main = IdByName(server, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS"), {});
+    if (main <= 0)
+        return;
+    const int north = DemoSecondOffice(server, main, admin);
+    LoadDemoBookSettings(server, main, north, admin);
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE")).toInt() > 0) {
         LoadScheduleBookingDemo(server);
         return; // a demo database that has a book keeps it
     }
-
-    // Clients: the demo's own when there are some, else a few of ours.
-    static const char *const clientNames[][3] = {{"Olivia", "Bennett", "F"}, {"Marcus", "Hale", "M"},
-                                                 {"Priya", "Raman", "F"},    {"Tomas", "Lindqvist", "M"},
-                                                 {"Grace", "Okafor", "F"},   {"Henry", "Whitfield", "M"}};
-    QList<int> clients;
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
-        clients << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' ORDER BY ID LIMIT 6"));
-        if (clients.isEmpty())
-            for (const auto &n : clientNames) {
-                int id = 0;
-                QSqlQuery f = SQLExec(db,
-                                      QStringLiteral("SELECT ID FROM CONTACT WHERE CONTACT_TYPE = 'PT' AND FIRST_NAME = ? "
-                                                     "AND LAST_NAME = ?"),
-                                      {QString::fromLatin1(n[0]), QString::fromLatin1(n[1])});
-                if (f.next())
-                    id = f.value(0).toInt();
-                else
-                    id = InsertReturningID(db,
-                                           QStringLiteral("INSERT INTO CONTACT (CONTACT_TYPE, FIRST_NAME, LAST_NAME) "
-                                                          "VALUES ('PT', ?, ?)"),
-                                           {QString::fromLatin1(n[0]), QString::fromLatin1(n[1])});
-                clients << id;
-            }
-        for (int c : clients) {
-            QSqlQuery i = SQLExec(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT WHERE CLIENT_ID = ?"), {c});
-            if (i.next() && i.value(0).toInt() == 0)
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO INCIDENT (CLIENT_ID, DESCRIPTION, SERVICELOCATION_ID, CONTACT_DATE) "
-                                       "VALUES (?, 'Lower back pain', ?, ?)"),
-                        {c, main, IsoDateText(monday.addDays(-30))});
-        }
-
+        const QList<int> clients = DemoBookClients(db, main, monday);
         // Resources with their weekday hours (8:00 to 17:00 unless given).
         static const TDemoResource mainResources[] = {
             {"Dr. Alice Moreno", "P", 480, 1020}, {"Ben Carter, PT", "P", 540, 720}, {"Chloe Ng, OT", "P", 480, 1020},
             {"Treatment Room 1", "R", 480, 1020}, {"Ultrasound Unit", "E", 480, 1020},
             {"Back Care Class", "G", 600, 780}};
         static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020}, {"Gym", "R", 480, 1020}};
-        auto addResources = [&](int location, const TDemoResource *list, int count) {
-            QList<int> ids;
-            for (int i = 0; i < count; ++i) {
-                const int id = InsertReturningID(db,
-                                                 QStringLiteral("INSERT INTO RESOURCE (RESOURCE_TYPE, LOCATION_ID, "
-                                                                "DESCRIPTION, ORDINAL) VALUES (?, ?, ?, ?)"),
-                                                 {QString::fromLatin1(list[i].Type), location,
-                                                  QString::fromLatin1(list[i].Description), i + 1});
-                if (QLatin1String(list[i].Type) == QLatin1String("G"))
-                    SQLExec(db, QStringLiteral("UPDATE RESOURCE SET GROUP_ID = ? WHERE ID = ?"), {id, id});
-                for (int week = 1; week <= 5; ++week)
-                    SQLExec(db,
-                            QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
-                                           "WEEK, START_TIME, END_TIME) VALUES (?, ?, ?, ?, ?, ?)"),
-                            {location, id, QString::fromLatin1(list[i].Type), week, list[i].Start, list[i].End});
-                ids << id;
-            }
-            return ids;
-        };
-        const QList<int> mainIDs = addResources(main, mainResources, 6);
-        const QList<int> northIDs = addResources(north, northResources, 2);
-        // Dr. Alice Moreno's book is kept for provider 221, who treats the demo clients on it, so the
-        // provider's reports find her appointments.
-        SQLExec(db,
-                QStringLiteral("UPDATE RESOURCE SET PROVIDER_ID = (SELECT ID FROM CONTACT WHERE ID = 221 AND "
-                               "CONTACT_TYPE = 'PR') WHERE ID = ?"),
-                {mainIDs[0]});
-        // Ben covers Wednesday afternoon this week instead of his mornings.
-        SQLExec(db,
-                QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, "
-                               "SHIFT_STARTTIME, SHIFT_ENDTIME, DAY_OFF) VALUES (?, ?, 'P', ?, 780, 960, 'N')"),
-                {main, mainIDs[1], IsoDateText(monday.addDays(2))});
-        // Dana takes next Monday off.
-        SQLExec(db,
-                QStringLiteral("INSERT INTO RESOURCE_SHIFT (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, SHIFT_DATE, DAY_OFF) "
-                               "VALUES (?, ?, 'P', ?, 'Y')"),
-                {north, northIDs[0], IsoDateText(monday.addDays(7))});
-        SQLExec(db,
-                QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
-                               "'Staff meeting at 12:30; keep the lunch hour free.')"),
-                {main, mainIDs[0], IsoDateText(today.dayOfWeek() <= 5 ? today : monday)});
-
-        static const TDemoAppointment appointments[] = {
-            {0, 0, 0, 540, 45, "C", "cpeio", ""},       {0, 0, 1, 540, 30, "A", "ci", ""},
-            {0, 0, 2, 600, 60, "P", "cn", ""},          {0, 0, -1, 720, 60, "B", "n", "Lunch"},
-            {0, 1, 3, 555, 30, "P", "", ""},            {0, 2, 4, 480, 30, "N", "p", ""},
-            {0, 3, 0, 540, 45, "C", "", ""},            {1, 0, 5, 510, 30, "P", "pe", ""},
-            {1, 0, 1, 510, 45, "P", "w", ""},           {1, 0, 2, 510, 30, "X", "", ""},
-            {1, 2, 3, 900, 60, "P", "cen", ""},         {1, 5, 4, 600, 90, "P", "c", "Back Care Class"},
-            {1, 4, -1, 780, 120, "B", "", "Maintenance"}, {2, 1, 0, 800, 45, "P", "c", ""},
-            {2, 0, 1, 547, 30, "P", "", ""},            {2, 2, 5, 450, 30, "A", "i", ""},
-            {3, 0, 2, 660, 30, "L", "", ""},            {3, 2, -1, 480, 60, "B", "", "Admin time"},
-            {3, 0, 3, 660, 60, "P", "pce", ""},         {4, 0, 4, 840, 45, "P", "cn", ""},
-            {4, 3, 5, 840, 45, "P", "", ""},            {4, 2, 0, 600, 30, "R", "", ""}};
-        for (const TDemoAppointment &a : appointments) {
-            const QString flags = QString::fromLatin1(a.Flags);
-            const bool block = a.Client < 0;
-            const int client = block ? 0 : clients.value(a.Client % clients.size());
-            const int color = block ? 0x808080 : 0;
-            SQLExec(db,
-                    QStringLiteral(
-                        "INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, "
-                        "START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, "
-                        "PHONE_CALLED, EMAILED, CHECKIN_TIME, CHECKOUT_TIME, WEB_BYCLIENT, CREATE_STAMP) VALUES (?, ?, ?, "
-                        "(SELECT MIN(ID) FROM INCIDENT WHERE CLIENT_ID = ?), ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, "
-                        "?)"),
-                    {main, mainIDs[a.Resource], block ? QVariant() : QVariant(client), client,
-                     IsoDateText(monday.addDays(a.Day)), a.Start, a.Duration, QString::fromLatin1(a.Status),
-                     QString::fromLatin1(a.Description), color ? QVariant(color) : QVariant(),
-                     flags.contains(QLatin1Char('n')) ? QVariant(block ? QStringLiteral("Closed for lunch.")
-                                                                       : QStringLiteral("Bring the exercise sheet."))
-                                                      : QVariant(),
-                     flags.contains(QLatin1Char('n')) ? QVariant(QDateTime(monday, QTime(8, 0)).toString(Qt::ISODate))
-                                                      : QVariant(),
-                     flags.contains(QLatin1Char('n')) ? QVariant(QStringLiteral("admin")) : QVariant(),
-                     flags.contains(QLatin1Char('c')) ? QStringLiteral("Y") : QStringLiteral("N"),
-                     flags.contains(QLatin1Char('p')) ? QStringLiteral("Y") : QStringLiteral("N"),
-                     flags.contains(QLatin1Char('e')) ? QStringLiteral("Y") : QStringLiteral("N"),
-                     flags.contains(QLatin1Char('i')) ? QVariant(a.Start) : QVariant(),
-                     flags.contains(QLatin1Char('o')) ? QVariant(a.Start + a.Duration) : QVariant(),
-                     flags.contains(QLatin1Char('w')) ? QStringLiteral("Y") : QStringLiteral("N"),
-                     QDateTime::currentDateTime().toString(Qt::ISODate)});
-        }
+        const QList<int> mainIDs = AddDemoResources(db, main, mainResources, 6);
+        const QList<int> northIDs = AddDemoResources(db, north, northResources, 2);
+        AddDemoShiftsAndNote(db, main, north, mainIDs, northIDs, monday, today);
+        AddDemoWeek(db, main, mainIDs, clients, monday);
         // The second office's week is quieter.
         for (int day = 0; day < 5; ++day)
             SQLExec(db,

@@ -204,13 +204,15 @@ private:
     QHash<int, int> FProviderTypes;
 };
 
-TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
+const char *const SearchDays[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
+
+// The search's parameters; the range is cut to a year, the longest a search walks.
+TSearch ReadSearch(TCall &call)
 {
-    static const char *const days[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
     QStringList known{QStringLiteral("Locations"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                       QStringLiteral("ResType"),   QStringLiteral("Resources"), QStringLiteral("Duration"),
                       QStringLiteral("FeeID"),     QStringLiteral("ShowOnlyAllAvailable"), QStringLiteral("AllAvailable")};
-    for (const char *d : days)
+    for (const char *d : SearchDays)
         known << QString::fromLatin1(d) + QStringLiteral("StartTime") << QString::fromLatin1(d) + QStringLiteral("EndTime");
     CheckParams(call, known);
 
@@ -222,136 +224,183 @@ TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
     for (int id : IDList(call.Param(QStringLiteral("Resources"))))
         s.Resources.insert(id);
     for (int d = 0; d < 7; ++d) {
-        s.DayStart[d + 1] = VarToInt(call.Param(QString::fromLatin1(days[d]) + QStringLiteral("StartTime")));
-        s.DayEnd[d + 1] = VarToInt(call.Param(QString::fromLatin1(days[d]) + QStringLiteral("EndTime")));
+        s.DayStart[d + 1] = VarToInt(call.Param(QString::fromLatin1(SearchDays[d]) + QStringLiteral("StartTime")));
+        s.DayEnd[d + 1] = VarToInt(call.Param(QString::fromLatin1(SearchDays[d]) + QStringLiteral("EndTime")));
     }
     s.Duration = VarToInt(call.Param(QStringLiteral("Duration")));
     s.FeeID = VarToInt(call.Param(QStringLiteral("FeeID")));
     s.Weekly = VarToStr(call.Param(QStringLiteral("ShowOnlyAllAvailable"))) == QLatin1String("Y");
     s.AllTogether = VarToStr(call.Param(QStringLiteral("AllAvailable"))) == QLatin1String("Y");
-    // A year is the longest range a search walks.
     if (s.First.isValid() && s.Last.isValid() && s.Last > s.First.addYears(1))
         s.Last = s.First.addYears(1);
+    return s;
+}
 
-    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("RESOURCE_ALLOCATION"));
+// The location's slot length (15 minutes without a book).
+int SlotInterval(QSqlDatabase &db, int ALocation)
+{
+    return std::max(1, SQLScalar(db,
+                                 QStringLiteral("SELECT COALESCE(MAX(APPOINTMENT_LABEL_INTERVAL), 15) FROM "
+                                                "LOCATION_SCHEDULE WHERE LOCATION_ID = ?"),
+                                 {ALocation})
+                           .toInt());
+}
+
+// Bookings of the range by resource and day (ISO date).
+using TBusyTimes = QHash<QPair<int, QString>, QList<TBusy>>;
+TBusyTimes BusyTimes(QSqlDatabase &db, const TSearch &s)
+{
+    TBusyTimes busy;
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
+                                         "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION AS END_TIME FROM APPOINTMENT "
+                                         "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', 'R') AND "
+                                         "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?"),
+                          {IsoDateText(s.First), IsoDateText(s.Last)});
+    const TServerRow booked(q);
+    while (q.next())
+        for (const char *column : {"RESOURCE_ID", "ROOM_RESOURCEID", "EQUIPMENT_RESOURCEID"})
+            if (const int id = booked.Int(QLatin1String(column)); id > 0)
+                busy[{id, booked.Str(QStringLiteral("APPOINTMENT_DATE")).left(10)}]
+                    << TBusy{booked.Int(QStringLiteral("START_TIME")), booked.Int(QStringLiteral("END_TIME"))};
+    return busy;
+}
+
+// Free slots per working day of the location's resources the search takes.
+std::vector<TSlot> FreeSlots(QSqlDatabase &db, const TSearch &s, int ALocation,
+                             const QList<TScheduleResourceDay> &AWorkDays)
+{
+    const int interval = SlotInterval(db, ALocation);
+    const TBusyTimes busy = BusyTimes(db, s);
+    std::vector<TSlot> free;
+    // An open day's empty cells (0) leave its hours unbounded; a day
+    // the location does not open is searched only within its cells.
+    const std::array<bool, 8> open = OpenDays(db, ALocation);
+    for (const TScheduleResourceDay &d : AWorkDays) {
+        const int weekday = d.Date.dayOfWeek();
+        if (!open[size_t(weekday)] && s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
+            continue;
+        const QList<TBusy> taken = busy.value({d.ResourceID, IsoDateText(d.Date)});
+        for (int t : SlotStarts(d, interval, s.DayStart[weekday], s.DayEnd[weekday]))
+            if (IsFree(taken, t, t + interval))
+                free.push_back({d.Date, weekday, d.LocationName, d.LocationID, d.Ordinal, SearchID(d), d.ResourceID,
+                                d.Description, t, interval});
+    }
+    return free;
+}
+
+// Keeps only the times at which every resource searched is free.
+void KeepCommonTimes(std::vector<TSlot> &AFree, const QList<TScheduleResourceDay> &AWorkDays)
+{
+    QHash<QPair<QString, int>, QSet<int>> who;
+    QSet<int> resources;
+    for (const TScheduleResourceDay &d : AWorkDays)
+        resources.insert(d.ResourceID);
+    for (const TSlot &f : AFree)
+        who[{IsoDateText(f.Date), f.Time}].insert(f.ResourceID);
+    AFree.erase(std::remove_if(AFree.begin(), AFree.end(),
+                               [&](const TSlot &f) {
+                                   return who.value({IsoDateText(f.Date), f.Time}).size() < resources.size();
+                               }),
+                AFree.end());
+}
+
+// Weekly: a time counts (once, without a date) when the resource has it
+// free on every date of that weekday in the range.
+void AddWeeklySlots(std::vector<TSlot> &AFound, const std::vector<TSlot> &AFree, const TSearch &s)
+{
+    QHash<int, int> datesOfWeekday;
+    for (QDate d = s.First; d <= s.Last; d = d.addDays(1))
+        ++datesOfWeekday[d.dayOfWeek()];
+    std::map<std::tuple<int, int, int>, int> count; // (resource, weekday, time) -> dates free
+    for (const TSlot &f : AFree)
+        ++count[{f.ResourceID, f.Weekday, f.Time}];
+    QSet<QString> taken;
+    for (const TSlot &f : AFree) {
+        const QString key = QStringLiteral("%1/%2/%3").arg(f.ResourceID).arg(f.Weekday).arg(f.Time);
+        if (count[{f.ResourceID, f.Weekday, f.Time}] < datesOfWeekday.value(f.Weekday) || taken.contains(key))
+            continue;
+        taken.insert(key);
+        TSlot w = f;
+        w.Date = QDate();
+        AFound.push_back(w);
+    }
+}
+
+// The free slots of every location searched.
+std::vector<TSlot> SearchSlots(QSqlDatabase &db, const TSearch &s)
+{
     std::vector<TSlot> found;
-    server.Run([&](QSqlDatabase &db) {
-        if (!s.First.isValid() || !s.Last.isValid() || s.Last < s.First || s.Locations.isEmpty())
-            return;
-        TFeeFilter fee(db, s.FeeID);
-        for (int location : s.Locations) {
-            const int interval = std::max(
-                1, SQLScalar(db,
-                             QStringLiteral("SELECT COALESCE(MAX(APPOINTMENT_LABEL_INTERVAL), 15) FROM LOCATION_SCHEDULE "
-                                            "WHERE LOCATION_ID = ?"),
-                             {location})
-                       .toInt());
-            QList<TScheduleResourceDay> workDays = ScheduleResourceDays(db, location, s.Type, s.First, s.Last);
-            workDays.erase(std::remove_if(workDays.begin(), workDays.end(),
-                                          [&](const TScheduleResourceDay &d) {
-                                              return (!s.Resources.isEmpty() && !s.Resources.contains(SearchID(d)))
-                                                     || fee.Excludes(d);
-                                          }),
-                           workDays.end());
-            // Bookings of the range by resource and day.
-            QHash<QPair<int, QString>, QList<TBusy>> busy;
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                                                 "APPOINTMENT_DATE, START_TIME, START_TIME + DURATION AS END_TIME FROM APPOINTMENT "
-                                                 "WHERE COALESCE(DELETED, 'N') <> 'Y' AND STATUS NOT IN ('X', 'R') AND "
-                                                 "APPOINTMENT_DATE >= ? AND APPOINTMENT_DATE <= ?"),
-                                  {IsoDateText(s.First), IsoDateText(s.Last)});
-            const TServerRow booked(q);
-            while (q.next())
-                for (const char *column : {"RESOURCE_ID", "ROOM_RESOURCEID", "EQUIPMENT_RESOURCEID"})
-                    if (const int id = booked.Int(QLatin1String(column)); id > 0)
-                        busy[{id, booked.Str(QStringLiteral("APPOINTMENT_DATE")).left(10)}]
-                            << TBusy{booked.Int(QStringLiteral("START_TIME")), booked.Int(QStringLiteral("END_TIME"))};
-            // Free slots per working day.
-            std::vector<TSlot> free;
-            // An open day's empty cells (0) leave its hours unbounded; a day
-            // the location does not open is searched only within its cells.
-            const std::array<bool, 8> open = OpenDays(db, location);
-            for (const TScheduleResourceDay &d : workDays) {
-                const int weekday = d.Date.dayOfWeek();
-                if (!open[size_t(weekday)] && s.DayStart[weekday] <= 0 && s.DayEnd[weekday] <= 0)
-                    continue;
-                const QList<TBusy> taken = busy.value({d.ResourceID, IsoDateText(d.Date)});
-                for (int t : SlotStarts(d, interval, s.DayStart[weekday], s.DayEnd[weekday]))
-                    if (IsFree(taken, t, t + interval))
-                        free.push_back({d.Date, weekday, d.LocationName, d.LocationID, d.Ordinal, SearchID(d),
-                                        d.ResourceID, d.Description, t, interval});
-            }
-            if (s.AllTogether) {
-                // Only the times at which every resource searched is free.
-                QHash<QPair<QString, int>, QSet<int>> who;
-                QSet<int> resources;
-                for (const TScheduleResourceDay &d : workDays)
-                    resources.insert(d.ResourceID);
-                for (const TSlot &f : free)
-                    who[{IsoDateText(f.Date), f.Time}].insert(f.ResourceID);
-                free.erase(std::remove_if(free.begin(), free.end(),
-                                          [&](const TSlot &f) {
-                                              return who.value({IsoDateText(f.Date), f.Time}).size() < resources.size();
-                                          }),
-                           free.end());
-            }
-            if (!s.Weekly) {
-                found.insert(found.end(), free.begin(), free.end());
-                continue;
-            }
-            // Weekly: a time counts when the resource has it free on every
-            // date of that weekday in the range.
-            QHash<int, int> datesOfWeekday;
-            for (QDate d = s.First; d <= s.Last; d = d.addDays(1))
-                ++datesOfWeekday[d.dayOfWeek()];
-            std::map<std::tuple<int, int, int>, int> count; // (resource, weekday, time) -> dates free
-            for (const TSlot &f : free)
-                ++count[{f.ResourceID, f.Weekday, f.Time}];
-            QSet<QString> taken;
-            for (const TSlot &f : free) {
-                const QString key = QStringLiteral("%1/%2/%3").arg(f.ResourceID).arg(f.Weekday).arg(f.Time);
-                if (count[{f.ResourceID, f.Weekday, f.Time}] < datesOfWeekday.value(f.Weekday) || taken.contains(key))
-                    continue;
-                taken.insert(key);
-                TSlot w = f;
-                w.Date = QDate();
-                found.push_back(w);
-            }
-        }
-    });
-    // By date (weekday), then the book's order of locations and resources,
-    // then time: the slots of one resource on one day follow each other.
-    std::stable_sort(found.begin(), found.end(), [&](const TSlot &a, const TSlot &b) {
+    if (!s.First.isValid() || !s.Last.isValid() || s.Last < s.First || s.Locations.isEmpty())
+        return found;
+    TFeeFilter fee(db, s.FeeID);
+    for (int location : s.Locations) {
+        QList<TScheduleResourceDay> workDays = ScheduleResourceDays(db, location, s.Type, s.First, s.Last);
+        workDays.erase(std::remove_if(workDays.begin(), workDays.end(),
+                                      [&](const TScheduleResourceDay &d) {
+                                          return (!s.Resources.isEmpty() && !s.Resources.contains(SearchID(d)))
+                                                 || fee.Excludes(d);
+                                      }),
+                       workDays.end());
+        std::vector<TSlot> free = FreeSlots(db, s, location, workDays);
+        if (s.AllTogether)
+            KeepCommonTimes(free, workDays);
+        if (s.Weekly)
+            AddWeeklySlots(found, free, s);
+        else
+            found.insert(found.end(), free.begin(), free.end());
+    }
+    return found;
+}
+
+// By date (weekday), then the book's order of locations and resources,
+// then time: the slots of one resource on one day follow each other.
+void SortSlots(std::vector<TSlot> &ASlots, const TSearch &s)
+{
+    std::stable_sort(ASlots.begin(), ASlots.end(), [&](const TSlot &a, const TSlot &b) {
         const auto key = [&](const TSlot &x) {
             return std::make_tuple(s.Weekly ? 0 : x.Date.toJulianDay(), s.Weekly ? x.Weekday : 0, x.LocationName,
                                    x.LocationID, x.Ordinal, x.ResourceID, x.Time);
         };
         return key(a) < key(b);
     });
+}
+
+// One answer row of a slot, in the declared fields' order.
+QVariantList SlotRow(const QList<TSOAFieldInfo> &AFields, const TSlot &f, const TSearch &s)
+{
+    QVariantList row;
+    for (const TSOAFieldInfo &field : AFields) {
+        const QString &n = field.Name;
+        if (n == QLatin1String("LOCATION_NAME")) row << f.LocationName;
+        else if (n == QLatin1String("LOCATION_ID")) row << f.LocationID;
+        else if (n == QLatin1String("INTERVAL")) row << f.Interval;
+        else if (n == QLatin1String("ORDINAL")) row << f.Ordinal;
+        else if (n == QLatin1String("RESOURCE_ID")) row << f.SearchID;
+        else if (n == QLatin1String("RESOURCE_NAME")) row << f.ResourceName;
+        else if (n == QLatin1String("APPT_DATE")) row << (f.Date.isValid() ? QVariant(f.Date) : QVariant());
+        else if (n == QLatin1String("DAY_OF_WEEK")) row << f.Weekday;
+        else if (n == QLatin1String("APPT_TIME")) row << f.Time;
+        // A dated time is booked on its own date, a weekly one through the range.
+        else if (n == QLatin1String("START_DATE")) row << (f.Date.isValid() ? f.Date : s.First);
+        else if (n == QLatin1String("END_DATE")) row << (f.Date.isValid() ? f.Date : s.Last);
+        else if (n == QLatin1String("DURATION")) row << s.Duration;
+        else row << QVariant();
+    }
+    return row;
+}
+
+TSOAReply ResourceAllocation(TKalmoraServer &server, TCall &call)
+{
+    const TSearch s = ReadSearch(call);
+    const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("RESOURCE_ALLOCATION"));
+    std::vector<TSlot> found;
+    server.Run([&](QSqlDatabase &db) { found = SearchSlots(db, s); });
+    SortSlots(found, s);
     TSOADataStreamWriter w(fields);
     if (!call.DefinitionsOnly())
-        for (const TSlot &f : found) {
-            QVariantList row;
-            for (const TSOAFieldInfo &field : fields) {
-                const QString &n = field.Name;
-                if (n == QLatin1String("LOCATION_NAME")) row << f.LocationName;
-                else if (n == QLatin1String("LOCATION_ID")) row << f.LocationID;
-                else if (n == QLatin1String("INTERVAL")) row << f.Interval;
-                else if (n == QLatin1String("ORDINAL")) row << f.Ordinal;
-                else if (n == QLatin1String("RESOURCE_ID")) row << f.SearchID;
-                else if (n == QLatin1String("RESOURCE_NAME")) row << f.ResourceName;
-                else if (n == QLatin1String("APPT_DATE")) row << (f.Date.isValid() ? QVariant(f.Date) : QVariant());
-                else if (n == QLatin1String("DAY_OF_WEEK")) row << f.Weekday;
-                else if (n == QLatin1String("APPT_TIME")) row << f.Time;
-                // A dated time is booked on its own date, a weekly one through the range.
-                else if (n == QLatin1String("START_DATE")) row << (f.Date.isValid() ? f.Date : s.First);
-                else if (n == QLatin1String("END_DATE")) row << (f.Date.isValid() ? f.Date : s.Last);
-                else if (n == QLatin1String("DURATION")) row << s.Duration;
-                else row << QVariant();
-            }
-            w.AddRow(row);
-        }
+        for (const TSlot &f : found)
+            w.AddRow(SlotRow(fields, f, s));
     TSOAReply r;
     r.ResultStream = w.Finish();
     return r;
@@ -458,8 +507,7 @@ void Register(TKalmoraServer &server)
 void LoadDemo(TKalmoraServer &server)
 {
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TREATMENTPLAN_DAY")).toInt() == 0) {
                 QSqlQuery q = SQLExec(
                     db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, CASE WHEN COALESCE(R.PROVIDER_ID, 0) > 0 THEN "
@@ -487,11 +535,7 @@ void LoadDemo(TKalmoraServer &server)
                                  row[QStringLiteral("PROVIDER_ID")]});
                 }
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -227,7 +227,7 @@ bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart,
     if (!ScheduleResourceHours(db, AResourceID, ADate, from, to) || AStart < from || AStart + ADuration > to)
         return true;
     QSqlQuery q = SQLExec(db,
-                          QStringLiteral("SELECT L.COMPANY_NAME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = "
+                          QStringLiteral("SELECT L.COMPANY_NAME AS LOCATION_NAME FROM APPOINTMENT A LEFT JOIN LOCATIONS L ON L.ID = "
                                          "A.LOCATION_ID WHERE COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS NOT IN "
                                          "('X', 'R') AND A.APPOINTMENT_DATE = ? AND A.ID <> ? AND (A.RESOURCE_ID = ? OR "
                                          "A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?) AND A.START_TIME < ? AND "
@@ -235,7 +235,7 @@ bool Occupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart,
                           {IsoDateText(ADate), AIgnoreID, AResourceID, AResourceID, AResourceID, AStart + ADuration, AStart});
     if (!q.next())
         return false;
-    AClashLocation = q.value(0).toString();
+    AClashLocation = TServerRow(q).Str(QStringLiteral("LOCATION_NAME"));
     return true;
 }
 
@@ -259,6 +259,108 @@ int NewSeries(QSqlDatabase &db, const TRequest &r, const QDate &ALast)
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
 
+// Why a request cannot be booked at all: no date, no duration or no
+// resource; empty when it can.
+QString BookingRequestProblem(const TRequest &r)
+{
+    if (!r.StartDate.isValid() || r.Duration < 1)
+        return QStringLiteral("The booking has no date or no duration.");
+    for (int rid : r.Resources)
+        if (rid > 0)
+            return QString();
+    return QStringLiteral("No resource is given for the booking.");
+}
+
+// The dates of ADates every resource is free on (all of them when the
+// booking option books over conflicts); each resource's clash goes into
+// AConflicts.
+QList<QDate> FreeDates(QSqlDatabase &db, const TRequest &r, const QList<QDate> &ADates, QJsonArray &AConflicts)
+{
+    QList<QDate> free;
+    for (const QDate &d : ADates) {
+        bool clash = false;
+        for (int rid : r.Resources) {
+            if (rid <= 0)
+                continue;
+            QString where;
+            if (r.BookOption != QLatin1String("1") && Occupied(db, rid, d, r.StartTime, r.Duration, 0, where)) {
+                clash = true;
+                AConflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), where}));
+            }
+        }
+        if (!clash)
+            free << d;
+    }
+    return free;
+}
+
+// What every occurrence of a booking shares.
+struct TBookingRow
+{
+    const TRequest &Request;
+    bool Blocking;
+    int ClientID;
+    QVariant Color;
+    int SeriesID;
+    QString UserName;
+};
+
+// One occurrence; the notes go on the first only unless asked to be copied.
+// The new appointment's ID.
+int InsertAppointment(QSqlDatabase &db, const TBookingRow &b, const QDate &ADate, bool AFirst)
+{
+    const TRequest &r = b.Request;
+    const bool notes = AFirst || r.CopyNotes;
+    SQLExec(db,
+            QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
+                           "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, "
+                           "COLOR_ID, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, TREATMENTLOCATION_ID, AT_HOME, "
+                           "TELEHEALTH, DO_NOT_COUNT_AS_AVAILABLE, RECURRENCE_ID, FEE_ID, CREATE_STAMP) VALUES (?, ?, ?, "
+                           "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
+            {r.LocationID,
+             // the book places a booking by its main resource
+             r.Resources[0] > 0 ? r.Resources[0] : r.Resources[1] > 0 ? r.Resources[1] : r.Resources[2],
+             r.Resources[0] > 0 && r.Resources[1] > 0 ? QVariant(r.Resources[1]) : QVariant(),
+             (r.Resources[0] > 0 || r.Resources[1] > 0) && r.Resources[2] > 0 ? QVariant(r.Resources[2]) : QVariant(),
+             b.ClientID > 0 ? QVariant(b.ClientID) : QVariant(), r.IncidentID > 0 ? QVariant(r.IncidentID) : QVariant(),
+             IsoDateText(ADate), r.StartTime, r.Duration, r.Status, b.Blocking ? QVariant(r.Description) : QVariant(),
+             b.Color, r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(), notes ? QVariant(r.Notes) : QVariant(),
+             !r.Notes.isEmpty() && notes ? QVariant(QDateTime::currentDateTime().toString(Qt::ISODate)) : QVariant(),
+             !r.Notes.isEmpty() && notes ? QVariant(b.UserName) : QVariant(), YN(r.Confirmed),
+             r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(), YN(r.AtHome), YN(r.TeleHealth),
+             YN(r.DoNotCount), b.SeriesID > 0 ? QVariant(b.SeriesID) : QVariant(),
+             r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), QDateTime::currentDateTime().toString(Qt::ISODate)});
+    return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+}
+
+// Books the free dates in one transaction (a series when the request makes
+// more than one date) and marks the waiting list entry scheduled. The first
+// appointment's ID.
+int BookDates(QSqlDatabase &db, const TRequest &r, bool ABlocking, const QList<QDate> &ADates,
+              const QList<QDate> &AFree, const QString &AUserName)
+{
+    int client = 0;
+    if (!ABlocking && r.IncidentID > 0)
+        client = SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {r.IncidentID}).toInt();
+    QVariant color;
+    if (r.ColorID > 0)
+        color = SQLScalar(db, QStringLiteral("SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?"), {r.ColorID});
+    int firstID = 0;
+    InTransaction(db, [&] {
+        const int series = ADates.size() > 1 ? NewSeries(db, r, ADates.last()) : 0;
+        const TBookingRow row{r, ABlocking, client, color, series, AUserName};
+        for (const QDate &d : AFree) {
+            const bool first = firstID == 0;
+            const int id = InsertAppointment(db, row, d, first);
+            if (first)
+                firstID = id;
+        }
+        if (!ABlocking && r.WaitingListID > 0)
+            SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET SCHEDULED = 'Y' WHERE ID = ?"), {r.WaitingListID});
+    });
+    return firstID;
+}
+
 // The booking: every occurrence checked per resource; by the booking
 // option the free ones are booked and the others reported ("0"), all are
 // booked ("1"), or nothing is booked when any conflicts ("2").
@@ -273,100 +375,26 @@ TSOAReply Book(TKalmoraServer &server, TCall &call, bool ABlocking)
         return TSOAReply::Error(QStringLiteral("The booking has no location."));
     CheckBookingRight(server, call.Session, ABlocking ? BlockRight : BookRight, r.LocationID);
     QJsonObject answer{{QStringLiteral("id"), 0}, {QStringLiteral("error"), QString()}};
-    if (!r.StartDate.isValid() || r.Duration < 1) {
-        answer.insert(QStringLiteral("error"), QStringLiteral("The booking has no date or no duration."));
-        return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-    }
-    bool anyResource = false;
-    for (int rid : r.Resources)
-        anyResource = anyResource || rid > 0;
-    if (!anyResource) {
-        answer.insert(QStringLiteral("error"), QStringLiteral("No resource is given for the booking."));
+    if (const QString problem = BookingRequestProblem(r); !problem.isEmpty()) {
+        answer.insert(QStringLiteral("error"), problem);
         return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
     }
     int firstID = 0;
     QJsonArray conflicts;
-    bool booked = false;
     server.Run([&](QSqlDatabase &db) {
         const QList<QDate> dates = SeriesDates(r);
-        QList<QDate> free;
-        for (const QDate &d : dates) {
-            bool clash = false;
-            for (int rid : r.Resources) {
-                if (rid <= 0)
-                    continue;
-                QString where;
-                if (r.BookOption != QLatin1String("1") && Occupied(db, rid, d, r.StartTime, r.Duration, 0, where)) {
-                    clash = true;
-                    conflicts.append(ConflictJson({d, r.StartTime, ResourceName(db, rid), where}));
-                }
-            }
-            if (!clash)
-                free << d;
-        }
-        if (r.BookOption == QLatin1String("2") && !conflicts.isEmpty()) {
-            answer.insert(QStringLiteral("error"),
-                          QStringLiteral("The time is not available; nothing was booked."));
-            return;
-        }
-        if (free.isEmpty()) {
+        const QList<QDate> free = FreeDates(db, r, dates, conflicts);
+        if (r.BookOption == QLatin1String("2") && !conflicts.isEmpty())
+            answer.insert(QStringLiteral("error"), QStringLiteral("The time is not available; nothing was booked."));
+        else if (free.isEmpty())
             answer.insert(QStringLiteral("error"), QStringLiteral("The time is not available."));
-            return;
-        }
-        int client = 0;
-        if (!ABlocking && r.IncidentID > 0)
-            client = SQLScalar(db, QStringLiteral("SELECT CLIENT_ID FROM INCIDENT WHERE ID = ?"), {r.IncidentID}).toInt();
-        QVariant color;
-        if (r.ColorID > 0)
-            color = SQLScalar(db, QStringLiteral("SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?"), {r.ColorID});
-        db.transaction();
-        try {
-            const int series = dates.size() > 1 ? NewSeries(db, r, dates.last()) : 0;
-            for (const QDate &d : free) {
-                const bool first = firstID == 0;
-                SQLExec(db,
-                        QStringLiteral(
-                            "INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                            "CLIENT_ID, INCIDENT_ID, APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DESCRIPTION, COLOR, "
-                            "COLOR_ID, NOTES, NOTE_DATE, NOTE_USERNAME, CONFIRMED, TREATMENTLOCATION_ID, AT_HOME, "
-                            "TELEHEALTH, DO_NOT_COUNT_AS_AVAILABLE, RECURRENCE_ID, FEE_ID, CREATE_STAMP) VALUES (?, ?, ?, "
-                            "?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-                        {r.LocationID,
-                         // the book places a booking by its main resource
-                         r.Resources[0] > 0 ? r.Resources[0] : r.Resources[1] > 0 ? r.Resources[1] : r.Resources[2],
-                         r.Resources[0] > 0 && r.Resources[1] > 0 ? QVariant(r.Resources[1]) : QVariant(),
-                         (r.Resources[0] > 0 || r.Resources[1] > 0) && r.Resources[2] > 0 ? QVariant(r.Resources[2])
-                                                                                           : QVariant(),
-                         client > 0 ? QVariant(client) : QVariant(), r.IncidentID > 0 ? QVariant(r.IncidentID) : QVariant(),
-                         IsoDateText(d), r.StartTime, r.Duration, r.Status,
-                         ABlocking ? QVariant(r.Description) : QVariant(), color,
-                         r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(),
-                         first || r.CopyNotes ? QVariant(r.Notes) : QVariant(),
-                         !r.Notes.isEmpty() && (first || r.CopyNotes)
-                             ? QVariant(QDateTime::currentDateTime().toString(Qt::ISODate))
-                             : QVariant(),
-                         !r.Notes.isEmpty() && (first || r.CopyNotes) ? QVariant(call.Session.UserName) : QVariant(),
-                         YN(r.Confirmed), r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(),
-                         YN(r.AtHome), YN(r.TeleHealth), YN(r.DoNotCount), series > 0 ? QVariant(series) : QVariant(),
-                         r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(),
-                         QDateTime::currentDateTime().toString(Qt::ISODate)});
-                const int id = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
-                if (first)
-                    firstID = id;
-            }
-            if (!ABlocking && r.WaitingListID > 0)
-                SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET SCHEDULED = 'Y' WHERE ID = ?"), {r.WaitingListID});
-            db.commit();
-            booked = true;
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        else
+            firstID = BookDates(db, r, ABlocking, dates, free, call.Session.UserName);
     });
     answer.insert(QStringLiteral("id"), firstID);
     if (!conflicts.isEmpty())
         answer.insert(QStringLiteral("conflicts"), conflicts);
-    if (booked)
+    if (firstID > 0)
         PublishScheduleUpdate(server, r.LocationID, call.Session);
     return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
 }

@@ -98,29 +98,30 @@ bool Flag(const TCall &call, const char *AName)
     return v == QLatin1String("Y");
 }
 
-// The finder's criteria; an ID of 0 or below is "any".
-TSOAReply Appointments(TKalmoraServer &server, TCall &call)
+// The signature choice and the summary flag: the pending list never
+// carries signatures ("X"); the search result asks with "Y" or "N".
+void CheckReportOptions(const TCall &call)
 {
-    CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("ResourceID"), QStringLiteral("ClientID"),
-                       QStringLiteral("IncidentID"), QStringLiteral("DivisionID"), QStringLiteral("StatusOption"),
-                       QStringLiteral("Status"), QStringLiteral("ColorID"), QStringLiteral("StartDate"),
-                       QStringLiteral("EndDate"), QStringLiteral("NewAppointments"),
-                       QStringLiteral("IncludeDeletedAppointments"), QStringLiteral("IncludeDeletedResources"),
-                       QStringLiteral("UserID"), QStringLiteral("WebApptOnly"), QStringLiteral("ShowSignature"),
-                       QStringLiteral("SummaryByReasons")});
-    if (!server.HasRight(call.Session, ReadRights, 0x8000))
-        throw Exception(QStringLiteral("Access denied."));
-    // The pending list never carries signatures ("X"); the search result
-    // asks with "Y" or "N".
     const QString signature = VarToStr(call.Param(QStringLiteral("ShowSignature"))).trimmed().toUpper();
     const bool pending = call.Request.Func.compare(QLatin1String("PendingAppointments"), Qt::CaseInsensitive) == 0;
     if (!signature.isEmpty() && (pending ? signature != QLatin1String("X")
                                          : signature != QLatin1String("Y") && signature != QLatin1String("N")))
         throw Exception(QStringLiteral("Invalid value <%1> of ShowSignature.").arg(signature));
     Flag(call, "SummaryByReasons");
+}
 
-    QStringList w{QStringLiteral("1 = 1")};
-    QVariantList binds;
+// The finder's criteria as conditions and their binds.
+struct TReportFilter
+{
+    QStringList Where{QStringLiteral("1 = 1")};
+    QVariantList Binds;
+};
+
+TReportFilter ReportFilter(const TCall &call)
+{
+    TReportFilter filter;
+    QStringList &w = filter.Where;
+    QVariantList &binds = filter.Binds;
     const auto id = [&](const char *AName) { return VarToInt(call.Param(QString::fromLatin1(AName))); };
     if (const int location = id("LocationID"); location > 0) {
         w << QStringLiteral("A.LOCATION_ID = ?");
@@ -181,7 +182,23 @@ TSOAReply Appointments(TKalmoraServer &server, TCall &call)
                             "'Y' AND COALESCE(U.PROVIDER_ID, 0) > 0 AND COALESCE(R.PROVIDER_ID, 0) <> U.PROVIDER_ID)");
         binds << user;
     }
+    return filter;
+}
 
+// The finder's criteria; an ID of 0 or below is "any".
+TSOAReply Appointments(TKalmoraServer &server, TCall &call)
+{
+    CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("ResourceID"), QStringLiteral("ClientID"),
+                       QStringLiteral("IncidentID"), QStringLiteral("DivisionID"), QStringLiteral("StatusOption"),
+                       QStringLiteral("Status"), QStringLiteral("ColorID"), QStringLiteral("StartDate"),
+                       QStringLiteral("EndDate"), QStringLiteral("NewAppointments"),
+                       QStringLiteral("IncludeDeletedAppointments"), QStringLiteral("IncludeDeletedResources"),
+                       QStringLiteral("UserID"), QStringLiteral("WebApptOnly"), QStringLiteral("ShowSignature"),
+                       QStringLiteral("SummaryByReasons")});
+    if (!server.HasRight(call.Session, ReadRights, 0x8000))
+        throw Exception(QStringLiteral("Access denied."));
+    CheckReportOptions(call);
+    const TReportFilter filter = ReportFilter(call);
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(ServiceReport, call.Request.Func);
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
@@ -189,8 +206,8 @@ TSOAReply Appointments(TKalmoraServer &server, TCall &call)
     return FieldRows(server, call, fields,
         QStringLiteral("SELECT %1%2WHERE %3 ORDER BY A.APPOINTMENT_DATE, A.START_TIME, L.COMPANY_NAME, "
             "R.DESCRIPTION, A.ID")
-            .arg(select.join(QStringLiteral(", ")), Joins, w.join(QStringLiteral(" AND "))),
-        binds);
+            .arg(select.join(QStringLiteral(", ")), Joins, filter.Where.join(QStringLiteral(" AND "))),
+        filter.Binds);
 }
 
 void Register(TKalmoraServer &server)

@@ -16,6 +16,7 @@
 #include "Variants.h"
 
 #include <QDate>
+#include <QHash>
 #include <QSqlQuery>
 
 namespace KalmoraServerScheduleSearchArea {
@@ -50,6 +51,132 @@ QList<int> SearchLocations(TKalmoraServer &server, const TCall &call, int ALocat
     return result;
 }
 
+// The finder's answer fields as expressions over the search's joins; a
+// contact or fee column this database lacks reads as NULL.
+QHash<QString, QString> FinderColumns(QSqlDatabase &db)
+{
+    const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
+    const QStringList fee = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
+    const auto contactCol = [&](const char *AName) {
+        return ColumnOrNull(contact, QStringLiteral("C"), QString::fromLatin1(AName));
+    };
+    const QString clientName =
+        contact.contains(QLatin1String("LAST_NAME"))
+            ? QStringLiteral("NULLIF(TRIM(COALESCE(C.LAST_NAME, '') || ', ' || COALESCE(C.FIRST_NAME, ''), ', '), '')")
+            : QStringLiteral("NULL");
+    return {
+        {QStringLiteral("ID"), QStringLiteral("A.ID")},
+        {QStringLiteral("SCHEDULE_DATE"), QStringLiteral("A.APPOINTMENT_DATE")},
+        {QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
+        {QStringLiteral("DURATION"), QStringLiteral("A.DURATION")},
+        {QStringLiteral("DESCRIPTION"),
+         QStringLiteral("CASE WHEN A.STATUS = 'B' THEN A.DESCRIPTION ELSE COALESCE(%1, A.DESCRIPTION) END")
+             .arg(clientName)},
+        {QStringLiteral("RESOURCE_NAME"),
+         QStringLiteral("TRIM(COALESCE(R.DESCRIPTION, '') || COALESCE(', ' || RR.DESCRIPTION, '') || "
+                        "COALESCE(', ' || RE.DESCRIPTION, ''), ', ')")},
+        {QStringLiteral("STATUS"), QStringLiteral("A.STATUS")},
+        {QStringLiteral("COLOR"), QStringLiteral("COALESCE(A.COLOR, AC.COLOR)")},
+        {QStringLiteral("FIRST_NAME"), contactCol("FIRST_NAME")},
+        {QStringLiteral("LAST_NAME"), contactCol("LAST_NAME")},
+        {QStringLiteral("SALUTATION"), contactCol("SALUTATION")},
+        {QStringLiteral("HOME_PHONE"), contactCol("HOME_PHONE")},
+        {QStringLiteral("WORK_PHONE"), contactCol("WORK_PHONE")},
+        {QStringLiteral("FILE_NUMBER"), contactCol("FILE_NUMBER")},
+        {QStringLiteral("LOCATION_ID"), QStringLiteral("A.LOCATION_ID")},
+        {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")},
+        {QStringLiteral("NOTES"), QStringLiteral("A.NOTES")},
+        {QStringLiteral("DELETED"), QStringLiteral("COALESCE(A.DELETED, 'N')")},
+        {QStringLiteral("FEE_CODE"), ColumnOrNull(fee, QStringLiteral("F"), QStringLiteral("CODE"))},
+        {QStringLiteral("LASTSTATUS_STAMP"), QStringLiteral("A.LASTSTATUS_STAMP")},
+        {QStringLiteral("LASTSTATUS_USERNAME"), QStringLiteral("A.LASTSTATUS_USERNAME")},
+        {QStringLiteral("DELETE_STAMP"), QStringLiteral("A.DELETE_STAMP")},
+        {QStringLiteral("DELETE_BY"), QStringLiteral("U.NAME")},
+        {QStringLiteral("COLOR_DESCRIPTION"), QStringLiteral("AC.DESCRIPTION")},
+        {QStringLiteral("SHOW_ON_PENDING"), QStringLiteral("'Y'")},
+        {QStringLiteral("WEB_BYCLIENT"), QStringLiteral("COALESCE(A.WEB_BYCLIENT, 'N')")},
+        {QStringLiteral("INCIDENT"), QStringLiteral("I.DESCRIPTION")}};
+}
+
+// A search's conditions and their binds: the offices, dates, resource,
+// client, incident, division, status, colour and the kinds of rows asked for.
+struct TFinderFilter
+{
+    QStringList Where;
+    QVariantList Binds;
+};
+
+TFinderFilter FinderFilter(QSqlDatabase &db, const TCall &call, const QList<int> &locations)
+{
+    const auto param = [&](const char *AName) { return call.Param(QString::fromLatin1(AName)); };
+    const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
+    const QStringList resource = TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE"));
+    TFinderFilter filter;
+    QStringList &where = filter.Where;
+    QVariantList &binds = filter.Binds;
+    QStringList placeholders;
+    for (int location : locations) {
+        placeholders << QStringLiteral("?");
+        binds << location;
+    }
+    where << (placeholders.isEmpty() ? QStringLiteral("1 = 0")
+                                     : QStringLiteral("A.LOCATION_ID IN (%1)").arg(placeholders.join(QLatin1Char(','))));
+    const QDate start = ScheduleArgDate(param("StartDate"));
+    const QDate end = ScheduleArgDate(param("EndDate"));
+    if (start.isValid()) {
+        where << QStringLiteral("A.APPOINTMENT_DATE >= ?");
+        binds << IsoDateText(start);
+    }
+    if (end.isValid()) {
+        where << QStringLiteral("A.APPOINTMENT_DATE <= ?");
+        binds << IsoDateText(end);
+    }
+    if (const int r = VarToInt(param("ResourceID")); r > 0) {
+        where << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
+        binds << r << r << r;
+    }
+    const int client = VarToInt(param("ClientID"));
+    if (client > 0) {
+        where << QStringLiteral("A.CLIENT_ID = ?");
+        binds << client;
+    }
+    if (const int i = VarToInt(param("IncidentID")); i > 0) {
+        where << QStringLiteral("A.INCIDENT_ID = ?");
+        binds << i;
+    } else if (client <= 0 && incident.contains(QLatin1String("DISCHARGE_DATE"))) {
+        // "All Active Incidents": rows of discharged incidents stay out.
+        where << QStringLiteral("(A.INCIDENT_ID IS NULL OR I.ID IS NULL OR COALESCE(I.DISCHARGE_DATE, '') = '')");
+    }
+    if (const int d = VarToInt(param("DivisionID")); d > 0) {
+        where << (incident.contains(QLatin1String("DIVISION_ID")) ? QStringLiteral("I.DIVISION_ID = ?")
+                                                                   : QStringLiteral("? = -1"));
+        binds << d;
+    }
+    const QString status = VarToStr(param("Status")).trimmed().toUpper();
+    if (!status.isEmpty() && status != QLatin1String("0")) {
+        where << (VarToInt(param("StatusOption")) == 1 ? QStringLiteral("A.STATUS <> ?")
+                                                        : QStringLiteral("A.STATUS = ?"));
+        binds << status;
+    }
+    if (const int color = VarToInt(param("ColorID")); color == -1) {
+        where << QStringLiteral("COALESCE(A.COLOR_ID, 0) <= 0");
+    } else if (color > 0) {
+        where << QStringLiteral("A.COLOR_ID = ?");
+        binds << color;
+    }
+    if (Yes(param("NewAppointments")))
+        // clients who were never seen: no arrived or completed visit
+        where << QStringLiteral("A.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM APPOINTMENT X WHERE X.CLIENT_ID = "
+                                "A.CLIENT_ID AND X.STATUS IN ('A', 'C') AND COALESCE(X.DELETED, 'N') <> 'Y')");
+    if (!Yes(param("IncludeDeletedAppointments")))
+        where << QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y'");
+    if (!Yes(param("IncludeDeletedResources")) && resource.contains(QLatin1String("DELETED")))
+        where << QStringLiteral("COALESCE(R.DELETED, 'N') <> 'Y'");
+    if (Yes(param("WebApptOnly")))
+        where << QStringLiteral("COALESCE(A.WEB_BYCLIENT, 'N') = 'Y'");
+    return filter;
+}
+
 // Named parameters of the finder's search; date order ascending or not.
 TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescending)
 {
@@ -67,115 +194,11 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
     const QList<int> locations = SearchLocations(server, call, VarToInt(param("LocationID")));
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
-        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
-        const QStringList incident = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
-        const QStringList resource = TKalmoraServer::TableColumns(db, QStringLiteral("RESOURCE"));
-        const QStringList fee = TKalmoraServer::TableColumns(db, QStringLiteral("FEE"));
-        const auto contactCol = [&](const char *AName) {
-            return ColumnOrNull(contact, QStringLiteral("C"), QString::fromLatin1(AName));
-        };
-        const QString clientName =
-            contact.contains(QLatin1String("LAST_NAME"))
-                ? QStringLiteral("NULLIF(TRIM(COALESCE(C.LAST_NAME, '') || ', ' || COALESCE(C.FIRST_NAME, ''), ', '), '')")
-                : QStringLiteral("NULL");
-        const QHash<QString, QString> columns{
-            {QStringLiteral("ID"), QStringLiteral("A.ID")},
-            {QStringLiteral("SCHEDULE_DATE"), QStringLiteral("A.APPOINTMENT_DATE")},
-            {QStringLiteral("START_TIME"), QStringLiteral("A.START_TIME")},
-            {QStringLiteral("DURATION"), QStringLiteral("A.DURATION")},
-            {QStringLiteral("DESCRIPTION"),
-             QStringLiteral("CASE WHEN A.STATUS = 'B' THEN A.DESCRIPTION ELSE COALESCE(%1, A.DESCRIPTION) END")
-                 .arg(clientName)},
-            {QStringLiteral("RESOURCE_NAME"),
-             QStringLiteral("TRIM(COALESCE(R.DESCRIPTION, '') || COALESCE(', ' || RR.DESCRIPTION, '') || "
-                            "COALESCE(', ' || RE.DESCRIPTION, ''), ', ')")},
-            {QStringLiteral("STATUS"), QStringLiteral("A.STATUS")},
-            {QStringLiteral("COLOR"), QStringLiteral("COALESCE(A.COLOR, AC.COLOR)")},
-            {QStringLiteral("FIRST_NAME"), contactCol("FIRST_NAME")},
-            {QStringLiteral("LAST_NAME"), contactCol("LAST_NAME")},
-            {QStringLiteral("SALUTATION"), contactCol("SALUTATION")},
-            {QStringLiteral("HOME_PHONE"), contactCol("HOME_PHONE")},
-            {QStringLiteral("WORK_PHONE"), contactCol("WORK_PHONE")},
-            {QStringLiteral("FILE_NUMBER"), contactCol("FILE_NUMBER")},
-            {QStringLiteral("LOCATION_ID"), QStringLiteral("A.LOCATION_ID")},
-            {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")},
-            {QStringLiteral("NOTES"), QStringLiteral("A.NOTES")},
-            {QStringLiteral("DELETED"), QStringLiteral("COALESCE(A.DELETED, 'N')")},
-            {QStringLiteral("FEE_CODE"), ColumnOrNull(fee, QStringLiteral("F"), QStringLiteral("CODE"))},
-            {QStringLiteral("LASTSTATUS_STAMP"), QStringLiteral("A.LASTSTATUS_STAMP")},
-            {QStringLiteral("LASTSTATUS_USERNAME"), QStringLiteral("A.LASTSTATUS_USERNAME")},
-            {QStringLiteral("DELETE_STAMP"), QStringLiteral("A.DELETE_STAMP")},
-            {QStringLiteral("DELETE_BY"), QStringLiteral("U.NAME")},
-            {QStringLiteral("COLOR_DESCRIPTION"), QStringLiteral("AC.DESCRIPTION")},
-            {QStringLiteral("SHOW_ON_PENDING"), QStringLiteral("'Y'")},
-            {QStringLiteral("WEB_BYCLIENT"), QStringLiteral("COALESCE(A.WEB_BYCLIENT, 'N')")},
-            {QStringLiteral("INCIDENT"), QStringLiteral("I.DESCRIPTION")}};
+        const QHash<QString, QString> columns = FinderColumns(db);
         QStringList select;
         for (const TSOAFieldInfo &f : fields)
             select << columns.value(f.Name, QStringLiteral("NULL"));
-
-        QStringList where;
-        QVariantList binds;
-        QStringList placeholders;
-        for (int location : locations) {
-            placeholders << QStringLiteral("?");
-            binds << location;
-        }
-        where << (placeholders.isEmpty() ? QStringLiteral("1 = 0")
-                                         : QStringLiteral("A.LOCATION_ID IN (%1)").arg(placeholders.join(QLatin1Char(','))));
-        const QDate start = ScheduleArgDate(param("StartDate"));
-        const QDate end = ScheduleArgDate(param("EndDate"));
-        if (start.isValid()) {
-            where << QStringLiteral("A.APPOINTMENT_DATE >= ?");
-            binds << IsoDateText(start);
-        }
-        if (end.isValid()) {
-            where << QStringLiteral("A.APPOINTMENT_DATE <= ?");
-            binds << IsoDateText(end);
-        }
-        if (const int r = VarToInt(param("ResourceID")); r > 0) {
-            where << QStringLiteral("(A.RESOURCE_ID = ? OR A.ROOM_RESOURCEID = ? OR A.EQUIPMENT_RESOURCEID = ?)");
-            binds << r << r << r;
-        }
-        const int client = VarToInt(param("ClientID"));
-        if (client > 0) {
-            where << QStringLiteral("A.CLIENT_ID = ?");
-            binds << client;
-        }
-        if (const int i = VarToInt(param("IncidentID")); i > 0) {
-            where << QStringLiteral("A.INCIDENT_ID = ?");
-            binds << i;
-        } else if (client <= 0 && incident.contains(QLatin1String("DISCHARGE_DATE"))) {
-            // "All Active Incidents": rows of discharged incidents stay out.
-            where << QStringLiteral("(A.INCIDENT_ID IS NULL OR I.ID IS NULL OR COALESCE(I.DISCHARGE_DATE, '') = '')");
-        }
-        if (const int d = VarToInt(param("DivisionID")); d > 0) {
-            where << (incident.contains(QLatin1String("DIVISION_ID")) ? QStringLiteral("I.DIVISION_ID = ?")
-                                                                       : QStringLiteral("? = -1"));
-            binds << d;
-        }
-        const QString status = VarToStr(param("Status")).trimmed().toUpper();
-        if (!status.isEmpty() && status != QLatin1String("0")) {
-            where << (VarToInt(param("StatusOption")) == 1 ? QStringLiteral("A.STATUS <> ?")
-                                                            : QStringLiteral("A.STATUS = ?"));
-            binds << status;
-        }
-        if (const int color = VarToInt(param("ColorID")); color == -1) {
-            where << QStringLiteral("COALESCE(A.COLOR_ID, 0) <= 0");
-        } else if (color > 0) {
-            where << QStringLiteral("A.COLOR_ID = ?");
-            binds << color;
-        }
-        if (Yes(param("NewAppointments")))
-            // clients who were never seen: no arrived or completed visit
-            where << QStringLiteral("A.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM APPOINTMENT X WHERE X.CLIENT_ID = "
-                                    "A.CLIENT_ID AND X.STATUS IN ('A', 'C') AND COALESCE(X.DELETED, 'N') <> 'Y')");
-        if (!Yes(param("IncludeDeletedAppointments")))
-            where << QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y'");
-        if (!Yes(param("IncludeDeletedResources")) && resource.contains(QLatin1String("DELETED")))
-            where << QStringLiteral("COALESCE(R.DELETED, 'N') <> 'Y'");
-        if (Yes(param("WebApptOnly")))
-            where << QStringLiteral("COALESCE(A.WEB_BYCLIENT, 'N') = 'Y'");
+        const TFinderFilter filter = FinderFilter(db, call, locations);
         const QString order = ADescending ? QStringLiteral("A.APPOINTMENT_DATE DESC, A.START_TIME DESC, A.ID DESC")
                                           : QStringLiteral("A.APPOINTMENT_DATE, A.START_TIME, A.ID");
         stream = server.QueryStream(
@@ -186,8 +209,8 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
                            "A.EQUIPMENT_RESOURCEID AND RE.ID <> A.RESOURCE_ID LEFT JOIN INCIDENT I ON I.ID = "
                            "A.INCIDENT_ID LEFT JOIN APPOINTMENT_COLOR AC ON AC.ID = A.COLOR_ID LEFT JOIN FEE F ON F.ID "
                            "= A.FEE_ID LEFT JOIN KALMORA_USERS U ON U.ID = A.DELETED_BY WHERE %2 ORDER BY %3")
-                .arg(select.join(QStringLiteral(", ")), where.join(QStringLiteral(" AND ")), order),
-            binds, fields, call.DefinitionsOnly());
+                .arg(select.join(QStringLiteral(", ")), filter.Where.join(QStringLiteral(" AND ")), order),
+            filter.Binds, fields, call.DefinitionsOnly());
     });
     TSOAReply r;
     r.ResultStream = stream;

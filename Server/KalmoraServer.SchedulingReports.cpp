@@ -284,8 +284,7 @@ void LoadDemo(TKalmoraServer &server)
                                          "APPOINTMENT_DATE < date('now')"))
                     .toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             for (const auto &v : visits)
                 SQLExec(db,
                         QStringLiteral("INSERT INTO APPOINTMENT (LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
@@ -295,11 +294,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "NOT NULL"),
                         {v.Office, v.Client, v.Client, QStringLiteral("-%1 days").arg(v.DaysAgo), v.Start,
                          QString::fromLatin1(v.Status), v.Office});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

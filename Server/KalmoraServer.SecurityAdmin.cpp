@@ -559,8 +559,7 @@ void LoadDemo(TKalmoraServer &server)
     if (office <= 0)
         return;
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QString::fromLatin1(DemoActions));
             for (const TDemoRole &role : DemoRoles) {
                 const QString self = QString::fromLatin1(role.ViewSelf);
@@ -580,11 +579,7 @@ void LoadDemo(TKalmoraServer &server)
                              Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
                 }
             }
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
     const int admin = VarToInt(server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
     for (const TDemoUser &u : DemoUsers) {

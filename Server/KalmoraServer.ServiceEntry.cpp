@@ -23,6 +23,7 @@
 #include <QHash>
 #include <QSqlQuery>
 #include <QSqlRecord>
+#include <optional>
 
 namespace KalmoraServerServiceEntryArea {
 
@@ -190,14 +191,175 @@ QList<TRow> FeeCharges(QSqlDatabase &db, int AFeeID)
 
 // ---------------------------------------------------------------- pre-filling
 
+// The progress note an entry is charged from; its incident becomes the
+// entry's (a note that does not exist or belongs to another incident is
+// refused rather than charged elsewhere).
+TRow EntryNote(QSqlDatabase &db, int ANote, int &AIncident)
+{
+    const TRow note = FirstRecord(
+        db, QStringLiteral("SELECT INCIDENT_ID, SERVICE_DATE, PROVIDER_ID FROM PROGRESS_NOTE WHERE ID = ?"), {ANote});
+    if (note.isEmpty())
+        throw Exception(QStringLiteral("Progress note %1 not found.").arg(ANote));
+    const int noteIncident = VarToInt(note.value(QStringLiteral("INCIDENT_ID")));
+    if (AIncident > 0 && noteIncident != AIncident)
+        throw Exception(QStringLiteral("Progress note %1 does not belong to incident %2.").arg(ANote).arg(AIncident));
+    AIncident = noteIncident;
+    return note;
+}
+
+// The appointment an entry is charged from, with its provider, treatment place and home visit flag.
+TRow EntryAppointment(QSqlDatabase &db, int AAppt)
+{
+    return FirstRecord(db,
+                       QStringLiteral("SELECT A.ID, A.INCIDENT_ID, A.CLIENT_ID, A.APPOINTMENT_DATE, A.FEE_ID, "
+                                      "A.DURATION, R.PROVIDER_ID, A.LOCATION_ID, %1 AS TREATMENTLOCATION_ID, %2 "
+                                      "AS AT_HOME FROM APPOINTMENT A LEFT JOIN RESOURCE R ON R.ID = "
+                                      "A.RESOURCE_ID WHERE A.ID = ?")
+                           .arg(ColumnOr(db, QStringLiteral("APPOINTMENT"), QStringLiteral("TREATMENTLOCATION_ID"),
+                                         QStringLiteral("A")),
+                                ColumnOr(db, QStringLiteral("APPOINTMENT"), QStringLiteral("AT_HOME"), QStringLiteral("A"))),
+                       {AAppt});
+}
+
+// The client's newest open incident, else their newest one.
+int NewestIncident(QSqlDatabase &db, int AClient)
+{
+    return SQLScalar(db,
+                     QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ? ORDER BY CASE WHEN DISCHARGE_DATE IS "
+                                    "NULL THEN 0 ELSE 1 END, ID DESC LIMIT 1"),
+                     {AClient})
+        .toInt();
+}
+
+// What every row of an entry says: the incident with its client, providers
+// and offices, or only the client without an incident.
+TRow EntryBase(QSqlDatabase &db, int AIncident, int AClient, const TRow &AFacts)
+{
+    TRow base;
+    base.insert(QStringLiteral("INCIDENT_ID"), AIncident > 0 ? QVariant(AIncident) : QVariant());
+    if (!AFacts.isEmpty()) {
+        for (const char *c : {"CLIENT_ID", "CLIENT_NAME", "INCIDENT_LOCATIONID"})
+            base.insert(QLatin1String(c), AFacts.value(QLatin1String(c)));
+        base.insert(QStringLiteral("PROVIDER_ID"), AFacts.value(QStringLiteral("PRIMARY_PROVIDERID")));
+        base.insert(QStringLiteral("BILLINGPROVIDER_ID"), AFacts.value(QStringLiteral("BILLING_PROVIDERID")));
+        base.insert(QStringLiteral("SERVICELOCATION_ID"), AFacts.value(QStringLiteral("SERVICELOCATION_ID")));
+    } else if (AClient > 0) {
+        base.insert(QStringLiteral("CLIENT_ID"), AClient);
+        base.insert(QStringLiteral("CLIENT_NAME"),
+                    SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME) FROM CONTACT WHERE ID = ?"),
+                              {AClient}));
+    }
+    return base;
+}
+
+// The incident's last committed service, all of its package when it was
+// one; none when the incident has no service yet.
+std::optional<QList<TRow>> LastServices(QSqlDatabase &db, int AIncident)
+{
+    const TRow last = FirstRecord(db,
+                                  QStringLiteral("SELECT ID, GROUP_INDEX, FEEPACKAGE_ID FROM SERVICE_TRANSACTION "
+                                                 "WHERE INCIDENT_ID = ? AND (BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) "
+                                                 "ORDER BY ID DESC LIMIT 1"),
+                                  {AIncident});
+    if (last.isEmpty())
+        return std::nullopt;
+    const int package = VarToInt(last.value(QStringLiteral("FEEPACKAGE_ID")));
+    const int group = VarToInt(last.value(QStringLiteral("GROUP_INDEX")));
+    const QString pick = QStringLiteral(
+        "SELECT FEE_ID, FEEPACKAGE_ID, PROVIDER_ID, BILLINGPROVIDER_ID, SERVICELOCATION_ID, "
+        "TREATMENTLOCATION_ID, AT_HOME, DURATION, VISITS, QUANTITY, UNITS, MODIFIER1, MODIFIER2, MODIFIER3, "
+        "MODIFIER4, ALLOW_COMPENSATION, PROGRESSNOTE_REQUIRED, DESCRIPTION FROM SERVICE_TRANSACTION WHERE ");
+    return package > 0 && group > 0
+               ? AllRecords(db,
+                            pick + QStringLiteral("INCIDENT_ID = ? AND GROUP_INDEX = ? AND "
+                                                  "(BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) ORDER BY ID"),
+                            {AIncident, group})
+               : AllRecords(db, pick + QStringLiteral("ID = ?"), {last.value(QStringLiteral("ID"))});
+}
+
+// The services to start from: (fee, values taken over from a posting). An
+// appointment gives its own service; else the incident's last one; else
+// the incident's own fee.
+QList<TRow> EntrySeeds(QSqlDatabase &db, int AApptID, const TRow &AAppt, int AIncident, const TRow &AFacts)
+{
+    if (!AAppt.isEmpty() && VarToInt(AAppt.value(QStringLiteral("FEE_ID"))) > 0) {
+        TRow s;
+        s.insert(QStringLiteral("FEE_ID"), AAppt.value(QStringLiteral("FEE_ID")));
+        s.insert(QStringLiteral("PROVIDER_ID"), AAppt.value(QStringLiteral("PROVIDER_ID")));
+        s.insert(QStringLiteral("SERVICE_DATE"), IsoDate(AAppt.value(QStringLiteral("APPOINTMENT_DATE"))));
+        s.insert(QStringLiteral("APPOINTMENT_ID"), AApptID);
+        s.insert(QStringLiteral("TREATMENTLOCATION_ID"), AAppt.value(QStringLiteral("TREATMENTLOCATION_ID")));
+        s.insert(QStringLiteral("AT_HOME"), Flag(AAppt.value(QStringLiteral("AT_HOME"))));
+        return {s};
+    }
+    if (AIncident <= 0)
+        return {};
+    if (std::optional<QList<TRow>> last = LastServices(db, AIncident))
+        return *last;
+    if (VarToInt(AFacts.value(QStringLiteral("FEE_ID"))) <= 0)
+        return {};
+    TRow s;
+    s.insert(QStringLiteral("FEE_ID"), AFacts.value(QStringLiteral("FEE_ID")));
+    return {s};
+}
+
+// The charges a seed's fee makes: a single fee that is a package expands
+// into its fees; a fee of a package keeps the package.
+QList<TRow> SeedCharges(QSqlDatabase &db, const TRow &ASeed)
+{
+    const int feeID = VarToInt(ASeed.value(QStringLiteral("FEE_ID")));
+    const int package = VarToInt(ASeed.value(QStringLiteral("FEEPACKAGE_ID")));
+    const TRow fee = FeeFacts(db, feeID);
+    if (fee.isEmpty())
+        return {};
+    if (package <= 0 && Flag(fee.value(QStringLiteral("IS_PACKAGE"))) == QLatin1String("Y"))
+        return FeeCharges(db, feeID);
+    TRow c = FeeCharges(db, feeID).value(0);
+    if (package > 0) {
+        c.insert(QStringLiteral("FEEPACKAGE_ID"), package);
+        c.insert(QStringLiteral("PACKAGE_ID"), package);
+        c.insert(QStringLiteral("PACKAGE_DESCRIPTION"),
+                 SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM FEE WHERE ID = ?"), {package}));
+    }
+    return {c};
+}
+
+// One row of the entry: the base, the charge's fee defaults, and what the
+// posting or the appointment says over them.
+TRow EntryRow(const TRow &ABase, const TRow &ACharge, const TRow &ASeed)
+{
+    TRow row = ABase;
+    row.insert(QStringLiteral("FEE_ID"), ACharge.value(QStringLiteral("FEE_ID")));
+    row.insert(QStringLiteral("FEE_DESCRIPTION"), ACharge.value(QStringLiteral("DESCRIPTION")));
+    for (const char *k : {"FEEPACKAGE_ID", "PACKAGE_ID", "PACKAGE_DESCRIPTION", "DURATION", "VISITS", "QUANTITY",
+                          "UNITS", "UNIT_DURATION", "CAN_MODIFY_DESCRIPTION", "PROGRESSNOTE_REQUIRED",
+                          "SPLITINFO_REQUIRED", "CLIENT_ONLY"})
+        row.insert(QLatin1String(k), ACharge.value(QLatin1String(k)));
+    row.insert(QStringLiteral("FEE_EXTENSIONTYPEID"), ACharge.value(QStringLiteral("EXTENSIONTYPE_ID")));
+    row.insert(QStringLiteral("TIMED_FEECODE"), Flag(ACharge.value(QStringLiteral("TIMED_FEECODE"))));
+    for (int i = 1; i <= 4; ++i)
+        row.insert(QStringLiteral("MODIFIER_CODE%1").arg(i), ACharge.value(QStringLiteral("MODIFIER_CODE%1").arg(i)));
+    for (auto it = ASeed.cbegin(); it != ASeed.cend(); ++it) {
+        const QString k = it.key();
+        if (k == QLatin1String("FEE_ID") || k == QLatin1String("FEEPACKAGE_ID") || it.value().isNull())
+            continue;
+        if (k.startsWith(QLatin1String("MODIFIER")) && !k.startsWith(QLatin1String("MODIFIER_CODE")))
+            row.insert(QStringLiteral("MODIFIER_CODE") + k.right(1), it.value());
+        else if (k == QLatin1String("DESCRIPTION"))
+            row.insert(QStringLiteral("FEE_DESCRIPTION"), it.value());
+        else
+            row.insert(k, it.value());
+    }
+    return row;
+}
+
 // "LastTransaction" (ApptID, ProgressNoteID, ClientID, IncidentID,
 // CheckModifiers, UserID): the services an entry starts from. An
 // appointment gives its own service; else the incident's (or the client's
 // newest open incident's) last committed service, all of its package when
 // it was one; else the incident's own fee. A new entry is for today; one
 // charged from a progress note is for the note's incident, date and
-// provider (a note that does not exist or belongs to another incident is
-// refused rather than charged elsewhere).
+// provider.
 TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ApptID"), QStringLiteral("ProgressNoteID"), QStringLiteral("ClientID"),
@@ -208,56 +370,15 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
     int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
-        TRow noteRow;
-        if (note > 0) {
-            noteRow = FirstRecord(db,
-                                  QStringLiteral("SELECT INCIDENT_ID, SERVICE_DATE, PROVIDER_ID FROM PROGRESS_NOTE "
-                                                 "WHERE ID = ?"),
-                                  {note});
-            if (noteRow.isEmpty())
-                throw Exception(QStringLiteral("Progress note %1 not found.").arg(note));
-            const int noteIncident = VarToInt(noteRow.value(QStringLiteral("INCIDENT_ID")));
-            if (incident > 0 && noteIncident != incident)
-                throw Exception(QStringLiteral("Progress note %1 does not belong to incident %2.").arg(note).arg(incident));
-            incident = noteIncident;
-        }
-        TRow apptRow;
-        if (appt > 0) {
-            apptRow = FirstRecord(db,
-                                  QStringLiteral("SELECT A.ID, A.INCIDENT_ID, A.CLIENT_ID, A.APPOINTMENT_DATE, A.FEE_ID, "
-                                                 "A.DURATION, R.PROVIDER_ID, A.LOCATION_ID, %1 AS TREATMENTLOCATION_ID, %2 "
-                                                 "AS AT_HOME FROM APPOINTMENT A LEFT JOIN RESOURCE R ON R.ID = "
-                                                 "A.RESOURCE_ID WHERE A.ID = ?")
-                                      .arg(ColumnOr(db, QStringLiteral("APPOINTMENT"),
-                                                    QStringLiteral("TREATMENTLOCATION_ID"), QStringLiteral("A")),
-                                           ColumnOr(db, QStringLiteral("APPOINTMENT"), QStringLiteral("AT_HOME"),
-                                                    QStringLiteral("A"))),
-                                  {appt});
-            if (incident <= 0)
-                incident = VarToInt(apptRow.value(QStringLiteral("INCIDENT_ID")));
-        }
+        const TRow noteRow = note > 0 ? EntryNote(db, note, incident) : TRow();
+        const TRow apptRow = appt > 0 ? EntryAppointment(db, appt) : TRow();
+        if (incident <= 0 && !apptRow.isEmpty())
+            incident = VarToInt(apptRow.value(QStringLiteral("INCIDENT_ID")));
         if (incident <= 0 && client > 0)
-            incident = SQLScalar(db,
-                                 QStringLiteral("SELECT ID FROM INCIDENT WHERE CLIENT_ID = ? ORDER BY CASE WHEN DISCHARGE_DATE IS NULL THEN 0 ELSE 1 END, ID DESC "
-                                                "LIMIT 1"),
-                                 {client})
-                           .toInt();
+            incident = NewestIncident(db, client);
         const TRow facts = incident > 0 ? IncidentFacts(db, incident) : TRow();
-        TRow base;
-        base.insert(QStringLiteral("INCIDENT_ID"), incident > 0 ? QVariant(incident) : QVariant());
-        if (!facts.isEmpty()) {
-            for (const char *c : {"CLIENT_ID", "CLIENT_NAME", "INCIDENT_LOCATIONID"})
-                base.insert(QLatin1String(c), facts.value(QLatin1String(c)));
-            base.insert(QStringLiteral("PROVIDER_ID"), facts.value(QStringLiteral("PRIMARY_PROVIDERID")));
-            base.insert(QStringLiteral("BILLINGPROVIDER_ID"), facts.value(QStringLiteral("BILLING_PROVIDERID")));
-            base.insert(QStringLiteral("SERVICELOCATION_ID"), facts.value(QStringLiteral("SERVICELOCATION_ID")));
-        } else if (client > 0) {
-            base.insert(QStringLiteral("CLIENT_ID"), client);
-            base.insert(QStringLiteral("CLIENT_NAME"),
-                        SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, LAST_NAME) FROM CONTACT WHERE ID = ?"),
-                                  {client}));
-        }
-        if (!base.contains(QStringLiteral("CLIENT_ID")) || VarToInt(base.value(QStringLiteral("CLIENT_ID"))) <= 0) {
+        TRow base = EntryBase(db, incident, client, facts);
+        if (VarToInt(base.value(QStringLiteral("CLIENT_ID"))) <= 0) {
             reply.ResultStream = RowsStream(server, db, call, Lookup, QStringLiteral("LastTransaction"), {});
             return;
         }
@@ -265,100 +386,18 @@ TSOAReply LastTransaction(TKalmoraServer &server, TCall &call)
         base.insert(QStringLiteral("MEASURE_COUNT"), MeasureCount(db, incident));
         base.insert(QStringLiteral("ALLOW_COMPENSATION"), QStringLiteral("Y"));
 
-        // The services to start from: (fee, values taken over from a posting).
-        QList<TRow> seeds;
-        if (!apptRow.isEmpty() && VarToInt(apptRow.value(QStringLiteral("FEE_ID"))) > 0) {
-            TRow s;
-            s.insert(QStringLiteral("FEE_ID"), apptRow.value(QStringLiteral("FEE_ID")));
-            s.insert(QStringLiteral("PROVIDER_ID"), apptRow.value(QStringLiteral("PROVIDER_ID")));
-            s.insert(QStringLiteral("SERVICE_DATE"), IsoDate(apptRow.value(QStringLiteral("APPOINTMENT_DATE"))));
-            s.insert(QStringLiteral("APPOINTMENT_ID"), appt);
-            s.insert(QStringLiteral("TREATMENTLOCATION_ID"), apptRow.value(QStringLiteral("TREATMENTLOCATION_ID")));
-            s.insert(QStringLiteral("AT_HOME"), Flag(apptRow.value(QStringLiteral("AT_HOME"))));
-            seeds << s;
-        } else if (incident > 0) {
-            const TRow last = FirstRecord(db,
-                                          QStringLiteral("SELECT ID, GROUP_INDEX, FEEPACKAGE_ID FROM SERVICE_TRANSACTION "
-                                                         "WHERE INCIDENT_ID = ? AND (BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) "
-                                                         "ORDER BY ID DESC LIMIT 1"),
-                                          {incident});
-            if (!last.isEmpty()) {
-                const int package = VarToInt(last.value(QStringLiteral("FEEPACKAGE_ID")));
-                const int group = VarToInt(last.value(QStringLiteral("GROUP_INDEX")));
-                const QString pick = QStringLiteral(
-                    "SELECT FEE_ID, FEEPACKAGE_ID, PROVIDER_ID, BILLINGPROVIDER_ID, SERVICELOCATION_ID, "
-                    "TREATMENTLOCATION_ID, AT_HOME, DURATION, VISITS, QUANTITY, UNITS, MODIFIER1, MODIFIER2, MODIFIER3, "
-                    "MODIFIER4, ALLOW_COMPENSATION, PROGRESSNOTE_REQUIRED, DESCRIPTION FROM SERVICE_TRANSACTION WHERE ");
-                seeds = package > 0 && group > 0
-                            ? AllRecords(db,
-                                         pick + QStringLiteral("INCIDENT_ID = ? AND GROUP_INDEX = ? AND "
-                                                               "(BATCH_COMMITTED = 'Y' OR BATCH_ID IS NULL) ORDER BY ID"),
-                                         {incident, group})
-                            : AllRecords(db, pick + QStringLiteral("ID = ?"), {last.value(QStringLiteral("ID"))});
-            } else if (VarToInt(facts.value(QStringLiteral("FEE_ID"))) > 0) {
-                TRow s;
-                s.insert(QStringLiteral("FEE_ID"), facts.value(QStringLiteral("FEE_ID")));
-                seeds << s;
-            }
-        }
-
         QList<TRow> rows;
-        for (const TRow &seed : seeds) {
-            const int feeID = VarToInt(seed.value(QStringLiteral("FEE_ID")));
-            const int package = VarToInt(seed.value(QStringLiteral("FEEPACKAGE_ID")));
-            const TRow fee = FeeFacts(db, feeID);
-            if (fee.isEmpty())
-                continue;
-            // A single fee that is a package expands into its fees.
-            QList<TRow> charges;
-            if (package <= 0 && Flag(fee.value(QStringLiteral("IS_PACKAGE"))) == QLatin1String("Y"))
-                charges = FeeCharges(db, feeID);
-            else {
-                TRow c = FeeCharges(db, feeID).value(0);
-                if (package > 0) {
-                    c.insert(QStringLiteral("FEEPACKAGE_ID"), package);
-                    c.insert(QStringLiteral("PACKAGE_ID"), package);
-                    c.insert(QStringLiteral("PACKAGE_DESCRIPTION"),
-                             SQLScalar(db, QStringLiteral("SELECT DESCRIPTION FROM FEE WHERE ID = ?"), {package}));
-                }
-                charges << c;
-            }
-            for (TRow c : charges) {
-                TRow row = base;
-                row.insert(QStringLiteral("FEE_ID"), c.value(QStringLiteral("FEE_ID")));
-                row.insert(QStringLiteral("FEE_DESCRIPTION"), c.value(QStringLiteral("DESCRIPTION")));
-                for (const char *k : {"FEEPACKAGE_ID", "PACKAGE_ID", "PACKAGE_DESCRIPTION", "DURATION", "VISITS",
-                                      "QUANTITY", "UNITS", "UNIT_DURATION", "CAN_MODIFY_DESCRIPTION",
-                                      "PROGRESSNOTE_REQUIRED", "SPLITINFO_REQUIRED", "CLIENT_ONLY"})
-                    row.insert(QLatin1String(k), c.value(QLatin1String(k)));
-                row.insert(QStringLiteral("FEE_EXTENSIONTYPEID"), c.value(QStringLiteral("EXTENSIONTYPE_ID")));
-                row.insert(QStringLiteral("TIMED_FEECODE"), Flag(c.value(QStringLiteral("TIMED_FEECODE"))));
-                for (int i = 1; i <= 4; ++i)
-                    row.insert(QStringLiteral("MODIFIER_CODE%1").arg(i), c.value(QStringLiteral("MODIFIER_CODE%1").arg(i)));
-                // What the posting or the appointment says wins over the defaults.
-                for (auto it = seed.cbegin(); it != seed.cend(); ++it) {
-                    const QString k = it.key();
-                    if (k == QLatin1String("FEE_ID") || k == QLatin1String("FEEPACKAGE_ID") || it.value().isNull())
-                        continue;
-                    if (k.startsWith(QLatin1String("MODIFIER")) && !k.startsWith(QLatin1String("MODIFIER_CODE")))
-                        row.insert(QStringLiteral("MODIFIER_CODE") + k.right(1), it.value());
-                    else if (k == QLatin1String("DESCRIPTION"))
-                        row.insert(QStringLiteral("FEE_DESCRIPTION"), it.value());
-                    else
-                        row.insert(k, it.value());
-                }
-                rows << row;
-            }
-        }
+        for (const TRow &seed : EntrySeeds(db, appt, apptRow, incident, facts))
+            for (const TRow &charge : SeedCharges(db, seed))
+                rows << EntryRow(base, charge, seed);
         if (rows.isEmpty())
             rows << base;
-        if (!noteRow.isEmpty())
-            for (TRow &row : rows) {
-                if (!noteRow.value(QStringLiteral("SERVICE_DATE")).isNull())
-                    row.insert(QStringLiteral("SERVICE_DATE"), IsoDate(noteRow.value(QStringLiteral("SERVICE_DATE"))));
-                if (VarToInt(noteRow.value(QStringLiteral("PROVIDER_ID"))) > 0)
-                    row.insert(QStringLiteral("PROVIDER_ID"), noteRow.value(QStringLiteral("PROVIDER_ID")));
-            }
+        for (TRow &row : rows) {
+            if (!noteRow.value(QStringLiteral("SERVICE_DATE")).isNull())
+                row.insert(QStringLiteral("SERVICE_DATE"), IsoDate(noteRow.value(QStringLiteral("SERVICE_DATE"))));
+            if (VarToInt(noteRow.value(QStringLiteral("PROVIDER_ID"))) > 0)
+                row.insert(QStringLiteral("PROVIDER_ID"), noteRow.value(QStringLiteral("PROVIDER_ID")));
+        }
         reply.ResultStream = RowsStream(server, db, call, Lookup, QStringLiteral("LastTransaction"), rows);
     });
     return reply;
@@ -615,18 +654,13 @@ TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {transaction});
             changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
             SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {transaction});
             SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {transaction});
             SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {transaction});
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
@@ -650,8 +684,7 @@ TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
     };
     int changed = 0;
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             SQLExec(db,
                     QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICELOCATION_ID = ?, TREATMENTLOCATION_ID = ?, "
                                    "AT_HOME = ?, PROGRESSNOTE_REQUIRED = ? WHERE ID = ?"),
@@ -668,11 +701,7 @@ TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
                                        "(SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTION_ID = ?)"),
                         {transaction});
             }
-            db.commit();
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
+        });
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));

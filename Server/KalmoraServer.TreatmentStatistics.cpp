@@ -336,8 +336,7 @@ void LoadDemo(TKalmoraServer &server)
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM SERVICE_TRANSACTION WHERE ID BETWEEN 5101 AND 5199"))
                 .toInt() > 0)
             return;
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const int goals = SQLScalar(db, QStringLiteral("SELECT MIN(ID) FROM DISCHARGE_CATEGORY")).toInt();
             // Only the discharged ones: the open incidents' dates are other areas' demo.
             SQLExec(db, QStringLiteral("UPDATE INCIDENT SET INJURY_DATE = date(CONTACT_DATE, '-9 days'), "
@@ -370,11 +369,7 @@ void LoadDemo(TKalmoraServer &server)
                                        "WHERE ID = ?), ?, 1, 1, ?, ?, 1)"),
                         {v.ID, v.Incident, QString::fromLatin1(v.Date), v.Incident, v.Office,
                          QString::fromLatin1(v.Amount), QString::fromLatin1(v.Amount)});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -167,19 +167,14 @@ TSOAReply ChangeWaitingListOrder(TKalmoraServer &server, TCall &call)
     if (!server.HasRight(call.Session, {EntryModule}, 2, location))
         throw Exception(QStringLiteral("Access denied: you may not change the waiting list of this office."));
     server.Run([&](QSqlDatabase &db) {
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const QVariant a =
                 SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {moved});
             const QVariant b =
                 SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {other});
             SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {b, moved});
             SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {a, other});
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
     return Value(1);
 }
@@ -384,8 +379,7 @@ void LoadDemo(TKalmoraServer &server)
             return;
         if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM WAITINGLIST_SCHEDULE")).toInt() > 0)
             return; // already there
-        db.transaction();
-        try {
+        InTransaction(db, [&] {
             const int second =
                 SQLScalar(db, QStringLiteral("SELECT COALESCE(MIN(ID), ?) FROM LOCATIONS WHERE ID > ?"), {main, main})
                     .toInt();
@@ -442,11 +436,7 @@ void LoadDemo(TKalmoraServer &server)
                 }
                 ++n;
             }
-        } catch (...) {
-            db.rollback();
-            throw;
-        }
-        db.commit();
+        });
     });
 }
 

@@ -732,13 +732,9 @@ void Register(TKalmoraServer &server)
 
 // ---- demo data ---------------------------------------------------------------
 
-void LoadDemo(TKalmoraServer &server)
+// The clients' appointment requests of the last and the coming days.
+void LoadDemoRequests(TKalmoraServer &server, const QDate &today)
 {
-    // The demo's clients, incidents and resources come from other areas,
-    // which may load after this one: rows name them by ID and by name only.
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_APPOINTMENT_REQUEST")).toInt() > 0)
-        return;
-    const QDate today = QDate::currentDate();
     const struct
     {
         int Client, Incident, Location;
@@ -763,6 +759,11 @@ void LoadDemo(TKalmoraServer &server)
                      *r.Resource ? QVariant(QString::fromLatin1(r.Resource)) : QVariant(), DateText(today.addDays(r.Days)), r.Start,
                      r.Duration, QString::fromLatin1(r.Notes), QString::fromLatin1(r.Status),
                      QDateTime(today.addDays(-1 - n++), QTime(9, 15)).toString(Qt::ISODate)});
+}
+
+// The main office's e-mail sender and the card payments taken on the portal, one posted.
+void LoadDemoPortalPayments(TKalmoraServer &server, const QDate &today)
+{
     server.Exec(QStringLiteral("INSERT INTO LOCATION_SCHEDULE (LOCATION_ID, FROM_ADDRESS, FROM_FULLNAME, EMAIL_FOOTER) "
                                "SELECT 1, 'front.desk@kalmora-demo.example', 'Kalmora Demo Clinic', 'Kalmora Demo "
                                "Clinic - 217 555 0100' WHERE NOT EXISTS (SELECT 1 FROM LOCATION_SCHEDULE WHERE "
@@ -789,6 +790,11 @@ void LoadDemo(TKalmoraServer &server)
                      p.Posted ? QVariant(made.addDays(1).toString(Qt::ISODate)) : QVariant(),
                      p.Posted ? admin : QVariant()});
     }
+}
+
+// The portal's payment gateway, booking rules, colours and policies.
+void LoadDemoPortalSettings(TKalmoraServer &server)
+{
     // The main office takes portal payments by card; the north office has
     // no payment method set up yet.
     server.Exec(QStringLiteral("INSERT OR IGNORE INTO WEB_PAYMENT_GATEWAY (ID, XCHARGE_AUTHKEY, XCHARGE_WEBID, "
@@ -811,9 +817,12 @@ void LoadDemo(TKalmoraServer &server)
                                        "('Privacy', 'Your records are kept private.', 'N'), ('Late cancellation', "
                                        "'Appointments cancelled within 24 hours may be charged.', 'N')"));
     });
+}
 
-    // Goal codes, functional tests and two visits' sheets of Paul Anderson's back.
-    // Another area may have filled the code tables first: add ours by code.
+// Goal codes and functional tests. Another area may have filled the code
+// tables first: add ours by code.
+void LoadDemoGoalCodes(TKalmoraServer &server)
+{
     for (const auto &[code, description] :
          {std::pair{"LTG1", "Return to full work duties"}, std::pair{"STG1", "Sit for 30 minutes without pain"},
           std::pair{"STG2", "Lift 10 kg from floor to waist"}, std::pair{"LTG2", "Walk 2 km without rest"}})
@@ -824,8 +833,11 @@ void LoadDemo(TKalmoraServer &server)
         server.Exec(QStringLiteral("INSERT INTO FUNCTIONAL_TEST (DESCRIPTION) SELECT ? WHERE NOT EXISTS "
                                    "(SELECT 1 FROM FUNCTIONAL_TEST WHERE DESCRIPTION = ?)"),
                     {QString::fromLatin1(test), QString::fromLatin1(test)});
-    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER")).toInt() > 0)
-        return;
+}
+
+// Two visits' goal sheets and a test sheet of Paul Anderson's back.
+void LoadDemoGoalSheets(TKalmoraServer &server, const QDate &today)
+{
     const QDate first = today.addDays(-14), second = today.addDays(-7);
     server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, "
                                "MOST_RECENT, DELETED) VALUES (301, ?, ?, 'N', 'N'), (301, ?, ?, 'Y', 'N')"),
@@ -863,6 +875,21 @@ void LoadDemo(TKalmoraServer &server)
                                "SELECT ?, ID, CASE WHEN DESCRIPTION LIKE 'Oswestry%' THEN 34 ELSE 12.5 END, 'N' FROM "
                                "FUNCTIONAL_TEST"),
                 {t});
+}
+
+void LoadDemo(TKalmoraServer &server)
+{
+    // The demo's clients, incidents and resources come from other areas,
+    // which may load after this one: rows name them by ID and by name only.
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM WEB_APPOINTMENT_REQUEST")).toInt() > 0)
+        return;
+    const QDate today = QDate::currentDate();
+    LoadDemoRequests(server, today);
+    LoadDemoPortalPayments(server, today);
+    LoadDemoPortalSettings(server);
+    LoadDemoGoalCodes(server);
+    if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM INCIDENT_GOAL_HEADER")).toInt() == 0)
+        LoadDemoGoalSheets(server, today);
 }
 
 const TKalmoraServerAreaRegistrar Registrar({"WebPortal", CreateSchema, Register, LoadDemo});

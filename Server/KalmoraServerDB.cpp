@@ -205,6 +205,19 @@ QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &bin
     return q.next() ? q.value(0) : QVariant();
 }
 
+void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork)
+{
+    if (!db.transaction())
+        throw Exception(QStringLiteral("Cannot start a transaction"));
+    try {
+        AWork();
+    } catch (...) {
+        db.rollback();
+        throw;
+    }
+    db.commit();
+}
+
 QString Quoted(const QString &AName)
 {
     return QLatin1Char('"') + AName + QLatin1Char('"');

@@ -60,6 +60,10 @@ private:
 QSqlQuery SQLExec(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
 // The first column of the first row, Null when there is none.
 QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &binds = {});
+// AWork's writes as one transaction: all or nothing (an exception rolls back
+// and goes on). Raises Exception when no transaction can start, as inside
+// another one, rather than commit that one early.
+void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork);
 // A value as SQLite keeps it: dates and times as ISO text, Currency as a
 // number, Booleans as 0/1.
 QVariant SQLValue(const QVariant &v);

@@ -1,5 +1,5 @@
 #include "Accounts/KalmoraClientActivityByServiceModule.h"
-#include "Accounts/KalmoraServiceFields.h"
+#include "FieldValue.h"
 
 #include "Accounts/KalmoraTransactionKindImages.h"
 #include "FieldFormat.h"
@@ -342,11 +342,11 @@ TKalmoraTransaction *TKalmoraClientActivityByServiceModuleForm::CreateTransactio
     using namespace KalmoraClientActivityByServiceModuleLocal;
     auto owned = std::make_unique<TKalmoraTransaction>(AParent);
     TKalmoraTransaction *t = owned.get();
-    t->ID = KalmoraServiceFields::Int(ds, "ID");
-    t->ClientID = KalmoraServiceFields::Int(ds, "CLIENT_ID");
-    t->IncidentID = KalmoraServiceFields::Int(ds, "INCIDENT_ID");
-    t->InvoiceStyleID = KalmoraServiceFields::Int(ds, "INVOICESTYLE_ID");
-    t->TransType = KalmoraServiceFields::Int(ds, "TRANSACTION_TYPE");
+    t->ID = FieldValue::Integer(ds, "ID");
+    t->ClientID = FieldValue::Integer(ds, "CLIENT_ID");
+    t->IncidentID = FieldValue::Integer(ds, "INCIDENT_ID");
+    t->InvoiceStyleID = FieldValue::Integer(ds, "INVOICESTYLE_ID");
+    t->TransType = FieldValue::Integer(ds, "TRANSACTION_TYPE");
     if (TField *f = ds->FindField(QStringLiteral("TRANSACTION_DATE")); f && !f->IsNull())
         t->Date = f->AsDate();
     // Children take the service's own values.
@@ -358,36 +358,36 @@ TKalmoraTransaction *TKalmoraClientActivityByServiceModuleForm::CreateTransactio
     } else {
         if (TField *f = ds->FindField(QStringLiteral("ORIGINAL_SERVICEDATE")); f && !f->IsNull())
             t->OriginalDate = f->AsDate();
-        t->Quantity = KalmoraServiceFields::Str(ds, "QUANTITY");
+        t->Quantity = FieldValue::Text(ds, "QUANTITY");
         TField *color = ds->FindField(QStringLiteral("COLOR_INDEX"));
         t->ColorIndex = color && !color->IsNull() ? color->AsInteger() : -1;
-        t->AttachmentIncluded = KalmoraServiceFields::Str(ds, "ATTACHMENT_INCLUDED") == QLatin1String("Y");
+        t->AttachmentIncluded = FieldValue::Text(ds, "ATTACHMENT_INCLUDED") == QLatin1String("Y");
     }
-    t->PartyID = KalmoraServiceFields::Int(ds, "PARTY_ID");
-    t->ChargedTo = KalmoraServiceFields::Str(ds, "CHARGED_TO");
-    t->Code = KalmoraServiceFields::Str(ds, "CODE");
-    t->Description = KalmoraServiceFields::Str(ds, "DESCRIPTION");
-    t->Provider = KalmoraServiceFields::Str(ds, "PROVIDER");
-    t->Charged = KalmoraServiceFields::Money(ds, "CHARGED");
-    t->Billed = KalmoraServiceFields::Money(ds, "BILLED");
-    t->Paid = KalmoraServiceFields::Money(ds, "PAID");
-    t->Adjustments = KalmoraServiceFields::Money(ds, "ADJ");
-    t->Due = KalmoraServiceFields::Money(ds, "DUE");
-    t->Tax = KalmoraServiceFields::Money(ds, "TAX");
-    t->Transfer = KalmoraServiceFields::Money(ds, "TRANSFER_AMOUNT");
-    t->RemittanceCode = KalmoraServiceFields::Str(ds, "REMITTANCE_CODE");
-    t->PredictiveAmount = KalmoraServiceFields::Money(ds, "PREDICTIVE_AMOUNT");
-    t->Number = KalmoraServiceFields::Str(ds, "NUMBER");
-    t->Comments = KalmoraServiceFields::Str(ds, "COMMENTS");
-    t->Duration = KalmoraServiceFields::Int(ds, "DURATION");
-    t->Visits = KalmoraServiceFields::Int(ds, "VISITS");
-    t->Items = KalmoraServiceFields::Int(ds, "ITEMS");
-    t->Units = KalmoraServiceFields::Money(ds, "UNITS");
-    t->ContactType = KalmoraServiceFields::Str(ds, "CONTACT_TYPE");
+    t->PartyID = FieldValue::Integer(ds, "PARTY_ID");
+    t->ChargedTo = FieldValue::Text(ds, "CHARGED_TO");
+    t->Code = FieldValue::Text(ds, "CODE");
+    t->Description = FieldValue::Text(ds, "DESCRIPTION");
+    t->Provider = FieldValue::Text(ds, "PROVIDER");
+    t->Charged = FieldValue::Money(ds, "CHARGED");
+    t->Billed = FieldValue::Money(ds, "BILLED");
+    t->Paid = FieldValue::Money(ds, "PAID");
+    t->Adjustments = FieldValue::Money(ds, "ADJ");
+    t->Due = FieldValue::Money(ds, "DUE");
+    t->Tax = FieldValue::Money(ds, "TAX");
+    t->Transfer = FieldValue::Money(ds, "TRANSFER_AMOUNT");
+    t->RemittanceCode = FieldValue::Text(ds, "REMITTANCE_CODE");
+    t->PredictiveAmount = FieldValue::Money(ds, "PREDICTIVE_AMOUNT");
+    t->Number = FieldValue::Text(ds, "NUMBER");
+    t->Comments = FieldValue::Text(ds, "COMMENTS");
+    t->Duration = FieldValue::Integer(ds, "DURATION");
+    t->Visits = FieldValue::Integer(ds, "VISITS");
+    t->Items = FieldValue::Integer(ds, "ITEMS");
+    t->Units = FieldValue::Money(ds, "UNITS");
+    t->ContactType = FieldValue::Text(ds, "CONTACT_TYPE");
     t->Applied.clear();
     if (!AParent && t->TransType == ttService) {
-        t->InvoiceCount = KalmoraServiceFields::Int(ds, "INVOICE_COUNT");
-        t->PaymentCount = KalmoraServiceFields::Int(ds, "PAYMENT_COUNT");
+        t->InvoiceCount = FieldValue::Integer(ds, "INVOICE_COUNT");
+        t->PaymentCount = FieldValue::Integer(ds, "PAYMENT_COUNT");
     }
     FTransactions.push_back(std::move(owned));
     return t;
@@ -563,23 +563,23 @@ void TKalmoraClientActivityByServiceModuleForm::FillFooters(TDataSet *ds)
     footer(colCode, QString());
     const bool enhanced = UserSettings() && UserSettings()->EnhancedF5Screens();
     if (!enhanced) {
-        footer(colQuantitySummary, KalmoraServiceFields::Str(ds, "QUANTITY"));
-        footer(colCode, KalmoraServiceFields::Str(ds, "QUANTITY_UNIT"));
+        footer(colQuantitySummary, FieldValue::Text(ds, "QUANTITY"));
+        footer(colCode, FieldValue::Text(ds, "QUANTITY_UNIT"));
     }
     const auto count = [&](TKCustomColumn *AColumn, const char *AField) {
-        const Currency v = KalmoraServiceFields::Money(ds, AField);
+        const Currency v = FieldValue::Money(ds, AField);
         footer(AColumn, v.IsZero() ? QString() : v.FormatFloat(QStringLiteral("0.##")));
     };
     count(colQty, "ITEMS");
     count(colUnits, "UNITS");
     count(colDuration, "DURATION");
     count(colVisits, "VISITS");
-    footer(colCharged, LocaleFormat::FormatMoney(KalmoraServiceFields::Money(ds, "CHARGED"), 2));
-    const Currency billed = KalmoraServiceFields::Money(ds, "BILLED"), adj = KalmoraServiceFields::Money(ds, "ADJ"), paid = KalmoraServiceFields::Money(ds, "PAID"),
-                   due = KalmoraServiceFields::Money(ds, "DUE");
-    footer(colBilled, !billed.IsZero() || KalmoraServiceFields::Int(ds, "INVOICE_COUNT") >= 1 ? LocaleFormat::FormatMoney(billed, 2) : QString());
+    footer(colCharged, LocaleFormat::FormatMoney(FieldValue::Money(ds, "CHARGED"), 2));
+    const Currency billed = FieldValue::Money(ds, "BILLED"), adj = FieldValue::Money(ds, "ADJ"), paid = FieldValue::Money(ds, "PAID"),
+                   due = FieldValue::Money(ds, "DUE");
+    footer(colBilled, !billed.IsZero() || FieldValue::Integer(ds, "INVOICE_COUNT") >= 1 ? LocaleFormat::FormatMoney(billed, 2) : QString());
     footer(colAdjustments, !adj.IsZero() ? LocaleFormat::FormatMoney(adj, 2) : QString());
-    footer(colPaid, !paid.IsZero() || KalmoraServiceFields::Int(ds, "PAYMENT_COUNT") >= 1 ? LocaleFormat::FormatMoney(paid, 2) : QString());
+    footer(colPaid, !paid.IsZero() || FieldValue::Integer(ds, "PAYMENT_COUNT") >= 1 ? LocaleFormat::FormatMoney(paid, 2) : QString());
     footer(colDue, !due.IsZero() ? LocaleFormat::FormatMoney(due, 2) : QString());
 }
 
@@ -623,7 +623,7 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransactions(int AIncidentID
             int currentTop = -1;
             bool topFlagged = false;
             for (ds->First(); !ds->Eof(); ds->Next()) {
-                const int type = KalmoraServiceFields::Int(ds.get(), "TRANSACTION_TYPE");
+                const int type = FieldValue::Integer(ds.get(), "TRANSACTION_TYPE");
                 if (type == ttTotals) {
                     FillFooters(ds.get());
                     continue;
@@ -1078,11 +1078,11 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
     if (!client)
         return;
     if (!client->IsEmpty()) {
-        FClientName = KalmoraServiceFields::Str(client.get(), "DISPLAY_FULLNAME");
-        FContactType = KalmoraServiceFields::Str(client.get(), "CONTACT_TYPE");
+        FClientName = FieldValue::Text(client.get(), "DISPLAY_FULLNAME");
+        FContactType = FieldValue::Text(client.get(), "CONTACT_TYPE");
         if (incident <= 0) {
-            incident = KalmoraServiceFields::Int(client.get(), "LAST_INCIDENTID");
-            location = KalmoraServiceFields::Int(client.get(), "SERVICELOCATION_ID");
+            incident = FieldValue::Integer(client.get(), "LAST_INCIDENTID");
+            location = FieldValue::Integer(client.get(), "SERVICELOCATION_ID");
             m->FIncidentID = incident;
         }
     }
@@ -1093,7 +1093,7 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         if (!details)
             return;
         if (!details->IsEmpty())
-            location = KalmoraServiceFields::Int(details.get(), "SERVICELOCATION_ID");
+            location = FieldValue::Integer(details.get(), "SERVICELOCATION_ID");
     }
     const bool enhanced = UserSettings() && UserSettings()->EnhancedF5Screens();
     colQuantitySummary->SetVisible(!enhanced);

@@ -1,5 +1,6 @@
 #include "Accounts/KalmoraEditTreatmentDialog.h"
 #include "Accounts/KalmoraServiceFields.h"
+#include "FieldValue.h"
 #include "Accounts/KalmoraInvalidateDialog.h"
 
 #include "Shell/KalmoraFormText.h"
@@ -28,7 +29,7 @@
 #include <QPushButton>
 
 namespace KalmoraEditTreatmentDialogLocal {
-using namespace KalmoraServiceFields;
+using KalmoraServiceFields::ReadChargeCounts;
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int SeeAmounts = 21800;
 
@@ -41,40 +42,40 @@ QString YesNo(bool AValue)
 // are filled alike.
 void FillCharge(TKalmoraCharge &c, TDataSet *ds, bool AEMR)
 {
-    c.TransactionID = Int(ds, "ID");
-    c.IncidentID = Int(ds, "INCIDENT_ID");
+    c.TransactionID = FieldValue::Integer(ds, "ID");
+    c.IncidentID = FieldValue::Integer(ds, "INCIDENT_ID");
     c.ServiceDate = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
-    c.FeeID = Int(ds, "FEE_ID");
-    c.Description = Str(ds, "FEE_DESCRIPTION");
-    c.SetTreatingProviderID(Int(ds, "PROVIDER_ID"));
-    c.BillingProviderID = Int(ds, "BILLINGPROVIDER_ID");
-    c.LocationCodeID = Int(ds, "SERVICELOCATION_ID");
-    c.TreatmentLocationID = Int(ds, "TREATMENTLOCATION_ID");
-    c.AtHome = YN(ds, "AT_HOME");
+    c.FeeID = FieldValue::Integer(ds, "FEE_ID");
+    c.Description = FieldValue::Text(ds, "FEE_DESCRIPTION");
+    c.SetTreatingProviderID(FieldValue::Integer(ds, "PROVIDER_ID"));
+    c.BillingProviderID = FieldValue::Integer(ds, "BILLINGPROVIDER_ID");
+    c.LocationCodeID = FieldValue::Integer(ds, "SERVICELOCATION_ID");
+    c.TreatmentLocationID = FieldValue::Integer(ds, "TREATMENTLOCATION_ID");
+    c.AtHome = FieldValue::Yes(ds, "AT_HOME");
     ReadChargeCounts(c, ds, "FEE_EXTENSIONTYPEID", AEMR);
-    c.SetAmount(Money(ds, "TOTAL_AMOUNT"));
-    c.Amount4 = Money(ds, "TOTAL_AMOUNT_4");
+    c.SetAmount(FieldValue::Money(ds, "TOTAL_AMOUNT"));
+    c.Amount4 = FieldValue::Money(ds, "TOTAL_AMOUNT_4");
     c.AppliedAmount = c.Amount();
     c.AppliedAmount4 = c.Amount4;
-    c.OriginalAmount = Money(ds, "ORIGINAL_AMOUNT");
-    c.OriginalAmount4 = Money(ds, "ORIGINAL_AMOUNT_4");
-    c.HourlyRate = Money(ds, "HOURLY_RATE");
-    c.ExtensionTypeID = Int(ds, "EXTENSIONTYPE_ID");
+    c.OriginalAmount = FieldValue::Money(ds, "ORIGINAL_AMOUNT");
+    c.OriginalAmount4 = FieldValue::Money(ds, "ORIGINAL_AMOUNT_4");
+    c.HourlyRate = FieldValue::Money(ds, "HOURLY_RATE");
+    c.ExtensionTypeID = FieldValue::Integer(ds, "EXTENSIONTYPE_ID");
     c.UpdateBillingRules();
 }
 
 // A posted share onto a rule entry.
 void TakeShare(TKalmoraBillingRuleEntry &e, TDataSet *ds)
 {
-    e.Charge = Money(ds, "AMOUNT");
-    e.Charge4 = Money(ds, "AMOUNT_4");
-    e.Visits = Int(ds, "VISITS");
-    e.Units = Money(ds, "UNITS");
-    e.ClientDeductible = Money(ds, "CLIENT_DEDUCTIBLE");
-    e.ClientCoPay = Money(ds, "CLIENT_COPAY");
-    e.TaxExempt = YN(ds, "TAX_EXEMPT");
-    e.PredictiveAmount = Money(ds, "PREDICTIVE_AMOUNT");
-    e.PredictiveAmount4 = Money(ds, "PREDICTIVE_AMOUNT_4");
+    e.Charge = FieldValue::Money(ds, "AMOUNT");
+    e.Charge4 = FieldValue::Money(ds, "AMOUNT_4");
+    e.Visits = FieldValue::Integer(ds, "VISITS");
+    e.Units = FieldValue::Money(ds, "UNITS");
+    e.ClientDeductible = FieldValue::Money(ds, "CLIENT_DEDUCTIBLE");
+    e.ClientCoPay = FieldValue::Money(ds, "CLIENT_COPAY");
+    e.TaxExempt = FieldValue::Yes(ds, "TAX_EXEMPT");
+    e.PredictiveAmount = FieldValue::Money(ds, "PREDICTIVE_AMOUNT");
+    e.PredictiveAmount4 = FieldValue::Money(ds, "PREDICTIVE_AMOUNT_4");
     if (e.Charge == e.PredictiveAmount) {
         e.PredictiveAmount = Currency();
         e.PredictiveAmount4 = Currency();
@@ -298,8 +299,8 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
         return -1;
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     FCurrentTransactionID = TransactionID;
-    FClientID = Int(ds.get(), "CLIENT_ID");
-    const int incident = Int(ds.get(), "INCIDENT_ID"), location = Int(ds.get(), "INCIDENT_LOCATIONID");
+    FClientID = FieldValue::Integer(ds.get(), "CLIENT_ID");
+    const int incident = FieldValue::Integer(ds.get(), "INCIDENT_ID"), location = FieldValue::Integer(ds.get(), "INCIDENT_LOCATIONID");
     TStringList incidents;
     incidents.AddStrings(
         LookupLines(QStringLiteral("ClientIncidents"), {FClientID, -1, -1, FormatSettings().ShortDateFormat}));
@@ -308,20 +309,20 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(location, true)));
 
     ClearCharges();
-    auto charge = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), Int(ds.get(), "APPOINTMENT_ID"));
+    auto charge = std::make_unique<TKalmoraCharge>(FieldValue::Integer(ds.get(), "FEEPACKAGE_ID"), FieldValue::Integer(ds.get(), "APPOINTMENT_ID"));
     FillCharge(*charge, ds.get(), emr);
     TKalmoraCharge *c = charge.get();
     FCharges.push_back(std::move(charge));
-    FOriginalCharge = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), Int(ds.get(), "APPOINTMENT_ID"));
+    FOriginalCharge = std::make_unique<TKalmoraCharge>(FieldValue::Integer(ds.get(), "FEEPACKAGE_ID"), FieldValue::Integer(ds.get(), "APPOINTMENT_ID"));
     FillCharge(*FOriginalCharge, ds.get(), emr);
 
-    lblTitle->setText(QStringLiteral("Edit Treatments for %1").arg(Str(ds.get(), "CLIENT_NAME")));
+    lblTitle->setText(QStringLiteral("Edit Treatments for %1").arg(FieldValue::Text(ds.get(), "CLIENT_NAME")));
     SetComboValue(cbxIncidents, incident);
     if (c->ServiceDate.isValid())
         edtServiceDate->SetAsDate(c->ServiceDate);
     SetComboValue(cbxFeeCodes, c->FeePackageID() > 0 ? c->FeePackageID() : c->FeeID);
     edtDescription->SetAsValue(c->Description);
-    edtDescription->setEnabled(YN(ds.get(), "CAN_MODIFY_DESCRIPTION"));
+    edtDescription->setEnabled(FieldValue::Yes(ds.get(), "CAN_MODIFY_DESCRIPTION"));
     SetComboValue(cbxTreatingProviders, c->TreatingProviderID());
     SetComboValue(cbxBillingProviders, c->BillingProviderID);
     SetComboValue(cbxLocationCodes, c->LocationCodeID);
@@ -335,8 +336,8 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     if (splits)
         for (splits->First(); !splits->Eof(); splits->Next())
             for (TKalmoraCharge *x : {c, FOriginalCharge.get()})
-                x->AddSplit(Int(splits.get(), "PROVIDER_ID"), Money(splits.get(), "AMOUNT"),
-                            Money(splits.get(), "AMOUNT_4"));
+                x->AddSplit(FieldValue::Integer(splits.get(), "PROVIDER_ID"), FieldValue::Money(splits.get(), "AMOUNT"),
+                            FieldValue::Money(splits.get(), "AMOUNT_4"));
     if (c->SplitInfoCount() == 0 && c->TreatingProviderID() > 0)
         for (TKalmoraCharge *x : {c, FOriginalCharge.get()})
             x->AddSplit(x->TreatingProviderID(), x->Amount(), x->Amount4);
@@ -358,7 +359,7 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     if (!fees)
         return -1;
     for (fees->First(); !fees->Eof(); fees->Next()) {
-        const int party = Int(fees.get(), "PARTY_ID");
+        const int party = FieldValue::Integer(fees.get(), "PARTY_ID");
         for (int i = 0; i < c->RuleCount(); ++i) {
             if (c->GetBillingRuleEntry(i)->PartyID != party)
                 continue;

@@ -8,6 +8,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
+#include "FieldValue.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraNewIncidentStatisticsDialog.h"
@@ -37,18 +38,6 @@ constexpr int OtherProvidersRight = 23110;
 
 // The statistics grid's columns.
 enum : int { colCheck, colDiagCode, colDiagDescrip, col7thLetter, colBodyPart, colInjury, colOrignalCheck, colDeleted };
-
-int Int(TDataSet *ADataSet, const char *AField)
-{
-    TField *f = ADataSet ? ADataSet->FindField(QString::fromLatin1(AField)) : nullptr;
-    return f ? f->AsInteger() : 0;
-}
-
-QString Text(TDataSet *ADataSet, const char *AField)
-{
-    TField *f = ADataSet ? ADataSet->FindField(QString::fromLatin1(AField)) : nullptr;
-    return f ? f->AsString() : QString();
-}
 
 // The kinds of code a line carries: 1 diagnosis, 2 body part, 4 injury.
 int Kinds(bool ADiagnosis, bool ABodyPart, bool AInjury)
@@ -290,7 +279,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::ViewInitialize()
                                                {QStringLiteral("ContactID")}, {Context("ClientID")}));
     if (!client)
         return;
-    FClientName = Text(client.get(), "DISPLAY_NAME");
+    FClientName = FieldValue::Text(client.get(), "DISPLAY_NAME");
     lblTitle->setText(QStringLiteral("New Treatments for %1").arg(FClientName));
     LoadIncidentStatistics(incident);
     cbxIncidents->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
@@ -307,22 +296,22 @@ bool TKalmoraNewQuickServiceDialogModuleForm::LoadIncident(int AIncidentID)
                                                {QStringLiteral("IncidentID")}, {AIncidentID}));
     if (!detail)
         return false;
-    const int primary = Int(detail.get(), "PRIMARY_PROVIDERID");
+    const int primary = FieldValue::Integer(detail.get(), "PRIMARY_PROVIDERID");
     const int treating = Context("TreatingProviderID");
     cbxTreatingProviders->SetAsInteger(treating >= 1 ? treating : primary);
-    for (const int candidate : {Int(detail.get(), "BILLING_PROVIDERID"), Context("BillingProviderID"),
+    for (const int candidate : {FieldValue::Integer(detail.get(), "BILLING_PROVIDERID"), Context("BillingProviderID"),
                                 cbxTreatingProviders->ValueExists() ? cbxTreatingProviders->AsInteger() : 0, primary}) {
         if (cbxBillingProviders->ValueExists())
             break;
         if (candidate > 0)
             cbxBillingProviders->SetAsInteger(candidate);
     }
-    const bool force = Int(detail.get(), "MEASURE_COUNT") >= 1 && GlobalSettings()
+    const bool force = FieldValue::Integer(detail.get(), "MEASURE_COUNT") >= 1 && GlobalSettings()
                        && GlobalSettings()->PQRSFLREntryProtection() != QLatin1String("N");
     cbxForcePQRSFuncEntry->setVisible(force);
     if (auto *label = findChild<QLabel *>(QStringLiteral("lblForcePQRSFuncEntry")))
         label->setVisible(force);
-    const int location = Int(detail.get(), "SERVICELOCATION_ID");
+    const int location = FieldValue::Integer(detail.get(), "SERVICELOCATION_ID");
     colFeeCode->Items = VarToLines(LookUpFees(location, true));
     const QStringList locations =
         VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1}));
@@ -349,15 +338,15 @@ void TKalmoraNewQuickServiceDialogModuleForm::LoadIncidentStatistics(int AIncide
     if (!lines)
         return;
     for (lines->First(); !lines->Eof(); lines->Next()) {
-        const int id = Int(lines.get(), "ID");
+        const int id = FieldValue::Integer(lines.get(), "ID");
         FStatisticIDs << id;
-        grdStatistics->AddCells({QStringLiteral("N"), Text(lines.get(), "DIAGNOSIS"), Text(lines.get(), "DESCRIPTION"),
-                                 Text(lines.get(), "LETTER_7TH"), Text(lines.get(), "BODYPART"),
-                                 Text(lines.get(), "INJURY"), QString(), Text(lines.get(), "DELETED")});
-        if (Text(lines.get(), "SELECTED") == QLatin1String("Y"))
-            FLastTransactionStatistics.insert(id, Kinds(!Text(lines.get(), "DIAGNOSIS").isEmpty(),
-                                                        !Text(lines.get(), "BODYPART").isEmpty(),
-                                                        !Text(lines.get(), "INJURY").isEmpty()));
+        grdStatistics->AddCells({QStringLiteral("N"), FieldValue::Text(lines.get(), "DIAGNOSIS"), FieldValue::Text(lines.get(), "DESCRIPTION"),
+                                 FieldValue::Text(lines.get(), "LETTER_7TH"), FieldValue::Text(lines.get(), "BODYPART"),
+                                 FieldValue::Text(lines.get(), "INJURY"), QString(), FieldValue::Text(lines.get(), "DELETED")});
+        if (FieldValue::Text(lines.get(), "SELECTED") == QLatin1String("Y"))
+            FLastTransactionStatistics.insert(id, Kinds(!FieldValue::Text(lines.get(), "DIAGNOSIS").isEmpty(),
+                                                        !FieldValue::Text(lines.get(), "BODYPART").isEmpty(),
+                                                        !FieldValue::Text(lines.get(), "INJURY").isEmpty()));
     }
 }
 
@@ -372,21 +361,21 @@ void TKalmoraNewQuickServiceDialogModuleForm::LoadServices()
     grdServices->SetDataSource(FSource.get());
     FStatistics.clear();
     for (services->First(); !services->Eof(); services->Next()) {
-        const int fee = Int(services, "FEE_ID");
-        if (fee > 0 && Int(services, "SERVICETRANSACTION_ID") < 1 && !FStatistics.contains(fee))
+        const int fee = FieldValue::Integer(services, "FEE_ID");
+        if (fee > 0 && FieldValue::Integer(services, "SERVICETRANSACTION_ID") < 1 && !FStatistics.contains(fee))
             FStatistics.insert(fee, std::make_shared<TCodes>(FLastTransactionStatistics));
     }
     services->First();
     std::unique_ptr<TDataSet> chosen(OpenServiceStatistics(Context("ContextID")));
     for (; chosen && !chosen->Eof(); chosen->Next()) {
-        const int fee = Int(chosen.get(), "FEE_ID");
+        const int fee = FieldValue::Integer(chosen.get(), "FEE_ID");
         if (fee <= 0)
             continue;
         if (!FStatistics.value(fee) || !FStatistics.contains(fee))
             FStatistics.insert(fee, std::make_shared<TCodes>());
-        if (const int id = Int(chosen.get(), "ID"); id > 0)
-            FStatistics[fee]->insert(id, Kinds(Int(chosen.get(), "DIAGNOSIS_ID") > 0, Int(chosen.get(), "BODYPART_ID") > 0,
-                                               Int(chosen.get(), "INJURY_ID") > 0));
+        if (const int id = FieldValue::Integer(chosen.get(), "ID"); id > 0)
+            FStatistics[fee]->insert(id, Kinds(FieldValue::Integer(chosen.get(), "DIAGNOSIS_ID") > 0, FieldValue::Integer(chosen.get(), "BODYPART_ID") > 0,
+                                               FieldValue::Integer(chosen.get(), "INJURY_ID") > 0));
     }
     RefreshStatisticChecks();
     UpdateTotals();
@@ -425,14 +414,14 @@ void TKalmoraNewQuickServiceDialogModuleForm::UpdateTotals()
 int TKalmoraNewQuickServiceDialogModuleForm::CurrentFee() const
 {
     TDataSet *services = Services();
-    return services && !services->IsEmpty() ? KalmoraNewQuickServiceDialogModuleLocal::Int(services, "FEE_ID") : 0;
+    return services && !services->IsEmpty() ? FieldValue::Integer(services, "FEE_ID") : 0;
 }
 
 bool TKalmoraNewQuickServiceDialogModuleForm::CurrentRowCharged() const
 {
     TDataSet *services = Services();
     return services && !services->IsEmpty()
-           && KalmoraNewQuickServiceDialogModuleLocal::Int(services, "SERVICETRANSACTION_ID") >= 1;
+           && FieldValue::Integer(services, "SERVICETRANSACTION_ID") >= 1;
 }
 
 void TKalmoraNewQuickServiceDialogModuleForm::RefreshStatisticChecks()
@@ -548,10 +537,10 @@ void TKalmoraNewQuickServiceDialogModuleForm::FeeChosen(int AFeeID)
         for (const char *field : {"DESCRIPTION", "UNITS", "DURATION", "TIMED_FEECODE", "EXTENSIONTYPE_ID", "SERVICELOCATION_ID"})
             if (TField *to = services->FindField(QString::fromLatin1(field)))
                 to->SetValue(detail->FieldByName(QString::fromLatin1(field))->AsVariant());
-        if (Text(detail.get(), "IS_PACKAGE") != QLatin1String("Y"))
+        if (FieldValue::Text(detail.get(), "IS_PACKAGE") != QLatin1String("Y"))
             for (int i = 1; i <= 4; ++i)
                 services->FieldByName(QStringLiteral("MODIFIER_CODE%1").arg(i))
-                    ->SetAsString(Text(detail.get(), QStringLiteral("MODIFIER%1").arg(i).toLatin1().constData()));
+                    ->SetAsString(FieldValue::Text(detail.get(), QStringLiteral("MODIFIER%1").arg(i).toLatin1().constData()));
     }
     services->Post();
     MarkChanged(DataSetName);

@@ -2,6 +2,7 @@
 #include "FieldFormat.h"
 #include "LocaleFormat.h"
 #include "Accounts/KalmoraServiceFields.h"
+#include "FieldValue.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include "Accounts/KalmoraBillingPartyGrid.h"
@@ -42,7 +43,7 @@
 #include <QVBoxLayout>
 
 namespace KalmoraNewTreatmentDialogLocal {
-using namespace KalmoraServiceFields;
+using KalmoraServiceFields::ReadChargeCounts;
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int SeeAmounts = 21800, ChangeAmounts = 21900, OtherProviders = 23110, OtherProvidersNotes = 21502;
@@ -87,21 +88,21 @@ QLabel *RequiredLabel(QWidget *AParent, const char *AName)
 
 void KalmoraServiceFields::ReadChargeCounts(TKalmoraCharge &c, TDataSet *ds, const char *ATypeField, bool AEMR)
 {
-    c.Duration = Int(ds, "DURATION");
-    c.Visits = Int(ds, "VISITS");
-    c.Quantity = Int(ds, "QUANTITY");
-    c.Units = Money(ds, "UNITS");
-    c.AllowCompensation = YN(ds, "ALLOW_COMPENSATION");
-    c.ProgressNoteRequired = AEMR && YN(ds, "PROGRESSNOTE_REQUIRED");
-    c.SplitInfoRequired = YN(ds, "SPLITINFO_REQUIRED");
-    c.IsTimedFeeCode = YN(ds, "TIMED_FEECODE");
-    c.ChargeClientOnly = YN(ds, "CLIENT_ONLY");
-    c.Modifier1 = Str(ds, "MODIFIER_CODE1");
-    c.Modifier2 = Str(ds, "MODIFIER_CODE2");
-    c.Modifier3 = Str(ds, "MODIFIER_CODE3");
-    c.Modifier4 = Str(ds, "MODIFIER_CODE4");
-    c.UnitDuration = Int(ds, "UNIT_DURATION");
-    c.FeeExtensionTypeID = Int(ds, ATypeField);
+    c.Duration = FieldValue::Integer(ds, "DURATION");
+    c.Visits = FieldValue::Integer(ds, "VISITS");
+    c.Quantity = FieldValue::Integer(ds, "QUANTITY");
+    c.Units = FieldValue::Money(ds, "UNITS");
+    c.AllowCompensation = FieldValue::Yes(ds, "ALLOW_COMPENSATION");
+    c.ProgressNoteRequired = AEMR && FieldValue::Yes(ds, "PROGRESSNOTE_REQUIRED");
+    c.SplitInfoRequired = FieldValue::Yes(ds, "SPLITINFO_REQUIRED");
+    c.IsTimedFeeCode = FieldValue::Yes(ds, "TIMED_FEECODE");
+    c.ChargeClientOnly = FieldValue::Yes(ds, "CLIENT_ONLY");
+    c.Modifier1 = FieldValue::Text(ds, "MODIFIER_CODE1");
+    c.Modifier2 = FieldValue::Text(ds, "MODIFIER_CODE2");
+    c.Modifier3 = FieldValue::Text(ds, "MODIFIER_CODE3");
+    c.Modifier4 = FieldValue::Text(ds, "MODIFIER_CODE4");
+    c.UnitDuration = FieldValue::Integer(ds, "UNIT_DURATION");
+    c.FeeExtensionTypeID = FieldValue::Integer(ds, ATypeField);
 }
 
 TKalmoraNewTreatmentDialogForm::TKalmoraNewTreatmentDialogForm(QObject *AOwner, QWidget *AParent)
@@ -798,40 +799,40 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
     if (ds) {
         ds->First();
         const bool protect = GlobalSettings() && GlobalSettings()->PQRSFLREntryProtection() == QLatin1String("N");
-        const bool force = !FEditing && !ds->Eof() && Int(ds.get(), "MEASURE_COUNT") >= 1 && !protect;
+        const bool force = !FEditing && !ds->Eof() && FieldValue::Integer(ds.get(), "MEASURE_COUNT") >= 1 && !protect;
         lblForcePQRSFuncEntry->setVisible(force);
         cbxForcePQRSFuncEntry->setVisible(force);
-        ALocationID = ds->Eof() ? -1 : Int(ds.get(), "INCIDENT_LOCATIONID");
+        ALocationID = ds->Eof() ? -1 : FieldValue::Integer(ds.get(), "INCIDENT_LOCATIONID");
         FLocationID = ALocationID;
         cbxFeeCodes->ClearValue();
         cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(ALocationID, true)));
         for (; !ds->Eof(); ds->Next()) {
-            auto owned = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), ApptID);
+            auto owned = std::make_unique<TKalmoraCharge>(FieldValue::Integer(ds.get(), "FEEPACKAGE_ID"), ApptID);
             TKalmoraCharge *c = owned.get();
             FCharges.push_back(std::move(owned));
-            last = Int(ds.get(), "ID");
-            c->IncidentID = Int(ds.get(), "INCIDENT_ID");
+            last = FieldValue::Integer(ds.get(), "ID");
+            c->IncidentID = FieldValue::Integer(ds.get(), "INCIDENT_ID");
             AIncidentID = c->IncidentID;
-            c->PackageDescription = Str(ds.get(), "PACKAGE_DESCRIPTION");
+            c->PackageDescription = FieldValue::Text(ds.get(), "PACKAGE_DESCRIPTION");
             c->ServiceDate = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
-            c->FeeID = Int(ds.get(), "FEE_ID");
-            c->Description = Str(ds.get(), "FEE_DESCRIPTION");
-            const int provider = Int(ds.get(), "PROVIDER_ID");
+            c->FeeID = FieldValue::Integer(ds.get(), "FEE_ID");
+            c->Description = FieldValue::Text(ds.get(), "FEE_DESCRIPTION");
+            const int provider = FieldValue::Integer(ds.get(), "PROVIDER_ID");
             if (provider > 0)
                 c->SetTreatingProviderID(provider);
             else if (LoginUser() && LoginUser()->ProviderID() > 0)
                 c->SetTreatingProviderID(LoginUser()->ProviderID());
-            c->BillingProviderID = Int(ds.get(), "BILLINGPROVIDER_ID");
-            c->LocationCodeID = Int(ds.get(), "SERVICELOCATION_ID");
-            c->TreatmentLocationID = Int(ds.get(), "TREATMENTLOCATION_ID");
-            c->AtHome = YN(ds.get(), "AT_HOME");
+            c->BillingProviderID = FieldValue::Integer(ds.get(), "BILLINGPROVIDER_ID");
+            c->LocationCodeID = FieldValue::Integer(ds.get(), "SERVICELOCATION_ID");
+            c->TreatmentLocationID = FieldValue::Integer(ds.get(), "TREATMENTLOCATION_ID");
+            c->AtHome = FieldValue::Yes(ds.get(), "AT_HOME");
             ReadChargeCounts(*c, ds.get(), "FEE_EXTENSIONTYPEID", emr);
             if (c->FeeID > 0 && c->IncidentID > 0)
                 c->UpdateBillingRules();
 
             if (FClientID < 1) {
-                FClientID = Int(ds.get(), "CLIENT_ID");
-                FClientName = Str(ds.get(), "CLIENT_NAME");
+                FClientID = FieldValue::Integer(ds.get(), "CLIENT_ID");
+                FClientName = FieldValue::Text(ds.get(), "CLIENT_NAME");
                 TStringList incidents;
                 incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
                                                  {FClientID, -1, -1, FormatSettings().ShortDateFormat}));
@@ -840,7 +841,7 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
                 cbxIncidents->SetItems(incidents);
                 SetComboValue(cbxIncidents, c->IncidentID);
                 if (c->FeePackageID() > 0) {
-                    SetComboValue(cbxFeeCodes, Int(ds.get(), "PACKAGE_ID"));
+                    SetComboValue(cbxFeeCodes, FieldValue::Integer(ds.get(), "PACKAGE_ID"));
                     edtDescription->SetAsValue(c->PackageDescription);
                 } else if (c->FeeID > 0) {
                     SetComboValue(cbxFeeCodes, c->FeeID);
@@ -849,7 +850,7 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
                     cbxFeeCodes->ClearValue();
                     edtDescription->SetAsValue(QString());
                 }
-                edtDescription->setEnabled(YN(ds.get(), "CAN_MODIFY_DESCRIPTION"));
+                edtDescription->setEnabled(FieldValue::Yes(ds.get(), "CAN_MODIFY_DESCRIPTION"));
                 if (c->ServiceDate.isValid())
                     edtServiceDate->SetAsDate(c->ServiceDate);
                 else
@@ -879,7 +880,7 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
         std::unique_ptr<TDataSet> provider(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
                                                      {QStringLiteral("ProviderID")}, {KalmoraComboAsValue(cbxTreatingProviders, 0)}));
         if (provider && !provider->Eof()) {
-            SetComboValue(cbxLocationCodes, Int(provider.get(), "SERVICELOCATION_ID"));
+            SetComboValue(cbxLocationCodes, FieldValue::Integer(provider.get(), "SERVICELOCATION_ID"));
             for (auto &c : FCharges)
                 c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
         }
@@ -916,22 +917,22 @@ void TKalmoraNewTreatmentDialogForm::LoadFeeCharges()
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     bool canModify = false;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        auto owned = std::make_unique<TKalmoraCharge>(Int(ds.get(), "FEEPACKAGE_ID"), FAppointmentID);
+        auto owned = std::make_unique<TKalmoraCharge>(FieldValue::Integer(ds.get(), "FEEPACKAGE_ID"), FAppointmentID);
         TKalmoraCharge *c = owned.get();
         FCharges.push_back(std::move(owned));
         c->TransactionID = FCurrentTransactionID;
-        c->PackageDescription = Str(ds.get(), "PACKAGE_DESCRIPTION");
+        c->PackageDescription = FieldValue::Text(ds.get(), "PACKAGE_DESCRIPTION");
         c->IncidentID = incident;
         c->ServiceDate = date;
-        c->FeeID = Int(ds.get(), "FEE_ID");
-        c->Description = Str(ds.get(), "DESCRIPTION");
+        c->FeeID = FieldValue::Integer(ds.get(), "FEE_ID");
+        c->Description = FieldValue::Text(ds.get(), "DESCRIPTION");
         c->SetTreatingProviderID(KalmoraComboAsValue(cbxTreatingProviders, 0));
         c->BillingProviderID = KalmoraComboAsValue(cbxBillingProviders, 0);
         c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
         c->TreatmentLocationID = KalmoraComboAsValue(cbxTreatmentLocations, 0);
         c->AtHome = chkAtHome->Checked();
         ReadChargeCounts(*c, ds.get(), "EXTENSIONTYPE_ID", emr);
-        canModify = YN(ds.get(), "CAN_MODIFY_DESCRIPTION");
+        canModify = FieldValue::Yes(ds.get(), "CAN_MODIFY_DESCRIPTION");
         c->UpdateBillingRules();
     }
     if (!FCharges.empty() && FCharges.front()->FeePackageID() > 0)
@@ -1010,7 +1011,7 @@ void TKalmoraNewTreatmentDialogForm::ApplyProviderModifiers(int AProviderID)
         return;
     TKComboBox *boxes[] = {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4};
     for (int i = 0; i < 4; ++i) {
-        const QString m = KalmoraNewTreatmentDialogLocal::Str(ds.get(), QStringLiteral("MODIFIER%1").arg(i + 1).toLatin1().constData());
+        const QString m = FieldValue::Text(ds.get(), QStringLiteral("MODIFIER%1").arg(i + 1).toLatin1().constData());
         if (m.trimmed().isEmpty())
             continue;
         for (auto &c : FCharges)
@@ -1060,13 +1061,13 @@ void TKalmoraNewTreatmentDialogForm::LoadCurrentTransactions(int IncidentID)
     QString firstType;
     ds->First();
     if (!ds->Eof())
-        firstType = Str(ds, "COUNT_TYPE");
+        firstType = FieldValue::Text(ds, "COUNT_TYPE");
     for (; !ds->Eof(); ds->Next()) {
-        if (Str(ds, "COUNT_TYPE") != firstType) {
+        if (FieldValue::Text(ds, "COUNT_TYPE") != firstType) {
             total = Currency();
             break;
         }
-        total += Money(ds, "TRANS_COUNT");
+        total += FieldValue::Money(ds, "TRANS_COUNT");
     }
     if (total > Currency()) {
         cols->GetItem(1)->Footer()->SetCaption(QStringLiteral("Count total") + QStringLiteral(": "));
@@ -1076,14 +1077,14 @@ void TKalmoraNewTreatmentDialogForm::LoadCurrentTransactions(int IncidentID)
     QList<QStringList> rows;
     QList<int> ids;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        ids.prepend(Int(ds, "ID"));
-        const QString count = Money(ds, "TRANS_COUNT").FormatFloat(QStringLiteral("0.##"));
+        ids.prepend(FieldValue::Integer(ds, "ID"));
+        const QString count = FieldValue::Money(ds, "TRANS_COUNT").FormatFloat(QStringLiteral("0.##"));
         const QDate date = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
-        rows.prepend({FieldFormat::DisplayDate(date), Str(ds, "CHARGED_TO"),
+        rows.prepend({FieldFormat::DisplayDate(date), FieldValue::Text(ds, "CHARGED_TO"),
                       count.isEmpty() || count == QLatin1String("0") ? QString()
-                                                                      : FormatTransactionCount(count, Str(ds, "COUNT_TYPE")),
-                      Str(ds, "FEE_CODE"), Str(ds, "FEE_DESCRIPTION"), Str(ds, "PROVIDER"),
-                      LocaleFormat::FormatMoney(Money(ds, "AMOUNT"), 2)});
+                                                                      : FormatTransactionCount(count, FieldValue::Text(ds, "COUNT_TYPE")),
+                      FieldValue::Text(ds, "FEE_CODE"), FieldValue::Text(ds, "FEE_DESCRIPTION"), FieldValue::Text(ds, "PROVIDER"),
+                      LocaleFormat::FormatMoney(FieldValue::Money(ds, "AMOUNT"), 2)});
     }
     grdCurrentTransactions->BeginUpdate();
     for (int i = 0; i < rows.size(); ++i) {
@@ -1154,8 +1155,8 @@ void TKalmoraNewTreatmentDialogForm::TreatingProviderChanged()
                                                {QStringLiteral("ProviderID")}, {provider}));
         if (!ds)
             return;
-        if (!ds->Eof() && !KalmoraNewTreatmentDialogLocal::Str(ds.get(), "SERVICELOCATION_ID").isEmpty())
-            SetComboValue(cbxLocationCodes, KalmoraNewTreatmentDialogLocal::Int(ds.get(), "SERVICELOCATION_ID"));
+        if (!ds->Eof() && !FieldValue::Text(ds.get(), "SERVICELOCATION_ID").isEmpty())
+            SetComboValue(cbxLocationCodes, FieldValue::Integer(ds.get(), "SERVICELOCATION_ID"));
         for (auto &c : FCharges) {
             c->SetTreatingProviderID(provider);
             c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
@@ -1328,16 +1329,16 @@ bool TKalmoraNewTreatmentDialogForm::LoadRate(TKalmoraCharge *ACharge)
     ds->First();
     if (ds->Eof())
         return false;
-    const Currency rate = Money(ds.get(), "RATE");
+    const Currency rate = FieldValue::Money(ds.get(), "RATE");
     ACharge->SetAmount(rate);
-    ACharge->Amount4 = Money(ds.get(), "RATE_4");
+    ACharge->Amount4 = FieldValue::Money(ds.get(), "RATE_4");
     ACharge->OriginalAmount = rate;
-    ACharge->OriginalAmount4 = Money(ds.get(), "RATE_4");
-    ACharge->Units = Money(ds.get(), "RATE_UNITS");
-    ACharge->HourlyRate = Money(ds.get(), "HOURLY_RATE");
-    ACharge->ExtensionTypeID = Int(ds.get(), "EXTENSIONTYPE_ID");
+    ACharge->OriginalAmount4 = FieldValue::Money(ds.get(), "RATE_4");
+    ACharge->Units = FieldValue::Money(ds.get(), "RATE_UNITS");
+    ACharge->HourlyRate = FieldValue::Money(ds.get(), "HOURLY_RATE");
+    ACharge->ExtensionTypeID = FieldValue::Integer(ds.get(), "EXTENSIONTYPE_ID");
     lblSpecialPrice->hide();
-    if (FCharges.size() == 1 && YN(ds.get(), "SPECIAL") && Granted(SeeAmounts, 0x8000, -1)) {
+    if (FCharges.size() == 1 && FieldValue::Yes(ds.get(), "SPECIAL") && Granted(SeeAmounts, 0x8000, -1)) {
         lblSpecialPrice->setText(QStringLiteral("The patient has the special price %1 for the selected fee code")
                                      .arg(LocaleFormat::FormatMoney(rate, 2)));
         lblSpecialPrice->show();
@@ -1461,10 +1462,10 @@ void TKalmoraNewTreatmentDialogForm::LoadStatistics(int IncidentID, int Transact
     if (!ds)
         return;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        g->AddCells({Str(ds.get(), "SELECTED"), Str(ds.get(), "DIAGNOSIS"), Str(ds.get(), "DESCRIPTION"),
-                     Str(ds.get(), "LETTER_7TH"), Str(ds.get(), "BODYPART"), Str(ds.get(), "INJURY"),
-                     Str(ds.get(), "SELECTED"), Str(ds.get(), "DELETED"), Str(ds.get(), "DELISTED")});
-        g->GetRows(g->RowCount() - 1)->Tag = Int(ds.get(), "ID");
+        g->AddCells({FieldValue::Text(ds.get(), "SELECTED"), FieldValue::Text(ds.get(), "DIAGNOSIS"), FieldValue::Text(ds.get(), "DESCRIPTION"),
+                     FieldValue::Text(ds.get(), "LETTER_7TH"), FieldValue::Text(ds.get(), "BODYPART"), FieldValue::Text(ds.get(), "INJURY"),
+                     FieldValue::Text(ds.get(), "SELECTED"), FieldValue::Text(ds.get(), "DELETED"), FieldValue::Text(ds.get(), "DELISTED")});
+        g->GetRows(g->RowCount() - 1)->Tag = FieldValue::Integer(ds.get(), "ID");
     }
     if (g->RowCount() > 0)
         g->SetCurrentRow(0);

@@ -3,7 +3,7 @@
 // the footers and the client search.
 #include "Accounts/KalmoraPayorActivityByServiceModule.h"
 
-#include "Accounts/KalmoraServiceFields.h"
+#include "FieldValue.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Exceptions.h"
@@ -68,47 +68,42 @@ TKalmoraTransaction *TKalmoraPayorActivityByServiceModuleForm::CreateTransaction
 
 void TKalmoraPayorActivityByServiceModuleForm::ReadTransaction(TKalmoraTransaction &t, TDataSet *ds)
 {
-    namespace F = KalmoraServiceFields;
-    const auto date = [ds](const char *AName) {
-        TField *f = ds->FindField(QLatin1String(AName));
-        return f && !f->IsNull() ? f->AsDate() : QDate();
-    };
-    t.ID = F::Int(ds, "ID");
-    t.ClientID = F::Int(ds, "CLIENT_ID");
-    t.ClientName = F::Str(ds, "CLIENT_NAME");
-    t.IncidentID = F::Int(ds, "INCIDENT_ID");
-    t.InvoiceStyleID = F::Int(ds, "INVOICESTYLE_ID");
-    t.TransType = F::Int(ds, "TRANSACTION_TYPE");
-    t.Date = date("TRANSACTION_DATE");
-    t.OriginalDate = date("ORIGINAL_SERVICEDATE");
-    t.PartyID = F::Int(ds, "PARTY_ID");
-    t.ChargedTo = F::Str(ds, "CHARGED_TO");
-    t.Quantity = F::Str(ds, "QUANTITY");
-    t.Code = F::Str(ds, "CODE");
-    t.Description = F::Str(ds, "DESCRIPTION");
-    t.Provider = F::Str(ds, "PROVIDER");
-    t.Charged = F::Money(ds, "CHARGED");
-    t.Billed = F::Money(ds, "BILLED");
-    t.Paid = F::Money(ds, "PAID");
-    t.Adjustments = F::Money(ds, "ADJ");
-    t.Due = F::Money(ds, "DUE");
-    t.Tax = F::Money(ds, "TAX");
-    t.Transfer = F::Money(ds, "TRANSFER_AMOUNT");
-    t.RemittanceCode = F::Str(ds, "REMITTANCE_CODE");
-    t.Gender = F::Str(ds, "GENDER");
-    t.PredictiveAmount = F::Money(ds, "PREDICTIVE_AMOUNT");
-    t.Number = F::Str(ds, "NUMBER");
-    t.Comments = F::Str(ds, "COMMENTS");
-    t.AttachmentIncluded = F::YN(ds, "ATTACHMENT_INCLUDED");
-    t.Duration = F::Int(ds, "DURATION");
-    t.Visits = F::Int(ds, "VISITS");
-    t.Items = F::Int(ds, "ITEMS");
-    t.Units = F::Money(ds, "UNITS");
-    t.PayorCount = F::Int(ds, "PAYOR_COUNT");
-    t.ContactType = F::Str(ds, "CONTACT_TYPE");
+    t.ID = FieldValue::Integer(ds, "ID");
+    t.ClientID = FieldValue::Integer(ds, "CLIENT_ID");
+    t.ClientName = FieldValue::Text(ds, "CLIENT_NAME");
+    t.IncidentID = FieldValue::Integer(ds, "INCIDENT_ID");
+    t.InvoiceStyleID = FieldValue::Integer(ds, "INVOICESTYLE_ID");
+    t.TransType = FieldValue::Integer(ds, "TRANSACTION_TYPE");
+    t.Date = FieldValue::Date(ds, "TRANSACTION_DATE");
+    t.OriginalDate = FieldValue::Date(ds, "ORIGINAL_SERVICEDATE");
+    t.PartyID = FieldValue::Integer(ds, "PARTY_ID");
+    t.ChargedTo = FieldValue::Text(ds, "CHARGED_TO");
+    t.Quantity = FieldValue::Text(ds, "QUANTITY");
+    t.Code = FieldValue::Text(ds, "CODE");
+    t.Description = FieldValue::Text(ds, "DESCRIPTION");
+    t.Provider = FieldValue::Text(ds, "PROVIDER");
+    t.Charged = FieldValue::Money(ds, "CHARGED");
+    t.Billed = FieldValue::Money(ds, "BILLED");
+    t.Paid = FieldValue::Money(ds, "PAID");
+    t.Adjustments = FieldValue::Money(ds, "ADJ");
+    t.Due = FieldValue::Money(ds, "DUE");
+    t.Tax = FieldValue::Money(ds, "TAX");
+    t.Transfer = FieldValue::Money(ds, "TRANSFER_AMOUNT");
+    t.RemittanceCode = FieldValue::Text(ds, "REMITTANCE_CODE");
+    t.Gender = FieldValue::Text(ds, "GENDER");
+    t.PredictiveAmount = FieldValue::Money(ds, "PREDICTIVE_AMOUNT");
+    t.Number = FieldValue::Text(ds, "NUMBER");
+    t.Comments = FieldValue::Text(ds, "COMMENTS");
+    t.AttachmentIncluded = FieldValue::Yes(ds, "ATTACHMENT_INCLUDED");
+    t.Duration = FieldValue::Integer(ds, "DURATION");
+    t.Visits = FieldValue::Integer(ds, "VISITS");
+    t.Items = FieldValue::Integer(ds, "ITEMS");
+    t.Units = FieldValue::Money(ds, "UNITS");
+    t.PayorCount = FieldValue::Integer(ds, "PAYOR_COUNT");
+    t.ContactType = FieldValue::Text(ds, "CONTACT_TYPE");
     if (t.TransType == ttIncident || t.TransType == ttService) {
-        t.InvoiceCount = F::Int(ds, "INVOICE_COUNT");
-        t.PaymentCount = F::Int(ds, "PAYMENT_COUNT");
+        t.InvoiceCount = FieldValue::Integer(ds, "INVOICE_COUNT");
+        t.PaymentCount = FieldValue::Integer(ds, "PAYMENT_COUNT");
     }
     t.Applied.clear();
 }
@@ -192,7 +187,7 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildTree(TDataSet *ADataSet)
         ADataSet->Open();
     int top = -1, service = -1;
     for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
-        const int kind = KalmoraServiceFields::Int(ADataSet, "TRANSACTION_TYPE");
+        const int kind = FieldValue::Integer(ADataSet, "TRANSACTION_TYPE");
         if (kind == ttTotals) {
             SetFooters(ADataSet, FServiceSeen);
             continue;
@@ -251,7 +246,7 @@ void TKalmoraPayorActivityByServiceModuleForm::LoadIncidentTransactions(int ARow
     try {
         int service = -1;
         for (ds->First(); !ds->Eof(); ds->Next()) {
-            const int kind = KalmoraServiceFields::Int(ds.get(), "TRANSACTION_TYPE");
+            const int kind = FieldValue::Integer(ds.get(), "TRANSACTION_TYPE");
             if (kind == ttTotals)
                 continue;
             if (kind != ttService && service < 0)
@@ -329,26 +324,25 @@ void TKalmoraPayorActivityByServiceModuleForm::FillRow(int ARow)
 
 void TKalmoraPayorActivityByServiceModuleForm::SetFooters(TDataSet *ADataSet, bool AServiceSeen)
 {
-    namespace F = KalmoraServiceFields;
     const auto money = [](const Currency &AValue, bool AShown) {
         return AShown ? LocaleFormat::FormatMoney(AValue, 2) : QString();
     };
     colCode->Footer()->SetCaption(QString());
     if (!(UserSettings() && UserSettings()->EnhancedF5Screens())) {
-        colQuantitySummary->Footer()->SetCaption(F::Str(ADataSet, "QUANTITY"));
-        colCode->Footer()->SetCaption(F::Str(ADataSet, "QUANTITY_UNIT"));
+        colQuantitySummary->Footer()->SetCaption(FieldValue::Text(ADataSet, "QUANTITY"));
+        colCode->Footer()->SetCaption(FieldValue::Text(ADataSet, "QUANTITY_UNIT"));
     }
-    colQty->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(F::Int(ADataSet, "ITEMS")));
+    colQty->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(FieldValue::Integer(ADataSet, "ITEMS")));
     colUnits->Footer()->SetCaption(
-        KalmoraPayorActivityByServiceModuleTreeLocal::Count(int(F::Money(ADataSet, "UNITS").ToDouble())));
-    colDuration->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(F::Int(ADataSet, "DURATION")));
-    colVisits->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(F::Int(ADataSet, "VISITS")));
-    const Currency charged = F::Money(ADataSet, "CHARGED"), billed = F::Money(ADataSet, "BILLED"),
-                   adjusted = F::Money(ADataSet, "ADJ"), paid = F::Money(ADataSet, "PAID"), due = F::Money(ADataSet, "DUE");
+        KalmoraPayorActivityByServiceModuleTreeLocal::Count(int(FieldValue::Money(ADataSet, "UNITS").ToDouble())));
+    colDuration->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(FieldValue::Integer(ADataSet, "DURATION")));
+    colVisits->Footer()->SetCaption(KalmoraPayorActivityByServiceModuleTreeLocal::Count(FieldValue::Integer(ADataSet, "VISITS")));
+    const Currency charged = FieldValue::Money(ADataSet, "CHARGED"), billed = FieldValue::Money(ADataSet, "BILLED"),
+                   adjusted = FieldValue::Money(ADataSet, "ADJ"), paid = FieldValue::Money(ADataSet, "PAID"), due = FieldValue::Money(ADataSet, "DUE");
     colCharged->Footer()->SetCaption(money(charged, !charged.IsZero() || AServiceSeen));
-    colBilled->Footer()->SetCaption(money(billed, !billed.IsZero() || F::Int(ADataSet, "INVOICE_COUNT") > 0));
+    colBilled->Footer()->SetCaption(money(billed, !billed.IsZero() || FieldValue::Integer(ADataSet, "INVOICE_COUNT") > 0));
     colAdjustments->Footer()->SetCaption(money(adjusted, !adjusted.IsZero()));
-    colPaid->Footer()->SetCaption(money(paid, !paid.IsZero() || F::Int(ADataSet, "PAYMENT_COUNT") > 0));
+    colPaid->Footer()->SetCaption(money(paid, !paid.IsZero() || FieldValue::Integer(ADataSet, "PAYMENT_COUNT") > 0));
     colDue->Footer()->SetCaption(money(due, !due.IsZero()));
 }
 

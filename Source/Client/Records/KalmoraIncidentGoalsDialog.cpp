@@ -1,5 +1,6 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 
+#include "FieldValue.h"
 #include "Finally.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "Records/KalmoraSheetRows.h"
@@ -37,18 +38,6 @@ constexpr int GoalSheetModule = 10700;
 constexpr TColor CurrentVisitColor = 11305310;
 constexpr int CurrentVisitGroup = 1;
 constexpr int GoalEndGroup = 2;
-
-QString Str(TDataSet *ADataSet, const char *AField)
-{
-    TField *f = ADataSet ? ADataSet->FindField(QString::fromLatin1(AField)) : nullptr;
-    return f ? f->AsString() : QString();
-}
-
-void Set(TDataSet *ADataSet, const char *AField, const QVariant &AValue)
-{
-    if (TField *f = ADataSet ? ADataSet->FindField(QString::fromLatin1(AField)) : nullptr)
-        f->SetValue(AValue);
-}
 
 void EditRow(TDataSet *ADataSet)
 {
@@ -436,7 +425,7 @@ bool TKalmoraIncidentGoalsDialogForm::OpenSheet(int AIncidentID, const QDateTime
     FTests = nullptr;
     tests.reset();
     const QString flag =
-        ACreateNew && FChanged ? L::Str(goalHeader.get(), "NEW_GOAL") : QStringLiteral("N");
+        ACreateNew && FChanged ? FieldValue::Text(goalHeader.get(), "NEW_GOAL") : QStringLiteral("N");
     CallFunc(L::Documentation, QStringLiteral("ValidateIncidentGoalTests"),
              {FIncidentGoalHeaderID, flag, FIncidentTestHeaderID});
     dsGoals->SetDataSet(nullptr);
@@ -513,7 +502,7 @@ void TKalmoraIncidentGoalsDialogForm::Touch(TDataSet *AHeader)
     if (!AHeader || AHeader->IsEmpty())
         return;
     KalmoraIncidentGoalsDialogLocal::EditRow(AHeader);
-    KalmoraIncidentGoalsDialogLocal::Set(AHeader, "LAST_MODIFIED", QDateTime::currentDateTime());
+    FieldValue::Set(AHeader, "LAST_MODIFIED", QDateTime::currentDateTime());
     AHeader->Post();
 }
 
@@ -523,15 +512,15 @@ void TKalmoraIncidentGoalsDialogForm::BindGoalEvents(TDataSet *AGoals)
     AGoals->OnNewRecord = [this](TDataSet &D) {
         const bool internal = FInternal;
         FInternal = true;
-        L::Set(&D, "ID", NextValue("SEQ_INCIDENT_GOAL"));
-        L::Set(&D, "INCIDENTGOALHEADER_ID", FIncidentGoalHeaderID);
-        L::Set(&D, "MET", QStringLiteral("N"));
-        L::Set(&D, "TODAY", QStringLiteral("N"));
-        L::Set(&D, "ORDINAL", NextValue("SEQ_ORDINAL"));
-        L::Set(&D, "DELETED", QStringLiteral("N"));
-        L::Set(&D, "UPDATED", QStringLiteral("Y"));
-        L::Set(&D, "NEW", QStringLiteral("Y"));
-        L::Set(&D, "SHOW_GOAL", QStringLiteral("Y"));
+        FieldValue::Set(&D, "ID", NextValue("SEQ_INCIDENT_GOAL"));
+        FieldValue::Set(&D, "INCIDENTGOALHEADER_ID", FIncidentGoalHeaderID);
+        FieldValue::Set(&D, "MET", QStringLiteral("N"));
+        FieldValue::Set(&D, "TODAY", QStringLiteral("N"));
+        FieldValue::Set(&D, "ORDINAL", NextValue("SEQ_ORDINAL"));
+        FieldValue::Set(&D, "DELETED", QStringLiteral("N"));
+        FieldValue::Set(&D, "UPDATED", QStringLiteral("Y"));
+        FieldValue::Set(&D, "NEW", QStringLiteral("Y"));
+        FieldValue::Set(&D, "SHOW_GOAL", QStringLiteral("Y"));
         FInternal = internal;
     };
     AGoals->AfterPost = [this](TDataSet &) {
@@ -549,15 +538,15 @@ void TKalmoraIncidentGoalsDialogForm::BindGoalEvents(TDataSet *AGoals)
             if (FInternal)
                 return;
             FInternal = true;
-            L::Set(FGoals, "UPDATED", QStringLiteral("Y"));
+            FieldValue::Set(FGoals, "UPDATED", QStringLiteral("Y"));
             if (name == QLatin1String("GOAL_ID") && !AField.AsString().isEmpty())
-                L::Set(FGoals, "DESCRIPTION",
+                FieldValue::Set(FGoals, "DESCRIPTION",
                        VarToStr(CallFunc(L::Lookup, QStringLiteral("DescriptionByID"),
                                          {QStringLiteral("GOAL"), AField.AsInteger()})));
             FInternal = false;
             if ((name == QLatin1String("GOAL_TERM") || name == QLatin1String("TODAY")) && GlobalSettings()
-                && GlobalSettings()->RequireLongTermGoal() && L::Str(FGoals, "GOAL_TERM") == QLatin1String("S")
-                && L::Str(FGoals, "TODAY") == QLatin1String("Y"))
+                && GlobalSettings()->RequireLongTermGoal() && FieldValue::Text(FGoals, "GOAL_TERM") == QLatin1String("S")
+                && FieldValue::Text(FGoals, "TODAY") == QLatin1String("Y"))
                 FLongTermPending = true;
             Touch(FIncidentGoalHeader);
         };
@@ -570,9 +559,9 @@ void TKalmoraIncidentGoalsDialogForm::BindTestEvents(TDataSet *ATests)
     ATests->OnNewRecord = [this](TDataSet &D) {
         const bool internal = FInternal;
         FInternal = true;
-        L::Set(&D, "ID", NextValue("SEQ_INCIDENT_TEST"));
-        L::Set(&D, "INCIDENTTESTHEADER_ID", FIncidentTestHeaderID);
-        L::Set(&D, "DELETED", QStringLiteral("N"));
+        FieldValue::Set(&D, "ID", NextValue("SEQ_INCIDENT_TEST"));
+        FieldValue::Set(&D, "INCIDENTTESTHEADER_ID", FIncidentTestHeaderID);
+        FieldValue::Set(&D, "DELETED", QStringLiteral("N"));
         FInternal = internal;
     };
     for (int i = 0; i < ATests->FieldCount(); ++i) {
@@ -594,11 +583,11 @@ void TKalmoraIncidentGoalsDialogForm::ApplyLongTermRule()
     FInternal = true;
     for (int row = here - 1; row >= 1; --row) {
         FGoals->SetRecNo(row);
-        if (L::Str(FGoals, "GOAL_TERM") != QLatin1String("L"))
+        if (FieldValue::Text(FGoals, "GOAL_TERM") != QLatin1String("L"))
             continue;
-        if (L::Str(FGoals, "TODAY") == QLatin1String("N")) {
+        if (FieldValue::Text(FGoals, "TODAY") == QLatin1String("N")) {
             FGoals->Edit();
-            L::Set(FGoals, "TODAY", QStringLiteral("Y"));
+            FieldValue::Set(FGoals, "TODAY", QStringLiteral("Y"));
             FGoals->Post();
         }
         break;
@@ -613,7 +602,7 @@ void TKalmoraIncidentGoalsDialogForm::EditDescription(bool AComments)
     if (!FGoals || FGoals->IsEmpty())
         return;
     const char *field = AComments ? "COMMENTS" : "DESCRIPTION";
-    QString text = L::Str(FGoals, field);
+    QString text = FieldValue::Text(FGoals, field);
     const QString title = AComments ? QStringLiteral("Therapeutic Interventions") : QStringLiteral("Incident goal description");
     const int maxLen = AComments ? 0 : 2048;
     bool ok = false;
@@ -626,7 +615,7 @@ void TKalmoraIncidentGoalsDialogForm::EditDescription(bool AComments)
     }
     if (ok && !FReadOnly) {
         L::EditRow(FGoals);
-        L::Set(FGoals, field, text);
+        FieldValue::Set(FGoals, field, text);
         FGoals->Post();
     }
 }

@@ -1,6 +1,7 @@
 #include "Records/KalmoraSheetRows.h"
 
 #include "DB.h"
+#include "FieldValue.h"
 #include "MemTable.h"
 #include "StringList.h"
 
@@ -12,18 +13,6 @@ void PostPending(TDataSet *ARows)
 {
     if (ARows->State() == dsEdit || ARows->State() == dsInsert)
         ARows->Post();
-}
-
-QString Str(TDataSet *ARows, const char *AField)
-{
-    TField *f = ARows->FindField(QString::fromLatin1(AField));
-    return f ? f->AsString() : QString();
-}
-
-void Set(TDataSet *ARows, const char *AField, const QVariant &AValue)
-{
-    if (TField *f = ARows->FindField(QString::fromLatin1(AField)))
-        f->SetValue(AValue);
 }
 
 } // namespace KalmoraSheetRowsLocal
@@ -99,20 +88,20 @@ void KalmoraToggleDeleted(TDataSet *ARows, TStringList *AFlags, bool AWithUpdate
     for (int i = 0; i < AFlags->Count(); ++i) {
         if (!ARows->Locate(QStringLiteral("ID"), AFlags->Strings(i).toInt()))
             continue;
-        const bool isNew = L::Str(ARows, "NEW") == QLatin1String("Y");
+        const bool isNew = FieldValue::Text(ARows, "NEW") == QLatin1String("Y");
         ARows->Edit();
-        if (L::Str(ARows, "DELETED") == QLatin1String("N")) {
-            L::Set(ARows, "DELETED", QStringLiteral("Y"));
-            L::Set(ARows, "DELETE_STAMP", QDateTime::currentDateTime());
-            L::Set(ARows, "DELETED_BY", AUserID);
+        if (FieldValue::Text(ARows, "DELETED") == QLatin1String("N")) {
+            FieldValue::Set(ARows, "DELETED", QStringLiteral("Y"));
+            FieldValue::Set(ARows, "DELETE_STAMP", QDateTime::currentDateTime());
+            FieldValue::Set(ARows, "DELETED_BY", AUserID);
             if (AWithUpdated)
-                L::Set(ARows, "UPDATED", isNew ? QStringLiteral("N") : QStringLiteral("Y"));
+                FieldValue::Set(ARows, "UPDATED", isNew ? QStringLiteral("N") : QStringLiteral("Y"));
         } else {
-            L::Set(ARows, "DELETED", QStringLiteral("N"));
-            L::Set(ARows, "DELETE_STAMP", QVariant());
-            L::Set(ARows, "DELETED_BY", QVariant());
+            FieldValue::Set(ARows, "DELETED", QStringLiteral("N"));
+            FieldValue::Set(ARows, "DELETE_STAMP", QVariant());
+            FieldValue::Set(ARows, "DELETED_BY", QVariant());
             if (AWithUpdated && isNew)
-                L::Set(ARows, "UPDATED", QStringLiteral("Y"));
+                FieldValue::Set(ARows, "UPDATED", QStringLiteral("Y"));
         }
         ARows->Post();
         if (AAfterRow)

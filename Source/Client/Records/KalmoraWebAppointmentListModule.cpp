@@ -1,5 +1,6 @@
 #include "Records/KalmoraWebAppointmentListModule.h"
 
+#include "FieldValue.h"
 #include "Kalmora.Resources.Core.h"
 #include "Colors.h"
 #include "DB.h"
@@ -33,24 +34,6 @@ const QString Title = QStringLiteral("Web appointments");
 const QString ScheduleUpdate = QStringLiteral("MSG.KALMORA.CLIENT.SCHEDULE.UPDATE");
 constexpr int BookRight = 22000;
 constexpr int ProcessID = 10800;
-
-QString Text(TDataSet *ARow, const char *AField)
-{
-    TField *f = ARow ? ARow->FindField(QString::fromLatin1(AField)) : nullptr;
-    return f ? f->AsString() : QString();
-}
-
-int Int(TDataSet *ARow, const char *AField)
-{
-    TField *f = ARow ? ARow->FindField(QString::fromLatin1(AField)) : nullptr;
-    return f ? f->AsInteger() : 0;
-}
-
-QDateTime Date(TDataSet *ARow, const char *AField)
-{
-    TField *f = ARow ? ARow->FindField(QString::fromLatin1(AField)) : nullptr;
-    return f && !f->IsNull() ? f->AsDateTime() : QDateTime();
-}
 
 } // namespace KalmoraWebAppointmentListModuleLocal
 
@@ -194,33 +177,33 @@ QString TKalmoraWebAppointmentListModuleForm::Greeting(const QString &AFirstName
 QString TKalmoraWebAppointmentListModuleForm::ConfirmationText(TDataSet *ARow)
 {
     namespace L = KalmoraWebAppointmentListModuleLocal;
-    const QString time = FormatStartTime(QStringLiteral("h:nnampm"), L::Int(ARow, "START_TIME"));
-    const QString date = FieldFormat::FormatDateTime(QStringLiteral("dddd mmmm d, yyyy"), L::Date(ARow, "APPOINTMENT_DATE"));
-    const QString resource = L::Text(ARow, "RESOURCE_NAME").trimmed();
-    QStringList lines{Greeting(L::Text(ARow, "CLIENT_FIRSTNAME")), QString(), QString(),
+    const QString time = FormatStartTime(QStringLiteral("h:nnampm"), FieldValue::Integer(ARow, "START_TIME"));
+    const QString date = FieldFormat::FormatDateTime(QStringLiteral("dddd mmmm d, yyyy"), FieldValue::DateTime(ARow, "APPOINTMENT_DATE"));
+    const QString resource = FieldValue::Text(ARow, "RESOURCE_NAME").trimmed();
+    QStringList lines{Greeting(FieldValue::Text(ARow, "CLIENT_FIRSTNAME")), QString(), QString(),
                       QStringLiteral("This is a confirmation that your appointment at our clinic is as follows:") +
                           QLatin1Char(' '),
                       QString(), QString()};
     lines << (resource.isEmpty() ? QStringLiteral("%1 on %2, has been reviewed and booked.").arg(time, date)
                                  : QStringLiteral("%1 on %2 with %3, has been reviewed and booked.").arg(time, date, resource));
-    const QString link = L::Text(ARow, "VIRTUAL_LINK").trimmed();
+    const QString link = FieldValue::Text(ARow, "VIRTUAL_LINK").trimmed();
     if (!link.isEmpty())
-        lines << QStringLiteral("Appointment Link") + QStringLiteral(": ") + L::Text(ARow, "VIRTUAL_LINK");
-    lines << QString() << QString() << L::Text(ARow, "EMAIL_FOOTER");
+        lines << QStringLiteral("Appointment Link") + QStringLiteral(": ") + FieldValue::Text(ARow, "VIRTUAL_LINK");
+    lines << QString() << QString() << FieldValue::Text(ARow, "EMAIL_FOOTER");
     return lines.join(QStringLiteral("\r\n"));
 }
 
 QString TKalmoraWebAppointmentListModuleForm::CancellationText(TDataSet *ARow)
 {
     namespace L = KalmoraWebAppointmentListModuleLocal;
-    const QString time = FormatStartTime(QStringLiteral("h:nnampm"), L::Int(ARow, "START_TIME"));
-    const QString date = FieldFormat::FormatDateTime(QStringLiteral("dddd mmmm d, yyyy"), L::Date(ARow, "APPOINTMENT_DATE"));
+    const QString time = FormatStartTime(QStringLiteral("h:nnampm"), FieldValue::Integer(ARow, "START_TIME"));
+    const QString date = FieldFormat::FormatDateTime(QStringLiteral("dddd mmmm d, yyyy"), FieldValue::DateTime(ARow, "APPOINTMENT_DATE"));
     const QStringList lines{
-        Greeting(L::Text(ARow, "CLIENT_FIRSTNAME")), QString(), QString(),
+        Greeting(FieldValue::Text(ARow, "CLIENT_FIRSTNAME")), QString(), QString(),
         QStringLiteral("I'm sorry, your appointment request for %1 on %2 could not be confirmed. Please either contact "
                        "the clinic for more information or select another appointment date.")
             .arg(time, date),
-        QString(), QString(), L::Text(ARow, "EMAIL_FOOTER")};
+        QString(), QString(), FieldValue::Text(ARow, "EMAIL_FOOTER")};
     return lines.join(QStringLiteral("\r\n"));
 }
 
@@ -228,10 +211,10 @@ QString TKalmoraWebAppointmentListModuleForm::ProviderText(TDataSet *ARow)
 {
     namespace L = KalmoraWebAppointmentListModuleLocal;
     return QStringLiteral("Dear %1. Your client, %2 has booked an appointment with you on %3 at %4 for %5 minutes.")
-        .arg(L::Text(ARow, "PROVIDER"), L::Text(ARow, "CLIENT_NAME").trimmed(),
-             FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm dd, yyyy"), L::Date(ARow, "APPOINTMENT_DATE")),
-             FormatStartTime(QStringLiteral("hh:nnampm"), L::Int(ARow, "START_TIME")),
-             QString::number(L::Int(ARow, "APPT_DURATION")));
+        .arg(FieldValue::Text(ARow, "PROVIDER"), FieldValue::Text(ARow, "CLIENT_NAME").trimmed(),
+             FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm dd, yyyy"), FieldValue::DateTime(ARow, "APPOINTMENT_DATE")),
+             FormatStartTime(QStringLiteral("hh:nnampm"), FieldValue::Integer(ARow, "START_TIME")),
+             QString::number(FieldValue::Integer(ARow, "APPT_DURATION")));
 }
 
 QString TKalmoraWebAppointmentListModuleForm::ClientText(TDataSet *ARow, const QString &ABookedMessage)
@@ -239,10 +222,10 @@ QString TKalmoraWebAppointmentListModuleForm::ClientText(TDataSet *ARow, const Q
     namespace L = KalmoraWebAppointmentListModuleLocal;
     const QString appt =
         QStringLiteral("%1, %2, %3 with %4 for %5 minutes.")
-            .arg(L::Text(ARow, "LOCATION_NAME"),
-                 FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm dd, yyyy"), L::Date(ARow, "APPOINTMENT_DATE")),
-                 FormatStartTime(QStringLiteral("hh:nnampm"), L::Int(ARow, "START_TIME")),
-                 L::Text(ARow, "PROVIDER_FULLNAME").trimmed(), QString::number(L::Int(ARow, "APPT_DURATION")));
+            .arg(FieldValue::Text(ARow, "LOCATION_NAME"),
+                 FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm dd, yyyy"), FieldValue::DateTime(ARow, "APPOINTMENT_DATE")),
+                 FormatStartTime(QStringLiteral("hh:nnampm"), FieldValue::Integer(ARow, "START_TIME")),
+                 FieldValue::Text(ARow, "PROVIDER_FULLNAME").trimmed(), QString::number(FieldValue::Integer(ARow, "APPT_DURATION")));
     return (ABookedMessage + QStringLiteral("\r\n") + appt).trimmed();
 }
 
@@ -253,7 +236,7 @@ int TKalmoraWebAppointmentListModuleForm::RowValue(const char *AField) const
     TDataSet *ds = dsGrid->DataSet();
     if (!ds || !ds->Active() || ds->IsEmpty())
         return 0;
-    return KalmoraWebAppointmentListModuleLocal::Int(ds, AField);
+    return FieldValue::Integer(ds, AField);
 }
 
 void TKalmoraWebAppointmentListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
@@ -369,11 +352,11 @@ bool TKalmoraWebAppointmentListModuleForm::ReadMailAccount(TMailAccount &AAccoun
     if (!settings)
         return false;
     namespace L = KalmoraWebAppointmentListModuleLocal;
-    AAccount.Host = L::Text(settings.get(), "SMTP_HOST").trimmed();
-    AAccount.Port = L::Text(settings.get(), "SMTP_PORT").trimmed();
-    AAccount.SslType = L::Text(settings.get(), "SMTP_SSL_TYPE").trimmed().toUpper();
-    AAccount.UserName = L::Text(settings.get(), "SMTP_USERNAME");
-    AAccount.Password = L::Text(settings.get(), "SMTP_PASSWORD");
+    AAccount.Host = FieldValue::Text(settings.get(), "SMTP_HOST").trimmed();
+    AAccount.Port = FieldValue::Text(settings.get(), "SMTP_PORT").trimmed();
+    AAccount.SslType = FieldValue::Text(settings.get(), "SMTP_SSL_TYPE").trimmed().toUpper();
+    AAccount.UserName = FieldValue::Text(settings.get(), "SMTP_USERNAME");
+    AAccount.Password = FieldValue::Text(settings.get(), "SMTP_PASSWORD");
     if (AAccount.Port.isEmpty() || AAccount.Port == QLatin1String("0"))
         AAccount.Port = QStringLiteral("25");
     return true;
@@ -435,9 +418,9 @@ void TKalmoraWebAppointmentListModuleForm::BookFlagged(TKalmoraSMTPClient &AMail
             continue;
         ++ABooked;
         QString to, cc;
-        if (MailAddresses(L::Text(row.get(), "HOME_EMAIL"), L::Text(row.get(), "WORK_EMAIL"), to, cc)) {
-            AMail.EmailFrom = L::Text(row.get(), "FROM_ADDRESS");
-            AMail.EmailFromFullName = L::Text(row.get(), "FROM_FULLNAME");
+        if (MailAddresses(FieldValue::Text(row.get(), "HOME_EMAIL"), FieldValue::Text(row.get(), "WORK_EMAIL"), to, cc)) {
+            AMail.EmailFrom = FieldValue::Text(row.get(), "FROM_ADDRESS");
+            AMail.EmailFromFullName = FieldValue::Text(row.get(), "FROM_FULLNAME");
             try {
                 const QString error =
                     AMail.MailSync(to, cc, QStringLiteral("Appointment Confirmation, Ref.# %1").arg(text),
@@ -451,24 +434,24 @@ void TKalmoraWebAppointmentListModuleForm::BookFlagged(TKalmoraSMTPClient &AMail
                 res->EndWait();
                 res->ShowMessage(mtError, QStringLiteral("Email Appointment Notification"),
                                  QStringLiteral("Failed to email appointment notification(s) to %1")
-                                     .arg(L::Text(row.get(), "DISPLAY_NAME")),
+                                     .arg(FieldValue::Text(row.get(), "DISPLAY_NAME")),
                                  QString::fromUtf8(E.what()));
             }
         }
         // Every booked request announces its office, mailed or not: the
         // appointment is in the book either way.
-        const int location = L::Int(row.get(), "LOCATION_ID");
+        const int location = FieldValue::Integer(row.get(), "LOCATION_ID");
         if (!ALocations.contains(location))
             ALocations << location;
-        if (L::Int(row.get(), "ID") > 0 && KalmoraGlobalResources) {
+        if (FieldValue::Integer(row.get(), "ID") > 0 && KalmoraGlobalResources) {
             TKalmoraOutsideServices &outside = KalmoraGlobalResources->OutsideServices();
-            if (L::Int(row.get(), "PROVIDER_WCID") > 0)
-                outside.WiredStaffMessaging(L::Int(row.get(), "PROVIDER_ID"), ProviderText(row.get()), true);
-            if (L::Int(row.get(), "CLIENT_WCID") > 0) {
-                outside.UpdateWiredClient(L::Int(row.get(), "CLIENT_WCID"), location);
+            if (FieldValue::Integer(row.get(), "PROVIDER_WCID") > 0)
+                outside.WiredStaffMessaging(FieldValue::Integer(row.get(), "PROVIDER_ID"), ProviderText(row.get()), true);
+            if (FieldValue::Integer(row.get(), "CLIENT_WCID") > 0) {
+                outside.UpdateWiredClient(FieldValue::Integer(row.get(), "CLIENT_WCID"), location);
                 if (GlobalSettings() && GlobalSettings()->TextClientUponApptBooked()
-                    && L::Int(row.get(), "PROVIDER_ID") > 0)
-                    outside.WiredClientMessaging(L::Int(row.get(), "CLIENT_ID"), L::Int(row.get(), "INCIDENT_ID"),
+                    && FieldValue::Integer(row.get(), "PROVIDER_ID") > 0)
+                    outside.WiredClientMessaging(FieldValue::Integer(row.get(), "CLIENT_ID"), FieldValue::Integer(row.get(), "INCIDENT_ID"),
                                                  location, ClientText(row.get(), GlobalSettings()->ApptBookedMessage()),
                                                  true);
             }
@@ -591,16 +574,16 @@ bool TKalmoraWebAppointmentListModuleForm::DeleteRecords(const QString &AIDs)
     entries.SetSorted(true);
     for (rows->First(); !rows->Eof(); rows->Next()) {
         QString to, cc;
-        if (connected && MailAddresses(L::Text(rows.get(), "HOME_EMAIL"), L::Text(rows.get(), "WORK_EMAIL"), to, cc)) {
-            mail->EmailFrom = L::Text(rows.get(), "FROM_ADDRESS");
-            mail->EmailFromFullName = L::Text(rows.get(), "FROM_FULLNAME");
+        if (connected && MailAddresses(FieldValue::Text(rows.get(), "HOME_EMAIL"), FieldValue::Text(rows.get(), "WORK_EMAIL"), to, cc)) {
+            mail->EmailFrom = FieldValue::Text(rows.get(), "FROM_ADDRESS");
+            mail->EmailFromFullName = FieldValue::Text(rows.get(), "FROM_FULLNAME");
             try {
                 mail->MailSync(to, cc, QStringLiteral("Appointment cancellation"), CancellationText(rows.get()), {});
             } catch (...) {
             }
         }
-        const int wc = L::Int(rows.get(), "WC_ID");
-        const QString entry = QStringLiteral("%1=%2").arg(wc).arg(L::Int(rows.get(), "LOCATION_ID"));
+        const int wc = FieldValue::Integer(rows.get(), "WC_ID");
+        const QString entry = QStringLiteral("%1=%2").arg(wc).arg(FieldValue::Integer(rows.get(), "LOCATION_ID"));
         if (wc > 0 && entries.IndexOf(entry) < 0)
             entries.Add(entry);
     }

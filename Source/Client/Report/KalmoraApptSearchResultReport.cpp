@@ -1,6 +1,6 @@
 #include "KalmoraApptSearchResultReport.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
@@ -164,10 +164,10 @@ QString TKalmoraApptSearchResultReportForm::ColorSummary(TDataSet *AColors)
     // come sorted, so such groups lie side by side.
     QList<QPair<QString, int>> groups;
     for (AColors->First(); !AColors->Eof(); AColors->Next()) {
-        QString name = KalmoraFieldValues::Text(AColors, "COLOR_DESCRIPTION").trimmed();
+        QString name = FieldValue::Text(AColors, "COLOR_DESCRIPTION").trimmed();
         if (name.isEmpty())
             name = QStringLiteral("<N/A>");
-        const int count = KalmoraFieldValues::Number(AColors, "COLOR_ITEMS");
+        const int count = FieldValue::Integer(AColors, "COLOR_ITEMS");
         if (!groups.isEmpty() && groups.last().first == name)
             groups.last().second += count;
         else
@@ -187,21 +187,21 @@ void TKalmoraApptSearchResultReportForm::AddOfficeHeaders(TDataSet *AAppointment
     if (!offices || !offices->Active())
         return;
     for (AAppointments->First(); !AAppointments->Eof(); AAppointments->Next()) {
-        if (!offices->Locate(QStringLiteral("ID"), KalmoraFieldValues::Number(AAppointments, "LOCATION_ID")))
+        if (!offices->Locate(QStringLiteral("ID"), FieldValue::Integer(AAppointments, "LOCATION_ID")))
             continue;
         AAppointments->Edit();
-        const QString included = KalmoraFieldValues::Text(offices.get(), "NAME_INCLUDED_IN_LOGO");
+        const QString included = FieldValue::Text(offices.get(), "NAME_INCLUDED_IN_LOGO");
         if (included == QLatin1String("N"))
-            AAppointments->FieldByName(QStringLiteral("COMPANY_NAME"))->SetAsString(KalmoraFieldValues::Text(offices.get(), "COMPANY_NAME"));
+            AAppointments->FieldByName(QStringLiteral("COMPANY_NAME"))->SetAsString(FieldValue::Text(offices.get(), "COMPANY_NAME"));
         AAppointments->FieldByName(QStringLiteral("LOCATION_ADDRESS"))
-            ->SetAsString(GetReportHeaderAddress(KalmoraFieldValues::Text(offices.get(), "STREET"), KalmoraFieldValues::Text(offices.get(), "CITY"),
-                                                 KalmoraFieldValues::Text(offices.get(), "REGION"),
-                                                 KalmoraFieldValues::Text(offices.get(), "POSTAL_CODE"),
-                                                 KalmoraFieldValues::Number(offices.get(), "COUNTRY_ID"),
-                                                 KalmoraFieldValues::Text(offices.get(), "WORK_PHONE"), KalmoraFieldValues::Text(offices.get(), "FAX"),
-                                                 KalmoraFieldValues::Text(offices.get(), "EMAIL"), KalmoraFieldValues::Text(offices.get(), "WEBSITE"),
+            ->SetAsString(GetReportHeaderAddress(FieldValue::Text(offices.get(), "STREET"), FieldValue::Text(offices.get(), "CITY"),
+                                                 FieldValue::Text(offices.get(), "REGION"),
+                                                 FieldValue::Text(offices.get(), "POSTAL_CODE"),
+                                                 FieldValue::Integer(offices.get(), "COUNTRY_ID"),
+                                                 FieldValue::Text(offices.get(), "WORK_PHONE"), FieldValue::Text(offices.get(), "FAX"),
+                                                 FieldValue::Text(offices.get(), "EMAIL"), FieldValue::Text(offices.get(), "WEBSITE"),
                                                  true, 6));
-        const QString hasLogo = KalmoraFieldValues::Text(offices.get(), "HAS_LOGO");
+        const QString hasLogo = FieldValue::Text(offices.get(), "HAS_LOGO");
         AAppointments->FieldByName(QStringLiteral("HAS_LOGO"))->SetAsString(hasLogo);
         AAppointments->FieldByName(QStringLiteral("NAME_INCLUDED_IN_LOGO"))->SetAsString(included);
         if (hasLogo == QLatin1String("Y"))
@@ -323,33 +323,33 @@ QStringList *TKalmoraApptSearchResultReportForm::GetExportList()
         return TKalmoraCustomReportResources::GetBoolString(field && !field->IsNull() && field->AsBoolean());
     };
     for (r->First(); !r->Eof(); r->Next()) {
-        const QString status = KalmoraFieldValues::Text(r, "STATUS");
+        const QString status = FieldValue::Text(r, "STATUS");
         TField *date = r->FindField(QStringLiteral("SCHEDULE_DATE"));
-        const int duration = KalmoraFieldValues::Number(r, "DURATION");
+        const int duration = FieldValue::Integer(r, "DURATION");
         const QStringList values{
             date && !date->IsNull() ? date->AsDateTime().date().toString(QStringLiteral("dddd, MMM dd, yyyy")) : QString(),
-            TKalmoraCustomReportResources::GetTime(KalmoraFieldValues::Number(r, "START_TIME")),
+            TKalmoraCustomReportResources::GetTime(FieldValue::Integer(r, "START_TIME")),
             duration == 0 ? QString() : QString::number(duration) + QStringLiteral(" mins"),
-            KalmoraFieldValues::Text(r, "INCIDENT"),
-            KalmoraFieldValues::Text(r, "DESCRIPTION"),
-            KalmoraFieldValues::Text(r, "FILE_NUMBER"),
-            FormatPhoneNumber(KalmoraFieldValues::Text(r, "HOME_PHONE")),
-            FormatPhoneNumber(KalmoraFieldValues::Text(r, "WORK_PHONE")),
-            FormatPhoneNumber(KalmoraFieldValues::Text(r, "OTHER_PHONE")),
-            KalmoraFieldValues::Text(r, "PAYOR_1"),
-            KalmoraFieldValues::Text(r, "PAYOR_2"),
-            KalmoraFieldValues::Text(r, "FIRST_NAME"),
-            KalmoraFieldValues::Text(r, "LAST_NAME"),
-            status == QLatin1String("B") ? KalmoraFieldValues::Text(r, "DESCRIPTION") : QString(),
-            KalmoraFieldValues::Text(r, "FEE_CODE"),
+            FieldValue::Text(r, "INCIDENT"),
+            FieldValue::Text(r, "DESCRIPTION"),
+            FieldValue::Text(r, "FILE_NUMBER"),
+            FormatPhoneNumber(FieldValue::Text(r, "HOME_PHONE")),
+            FormatPhoneNumber(FieldValue::Text(r, "WORK_PHONE")),
+            FormatPhoneNumber(FieldValue::Text(r, "OTHER_PHONE")),
+            FieldValue::Text(r, "PAYOR_1"),
+            FieldValue::Text(r, "PAYOR_2"),
+            FieldValue::Text(r, "FIRST_NAME"),
+            FieldValue::Text(r, "LAST_NAME"),
+            status == QLatin1String("B") ? FieldValue::Text(r, "DESCRIPTION") : QString(),
+            FieldValue::Text(r, "FEE_CODE"),
             StatusText(status),
-            KalmoraFieldValues::Text(r, "COLOR_DESCRIPTION"),
-            KalmoraFieldValues::Text(r, "NOTES"),
+            FieldValue::Text(r, "COLOR_DESCRIPTION"),
+            FieldValue::Text(r, "NOTES"),
             flag("WITH_TELEHEALTH"),
             flag("AT_HOME"),
-            KalmoraFieldValues::Text(r, "HOME_EMAIL"),
-            KalmoraFieldValues::Text(r, "WORK_EMAIL"),
-            KalmoraFieldValues::Text(r, "USER_NAME")};
+            FieldValue::Text(r, "HOME_EMAIL"),
+            FieldValue::Text(r, "WORK_EMAIL"),
+            FieldValue::Text(r, "USER_NAME")};
         QStringList quoted;
         for (const QString &v : values)
             quoted << CsvValue(v);

@@ -1,6 +1,6 @@
 #include "KalmoraGenericReceiptReport.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 
 #include <QRegularExpression>
@@ -9,8 +9,8 @@
 
 namespace KalmoraGenericReceiptReportLocal {
 
-using KalmoraFieldValues::Money;
-using KalmoraFieldValues::Text;
+using FieldValue::Money;
+using FieldValue::Text;
 
 } // namespace KalmoraGenericReceiptReportLocal
 

@@ -1,6 +1,6 @@
 #include "KalmoraReportResources.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "ReportTemplate.h"
 
 #include "DB.h"
@@ -69,22 +69,22 @@ void TKalmoraFaxSettings::Load(TDataSet *ds)
     if (!ds || ds->IsEmpty())
         return;
     ds->First();
-    FKey = KalmoraFieldValues::Text(ds, "FROM_ADDRESS").trimmed();
-    FDestinationDomain = KalmoraFieldValues::Text(ds, "FAX_DESTINATION_DOMAIN").trimmed();
+    FKey = FieldValue::Text(ds, "FROM_ADDRESS").trimmed();
+    FDestinationDomain = FieldValue::Text(ds, "FAX_DESTINATION_DOMAIN").trimmed();
     if (!FDestinationDomain.startsWith(u'@'))
         FDestinationDomain.prepend(u'@');
     FFromAddress = FKey;
     FFromName = QStringLiteral("Quorvane");
-    FArchive = YNToBool(KalmoraFieldValues::Text(ds, "ARCHIVE_FAXES"));
-    FArchivePath = KalmoraFieldValues::Text(ds, "FAX_DIRECTORY").trimmed();
-    FFooter = KalmoraFieldValues::Text(ds, "FAX_FOOTER");
-    FSMTPHost = KalmoraFieldValues::Text(ds, "SMTP_HOST").trimmed();
-    FSMTPPort = KalmoraFieldValues::Number(ds, "SMTP_PORT");
+    FArchive = YNToBool(FieldValue::Text(ds, "ARCHIVE_FAXES"));
+    FArchivePath = FieldValue::Text(ds, "FAX_DIRECTORY").trimmed();
+    FFooter = FieldValue::Text(ds, "FAX_FOOTER");
+    FSMTPHost = FieldValue::Text(ds, "SMTP_HOST").trimmed();
+    FSMTPPort = FieldValue::Integer(ds, "SMTP_PORT");
     if (FSMTPPort < 1)
         FSMTPPort = 25;
-    FSSLType = KalmoraFieldValues::Text(ds, "SMTP_SSL_TYPE");
-    FAccount = KalmoraFieldValues::Text(ds, "SMTP_USERNAME");
-    FPassword = KalmoraFieldValues::Text(ds, "SMTP_PASSWORD");
+    FSSLType = FieldValue::Text(ds, "SMTP_SSL_TYPE");
+    FAccount = FieldValue::Text(ds, "SMTP_USERNAME");
+    FPassword = FieldValue::Text(ds, "SMTP_PASSWORD");
 }
 
 // ------------------------------------------------------------ resources base
@@ -122,14 +122,14 @@ void TKalmoraCustomReportResources::LoadSettings()
     TKalmoraEmailSettings &mail = *FEmailSettings;
     if (ds && ds->Active() && !ds->IsEmpty()) {
         ds->First();
-        if (!KalmoraFieldValues::Text(ds.get(), "SMTP_HOST").trimmed().isEmpty()) {
-            mail.SMTPHost = KalmoraFieldValues::Text(ds.get(), "SMTP_HOST").trimmed();
-            mail.SMTPPort = KalmoraFieldValues::Number(ds.get(), "SMTP_PORT");
+        if (!FieldValue::Text(ds.get(), "SMTP_HOST").trimmed().isEmpty()) {
+            mail.SMTPHost = FieldValue::Text(ds.get(), "SMTP_HOST").trimmed();
+            mail.SMTPPort = FieldValue::Integer(ds.get(), "SMTP_PORT");
             if (mail.SMTPPort < 1)
                 mail.SMTPPort = 25;
-            mail.SSLType = KalmoraFieldValues::Text(ds.get(), "SMTP_SSL_TYPE");
-            mail.AccountName = KalmoraFieldValues::Text(ds.get(), "SMTP_USERNAME");
-            mail.Password = KalmoraFieldValues::Text(ds.get(), "SMTP_PASSWORD");
+            mail.SSLType = FieldValue::Text(ds.get(), "SMTP_SSL_TYPE");
+            mail.AccountName = FieldValue::Text(ds.get(), "SMTP_USERNAME");
+            mail.Password = FieldValue::Text(ds.get(), "SMTP_PASSWORD");
             return;
         }
     }
@@ -171,9 +171,9 @@ int TKalmoraCustomReportResources::GetFaxRecipients(int ID, int IDType, TStrings
         return 0;
     int result = 0;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        AList->Add(KalmoraFieldValues::Text(ds.get(), "RECIPIENT_NAME") + u'='
-                   + KalmoraFieldValues::Text(ds.get(), "FAX"));
-        const int contact = KalmoraFieldValues::Number(ds.get(), "CONTACT_ID");
+        AList->Add(FieldValue::Text(ds.get(), "RECIPIENT_NAME") + u'='
+                   + FieldValue::Text(ds.get(), "FAX"));
+        const int contact = FieldValue::Integer(ds.get(), "CONTACT_ID");
         if (result == 0 && contact >= 1)
             result = contact;
     }

@@ -1,6 +1,6 @@
 #include "Report.ClientAttendance.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
@@ -13,7 +13,7 @@
 
 namespace ReportClientAttendanceLocal {
 
-using KalmoraFieldValues::Text;
+using FieldValue::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 

@@ -1,6 +1,6 @@
 #include "Report.ClientListing.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
@@ -14,7 +14,7 @@
 
 namespace ReportClientListingLocal {
 
-using KalmoraFieldValues::Text;
+using FieldValue::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 

@@ -1,7 +1,7 @@
 #include "Report.CodeListings.h"
 
 #include "DB.h"
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "KalmoraUtils.h"
@@ -29,7 +29,7 @@ constexpr int PostalColumn = 4;
 
 QString TKalmoraCodeListingReport::Text(TDataSet &ARow, const char *AField)
 {
-    return KalmoraFieldValues::Text(ARow, AField);
+    return FieldValue::Text(ARow, AField);
 }
 
 TKalmoraCodeListingReport::TKalmoraCodeListingReport(QObject *AOwner, const char *AModule, const char *AService,

@@ -1,7 +1,7 @@
 #include "Report.Export.h"
 
 #include "DB.h"
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "KalmoraCustomReport.h"
 #include "StringList.h"
 
@@ -55,7 +55,7 @@ QString KalmoraExportLine(std::span<const TKalmoraExportColumn> AColumns, const 
 
 QString KalmoraExportField(TDataSet &ARow, const char *AField)
 {
-    return KalmoraFieldValues::Text(ARow, AField);
+    return FieldValue::Text(ARow, AField);
 }
 
 void KalmoraExportRows(TStrings &ALines, TDataSet &ARows, std::span<const TKalmoraExportColumn> AColumns,

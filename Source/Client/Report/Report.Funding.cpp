@@ -1,6 +1,6 @@
 #include "Report.Funding.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "Kalmora.Resources.Core.h"
@@ -15,9 +15,9 @@
 
 namespace ReportFundingLocal {
 
-using KalmoraFieldValues::Money;
-using KalmoraFieldValues::Number;
-using KalmoraFieldValues::Text;
+using FieldValue::Money;
+using FieldValue::Integer;
+using FieldValue::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
@@ -267,7 +267,7 @@ QStringList TKalmoraCustomFundingReport::ExportValues(TDataSet &ARow) const
 {
     using namespace ReportFundingLocal;
     const Currency total = Money(ARow, "TOTAL_AMOUNT");
-    const int visits = Number(ARow, "VISITS");
+    const int visits = Integer(ARow, "VISITS");
     const TField *until = Field(ARow, "UNTIL_DATE");
     const QDate untilDate = until && !until->IsNull() ? until->AsDateTime().date() : QDate();
     return {Text(ARow, "FIRST_NAME"),
@@ -279,10 +279,10 @@ QStringList TKalmoraCustomFundingReport::ExportValues(TDataSet &ARow) const
             PositiveAmount(total),
             PositiveAmount(total - Money(ARow, "COST_AMOUNT")),
             visits > 0 ? QString::number(visits) : QString(),
-            visits >= 1 ? QString::number(visits - Number(ARow, "UNIQUE_DATES")) : QString(),
+            visits >= 1 ? QString::number(visits - Integer(ARow, "UNIQUE_DATES")) : QString(),
             Text(ARow, "UNTIL_DATE"),
             WeeksRemaining(AsOfDate, untilDate),
-            RenewalText(Text(ARow, "RENEW_TYPE"), Number(ARow, "RENEW_MONTH"), Number(ARow, "RENEW_DAY")),
+            RenewalText(Text(ARow, "RENEW_TYPE"), Integer(ARow, "RENEW_MONTH"), Integer(ARow, "RENEW_DAY")),
             Text(ARow, "SERVICE_DATE"),
             Text(ARow, "UNIQUE_DATES"),
             Text(ARow, "COST_AMOUNT")};

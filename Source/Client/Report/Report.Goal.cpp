@@ -1,6 +1,6 @@
 #include "Report.Goal.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "FieldFormat.h"
 #include "KalmoraReportResources.h"
@@ -12,7 +12,7 @@
 
 namespace ReportGoalLocal {
 
-using KalmoraFieldValues::Text;
+using FieldValue::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 

@@ -1,6 +1,6 @@
 #include "Report.PaymentApplication.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
@@ -14,7 +14,7 @@
 
 namespace ReportPaymentApplicationLocal {
 
-using KalmoraFieldValues::Text;
+using FieldValue::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString Application = QStringLiteral("PaymentApplication");

@@ -1,6 +1,6 @@
 #include "Report.PaymentReceipt.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "KalmoraEmailReport.h"
 #include "KalmoraGlobals.h"
@@ -10,8 +10,8 @@
 
 namespace ReportPaymentReceiptLocal {
 
-using KalmoraFieldValues::Money;
-using KalmoraFieldValues::Text;
+using FieldValue::Money;
+using FieldValue::Text;
 
 } // namespace ReportPaymentReceiptLocal
 

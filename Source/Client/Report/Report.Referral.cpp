@@ -1,6 +1,6 @@
 #include "Report.Referral.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
@@ -13,7 +13,7 @@
 
 namespace ReportReferralLocal {
 
-using KalmoraFieldValues::Text;
+using FieldValue::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 

@@ -1,6 +1,6 @@
 #include "Report.Statements.h"
 
-#include "KalmoraFieldValues.h"
+#include "FieldValue.h"
 #include "DB.h"
 #include "KalmoraEmailReport.h"
 #include "KalmoraGlobals.h"
@@ -13,8 +13,8 @@
 
 namespace ReportStatementsLocal {
 
-using KalmoraFieldValues::Money;
-using KalmoraFieldValues::Text;
+using FieldValue::Money;
+using FieldValue::Text;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 constexpr int MaxLogText = 4096;

@@ -2,6 +2,7 @@
 
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "FieldValue.h"
 #include "Editors/OrbelEdits.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "Finally.h"
@@ -53,18 +54,6 @@ QString LongDate(const QDate &ADate)
 {
     // "mmmm, d yyyy"
     return QLocale(QLocale::English).toString(ADate, QStringLiteral("MMMM, d yyyy"));
-}
-
-bool YN(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && f->AsString().trimmed().toUpper() == QLatin1String("Y");
-}
-
-int IntOf(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
 }
 
 TKComboBox *MakeCombo(QWidget *AParent, const char *AName, bool AResetNotInList = false, int ADropdownCount = 8)
@@ -396,20 +385,20 @@ bool TKalmoraAppointmentDialogForm::LoadLocationSchedule(bool ABlocking, bool AR
         OpenQuery(Schedule, QStringLiteral("LOCATION_SCHEDULE"), {QStringLiteral("LocationID")}, {FLocationID}));
     if (!ds)
         return false;
-    FInterval = IntOf(ds.get(), "APPOINTMENT_LABEL_INTERVAL");
+    FInterval = FieldValue::Integer(ds.get(), "APPOINTMENT_LABEL_INTERVAL");
     if (FInterval < 1)
         FInterval = 15;
     TKSpinEdit *duration = ABlocking ? edtBlockDuration : edtDuration;
     duration->SetStep(FInterval);
     duration->SetMin(FInterval);
-    const int start = IntOf(ds.get(), "START_TIME");
-    int end = IntOf(ds.get(), "END_TIME");
+    const int start = FieldValue::Integer(ds.get(), "START_TIME");
+    int end = FieldValue::Integer(ds.get(), "END_TIME");
     if (AReadDays) {
         FValidDayOfWeek.reset();
         static const char *const days[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY",
                                             "FRIDAY", "SATURDAY", "SUNDAY"};
         for (int d = 0; d < 7; ++d)
-            FValidDayOfWeek.set(size_t(d), YN(ds.get(), days[d]));
+            FValidDayOfWeek.set(size_t(d), FieldValue::Yes(ds.get(), days[d]));
     }
     QString lines;
     if (end != 0) {
@@ -478,7 +467,7 @@ int TKalmoraAppointmentDialogForm::FeeDurationOf(int AFeeID)
                                            {QStringLiteral("FeeID")}, {AFeeID}));
     if (!ds || ds->IsEmpty())
         return 0;
-    const int d = KalmoraAppointmentDialogLocal::IntOf(ds.get(), "DURATION");
+    const int d = FieldValue::Integer(ds.get(), "DURATION");
     // rounded up to whole slots
     return d > 0 ? ((d + FInterval - 1) / FInterval) * FInterval : 0;
 }
@@ -637,8 +626,8 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
         if (!ds)
             return false;
         if (!ds->IsEmpty()) {
-            cbxTreatmentLocations->SetAsInteger(IntOf(ds.get(), "TREATMENTLOCATION_ID"));
-            chkAtHome->setChecked(YN(ds.get(), "AT_HOME"));
+            cbxTreatmentLocations->SetAsInteger(FieldValue::Integer(ds.get(), "TREATMENTLOCATION_ID"));
+            chkAtHome->setChecked(FieldValue::Yes(ds.get(), "AT_HOME"));
         }
     }
     memApptNotes->SetAsValue(A.Notes);
@@ -943,8 +932,8 @@ void TKalmoraAppointmentDialogForm::cbxClientsListItemChange()
             if (ds && !ds->IsEmpty()) {
                 lblTitle->setText(QStringLiteral("Appointment Details for %1")
                                       .arg(ds->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString()));
-                FWiredClientID = IntOf(ds.get(), "WC_ID");
-                cbxIncidents->SetAsInteger(IntOf(ds.get(), "LAST_INCIDENTID"));
+                FWiredClientID = FieldValue::Integer(ds.get(), "WC_ID");
+                cbxIncidents->SetAsInteger(FieldValue::Integer(ds.get(), "LAST_INCIDENTID"));
                 runIncident = true;
             }
         }
@@ -966,15 +955,15 @@ void TKalmoraAppointmentDialogForm::cbxIncidentsListItemChange()
         std::unique_ptr<TDataSet> ds(
             OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {incident}));
         if (ds && !ds->IsEmpty()) {
-            cbxColors->SetAsInteger(IntOf(ds.get(), "APPOINTMENTCOLOR_ID"));
-            const int fee = IntOf(ds.get(), "FEE_ID");
+            cbxColors->SetAsInteger(FieldValue::Integer(ds.get(), "APPOINTMENTCOLOR_ID"));
+            const int fee = FieldValue::Integer(ds.get(), "FEE_ID");
             if (fee > 0)
                 cbxFeeCodes->SetAsInteger(fee);
             else
                 cbxFeeCodes->ClearValue();
-            SetShownColor(false, IntOf(ds.get(), "COLOR"));
-            cbxTreatmentLocations->SetAsInteger(IntOf(ds.get(), "TREATMENTLOCATION_ID"));
-            chkAtHome->setChecked(YN(ds.get(), "AT_HOME"));
+            SetShownColor(false, FieldValue::Integer(ds.get(), "COLOR"));
+            cbxTreatmentLocations->SetAsInteger(FieldValue::Integer(ds.get(), "TREATMENTLOCATION_ID"));
+            chkAtHome->setChecked(FieldValue::Yes(ds.get(), "AT_HOME"));
         }
     }
     HideHint();
@@ -1002,9 +991,9 @@ void TKalmoraAppointmentDialogForm::cbxBlockingFeeCodesListItemChange()
                                                {QStringLiteral("FeeID")}, {fee}));
         if (!ds || ds->IsEmpty())
             return;
-        color = IntOf(ds.get(), "COLOR");
+        color = FieldValue::Integer(ds.get(), "COLOR");
         if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration()) {
-            const int d = IntOf(ds.get(), "DURATION");
+            const int d = FieldValue::Integer(ds.get(), "DURATION");
             FFeeDuration = d > 0 ? ((d + FInterval - 1) / FInterval) * FInterval : 0;
             if (edtBlockDuration->AsValue().toInt() < FFeeDuration)
                 ShowDuration(true, ComboInt(cbxBlockStartTime, 0), FFeeDuration);

@@ -1,6 +1,7 @@
 #include "KalmoraAppointmentNotification.h"
 
 #include "DB.h"
+#include "FieldValue.h"
 #include "FieldFormat.h"
 
 #include <QLocale>
@@ -9,18 +10,6 @@
 QString KalmoraAppointmentMailCAFile;
 
 namespace KalmoraAppointmentNotificationLocal {
-
-QString Text(TDataSet *ARow, const char *AName)
-{
-    TField *f = ARow ? ARow->FindField(QLatin1String(AName)) : nullptr;
-    return f ? f->AsString() : QString();
-}
-
-int Number(TDataSet *ARow, const char *AName)
-{
-    TField *f = ARow ? ARow->FindField(QLatin1String(AName)) : nullptr;
-    return f ? f->AsInteger() : 0;
-}
 
 // A value of the comma-separated line: no comma, CR or LF of its own.
 QString LineValue(const QString &AText)
@@ -36,12 +25,12 @@ TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal)
 {
     using namespace KalmoraAppointmentNotificationLocal;
     TKalmoraMailAccount a;
-    a.Host = Text(AGlobal, "SMTP_HOST").trimmed();
-    const int port = Text(AGlobal, "SMTP_PORT").trimmed().toInt();
+    a.Host = FieldValue::Text(AGlobal, "SMTP_HOST").trimmed();
+    const int port = FieldValue::Text(AGlobal, "SMTP_PORT").trimmed().toInt();
     a.Port = port > 0 ? QString::number(port) : QStringLiteral("25");
-    a.SslType = KalmoraSslTypeOf(Text(AGlobal, "SMTP_SSL_TYPE"));
-    a.UserName = Text(AGlobal, "SMTP_USERNAME");
-    a.Password = Text(AGlobal, "SMTP_PASSWORD");
+    a.SslType = KalmoraSslTypeOf(FieldValue::Text(AGlobal, "SMTP_SSL_TYPE"));
+    a.UserName = FieldValue::Text(AGlobal, "SMTP_USERNAME");
+    a.Password = FieldValue::Text(AGlobal, "SMTP_PASSWORD");
     return a;
 }
 
@@ -119,16 +108,16 @@ QString KalmoraPhoneCallLine(TDataSet *ARow)
     using namespace KalmoraAppointmentNotificationLocal;
     TField *date = ARow ? ARow->FindField(QStringLiteral("APPOINTMENT_DATE")) : nullptr;
     const QDate day = date && !date->IsNull() ? date->AsDateTime().date() : QDate();
-    const QStringList values{QString::number(Number(ARow, "ID")),
+    const QStringList values{QString::number(FieldValue::Integer(ARow, "ID")),
                              QStringLiteral("1"),
-                             LineValue(Text(ARow, "CLIENT_FIRSTNAME")),
-                             LineValue(KalmoraCallPhone(Text(ARow, "CLIENT_PHONE"))),
+                             LineValue(FieldValue::Text(ARow, "CLIENT_FIRSTNAME")),
+                             LineValue(KalmoraCallPhone(FieldValue::Text(ARow, "CLIENT_PHONE"))),
                              day.isValid() ? day.toString(QStringLiteral("MM/dd/yyyy")) : QString(),
-                             KalmoraCallTimeText(Number(ARow, "START_TIME")),
-                             LineValue(Text(ARow, "MESSAGE_STR")),
-                             LineValue(Text(ARow, "LEAD_DAYS")),
-                             KalmoraCallTimeText(Number(ARow, "CALLTIME_FROM")),
-                             KalmoraCallTimeText(Number(ARow, "CALLTIME_TO"))};
+                             KalmoraCallTimeText(FieldValue::Integer(ARow, "START_TIME")),
+                             LineValue(FieldValue::Text(ARow, "MESSAGE_STR")),
+                             LineValue(FieldValue::Text(ARow, "LEAD_DAYS")),
+                             KalmoraCallTimeText(FieldValue::Integer(ARow, "CALLTIME_FROM")),
+                             KalmoraCallTimeText(FieldValue::Integer(ARow, "CALLTIME_TO"))};
     return values.join(QLatin1Char(','));
 }
 

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "DateUtils.h"
 #include "FieldFormat.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -42,24 +43,6 @@ const QColor CheckedColor(0xE5, 0xE9, 0xF0);
 
 enum TTimeColumn { colCheck, colAvailableDate, colAvailableTime, colAvailableResource, colLocation };
 enum TDayColumn { colDayOfWeek, colStartTime, colEndTime };
-
-int FieldInt(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-QString FieldText(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f ? f->AsString() : QString();
-}
-
-QDate FieldDate(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsDateTime().date() : QDate();
-}
 
 QComboBox *DayCombo(QTableWidget *AGrid, int ARow, int AColumn)
 {
@@ -419,12 +402,12 @@ void TKalmoraAvailableTimesPage::LoadLocationResources(const QString &ResType, i
     if (!ds)
         return;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        QString text = FieldText(ds.get(), "DESCRIPTION");
-        const QString location = FieldText(ds.get(), "LOCATION_NAME");
+        QString text = FieldValue::Text(ds.get(), "DESCRIPTION");
+        const QString location = FieldValue::Text(ds.get(), "LOCATION_NAME");
         if (!location.isEmpty() && checkedLocations > 1)
             text += QStringLiteral(" (") + location + QLatin1Char(')');
         auto *item = new QListWidgetItem(text, lstResources);
-        const int id = FieldInt(ds.get(), "ID");
+        const int id = FieldValue::Integer(ds.get(), "ID");
         item->setData(Qt::UserRole, id);
         item->setFlags(item->flags() | Qt::ItemIsUserCheckable);
         item->setCheckState(ResourceID > 0 && id == ResourceID ? Qt::Checked : Qt::Unchecked);
@@ -446,14 +429,14 @@ void TKalmoraAvailableTimesPage::LoadLocationResources(const QString &ResType, i
     bool open[7] = {};
     hours->First();
     if (!hours->Eof()) {
-        interval = FieldInt(hours.get(), "APPOINTMENT_LABEL_INTERVAL");
+        interval = FieldValue::Integer(hours.get(), "APPOINTMENT_LABEL_INTERVAL");
         if (interval < 1)
             interval = 15;
-        start = FieldInt(hours.get(), "START_TIME");
-        end = FieldInt(hours.get(), "END_TIME");
+        start = FieldValue::Integer(hours.get(), "START_TIME");
+        end = FieldValue::Integer(hours.get(), "END_TIME");
         static const char *const days[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
         for (int d = 0; d < 7; ++d)
-            open[d] = FieldText(hours.get(), days[d]) == QLatin1String("Y");
+            open[d] = FieldValue::Text(hours.get(), days[d]) == QLatin1String("Y");
     }
     if (end < 1 || end <= start)
         end = (1440 / interval) * interval;
@@ -734,7 +717,7 @@ void TKalmoraAvailableTimesPage::CollectTimes(TDataSet *ADataSet, const QString 
     ADataSet->First();
     if (ADataSet->Eof())
         return;
-    const int d = FieldInt(ADataSet, "DURATION");
+    const int d = FieldValue::Integer(ADataSet, "DURATION");
     struct TRun
     {
         int Location = 0, Resource = 0, Start = 0, Count = 0, Interval = 0, Needed = 1, Last = 0, Ordinal = 0;
@@ -756,19 +739,19 @@ void TKalmoraAvailableTimesPage::CollectTimes(TDataSet *ADataSet, const QString 
         run.Count = 0;
     };
     for (; !ADataSet->Eof(); ADataSet->Next()) {
-        const int interval = FieldInt(ADataSet, "INTERVAL");
-        const int location = FieldInt(ADataSet, "LOCATION_ID");
-        const int resource = FieldInt(ADataSet, "RESOURCE_ID");
-        const int time = FieldInt(ADataSet, "APPT_TIME");
-        const QDate date = FieldDate(ADataSet, "APPT_DATE");
-        const int weekday = FieldInt(ADataSet, "DAY_OF_WEEK");
+        const int interval = FieldValue::Integer(ADataSet, "INTERVAL");
+        const int location = FieldValue::Integer(ADataSet, "LOCATION_ID");
+        const int resource = FieldValue::Integer(ADataSet, "RESOURCE_ID");
+        const int time = FieldValue::Integer(ADataSet, "APPT_TIME");
+        const QDate date = FieldValue::Date(ADataSet, "APPT_DATE");
+        const int weekday = FieldValue::Integer(ADataSet, "DAY_OF_WEEK");
         if (interval == d) {
             // A slot as long as the duration is a time by itself; the run in
             // progress is closed first so that its times are not lost.
             close();
-            AddAvailableTime(location, resource, AWeekly ? weekday : -1, ResType, FieldText(ADataSet, "RESOURCE_NAME"),
-                             FieldText(ADataSet, "LOCATION_NAME"), FieldInt(ADataSet, "ORDINAL"), d, time,
-                             AWeekly ? QDate() : date, FieldDate(ADataSet, "END_DATE"), FieldDate(ADataSet, "START_DATE"));
+            AddAvailableTime(location, resource, AWeekly ? weekday : -1, ResType, FieldValue::Text(ADataSet, "RESOURCE_NAME"),
+                             FieldValue::Text(ADataSet, "LOCATION_NAME"), FieldValue::Integer(ADataSet, "ORDINAL"), d, time,
+                             AWeekly ? QDate() : date, FieldValue::Date(ADataSet, "END_DATE"), FieldValue::Date(ADataSet, "START_DATE"));
             run.Interval = 0;
             run.Count = 0;
             run.Needed = 1;
@@ -789,13 +772,13 @@ void TKalmoraAvailableTimesPage::CollectTimes(TDataSet *ADataSet, const QString 
         close();
         run.Location = location;
         run.Resource = resource;
-        run.Ordinal = FieldInt(ADataSet, "ORDINAL");
+        run.Ordinal = FieldValue::Integer(ADataSet, "ORDINAL");
         run.Date = date;
         run.Weekday = weekday;
-        run.ResourceName = FieldText(ADataSet, "RESOURCE_NAME");
-        run.LocationName = FieldText(ADataSet, "LOCATION_NAME");
-        run.StartDate = FieldDate(ADataSet, "START_DATE");
-        run.EndDate = FieldDate(ADataSet, "END_DATE");
+        run.ResourceName = FieldValue::Text(ADataSet, "RESOURCE_NAME");
+        run.LocationName = FieldValue::Text(ADataSet, "LOCATION_NAME");
+        run.StartDate = FieldValue::Date(ADataSet, "START_DATE");
+        run.EndDate = FieldValue::Date(ADataSet, "END_DATE");
         run.Interval = interval;
         run.Needed = d / interval;
         run.Start = time;
@@ -949,17 +932,17 @@ void TKalmoraAvailableTimesPage::LoadTreatmentPlanSchedule(int TreatmentPlanSche
     QList<QPair<QString, int>> providers;
     QStringList providerIDs;
     for (ds->First(); !ds->Eof(); ds->Next()) {
-        location = FieldInt(ds.get(), "SERVICELOCATION_ID");
-        locationName = FieldText(ds.get(), "LOCATION");
-        if (const int provider = FieldInt(ds.get(), "PROVIDER_ID"); provider > 0) {
-            providers << qMakePair(FieldText(ds.get(), "PROVIDER"), provider);
+        location = FieldValue::Integer(ds.get(), "SERVICELOCATION_ID");
+        locationName = FieldValue::Text(ds.get(), "LOCATION");
+        if (const int provider = FieldValue::Integer(ds.get(), "PROVIDER_ID"); provider > 0) {
+            providers << qMakePair(FieldValue::Text(ds.get(), "PROVIDER"), provider);
             providerIDs << QString::number(provider);
         }
-        day = FieldInt(ds.get(), "DAY_OF_WEEK");
-        start = FieldInt(ds.get(), "DAY_TIME");
+        day = FieldValue::Integer(ds.get(), "DAY_OF_WEEK");
+        start = FieldValue::Integer(ds.get(), "DAY_TIME");
         end = start + 60;
-        duration = FieldInt(ds.get(), "DURATION");
-        expiry = FieldDate(ds.get(), "EXPIRY_DATE");
+        duration = FieldValue::Integer(ds.get(), "DURATION");
+        expiry = FieldValue::Date(ds.get(), "EXPIRY_DATE");
     }
     if (location <= 0)
         return;
@@ -1013,14 +996,14 @@ void TKalmoraAvailableTimesPage::LoadWaitingList(int WaitingListID)
         if (ds) {
             ds->First();
             if (!ds->Eof()) {
-                location = FieldInt(ds.get(), "SERVICELOCATION_ID");
-                locationName = FieldText(ds.get(), "LOCATION");
-                provider = FieldInt(ds.get(), "PROVIDER_ID");
-                providerName = FieldText(ds.get(), "PROVIDER");
-                duration = FieldInt(ds.get(), "DURATION");
+                location = FieldValue::Integer(ds.get(), "SERVICELOCATION_ID");
+                locationName = FieldValue::Text(ds.get(), "LOCATION");
+                provider = FieldValue::Integer(ds.get(), "PROVIDER_ID");
+                providerName = FieldValue::Text(ds.get(), "PROVIDER");
+                duration = FieldValue::Integer(ds.get(), "DURATION");
                 if (duration < 1)
                     duration = 15;
-                const QDate e = FieldDate(ds.get(), "EXPIRY_DATE");
+                const QDate e = FieldValue::Date(ds.get(), "EXPIRY_DATE");
                 if (e.isValid() && DateToDayNumber(e) > 0)
                     expiry = e;
             }
@@ -1049,9 +1032,9 @@ void TKalmoraAvailableTimesPage::LoadWaitingList(int WaitingListID)
     if (!times || times->Eof())
         return;
     for (; !times->Eof(); times->Next()) {
-        const int day = FieldInt(times.get(), "DAY_OF_WEEK");
-        const int start = FieldInt(times.get(), "START_TIME");
-        const int end = FieldInt(times.get(), "END_TIME");
+        const int day = FieldValue::Integer(times.get(), "DAY_OF_WEEK");
+        const int start = FieldValue::Integer(times.get(), "START_TIME");
+        const int end = FieldValue::Integer(times.get(), "END_TIME");
         for (int r = 0; r < 7; ++r) {
             if (day >= 1 && day != r + 1)
                 continue;

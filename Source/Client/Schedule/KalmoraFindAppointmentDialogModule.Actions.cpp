@@ -5,6 +5,7 @@
 
 #include "FieldFormat.h"
 #include "DB.h"
+#include "FieldValue.h"
 #include "Exceptions.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
@@ -46,29 +47,6 @@ bool Ask(const QString &ATitle, const QString &AQuestion, bool AContinue = false
            KalmoraCustomResources->ShowConfirmation(ATitle, AQuestion, ATitle, AContinue);
 }
 
-QString Field(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QString::fromLatin1(AName));
-    return f ? f->AsString() : QString();
-}
-
-int IntField(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QString::fromLatin1(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-QDate DateField(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QString::fromLatin1(AName));
-    return f && !f->IsNull() ? f->AsDateTime().date() : QDate();
-}
-
-bool YesField(TDataSet *ds, const char *AName)
-{
-    return Field(ds, AName).trimmed().toUpper() == QLatin1String("Y");
-}
-
 QString YN(bool AValue)
 {
     return AValue ? QStringLiteral("Y") : QStringLiteral("N");
@@ -78,44 +56,44 @@ QString YN(bool AValue)
 void ReadDetail(TDataSet *ds, TKalmoraAppointment &A)
 {
     ds->First();
-    A.SetStatus(Field(ds, "STATUS"));
-    A.IncidentID = IntField(ds, "INCIDENT_ID");
-    A.ClientID = IntField(ds, "CLIENT_ID");
-    A.Description = Field(ds, "DESCRIPTION");
-    A.StartDate = A.EndDate = DateField(ds, "APPOINTMENT_DATE");
-    A.StartTime = IntField(ds, "START_TIME");
-    A.Duration = IntField(ds, "DURATION");
-    A.EndTime = IntField(ds, "END_TIME") > 0 ? IntField(ds, "END_TIME") : A.StartTime + A.Duration;
-    A.FeeID = IntField(ds, "FEE_ID");
-    A.Color = TKalmoraColor(IntField(ds, "COLOR"));
-    A.ColorID = IntField(ds, "COLOR_ID");
-    A.Notes = Field(ds, "NOTES");
-    A.Confirmed = YesField(ds, "CONFIRMED");
-    A.RecurrenceID = IntField(ds, "RECURRENCE_ID");
-    A.RecurrenceType = Field(ds, "RECURRENCE");
-    A.RecurrenceDay = IntField(ds, "RECURRENCE_DAY");
-    A.RecurrenceWeek = IntField(ds, "RECURRENCE_WEEK");
-    A.Monday = YesField(ds, "MONDAY");
-    A.Tuesday = YesField(ds, "TUESDAY");
-    A.Wednesday = YesField(ds, "WEDNESDAY");
-    A.Thursday = YesField(ds, "THURSDAY");
-    A.Friday = YesField(ds, "FRIDAY");
-    A.Saturday = YesField(ds, "SATURDAY");
-    A.Sunday = YesField(ds, "SUNDAY");
-    A.EndDuration = IntField(ds, "END_DURATION");
-    A.EndPeriod = Field(ds, "END_PERIOD");
-    A.ExpiryDate = DateField(ds, "END_DATE");
-    A.ProviderResourceID = IntField(ds, "PROVIDER_RESOURCEID");
-    A.RoomResourceID = IntField(ds, "ROOM_RESOURCEID");
-    A.EquipmentResourceID = IntField(ds, "EQUIPMENT_RESOURCEID");
-    A.CheckInTime = IntField(ds, "CHECKIN_TIME");
-    A.CheckOutTime = IntField(ds, "CHECKOUT_TIME");
-    A.WiredClientID = IntField(ds, "WC_ID");
-    A.ClientIsDeleted = YesField(ds, "DELETED");
-    A.ClientIsOnHold = YesField(ds, "ON_HOLD");
-    A.TreatmentLocationID = IntField(ds, "TREATMENTLOCATION_ID");
-    A.AtHome = YesField(ds, "AT_HOME");
-    A.TeleHealth = YesField(ds, "TELEHEALTH");
+    A.SetStatus(FieldValue::Text(ds, "STATUS"));
+    A.IncidentID = FieldValue::Integer(ds, "INCIDENT_ID");
+    A.ClientID = FieldValue::Integer(ds, "CLIENT_ID");
+    A.Description = FieldValue::Text(ds, "DESCRIPTION");
+    A.StartDate = A.EndDate = FieldValue::Date(ds, "APPOINTMENT_DATE");
+    A.StartTime = FieldValue::Integer(ds, "START_TIME");
+    A.Duration = FieldValue::Integer(ds, "DURATION");
+    A.EndTime = FieldValue::Integer(ds, "END_TIME") > 0 ? FieldValue::Integer(ds, "END_TIME") : A.StartTime + A.Duration;
+    A.FeeID = FieldValue::Integer(ds, "FEE_ID");
+    A.Color = TKalmoraColor(FieldValue::Integer(ds, "COLOR"));
+    A.ColorID = FieldValue::Integer(ds, "COLOR_ID");
+    A.Notes = FieldValue::Text(ds, "NOTES");
+    A.Confirmed = FieldValue::Yes(ds, "CONFIRMED");
+    A.RecurrenceID = FieldValue::Integer(ds, "RECURRENCE_ID");
+    A.RecurrenceType = FieldValue::Text(ds, "RECURRENCE");
+    A.RecurrenceDay = FieldValue::Integer(ds, "RECURRENCE_DAY");
+    A.RecurrenceWeek = FieldValue::Integer(ds, "RECURRENCE_WEEK");
+    A.Monday = FieldValue::Yes(ds, "MONDAY");
+    A.Tuesday = FieldValue::Yes(ds, "TUESDAY");
+    A.Wednesday = FieldValue::Yes(ds, "WEDNESDAY");
+    A.Thursday = FieldValue::Yes(ds, "THURSDAY");
+    A.Friday = FieldValue::Yes(ds, "FRIDAY");
+    A.Saturday = FieldValue::Yes(ds, "SATURDAY");
+    A.Sunday = FieldValue::Yes(ds, "SUNDAY");
+    A.EndDuration = FieldValue::Integer(ds, "END_DURATION");
+    A.EndPeriod = FieldValue::Text(ds, "END_PERIOD");
+    A.ExpiryDate = FieldValue::Date(ds, "END_DATE");
+    A.ProviderResourceID = FieldValue::Integer(ds, "PROVIDER_RESOURCEID");
+    A.RoomResourceID = FieldValue::Integer(ds, "ROOM_RESOURCEID");
+    A.EquipmentResourceID = FieldValue::Integer(ds, "EQUIPMENT_RESOURCEID");
+    A.CheckInTime = FieldValue::Integer(ds, "CHECKIN_TIME");
+    A.CheckOutTime = FieldValue::Integer(ds, "CHECKOUT_TIME");
+    A.WiredClientID = FieldValue::Integer(ds, "WC_ID");
+    A.ClientIsDeleted = FieldValue::Yes(ds, "DELETED");
+    A.ClientIsOnHold = FieldValue::Yes(ds, "ON_HOLD");
+    A.TreatmentLocationID = FieldValue::Integer(ds, "TREATMENTLOCATION_ID");
+    A.AtHome = FieldValue::Yes(ds, "AT_HOME");
+    A.TeleHealth = FieldValue::Yes(ds, "TELEHEALTH");
 }
 
 } // namespace KalmoraFindAppointmentDialogModuleActionsLocal
@@ -195,20 +173,20 @@ void TKalmoraFindAppointmentDialogModuleForm::actGotoSchedulerExecute()
             return;
         result = mrCancel;
     }
-    const int location = IntField(ds.get(), "LOCATION_ID");
+    const int location = FieldValue::Integer(ds.get(), "LOCATION_ID");
     QStringList params{QStringLiteral("ApptID"),    QStringLiteral("FocusAppt"),  QStringLiteral("Col"),
                        QStringLiteral("Row"),       QStringLiteral("HorzOffset"), QStringLiteral("VertOffset"),
                        QStringLiteral("ClientID"),  QStringLiteral("IncidentID"), QStringLiteral("LocationID"),
                        QStringLiteral("CurrentDate")};
-    QVariantList args{id, true, -1, -1, -1, -1, IntField(ds.get(), "CLIENT_ID"), IntField(ds.get(), "INCIDENT_ID"),
-                      location, DateField(ds.get(), "APPOINTMENT_DATE").startOfDay()};
-    if (IntField(ds.get(), "PROVIDER_RESOURCEID") > 0) {
+    QVariantList args{id, true, -1, -1, -1, -1, FieldValue::Integer(ds.get(), "CLIENT_ID"), FieldValue::Integer(ds.get(), "INCIDENT_ID"),
+                      location, FieldValue::Date(ds.get(), "APPOINTMENT_DATE").startOfDay()};
+    if (FieldValue::Integer(ds.get(), "PROVIDER_RESOURCEID") > 0) {
         params << QStringLiteral("ResourceID") << QStringLiteral("ResourceType");
         args << -1 << QStringLiteral("P");
-    } else if (IntField(ds.get(), "ROOM_RESOURCEID") > 0) {
+    } else if (FieldValue::Integer(ds.get(), "ROOM_RESOURCEID") > 0) {
         params << QStringLiteral("ResourceID") << QStringLiteral("ResourceType");
         args << -2 << QStringLiteral("R");
-    } else if (IntField(ds.get(), "EQUIPMENT_RESOURCEID") > 0) {
+    } else if (FieldValue::Integer(ds.get(), "EQUIPMENT_RESOURCEID") > 0) {
         params << QStringLiteral("ResourceID") << QStringLiteral("ResourceType");
         args << -3 << QStringLiteral("E");
     }
@@ -295,19 +273,19 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
         if (!ds || ds->IsEmpty())
             continue;
         ds->First();
-        const int location = IntField(ds.get(), "LOCATION_ID");
+        const int location = FieldValue::Integer(ds.get(), "LOCATION_ID");
         if (location <= 0)
             continue;
         cancelled = true;
-        const int wc = IntField(ds.get(), "WC_ID");
+        const int wc = FieldValue::Integer(ds.get(), "WC_ID");
         if (wc > 0)
             pairs.insert(QString::number(wc) + QLatin1Char('=') + QString::number(location), wc);
-        const QString date = english.toString(DateField(ds.get(), "APPT_DATE"), QStringLiteral("dddd, MMMM dd, yyyy"));
-        const QString time = FieldFormat::DisplayMinuteOfDay(IntField(ds.get(), "APPT_TIME"));
-        const int provider = IntField(ds.get(), "PROVIDER_ID");
-        if (textProvider && provider > 0 && IntField(ds.get(), "PROVIDER_WCID") > 0) {
+        const QString date = english.toString(FieldValue::Date(ds.get(), "APPT_DATE"), QStringLiteral("dddd, MMMM dd, yyyy"));
+        const QString time = FieldFormat::DisplayMinuteOfDay(FieldValue::Integer(ds.get(), "APPT_TIME"));
+        const int provider = FieldValue::Integer(ds.get(), "PROVIDER_ID");
+        if (textProvider && provider > 0 && FieldValue::Integer(ds.get(), "PROVIDER_WCID") > 0) {
             QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                               .arg(Field(ds.get(), "CLIENT_NAME"), date, time);
+                               .arg(FieldValue::Text(ds.get(), "CLIENT_NAME"), date, time);
             if (!reason.isEmpty())
                 text += QStringLiteral(" The reason is as follows: ") + reason;
             if (Messaging.StaffText)
@@ -318,16 +296,16 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
         if (gs && gs->TextClientUponApptCancelled() && wc > 0) {
             const QString text =
                 (provider < 1 ? QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
-                                    .arg(Field(ds.get(), "LOCATION_NAME"), time, date, gs->CancelFollowUpComment())
+                                    .arg(FieldValue::Text(ds.get(), "LOCATION_NAME"), time, date, gs->CancelFollowUpComment())
                               : QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
-                                    .arg(Field(ds.get(), "LOCATION_NAME"), Field(ds.get(), "PROVIDER_NAME"), time, date,
+                                    .arg(FieldValue::Text(ds.get(), "LOCATION_NAME"), FieldValue::Text(ds.get(), "PROVIDER_NAME"), time, date,
                                          gs->CancelFollowUpComment()))
                     .trimmed();
             if (Messaging.ClientText)
-                Messaging.ClientText(IntField(ds.get(), "CLIENT_ID"), IntField(ds.get(), "INCIDENT_ID"), location, text);
+                Messaging.ClientText(FieldValue::Integer(ds.get(), "CLIENT_ID"), FieldValue::Integer(ds.get(), "INCIDENT_ID"), location, text);
             else if (KalmoraGlobalResources)
                 KalmoraGlobalResources->OutsideServices().WiredClientMessaging(
-                    IntField(ds.get(), "CLIENT_ID"), IntField(ds.get(), "INCIDENT_ID"), location, text, true);
+                    FieldValue::Integer(ds.get(), "CLIENT_ID"), FieldValue::Integer(ds.get(), "INCIDENT_ID"), location, text, true);
         }
     }
     UpdateWiredPairs(pairs);

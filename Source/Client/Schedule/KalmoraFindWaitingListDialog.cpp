@@ -1,5 +1,6 @@
 #include "KalmoraFindWaitingListDialog.h"
 
+#include "FieldValue.h"
 #include "KalmoraAppointmentNotification.h"
 
 #include "DB.h"
@@ -44,12 +45,6 @@ void SetPicture(QTableWidgetItem *AItem, Pictures AList, int AIndex)
     const QList<QImage> *list = !g ? nullptr : AList == Pictures::Status ? &g->imgStatus : &g->imgNotes;
     if (list && AIndex >= 0 && AIndex < list->size())
         AItem->setIcon(QIcon(QPixmap::fromImage(list->at(AIndex))));
-}
-
-QString FieldText(TDataSet *ds, const char *AName)
-{
-    TField *f = ds ? ds->FindField(QLatin1String(AName)) : nullptr;
-    return f ? f->AsString() : QString();
 }
 
 } // namespace KalmoraFindWaitingListDialogLocal
@@ -237,13 +232,12 @@ void TKalmoraFindWaitingListDialogForm::SetCurrentRow(int ARow)
 
 QString TKalmoraFindWaitingListDialogForm::RowString(const char *AField) const
 {
-    return KalmoraFindWaitingListDialogLocal::FieldText(FRows.get(), AField);
+    return FieldValue::Text(FRows.get(), AField);
 }
 
 int TKalmoraFindWaitingListDialogForm::RowInt(const char *AField) const
 {
-    TField *f = FRows ? FRows->FindField(QLatin1String(AField)) : nullptr;
-    return f && !f->IsNull() ? f->AsInteger() : 0;
+    return FieldValue::Integer(FRows.get(), AField);
 }
 
 bool TKalmoraFindWaitingListDialogForm::EmailEnabled() const
@@ -326,9 +320,9 @@ TKalmoraWaitingListMessage TKalmoraFindWaitingListDialogForm::ComposeMessage(TDa
 {
     using namespace KalmoraFindWaitingListDialogLocal;
     TKalmoraWaitingListMessage m;
-    m.Subject = FieldText(ASettings, "WAITINGLIST_EMAIL_SUBJECT");
+    m.Subject = FieldValue::Text(ASettings, "WAITINGLIST_EMAIL_SUBJECT");
     const QString first = RowString("CLIENT_FIRSTNAME").trimmed();
-    const bool useName = FieldText(ASettings, "WAITINGLIST_EMAIL_USECLIENTNAME").trimmed().toUpper() == QLatin1String("Y");
+    const bool useName = FieldValue::Yes(ASettings, "WAITINGLIST_EMAIL_USECLIENTNAME");
     const QString greeting = KalmoraEmailGreeting(useName ? first : QString());
     QString offer = FieldFormat::DisplayMinuteOfDay(FApptTime) + QStringLiteral(" on ") +
                     QLocale(QLocale::English).toString(FApptDate.date(), QStringLiteral("dddd MMMM d, yyyy")) +
@@ -338,13 +332,13 @@ TKalmoraWaitingListMessage TKalmoraFindWaitingListDialogForm::ComposeMessage(TDa
     m.Body = QStringList{greeting,
                          QString(),
                          QString(),
-                         FieldText(ASettings, "WAITINGLIST_EMAIL_HEADER"),
+                         FieldValue::Text(ASettings, "WAITINGLIST_EMAIL_HEADER"),
                          QString(),
                          QString(),
                          offer,
                          QString(),
                          QString(),
-                         FieldText(ASettings, "WAITINGLIST_EMAIL_FOOTER")};
+                         FieldValue::Text(ASettings, "WAITINGLIST_EMAIL_FOOTER")};
     return m;
 }
 
@@ -377,8 +371,8 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
         EmailError(EmailFailed, KalmoraSMTPConnectError(smtp, account));
         return;
     }
-    smtp.EmailFrom = FieldText(settings.get(), "WAITINGLIST_FROM_ADDRESS").trimmed();
-    smtp.EmailFromFullName = FieldText(settings.get(), "WAITINGLIST_FROM_FULLNAME");
+    smtp.EmailFrom = FieldValue::Text(settings.get(), "WAITINGLIST_FROM_ADDRESS").trimmed();
+    smtp.EmailFromFullName = FieldValue::Text(settings.get(), "WAITINGLIST_FROM_FULLNAME");
     if (smtp.EmailFrom.isEmpty()) {
         EmailError(EmailFailed, QStringLiteral("Email-from address is missing"));
         smtp.Disconnect();

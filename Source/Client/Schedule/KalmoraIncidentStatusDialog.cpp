@@ -4,6 +4,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "DB.h"
+#include "FieldValue.h"
 
 #include <QFormLayout>
 #include <QHBoxLayout>
@@ -54,9 +55,7 @@ bool TKalmoraIncidentStatusDialogForm::Execute(int IncidentID, const QString &Cl
         lblTitle->setText(QStringLiteral("Update Incident (%1) for %2")
                               .arg(ds->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(), ClientName));
         const auto show = [&](TKCalendarEdit *AEdit, const char *AField) {
-            TField *f = ds->FindField(QLatin1String(AField));
-            const QDate d = f && !f->IsNull() ? f->AsDateTime().date() : QDate();
-            AEdit->SetAsDate(d);
+            AEdit->SetAsDate(FieldValue::Date(ds.get(), AField));
         };
         show(edtNextDoctorVisit, "NEXT_DOCTOR_VISIT");
         show(edtEvalDueDate, "NEXT_EVALUATION_DUEDATE");

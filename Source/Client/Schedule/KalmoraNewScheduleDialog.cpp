@@ -4,6 +4,7 @@
 
 #include "DB.h"
 #include "DateUtils.h"
+#include "FieldValue.h"
 #include "FieldFormat.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
@@ -40,18 +41,6 @@ const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 constexpr int MaxNotes = 1024;
 
 enum TColumn { colAvailableDate, colAvailableTime, colAvailableResource, colLocation };
-
-int IntOf(TDataSet *ds, const char *AName)
-{
-    TField *f = ds ? ds->FindField(QLatin1String(AName)) : nullptr;
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-QString TextOf(TDataSet *ds, const char *AName)
-{
-    TField *f = ds ? ds->FindField(QLatin1String(AName)) : nullptr;
-    return f ? f->AsString() : QString();
-}
 
 // A memo keeps at most its length: text pasted beyond it is cut.
 void LimitLength(QPlainTextEdit *AMemo, int AMax)
@@ -336,15 +325,15 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
         plan->First();
         if (plan->Eof())
             return;
-        IncidentID = IntOf(plan.get(), "INCIDENT_ID");
-        feeType = IntOf(plan.get(), "FEE_TYPEID");
-        FeeID = IntOf(plan.get(), "FEE_ID");
-        TreatmentLocationID = IntOf(plan.get(), "TREATMENTLOCATION_ID");
+        IncidentID = FieldValue::Integer(plan.get(), "INCIDENT_ID");
+        feeType = FieldValue::Integer(plan.get(), "FEE_TYPEID");
+        FeeID = FieldValue::Integer(plan.get(), "FEE_ID");
+        TreatmentLocationID = FieldValue::Integer(plan.get(), "TREATMENTLOCATION_ID");
     };
     QStringList locationText;
     for (int id : ALocations)
         locationText << QString::number(id);
-    const bool group = TextOf(contact.get(), "CONTACT_TYPE") == QLatin1String("GP");
+    const bool group = FieldValue::Text(contact.get(), "CONTACT_TYPE") == QLatin1String("GP");
     if (!group) {
         if (TreatmentPlanScheduleID > 0)
             readPlan();
@@ -355,17 +344,17 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
                                                 {locationText.join(QLatin1Char(',')), user, QStringLiteral("N"),
                                                  QStringLiteral("N"), FormatSettings().ShortDateFormat, 0})));
     } else {
-        FillCombo(cbxClients, TextOf(contact.get(), "DISPLAY_NAME") + QLatin1Char('=') +
-                                  QString::number(IntOf(contact.get(), "ID")));
+        FillCombo(cbxClients, FieldValue::Text(contact.get(), "DISPLAY_NAME") + QLatin1Char('=') +
+                                  QString::number(FieldValue::Integer(contact.get(), "ID")));
         if (TreatmentPlanScheduleID < 1) {
             std::unique_ptr<TDataSet> incident(
                 OpenQuery(Contact, QStringLiteral("GROUP_INCIDENT"), {QStringLiteral("GroupID")}, {ClientID}));
             if (incident) {
                 incident->First();
                 if (!incident->Eof()) {
-                    IncidentID = IntOf(incident.get(), "INCIDENT_ID");
-                    feeType = IntOf(incident.get(), "FEE_TYPEID");
-                    FeeID = IntOf(incident.get(), "FEE_ID");
+                    IncidentID = FieldValue::Integer(incident.get(), "INCIDENT_ID");
+                    feeType = FieldValue::Integer(incident.get(), "FEE_TYPEID");
+                    FeeID = FieldValue::Integer(incident.get(), "FEE_ID");
                 }
             }
         } else
@@ -385,7 +374,7 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
         if (!last)
             return false;
         last->First();
-        IncidentID = IntOf(last.get(), "LAST_INCIDENTID");
+        IncidentID = FieldValue::Integer(last.get(), "LAST_INCIDENTID");
     }
     SelectValue(cbxIncidents, IncidentID);
     std::unique_ptr<TDataSet> incident(
@@ -393,7 +382,7 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
     if (!incident)
         return false;
     incident->First();
-    LoadFees(cbxFeeCodes, IntOf(incident.get(), "SERVICELOCATION_ID"));
+    LoadFees(cbxFeeCodes, FieldValue::Integer(incident.get(), "SERVICELOCATION_ID"));
     if (FeeID > 0) {
         SelectValue(cbxFeeCodes, FeeID);
         cbxFeeCodes->setEnabled(false);
@@ -467,7 +456,7 @@ void TKalmoraNewScheduleDialogForm::cbxClientsListItemChange()
                 OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {client}));
             if (last) {
                 last->First();
-                SelectValue(cbxIncidents, IntOf(last.get(), "LAST_INCIDENTID"));
+                SelectValue(cbxIncidents, FieldValue::Integer(last.get(), "LAST_INCIDENTID"));
             }
         }
         cbxIncidentsListItemChange();
@@ -488,8 +477,8 @@ void TKalmoraNewScheduleDialogForm::cbxIncidentsListItemChange()
             OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {incident}));
         if (ds) {
             ds->First();
-            LoadFees(cbxFeeCodes, IntOf(ds.get(), "SERVICELOCATION_ID"));
-            const int fee = IntOf(ds.get(), "FEE_ID");
+            LoadFees(cbxFeeCodes, FieldValue::Integer(ds.get(), "SERVICELOCATION_ID"));
+            const int fee = FieldValue::Integer(ds.get(), "FEE_ID");
             if (fee > 0)
                 SelectValue(cbxFeeCodes, fee);
             else

@@ -8,6 +8,7 @@
 #include "FieldFormat.h"
 #include "DB.h"
 #include "DateUtils.h"
+#include "FieldValue.h"
 #include "Exceptions.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
@@ -51,18 +52,6 @@ void Warn(const QString &ATitle, const QString &AInstruction, const QString &ARe
 bool Ask(const QString &AQuestion, bool AContinue = false)
 {
     return KalmoraCustomResources && KalmoraCustomResources->ShowConfirmation(AQuestion, AContinue);
-}
-
-int IntOf(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-bool YN(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && f->AsString().trimmed().toUpper() == QLatin1String("Y");
 }
 
 // Whole slots of AInterval that hold ADuration.
@@ -311,9 +300,9 @@ void TKalmoraScheduleModuleForm::MessageClientAfterBooking(int AWiredClientID, i
         return;
     std::unique_ptr<TDataSet> ds(
         OpenQuery(Schedule, QStringLiteral("APPOINTMENT_DETAIL"), {QStringLiteral("ApptID")}, {AApptID}));
-    if (!ds || ds->IsEmpty() || IntOf(ds.get(), "PROVIDER_ID") <= 0)
+    if (!ds || ds->IsEmpty() || FieldValue::Integer(ds.get(), "PROVIDER_ID") <= 0)
         return;
-    services.WiredClientMessaging(AClientFromDetail ? IntOf(ds.get(), "CLIENT_ID") : AClientID, AIncidentID,
+    services.WiredClientMessaging(AClientFromDetail ? FieldValue::Integer(ds.get(), "CLIENT_ID") : AClientID, AIncidentID,
                                   ALocationID, KalmoraApptBookedText(GlobalSettings()->ApptBookedMessage(), ds.get()),
                                   true);
 }
@@ -560,14 +549,14 @@ void TKalmoraScheduleModuleForm::NewAppointment()
         if (!ds)
             return;
         if (!ds->IsEmpty()) {
-            A.WiredClientID = IntOf(ds.get(), "WC_ID");
-            A.TreatmentLocationID = IntOf(ds.get(), "TREATMENTLOCATION_ID");
-            const int color = IntOf(ds.get(), "APPOINTMENTCOLOR_ID");
+            A.WiredClientID = FieldValue::Integer(ds.get(), "WC_ID");
+            A.TreatmentLocationID = FieldValue::Integer(ds.get(), "TREATMENTLOCATION_ID");
+            const int color = FieldValue::Integer(ds.get(), "APPOINTMENTCOLOR_ID");
             if (color >= 1) {
                 A.ColorID = color;
-                A.Color = IntOf(ds.get(), "COLOR");
+                A.Color = FieldValue::Integer(ds.get(), "COLOR");
             }
-            A.FeeID = IntOf(ds.get(), "FEE_ID");
+            A.FeeID = FieldValue::Integer(ds.get(), "FEE_ID");
         }
     }
     const TKalmoraResourceSchedule *rs = ScheduleOf(col);
@@ -584,8 +573,8 @@ void TKalmoraScheduleModuleForm::NewAppointment()
                                                {QStringLiteral("ResourceID")}, {rs->ResourceID}));
         if (!ds)
             return;
-        if (!ds->IsEmpty() && IntOf(ds.get(), "MIN_DURATION") >= 1)
-            A.Duration = IntOf(ds.get(), "MIN_DURATION");
+        if (!ds->IsEmpty() && FieldValue::Integer(ds.get(), "MIN_DURATION") >= 1)
+            A.Duration = FieldValue::Integer(ds.get(), "MIN_DURATION");
     }
     A.StartDate = A.EndDate = m->FCurrentDate;
     if (rs->ScheduleDate.isValid())
@@ -643,7 +632,7 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
                                                  {QStringLiteral("ResourceID")}, {rs->ResourceID}));
     if (!resource)
         return;
-    int duration = resource->IsEmpty() ? 0 : IntOf(resource.get(), "MIN_DURATION");
+    int duration = resource->IsEmpty() ? 0 : FieldValue::Integer(resource.get(), "MIN_DURATION");
     if (duration < 1)
         duration = FAppointmentLabelInterval;
     A.Duration = WholeSlots(duration, FAppointmentLabelInterval);
@@ -651,15 +640,15 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
         OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {incident}));
     if (!ds)
         return;
-    A.WiredClientID = IntOf(ds.get(), "WC_ID");
-    A.ColorID = IntOf(ds.get(), "APPOINTMENTCOLOR_ID");
-    A.FeeID = IntOf(ds.get(), "FEE_ID");
-    A.TreatmentLocationID = IntOf(ds.get(), "TREATMENTLOCATION_ID");
-    A.AtHome = YN(ds.get(), "AT_HOME");
+    A.WiredClientID = FieldValue::Integer(ds.get(), "WC_ID");
+    A.ColorID = FieldValue::Integer(ds.get(), "APPOINTMENTCOLOR_ID");
+    A.FeeID = FieldValue::Integer(ds.get(), "FEE_ID");
+    A.TreatmentLocationID = FieldValue::Integer(ds.get(), "TREATMENTLOCATION_ID");
+    A.AtHome = FieldValue::Yes(ds.get(), "AT_HOME");
     if (GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.FeeID > 0) {
         std::unique_ptr<TDataSet> fee(OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("FEE_DETAIL"),
                                                 {QStringLiteral("FeeID")}, {A.FeeID}));
-        const int least = fee && !fee->IsEmpty() ? IntOf(fee.get(), "DURATION") : 0;
+        const int least = fee && !fee->IsEmpty() ? FieldValue::Integer(fee.get(), "DURATION") : 0;
         if (least > 0)
             A.Duration = std::max(A.Duration, WholeSlots(least, FAppointmentLabelInterval));
     }
@@ -839,17 +828,17 @@ bool TKalmoraScheduleModuleForm::BookWaitingList(int ACol, int ClientID, int Sta
                                            {QStringLiteral("WaitingListID")}, {entry}));
     if (!ds || ds->IsEmpty())
         return false;
-    if (YN(ds.get(), "SCHEDULED")) {
+    if (FieldValue::Yes(ds.get(), "SCHEDULED")) {
         if (KalmoraCustomResources)
             KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Waiting List"),
                                                 QStringLiteral("Failed to book the given waiting list!"),
                                                 QStringLiteral("The waiting list item was booked already."));
         return false;
     }
-    BookedClientID = IntOf(ds.get(), "CLIENT_ID");
-    BookedWiredClientID = IntOf(ds.get(), "WC_ID");
-    int incident = IntOf(ds.get(), "INCIDENT_ID");
-    int duration = IntOf(ds.get(), "DURATION");
+    BookedClientID = FieldValue::Integer(ds.get(), "CLIENT_ID");
+    BookedWiredClientID = FieldValue::Integer(ds.get(), "WC_ID");
+    int incident = FieldValue::Integer(ds.get(), "INCIDENT_ID");
+    int duration = FieldValue::Integer(ds.get(), "DURATION");
     if (duration < 1)
         duration = FAppointmentLabelInterval;
     duration = WholeSlots(duration, FAppointmentLabelInterval);
@@ -861,7 +850,7 @@ bool TKalmoraScheduleModuleForm::BookWaitingList(int ACol, int ClientID, int Sta
                                                    {QStringLiteral("ClientID")}, {BookedClientID}));
         if (!active)
             return false;
-        incident = active->IsEmpty() ? 0 : IntOf(active.get(), "LAST_INCIDENTID");
+        incident = active->IsEmpty() ? 0 : FieldValue::Integer(active.get(), "LAST_INCIDENTID");
     }
     if (!CheckAppointment(incident, rs->ResourceID, rs->ScheduleDate, entryStart, 0))
         return false;

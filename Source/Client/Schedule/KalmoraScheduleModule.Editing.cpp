@@ -7,7 +7,9 @@
 #include "KalmoraScheduleModule.h"
 #include "KalmoraScheduleEditControls.h"
 
+#include "DateUtils.h"
 #include "FieldFormat.h"
+#include "FieldValue.h"
 #include "Calendar/OrbelCalendars.h"
 #include "Colors.h"
 #include "DB.h"
@@ -103,25 +105,11 @@ private:
     TKalmoraScheduleModuleForm *FForm;
 };
 
-QString Field(TDataSet *ds, const char *AName)
+// The zero day stands for no date.
+QDate KnownDate(TDataSet *ds, const char *AName)
 {
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f ? f->AsString() : QString();
-}
-
-int IntField(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-QDate DateField(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    if (!f || f->IsNull())
-        return QDate();
-    const QDate d = f->AsDateTime().date();
-    return d.isValid() && d > QDate(1899, 12, 30) ? d : QDate();
+    const QDate d = FieldValue::Date(ds, AName);
+    return d > ZeroDate() ? d : QDate();
 }
 
 } // namespace KalmoraScheduleModuleEditingLocal
@@ -922,17 +910,17 @@ void TKalmoraScheduleModuleForm::RecurAppointment()
     if (!ds)
         return;
     ds->First();
-    A.Description = Field(ds.get(), "DESCRIPTION");
-    A.StartDate = A.EndDate = DateField(ds.get(), "APPOINTMENT_DATE");
-    A.StartTime = IntField(ds.get(), "START_TIME");
+    A.Description = FieldValue::Text(ds.get(), "DESCRIPTION");
+    A.StartDate = A.EndDate = KnownDate(ds.get(), "APPOINTMENT_DATE");
+    A.StartTime = FieldValue::Integer(ds.get(), "START_TIME");
     // the series takes the appointment's length, not none
-    A.Duration = IntField(ds.get(), "DURATION");
+    A.Duration = FieldValue::Integer(ds.get(), "DURATION");
     A.EndTime = A.StartTime + A.Duration;
-    A.IncidentID = IntField(ds.get(), "INCIDENT_ID");
-    A.RecurrenceType = Field(ds.get(), "RECURRENCE");
-    A.RecurrenceDay = IntField(ds.get(), "RECURRENCE_DAY");
-    A.RecurrenceWeek = IntField(ds.get(), "RECURRENCE_WEEK");
-    const auto yes = [&](const char *AName) { return Field(ds.get(), AName).trimmed().toUpper() == QLatin1String("Y"); };
+    A.IncidentID = FieldValue::Integer(ds.get(), "INCIDENT_ID");
+    A.RecurrenceType = FieldValue::Text(ds.get(), "RECURRENCE");
+    A.RecurrenceDay = FieldValue::Integer(ds.get(), "RECURRENCE_DAY");
+    A.RecurrenceWeek = FieldValue::Integer(ds.get(), "RECURRENCE_WEEK");
+    const auto yes = [&](const char *AName) { return FieldValue::Yes(ds.get(), AName); };
     A.Monday = yes("MONDAY");
     A.Tuesday = yes("TUESDAY");
     A.Wednesday = yes("WEDNESDAY");
@@ -940,9 +928,9 @@ void TKalmoraScheduleModuleForm::RecurAppointment()
     A.Friday = yes("FRIDAY");
     A.Saturday = yes("SATURDAY");
     A.Sunday = yes("SUNDAY");
-    A.EndDuration = IntField(ds.get(), "END_DURATION");
-    A.EndPeriod = Field(ds.get(), "END_PERIOD");
-    A.ExpiryDate = DateField(ds.get(), "END_DATE");
+    A.EndDuration = FieldValue::Integer(ds.get(), "END_DURATION");
+    A.EndPeriod = FieldValue::Text(ds.get(), "END_PERIOD");
+    A.ExpiryDate = KnownDate(ds.get(), "END_DATE");
     if (RecurrAppointment(LocationValue(), &A)) {
         SetDataChanged(true);
         if (A.WiredClientID > 0 && KalmoraGlobalResources)
@@ -1033,52 +1021,48 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
     const auto line = [&](const QString &ALabel, const QString &AText) { return ALabel + QStringLiteral(": ") + value(AText); };
     const auto pad = [](const QString &AText, int AWidth) { return AText.leftJustified(AWidth, QLatin1Char(' ')); };
     const auto date = [&](const char *AName, const QString &AFormat) {
-        const QDate d = DateField(ds, AName);
+        const QDate d = KnownDate(ds, AName);
         return d.isValid() ? english.toString(d, AFormat) : QString();
     };
     const auto time = [&](int AMinute) {
         return AMinute > 0 ? FieldFormat::DisplayMinuteOfDay(AMinute) : QString();
     };
     const auto stamp = [&](const char *AName) {
-        TField *f = ds->FindField(QLatin1String(AName));
-        if (!f || f->IsNull())
-            return QString();
-        QDateTime t = f->AsDateTime();
-        if (!t.isValid() || t.date() <= QDate(1899, 12, 30))
+        QDateTime t = FieldValue::DateTime(ds, AName);
+        if (!t.isValid() || t.date() <= ZeroDate())
             return QString();
         t = QDateTime(t.date(), t.time(), QTimeZone::utc()).toLocalTime();
         return FieldFormat::DisplayDateTime(t);
     };
     const auto money = [&](const char *AName) {
-        TField *f = ds->FindField(QLatin1String(AName));
-        return LocaleFormat::FormatMoney(f && !f->IsNull() ? f->AsCurrency() : Currency(), 2);
+        return LocaleFormat::FormatMoney(FieldValue::Money(ds, AName), 2);
     };
-    const bool block = Field(ds, "STATUS") == QLatin1String("B");
+    const bool block = FieldValue::Text(ds, "STATUS") == QLatin1String("B");
     const TKalmoraGlobalSettings *gs = GlobalSettings();
     QStringList lines;
     if (!block)
-        lines << line(QStringLiteral("File#"), Field(ds, "FILE_NUMBER")) + QStringLiteral(",  ") +
+        lines << line(QStringLiteral("File#"), FieldValue::Text(ds, "FILE_NUMBER")) + QStringLiteral(",  ") +
                      line(QStringLiteral("Birth date"), date("BIRTH_DATE", QStringLiteral("MMM d, yyyy")));
     lines << QString();
     if (LocationValue() < 1)
-        lines << line(QStringLiteral("Location"), Field(ds, "LOCATION_NAME"));
+        lines << line(QStringLiteral("Location"), FieldValue::Text(ds, "LOCATION_NAME"));
     lines << pad(line(QStringLiteral("Date"), date("APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"))), 25) +
-                 QStringLiteral("Duration: ") + Field(ds, "DURATION") + QStringLiteral(" min(s)");
-    lines << pad(line(QStringLiteral("Start time"), time(IntField(ds, "START_TIME"))), 25) +
-                 line(QStringLiteral("End time"), time(IntField(ds, "END_TIME")));
-    if (const QString t = Field(ds, "TREATMENT_LOCATION"); !t.isEmpty())
+                 QStringLiteral("Duration: ") + FieldValue::Text(ds, "DURATION") + QStringLiteral(" min(s)");
+    lines << pad(line(QStringLiteral("Start time"), time(FieldValue::Integer(ds, "START_TIME"))), 25) +
+                 line(QStringLiteral("End time"), time(FieldValue::Integer(ds, "END_TIME")));
+    if (const QString t = FieldValue::Text(ds, "TREATMENT_LOCATION"); !t.isEmpty())
         lines << QStringLiteral("Treatment Location: ") + t;
-    if (const QString t = Field(ds, "ADDRESS"); !t.isEmpty())
+    if (const QString t = FieldValue::Text(ds, "ADDRESS"); !t.isEmpty())
         lines << line(QStringLiteral("Address"), t);
     if (!block) {
         const QString contact = date("CONTACT_DATE", QStringLiteral("MMM d, yyyy"));
         lines << QString()
               << line(QStringLiteral("Incident"),
-                      contact.isEmpty() ? Field(ds, "INCIDENT") : contact + QLatin1Char(' ') + Field(ds, "INCIDENT"));
-        if (const QString fee = Field(ds, "FEE_CODE"); !fee.isEmpty())
+                      contact.isEmpty() ? FieldValue::Text(ds, "INCIDENT") : contact + QLatin1Char(' ') + FieldValue::Text(ds, "INCIDENT"));
+        if (const QString fee = FieldValue::Text(ds, "FEE_CODE"); !fee.isEmpty())
             lines << line(QStringLiteral("Fee Code"), fee) + QStringLiteral("; ") +
-                         line(QStringLiteral("Fee Description"), Field(ds, "FEE_DESCRIPTION"));
-        const QString s = Field(ds, "STATUS");
+                         line(QStringLiteral("Fee Description"), FieldValue::Text(ds, "FEE_DESCRIPTION"));
+        const QString s = FieldValue::Text(ds, "STATUS");
         const auto label = [](const QString &AText, const char *ADefault) {
             return AText.isEmpty() ? QString::fromLatin1(ADefault) : AText;
         };
@@ -1093,45 +1077,45 @@ QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
                                                          : QStringLiteral("Pending");
         lines << QString()
               << pad(line(QStringLiteral("Status"), status), 27) +
-                     (Field(ds, "CONFIRMED") == QLatin1String("Y") ? QStringLiteral("Confirmed: Yes")
+                     (FieldValue::Text(ds, "CONFIRMED") == QLatin1String("Y") ? QStringLiteral("Confirmed: Yes")
                                                                     : QStringLiteral("Confirmed: No"));
         QStringList resources;
         for (const char *f : {"PROVIDER", "ROOM", "EQUIPMENT"})
-            if (const QString t = Field(ds, f); !t.isEmpty())
+            if (const QString t = FieldValue::Text(ds, f); !t.isEmpty())
                 resources << t;
         lines << QString() << line(QStringLiteral("Provider/Room/Equip"), resources.join(QLatin1Char('/')));
         lines << QString()
-              << pad(line(QStringLiteral("Check-in time"), time(IntField(ds, "CHECKIN_TIME"))), 30) +
-                     line(QStringLiteral("Check-out time"), time(IntField(ds, "CHECKOUT_TIME")));
-        if (Granted(AmountsRight, Access, IntField(ds, "LOCATION_ID")))
+              << pad(line(QStringLiteral("Check-in time"), time(FieldValue::Integer(ds, "CHECKIN_TIME"))), 30) +
+                     line(QStringLiteral("Check-out time"), time(FieldValue::Integer(ds, "CHECKOUT_TIME")));
+        if (Granted(AmountsRight, Access, FieldValue::Integer(ds, "LOCATION_ID")))
             lines << QString()
                   << pad(line(QStringLiteral("Charged"), money("CHARGED")), 25) +
                          pad(line(QStringLiteral("Billed"), money("BILLED")), 25) + line(QStringLiteral("Paid"), money("PAID"));
         QString next = date("NEXT_APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"));
-        if (const int t = IntField(ds, "NEXT_APPOINTMENT_TIME"); t > 0 && !next.isEmpty())
+        if (const int t = FieldValue::Integer(ds, "NEXT_APPOINTMENT_TIME"); t > 0 && !next.isEmpty())
             next = QStringLiteral("%1 at %2").arg(next, FieldFormat::DisplayMinuteOfDay(t));
         lines << QString() << line(QStringLiteral("Next Appointment Date"), next);
         lines << line(QStringLiteral("Next eval due date"), date("NEXT_EVALUATION_DUEDATE", QStringLiteral("ddd MMM d, yyyy")))
               << line(QStringLiteral("Last doctor visit date"), date("LAST_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")))
               << line(QStringLiteral("Next doctor visit date"), date("NEXT_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")));
     }
-    if (const QString notes = Field(ds, "NOTES"); !notes.isEmpty()) {
+    if (const QString notes = FieldValue::Text(ds, "NOTES"); !notes.isEmpty()) {
         QString label = QStringLiteral("Notes");
-        if (const QDate d = DateField(ds, "NOTE_DATE"); d.isValid()) {
+        if (const QDate d = KnownDate(ds, "NOTE_DATE"); d.isValid()) {
             label += QStringLiteral(" (") + FieldFormat::DisplayDate(d);
-            if (const QString by = Field(ds, "NOTE_USERNAME"); !by.isEmpty())
+            if (const QString by = FieldValue::Text(ds, "NOTE_USERNAME"); !by.isEmpty())
                 label += QStringLiteral(" by ") + by;
             label += QLatin1Char(')');
         }
         lines << QString() << label + QStringLiteral(":  ") + notes;
     }
     lines << QString() << line(QStringLiteral("Created on"), stamp("APPOINTMENT_STAMP"))
-          << line(QStringLiteral("Created by"), Field(ds, "USER_NAME"));
-    const bool updated = !Field(ds, "UPDATED_USERNAME").isEmpty();
+          << line(QStringLiteral("Created by"), FieldValue::Text(ds, "USER_NAME"));
+    const bool updated = !FieldValue::Text(ds, "UPDATED_USERNAME").isEmpty();
     lines << QString() << line(QStringLiteral("Last updated on"), updated ? stamp("UPDATE_STAMP") : QString())
-          << line(QStringLiteral("Last updated by"), Field(ds, "UPDATED_USERNAME"));
+          << line(QStringLiteral("Last updated by"), FieldValue::Text(ds, "UPDATED_USERNAME"));
     lines << QString() << line(QStringLiteral("Last status was changed on"), stamp("LASTSTATUS_STAMP"))
-          << line(QStringLiteral("Last status was changed by"), Field(ds, "LASTSTATUS_USERNAME"));
+          << line(QStringLiteral("Last status was changed by"), FieldValue::Text(ds, "LASTSTATUS_USERNAME"));
     return lines.join(QLatin1Char('\n'));
 }
 
@@ -1149,8 +1133,8 @@ void TKalmoraScheduleModuleForm::ShowAppointmentDetail()
     ds->First();
     if (ds->Eof())
         return;
-    LastDetailHeader = Field(ds.get(), "DESCRIPTION");
-    if (IntField(ds.get(), "WEB_ID") > 0)
+    LastDetailHeader = FieldValue::Text(ds.get(), "DESCRIPTION");
+    if (FieldValue::Integer(ds.get(), "WEB_ID") > 0)
         LastDetailHeader += QStringLiteral(" (Web Booked)");
     LastDetailText = AppointmentDetailText(ds.get());
     const int margin = qRound(8 * grdSchedules->ScaleFactor());

@@ -7,6 +7,7 @@
 
 #include "FieldFormat.h"
 #include "DB.h"
+#include "FieldValue.h"
 #include "Exceptions.h"
 #include "Finally.h"
 #include "Shell/KalmoraBillingDialogs.h"
@@ -46,30 +47,12 @@ constexpr int WaitingListRight = 21700;
 constexpr int ApplyOverpaymentsModule = 20050;
 constexpr int Access = 0x8000;
 
-int IntOf(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsInteger() : 0;
-}
-
-QString TextOf(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f ? f->AsString() : QString();
-}
-
+// A flag of the status answers: Y, T, TRUE or 1.
 bool FlagOf(TDataSet *ds, const char *AName)
 {
-    const QString t = TextOf(ds, AName).trimmed().toUpper();
+    const QString t = FieldValue::Text(ds, AName).trimmed().toUpper();
     return t == QLatin1String("Y") || t == QLatin1String("T") || t == QLatin1String("TRUE") || t == QLatin1String("1");
 }
-
-Currency MoneyOf(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && !f->IsNull() ? f->AsCurrency() : Currency();
-}
-
 
 QString LongDate(const QDate &ADate)
 {
@@ -116,22 +99,22 @@ void FillCharge(TKalmoraCharge &ACharge, TDataSet *r, const TKalmoraAppointment 
     ACharge.ServiceDate = A.StartDate;
     ACharge.FeeID = A.FeeID;
     ACharge.Description = ADescription;
-    ACharge.SetTreatingProviderID(IntOf(r, "PROVIDER_ID"));
-    ACharge.BillingProviderID = IntOf(r, "BILLINGPROVIDER_ID");
-    ACharge.LocationCodeID = IntOf(r, "SERVICELOCATION_ID");
-    ACharge.TreatmentLocationID = IntOf(r, "TREATMENTLOCATION_ID");
+    ACharge.SetTreatingProviderID(FieldValue::Integer(r, "PROVIDER_ID"));
+    ACharge.BillingProviderID = FieldValue::Integer(r, "BILLINGPROVIDER_ID");
+    ACharge.LocationCodeID = FieldValue::Integer(r, "SERVICELOCATION_ID");
+    ACharge.TreatmentLocationID = FieldValue::Integer(r, "TREATMENTLOCATION_ID");
     ACharge.AtHome = FlagOf(r, "AT_HOME");
-    ACharge.Duration = IntOf(r, "DURATION");
-    ACharge.Visits = IntOf(r, "VISITS");
-    ACharge.Quantity = IntOf(r, "QUANTITY");
-    ACharge.Units = MoneyOf(r, "UNITS");
-    ACharge.Modifier1 = TextOf(r, "MODIFIER_CODE1");
-    ACharge.Modifier2 = TextOf(r, "MODIFIER_CODE2");
-    ACharge.Modifier3 = TextOf(r, "MODIFIER_CODE3");
-    ACharge.Modifier4 = TextOf(r, "MODIFIER_CODE4");
+    ACharge.Duration = FieldValue::Integer(r, "DURATION");
+    ACharge.Visits = FieldValue::Integer(r, "VISITS");
+    ACharge.Quantity = FieldValue::Integer(r, "QUANTITY");
+    ACharge.Units = FieldValue::Money(r, "UNITS");
+    ACharge.Modifier1 = FieldValue::Text(r, "MODIFIER_CODE1");
+    ACharge.Modifier2 = FieldValue::Text(r, "MODIFIER_CODE2");
+    ACharge.Modifier3 = FieldValue::Text(r, "MODIFIER_CODE3");
+    ACharge.Modifier4 = FieldValue::Text(r, "MODIFIER_CODE4");
     ACharge.ProgressNoteRequired = FlagOf(r, "PROGRESSNOTE_REQUIRED");
     ACharge.SplitInfoRequired = FlagOf(r, "SPLITINFO_REQUIRED");
-    ACharge.GroupIndex = IntOf(r, "GROUP_INDEX");
+    ACharge.GroupIndex = FieldValue::Integer(r, "GROUP_INDEX");
     ACharge.AllowCompensation = true;
 }
 
@@ -554,7 +537,7 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
                                                    {A.IncidentID, -1, A.StartDate.startOfDay(), A.StartTime, A.ID}));
         if (checks)
             for (checks->First(); !checks->Eof(); checks->Next())
-                if (IntOf(checks.get(), "RESULT") == -2) {
+                if (FieldValue::Integer(checks.get(), "RESULT") == -2) {
                     KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancel Patient Appointment"),
                          QStringLiteral("The patient has other appointment(s) on the same date with\n"
                                         "other provider or the same provider."));
@@ -889,7 +872,7 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
     if (!rows)
         return false;
     rows->First();
-    int batch = rows->Eof() ? 0 : IntOf(rows.get(), "BATCH_ID");
+    int batch = rows->Eof() ? 0 : FieldValue::Integer(rows.get(), "BATCH_ID");
     if (batch < 1)
         batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                   {QStringLiteral("SEQ_BATCH"), 1}));
@@ -900,13 +883,13 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
     QStringList posted, notPosted;
     for (; !rows->Eof(); rows->Next()) {
         TDataSet *r = rows.get();
-        const QString description = TextOf(r, "FEE_DESCRIPTION");
+        const QString description = FieldValue::Text(r, "FEE_DESCRIPTION");
         if (stopped) {
             notPosted << description;
             continue;
         }
-        const int package = IntOf(r, "FEEPACKAGE_ID");
-        A.FeeID = IntOf(r, "FEE_ID");
+        const int package = FieldValue::Integer(r, "FEEPACKAGE_ID");
+        A.FeeID = FieldValue::Integer(r, "FEE_ID");
         TField *rateField = r->FindField(QStringLiteral("RATE"));
         const QVariant rate =
             !rateField || rateField->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(rateField->AsCurrency());

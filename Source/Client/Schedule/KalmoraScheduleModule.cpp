@@ -4,6 +4,7 @@
 #include "Calendar/OrbelCalendars.h"
 #include "FormControls/OrbelBalloonHint.h"
 #include "DB.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelRenders.h"
@@ -104,14 +105,8 @@ void TKalmoraScheduleModule::SetClientID(int Value)
                                           : nullptr);
         if (!ds)
             return;
-        auto text = [&](const char *n) {
-            TField *f = ds->FindField(QLatin1String(n));
-            return f ? f->AsString() : QString();
-        };
-        auto number = [&](const char *n) {
-            TField *f = ds->FindField(QLatin1String(n));
-            return f ? f->AsInteger() : 0;
-        };
+        auto text = [&](const char *n) { return FieldValue::Text(ds.get(), n); };
+        auto number = [&](const char *n) { return FieldValue::Integer(ds.get(), n); };
         FClientName = text("DISPLAY_FULLNAME");
         FIncidentID = number("LAST_INCIDENTID");
         FClientIsDeleted = text("DELETED") == QLatin1String("Y");
@@ -530,14 +525,8 @@ bool TKalmoraScheduleModuleForm::ReadLocationSettings(int ALocationID, bool AAtI
     // No row is no settings: the location has no book.
     if (!ds || ds->IsEmpty())
         return false;
-    auto text = [&](const char *n) {
-        TField *f = ds->FindField(QLatin1String(n));
-        return f ? f->AsString() : QString();
-    };
-    auto number = [&](const char *n) {
-        TField *f = ds->FindField(QLatin1String(n));
-        return f ? f->AsInteger() : 0;
-    };
+    auto text = [&](const char *n) { return FieldValue::Text(ds.get(), n); };
+    auto number = [&](const char *n) { return FieldValue::Integer(ds.get(), n); };
     FAppointmentLabelInterval = number("APPOINTMENT_LABEL_INTERVAL");
     if (FAppointmentLabelInterval < 1)
         FAppointmentLabelInterval = 15;

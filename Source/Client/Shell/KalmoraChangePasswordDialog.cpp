@@ -1,6 +1,7 @@
 #include "Shell/KalmoraChangePasswordDialog.h"
 
 #include "DB.h"
+#include "FieldValue.h"
 #include "Editors/OrbelEdits.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
@@ -22,12 +23,6 @@ TKPasswordEdit *NewPasswordEdit(QWidget *AParent, const char *AName)
     edit->setObjectName(QLatin1String(AName));
     edit->SetMaxLength(32);
     return edit;
-}
-
-bool Flag(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QLatin1String(AName));
-    return f && f->AsString().trimmed().compare(QLatin1String("Y"), Qt::CaseInsensitive) == 0;
 }
 
 } // namespace
@@ -187,9 +182,9 @@ bool TKalmoraChangePasswordDialogForm::ReadPasswordRules(TKalmoraPasswordRules &
         return false;
     if (TField *f = ds->FindField(QStringLiteral("PW_MIN_LENGTH")))
         ARules.MinLength = f->AsInteger();
-    ARules.NumRequired = Flag(ds.get(), "PW_NUM_REQUIRED");
-    ARules.SpecialCharRequired = Flag(ds.get(), "PW_SPECIAL_CHAR_REQUIRED");
-    ARules.UpperCharRequired = Flag(ds.get(), "PW_UPPER_CHAR_REQUIRED");
+    ARules.NumRequired = FieldValue::Yes(ds.get(), "PW_NUM_REQUIRED");
+    ARules.SpecialCharRequired = FieldValue::Yes(ds.get(), "PW_SPECIAL_CHAR_REQUIRED");
+    ARules.UpperCharRequired = FieldValue::Yes(ds.get(), "PW_UPPER_CHAR_REQUIRED");
     return true;
 }
 

@@ -4,6 +4,7 @@
 #include "Shell/KalmoraMain.h"
 
 #include "DB.h"
+#include "FieldValue.h"
 #include "FieldFormat.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
@@ -38,25 +39,6 @@ QString ShortDate(const QDate &ADate)
 bool DateAboveZero(const QDate &ADate)
 {
     return ADate.isValid() && ADate > QDate(1899, 12, 30);
-}
-
-// Fields the answer lacks read as Null.
-QString Str(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QString::fromLatin1(AName));
-    return f ? f->AsString() : QString();
-}
-
-int Int(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QString::fromLatin1(AName));
-    return f ? f->AsInteger() : 0;
-}
-
-QDate Date(TDataSet *ds, const char *AName)
-{
-    TField *f = ds->FindField(QString::fromLatin1(AName));
-    return f && !f->IsNull() ? f->AsDate() : QDate();
 }
 
 QString Phone(const QString &AValue, bool AUnderline)
@@ -292,7 +274,7 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     if (!ds || ds->IsEmpty())
         return QVariant();
 
-    const QString type = Str(ds.get(), "CONTACT_TYPE");
+    const QString type = FieldValue::Text(ds.get(), "CONTACT_TYPE");
     QString heading = QStringLiteral("Key Information");
     bool visible = contactID > 0;
     for (const TKeyHeading &h : KeyHeadings)
@@ -306,7 +288,7 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
         return QVariant();
 
     const bool client = type == QLatin1String("PT") && contactID >= 1;
-    const QString autocall = Str(ds.get(), "AUTOCALL_PHONE");
+    const QString autocall = FieldValue::Text(ds.get(), "AUTOCALL_PHONE");
 
     // Photo and icons.
     TField *photoField = ds->FindField(QStringLiteral("PHOTO"));
@@ -320,12 +302,12 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     imgPhoto->setPixmap(picture);
     imgPhoto->setVisible(!picture.isNull());
     imgDefault->setVisible(picture.isNull());
-    imgMale->setVisible(Str(ds.get(), "GENDER") == QLatin1String("M"));
-    imgFemale->setVisible(Str(ds.get(), "GENDER") == QLatin1String("F"));
-    imgCards->setVisible(Str(ds.get(), "CARD_ON_FILE") == QLatin1String("Y"));
-    imgFoto->setVisible(!Str(ds.get(), "FOTO_ID").isEmpty());
-    imgWiredClient->setVisible(Int(ds.get(), "WC_ID") > 0);
-    imgClientPortal->setVisible(Str(ds.get(), "CLIENT_PORTAL") == QLatin1String("Y"));
+    imgMale->setVisible(FieldValue::Text(ds.get(), "GENDER") == QLatin1String("M"));
+    imgFemale->setVisible(FieldValue::Text(ds.get(), "GENDER") == QLatin1String("F"));
+    imgCards->setVisible(FieldValue::Text(ds.get(), "CARD_ON_FILE") == QLatin1String("Y"));
+    imgFoto->setVisible(!FieldValue::Text(ds.get(), "FOTO_ID").isEmpty());
+    imgWiredClient->setVisible(FieldValue::Integer(ds.get(), "WC_ID") > 0);
+    imgClientPortal->setVisible(FieldValue::Text(ds.get(), "CLIENT_PORTAL") == QLatin1String("Y"));
     pnlPhotos->setVisible(client && UserGranted(10011, KALMORA_PERMISSION_ACCESS));
 
     // Rows by kind of contact.
@@ -335,20 +317,20 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
         SetRowVisible(l, contactID > 0);
     ttlThird->setText(client ? QStringLiteral("Future") : QStringLiteral("Fax"));
 
-    lblDOB->setText(KalmoraBirthDateText(Date(ds.get(), "BIRTH_DATE"), Int(ds.get(), "AGE"), Int(ds.get(), "MONTHS")));
-    lblFileNumber->setText(Str(ds.get(), "FILE_NUMBER").toHtmlEscaped());
+    lblDOB->setText(KalmoraBirthDateText(FieldValue::Date(ds.get(), "BIRTH_DATE"), FieldValue::Integer(ds.get(), "AGE"), FieldValue::Integer(ds.get(), "MONTHS")));
+    lblFileNumber->setText(FieldValue::Text(ds.get(), "FILE_NUMBER").toHtmlEscaped());
     const auto withHint = [](QLabel *ALabel, const QString &AHint, const QString &AValue, const QString &AShown) {
         ALabel->setText(AShown);
         ALabel->setToolTip(AHint + QStringLiteral(": ") + AValue);
     };
-    withHint(lblProvider, QStringLiteral("Provider"), Str(ds.get(), "PROVIDER"),
-             Str(ds.get(), "PROVIDER").toHtmlEscaped());
-    const QDate lastVisit = Date(ds.get(), "LAST_SERVICE_DATE");
+    withHint(lblProvider, QStringLiteral("Provider"), FieldValue::Text(ds.get(), "PROVIDER"),
+             FieldValue::Text(ds.get(), "PROVIDER").toHtmlEscaped());
+    const QDate lastVisit = FieldValue::Date(ds.get(), "LAST_SERVICE_DATE");
     lblLastVisit->setText(DateAboveZero(lastVisit) ? ShortDate(lastVisit) : QString());
-    withHint(lblDivision, QStringLiteral("Division"), Str(ds.get(), "DIVISION"),
-             Str(ds.get(), "DIVISION").toHtmlEscaped());
+    withHint(lblDivision, QStringLiteral("Division"), FieldValue::Text(ds.get(), "DIVISION"),
+             FieldValue::Text(ds.get(), "DIVISION").toHtmlEscaped());
     const auto phone = [&](QLabel *ALabel, const char *AField, const QString &ATitle, const char *ACode) {
-        const QString value = Str(ds.get(), AField);
+        const QString value = FieldValue::Text(ds.get(), AField);
         ALabel->setText(Phone(value, autocall == QLatin1String(ACode)));
         ALabel->setToolTip(ATitle + QStringLiteral(": ") + FormatPhone(value));
     };
@@ -356,11 +338,11 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     phone(lblWork, "WORK_PHONE", QStringLiteral("Work"), "W");
     phone(lblOther, "OTHER_PHONE", QStringLiteral("Other"), "O");
     if (client) {
-        const int future = Int(ds.get(), "FUTURE_VISITS");
+        const int future = FieldValue::Integer(ds.get(), "FUTURE_VISITS");
         QString text;
         if (future > 0) {
             text = QString::number(future);
-            const QDate next = Date(ds.get(), "NEXT_APPOINTMENT");
+            const QDate next = FieldValue::Date(ds.get(), "NEXT_APPOINTMENT");
             if (DateAboveZero(next))
                 text += QStringLiteral(", ") + ShortDate(next);
         }
@@ -368,10 +350,10 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     } else {
         phone(lblThird, "FAX", QStringLiteral("Fax"), "F");
     }
-    const QDate evalDue = Date(ds.get(), "NEXT_EVALUATION_DUEDATE");
+    const QDate evalDue = FieldValue::Date(ds.get(), "NEXT_EVALUATION_DUEDATE");
     lblEvalDue->setText(DateAboveZero(evalDue) ? ShortDate(evalDue) : QString());
-    withHint(lblPhysician, QStringLiteral("Incident Doctor"), Str(ds.get(), "INCIDENT_DOCTOR"),
-             Str(ds.get(), "INCIDENT_DOCTOR").toHtmlEscaped());
+    withHint(lblPhysician, QStringLiteral("Incident Doctor"), FieldValue::Text(ds.get(), "INCIDENT_DOCTOR"),
+             FieldValue::Text(ds.get(), "INCIDENT_DOCTOR").toHtmlEscaped());
     return QVariant();
 }
 
@@ -424,14 +406,14 @@ void TKalmoraMainForm::ReloadNotes(bool AAllergies)
             if (auto *res = dynamic_cast<TKalmoraGlobalResources *>(KalmoraCustomResources))
                 images = &res->imgNotes;
             for (ds->First(); !ds->Eof(); ds->Next()) {
-                const int type = Int(ds.get(), "NOTE_TYPE");
+                const int type = FieldValue::Integer(ds.get(), "NOTE_TYPE");
                 const QString text =
-                    KalmoraNoteText(Str(ds.get(), "NOTE"), Str(ds.get(), "USER_NAME"), Date(ds.get(), "NOTE_DATE"), type);
+                    KalmoraNoteText(FieldValue::Text(ds.get(), "NOTE"), FieldValue::Text(ds.get(), "USER_NAME"), FieldValue::Date(ds.get(), "NOTE_DATE"), type);
                 const int image = KalmoraNoteImageIndex(type);
                 const int row = grdNotes->rowCount();
                 grdNotes->insertRow(row);
                 auto *cell0 = new QTableWidgetItem(QString::number(image));
-                cell0->setData(Qt::UserRole, Int(ds.get(), "NOTE_ID"));
+                cell0->setData(Qt::UserRole, FieldValue::Integer(ds.get(), "NOTE_ID"));
                 cell0->setForeground(Qt::transparent);
                 if (images && image >= 0 && image < images->size())
                     cell0->setIcon(QIcon(QPixmap::fromImage(images->at(image))));

@@ -2,6 +2,7 @@
 #include "Shell/KalmoraModule.h"
 
 #include "DB.h"
+#include "FieldValue.h"
 #include "KalmoraClasses.User.h"
 #include "Kalmora.Resources.Core.h"
 #include "Modules/OrbelCustomModule.h"
@@ -123,14 +124,10 @@ Currency TKalmoraModuleForm::GetIncidentRate(int IncidentID, int FeePackageID, i
         {IncidentID, FeePackageID, FeeID, Rate, Duration, Visits, Quantity, CurrencyToVariant(Units), PayorID}));
     if (!ds || ds->IsEmpty())
         return result;
-    auto money = [&](const char *AName) {
-        TField *f = ds->FindField(QString::fromLatin1(AName));
-        return f ? f->AsCurrency() : Currency();
-    };
-    result = money("RATE");
-    Rate4 = money("RATE_4");
-    RateUnits = money("RATE_UNITS");
-    HourlyRate = money("HOURLY_RATE");
+    result = FieldValue::Money(ds.get(), "RATE");
+    Rate4 = FieldValue::Money(ds.get(), "RATE_4");
+    RateUnits = FieldValue::Money(ds.get(), "RATE_UNITS");
+    HourlyRate = FieldValue::Money(ds.get(), "HOURLY_RATE");
     if (TField *f = ds->FindField(QStringLiteral("SPECIAL"))) {
         const QString text = f->AsString().trimmed().toUpper();
         Special = text == QLatin1String("Y") || text == QLatin1String("TRUE") || text == QLatin1String("1");

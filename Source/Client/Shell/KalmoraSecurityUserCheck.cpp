@@ -1,19 +1,12 @@
 #include "Shell/KalmoraSecurityUserCheck.h"
 
 #include "DB.h"
+#include "FieldValue.h"
 #include "Shell/KalmoraChangePasswordDialog.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
 
 #include <memory>
-
-namespace {
-bool Flag(TDataSet *ADataSet, const char *AName)
-{
-    TField *f = ADataSet->FindField(QString::fromLatin1(AName));
-    return f && f->AsString().trimmed().toUpper() == QLatin1String("Y");
-}
-} // namespace
 
 bool ReadPasswordRules(TDataSet *ASettings, TKalmoraPasswordRules &ARules)
 {
@@ -23,9 +16,9 @@ bool ReadPasswordRules(TDataSet *ASettings, TKalmoraPasswordRules &ARules)
     ARules = TKalmoraPasswordRules();
     if (TField *f = ASettings->FindField(QStringLiteral("PW_MIN_LENGTH")))
         ARules.MinLength = f->AsInteger();
-    ARules.NumRequired = Flag(ASettings, "PW_NUM_REQUIRED");
-    ARules.SpecialCharRequired = Flag(ASettings, "PW_SPECIAL_CHAR_REQUIRED");
-    ARules.UpperCharRequired = Flag(ASettings, "PW_UPPER_CHAR_REQUIRED");
+    ARules.NumRequired = FieldValue::Yes(ASettings, "PW_NUM_REQUIRED");
+    ARules.SpecialCharRequired = FieldValue::Yes(ASettings, "PW_SPECIAL_CHAR_REQUIRED");
+    ARules.UpperCharRequired = FieldValue::Yes(ASettings, "PW_UPPER_CHAR_REQUIRED");
     return true;
 }
 

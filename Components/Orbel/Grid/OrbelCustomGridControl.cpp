@@ -1,4 +1,5 @@
 #include "Grid/OrbelCustomGridControl.h"
+#include "Grid/OrbelColumns.h"
 #include "Finally.h"
 
 #include "Editors/OrbelEdit.h"
@@ -35,6 +36,33 @@ bool EditorHasFocus(const QWidget *Editor)
     return Editor && F && (F == Editor || Editor->isAncestorOf(F));
 }
 } // namespace
+
+namespace OrbelCustomGridControlUnit {
+// The width a column's header needs for its caption whole; 0 for a hidden
+// column and a picture-only header.
+int CaptionNeed(const TKCustomColumn *C)
+{
+    TKColumnHeader *H = C->Header();
+    if (!C->Visible() || H->Caption().isEmpty() || H->DisplayMode() == kdmImageOnly)
+        return 0;
+    const QFontMetrics M(H->Font());
+    int Need = 0;
+    for (const QString &Line : QString(H->Caption()).remove(u'\r').split(u'\n'))
+        Need = qMax(Need, M.horizontalAdvance(Line));
+    return Need + 12;
+}
+
+// Widens a column whose header would cut its caption; a column that fills
+// the rest is never shared out below it.
+void WidenToCaption(TKCustomColumn *C)
+{
+    const int Need = CaptionNeed(C);
+    if (C->Options().Contains(kcoAutoSize))
+        C->SetContentWidth(qMax(C->ContentWidth(), Need));
+    if (C->Width() < Need)
+        C->SetWidth(Need);
+}
+} // namespace OrbelCustomGridControlUnit
 
 // ---- Creation --------------------------------------------------------------------------------
 
@@ -878,8 +906,10 @@ void TKCustomGridControl::FitContentColumns()
                 C->SetWidth(Need);
             if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
                 C->SetAlignment(taRightJustify);
+        } else {
+            OrbelCustomGridControlUnit::WidenToCaption(C);
         }
-        Total += C->Width();
+        Total += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
     }
     if (Description && !Description->Options().Contains(kcoAutoSize)) {
         const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
@@ -2048,6 +2078,17 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
         // After this paint: widths changed while painting would paint twice.
         FContentFitted = true;
         QTimer::singleShot(0, this, [this] { FitContentColumns(); });
+    } else if (!FContentFitted) {
+        // An empty grid still shows its header whole; its content is fitted
+        // once rows come.
+        bool Cut = false;
+        for (int I = 0; I < Columns()->Count() && !Cut; ++I)
+            Cut = Columns()->GetItem(I)->Width() < OrbelCustomGridControlUnit::CaptionNeed(Columns()->GetItem(I));
+        if (Cut)
+            QTimer::singleShot(0, this, [this] {
+                FitContentColumns();
+                FContentFitted = RowCount() > 0;
+            });
     }
     QPainter P(viewport());
     PaintTo(P, Event->rect());

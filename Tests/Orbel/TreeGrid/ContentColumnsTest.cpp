@@ -1,6 +1,7 @@
 // Key columns (dates, codes, names) and amounts are widened to their content
-// when the grid first paints rows, amounts stand right-aligned, and the
-// description column takes the width left over or gives some back.
+// when the grid first paints rows, every column to its caption, amounts stand
+// right-aligned, and the description column takes the width left over or
+// gives some back.
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 
@@ -68,13 +69,39 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_GE(g.Date->Width(), QFontMetrics(g.Date->Header()->Font()).horizontalAdvance(QStringLiteral("Date")));
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
-        EXPECT_EQ(g.Other->Width(), 40) << "a column of no known kind keeps its width";
+        const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
+        EXPECT_EQ(g.Other->Width(), qMax(40, caption))
+            << "a column of no known kind keeps its width, widened only to show its caption whole";
         if (c.Width == 900)
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
         else
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
         EXPECT_GE(g.Description->Width(), 60);
     }
+}
+
+// A grid without rows still shows every caption whole: a narrow column is
+// widened and a column that fills the rest is never shared out below it.
+TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
+{
+    TKGrid grid;
+    const auto column = [&grid](const char *ACaption, int AWidth) {
+        auto *c = grid.AddColumn<TKTextColumn>();
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetWidth(AWidth);
+        return c;
+    };
+    TKTextColumn *narrow = column("Responsible Party", 30);
+    TKTextColumn *rest = column("Charged To", 160);
+    rest->SetOptions(rest->Options() + kcoAutoSize);
+    column("Provider", 400);
+    grid.resize(300, 120);
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QFontMetrics fm(narrow->Header()->Font());
+    EXPECT_GE(narrow->Width(), fm.horizontalAdvance(QStringLiteral("Responsible Party")));
+    EXPECT_GE(rest->Width(), fm.horizontalAdvance(QStringLiteral("Charged To")));
 }
 
 // An autosized key column shares the width but never drops below its content.

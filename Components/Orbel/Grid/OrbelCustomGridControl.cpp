@@ -38,18 +38,26 @@ bool EditorHasFocus(const QWidget *Editor)
 } // namespace
 
 namespace OrbelCustomGridControlUnit {
-// The width a column's header needs for its caption whole; 0 for a hidden
-// column and a picture-only header.
+int TextNeed(const TKFont &AFont, const QString &AText)
+{
+    const QFontMetrics M(AFont);
+    int Need = 0;
+    for (const QString &Line : QString(AText).remove(u'\r').split(u'\n'))
+        Need = qMax(Need, M.horizontalAdvance(Line));
+    return AText.isEmpty() ? 0 : Need + 12;
+}
+
+// The width a column needs for its header's caption and its footer's text
+// whole; 0 for a hidden column (a picture-only header needs none).
 int CaptionNeed(const TKCustomColumn *C)
 {
-    TKColumnHeader *H = C->Header();
-    if (!C->Visible() || H->Caption().isEmpty() || H->DisplayMode() == kdmImageOnly)
+    if (!C->Visible())
         return 0;
-    const QFontMetrics M(H->Font());
-    int Need = 0;
-    for (const QString &Line : QString(H->Caption()).remove(u'\r').split(u'\n'))
-        Need = qMax(Need, M.horizontalAdvance(Line));
-    return Need + 12;
+    const TKColumnHeader *H = C->Header();
+    const int Header = H->DisplayMode() == kdmImageOnly ? 0 : TextNeed(H->Font(), H->Caption());
+    const TKCustomGridControl *G = C->Grid();
+    const int Footer = G && G->Options().Contains(kgoFooter) ? TextNeed(C->Footer()->Font(), C->Footer()->Caption()) : 0;
+    return qMax(Header, Footer);
 }
 
 // Widens a column whose header would cut its caption; a column that fills

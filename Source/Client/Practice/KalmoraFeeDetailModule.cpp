@@ -112,7 +112,8 @@ namespace KalmoraFeeDetailModuleLocal {
 void BuildRateGroup(QWidget *AParent, QGridLayout *AGrid, int ARow, const QString &ACaption, TKDataSource *ASource,
                     TKalmoraRateControls &AControls)
 {
-    auto *box = new QGroupBox(ACaption, AParent);
+    // A group title reads "&" as a mnemonic mark: "Usual & Customary Rates" keeps its ampersand.
+    auto *box = new QGroupBox(QString(ACaption).replace(u'&', QStringLiteral("&&")), AParent);
     AGrid->addWidget(box, ARow, 0, 1, 4);
     auto *layout = new QGridLayout(box);
     // The radio positions stand at the same pitch as the rows, so each sits beside its own rate.

@@ -323,14 +323,16 @@ void TKCustomGridControl::UpdateHorzScrollBar(bool Redraw)
 {
     const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
     int Range = Columns()->ClientWidth() + IL;
+    // Columns that fill the rest end at the right edge (give or take their
+    // rounding) unless their floors (content, caption) push the others out:
+    // then the grid scrolls like any other.
+    int Slack = 0;
     for (int I = 0; I < Columns()->Count(); ++I) {
         const TKCustomColumn *C = Columns()->GetItem(I);
-        if (C->Visible() && C->Options().Contains(kcoAutoSize)) {
-            Range = 0;
-            break;
-        }
+        if (C->Visible() && C->Options().Contains(kcoAutoSize))
+            Slack = 2;
     }
-    if (Range <= ClientWidth())
+    if (Range <= ClientWidth() + Slack)
         Range = 0;
     TKScrollBar *Bar = HorzScrollBar();
     Bar->SetMax(Range);
@@ -928,6 +930,7 @@ void TKCustomGridControl::FitContentColumns()
         else if (Spare < 0 && Description->Width() > Floor)
             Description->SetWidth(qMax(Floor, Description->Width() + Spare));
     }
+    UpdateHorzScrollBar(true);
     viewport()->update();
 }
 

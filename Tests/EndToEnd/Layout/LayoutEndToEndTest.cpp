@@ -7,6 +7,7 @@
 #include "FormControls/OrbelLabel.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelCustomGridControl.h"
+#include "Grid/OrbelScrollControl.h"
 #include "LayoutCheck.h"
 #include "LayoutDialogs.h"
 #include "Grid/OrbelControls.h"
@@ -116,7 +117,12 @@ QList<TDrawnCaption> DrawnCaptions(const QWidget *w)
                 text = qMax(text, fm.horizontalAdvance(line.trimmed()));
             if (h->DisplayMode() == kdmTextAndImage && h->HasImages())
                 text += h->Images().first().width() + 2;
-            out << TDrawnCaption{h->Caption(), c->GetMemberRect(kckHeader), h->Margin() + text + 2};
+            // Without a horizontal scroll range a column past the grid's right
+            // edge cannot be brought into view.
+            QRect room = c->GetMemberRect(kckHeader);
+            if (grid->HorzScrollBar() && grid->HorzScrollBar()->Max() <= 0)
+                room = room.intersected(QRect(0, room.y(), grid->ClientWidth(), room.height()));
+            out << TDrawnCaption{h->Caption(), room, h->Margin() + text + 2};
         }
     }
     if (auto *pages = qobject_cast<const TKPageControl *>(w)) {

@@ -3,6 +3,7 @@
 // right-aligned, and the description column takes the width left over or
 // gives some back.
 #include "Grid/OrbelGrid.h"
+#include "Grid/OrbelScrollControl.h"
 #include "Grid/OrbelVirtualColumn.h"
 
 #include <QCoreApplication>
@@ -116,6 +117,8 @@ TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
     g.Grid.resize(120, 200);
     QCoreApplication::processEvents();
     EXPECT_GE(g.Code->Width(), content);
+    // The columns its floor pushes past the right edge stay within reach.
+    EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0);
 }
 
 TEST(ContentColumns, KindsByNameAndCaption)

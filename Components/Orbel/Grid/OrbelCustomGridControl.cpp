@@ -323,16 +323,20 @@ void TKCustomGridControl::UpdateHorzScrollBar(bool Redraw)
 {
     const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
     int Range = Columns()->ClientWidth() + IL;
-    // Columns that fill the rest end at the right edge (give or take their
-    // rounding) unless their floors (content, caption) push the others out:
-    // then the grid scrolls like any other.
-    int Slack = 0;
+    // Columns that fill the rest end at the right edge unless their floors
+    // (content, caption) push the others out: then the grid scrolls like any
+    // other.
+    bool Fills = false;
+    int Floors = IL;
     for (int I = 0; I < Columns()->Count(); ++I) {
         const TKCustomColumn *C = Columns()->GetItem(I);
-        if (C->Visible() && C->Options().Contains(kcoAutoSize))
-            Slack = 2;
+        if (!C->Visible())
+            continue;
+        const bool Auto = C->Options().Contains(kcoAutoSize);
+        Fills = Fills || Auto;
+        Floors += Auto ? C->ContentWidth() : C->Width();
     }
-    if (Range <= ClientWidth() + Slack)
+    if (Range <= ClientWidth() || (Fills && Floors <= ClientWidth()))
         Range = 0;
     TKScrollBar *Bar = HorzScrollBar();
     Bar->SetMax(Range);
@@ -930,6 +934,10 @@ void TKCustomGridControl::FitContentColumns()
         else if (Spare < 0 && Description->Width() > Floor)
             Description->SetWidth(qMax(Floor, Description->Width() + Spare));
     }
+    // A column widened right of one that fills the rest shares the width out
+    // anew, as a resize does.
+    Columns()->ResizeColumns(nullptr, false);
+    Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
     viewport()->update();
 }

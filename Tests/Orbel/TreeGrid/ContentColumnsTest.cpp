@@ -114,6 +114,7 @@ TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
     g.Grid.FitContentColumns();
     const int content = g.Code->ContentWidth();
     ASSERT_GT(content, 0);
+    g.Grid.show();
     g.Grid.resize(120, 200);
     QCoreApplication::processEvents();
     EXPECT_GE(g.Code->Width(), content);

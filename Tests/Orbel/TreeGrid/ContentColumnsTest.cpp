@@ -128,6 +128,9 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("LAST_NAME")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Fee Code")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colBalance")), TKColumnContent::Amount);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colChargedTo")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Charged To")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colCharged")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);

@@ -18,6 +18,7 @@
 
 #include <QComboBox>
 #include <QCoreApplication>
+#include <QPointer>
 #include <QMenu>
 #include <QMenuBar>
 #include <QStringList>
@@ -166,7 +167,14 @@ protected:
             return;
         if (ASize.isValid())
             AWidget->resize(ASize);
-        AWidget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
+        // A first paint, then the event loop: grids fit their columns to their
+        // content after their first paint, as the user sees them.
+        const QPointer<QWidget> widget(AWidget);
+        AWidget->grab();
+        QCoreApplication::processEvents();
+        QCoreApplication::processEvents();
+        if (widget)
+            widget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
     }
 
     // The signed-in user holds exactly these screens' rights, all of them, at

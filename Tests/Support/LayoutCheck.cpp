@@ -7,21 +7,27 @@
 #include <QCheckBox>
 #include <QComboBox>
 #include <QFormLayout>
+#include <QCoreApplication>
 #include <QGroupBox>
+#include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSet>
+#include <QStackedWidget>
 #include <QStyle>
 #include <QTabBar>
 #include <QTabWidget>
+#include <QTableView>
 #include <QTextEdit>
 #include <QToolButton>
+#include <QTreeView>
 
 namespace LayoutCheckUnit {
 
@@ -32,6 +38,9 @@ struct TWalk
     TLayoutCheckOptions Options;
     QSet<const QWidget *> Captioned;
     QList<TLayoutFinding> Findings;
+    // A widget outside the pages is checked again with every page: each
+    // finding is kept once.
+    QSet<QString> Seen;
 };
 
 QString Name(const QWidget *w)
@@ -64,6 +73,10 @@ void Add(TWalk &AWalk, TLayoutFindingKind AKind, const QList<const QWidget *> &A
         f.Widgets << PathOf(AWalk.Form, w);
         f.Rects << RectText(FormRect(AWalk.Form, w));
     }
+    const QString text = f.Text();
+    if (AWalk.Seen.contains(text))
+        return;
+    AWalk.Seen.insert(text);
     AWalk.Findings << f;
 }
 
@@ -158,8 +171,33 @@ void CheckGroupTitle(TWalk &AWalk, const QGroupBox *g)
         Add(AWalk, TLayoutFindingKind::Cut, {g}, QStringLiteral("caption \"%1\"").arg(text));
 }
 
+// The section captions of a Qt view's header, elided when a section is too
+// narrow for its text.
+void CheckHeader(TWalk &AWalk, const QWidget *AView, const QHeaderView *h)
+{
+    if (!h || !h->isVisibleTo(AWalk.Form) || h->orientation() != Qt::Horizontal || !h->model())
+        return;
+    const int margin = 2 * h->style()->pixelMetric(QStyle::PM_HeaderMargin, nullptr, h);
+    for (int i = 0; i < h->count(); ++i) {
+        if (h->isSectionHidden(i))
+            continue;
+        const QString text = h->model()->headerData(i, Qt::Horizontal).toString();
+        const int need = h->fontMetrics().horizontalAdvance(text) + margin;
+        if (!text.isEmpty() && h->sectionSize(i) < need)
+            Add(AWalk, TLayoutFindingKind::Cut, {AView},
+                QStringLiteral("header \"%1\" gets %2, needs %3").arg(text).arg(h->sectionSize(i)).arg(need));
+    }
+}
+
 void CheckCustomText(TWalk &AWalk, const QWidget *w)
 {
+    if (AWalk.Options.DrawnCaptions)
+        for (const TDrawnCaption &c : AWalk.Options.DrawnCaptions(w))
+            if (c.Room.width() < c.Need)
+                Add(AWalk, TLayoutFindingKind::Cut, {w},
+                    QStringLiteral("\"%1\" gets %2, needs %3 wide")
+                        .arg(QString(c.Text).replace(u'\n', u' '), RectText(c.Room))
+                        .arg(c.Need));
     QString text;
     const QSize need = AWalk.Options.TextNeed ? AWalk.Options.TextNeed(w, text) : QSize();
     if (need.isValid() && !text.isEmpty() && (need.width() > w->width() || need.height() > w->height()))
@@ -178,10 +216,18 @@ void CheckOwnText(TWalk &AWalk, const QWidget *w)
         CheckTabs(AWalk, t);
     else if (auto *g = qobject_cast<const QGroupBox *>(w))
         CheckGroupTitle(AWalk, g);
+    else if (auto *tree = qobject_cast<const QTreeView *>(w); tree && !tree->isHeaderHidden())
+        CheckHeader(AWalk, w, tree->header());
+    else if (auto *table = qobject_cast<const QTableView *>(w))
+        CheckHeader(AWalk, w, table->horizontalHeader());
 }
 
 bool HasCaption(const TWalk &AWalk, const QWidget *w)
 {
+    // A search box names itself by the text it shows while empty.
+    const QWidget *edit = w->focusProxy() ? w->focusProxy() : w;
+    if (auto *line = qobject_cast<const QLineEdit *>(edit); line && !line->placeholderText().isEmpty())
+        return true;
     for (const QWidget *p = w; p; p = p->parentWidget()) {
         if (AWalk.Captioned.contains(p))
             return true;
@@ -228,6 +274,71 @@ void CheckSqueezed(TWalk &AWalk, const QWidget *w)
         Add(AWalk, TLayoutFindingKind::Cut, {w}, QStringLiteral("squeezed to %1 high, needs %2").arg(w->height()).arg(need));
 }
 
+// The pages of w of which one shows at a time: a tab widget's, a stack's
+// outside a tab widget, or a page control's the options know.
+TLayoutPages PagesOf(const TWalk &AWalk, QWidget *w)
+{
+    if (auto *tabs = qobject_cast<QTabWidget *>(w)) {
+        TLayoutPages p{{}, tabs->currentIndex(), [tabs](int i) { tabs->setCurrentIndex(i); }};
+        for (int i = 0; i < tabs->count(); ++i)
+            p.Pages << tabs->widget(i);
+        return p;
+    }
+    if (auto *stack = qobject_cast<QStackedWidget *>(w); stack && !qobject_cast<QTabWidget *>(w->parentWidget())) {
+        TLayoutPages p{{}, stack->currentIndex(), [stack](int i) { stack->setCurrentIndex(i); }};
+        for (int i = 0; i < stack->count(); ++i)
+            p.Pages << stack->widget(i);
+        return p;
+    }
+    return AWalk.Options.Pages ? AWalk.Options.Pages(w) : TLayoutPages();
+}
+
+void Settle()
+{
+    // Twice: what a page does once it is first painted (fitting its grids'
+    // columns) runs on the next pass of the event loop.
+    QCoreApplication::processEvents();
+    QCoreApplication::processEvents();
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
+}
+
+void Walk(TWalk &AWalk, QWidget *w, bool AInScroll);
+
+void WalkChildren(TWalk &AWalk, QWidget *w, bool AInScroll)
+{
+    const QList<QWidget *> kids = VisibleChildren(AWalk, w);
+    CheckSiblings(AWalk, kids);
+    for (QWidget *c : kids) {
+        if (!AInScroll && !w->rect().contains(c->geometry()))
+            Add(AWalk, TLayoutFindingKind::Outside, {c, w}, QStringLiteral("outside its parent"));
+        Walk(AWalk, c, AInScroll);
+    }
+}
+
+// Shows every page but the current one in turn, as a user would, checks the
+// control with it, and brings the current page back.
+void WalkHiddenPages(TWalk &AWalk, QWidget *w, bool AInScroll)
+{
+    const TLayoutPages pages = PagesOf(AWalk, w);
+    if (pages.Pages.size() < 2 || !pages.Show)
+        return;
+    const QPointer<QWidget> alive(w);
+    for (int i = 0; i < pages.Pages.size() && alive; ++i) {
+        if (i == pages.Current || !pages.Pages[i])
+            continue;
+        pages.Show(i);
+        Settle();
+        if (!alive)
+            break;
+        CheckOwnText(AWalk, w);
+        WalkChildren(AWalk, w, AInScroll);
+    }
+    if (alive && pages.Current >= 0) {
+        pages.Show(pages.Current);
+        Settle();
+    }
+}
+
 void Walk(TWalk &AWalk, QWidget *w, bool AInScroll)
 {
     CheckOwnText(AWalk, w);
@@ -244,13 +355,8 @@ void Walk(TWalk &AWalk, QWidget *w, bool AInScroll)
     }
     if (qobject_cast<QAbstractScrollArea *>(w))
         return;
-    const QList<QWidget *> kids = VisibleChildren(AWalk, w);
-    CheckSiblings(AWalk, kids);
-    for (QWidget *c : kids) {
-        if (!AInScroll && !w->rect().contains(c->geometry()))
-            Add(AWalk, TLayoutFindingKind::Outside, {c, w}, QStringLiteral("outside its parent"));
-        Walk(AWalk, c, AInScroll);
-    }
+    WalkChildren(AWalk, w, AInScroll);
+    WalkHiddenPages(AWalk, w, AInScroll);
 }
 
 } // namespace LayoutCheckUnit
@@ -283,7 +389,7 @@ QString TLayoutFinding::Text() const
 QList<TLayoutFinding> CheckLayout(QWidget *AForm, const QString &AFormName, const TLayoutCheckOptions &AOptions)
 {
     using namespace LayoutCheckUnit;
-    TWalk walk{AForm, AFormName, AOptions, {}, {}};
+    TWalk walk{AForm, AFormName, AOptions, {}, {}, {}};
     for (QWidget *w : AForm->findChildren<QWidget *>()) {
         if (auto *l = qobject_cast<QLabel *>(w); l && l->buddy())
             walk.Captioned.insert(l->buddy());

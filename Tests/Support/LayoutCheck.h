@@ -1,9 +1,11 @@
 // The layout check: a built, shown form is walked for what a user would see
 // as broken: visible siblings drawn over each other, captions cut, children
-// outside their parent's visible area, and inputs without a caption.
+// outside their parent's visible area, and inputs without a caption. Every
+// page of a page control, tab widget or stack is shown in turn and checked.
 #pragma once
 
 #include <QList>
+#include <QRect>
 #include <QSize>
 #include <QString>
 #include <functional>
@@ -38,6 +40,23 @@ struct TLayoutException
     const char *Reason;
 };
 
+// Pages of which one shows at a time, and how a user would bring each up.
+struct TLayoutPages
+{
+    QList<QWidget *> Pages;
+    int Current = -1;
+    std::function<void(int)> Show;
+};
+
+// A caption a widget draws itself (a grid column's header, a tab): the room
+// it gets in the widget's coordinates and the width it needs whole.
+struct TDrawnCaption
+{
+    QString Text;
+    QRect Room;
+    int Need = 0;
+};
+
 struct TLayoutCheckOptions
 {
     // Answers the inputs a caption widget that is no QLabel stands for (a
@@ -47,6 +66,11 @@ struct TLayoutCheckOptions
     // The caption a widget that is no Qt label or button draws and the size
     // it needs whole (sets AText); an invalid size for any other widget.
     std::function<QSize(const QWidget *, QString &AText)> TextNeed;
+    // The pages of a page control that is no Qt tab widget or stack; none
+    // for any other widget.
+    std::function<TLayoutPages(QWidget *)> Pages;
+    // The captions a widget draws itself; none for any other widget.
+    std::function<QList<TDrawnCaption>(const QWidget *)> DrawnCaptions;
 };
 
 // Every finding on AForm (shown, laid out) under the name AFormName.

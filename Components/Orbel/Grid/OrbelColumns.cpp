@@ -914,6 +914,9 @@ TKColumnContent KColumnContentByName(const QString &AName)
         return TKColumnContent::Key;
     if (any({"DESCRIPTION", "DESCR", "COMMENT", "NOTE"}))
         return TKColumnContent::Description;
+    // Who a charge goes to is a name, not an amount.
+    if (any({"CHARGED TO", "CHARGED_TO", "CHARGEDTO", "PAID BY", "PAID_BY", "PAIDBY"}))
+        return TKColumnContent::Key;
     if (any({"AMOUNT", "BALANCE", "CHARGED", "PAID", "TOTAL", "PRICE", "COST"}))
         return TKColumnContent::Amount;
     if (any({"DATE", "TIME", "CODE", "NAME"}))

@@ -1,4 +1,5 @@
 #include "Grid/OrbelCustomGridControl.h"
+#include "Grid/OrbelColumns.h"
 #include "Finally.h"
 
 #include "Editors/OrbelEdit.h"
@@ -37,6 +38,41 @@ bool EditorHasFocus(const QWidget *Editor)
     return Editor && F && (F == Editor || Editor->isAncestorOf(F));
 }
 } // namespace
+
+namespace OrbelCustomGridControlUnit {
+int TextNeed(const TKFont &AFont, const QString &AText)
+{
+    const QFontMetrics M(AFont);
+    int Need = 0;
+    for (const QString &Line : QString(AText).remove(u'\r').split(u'\n'))
+        Need = qMax(Need, M.horizontalAdvance(Line));
+    return AText.isEmpty() ? 0 : Need + 12;
+}
+
+// The width a column needs for its header's caption and its footer's text
+// whole; 0 for a hidden column (a picture-only header needs none).
+int CaptionNeed(const TKCustomColumn *C)
+{
+    if (!C->Visible())
+        return 0;
+    const TKColumnHeader *H = C->Header();
+    const int Header = H->DisplayMode() == kdmImageOnly ? 0 : TextNeed(H->Font(), H->Caption());
+    const TKCustomGridControl *G = C->Grid();
+    const int Footer = G && G->Options().Contains(kgoFooter) ? TextNeed(C->Footer()->Font(), C->Footer()->Caption()) : 0;
+    return qMax(Header, Footer);
+}
+
+// Widens a column whose header would cut its caption; a column that fills
+// the rest is never shared out below it.
+void WidenToCaption(TKCustomColumn *C)
+{
+    const int Need = CaptionNeed(C);
+    if (C->Options().Contains(kcoAutoSize))
+        C->SetContentWidth(qMax(C->ContentWidth(), Need));
+    if (C->Width() < Need)
+        C->SetWidth(Need);
+}
+} // namespace OrbelCustomGridControlUnit
 
 // ---- Creation --------------------------------------------------------------------------------
 
@@ -289,14 +325,20 @@ void TKCustomGridControl::UpdateHorzScrollBar(bool Redraw)
 {
     const int IL = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
     int Range = Columns()->ClientWidth() + IL;
+    // Columns that fill the rest end at the right edge unless their floors
+    // (content, caption) push the others out: then the grid scrolls like any
+    // other.
+    bool Fills = false;
+    int Floors = IL;
     for (int I = 0; I < Columns()->Count(); ++I) {
         const TKCustomColumn *C = Columns()->GetItem(I);
-        if (C->Visible() && C->Options().Contains(kcoAutoSize)) {
-            Range = 0;
-            break;
-        }
+        if (!C->Visible())
+            continue;
+        const bool Auto = C->Options().Contains(kcoAutoSize);
+        Fills = Fills || Auto;
+        Floors += Auto ? C->ContentWidth() : C->Width();
     }
-    if (Range <= ClientWidth())
+    if (Range <= ClientWidth() || (Fills && Floors <= ClientWidth()))
         Range = 0;
     TKScrollBar *Bar = HorzScrollBar();
     Bar->SetMax(Range);
@@ -880,8 +922,10 @@ void TKCustomGridControl::FitContentColumns()
             C->SetContentWidth(Need);
             if (C->Width() < Need)
                 C->SetWidth(Need);
+        } else if (!FUserWidths) {
+            OrbelCustomGridControlUnit::WidenToCaption(C);
         }
-        Total += C->Width();
+        Total += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
     }
     if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
         const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
@@ -892,6 +936,11 @@ void TKCustomGridControl::FitContentColumns()
         else if (Spare < 0 && Description->Width() > Floor)
             Description->SetWidth(qMax(Floor, Description->Width() + Spare));
     }
+    // A column widened right of one that fills the rest shares the width out
+    // anew, as a resize does.
+    Columns()->ResizeColumns(nullptr, false);
+    Columns()->UpdateColumns(false);
+    UpdateHorzScrollBar(true);
     viewport()->update();
 }
 
@@ -2058,6 +2107,17 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
         // After this paint: widths changed while painting would paint twice.
         FContentFitted = true;
         QTimer::singleShot(0, this, [this] { FitContentColumns(); });
+    } else if (!FContentFitted) {
+        // An empty grid still shows its header whole; its content is fitted
+        // once rows come.
+        bool Cut = false;
+        for (int I = 0; I < Columns()->Count() && !Cut; ++I)
+            Cut = Columns()->GetItem(I)->Width() < OrbelCustomGridControlUnit::CaptionNeed(Columns()->GetItem(I));
+        if (Cut)
+            QTimer::singleShot(0, this, [this] {
+                FitContentColumns();
+                FContentFitted = RowCount() > 0;
+            });
     }
     QPainter P(viewport());
     PaintTo(P, Event->rect());

@@ -759,6 +759,8 @@ void TKCustomPageControl::TabsChanged()
 {
     if (!FDefPageBarStyle || !FNavRightButton)
         return;
+    // A caption set after the page joined changes the room the tabs ask for.
+    updateGeometry();
     if (FFirstIndex <= 0)
         ShowNavButtons(TotalTabWidth() > GetTabBarRect().width());
     else

@@ -25,8 +25,7 @@ namespace KalmoraApplyOverpaymentDialogLocal {
 
 QString ShortDate(const QDate &ADate)
 {
-    return ADate.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, QDateTime(ADate, QTime()))
-                           : QString();
+    return FieldFormat::DisplayDate(ADate);
 }
 
 // Apply Today as typed: empty is nothing; text that reads as no amount is refused.

@@ -386,7 +386,7 @@ void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewInitialize(QOb
 void TKalmoraClientAccountSummaryModuleForm::FillIncidents()
 {
     FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientAccountSummaryModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                               {ClientID(), LoginUser() ? LoginUser()->ID() : -1, -1, FieldFormat::ShortDateFormat}));
+                                               {ClientID(), LoginUser() ? LoginUser()->ID() : -1, -1, FormatSettings().ShortDateFormat}));
     const QSignalBlocker block(cbxIncidents);
     if (cbxIncidents->count() > 1)
         cbxIncidents->insertItem(0, QStringLiteral("<All Incidents>"), -1);

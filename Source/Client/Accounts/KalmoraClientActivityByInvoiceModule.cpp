@@ -623,7 +623,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::SetAmountColumnsVisible(int ASer
 void TKalmoraClientActivityByInvoiceModuleForm::FillIncidents()
 {
     FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                               {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
+                                               {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
     const QSignalBlocker block(cbxIncidents);
     cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
 }
@@ -1310,7 +1310,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::Comments()
     if (!t)
         return;
     const QString title = QStringLiteral("Write comments for Overpayment on %1")
-                              .arg(FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, t->Date.startOfDay()));
+                              .arg(FieldFormat::DisplayDate(t->Date));
     QString text = t->Comments;
     bool attachment = false;
     bool ok = false;

@@ -481,7 +481,7 @@ void TKalmoraClientActivityByPaymentModuleForm::SetAmountColumnsVisible(int ASer
 void TKalmoraClientActivityByPaymentModuleForm::FillIncidents()
 {
     FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByPaymentModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                               {ClientID(), -1, -1, FieldFormat::ShortDateFormat}));
+                                               {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
     const QSignalBlocker block(cbxIncidents);
     cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
 }

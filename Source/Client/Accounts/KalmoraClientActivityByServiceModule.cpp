@@ -55,7 +55,7 @@ enum {
 
 QString DateText(const QDate &ADate)
 {
-    return ADate.isValid() ? FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat, ADate.startOfDay()) : QString();
+    return FieldFormat::DisplayDate(ADate);
 }
 
 QString Number(const Currency &AValue)
@@ -1105,7 +1105,7 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         FUpdating = true;
         const TFinally restore{[this, updating] { FUpdating = updating; }};
         QStringList items;
-        const QString dateFormat = FieldFormat::ShortDateFormat;
+        const QString dateFormat = FormatSettings().ShortDateFormat;
         for (QString line : VarToStr(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {m->FClientID, -1, -1, dateFormat}))
                                 .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts)) {
             // Greyed items come wrapped in "{*" and "*}".

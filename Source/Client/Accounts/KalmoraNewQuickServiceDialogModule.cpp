@@ -2,6 +2,7 @@
 
 #include "DB.h"
 #include "FieldFormat.h"
+#include "LocaleFormat.h"
 #include "FormControls/OrbelLabel.h"
 #include "Graphics/OrbelGradient.h"
 #include "Grid/OrbelColumns.h"
@@ -283,7 +284,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::ViewInitialize()
     lblTitle->setText(QStringLiteral("New Treatments for %1").arg(FClientName));
     LoadIncidentStatistics(incident);
     cbxIncidents->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"),
-                                               {Context("ClientID"), -1, -1, FieldFormat::ShortDateFormat})));
+                                               {Context("ClientID"), -1, -1, FormatSettings().ShortDateFormat})));
     cbxIncidents->SetAsInteger(incident);
     LoadServices();
 }

@@ -394,6 +394,8 @@ void TKalmoraHCFAInvoiceSettingModuleForm::AddFlagColumn(TKDBGrid *AGrid, const 
     auto *flags = AGrid->AddColumn<TKDBImageColumn>();
     flags->SetWidth(21);
     flags->Header()->SetCaption(QStringLiteral("FLAGS"));
+    // The caption names the column; the narrow header shows only its picture.
+    flags->Header()->SetDisplayMode(kdmImageOnly);
     flags->SetOptions({kcoCanClick});
     if (KalmoraGlobalResources)
         flags->SetImages(KalmoraGlobalResources->imgToolBars);

@@ -73,6 +73,8 @@ TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialog
     colFlags = grdList->AddColumn<TKDBImageColumn>();
     colFlags->SetWidth(21);
     colFlags->Header()->SetCaption(QStringLiteral("FLAGS"));
+    // The caption names the column; the narrow header shows only its picture.
+    colFlags->Header()->SetDisplayMode(kdmImageOnly);
     colFlags->SetOptions({kcoCanClick});
     if (KalmoraGlobalResources)
         colFlags->SetImages(KalmoraGlobalResources->imgToolBars);

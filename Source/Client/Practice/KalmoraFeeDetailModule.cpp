@@ -12,6 +12,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -111,7 +112,8 @@ namespace KalmoraFeeDetailModuleLocal {
 void BuildRateGroup(QWidget *AParent, QGridLayout *AGrid, int ARow, const QString &ACaption, TKDataSource *ASource,
                     TKalmoraRateControls &AControls)
 {
-    auto *box = new QGroupBox(ACaption, AParent);
+    // A group title reads "&" as a mnemonic mark: "Usual & Customary Rates" keeps its ampersand.
+    auto *box = new QGroupBox(QString(ACaption).replace(u'&', QStringLiteral("&&")), AParent);
     AGrid->addWidget(box, ARow, 0, 1, 4);
     auto *layout = new QGridLayout(box);
     // The radio positions stand at the same pitch as the rows, so each sits beside its own rate.
@@ -503,7 +505,7 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
     edtRatePerSubsequentUnit->SetPrecision(4);
     edtRatePerSubsequentUnit->SetDataSource(dsPayorRate);
     edtRatePerSubsequentUnit->SetFieldName(QStringLiteral("RATE_PER_SUBSEQUENT_UNIT"));
-    lblRatePerSubsequentUnit = new QLabel(QStringLiteral("Per subsequent unit (predictive only)"), detail);
+    lblRatePerSubsequentUnit = KalmoraCaptionFor(edtRatePerSubsequentUnit, QStringLiteral("Per subsequent unit (predictive only)"));
     grid->addWidget(lblRatePerSubsequentUnit, row, 0, 1, 2);
     grid->addWidget(edtRatePerSubsequentUnit, row++, 2);
     // The fee's own rule beside it, shown only.
@@ -518,8 +520,7 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
         e->SetPrecision(0);
         e->SetDataSource(dsPayorRate);
         e->SetFieldName(QString::fromLatin1(AField));
-        grid->addWidget(new QLabel(ACaption, detail), row, ACol);
-        grid->addWidget(e, row, ACol + 1);
+        KalmoraAddCaptionedRow(grid, row, ACol, ACaption, e);
         return e;
     };
     number("edtPayorDuration", "DURATION", QStringLiteral(" Default Duration"), 0);
@@ -534,9 +535,7 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
     showCode->setObjectName(QStringLiteral("edtShowFeeCode"));
     showCode->SetDataSource(dsPayorRate);
     showCode->SetFieldName(QStringLiteral("SHOW_FEECODE"));
-    grid->addWidget(new QLabel(QStringLiteral(" Show Fee Code"), detail), row, 2);
-    grid->addWidget(showCode, row++, 3);
-    grid->addWidget(new QLabel(QStringLiteral(" Default Modifiers"), detail), row, 0);
+    KalmoraAddCaptionedRow(grid, row++, 2, QStringLiteral(" Show Fee Code"), showCode);
     for (int i = 1; i <= 4; ++i) {
         auto *m = new TKComboBox(detail);
         m->setObjectName(QStringLiteral("cbxModifier%1").arg(i));
@@ -545,6 +544,8 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
         grid->addWidget(m, row, i);
         cbxModifiers << m;
     }
+    // One caption names the row of four.
+    grid->addWidget(KalmoraCaptionFor(cbxModifiers.first(), QStringLiteral(" Default Modifiers")), row, 0);
     ++row;
     const struct
     {
@@ -657,10 +658,9 @@ void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
     cost->SetPrecision(3);
     cost->SetDataSource(dsFee);
     cost->SetFieldName(QStringLiteral("COST_PRICE"));
-    top->addWidget(new QLabel(QStringLiteral(" Supplier"), tshInventory));
-    top->addWidget(cbxSupplier, 1);
-    top->addWidget(new QLabel(QStringLiteral(" Cost Price"), tshInventory));
-    top->addWidget(cost);
+    KalmoraAddCaptioned(top, QStringLiteral(" Supplier"), cbxSupplier);
+    top->setStretchFactor(cbxSupplier, 1);
+    KalmoraAddCaptioned(top, QStringLiteral(" Cost Price"), cost);
     inventory->addLayout(top);
     grdInventory = ChildGrid(tshInventory, "grdInventory", dsFeeInventory);
     GridColumn(grdInventory->AddColumn<TKDBTextColumn>(), "LOCATION", QStringLiteral("Location"), false)->SetWidth(200);
@@ -749,16 +749,14 @@ void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
     shortText->setObjectName(QStringLiteral("edtWebShortDescription"));
     shortText->SetDataSource(dsFee);
     shortText->SetFieldName(QStringLiteral("WEB_SHORT_DESCRIPTION"));
-    web->addWidget(new QLabel(QStringLiteral("Client Service Description"), tshSelfBooking), 0, 0);
-    web->addWidget(shortText, 0, 1);
+    KalmoraAddCaptionedRow(web, 0, 0, QStringLiteral("Client Service Description"), shortText);
     cbxWebOptions = new TKComboBox(tshSelfBooking);
     cbxWebOptions->setObjectName(QStringLiteral("cbxWebOptions"));
     cbxWebOptions->SetItems(QStringList{QStringLiteral("None=N"), QStringLiteral("Show only=S"),
                                         QStringLiteral("Show and available to book=Y")});
     cbxWebOptions->SetDataSource(dsFee);
     cbxWebOptions->SetFieldName(QStringLiteral("WEB_OPTIONS"));
-    web->addWidget(new QLabel(QStringLiteral(" Web Options"), tshSelfBooking), 1, 0);
-    web->addWidget(cbxWebOptions, 1, 1);
+    KalmoraAddCaptionedRow(web, 1, 0, QStringLiteral(" Web Options"), cbxWebOptions);
     cbxWebStartInterval = new TKComboBox(tshSelfBooking);
     cbxWebStartInterval->setObjectName(QStringLiteral("cbxWebStartInterval"));
     cbxWebStartInterval->SetItems(QStringList{QStringLiteral("No interval=0"), QStringLiteral("0:00 only=60"),
@@ -766,14 +764,12 @@ void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
                                               QStringLiteral("0:00 and 0:15 and 0:30 and 0:45=15")});
     cbxWebStartInterval->SetDataSource(dsFee);
     cbxWebStartInterval->SetFieldName(QStringLiteral("WEB_START_INTERVAL"));
-    web->addWidget(new QLabel(QStringLiteral(" Web Start Interval"), tshSelfBooking), 2, 0);
-    web->addWidget(cbxWebStartInterval, 2, 1);
+    KalmoraAddCaptionedRow(web, 2, 0, QStringLiteral(" Web Start Interval"), cbxWebStartInterval);
     auto *longText = new TKMemo(tshSelfBooking);
     longText->setObjectName(QStringLiteral("memWebLongDescription"));
     longText->SetDataSource(dsFee);
     longText->SetFieldName(QStringLiteral("WEB_LONG_DESCRIPTION"));
-    web->addWidget(new QLabel(QStringLiteral("Client Service Information"), tshSelfBooking), 3, 0);
-    web->addWidget(longText, 3, 1);
+    KalmoraAddCaptionedRow(web, 3, 0, QStringLiteral("Client Service Information"), longText);
     web->setRowStretch(4, 1);
 }
 

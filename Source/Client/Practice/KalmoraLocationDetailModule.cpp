@@ -1,5 +1,6 @@
 #include "KalmoraLocationDetailModule.h"
 
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
@@ -308,10 +309,9 @@ void TKalmoraLocationDetailModuleForm::BuildPortalPage()
     tshPortal->setObjectName(QStringLiteral("tshPortal"));
     tshPortal->SetCaption(QStringLiteral("Portal"));
     auto *page = new QVBoxLayout(tshPortal);
-    page->addWidget(new QLabel(QStringLiteral("The office's description, address and phone number appear on the "
-                                              "client portal."),
-                               tshPortal));
     edtPortalDescription = Bound<TKMemo>(tshPortal, dsDetail, "edtPortalDescription", "PORTAL_DESCRIPTION");
+    page->addWidget(KalmoraCaptionFor(edtPortalDescription, QStringLiteral("The office's description, address and phone "
+                                                                           "number appear on the client portal.")));
     edtPortalDescription->SetMaxLength(1024);
     page->addWidget(edtPortalDescription);
 }

@@ -14,6 +14,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -372,8 +373,8 @@ void TKalmoraPayorDetailModuleForm::BuildPreferenceTabs()
         box19->addWidget(chkShowLastDoctorVisit);
         box19->addWidget(edtPrefixText);
         g.Grid->addLayout(box19, g.Row++, g.Column, 1, 2);
-        g.Wide(new QLabel(QStringLiteral("Last Doctor Visit Date Format"), p));
         cbxDateFormatBox19 = Bound<TKComboBox>(p, dsPayor, "cbxDateFormatBox19", "DATEFORMAT_IN_BOX19");
+        g.Wide(KalmoraCaptionFor(cbxDateFormatBox19, QStringLiteral("Last Doctor Visit Date Format")));
         cbxDateFormatBox19->SetStyle(kbsDropdownList);
         cbxDateFormatBox19->SetItems(QStringList{
             QStringLiteral("MM/DD/YYYY=mm/dd/yyyy"), QStringLiteral("MMDDYYYY=mmddyyyy"), QStringLiteral("DD/MM/YYYY=dd/mm/yyyy"),
@@ -494,8 +495,8 @@ void TKalmoraPayorDetailModuleForm::BuildBillingRuleTab()
         months << QStringLiteral("%1=%2").arg(QLocale(QLocale::English).monthName(m)).arg(m);
     cbxRenewalMonths->SetItems(months);
     renewal->addWidget(cbxRenewalMonths);
-    renewal->addWidget(new QLabel(QStringLiteral("and Day"), p));
     edtRenewalDay = Bound<TKSpinEdit>(p, dsPayor, "edtRenewalDay", "BILLINGRULE_RENEWDAY");
+    renewal->addWidget(KalmoraCaptionFor(edtRenewalDay, QStringLiteral("and Day")));
     edtRenewalDay->SetMin(1);
     edtRenewalDay->SetMax(31);
     edtRenewalDay->SetStep(1);

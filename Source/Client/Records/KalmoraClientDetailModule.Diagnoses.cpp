@@ -93,7 +93,7 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
     left->addStretch();
     row->addLayout(left);
 
-    auto *diagnoses = new QGroupBox(QStringLiteral("Injuries & Diagnoses"), page);
+    auto *diagnoses = new QGroupBox(QStringLiteral("Injuries && Diagnoses"), page);
     diagnoses->setObjectName(QStringLiteral("grpDiagnoses"));
     auto *column = new QVBoxLayout(diagnoses);
     actIncidentDiagnosis = new TCustomActionList(this);

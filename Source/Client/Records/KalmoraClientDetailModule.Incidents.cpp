@@ -24,6 +24,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraFlowLayout.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraUtils.h"
@@ -144,6 +145,10 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     dsIncident = new TKDataSource(this);
     dsIncident->setObjectName(QStringLiteral("dsIncident"));
     dsIncident->SetNullString(QStringLiteral("<Null>"));
+    // Made before the web page's group, which lays it out with its other switches.
+    chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
+    chkWebAllowAllFeeCodes->setObjectName(QStringLiteral("chkWebAllowAllFeeCodes"));
+    chkWebAllowAllFeeCodes->SetCaption(QStringLiteral("Can book other than usual fee code"));
     BuildStatisticsPage();
     BuildTreatmentPlansPage();
     BuildTasksPage();
@@ -152,9 +157,6 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     BuildAuthProvidersPage();
     BuildBillingRulesPage();
     BuildPolicyClaimPage();
-    chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
-    chkWebAllowAllFeeCodes->setObjectName(QStringLiteral("chkWebAllowAllFeeCodes"));
-    chkWebAllowAllFeeCodes->SetCaption(QStringLiteral("Can book other than usual fee code"));
 
     // Page 1: the grid beside the details.
     // The incident toolbar over the grid and the details side by side.
@@ -184,8 +186,8 @@ void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QV
     pnlIncidentSelector->setObjectName(QStringLiteral("pnlIncidentSelector"));
     auto *bar = new QHBoxLayout(pnlIncidentSelector);
     bar->setContentsMargins(0, 0, 0, 0);
-    bar->addWidget(new QLabel(QStringLiteral("INCIDENT:"), pnlIncidentSelector), 0, Qt::AlignTop);
     cbxIncidents = new TKComboBox(pnlIncidentSelector);
+    bar->addWidget(KalmoraCaptionFor(cbxIncidents, QStringLiteral("INCIDENT:")), 0, Qt::AlignTop);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->SetStyle(kbsDropdownList);
     cbxIncidents->setMinimumWidth(280);

@@ -80,12 +80,11 @@ void TKalmoraClientDetailModuleForm::BuildPolicyClaimPage()
     dsPolicyHolder->setObjectName(QStringLiteral("dsPolicyHolder"));
 
     auto *top = new QHBoxLayout;
-    top->addWidget(new QLabel(QStringLiteral(" Policy/Claim information for :"), tshPolicyClaim));
     cbxParty = new TKComboBox(tshPolicyClaim);
     cbxParty->setObjectName(QStringLiteral("cbxParty"));
     cbxParty->SetStyle(kbsDropdownList);
     cbxParty->setMinimumWidth(280);
-    top->addWidget(cbxParty);
+    KalmoraAddCaptioned(top, QStringLiteral(" Policy/Claim information for :"), cbxParty);
     top->addStretch();
     outer->addLayout(top);
 

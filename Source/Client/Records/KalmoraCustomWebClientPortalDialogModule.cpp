@@ -10,6 +10,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
@@ -59,8 +60,7 @@ public:
         edit->setMinimumWidth(std::is_same_v<T, TKComboBox> ? 220 : 420);
         edit->SetDataSource(ASource);
         edit->SetFieldName(QString::fromLatin1(AField));
-        FGrid->addWidget(new QLabel(ACaption, FParent), FRow, 0);
-        FGrid->addWidget(edit, FRow, 1);
+        KalmoraAddCaptionedRow(FGrid, FRow, 0, ACaption, edit);
         if (!AAfter.isEmpty())
             FGrid->addWidget(new QLabel(AAfter, FParent), FRow, 2);
         ++FRow;
@@ -378,8 +378,7 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::BuildMemoPages()
         m->setObjectName(QString::fromLatin1(AName));
         m->SetDataSource(dsClientPortal);
         m->SetFieldName(QString::fromLatin1(AField));
-        AGrid->addWidget(new QLabel(ACaption, APage), ARow, 0);
-        AGrid->addWidget(m, ARow, 1);
+        KalmoraAddCaptionedRow(AGrid, ARow, 0, ACaption, m);
         AGrid->setRowStretch(ARow, 1);
     };
     auto *patient = new QGridLayout(tshPatientPolicies);

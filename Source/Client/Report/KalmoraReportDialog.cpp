@@ -5,6 +5,7 @@
 #include "Graphics/OrbelGradient.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraReportOptionDialog.h"
 #include "KalmoraReportResources.h"
@@ -294,8 +295,7 @@ void TKalmoraReportDialog::BuildPrinterPage()
     lblWhere = new QLabel(QStringLiteral("Where:"), tshPrinter);
     lblPort = new QLabel(tshPrinter);
     lblPort->setObjectName(QStringLiteral("lblWhere"));
-    printerRow->addWidget(new QLabel(QStringLiteral("Name:"), tshPrinter), 0, 0);
-    printerRow->addWidget(cbxPrinters, 0, 1);
+    KalmoraAddCaptionedRow(printerRow, 0, 0, QStringLiteral("Name:"), cbxPrinters);
     printerRow->addWidget(btnConfig, 0, 2);
     printerRow->addWidget(lblWhere, 1, 0);
     printerRow->addWidget(lblPort, 1, 1, 1, 2);

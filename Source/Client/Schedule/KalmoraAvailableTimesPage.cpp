@@ -5,6 +5,7 @@
 #include "FieldFormat.h"
 #include "FieldValue.h"
 #include "Finally.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Schedule.h"
@@ -125,22 +126,20 @@ void TKalmoraAvailableTimesPage::BuildControls()
     lstResources = static_cast<QListWidget *>(named(new QListWidget, "lstResources"));
     lstResources->setMaximumHeight(110);
     criteria->addWidget(lstResources, row++, 0, 1, 4);
-    criteria->addWidget(new QLabel(QStringLiteral("with a duration of at least")), row, 0);
     edtDuration = static_cast<QSpinBox *>(named(new QSpinBox, "edtDuration"));
     edtDuration->setRange(15, 1440);
     edtDuration->setSingleStep(15);
-    criteria->addWidget(edtDuration, row, 1);
+    KalmoraAddCaptionedRow(criteria, row, 0, QStringLiteral("with a duration of at least"), edtDuration);
     criteria->addWidget(new QLabel(QStringLiteral("minutes, for")), row, 2);
     cbxFeeCodes = static_cast<QComboBox *>(named(new QComboBox, "cbxFeeCodes"));
     // A long fee name widens its drop-down, not the search side: the found
     // times keep the room they need.
     cbxFeeCodes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbxFeeCodes->setMinimumContentsLength(24);
-    criteria->addWidget(new QLabel(QStringLiteral("fee")), ++row, 0);
-    criteria->addWidget(cbxFeeCodes, row++, 1, 1, 3);
-    criteria->addWidget(new QLabel(QStringLiteral("starting on")), row, 0);
+    KalmoraAddCaptionedRow(criteria, ++row, 0, QStringLiteral("fee"), cbxFeeCodes, 3);
+    ++row;
     edtAvailableStarting = static_cast<QDateEdit *>(named(new QDateEdit, "edtAvailableStarting"));
-    criteria->addWidget(edtAvailableStarting, row++, 1, 1, 2);
+    KalmoraAddCaptionedRow(criteria, row++, 0, QStringLiteral("starting on"), edtAvailableStarting, 2);
     rbxAvailableWithIn = static_cast<QRadioButton *>(named(new QRadioButton(QStringLiteral("within")), "rbxAvailableWithIn"));
     edtAvailableWithIn = static_cast<QLineEdit *>(named(new QLineEdit, "edtAvailableWithIn"));
     cbxAvailableWithIn = static_cast<QComboBox *>(named(new QComboBox, "cbxAvailableWithIn"));

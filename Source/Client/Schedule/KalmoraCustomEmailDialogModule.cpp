@@ -11,6 +11,7 @@
 #include "KalmoraSMTPClient.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Shell/KalmoraFormText.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QFormLayout>
@@ -106,9 +107,9 @@ TKalmoraCustomEmailDialogModuleForm::TKalmoraCustomEmailDialogModuleForm(QObject
     btnTestAccount = new QPushButton(QStringLiteral("Test Account"), tshAccount);
     btnTestAccount->setObjectName(QStringLiteral("btnTestAccount"));
     account->addWidget(btnTestAccount, 0, Qt::AlignLeft);
-    account->addWidget(new QLabel(QStringLiteral("Test log"), tshAccount));
     memTestLog = new QPlainTextEdit(tshAccount);
     memTestLog->setObjectName(QStringLiteral("memTestLog"));
+    account->addWidget(KalmoraCaptionFor(memTestLog, QStringLiteral("Test log")));
     memTestLog->setReadOnly(true);
     memTestLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     account->addWidget(memTestLog, 1);

@@ -271,8 +271,8 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
     addSwitches(tsTimesheet, std::begin(TimesheetSwitches), std::end(TimesheetSwitches));
     {
         auto *row = new QHBoxLayout;
-        row->addWidget(new QLabel(QStringLiteral(" Round up interval for charge posting"), tsTimesheet));
         edtRoundUpInterval = new TKSpinEdit(tsTimesheet);
+        row->addWidget(KalmoraCaptionFor(edtRoundUpInterval, QStringLiteral(" Round up interval for charge posting")));
         edtRoundUpInterval->setObjectName(QStringLiteral("edtRoundUpInterval"));
         edtRoundUpInterval->SetMin(5);
         edtRoundUpInterval->SetMax(1440);

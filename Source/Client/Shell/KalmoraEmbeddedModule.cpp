@@ -100,8 +100,9 @@ void TCustomActionList::UpdateActions()
 TKalmoraEmbeddedModuleForm::TKalmoraEmbeddedModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraModuleForm(AOwner, AParent)
 {
-    // The form paints its whole area itself.
-    setAttribute(Qt::WA_OpaquePaintEvent);
+    // The form fills its whole area: where its rows leave gaps (between the
+    // search boxes) the screen shown before it would otherwise show through.
+    setAutoFillBackground(true);
     SetKeyPreview(true);
     actPublics = new TCustomActionList(this);
     actPublics->setObjectName(QStringLiteral("actPublics"));

@@ -91,6 +91,8 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     colFlags->SetAlignment(taCenter);
     colFlags->SetDefaultValue(NoImage);
     colFlags->Header()->SetCaption(QStringLiteral("FLAGS"));
+    // The caption names the column; the narrow header shows only its picture.
+    colFlags->Header()->SetDisplayMode(kdmImageOnly);
     colFlags->Header()->SetImageIndex(0);
     colFlags->SetOptions({kcoCanClick});
     colFlags->SetSortType(kstNumeric);

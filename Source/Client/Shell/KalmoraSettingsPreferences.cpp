@@ -150,6 +150,9 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
         p->SetCaption(ACaption);
         return p;
     };
+    // Eleven tabs of the usual width would outgrow a laptop's screen: each
+    // takes what its caption needs, short ones a common width.
+    pgcPages->SetTabWidth(80);
     tshGeneral = page("tshGeneral", QStringLiteral("General"));
     tshSecurity = page("tshSecurity", QStringLiteral("Security"));
     tshIntegration = page("tshIntegration", QStringLiteral("Integration"));
@@ -369,8 +372,8 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildFax()
     edtFaxDirectory->SetMaxLength(1024);
     edtFaxDirectory->setMinimumWidth(360);
     edtFaxDirectory->OnButtonClick = [this](QObject *) { PickFolder(edtFaxDirectory); };
-    rows.Widget(new QLabel(QStringLiteral("Fax Footer"), tshFax));
     memFaxFooter = MakeMemo(tshFax, "memFaxFooter", dsGlobalSettings, "FAX_FOOTER");
+    rows.Widget(KalmoraCaptionFor(memFaxFooter, QStringLiteral("Fax Footer")));
     rows.Widget(memFaxFooter);
 }
 
@@ -431,15 +434,15 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildWeb()
 void TKalmoraCustomPreferenceDialogModuleForm::BuildCheckIn()
 {
     TRows rows(tshCheckIn);
-    rows.Widget(new QLabel(QStringLiteral("Text to appear on home screen"), tshCheckIn));
     memCheckInHomeScreen = MakeMemo(tshCheckIn, "memCheckInHomeScreen", dsGlobalSettings, "APP_CHECKIN_HOMESCREEN_TEXT");
+    rows.Widget(KalmoraCaptionFor(memCheckInHomeScreen, QStringLiteral("Text to appear on home screen")));
     rows.Widget(memCheckInHomeScreen);
-    rows.Widget(new QLabel(QStringLiteral("Text to appear on confirmation screen"), tshCheckIn));
     memCheckInConfirmation =
         MakeMemo(tshCheckIn, "memCheckInConfirmation", dsGlobalSettings, "APP_CHECKIN_CONFIRMATION_TEXT");
+    rows.Widget(KalmoraCaptionFor(memCheckInConfirmation, QStringLiteral("Text to appear on confirmation screen")));
     rows.Widget(memCheckInConfirmation);
-    rows.Widget(new QLabel(QStringLiteral("Text to appear post check-in"), tshCheckIn));
     memCheckInPost = MakeMemo(tshCheckIn, "memCheckInPost", dsGlobalSettings, "APP_CHECKIN_POST_TEXT");
+    rows.Widget(KalmoraCaptionFor(memCheckInPost, QStringLiteral("Text to appear post check-in")));
     rows.Widget(memCheckInPost);
     chkMarkCheckInAsArrived = rows.Check("chkMarkCheckInAsArrived", QStringLiteral("Mark client as arrived automatically"),
                                          dsGlobalSettings, "APP_MARK_CHECKIN_AS_ARRIVED");

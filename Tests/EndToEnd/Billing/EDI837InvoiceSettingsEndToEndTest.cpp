@@ -11,6 +11,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraDialog.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "Pages/OrbelPageControl.h"
@@ -72,7 +73,8 @@ TEST_F(EDI837InvoiceSettingsEndToEnd, GlobalSettingsCodesAndANewClearingHouseAre
     auto *form = Open();
     ASSERT_TRUE(form);
     form->pgcPages->SetActivePage(form->tshGeneral);
-    SaveShot(form, "edi837-invoice-settings", QSize(860, 720));
+    // At the size the dialog opens with: its tabs ask for more than 860 pixels.
+    SaveShot(form, "edi837-invoice-settings", TKalmoraDialogForm::FittedSize(form).expandedTo(QSize(860, 720)));
     EXPECT_EQ(form->windowTitle(), QStringLiteral("EDI837P/I Invoice Settings"));
     EXPECT_EQ(form->InvoiceSettingID(), 8);
     // An empty save location becomes the invoice folder, and that is a change to save.

@@ -1,27 +1,61 @@
 // Every registered screen and every dialog form, built offscreen for the
 // signed-in demo administrator at its opening size and again with text a
-// quarter larger, walked by the layout check. A finding fails unless the
-// exception table below names it.
+// quarter larger, walked by the layout check with each of its pages shown in
+// turn. A finding fails unless the exception table below names it.
 #include "ClientEndToEnd.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelCustomGridControl.h"
+#include "Grid/OrbelScrollControl.h"
 #include "LayoutCheck.h"
 #include "LayoutDialogs.h"
+#include "Grid/OrbelControls.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraDialog.h"
+#include "Shell/KalmoraModule.h"
 
 #include <QApplication>
 #include <QCheckBox>
+#include <QDir>
+#include <QFile>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPointer>
+#include <QScreen>
+#include <QStackedWidget>
+#include <QTabWidget>
 #include <QVBoxLayout>
+#include <cstdlib>
 #include <gtest/gtest.h>
 #include <iostream>
 
 namespace {
+
+// Forms are laid out on a 1366x768 screen, the smallest the program is used
+// on (the offscreen platform's own screen is 800x800); the platform reads the
+// screen from a file named when the application starts.
+const bool LaptopScreen = [] {
+    const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+    if (!platform.isEmpty() && platform != "offscreen")
+        return false;
+    static const QString path =
+        QDir::temp().filePath(QStringLiteral("kalmora-layout-screen-%1.json").arg(QCoreApplication::applicationPid()));
+    QFile file(path);
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
+        return false;
+    file.write(R"({"screens": [{"name": "laptop", "x": 0, "y": 0, "width": 1366, "height": 768,)"
+               R"( "logicalDpi": 96, "logicalBaseDpi": 96, "dpr": 1}]})");
+    file.close();
+    qputenv("QT_QPA_PLATFORM", "offscreen:configfile=" + QFile::encodeName(path));
+    std::atexit([] { QFile::remove(path); });
+    return true;
+}();
+
+// The room a screen gets in the main window's work space on that screen,
+// beside the side bar and under the menu, tool bar and caption strip.
+constexpr QSize WorkSpace(1150, 590);
 
 constexpr auto Overlap = TLayoutFindingKind::Overlap;
 constexpr auto Cut = TLayoutFindingKind::Cut;
@@ -36,6 +70,74 @@ const QList<TLayoutException> &LayoutExceptions()
 #include "LayoutExceptions.inc"
     };
     return table;
+}
+
+// What a page control's tab needs to show its picture and caption whole, as
+// the control itself reckons it.
+struct TTabNeed : TKPageControl
+{
+    static int Of(const TKPageControl *AControl, const TKCustomPage *APage)
+    {
+        return (AControl->*(&TTabNeed::CaptionTabWidth))(APage);
+    }
+};
+
+TLayoutPages PageControlPages(QWidget *w)
+{
+    TLayoutPages p;
+    if (auto *pages = qobject_cast<TKCustomPageControl *>(w)) {
+        p.Current = pages->ActivePageIndex();
+        p.Show = [pages](int i) { pages->SetActivePageIndex(i); };
+        for (int i = 0; i < pages->PageCount(); ++i)
+            p.Pages << pages->Pages(i);
+    } else if (auto *wizard = qobject_cast<TKCustomWizardPageControl *>(w)) {
+        p.Current = wizard->ActivePageIndex();
+        p.Show = [wizard](int i) { wizard->SetActivePageIndex(i); };
+        for (int i = 0; i < wizard->PageCount(); ++i)
+            p.Pages << wizard->Page(i);
+    }
+    return p;
+}
+
+// The column captions of a grid's header and the tab captions of a page
+// control: each whole within the room it is drawn in.
+QList<TDrawnCaption> DrawnCaptions(const QWidget *w)
+{
+    QList<TDrawnCaption> out;
+    if (auto *grid = qobject_cast<const TKCustomGridControl *>(w); grid && grid->Options().Contains(kgoHeader)) {
+        for (int i = 0; i < grid->Columns()->Count(); ++i) {
+            TKCustomColumn *c = grid->Columns()->GetItem(i);
+            const TKColumnHeader *h = c ? c->Header() : nullptr;
+            if (!h || !c->Visible() || h->Caption().isEmpty() || h->DisplayMode() == kdmImageOnly ||
+                h->Orientation() != khoHorizontal)
+                continue;
+            const QFontMetrics fm(h->Font());
+            int text = 0;
+            for (const QString &line : h->Caption().split(u'\n'))
+                text = qMax(text, fm.horizontalAdvance(line.trimmed()));
+            if (h->DisplayMode() == kdmTextAndImage && h->HasImages())
+                text += h->Images().first().width() + 2;
+            // Without a horizontal scroll range a column past the grid's right
+            // edge cannot be brought into view.
+            QRect room = c->GetMemberRect(kckHeader);
+            if (grid->HorzScrollBar() && grid->HorzScrollBar()->Max() <= 0)
+                room = room.intersected(QRect(0, room.y(), grid->ClientWidth(), room.height()));
+            out << TDrawnCaption{h->Caption(), room, h->Margin() + text + 2};
+        }
+    }
+    if (auto *pages = qobject_cast<const TKPageControl *>(w)) {
+        QRect bar = pages->GetTabBarRect();
+        for (QWidget *nav : {static_cast<QWidget *>(pages->LeftNavButton()), static_cast<QWidget *>(pages->RightNavButton())})
+            if (nav && nav->isVisible())
+                bar.setRight(qMin(bar.right(), nav->geometry().left() - 1));
+        for (int i = 0; i < pages->PageCount(); ++i) {
+            const TKCustomPage *page = pages->Pages(i);
+            if (page->TabVisible() && !page->Caption().isEmpty())
+                out << TDrawnCaption{QStringLiteral("tab ") + page->Caption(), pages->GetTabRect(page).intersected(bar),
+                                     TTabNeed::Of(pages, page)};
+        }
+    }
+    return out;
 }
 
 TLayoutCheckOptions CheckOptions()
@@ -72,6 +174,8 @@ TLayoutCheckOptions CheckOptions()
         }
         return {};
     };
+    o.Pages = PageControlPages;
+    o.DrawnCaptions = DrawnCaptions;
     return o;
 }
 
@@ -107,12 +211,18 @@ protected:
         ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("admin"), QStringLiteral("admin"), 1));
     }
 
-    // Shows AForm at the size it opens with, checks it, and frees it.
+    // Shows AForm at the size it opens with (a screen of the work space at
+    // least the work space's), checks it, and frees it.
     void Check(QWidget *AForm, const QString &AName)
     {
         QPointer<QWidget> form(AForm);
-        form->resize(TKalmoraDialogForm::FittedSize(form));
+        QSize size = TKalmoraDialogForm::FittedSize(form);
+        if (qobject_cast<TKCustomModuleForm *>(AForm) && !qobject_cast<TKalmoraCustomDialogModuleForm *>(AForm))
+            size = size.expandedTo(WorkSpace);
+        form->resize(size);
         form->show();
+        // Twice: grids fit their columns to their content after their first paint.
+        QApplication::processEvents();
         QApplication::processEvents();
         if (!form)
             return;
@@ -146,8 +256,10 @@ TEST_F(LayoutCheckEndToEnd, EveryScreenAndDialogLaysOutCleanly)
         TFontScale scale(1.25);
         CheckAll(QStringLiteral(" @1.25"));
     }
+    const QSize screen = QGuiApplication::primaryScreen()->size();
     std::cout << "layout check: " << Forms << " forms checked (" << modules << " registered screens, "
-              << LayoutDialogs().size() << " dialogs, each at two scales)\n";
+              << LayoutDialogs().size() << " dialogs, each at two scales) on a " << screen.width() << 'x'
+              << screen.height() << " screen" << (LaptopScreen ? "" : " of the platform's own") << '\n';
     EXPECT_TRUE(Failures.isEmpty()) << Failures.join(u'\n').toStdString();
 }
 
@@ -191,6 +303,114 @@ TEST(LayoutCheck, FindsOverlapCutCaptionAndStrayChild)
         << seen.join(u'\n').toStdString();
     ASSERT_EQ(found.size(), 3);
     EXPECT_EQ(found[0].Rects, QStringList({QStringLiteral("(10,10 120x24)"), QStringLiteral("(60,20 120x24)")}));
+}
+
+namespace LayoutEndToEndTestLocal {
+
+// Two captioned edits drawn over each other on APage.
+void AddOverlap(QWidget *APage)
+{
+    for (int i = 0; i < 2; ++i) {
+        auto *edit = new QLineEdit(APage);
+        edit->setObjectName(i == 0 ? QStringLiteral("edtA") : QStringLiteral("edtB"));
+        edit->setGeometry(10 + 40 * i, 10 + 6 * i, 100, 24);
+        auto *caption = new QLabel(QStringLiteral("C"), APage);
+        caption->setGeometry(10 + 30 * i, 60, 20, 20);
+        caption->setBuddy(edit);
+    }
+}
+
+QWidget *FirstPage(const QString &AName)
+{
+    auto *page = new QWidget;
+    page->setObjectName(AName);
+    return page;
+}
+
+// A page control of the components whose second tab does not fit.
+QWidget *ComponentPages(QWidget *AForm)
+{
+    auto *pages = new TKPageControl(AForm);
+    pages->setObjectName(QStringLiteral("pgcPages"));
+    const QStringList captions = {QStringLiteral("General"), QStringLiteral("A second page with a long caption")};
+    for (int i = 0; i < 2; ++i) {
+        auto *page = new TKPage(pages);
+        page->setObjectName(i == 0 ? QStringLiteral("tshFirst") : QStringLiteral("tshSecond"));
+        page->SetCaption(captions[i]);
+        if (i == 1)
+            AddOverlap(page);
+    }
+    pages->SetActivePageIndex(0);
+    return pages;
+}
+
+// A Qt tab widget that elides its second tab's caption.
+QWidget *QtTabs(QWidget *AForm)
+{
+    auto *tabs = new QTabWidget(AForm);
+    tabs->setObjectName(QStringLiteral("tabPages"));
+    tabs->setElideMode(Qt::ElideRight);
+    tabs->setUsesScrollButtons(false);
+    tabs->addTab(FirstPage(QStringLiteral("tshFirst")), QStringLiteral("General"));
+    auto *second = FirstPage(QStringLiteral("tshSecond"));
+    AddOverlap(second);
+    tabs->addTab(second, QStringLiteral("A second page with a caption far longer than its tab bar"));
+    return tabs;
+}
+
+// A stack without tabs: only the hidden page's overlap.
+QWidget *QtStack(QWidget *AForm)
+{
+    auto *stack = new QStackedWidget(AForm);
+    stack->setObjectName(QStringLiteral("stkPages"));
+    stack->addWidget(FirstPage(QStringLiteral("tshFirst")));
+    auto *second = FirstPage(QStringLiteral("tshSecond"));
+    AddOverlap(second);
+    stack->addWidget(second);
+    return stack;
+}
+
+} // namespace LayoutEndToEndTestLocal
+
+// Every page is shown in turn and checked, and a tab whose caption cannot
+// show whole is found: on the components' page control, Qt's tab widget and
+// a bare stack alike. The page shown first is shown again after the check.
+TEST(LayoutCheck, WalksHiddenPagesAndFindsCutTabs)
+{
+    using namespace LayoutEndToEndTestLocal;
+    const struct
+    {
+        const char *Name;
+        QWidget *(*Make)(QWidget *);
+        QStringList Expected;
+    } cases[] = {
+        // The second tab runs under the navigation buttons; showing its page
+        // scrolls the first tab out of the bar.
+        {"page control", ComponentPages,
+         {QStringLiteral("cut pgcPages"), QStringLiteral("cut pgcPages"), QStringLiteral("overlap pgcPages/tshSecond/edtA,pgcPages/tshSecond/edtB")}},
+        {"tab widget", QtTabs,
+         {QStringLiteral("cut tabPages/qt_tabwidget_tabbar"),
+          QStringLiteral("overlap tabPages/qt_tabwidget_stackedwidget/tshSecond/edtA,"
+                         "tabPages/qt_tabwidget_stackedwidget/tshSecond/edtB")}},
+        {"stack", QtStack, {QStringLiteral("overlap stkPages/tshSecond/edtA,stkPages/tshSecond/edtB")}},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Name);
+        QWidget form;
+        form.resize(320, 200);
+        QWidget *pages = c.Make(&form);
+        pages->setGeometry(0, 0, 320, 200);
+        form.show();
+        QApplication::processEvents();
+        const QWidget *shown = pages->findChild<QWidget *>(QStringLiteral("tshFirst"));
+        ASSERT_TRUE(shown && shown->isVisible());
+
+        QStringList seen;
+        for (const TLayoutFinding &f : CheckLayout(&form, QStringLiteral("TestForm"), CheckOptions()))
+            seen << QString::fromLatin1(LayoutFindingKindName(f.Kind)) + u' ' + f.Widgets.join(u',');
+        EXPECT_EQ(seen, c.Expected) << seen.join(u'\n').toStdString();
+        EXPECT_TRUE(shown->isVisible());
+    }
 }
 
 } // namespace

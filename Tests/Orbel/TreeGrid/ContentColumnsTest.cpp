@@ -1,7 +1,9 @@
 // Key columns (dates, codes, names) and amounts are widened to their content
-// when the grid first paints rows, amounts stand right-aligned, and the
-// description column takes the width left over or gives some back.
+// when the grid first paints rows, every column to its caption, amounts stand
+// right-aligned, and the description column takes the width left over or
+// gives some back.
 #include "Grid/OrbelGrid.h"
+#include "Grid/OrbelScrollControl.h"
 #include "Grid/OrbelVirtualColumn.h"
 
 #include <QCoreApplication>
@@ -79,13 +81,39 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_GE(g.Date->Width(), QFontMetrics(g.Date->Header()->Font()).horizontalAdvance(QStringLiteral("Date")));
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
-        EXPECT_EQ(g.Other->Width(), 40) << "a column of no known kind keeps its width";
+        const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
+        EXPECT_EQ(g.Other->Width(), qMax(40, caption))
+            << "a column of no known kind keeps its width, widened only to show its caption whole";
         if (c.Width == 900)
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
         else
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
         EXPECT_GE(g.Description->Width(), 60);
     }
+}
+
+// A grid without rows still shows every caption whole: a narrow column is
+// widened and a column that fills the rest is never shared out below it.
+TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
+{
+    TKGrid grid;
+    const auto column = [&grid](const char *ACaption, int AWidth) {
+        auto *c = grid.AddColumn<TKTextColumn>();
+        c->Header()->SetCaption(QString::fromLatin1(ACaption));
+        c->SetWidth(AWidth);
+        return c;
+    };
+    TKTextColumn *narrow = column("Responsible Party", 30);
+    TKTextColumn *rest = column("Charged To", 160);
+    rest->SetOptions(rest->Options() + kcoAutoSize);
+    column("Provider", 400);
+    grid.resize(300, 120);
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QFontMetrics fm(narrow->Header()->Font());
+    EXPECT_GE(narrow->Width(), fm.horizontalAdvance(QStringLiteral("Responsible Party")));
+    EXPECT_GE(rest->Width(), fm.horizontalAdvance(QStringLiteral("Charged To")));
 }
 
 // An autosized key column shares the width but never drops below its content.
@@ -97,9 +125,12 @@ TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
     g.Grid.FitContentColumns();
     const int content = g.Code->ContentWidth();
     ASSERT_GT(content, 0);
+    g.Grid.show();
     g.Grid.resize(120, 200);
     QCoreApplication::processEvents();
     EXPECT_GE(g.Code->Width(), content);
+    // The columns its floor pushes past the right edge stay within reach.
+    EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0);
 }
 
 // A column edge the user drags is saved to the grid's layout file at once and
@@ -166,6 +197,9 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("LAST_NAME")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Fee Code")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colBalance")), TKColumnContent::Amount);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colChargedTo")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Charged To")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colCharged")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);

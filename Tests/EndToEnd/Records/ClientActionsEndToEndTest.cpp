@@ -305,4 +305,3 @@ TEST_F(ClientActionsEndToEnd, AnInvoiceReceiptAPayorsAndAnIncidentsInvoicesAreMa
     Res->Shown.clear();
 }
 
-#include "ClientActionsEndToEndTest.moc"

@@ -698,7 +698,8 @@ struct TDemoResource
 {
     const char *Description;
     const char *Type;
-    int Start, End; // weekday hours
+    int Start, End;   // weekday hours
+    const char *Days; // the days worked, 1 Monday .. 7 Sunday; weekends 9:00 to 13:00
 };
 
 struct TDemoAppointment
@@ -714,10 +715,10 @@ struct TDemoAppointment
 
 void LoadScheduleDemo(TKalmoraServer &server)
 {
-    // The demo's week starts on Sunday (the practice's first day of week), so
-    // on a Sunday the book shows the coming days.
+    // The demo's week runs from Monday to Sunday (the practice's first day of
+    // week), the week that holds today.
     const QDate today = QDate::currentDate();
-    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
     const int admin = IdByName(server, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"), {});
 
     // The second office, with the administrator's rights of the first.
@@ -738,13 +739,15 @@ void LoadScheduleDemo(TKalmoraServer &server)
     }
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
+        // The first office opens every day of the week, the second on weekdays.
         for (int location : {main, north})
             SQLExec(db,
                     QStringLiteral("INSERT OR IGNORE INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME, "
                                    "APPOINTMENT_LABEL_INTERVAL, EMAIL_SUBJECT, EMAIL_USECLIENTNAME, MONDAY, TUESDAY, "
                                    "WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY) VALUES (?, 480, 1020, 15, 'Your "
-                                   "appointment', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'N', 'N')"),
-                    {location});
+                                   "appointment', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', ?, ?)"),
+                    {location, location == main ? QStringLiteral("Y") : QStringLiteral("N"),
+                     location == main ? QStringLiteral("Y") : QStringLiteral("N")});
         if (TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String("SCHEDULE_ALLOWALLLOCATIONS")))
             SQLExec(db, QStringLiteral("UPDATE KALMORA SET SCHEDULE_ALLOWALLLOCATIONS = 'Y' WHERE "
                                        "SCHEDULE_ALLOWALLLOCATIONS IS NULL"));
@@ -797,12 +800,14 @@ void LoadScheduleDemo(TKalmoraServer &server)
                         {c, main, IsoDateText(monday.addDays(-30))});
         }
 
-        // Resources with their weekday hours (8:00 to 17:00 unless given).
+        // Resources with their weekday hours and days: the first office keeps
+        // two providers on each weekend day; Ben works part time.
         static const TDemoResource mainResources[] = {
-            {"Dr. Alice Moreno", "P", 480, 1020}, {"Ben Carter, PT", "P", 540, 720}, {"Chloe Ng, OT", "P", 480, 1020},
-            {"Treatment Room 1", "R", 480, 1020}, {"Ultrasound Unit", "E", 480, 1020},
-            {"Back Care Class", "G", 600, 780}};
-        static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020}, {"Gym", "R", 480, 1020}};
+            {"Dr. Alice Moreno", "P", 480, 1020, "123456"}, {"Ben Carter, PT", "P", 540, 720, "1367"},
+            {"Chloe Ng, OT", "P", 480, 1020, "123457"},     {"Treatment Room 1", "R", 480, 1020, "12345"},
+            {"Ultrasound Unit", "E", 480, 1020, "12345"},   {"Back Care Class", "G", 600, 780, "12345"}};
+        static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020, "12345"},
+                                                       {"Gym", "R", 480, 1020, "12345"}};
         auto addResources = [&](int location, const TDemoResource *list, int count) {
             QList<int> ids;
             for (int i = 0; i < count; ++i) {
@@ -813,11 +818,15 @@ void LoadScheduleDemo(TKalmoraServer &server)
                                                   QString::fromLatin1(list[i].Description), i + 1});
                 if (QLatin1String(list[i].Type) == QLatin1String("G"))
                     SQLExec(db, QStringLiteral("UPDATE RESOURCE SET GROUP_ID = ? WHERE ID = ?"), {id, id});
-                for (int week = 1; week <= 5; ++week)
+                for (const char *day = list[i].Days; *day; ++day) {
+                    const int week = (*day - '0') % 7; // 0 Sunday .. 6 Saturday
+                    const bool weekend = week == 0 || week == 6;
                     SQLExec(db,
                             QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
                                            "WEEK, START_TIME, END_TIME) VALUES (?, ?, ?, ?, ?, ?)"),
-                            {location, id, QString::fromLatin1(list[i].Type), week, list[i].Start, list[i].End});
+                            {location, id, QString::fromLatin1(list[i].Type), week, weekend ? 540 : list[i].Start,
+                             weekend ? 780 : list[i].End});
+                }
                 ids << id;
             }
             return ids;
@@ -843,7 +852,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
         SQLExec(db,
                 QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
                                "'Staff meeting at 12:30; keep the lunch hour free.')"),
-                {main, mainIDs[0], IsoDateText(today.dayOfWeek() <= 5 ? today : monday)});
+                {main, mainIDs[0], IsoDateText(today.dayOfWeek() <= 6 ? today : monday)});
 
         static const TDemoAppointment appointments[] = {
             {0, 0, 0, 540, 45, "C", "cpeio", ""},       {0, 0, 1, 540, 30, "A", "ci", ""},

@@ -194,9 +194,12 @@ int TKalmoraScheduleModuleForm::AppointmentLastRow(int AFirstRow, const TKalmora
 {
     const int rows = grdSchedules->RowCount();
     int last = rows - 1;
+    // Up to the slot the appointment ends in, as its cells were entered: an
+    // end between two slot times (9:07 to 9:37) or at the start of the day's
+    // first slot matches no slot time and would run the box to the day's end.
     for (int r = AFirstRow + 1; r < rows; ++r) {
         const TKalmoraTimeSlot *slot = SlotOf(r);
-        if (slot && slot->Time == Appt.EndTime && !IsSubRow(r)) {
+        if (slot && slot->Time >= Appt.EndTime && !IsSubRow(r)) {
             last = r - 1;
             break;
         }

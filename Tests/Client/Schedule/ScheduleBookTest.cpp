@@ -105,6 +105,16 @@ TEST_F(ScheduleBook, OverlapsGoOnSubRows)
     EXPECT_EQ(unbroken, 7);
     EXPECT_EQ(last, 7);
     EXPECT_EQ(column, 1);
+
+    // A box ends with the slot its appointment ends in, where that end is no
+    // slot's time: 9:07 to 9:22 with the 9:15 row, 7:00 to 8:00 (before the
+    // day) with the first row; neither runs on to the end of the day.
+    f->GetAppointmentRect(3, 4, r, last, unbroken, first, column);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(last, 7);
+    f->GetAppointmentRect(3, 0, r, last, unbroken, first, column);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
 }
 
 TEST_F(ScheduleBook, ColumnsOfADayAndTheirWorkingHours)

@@ -801,9 +801,9 @@ void LoadScheduleDemo(TKalmoraServer &server)
         }
 
         // Resources with their weekday hours and days: the first office keeps
-        // two providers on each weekend day; Ben works part time.
+        // two providers on each weekend day; Alice works every day, Ben part time.
         static const TDemoResource mainResources[] = {
-            {"Dr. Alice Moreno", "P", 480, 1020, "123456"}, {"Ben Carter, PT", "P", 540, 720, "1367"},
+            {"Dr. Alice Moreno", "P", 480, 1020, "1234567"}, {"Ben Carter, PT", "P", 540, 720, "136"},
             {"Chloe Ng, OT", "P", 480, 1020, "123457"},     {"Treatment Room 1", "R", 480, 1020, "12345"},
             {"Ultrasound Unit", "E", 480, 1020, "12345"},   {"Back Care Class", "G", 600, 780, "12345"}};
         static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020, "12345"},
@@ -852,7 +852,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
         SQLExec(db,
                 QStringLiteral("INSERT INTO SCHEDULING_NOTE (LOCATION_ID, RESOURCE_ID, NOTE_DATE, NOTES) VALUES (?, ?, ?, "
                                "'Staff meeting at 12:30; keep the lunch hour free.')"),
-                {main, mainIDs[0], IsoDateText(today.dayOfWeek() <= 6 ? today : monday)});
+                {main, mainIDs[0], IsoDateText(today.dayOfWeek() <= 5 ? today : monday)});
 
         static const TDemoAppointment appointments[] = {
             {0, 0, 0, 540, 45, "C", "cpeio", ""},       {0, 0, 1, 540, 30, "A", "ci", ""},

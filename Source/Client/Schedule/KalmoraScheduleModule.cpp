@@ -636,9 +636,9 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
 
     BeginUpdate();
     SetCalendarDate(!dayMode, m->FCurrentDate);
-    if (gs)
-        edtWeekCalendar->SetFirstDayOfWeek(gs->FirstDayOfWeek() >= 1 && gs->FirstDayOfWeek() <= 7 ? gs->FirstDayOfWeek()
-                                                                                                  : 1);
+    // Without the practice's first day the week picker keeps its own, Monday.
+    if (gs && gs->FirstDayOfWeek() >= 1 && gs->FirstDayOfWeek() <= 7)
+        edtWeekCalendar->SetFirstDayOfWeek(gs->FirstDayOfWeek());
     SetCalendarDate(true, m->FCurrentDate);
     cbxLocations->SetItems(locations);
     if (m->FLocationID == 0 && !locations.isEmpty())

@@ -369,8 +369,10 @@ TEST_F(ScheduleBook, OneResourceShowsAWeekAndATypeLineADay)
     EXPECT_EQ(f->ScheduleModule()->FResourceType, QStringLiteral("P"));
     const TFakeCall *call = Host.Resources.LastCall(QStringLiteral("GetScheduledResources"));
     ASSERT_TRUE(call);
-    EXPECT_EQ(call->Args.value(2).toDateTime().date(), Monday.addDays(-1)); // the week from Sunday
-    EXPECT_EQ(call->Args.value(3).toDateTime().date(), Monday.addDays(5));
+    // the week from Monday: without the practice's first day the week
+    // picker keeps its own, as its drop-down calendar does
+    EXPECT_EQ(call->Args.value(2).toDateTime().date(), Monday);
+    EXPECT_EQ(call->Args.value(3).toDateTime().date(), Monday.addDays(6));
 
     // a day of the shown week: its first column, without a reload
     AnswerLoad(ColumnRows({{11, Monday}, {11, Monday.addDays(1)}, {11, Monday.addDays(2)}}), ApptRows({}));

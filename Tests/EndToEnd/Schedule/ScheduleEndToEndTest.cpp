@@ -72,12 +72,12 @@ TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
     Book->cbxResources->SetItemIndex(1);
     Book->EndUpdate();
     Book->ResourceChange();
-    EXPECT_EQ(Columns(), 6); // Monday to Saturday
+    EXPECT_EQ(Columns(), 7); // Monday to Sunday
     EXPECT_GT(Book->AppointmentCount(), 0);
 
     // the next week has no appointments yet
     Book->NextWeek(7);
-    EXPECT_EQ(Columns(), 6);
+    EXPECT_EQ(Columns(), 7);
     EXPECT_EQ(Book->AppointmentCount(), 0);
     Book->NextWeek(-7);
     EXPECT_GT(Book->AppointmentCount(), 0);

@@ -764,6 +764,9 @@ void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int
             CurrentCol = column;
         }
     }
+    // Kept offsets are the user's; a scroll worked out here before the book
+    // is shown is done again at its size.
+    FScrollWhenSized = !grdSchedules->isVisible() && m->FHorzOffset < 0 && m->FVertOffset < 0;
     if (m->FHorzOffset >= 0 && grdSchedules->HorzScrollBar()->Visible())
         grdSchedules->HorzScrollBar()->SetPosition(m->FHorzOffset);
     m->FHorzOffset = grdSchedules->HorzScrollBar()->Position();

@@ -206,6 +206,34 @@ TEST_F(ClinicDaySchedule, TheDemoWeekShowsMondayToSundayOnAFullHDScreen)
     }
 }
 
+// On a laptop screen the week scrolls sideways, and the book opens with the
+// current cell in view, scrolled no further than that needs. The first load
+// runs before the book has its size in the main window and scrolled into a
+// viewport a few columns wide, which left the week's first day out of sight.
+TEST_F(ClinicDaySchedule, OnALaptopScreenTheBookOpensScrolledNoFurtherThanToday)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    W->resize(1366, 768);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    QApplication::processEvents();
+    TKGrid *grid = Book->grdSchedules;
+    ASSERT_TRUE(grid->HorzScrollBar()->Visible()) << "the week's readable columns do not fit";
+    const int col = grid->CurrentColumn();
+    ASSERT_EQ(col, Book->FirstColumnOfDay(int(DateToDayNumber(QDate::currentDate())), 0));
+    const QRect area = grid->GetScrollRect();
+    const QRect header = grid->Columns()->GetItem(col)->GetMemberRect(kckHeader);
+    EXPECT_GE(header.left(), area.left());
+    EXPECT_LE(header.right(), area.right());
+    // not scrolled at all, or just so far that the column ends at the right edge
+    const int position = grid->HorzScrollBar()->Position();
+    EXPECT_TRUE(position == 0 || header.right() >= area.right() - 1) << position << " " << header.right();
+    EXPECT_LE(grid->FirstRow(), grid->CurrentRow());
+    if (grid->CurrentRow() == 0) {
+        EXPECT_EQ(grid->VertScrollBar()->Position(), 0);
+    }
+}
+
 TEST_F(ClinicDaySchedule, DetailKeyAndInvoicingKeyOnAnAppointment)
 {
     ASSERT_NO_FATAL_FAILURE(StartDay());

@@ -255,6 +255,7 @@ void TKalmoraScheduleModuleForm::DrawCell(QPainter &Canvas, int ACol, int ARow, 
         QPen pen(Qt::white);
         pen.setStyle(Qt::DotLine);
         Canvas.setPen(pen);
+        Canvas.setBrush(Qt::NoBrush); // the frame only: the grid's brush would fill it
         Canvas.drawRect(r.adjusted(1, 1, -2, -2));
         Canvas.restore();
         Handled = true;

@@ -578,6 +578,19 @@ TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
     EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
 }
 
+// The current cell of an empty slot is filled with the highlight colour
+// inside its dotted focus frame, which once filled it with the brush the
+// painter had left.
+TEST_F(ScheduleBookPaint, TheCurrentEmptyCellShowsTheHighlightColour)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}, {12, Monday}}, {{1, 12, Monday, 540, 30}});
+    ASSERT_TRUE(f);
+    f->grdSchedules->SetCurrentColumn(1);
+    f->grdSchedules->SetCurrentRow(4);
+    const QImage img = Grab(f);
+    EXPECT_EQ(img.pixelColor(f->grdSchedules->GetCellRect(1, 4).center()).rgb(), ColorToQColor(0xAC815E).rgb());
+}
+
 // Appointments whose times overlap stand side by side from the top of their
 // slot, each in its own lane and each leading with its start time; a press
 // selects the one drawn under the pointer, whichever the cell there holds.

@@ -802,7 +802,8 @@ struct TDemoResource
 {
     const char *Description;
     const char *Type;
-    int Start, End; // weekday hours
+    int Start, End;   // weekday hours
+    const char *Days; // the days worked, 1 Monday .. 7 Sunday; weekends 9:00 to 13:00
 };
 
 struct TDemoAppointment
@@ -834,20 +835,22 @@ int DemoSecondOffice(TKalmoraServer &server, int AMain, int AAdmin)
     return north;
 }
 
-// Both offices' book settings (weekdays 8:00 to 17:00 in 15-minute slots),
+// Both offices' book settings (8:00 to 17:00 in 15-minute slots),
 // every office in the book, the current time line for the administrator,
 // and three colour schemes.
 void LoadDemoBookSettings(TKalmoraServer &server, int AMain, int ANorth, int AAdmin)
 {
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
+        // The first office opens every day of the week, the second on weekdays.
         for (int location : {AMain, ANorth})
             SQLExec(db,
                     QStringLiteral("INSERT OR IGNORE INTO LOCATION_SCHEDULE (LOCATION_ID, START_TIME, END_TIME, "
                                    "APPOINTMENT_LABEL_INTERVAL, EMAIL_SUBJECT, EMAIL_USECLIENTNAME, MONDAY, TUESDAY, "
                                    "WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY) VALUES (?, 480, 1020, 15, 'Your "
-                                   "appointment', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', 'N', 'N')"),
-                    {location});
+                                   "appointment', 'Y', 'Y', 'Y', 'Y', 'Y', 'Y', ?, ?)"),
+                    {location, location == AMain ? QStringLiteral("Y") : QStringLiteral("N"),
+                     location == AMain ? QStringLiteral("Y") : QStringLiteral("N")});
         if (TKalmoraServer::TableColumns(db, QStringLiteral("KALMORA")).contains(QLatin1String("SCHEDULE_ALLOWALLLOCATIONS")))
             SQLExec(db, QStringLiteral("UPDATE KALMORA SET SCHEDULE_ALLOWALLLOCATIONS = 'Y' WHERE "
                                        "SCHEDULE_ALLOWALLLOCATIONS IS NULL"));
@@ -896,8 +899,8 @@ QList<int> DemoBookClients(QSqlDatabase &db, int AMain, const QDate &AMonday)
     return clients;
 }
 
-// Resources of an office in their book order, with their weekday hours; a
-// group resource is its own group.
+// Resources of an office in their book order, with their hours on the days
+// they work; a group resource is its own group.
 QList<int> AddDemoResources(QSqlDatabase &db, int ALocation, const TDemoResource *AList, int ACount)
 {
     QList<int> ids;
@@ -909,11 +912,14 @@ QList<int> AddDemoResources(QSqlDatabase &db, int ALocation, const TDemoResource
                                          {QString::fromLatin1(r.Type), ALocation, QString::fromLatin1(r.Description), i + 1});
         if (QLatin1String(r.Type) == QLatin1String("G"))
             SQLExec(db, QStringLiteral("UPDATE RESOURCE SET GROUP_ID = ? WHERE ID = ?"), {id, id});
-        for (int week = 1; week <= 5; ++week)
+        for (const char *day = r.Days; *day; ++day) {
+            const int week = (*day - '0') % 7; // 0 Sunday .. 6 Saturday
+            const bool weekend = week == 0 || week == 6;
             SQLExec(db,
                     QStringLiteral("INSERT INTO RESOURCE_SCHEDULE (LOCATION_ID, RESOURCE_ID, RESOURCE_TYPE, "
                                    "WEEK, START_TIME, END_TIME) VALUES (?, ?, ?, ?, ?, ?)"),
-                    {ALocation, id, QString::fromLatin1(r.Type), week, r.Start, r.End});
+                    {ALocation, id, QString::fromLatin1(r.Type), week, weekend ? 540 : r.Start, weekend ? 780 : r.End});
+        }
         ids << id;
     }
     return ids;
@@ -997,10 +1003,10 @@ void AddDemoWeek(QSqlDatabase &db, int ALocation, const QList<int> &AResources, 
 
 void LoadScheduleDemo(TKalmoraServer &server)
 {
-    // The demo's week starts on Sunday (the practice's first day of week), so
-    // on a Sunday the book shows the coming days.
+    // The demo's week runs from Monday to Sunday (the practice's first day of
+    // week), the week that holds today.
     const QDate today = QDate::currentDate();
-    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
     const int admin = IdByName(server, QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'"), {});
     const int main = IdByName(server, QStringLiteral("SELECT MIN(ID) FROM LOCATIONS"), {});
     if (main <= 0)
@@ -1014,12 +1020,14 @@ void LoadScheduleDemo(TKalmoraServer &server)
     server.Run([&](QSqlDatabase &db) {
         db.transaction();
         const QList<int> clients = DemoBookClients(db, main, monday);
-        // Resources with their weekday hours (8:00 to 17:00 unless given).
+        // Resources with their weekday hours and days: the first office keeps
+        // two providers on each weekend day; Alice works every day, Ben part time.
         static const TDemoResource mainResources[] = {
-            {"Dr. Alice Moreno", "P", 480, 1020}, {"Ben Carter, PT", "P", 540, 720}, {"Chloe Ng, OT", "P", 480, 1020},
-            {"Treatment Room 1", "R", 480, 1020}, {"Ultrasound Unit", "E", 480, 1020},
-            {"Back Care Class", "G", 600, 780}};
-        static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020}, {"Gym", "R", 480, 1020}};
+            {"Dr. Alice Moreno", "P", 480, 1020, "1234567"}, {"Ben Carter, PT", "P", 540, 720, "136"},
+            {"Chloe Ng, OT", "P", 480, 1020, "123457"},     {"Treatment Room 1", "R", 480, 1020, "12345"},
+            {"Ultrasound Unit", "E", 480, 1020, "12345"},   {"Back Care Class", "G", 600, 780, "12345"}};
+        static const TDemoResource northResources[] = {{"Dana Price, PT", "P", 480, 1020, "12345"},
+                                                       {"Gym", "R", 480, 1020, "12345"}};
         const QList<int> mainIDs = AddDemoResources(db, main, mainResources, 6);
         const QList<int> northIDs = AddDemoResources(db, north, northResources, 2);
         AddDemoShiftsAndNote(db, main, north, mainIDs, northIDs, monday, today);

@@ -342,7 +342,7 @@ void LoadDemo(TKalmoraServer &server)
         const TServerRow row(q);
         const int location = row.Int(QStringLiteral("LOCATION_ID")), resource = row.Int(QStringLiteral("RESOURCE_ID"));
         const QDate today = QDate::currentDate();
-        const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
         const QDate day = monday.addDays(7 + 3); // Thursday of the coming week
         db.transaction();
         SQLExec(db,

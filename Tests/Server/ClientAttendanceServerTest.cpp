@@ -22,7 +22,7 @@ const QStringList AttendanceExportNames{"StartDate",  "EndDate",    "DateType", 
 QDate AttendanceDemoMonday()
 {
     const QDate today = QDate::currentDate();
-    return today.addDays(-(today.dayOfWeek() % 7) + 1);
+    return today.addDays(1 - today.dayOfWeek());
 }
 
 struct TAttendanceFilter

@@ -18,7 +18,7 @@ protected:
                       int ALocation = 1)
     {
         const QDate today = QDate::currentDate();
-        const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
         const std::unique_ptr<TDataSet> ds(Client->OpenQuery(
             QStringLiteral("SERVICE_REPORT"), QStringLiteral("OfficeDayAtAGlance"),
             {"ProduceDate", "SuppressIncidentInformation", "ShowEmptyDays", "ShowApptNote", "ResourceType", "LocationID",

@@ -45,7 +45,7 @@ protected:
                       int ALocation = 1)
     {
         const QDate today = QDate::currentDate();
-        const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+        const QDate monday = today.addDays(1 - today.dayOfWeek());
         QVariantList values{monday, AResource, "N", "N", "N", APhones, AEmails};
         for (int i = 0; i < 9; ++i)
             values << QStringLiteral("N");
@@ -117,7 +117,7 @@ TEST_F(ResourceDayReportServer, AnOfficeWithoutTheRightAndAnUnknownResourceAreRe
 TEST_F(ResourceDayReportServer, TheBalanceAndFundingOfTheAppointmentsIncidentWhenAsked)
 {
     const QDate today = QDate::currentDate();
-    const QDate monday = today.addDays(-(today.dayOfWeek() % 7) + 1);
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
     Server.Exec(QStringLiteral("INSERT INTO CONTACT (ID, CONTACT_TYPE, FIRST_NAME, LAST_NAME) VALUES (99881, 'PT', 'Uma', "
                                "'Vance'), (99883, 'IN', NULL, 'Vance Fund')"));
     Server.Exec(QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, DESCRIPTION) VALUES (99881, 99881, 'Knee')"));
@@ -164,7 +164,7 @@ protected:
     QDate Monday() const
     {
         const QDate today = QDate::currentDate();
-        return today.addDays(-(today.dayOfWeek() % 7) + 1);
+        return today.addDays(1 - today.dayOfWeek());
     }
     std::unique_ptr<TDataSet> Week(const char *AFunc, int AResource, int ALocation = 1)
     {

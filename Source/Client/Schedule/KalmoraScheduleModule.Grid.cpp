@@ -194,9 +194,12 @@ int TKalmoraScheduleModuleForm::AppointmentLastRow(int AFirstRow, const TKalmora
 {
     const int rows = grdSchedules->RowCount();
     int last = rows - 1;
+    // Up to the slot the appointment ends in, as its cells were entered: an
+    // end between two slot times (9:07 to 9:37) or at the start of the day's
+    // first slot matches no slot time and would run the box to the day's end.
     for (int r = AFirstRow + 1; r < rows; ++r) {
         const TKalmoraTimeSlot *slot = SlotOf(r);
-        if (slot && slot->Time == Appt.EndTime && !IsSubRow(r)) {
+        if (slot && slot->Time >= Appt.EndTime && !IsSubRow(r)) {
             last = r - 1;
             break;
         }
@@ -761,6 +764,9 @@ void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int
             CurrentCol = column;
         }
     }
+    // Kept offsets are the user's; a scroll worked out here before the book
+    // is shown is done again at its size.
+    FScrollWhenSized = !grdSchedules->isVisible() && m->FHorzOffset < 0 && m->FVertOffset < 0;
     if (m->FHorzOffset >= 0 && grdSchedules->HorzScrollBar()->Visible())
         grdSchedules->HorzScrollBar()->SetPosition(m->FHorzOffset);
     m->FHorzOffset = grdSchedules->HorzScrollBar()->Position();

@@ -255,6 +255,7 @@ void TKalmoraScheduleModuleForm::DrawCell(QPainter &Canvas, int ACol, int ARow, 
         QPen pen(Qt::white);
         pen.setStyle(Qt::DotLine);
         Canvas.setPen(pen);
+        Canvas.setBrush(Qt::NoBrush); // the frame only: the grid's brush would fill it
         Canvas.drawRect(r.adjusted(1, 1, -2, -2));
         Canvas.restore();
         Handled = true;
@@ -488,15 +489,13 @@ void TKalmoraScheduleModuleForm::PostDraw(QPainter &Canvas)
     // 1. the current day
     const int dayCol = FirstColumnOfDay(int(DateToDayNumber(m->FCurrentDate)), 0);
     if (dayCol > 0) {
-        QRect group;
+        // The day's group header grows from its first column's own header
+        // over the day's other columns. Started empty it left that column
+        // out, and the frame's left side fell across the day's caption.
+        TKCustomColumn *first = grdSchedules->Columns()->GetItem(dayCol);
+        QRect group = first->GetMemberRect(kckHeader);
         bool focused = false;
-        const int lastCol = LastColumnOfDay(0, dayCol);
-        if (grdSchedules->Columns()->GetItem(dayCol)->GetGroupHeaderRect(group, focused) || !group.isEmpty()) {
-            QRect lastGroup;
-            if (lastCol > dayCol)
-                grdSchedules->Columns()->GetItem(lastCol)->GetGroupHeaderRect(lastGroup, focused);
-            if (!lastGroup.isEmpty())
-                group = group.united(lastGroup);
+        if (first->GetGroupHeaderRect(group, focused)) {
             group.setLeft(group.left() - 1);
             group.setBottom(rect().bottom());
             quint8 sides = Sides::Left | Sides::Right;

@@ -626,9 +626,9 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
 
     BeginUpdate();
     SetCalendarDate(!dayMode, m->FCurrentDate);
-    if (gs)
-        edtWeekCalendar->SetFirstDayOfWeek(gs->FirstDayOfWeek() >= 1 && gs->FirstDayOfWeek() <= 7 ? gs->FirstDayOfWeek()
-                                                                                                  : 1);
+    // Without the practice's first day the week picker keeps its own, Monday.
+    if (gs && gs->FirstDayOfWeek() >= 1 && gs->FirstDayOfWeek() <= 7)
+        edtWeekCalendar->SetFirstDayOfWeek(gs->FirstDayOfWeek());
     SetCalendarDate(true, m->FCurrentDate);
     cbxLocations->SetItems(locations);
     if (m->FLocationID == 0 && !locations.isEmpty())
@@ -691,6 +691,35 @@ void TKalmoraScheduleModuleForm::resizeEvent(QResizeEvent *AEvent)
     TKalmoraEmbeddedModuleForm::resizeEvent(AEvent);
     BalloonHint->CancelHint();
     AutoZoom(true);
+    ScrollToCurrentCellOnceSized();
+}
+
+void TKalmoraScheduleModuleForm::showEvent(QShowEvent *AEvent)
+{
+    TKalmoraEmbeddedModuleForm::showEvent(AEvent);
+    ScrollToCurrentCellOnceSized();
+}
+
+// The first load runs before the book is shown in the main window, and
+// scrolled the current cell into a viewport a few columns wide: the book then
+// opened scrolled past the week's first days. Once shown at its size, the
+// scroll is done again from the top left.
+void TKalmoraScheduleModuleForm::ScrollToCurrentCellOnceSized()
+{
+    if (!FScrollWhenSized || !grdSchedules->isVisible())
+        return;
+    FScrollWhenSized = false;
+    const int col = grdSchedules->CurrentColumn(), row = grdSchedules->CurrentRow();
+    if (!IsScheduleCell(col, row))
+        return;
+    grdSchedules->HorzScrollBar()->SetPosition(0);
+    grdSchedules->VertScrollBar()->SetPosition(0);
+    grdSchedules->ScrollToColumn(grdSchedules->Columns()->GetItem(col));
+    grdSchedules->ScrollToRow(row);
+    if (TKalmoraScheduleModule *m = ScheduleModule()) {
+        m->FHorzOffset = grdSchedules->HorzScrollBar()->Position();
+        m->FVertOffset = grdSchedules->VertScrollBar()->Position();
+    }
 }
 
 bool TKalmoraScheduleModuleForm::event(QEvent *AEvent)

@@ -436,8 +436,10 @@ protected:
     void ViewResume();
     bool event(QEvent *AEvent) override;
     void resizeEvent(QResizeEvent *AEvent) override;
+    void showEvent(QShowEvent *AEvent) override;
 
 private:
+    void ScrollToCurrentCellOnceSized();
     void CreateEditingActions();
     void BindEditingEvents();
     TKalmoraAppointment *CellAppointment() const;
@@ -543,6 +545,9 @@ private:
     bool FSettingCalendar = false;
     bool FDayMode = false;
     int FLoadCount = 0;
+    // The last load scrolled to the current cell before the book was shown
+    // at its size: done again once it is.
+    bool FScrollWhenSized = false;
     QHash<int, int> FResourceTypes;
     QHash<QString, TCustomAction *> FActions;
 };

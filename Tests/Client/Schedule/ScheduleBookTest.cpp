@@ -105,6 +105,16 @@ TEST_F(ScheduleBook, OverlapsGoOnSubRows)
     EXPECT_EQ(unbroken, 7);
     EXPECT_EQ(last, 7);
     EXPECT_EQ(column, 1);
+
+    // A box ends with the slot its appointment ends in, where that end is no
+    // slot's time: 9:07 to 9:22 with the 9:15 row, 7:00 to 8:00 (before the
+    // day) with the first row; neither runs on to the end of the day.
+    f->GetAppointmentRect(3, 4, r, last, unbroken, first, column);
+    EXPECT_EQ(first, 4);
+    EXPECT_EQ(last, 7);
+    f->GetAppointmentRect(3, 0, r, last, unbroken, first, column);
+    EXPECT_EQ(first, 0);
+    EXPECT_EQ(last, 0);
 }
 
 TEST_F(ScheduleBook, ColumnsOfADayAndTheirWorkingHours)
@@ -359,8 +369,10 @@ TEST_F(ScheduleBook, OneResourceShowsAWeekAndATypeLineADay)
     EXPECT_EQ(f->ScheduleModule()->FResourceType, QStringLiteral("P"));
     const TFakeCall *call = Host.Resources.LastCall(QStringLiteral("GetScheduledResources"));
     ASSERT_TRUE(call);
-    EXPECT_EQ(call->Args.value(2).toDateTime().date(), Monday.addDays(-1)); // the week from Sunday
-    EXPECT_EQ(call->Args.value(3).toDateTime().date(), Monday.addDays(5));
+    // the week from Monday: without the practice's first day the week
+    // picker keeps its own, as its drop-down calendar does
+    EXPECT_EQ(call->Args.value(2).toDateTime().date(), Monday);
+    EXPECT_EQ(call->Args.value(3).toDateTime().date(), Monday.addDays(6));
 
     // a day of the shown week: its first column, without a reload
     AnswerLoad(ColumnRows({{11, Monday}, {11, Monday.addDays(1)}, {11, Monday.addDays(2)}}), ApptRows({}));
@@ -564,6 +576,19 @@ TEST_F(ScheduleBookPaint, UnavailableTimeAndTheCurrentTimeLine)
     Host.Resources.User()->Settings()->SetScheduleShowCurrentTime(false);
     const QImage off = Paint(f);
     EXPECT_FALSE(HasColour(off, row10.center().x(), y - 1, y + 2, 0x6A61BF));
+}
+
+// The current cell of an empty slot is filled with the highlight colour
+// inside its dotted focus frame, which once filled it with the brush the
+// painter had left.
+TEST_F(ScheduleBookPaint, TheCurrentEmptyCellShowsTheHighlightColour)
+{
+    TKalmoraScheduleModuleForm *f = OpenBook({{11, Monday}, {12, Monday}}, {{1, 12, Monday, 540, 30}});
+    ASSERT_TRUE(f);
+    f->grdSchedules->SetCurrentColumn(1);
+    f->grdSchedules->SetCurrentRow(4);
+    const QImage img = Grab(f);
+    EXPECT_EQ(img.pixelColor(f->grdSchedules->GetCellRect(1, 4).center()).rgb(), ColorToQColor(0xAC815E).rgb());
 }
 
 // Appointments whose times overlap stand side by side from the top of their

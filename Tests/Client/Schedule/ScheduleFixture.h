@@ -18,7 +18,8 @@
 
 namespace ScheduleTest {
 
-// A Monday, so that a week from Sunday holds the days the tests use.
+// A Monday, the first day of the week the book shows without the practice's
+// setting, so that the week holds the days the tests use.
 inline const QDate Monday(2026, 3, 2);
 
 struct TColumnRow

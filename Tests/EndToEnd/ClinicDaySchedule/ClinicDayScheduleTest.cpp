@@ -119,22 +119,118 @@ TEST_F(ClinicDaySchedule, TheBookOpensOnTheWeekThatHoldsToday)
         const QDate start = today.addDays(-((today.dayOfWeek() % 7 + 1 - first + 7) % 7));
         EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start);
         EXPECT_EQ(Book->edtWeekCalendar->LastDateOfWeek(), start.addDays(6));
-        // Every weekday of that week that the demo's providers work shows.
+        // Every day of that week shows: the demo's providers work them all.
         QSet<QDate> shown;
         for (int c = 1; c < Book->grdSchedules->Columns()->Count(); ++c)
             if (const TKalmoraResourceSchedule *rs = Book->ScheduleOf(c))
                 shown << rs->ScheduleDate;
         for (QDate d = start; d <= start.addDays(6); d = d.addDays(1))
-            EXPECT_EQ(shown.contains(d), d.dayOfWeek() <= 5) << d.toString(Qt::ISODate).toStdString();
+            EXPECT_TRUE(shown.contains(d)) << d.toString(Qt::ISODate).toStdString();
 
         PressAction("actNextWeek");
         EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start.addDays(7));
         PressAction("actToday");
         EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), start);
-        if (today.dayOfWeek() <= 5) { // a day the providers work has its columns
-            EXPECT_EQ(Book->ScheduleModule()->CurrentDate(), today);
-        }
+        EXPECT_EQ(Book->ScheduleModule()->CurrentDate(), today);
         EndDay();
+    }
+}
+
+// On a full-HD screen the book of the demo week shows Monday to Sunday side
+// by side in the main window: every day has its columns, none falls below a
+// readable width or past the grid's right edge, no day's caption is cut, and
+// the current day's frame runs along the day's outer edges, not across its
+// columns (where it covered a letter of the day's caption).
+TEST_F(ClinicDaySchedule, TheDemoWeekShowsMondayToSundayOnAFullHDScreen)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    W->resize(1920, 1080);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    QApplication::processEvents();
+    TKGrid *grid = Book->grdSchedules;
+    TKColumns *columns = grid->Columns();
+    const QDate today = QDate::currentDate();
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    EXPECT_EQ(Book->edtWeekCalendar->FirstDateOfWeek(), monday);
+
+    QList<QDate> days, week; // the days of the columns, in order, each once
+    for (int d = 0; d < 7; ++d)
+        week << monday.addDays(d);
+    const int right = grid->GetBodyRect().right();
+    for (int c = 1; c < columns->Count(); ++c) {
+        const TKalmoraResourceSchedule *rs = Book->ScheduleOf(c);
+        ASSERT_TRUE(rs);
+        TKCustomColumn *col = columns->GetItem(c);
+        if (days.isEmpty() || days.last() != rs->ScheduleDate) {
+            days << rs->ScheduleDate;
+            // the day's caption, bold as on the current day, fits its group
+            QRect group = col->GetMemberRect(kckHeader);
+            bool focused = false;
+            ASSERT_TRUE(col->GetGroupHeaderRect(group, focused));
+            QFont font = col->Header()->GroupTitleFont();
+            font.setBold(true);
+            EXPECT_LT(QFontMetrics(font).horizontalAdvance(col->Header()->GroupTitle()), group.width())
+                << col->Header()->GroupTitle().toStdString();
+        }
+        EXPECT_GE(col->Width(), 96) << c;
+        EXPECT_LE(col->GetMemberRect(kckHeader).right(), right) << c;
+    }
+    EXPECT_EQ(days, week);
+    EXPECT_TRUE(columns->GetItem(1)->Header()->GroupTitle().startsWith(QStringLiteral("Monday")));
+    EXPECT_TRUE(columns->GetItem(columns->Count() - 1)->Header()->GroupTitle().startsWith(QStringLiteral("Sunday")));
+    EXPECT_FALSE(grid->HorzScrollBar()->Visible());
+
+    // The frame's colour lies on the current day's right edge and on none of
+    // the inner edges between its columns (empty cells of a few rows).
+    ASSERT_EQ(Book->ScheduleModule()->CurrentDate(), today);
+    const int first = Book->FirstColumnOfDay(int(DateToDayNumber(today)), 0);
+    const int last = Book->LastColumnOfDay(0, first);
+    ASSERT_GT(first, 0);
+    const QImage look = grid->viewport()->grab().toImage();
+    const QRgb frame = qRgb(0x5E, 0x81, 0xAC);
+    int checked = 0;
+    for (int r = 1; r < 8; ++r) {
+        if (r == grid->CurrentRow() || Book->IsSubRow(r))
+            continue;
+        const int y = grid->GetCellRect(first, r).center().y();
+        EXPECT_EQ(look.pixel(grid->GetCellRect(last, r).right() - 1, y), frame) << r;
+        for (int c = first + 1; c <= last; ++c)
+            if (!Book->AppointmentAt(c - 1, r) && !Book->AppointmentAt(c, r)) {
+                EXPECT_NE(look.pixel(grid->GetCellRect(c, r).left() + 1, y), frame) << c << " " << r;
+                ++checked;
+            }
+    }
+    if (last > first) {
+        EXPECT_GT(checked, 0);
+    }
+}
+
+// On a laptop screen the week scrolls sideways, and the book opens with the
+// current cell in view, scrolled no further than that needs. The first load
+// runs before the book has its size in the main window and scrolled into a
+// viewport a few columns wide, which left the week's first day out of sight.
+TEST_F(ClinicDaySchedule, OnALaptopScreenTheBookOpensScrolledNoFurtherThanToday)
+{
+    ASSERT_NO_FATAL_FAILURE(StartDay());
+    W->resize(1366, 768);
+    QApplication::processEvents();
+    ASSERT_NO_FATAL_FAILURE(OpenBook());
+    QApplication::processEvents();
+    TKGrid *grid = Book->grdSchedules;
+    ASSERT_TRUE(grid->HorzScrollBar()->Visible()) << "the week's readable columns do not fit";
+    const int col = grid->CurrentColumn();
+    ASSERT_EQ(col, Book->FirstColumnOfDay(int(DateToDayNumber(QDate::currentDate())), 0));
+    const QRect area = grid->GetScrollRect();
+    const QRect header = grid->Columns()->GetItem(col)->GetMemberRect(kckHeader);
+    EXPECT_GE(header.left(), area.left());
+    EXPECT_LE(header.right(), area.right());
+    // not scrolled at all, or just so far that the column ends at the right edge
+    const int position = grid->HorzScrollBar()->Position();
+    EXPECT_TRUE(position == 0 || header.right() >= area.right() - 1) << position << " " << header.right();
+    EXPECT_LE(grid->FirstRow(), grid->CurrentRow());
+    if (grid->CurrentRow() == 0) {
+        EXPECT_EQ(grid->VertScrollBar()->Position(), 0);
     }
 }
 

@@ -447,7 +447,8 @@ TEST_F(GroupClinicalProfileReports, ABookingWithABusyExtraProviderShowsTheConfli
     ASSERT_TRUE(book);
     book->show();
     QCoreApplication::processEvents();
-    // A free half hour of one provider column, and a second provider busy then.
+    // A free half hour of one provider column, and a second provider busy then
+    // on that column's day.
     int col = -1, row = -1, busy = -1;
     for (int c = 1; c < book->grdSchedules->Columns()->Count() && col < 0; ++c) {
         const TKalmoraResourceSchedule *rs = book->ScheduleOf(c);
@@ -476,7 +477,7 @@ TEST_F(GroupClinicalProfileReports, ABookingWithABusyExtraProviderShowsTheConfli
     Server.Exec(QStringLiteral("INSERT INTO APPOINTMENT (ID, LOCATION_ID, RESOURCE_ID, CLIENT_ID, INCIDENT_ID, "
                                "APPOINTMENT_DATE, START_TIME, DURATION, STATUS, DELETED) VALUES (60230, 1, ?, 101, 300, ?, "
                                "?, 30, 'P', 'N')"),
-                {busy, book->ScheduleModule()->CurrentDate().toString(Qt::ISODate), minute});
+                {busy, book->ScheduleOf(col)->ScheduleDate.toString(Qt::ISODate), minute});
     book->grdSchedules->SetCurrentColumn(col);
     book->grdSchedules->SetCurrentRow(row);
     const TSeamOverride editor(

@@ -82,7 +82,7 @@ inline QList<TKalmoraPrinterInfo> FrontDeskPrinter()
 inline QDate DemoWeekMonday()
 {
     const QDate today = QDate::currentDate();
-    return today.addDays(-(today.dayOfWeek() % 7) + 1);
+    return today.addDays(1 - today.dayOfWeek());
 }
 
 // A printer that is a PDF file, for the print-job seam: what was printed can be read back.

@@ -54,8 +54,8 @@ TEST_F(ResourceBookEndToEnd, ChangedHoursADayOffAndANewColourReachTheBook)
 {
     // The weekday of this week's Tuesday and Thursday, as the book shows them.
     const QDate today = QDate::currentDate();
-    const QDate sunday = today.addDays(-(today.dayOfWeek() % 7));
-    const QDate tuesday = sunday.addDays(2), thursday = sunday.addDays(4);
+    const QDate monday = today.addDays(1 - today.dayOfWeek());
+    const QDate tuesday = monday.addDays(1), thursday = monday.addDays(3);
 
     Manager->ShowModule(QStringLiteral("M_0_G"),
                         {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID")},

@@ -50,13 +50,15 @@ protected:
 
 TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
 {
-    // the first office: four resources of five weekdays, and the group's days
+    // the first office, open Monday to Sunday
     EXPECT_GE(Book->cbxLocations->Items()->Count(), 2); // the two offices (and all locations)
     EXPECT_EQ(Book->cbxLocations->GetAsValue(), QStringLiteral("1"));
     EXPECT_EQ(Book->StartTime(), 480);
     EXPECT_EQ(Book->EndTime(), 1020);
     EXPECT_GE(Book->grdSchedules->RowCount(), 37);
-    EXPECT_EQ(Columns(), 3 * 5); // all providers: three of them, Monday to Friday
+    // all providers: three of them on Monday and Wednesday, two on the other
+    // days (Ben works part time)
+    EXPECT_EQ(Columns(), 2 * 3 + 5 * 2);
     EXPECT_GT(Book->AppointmentCount(), 10);
     // every box has its text: the client's name where the booking has none
     for (int c = 1; c <= Columns(); ++c)
@@ -70,12 +72,12 @@ TEST_F(ScheduleEndToEnd, DemoWeekShowsAndSelectorsReload)
     Book->cbxResources->SetItemIndex(1);
     Book->EndUpdate();
     Book->ResourceChange();
-    EXPECT_EQ(Columns(), 5);
+    EXPECT_EQ(Columns(), 7); // Monday to Sunday
     EXPECT_GT(Book->AppointmentCount(), 0);
 
     // the next week has no appointments yet
     Book->NextWeek(7);
-    EXPECT_EQ(Columns(), 5);
+    EXPECT_EQ(Columns(), 7);
     EXPECT_EQ(Book->AppointmentCount(), 0);
     Book->NextWeek(-7);
     EXPECT_GT(Book->AppointmentCount(), 0);

@@ -248,7 +248,9 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     grdSchedules->SetGridLinesStyle(klsVerticalOnly);
     grdSchedules->SetHeaderSize(48);
     grdSchedules->SetOptions({kgoHeader, kgoGrid, kgoNavigateCell});
-    grdSchedules->SetKeepUserWidths(false); // the book shares the window among its days itself
+    // The book shares the window among its days itself: no content fitting,
+    // no user layout file.
+    grdSchedules->SetFitContentOnShow(false);
     colTimeSlot = grdSchedules->AddColumn<TKTextColumn>();
     colTimeSlot->setObjectName(QStringLiteral("colTimeSlot"));
     colTimeSlot->SetWidth(80);

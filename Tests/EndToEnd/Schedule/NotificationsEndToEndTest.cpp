@@ -8,6 +8,7 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraHTTPS.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
@@ -365,7 +366,8 @@ TEST_F(NotificationsEndToEnd, TheAccountTestUsesTheStoredPasswordBehindTheMask)
     Smtp.Account = QStringLiteral("clinic");
     Smtp.Password = QStringLiteral("mail-secret");
     const int maria = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
-    Server.SetPrivilege(maria, 1, TKalmoraCustomEmailDialogModule::ID(), 0x8000);
+    // she keeps the settings (access and edit), not the security right
+    Server.SetPrivilege(maria, 1, TKalmoraCustomEmailDialogModule::ID(), 0x8000 | KALMORA_PERMISSION_EDIT);
     ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("maria"), QStringLiteral("Maria#2026"), 1));
     struct TCase
     {
@@ -385,6 +387,7 @@ TEST_F(NotificationsEndToEnd, TheAccountTestUsesTheStoredPasswordBehindTheMask)
         SCOPED_TRACE(c.Name);
         auto *dialog = Open<TKalmoraCustomEmailDialogModuleForm>(QStringLiteral("M_Z_6"));
         ASSERT_TRUE(dialog);
+        dialog->show();
         dialog->pgcPages->SetActivePage(dialog->tshAccount);
         dialog->pgcSettingsChange();
         ASSERT_TRUE(dialog->dsSMTP->DataSet());

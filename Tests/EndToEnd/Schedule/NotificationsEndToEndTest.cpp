@@ -25,6 +25,7 @@
 #include "ScheduleBookSupport.h"
 #include "TestHttpsServer.h"
 #include "TestSmtpServer.h"
+#include "UserTyping.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
 
@@ -38,7 +39,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrlQuery>
-#include <QtTest/QTest>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace NotificationsEndToEndLocal {
@@ -124,15 +125,6 @@ protected:
         ASSERT_TRUE(action->Enabled());
         action->Execute();
         EXPECT_EQ(TakeShown(), "An appointment notification email has been sent to the patient.|");
-    }
-    // Types into an edit as a user does: its window active, what was there replaced.
-    static void Type(QWidget *AEdit, const QString &AText)
-    {
-        QApplication::setActiveWindow(AEdit->window());
-        AEdit->setFocus();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : AEdit;
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(target, AText);
     }
     // The messages shown, forgotten so that the test's end does not fail on them.
     std::string TakeShown()
@@ -393,9 +385,9 @@ TEST_F(NotificationsEndToEnd, TheAccountTestUsesTheStoredPasswordBehindTheMask)
         ASSERT_TRUE(dialog->dsSMTP->DataSet());
         EXPECT_EQ(dialog->edtSMTPPassword->Text(), QStringLiteral("******"));
         if (!c.Password.isEmpty())
-            Type(dialog->edtSMTPPassword, c.Password);
+            TypeAsUser(dialog->edtSMTPPassword, c.Password);
         if (!c.Account.isEmpty())
-            Type(dialog->edtSMTPUserName, c.Account);
+            TypeAsUser(dialog->edtSMTPUserName, c.Account);
         const int sessions = Smtp.Sessions;
         Smtp.Commands.clear();
         QTest::mouseClick(dialog->btnTestAccount, Qt::LeftButton);

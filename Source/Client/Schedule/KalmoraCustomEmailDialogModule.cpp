@@ -7,8 +7,9 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
-#include "KalmoraAppointmentNotification.h"
-#include "KalmoraSMTPClient.h"
+#include "Catalogue/KalmoraSecretColumns.h"
+#include "Kalmora.Resources.Core.h"
+#include "KalmoraServerMail.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraFormText.h"
@@ -21,6 +22,8 @@
 #include <QPushButton>
 #include <QScrollBar>
 #include <QVBoxLayout>
+
+#include <memory>
 
 namespace KalmoraCustomEmailDialogModuleLocal {
 const TKalmoraModuleRegistrar<TKalmoraCustomEmailDialogModule> Registrar;
@@ -201,8 +204,10 @@ void TKalmoraCustomEmailDialogModuleForm::pgcSettingsChange()
     if (pgcPages->ActivePage() != tshAccount || dsSMTP->DataSet())
         return;
     if (TDataSet *ds = OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GLOBAL_SETTING"), QStringList(),
-                                 QVariantList()))
+                                 QVariantList())) {
         AddDataSource(SMTPSet, dsSMTP, ds);
+        FStoredAccount = KalmoraMailAccount(ds);
+    }
 }
 
 void TKalmoraCustomEmailDialogModuleForm::PostEdits()
@@ -213,28 +218,49 @@ void TKalmoraCustomEmailDialogModuleForm::PostEdits()
             s->Post();
 }
 
-void TKalmoraCustomEmailDialogModuleForm::btnTestAccountClick()
+TKalmoraMailAccount TKalmoraCustomEmailDialogModuleForm::TypedAccount() const
 {
-    btnTestAccount->setEnabled(false);
-    memTestLog->clear();
-    QStringList log;
-    TKalmoraSMTPClient smtp;
     TKalmoraMailAccount account;
     account.Host = edtSMTPHost->Text().trimmed();
     const int port = edtSMTPPort->Text().trimmed().toInt();
     account.Port = port > 0 ? QString::number(port) : QStringLiteral("25");
     account.SslType = KalmoraSslTypeOf(cbxSSLType->GetAsValue());
-    KalmoraApplyMailAccount(smtp, account, Seams::Call(KalmoraScheduleSeams::MailAccountTestCAFile, [] { return QString(); }));
-    smtp.Log = &log;
-    const QString user = edtSMTPUserName->Text();
-    const QString password = edtSMTPPassword->Text();
+    account.UserName = edtSMTPUserName->Text();
+    account.Password = edtSMTPPassword->Text();
+    return account;
+}
+
+bool TKalmoraCustomEmailDialogModuleForm::IsStoredMaskedAccount(const TKalmoraMailAccount &ATyped) const
+{
+    const TKalmoraMailAccount &s = FStoredAccount;
+    return !s.Host.isEmpty() && s.Password == KalmoraSecretMask() && ATyped.Password == s.Password &&
+           ATyped.Host == s.Host && ATyped.Port == s.Port && ATyped.SslType == s.SslType &&
+           ATyped.UserName == s.UserName;
+}
+
+void TKalmoraCustomEmailDialogModuleForm::btnTestAccountClick()
+{
+    btnTestAccount->setEnabled(false);
+    memTestLog->clear();
+    QStringList log;
+    const TKalmoraMailAccount account = TypedAccount();
+    // A user without the security right sees the stored password masked: the
+    // server signs in to the stored account for him. A typed password (or a
+    // changed account) is tried directly, as typed.
+    std::unique_ptr<TKalmoraSMTPClient> smtp;
+    if (IsStoredMaskedAccount(account))
+        smtp = std::make_unique<TKalmoraServerMailClient>(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
+    else
+        smtp = std::make_unique<TKalmoraSMTPClient>();
+    KalmoraApplyMailAccount(*smtp, account, Seams::Call(KalmoraScheduleSeams::MailAccountTestCAFile, [] { return QString(); }));
+    smtp->Log = &log;
     // no account name, no authentication, whatever the password box holds
-    const bool auth = !user.isEmpty() && !password.isEmpty();
+    const bool auth = !account.UserName.isEmpty() && !account.Password.isEmpty();
     bool ok = false;
     try {
-        ok = smtp.Connect(auth ? user : QString(), auth ? password : QString());
+        ok = smtp->Connect(auth ? account.UserName : QString(), auth ? account.Password : QString());
         if (ok)
-            smtp.Disconnect();
+            smtp->Disconnect();
     } catch (...) {
         btnTestAccount->setEnabled(true);
         memTestLog->setPlainText(log.join(QLatin1Char('\n')));

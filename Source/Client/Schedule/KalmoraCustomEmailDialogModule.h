@@ -3,6 +3,7 @@
 // receipts and statements, and the practice's SMTP account with a test.
 #pragma once
 
+#include "KalmoraAppointmentNotification.h"
 #include "Shell/KalmoraSettingsDialogs.h"
 #include "Seams.h"
 
@@ -46,7 +47,13 @@ private:
     void AddTemplatePage(const QString &ACaption, const char *AFrom, const char *AFullName, const char *AUseName,
                          const QString &AUseNameCaption, const char *ASubject, const char *AHeader,
                          const char *AFooter, bool AAppointment);
+    // The account typed on the tab (password as the box holds it).
+    TKalmoraMailAccount TypedAccount() const;
+    // The stored account, its password masked, with nothing but the mask in
+    // the password box: only the server can sign in with it.
+    bool IsStoredMaskedAccount(const TKalmoraMailAccount &ATyped) const;
     QList<TKDBGrid *> FLocationGrids;
+    TKalmoraMailAccount FStoredAccount; // as the account tab loaded it
 };
 
 class TKalmoraCustomEmailDialogModule : public TKalmoraDialogModule

@@ -17,6 +17,7 @@
 #include "Shell/KalmoraModuleMenus.h"
 #include "SignInResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
+#include "UserTyping.h"
 
 #include <QApplication>
 #include <QLineEdit>
@@ -126,16 +127,8 @@ protected:
         Res.reset();
     }
 
-    // Types into an edit of a window as a user does: the window active, the
-    // edit's own line window focused, what was there replaced.
-    static void Type(QWidget *AEdit, const QString &AText)
-    {
-        QApplication::setActiveWindow(AEdit->window());
-        AEdit->setFocus();
-        QWidget *target = QApplication::focusWidget() ? QApplication::focusWidget() : AEdit;
-        QTest::keyClick(target, Qt::Key_A, Qt::ControlModifier);
-        QTest::keyClicks(target, AText);
-    }
+    // Types into an edit of a window as a user does.
+    static void Type(QWidget *AEdit, const QString &AText) { TypeAsUser(AEdit, AText); }
     // A key pressed on a screen of the main window, where the focus is.
     void PressKey(QWidget *AScreen, Qt::Key AKey)
     {

@@ -3,10 +3,12 @@
 // and call of one appointment, the batch e-mail (one message per client and
 // office) and the batch call (queued marks, stored answers, a malformed line
 // named while the others count, the process lock), and the settings dialog
-// that leaves the practice's mail account alone unless its tab is visited.
+// that leaves the practice's mail account alone unless its tab is visited and
+// tests it with the stored password a Front Desk user sees masked.
 #include "Catalogue/KalmoraServices.h"
 #include "Grid/OrbelGrid.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraClasses.User.h"
 #include "KalmoraHTTPS.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServer.h"
@@ -23,6 +25,7 @@
 #include "ScheduleBookSupport.h"
 #include "TestHttpsServer.h"
 #include "TestSmtpServer.h"
+#include "UserTyping.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
 
@@ -36,6 +39,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 #include <QUrlQuery>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace NotificationsEndToEndLocal {
@@ -342,6 +346,63 @@ TEST_F(NotificationsEndToEnd, TheSettingsKeepTheMailAccountUnlessItsTabIsVisited
     EXPECT_TRUE(again->memTestLog->toPlainText().contains(QStringLiteral("No Error")))
         << again->memTestLog->toPlainText().toStdString();
     EXPECT_FALSE(Smtp.Commands.join(QLatin1Char('\n')).contains(QStringLiteral("AUTH")));
+}
+
+// A Front Desk user sees the practice's mail password masked. While the box
+// holds the mask over the stored account, "Test Account" signs in through the
+// server with the stored password; a typed password, or the mask over a
+// changed account, is tried directly with what the box holds.
+TEST_F(NotificationsEndToEnd, TheAccountTestUsesTheStoredPasswordBehindTheMask)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_USERNAME = 'clinic', SMTP_PASSWORD = 'mail-secret'"));
+    Smtp.Account = QStringLiteral("clinic");
+    Smtp.Password = QStringLiteral("mail-secret");
+    const int maria = Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'maria'")).toInt();
+    // she keeps the settings (access and edit), not the security right
+    Server.SetPrivilege(maria, 1, TKalmoraCustomEmailDialogModule::ID(), 0x8000 | KALMORA_PERMISSION_EDIT);
+    ASSERT_NO_FATAL_FAILURE(SignIn(QStringLiteral("maria"), QStringLiteral("Maria#2026"), 1));
+    struct TCase
+    {
+        const char *Name;
+        QString Password; // typed; empty: the mask left as shown
+        QString Account;  // typed; empty: the stored one left
+        bool Passes;
+    };
+    const TCase cases[] = {
+        {"mask over the stored account", QString(), QString(), true},
+        {"typed right password", QStringLiteral("mail-secret"), QString(), true},
+        {"typed wrong password", QStringLiteral("guess"), QString(), false},
+        // the stored password signs in to the stored account only
+        {"mask over a changed account name", QString(), QStringLiteral("front.desk"), false},
+    };
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        auto *dialog = Open<TKalmoraCustomEmailDialogModuleForm>(QStringLiteral("M_Z_6"));
+        ASSERT_TRUE(dialog);
+        dialog->show();
+        dialog->pgcPages->SetActivePage(dialog->tshAccount);
+        dialog->pgcSettingsChange();
+        ASSERT_TRUE(dialog->dsSMTP->DataSet());
+        EXPECT_EQ(dialog->edtSMTPPassword->Text(), QStringLiteral("******"));
+        if (!c.Password.isEmpty())
+            TypeAsUser(dialog->edtSMTPPassword, c.Password);
+        if (!c.Account.isEmpty())
+            TypeAsUser(dialog->edtSMTPUserName, c.Account);
+        const int sessions = Smtp.Sessions;
+        Smtp.Commands.clear();
+        QTest::mouseClick(dialog->btnTestAccount, Qt::LeftButton);
+        const QString log = dialog->memTestLog->toPlainText();
+        EXPECT_EQ(log.contains(QStringLiteral("No Error")), c.Passes) << log.toStdString();
+        EXPECT_EQ(log.contains(QStringLiteral("Error:")), !c.Passes) << log.toStdString();
+        EXPECT_TRUE(dialog->btnTestAccount->isEnabled());
+        EXPECT_EQ(Smtp.Sessions, sessions + 1);
+        EXPECT_TRUE(Smtp.Commands.join(QLatin1Char('\n')).contains(QStringLiteral("AUTH")));
+        // a test stores nothing
+        dialog->btnCancelClick();
+        EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT SMTP_PASSWORD FROM KALMORA ORDER BY ID LIMIT 1")).toString(),
+                  QStringLiteral("mail-secret"));
+    }
+    EXPECT_TRUE(Smtp.Messages.empty());
 }
 
 TEST_F(NotificationsEndToEnd, TheWaitingListOfferIsMailedThroughTheSameAccount)

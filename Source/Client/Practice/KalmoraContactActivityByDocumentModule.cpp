@@ -1,6 +1,7 @@
 #include "Practice/KalmoraContactActivityByDocumentModule.h"
 
 #include "DB.h"
+#include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
@@ -253,19 +254,9 @@ void TKalmoraContactActivityByDocumentModuleForm::LoadDocuments(int ADocTypeID)
         return;
     int current = -1;
     {
-        const bool updating = FUpdating;
-        FUpdating = true;
+        const TFlagScope updating(FUpdating);
         grdDocuments->BeginUpdate();
-        struct TEnd
-        {
-            TKalmoraContactActivityByDocumentModuleForm *Form;
-            bool Updating;
-            ~TEnd()
-            {
-                Form->grdDocuments->EndUpdate();
-                Form->FUpdating = Updating;
-            }
-        } end{this, updating};
+        const TFinally end{[this] { grdDocuments->EndUpdate(); }};
         FSelections->Clear();
         FTotalItems = 0;
         grdDocuments->ClearRows(true);

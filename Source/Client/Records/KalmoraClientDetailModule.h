@@ -655,6 +655,9 @@ public:
     TCustomAction *actMoveUpDiagnosis = nullptr;
     TCustomAction *actDeleteIncidentDiagnosis = nullptr;
     void BuildStatisticsPage();
+    QVBoxLayout *BuildKeyDatesColumn();
+    void BuildDiagnosisActions();
+    void BindDiagnosisGrid();
     void LoadIncidentStatistics();
     void DeleteIncidentDiagnoses();
     void ConvertICD9ToICD10();
@@ -686,6 +689,9 @@ public:
     // 0 as delivered, 1/2 authorization date up/down, 3/4 end date, 5/6 funding source.
     int FTreatmentPlanSortBy = 0;
     void BuildTreatmentPlansPage();
+    void BuildTreatmentPlanActions();
+    QWidget *BuildTreatmentPlanGrid();
+    QWidget *BuildFrequencyGroup();
     void LoadTreatmentPlans(int AIncidentID);
     void SortTreatmentPlans(int ACol);
     void NewTreatmentPlan();

@@ -420,6 +420,12 @@ public:
     TCustomAction *actDeleteClient = nullptr;
     void NewClient();
     void DeleteClient();
+    void PrintClientProfile();
+    void PrintChosenIncidentStatements();
+    void PrintShownContactLabel();
+    bool NewTreatmentAllowed() const;
+    void NewTreatmentForClient();
+    void MakeClientPayment();
     void ProduceClientInvoice();
     // Operations the main window's action modules and document menu call by
     // name; a first argument of -1 asks whether the operation is available.

@@ -15,7 +15,7 @@ void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActio
             a->setSeparator(true);
             continue;
         }
-        const char *hint = AHint == TKalmoraActionHint::Caption ? d.Caption : d.Hint;
+        const char *hint = d.Hint || AHint == TKalmoraActionHint::None ? d.Hint : d.Caption;
         if (hint)
             a->SetHint(QString::fromLatin1(hint));
         a->SetImageIndex(d.Image);

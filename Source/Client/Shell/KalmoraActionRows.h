@@ -11,8 +11,9 @@ class TCustomAction;
 class TCustomActionList;
 
 // One row of an action table: where the action goes (null: nowhere), its
-// name, caption (a name or caption "-" makes a separator), hint (null: none),
-// image (-1: none), when it is enabled (null: no rule) and what it does.
+// name, caption (a name or caption "-" makes a separator), hint (null: as the
+// table says), image (-1: none), when it is enabled (null: no rule) and what
+// it does.
 struct TKalmoraActionRow
 {
     TCustomAction **Target;
@@ -24,9 +25,9 @@ struct TKalmoraActionRow
     bool Visible = true;
 };
 
-// Whether an action's hint is its row's own or its caption.
-enum class TKalmoraActionHint { Row, Caption };
+// Whether a row without a hint has none or its caption as hint.
+enum class TKalmoraActionHint { None, Caption };
 
 // Adds the rows' actions to the list in order.
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows,
-                   TKalmoraActionHint AHint = TKalmoraActionHint::Row);
+                   TKalmoraActionHint AHint = TKalmoraActionHint::None);

@@ -46,11 +46,9 @@ TKalmoraClientActivityByGoalModule::TKalmoraClientActivityByGoalModule(QObject *
     FUnitName = QStringLiteral("goal(s)");
 }
 
-// Stays long: the screen's grid columns and their action rows, in the order shown.
 TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraOptionListModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
 {
-    namespace L = KalmoraClientActivityByGoalModuleLocal;
     setObjectName(QStringLiteral("KalmoraClientActivityByGoalModuleForm"));
     setWindowTitle(QStringLiteral("Activity by Goals & Tests"));
 
@@ -79,6 +77,13 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
     colMostRecent = KalmoraAddListColumn<TKDBCheckBoxColumn>(grdList, "colMostRecent", "MOST_RECENT", "Most Recent");
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
 
+    BuildActions();
+}
+
+// Stays long: the list's own actions renamed for goals, then the screen's action rows in the order shown.
+void TKalmoraClientActivityByGoalModuleForm::BuildActions()
+{
+    namespace L = KalmoraClientActivityByGoalModuleLocal;
     actNewRecord->SetVisible(false);
     actPrint->SetVisible(false);
     actSelectCurrent->SetCaption(QStringLiteral("Select current goal"));

@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
+#include "Finally.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "FormControls/OrbelRadioGroup.h"
@@ -946,11 +947,7 @@ void TKalmoraFeeDetailModuleForm::LoadChargeTaxes(int ALocationID)
     grdTaxes->setUpdatesEnabled(false);
     grdTaxes->setRowCount(0);
     grdTaxes->setColumnCount(1);
-    struct TUpdates
-    {
-        QTableWidget *Grid;
-        ~TUpdates() { Grid->setUpdatesEnabled(true); }
-    } updates{grdTaxes};
+    const TFinally updates{[this] { grdTaxes->setUpdatesEnabled(true); }};
     const QStringList taxes = VarToLines(CallFunc(Lookup, QStringLiteral("Taxes"), {KalmoraPracticeParts::Country()}));
     if (taxes.isEmpty())
         return;

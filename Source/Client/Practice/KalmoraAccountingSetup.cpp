@@ -36,12 +36,7 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AField, const QString &ACaption,
                      TKDataSource *ASource)
 {
-    auto *c = new TKCheckBox(AParent);
-    c->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField));
-    c->SetCaption(ACaption);
-    c->SetDataSource(ASource);
-    c->SetFieldName(QString::fromLatin1(AField));
-    KalmoraSizeCheckBox(c);
+    TKCheckBox *c = KalmoraSettingsCheckBox(AParent, ASource, AField, ACaption);
     ALayout->addWidget(c);
     return c;
 }

@@ -13,6 +13,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -288,28 +289,19 @@ TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidge
         if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
             dsFee->SetDefaultValues(*defaults);
 
-    actNewFee = actPublics->Add(QStringLiteral("actNewFee"), QStringLiteral("New fee"));
-    actNewFee->SetHint(QStringLiteral("New Fee Code"));
-    actNewFee->SetImageIndex(0);
-    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
-    actShowFeeList = actPublics->Add(QStringLiteral("actShowFeeList"), QStringLiteral("Show fee list"));
-    actShowFeeList->setShortcut(QKeySequence(Qt::Key_F4));
-    actShowFeeList->SetImageIndex(8);
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actDeleteFee = actPublics->Add(QStringLiteral("actDeleteFee"), QStringLiteral("Delete current fee"));
-    actDeleteFee->SetHint(QStringLiteral("Delete current fee code"));
-    actDeleteFee->SetImageIndex(1);
-    actNewFee->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_ADD, -1));
-    };
-    actNewFee->OnExecute = [this](TCustomAction *) { NewFee(); };
-    actShowFeeList->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(FeeListID, KALMORA_PERMISSION_ACCESS, -1)); };
-    actShowFeeList->OnExecute = [this](TCustomAction *) { ShowFeeList(); };
-    actDeleteFee->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(pgcDetails->ActivePage() == tshGeneral
-                      && Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_DELETE, -1));
-    };
-    actDeleteFee->OnExecute = [this](TCustomAction *) { DeleteFee(); };
+    const int fee = TKalmoraFeeDetailModule::ID();
+    AddActionRows(actPublics, {
+        {&actNewFee, "actNewFee", "New fee", "New Fee Code", 0,
+         [this, fee] { return Granted(fee, KALMORA_PERMISSION_ADD, -1); }, [this] { NewFee(); }},
+        {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actShowFeeList, "actShowFeeList", "Show fee list", nullptr, 8,
+         [this] { return Granted(FeeListID, KALMORA_PERMISSION_ACCESS, -1); }, [this] { ShowFeeList(); },
+         QKeySequence(Qt::Key_F4)},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteFee, "actDeleteFee", "Delete current fee", "Delete current fee code", 1,
+         [this, fee] { return pgcDetails->ActivePage() == tshGeneral && Granted(fee, KALMORA_PERMISSION_DELETE, -1); },
+         [this] { DeleteFee(); }},
+    });
 
     pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&ToPage) {
         // Leaving a tab sends what it holds; a refused save keeps the tab.

@@ -832,98 +832,61 @@ void TKalmoraPayorDetailModuleForm::BuildPayorNumbersTab()
 void TKalmoraPayorDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraPayorDetailModuleLocal;
-    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint));
-        return a;
-    };
     const int payorModule = TKalmoraPayorDetailModule::ID();
-    actNewPayor = add("actNewPayor", "New payor", "New payor");
-    add("Sep1", "-", "");
-    actPrintAccountStatements = add("actPrintAccountStatements", "Print Account Statements", "Print account statements");
-    actPrintLabel = add("actPrintLabel", "Print payor label(s)", "Print label for current payor");
-    add("Sep2", "-", "");
-    actProduceInvoices = add("actProduceInvoices", "Produce invoice(s)", "Product invoices for the payor");
-    actProduceInvoices->setShortcut(QKeySequence(Qt::Key_F11));
-    add("Sep3", "-", "");
-    actActivityByServices = add("actActivityByServices", "Activity by Services", "Activity by Services");
-    actActivityByServices->setShortcut(QKeySequence(Qt::Key_F5));
-    actActivityByInvoices = add("actActivityByInvoices", "Activity by Invoices", "Activity by Invoices");
-    actActivityByInvoices->setShortcut(QKeySequence(Qt::Key_F6));
-    actActivityByPayment = add("actActivityByPayment", "Activity by Payment", "Activity by Payment");
-    actPayorContactLogs = add("actPayorContactLogs", "Payor Contact Logs", "Payor Contact Logs");
-    actDocuments = add("actDocuments", "Payor Documents", "Payor Documents");
-    add("Sep4", "-", "");
-    actDeletePayor = add("actDeletePayor", "Delete current payor", "Delete current payor");
-
     const auto pendingOrSaved = [this] { return IsModified() || GetPayorID() > 0; };
-    actNewPayor->OnUpdate = [this, payorModule](TCustomAction *A) { A->SetEnabled(Granted(payorModule, KALMORA_PERMISSION_ADD, -1)); };
-    actNewPayor->OnExecute = [this](TCustomAction *) { NewPayor(); };
-    actPrintAccountStatements->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(31010, Access, -1)); };
-    actPrintAccountStatements->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowPayorNotes();
-        if (GetPayorID() > 0)
-            PrintAccountStatements(QString::number(GetPayorID()), QString(), -1, -1);
+    const auto recordGranted = [=, this](int ARight, int APermission) -> std::function<bool()> {
+        return [=, this] { return pendingOrSaved() && Granted(ARight, APermission, -1); };
     };
-    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(33020, Access, -1));
-    };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowPayorNotes();
-        if (GetPayorID() > 0)
-            PrintContactLabel(GetPayorID(), -1);
-    };
-    actProduceInvoices->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetPayorID() > 0 && Granted(20021, Access, -1)); };
-    actProduceInvoices->OnExecute = [this](TCustomAction *) {
-        if (ProducePayorInvoice(GetPayorID(), cbxPrimaryInvoiceStyle->AsInteger()))
-            ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
-    };
-    const struct
-    {
-        TCustomAction *Action;
-        int Right;
-    } views[] = {{actActivityByServices, 10023}, {actActivityByInvoices, 10022}, {actActivityByPayment, 10026},
-                 {actPayorContactLogs, 10018},   {actDocuments, 10500}};
-    for (const auto &v : views) {
-        const int right = v.Right;
-        v.Action->OnUpdate = [this, pendingOrSaved, right](TCustomAction *A) {
-            A->SetEnabled(pendingOrSaved() && Granted(right, Access, -1));
+    // Saves first (AShowNotes: then shows the payor's notes) and needs a saved payor.
+    const auto saved = [this](bool AShowNotes, std::function<void(int APayorID)> AStep) -> std::function<void()> {
+        return [this, AShowNotes, AStep] {
+            ApplyChanges();
+            if (AShowNotes)
+                ShowPayorNotes();
+            if (GetPayorID() > 0)
+                AStep(GetPayorID());
         };
-    }
-    actActivityByServices->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetPayorID() > 0)
-            OpenPayorServices(GetPayorID(), QString());
     };
-    actActivityByInvoices->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetPayorID() > 0)
-            OpenPayorInvoices(GetPayorID(), QString());
-    };
-    actActivityByPayment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetPayorID() > 0)
-            OpenPayorPayments(GetPayorID(), QString());
-    };
-    actPayorContactLogs->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowPayorNotes();
-        if (GetPayorID() > 0)
-            OpenContactLogs(GetPayorID());
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowCaption(0, QString(), -1);
-        ShowKeyInformation(GetPayorID(), -1);
-        if (GetPayorID() > 0)
-            LaunchGranted(10500, {QStringLiteral("ContactID")}, {GetPayorID()});
-    };
-    actDeletePayor->OnUpdate = [this, pendingOrSaved, payorModule](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(payorModule, KALMORA_PERMISSION_DELETE, -1));
-    };
-    actDeletePayor->OnExecute = [this](TCustomAction *) { DeletePayor(); };
+    AddActionRows(actPublics, {
+        {&actNewPayor, "actNewPayor", "New payor", "New payor", -1,
+         [this, payorModule] { return Granted(payorModule, KALMORA_PERMISSION_ADD, -1); }, [this] { NewPayor(); }},
+        {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
+         [this] { return Granted(31010, Access, -1); },
+         saved(true, [this](int AID) { PrintAccountStatements(QString::number(AID), QString(), -1, -1); })},
+        {&actPrintLabel, "actPrintLabel", "Print payor label(s)", "Print label for current payor", -1,
+         recordGranted(33020, Access), saved(true, [this](int AID) { PrintContactLabel(AID, -1); })},
+        {nullptr, "Sep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", "Product invoices for the payor", -1,
+         [this] { return GetPayorID() > 0 && Granted(20021, Access, -1); },
+         [this] {
+             if (ProducePayorInvoice(GetPayorID(), cbxPrimaryInvoiceStyle->AsInteger()))
+                 ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
+         },
+         QKeySequence(Qt::Key_F11)},
+        {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1,
+         recordGranted(10023, Access), saved(false, [this](int AID) { OpenPayorServices(AID, QString()); }),
+         QKeySequence(Qt::Key_F5)},
+        {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1,
+         recordGranted(10022, Access), saved(false, [this](int AID) { OpenPayorInvoices(AID, QString()); }),
+         QKeySequence(Qt::Key_F6)},
+        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1,
+         recordGranted(10026, Access), saved(false, [this](int AID) { OpenPayorPayments(AID, QString()); })},
+        {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Payor Contact Logs", -1,
+         recordGranted(10018, Access), saved(true, [this](int AID) { OpenContactLogs(AID); })},
+        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, recordGranted(10500, Access),
+         [this] {
+             ApplyChanges();
+             ShowCaption(0, QString(), -1);
+             ShowKeyInformation(GetPayorID(), -1);
+             if (GetPayorID() > 0)
+                 LaunchGranted(10500, {QStringLiteral("ContactID")}, {GetPayorID()});
+         }},
+        {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeletePayor, "actDeletePayor", "Delete current payor", "Delete current payor", -1,
+         recordGranted(payorModule, KALMORA_PERMISSION_DELETE), [this] { DeletePayor(); }},
+    });
 }
 
 // ---- opening -----------------------------------------------------------------------------

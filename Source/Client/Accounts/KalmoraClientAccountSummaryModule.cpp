@@ -13,6 +13,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
 

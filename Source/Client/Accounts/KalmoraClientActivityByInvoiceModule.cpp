@@ -23,6 +23,7 @@
 #include "LocaleFormat.h"
 #include "Messages.h"
 #include "SOATransportClient.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"

@@ -17,6 +17,7 @@
 #include "SOATransportClient.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
 

@@ -7,6 +7,7 @@
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
+#include "Finally.h"
 #include "Editors/OrbelEdits.h"
 #include "Exceptions.h"
 #include "FormControls/OrbelCheckBox.h"
@@ -273,11 +274,7 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     FBatchID = 0;
     FEditing = true;
     FUpdating = true;
-    struct TEnd
-    {
-        bool &Flag;
-        ~TEnd() { Flag = false; }
-    } end{FUpdating};
+    const TFinally end{[this] { FUpdating = false; }};
     FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
     FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
     const QStringList locations = LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1});

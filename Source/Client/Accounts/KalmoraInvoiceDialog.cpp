@@ -31,9 +31,29 @@
 namespace KalmoraInvoiceDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
+TKComboBox *NamedCombo(QWidget *AParent, const char *AName)
+{
+    auto *b = new TKComboBox(AParent);
+    b->setObjectName(QString::fromLatin1(AName));
+    return b;
+}
+
+TKCalendarEdit *NamedDateEdit(QWidget *AParent, const char *AName)
+{
+    auto *e = new TKCalendarEdit(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    return e;
+}
+
+QRadioButton *NamedRadio(QWidget *AParent, const char *AName, const QString &ACaption)
+{
+    auto *r = new QRadioButton(ACaption, AParent);
+    r->setObjectName(QString::fromLatin1(AName));
+    return r;
+}
+
 } // namespace KalmoraInvoiceDialogLocal
 
-// Long: the option rows are built top to bottom in the order they show, each a few lines.
 TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FToday(QDate::currentDate())
@@ -46,32 +66,30 @@ TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwn
     auto *body = new QVBoxLayout;
     body->setContentsMargins(10, 6, 10, 0);
     root->addLayout(body);
+    body->addWidget(BuildInvoiceToGroup());
+    body->addWidget(BuildActivityDatesGroup());
+    body->addWidget(BuildInvoiceDateGroup());
+    body->addWidget(BuildSourcesGroup());
+    body->addWidget(BuildNoteGroup());
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    resize(560, 640);
+    HookChangeHandlers();
+}
 
-    const auto combo = [this](const char *AName) {
-        auto *b = new TKComboBox(this);
-        b->setObjectName(QString::fromLatin1(AName));
-        return b;
-    };
-    const auto dateEdit = [this](const char *AName) {
-        auto *e = new TKCalendarEdit(this);
-        e->setObjectName(QString::fromLatin1(AName));
-        return e;
-    };
-    const auto radio = [](QWidget *AParent, const char *AName, const QString &ACaption) {
-        auto *r = new QRadioButton(ACaption, AParent);
-        r->setObjectName(QString::fromLatin1(AName));
-        return r;
-    };
-
-    // Invoice to
+QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildInvoiceToGroup()
+{
+    using namespace KalmoraInvoiceDialogLocal;
     auto *invoiceTo = new QGroupBox(QStringLiteral("Invoice to"), this);
     auto *toGrid = new QGridLayout(invoiceTo);
     lblIncidents = new QLabel(QStringLiteral(" Incidents"), invoiceTo);
-    cbxIncidents = combo("cbxIncidents");
+    cbxIncidents = NamedCombo(this, "cbxIncidents");
     lblParties = new QLabel(QStringLiteral(" Invoice to"), invoiceTo);
-    cbxParties = combo("cbxParties");
+    cbxParties = NamedCombo(this, "cbxParties");
     lblInvoiceStyles = new QLabel(QStringLiteral("Invoice style:"), invoiceTo);
-    cbxInvoiceStyles = combo("cbxInvoiceStyles");
+    cbxInvoiceStyles = NamedCombo(this, "cbxInvoiceStyles");
     toGrid->addWidget(lblIncidents, 0, 0);
     toGrid->addWidget(cbxIncidents, 0, 1);
     toGrid->addWidget(lblParties, 1, 0);
@@ -80,27 +98,30 @@ TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwn
     toGrid->addWidget(cbxInvoiceStyles, 2, 1);
     lblInvoiceStyles->hide();
     cbxInvoiceStyles->hide();
-    body->addWidget(invoiceTo);
     cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int Index, bool Selected, QRect &ARect, int &,
                                           bool &Handled) {
         DrawMarkedListItem(*cbxIncidents->Items(), ACanvas, ARect, Selected, Index);
         Handled = true;
     };
+    return invoiceTo;
+}
 
-    // Activity dates
+QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildActivityDatesGroup()
+{
+    using namespace KalmoraInvoiceDialogLocal;
     auto *activity = new QGroupBox(QStringLiteral("Activity Dates"), this);
     auto *actGrid = new QGridLayout(activity);
-    rbxAllActivityDates = radio(activity, "rbxAllActivityDates",
-                                QStringLiteral("Produce invoices for all/selected activities that are not yet invoiced"));
-    rbxActivityDateEndOfLastMonth = radio(activity, "rbxActivityDateEndOfLastMonth", LastMonthCaption(FToday));
+    rbxAllActivityDates = NamedRadio(activity, "rbxAllActivityDates",
+                                     QStringLiteral("Produce invoices for all/selected activities that are not yet invoiced"));
+    rbxActivityDateEndOfLastMonth = NamedRadio(activity, "rbxActivityDateEndOfLastMonth", LastMonthCaption(FToday));
     rbxOccurringBetween =
-        radio(activity, "rbxOccurringBetween", QStringLiteral("Only produce invoices for activities occurring between"));
-    edtOccurringStartDate = dateEdit("edtOccurringStartDate");
-    edtOccurringEndDate = dateEdit("edtOccurringEndDate");
+        NamedRadio(activity, "rbxOccurringBetween", QStringLiteral("Only produce invoices for activities occurring between"));
+    edtOccurringStartDate = NamedDateEdit(this, "edtOccurringStartDate");
+    edtOccurringEndDate = NamedDateEdit(this, "edtOccurringEndDate");
     rbxEnteredBetween =
-        radio(activity, "rbxEnteredBetween", QStringLiteral("Only produce invoices for activities entered between"));
-    edtEnteredStartDate = dateEdit("edtEnteredStartDate");
-    edtEnteredEndDate = dateEdit("edtEnteredEndDate");
+        NamedRadio(activity, "rbxEnteredBetween", QStringLiteral("Only produce invoices for activities entered between"));
+    edtEnteredStartDate = NamedDateEdit(this, "edtEnteredStartDate");
+    edtEnteredEndDate = NamedDateEdit(this, "edtEnteredEndDate");
     actGrid->addWidget(rbxAllActivityDates, 0, 0, 1, 4);
     actGrid->addWidget(rbxActivityDateEndOfLastMonth, 1, 0, 1, 4);
     actGrid->addWidget(rbxOccurringBetween, 2, 0);
@@ -112,28 +133,36 @@ TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwn
     actGrid->addWidget(new QLabel(QStringLiteral("and"), activity), 3, 2);
     actGrid->addWidget(edtEnteredEndDate, 3, 3);
     rbxAllActivityDates->setChecked(true);
-    body->addWidget(activity);
+    return activity;
+}
 
-    // Invoice date
+QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildInvoiceDateGroup()
+{
+    using namespace KalmoraInvoiceDialogLocal;
     auto *invoiceDate = new QGroupBox(QStringLiteral("Invoice Date"), this);
     auto *dateGrid = new QGridLayout(invoiceDate);
-    rbxInvoiceDateToday = radio(invoiceDate, "rbxInvoiceDateToday", TodayCaption(FToday));
-    rbxInvoiceDate = radio(invoiceDate, "rbxInvoiceDate", QStringLiteral("Produce invoice as of"));
-    edtInvoiceDate = dateEdit("edtInvoiceDate");
+    rbxInvoiceDateToday = NamedRadio(invoiceDate, "rbxInvoiceDateToday", TodayCaption(FToday));
+    rbxInvoiceDate = NamedRadio(invoiceDate, "rbxInvoiceDate", QStringLiteral("Produce invoice as of"));
+    edtInvoiceDate = NamedDateEdit(this, "edtInvoiceDate");
     dateGrid->addWidget(rbxInvoiceDateToday, 0, 0, 1, 2);
     dateGrid->addWidget(rbxInvoiceDate, 1, 0);
     dateGrid->addWidget(edtInvoiceDate, 1, 1);
     rbxInvoiceDateToday->setChecked(true);
-    body->addWidget(invoiceDate);
+    return invoiceDate;
 
-    // Where the services come from
+}
+
+// Where the services come from.
+QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildSourcesGroup()
+{
+    using namespace KalmoraInvoiceDialogLocal;
     auto *sources = new QGroupBox(QStringLiteral("Treating Providers/Divisions/Locations/Fee Types"), this);
     auto *srcGrid = new QGridLayout(sources);
-    cbxProviders = combo("cbxProviders");
-    cbxDivisions = combo("cbxDivisions");
-    cbxLocations = combo("cbxLocations");
-    cbxServiceLocations = combo("cbxServiceLocations");
-    cbxFeeTypes = combo("cbxFeeTypes");
+    cbxProviders = NamedCombo(this, "cbxProviders");
+    cbxDivisions = NamedCombo(this, "cbxDivisions");
+    cbxLocations = NamedCombo(this, "cbxLocations");
+    cbxServiceLocations = NamedCombo(this, "cbxServiceLocations");
+    cbxFeeTypes = NamedCombo(this, "cbxFeeTypes");
     lblLocations = new QLabel(QStringLiteral(" Invoice services from location"), sources);
     lblServiceLocations = new QLabel(QStringLiteral(" Invoice from service location"), sources);
     srcGrid->addWidget(new QLabel(QStringLiteral(" Treating Provider"), sources), 0, 0);
@@ -148,23 +177,25 @@ TKalmoraProduceInvoiceDialogForm::TKalmoraProduceInvoiceDialogForm(QObject *AOwn
     srcGrid->addWidget(cbxFeeTypes, 4, 1);
     lblServiceLocations->hide();
     cbxServiceLocations->hide();
-    body->addWidget(sources);
+    return sources;
 
+}
+
+QGroupBox *TKalmoraProduceInvoiceDialogForm::BuildNoteGroup()
+{
     auto *note = new QGroupBox(QStringLiteral("Invoice Note"), this);
     auto *noteBox = new QVBoxLayout(note);
     memNote = new QPlainTextEdit(note);
     memNote->setObjectName(QStringLiteral("memNote"));
     memNote->setFixedHeight(60);
     noteBox->addWidget(memNote);
-    body->addWidget(note);
+    return note;
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    resize(560, 640);
+}
 
-    // Change handlers: none acts while the dialog fills itself.
+// Change handlers: none acts while the dialog fills itself.
+void TKalmoraProduceInvoiceDialogForm::HookChangeHandlers()
+{
     const auto clearAll = [this] {
         if (FUpdating)
             return;

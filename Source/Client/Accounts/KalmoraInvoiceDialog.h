@@ -108,6 +108,12 @@ protected:
     QString FTransactionFees;
 
 private:
+    QGroupBox *BuildInvoiceToGroup();
+    QGroupBox *BuildActivityDatesGroup();
+    QGroupBox *BuildInvoiceDateGroup();
+    QGroupBox *BuildSourcesGroup();
+    QGroupBox *BuildNoteGroup();
+    void HookChangeHandlers();
     void ShowWarningAt(QWidget *AControl, const QString &AMessage);
     void HideHint();
     void ClearRangeDates(bool AOccurring, bool AEntered);

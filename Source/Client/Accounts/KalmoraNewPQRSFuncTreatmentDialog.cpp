@@ -66,9 +66,59 @@ QString ResultText(TKalmoraReportingFeeResult AResult)
     }
     return QString();
 }
+
+// A grid of the server's rows: none are added here.
+TKDBGrid *NewServerGrid(QGroupBox *AGroup, const char *AName)
+{
+    auto *g = new TKDBGrid(AGroup);
+    g->setObjectName(QString::fromLatin1(AName));
+    g->SetOptions({kgoHeader, kgoGrid, kgoMultiSelect});
+    g->AutoAppendAtEof = false;
+    g->TrueString = QStringLiteral("Y");
+    g->FalseString = QStringLiteral("N");
+    g->SelectionMoveDirection = kmdRight;
+    g->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &AAllow) { AAllow = false; };
+    AGroup->layout()->addWidget(g);
+    return g;
+}
+
+QGroupBox *NewGridGroup(QWidget *AForm, QVBoxLayout *ARoot, const char *ACaption, const char *AName)
+{
+    auto *g = new QGroupBox(QString::fromLatin1(ACaption), AForm);
+    g->setObjectName(QString::fromLatin1(AName));
+    new QVBoxLayout(g);
+    auto *margin = new QHBoxLayout;
+    margin->setContentsMargins(12, 0, 12, 0);
+    margin->addWidget(g);
+    ARoot->addLayout(margin, 1);
+    return g;
+}
+
+void SetColumn(TKDBCustomColumn *AColumn, const char *AName, const char *AField, const char *ACaption, int AWidth)
+{
+    AColumn->setObjectName(QString::fromLatin1(AName));
+    AColumn->SetFieldName(QString::fromLatin1(AField));
+    AColumn->Header()->SetCaption(QString::fromLatin1(ACaption));
+    AColumn->SetWidth(AWidth);
+}
+
+// The server's texts and flags are shown, not edited.
+void ShownColumn(TKDBCustomColumn *AColumn, const char *AName, const char *AField, const char *ACaption, int AWidth)
+{
+    SetColumn(AColumn, AName, AField, ACaption, AWidth);
+    AColumn->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
+}
+
+TKDBComboBoxColumn *ChoiceColumn(TKDBComboBoxColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
+                                 int AWidth)
+{
+    SetColumn(AColumn, AName, AField, ACaption, AWidth);
+    AColumn->Style = TKDBComboStyle::kbsDropdownList;
+    AColumn->DropDownCount = 20;
+    return AColumn;
+}
 } // namespace KalmoraNewPQRSFuncTreatmentDialogLocal
 
-// Long: the controls are built in the order they show, each a few lines.
 TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent), FPoster(KalmoraCustomResources)
 {
@@ -78,7 +128,23 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("MIPS/Func Treatment"));
+    BuildEntryFields(root);
+    BuildMeasureGroup(root);
+    BuildFunctionalGroup(root);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 0, 12, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    FPoster.OnWarning = [](const QString &ATitle, const QString &AInstruction, const QString &AContent) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
+    };
+    resize(640, 520);
+}
 
+// The entry's incident, date, providers and location.
+void TKalmoraNewPQRSFuncTreatmentDialogForm::BuildEntryFields(QVBoxLayout *ARoot)
+{
     auto *fields = new QGridLayout;
     fields->setContentsMargins(12, 0, 12, 0);
     int row = 0;
@@ -108,60 +174,21 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
     cbxServiceLocations = combo();
     add(" Location Code", cbxServiceLocations, "cbxServiceLocations");
     fields->setColumnStretch(1, 1);
-    root->addLayout(fields);
+    ARoot->addLayout(fields);
+}
 
-    const auto grid = [this](QGroupBox *AGroup, const char *AName) {
-        auto *g = new TKDBGrid(AGroup);
-        g->setObjectName(QString::fromLatin1(AName));
-        g->SetOptions({kgoHeader, kgoGrid, kgoMultiSelect});
-        g->AutoAppendAtEof = false;
-        g->TrueString = QStringLiteral("Y");
-        g->FalseString = QStringLiteral("N");
-        g->SelectionMoveDirection = kmdRight;
-        // The rows are the server's: none are added here.
-        g->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &AAllow) { AAllow = false; };
-        AGroup->layout()->addWidget(g);
-        return g;
-    };
-    const auto group = [&](const char *ACaption, const char *AName) {
-        auto *g = new QGroupBox(QString::fromLatin1(ACaption), this);
-        g->setObjectName(QString::fromLatin1(AName));
-        new QVBoxLayout(g);
-        auto *margin = new QHBoxLayout;
-        margin->setContentsMargins(12, 0, 12, 0);
-        margin->addWidget(g);
-        root->addLayout(margin, 1);
-        return g;
-    };
-    const auto column = [](TKDBCustomColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
-                           int AWidth) {
-        AColumn->setObjectName(QString::fromLatin1(AName));
-        AColumn->SetFieldName(QString::fromLatin1(AField));
-        AColumn->Header()->SetCaption(QString::fromLatin1(ACaption));
-        AColumn->SetWidth(AWidth);
-    };
-    // The server's texts and flags are shown, not edited.
-    const auto shown = [&](TKDBCustomColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
-                           int AWidth) {
-        column(AColumn, AName, AField, ACaption, AWidth);
-        AColumn->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
-    };
-    const auto choice = [&](TKDBComboBoxColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
-                            int AWidth) {
-        column(AColumn, AName, AField, ACaption, AWidth);
-        AColumn->Style = TKDBComboStyle::kbsDropdownList;
-        AColumn->DropDownCount = 20;
-        return AColumn;
-    };
-
-    grpPQRS = group("MIPS", "grpPQRS");
+// The measures to report, each with its fee code and modifier.
+void TKalmoraNewPQRSFuncTreatmentDialogForm::BuildMeasureGroup(QVBoxLayout *ARoot)
+{
+    using namespace KalmoraNewPQRSFuncTreatmentDialogLocal;
+    grpPQRS = NewGridGroup(this, ARoot, "MIPS", "grpPQRS");
     dsPQRS = new TDataSource(this);
-    grdPQRS = grid(grpPQRS, "grdPQRS");
+    grdPQRS = NewServerGrid(grpPQRS, "grdPQRS");
     colMeasureDescription = grdPQRS->AddColumn<TKDBTextColumn>();
-    shown(colMeasureDescription, "colMeasureDescription", "DESCRIPTION", "Description", 220);
+    ShownColumn(colMeasureDescription, "colMeasureDescription", "DESCRIPTION", "Description", 220);
     colPQRSModifierRequired = grdPQRS->AddColumn<TKDBCheckBoxColumn>();
-    shown(colPQRSModifierRequired, "colPQRSModifierRequired", "MODIFIER_REQUIRED", "Modifier\nRequired", 64);
-    colFeeCodes = choice(grdPQRS->AddColumn<TKDBComboBoxColumn>(), "colFeeCodes", "FEE_ID", "Fee Code", 200);
+    ShownColumn(colPQRSModifierRequired, "colPQRSModifierRequired", "MODIFIER_REQUIRED", "Modifier\nRequired", 64);
+    colFeeCodes = ChoiceColumn(grdPQRS->AddColumn<TKDBComboBoxColumn>(), "colFeeCodes", "FEE_ID", "Fee Code", 200);
     colFeeCodes->DropDownWidth = 420;
     colFeeCodes->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
                                          bool &AHandled) {
@@ -180,34 +207,30 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::TKalmoraNewPQRSFuncTreatmentDialogForm(Q
         ACanvas.restore();
         AHandled = true;
     };
-    colPQRSModifier = choice(grdPQRS->AddColumn<TKDBComboBoxColumn>(), "colPQRSModifier", "MODIFIER", "Modifier", 130);
+    colPQRSModifier =
+        ChoiceColumn(grdPQRS->AddColumn<TKDBComboBoxColumn>(), "colPQRSModifier", "MODIFIER", "Modifier", 130);
     chkPQRSNotRequired = new TKCheckBox(this);
     chkPQRSNotRequired->setObjectName(QStringLiteral("chkPQRSNotRequired"));
     chkPQRSNotRequired->SetCaption(QStringLiteral("MIPS not required"));
     chkPQRSNotRequired->setMinimumSize(160, 22);
     chkPQRSNotRequired->OnClick = [this](QObject *) { chkPQRSNotRequiredClick(); };
     grpPQRS->layout()->addWidget(chkPQRSNotRequired);
+}
 
-    grpFuncs = group("Functional Testing Fee(s)", "grpFuncs");
+void TKalmoraNewPQRSFuncTreatmentDialogForm::BuildFunctionalGroup(QVBoxLayout *ARoot)
+{
+    using namespace KalmoraNewPQRSFuncTreatmentDialogLocal;
+    grpFuncs = NewGridGroup(this, ARoot, "Functional Testing Fee(s)", "grpFuncs");
     dsFuncs = new TDataSource(this);
-    grdFuncs = grid(grpFuncs, "grdFuncs");
+    grdFuncs = NewServerGrid(grpFuncs, "grdFuncs");
     colCode = grdFuncs->AddColumn<TKDBTextColumn>();
-    shown(colCode, "colCode", "FEE_CODE", "Code", 80);
+    ShownColumn(colCode, "colCode", "FEE_CODE", "Code", 80);
     colFeeDescription = grdFuncs->AddColumn<TKDBTextColumn>();
-    shown(colFeeDescription, "colFeeDescription", "FEE_DESCRIPTION", "Description", 260);
+    ShownColumn(colFeeDescription, "colFeeDescription", "FEE_DESCRIPTION", "Description", 260);
     colFuncModifierRequired = grdFuncs->AddColumn<TKDBCheckBoxColumn>();
-    shown(colFuncModifierRequired, "colFuncModifierRequired", "MODIFIER_REQUIRED", "Modifier\nRequired", 64);
-    colFuncModifier = choice(grdFuncs->AddColumn<TKDBComboBoxColumn>(), "colFuncModifier", "MODIFIER", "Modifier", 130);
-
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 0, 12, 0});
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    FPoster.OnWarning = [](const QString &ATitle, const QString &AInstruction, const QString &AContent) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtWarning, ATitle, AInstruction, AContent);
-    };
-    resize(640, 520);
+    ShownColumn(colFuncModifierRequired, "colFuncModifierRequired", "MODIFIER_REQUIRED", "Modifier\nRequired", 64);
+    colFuncModifier =
+        ChoiceColumn(grdFuncs->AddColumn<TKDBComboBoxColumn>(), "colFuncModifier", "MODIFIER", "Modifier", 130);
 }
 
 TKalmoraNewPQRSFuncTreatmentDialogForm::~TKalmoraNewPQRSFuncTreatmentDialogForm()

@@ -22,6 +22,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TDataSet;
 class TDataSource;
 class TKCalendarEdit;
@@ -92,6 +93,9 @@ protected:
     virtual std::unique_ptr<TKalmora3088FBundleDialogForm> CreateBundleDialog();
 
 private:
+    void BuildEntryFields(QVBoxLayout *ARoot);
+    void BuildMeasureGroup(QVBoxLayout *ARoot);
+    void BuildFunctionalGroup(QVBoxLayout *ARoot);
     void LoadMeasures(int IncidentID, int Option);
     // Nothing is posted without rules in effect or a rate; the reason is kept.
     void PostMeasureFee(int IncidentID, int FeeID, const QString &Description, const QString &Modifier1,

@@ -616,15 +616,10 @@ void TKalmoraNewTreatmentDialogForm::Handle(const std::function<void()> &AStep)
 {
     if (FUpdating)
         return;
-    struct TEnd
-    {
-        TKalmoraNewTreatmentDialogForm *Form;
-        ~TEnd()
-        {
-            Form->FUpdating = false;
-            Form->UpdateControlStates();
-        }
-    } end{this};
+    const TFinally end{[this] {
+        FUpdating = false;
+        UpdateControlStates();
+    }};
     FUpdating = true;
     AStep();
 }
@@ -640,11 +635,7 @@ int TKalmoraNewTreatmentDialogForm::Add(int ApptID, int ProgressNoteID, int Clie
     ForcePQRSFuncEntry = 0;
     int incident = IncidentID, location = -1;
     {
-        struct TEnd
-        {
-            bool &Flag;
-            ~TEnd() { Flag = false; }
-        } end{FUpdating};
+        const TFinally end{[this] { FUpdating = false; }};
         FUpdating = true;
         FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
         FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
@@ -699,11 +690,7 @@ bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDat
         w->setEnabled(false);
     edtAmount->setVisible(Granted(SeeAmounts, 0x8000, LocationID));
     {
-        struct TEnd
-        {
-            bool &Flag;
-            ~TEnd() { Flag = false; }
-        } end{FUpdating};
+        const TFinally end{[this] { FUpdating = false; }};
         FUpdating = true;
         FClientName = ClientName;
         lblTitle->setText(QStringLiteral("New Treatments for %1").arg(ClientName));
@@ -1448,11 +1435,7 @@ void TKalmoraNewTreatmentDialogForm::LoadStatistics(int IncidentID, int Transact
     using namespace KalmoraNewTreatmentDialogLocal;
     TKGrid *g = grdStatistics;
     g->BeginUpdate();
-    struct TEnd
-    {
-        TKGrid *Grid;
-        ~TEnd() { Grid->EndUpdate(); }
-    } end{g};
+    const TFinally end{[g] { g->EndUpdate(); }};
     g->ClearRows(true);
     std::unique_ptr<TDataSet> ds(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
                                            {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),

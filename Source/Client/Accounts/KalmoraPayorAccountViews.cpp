@@ -425,26 +425,6 @@ QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::f
     return QVariant();
 }
 
-void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows)
-{
-    for (const TKalmoraActionRow &d : ARows) {
-        TCustomAction *a = AList->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
-        if (QLatin1String(d.Name) == QLatin1String("-")) {
-            a->setSeparator(true);
-            continue;
-        }
-        a->SetHint(QString::fromLatin1(d.Hint));
-        a->SetImageIndex(d.Image);
-        a->setShortcut(d.Key);
-        a->SetVisible(d.Visible);
-        const auto enabled = d.Enabled;
-        const auto run = d.Run;
-        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        a->OnExecute = [run](TCustomAction *) { run(); };
-        *d.Target = a;
-    }
-}
-
 // ---- the tree grid ----------------------------------------------------------------------
 
 TKGrid *CreateAccountTreeGrid(TKalmoraEmbeddedModuleForm *AForm)

@@ -6,7 +6,6 @@
 
 #include "Currency.h"
 
-#include <QKeySequence>
 #include <QList>
 #include <QObject>
 #include <QPointer>
@@ -29,7 +28,6 @@ class QPushButton;
 class QWidget;
 class TDataSet;
 class TCustomAction;
-class TCustomActionList;
 class TKCustomModule;
 class TKalmoraCustomActivitiesModuleForm;
 class TKalmoraEmbeddedModuleForm;
@@ -161,20 +159,6 @@ struct TKalmoraBatchPayment
 // fields); BILLED is both its charged and billed amount.
 void ReadAccountTransaction(TKalmoraTransaction &ATransaction, TDataSet *ADataSet);
 
-// One row of an account view's action table: where the action goes, its
-// name ("-" a separator), caption, hint, image, when it is enabled and what
-// it does.
-struct TKalmoraActionRow
-{
-    TCustomAction **Target;
-    const char *Name, *Caption, *Hint;
-    int Image;
-    std::function<bool()> Enabled;
-    std::function<void()> Run;
-    QKeySequence Key = {};
-    bool Visible = true;
-};
-
 // The billing locations the user may see in the view AModuleID go into the
 // chooser (disabled with one; "<All Locations>" first when the setting allows
 // and there are several); the "LocationID" context is chosen (0: the login
@@ -193,9 +177,6 @@ bool TransferAccountBalance(TKalmoraCustomActivitiesModuleForm &AForm, const QSt
 // A published function of the Actions menu: -1 asks whether it can run,
 // anything else runs it.
 QVariant PublishedAction(const QVariantList &Args, bool AAvailable, const std::function<void()> &ARun);
-
-// Adds the rows' actions to the list in order.
-void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows);
 
 // The tree grid of an account view on AForm: read-only look, footer,
 // multi-select, the form's pop-up menu and the form watching its keys.

@@ -10,6 +10,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraCommentDialog.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"

@@ -19,6 +19,7 @@
 #include "Messages.h"
 #include "SOATransportClient.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
 

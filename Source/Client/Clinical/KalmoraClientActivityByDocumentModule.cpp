@@ -24,6 +24,7 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -315,60 +316,58 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
     const auto rows = [this] { return grdDocuments->RowCount() > 0; };
     const auto right = [this](int AModule, int APermission) { return Granted(AModule, APermission, -1); };
     const auto exclusive = [this] { return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive(); };
-    struct TDecl
-    {
-        const char *Name, *Caption;
-        std::function<bool()> Enabled;
-        std::function<void()> Run;
-        QKeySequence Key = {};
-        bool Visible = true;
-    };
-    const TDecl decls[] = {
-        {"actNewDocument", "New Document", [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); }, [] {}},
-        {"actEditDocument", "Edit current document",
+    AddActionRows(actPublics, {
+        {&actNewDocument, "actNewDocument", "New Document", nullptr, -1,
+         [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); }, [] {}},
+        {&actEditDocument, "actEditDocument", "Edit current document", nullptr, -1,
          [=] { return rows() && live() && right(DocumentEditor, KALMORA_PERMISSION_EDIT); },
          [this] { EditCurrentDocument(); }},
-        {"actViewDoc", "View current scanned document",
+        {&actViewDoc, "actViewDoc", "View current scanned document", nullptr, -1,
          [=, this] {
              const int row = grdDocuments->CurrentRow();
              return grdDocuments->RowExists(row) && live()
                     && (CellOf(colDocNameID, row).toInt() == 0 || CellOf(colLocked, row) == QLatin1String("Y"));
          },
          [this] { ViewCurrentDocument(); }},
-        {"actScanner", "Scanner", [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); },
+        {&actScanner, "actScanner", "Scanner", nullptr, -1,
+         [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); },
          [this] { ScanDocument(); }},
-        {"actImportDoc", "Import Document...", [=] { return right(DocumentEditor, KALMORA_PERMISSION_ADD); },
+        {&actImportDoc, "actImportDoc", "Import Document...", nullptr, -1,
+         [=] { return right(DocumentEditor, KALMORA_PERMISSION_ADD); },
          [this] { ImportDocument(); }},
-        {"-", "", nullptr, nullptr},
-        {"actPrint", "Print Document(s)", [this] { return FPrintableSelections->Count() > 0 && Access(32170); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {&actPrint, "actPrint", "Print Document(s)", nullptr, -1,
+         [this] { return FPrintableSelections->Count() > 0 && Access(32170); },
          [=, this] {
              if (FPrintableSelections->Count() > 0)
                  PrintDocuments(FPrintableSelections->CommaText(), incident(), client());
          }},
-        {"actPrintAccountStatements", "Print Account Statements", [this] { return Access(31010); },
+        {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
+         [this] { return Access(31010); },
          [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
-        {"actPrintClientStatements", "Print Client Statements", [this] { return Access(31015); },
+        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(31015); },
          [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
-        {"actPrintLabel", "Print client label", [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
+        {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
+         [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
-        {"-", "", nullptr, nullptr},
-        {"actSelect", "Select current document", rows,
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actSelect", "Select current document", nullptr, -1, rows,
          [this] {
              SetFlag(grdDocuments->CurrentRow(), true);
              UpdateStatusText();
          }},
-        {"actDeselect", "Deselect current document", rows,
+        {nullptr, "actDeselect", "Deselect current document", nullptr, -1, rows,
          [this] {
              SetFlag(grdDocuments->CurrentRow(), false);
              UpdateStatusText();
          }},
-        {"actSelectAll", "Select all documents", rows,
+        {nullptr, "actSelectAll", "Select all documents", nullptr, -1, rows,
          [this] {
              for (int r = 0; r < grdDocuments->RowCount(); ++r)
                  SetFlag(r, true);
              UpdateStatusText();
          }},
-        {"actDeselectAll", "Deselect all documents", rows,
+        {nullptr, "actDeselectAll", "Deselect all documents", nullptr, -1, rows,
          [this] {
              for (int r = 0; r < grdDocuments->RowCount(); ++r)
                  SetFlag(r, false);
@@ -376,42 +375,45 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
              FPrintableSelections->Clear();
              UpdateStatusText();
          }},
-        {"-", "", nullptr, nullptr},
-        {"actNewTreatment", "New treatment", [=, this] { return !exclusive() && Access(20010); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actNewTreatment", "New treatment", nullptr, -1, [=, this] { return !exclusive() && Access(20010); },
          [=, this] {
              ApplyChanges();
              if (AddTreatments(-1, -1, client(), incident(), -1) > 0)
                  RefreshModule();
          },
          QKeySequence(Qt::Key_F10)},
-        {"actProduceInvoices", "Produce Invoices", [this] { return Access(20020) || Access(20021); },
+        {nullptr, "actProduceInvoices", "Produce Invoices", nullptr, -1,
+         [this] { return Access(20020) || Access(20021); },
          [=, this] {
              ApplyChanges();
              int id = incident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {"actPayment", "Payment", [this] { return Access(20030); },
+        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(20030); },
          [=, this] {
              ApplyChanges();
              int id = incident();
              ProduceIncidentPayment(client(), true, id, nullptr);
          },
          QKeySequence(Qt::Key_F12)},
-        {"-", "", nullptr, nullptr},
-        {"actActivityByService", "Activity by service", [this] { return Access(10013); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return Access(10013); },
          [=, this] { OpenClientServices(client(), incident()); }, QKeySequence(Qt::Key_F5)},
-        {"actActivityByInvoice", "Activity by invoice", [this] { return Access(10012); },
+        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return Access(10012); },
          [=, this] { OpenClientInvoices(client(), incident()); }, QKeySequence(Qt::Key_F6)},
-        {"actActivityByPayment", "Activity by payment", [this] { return Access(10025); },
+        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return Access(10025); },
          [=, this] { OpenClientPayments(client(), incident()); }},
-        {"actActivityByProgressNote", "Activity by progress note", [this] { return Access(10015); },
+        {nullptr, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
+         [this] { return Access(10015); },
          [=, this] { OpenClientProgressNotes(client(), incident(), QString()); }, QKeySequence(Qt::Key_F7)},
-        {"actClientContactLogs", "Contact logs", [=, this] { return client() > 0 && Access(10018); },
+        {nullptr, "actClientContactLogs", "Contact logs", nullptr, -1,
+         [=, this] { return client() > 0 && Access(10018); },
          [=, this] { OpenContactLogs(client()); }},
-        {"actActivityByGoal", "Activity by goal", [this] { return Access(10700); },
+        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(10700); },
          [=, this] { OpenClientGoals(client(), incident()); }},
-        {"actGoals", "Add incident goal(s)",
+        {nullptr, "actGoals", "Add incident goal(s)", nullptr, -1,
          [=, this] { return rows() && grdDocuments->hasFocus() && right(10700, KALMORA_PERMISSION_ADD); },
          [this] {
              const int row = grdDocuments->CurrentRow();
@@ -422,7 +424,7 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
              if (sheet.Add(id, FDocDates.value(DocumentID(row)).startOfDay(), QDateTime(), QDateTime()))
                  RefreshModule();
          }},
-        {"actIncidentMeasure", "Incident Measure", [] { return true; },
+        {nullptr, "actIncidentMeasure", "Incident Measure", nullptr, -1, [] { return true; },
          [this] {
              if (ChosenIncident() > 0) {
                  TKalmoraIncidentMeasureDialogForm dialog(this);
@@ -431,37 +433,41 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
                  WarnAt(cbxIncidents, QStringLiteral("Incident is missing."));
              }
          }},
-        {"-", "", nullptr, nullptr},
-        {"actClientSchedule", "Schedule", [this] { return Access(10030); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actClientSchedule", "Schedule", nullptr, -1, [this] { return Access(10030); },
          [=, this] {
              if (client() > 0) {
                  ApplyChanges();
                  OpenSchedule(client(), 0, incident(), -1, 0);
              }
          }},
-        {"actSearchAppointments", "Search Appointments", [this] { return Access(21070); },
+        {nullptr, "actSearchAppointments", "Search Appointments", nullptr, -1, [this] { return Access(21070); },
          [=, this] {
              if (client() > 0)
                  FindAppointment(client(), -1, -1, -1, -1, false);
          }},
-        {"-", "", nullptr, nullptr},
-        {"actClientAccountSummary", "Account summary", [=, this] { return client() > 0 && Access(10024); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actClientAccountSummary", "Account summary", nullptr, -1,
+         [=, this] { return client() > 0 && Access(10024); },
          [=, this] { OpenClientAccountSummary(client()); }},
-        {"actDischargeClient", "Discharge incident", [this] { return Access(21140); },
+        {nullptr, "actDischargeClient", "Discharge incident", nullptr, -1, [this] { return Access(21140); },
          [=, this] {
              if (client() > 0)
                  DischargeIncident(client(), ChosenIncident());
          }},
-        {"actClientDetail", "Client/Group detail", [this] { return Access(10011); },
+        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, [this] { return Access(10011); },
          [=, this] { OpenClientOrGroupDetail(client(), FContactType); }, QKeySequence(), false},
-        {"actLaunchPhysiotec", "Launch Wibbi", [=, this] { return client() > 0 && Access(20180); },
+        {nullptr, "actLaunchPhysiotec", "Launch Wibbi", nullptr, -1,
+         [=, this] { return client() > 0 && Access(20180); },
          [=, this] {
              ApplyChanges();
              LaunchWibbi(client(), ChosenIncident(), 0);
          }},
-        {"actPhysiotecPDFImport", "Import Wibbi PDF", [=, this] { return client() > 0 && Access(20180); },
+        {nullptr, "actPhysiotecPDFImport", "Import Wibbi PDF", nullptr, -1,
+         [=, this] { return client() > 0 && Access(20180); },
          [this] { ImportExerciseProgram(); }},
-        {"actICD9toICD10", "ICD9 to ICD10 Conversion", [this] { return ChosenIncident() > 0 && Access(22900); },
+        {nullptr, "actICD9toICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
+         [this] { return ChosenIncident() > 0 && Access(22900); },
          [=, this] {
              ApplyChanges();
              TKalmoraICD9ToICD10DialogForm dialog(this);
@@ -470,30 +476,11 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
                  ShowKeyInformation(client(), ChosenIncident());
              }
          }},
-        {"-", "", nullptr, nullptr},
-        {"actDeleteDocuments", "Delete document(s)",
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {&actDeleteDocuments, "actDeleteDocuments", "Delete document(s)", nullptr, -1,
          [=, this] { return FSelections->Count() > 0 && right(DocumentEditor, KALMORA_PERMISSION_DELETE); },
          [this] { DeleteOrRestoreDocuments(); }},
-    };
-    for (const TDecl &d : decls) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
-        if (QLatin1String(d.Name) == QLatin1String("-")) {
-            a->setSeparator(true);
-            continue;
-        }
-        a->SetHint(QString::fromLatin1(d.Caption));
-        a->setShortcut(d.Key);
-        a->SetVisible(d.Visible);
-        a->OnUpdate = [enabled = d.Enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        a->OnExecute = [run = d.Run](TCustomAction *) { run(); };
-        const QLatin1String name(d.Name);
-        for (auto [field, wanted] : {std::pair{&actNewDocument, "actNewDocument"}, {&actEditDocument, "actEditDocument"},
-                                     {&actViewDoc, "actViewDoc"}, {&actScanner, "actScanner"},
-                                     {&actImportDoc, "actImportDoc"}, {&actPrint, "actPrint"},
-                                     {&actClientDetail, "actClientDetail"}, {&actDeleteDocuments, "actDeleteDocuments"}})
-            if (name == QLatin1String(wanted))
-                *field = a;
-    }
+    }, TKalmoraActionHint::Caption);
     actTransferDocument = new TCustomActionList(this);
 }
 

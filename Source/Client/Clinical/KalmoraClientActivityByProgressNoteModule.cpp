@@ -15,6 +15,7 @@
 #include "Records/KalmoraICD9ToICD10Dialog.h"
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Shell/KalmoraResources.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
@@ -191,65 +192,60 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
         TDataSet *ds = dsGrid->DataSet();
         return ds && ds->Active() && !ds->IsEmpty() && grdList->hasFocus();
     };
-    struct TDecl
-    {
-        const char *Name, *Caption;
-        std::function<bool()> Enabled;
-        std::function<void()> Run;
-        QKeySequence Key = {};
-        bool Visible = true;
-    };
-    const TDecl decls[] = {
-        {"actNewNote", "New Progress Note",
+    AddActionRows(actPublics, {
+        {&actNewNote, "actNewNote", "New Progress Note", nullptr, -1,
          [=, this] { return StatusFilter() != QLatin1String("#") && !exclusive() && Granted(L::NoteEditor, KALMORA_PERMISSION_ADD, -1); },
          [this] { NewProgressNote(); }},
-        {"actEditNote", "Edit current progress note",
+        {&actEditNote, "actEditNote", "Edit current progress note", nullptr, -1,
          [=, this] {
              return listFocused() && StatusFilter() != QLatin1String("#") && Granted(L::NoteEditor, KALMORA_PERMISSION_EDIT, -1);
          },
          [this] { EditProgressNote(); }},
-        {"actPrintNotes", "Print progress notes", [this] { return Selections()->Count() > 0 && Access(30181); },
+        {&actPrintNotes, "actPrintNotes", "Print progress notes", nullptr, -1,
+         [this] { return Selections()->Count() > 0 && Access(30181); },
          [=, this] { PrintProgressNotes(Selections()->CommaText(), client(), chosenIncident()); }},
-        {"actPrintAccountStatements", "Print Account Statements", [this] { return Access(31010); },
+        {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
+         [this] { return Access(31010); },
          [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
-        {"actPrintClientStatements", "Print Client Statements", [this] { return Access(31015); },
+        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(31015); },
          [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
-        {"actPrintLabel", "Print client label",
+        {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
          [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
-        {"-", "", nullptr, nullptr},
-        {"actNewTreatment", "New Treatment", [=, this] { return !exclusive() && Access(20010); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [=, this] { return !exclusive() && Access(20010); },
          [=, this] {
              if (AddTreatments(-1, -1, client(), incident(), -1) > 0)
                  Reload();
          },
          QKeySequence(Qt::Key_F10)},
-        {"actProduceInvoice", "Produce invoice", [this] { return Access(20020) || Access(20021); },
+        {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
+         [this] { return Access(20020) || Access(20021); },
          [=, this] {
              int id = incident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {"actPayment", "Payment", [this] { return Access(20030); },
+        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(20030); },
          [=, this] {
              int id = incident();
              ProduceIncidentPayment(client(), true, id, nullptr);
          },
          QKeySequence(Qt::Key_F12)},
-        {"-", "", nullptr, nullptr},
-        {"actActivityByService", "Activity by service", [this] { return Access(10013); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return Access(10013); },
          [=, this] { OpenClientServices(client(), incident()); }, QKeySequence(Qt::Key_F5)},
-        {"actActivityByInvoice", "Activity by invoice", [this] { return Access(10012); },
+        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return Access(10012); },
          [=, this] { OpenClientInvoices(client(), incident()); }, QKeySequence(Qt::Key_F6)},
-        {"actActivityByPayment", "Activity by payment", [this] { return Access(10025); },
+        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return Access(10025); },
          [=, this] { OpenClientPayments(client(), incident()); }},
-        {"actActivityByDocument", "Activity by document", [this] { return Access(10014); },
+        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return Access(10014); },
          [=, this] { OpenClientDocuments(client(), incident()); }, QKeySequence(Qt::Key_F8)},
-        {"actContactLogs", "Contact logs", [=, this] { return client() > 0 && Access(10018); },
+        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [=, this] { return client() > 0 && Access(10018); },
          [=, this] { OpenContactLogs(client()); }},
-        {"actActivityByGoal", "Activity by goal", [this] { return Access(10700); },
+        {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(10700); },
          [=, this] { OpenClientGoals(client(), incident()); }},
-        {"actAddGoals", "Add incident goal(s)",
+        {nullptr, "actAddGoals", "Add incident goal(s)", nullptr, -1,
          [=, this] { return listFocused() && Granted(10700, KALMORA_PERMISSION_ADD, -1); },
          [this] {
              const int id = RowField("INCIDENT_ID").toInt();
@@ -259,62 +255,44 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
              if (sheet.Add(id, VarToDateTime(RowField("SERVICE_DATE")), QDateTime(), QDateTime()))
                  Reload();
          }},
-        {"actIncidentMeasure", "Incident Measure", [] { return true; }, [this] { IncidentMeasure(); }},
-        {"-", "", nullptr, nullptr},
-        {"actSchedule", "Schedule", [this] { return Access(10030); },
+        {nullptr, "actIncidentMeasure", "Incident Measure", nullptr, -1,
+         [] { return true; }, [this] { IncidentMeasure(); }},
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return Access(10030); },
          [=, this] {
              if (client() > 0)
                  OpenSchedule(client(), 0, incident(), -1, 0);
          }},
-        {"actSearchAppointments", "Search appointments", [this] { return Access(21070); },
+        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return Access(21070); },
          [=, this] {
              if (client() > 0)
                  FindAppointment(client(), -1, -1, -1, -1, false);
          }},
-        {"-", "", nullptr, nullptr},
-        {"actAccountSummary", "Account summary", [=, this] { return client() > 0 && Access(10024); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
+         [=, this] { return client() > 0 && Access(10024); },
          [=, this] { OpenClientAccountSummary(client()); }},
-        {"actDischargeIncident", "Discharge incident", [this] { return Access(21140); },
+        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return Access(21140); },
          [=, this] {
              if (client() > 0)
                  DischargeIncident(client(), chosenIncident());
          }},
-        {"actClientDetail", "Client/Group detail", [this] { return Access(10011); }, [this] { ClientDetail(); },
+        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
+         [this] { return Access(10011); }, [this] { ClientDetail(); },
          QKeySequence(), false},
-        {"actLaunchPhysiotec", "Launch Physiotec", [=, this] { return client() > 0 && Access(20180); },
+        {nullptr, "actLaunchPhysiotec", "Launch Physiotec", nullptr, -1,
+         [=, this] { return client() > 0 && Access(20180); },
          [=, this] { LaunchWibbi(client(), chosenIncident(), cbxProvider->currentData().toInt()); }},
-        {"actICD9ToICD10", "ICD9 to ICD10 Conversion ", [=, this] { return chosenIncident() > 0 && Access(22900); },
+        {nullptr, "actICD9ToICD10", "ICD9 to ICD10 Conversion ", nullptr, -1,
+         [=, this] { return chosenIncident() > 0 && Access(22900); },
          [=, this] {
              TKalmoraICD9ToICD10DialogForm dialog(this);
              if (dialog.Execute(chosenIncident()))
                  ShowNotes(client(), QStringLiteral("PT"), chosenIncident());
          }},
-        {"actTimesheetDetail", "View Timesheet activity detail", [] { return false; }, [] {}, QKeySequence(), false},
-    };
-    for (const TDecl &d : decls) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
-        if (QLatin1String(d.Name) == QLatin1String("-")) {
-            a->setSeparator(true);
-            continue;
-        }
-        a->setShortcut(d.Key);
-        a->SetVisible(d.Visible);
-        auto enabled = d.Enabled;
-        auto run = d.Run;
-        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        a->OnExecute = [run](TCustomAction *) { run(); };
-        const QLatin1String name(d.Name);
-        if (name == QLatin1String("actNewNote"))
-            actNewNote = a;
-        else if (name == QLatin1String("actEditNote"))
-            actEditNote = a;
-        else if (name == QLatin1String("actPrintNotes"))
-            actPrintNotes = a;
-        else if (name == QLatin1String("actClientDetail"))
-            actClientDetail = a;
-        else if (name == QLatin1String("actTimesheetDetail"))
-            actTimesheetDetail = a;
-    }
+        {&actTimesheetDetail, "actTimesheetDetail", "View Timesheet activity detail", nullptr, -1,
+         [] { return false; }, [] {}, QKeySequence(), false},
+    });
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::SetDeleteMeaning()

@@ -78,13 +78,7 @@ const TCaptionLine CaptionLines[] = {
 
 TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QString &ACaption, const char *AField)
 {
-    auto *check = new TKCheckBox(AParent);
-    check->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField));
-    check->SetCaption(ACaption);
-    check->SetDataSource(ASource);
-    check->SetFieldName(QString::fromLatin1(AField));
-    KalmoraSizeCheckBox(check);
-    return check;
+    return KalmoraSettingsCheckBox(AParent, ASource, AField, ACaption);
 }
 
 using KalmoraRecordsParts::Bound;

@@ -18,6 +18,7 @@
 #include "KalmoraClasses.Schedule.h"
 #include "Records/KalmoraBodyMapDialog.h"
 #include "Records/KalmoraRecordsParts.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -294,74 +295,53 @@ void TKalmoraDocumentModuleForm::PrintDocument()
 void TKalmoraDocumentModuleForm::BuildActions()
 {
     using namespace KalmoraDocumentModuleLocal;
-    const auto add = [this](const char *AName, const char *ACaption) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->setObjectName(QString::fromLatin1(AName));
-        return a;
-    };
-    actSave = add("actSave", "Save");
-    actSave->SetImageIndex(49);
-    actSave->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(IsModified()); };
-    actSave->OnExecute = [this](TCustomAction *) { ApplyChanges(); };
-    add("actSep1", "-");
-    actNewTreatment = add("actNewTreatment", "New Treatment");
-    actNewTreatment->SetImageIndex(12);
-    actNewTreatment->setShortcut(QKeySequence(Qt::Key_F10));
-    actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        const TKalmoraUserSettings *u = UserSettings();
-        A->SetEnabled(!(u && u->ScheduleChargesAndDailyNotesExclusive())
-                      && Granted(NewTreatmentModule, KALMORA_PERMISSION_ACCESS));
-    };
-    actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
-    add("actSep2", "-");
-    actPrint = add("actPrint", "Print document");
-    actPrint->SetImageIndex(6);
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS)); };
-    // A built-in form prints as its kind; other editors bind their own.
-    actPrint->OnExecute = [this](TCustomAction *) { PrintDocument(); };
+    const auto granted = [this](int ARight, int APermission) { return Granted(ARight, APermission); };
+    AddActionRows(actPublics, {
+        {&actSave, "actSave", "Save", nullptr, 49, [this] { return IsModified(); }, [this] { ApplyChanges(); }},
+        {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, 12,
+         [=, this] {
+             const TKalmoraUserSettings *u = UserSettings();
+             return !(u && u->ScheduleChargesAndDailyNotesExclusive())
+                    && granted(NewTreatmentModule, KALMORA_PERMISSION_ACCESS);
+         },
+         [this] { NewTreatment(); }, QKeySequence(Qt::Key_F10)},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        // A built-in form prints as its kind; other editors bind their own.
+        {&actPrint, "actPrint", "Print document", nullptr, 6, [=] { return granted(PrintRight, KALMORA_PERMISSION_ACCESS); },
+         [this] { PrintDocument(); }},
+    });
     BuildLauncherActions();
-    actPortal = add("actPortal", "Change portal availability");
-    actPortal->SetImageIndex(108);
-    actPortal->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Granted(PortalRight, KALMORA_PERMISSION_ACCESS)
-                      && VarToStr(DocumentValue(QStringLiteral("STATUS"))) == Signed);
-    };
-    actPortal->OnExecute = [this](TCustomAction *) { TogglePortal(); };
-    // This separator and the spelling check show only with dictionaries.
-    TCustomAction *spellingSeparator = add("actSep3", "-");
-    actComments = add("actComments", "Comments");
-    actComments->SetImageIndex(65);
-    actComments->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
-    };
-    actComments->OnExecute = [this](TCustomAction *) { EditComment(); };
-    add("actSepSpelling", "-");
-    actSpellCheck = add("actSpellCheck", "Spelling check");
-    actSpellCheck->SetImageIndex(51);
+    // The separator after the portal and the spelling check show only with dictionaries.
+    TCustomAction *spellingSeparator = nullptr;
+    AddActionRows(actPublics, {
+        {&actPortal, "actPortal", "Change portal availability", nullptr, 108,
+         [=, this] {
+             return granted(PortalRight, KALMORA_PERMISSION_ACCESS)
+                    && VarToStr(DocumentValue(QStringLiteral("STATUS"))) == Signed;
+         },
+         [this] { TogglePortal(); }},
+        {&spellingSeparator, "actSep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actComments, "actComments", "Comments", nullptr, 65,
+         [=] { return granted(ModuleID, KALMORA_PERMISSION_ADD) || granted(ModuleID, KALMORA_PERMISSION_EDIT); },
+         [this] { EditComment(); }},
+        {nullptr, "actSepSpelling", "-", nullptr, -1, nullptr, nullptr},
+        {&actSpellCheck, "actSpellCheck", "Spelling check", nullptr, 51, nullptr, [this] { CheckSpelling(); }},
+        {nullptr, "actSepExercises", "-", nullptr, -1, nullptr, nullptr},
+        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Physiotec", nullptr, 68,
+         [this] { return LauncherAllowed(PhysiotecRight); }, [this] { LaunchExercises(); }},
+        {&actBodyMap, "actBodyMap", "Body Map", nullptr, 80, [=] { return granted(BodyMapRight, KALMORA_PERMISSION_ACCESS); },
+         [this] { ShowBodyMap(); }},
+        {nullptr, "actSepSignature", "-", nullptr, -1, nullptr, nullptr},
+        // No enabling rule: the client signs whatever the rights and the lock.
+        {&actClientSignature, "actClientSignature", "Client signature", nullptr, 98, nullptr,
+         [this] { EditClientSignature(); }},
+        {nullptr, "actSep4", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteDocument, "actDeleteDocument", "Delete document", nullptr, 1,
+         [=] { return granted(DocumentsRight, KALMORA_PERMISSION_DELETE); }, [this] { DeleteDocument(); }},
+    });
     for (TCustomAction *a : {spellingSeparator, actSpellCheck})
         a->SetVisible(SpellingInstalled());
-    actSpellCheck->OnExecute = [this](TCustomAction *) { CheckSpelling(); };
-    add("actSepExercises", "-");
-    actLaunchPhysiotec = add("actLaunchPhysiotec", "Launch Physiotec");
-    actLaunchPhysiotec->SetImageIndex(68);
-    actLaunchPhysiotec->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(LauncherAllowed(PhysiotecRight)); };
-    actLaunchPhysiotec->OnExecute = [this](TCustomAction *) { LaunchExercises(); };
-    actBodyMap = add("actBodyMap", "Body Map");
-    actBodyMap->SetImageIndex(80);
-    actBodyMap->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS)); };
-    actBodyMap->OnExecute = [this](TCustomAction *) { ShowBodyMap(); };
-    add("actSepSignature", "-");
-    // No enabling rule: the client signs whatever the rights and the lock.
-    actClientSignature = add("actClientSignature", "Client signature");
-    actClientSignature->SetImageIndex(98);
-    actClientSignature->OnExecute = [this](TCustomAction *) { EditClientSignature(); };
-    add("actSep4", "-");
-    actDeleteDocument = add("actDeleteDocument", "Delete document");
-    actDeleteDocument->SetImageIndex(1);
-    actDeleteDocument->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Granted(DocumentsRight, KALMORA_PERMISSION_DELETE));
-    };
-    actDeleteDocument->OnExecute = [this](TCustomAction *) { DeleteDocument(); };
 }
 
 // ---------------------------------------------------------------------------

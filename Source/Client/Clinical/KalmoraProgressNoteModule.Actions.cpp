@@ -22,6 +22,7 @@
 #include "Records/KalmoraBodyMapDialog.h"
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "RichTextConvert.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -74,41 +75,35 @@ using KalmoraClinicalControls::WarnAt;
 void TKalmoraProgressNoteModuleForm::BuildNoteActions()
 {
     using namespace KalmoraProgressNoteModuleActions;
-    const auto add = [this](const char *AName, const char *ACaption, int AImage,
-                            std::function<void(TCustomAction *)> AUpdate, std::function<void()> ARun) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->setObjectName(QString::fromLatin1(AName));
-        a->SetImageIndex(AImage);
-        a->OnUpdate = std::move(AUpdate);
-        a->OnExecute = [ARun](TCustomAction *) { ARun(); };
-        return a;
-    };
-    actComments = add("actComments", "Comments", 65, [this](TCustomAction *A) {
-        A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT));
-    }, [this] { EditComments(); });
-    actBodyMap = add("actBodyMap", "Body map", 80, [this](TCustomAction *A) {
-        A->SetEnabled(Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS));
-    }, [this] { EditBodyMap(); });
-    actClientSignature = add("actClientSignature", "Client signature", 98, nullptr, [this] { EditClientSignature(); });
-    actNewTreatment = add("actNewTreatment", "New Treatment", -1, [this](TCustomAction *A) {
-        A->SetEnabled(Granted(QuickServiceModule, KALMORA_PERMISSION_ACCESS) && Module()
-                      && VarToBool(Module()->GetContexts(QStringLiteral("Chargeable"))));
-    }, [this] { NewTreatment(); });
-    actNewTreatment->setShortcut(QKeySequence(Qt::Key_F10));
-    actAnnotation = add("actAnnotation", "Create progress note annotation", -1, [this](TCustomAction *A) {
-        A->SetEnabled(Granted(ModuleID, KALMORA_PERMISSION_ADD));
-    }, [this] { CreateAnnotation(); });
-    actClientPortal = add("actClientPortal", "Change portal availability", 108, [this](TCustomAction *A) {
-        A->SetEnabled(Granted(PortalRight, KALMORA_PERMISSION_ACCESS)
-                      && VarToStr(NoteValue(QStringLiteral("STATUS"))) == KalmoraNoteStatus::CompleteSigned);
-    }, [this] { ToggleClientPortal(); });
+    AddActionRows(actPublics, {
+        {&actComments, "actComments", "Comments", nullptr, 65,
+         [this] { return Granted(ModuleID, KALMORA_PERMISSION_ADD) || Granted(ModuleID, KALMORA_PERMISSION_EDIT); },
+         [this] { EditComments(); }},
+        {&actBodyMap, "actBodyMap", "Body map", nullptr, 80,
+         [this] { return Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS); }, [this] { EditBodyMap(); }},
+        {&actClientSignature, "actClientSignature", "Client signature", nullptr, 98, nullptr,
+         [this] { EditClientSignature(); }},
+        {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, -1,
+         [this] {
+             return Granted(QuickServiceModule, KALMORA_PERMISSION_ACCESS) && Module()
+                    && VarToBool(Module()->GetContexts(QStringLiteral("Chargeable")));
+         },
+         [this] { NewTreatment(); }, QKeySequence(Qt::Key_F10)},
+        {&actAnnotation, "actAnnotation", "Create progress note annotation", nullptr, -1,
+         [this] { return Granted(ModuleID, KALMORA_PERMISSION_ADD); }, [this] { CreateAnnotation(); }},
+        {&actClientPortal, "actClientPortal", "Change portal availability", nullptr, 108,
+         [this] {
+             return Granted(PortalRight, KALMORA_PERMISSION_ACCESS)
+                    && VarToStr(NoteValue(QStringLiteral("STATUS"))) == KalmoraNoteStatus::CompleteSigned;
+         },
+         [this] { ToggleClientPortal(); }},
+        {&actRecentNotes, "actRecentNotes", "Copy && Paste Recent Notes", nullptr, -1,
+         [this] { return FCurrentEditor != nullptr; }, [] {}},
+    });
     actPrint->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(Granted(PrintRight, KALMORA_PERMISSION_ACCESS) && (ProgressNoteID() > 0 || IsModified()));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintNote(); };
-    actRecentNotes = add("actRecentNotes", "Copy && Paste Recent Notes", -1, [this](TCustomAction *A) {
-        A->SetEnabled(FCurrentEditor != nullptr);
-    }, [] {});
     mnuRecentNotes = new QMenu(this);
     mnuRecentNotes->setObjectName(QStringLiteral("mnuRecentNotes"));
     actRecentNotes->setMenu(mnuRecentNotes);

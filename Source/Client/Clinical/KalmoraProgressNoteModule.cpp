@@ -14,6 +14,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Messages.h"
 #include "RichTextConvert.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
@@ -300,33 +301,22 @@ void TKalmoraProgressNoteModuleForm::BuildPages(QWidget *AParent, QVBoxLayout *A
 void TKalmoraProgressNoteModuleForm::BuildActions()
 {
     using namespace KalmoraProgressNoteModuleLocal;
-    const auto add = [this](const char *AName, const char *ACaption) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->setObjectName(QString::fromLatin1(AName));
-        return a;
-    };
-    actPrevious = add("actPrevious", "Previous progress note");
-    actPrevious->OnExecute = [this](TCustomAction *) { Navigate(-1); };
-    actToday = add("actToday", "Today's progress note");
-    actToday->OnExecute = [this](TCustomAction *) { Navigate(0); };
-    actNext = add("actNext", "Next progress note");
-    actNext->OnExecute = [this](TCustomAction *) { Navigate(1); };
-    actSave = add("actSave", "Save");
-    actSave->SetImageIndex(49);
-    actSave->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(IsModified()); };
-    actSave->OnExecute = [this](TCustomAction *) { SaveNote(); };
-    actDelete = add("actDelete", "Delete progress note");
-    actDelete->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(ProgressNoteID() > 0 && Granted(ModuleID, KALMORA_PERMISSION_DELETE));
-    };
-    actDelete->OnExecute = [this](TCustomAction *) { DeleteNote(); };
-    actUnlock = add("actUnlock", "Unlock");
+    AddActionRows(actPublics, {
+        {&actPrevious, "actPrevious", "Previous progress note", nullptr, -1, nullptr, [this] { Navigate(-1); }},
+        {&actToday, "actToday", "Today's progress note", nullptr, -1, nullptr, [this] { Navigate(0); }},
+        {&actNext, "actNext", "Next progress note", nullptr, -1, nullptr, [this] { Navigate(1); }},
+        {&actSave, "actSave", "Save", nullptr, 49, [this] { return IsModified(); }, [this] { SaveNote(); }},
+        {&actDelete, "actDelete", "Delete progress note", nullptr, -1,
+         [this] { return ProgressNoteID() > 0 && Granted(ModuleID, KALMORA_PERMISSION_DELETE); },
+         [this] { DeleteNote(); }},
+        {&actUnlock, "actUnlock", "Unlock", nullptr, -1, nullptr, [this] { UnlockNote(); }},
+        // Bound by the note actions.
+        {&actPrint, "actPrint", "Print progress note", nullptr, -1, nullptr, nullptr},
+    });
     actUnlock->OnUpdate = [this](TCustomAction *A) {
         A->SetVisible(Granted(UnlockRight, KALMORA_PERMISSION_ACCESS));
         A->SetEnabled(!LockedBy().isEmpty() && Granted(UnlockRight, KALMORA_PERMISSION_ACCESS));
     };
-    actUnlock->OnExecute = [this](TCustomAction *) { UnlockNote(); };
-    actPrint = add("actPrint", "Print progress note");
     actPrint->SetEnabled(false);
     BuildParagraphActions();
     BuildDictationActions();

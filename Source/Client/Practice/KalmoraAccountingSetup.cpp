@@ -32,13 +32,46 @@ const TKalmoraModuleRegistrar<TKalmoraPaymentMethodListModule> PaymentMethodRegi
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
+// The settings boxes, each bound to one field of the global or the user settings.
+TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AField, const QString &ACaption,
+                     TKDataSource *ASource)
+{
+    TKCheckBox *c = KalmoraSettingsCheckBox(AParent, ASource, AField, ACaption);
+    ALayout->addWidget(c);
+    return c;
+}
+
+TKComboBox *AddCombo(QWidget *AParent, QGridLayout *AGrid, int ARow, const char *AField, const QString &ACaption,
+                     TKDataSource *ASource, const QStringList &AItems)
+{
+    auto *c = new TKComboBox(AParent);
+    c->setObjectName(QStringLiteral("cbx") + QString::fromLatin1(AField));
+    c->SetItems(AItems);
+    c->SetDataSource(ASource);
+    c->SetFieldName(QString::fromLatin1(AField));
+    KalmoraAddCaptionedRow(AGrid, ARow, 0, ACaption, c);
+    return c;
+}
+
+TKRadioGroup *NewRadios(QWidget *AParent, const char *AField, const QString &ACaption, TKDataSource *ASource,
+                        const QStringList &AItems)
+{
+    auto *r = new TKRadioGroup(AParent);
+    r->setObjectName(QStringLiteral("rgp") + QString::fromLatin1(AField));
+    r->SetCaption(ACaption);
+    r->SetItems(TStringList(AItems));
+    r->SetDataSource(ASource);
+    r->SetFieldName(QString::fromLatin1(AField));
+    r->setMinimumHeight(24 * int(AItems.size()) + 24);
+    r->Loaded();
+    return r;
+}
+
 } // namespace KalmoraAccountingSetupLocal
 
-// Stays long: the settings page is a flat list of bound boxes in screen order.
 TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraSettingsDialogModuleForm(AOwner, AParent)
 {
-    using namespace KalmoraAccountingSetupLocal;
     setObjectName(QStringLiteral("KalmoraCustomAccountingDialogModuleForm"));
     setWindowTitle(QStringLiteral("Customize Accounting"));
     dsGlobalSettings = new TKDataSource(this);
@@ -56,53 +89,28 @@ TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleFo
     tshAutoWriteOff = pgcPages->AddPage(false);
     tshAutoWriteOff->SetCaption(QStringLiteral("Auto Write Off"));
 
-    const auto check = [](QWidget *AParent, QLayout *ALayout, const char *AField, const QString &ACaption,
-                          TKDataSource *ASource) {
-        auto *c = new TKCheckBox(AParent);
-        c->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField));
-        c->SetCaption(ACaption);
-        c->SetDataSource(ASource);
-        c->SetFieldName(QString::fromLatin1(AField));
-        KalmoraSizeCheckBox(c);
-        ALayout->addWidget(c);
-        return c;
-    };
-    const auto combo = [](QWidget *AParent, QGridLayout *AGrid, int ARow, const char *AField, const QString &ACaption,
-                          TKDataSource *ASource, const QStringList &AItems) {
-        auto *c = new TKComboBox(AParent);
-        c->setObjectName(QStringLiteral("cbx") + QString::fromLatin1(AField));
-        c->SetItems(AItems);
-        c->SetDataSource(ASource);
-        c->SetFieldName(QString::fromLatin1(AField));
-        KalmoraAddCaptionedRow(AGrid, ARow, 0, ACaption, c);
-        return c;
-    };
-    const auto radios = [](QWidget *AParent, const char *AField, const QString &ACaption, TKDataSource *ASource,
-                           const QStringList &AItems) {
-        auto *r = new TKRadioGroup(AParent);
-        r->setObjectName(QStringLiteral("rgp") + QString::fromLatin1(AField));
-        r->SetCaption(ACaption);
-        r->SetItems(TStringList(AItems));
-        r->SetDataSource(ASource);
-        r->SetFieldName(QString::fromLatin1(AField));
-        r->setMinimumHeight(24 * int(AItems.size()) + 24);
-        r->Loaded();
-        return r;
-    };
+    BuildGeneralPage();
+    BuildLedgerPage();
+    BuildSitesPage();
+    BuildWriteOffPage();
+    resize(560, 640);
+}
 
-    // General
+void TKalmoraCustomAccountingDialogModuleForm::BuildGeneralPage()
+{
+    using namespace KalmoraAccountingSetupLocal;
     auto *general = new QVBoxLayout(tshGeneral);
-    rgpTreatments = radios(tshGeneral, "MULTIPLE_ENTRIES", QStringLiteral("Treatments"), dsGlobalSettings,
-                           {QStringLiteral("Enter a single treatment at a time=N"),
-                            QStringLiteral("Enter multiple treatments at a time=Y")});
+    rgpTreatments = NewRadios(tshGeneral, "MULTIPLE_ENTRIES", QStringLiteral("Treatments"), dsGlobalSettings,
+                              {QStringLiteral("Enter a single treatment at a time=N"),
+                               QStringLiteral("Enter multiple treatments at a time=Y")});
     general->addWidget(rgpTreatments);
     auto *lists = new QGridLayout;
-    combo(tshGeneral, lists, 0, "ENTRY_APPLYOVERPAYMENT", QStringLiteral(" Apply client overpayments during service entry"),
-          dsGlobalSettings,
-          {QStringLiteral("From oldest unapplied payment(s)=Y"), QStringLiteral("From most recent unapplied payment(s)=Z"),
-           QStringLiteral("Same date as service unapplied payments=S"), QStringLiteral("No=N")});
-    combo(tshGeneral, lists, 1, "MULTI_PAYMENT_ENTRY_ORDER", QStringLiteral(" Mutiple payment entry order"), dsUserSettings,
-          {QStringLiteral("Entry order=E"), QStringLiteral("Fee code order=F")});
+    AddCombo(tshGeneral, lists, 0, "ENTRY_APPLYOVERPAYMENT", QStringLiteral(" Apply client overpayments during service entry"),
+             dsGlobalSettings,
+             {QStringLiteral("From oldest unapplied payment(s)=Y"), QStringLiteral("From most recent unapplied payment(s)=Z"),
+              QStringLiteral("Same date as service unapplied payments=S"), QStringLiteral("No=N")});
+    AddCombo(tshGeneral, lists, 1, "MULTI_PAYMENT_ENTRY_ORDER", QStringLiteral(" Mutiple payment entry order"),
+             dsUserSettings, {QStringLiteral("Entry order=E"), QStringLiteral("Fee code order=F")});
     general->addLayout(lists);
     for (const auto &[field, caption, user] : std::initializer_list<std::tuple<const char *, const char *, bool>>{
              {"ENFORCE_BILLINGRULE", "Maximums to be enforced by default", false},
@@ -115,17 +123,17 @@ TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleFo
              {"F6_SHOW_FILENUMBER", "Show claim # on Activities by Invoice", true},
              {"USE_FULL_SERVICE_ENTRY_ONLY", "Always use full service entry screen", true},
              {"ENHANCED_F5_SCREENS", "Enhanced Activity by Service listing", true}}) {
-        TKCheckBox *c = check(tshGeneral, general, field, QString::fromLatin1(caption),
-                              user ? dsUserSettings : dsGlobalSettings);
+        TKCheckBox *c = AddCheck(tshGeneral, general, field, QString::fromLatin1(caption),
+                                 user ? dsUserSettings : dsGlobalSettings);
         if (QLatin1String(field) == QLatin1String("USE_FULL_SERVICE_ENTRY_ONLY"))
             chkFullServiceEntry = c;
     }
     auto *styles = new QGroupBox(QStringLiteral("Default Invoice Style"), tshGeneral);
     auto *stylesGrid = new QGridLayout(styles);
-    cbxClientInvoiceStyle = combo(styles, stylesGrid, 0, "DEFAULTCLIENT_INVOICESTYLEID",
-                                  QStringLiteral(" Default Client Invoice Style"), dsGlobalSettings, {});
-    cbxPayorInvoiceStyle = combo(styles, stylesGrid, 1, "DEFAULTPAYOR_INVOICESTYLEID",
-                                 QStringLiteral(" Default Payor Invoice Style"), dsGlobalSettings, {});
+    cbxClientInvoiceStyle = AddCombo(styles, stylesGrid, 0, "DEFAULTCLIENT_INVOICESTYLEID",
+                                     QStringLiteral(" Default Client Invoice Style"), dsGlobalSettings, {});
+    cbxPayorInvoiceStyle = AddCombo(styles, stylesGrid, 1, "DEFAULTPAYOR_INVOICESTYLEID",
+                                    QStringLiteral(" Default Payor Invoice Style"), dsGlobalSettings, {});
     general->addWidget(styles);
     auto *rules = new QGroupBox(QStringLiteral("Default Billing Rules"), tshGeneral);
     auto *rulesGrid = new QGridLayout(rules);
@@ -134,42 +142,52 @@ TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleFo
              {"DEDUCTIBLE_SHOWONLY", "DEDUCTIBLE_SHOWONLY_FORCE", "Client deductible is show only"},
              {"COPAY_SHOWONLY", "COPAY_SHOWONLY_FORCE", "Client copay is show only"}}) {
         auto *row = new QHBoxLayout;
-        check(rules, row, field, QString::fromLatin1(caption), dsGlobalSettings);
-        check(rules, row, force, QStringLiteral("Force"), dsGlobalSettings);
+        AddCheck(rules, row, field, QString::fromLatin1(caption), dsGlobalSettings);
+        AddCheck(rules, row, force, QStringLiteral("Force"), dsGlobalSettings);
         rulesGrid->addLayout(row, r++, 0);
     }
     general->addWidget(rules);
     general->addStretch(1);
+}
 
-    // General Ledger (never shown in this build)
+// Never shown in this build.
+void TKalmoraCustomAccountingDialogModuleForm::BuildLedgerPage()
+{
+    using namespace KalmoraAccountingSetupLocal;
     auto *ledger = new QVBoxLayout(tshGeneralLedger);
     auto *system = new QGroupBox(QStringLiteral("System Ledger Setup"), tshGeneralLedger);
     auto *systemLayout = new QVBoxLayout(system);
-    check(system, systemLayout, "GL_WRITEDOWN", QStringLiteral("Record write-downs against the original revenue account"),
-          dsGlobalSettings)
+    AddCheck(system, systemLayout, "GL_WRITEDOWN", QStringLiteral("Record write-downs against the original revenue account"),
+             dsGlobalSettings)
         ->setVisible(false);
-    check(system, systemLayout, "GL_EXPORT", QStringLiteral("Export GL to file"), dsGlobalSettings);
+    AddCheck(system, systemLayout, "GL_EXPORT", QStringLiteral("Export GL to file"), dsGlobalSettings);
     ledger->addWidget(system);
     ledger->addStretch(1);
+}
 
-    // Sites
+void TKalmoraCustomAccountingDialogModuleForm::BuildSitesPage()
+{
+    using namespace KalmoraAccountingSetupLocal;
     auto *sites = new QVBoxLayout(tshSites);
     auto *text = new QLabel(QStringLiteral("Kalmora can optionally support separate billing and service locations for "
                                            "centralized billing."),
                             tshSites);
     text->setWordWrap(true);
     sites->addWidget(text);
-    rgpMultipleSites = radios(tshSites, "MULTIPLE_SITE", QStringLiteral("Multiple Sites"), dsGlobalSettings,
-                              {QStringLiteral("Do not use multiple sites=N"), QStringLiteral("Use multiple sites=Y")});
+    rgpMultipleSites = NewRadios(tshSites, "MULTIPLE_SITE", QStringLiteral("Multiple Sites"), dsGlobalSettings,
+                                 {QStringLiteral("Do not use multiple sites=N"), QStringLiteral("Use multiple sites=Y")});
     sites->addWidget(rgpMultipleSites);
-    check(tshSites, sites, "REPORT_DEFAULT_ALLLOCATION", QStringLiteral("All reports to default to ALL locations"),
-          dsUserSettings);
+    AddCheck(tshSites, sites, "REPORT_DEFAULT_ALLLOCATION", QStringLiteral("All reports to default to ALL locations"),
+             dsUserSettings);
     sites->addStretch(1);
+}
 
-    // Auto Write Off
+void TKalmoraCustomAccountingDialogModuleForm::BuildWriteOffPage()
+{
+    using namespace KalmoraAccountingSetupLocal;
     auto *writeOff = new QGridLayout(tshAutoWriteOff);
-    cbxWriteOffPaymentMethod = combo(tshAutoWriteOff, writeOff, 0, "AUTO_WRITEOFF_PAYMENTMETHODID",
-                                     QStringLiteral(" Payment method"), dsGlobalSettings, {});
+    cbxWriteOffPaymentMethod = AddCombo(tshAutoWriteOff, writeOff, 0, "AUTO_WRITEOFF_PAYMENTMETHODID",
+                                        QStringLiteral(" Payment method"), dsGlobalSettings, {});
     int w = 1;
     for (const auto &[field, caption] : std::initializer_list<std::pair<const char *, const char *>>{
              {"AUTO_WRITEOFF_CLAIMCODE", " Claim code"}, {"AUTO_WRITEOFF_REASONCODE", " Reason code"}}) {
@@ -181,7 +199,6 @@ TKalmoraCustomAccountingDialogModuleForm::TKalmoraCustomAccountingDialogModuleFo
         KalmoraAddCaptionedRow(writeOff, w++, 0, QString::fromLatin1(caption), e);
     }
     writeOff->setRowStretch(w, 1);
-    resize(560, 640);
 }
 
 void TKalmoraCustomAccountingDialogModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)

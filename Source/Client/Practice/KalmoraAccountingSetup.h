@@ -33,6 +33,12 @@ public:
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+
+private:
+    void BuildGeneralPage();
+    void BuildLedgerPage();
+    void BuildSitesPage();
+    void BuildWriteOffPage();
 };
 
 class TKalmoraCustomAccountingDialogModule : public TKalmoraDialogModule

@@ -1,6 +1,7 @@
 #include "Practice/KalmoraContactActivityByDocumentModule.h"
 
 #include "DB.h"
+#include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
@@ -11,6 +12,7 @@
 #include "Practice/KalmoraContactDocuments.h"
 #include "Practice/KalmoraContactStorageDialog.h"
 #include "Records/KalmoraScannerFactory.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "Variants.h"
 #include "FieldFormat.h"
@@ -44,7 +46,7 @@ TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule
         FSortByCreateDate = KalmoraCustomResources->User()->Settings()->SortDocListByCreateDate();
 }
 
-// Stays long: filters, columns and actions of one list, each a flat run of settings.
+// Stays long: the filter bar and the columns of one list, each a flat run of settings.
 TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentModuleForm(QObject *AOwner,
                                                                                          QWidget *AParent)
     : TKalmoraEmbeddedModuleForm(AOwner, AParent)
@@ -128,63 +130,47 @@ TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentMo
         LoadDocuments(m->FDocTypeID);
     };
 
-    const auto add = [this](const char *AName, const QString &ACaption) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
-        a->SetCaption(ACaption);
-        a->SetHint(ACaption);
-        return a;
-    };
-    const auto separator = [this, add](const char *AName) { add(AName, QStringLiteral("-")); };
+    BuildActions();
+}
+
+// The toolbar's action rows, in the order shown.
+void TKalmoraContactActivityByDocumentModuleForm::BuildActions()
+{
     const auto hasRows = [this] { return grdDocuments->RowCount() > 0; };
-    actNewDocument = add("actNewDocument", QStringLiteral("New document"));
-    actNewDocument->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ModuleID(), KALMORA_PERMISSION_ADD)); };
-    actNewDocument->OnExecute = [this](TCustomAction *) { NewDocument(); };
-    actEditDocument = add("actEditDocument", QStringLiteral("Edit current document"));
-    actEditDocument->OnUpdate = [this, hasRows](TCustomAction *A) {
-        A->SetEnabled(hasRows() && Granted(ModuleID(), KALMORA_PERMISSION_EDIT));
-    };
-    actEditDocument->OnExecute = [this](TCustomAction *) { EditDocument(); };
-    separator("N1");
-    actViewDoc = add("actViewDoc", QStringLiteral("View current document"));
-    actViewDoc->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
-    actViewDoc->OnExecute = [this](TCustomAction *) { ViewDocument(); };
-    actScanner = add("actScanner", QStringLiteral("Scan document"));
-    actScanner->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ModuleID(), KALMORA_PERMISSION_ADD)); };
-    actScanner->OnExecute = [this](TCustomAction *) { ScanDocument(); };
-    separator("N2");
-    actPrintLabel = add("actPrintLabel", QStringLiteral("Print label"));
-    actPrintLabel->OnUpdate = [this](TCustomAction *A) {
-        const int right = LabelRight(FContactType);
-        A->SetEnabled(right > 0 && Granted(right, KALMORA_PERMISSION_ACCESS));
-    };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
-            PrintContactLabel(m->FContactID, -1);
-    };
-    separator("N3");
-    actSelect = add("actSelect", QStringLiteral("Select current document"));
-    actDeselect = add("actDeselect", QStringLiteral("Deselect current document"));
-    actSelectAll = add("actSelectAll", QStringLiteral("Select all documents"));
-    actDeselectAll = add("actDeselectAll", QStringLiteral("Deselect all documents"));
-    for (TCustomAction *a : {actSelect, actDeselect, actSelectAll, actDeselectAll})
-        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
-    actSelect->OnExecute = [this](TCustomAction *) {
-        SetFlag(grdDocuments->CurrentRow(), true);
+    const auto granted = [this](int APermission) { return Granted(ModuleID(), APermission); };
+    const auto flag = [this](bool AFlagged) {
+        SetFlag(grdDocuments->CurrentRow(), AFlagged);
         UpdateStatus();
     };
-    actDeselect->OnExecute = [this](TCustomAction *) {
-        SetFlag(grdDocuments->CurrentRow(), false);
-        UpdateStatus();
-    };
-    actSelectAll->OnExecute = [this](TCustomAction *) { FlagAll(true); };
-    actDeselectAll->OnExecute = [this](TCustomAction *) { FlagAll(false); };
-    separator("N4");
-    actDeleteDocuments = add("actDeleteDocuments", QStringLiteral("Delete selected documents(s)"));
-    actDeleteDocuments->setShortcut(QKeySequence(Qt::Key_Delete));
-    actDeleteDocuments->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FSelections->Count() > 0 && Granted(ModuleID(), KALMORA_PERMISSION_DELETE));
-    };
-    actDeleteDocuments->OnExecute = [this](TCustomAction *) { DeleteDocuments(); };
+    AddActionRows(actPublics, {
+        {&actNewDocument, "actNewDocument", "New document", nullptr, -1,
+         [=] { return granted(KALMORA_PERMISSION_ADD); }, [this] { NewDocument(); }},
+        {&actEditDocument, "actEditDocument", "Edit current document", nullptr, -1,
+         [=] { return hasRows() && granted(KALMORA_PERMISSION_EDIT); }, [this] { EditDocument(); }},
+        {nullptr, "N1", "-", nullptr, -1, nullptr, nullptr},
+        {&actViewDoc, "actViewDoc", "View current document", nullptr, -1, hasRows, [this] { ViewDocument(); }},
+        {&actScanner, "actScanner", "Scan document", nullptr, -1, [=] { return granted(KALMORA_PERMISSION_ADD); },
+         [this] { ScanDocument(); }},
+        {nullptr, "N2", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintLabel, "actPrintLabel", "Print label", nullptr, -1,
+         [this] {
+             const int right = LabelRight(FContactType);
+             return right > 0 && Granted(right, KALMORA_PERMISSION_ACCESS);
+         },
+         [this] {
+             if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
+                 PrintContactLabel(m->FContactID, -1);
+         }},
+        {nullptr, "N3", "-", nullptr, -1, nullptr, nullptr},
+        {&actSelect, "actSelect", "Select current document", nullptr, -1, hasRows, [=] { flag(true); }},
+        {&actDeselect, "actDeselect", "Deselect current document", nullptr, -1, hasRows, [=] { flag(false); }},
+        {&actSelectAll, "actSelectAll", "Select all documents", nullptr, -1, hasRows, [this] { FlagAll(true); }},
+        {&actDeselectAll, "actDeselectAll", "Deselect all documents", nullptr, -1, hasRows, [this] { FlagAll(false); }},
+        {nullptr, "N4", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteDocuments, "actDeleteDocuments", "Delete selected documents(s)", nullptr, -1,
+         [=, this] { return FSelections->Count() > 0 && granted(KALMORA_PERMISSION_DELETE); },
+         [this] { DeleteDocuments(); }, QKeySequence(Qt::Key_Delete)},
+    }, TKalmoraActionHint::Caption);
 }
 
 TKalmoraContactActivityByDocumentModuleForm::~TKalmoraContactActivityByDocumentModuleForm() = default;
@@ -268,19 +254,9 @@ void TKalmoraContactActivityByDocumentModuleForm::LoadDocuments(int ADocTypeID)
         return;
     int current = -1;
     {
-        const bool updating = FUpdating;
-        FUpdating = true;
+        const TFlagScope updating(FUpdating);
         grdDocuments->BeginUpdate();
-        struct TEnd
-        {
-            TKalmoraContactActivityByDocumentModuleForm *Form;
-            bool Updating;
-            ~TEnd()
-            {
-                Form->grdDocuments->EndUpdate();
-                Form->FUpdating = Updating;
-            }
-        } end{this, updating};
+        const TFinally end{[this] { grdDocuments->EndUpdate(); }};
         FSelections->Clear();
         FTotalItems = 0;
         grdDocuments->ClearRows(true);

@@ -104,6 +104,7 @@ protected:
     QString FContactType;
 
 private:
+    void BuildActions();
     void UpdateStatus();
     void FlagAll(bool AFlagged);
 

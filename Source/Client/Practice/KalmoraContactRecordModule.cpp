@@ -528,14 +528,6 @@ void TKalmoraContactRecordForm::ShowFieldHint(QWidget *AControl, const QString &
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AMessage, QString());
 }
 
-TCustomAction *TKalmoraContactRecordForm::AddPublicAction(const char *AName, const char *ACaption, const char *AHint)
-{
-    TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-    a->SetCaption(QString::fromLatin1(ACaption));
-    a->SetHint(QString::fromLatin1(AHint));
-    return a;
-}
-
 void TKalmoraContactRecordForm::AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage)
 {
     using KalmoraRecordsParts::Bound;

@@ -137,8 +137,6 @@ public:
     void ShowCaption(int ACaptionID, const QString &ACaption, int AImageIndex) override;
 
 protected:
-    // A published action of the screen, its caption also its text.
-    TCustomAction *AddPublicAction(const char *AName, const char *ACaption, const char *AHint);
     // Street, city, region, postal code and country of the contact row, in
     // that order, on a page of the screen.
     void AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage);

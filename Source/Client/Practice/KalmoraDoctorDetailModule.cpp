@@ -2,6 +2,7 @@
 
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
@@ -46,7 +47,6 @@ QStringList TKalmoraDoctorDetailModuleForm::Qualifiers()
             QStringLiteral("Taxonomy Code=ZZ")};
 }
 
-// Stays long: one page of bound controls in screen order, then its grid and actions.
 TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactRecordForm(AOwner, AParent)
 {
@@ -66,6 +66,36 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
     FRecordModuleID = 10041;
     FNavigationFunc = QStringLiteral("Doctors");
 
+    BuildPhysiciansPage();
+    BuildPayorNumbersPage();
+    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
+        if (!IsUpdating() && Module())
+            ApplyChanges();
+        edtSearchPayor->clear();
+    };
+    pgcDetails->OnChange = [this](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        if (IsUpdating() || !Module())
+            return;
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (pgcDetails->ActivePage() == tshPayorNumbers)
+            LoadBillingNumbers();
+    };
+
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(Contact, QStringLiteral("DOCTOR_DETAIL"), dsDetail, false);
+    UsePracticeAddressCaptions();
+    TStringList defaults;
+    defaults.Add(QStringLiteral("CONTACT_TYPE=DR"));
+    dsContact->SetDefaultValues(defaults);
+
+    BuildActions();
+}
+
+void TKalmoraDoctorDetailModuleForm::BuildPhysiciansPage()
+{
+    using namespace KalmoraDoctorDetailModuleLocal;
     tshGeneral->SetCaption(QStringLiteral("Physicians"));
     QWidget *p = tshGeneral;
     TKalmoraRecordPageGrid g(p);
@@ -95,7 +125,12 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
     g.Finish();
     PhoneEdits = {edtWorkPhone, edtFax, edtOtherPhone};
     BindWarnings();
+}
 
+// Billing numbers per payor, found by the payor's name.
+void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
+{
+    using namespace KalmoraDoctorDetailModuleLocal;
     tshPayorNumbers = pgcDetails->AddPage(false);
     tshPayorNumbers->setObjectName(QStringLiteral("tshPayorNumbers"));
     tshPayorNumbers->SetCaption(QStringLiteral("Payor #'s"));
@@ -126,72 +161,43 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
             [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
     connect(edtSearchPayor, &QLineEdit::editingFinished, this,
             [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
+}
 
-    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
-        if (!IsUpdating() && Module())
-            ApplyChanges();
-        edtSearchPayor->clear();
-    };
-    pgcDetails->OnChange = [this](QObject *Sender) {
-        pgcDetailsChange(Sender);
-        if (IsUpdating() || !Module())
-            return;
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        if (pgcDetails->ActivePage() == tshPayorNumbers)
-            LoadBillingNumbers();
-    };
-
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("DOCTOR_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions();
-    TStringList defaults;
-    defaults.Add(QStringLiteral("CONTACT_TYPE=DR"));
-    dsContact->SetDefaultValues(defaults);
-
+void TKalmoraDoctorDetailModuleForm::BuildActions()
+{
     const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
-    actNewDoctor = AddPublicAction("actNewDoctor", "New doctor", "New doctor");
-    actNewDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(10041, KALMORA_PERMISSION_ADD)); };
-    actNewDoctor->OnExecute = [this](TCustomAction *) { NewRecord(); };
-    actPublics->Add(QStringLiteral("Sep1"), QStringLiteral("-"));
-    actPrintLabel = AddPublicAction("actPrintLabel", "Print doctor label(s)", "Print label for current doctor");
-    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(33030, KALMORA_PERMISSION_ACCESS));
+    const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
+        return [this, AStep] {
+            if (!Module())
+                return;
+            ApplyChanges();
+            if (RecordID() > 0)
+                AStep();
+        };
     };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        if (!Module())
-            return;
-        ApplyChanges();
-        if (RecordID() > 0)
-            PrintContactLabel(RecordID(), -1);
+    const auto granted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
+        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
     };
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actDoctorContactLogs = AddPublicAction("actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs");
-    actDoctorContactLogs->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10018, KALMORA_PERMISSION_ACCESS));
-    };
-    actDoctorContactLogs->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (RecordID() > 0)
-            OpenContactLogs(RecordID());
-    };
-    actDocuments = AddPublicAction("actDocuments", "Doctor Documents", "Doctor Documents");
-    actDocuments->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10300, KALMORA_PERMISSION_ACCESS));
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        if (!Module())
-            return;
-        ApplyChanges();
-        if (RecordID() > 0)
-            Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()});
-    };
-    actPublics->Add(QStringLiteral("Sep3"), QStringLiteral("-"));
-    actDeleteDoctor = AddPublicAction("actDeleteDoctor", "Delete current doctor", "Delete current doctor");
-    actDeleteDoctor->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10041, KALMORA_PERMISSION_DELETE));
-    };
-    actDeleteDoctor->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+    AddActionRows(actPublics, {
+        {&actNewDoctor, "actNewDoctor", "New doctor", "New doctor", -1,
+         [this] { return Granted(10041, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+        {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", "Print label for current doctor", -1,
+         granted(33030, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs", -1,
+         granted(10018, KALMORA_PERMISSION_ACCESS),
+         [this] {
+             ApplyChanges();
+             if (RecordID() > 0)
+                 OpenContactLogs(RecordID());
+         }},
+        {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, granted(10300, KALMORA_PERMISSION_ACCESS),
+         savedThen([this] { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()}); })},
+        {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteDoctor, "actDeleteDoctor", "Delete current doctor", "Delete current doctor", -1,
+         granted(10041, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+    });
 }
 
 void TKalmoraDoctorDetailModuleForm::LoadLookups()

@@ -52,6 +52,11 @@ protected:
     void LoadLookups() override;
     void DetailOpened(TDataSet *ADetail) override;
     void RecordLoaded() override;
+
+private:
+    void BuildPhysiciansPage();
+    void BuildPayorNumbersPage();
+    void BuildActions();
 };
 
 class TKalmoraDoctorDetailModule : public TKalmoraDetailModule

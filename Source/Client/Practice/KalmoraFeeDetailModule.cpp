@@ -5,6 +5,7 @@
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "Editors/OrbelEdits.h"
+#include "Finally.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "FormControls/OrbelRadioGroup.h"
@@ -13,6 +14,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -197,6 +199,51 @@ TKDBGrid *ChildGrid(QWidget *AParent, const char *AName, TDataSource *ASource)
     return grid;
 }
 
+// The fee page's grid as its rows are added: a caption beside each control,
+// check boxes over two columns, every control bound to the fee.
+struct TFeePageGrid
+{
+    QWidget *Page;
+    QGridLayout *Grid;
+    TKDataSource *Source;
+    int Row = 0;
+
+    TKControlLabel *Label(QWidget *AControl, const QString &ACaption, int ACol = 0)
+    {
+        auto *l = new TKControlLabel(Page);
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        Grid->addWidget(l, Row, ACol);
+        Grid->addWidget(AControl, Row, ACol + 1);
+        return l;
+    }
+    template <class T>
+    T *Bind(T *AEdit, const char *AName, const char *AField)
+    {
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AEdit->SetDataSource(Source);
+        AEdit->SetFieldName(QString::fromLatin1(AField));
+        return AEdit;
+    }
+    TKNumericEdit *Number(const char *AName, const char *AField, int APrecision)
+    {
+        auto *e = Bind(new TKNumericEdit(Page), AName, AField);
+        e->SetPrecision(APrecision);
+        return e;
+    }
+    TKCheckBox *Check(const char *AName, const char *AField, const QString &ACaption, int ACol = 1)
+    {
+        auto *c = new TKCheckBox(Page);
+        c->setObjectName(QString::fromLatin1(AName));
+        c->SetCaption(ACaption);
+        c->SetDataSource(Source);
+        c->SetFieldName(QString::fromLatin1(AField));
+        c->setMinimumHeight(20);
+        Grid->addWidget(c, Row, ACol, 1, 2);
+        return c;
+    }
+};
+
 } // namespace KalmoraFeeDetailModuleLocal
 
 TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidget *AParent)
@@ -233,7 +280,9 @@ TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidge
 
     BuildFeeTab();
     BuildPayorRatesTab();
-    BuildOtherTabs();
+    BuildInventoryTab();
+    BuildProviderTypesTab();
+    BuildSelfBookingTab();
     InitLabels(Housekeeping, QStringLiteral("FEE_DETAIL"), dsFee, false);
     InitLabels(Housekeeping, QStringLiteral("PAYOR_RATE"), dsPayorRate, false);
     for (TKComboBox *box : findChildren<TKComboBox *>())
@@ -242,28 +291,19 @@ TKalmoraFeeDetailModuleForm::TKalmoraFeeDetailModuleForm(QObject *AOwner, QWidge
         if (TStringList *defaults = KalmoraCustomResources->GetDBDefaultValues(QStringLiteral("FEE")))
             dsFee->SetDefaultValues(*defaults);
 
-    actNewFee = actPublics->Add(QStringLiteral("actNewFee"), QStringLiteral("New fee"));
-    actNewFee->SetHint(QStringLiteral("New Fee Code"));
-    actNewFee->SetImageIndex(0);
-    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
-    actShowFeeList = actPublics->Add(QStringLiteral("actShowFeeList"), QStringLiteral("Show fee list"));
-    actShowFeeList->setShortcut(QKeySequence(Qt::Key_F4));
-    actShowFeeList->SetImageIndex(8);
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actDeleteFee = actPublics->Add(QStringLiteral("actDeleteFee"), QStringLiteral("Delete current fee"));
-    actDeleteFee->SetHint(QStringLiteral("Delete current fee code"));
-    actDeleteFee->SetImageIndex(1);
-    actNewFee->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_ADD, -1));
-    };
-    actNewFee->OnExecute = [this](TCustomAction *) { NewFee(); };
-    actShowFeeList->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(FeeListID, KALMORA_PERMISSION_ACCESS, -1)); };
-    actShowFeeList->OnExecute = [this](TCustomAction *) { ShowFeeList(); };
-    actDeleteFee->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(pgcDetails->ActivePage() == tshGeneral
-                      && Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_DELETE, -1));
-    };
-    actDeleteFee->OnExecute = [this](TCustomAction *) { DeleteFee(); };
+    const int fee = TKalmoraFeeDetailModule::ID();
+    AddActionRows(actPublics, {
+        {&actNewFee, "actNewFee", "New fee", "New Fee Code", 0,
+         [this, fee] { return Granted(fee, KALMORA_PERMISSION_ADD, -1); }, [this] { NewFee(); }},
+        {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actShowFeeList, "actShowFeeList", "Show fee list", nullptr, 8,
+         [this] { return Granted(FeeListID, KALMORA_PERMISSION_ACCESS, -1); }, [this] { ShowFeeList(); },
+         QKeySequence(Qt::Key_F4)},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteFee, "actDeleteFee", "Delete current fee", "Delete current fee code", 1,
+         [this, fee] { return pgcDetails->ActivePage() == tshGeneral && Granted(fee, KALMORA_PERMISSION_DELETE, -1); },
+         [this] { DeleteFee(); }},
+    });
 
     pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&ToPage) {
         // Leaving a tab sends what it holds; a refused save keeps the tab.
@@ -290,103 +330,15 @@ TKalmoraFeeDetailModuleForm::~TKalmoraFeeDetailModuleForm()
     dsPayorRate->OnChange = nullptr;
 }
 
-// Stays long: the fee page is a flat list of bound controls in screen order.
 void TKalmoraFeeDetailModuleForm::BuildFeeTab()
 {
     using namespace KalmoraFeeDetailModuleLocal;
     auto *grid = new QGridLayout(tshGeneral);
     grid->setContentsMargins(8, 8, 8, 8);
-    int row = 0;
-    const auto label = [&](QWidget *AControl, const QString &ACaption, int ACol = 0) {
-        auto *l = new TKControlLabel(tshGeneral);
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        grid->addWidget(l, row, ACol);
-        grid->addWidget(AControl, row, ACol + 1);
-        return l;
-    };
-    const auto bind = [this](auto *AEdit, const char *AName, const char *AField) {
-        AEdit->setObjectName(QString::fromLatin1(AName));
-        AEdit->SetDataSource(dsFee);
-        AEdit->SetFieldName(QString::fromLatin1(AField));
-        return AEdit;
-    };
-    const auto number = [&](const char *AName, const char *AField, int APrecision) {
-        auto *e = bind(new TKNumericEdit(tshGeneral), AName, AField);
-        e->SetPrecision(APrecision);
-        return e;
-    };
-    const auto check = [&](const char *AName, const char *AField, const QString &ACaption, int ACol = 1) {
-        auto *c = new TKCheckBox(tshGeneral);
-        c->setObjectName(QString::fromLatin1(AName));
-        c->SetCaption(ACaption);
-        c->SetDataSource(dsFee);
-        c->SetFieldName(QString::fromLatin1(AField));
-        c->setMinimumHeight(20);
-        grid->addWidget(c, row, ACol, 1, 2);
-        return c;
-    };
-
-    edtCode = bind(new TKTextEdit(tshGeneral), "edtCode", "CODE");
-    label(edtCode, QStringLiteral(" Code"));
-    check("chkCanModifyDescription", "CAN_MODIFY_DESCRIPTION", QStringLiteral("Can change description?"), 2);
-    ++row;
-    edtDescription = bind(new TKTextEdit(tshGeneral), "edtDescription", "DESCRIPTION");
-    label(edtDescription, QStringLiteral(" Description"));
-    ++row;
-    cbxLedgerAccount = bind(new TKComboBox(tshGeneral), "cbxLedgerAccount", "LEDGERACCOUNT_ID");
-    lblLedgerAccount = label(cbxLedgerAccount, QStringLiteral(" Ledger Account"));
-    cbxFeeType = bind(new TKComboBox(tshGeneral), "cbxFeeType", "FEE_TYPEID");
-    label(cbxFeeType, QStringLiteral(" Fee Type"), 2);
-    ++row;
-    cbxLocation = bind(new TKComboBox(tshGeneral), "cbxLocation", "LOCATION_ID");
-    label(cbxLocation, QStringLiteral(" Used by Location"));
-    cbxPayrollType = bind(new TKComboBox(tshGeneral), "cbxPayrollType", "PAYROLLTYPE_ID");
-    label(cbxPayrollType, QStringLiteral(" Payroll Type"), 2);
-    ++row;
-    cbxTimesheetType = bind(new TKComboBox(tshGeneral), "cbxTimesheetType", "TIMESHEET_TYPE");
-    cbxTimesheetType->SetItems(QStringList{
-        QStringLiteral("Chargeable=C"), QStringLiteral("Compassionate Leave=L"), QStringLiteral("Holiday=H"),
-        QStringLiteral("Lunch=N"), QStringLiteral("Other=X"), QStringLiteral("Personal Time=P"),
-        QStringLiteral("Professional Development=D"), QStringLiteral("Time without pay=T"), QStringLiteral("Vacation=V")});
-    label(cbxTimesheetType, QStringLiteral(" Timesheet Type"));
-    chkClientRequired = check("chkClientRequired", "CLIENT_REQUIRED_ON_TIMESHEET",
-                              QStringLiteral("Client is required on timesheet"), 2);
-    ++row;
-
-    // Defaults of service entry.
-    edtDuration = number("edtDuration", "DURATION", 0);
-    label(edtDuration, QStringLiteral(" Default Duration"));
-    edtVisits = number("edtVisits", "VISITS", 0);
-    label(edtVisits, QStringLiteral(" Default Visits"), 2);
-    ++row;
-    edtQuantity = number("edtQuantity", "QUANTITY", 0);
-    label(edtQuantity, QStringLiteral(" Default Quantity"));
-    edtUnits = number("edtUnits", "UNITS", 0);
-    label(edtUnits, QStringLiteral(" Default Units"), 2);
-    ++row;
-    edtUnitDuration = number("edtUnitDuration", "UNIT_DURATION", 0);
-    label(edtUnitDuration, QStringLiteral(" Time per Unit"));
-    auto *productivity = number("edtProductivityDuration", "PRODUCTIVITY_DURATION", 2);
-    productivity->SetDisplayFormat(QStringLiteral("%2.2f"));
-    label(productivity, QStringLiteral(" Productivity duration"), 2);
-    ++row;
-    auto *postDuration = number("edtPostTreatmentDuration", "POST_TREATMENT_DURATION", 0);
-    label(postDuration, QStringLiteral(" Post treatment duration"));
-    auto *postDescription = bind(new TKTextEdit(tshGeneral), "edtPostTreatmentDescription", "POST_TREATMENT_DESCRIPTION");
-    label(postDescription, QStringLiteral(" Post treatment description"), 2);
-    ++row;
-    // Typing one default count empties the other.
-    edtVisits->OnChange = [this](QObject *) {
-        if (!FUpdating && !edtVisits->AsValue().isEmpty() && !edtQuantity->AsValue().isEmpty())
-            edtQuantity->ChangeValue(QString());
-    };
-    edtQuantity->OnChange = [this](QObject *) {
-        if (!FUpdating && !edtQuantity->AsValue().isEmpty() && !edtVisits->AsValue().isEmpty())
-            edtVisits->ChangeValue(QString());
-    };
-
-    BuildRateGroup(tshGeneral, grid, row++, QStringLiteral("Rate"), dsFee, Rate);
+    TFeePageGrid page{tshGeneral, grid, dsFee};
+    BuildFeeCodeRows(page);
+    BuildFeeDefaultRows(page);
+    BuildRateGroup(tshGeneral, grid, page.Row++, QStringLiteral("Rate"), dsFee, Rate);
     gbxRate = Rate.Group;
     Rate.Group->OnChange = [this](QObject *) { UpdateRateControls(); };
     Rate.Group->OnClick = [this](QObject *) {
@@ -396,22 +348,99 @@ void TKalmoraFeeDetailModuleForm::BuildFeeTab()
                 break;
             }
     };
+    BuildFeeFlagRows(page);
+    BuildFeeUsageAndTaxes(page);
+}
 
-    check("chkChargeableToClient", "CHARGEABLE_TO_CLIENT", QStringLiteral("Fee chargeable to client only"), 0);
-    chkProduct = check("chkProduct", "IS_PRODUCT", QStringLiteral("Product?"), 2);
-    ++row;
-    check("chkProgressNoteRequired", "PROGRESSNOTE_REQUIRED", QStringLiteral("Progress note required"), 0);
-    check("chkSplitInfoRequired", "SPLITINFO_REQUIRED", QStringLiteral("Split info required"), 2);
-    ++row;
-    check("chkTimedFeeCode", "TIMED_FEECODE", QStringLiteral("Timed Fee Code"), 0);
-    check("chkTeletherapy", "TELETHERAPY", QStringLiteral("Teletherapy?"), 2);
-    ++row;
-    check("chkMIPS", "IS_PQRS", QStringLiteral("MIPS Code"), 0);
-    check("chkFunctional", "IS_FUNCTIONAL", QStringLiteral("Functional Code"), 2);
-    ++row;
+// Code, description, ledger account and fee type, office and payroll type, timesheet type.
+void TKalmoraFeeDetailModuleForm::BuildFeeCodeRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage)
+{
+    edtCode = APage.Bind(new TKTextEdit(tshGeneral), "edtCode", "CODE");
+    APage.Label(edtCode, QStringLiteral(" Code"));
+    APage.Check("chkCanModifyDescription", "CAN_MODIFY_DESCRIPTION", QStringLiteral("Can change description?"), 2);
+    ++APage.Row;
+    edtDescription = APage.Bind(new TKTextEdit(tshGeneral), "edtDescription", "DESCRIPTION");
+    APage.Label(edtDescription, QStringLiteral(" Description"));
+    ++APage.Row;
+    cbxLedgerAccount = APage.Bind(new TKComboBox(tshGeneral), "cbxLedgerAccount", "LEDGERACCOUNT_ID");
+    lblLedgerAccount = APage.Label(cbxLedgerAccount, QStringLiteral(" Ledger Account"));
+    cbxFeeType = APage.Bind(new TKComboBox(tshGeneral), "cbxFeeType", "FEE_TYPEID");
+    APage.Label(cbxFeeType, QStringLiteral(" Fee Type"), 2);
+    ++APage.Row;
+    cbxLocation = APage.Bind(new TKComboBox(tshGeneral), "cbxLocation", "LOCATION_ID");
+    APage.Label(cbxLocation, QStringLiteral(" Used by Location"));
+    cbxPayrollType = APage.Bind(new TKComboBox(tshGeneral), "cbxPayrollType", "PAYROLLTYPE_ID");
+    APage.Label(cbxPayrollType, QStringLiteral(" Payroll Type"), 2);
+    ++APage.Row;
+    cbxTimesheetType = APage.Bind(new TKComboBox(tshGeneral), "cbxTimesheetType", "TIMESHEET_TYPE");
+    cbxTimesheetType->SetItems(QStringList{
+        QStringLiteral("Chargeable=C"), QStringLiteral("Compassionate Leave=L"), QStringLiteral("Holiday=H"),
+        QStringLiteral("Lunch=N"), QStringLiteral("Other=X"), QStringLiteral("Personal Time=P"),
+        QStringLiteral("Professional Development=D"), QStringLiteral("Time without pay=T"), QStringLiteral("Vacation=V")});
+    APage.Label(cbxTimesheetType, QStringLiteral(" Timesheet Type"));
+    chkClientRequired = APage.Check("chkClientRequired", "CLIENT_REQUIRED_ON_TIMESHEET",
+                                QStringLiteral("Client is required on timesheet"), 2);
+    ++APage.Row;
+    cbxFeeType->OnListItemChange = [this](QObject *, const QString &) { FeeTypeChosen(); };
+    cbxLedgerAccount->OnListItemChange = [this](QObject *, const QString &) { UpdateLedgerAccountMark(); };
+    cbxLocation->OnListItemChange = [this](QObject *, const QString &) {
+        if (!FUpdating && cbxLocation->ValueExists())
+            LoadChargeTaxes(cbxLocation->AsInteger());
+    };
+}
+
+// The defaults of service entry.
+void TKalmoraFeeDetailModuleForm::BuildFeeDefaultRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage)
+{
+    edtDuration = APage.Number("edtDuration", "DURATION", 0);
+    APage.Label(edtDuration, QStringLiteral(" Default Duration"));
+    edtVisits = APage.Number("edtVisits", "VISITS", 0);
+    APage.Label(edtVisits, QStringLiteral(" Default Visits"), 2);
+    ++APage.Row;
+    edtQuantity = APage.Number("edtQuantity", "QUANTITY", 0);
+    APage.Label(edtQuantity, QStringLiteral(" Default Quantity"));
+    edtUnits = APage.Number("edtUnits", "UNITS", 0);
+    APage.Label(edtUnits, QStringLiteral(" Default Units"), 2);
+    ++APage.Row;
+    edtUnitDuration = APage.Number("edtUnitDuration", "UNIT_DURATION", 0);
+    APage.Label(edtUnitDuration, QStringLiteral(" Time per Unit"));
+    auto *productivity = APage.Number("edtProductivityDuration", "PRODUCTIVITY_DURATION", 2);
+    productivity->SetDisplayFormat(QStringLiteral("%2.2f"));
+    APage.Label(productivity, QStringLiteral(" Productivity duration"), 2);
+    ++APage.Row;
+    auto *postDuration = APage.Number("edtPostTreatmentDuration", "POST_TREATMENT_DURATION", 0);
+    APage.Label(postDuration, QStringLiteral(" Post treatment duration"));
+    auto *postDescription = APage.Bind(new TKTextEdit(tshGeneral), "edtPostTreatmentDescription", "POST_TREATMENT_DESCRIPTION");
+    APage.Label(postDescription, QStringLiteral(" Post treatment description"), 2);
+    ++APage.Row;
+    // Typing one default count empties the other.
+    edtVisits->OnChange = [this](QObject *) {
+        if (!FUpdating && !edtVisits->AsValue().isEmpty() && !edtQuantity->AsValue().isEmpty())
+            edtQuantity->ChangeValue(QString());
+    };
+    edtQuantity->OnChange = [this](QObject *) {
+        if (!FUpdating && !edtQuantity->AsValue().isEmpty() && !edtVisits->AsValue().isEmpty())
+            edtVisits->ChangeValue(QString());
+    };
+}
+
+void TKalmoraFeeDetailModuleForm::BuildFeeFlagRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage)
+{
+    APage.Check("chkChargeableToClient", "CHARGEABLE_TO_CLIENT", QStringLiteral("Fee chargeable to client only"), 0);
+    chkProduct = APage.Check("chkProduct", "IS_PRODUCT", QStringLiteral("Product?"), 2);
+    ++APage.Row;
+    APage.Check("chkProgressNoteRequired", "PROGRESSNOTE_REQUIRED", QStringLiteral("Progress note required"), 0);
+    APage.Check("chkSplitInfoRequired", "SPLITINFO_REQUIRED", QStringLiteral("Split info required"), 2);
+    ++APage.Row;
+    APage.Check("chkTimedFeeCode", "TIMED_FEECODE", QStringLiteral("Timed Fee Code"), 0);
+    APage.Check("chkTeletherapy", "TELETHERAPY", QStringLiteral("Teletherapy?"), 2);
+    ++APage.Row;
+    APage.Check("chkMIPS", "IS_PQRS", QStringLiteral("MIPS Code"), 0);
+    APage.Check("chkFunctional", "IS_FUNCTIONAL", QStringLiteral("Functional Code"), 2);
+    ++APage.Row;
     // Bound but never shown in this build: their values pass through.
-    chkIEPRequired = check("chkIEPRequired", "IEP_REQUIRED", QStringLiteral("Communicator Form required"), 0);
-    chkIEPFormRequired = check("chkIEPFormRequired", "IEP_FORM_REQUIRED", QStringLiteral("IEP Confirmation Form required"), 2);
+    chkIEPRequired = APage.Check("chkIEPRequired", "IEP_REQUIRED", QStringLiteral("Communicator Form required"), 0);
+    chkIEPFormRequired = APage.Check("chkIEPFormRequired", "IEP_FORM_REQUIRED", QStringLiteral("IEP Confirmation Form required"), 2);
     chkIEPRequired->setVisible(false);
     chkIEPFormRequired->setVisible(false);
     chkIEPRequired->OnClick = [this](QObject *) {
@@ -422,24 +451,21 @@ void TKalmoraFeeDetailModuleForm::BuildFeeTab()
         if (!FUpdating && chkIEPFormRequired->Checked())
             chkIEPRequired->SetChecked(false);
     };
-    ++row;
+    ++APage.Row;
     chkProduct->OnClick = [this](QObject *) {
         if (!FUpdating)
             SetInventoryVisible(chkProduct->Checked(), QString());
     };
-    cbxFeeType->OnListItemChange = [this](QObject *, const QString &) { FeeTypeChosen(); };
-    cbxLedgerAccount->OnListItemChange = [this](QObject *, const QString &) { UpdateLedgerAccountMark(); };
-    cbxLocation->OnListItemChange = [this](QObject *, const QString &) {
-        if (!FUpdating && cbxLocation->ValueExists())
-            LoadChargeTaxes(cbxLocation->AsInteger());
-    };
+}
 
+void TKalmoraFeeDetailModuleForm::BuildFeeUsageAndTaxes(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage)
+{
     auto *usage = new QGroupBox(QStringLiteral("Usage Rule"), tshGeneral);
     auto *usageLayout = new QVBoxLayout(usage);
-    memUsageRule = bind(new TKMemo(usage), "memUsageRule", "USAGE_RULE");
+    memUsageRule = APage.Bind(new TKMemo(usage), "memUsageRule", "USAGE_RULE");
     memUsageRule->setMinimumHeight(48);
     usageLayout->addWidget(memUsageRule);
-    grid->addWidget(usage, row++, 0, 1, 4);
+    APage.Grid->addWidget(usage, APage.Row++, 0, 1, 4);
 
     auto *taxes = new QGroupBox(QStringLiteral("Charge Taxes"), tshGeneral);
     auto *taxLayout = new QVBoxLayout(taxes);
@@ -455,17 +481,25 @@ void TKalmoraFeeDetailModuleForm::BuildFeeTab()
     grdTaxes->setWordWrap(false);
     connect(grdTaxes, &QTableWidget::cellClicked, this, [this](int ARow, int ACol) { ToggleTaxCell(ARow, ACol); });
     taxLayout->addWidget(grdTaxes);
-    grid->addWidget(taxes, row++, 0, 1, 4);
-    grid->setRowStretch(row, 1);
-    grid->setColumnStretch(1, 1);
-    grid->setColumnStretch(3, 1);
+    APage.Grid->addWidget(taxes, APage.Row++, 0, 1, 4);
+    APage.Grid->setRowStretch(APage.Row, 1);
+    APage.Grid->setColumnStretch(1, 1);
+    APage.Grid->setColumnStretch(3, 1);
 }
 
-// Stays long: the rate grid, its columns and their edit rules read best in one place.
 void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
 {
-    using namespace KalmoraFeeDetailModuleLocal;
     auto *layout = new QHBoxLayout(tshPayorRates);
+    layout->addWidget(BuildPayorRateGrid(), 1);
+    layout->addWidget(BuildPayorRateDetail(), 2);
+    BuildPayorRateActions();
+    BindPayorRateGrid();
+}
+
+// The payors that have a rate of their own, a flag column before them.
+QWidget *TKalmoraFeeDetailModuleForm::BuildPayorRateGrid()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
     auto *payors = new QGroupBox(QStringLiteral("Payors"), tshPayorRates);
     auto *payorsLayout = new QVBoxLayout(payors);
     grdPayorRates = ChildGrid(payors, "grdPayorRates", dsPayorRates);
@@ -493,8 +527,13 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
         Handled = true;
     };
     payorsLayout->addWidget(grdPayorRates);
-    layout->addWidget(payors, 1);
+    return payors;
+}
 
+// The chosen payor's rate rule beside the fee's own, its defaults, modifiers and flags.
+QWidget *TKalmoraFeeDetailModuleForm::BuildPayorRateDetail()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
     auto *detail = new QWidget(tshPayorRates);
     auto *grid = new QGridLayout(detail);
     int row = 0;
@@ -567,8 +606,11 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
         grid->addWidget(c, row++, 0, 1, 4);
     }
     grid->setRowStretch(row, 1);
-    layout->addWidget(detail, 2);
+    return detail;
+}
 
+void TKalmoraFeeDetailModuleForm::BuildPayorRateActions()
+{
     actPayorRates = new TCustomActionList(this);
     actNewPayorRate = actPayorRates->Add(QStringLiteral("actNewPayorRate"), QStringLiteral("New payor rate"));
     actFlagPayorRate = actPayorRates->Add(QStringLiteral("actFlagPayorRate"), QStringLiteral("Flag current payor rate"));
@@ -593,7 +635,11 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
         };
         a->OnExecute = [this, mode](TCustomAction *) { FlagPayorRate(mode); };
     }
+}
 
+// The rate grid's edit rules.
+void TKalmoraFeeDetailModuleForm::BindPayorRateGrid()
+{
     grdPayorRates->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         // A new rate starts as a copy of the fee's own rule.
         static const QStringList copied{QStringLiteral("RATE"), QStringLiteral("DURATION"), QStringLiteral("QUANTITY"),
@@ -642,11 +688,10 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRatesTab()
     };
 }
 
-// Stays long: three small grids set up one after the other.
-void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
+// Inventory: stock per office, supplier and cost price of the fee.
+void TKalmoraFeeDetailModuleForm::BuildInventoryTab()
 {
     using namespace KalmoraFeeDetailModuleLocal;
-    // Inventory: stock per office, supplier and cost price of the fee.
     auto *inventory = new QVBoxLayout(tshInventory);
     auto *top = new QHBoxLayout;
     cbxSupplier = new TKComboBox(tshInventory);
@@ -678,8 +723,12 @@ void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
             MarkChanged(KalmoraFeeDetailModuleLocal::InventoryDataSet);
     };
     inventory->addWidget(grdInventory, 1);
+}
 
-    // Provider types allowed to bill the fee.
+// Provider types allowed to bill the fee.
+void TKalmoraFeeDetailModuleForm::BuildProviderTypesTab()
+{
+    using namespace KalmoraFeeDetailModuleLocal;
     auto *types = new QVBoxLayout(tshProviderTypes);
     grdProviderTypes = ChildGrid(tshProviderTypes, "grdProviderTypes", dsProviderTypes);
     auto *flags = grdProviderTypes->AddColumn<TKDBImageColumn>();
@@ -742,8 +791,11 @@ void TKalmoraFeeDetailModuleForm::BuildOtherTabs()
         a->OnExecute = [this, mode](TCustomAction *) { FlagProviderType(mode); };
         ++mode;
     }
+}
 
-    // Patient self-booking.
+// Patient self-booking.
+void TKalmoraFeeDetailModuleForm::BuildSelfBookingTab()
+{
     auto *web = new QGridLayout(tshSelfBooking);
     auto *shortText = new TKTextEdit(tshSelfBooking);
     shortText->setObjectName(QStringLiteral("edtWebShortDescription"));
@@ -883,11 +935,7 @@ void TKalmoraFeeDetailModuleForm::LoadChargeTaxes(int ALocationID)
     grdTaxes->setUpdatesEnabled(false);
     grdTaxes->setRowCount(0);
     grdTaxes->setColumnCount(1);
-    struct TUpdates
-    {
-        QTableWidget *Grid;
-        ~TUpdates() { Grid->setUpdatesEnabled(true); }
-    } updates{grdTaxes};
+    const TFinally updates{[this] { grdTaxes->setUpdatesEnabled(true); }};
     const QStringList taxes = VarToLines(CallFunc(Lookup, QStringLiteral("Taxes"), {KalmoraPracticeParts::Country()}));
     if (taxes.isEmpty())
         return;

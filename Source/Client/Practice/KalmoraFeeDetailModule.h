@@ -28,6 +28,10 @@ class TKRadioGroup;
 class TKTextEdit;
 class TStringList;
 
+namespace KalmoraFeeDetailModuleLocal {
+struct TFeePageGrid;
+}
+
 // Makes the record of a new fee (or package) in the source's dataset under a
 // new ID from "SEQ_FEECODE", points the list the screen came from at it and
 // sets the module's FeeID; answers the ID. The typed values stay pending
@@ -185,8 +189,18 @@ protected:
 
 private:
     void BuildFeeTab();
+    void BuildFeeCodeRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage);
+    void BuildFeeDefaultRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage);
+    void BuildFeeFlagRows(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage);
+    void BuildFeeUsageAndTaxes(KalmoraFeeDetailModuleLocal::TFeePageGrid &APage);
     void BuildPayorRatesTab();
-    void BuildOtherTabs();
+    QWidget *BuildPayorRateGrid();
+    QWidget *BuildPayorRateDetail();
+    void BuildPayorRateActions();
+    void BindPayorRateGrid();
+    void BuildInventoryTab();
+    void BuildProviderTypesTab();
+    void BuildSelfBookingTab();
     void dsFeeChange();
     void dsPayorRateChange();
     void FeeTypeChosen();

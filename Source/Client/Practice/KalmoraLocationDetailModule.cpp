@@ -1,6 +1,7 @@
 #include "KalmoraLocationDetailModule.h"
 
 #include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
@@ -319,21 +320,16 @@ void TKalmoraLocationDetailModuleForm::BuildPortalPage()
 void TKalmoraLocationDetailModuleForm::BuildActions()
 {
     using namespace KalmoraLocationDetailModuleLocal;
-    using namespace KalmoraLocationDetailModuleLocal;
-    const auto add = [this](const char *AName, const char *ACaption) { return AddPublicAction(AName, ACaption, ACaption); };
-    actNewLocation = add("actNewLocation", "New location");
-    actNewLocation->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(OfficeRecord, KALMORA_PERMISSION_ADD)); };
-    actNewLocation->OnExecute = [this](TCustomAction *) { NewRecord(); };
-    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
-    actShowLocationList = add("actShowLocationList", "Show all locations");
-    actShowLocationList->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(11140, KALMORA_PERMISSION_ACCESS)); };
-    actShowLocationList->OnExecute = [this](TCustomAction *) { ShowAll(); };
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actDeleteLocation = add("actDeleteLocation", "Delete current location");
-    actDeleteLocation->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RecordID() >= 1 && Granted(OfficeRecord, KALMORA_PERMISSION_DELETE));
-    };
-    actDeleteLocation->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+    AddActionRows(actPublics, {
+        {&actNewLocation, "actNewLocation", "New location", nullptr, -1,
+         [this] { return Granted(OfficeRecord, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+        {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actShowLocationList, "actShowLocationList", "Show all locations", nullptr, -1,
+         [this] { return Granted(11140, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteLocation, "actDeleteLocation", "Delete current location", nullptr, -1,
+         [this] { return RecordID() >= 1 && Granted(OfficeRecord, KALMORA_PERMISSION_DELETE); }, [this] { DeleteRecord(); }},
+    }, TKalmoraActionHint::Caption);
 }
 
 QString TKalmoraLocationDetailModuleForm::DisplayName() const

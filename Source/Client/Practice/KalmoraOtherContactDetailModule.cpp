@@ -2,6 +2,7 @@
 
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
@@ -26,7 +27,6 @@ using KalmoraRecordsParts::Check;
 
 } // namespace KalmoraOtherContactDetailModuleLocal
 
-// Stays long: one page of bound controls in screen order, then its actions.
 TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactRecordForm(AOwner, AParent)
 {
@@ -88,55 +88,43 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     otherDefaults.Add(QStringLiteral("NO_FURTHER_CONTACT=") + QStringLiteral("N"));
     dsDetail->SetDefaultValues(otherDefaults);
 
+    BuildActions();
+}
+
+void TKalmoraOtherContactDetailModuleForm::BuildActions()
+{
     const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
-    actNewContact = AddPublicAction("actNewContact", "New contact", "New contact");
-    actNewContact->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(10051, KALMORA_PERMISSION_ADD)); };
-    actNewContact->OnExecute = [this](TCustomAction *) { NewRecord(); };
-    actPublics->Add(QStringLiteral("Sep1"), QStringLiteral("-"));
-    actPrintLabel = AddPublicAction("actPrintLabel", "Print contact label(s)", "Print label for current contact");
-    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(33050, KALMORA_PERMISSION_ACCESS));
+    const auto granted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
+        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
     };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        if (!Module())
-            return;
-        ApplyChanges();
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        if (RecordID() > 0)
-            PrintContactLabel(RecordID(), -1);
+    // Saves and shows the saved contact, then runs the step for it.
+    const auto savedThen = [this](bool ANeedsModule, std::function<void()> AStep) -> std::function<void()> {
+        return [this, ANeedsModule, AStep] {
+            if (ANeedsModule && !Module())
+                return;
+            ApplyChanges();
+            RefreshCaption();
+            ShowKeyInformation(RecordID(), -1);
+            if (RecordID() > 0)
+                AStep();
+        };
     };
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actContactLogs = AddPublicAction("actContactLogs", "Contact logs", "Contact logs");
-    actContactLogs->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10018, KALMORA_PERMISSION_ACCESS));
-    };
-    actContactLogs->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        if (RecordID() > 0)
-            OpenContactLogs(RecordID());
-    };
-    actDocuments = AddPublicAction("actDocuments", "Contact Documents", "Contact Documents");
-    actDocuments->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10600, KALMORA_PERMISSION_ACCESS));
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        if (!Module())
-            return;
-        ApplyChanges();
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        if (RecordID() > 0)
-            Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()});
-    };
-    actPublics->Add(QStringLiteral("Sep3"), QStringLiteral("-"));
-    actDeleteContact = AddPublicAction("actDeleteContact", "Delete current contact", "Delete current contact");
-    actDeleteContact->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10051, KALMORA_PERMISSION_DELETE));
-    };
-    actDeleteContact->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+    AddActionRows(actPublics, {
+        {&actNewContact, "actNewContact", "New contact", "New contact", -1,
+         [this] { return Granted(10051, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+        {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintLabel, "actPrintLabel", "Print contact label(s)", "Print label for current contact", -1,
+         granted(33050, KALMORA_PERMISSION_ACCESS), savedThen(true, [this] { PrintContactLabel(RecordID(), -1); })},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", -1, granted(10018, KALMORA_PERMISSION_ACCESS),
+         savedThen(false, [this] { OpenContactLogs(RecordID()); })},
+        {&actDocuments, "actDocuments", "Contact Documents", "Contact Documents", -1,
+         granted(10600, KALMORA_PERMISSION_ACCESS),
+         savedThen(true, [this] { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()}); })},
+        {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteContact, "actDeleteContact", "Delete current contact", "Delete current contact", -1,
+         granted(10051, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+    });
 }
 
 QString TKalmoraOtherContactDetailModuleForm::DisplayName() const

@@ -43,6 +43,9 @@ public:
 protected:
     void DetailOpened(TDataSet *ADetail) override;
     void RecordLoaded() override;
+
+private:
+    void BuildActions();
 };
 
 class TKalmoraOtherContactDetailModule : public TKalmoraDetailModule

@@ -21,6 +21,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraRecordsParts.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -80,6 +81,24 @@ struct TPayorPageGrid
     }
     void Finish() { Grid->setRowStretch(Grid->rowCount(), 1); }
 };
+
+// A payor flag: its field and its box's caption.
+struct TPayorFlag
+{
+    const char *Field, *Caption;
+};
+
+// The choices of the claim's boxes 33 and of the time in and out, on the paper and the electronic claim alike.
+QStringList Box33Choices()
+{
+    return {QStringLiteral("Billing Location=B"), QStringLiteral("Managing/Billing Provider=A"),
+            QStringLiteral("Treating Provider=C")};
+}
+
+QStringList TimeInOutChoices()
+{
+    return {QStringLiteral("None=N"), QStringLiteral("Standard Format=Y"), QStringLiteral("Military Format=M")};
+}
 
 QList<QImage> StatusList()
 {
@@ -287,185 +306,198 @@ void TKalmoraPayorDetailModuleForm::BuildPayorTab()
     };
 }
 
-// Stays long: the preference pages are flat lists of bound boxes in screen order.
 void TKalmoraPayorDetailModuleForm::BuildPreferenceTabs()
 {
-    using namespace KalmoraPayorDetailModuleLocal;
-    struct TFlag
-    {
-        const char *Field, *Caption;
-    };
-    const auto flags = [this](TPayorPageGrid &g, std::initializer_list<TFlag> AFlags) {
-        for (const TFlag &f : AFlags) {
-            const QString field = QString::fromLatin1(f.Field);
-            TKCheckBox *box = Check(g.Page, dsPayor, QStringLiteral("chk%1_%2").arg(field).arg(g.Page->objectName()).toLatin1().constData(),
-                                    f.Field, f.Caption);
-            g.Wide(box);
-            if (!FlagBoxes.contains(field))
-                FlagBoxes.insert(field, box);
-        }
-    };
-    const auto combo = [this](TPayorPageGrid &g, const char *ACaption, const char *AName, const char *AField,
-                              const QStringList &AItems) {
-        auto *c = Bound<TKComboBox>(g.Page, dsPayor, AName, AField);
-        c->SetStyle(kbsDropdownList);
-        c->SetItems(AItems);
-        g.Add(QString::fromLatin1(ACaption), c);
-        return c;
-    };
-
-    // Tab 2: what service entry asks for.
-    {
-        TPayorPageGrid g(tshDataPreferences);
-        flags(g, {{"ALWAYS_CHARGE", "Always charge this payor?"},
-                  {"BODYPART_REQUIRED", "Require Body Part code in Service entry"},
-                  {"DIAGNOSIS_REQUIRED", "Require Diagnosis code in Service entry"},
-                  {"INJURY_REQUIRED", "Require Injury code in Service entry"},
-                  {"SERVICELOCATION_REQUIRED", "Require service location in Service entry"},
-                  {"NOTBILL_FROM_CLIENT", "Can't bill from client screen"},
-                  {"SHOW_TOTALFEE_ONLY", "Show total fee only on the invoices"},
-                  {"TAX_EXEMPT", "Tax Exempt"}});
-        cbxGroupAttendance = combo(g, " Group Attendance", "cbxGroupAttendance", "GROUP_ATTENDANCE",
-                                   {QStringLiteral("None=X"), QStringLiteral("Names Only=N"), QStringLiteral("Names & Dates=D")});
-        for (TKControlLabel *l : tshDataPreferences->findChildren<TKControlLabel *>())
-            if (l->FocusControl() == cbxGroupAttendance)
-                lblGroupAttendance = l;
-        flags(g, {{"DO_NOT_SHOW_PROVIDERINFO", "Do not show provider info."}});
-        g.Finish();
-        chkAlwaysCharge = FlagBoxes.value(QStringLiteral("ALWAYS_CHARGE"));
-        chkServiceLocationRequired = FlagBoxes.value(QStringLiteral("SERVICELOCATION_REQUIRED"));
-        chkNotBillFromClient = FlagBoxes.value(QStringLiteral("NOTBILL_FROM_CLIENT"));
-    }
-    // Tab 3: billing preferences, with the United States group.
-    {
-        TPayorPageGrid g(tshBillingPreferences);
-        gbxUSBillingPreferences = new QWidget(tshBillingPreferences);
-        gbxUSBillingPreferences->setObjectName(QStringLiteral("gbxUSBillingPreferences"));
-        TPayorPageGrid us(gbxUSBillingPreferences);
-        us.Grid->setContentsMargins(0, 0, 0, 0);
-        combo(us, " Diagnostic Coding System", "cbxDiagnosticCodingSystem", "DIAGNOSTIC_CODING_SYSTEM",
-              {QStringLiteral("ICD9=09"), QStringLiteral("ICD10=10")});
-        flags(us, {{"BILLED_UNDER_MANAGINGPROVIDER", "All services to be billed under managing provider"},
-                   {"ENABLE_CCI_CHECKING", "Enable CCI Checking"},
-                   {"SEND_RENDERINGPROVIDER", "Send rendering provider when it is same as billing provider"},
-                   {"HCFA_SEND_FLR", "Always send FLR following the assessment code"},
-                   {"INCIDENT_PHYSICIAN_REQUIRED", "Incident physician is required"},
-                   {"AUTO_PREDICTIVE_WRITEOFF", "Auto write-off to Predictive"},
-                   {"USE_TREATMENTPLAN_AUTHINFO", "Use treatment plan authorization information"}});
-        g.Wide(gbxUSBillingPreferences);
-        flags(g, {{"NOT_BILL_IFEXISTS_OPENED_PNOTES", "Do not invoice charges with incomplete daily notes"},
-                  {"HIDE_CLIENT_INFO", "Hide patient information"}});
-        g.Finish();
-    }
-    const QStringList box33{QStringLiteral("Billing Location=B"), QStringLiteral("Managing/Billing Provider=A"),
-                            QStringLiteral("Treating Provider=C")};
-    const QStringList timeInOut{QStringLiteral("None=N"), QStringLiteral("Standard Format=Y"),
-                                QStringLiteral("Military Format=M")};
-    // Tab 4: the claim form.
-    {
-        TPayorPageGrid g(tshHCFAPreferences);
-        QWidget *p = tshHCFAPreferences;
-        auto *box19 = new QHBoxLayout;
-        chkShowLastDoctorVisit = Check(p, dsPayor, "chkShowLastDoctorVisit", "SHOW_LASTVISIT_DATE",
-                                       "Show last doctor visit date in box 19.   Prefix text");
-        FlagBoxes.insert(QStringLiteral("SHOW_LASTVISIT_DATE"), chkShowLastDoctorVisit);
-        edtPrefixText = Bound<TKTextEdit>(p, dsPayor, "edtPrefixText", "PREFIX_TEXT");
-        box19->addWidget(chkShowLastDoctorVisit);
-        box19->addWidget(edtPrefixText);
-        g.Grid->addLayout(box19, g.Row++, g.Column, 1, 2);
-        cbxDateFormatBox19 = Bound<TKComboBox>(p, dsPayor, "cbxDateFormatBox19", "DATEFORMAT_IN_BOX19");
-        g.Wide(KalmoraCaptionFor(cbxDateFormatBox19, QStringLiteral("Last Doctor Visit Date Format")));
-        cbxDateFormatBox19->SetStyle(kbsDropdownList);
-        cbxDateFormatBox19->SetItems(QStringList{
-            QStringLiteral("MM/DD/YYYY=mm/dd/yyyy"), QStringLiteral("MMDDYYYY=mmddyyyy"), QStringLiteral("DD/MM/YYYY=dd/mm/yyyy"),
-            QStringLiteral("DDMMYYYY=ddmmyyyy"), QStringLiteral("YYYY/MM/DD=yyyy/mm/dd"), QStringLiteral("YYYYMMDD=yyyymmdd"),
-            QStringLiteral("MM/DD/YY=mm/dd/yy"), QStringLiteral("MMDDYY=mmddyy"), QStringLiteral("DD/MM/YY=dd/mm/yy"),
-            QStringLiteral("DDMMYY=ddmmyy"), QStringLiteral("YY/MM/DD=yy/mm/dd"), QStringLiteral("YYMMDD=yymmdd"),
-            QStringLiteral("No date required=NA")});
-        g.Wide(cbxDateFormatBox19);
-        flags(g, {{"INCLUDE_DATE_SIGNED_IN_BOX31", "Include Date Signed in Box 31 of eHCFA"},
-                  {"SHOW_CLIENT_SIGNATURE_DATE", "Show client signature date in Box 12"},
-                  {"ONE_DATE_PER_CLAIM_FORM", "One claim form/submission per date"},
-                  {"ONE_PROVIDER_PER_CLAIM_FORM", "Only one treating provider per claim form/submission"},
-                  {"SEND_OTHER", "Send OTHER even if no CAUSE OF INJURY is selected"},
-                  {"ENABLE_BOX_24H", "Enable Box 24H"},
-                  {"USE_SSN_IN_BOX25", "Use SSN In Box 25"},
-                  {"HCFA_NOT_INCLUDE_TAXONOMY_CODE", "Do not show taxonomy codes on HCFA-1500 red form"},
-                  {"NOT_INCLUDE_SUBSEQUENT_PAYOR", "Do not include other payor"},
-                  {"HCFA_NOT_SHOW_PAYORINFO", "Do not show payor info"},
-                  {"PQRSFUNC_REQUIRED", "MIPS/FUNC reporting is required"},
-                  {"SHOW_PRIMARYID_IN_BOX9A", "Show Primary Insured's ID in Box 9A"}});
-        chkHCFAIncludeBox32 = Check(p, dsPayor, "chkHCFAIncludeBox32", "HCFA_INCLUDE_BOX32", "Include Box 32 always");
-        chkHCFAExcludeBox32 = Check(p, dsPayor, "chkHCFAExcludeBox32", "EXCLUDE_LOOP2310C", "Exclude box 32 always");
-        g.Wide(chkHCFAIncludeBox32);
-        g.Wide(chkHCFAExcludeBox32);
-        FlagBoxes.insert(QStringLiteral("HCFA_INCLUDE_BOX32"), chkHCFAIncludeBox32);
-        FlagBoxes.insert(QStringLiteral("EXCLUDE_LOOP2310C"), chkHCFAExcludeBox32);
-        flags(g, {{"HCFA_ENABLE_BOX30", "Enable Box 30 for 2014 forms"},
-                  {"BOX14_INJURYDATE", "Box 14 to contain Injury Date"},
-                  {"EXCLUDE_MIPS_IN_CLAIMS", "Don\u2019t include MIPS in claims submissions"}});
-        g.NextColumn();
-        combo(g, " Box 31 show", "cbxBox31", "HCFA_31_SHOW",
-              {QStringLiteral("Managing/Billing Provider Name=M"), QStringLiteral("Clinic Name=C"),
-               QStringLiteral("Treating Provider Name=T"), QStringLiteral("SIGNATURE ON FILE=Z"), QStringLiteral("<None>=X")});
-        combo(g, " Box 29 Special contents", "cbxBox29", "FORCE_BOX29_TOBE_0",
-              {QStringLiteral("Force to $0=Y"), QStringLiteral("Do not include client payments=X"),
-               QStringLiteral("Do not include adjustments=Z"), QStringLiteral("None of the above=N")});
-        combo(g, " Box 26 show", "cbxBox26", "HCFA_BOX26_SHOW",
-              {QStringLiteral("File#=FO"), QStringLiteral("Invoice#=IN"), QStringLiteral("File#-Invoice#=FI")});
-        combo(g, " Box 33a/33b show", "cbxBox33ab", "HCFA_33AB_SHOW", box33);
-        combo(g, " Box 33 show", "cbxBox33", "HCFA_33_SHOW", box33);
-        g.Add(QStringLiteral(" Text show on forms when not primary"),
-              Bound<TKTextEdit>(p, dsPayor, "edtTextNextToPayorName", "TEXT_NEXTTO_PAYORNAME"));
-        combo(g, " Box 15 show", "cbxBox15", "BOX15_SHOW",
-              {QStringLiteral("Initial treatment date=I"), QStringLiteral("Assessment date=A"), QStringLiteral("Injury date=J"),
-               QStringLiteral("Last XRay date=X")});
-        combo(g, " Include time in/out on each service", "cbxTimeInOutHCFA", "INCLUDE_TIMEINOUT", timeInOut);
-        g.Finish();
-        chkHCFAIncludeBox32->OnChange = [this](QObject *) { chkHCFAIncludeBox32Change(); };
-        chkHCFAExcludeBox32->OnChange = [this](QObject *) { chkHCFAExcludeBox32Change(); };
-        chkShowLastDoctorVisit->OnChange = [this](QObject *) { chkShowLastDoctorVisitChange(); };
-        for (const char *f : {"NOT_BILL_IFEXISTS_OPENED_PNOTES", "HIDE_CLIENT_INFO"})
-            if (TKCheckBox *b = FlagBoxes.value(QString::fromLatin1(f)))
-                b->OnChange = [this](QObject *) { chkShowLastDoctorVisitChange(); };
-    }
-    // Tab 5: the electronic claim.
-    {
-        TPayorPageGrid g(tshEDIPreferences);
-        QWidget *p = tshEDIPreferences;
-        flags(g, {{"EDI837_SUPERVISINGPROVIDER", "Include incident primary provider information"},
-                  {"EDI837_CLIENTPAIDAMT_ONLOOP2300", "Include patient paid amounts on loop 2300"},
-                  {"NOT_SHOW_SERVICEOFFICE_NPI",
-                   "Don't include service office NPI in Loop 2310C when it is the same as the billing office NPI"},
-                  {"EDI_SSN_2010CA", "Loop 2010CA: Include Patient Identifier (SSN)"},
-                  {"ONE_DATE_PER_CLAIM_FORM", "One claim form/submission per date"},
-                  {"ONE_PROVIDER_PER_CLAIM_FORM", "Only one treating provider per claim form/submission"},
-                  {"NOT_INCLUDE_SUBSEQUENT_PAYOR", "Do not include other payor"},
-                  {"PQRSFUNC_REQUIRED", "MIPS/FUNC reporting is required"},
-                  {"EXCLUDE_MIPS_IN_CLAIMS", "Don\u2019t include MIPS in claims submissions"},
-                  {"EXCLUDE_LOOP2310C", "Exclude loop 2310C (Box 32): Service facility location information"},
-                  {"EDI_NOT_ADJUST_TO_NEGATIVE", "Never adjust to less than $0.00 during EDI835 posting"},
-                  {"EDI_EXCLUDE_ADJUSTMENT", "Don't send claim level adjustment information"},
-                  {"EDI_INCLUDE_CLAIMNUMBER", "Loop 2010BA/2010CA: Include Claim Number"},
-                  {"SEND_BOTH_DN_DK", "Send both Referring and Ordering Provider"},
-                  {"INCLUDE_SERVICEDATE_RANGE", "Include service date range in Loop 2400/DTP02"}});
-        g.NextColumn();
-        combo(g, " Loop 2010AA to contain", "cbxLoop2010AA", "EDI_LOOP2010AA",
-              {QStringLiteral("Service Location=SL"), QStringLiteral("Billing Location=BL"), QStringLiteral("Billing Provider=BP")});
-        flags(g, {{"EDI_EXCLUDE_NAME", "Exclude the name from this loop"}});
-        combo(g, " Box 33a/33b show", "cbxEDIBox33ab", "HCFA_33AB_SHOW", box33);
-        combo(g, " Box 33 show", "cbxEDIBox33", "HCFA_33_SHOW", box33);
-        combo(g, " Include time in/out on each service", "cbxTimeInOutEDI", "INCLUDE_TIMEINOUT", timeInOut);
-        g.Add(QStringLiteral(" Pay to Name (EDI Loop 2010AB)"),
-              Bound<TKTextEdit>(p, dsPayor, "edtPayToName", "EDI_LOOP2010AB_NAME"));
-        g.Add(QStringLiteral(" Pay to Street Address"), Bound<TKMemo>(p, dsPayor, "edtPayToStreet", "EDI_LOOP2010AB_STREET"));
-        g.Add(QStringLiteral(" Pay to City"), Bound<TKTextEdit>(p, dsPayor, "edtPayToCity", "EDI_LOOP2010AB_CITY"));
-        g.Add(QStringLiteral(" Pay to State"), cbxPayToState = Bound<TKComboBox>(p, dsPayor, "cbxPayToState", "EDI_LOOP2010AB_REGIONID"));
-        cbxPayToState->SetStyle(kbsDropdownList);
-        g.Add(QStringLiteral(" Pay to Zip"), edtPayToZip = Bound<TKTextEdit>(p, dsPayor, "edtPayToZip", "EDI_LOOP2010AB_ZIP"));
-        g.Finish();
-    }
+    BuildDataPreferencesTab();
+    BuildBillingPreferencesTab();
+    BuildHCFAPreferencesTab();
+    BuildEDIPreferencesTab();
     cbxGroupAttendance->setVisible(false);
+}
+
+// A flag box a line for each field, the first box of a field kept by name.
+void TKalmoraPayorDetailModuleForm::AddFlags(KalmoraPayorDetailModuleLocal::TPayorPageGrid &APage,
+                                             std::initializer_list<KalmoraPayorDetailModuleLocal::TPayorFlag> AFlags)
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    for (const TPayorFlag &f : AFlags) {
+        const QString field = QString::fromLatin1(f.Field);
+        TKCheckBox *box = Check(APage.Page, dsPayor, QStringLiteral("chk%1_%2").arg(field).arg(APage.Page->objectName()).toLatin1().constData(),
+                                f.Field, f.Caption);
+        APage.Wide(box);
+        if (!FlagBoxes.contains(field))
+            FlagBoxes.insert(field, box);
+    }
+}
+
+TKComboBox *TKalmoraPayorDetailModuleForm::AddChoice(KalmoraPayorDetailModuleLocal::TPayorPageGrid &APage, const char *ACaption,
+                                                     const char *AName, const char *AField, const QStringList &AItems)
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    auto *c = Bound<TKComboBox>(APage.Page, dsPayor, AName, AField);
+    c->SetStyle(kbsDropdownList);
+    c->SetItems(AItems);
+    APage.Add(QString::fromLatin1(ACaption), c);
+    return c;
+}
+
+// What service entry asks for.
+void TKalmoraPayorDetailModuleForm::BuildDataPreferencesTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TPayorPageGrid g(tshDataPreferences);
+    AddFlags(g, {{"ALWAYS_CHARGE", "Always charge this payor?"},
+              {"BODYPART_REQUIRED", "Require Body Part code in Service entry"},
+              {"DIAGNOSIS_REQUIRED", "Require Diagnosis code in Service entry"},
+              {"INJURY_REQUIRED", "Require Injury code in Service entry"},
+              {"SERVICELOCATION_REQUIRED", "Require service location in Service entry"},
+              {"NOTBILL_FROM_CLIENT", "Can't bill from client screen"},
+              {"SHOW_TOTALFEE_ONLY", "Show total fee only on the invoices"},
+              {"TAX_EXEMPT", "Tax Exempt"}});
+    cbxGroupAttendance = AddChoice(g, " Group Attendance", "cbxGroupAttendance", "GROUP_ATTENDANCE",
+                               {QStringLiteral("None=X"), QStringLiteral("Names Only=N"), QStringLiteral("Names & Dates=D")});
+    for (TKControlLabel *l : tshDataPreferences->findChildren<TKControlLabel *>())
+        if (l->FocusControl() == cbxGroupAttendance)
+            lblGroupAttendance = l;
+    AddFlags(g, {{"DO_NOT_SHOW_PROVIDERINFO", "Do not show provider info."}});
+    g.Finish();
+    chkAlwaysCharge = FlagBoxes.value(QStringLiteral("ALWAYS_CHARGE"));
+    chkServiceLocationRequired = FlagBoxes.value(QStringLiteral("SERVICELOCATION_REQUIRED"));
+    chkNotBillFromClient = FlagBoxes.value(QStringLiteral("NOTBILL_FROM_CLIENT"));
+}
+
+// Billing preferences, with the United States group.
+void TKalmoraPayorDetailModuleForm::BuildBillingPreferencesTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TPayorPageGrid g(tshBillingPreferences);
+    gbxUSBillingPreferences = new QWidget(tshBillingPreferences);
+    gbxUSBillingPreferences->setObjectName(QStringLiteral("gbxUSBillingPreferences"));
+    TPayorPageGrid us(gbxUSBillingPreferences);
+    us.Grid->setContentsMargins(0, 0, 0, 0);
+    AddChoice(us, " Diagnostic Coding System", "cbxDiagnosticCodingSystem", "DIAGNOSTIC_CODING_SYSTEM",
+          {QStringLiteral("ICD9=09"), QStringLiteral("ICD10=10")});
+    AddFlags(us, {{"BILLED_UNDER_MANAGINGPROVIDER", "All services to be billed under managing provider"},
+               {"ENABLE_CCI_CHECKING", "Enable CCI Checking"},
+               {"SEND_RENDERINGPROVIDER", "Send rendering provider when it is same as billing provider"},
+               {"HCFA_SEND_FLR", "Always send FLR following the assessment code"},
+               {"INCIDENT_PHYSICIAN_REQUIRED", "Incident physician is required"},
+               {"AUTO_PREDICTIVE_WRITEOFF", "Auto write-off to Predictive"},
+               {"USE_TREATMENTPLAN_AUTHINFO", "Use treatment plan authorization information"}});
+    g.Wide(gbxUSBillingPreferences);
+    AddFlags(g, {{"NOT_BILL_IFEXISTS_OPENED_PNOTES", "Do not invoice charges with incomplete daily notes"},
+              {"HIDE_CLIENT_INFO", "Hide patient information"}});
+    g.Finish();
+}
+
+// The claim form.
+void TKalmoraPayorDetailModuleForm::BuildHCFAPreferencesTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TPayorPageGrid g(tshHCFAPreferences);
+    QWidget *p = tshHCFAPreferences;
+    auto *box19 = new QHBoxLayout;
+    chkShowLastDoctorVisit = Check(p, dsPayor, "chkShowLastDoctorVisit", "SHOW_LASTVISIT_DATE",
+                                   "Show last doctor visit date in box 19.   Prefix text");
+    FlagBoxes.insert(QStringLiteral("SHOW_LASTVISIT_DATE"), chkShowLastDoctorVisit);
+    edtPrefixText = Bound<TKTextEdit>(p, dsPayor, "edtPrefixText", "PREFIX_TEXT");
+    box19->addWidget(chkShowLastDoctorVisit);
+    box19->addWidget(edtPrefixText);
+    g.Grid->addLayout(box19, g.Row++, g.Column, 1, 2);
+    cbxDateFormatBox19 = Bound<TKComboBox>(p, dsPayor, "cbxDateFormatBox19", "DATEFORMAT_IN_BOX19");
+    g.Wide(KalmoraCaptionFor(cbxDateFormatBox19, QStringLiteral("Last Doctor Visit Date Format")));
+    cbxDateFormatBox19->SetStyle(kbsDropdownList);
+    cbxDateFormatBox19->SetItems(QStringList{
+        QStringLiteral("MM/DD/YYYY=mm/dd/yyyy"), QStringLiteral("MMDDYYYY=mmddyyyy"), QStringLiteral("DD/MM/YYYY=dd/mm/yyyy"),
+        QStringLiteral("DDMMYYYY=ddmmyyyy"), QStringLiteral("YYYY/MM/DD=yyyy/mm/dd"), QStringLiteral("YYYYMMDD=yyyymmdd"),
+        QStringLiteral("MM/DD/YY=mm/dd/yy"), QStringLiteral("MMDDYY=mmddyy"), QStringLiteral("DD/MM/YY=dd/mm/yy"),
+        QStringLiteral("DDMMYY=ddmmyy"), QStringLiteral("YY/MM/DD=yy/mm/dd"), QStringLiteral("YYMMDD=yymmdd"),
+        QStringLiteral("No date required=NA")});
+    g.Wide(cbxDateFormatBox19);
+    AddFlags(g, {{"INCLUDE_DATE_SIGNED_IN_BOX31", "Include Date Signed in Box 31 of eHCFA"},
+              {"SHOW_CLIENT_SIGNATURE_DATE", "Show client signature date in Box 12"},
+              {"ONE_DATE_PER_CLAIM_FORM", "One claim form/submission per date"},
+              {"ONE_PROVIDER_PER_CLAIM_FORM", "Only one treating provider per claim form/submission"},
+              {"SEND_OTHER", "Send OTHER even if no CAUSE OF INJURY is selected"},
+              {"ENABLE_BOX_24H", "Enable Box 24H"},
+              {"USE_SSN_IN_BOX25", "Use SSN In Box 25"},
+              {"HCFA_NOT_INCLUDE_TAXONOMY_CODE", "Do not show taxonomy codes on HCFA-1500 red form"},
+              {"NOT_INCLUDE_SUBSEQUENT_PAYOR", "Do not include other payor"},
+              {"HCFA_NOT_SHOW_PAYORINFO", "Do not show payor info"},
+              {"PQRSFUNC_REQUIRED", "MIPS/FUNC reporting is required"},
+              {"SHOW_PRIMARYID_IN_BOX9A", "Show Primary Insured's ID in Box 9A"}});
+    chkHCFAIncludeBox32 = Check(p, dsPayor, "chkHCFAIncludeBox32", "HCFA_INCLUDE_BOX32", "Include Box 32 always");
+    chkHCFAExcludeBox32 = Check(p, dsPayor, "chkHCFAExcludeBox32", "EXCLUDE_LOOP2310C", "Exclude box 32 always");
+    g.Wide(chkHCFAIncludeBox32);
+    g.Wide(chkHCFAExcludeBox32);
+    FlagBoxes.insert(QStringLiteral("HCFA_INCLUDE_BOX32"), chkHCFAIncludeBox32);
+    FlagBoxes.insert(QStringLiteral("EXCLUDE_LOOP2310C"), chkHCFAExcludeBox32);
+    AddFlags(g, {{"HCFA_ENABLE_BOX30", "Enable Box 30 for 2014 forms"},
+              {"BOX14_INJURYDATE", "Box 14 to contain Injury Date"},
+              {"EXCLUDE_MIPS_IN_CLAIMS", "Don\u2019t include MIPS in claims submissions"}});
+    g.NextColumn();
+    AddChoice(g, " Box 31 show", "cbxBox31", "HCFA_31_SHOW",
+          {QStringLiteral("Managing/Billing Provider Name=M"), QStringLiteral("Clinic Name=C"),
+           QStringLiteral("Treating Provider Name=T"), QStringLiteral("SIGNATURE ON FILE=Z"), QStringLiteral("<None>=X")});
+    AddChoice(g, " Box 29 Special contents", "cbxBox29", "FORCE_BOX29_TOBE_0",
+          {QStringLiteral("Force to $0=Y"), QStringLiteral("Do not include client payments=X"),
+           QStringLiteral("Do not include adjustments=Z"), QStringLiteral("None of the above=N")});
+    AddChoice(g, " Box 26 show", "cbxBox26", "HCFA_BOX26_SHOW",
+          {QStringLiteral("File#=FO"), QStringLiteral("Invoice#=IN"), QStringLiteral("File#-Invoice#=FI")});
+    AddChoice(g, " Box 33a/33b show", "cbxBox33ab", "HCFA_33AB_SHOW", Box33Choices());
+    AddChoice(g, " Box 33 show", "cbxBox33", "HCFA_33_SHOW", Box33Choices());
+    g.Add(QStringLiteral(" Text show on forms when not primary"),
+          Bound<TKTextEdit>(p, dsPayor, "edtTextNextToPayorName", "TEXT_NEXTTO_PAYORNAME"));
+    AddChoice(g, " Box 15 show", "cbxBox15", "BOX15_SHOW",
+          {QStringLiteral("Initial treatment date=I"), QStringLiteral("Assessment date=A"), QStringLiteral("Injury date=J"),
+           QStringLiteral("Last XRay date=X")});
+    AddChoice(g, " Include time in/out on each service", "cbxTimeInOutHCFA", "INCLUDE_TIMEINOUT", TimeInOutChoices());
+    g.Finish();
+    chkHCFAIncludeBox32->OnChange = [this](QObject *) { chkHCFAIncludeBox32Change(); };
+    chkHCFAExcludeBox32->OnChange = [this](QObject *) { chkHCFAExcludeBox32Change(); };
+    chkShowLastDoctorVisit->OnChange = [this](QObject *) { chkShowLastDoctorVisitChange(); };
+    for (const char *f : {"NOT_BILL_IFEXISTS_OPENED_PNOTES", "HIDE_CLIENT_INFO"})
+        if (TKCheckBox *b = FlagBoxes.value(QString::fromLatin1(f)))
+            b->OnChange = [this](QObject *) { chkShowLastDoctorVisitChange(); };
+}
+
+// The electronic claim.
+void TKalmoraPayorDetailModuleForm::BuildEDIPreferencesTab()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    TPayorPageGrid g(tshEDIPreferences);
+    QWidget *p = tshEDIPreferences;
+    AddFlags(g, {{"EDI837_SUPERVISINGPROVIDER", "Include incident primary provider information"},
+              {"EDI837_CLIENTPAIDAMT_ONLOOP2300", "Include patient paid amounts on loop 2300"},
+              {"NOT_SHOW_SERVICEOFFICE_NPI",
+               "Don't include service office NPI in Loop 2310C when it is the same as the billing office NPI"},
+              {"EDI_SSN_2010CA", "Loop 2010CA: Include Patient Identifier (SSN)"},
+              {"ONE_DATE_PER_CLAIM_FORM", "One claim form/submission per date"},
+              {"ONE_PROVIDER_PER_CLAIM_FORM", "Only one treating provider per claim form/submission"},
+              {"NOT_INCLUDE_SUBSEQUENT_PAYOR", "Do not include other payor"},
+              {"PQRSFUNC_REQUIRED", "MIPS/FUNC reporting is required"},
+              {"EXCLUDE_MIPS_IN_CLAIMS", "Don\u2019t include MIPS in claims submissions"},
+              {"EXCLUDE_LOOP2310C", "Exclude loop 2310C (Box 32): Service facility location information"},
+              {"EDI_NOT_ADJUST_TO_NEGATIVE", "Never adjust to less than $0.00 during EDI835 posting"},
+              {"EDI_EXCLUDE_ADJUSTMENT", "Don't send claim level adjustment information"},
+              {"EDI_INCLUDE_CLAIMNUMBER", "Loop 2010BA/2010CA: Include Claim Number"},
+              {"SEND_BOTH_DN_DK", "Send both Referring and Ordering Provider"},
+              {"INCLUDE_SERVICEDATE_RANGE", "Include service date range in Loop 2400/DTP02"}});
+    g.NextColumn();
+    AddChoice(g, " Loop 2010AA to contain", "cbxLoop2010AA", "EDI_LOOP2010AA",
+          {QStringLiteral("Service Location=SL"), QStringLiteral("Billing Location=BL"), QStringLiteral("Billing Provider=BP")});
+    AddFlags(g, {{"EDI_EXCLUDE_NAME", "Exclude the name from this loop"}});
+    AddChoice(g, " Box 33a/33b show", "cbxEDIBox33ab", "HCFA_33AB_SHOW", Box33Choices());
+    AddChoice(g, " Box 33 show", "cbxEDIBox33", "HCFA_33_SHOW", Box33Choices());
+    AddChoice(g, " Include time in/out on each service", "cbxTimeInOutEDI", "INCLUDE_TIMEINOUT", TimeInOutChoices());
+    g.Add(QStringLiteral(" Pay to Name (EDI Loop 2010AB)"),
+          Bound<TKTextEdit>(p, dsPayor, "edtPayToName", "EDI_LOOP2010AB_NAME"));
+    g.Add(QStringLiteral(" Pay to Street Address"), Bound<TKMemo>(p, dsPayor, "edtPayToStreet", "EDI_LOOP2010AB_STREET"));
+    g.Add(QStringLiteral(" Pay to City"), Bound<TKTextEdit>(p, dsPayor, "edtPayToCity", "EDI_LOOP2010AB_CITY"));
+    g.Add(QStringLiteral(" Pay to State"), cbxPayToState = Bound<TKComboBox>(p, dsPayor, "cbxPayToState", "EDI_LOOP2010AB_REGIONID"));
+    cbxPayToState->SetStyle(kbsDropdownList);
+    g.Add(QStringLiteral(" Pay to Zip"), edtPayToZip = Bound<TKTextEdit>(p, dsPayor, "edtPayToZip", "EDI_LOOP2010AB_ZIP"));
+    g.Finish();
 }
 
 void TKalmoraPayorDetailModuleForm::BuildBillingRuleTab()
@@ -581,25 +613,8 @@ void TKalmoraPayorDetailModuleForm::BuildInterestTab()
 // Stays long: the adjuster grid with its columns, defaults and edit rules in one place.
 void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
 {
-    using namespace KalmoraPayorDetailModuleLocal;
     auto *column = new QVBoxLayout(tshAdjusters);
-    actAdjusters = new TCustomActionList(this);
-    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
-        TCustomAction *a = actAdjusters->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint));
-        return a;
-    };
-    actNewAdjuster = add("actNewAdjuster", "New adjuster", "New Adjuster");
-    actEditAdjuster = add("actEditAdjuster", "Edit current adjuster", "Edit current adjuster");
-    add("actAdjusterSep1", "-", "");
-    actSelectAdjuster = add("actSelectAdjuster", "Flag current adjuster", "Select current adjuster");
-    actDeselectAdjuster = add("actDeselectAdjuster", "Unflag current adjuster", "Deselect current adjuster");
-    actSelectAllAdjusters = add("actSelectAllAdjusters", "Flag all adjusters", "Select all adjusters");
-    actDeselectAllAdjusters = add("actDeselectAllAdjusters", "Unflag all adjusters", "Deselect all adjusters");
-    add("actAdjusterSep2", "-", "");
-    actPrintAdjusterLabels = add("actPrintAdjusterLabels", "Print adjuster label(s)", "Print label(s) for selected adjuster(s)");
-    add("actAdjusterSep3", "-", "");
-    actDeleteAdjusters = add("actDeleteAdjusters", "Delete selected adjuster(s)", "Delete current selected adjuster(s)");
+    BuildAdjusterActions();
     auto *toolbar = new QToolBar(tshAdjusters);
     toolbar->setObjectName(QStringLiteral("tbrAdjusters"));
     for (TCustomAction *a : actAdjusters->List()) {
@@ -609,7 +624,54 @@ void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
             toolbar->addAction(a);
     }
     column->addWidget(toolbar);
+    column->addWidget(BuildAdjusterGrid(), 1);
+    BindAdjusterGrid();
+    popAdjusters = new QMenu(this);
+    grdAdjusters->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(grdAdjusters, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint &APos) { popAdjusters->popup(grdAdjusters->mapToGlobal(APos)); });
+}
 
+void TKalmoraPayorDetailModuleForm::BuildAdjusterActions()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
+    const auto hasRows = [this] { return GetPayorID() > 0 && dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty(); };
+    const auto granted = [this](int APermission) { return Granted(PayorDetailLocal::OtherContactModule, APermission, -1); };
+    actAdjusters = new TCustomActionList(this);
+    AddActionRows(actAdjusters, {
+        {&actNewAdjuster, "actNewAdjuster", "New adjuster", "New Adjuster", -1,
+         [=, this] { return GetPayorID() > 0 && granted(KALMORA_PERMISSION_ADD); }, [this] { NewAdjuster(); }},
+        {&actEditAdjuster, "actEditAdjuster", "Edit current adjuster", "Edit current adjuster", -1,
+         [=, this] { return hasRows() && grdAdjusters->hasFocus() && granted(KALMORA_PERMISSION_EDIT); },
+         [this] { EditAdjuster(); }},
+        {nullptr, "actAdjusterSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actSelectAdjuster, "actSelectAdjuster", "Flag current adjuster", "Select current adjuster", -1, hasRows,
+         [this] { FlagAdjusters(true, false); }},
+        {&actDeselectAdjuster, "actDeselectAdjuster", "Unflag current adjuster", "Deselect current adjuster", -1, hasRows,
+         [this] { FlagAdjusters(false, false); }},
+        {&actSelectAllAdjusters, "actSelectAllAdjusters", "Flag all adjusters", "Select all adjusters", -1, hasRows,
+         [this] { FlagAdjusters(true, true); }},
+        {&actDeselectAllAdjusters, "actDeselectAllAdjusters", "Unflag all adjusters", "Deselect all adjusters", -1, hasRows,
+         [this] { FlagAdjusters(false, true); }},
+        {nullptr, "actAdjusterSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintAdjusterLabels, "actPrintAdjusterLabels", "Print adjuster label(s)", "Print label(s) for selected adjuster(s)",
+         -1,
+         [this] {
+             return dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty() && FSelectedAdjusters->Count() > 0
+                    && Granted(33050, PayorDetailLocal::Access, -1);
+         },
+         [this] { PrintAdjusterLabels(); }},
+        {nullptr, "actAdjusterSep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteAdjusters, "actDeleteAdjusters", "Delete selected adjuster(s)", "Delete current selected adjuster(s)", -1,
+         [=, this] { return FSelectedAdjusters->Count() > 0 && GetPayorID() > 0 && granted(KALMORA_PERMISSION_DELETE); },
+         [this] { DeleteAdjusters(); }},
+    });
+}
+
+// The payor's adjusters, edited in place, a flag column before them.
+QWidget *TKalmoraPayorDetailModuleForm::BuildAdjusterGrid()
+{
+    using namespace KalmoraPayorDetailModuleLocal;
     dsAdjusters = new TDataSource(this);
     grdAdjusters = new TKDBGrid(tshAdjusters);
     grdAdjusters->setObjectName(QStringLiteral("grdAdjusters"));
@@ -666,8 +728,12 @@ void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
             KalmoraGlobalResources->OpenFile(this, QStringLiteral("mailto:") + AText.trimmed());
     };
     grdAdjusters->SetDataSource(dsAdjusters);
-    column->addWidget(grdAdjusters, 1);
+    return grdAdjusters;
+}
 
+// The adjuster grid's defaults, flags and edits.
+void TKalmoraPayorDetailModuleForm::BindAdjusterGrid()
+{
     grdAdjusters->OnAddingRow = [this](QObject *, int &, QObject *&, bool &Allow) {
         if (Allow)
             FAdjusterID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
@@ -713,37 +779,6 @@ void TKalmoraPayorDetailModuleForm::BuildAdjustersTab()
         SetSelection(FSelectedAdjusters.get(), id, nullptr, FSelectedAdjusters->IndexOf(id) < 0, ARow);
         grdAdjusters->update();
     };
-
-    const auto hasRows = [this] { return GetPayorID() > 0 && dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty(); };
-    actNewAdjuster->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetPayorID() > 0 && Granted(PayorDetailLocal::OtherContactModule, KALMORA_PERMISSION_ADD, -1));
-    };
-    actNewAdjuster->OnExecute = [this](TCustomAction *) { NewAdjuster(); };
-    actEditAdjuster->OnUpdate = [this, hasRows](TCustomAction *A) {
-        A->SetEnabled(hasRows() && grdAdjusters->hasFocus()
-                      && Granted(PayorDetailLocal::OtherContactModule, KALMORA_PERMISSION_EDIT, -1));
-    };
-    actEditAdjuster->OnExecute = [this](TCustomAction *) { EditAdjuster(); };
-    for (TCustomAction *a : {actSelectAdjuster, actDeselectAdjuster, actSelectAllAdjusters, actDeselectAllAdjusters})
-        a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
-    actSelectAdjuster->OnExecute = [this](TCustomAction *) { FlagAdjusters(true, false); };
-    actDeselectAdjuster->OnExecute = [this](TCustomAction *) { FlagAdjusters(false, false); };
-    actSelectAllAdjusters->OnExecute = [this](TCustomAction *) { FlagAdjusters(true, true); };
-    actDeselectAllAdjusters->OnExecute = [this](TCustomAction *) { FlagAdjusters(false, true); };
-    actPrintAdjusterLabels->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty() && FSelectedAdjusters->Count() > 0
-                      && Granted(33050, PayorDetailLocal::Access, -1));
-    };
-    actPrintAdjusterLabels->OnExecute = [this](TCustomAction *) { PrintAdjusterLabels(); };
-    actDeleteAdjusters->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FSelectedAdjusters->Count() > 0 && GetPayorID() > 0
-                      && Granted(PayorDetailLocal::OtherContactModule, KALMORA_PERMISSION_DELETE, -1));
-    };
-    actDeleteAdjusters->OnExecute = [this](TCustomAction *) { DeleteAdjusters(); };
-    popAdjusters = new QMenu(this);
-    grdAdjusters->setContextMenuPolicy(Qt::CustomContextMenu);
-    connect(grdAdjusters, &QWidget::customContextMenuRequested, this,
-            [this](const QPoint &APos) { popAdjusters->popup(grdAdjusters->mapToGlobal(APos)); });
 }
 
 void TKalmoraPayorDetailModuleForm::BuildPayorNumbersTab()
@@ -798,98 +833,61 @@ void TKalmoraPayorDetailModuleForm::BuildPayorNumbersTab()
 void TKalmoraPayorDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraPayorDetailModuleLocal;
-    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint));
-        return a;
-    };
     const int payorModule = TKalmoraPayorDetailModule::ID();
-    actNewPayor = add("actNewPayor", "New payor", "New payor");
-    add("Sep1", "-", "");
-    actPrintAccountStatements = add("actPrintAccountStatements", "Print Account Statements", "Print account statements");
-    actPrintLabel = add("actPrintLabel", "Print payor label(s)", "Print label for current payor");
-    add("Sep2", "-", "");
-    actProduceInvoices = add("actProduceInvoices", "Produce invoice(s)", "Product invoices for the payor");
-    actProduceInvoices->setShortcut(QKeySequence(Qt::Key_F11));
-    add("Sep3", "-", "");
-    actActivityByServices = add("actActivityByServices", "Activity by Services", "Activity by Services");
-    actActivityByServices->setShortcut(QKeySequence(Qt::Key_F5));
-    actActivityByInvoices = add("actActivityByInvoices", "Activity by Invoices", "Activity by Invoices");
-    actActivityByInvoices->setShortcut(QKeySequence(Qt::Key_F6));
-    actActivityByPayment = add("actActivityByPayment", "Activity by Payment", "Activity by Payment");
-    actPayorContactLogs = add("actPayorContactLogs", "Payor Contact Logs", "Payor Contact Logs");
-    actDocuments = add("actDocuments", "Payor Documents", "Payor Documents");
-    add("Sep4", "-", "");
-    actDeletePayor = add("actDeletePayor", "Delete current payor", "Delete current payor");
-
     const auto pendingOrSaved = [this] { return IsModified() || GetPayorID() > 0; };
-    actNewPayor->OnUpdate = [this, payorModule](TCustomAction *A) { A->SetEnabled(Granted(payorModule, KALMORA_PERMISSION_ADD, -1)); };
-    actNewPayor->OnExecute = [this](TCustomAction *) { NewPayor(); };
-    actPrintAccountStatements->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(31010, Access, -1)); };
-    actPrintAccountStatements->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowPayorNotes();
-        if (GetPayorID() > 0)
-            PrintAccountStatements(QString::number(GetPayorID()), QString(), -1, -1);
+    const auto recordGranted = [=, this](int ARight, int APermission) -> std::function<bool()> {
+        return [=, this] { return pendingOrSaved() && Granted(ARight, APermission, -1); };
     };
-    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(33020, Access, -1));
-    };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowPayorNotes();
-        if (GetPayorID() > 0)
-            PrintContactLabel(GetPayorID(), -1);
-    };
-    actProduceInvoices->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetPayorID() > 0 && Granted(20021, Access, -1)); };
-    actProduceInvoices->OnExecute = [this](TCustomAction *) {
-        if (ProducePayorInvoice(GetPayorID(), cbxPrimaryInvoiceStyle->AsInteger()))
-            ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
-    };
-    const struct
-    {
-        TCustomAction *Action;
-        int Right;
-    } views[] = {{actActivityByServices, 10023}, {actActivityByInvoices, 10022}, {actActivityByPayment, 10026},
-                 {actPayorContactLogs, 10018},   {actDocuments, 10500}};
-    for (const auto &v : views) {
-        const int right = v.Right;
-        v.Action->OnUpdate = [this, pendingOrSaved, right](TCustomAction *A) {
-            A->SetEnabled(pendingOrSaved() && Granted(right, Access, -1));
+    // Saves first (AShowNotes: then shows the payor's notes) and needs a saved payor.
+    const auto saved = [this](bool AShowNotes, std::function<void(int APayorID)> AStep) -> std::function<void()> {
+        return [this, AShowNotes, AStep] {
+            ApplyChanges();
+            if (AShowNotes)
+                ShowPayorNotes();
+            if (GetPayorID() > 0)
+                AStep(GetPayorID());
         };
-    }
-    actActivityByServices->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetPayorID() > 0)
-            OpenPayorServices(GetPayorID(), QString());
     };
-    actActivityByInvoices->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetPayorID() > 0)
-            OpenPayorInvoices(GetPayorID(), QString());
-    };
-    actActivityByPayment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetPayorID() > 0)
-            OpenPayorPayments(GetPayorID(), QString());
-    };
-    actPayorContactLogs->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowPayorNotes();
-        if (GetPayorID() > 0)
-            OpenContactLogs(GetPayorID());
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        ShowCaption(0, QString(), -1);
-        ShowKeyInformation(GetPayorID(), -1);
-        if (GetPayorID() > 0)
-            LaunchGranted(10500, {QStringLiteral("ContactID")}, {GetPayorID()});
-    };
-    actDeletePayor->OnUpdate = [this, pendingOrSaved, payorModule](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(payorModule, KALMORA_PERMISSION_DELETE, -1));
-    };
-    actDeletePayor->OnExecute = [this](TCustomAction *) { DeletePayor(); };
+    AddActionRows(actPublics, {
+        {&actNewPayor, "actNewPayor", "New payor", "New payor", -1,
+         [this, payorModule] { return Granted(payorModule, KALMORA_PERMISSION_ADD, -1); }, [this] { NewPayor(); }},
+        {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
+         [this] { return Granted(31010, Access, -1); },
+         saved(true, [this](int AID) { PrintAccountStatements(QString::number(AID), QString(), -1, -1); })},
+        {&actPrintLabel, "actPrintLabel", "Print payor label(s)", "Print label for current payor", -1,
+         recordGranted(33020, Access), saved(true, [this](int AID) { PrintContactLabel(AID, -1); })},
+        {nullptr, "Sep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", "Product invoices for the payor", -1,
+         [this] { return GetPayorID() > 0 && Granted(20021, Access, -1); },
+         [this] {
+             if (ProducePayorInvoice(GetPayorID(), cbxPrimaryInvoiceStyle->AsInteger()))
+                 ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
+         },
+         QKeySequence(Qt::Key_F11)},
+        {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1,
+         recordGranted(10023, Access), saved(false, [this](int AID) { OpenPayorServices(AID, QString()); }),
+         QKeySequence(Qt::Key_F5)},
+        {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1,
+         recordGranted(10022, Access), saved(false, [this](int AID) { OpenPayorInvoices(AID, QString()); }),
+         QKeySequence(Qt::Key_F6)},
+        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1,
+         recordGranted(10026, Access), saved(false, [this](int AID) { OpenPayorPayments(AID, QString()); })},
+        {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Payor Contact Logs", -1,
+         recordGranted(10018, Access), saved(true, [this](int AID) { OpenContactLogs(AID); })},
+        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, recordGranted(10500, Access),
+         [this] {
+             ApplyChanges();
+             ShowCaption(0, QString(), -1);
+             ShowKeyInformation(GetPayorID(), -1);
+             if (GetPayorID() > 0)
+                 LaunchGranted(10500, {QStringLiteral("ContactID")}, {GetPayorID()});
+         }},
+        {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeletePayor, "actDeletePayor", "Delete current payor", "Delete current payor", -1,
+         recordGranted(payorModule, KALMORA_PERMISSION_DELETE), [this] { DeletePayor(); }},
+    });
 }
 
 // ---- opening -----------------------------------------------------------------------------

@@ -10,6 +10,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <initializer_list>
 #include <memory>
 
 class QLabel;
@@ -34,6 +35,11 @@ class TKRadioGroup;
 class TKSpinEdit;
 class TKTextEdit;
 class TStringList;
+
+namespace KalmoraPayorDetailModuleLocal {
+struct TPayorPageGrid;
+struct TPayorFlag;
+} // namespace KalmoraPayorDetailModuleLocal
 
 class TKalmoraPayorDetailModule : public TKalmoraDetailModule
 {
@@ -208,9 +214,20 @@ protected:
 private:
     void BuildPayorTab();
     void BuildPreferenceTabs();
+    void BuildDataPreferencesTab();
+    void BuildBillingPreferencesTab();
+    void BuildHCFAPreferencesTab();
+    void BuildEDIPreferencesTab();
+    void AddFlags(KalmoraPayorDetailModuleLocal::TPayorPageGrid &APage,
+                  std::initializer_list<KalmoraPayorDetailModuleLocal::TPayorFlag> AFlags);
+    TKComboBox *AddChoice(KalmoraPayorDetailModuleLocal::TPayorPageGrid &APage, const char *ACaption, const char *AName,
+                          const char *AField, const QStringList &AItems);
     void BuildBillingRuleTab();
     void BuildInterestTab();
     void BuildAdjustersTab();
+    void BuildAdjusterActions();
+    QWidget *BuildAdjusterGrid();
+    void BindAdjusterGrid();
     void BuildPayorNumbersTab();
     void BuildPublicActions();
     void PairChanged(TKDataSource *ASource);

@@ -9,6 +9,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -159,15 +160,26 @@ TKCustomModuleFormClass TKalmoraPayorListModule::FormClass()
 
 // ---------------------------------------------------------------------------
 
-// Stays long: option bar, columns and actions of one list, each a flat run of settings.
 TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
     , FSelectedPayors(std::make_unique<TStringList>())
 {
-    using namespace KalmoraPayorListModuleLocal;
     setObjectName(QStringLiteral("KalmoraPayorListModuleForm"));
     setWindowTitle(QStringLiteral("Payor List"));
+    BuildOptionBar();
+    BuildColumns();
+    BuildActions();
+    connect(cbxZones, &QComboBox::activated, this, [this](int) { cbxZonesChange(); });
+    edtName->installEventFilter(this);
+    connect(edtName, &QLineEdit::returnPressed, this, [this] {
+        if (!edtName->text().trimmed().isEmpty())
+            SearchByPayor(edtName->text().trimmed());
+    });
+}
 
+// The name search and the zone filter above the list.
+void TKalmoraPayorListModuleForm::BuildOptionBar()
+{
     gbxOptionBar = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptionBar"));
     auto *bar = qobject_cast<QHBoxLayout *>(gbxOptionBar->layout());
     edtName = new QLineEdit(gbxOptionBar);
@@ -185,7 +197,11 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
     lblZone->setBuddy(cbxZones);
     bar->addWidget(lblZone);
     bar->addWidget(cbxZones);
+}
 
+void TKalmoraPayorListModuleForm::BuildColumns()
+{
+    using namespace KalmoraPayorListModuleLocal;
     const auto text = [this](const char *AName, const char *AField) {
         auto *c = grdList->AddColumn<TKDBTextColumn>();
         c->setObjectName(QString::fromLatin1(AName));
@@ -236,8 +252,12 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
         if ((QApplication::keyboardModifiers() & Qt::ControlModifier) && SearchResults()->Count() > 0)
             ANewRow = -1;
     };
+}
 
-    // Actions: the list base's, then the payor list's own.
+// The list base's actions named for payors, then the payor list's own rows.
+void TKalmoraPayorListModuleForm::BuildActions()
+{
+    using namespace KalmoraPayorListModuleLocal;
     actNewRecord->SetCaption(QStringLiteral("New payor"));
     actSelectCurrent->SetCaption(QStringLiteral("Flag current payor"));
     actDeselectCurrent->SetCaption(QStringLiteral("Unflag current payor"));
@@ -250,92 +270,54 @@ TKalmoraPayorListModuleForm::TKalmoraPayorListModuleForm(QObject *AOwner, QWidge
     actNewRecord->OnExecute = [this](TCustomAction *) { OpenPayor(-1); };
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32140, Access, -1)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PayorListing")); };
-    const auto add = [this](const char *AName, const char *ACaption, const char *AHint) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint));
-        return a;
+    // The views of the current payor.
+    const auto onRow = [this](int ARight) -> std::function<bool()> {
+        return [this, ARight] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, Access, -1); };
     };
-    actSelectByFilter = add("actSelectByFilter", "Select payor by criteria", "Select payors by criteria");
-    actPrintAccountStatements = add("actPrintAccountStatements", "Print Account Statements", "Print account statements");
-    actPrintLabels = add("actPrintLabels", "Print payor label(s)", "Print payor label(s)");
-    actSearch = add("actSearch", "Search", "Search");
-    actSearch->setShortcut(QKeySequence(Qt::Key_F3));
-    actSearch->SetVisible(false);
-    add("Sep3", "-", "");
-    actProduceInvoice = add("actProduceInvoice", "Produce Invoice(s)...", "Produce Invoice(s)...");
-    actProduceInvoice->setShortcut(QKeySequence(Qt::Key_F11));
-    add("Sep4", "-", "");
-    actActivityByServices = add("actActivityByServices", "Activity by Services", "Activity by Services");
-    actActivityByServices->setShortcut(QKeySequence(Qt::Key_F5));
-    actActivityByInvoices = add("actActivityByInvoices", "Activity by Invoices", "Activity by Invoices");
-    actActivityByInvoices->setShortcut(QKeySequence(Qt::Key_F6));
-    actActivityByPayment = add("actActivityByPayment", "Activity by Payment", "Activity by Payment");
-    actPayorContactLogs = add("actPayorContactLogs", "Payor Contact Logs", "Contact Logs");
-    actDocuments = add("actDocuments", "Payor Documents", "Payor Documents");
-
-    actSelectByFilter->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
-    actSelectByFilter->OnExecute = [this](TCustomAction *) { SelectByCriteria(); };
-    actPrintAccountStatements->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Selections()->Count() > 0 && Granted(31010, Access, -1));
-    };
-    actPrintAccountStatements->OnExecute = [this](TCustomAction *) {
-        PrintAccountStatements(Selections()->CommaText(), QString(), -1, -1);
-    };
-    actPrintLabels->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Selections()->Count() > 0 && Granted(33020, Access, -1));
-    };
-    actPrintLabels->OnExecute = [this](TCustomAction *) { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); };
-    actSearch->OnExecute = [this](TCustomAction *) { edtName->setFocus(); };
-    actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Selections()->Count() > 0 && !grdList->IsEmpty() && grdList->hasFocus()
-                      && Granted(ProduceInvoiceRight, Access, -1));
-    };
-    actProduceInvoice->OnExecute = [this](TCustomAction *) { ProduceFlaggedInvoices(); };
-    const struct
-    {
-        TCustomAction *Action;
-        int Right;
-    } views[] = {{actActivityByServices, 10023}, {actActivityByInvoices, 10022}, {actActivityByPayment, 10026},
-                 {actPayorContactLogs, 10018},   {actDocuments, 10500}};
-    for (const auto &v : views) {
-        const int right = v.Right;
-        v.Action->OnUpdate = [this, right](TCustomAction *A) {
-            A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(right, Access, -1));
+    const auto forCurrent = [this](std::function<void(int AID)> AOpen) -> std::function<void()> {
+        return [this, AOpen] {
+            if (CurrentID() > 0)
+                AOpen(CurrentID());
         };
-    }
-    actActivityByServices->OnExecute = [this](TCustomAction *) {
-        if (CurrentID() > 0)
-            OpenPayorServices(CurrentID(), QString());
     };
-    actActivityByInvoices->OnExecute = [this](TCustomAction *) {
-        if (CurrentID() > 0)
-            OpenPayorInvoices(CurrentID(), QString());
-    };
-    actActivityByPayment->OnExecute = [this](TCustomAction *) {
-        if (CurrentID() > 0)
-            OpenPayorPayments(CurrentID(), QString());
-    };
-    actPayorContactLogs->OnExecute = [this](TCustomAction *) {
-        if (CurrentID() > 0)
-            OpenContactLogs(CurrentID());
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        if (CurrentID() > 0)
-            LaunchGranted(10500, {QStringLiteral("ContactID")}, {CurrentID()});
-    };
-    // The delete goes last, after a separator.
-    add("Sep5", "-", "");
-    TCustomAction *deleteLast = add("actDeletePayors", "Delete selected payor(s)", "Delete selected payor(s)");
+    TCustomAction *deleteLast = nullptr;
+    AddActionRows(actPublics, {
+        {&actSelectByFilter, "actSelectByFilter", "Select payor by criteria", "Select payors by criteria", -1, nullptr,
+         [this] { SelectByCriteria(); }},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
+         [this] { return Selections()->Count() > 0 && Granted(31010, Access, -1); },
+         [this] { PrintAccountStatements(Selections()->CommaText(), QString(), -1, -1); }},
+        {&actPrintLabels, "actPrintLabels", "Print payor label(s)", "Print payor label(s)", -1,
+         [this] { return Selections()->Count() > 0 && Granted(33020, Access, -1); },
+         [this] { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); }},
+        {&actSearch, "actSearch", "Search", "Search", -1, nullptr, [this] { edtName->setFocus(); }, QKeySequence(Qt::Key_F3),
+         false},
+        {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actProduceInvoice, "actProduceInvoice", "Produce Invoice(s)...", "Produce Invoice(s)...", -1,
+         [this] {
+             return Selections()->Count() > 0 && !grdList->IsEmpty() && grdList->hasFocus()
+                    && Granted(ProduceInvoiceRight, Access, -1);
+         },
+         [this] { ProduceFlaggedInvoices(); }, QKeySequence(Qt::Key_F11)},
+        {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
+        {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1, onRow(10023),
+         forCurrent([this](int AID) { OpenPayorServices(AID, QString()); }), QKeySequence(Qt::Key_F5)},
+        {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1, onRow(10022),
+         forCurrent([this](int AID) { OpenPayorInvoices(AID, QString()); }), QKeySequence(Qt::Key_F6)},
+        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1, onRow(10026),
+         forCurrent([this](int AID) { OpenPayorPayments(AID, QString()); })},
+        {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Contact Logs", -1, onRow(10018),
+         forCurrent([this](int AID) { OpenContactLogs(AID); })},
+        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, onRow(10500),
+         forCurrent([this](int AID) { LaunchGranted(10500, {QStringLiteral("ContactID")}, {AID}); })},
+        // The delete goes last, after a separator.
+        {nullptr, "Sep5", "-", nullptr, -1, nullptr, nullptr},
+        {&deleteLast, "actDeletePayors", "Delete selected payor(s)", "Delete selected payor(s)", -1, nullptr, nullptr},
+    });
+    actSelectByFilter->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
     deleteLast->OnUpdate = [this](TCustomAction *A) { actDeleteRecordsUpdate(A); };
     deleteLast->OnExecute = [this](TCustomAction *A) { actDeleteRecordsExecute(A); };
     actDeleteRecords->SetVisible(false);
-
-    connect(cbxZones, &QComboBox::activated, this, [this](int) { cbxZonesChange(); });
-    edtName->installEventFilter(this);
-    connect(edtName, &QLineEdit::returnPressed, this, [this] {
-        if (!edtName->text().trimmed().isEmpty())
-            SearchByPayor(edtName->text().trimmed());
-    });
 }
 
 TKalmoraPayorListModuleForm::~TKalmoraPayorListModuleForm()

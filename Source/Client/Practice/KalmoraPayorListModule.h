@@ -150,6 +150,9 @@ protected:
     void CurrentRowChanged();
 
 private:
+    void BuildOptionBar();
+    void BuildColumns();
+    void BuildActions();
     int ZoneContext() const;
     void AddFlag(int AID, const QString &ADisplayName, int AStyle);
     int CurrentID() const;

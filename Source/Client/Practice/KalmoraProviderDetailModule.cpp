@@ -4,6 +4,7 @@
 #include "Shell/KalmoraPictureFile.h"
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 
 #include "Calendar/OrbelCalendars.h"
@@ -574,70 +575,51 @@ void TKalmoraProviderDetailModuleForm::BuildInsigPage()
 void TKalmoraProviderDetailModuleForm::BuildActions()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    using namespace KalmoraProviderDetailModuleLocal;
     const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
-    const auto add = [this](const char *AName, const char *ACaption) { return AddPublicAction(AName, ACaption, ACaption); };
-    actNewProvider = add("actNewProvider", "New provider");
-    actNewProvider->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ProviderRecord, KALMORA_PERMISSION_ADD)); };
-    actNewProvider->OnExecute = [this](TCustomAction *) { NewRecord(); };
-    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
-    actPrintLabel = add("actPrintLabel", "Print provider label(s)");
-    actPrintLabel->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(33040, KALMORA_PERMISSION_ACCESS));
+    const auto granted = [this](int AModuleID, int APermission) -> std::function<bool()> {
+        return [=, this] { return Granted(AModuleID, APermission); };
     };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (RecordID() > 0)
-            PrintContactLabel(RecordID(), -1);
+    const auto recordGranted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
+        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
     };
-    actShowProviderList = add("actShowProviderList", "Show all providers");
-    actShowProviderList->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(11150, KALMORA_PERMISSION_ACCESS)); };
-    actShowProviderList->OnExecute = [this](TCustomAction *) { ShowAll(); };
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actProviderContactLogs = add("actProviderContactLogs", "Provider contact logs");
-    actProviderContactLogs->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10018, KALMORA_PERMISSION_ACCESS));
+    const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
+        return [this, AStep] {
+            ApplyChanges();
+            if (RecordID() > 0)
+                AStep();
+        };
     };
-    actProviderContactLogs->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (RecordID() > 0)
-            OpenContactLogs(RecordID());
-    };
-    actDocuments = add("actDocuments", "Provider Documents");
-    actDocuments->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(10400, KALMORA_PERMISSION_ACCESS));
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (RecordID() > 0)
-            LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()});
-    };
-    actPublics->Add(QStringLiteral("actSep3"), QStringLiteral("-"));
-    actPhysiotecRegisterProvider = add("actPhysiotecRegisterProvider", "Register/Update Wibbi provider");
-    actPhysiotecRegisterProvider->OnExecute = [this](TCustomAction *) { RegisterPhysiotecProvider(); };
-    actPhysiotecProviderInfo = add("actPhysiotecProviderInfo", "Show Wibbi provider info");
-    actPhysiotecProviderInfo->SetVisible(false);
-    actPhysiotecActivateProvider = add("actPhysiotecActivateProvider", "Activate Wibbi provider");
-    actPhysiotecActivateProvider->OnExecute = [this](TCustomAction *) { ActivatePhysiotecProvider(true); };
-    actDeactivatePhysiotecProvider = add("actDeactivatePhysiotecProvider", "Deactivate Wibbi provider");
-    actDeactivatePhysiotecProvider->OnExecute = [this](TCustomAction *) { ActivatePhysiotecProvider(false); };
-    for (TCustomAction *a : {actPhysiotecRegisterProvider, actPhysiotecActivateProvider, actDeactivatePhysiotecProvider})
-        a->SetVisible(false);
-    actPublics->Add(QStringLiteral("actSep4"), QStringLiteral("-"));
-    actWiredClient = add("actWiredClient", "Send to The Ziraz Avuvev");
-    actWiredClient->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(23120, KALMORA_PERMISSION_ACCESS));
-    };
-    actWiredClient->OnExecute = [this](TCustomAction *) { SendToWiredClient(); };
-    actMessaging = add("actMessaging", "Send Messages");
-    actMessaging->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(22014, KALMORA_PERMISSION_ACCESS)); };
-    actMessaging->OnExecute = [this](TCustomAction *) { SendMessages(); };
-    actPublics->Add(QStringLiteral("actSep5"), QStringLiteral("-"));
-    actDeleteProvider = add("actDeleteProvider", "Delete current provider");
-    actDeleteProvider->OnUpdate = [this, pendingOrSaved](TCustomAction *A) {
-        A->SetEnabled(pendingOrSaved() && Granted(ProviderRecord, KALMORA_PERMISSION_DELETE));
-    };
-    actDeleteProvider->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+    AddActionRows(actPublics, {
+        {&actNewProvider, "actNewProvider", "New provider", nullptr, -1, granted(ProviderRecord, KALMORA_PERMISSION_ADD),
+         [this] { NewRecord(); }},
+        {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintLabel, "actPrintLabel", "Print provider label(s)", nullptr, -1,
+         recordGranted(33040, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+        {&actShowProviderList, "actShowProviderList", "Show all providers", nullptr, -1,
+         granted(11150, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actProviderContactLogs, "actProviderContactLogs", "Provider contact logs", nullptr, -1,
+         recordGranted(10018, KALMORA_PERMISSION_ACCESS), savedThen([this] { OpenContactLogs(RecordID()); })},
+        {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, recordGranted(10400, KALMORA_PERMISSION_ACCESS),
+         savedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
+        {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actPhysiotecRegisterProvider, "actPhysiotecRegisterProvider", "Register/Update Wibbi provider", nullptr, -1,
+         nullptr, [this] { RegisterPhysiotecProvider(); }, QKeySequence(), false},
+        {&actPhysiotecProviderInfo, "actPhysiotecProviderInfo", "Show Wibbi provider info", nullptr, -1, nullptr, nullptr,
+         QKeySequence(), false},
+        {&actPhysiotecActivateProvider, "actPhysiotecActivateProvider", "Activate Wibbi provider", nullptr, -1, nullptr,
+         [this] { ActivatePhysiotecProvider(true); }, QKeySequence(), false},
+        {&actDeactivatePhysiotecProvider, "actDeactivatePhysiotecProvider", "Deactivate Wibbi provider", nullptr, -1,
+         nullptr, [this] { ActivatePhysiotecProvider(false); }, QKeySequence(), false},
+        {nullptr, "actSep4", "-", nullptr, -1, nullptr, nullptr},
+        {&actWiredClient, "actWiredClient", "Send to The Ziraz Avuvev", nullptr, -1,
+         recordGranted(23120, KALMORA_PERMISSION_ACCESS), [this] { SendToWiredClient(); }},
+        {&actMessaging, "actMessaging", "Send Messages", nullptr, -1, granted(22014, KALMORA_PERMISSION_ACCESS),
+         [this] { SendMessages(); }},
+        {nullptr, "actSep5", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteProvider, "actDeleteProvider", "Delete current provider", nullptr, -1,
+         recordGranted(ProviderRecord, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+    }, TKalmoraActionHint::Caption);
 }
 
 QString TKalmoraProviderDetailModuleForm::DisplayName() const

@@ -13,6 +13,7 @@
 #include "KalmoraNewTransaction.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -62,7 +63,6 @@ TKDBCustomColumn *TKalmoraRecurringChargeListModuleForm::AddColumn(TKDBCustomCol
     return AColumn;
 }
 
-// Stays long: the grid columns and their actions are one table set up in screen order.
 TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
 {
@@ -72,7 +72,14 @@ TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QOb
     grdList->SetOptions(grdList->Options() + kgoUseDefaultValues);
     grdList->TrueString = QStringLiteral("Y");
     grdList->FalseString = QStringLiteral("N");
+    BuildColumns();
+    BuildOptionBar();
+    BuildActions();
+    BindGrid();
+}
 
+void TKalmoraRecurringChargeListModuleForm::BuildColumns()
+{
     const auto combo = [this](const char *AField, const QString &ACaption) {
         auto *c = grdList->AddColumn<TKDBComboBoxColumn>();
         c->Style = TKDBComboStyle::kbsDropdownList;
@@ -101,7 +108,11 @@ TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QOb
         ->SetMaxLength(128);
     AddColumn(grdList->AddColumn<TKDBDateColumn>(), "LAST_CHARGED_DATE", QStringLiteral("Last Charged"), false);
     AddColumn(grdList->AddColumn<TKDBTextColumn>(), "INCIDENT_DESCRIPTION", QStringLiteral("Incident"), false);
+}
 
+// The billing location and the name search above the list.
+void TKalmoraRecurringChargeListModuleForm::BuildOptionBar()
+{
     gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
     cbxLocations = new TKComboBox(gbxOptions);
@@ -127,7 +138,11 @@ TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QOb
         if (!FUpdating && cbxLocations->ValueExists())
             ChooseLocation(cbxLocations->AsInteger());
     };
+}
 
+// The list's own actions for recurring charges, then the screen's action rows.
+void TKalmoraRecurringChargeListModuleForm::BuildActions()
+{
     actNewRecord->SetHint(QStringLiteral("Create new recurring charge"));
     actSelectCurrent->SetHint(QStringLiteral("Select current recurring charge"));
     actDeselectCurrent->SetHint(QStringLiteral("Deselect current recurring charge"));
@@ -142,71 +157,67 @@ TKalmoraRecurringChargeListModuleForm::TKalmoraRecurringChargeListModuleForm(QOb
     };
 
     // The actions that need the current row and a right of their own.
-    const auto rowAction = [this](const char *AName, const QString &ACaption, const char *AField, QList<int> ARights,
-                                  std::function<void(int AClient, int AIncident)> ARun) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), ACaption);
+    const auto rowHas = [this](const char *AField, QList<int> ARights) -> std::function<bool()> {
         const QString field = QString::fromLatin1(AField);
-        a->OnUpdate = [this, field, ARights](TCustomAction *A) {
+        return [this, field, ARights] {
             bool granted = false;
             for (int right : ARights)
                 granted = granted || Granted(right, KALMORA_PERMISSION_ACCESS, -1);
-            A->SetEnabled(!grdList->IsEmpty() && VarToInt(grdList->FieldByName(field, grdList->CurrentRow())) > 0
-                          && granted);
+            return !grdList->IsEmpty() && VarToInt(grdList->FieldByName(field, grdList->CurrentRow())) > 0 && granted;
         };
-        a->OnExecute = [this, ARun](TCustomAction *) {
-            ARun(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"));
-        };
-        return a;
     };
-    actPublics->Add(QStringLiteral("actSep3"), QStringLiteral("-"));
-    actProcess = actPublics->Add(QStringLiteral("actProcess"), QStringLiteral("Process selected recurring charge(s)"));
-    actProcess->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && Selections()->Count() > 0 && Granted(21300, KALMORA_PERMISSION_ACCESS, -1));
+    const auto forRow = [this](std::function<void(int AClient, int AIncident)> ARun) -> std::function<void()> {
+        return [this, ARun] { ARun(RowInt("CLIENT_ID"), RowInt("INCIDENT_ID")); };
     };
-    actProcess->OnExecute = [this](TCustomAction *) { ProcessSelected(); };
-    actProduceInvoices = rowAction("actProduceInvoices", QStringLiteral("Produce invoice(s)"), "INCIDENT_ID",
-                                   {20020, 20021}, [this](int, int AIncident) {
-                                       ApplyChanges();
-                                       ProduceIncidentInvoice(AIncident, QString());
-                                   });
-    actPublics->Add(QStringLiteral("actSep4"), QStringLiteral("-"));
-    actActivityByService = rowAction("actActivityByService", QStringLiteral("Activity by service"), "INCIDENT_ID",
-                                     {10013}, [this](int AClient, int AIncident) {
-                                         if (AClient > 0 && AIncident > 0)
-                                             OpenClientServices(AClient, AIncident);
-                                     });
-    actActivityByService->setShortcut(QKeySequence(Qt::Key_F5));
-    actActivityByInvoice = rowAction("actActivityByInvoice", QStringLiteral("Activity by invoice"), "INCIDENT_ID",
-                                     {10012}, [this](int AClient, int AIncident) { OpenClientInvoices(AClient, AIncident); });
-    actActivityByInvoice->setShortcut(QKeySequence(Qt::Key_F6));
-    actActivityByProgressNote = rowAction("actActivityByProgressNote", QStringLiteral("Activity by progress note"),
-                                          "INCIDENT_ID", {10015}, [this](int AClient, int AIncident) {
-                                              ApplyChanges();
-                                              OpenClientProgressNotes(AClient, AIncident, QString());
-                                          });
-    actActivityByDocument = rowAction("actActivityByDocument", QStringLiteral("Activity by document"), "INCIDENT_ID",
-                                      {10014}, [this](int AClient, int AIncident) { OpenClientDocuments(AClient, AIncident); });
-    actContactLogs = rowAction("actContactLogs", QStringLiteral("Client contact logs"), "CLIENT_ID", {10018},
-                               [this](int AClient, int) { OpenContactLogs(AClient); });
-    actPublics->Add(QStringLiteral("actSep5"), QStringLiteral("-"));
-    actAccountSummary = rowAction("actAccountSummary", QStringLiteral("Account summary"), "CLIENT_ID", {10024},
-                                  [this](int AClient, int) { OpenClientAccountSummary(AClient); });
-    actClientDetail = rowAction("actClientDetail", QStringLiteral("Client/Group detail"), "CLIENT_ID", {10011},
-                                [this](int AClient, int) {
-                                    if (grdList->FieldByName(QStringLiteral("CONTACT_TYPE"), grdList->CurrentRow())
-                                        == QLatin1String("PT"))
-                                        OpenClient(AClient, 0);
-                                    else
-                                        OpenGroup(AClient);
-                                });
-    actClientDetail->SetVisible(false);
-    actSearch = actPublics->Add(QStringLiteral("actSearch"), QStringLiteral("Search"));
-    actSearch->setShortcut(QKeySequence(Qt::Key_F3));
-    actSearch->SetVisible(false);
-    actSearch->OnExecute = [this](TCustomAction *) { edtName->setFocus(); };
-    // The delete action goes last.
-    actPublics->Add(QStringLiteral("actSep6"), QStringLiteral("-"));
+    AddActionRows(actPublics, {
+        {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
+        {&actProcess, "actProcess", "Process selected recurring charge(s)", nullptr, -1,
+         [this] { return !grdList->IsEmpty() && Selections()->Count() > 0 && Granted(21300, KALMORA_PERMISSION_ACCESS, -1); },
+         [this] { ProcessSelected(); }},
+        {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", nullptr, -1, rowHas("INCIDENT_ID", {20020, 20021}),
+         forRow([this](int, int AIncident) {
+             ApplyChanges();
+             ProduceIncidentInvoice(AIncident, QString());
+         })},
+        {nullptr, "actSep4", "-", nullptr, -1, nullptr, nullptr},
+        {&actActivityByService, "actActivityByService", "Activity by service", nullptr, -1, rowHas("INCIDENT_ID", {10013}),
+         forRow([this](int AClient, int AIncident) {
+             if (AClient > 0 && AIncident > 0)
+                 OpenClientServices(AClient, AIncident);
+         }),
+         QKeySequence(Qt::Key_F5)},
+        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoice", nullptr, -1, rowHas("INCIDENT_ID", {10012}),
+         forRow([this](int AClient, int AIncident) { OpenClientInvoices(AClient, AIncident); }), QKeySequence(Qt::Key_F6)},
+        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
+         rowHas("INCIDENT_ID", {10015}), forRow([this](int AClient, int AIncident) {
+             ApplyChanges();
+             OpenClientProgressNotes(AClient, AIncident, QString());
+         })},
+        {&actActivityByDocument, "actActivityByDocument", "Activity by document", nullptr, -1, rowHas("INCIDENT_ID", {10014}),
+         forRow([this](int AClient, int AIncident) { OpenClientDocuments(AClient, AIncident); })},
+        {&actContactLogs, "actContactLogs", "Client contact logs", nullptr, -1, rowHas("CLIENT_ID", {10018}),
+         forRow([this](int AClient, int) { OpenContactLogs(AClient); })},
+        {nullptr, "actSep5", "-", nullptr, -1, nullptr, nullptr},
+        {&actAccountSummary, "actAccountSummary", "Account summary", nullptr, -1, rowHas("CLIENT_ID", {10024}),
+         forRow([this](int AClient, int) { OpenClientAccountSummary(AClient); })},
+        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, rowHas("CLIENT_ID", {10011}),
+         forRow([this](int AClient, int) {
+             if (grdList->FieldByName(QStringLiteral("CONTACT_TYPE"), grdList->CurrentRow()) == QLatin1String("PT"))
+                 OpenClient(AClient, 0);
+             else
+                 OpenGroup(AClient);
+         }),
+         QKeySequence(), false},
+        {&actSearch, "actSearch", "Search", nullptr, -1, nullptr, [this] { edtName->setFocus(); }, QKeySequence(Qt::Key_F3),
+         false},
+        // The delete action goes last.
+        {nullptr, "actSep6", "-", nullptr, -1, nullptr, nullptr},
+    });
+}
 
+// The grid's defaults, edits, keys and the status column.
+void TKalmoraRecurringChargeListModuleForm::BindGrid()
+{
     grdList->OnDefaultValue = [this](QObject *, const QString &AField, QString &AValue) {
         if (AField == QLatin1String("ID"))
             AValue = VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),

@@ -94,6 +94,10 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    void BuildColumns();
+    void BuildOptionBar();
+    void BuildActions();
+    void BindGrid();
     int RowInt(const char *AField) const;
     TKDBCustomColumn *AddColumn(TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption, bool AEdit);
     // One recurring charge; false when the whole run has to end.

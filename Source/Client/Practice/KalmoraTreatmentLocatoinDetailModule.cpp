@@ -3,6 +3,7 @@
 #include "Records/KalmoraRecordsParts.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraLocationListModule.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 
 #include "DataSource/OrbelDBVersionControl.h"
@@ -71,20 +72,16 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     defaults.Add(QStringLiteral("CONTACT_TYPE=TL"));
     dsContact->SetDefaultValues(defaults);
 
-    const auto add = [this](const char *AName, const char *ACaption) { return AddPublicAction(AName, ACaption, ACaption); };
-    actNewLocation = add("actNewLocation", "New Location");
-    actNewLocation->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(12301, KALMORA_PERMISSION_ADD)); };
-    actNewLocation->OnExecute = [this](TCustomAction *) { NewRecord(); };
-    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
-    actShowAll = add("actShowAll", "Show all treatment locations");
-    actShowAll->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(12300, KALMORA_PERMISSION_ACCESS)); };
-    actShowAll->OnExecute = [this](TCustomAction *) { ShowAll(); };
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actDeleteLocation = add("actDeleteLocation", "Delete location");
-    actDeleteLocation->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RecordID() >= 1 && Granted(12301, KALMORA_PERMISSION_DELETE));
-    };
-    actDeleteLocation->OnExecute = [this](TCustomAction *) { DeleteRecord(); };
+    AddActionRows(actPublics, {
+        {&actNewLocation, "actNewLocation", "New Location", nullptr, -1,
+         [this] { return Granted(12301, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
+        {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actShowAll, "actShowAll", "Show all treatment locations", nullptr, -1,
+         [this] { return Granted(12300, KALMORA_PERMISSION_ACCESS); }, [this] { ShowAll(); }},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteLocation, "actDeleteLocation", "Delete location", nullptr, -1,
+         [this] { return RecordID() >= 1 && Granted(12301, KALMORA_PERMISSION_DELETE); }, [this] { DeleteRecord(); }},
+    }, TKalmoraActionHint::Caption);
 }
 
 QString TKalmoraTreatmentLocationDetailModuleForm::DisplayName() const

@@ -12,6 +12,7 @@
 #include "KalmoraUtils.h"
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Records/KalmoraNewGoalsDialog.h"
+#include "Shell/KalmoraActionRows.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
@@ -45,11 +46,9 @@ TKalmoraClientActivityByGoalModule::TKalmoraClientActivityByGoalModule(QObject *
     FUnitName = QStringLiteral("goal(s)");
 }
 
-// Stays long: the screen's grid columns and their action rows, in the order shown.
 TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraOptionListModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
 {
-    namespace L = KalmoraClientActivityByGoalModuleLocal;
     setObjectName(QStringLiteral("KalmoraClientActivityByGoalModuleForm"));
     setWindowTitle(QStringLiteral("Activity by Goals & Tests"));
 
@@ -78,6 +77,13 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
     colMostRecent = KalmoraAddListColumn<TKDBCheckBoxColumn>(grdList, "colMostRecent", "MOST_RECENT", "Most Recent");
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
 
+    BuildActions();
+}
+
+// Stays long: the list's own actions renamed for goals, then the screen's action rows in the order shown.
+void TKalmoraClientActivityByGoalModuleForm::BuildActions()
+{
+    namespace L = KalmoraClientActivityByGoalModuleLocal;
     actNewRecord->SetVisible(false);
     actPrint->SetVisible(false);
     actSelectCurrent->SetCaption(QStringLiteral("Select current goal"));
@@ -92,33 +98,29 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
     const auto client = [this] { return Context("ClientID"); };
     const auto incident = [this] { return ChosenIncident(); };
     const auto access = [this](int ARight) { return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1); };
-    struct TDecl
-    {
-        const char *Name, *Caption;
-        std::function<bool()> Enabled;
-        std::function<void()> Run;
-        QKeySequence Key = {};
-        bool Visible = true;
-    };
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
-    const TDecl decls[] = {
-        {"actNewGoals", "New goal(s)", [this] { return Granted(L::ModuleID, KALMORA_PERMISSION_ADD, -1); },
+    AddActionRows(actPublics, {
+        {&actNewGoals, "actNewGoals", "New goal(s)", nullptr, -1,
+         [this] { return Granted(L::ModuleID, KALMORA_PERMISSION_ADD, -1); },
          [this] { NewGoals(); }},
-        {"actEditGoals", "Edit goal(s)",
+        {&actEditGoals, "actEditGoals", "Edit goal(s)", nullptr, -1,
          [this] {
              TDataSet *ds = dsGrid->DataSet();
              return ds && ds->Active() && !ds->IsEmpty() && grdList->hasFocus()
                     && Granted(L::ModuleID, KALMORA_PERMISSION_EDIT, -1);
          },
          [this] { EditGoals(); }},
-        {"actPrintAccountStatements", "Print Account Statements", [=, this] { return access(31010); },
+        {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
+         [=, this] { return access(31010); },
          [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
-        {"actPrintClientStatements", "Print Client Statements", [=, this] { return access(31015); },
+        {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
+         [=, this] { return access(31015); },
          [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
-        {"actPrintLabel", "Print client label", [=, this] { return access(33010) && FContactType == QLatin1String("PT"); },
+        {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
+         [=, this] { return access(33010) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
-        {"-", "", nullptr, nullptr},
-        {"actNewTreatment", "New Treatment",
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1,
          [=, this] { return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && access(20010); },
          [=, this] {
              ApplyChanges();
@@ -126,97 +128,81 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
                  Reload();
          },
          QKeySequence(Qt::Key_F10)},
-        {"actProduceInvoice", "Produce invoice", [=, this] { return access(20020) || access(20021); },
+        {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
+         [=, this] { return access(20020) || access(20021); },
          [=, this] {
              ApplyChanges();
              int id = incident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {"actPayment", "Payment", [=, this] { return access(20030); },
+        {nullptr, "actPayment", "Payment", nullptr, -1, [=, this] { return access(20030); },
          [=, this] {
              ApplyChanges();
              int id = incident();
              ProduceIncidentPayment(client(), true, id, nullptr);
          },
          QKeySequence(Qt::Key_F12)},
-        {"-", "", nullptr, nullptr},
-        {"actActivityByService", "Activity by service", [=, this] { return access(10013); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [=, this] { return access(10013); },
          [=, this] {
              ApplyChanges();
              if (client() > 0)
                  OpenClientServices(client(), incident());
          },
          QKeySequence(Qt::Key_F5)},
-        {"actActivityByInvoice", "Activity by invoice", [=, this] { return access(10012); },
+        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [=, this] { return access(10012); },
          [=, this] {
              ApplyChanges();
              if (client() > 0)
                  OpenClientInvoices(client(), incident());
          },
          QKeySequence(Qt::Key_F6)},
-        {"actActivityByPayment", "Activity by payment", [=, this] { return access(10025); },
+        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [=, this] { return access(10025); },
          [=, this] {
              ApplyChanges();
              OpenClientPayments(client(), incident());
          }},
-        {"actActivityByNote", "Activity by progress note", [=, this] { return access(10015); },
+        {nullptr, "actActivityByNote", "Activity by progress note", nullptr, -1, [=, this] { return access(10015); },
          [=, this] {
              ApplyChanges();
              OpenClientProgressNotes(client(), incident(), QString());
          },
          QKeySequence(Qt::Key_F7), emr},
-        {"actActivityByDocument", "Activity by document", [=, this] { return access(10014); },
+        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [=, this] { return access(10014); },
          [=, this] {
              ApplyChanges();
              OpenClientDocuments(client(), incident());
          },
          QKeySequence(Qt::Key_F8), emr},
-        {"actContactLogs", "Contact logs", [=, this] { return client() > 0 && access(10018); },
+        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [=, this] { return client() > 0 && access(10018); },
          [=, this] { OpenContactLogs(client()); }},
-        {"-", "", nullptr, nullptr},
-        {"actSchedule", "Schedule", [=, this] { return access(10030); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actSchedule", "Schedule", nullptr, -1, [=, this] { return access(10030); },
          [=, this] {
              ApplyChanges();
              if (client() > 0)
                  OpenSchedule(client(), 0, incident(), -1, 0);
          }},
-        {"actSearchAppointments", "Search appointments", [=, this] { return access(21070); },
+        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [=, this] { return access(21070); },
          [=, this] {
              ApplyChanges();
              if (client() > 0)
                  FindAppointment(client(), -1, incident(), -1, -1, false);
          }},
-        {"-", "", nullptr, nullptr},
-        {"actAccountSummary", "Account summary", [=, this] { return client() > 0 && access(10024); },
+        {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+        {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
+         [=, this] { return client() > 0 && access(10024); },
          [=, this] { OpenClientAccountSummary(client()); }},
-        {"actDischargeIncident", "Discharge incident", [=, this] { return access(21140); },
+        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [=, this] { return access(21140); },
          [=, this] {
              if (client() > 0)
                  DischargeIncident(client(), cbxIncident->currentData().toInt());
          }},
-        {"actClientDetail", "Client/Group detail", [=, this] { return access(10011); }, [this] { ClientDetail(); },
+        {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
+         [=, this] { return access(10011); }, [this] { ClientDetail(); },
          QKeySequence(), false},
-    };
-    for (const TDecl &d : decls) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
-        if (QLatin1String(d.Name) == QLatin1String("-")) {
-            a->setSeparator(true);
-            continue;
-        }
-        a->setShortcut(d.Key);
-        a->SetVisible(d.Visible);
-        auto enabled = d.Enabled;
-        auto run = d.Run;
-        a->OnUpdate = [enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
-        a->OnExecute = [run](TCustomAction *) { run(); };
-        if (QLatin1String(d.Name) == QLatin1String("actNewGoals"))
-            actNewGoals = a;
-        else if (QLatin1String(d.Name) == QLatin1String("actEditGoals"))
-            actEditGoals = a;
-        else if (QLatin1String(d.Name) == QLatin1String("actClientDetail"))
-            actClientDetail = a;
-    }
+    });
 }
 
 TKalmoraClientActivityByGoalModuleForm::~TKalmoraClientActivityByGoalModuleForm() = default;

@@ -60,6 +60,7 @@ protected:
 
 private:
     int ChosenIncident() const;
+    void BuildActions();
     void NewGoals();
     void EditGoals();
     void ClientDetail();

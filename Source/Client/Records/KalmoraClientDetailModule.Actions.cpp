@@ -14,6 +14,7 @@
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -28,162 +29,164 @@ constexpr int AccessRight = 0x8000;
 const QString ClientDetailName = QStringLiteral("Client.Detail");
 } // namespace KalmoraClientDetailModuleActions
 
-// Stays long: the screen's public actions in toolbar order, each with its right.
+// The screen's public actions in toolbar order, each with its right. The
+// incident commands, the body map and the outside services get their rules
+// and handlers where they are built.
 void TKalmoraClientDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraClientDetailModuleActions;
-    TCustomActionList *list = actPublics;
-    const auto add = [list](const char *AName, const char *ACaption, const char *AHint = nullptr,
-                            int AKey = 0) {
-        TCustomAction *a = list->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint ? AHint : ACaption));
-        if (AKey)
-            a->setShortcut(QKeySequence(AKey));
-        return a;
-    };
-    const auto separator = [list] { list->Add(QString(), QStringLiteral("-")); };
     // A record: a saved client, or one whose first save is pending.
     const auto record = [this] { return GetClientID() > 0 || IsModified(); };
-
-    actNewClient = add("actNewClient", "New Client", "New client", Qt::Key_F9);
-    separator();
-    actPrintProfile = add("actPrintProfile", "Print client profile");
-    actPrintAccountStatements = add("actPrintAccountStatements", "Print Statment");
-    actPrintClientStatements = add("actPrintClientStatements", "Print Client Statements");
-    actPrintLabel = add("actPrintLabel", "Print client label(s)");
-    separator();
-    actNewTreatment = add("actNewTreatment", "New Treatment", nullptr, Qt::Key_F10);
-    actProduceInvoice = add("actProduceInvoice", "Invoicing", nullptr, Qt::Key_F11);
-    actMakePayment = add("actMakePayment", "Payments", nullptr, Qt::Key_F12);
-    separator();
-    actActivityByService = add("actActivityByService", "Activity by services", nullptr, Qt::Key_F5);
-    actActivityByInvoice = add("actActivityByInvoice", "Activity by invoices", nullptr, Qt::Key_F6);
-    actActivityByPayment = add("actActivityByPayment", "Activity by payment");
-    actActivityByProgressNote = add("actActivityByProgressNote", "Activity by progress note", nullptr, Qt::Key_F7);
-    actNewProgressNote = add("actNewProgressNote", "Create a new progress note", nullptr, Qt::Key_F8);
-    actActivityByDocument = add("actActivityByDocument", "Activity by document");
-    actClientContactLogs = add("actClientContactLogs", "Contact logs");
-    actActivityByGoal = add("actActivityByGoal", "Activity by goal");
-    separator();
-    actClientSchedule = add("actClientSchedule", "Client schedule");
-    actSearchAppointment = add("actSearchAppointment", "Search client appointment(s)");
-    separator();
-    actClientAccountSummary = add("actClientAccountSummary", "Client Account Summary");
-    actDischargeClient = add("actDischargeClient", "Discharge client incident");
-    separator();
-    actLaunchPhysiotec = add("actLaunchPhysiotec", "Launch Wibbi");
-    actRegisterPhysiotecClient = add("actRegisterPhysiotecClient", "Register/Update Wibbi client");
-    actShowPhysiotecClientInfo = add("actShowPhysiotecClientInfo", "Show Wibbi client info");
-    separator();
-    actBodyMap = add("actBodyMap", "Body map");
-    separator();
-    separator();
-    actWiredClient = add("actWiredClient", "Send to The Ziraz Avuvev");
-    actMessaging = add("actMessaging", "Send messages");
-    separator();
-    actDeleteClient = add("actDeleteClient", "Delete current client");
-
-    BuildBodyMapAction();
-    BuildOutsideServiceActions();
-
-    actNewClient->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(TKalmoraClientDetailModule::ID(), AddRight, -1)); };
-    actNewClient->OnExecute = [this](TCustomAction *) { NewClient(); };
-    actDeleteClient->OnUpdate = [this, record](TCustomAction *A) {
-        A->SetEnabled(record() && Granted(TKalmoraClientDetailModule::ID(), DeleteRight, -1));
+    const auto granted = [this](int AModuleID) { return Granted(AModuleID, AccessRight, -1); };
+    const auto clientAnd = [=, this](int AModuleID) -> std::function<bool()> {
+        return [=, this] { return GetClientID() > 0 && granted(AModuleID); };
     };
-    actDeleteClient->OnExecute = [this](TCustomAction *) { DeleteClient(); };
-
-    actPrintProfile->OnUpdate = [this, record](TCustomAction *A) { A->SetEnabled(record() && Granted(31020, AccessRight, -1)); };
-    actPrintProfile->OnExecute = [this](TCustomAction *) {
-        if (!Module())
-            return;
-        ApplyChanges();
-        if (GetClientID() > 0)
-            Launch(QStringLiteral("ClientProfile"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
-                   {GetClientID(), pgcDetails->ActivePage() == tshIncidents ? GetIncidentID() : -1});
-    };
-    actPrintAccountStatements->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(31010, AccessRight, -1)); };
-    actPrintAccountStatements->OnExecute = [this](TCustomAction *) {
-        PrintAccountStatements(QString(), QString::number(GetClientID() > 0 ? GetClientID() : -1), -1, GetClientID());
-    };
-    actPrintClientStatements->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(31015, AccessRight, -1)); };
-    actPrintClientStatements->OnExecute = [this](TCustomAction *) {
-        const bool shown = cbxIncidents->isVisible() && cbxIncidents->isEnabled();
-        const QString value = TKCustomComboBox::ValuePart(cbxIncidents->AsValue());
-        PrintClientStatements(QString::number(GetClientID()), shown && !value.isEmpty() ? value.toInt() : -1, -1);
-    };
-    actPrintLabel->OnUpdate = [this, record](TCustomAction *A) {
-        const bool guardian = pgcDetails->ActivePage() == tshGuardian && FGuardianContactID > 0;
-        A->SetEnabled((record() || guardian) && Granted(33010, AccessRight, -1));
-    };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        const int contact = pgcDetails->ActivePage() == tshGuardian ? FGuardianContactID : GetClientID();
-        if (contact > 0)
-            PrintContactLabel(contact, -1);
-    };
-
-    actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr;
-        const bool hasIncident = LastIncidentID() > 0 || (incidents && !incidents->IsEmpty());
-        A->SetEnabled(hasIncident && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive())
-                      && Granted(20010, AccessRight, Context("LocationID")));
-    };
-    actNewTreatment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetClientID() <= 0)
-            return;
-        const int incident = AddTreatments(-1, -1, GetClientID(), GetIncidentID(), -1);
-        if (incident <= 0)
-            return;
-        // The record shows the incident the services went to; nothing to send.
-        if (TDataSet *client = DataSetByName(ClientDetailName); client && !client->IsEmpty()) {
-            if (TField *f = client->FindField(QStringLiteral("LAST_INCIDENTID"))) {
-                BeginUpdate();
-                client->Edit();
-                f->SetAsInteger(incident);
-                client->Post();
-                EndUpdate();
-            }
-        }
-        ShowNotes(GetClientID(), QStringLiteral("PT"), incident);
-    };
-    actProduceInvoice->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetClientID() > 0 && Granted(20020, AccessRight, -1)); };
-    actProduceInvoice->OnExecute = [this](TCustomAction *) { ProduceClientInvoice(); };
-    actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetClientID() > 0 && Granted(20030, AccessRight, -1)); };
-    actMakePayment->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (GetClientID() <= 0)
-            return;
-        int incident = GetIncidentID();
-        ProduceIncidentPayment(GetClientID(), true, incident, nullptr);
-        ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
-    };
-
     // Launchers of the client's other screens: each saves first and needs a saved client.
-    const auto launcher = [this, record](TCustomAction *AAction, int AModuleID, std::function<void()> AOpen) {
-        AAction->OnUpdate = [this, record, AModuleID](TCustomAction *A) {
-            A->SetEnabled(record() && (AModuleID <= 0 || Granted(AModuleID, AccessRight, -1)));
-        };
-        AAction->OnExecute = [this, AOpen](TCustomAction *) {
+    const auto opens = [=](int AModuleID) -> std::function<bool()> {
+        return [=] { return record() && (AModuleID <= 0 || granted(AModuleID)); };
+    };
+    const auto open = [this](std::function<void()> AOpen) -> std::function<void()> {
+        return [this, AOpen] {
             ApplyChanges();
             if (GetClientID() > 0)
                 AOpen();
         };
     };
-    launcher(actActivityByService, 10013, [this] { OpenClientServices(GetClientID(), -1); });
-    launcher(actActivityByInvoice, 10012, [this] { OpenClientInvoices(GetClientID(), -1); });
-    launcher(actActivityByPayment, 10025, [this] { OpenClientPayments(GetClientID(), GetIncidentID()); });
-    launcher(actActivityByProgressNote, 10015,
-             [this] { OpenClientProgressNotes(GetClientID(), GetIncidentID(), QString()); });
-    launcher(actActivityByDocument, 10014, [this] { OpenClientDocuments(GetClientID(), GetIncidentID()); });
-    launcher(actClientContactLogs, 10018, [this] { OpenContactLogs(GetClientID()); });
-    launcher(actActivityByGoal, 10700, [this] { OpenClientGoals(GetClientID(), -1); });
-    launcher(actClientSchedule, 10030, [this] {
-        OpenSchedule(GetClientID(), 0, GetIncidentID(), -1, double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
-    });
-    launcher(actClientAccountSummary, 0, [this] { OpenClientAccountSummary(GetClientID()); });
-    actClientAccountSummary->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetClientID() > 0); };
+    const int client = TKalmoraClientDetailModule::ID();
+    AddActionRows(actPublics, {
+        {&actNewClient, "actNewClient", "New Client", "New client", -1,
+         [this, client] { return Granted(client, AddRight, -1); }, [this] { NewClient(); }, QKeySequence(Qt::Key_F9)},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actPrintProfile, "actPrintProfile", "Print client profile", nullptr, -1,
+         [=] { return record() && granted(31020); }, [this] { PrintClientProfile(); }},
+        {&actPrintAccountStatements, "actPrintAccountStatements", "Print Statment", nullptr, -1, [=] { return granted(31010); },
+         [this] {
+             PrintAccountStatements(QString(), QString::number(GetClientID() > 0 ? GetClientID() : -1), -1, GetClientID());
+         }},
+        {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
+         [=] { return granted(31015); }, [this] { PrintChosenIncidentStatements(); }},
+        {&actPrintLabel, "actPrintLabel", "Print client label(s)", nullptr, -1,
+         [=, this] {
+             const bool guardian = pgcDetails->ActivePage() == tshGuardian && FGuardianContactID > 0;
+             return (record() || guardian) && granted(33010);
+         },
+         [this] { PrintShownContactLabel(); }},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actNewTreatment, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return NewTreatmentAllowed(); },
+         [this] { NewTreatmentForClient(); }, QKeySequence(Qt::Key_F10)},
+        {&actProduceInvoice, "actProduceInvoice", "Invoicing", nullptr, -1, clientAnd(20020),
+         [this] { ProduceClientInvoice(); }, QKeySequence(Qt::Key_F11)},
+        {&actMakePayment, "actMakePayment", "Payments", nullptr, -1, clientAnd(20030), [this] { MakeClientPayment(); },
+         QKeySequence(Qt::Key_F12)},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actActivityByService, "actActivityByService", "Activity by services", nullptr, -1, opens(10013),
+         open([this] { OpenClientServices(GetClientID(), -1); }), QKeySequence(Qt::Key_F5)},
+        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoices", nullptr, -1, opens(10012),
+         open([this] { OpenClientInvoices(GetClientID(), -1); }), QKeySequence(Qt::Key_F6)},
+        {&actActivityByPayment, "actActivityByPayment", "Activity by payment", nullptr, -1, opens(10025),
+         open([this] { OpenClientPayments(GetClientID(), GetIncidentID()); })},
+        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note", nullptr, -1, opens(10015),
+         open([this] { OpenClientProgressNotes(GetClientID(), GetIncidentID(), QString()); }), QKeySequence(Qt::Key_F7)},
+        {&actNewProgressNote, "actNewProgressNote", "Create a new progress note", nullptr, -1, nullptr, nullptr,
+         QKeySequence(Qt::Key_F8)},
+        {&actActivityByDocument, "actActivityByDocument", "Activity by document", nullptr, -1, opens(10014),
+         open([this] { OpenClientDocuments(GetClientID(), GetIncidentID()); })},
+        {&actClientContactLogs, "actClientContactLogs", "Contact logs", nullptr, -1, opens(10018),
+         open([this] { OpenContactLogs(GetClientID()); })},
+        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", nullptr, -1, opens(10700),
+         open([this] { OpenClientGoals(GetClientID(), -1); })},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actClientSchedule, "actClientSchedule", "Client schedule", nullptr, -1, opens(10030), open([this] {
+             OpenSchedule(GetClientID(), 0, GetIncidentID(), -1, double(QDate(1899, 12, 30).daysTo(QDate::currentDate())));
+         })},
+        {&actSearchAppointment, "actSearchAppointment", "Search client appointment(s)", nullptr, -1, nullptr, nullptr},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actClientAccountSummary, "actClientAccountSummary", "Client Account Summary", nullptr, -1,
+         [this] { return GetClientID() > 0; }, open([this] { OpenClientAccountSummary(GetClientID()); })},
+        {&actDischargeClient, "actDischargeClient", "Discharge client incident", nullptr, -1, nullptr, nullptr},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Wibbi", nullptr, -1, nullptr, nullptr},
+        {&actRegisterPhysiotecClient, "actRegisterPhysiotecClient", "Register/Update Wibbi client", nullptr, -1, nullptr,
+         nullptr},
+        {&actShowPhysiotecClientInfo, "actShowPhysiotecClientInfo", "Show Wibbi client info", nullptr, -1, nullptr, nullptr},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actBodyMap, "actBodyMap", "Body map", nullptr, -1, nullptr, nullptr},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actWiredClient, "actWiredClient", "Send to The Ziraz Avuvev", nullptr, -1, nullptr, nullptr},
+        {&actMessaging, "actMessaging", "Send messages", nullptr, -1, nullptr, nullptr},
+        {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteClient, "actDeleteClient", "Delete current client", nullptr, -1,
+         [=, this] { return record() && Granted(client, DeleteRight, -1); }, [this] { DeleteClient(); }},
+    }, TKalmoraActionHint::Caption);
+    BuildBodyMapAction();
+    BuildOutsideServiceActions();
+}
+
+void TKalmoraClientDetailModuleForm::PrintClientProfile()
+{
+    if (!Module())
+        return;
+    ApplyChanges();
+    if (GetClientID() > 0)
+        Launch(QStringLiteral("ClientProfile"), {QStringLiteral("ClientID"), QStringLiteral("IncidentID")},
+               {GetClientID(), pgcDetails->ActivePage() == tshIncidents ? GetIncidentID() : -1});
+}
+
+// The statements of the incident chosen in the selector, when it is shown, else of every incident.
+void TKalmoraClientDetailModuleForm::PrintChosenIncidentStatements()
+{
+    const bool shown = cbxIncidents->isVisible() && cbxIncidents->isEnabled();
+    const QString value = TKCustomComboBox::ValuePart(cbxIncidents->AsValue());
+    PrintClientStatements(QString::number(GetClientID()), shown && !value.isEmpty() ? value.toInt() : -1, -1);
+}
+
+// The guardian's label on the guardian page, the client's elsewhere.
+void TKalmoraClientDetailModuleForm::PrintShownContactLabel()
+{
+    ApplyChanges();
+    const int contact = pgcDetails->ActivePage() == tshGuardian ? FGuardianContactID : GetClientID();
+    if (contact > 0)
+        PrintContactLabel(contact, -1);
+}
+
+bool TKalmoraClientDetailModuleForm::NewTreatmentAllowed() const
+{
+    TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr;
+    const bool hasIncident = LastIncidentID() > 0 || (incidents && !incidents->IsEmpty());
+    return hasIncident && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive())
+           && Granted(20010, KalmoraClientDetailModuleActions::AccessRight, Context("LocationID"));
+}
+
+void TKalmoraClientDetailModuleForm::NewTreatmentForClient()
+{
+    ApplyChanges();
+    if (GetClientID() <= 0)
+        return;
+    const int incident = AddTreatments(-1, -1, GetClientID(), GetIncidentID(), -1);
+    if (incident <= 0)
+        return;
+    // The record shows the incident the services went to; nothing to send.
+    if (TDataSet *client = DataSetByName(KalmoraClientDetailModuleActions::ClientDetailName); client && !client->IsEmpty()) {
+        if (TField *f = client->FindField(QStringLiteral("LAST_INCIDENTID"))) {
+            BeginUpdate();
+            client->Edit();
+            f->SetAsInteger(incident);
+            client->Post();
+            EndUpdate();
+        }
+    }
+    ShowNotes(GetClientID(), QStringLiteral("PT"), incident);
+}
+
+void TKalmoraClientDetailModuleForm::MakeClientPayment()
+{
+    ApplyChanges();
+    if (GetClientID() <= 0)
+        return;
+    int incident = GetIncidentID();
+    ProduceIncidentPayment(GetClientID(), true, incident, nullptr);
+    ShowNotes(GetClientID(), QStringLiteral("PT"), GetIncidentID());
 }
 
 void TKalmoraClientDetailModuleForm::NewClient()

@@ -13,6 +13,7 @@
 #include "FormControls/OrbelLabel.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -39,13 +40,35 @@ constexpr int ICD9ToICD10Right = 22900;
 
 } // namespace KalmoraClientDetailModuleDiagnoses
 
-// Stays long: the statistics page's fields in reading order, each a bound control.
 void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
 {
-    using namespace KalmoraClientDetailModuleDiagnoses;
     QWidget *page = tshStatistics;
     auto *row = new QHBoxLayout(page);
     row->setContentsMargins(0, 0, 0, 0);
+    row->addLayout(BuildKeyDatesColumn());
+
+    auto *diagnoses = new QGroupBox(QStringLiteral("Injuries && Diagnoses"), page);
+    diagnoses->setObjectName(QStringLiteral("grpDiagnoses"));
+    auto *column = new QVBoxLayout(diagnoses);
+    BuildDiagnosisActions();
+    const int pictures[] = {0, 2, 3, 4, 5, 6, 11, 10, 7};
+    auto *toolbar = KalmoraRecordsParts::PictureToolBar(diagnoses, "tbrDiagnoses", actIncidentDiagnosis, pictures);
+    column->addWidget(toolbar);
+    dsDiagnoses = new TDataSource(this);
+    grdDiagnoses = new TKDBGrid(diagnoses);
+    grdDiagnoses->setObjectName(QStringLiteral("grdDiagnoses"));
+    column->addWidget(grdDiagnoses, 1);
+    auto *right = new QVBoxLayout;
+    right->addWidget(diagnoses, 2);
+    right->addWidget(BuildMeasuresGroup(page), 1);
+    row->addLayout(right, 1);
+    BindDiagnosisGrid();
+}
+
+// The incident's key dates, each a bound calendar, and its functionality level.
+QVBoxLayout *TKalmoraClientDetailModuleForm::BuildKeyDatesColumn()
+{
+    QWidget *page = tshStatistics;
     const auto date = [this](QWidget *AParent, const char *AName, const char *AField) {
         auto *e = new TKCalendarEdit(AParent);
         e->setObjectName(QString::fromLatin1(AName));
@@ -91,39 +114,48 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
     }
     left->addWidget(other);
     left->addStretch();
-    row->addLayout(left);
+    return left;
+}
 
-    auto *diagnoses = new QGroupBox(QStringLiteral("Injuries && Diagnoses"), page);
-    diagnoses->setObjectName(QStringLiteral("grpDiagnoses"));
-    auto *column = new QVBoxLayout(diagnoses);
+void TKalmoraClientDetailModuleForm::BuildDiagnosisActions()
+{
+    using namespace KalmoraClientDetailModuleDiagnoses;
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    const auto listed = [this] { return GetIncidentID() > 0 && grdDiagnoses->IsDataSetAvailable() && !grdDiagnoses->IsEmpty(); };
+    const auto movable = [=, this](bool ADown) { return grdDiagnoses->hasFocus() && Diagnoses->CanMove(ADown) && editable(); };
     actIncidentDiagnosis = new TCustomActionList(this);
-    actNewDiagnosis = actIncidentDiagnosis->Add(QStringLiteral("actNewDiagnosis"), QStringLiteral("New incident diagnosis"));
-    actSelectDiagnosis =
-        actIncidentDiagnosis->Add(QStringLiteral("actSelectDiagnosis"), QStringLiteral("Flag current incident diagnosis"));
-    actDeselectDiagnosis =
-        actIncidentDiagnosis->Add(QStringLiteral("actDeselectDiagnosis"), QStringLiteral("Unflag current incident diagnosis"));
-    actSelectAllDiagnosis =
-        actIncidentDiagnosis->Add(QStringLiteral("actSelectAllDiagnosis"), QStringLiteral("Flag all incident diagnosis"));
-    actDeselectAllDiagnosis =
-        actIncidentDiagnosis->Add(QStringLiteral("actDeselectAllDiagnosis"), QStringLiteral("Unflag all incident diagnosis"));
-    actICD9ToICD10 = actIncidentDiagnosis->Add(QStringLiteral("actICD9ToICD10"), QStringLiteral("ICD9 to ICD10 Conversion"));
-    actMoveDownDiagnosis =
-        actIncidentDiagnosis->Add(QStringLiteral("actMoveDownDiagnosis"), QStringLiteral("Move diagnostic code down"));
-    actMoveUpDiagnosis = actIncidentDiagnosis->Add(QStringLiteral("actMoveUpDiagnosis"), QStringLiteral("Move diagnostic code up"));
-    actDeleteIncidentDiagnosis = actIncidentDiagnosis->Add(QStringLiteral("actDeleteIncidentDiagnosis"),
-                                                           QStringLiteral("Delete selected incident diagnosis"));
-    const int pictures[] = {0, 2, 3, 4, 5, 6, 11, 10, 7};
-    auto *toolbar = KalmoraRecordsParts::PictureToolBar(diagnoses, "tbrDiagnoses", actIncidentDiagnosis, pictures);
-    column->addWidget(toolbar);
-    dsDiagnoses = new TDataSource(this);
-    grdDiagnoses = new TKDBGrid(diagnoses);
-    grdDiagnoses->setObjectName(QStringLiteral("grdDiagnoses"));
-    column->addWidget(grdDiagnoses, 1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(diagnoses, 2);
-    right->addWidget(BuildMeasuresGroup(page), 1);
-    row->addLayout(right, 1);
+    AddActionRows(actIncidentDiagnosis, {
+        {&actNewDiagnosis, "actNewDiagnosis", "New incident diagnosis", nullptr, -1,
+         [=, this] { return GetIncidentID() >= 1 && editable(); },
+         [this] {
+             Diagnoses->IncidentID = GetIncidentID();
+             grdDiagnoses->AddRow(1, nullptr, true);
+             Diagnoses->OnChanged();
+         }},
+        {&actSelectDiagnosis, "actSelectDiagnosis", "Flag current incident diagnosis", nullptr, -1, listed,
+         [this] { Diagnoses->Flag(true, false); }},
+        {&actDeselectDiagnosis, "actDeselectDiagnosis", "Unflag current incident diagnosis", nullptr, -1, listed,
+         [this] { Diagnoses->Flag(false, false); }},
+        {&actSelectAllDiagnosis, "actSelectAllDiagnosis", "Flag all incident diagnosis", nullptr, -1, listed,
+         [this] { Diagnoses->Flag(true, true); }},
+        {&actDeselectAllDiagnosis, "actDeselectAllDiagnosis", "Unflag all incident diagnosis", nullptr, -1, listed,
+         [this] { Diagnoses->Flag(false, true); }},
+        {&actICD9ToICD10, "actICD9ToICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
+         [this] { return GetIncidentID() > 0 && Granted(ICD9ToICD10Right, AccessRight, -1); },
+         [this] { ConvertICD9ToICD10(); }},
+        {&actMoveDownDiagnosis, "actMoveDownDiagnosis", "Move diagnostic code down", nullptr, -1,
+         [=] { return movable(true); }, [this] { Diagnoses->Move(true); }},
+        {&actMoveUpDiagnosis, "actMoveUpDiagnosis", "Move diagnostic code up", nullptr, -1,
+         [=] { return movable(false); }, [this] { Diagnoses->Move(false); }},
+        {&actDeleteIncidentDiagnosis, "actDeleteIncidentDiagnosis", "Delete selected incident diagnosis", nullptr, -1,
+         [=, this] { return GetIncidentID() >= 1 && FSelection->Count() > 0 && editable(); },
+         [this] { DeleteIncidentDiagnoses(); }},
+    });
+}
 
+// The diagnosis grid's questions and dialogs, and the contact date that names the incident.
+void TKalmoraClientDetailModuleForm::BindDiagnosisGrid()
+{
     Diagnoses = new TKalmoraDiagnosisGrid(grdDiagnoses, FSelection.get(), this);
     Diagnoses->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
         return CallFunc(AService, AFunc, Args);
@@ -155,37 +187,6 @@ void TKalmoraClientDetailModuleForm::BuildStatisticsPage()
         dsIncident->ApplyChanges();
         RefreshIncidentSelectorItem();
     };
-
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
-    const auto notEmpty = [this] { return grdDiagnoses->IsDataSetAvailable() && !grdDiagnoses->IsEmpty(); };
-    actNewDiagnosis->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
-    actNewDiagnosis->OnExecute = [this](TCustomAction *) {
-        Diagnoses->IncidentID = GetIncidentID();
-        grdDiagnoses->AddRow(1, nullptr, true);
-        Diagnoses->OnChanged();
-    };
-    for (TCustomAction *a : {actSelectDiagnosis, actDeselectDiagnosis, actSelectAllDiagnosis, actDeselectAllDiagnosis})
-        a->OnUpdate = [this, notEmpty](TCustomAction *A) { A->SetEnabled(GetIncidentID() > 0 && notEmpty()); };
-    actSelectDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(true, false); };
-    actDeselectDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(false, false); };
-    actSelectAllDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(true, true); };
-    actDeselectAllDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Flag(false, true); };
-    actICD9ToICD10->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetIncidentID() > 0 && Granted(ICD9ToICD10Right, AccessRight, -1));
-    };
-    actICD9ToICD10->OnExecute = [this](TCustomAction *) { ConvertICD9ToICD10(); };
-    actMoveDownDiagnosis->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(grdDiagnoses->hasFocus() && Diagnoses->CanMove(true) && editable());
-    };
-    actMoveDownDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Move(true); };
-    actMoveUpDiagnosis->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(grdDiagnoses->hasFocus() && Diagnoses->CanMove(false) && editable());
-    };
-    actMoveUpDiagnosis->OnExecute = [this](TCustomAction *) { Diagnoses->Move(false); };
-    actDeleteIncidentDiagnosis->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(GetIncidentID() >= 1 && FSelection->Count() > 0 && editable());
-    };
-    actDeleteIncidentDiagnosis->OnExecute = [this](TCustomAction *) { DeleteIncidentDiagnoses(); };
 }
 
 void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()

@@ -13,6 +13,7 @@
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -53,34 +54,55 @@ QString Count(int AValue)
 
 } // namespace KalmoraClientDetailModuleTreatmentPlans
 
-// Stays long: the page's grid and its frequency fields in reading order.
 void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
 {
-    using namespace KalmoraClientDetailModuleTreatmentPlans;
     FTreatmentPlanSelection = std::make_unique<TStringList>();
     FTreatmentPlanSelection->SetSorted(true);
     auto *column = new QVBoxLayout(tshTreatmentPlans);
     column->setContentsMargins(0, 0, 0, 0);
-    actTreatmentPlans = new TCustomActionList(this);
-    actNewTreatmentPlan =
-        actTreatmentPlans->Add(QStringLiteral("actNewTreatmentPlan"), QStringLiteral("New incident treatment plan"));
-    actEditTreatmentPlan =
-        actTreatmentPlans->Add(QStringLiteral("actEditTreatmentPlan"), QStringLiteral("Edit current treatment plan/schedule"));
-    actSelectTreatmentPlan =
-        actTreatmentPlans->Add(QStringLiteral("actSelectTreatmentPlan"), QStringLiteral("Flag current treatment plan"));
-    actDeselectTreatmentPlan =
-        actTreatmentPlans->Add(QStringLiteral("actDeselectTreatmentPlan"), QStringLiteral("Unflag current treatment plan"));
-    actSelectAllTreatmentPlans =
-        actTreatmentPlans->Add(QStringLiteral("actSelectAllTreatmentPlans"), QStringLiteral("Flag all treatment plans"));
-    actDeselectAllTreatmentPlans =
-        actTreatmentPlans->Add(QStringLiteral("actDeselectAllTreatmentPlans"), QStringLiteral("Unflag all treatment plans"));
-    actDeleteTreatmentPlan =
-        actTreatmentPlans->Add(QStringLiteral("actDeleteTreatmentPlan"), QStringLiteral("Delete selected treatment plan(s)"));
+    BuildTreatmentPlanActions();
     const int pictures[] = {0, 1, 2, 3, 4, 5, 7};
     auto *toolbar = KalmoraRecordsParts::PictureToolBar(tshTreatmentPlans, "tbrTreatmentPlans", actTreatmentPlans, pictures);
     column->addWidget(toolbar);
     BuildJoinGroupsAction(toolbar);
+    column->addWidget(BuildTreatmentPlanGrid(), 1);
+    column->addWidget(BuildFrequencyGroup());
+}
 
+void TKalmoraClientDetailModuleForm::BuildTreatmentPlanActions()
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    const auto listed = [this] { return GetIncidentID() > 0 && grdTreatmentPlan->RowCount() > 0; };
+    actTreatmentPlans = new TCustomActionList(this);
+    AddActionRows(actTreatmentPlans, {
+        {&actNewTreatmentPlan, "actNewTreatmentPlan", "New incident treatment plan", nullptr, -1,
+         [=, this] { return GetIncidentID() >= 1 && editable(); }, [this] { NewTreatmentPlan(); }},
+        {&actEditTreatmentPlan, "actEditTreatmentPlan", "Edit current treatment plan/schedule", nullptr, -1,
+         [=, this] {
+             TKalmoraTreatmentPlan *plan = TreatmentPlanAt(grdTreatmentPlan->CurrentRow());
+             return GetIncidentID() >= 0 && grdTreatmentPlan->RowCount() > 0 && editable() && plan
+                    && plan->ContactType != QLatin1String("GP");
+         },
+         [this] { EditTreatmentPlan(); }},
+        {&actSelectTreatmentPlan, "actSelectTreatmentPlan", "Flag current treatment plan", nullptr, -1, listed,
+         [this] { FlagTreatmentPlans(true, false); }},
+        {&actDeselectTreatmentPlan, "actDeselectTreatmentPlan", "Unflag current treatment plan", nullptr, -1, listed,
+         [this] { FlagTreatmentPlans(false, false); }},
+        {&actSelectAllTreatmentPlans, "actSelectAllTreatmentPlans", "Flag all treatment plans", nullptr, -1, listed,
+         [this] { FlagTreatmentPlans(true, true); }},
+        {&actDeselectAllTreatmentPlans, "actDeselectAllTreatmentPlans", "Unflag all treatment plans", nullptr, -1,
+         listed, [this] { FlagTreatmentPlans(false, true); }},
+        {&actDeleteTreatmentPlan, "actDeleteTreatmentPlan", "Delete selected treatment plan(s)", nullptr, -1,
+         [=, this] { return GetIncidentID() >= 1 && FTreatmentPlanSelection->Count() > 0 && editable(); },
+         [this] { DeleteTreatmentPlans(); }},
+    });
+}
+
+// The plans with their flag column; over and within the approved counts coloured.
+QWidget *TKalmoraClientDetailModuleForm::BuildTreatmentPlanGrid()
+{
+    using namespace KalmoraClientDetailModuleTreatmentPlans;
     grdTreatmentPlan = new TKGrid(tshTreatmentPlans);
     grdTreatmentPlan->setObjectName(QStringLiteral("grdTreatmentPlan"));
     grdTreatmentPlan->SetOptions({kgoHeader, kgoMultiSelect, kgoSelectRow, kgoGrid});
@@ -155,8 +177,12 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
         }
     };
     grdTreatmentPlan->OnHeaderClick = [this](QObject *, int ACol) { SortTreatmentPlans(ACol); };
-    column->addWidget(grdTreatmentPlan, 1);
+    return grdTreatmentPlan;
+}
 
+// The incident's visit frequency, stored with the incident row.
+QWidget *TKalmoraClientDetailModuleForm::BuildFrequencyGroup()
+{
     auto *frequency = new QGroupBox(QStringLiteral("Frequency"), tshTreatmentPlans);
     frequency->setObjectName(QStringLiteral("grpFrequency"));
     auto *g = new QGridLayout(frequency);
@@ -182,28 +208,7 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
     labelled(1, 0, QStringLiteral(" Visits Allowed"), edtFreqVisitsAllowed = number("edtFreqVisitsAllowed", "FREQ_VISITS_ALLOWED"));
     labelled(1, 2, QStringLiteral(" In this many days"),
              edtFreqInThisManyDays = number("edtFreqInThisManyDays", "FREQ_INTHISMANYDAYS"));
-    column->addWidget(frequency);
-
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
-    actNewTreatmentPlan->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
-    actNewTreatmentPlan->OnExecute = [this](TCustomAction *) { NewTreatmentPlan(); };
-    actEditTreatmentPlan->OnUpdate = [this, editable](TCustomAction *A) {
-        TKalmoraTreatmentPlan *plan = TreatmentPlanAt(grdTreatmentPlan->CurrentRow());
-        A->SetEnabled(GetIncidentID() >= 0 && grdTreatmentPlan->RowCount() > 0 && editable() && plan
-                      && plan->ContactType != QLatin1String("GP"));
-    };
-    actEditTreatmentPlan->OnExecute = [this](TCustomAction *) { EditTreatmentPlan(); };
-    actDeleteTreatmentPlan->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(GetIncidentID() >= 1 && FTreatmentPlanSelection->Count() > 0 && editable());
-    };
-    actDeleteTreatmentPlan->OnExecute = [this](TCustomAction *) { DeleteTreatmentPlans(); };
-    for (TCustomAction *a : {actSelectTreatmentPlan, actDeselectTreatmentPlan, actSelectAllTreatmentPlans,
-                             actDeselectAllTreatmentPlans})
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetIncidentID() > 0 && grdTreatmentPlan->RowCount() > 0); };
-    actSelectTreatmentPlan->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(true, false); };
-    actDeselectTreatmentPlan->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(false, false); };
-    actSelectAllTreatmentPlans->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(true, true); };
-    actDeselectAllTreatmentPlans->OnExecute = [this](TCustomAction *) { FlagTreatmentPlans(false, true); };
+    return frequency;
 }
 
 TKalmoraTreatmentPlan *TKalmoraClientDetailModuleForm::TreatmentPlanAt(int ARow) const

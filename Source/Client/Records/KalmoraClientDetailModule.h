@@ -420,6 +420,12 @@ public:
     TCustomAction *actDeleteClient = nullptr;
     void NewClient();
     void DeleteClient();
+    void PrintClientProfile();
+    void PrintChosenIncidentStatements();
+    void PrintShownContactLabel();
+    bool NewTreatmentAllowed() const;
+    void NewTreatmentForClient();
+    void MakeClientPayment();
     void ProduceClientInvoice();
     // Operations the main window's action modules and document menu call by
     // name; a first argument of -1 asks whether the operation is available.
@@ -655,6 +661,9 @@ public:
     TCustomAction *actMoveUpDiagnosis = nullptr;
     TCustomAction *actDeleteIncidentDiagnosis = nullptr;
     void BuildStatisticsPage();
+    QVBoxLayout *BuildKeyDatesColumn();
+    void BuildDiagnosisActions();
+    void BindDiagnosisGrid();
     void LoadIncidentStatistics();
     void DeleteIncidentDiagnoses();
     void ConvertICD9ToICD10();
@@ -686,6 +695,9 @@ public:
     // 0 as delivered, 1/2 authorization date up/down, 3/4 end date, 5/6 funding source.
     int FTreatmentPlanSortBy = 0;
     void BuildTreatmentPlansPage();
+    void BuildTreatmentPlanActions();
+    QWidget *BuildTreatmentPlanGrid();
+    QWidget *BuildFrequencyGroup();
     void LoadTreatmentPlans(int AIncidentID);
     void SortTreatmentPlans(int ACol);
     void NewTreatmentPlan();

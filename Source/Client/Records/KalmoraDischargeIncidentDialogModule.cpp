@@ -39,7 +39,6 @@ TKalmoraModuleRegistrar<TKalmoraDischargeIncidentModule> DischargeIncidentRegist
 
 } // namespace KalmoraDischargeIncidentDialogModuleLocal
 
-// Stays long: the discharge fields and the charges grid in reading order.
 TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogModuleForm(AOwner, AParent)
 {
@@ -48,7 +47,33 @@ TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModule
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     lblTitle = AddTitleStrip(root, QStringLiteral("Discharge Client Incident"));
+    BuildDischargeFields(root);
+    BuildFunctionalFeesGroup(root);
+    BuildBillingAndButtons(root);
+    connect(btnOK, &QPushButton::clicked, this, [this] { DischargeIncident(); });
+    connect(btnCancel, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
 
+    cbxIncidents->OnChange = [this](QObject *) {
+        if (!IsUpdating())
+            IncidentChanged();
+    };
+    OnViewInitialize = [this](QObject *, TKCustomModule *AModule) {
+        if (AModule)
+            LoadDischarge(AModule->GetContexts(QStringLiteral("ClientID")).toInt(),
+                          AModule->GetContexts(QStringLiteral("IncidentID")).toInt());
+    };
+    grpFunctionalFees->hide();
+    lblBillingProvider->hide();
+    cbxBillingProvider->hide();
+    resize(560, FClientHeight);
+    // Live spelling on the comment, as on every other comment box.
+    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
+        KalmoraGlobalResources->SpellCheck()->AttachEdit(edtDischargeComment);
+}
+
+// The incident and its discharge dates, status, comment and provider.
+void TKalmoraDischargeIncidentDialogModuleForm::BuildDischargeFields(QVBoxLayout *ARoot)
+{
     auto *grid = new QGridLayout;
     grid->setContentsMargins(16, 0, 16, 0);
     int row = 0;
@@ -83,8 +108,12 @@ TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModule
     cbxDischargeProvider->setObjectName(QStringLiteral("cbxDischargeProvider"));
     cbxDischargeProvider->SetStyle(kbsDropdownList);
     add(QStringLiteral(" Discharge Provider"), cbxDischargeProvider);
-    root->addLayout(grid);
+    ARoot->addLayout(grid);
+}
 
+// The functional testing fees a discharge reports, each with its modifier.
+void TKalmoraDischargeIncidentDialogModuleForm::BuildFunctionalFeesGroup(QVBoxLayout *ARoot)
+{
     grpFunctionalFees = new QGroupBox(QStringLiteral("Discharge Functional Testing Fee(s)"), this);
     grpFunctionalFees->setObjectName(QStringLiteral("grpFunctionalFees"));
     auto *fees = new QVBoxLayout(grpFunctionalFees);
@@ -117,8 +146,12 @@ TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModule
     colModifier->DropDownCount = 20;
     colModifier->DropDownWidth = 372;
     fees->addWidget(grdFunctionalFees);
-    root->addWidget(grpFunctionalFees, 1);
+    ARoot->addWidget(grpFunctionalFees, 1);
+}
 
+// The billing provider of those fees, what happens to the client's future, and OK and Cancel.
+void TKalmoraDischargeIncidentDialogModuleForm::BuildBillingAndButtons(QVBoxLayout *ARoot)
+{
     auto *lower = new QGridLayout;
     lower->setContentsMargins(16, 0, 16, 0);
     lblBillingProvider = new QLabel(QStringLiteral(" Billing Provider"), this);
@@ -137,7 +170,7 @@ TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModule
     chkNoFurtherContact->setMinimumSize(160, 22);
     lower->addWidget(chkDeleteFutureAppointments, 1, 1);
     lower->addWidget(chkNoFurtherContact, 2, 1);
-    root->addLayout(lower);
+    ARoot->addLayout(lower);
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(16, 0, 16, 0);
     buttons->addStretch();
@@ -148,26 +181,7 @@ TKalmoraDischargeIncidentDialogModuleForm::TKalmoraDischargeIncidentDialogModule
     btnCancel->setObjectName(QStringLiteral("btnCancel"));
     buttons->addWidget(btnOK);
     buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
-    connect(btnOK, &QPushButton::clicked, this, [this] { DischargeIncident(); });
-    connect(btnCancel, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
-
-    cbxIncidents->OnChange = [this](QObject *) {
-        if (!IsUpdating())
-            IncidentChanged();
-    };
-    OnViewInitialize = [this](QObject *, TKCustomModule *AModule) {
-        if (AModule)
-            LoadDischarge(AModule->GetContexts(QStringLiteral("ClientID")).toInt(),
-                          AModule->GetContexts(QStringLiteral("IncidentID")).toInt());
-    };
-    grpFunctionalFees->hide();
-    lblBillingProvider->hide();
-    cbxBillingProvider->hide();
-    resize(560, FClientHeight);
-    // Live spelling on the comment, as on every other comment box.
-    if (KalmoraGlobalResources && KalmoraGlobalResources->SpellCheck())
-        KalmoraGlobalResources->SpellCheck()->AttachEdit(edtDischargeComment);
+    ARoot->addLayout(buttons);
 }
 
 TKalmoraDischargeIncidentDialogModuleForm::~TKalmoraDischargeIncidentDialogModuleForm()

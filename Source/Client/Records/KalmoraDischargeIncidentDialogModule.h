@@ -14,6 +14,7 @@
 class QGroupBox;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TDataSet;
 class TDataSource;
 class TKCalendarEdit;
@@ -70,6 +71,9 @@ public:
     std::function<void(const QString &ATitle, const QString &AInstruction, const QString &AContent)> OnWarning;
 
 private:
+    void BuildDischargeFields(QVBoxLayout *ARoot);
+    void BuildFunctionalFeesGroup(QVBoxLayout *ARoot);
+    void BuildBillingAndButtons(QVBoxLayout *ARoot);
     bool Ask(const QString &AInstruction, bool AContinue);
     void Hint(QWidget *AControl, const QString &AMessage);
     void Warn(const QString &ATitle, const QString &AInstruction, const QString &AContent);

@@ -34,6 +34,55 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Phone = QStringLiteral("Phone:");
 const QString Fax = QStringLiteral("Fax:");
+
+// The dialog's groups as they fill: a caption beside each control, wide rows
+// in the control column, every control bound to the incident.
+struct TIncidentGroups
+{
+    QWidget *Form;
+    TKDataSource *Source;
+    QGridLayout *Grid = nullptr;
+    QWidget *Box = nullptr;
+    int Row = 0;
+
+    void Group(QVBoxLayout *AColumn, const char *ACaption)
+    {
+        auto *g = new QGroupBox(QString::fromLatin1(ACaption), Form);
+        AColumn->addWidget(g);
+        Grid = new QGridLayout(g);
+        Box = g;
+        Row = 0;
+    }
+    QLabel *Add(const char *ACaption, QWidget *AControl)
+    {
+        auto *label = new QLabel(QString::fromLatin1(ACaption), Box);
+        Grid->addWidget(label, Row, 0);
+        Grid->addWidget(AControl, Row++, 1);
+        return label;
+    }
+    void Wide(QWidget *AControl) { Grid->addWidget(AControl, Row++, 1); }
+    template <class T>
+    T *Bound(T *AControl, const char *AName, const char *AField)
+    {
+        AControl->setObjectName(QString::fromLatin1(AName));
+        AControl->SetDataSource(Source);
+        AControl->SetFieldName(QString::fromLatin1(AField));
+        return AControl;
+    }
+    TKCheckBox *Check(const char *AName, const char *AField, const char *ACaption)
+    {
+        auto *c = Bound(new TKCheckBox(Box), AName, AField);
+        c->SetCaption(QString::fromLatin1(ACaption));
+        c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
+        return c;
+    }
+    QLabel *Label(const char *AName)
+    {
+        auto *l = new QLabel(Box);
+        l->setObjectName(QString::fromLatin1(AName));
+        return l;
+    }
+};
 } // namespace KalmoraNewIncidentDialogLocal
 
 // ---- shared parts ------------------------------------------------------------------------
@@ -109,10 +158,10 @@ int TKalmoraIntakeDialogParts::BoxValue(const TKComboBox *ABox)
 
 // ---- the dialog ---------------------------------------------------------------------------
 
-// Stays long: one dialog's controls laid out in reading order, row by row.
 TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
+    using namespace KalmoraNewIncidentDialogLocal;
     setObjectName(QStringLiteral("KalmoraNewIncidentDialogForm"));
     setWindowTitle(QStringLiteral("New Incident"));
     dsIncident = new TKDataSource(this);
@@ -123,108 +172,98 @@ TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QW
     auto *columns = new QHBoxLayout;
     columns->setContentsMargins(12, 6, 12, 6);
     root->addLayout(columns, 1);
-    QGridLayout *grid = nullptr;
-    QWidget *box = nullptr;
-    int row = 0;
     auto *left = new QVBoxLayout, *right = new QVBoxLayout;
     columns->addLayout(left, 1);
     columns->addLayout(right, 1);
-    const auto group = [&](QVBoxLayout *AColumn, const char *ACaption) {
-        auto *g = new QGroupBox(QString::fromLatin1(ACaption), this);
-        AColumn->addWidget(g);
-        grid = new QGridLayout(g);
-        box = g;
-        row = 0;
-    };
-    const auto add = [&](const char *ACaption, QWidget *AControl) {
-        auto *label = new QLabel(QString::fromLatin1(ACaption), box);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(AControl, row++, 1);
-        return label;
-    };
-    const auto wide = [&](QWidget *AControl) { grid->addWidget(AControl, row++, 1); };
-    const auto bound = [&](auto *AControl, const char *AName, const char *AField) {
-        AControl->setObjectName(QString::fromLatin1(AName));
-        AControl->SetDataSource(dsIncident);
-        AControl->SetFieldName(QString::fromLatin1(AField));
-        return AControl;
-    };
-    const auto check = [&](const char *AName, const char *AField, const char *ACaption) {
-        auto *c = bound(new TKCheckBox(box), AName, AField);
-        c->SetCaption(QString::fromLatin1(ACaption));
-        c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-        return c;
-    };
-    const auto label = [&](const char *AName) {
-        auto *l = new QLabel(box);
-        l->setObjectName(QString::fromLatin1(AName));
-        return l;
-    };
+    TIncidentGroups groups{this, dsIncident};
+    BuildDetailsColumn(groups, left);
+    BuildReferralColumn(groups, right);
+    BuildInvoicingRow(groups, root);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    resize(760, 480);
+    BindControls();
+    KFormCreate();
+}
 
-    group(left, "Incident Details");
-    QLabel *numberLabel = add(" Incident Number", bound(edtIncidentNumber = new TKTextEdit(box), "edtIncidentNumber", "INCIDENT_NUMBER"));
+// The incident, administrative and physician details.
+void TKalmoraNewIncidentDialogForm::BuildDetailsColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+                                                       QVBoxLayout *AColumn)
+{
+    AGroups.Group(AColumn, "Incident Details");
+    QLabel *numberLabel = AGroups.Add(" Incident Number", AGroups.Bound(edtIncidentNumber = new TKTextEdit(AGroups.Box), "edtIncidentNumber", "INCIDENT_NUMBER"));
     edtIncidentNumber->SetMaxLength(32);
     // The number is the server's; the boxes below take its place.
     numberLabel->hide();
     edtIncidentNumber->hide();
-    add(" Description", bound(edtDescription = new TKTextEdit(box), "edtDescription", "DESCRIPTION"));
+    AGroups.Add(" Description", AGroups.Bound(edtDescription = new TKTextEdit(AGroups.Box), "edtDescription", "DESCRIPTION"));
     edtDescription->SetMaxLength(128);
-    add(" Primary Provider", bound(cbxPrimaryProvider = new TKComboBox(box), "cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
-    add(" Cause of Injury", bound(cbxCauseOfInjury = new TKComboBox(box), "cbxCauseOfInjury", "CAUSE_OF_LOST"));
+    AGroups.Add(" Primary Provider", AGroups.Bound(cbxPrimaryProvider = new TKComboBox(AGroups.Box), "cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
+    AGroups.Add(" Cause of Injury", AGroups.Bound(cbxCauseOfInjury = new TKComboBox(AGroups.Box), "cbxCauseOfInjury", "CAUSE_OF_LOST"));
 
-    group(left, "Administrative Details");
-    add(" Division", bound(cbxDivision = new TKComboBox(box), "cbxDivision", "DIVISION_ID"));
-    add(" Appointment Color",
-        bound(cbxAppointmentColor = new TKComboBox(box), "cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
-    shpAppointmentColor = new QWidget(box);
+    AGroups.Group(AColumn, "Administrative Details");
+    AGroups.Add(" Division", AGroups.Bound(cbxDivision = new TKComboBox(AGroups.Box), "cbxDivision", "DIVISION_ID"));
+    AGroups.Add(" Appointment Color",
+                AGroups.Bound(cbxAppointmentColor = new TKComboBox(AGroups.Box), "cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
+    shpAppointmentColor = new QWidget(AGroups.Box);
     shpAppointmentColor->setObjectName(QStringLiteral("shpAppointmentColor"));
     shpAppointmentColor->setFixedSize(22, 22);
     shpAppointmentColor->setAutoFillBackground(true);
-    grid->addWidget(shpAppointmentColor, row - 1, 2);
+    AGroups.Grid->addWidget(shpAppointmentColor, AGroups.Row - 1, 2);
     TKalmoraIntakeDialogParts::DrawColors(this, cbxAppointmentColor);
 
-    group(left, "Physician Details");
-    add(" Incident Physician", bound(cbxIncidentDoctor = new TKComboBox(box), "cbxIncidentDoctor", "INCIDENT_DOCTORID"));
+    AGroups.Group(AColumn, "Physician Details");
+    AGroups.Add(" Incident Physician", AGroups.Bound(cbxIncidentDoctor = new TKComboBox(AGroups.Box), "cbxIncidentDoctor", "INCIDENT_DOCTORID"));
     cbxIncidentDoctor->SetDropdownWidth(400);
-    wide(lblDoctorPhone = label("lblDoctorPhone"));
-    wide(lblDoctorFax = label("lblDoctorFax"));
-    wide(chkSameAsFamilyDoctor = check("chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician"));
-    left->addStretch();
+    AGroups.Wide(lblDoctorPhone = AGroups.Label("lblDoctorPhone"));
+    AGroups.Wide(lblDoctorFax = AGroups.Label("lblDoctorFax"));
+    AGroups.Wide(chkSameAsFamilyDoctor = AGroups.Check("chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician"));
+    AColumn->addStretch();
+}
 
-    group(right, "Referral Details");
-    edtReferralSource = new TKButtonEdit(box);
+// The referral and location details.
+void TKalmoraNewIncidentDialogForm::BuildReferralColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+                                                        QVBoxLayout *AColumn)
+{
+    AGroups.Group(AColumn, "Referral Details");
+    edtReferralSource = new TKButtonEdit(AGroups.Box);
     edtReferralSource->setObjectName(QStringLiteral("edtReferralSource"));
-    add(" Referral Source", edtReferralSource);
-    wide(lblReferralPhone = label("lblReferralPhone"));
-    wide(lblReferralFax = label("lblReferralFax"));
-    add(" Referral Date", bound(edtReferralDate = new TKCalendarEdit(box), "edtReferralDate", "REFERRAL_DATE"));
-    wide(chkReferralSameAsDoctor =
-             check("chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR", "Same as Family Physician"));
-    wide(chkSameAsIncidentPhysician =
-             check("chkSameAsIncidentPhysician", "REFERRAL_SAME_AS_INCIDENTDOCTOR", "Same as Incident Physician"));
+    AGroups.Add(" Referral Source", edtReferralSource);
+    AGroups.Wide(lblReferralPhone = AGroups.Label("lblReferralPhone"));
+    AGroups.Wide(lblReferralFax = AGroups.Label("lblReferralFax"));
+    AGroups.Add(" Referral Date", AGroups.Bound(edtReferralDate = new TKCalendarEdit(AGroups.Box), "edtReferralDate", "REFERRAL_DATE"));
+    AGroups.Wide(chkReferralSameAsDoctor =
+                     AGroups.Check("chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR", "Same as Family Physician"));
+    AGroups.Wide(chkSameAsIncidentPhysician =
+                     AGroups.Check("chkSameAsIncidentPhysician", "REFERRAL_SAME_AS_INCIDENTDOCTOR", "Same as Incident Physician"));
 
-    group(right, "Locaton Details");
-    add(" Billing Location", bound(cbxBillingLocation = new TKComboBox(box), "cbxBillingLocation", "BILLINGLOCATION_ID"));
-    add(" Service Location", bound(cbxServiceLocation = new TKComboBox(box), "cbxServiceLocation", "SERVICELOCATION_ID"));
-    right->addStretch();
+    AGroups.Group(AColumn, "Locaton Details");
+    AGroups.Add(" Billing Location", AGroups.Bound(cbxBillingLocation = new TKComboBox(AGroups.Box), "cbxBillingLocation", "BILLINGLOCATION_ID"));
+    AGroups.Add(" Service Location", AGroups.Bound(cbxServiceLocation = new TKComboBox(AGroups.Box), "cbxServiceLocation", "SERVICELOCATION_ID"));
+    AColumn->addStretch();
+}
 
+// The statement and invoicing choices below the groups.
+void TKalmoraNewIncidentDialogForm::BuildInvoicingRow(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+                                                      QVBoxLayout *ARoot)
+{
     auto *below = new QHBoxLayout;
     below->setContentsMargins(12, 0, 12, 0);
-    box = this;
+    AGroups.Box = this;
     chkDoNotProduceStatement =
-        check("chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Don't produce statement");
-    cbxDoNotInvoice = bound(new TKComboBox(this), "cbxDoNotInvoice", "DO_NOT_INVOICE");
+        AGroups.Check("chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Don't produce statement");
+    cbxDoNotInvoice = AGroups.Bound(new TKComboBox(this), "cbxDoNotInvoice", "DO_NOT_INVOICE");
     cbxDoNotInvoice->SetItems(QStringList{QStringLiteral("Invoice as normal=N"), QStringLiteral("Don't invoice=Y"),
                                           QStringLiteral("Auto invoice=A")});
     below->addWidget(chkDoNotProduceStatement);
     KalmoraAddCaptioned(below, QStringLiteral(" Invoicing"), cbxDoNotInvoice);
     below->addStretch();
-    root->addLayout(below);
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    resize(760, 480);
+    ARoot->addLayout(below);
+}
 
+void TKalmoraNewIncidentDialogForm::BindControls()
+{
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     dsIncident->OnChange = [this](QObject *) { btnOK->setEnabled(dsIncident->Modified()); };
     cbxDivision->OnListItemChange = [this](QObject *, const QString &) { cbxDivisionListItemChange(); };
@@ -250,7 +289,6 @@ TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QW
             AKey = 0;
         }
     };
-    KFormCreate();
 }
 
 TKalmoraNewIncidentDialogForm::~TKalmoraNewIncidentDialogForm()

@@ -19,6 +19,11 @@ class TKCheckBox;
 class TKComboBox;
 class TKDataSource;
 class TKTextEdit;
+class QVBoxLayout;
+
+namespace KalmoraNewIncidentDialogLocal {
+struct TIncidentGroups;
+}
 
 // What the quick new-client and new-incident dialogs share: the appointment
 // colours, a contact's phone and fax, and the referral-source dialog.
@@ -110,6 +115,10 @@ protected:
     void KFormCreate() override;
 
 private:
+    void BuildDetailsColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups, QVBoxLayout *AColumn);
+    void BuildReferralColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups, QVBoxLayout *AColumn);
+    void BuildInvoicingRow(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups, QVBoxLayout *ARoot);
+    void BindControls();
     void SetReferral(int AContactID, const QString &AName);
     void Hint(QWidget *AControl, const QString &AMessage);
     std::unique_ptr<TDataSet> FIncident;

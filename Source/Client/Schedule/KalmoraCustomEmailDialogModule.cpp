@@ -162,13 +162,7 @@ void TKalmoraCustomEmailDialogModuleForm::AddTemplatePage(const QString &ACaptio
         return e;
     };
     auto check = [&](const char *AField, const QString &ACaptionText) {
-        auto *c = new TKCheckBox(page);
-        c->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField));
-        c->SetCaption(ACaptionText);
-        c->SetDataSource(dsEmailSetting);
-        c->SetFieldName(QString::fromLatin1(AField));
-        KalmoraSizeCheckBox(c);
-        return c;
+        return KalmoraSettingsCheckBox(page, dsEmailSetting, AField, ACaptionText);
     };
     form->addRow(QStringLiteral(" From Email Address"), text(AFrom, 64));
     form->addRow(QStringLiteral(" From Full Name"), text(AFullName, 1024));

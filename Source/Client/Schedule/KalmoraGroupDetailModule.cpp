@@ -48,6 +48,16 @@ int ComboKey(const TKComboBox *ACombo)
     return ok ? value : -1;
 }
 
+// A caption for the control in the grid's next row.
+QLabel *AddCaptionedRow(QGridLayout *AGrid, int &ARow, const char *ACaption, QWidget *AControl)
+{
+    auto *label = new QLabel(QString::fromLatin1(ACaption), AControl->parentWidget());
+    label->setBuddy(AControl);
+    AGrid->addWidget(label, ARow, 0);
+    AGrid->addWidget(AControl, ARow++, 1);
+    return label;
+}
+
 } // namespace KalmoraGroupDetailModuleLocal
 
 TKalmoraGroupDetailModuleForm::TKalmoraGroupDetailModuleForm(QObject *AOwner, QWidget *AParent)
@@ -114,62 +124,75 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     auto *general = new QVBoxLayout(tshGeneral);
     general->setContentsMargins(8, 8, 8, 8);
     auto *top = new QHBoxLayout;
+    top->addWidget(BuildGroupBox(), 2);
+    top->addLayout(BuildSideGroups(), 1);
+    general->addLayout(top);
+    auto *grids = new QHBoxLayout;
+    grids->addWidget(BuildProvidersGroup(), 1);
+    grids->addWidget(BuildSchedulesGroup(), 2);
+    general->addLayout(grids, 1);
+}
+
+// A text box and a drop-down list bound to a field; entering either posts the grids' edits.
+TKTextEdit *TKalmoraGroupDetailModuleForm::BoundText(QWidget *AParent, const char *AName, TKDataSource *ASource,
+                                                    const char *AField, int ALength)
+{
+    auto *e = new TKTextEdit(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetDataSource(ASource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    e->SetMaxLength(ALength);
+    e->OnEnter = [this](QObject *) { PostGridEdits(); };
+    return e;
+}
+
+TKComboBox *TKalmoraGroupDetailModuleForm::BoundCombo(QWidget *AParent, const char *AName, TKDataSource *ASource,
+                                                     const char *AField)
+{
+    auto *c = new TKComboBox(AParent);
+    c->setObjectName(QString::fromLatin1(AName));
+    c->SetDataSource(ASource);
+    c->SetFieldName(QString::fromLatin1(AField));
+    c->SetStyle(kbsDropdownList);
+    c->OnEnter = [this](QObject *) { PostGridEdits(); };
+    return c;
+}
+
+// The group's code, name, type, places, fees and colour.
+QGroupBox *TKalmoraGroupDetailModuleForm::BuildGroupBox()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
     gbxGroup = new QGroupBox(QStringLiteral("Group"), tshGeneral);
     gbxGroup->setObjectName(QStringLiteral("gbxGroup"));
     auto *fields = new QGridLayout(gbxGroup);
     int row = 0;
-    const auto add = [&](QGridLayout *AGrid, int &ARow, const char *ACaption, QWidget *AControl) {
-        auto *label = new QLabel(QString::fromLatin1(ACaption), AControl->parentWidget());
-        label->setBuddy(AControl);
-        AGrid->addWidget(label, ARow, 0);
-        AGrid->addWidget(AControl, ARow++, 1);
-        return label;
-    };
-    const auto text = [&](QWidget *AParent, const char *AName, TKDataSource *ASource, const char *AField, int ALength) {
-        auto *e = new TKTextEdit(AParent);
-        e->setObjectName(QString::fromLatin1(AName));
-        e->SetDataSource(ASource);
-        e->SetFieldName(QString::fromLatin1(AField));
-        e->SetMaxLength(ALength);
-        e->OnEnter = [this](QObject *) { PostGridEdits(); };
-        return e;
-    };
-    const auto combo = [&](QWidget *AParent, const char *AName, TKDataSource *ASource, const char *AField) {
-        auto *c = new TKComboBox(AParent);
-        c->setObjectName(QString::fromLatin1(AName));
-        c->SetDataSource(ASource);
-        c->SetFieldName(QString::fromLatin1(AField));
-        c->SetStyle(kbsDropdownList);
-        c->OnEnter = [this](QObject *) { PostGridEdits(); };
-        return c;
-    };
-    edtCode = text(gbxGroup, "edtCode", dsClient, "CODE", 16);
-    add(fields, row, " Code", edtCode);
-    edtName = text(gbxGroup, "edtName", dsContact, "COMPANY_NAME", 128);
-    add(fields, row, " Name", edtName);
-    cbxGroupTypes = combo(gbxGroup, "cbxGroupTypes", dsClient, "GROUPTYPE_ID");
+    edtCode = BoundText(gbxGroup, "edtCode", dsClient, "CODE", 16);
+    AddCaptionedRow(fields, row, " Code", edtCode);
+    edtName = BoundText(gbxGroup, "edtName", dsContact, "COMPANY_NAME", 128);
+    AddCaptionedRow(fields, row, " Name", edtName);
+    cbxGroupTypes = BoundCombo(gbxGroup, "cbxGroupTypes", dsClient, "GROUPTYPE_ID");
     cbxGroupTypes->OnListItemChange = [this](QObject *, const QString &) { cbxGroupTypesListItemChange(); };
-    add(fields, row, " Group Type", cbxGroupTypes);
-    edtDescription = text(gbxGroup, "edtDescription", dsIncident, "DESCRIPTION", 128);
-    lblDescription = add(fields, row, " Description", edtDescription);
+    AddCaptionedRow(fields, row, " Group Type", cbxGroupTypes);
+    edtDescription = BoundText(gbxGroup, "edtDescription", dsIncident, "DESCRIPTION", 128);
+    lblDescription = AddCaptionedRow(fields, row, " Description", edtDescription);
     lblDescription->setObjectName(QStringLiteral("lblDescription"));
-    cbxServiceLocations = combo(gbxGroup, "cbxServiceLocations", dsIncident, "SERVICELOCATION_ID");
+    cbxServiceLocations = BoundCombo(gbxGroup, "cbxServiceLocations", dsIncident, "SERVICELOCATION_ID");
     cbxServiceLocations->OnListItemChange = [this](QObject *, const QString &) { cbxServiceLocationsListItemChange(); };
-    add(fields, row, " Service Location", cbxServiceLocations);
-    cbxTreatmentLocations = combo(gbxGroup, "cbxTreatmentLocations", dsIncident, "TREATMENTLOCATION_ID");
-    add(fields, row, " Treatment Location", cbxTreatmentLocations);
-    cbxFeeTypes = combo(gbxGroup, "cbxFeeTypes", dsClient, "GROUP_FEETYPEID");
+    AddCaptionedRow(fields, row, " Service Location", cbxServiceLocations);
+    cbxTreatmentLocations = BoundCombo(gbxGroup, "cbxTreatmentLocations", dsIncident, "TREATMENTLOCATION_ID");
+    AddCaptionedRow(fields, row, " Treatment Location", cbxTreatmentLocations);
+    cbxFeeTypes = BoundCombo(gbxGroup, "cbxFeeTypes", dsClient, "GROUP_FEETYPEID");
     cbxFeeTypes->SetDropdownCount(20);
     cbxFeeTypes->OnListItemChange = [this](QObject *, const QString &) { cbxFeeTypesListItemChange(); };
-    add(fields, row, " Fee Type", cbxFeeTypes);
-    cbxFees = combo(gbxGroup, "cbxFees", dsClient, "GROUP_FEEID");
+    AddCaptionedRow(fields, row, " Fee Type", cbxFeeTypes);
+    cbxFees = BoundCombo(gbxGroup, "cbxFees", dsClient, "GROUP_FEEID");
     cbxFees->SetDropdownCount(20);
     cbxFees->SetDropdownWidth(420);
     cbxFees->OnChangeValue = [this](QObject *, const QString &AOld, const QString &ANew) {
         cbxFeesChangeValue(AOld, ANew);
     };
-    add(fields, row, " Usual Fee Code", cbxFees);
-    cbxAppointmentColors = combo(gbxGroup, "cbxAppointmentColors", dsIncident, "APPOINTMENTCOLOR_ID");
+    AddCaptionedRow(fields, row, " Usual Fee Code", cbxFees);
+    cbxAppointmentColors = BoundCombo(gbxGroup, "cbxAppointmentColors", dsIncident, "APPOINTMENTCOLOR_ID");
     cbxAppointmentColors->OnListItemChange = [this](QObject *, const QString &) {
         cbxAppointmentColorsListItemChange();
     };
@@ -182,7 +205,7 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     cbxAppointmentColors->OnMeasureDropdownWidth = [this](QObject *, int AWidth1, int AWidth2, int &AWidth) {
         AWidth = std::max(AWidth1, AWidth2) + ScaleByFactor(16, KalmoraGroupDetailModuleLocal::Scale());
     };
-    lblAppointmentColors = add(fields, row, "Group Color", cbxAppointmentColors);
+    lblAppointmentColors = AddCaptionedRow(fields, row, "Group Color", cbxAppointmentColors);
     chkAttendanceRequired = new TKCheckBox(gbxGroup);
     chkAttendanceRequired->setObjectName(QStringLiteral("chkAttendanceRequired"));
     chkAttendanceRequired->SetCaption(QStringLiteral("Attendance Required"));
@@ -190,22 +213,27 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     chkAttendanceRequired->SetFieldName(QStringLiteral("ATTENDANCE_REQUIRED"));
     chkAttendanceRequired->setMinimumSize(180, 22);
     fields->addWidget(chkAttendanceRequired, row++, 1);
-    top->addWidget(gbxGroup, 2);
+    return gbxGroup;
+}
 
+// The criteria, funding and (hidden) treatment plan groups beside it.
+QVBoxLayout *TKalmoraGroupDetailModuleForm::BuildSideGroups()
+{
+    using namespace KalmoraGroupDetailModuleLocal;
     auto *side = new QVBoxLayout;
     gbxCriteria = new QGroupBox(QStringLiteral("Criteria"), tshGeneral);
     gbxCriteria->setObjectName(QStringLiteral("gbxCriteria"));
     auto *criteria = new QGridLayout(gbxCriteria);
     int crow = 0;
-    cbxLevelOfFunctionality = combo(gbxCriteria, "cbxLevelOfFunctionality", dsIncident, "FUNCTIONALITYLEVEL_ID");
-    add(criteria, crow, " Level of Functionality", cbxLevelOfFunctionality);
+    cbxLevelOfFunctionality = BoundCombo(gbxCriteria, "cbxLevelOfFunctionality", dsIncident, "FUNCTIONALITYLEVEL_ID");
+    AddCaptionedRow(criteria, crow, " Level of Functionality", cbxLevelOfFunctionality);
     side->addWidget(gbxCriteria);
     gbxFunding = new QGroupBox(QStringLiteral("Funding"), tshGeneral);
     gbxFunding->setObjectName(QStringLiteral("gbxFunding"));
     auto *funding = new QGridLayout(gbxFunding);
     int frow = 0;
-    cbxFundingPayor = combo(gbxFunding, "cbxFundingPayor", dsIncident, "PAYOR_ID");
-    add(funding, frow, " Payor", cbxFundingPayor);
+    cbxFundingPayor = BoundCombo(gbxFunding, "cbxFundingPayor", dsIncident, "PAYOR_ID");
+    AddCaptionedRow(funding, frow, " Payor", cbxFundingPayor);
     side->addWidget(gbxFunding);
     gbxTreatmentPlan = new QGroupBox(QStringLiteral("Treatment Plan"), tshGeneral);
     gbxTreatmentPlan->setObjectName(QStringLiteral("gbxTreatmentPlan"));
@@ -213,24 +241,25 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     int prow = 0;
     edtExpiryDate = new TKCalendarEdit(gbxTreatmentPlan);
     edtExpiryDate->setObjectName(QStringLiteral("edtExpiryDate"));
-    add(plan, prow, " Expiry Date", edtExpiryDate);
-    cbxPayors = combo(gbxTreatmentPlan, "cbxPayors", nullptr, "PAYOR_ID");
+    AddCaptionedRow(plan, prow, " Expiry Date", edtExpiryDate);
+    cbxPayors = BoundCombo(gbxTreatmentPlan, "cbxPayors", nullptr, "PAYOR_ID");
     cbxPayors->SetDataSource(nullptr);
-    add(plan, prow, " Payor", cbxPayors);
+    AddCaptionedRow(plan, prow, " Payor", cbxPayors);
     edtFreq = new TKSpinEdit(gbxTreatmentPlan);
     edtFreq->setObjectName(QStringLiteral("edtFreq"));
-    add(plan, prow, " Freq", edtFreq);
-    cbxDurationPeriod = combo(gbxTreatmentPlan, "cbxDurationPeriod", dsIncident, "DURATION_PERIOD");
+    AddCaptionedRow(plan, prow, " Freq", edtFreq);
+    cbxDurationPeriod = BoundCombo(gbxTreatmentPlan, "cbxDurationPeriod", dsIncident, "DURATION_PERIOD");
     cbxDurationPeriod->SetItems(
         QStringList{QStringLiteral("Weekly=W"), QStringLiteral("Monthly=M"), QStringLiteral("Yearly=Y")});
-    add(plan, prow, " Period", cbxDurationPeriod);
+    AddCaptionedRow(plan, prow, " Period", cbxDurationPeriod);
     gbxTreatmentPlan->setVisible(false);
     side->addWidget(gbxTreatmentPlan);
     side->addStretch();
-    top->addLayout(side, 1);
-    general->addLayout(top);
+    return side;
+}
 
-    auto *grids = new QHBoxLayout;
+QGroupBox *TKalmoraGroupDetailModuleForm::BuildProvidersGroup()
+{
     gbxProviders = new QGroupBox(QStringLiteral("Providers"), tshGeneral);
     gbxProviders->setObjectName(QStringLiteral("gbxProviders"));
     auto *providers = new QVBoxLayout(gbxProviders);
@@ -249,8 +278,11 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
                 AFieldName.compare(QLatin1String("ORDINAL"), Qt::CaseInsensitive) != 0;
     };
     providers->addWidget(grdProviders);
-    grids->addWidget(gbxProviders, 1);
+    return gbxProviders;
+}
 
+QGroupBox *TKalmoraGroupDetailModuleForm::BuildSchedulesGroup()
+{
     gbxSchedules = new QGroupBox(QStringLiteral("Schedule Days"), tshGeneral);
     gbxSchedules->setObjectName(QStringLiteral("gbxSchedules"));
     auto *schedules = new QVBoxLayout(gbxSchedules);
@@ -283,8 +315,7 @@ void TKalmoraGroupDetailModuleForm::BuildGeneralPage()
     colScheduled->SetOptions(colScheduled->Options() - kcoCanEdit);
     colScheduled->SetWidth(30);
     schedules->addWidget(grdSchedules);
-    grids->addWidget(gbxSchedules, 2);
-    general->addLayout(grids, 1);
+    return gbxSchedules;
 }
 
 void TKalmoraGroupDetailModuleForm::BuildMembersPage()

@@ -17,6 +17,7 @@
 
 class QGroupBox;
 class QLabel;
+class QVBoxLayout;
 class TDataSource;
 class TKCalendarEdit;
 class TKCheckBox;
@@ -212,6 +213,12 @@ protected:
 
 private:
     void BuildGeneralPage();
+    QGroupBox *BuildGroupBox();
+    QVBoxLayout *BuildSideGroups();
+    QGroupBox *BuildProvidersGroup();
+    QGroupBox *BuildSchedulesGroup();
+    TKTextEdit *BoundText(QWidget *AParent, const char *AName, TKDataSource *ASource, const char *AField, int ALength);
+    TKComboBox *BoundCombo(QWidget *AParent, const char *AName, TKDataSource *ASource, const char *AField);
     void BuildMembersPage();
     void BuildDischargePage();
     void BuildActions();

@@ -7,6 +7,7 @@
 #include "FormControls/OrbelCheckBox.h"
 #include "FormControls/OrbelLabel.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSecurityDetailParts.h"
 #include "Shell/KalmoraSecurityRolePrivileges.h"
@@ -64,6 +65,22 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     dsPassword->setObjectName(QStringLiteral("dsPassword"));
     dsPassword->OnChange = [this](QObject *Sender) { dsUserChange(Sender); };
 
+    BuildGeneralPage();
+    BindGeneralPage();
+    BuildPrivilegeTabs();
+    BuildActions();
+    pgcDetails->OnChanging = [this](QObject *Sender, TKCustomPage *, TKCustomPage *&ToPage) {
+        bool allow = true;
+        pgcDetailsChanging(Sender, allow);
+        if (!allow)
+            ToPage = nullptr;
+    };
+    pgcDetails->OnChange = [this](QObject *Sender) { pgcDetailsChange(Sender); };
+}
+
+// Stays long: the page's rows in screen order, each control with its caption.
+void TKalmoraSecurityUserDetailModuleForm::BuildGeneralPage()
+{
     auto *grid = new QGridLayout(tshGeneral);
     grid->setContentsMargins(8, 8, 8, 8);
     int row = 0;
@@ -158,7 +175,11 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     grid->addWidget(btnUnlock, row++, 1, Qt::AlignLeft);
     grid->setRowStretch(row, 1);
     grid->setColumnStretch(1, 1);
+}
 
+// The lists' sources and change handlers, the captions and the defaults.
+void TKalmoraSecurityUserDetailModuleForm::BindGeneralPage()
+{
     cbxRoles->OnListItemChange = [this](QObject *Sender, const QString &AText) {
         cbxRolesListItemChange(Sender, AText);
     };
@@ -183,8 +204,10 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
                             cbxParagraphEditingOption})
         box->SetMaxLength(0);
     InitDefaultValues();
+}
 
-    // ---- privilege tabs ----------------------------------------------------------------
+void TKalmoraSecurityUserDetailModuleForm::BuildPrivilegeTabs()
+{
     TKalmoraPrivilegeOwner owner;
     owner.ModuleID = TKalmoraSecurityUserDetailModule::ID();
     owner.PrivilegeType = QStringLiteral("U");
@@ -198,30 +221,24 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     tabFunctions = FTabs[1];
     tabReports = FTabs[2];
     tabSettings = FTabs[3];
+}
 
-    // Toolbar actions, in their order.
-    actNewUser = actPublics->Add(QStringLiteral("actNewUser"), QStringLiteral("New User"));
-    actNewUser->SetImageIndex(0);
-    actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
-    actShowUserList = actPublics->Add(QStringLiteral("actShowUserList"), QStringLiteral("Show User List"));
-    actShowUserList->SetImageIndex(8);
-    actPublics->Add(QStringLiteral("actSep2"), QStringLiteral("-"));
-    actDeleteUser = actPublics->Add(QStringLiteral("actDeleteUser"), QStringLiteral("Delete User"));
-    actDeleteUser->SetImageIndex(1);
+void TKalmoraSecurityUserDetailModuleForm::BuildActions()
+{
+    AddActionRows(actPublics, {
+        {&actNewUser, "actNewUser", "New User", nullptr, 0, nullptr, nullptr},
+        {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
+        {&actShowUserList, "actShowUserList", "Show User List", nullptr, 8, nullptr, nullptr},
+        {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
+        {&actDeleteUser, "actDeleteUser", "Delete User", nullptr, 1, nullptr, nullptr},
+    });
+    // Their handlers take the action itself.
     actNewUser->OnExecute = [this](TCustomAction *A) { actNewUserExecute(A); };
     actNewUser->OnUpdate = [this](TCustomAction *A) { actNewUserUpdate(A); };
     actShowUserList->OnExecute = [this](TCustomAction *A) { actShowUserListExecute(A); };
     actShowUserList->OnUpdate = [this](TCustomAction *A) { actShowUserListUpdate(A); };
     actDeleteUser->OnExecute = [this](TCustomAction *A) { actDeleteUserExecute(A); };
     actDeleteUser->OnUpdate = [this](TCustomAction *A) { actDeleteUserUpdate(A); };
-
-    pgcDetails->OnChanging = [this](QObject *Sender, TKCustomPage *, TKCustomPage *&ToPage) {
-        bool allow = true;
-        pgcDetailsChanging(Sender, allow);
-        if (!allow)
-            ToPage = nullptr;
-    };
-    pgcDetails->OnChange = [this](QObject *Sender) { pgcDetailsChange(Sender); };
 }
 
 TKalmoraSecurityUserDetailModuleForm::~TKalmoraSecurityUserDetailModuleForm()

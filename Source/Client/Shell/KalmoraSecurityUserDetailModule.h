@@ -136,6 +136,10 @@ protected:
     virtual void HideFieldHint();
 
 private:
+    void BuildGeneralPage();
+    void BindGeneralPage();
+    void BuildPrivilegeTabs();
+    void BuildActions();
     // The account checks; shows the first fault and answers false.
     bool ValidateUserRecord(bool AForSave);
     // The duplicate-name check alone (leaving the General tab).

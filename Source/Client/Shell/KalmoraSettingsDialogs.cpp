@@ -45,6 +45,17 @@ void KalmoraSizeCheckBox(TKCheckBox *ACheck)
     ACheck->setMinimumSize(metrics.horizontalAdvance(ACheck->Caption()) + 28, std::max(20, metrics.height() + 6));
 }
 
+TKCheckBox *KalmoraSettingsCheckBox(QWidget *AParent, TKDataSource *ASource, const char *AField, const QString &ACaption)
+{
+    auto *check = new TKCheckBox(AParent);
+    check->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField));
+    check->SetCaption(ACaption);
+    check->SetDataSource(ASource);
+    check->SetFieldName(QString::fromLatin1(AField));
+    KalmoraSizeCheckBox(check);
+    return check;
+}
+
 TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogModuleForm(AOwner, AParent)
 {

@@ -80,6 +80,8 @@ private:
 // Room for the box and its caption as a fixed minimum, a little taller than
 // the check box's own size hint (the settings pages' rows breathe).
 void KalmoraSizeCheckBox(TKCheckBox *ACheck);
+// A check box bound to a settings field, named "chk" and the field, sized as above.
+TKCheckBox *KalmoraSettingsCheckBox(QWidget *AParent, TKDataSource *ASource, const char *AField, const QString &ACaption);
 
 // ---------------------------------------------------------------------------
 

@@ -1,0 +1,29 @@
+#include "Shell/KalmoraActionRows.h"
+
+#include "Shell/KalmoraEmbeddedModule.h"
+
+#include <QLatin1String>
+#include <QString>
+
+void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows, TKalmoraActionHint AHint)
+{
+    for (const TKalmoraActionRow &d : ARows) {
+        TCustomAction *a = AList->Add(QString::fromLatin1(d.Name), QString::fromLatin1(d.Caption));
+        if (d.Target)
+            *d.Target = a;
+        if (QLatin1String(d.Name) == QLatin1String("-") || QLatin1String(d.Caption) == QLatin1String("-")) {
+            a->setSeparator(true);
+            continue;
+        }
+        const char *hint = d.Hint || AHint == TKalmoraActionHint::None ? d.Hint : d.Caption;
+        if (hint)
+            a->SetHint(QString::fromLatin1(hint));
+        a->SetImageIndex(d.Image);
+        a->setShortcut(d.Key);
+        a->SetVisible(d.Visible);
+        if (d.Enabled)
+            a->OnUpdate = [enabled = d.Enabled](TCustomAction *A) { A->SetEnabled(enabled()); };
+        if (d.Run)
+            a->OnExecute = [run = d.Run](TCustomAction *) { run(); };
+    }
+}

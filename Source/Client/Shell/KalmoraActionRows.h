@@ -1,0 +1,33 @@
+// A screen's action table as data: each screen lists its toolbar and pop-up
+// actions as rows and one loop makes them, so the screens differ only in
+// their rows.
+#pragma once
+
+#include <QKeySequence>
+#include <functional>
+#include <initializer_list>
+
+class TCustomAction;
+class TCustomActionList;
+
+// One row of an action table: where the action goes (null: nowhere), its
+// name, caption (a name or caption "-" makes a separator), hint (null: as the
+// table says), image (-1: none), when it is enabled (null: no rule) and what
+// it does.
+struct TKalmoraActionRow
+{
+    TCustomAction **Target;
+    const char *Name, *Caption, *Hint;
+    int Image;
+    std::function<bool()> Enabled;
+    std::function<void()> Run;
+    QKeySequence Key = {};
+    bool Visible = true;
+};
+
+// Whether a row without a hint has none or its caption as hint.
+enum class TKalmoraActionHint { None, Caption };
+
+// Adds the rows' actions to the list in order.
+void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows,
+                   TKalmoraActionHint AHint = TKalmoraActionHint::None);

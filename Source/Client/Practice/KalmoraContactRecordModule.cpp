@@ -430,6 +430,25 @@ void TKalmoraContactRecordForm::UpdateWarnings()
     }
 }
 
+void TKalmoraContactRecordForm::HookRecordPages(std::function<void()> AOnLeave, std::function<void()> AOnShown)
+{
+    pgcDetails->OnChanging = [this, AOnLeave](QObject *, TKCustomPage *, TKCustomPage *&) {
+        if (!IsUpdating() && Module())
+            ApplyChanges();
+        if (AOnLeave)
+            AOnLeave();
+    };
+    pgcDetails->OnChange = [this, AOnShown](QObject *Sender) {
+        pgcDetailsChange(Sender);
+        if (IsUpdating() || !Module())
+            return;
+        RefreshCaption();
+        ShowKeyInformation(RecordID(), -1);
+        if (AOnShown)
+            AOnShown();
+    };
+}
+
 void TKalmoraContactRecordForm::BindWarnings()
 {
     QList<TKCustomEdit *> edits = PhoneEdits;

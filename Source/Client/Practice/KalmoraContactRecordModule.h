@@ -13,6 +13,7 @@
 
 #include <QHash>
 #include <QStringList>
+#include <functional>
 
 class QGridLayout;
 class TKButtonEdit;
@@ -102,6 +103,9 @@ public:
     TKButtonEdit *WebsiteEdit(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField);
     // Binds the warnings and hints of the postal-code and phone edits.
     void BindWarnings();
+    // Leaving a page sends what it holds, then AOnLeave; showing one
+    // refreshes the caption and the key information, then AOnShown.
+    void HookRecordPages(std::function<void()> AOnLeave, std::function<void()> AOnShown);
 
     // A column of a record grid; only editable columns take edits.
     template <class T>

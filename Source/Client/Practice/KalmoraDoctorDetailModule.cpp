@@ -68,20 +68,11 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
 
     BuildPhysiciansPage();
     BuildPayorNumbersPage();
-    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
-        if (!IsUpdating() && Module())
-            ApplyChanges();
-        edtSearchPayor->clear();
-    };
-    pgcDetails->OnChange = [this](QObject *Sender) {
-        pgcDetailsChange(Sender);
-        if (IsUpdating() || !Module())
-            return;
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        if (pgcDetails->ActivePage() == tshPayorNumbers)
-            LoadBillingNumbers();
-    };
+    HookRecordPages([this] { edtSearchPayor->clear(); },
+                    [this] {
+                        if (pgcDetails->ActivePage() == tshPayorNumbers)
+                            LoadBillingNumbers();
+                    });
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("DOCTOR_DETAIL"), dsDetail, false);

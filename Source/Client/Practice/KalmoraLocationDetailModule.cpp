@@ -83,19 +83,10 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
     BuildBillingSheetPage();
     BuildInterestPage();
     BuildPortalPage();
-    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
-        if (!IsUpdating() && Module())
-            ApplyChanges();
-    };
-    pgcDetails->OnChange = [this](QObject *Sender) {
-        pgcDetailsChange(Sender);
-        if (IsUpdating() || !Module())
-            return;
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
+    HookRecordPages(nullptr, [this] {
         if (pgcDetails->ActivePage() == tshTaxes)
             LoadTaxes();
-    };
+    });
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("LOCATION_DETAIL"), dsDetail, false);

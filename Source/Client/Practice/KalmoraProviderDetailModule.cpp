@@ -177,20 +177,12 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     BuildCompensationPage();
     BuildTimesheetPage();
     BuildInsigPage();
-    pgcDetails->OnChanging = [this](QObject *, TKCustomPage *, TKCustomPage *&) {
-        if (!IsUpdating() && Module())
-            ApplyChanges();
-        edtSearchPayor->clear();
-        edtSearchCode->clear();
-    };
-    pgcDetails->OnChange = [this](QObject *Sender) {
-        pgcDetailsChange(Sender);
-        if (IsUpdating() || !Module())
-            return;
-        RefreshCaption();
-        ShowKeyInformation(RecordID(), -1);
-        LoadPageGrid();
-    };
+    HookRecordPages(
+        [this] {
+            edtSearchPayor->clear();
+            edtSearchCode->clear();
+        },
+        [this] { LoadPageGrid(); });
 
     InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
     InitLabels(Contact, QStringLiteral("PROVIDER_DETAIL"), dsDetail, false);

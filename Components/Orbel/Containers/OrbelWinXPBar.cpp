@@ -713,13 +713,14 @@ void TKCustomWinXPBar::UpdateHover(const QPoint &At)
         if (FShowLinkCursor)
             setCursor(Hit != TKWinXPBarHitTest::khtNone ? Qt::PointingHandCursor : Qt::ArrowCursor);
     }
-    const int Top = FShowHeader ? S(42) : S(8);
+    // The item drawn under the pointer: a bar stretched taller than its items
+    // (a resizing scroll area) must not spread the hot rows over its height.
     int Hover = -1;
     const int Count = VisibleCount();
-    if (Count > 0 && At.y() >= Top && At.y() <= height() - S(8)) {
-        const int Each = (height() - Top) / Count;
-        if (Each > 0)
-            Hover = qMin((At.y() - Top) / Each, Count - 1);
+    for (int i = 0; i < Count && Hover < 0; ++i) {
+        const QRect R = GetItemRect(i);
+        if (At.y() >= R.top() && At.y() <= R.bottom())
+            Hover = i;
     }
     if (FCollapsed && !FFadeThread)
         Hover = -1;

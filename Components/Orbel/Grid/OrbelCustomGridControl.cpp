@@ -914,7 +914,8 @@ void TKCustomGridControl::FitContentColumns()
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
-            int Need = TextWidth(QFontMetrics(C->Header()->Font()), C->Header()->Caption()) + 12;
+            // Its header's caption and its footer's total are content as well.
+            int Need = OrbelCustomGridControlUnit::CaptionNeed(C);
             const QFontMetrics Body(C->Font());
             const int Index = C->Index();
             for (int R = 0; R < Rows; ++R)

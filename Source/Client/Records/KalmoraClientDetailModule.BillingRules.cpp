@@ -18,6 +18,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
@@ -154,12 +155,21 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
     auto *details = new QWidget(page);
     details->setObjectName(QStringLiteral("pnlBillingRule"));
     row->addWidget(details, 1);
-    auto *columns = new QHBoxLayout(details);
+    // Two columns of groups, side by side while they fit beside the list and
+    // one under the other when not, as the incident's details do.
+    auto *columns = new TKalmoraFlowLayout(details, 12);
+    columns->SetFillRows(true);
     columns->setContentsMargins(4, 0, 4, 0);
-    auto *leftColumn = new QVBoxLayout;
-    auto *rightColumn = new QVBoxLayout;
-    columns->addLayout(leftColumn, 1);
-    columns->addLayout(rightColumn, 1);
+    const auto newColumn = [details, columns](const char *AName) {
+        auto *panel = new QWidget(details);
+        panel->setObjectName(QString::fromLatin1(AName));
+        columns->addWidget(panel);
+        auto *layout = new QVBoxLayout(panel);
+        layout->setContentsMargins(0, 0, 0, 0);
+        return layout;
+    };
+    QVBoxLayout *leftColumn = newColumn("pnlBillingRuleLeft");
+    QVBoxLayout *rightColumn = newColumn("pnlBillingRuleRight");
     leftColumn->addWidget(BuildPayorPortionGroup(details));
     leftColumn->addWidget(BuildClientPortionGroup(details));
     leftColumn->addWidget(BuildCoverageDateGroup(details));

@@ -72,8 +72,14 @@ TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwn
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { btnCancelClick(); });
 
-    auto *main = new QVBoxLayout(this);
-    main->setContentsMargins(8, 59 + 8, 8, 8);
+    auto *root = new QVBoxLayout(this);
+    root->setContentsMargins(0, 0, 0, 0);
+    root->setSpacing(0);
+    // The dialogs name themselves after this is built: the strip follows the window title.
+    lblTitle = AddTitleStrip(root, windowTitle());
+    auto *main = new QVBoxLayout;
+    main->setContentsMargins(8, 8, 8, 8);
+    root->addLayout(main, 1);
     main->addWidget(pgcPages, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
@@ -181,6 +187,13 @@ void TKalmoraSettingsDialogModuleForm::btnOKClick()
 void TKalmoraSettingsDialogModuleForm::btnCancelClick()
 {
     CloseWith(mrCancel);
+}
+
+void TKalmoraSettingsDialogModuleForm::changeEvent(QEvent *event)
+{
+    TKalmoraDialogModuleForm::changeEvent(event);
+    if (event->type() == QEvent::WindowTitleChange && lblTitle)
+        lblTitle->setText(windowTitle());
 }
 
 void TKalmoraSettingsDialogModuleForm::keyPressEvent(QKeyEvent *event)

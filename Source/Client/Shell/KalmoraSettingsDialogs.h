@@ -46,6 +46,8 @@ public:
     void btnCancelClick();
 
     TKPageControl *pgcPages = nullptr;
+    // The window title, over the title bar.
+    QLabel *lblTitle = nullptr;
     QPushButton *btnOK = nullptr;
     QPushButton *btnCancel = nullptr;
     // The message of the last failed save (empty after a good one).
@@ -69,6 +71,7 @@ protected:
 
     // Escape cancels, as the Cancel button does.
     void keyPressEvent(QKeyEvent *event) override;
+    void changeEvent(QEvent *event) override;
 
     bool FReloadSettings = true;
     QList<TKDBGrid *> FGrids;

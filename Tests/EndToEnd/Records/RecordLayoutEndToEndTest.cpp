@@ -64,8 +64,8 @@ TEST_F(RecordLayoutEndToEnd, AccountNumbersAndEmailsFitTheirBoxes)
     }
 }
 
-// The incident list with the current incident's details, and the payor's
-// policy with its holder, never scroll sideways in the work space of a 1366 or
+// The incident list with the current incident's details, the billing rules
+// beside the chosen rule, and the payor's policy with its holder, never scroll sideways in the work space of a 1366 or
 // a 1024 pixel screen: their groups sit side by side when they fit and one
 // under the other when not.
 TEST_F(RecordLayoutEndToEnd, TheIncidentsTabNeverScrollsSideways)
@@ -79,7 +79,10 @@ TEST_F(RecordLayoutEndToEnd, TheIncidentsTabNeverScrollsSideways)
         int Page;
         const char *Left;
         const char *Right;
+        bool SideBySideWhenWide = true;
     } pages[] = {{1, "pnlIncidentDetailsLeft", "pnlIncidentDetailsRight"},
+                 // Beside the rules' list the chosen rule's groups stack on both screens.
+                 {4, "pnlBillingRuleLeft", "pnlBillingRuleRight", false},
                  {5, "pnlPolicyClaimLeft", "grpPolicyHolder"}};
     for (const int width : {1366 - 200, 1024 - 200}) {
         form->resize(width, 768 - 120);
@@ -95,10 +98,10 @@ TEST_F(RecordLayoutEndToEnd, TheIncidentsTabNeverScrollsSideways)
             EXPECT_FALSE(l.intersects(r)) << at.toStdString();
             EXPECT_LE(r.right(), scroll->viewport()->mapTo(form, QPoint()).x() + scroll->viewport()->width())
                 << at.toStdString();
-            // Side by side on the wider screen; the details stack on the narrower.
-            if (width > 1024 - 200) {
+            // Side by side on the wider screen where they fit; stacked on the narrower.
+            if (width > 1024 - 200 && p.SideBySideWhenWide) {
                 EXPECT_EQ(l.top(), r.top()) << at.toStdString();
-            } else if (p.Page == 1) {
+            } else if (p.Page != 5) {
                 EXPECT_GT(r.top(), l.bottom()) << at.toStdString();
             }
         }

@@ -11,6 +11,7 @@
 #include <QApplication>
 #include <QLineEdit>
 #include <QPainter>
+#include <QScrollArea>
 #include <QTest>
 #include <QThread>
 #include <gtest/gtest.h>
@@ -394,6 +395,27 @@ TEST(WinXPBar, ItemClicksAskFirstAndSkipDisabledItems)
     QTest::mouseClick(&Pane.Bar, Qt::LeftButton, {}, QPoint(50, 90));
     EXPECT_EQ(Events, QStringList({"can:Billing"}));
     Pane.Bar.grab().toImage().save(QStringLiteral("/tmp/images-winxpbar.png"));
+}
+
+// A bar stretched taller than its items (by a resizing scroll area, as the
+// main window's shortcuts are) clicks the item drawn under the pointer, and
+// nothing in the empty room below the last one.
+TEST(WinXPBar, AStretchedBarClicksTheItemDrawnUnderThePointer)
+{
+    QScrollArea Scroll; // outlives the bar it holds
+    TPane Pane;
+    Scroll.setWidgetResizable(true);
+    Scroll.setWidget(&Pane.Bar);
+    Scroll.resize(200, 400);
+    Scroll.show();
+    QApplication::processEvents();
+    ASSERT_GT(Pane.Bar.height(), 300);
+    QStringList Clicked;
+    Pane.Bar.OnItemClick = [&](QObject *, TKWinXPBarItem *Item) { Clicked << Item->Caption(); };
+    for (int i = 0; i < 3; ++i)
+        QTest::mouseClick(&Pane.Bar, Qt::LeftButton, {}, Pane.Bar.GetItemRect(i).center());
+    QTest::mouseClick(&Pane.Bar, Qt::LeftButton, {}, QPoint(50, Pane.Bar.GetItemRect(2).bottom() + 20));
+    EXPECT_EQ(Clicked, QStringList({"Schedule", "Clients", "Billing"}));
 }
 
 TEST(WinXPBar, HeaderClickRollsEvenWithoutTheButtonShown)

@@ -92,6 +92,19 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
     }
 }
 
+// A key column's footer (the unit under a total quantity) is shown whole.
+TEST(ContentColumns, AKeyColumnShowsItsFooterWhole)
+{
+    TGrid g;
+    g.Grid.SetOptions(g.Grid.Options() + kgoFooter);
+    TKFont bold = g.Code->Footer()->Font();
+    bold.setBold(true);
+    g.Code->Footer()->SetFont(bold);
+    g.Code->Footer()->SetCaption(QStringLiteral("service(s) and visit(s)"));
+    g.Show();
+    EXPECT_GE(g.Code->Width(), QFontMetrics(bold).horizontalAdvance(QStringLiteral("service(s) and visit(s)")));
+}
+
 // A grid without rows still shows every caption whole: a narrow column is
 // widened and a column that fills the rest is never shared out below it.
 TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)

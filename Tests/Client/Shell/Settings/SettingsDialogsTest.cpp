@@ -6,6 +6,7 @@
 #include "Editors/OrbelEdits.h"
 #include "Editors/OrbelSpinEdit.h"
 #include "FormControls/OrbelCheckBox.h"
+#include "Graphics/OrbelGradient.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Shell/KalmoraSettingsDialogs.h"
 #include "Shell/KalmoraSettingsPreferences.h"
@@ -13,6 +14,8 @@
 #include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
+#include <QApplication>
+#include <QLabel>
 #include <QPushButton>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -172,6 +175,21 @@ TEST(SettingsDialogsTest, ControlsThatHangOnACheckBoxFollowIt)
         EXPECT_EQ(form->memApptBookedMessage->isEnabled(), !on);
         EXPECT_TRUE(form->IsModified("Settings.User"));
     }
+}
+
+// The title strip names the dialog, as the window title does, and follows it.
+TEST(SettingsDialogsTest, TheTitleStripShowsTheWindowTitle)
+{
+    TKalmoraCustomNotesDialogModuleForm form;
+    ASSERT_TRUE(form.lblTitle);
+    EXPECT_EQ(form.lblTitle->text(), QStringLiteral("Customize Notes"));
+    form.setWindowTitle(QStringLiteral("Ledger Accounts"));
+    EXPECT_EQ(form.lblTitle->text(), QStringLiteral("Ledger Accounts"));
+    form.resize(500, 400);
+    form.show();
+    QApplication::processEvents();
+    EXPECT_TRUE(form.TitleBar->geometry().contains(form.lblTitle->geometry())) << "laid over the title bar";
+    EXPECT_LT(form.TitleBar->geometry().bottom(), form.pgcPages->geometry().top()) << "the pages below it";
 }
 
 TEST(SettingsDialogsTest, NotesBarLineCountStaysBetweenThreeAndEight)

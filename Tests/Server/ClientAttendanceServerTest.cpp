@@ -18,13 +18,6 @@ const QStringList AttendanceExportNames{"StartDate",  "EndDate",    "DateType", 
                               "FutureEndDate", "IncludeDischargeClients", "FutureApptFrom", "FutureApptTo",
                               "ProviderID", "DivisionID", "LocationID", "ActionID",   "UserID"};
 
-// The Monday of the demo's appointment week.
-QDate AttendanceDemoMonday()
-{
-    const QDate today = QDate::currentDate();
-    return today.addDays(1 - today.dayOfWeek());
-}
-
 struct TAttendanceFilter
 {
     QDate Start{1998, 1, 1}, End{2026, 11, 30};
@@ -39,7 +32,7 @@ protected:
     std::unique_ptr<TDataSet> Open(const QString &AFunc, const TAttendanceFilter &F, QStringList ANames = AttendanceExportNames,
                                    QVariantList AValues = {})
     {
-        const QVariantList values{F.Start, F.End, F.DateType, F.Type, AttendanceDemoMonday(), AttendanceDemoMonday().addDays(6),
+        const QVariantList values{F.Start, F.End, F.DateType, F.Type, DemoMonday(), DemoMonday().addDays(6),
                                   F.Discharged ? "Y" : "N", F.From, F.To, F.Provider, -1, F.Location, 30270, 1};
         return std::unique_ptr<TDataSet>(Client->OpenQuery(AttendanceService, AFunc, ANames, values + AValues));
     }
@@ -65,6 +58,7 @@ using namespace ClientAttendanceServerTestLocal;
 
 TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
 {
+    PinOkaforsServices();
     struct
     {
         const char *Case;
@@ -86,7 +80,7 @@ TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
         {"managing provider Adams", {.Provider = 221}, {"Castillo, Diego", "Dawson, Emily", "Ibrahim, Yusuf"}},
         {"second office", {.Location = 2}, {"Hoffman, Greta", "Ibrahim, Yusuf"}},
         {"attended appointments before the demo week",
-         {.End = AttendanceDemoMonday().addDays(-1), .Type = 2},
+         {.End = DemoMonday().addDays(-1), .Type = 2},
          {"Gallagher, Sean", "Hoffman, Greta"}},
     };
     for (const auto &c : cases)
@@ -96,7 +90,7 @@ TEST_F(ClientAttendanceServer, ClientsByTheirVisitsAndEachFilter)
 TEST_F(ClientAttendanceServer, TheExportCountsTheDemoWeeksAppointmentsPerStatus)
 {
     // Visit days, booked, attended, client and therapist cancelled, no show, rebooked, on hold.
-    const TAttendanceFilter week{.Start = AttendanceDemoMonday(), .End = AttendanceDemoMonday().addDays(6), .DateType = 3, .Type = 2};
+    const TAttendanceFilter week{.Start = DemoMonday(), .End = DemoMonday().addDays(6), .DateType = 3, .Type = 2};
     EXPECT_EQ(Clients(week, {"VISITS_TO_DATE", "FUTURE_APPOINTMENTS", "ATTENDED_COUNT", "CLIENT_CANCELLED_COUNT",
                              "THERAPIST_CANCELLED_COUNT", "NOSHOW_COUNT", "REBOOK_COUNT", "HOLD_COUNT"})
                   .join(u'|')

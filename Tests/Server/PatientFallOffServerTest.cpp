@@ -55,11 +55,13 @@ using namespace PatientFallOffServerTestLocal;
 
 TEST_F(PatientFallOffServer, ClientsWhoStoppedComingByEachFilter)
 {
-    const QDate today = QDate::currentDate();
+    PinOkaforsServices();
+    // The demo's clients attend in the week that holds today: the book's window ends before it,
+    // whatever the weekday.
     TFilter schedulerDefault;
     schedulerDefault.Type = 2;
-    schedulerDefault.Since = today;
-    schedulerDefault.LastVisit = QDate(today.year() - 1, 1, 1);
+    schedulerDefault.Since = DemoMonday();
+    schedulerDefault.LastVisit = QDate(DemoMonday().year() - 1, 1, 1);
     struct
     {
         const char *Case;
@@ -89,7 +91,7 @@ TEST_F(PatientFallOffServer, TheLastDaysStatusesTheDayCountsAndTheCharges)
 {
     TFilter scheduler;
     scheduler.Type = 2;
-    scheduler.Since = QDate::currentDate();
+    scheduler.Since = DemoMonday();
     scheduler.LastVisit = scheduler.Since.addYears(-1);
     EXPECT_EQ(Clients(scheduler, "LAST_STATUS"), (QStringList{"Gallagher, Sean=X", "Hoffman, Greta=A,C"}));
     EXPECT_EQ(Clients(scheduler, "DAYS_ATTEND"), (QStringList{"Gallagher, Sean=1", "Hoffman, Greta=1"}));

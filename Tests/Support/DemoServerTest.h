@@ -6,6 +6,7 @@
 #include "KalmoraServer.h"
 #include "TransportSignIn.h"
 
+#include <QDate>
 #include <gtest/gtest.h>
 #include <memory>
 
@@ -17,6 +18,20 @@ protected:
     static inline const QString Report = QStringLiteral("SERVICE_REPORT");
     TKalmoraServer Server;
     std::unique_ptr<TKalmoraAppTransportClient> Client;
+
+    // The Monday of the demo's appointment week, the week that holds today.
+    static QDate DemoMonday()
+    {
+        const QDate today = QDate::currentDate();
+        return today.addDays(1 - today.dayOfWeek());
+    }
+    // The demo dates Okafor's two invoiced services back from today (45 and 130 days); a test of
+    // fixed periods pins them to fixed days, so she stays out of November whatever the day.
+    void PinOkaforsServices()
+    {
+        Server.Exec(QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICE_DATE = CASE ID WHEN 5242 THEN '2026-10-30' "
+                                   "ELSE '2026-08-06' END WHERE ID IN (5242, 5243)"));
+    }
 
     void SetUp() override
     {

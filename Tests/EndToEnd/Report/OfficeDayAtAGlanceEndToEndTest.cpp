@@ -56,10 +56,24 @@ TEST_F(OfficeDayAtAGlanceEndToEnd, PreviewsTheDemoMondayForProvidersAndForRooms)
     QString text = Preview(form, QStringLiteral("providers.pdf"));
     EXPECT_TRUE(text.contains(QStringLiteral("Resource: All Providers"))) << text.toStdString();
     EXPECT_TRUE(text.contains(TKalmoraOfficeDayAtAGlanceReport::ProduceDateText(monday))) << text.toStdString();
-    for (const char *line : {"Dr. Alice Moreno", "9:00 am", "Anderson, Paul - Neck pain", "meeting at 12:30", "Baker, Susan",
-                             "10:00 am", "Castillo, Diego - Left ACL reconstruction", "12:00 pm", "Lunch",
-                             "Ben Carter, PT", "Dawson, Emily"})
+    for (const char *line : {"Dr. Alice Moreno", "9:00 am", "Anderson, Paul - Neck pain", "Baker, Susan", "10:00 am",
+                             "Castillo, Diego - Left ACL reconstruction", "12:00 pm", "Lunch", "Ben Carter, PT",
+                             "Dawson, Emily"})
         EXPECT_TRUE(text.contains(QLatin1String(line))) << line << '\n' << text.toStdString();
+    // The demo keeps its staff-meeting note on today (on Monday at the weekend): the note shows
+    // on its own day only.
+    const QDate noteDay = QDate::fromString(
+        Server.Scalar(QStringLiteral("SELECT date(NOTE_DATE) FROM SCHEDULING_NOTE WHERE NOTES LIKE 'Staff meeting%'"))
+            .toString(),
+        Qt::ISODate);
+    ASSERT_TRUE(noteDay.isValid());
+    EXPECT_EQ(text.contains(QStringLiteral("meeting at 12:30")), noteDay == monday) << text.toStdString();
+    if (noteDay != monday) {
+        form->edtProduceDate->SetAsDate(noteDay);
+        const QString noteDayText = Preview(form, QStringLiteral("note-day.pdf"));
+        EXPECT_TRUE(noteDayText.contains(QStringLiteral("meeting at 12:30"))) << noteDayText.toStdString();
+        form->edtProduceDate->SetAsDate(monday);
+    }
     EXPECT_FALSE(text.contains(QStringLiteral("Treatment Room 1"))) << text.toStdString();
 
     form->rbxShowRooms->setChecked(true);

@@ -903,6 +903,9 @@ void TKCustomGridControl::FitContentColumns()
         return W;
     };
     TKCustomColumn *Description = nullptr;
+    // Without a description column, the last column of plain text takes the
+    // rest, so a list never cuts a name while part of the pane stays empty.
+    TKCustomColumn *LastOther = nullptr;
     int Total = 0;
     for (int P = 0; P < Cols->Count(); ++P) {
         TKCustomColumn *C = Cols->GetPositionItem(P);
@@ -911,6 +914,8 @@ void TKCustomGridControl::FitContentColumns()
         const TKColumnContent Kind = C->ContentKind();
         if (Kind == TKColumnContent::Description && !Description)
             Description = C;
+        if (Kind == TKColumnContent::Other && C->ColumnType() == kctText)
+            LastOther = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
@@ -928,13 +933,17 @@ void TKCustomGridControl::FitContentColumns()
         }
         Total += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
     }
+    // The stand-in only widens: it has no room of its own to give.
+    const bool StandIn = !Description;
+    if (StandIn)
+        Description = LastOther;
     if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
         const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
         const int Spare = InnerWidth() - Indicator - Total;
         const int Floor = qMax(60, TextWidth(QFontMetrics(Description->Header()->Font()), Description->Header()->Caption()) + 12);
         if (Spare > 0)
             Description->SetWidth(Description->Width() + Spare);
-        else if (Spare < 0 && Description->Width() > Floor)
+        else if (Spare < 0 && !StandIn && Description->Width() > Floor)
             Description->SetWidth(qMax(Floor, Description->Width() + Spare));
     }
     // A column widened right of one that fills the rest shares the width out

@@ -92,6 +92,37 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
     }
 }
 
+// A list without a description column (a payment list: name, date, amount,
+// codes, office) gives the rest to its last plain text column, which only
+// ever widens.
+TEST(ContentColumns, WithoutADescriptionTheLastPlainColumnTakesTheRest)
+{
+    struct TCase
+    {
+        const char *Name;
+        int Width;
+    } cases[] = {{"room to spare", 900}, {"too narrow", 300}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGrid g;
+        g.Description->SetVisible(false);
+        g.Grid.resize(c.Width, 200);
+        g.Grid.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        int visible = 0;
+        for (int i = 0; i < g.Grid.Columns()->Count(); ++i) {
+            if (TKCustomColumn *col = g.Grid.Columns()->GetItem(i); col->Visible())
+                visible += col->Width();
+        }
+        if (c.Width == 900) {
+            EXPECT_EQ(visible, g.Grid.InnerWidth()) << "the provider column takes the rest";
+        }
+        const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
+        EXPECT_GE(g.Other->Width(), qMax(40, caption)) << "never narrower than before";
+    }
+}
+
 // A key column's footer (the unit under a total quantity) is shown whole.
 TEST(ContentColumns, AKeyColumnShowsItsFooterWhole)
 {

@@ -15,6 +15,14 @@
 
 namespace ContentColumnsTest {
 
+// The widths every fitting case is tried at.
+struct TWidthCase
+{
+    const char *Name;
+    int Width;
+};
+const TWidthCase WidthCases[] = {{"room to spare", 900}, {"too narrow", 300}};
+
 struct TGrid
 {
     TKGrid Grid;
@@ -48,9 +56,9 @@ struct TGrid
             w += Grid.Columns()->GetItem(c)->Width();
         return w;
     }
-    void Show()
+    void Show(int AWidth = 900)
     {
-        Grid.resize(900, 200);
+        Grid.resize(AWidth, 200);
         Grid.show();
         for (int i = 0; i < 3; ++i)
             QCoreApplication::processEvents(); // the first paint reads the layout and fits
@@ -63,18 +71,10 @@ struct TGrid
 
 TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
 {
-    struct TCase
-    {
-        const char *Name;
-        int Width;
-    } cases[] = {{"room to spare", 900}, {"too narrow", 300}};
-    for (const TCase &c : cases) {
+    for (const TWidthCase &c : WidthCases) {
         SCOPED_TRACE(c.Name);
         TGrid g;
-        g.Grid.resize(c.Width, 200);
-        g.Grid.show();
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents(); // the first paint asks for the fit
+        g.Show(c.Width);
         EXPECT_GE(g.Code->Width(), g.Text(g.Code, 0));
         EXPECT_GE(g.Amount->Width(), QFontMetrics(g.Amount->Header()->Font()).horizontalAdvance(QStringLiteral("Amount Charged")));
         EXPECT_GE(g.Amount->Width(), g.Text(g.Amount, 0));
@@ -97,19 +97,11 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
 // ever widens.
 TEST(ContentColumns, WithoutADescriptionTheLastPlainColumnTakesTheRest)
 {
-    struct TCase
-    {
-        const char *Name;
-        int Width;
-    } cases[] = {{"room to spare", 900}, {"too narrow", 300}};
-    for (const TCase &c : cases) {
+    for (const TWidthCase &c : WidthCases) {
         SCOPED_TRACE(c.Name);
         TGrid g;
         g.Description->SetVisible(false);
-        g.Grid.resize(c.Width, 200);
-        g.Grid.show();
-        for (int i = 0; i < 3; ++i)
-            QCoreApplication::processEvents();
+        g.Show(c.Width);
         int visible = 0;
         for (int i = 0; i < g.Grid.Columns()->Count(); ++i) {
             if (TKCustomColumn *col = g.Grid.Columns()->GetItem(i); col->Visible())

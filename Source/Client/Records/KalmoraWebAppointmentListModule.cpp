@@ -369,7 +369,6 @@ std::unique_ptr<TKalmoraSMTPClient> TKalmoraWebAppointmentListModuleForm::NewMai
     auto mail = std::make_unique<TKalmoraServerMailClient>(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
     mail->Host = AAccount.Host;
     mail->Port = AAccount.Port;
-    mail->CAFile = SMTPCAFile;
     // Deleting leaves an unknown TLS mode at the client's first value.
     if (ADeleting)
         mail->SslType = sslImplicit;

@@ -70,8 +70,6 @@ public:
     // Tells the appointment books that a location's schedule changed; unset,
     // the push message goes out on the messaging connection.
     std::function<void(int ALocationID)> OnAnnounceLocation;
-    // Where the mail client of a run takes its trusted certificates (tests).
-    QString SMTPCAFile;
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

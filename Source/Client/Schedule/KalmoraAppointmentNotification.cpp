@@ -7,8 +7,6 @@
 #include <QLocale>
 #include <QRegularExpression>
 
-QString KalmoraAppointmentMailCAFile;
-
 namespace KalmoraAppointmentNotificationLocal {
 
 // A value of the comma-separated line: no comma, CR or LF of its own.
@@ -34,12 +32,11 @@ TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal)
     return a;
 }
 
-void KalmoraApplyMailAccount(TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount, const QString &ACAFile)
+void KalmoraApplyMailAccount(TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount)
 {
     AClient.Host = AAccount.Host;
     AClient.Port = AAccount.Port;
     AClient.SslType = AAccount.SslType;
-    AClient.CAFile = ACAFile.isEmpty() ? KalmoraAppointmentMailCAFile : ACAFile;
 }
 
 QString KalmoraSMTPConnectError(const TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount)

@@ -32,15 +32,12 @@ struct TKalmoraMailAccount
 // The account of a settings row: host trimmed, a port of 0, below or empty
 // is 25. A null row gives an empty host.
 TKalmoraMailAccount KalmoraMailAccount(TDataSet *AGlobal);
-// Host, port and security onto the client; certificates from ACAFile when
-// given (tests), else the system's store.
-void KalmoraApplyMailAccount(TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount,
-                             const QString &ACAFile = QString());
+// Host, port and security onto the client; its certificates are the mail
+// clients' own (the system's store unless the mail seam names others).
+void KalmoraApplyMailAccount(TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount);
 // Why Connect failed: "Rq=<code> Error: <message>", or "Can't connect to the
 // smtp server (<host>:<port>)." when the client names no error.
 QString KalmoraSMTPConnectError(const TKalmoraSMTPClient &AClient, const TKalmoraMailAccount &AAccount);
-// Certificates the appointment mails trust (tests point it at their catcher's).
-extern QString KalmoraAppointmentMailCAFile;
 
 // "Dear <first>," or "Hello!" for an empty (trimmed) name.
 QString KalmoraEmailGreeting(const QString &AFirstName);

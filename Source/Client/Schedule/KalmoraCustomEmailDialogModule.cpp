@@ -246,7 +246,7 @@ void TKalmoraCustomEmailDialogModuleForm::btnTestAccountClick()
         smtp = std::make_unique<TKalmoraServerMailClient>(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
     else
         smtp = std::make_unique<TKalmoraSMTPClient>();
-    KalmoraApplyMailAccount(*smtp, account, Seams::Call(KalmoraScheduleSeams::MailAccountTestCAFile, [] { return QString(); }));
+    KalmoraApplyMailAccount(*smtp, account);
     smtp->Log = &log;
     // no account name, no authentication, whatever the password box holds
     const bool auth = !account.UserName.isEmpty() && !account.Password.isEmpty();

@@ -5,7 +5,6 @@
 
 #include "KalmoraAppointmentNotification.h"
 #include "Shell/KalmoraSettingsDialogs.h"
-#include "Seams.h"
 
 #include <QStringList>
 
@@ -69,8 +68,3 @@ public:
     static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraCustomEmailDialogModuleForm>(); }
 };
 
-namespace KalmoraScheduleSeams {
-// The certificates the account test trusts besides the system's (a test
-// server's); unset, the system's only.
-constexpr TSeam<QString()> MailAccountTestCAFile{"Schedule.EmailSettings.TestCAFile"};
-} // namespace KalmoraScheduleSeams

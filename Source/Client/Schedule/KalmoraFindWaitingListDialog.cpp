@@ -49,8 +49,6 @@ void SetPicture(QTableWidgetItem *AItem, Pictures AList, int AIndex)
 
 } // namespace KalmoraFindWaitingListDialogLocal
 
-QString TKalmoraFindWaitingListDialogForm::SMTPCAFile;
-
 TKalmoraFindWaitingListDialogForm::TKalmoraFindWaitingListDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -366,7 +364,7 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
     if (!settings)
         return;
     TKalmoraServerMailClient smtp(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
-    KalmoraApplyMailAccount(smtp, account, SMTPCAFile);
+    KalmoraApplyMailAccount(smtp, account);
     if (!smtp.Connect(account.UserName, account.Password)) {
         EmailError(EmailFailed, KalmoraSMTPConnectError(smtp, account));
         return;

@@ -51,8 +51,6 @@ public:
     void SetCurrentRow(int ARow);
 
     TModalResult ShowModal() override;
-    // Certificates the e-mail's TLS trusts (tests point it at their own).
-    static QString SMTPCAFile;
 
     QLabel *lblTitle = nullptr;
     QTableWidget *grdWaitingList = nullptr;

@@ -12,6 +12,7 @@
 #include "Catalogue/KalmoraSecretColumns.h"
 
 #include "Exceptions.h"
+#include "Kalmora3rdPartyClients.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
@@ -227,9 +228,43 @@ TSOAReply WiredStaff(TKalmoraServer &server, TCall &call)
     return Answer(answer);
 }
 
+// A contact's accounts and ID at the texting service.
+struct TWiredAccount
+{
+    bool Found = false;
+    QString Business, Branch;
+    int WCID = 0;
+    bool ConfirmRequired = false;
+};
+
+// The branch is the given location's, else the incident's service location,
+// else the contact's own.
+TWiredAccount WiredAccount(QSqlDatabase &db, int AContactID, int AIncidentID, int ALocationID)
+{
+    TWiredAccount a;
+    const QVariantMap person = Client(db, QStringLiteral("ID"), AContactID);
+    if (person.isEmpty())
+        return a;
+    int locationID = ALocationID;
+    if (locationID <= 0 && AIncidentID > 0)
+        locationID = Int(Row(db, QStringLiteral("INCIDENT"), QStringLiteral("ID"), AIncidentID,
+                             {QStringLiteral("SERVICELOCATION_ID")}),
+                         QStringLiteral("SERVICELOCATION_ID"));
+    if (locationID <= 0)
+        locationID = Int(person, QStringLiteral("LOCATION_ID"));
+    const QVariantMap office =
+        Row(db, QStringLiteral("LOCATION"), QStringLiteral("ID"), locationID, {QStringLiteral("WC_BRANCH_ACCT")});
+    const QVariantMap practice = Practice(db);
+    a.Found = true;
+    a.Business = Str(practice, QStringLiteral("WC_BUSINESS_ACCT"));
+    a.Branch = Str(office, QStringLiteral("WC_BRANCH_ACCT"));
+    a.WCID = Int(person, QStringLiteral("WC_ID"));
+    a.ConfirmRequired = Yes(practice.value(QStringLiteral("WC_CONFIRM_IS_REQUIRED")));
+    return a;
+}
+
 // The accounts and the contact's ID at the texting service: one row, none
-// for an unknown contact. The branch is the given location's, else the
-// incident's service location, else the contact's own.
+// for an unknown contact.
 TSOAReply WiredClientAccount(TKalmoraServer &server, TCall &call)
 {
     static const QList<TSOAFieldInfo> fields{
@@ -239,31 +274,69 @@ TSOAReply WiredClientAccount(TKalmoraServer &server, TCall &call)
         {QStringLiteral("WC_CONFIRM_IS_REQUIRED"), ftString, 1, QString(), false, false}};
     TSOADataStreamWriter w(fields);
     if (!call.DefinitionsOnly()) {
-        const int contactID = VarToInt(call.Param(QStringLiteral("ContactID")));
-        const int incidentID = VarToInt(call.Param(QStringLiteral("IncidentID")));
-        int locationID = VarToInt(call.Param(QStringLiteral("LocationID")));
+        TWiredAccount a;
         server.Run([&](QSqlDatabase &db) {
-            const QVariantMap person = Client(db, QStringLiteral("ID"), contactID);
-            if (person.isEmpty())
-                return;
-            if (locationID <= 0 && incidentID > 0)
-                locationID = Int(Row(db, QStringLiteral("INCIDENT"), QStringLiteral("ID"), incidentID,
-                                     {QStringLiteral("SERVICELOCATION_ID")}),
-                                 QStringLiteral("SERVICELOCATION_ID"));
-            if (locationID <= 0)
-                locationID = Int(person, QStringLiteral("LOCATION_ID"));
-            const QVariantMap office = Row(db, QStringLiteral("LOCATION"), QStringLiteral("ID"), locationID,
-                                           {QStringLiteral("WC_BRANCH_ACCT")});
-            const QVariantMap practice = Practice(db);
-            w.AddRow(QVariantList{Str(practice, QStringLiteral("WC_BUSINESS_ACCT")),
-                                  Str(office, QStringLiteral("WC_BRANCH_ACCT")), Int(person, QStringLiteral("WC_ID")),
-                                  Yes(practice.value(QStringLiteral("WC_CONFIRM_IS_REQUIRED"))) ? QStringLiteral("Y")
-                                                                                               : QStringLiteral("N")});
+            a = WiredAccount(db, VarToInt(call.Param(QStringLiteral("ContactID"))),
+                             VarToInt(call.Param(QStringLiteral("IncidentID"))),
+                             VarToInt(call.Param(QStringLiteral("LocationID"))));
         });
+        if (a.Found)
+            w.AddRow(QVariantList{a.Business, a.Branch, a.WCID,
+                                  a.ConfirmRequired ? QStringLiteral("Y") : QStringLiteral("N")});
     }
     TSOAReply reply;
     reply.ResultStream = w.Finish();
     return reply;
+}
+
+// The screens that text: clients from the client record and the book,
+// providers also from the provider record.
+const QList<int> ClientTexting{10011, 10030};
+const QList<int> StaffTexting{10011, 10030, 11151};
+
+// "WiredMessaging"(Staff, ContactID, IncidentID, LocationID, Message,
+// RequestID): texts a client (or, with Staff, a provider) through the texting
+// service with the service's access keys, which never leave the server. The
+// account and the recipient's ID are the ones "WiredClientAccount" names.
+// Answers the service's reply as it came; "" when nothing was sent (no
+// service, no account of 32 characters, a recipient the service does not
+// know, no text). A failed request is the error. A request resent under its
+// request ID answers as the first did and texts nothing again.
+TSOAReply WiredMessaging(TKalmoraServer &server, TCall &call)
+{
+    const bool staff = Yes(call.Arg(0));
+    if (!server.HasRight(call.Session, staff ? StaffTexting : ClientTexting, 0x8000, 0))
+        throw Exception(QStringLiteral("You have no right to send text messages."));
+    const QVariantList values{staff, VarToInt(call.Arg(1)), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)),
+                              VarToStr(call.Arg(4))};
+    return server.ActOnce(call, VarToStr(call.Arg(5)), values, [&] {
+        TWiredAccount account;
+        QString url, key, password;
+        server.Run([&](QSqlDatabase &db) {
+            account = WiredAccount(db, values[1].toInt(), staff ? 0 : values[2].toInt(), staff ? 0 : values[3].toInt());
+            url = Setting(db, QStringLiteral("WIREDCLIENT_URL"));
+            key = Setting(db, QStringLiteral("WIREDCLIENT_API_KEY"));
+            password = Setting(db, QStringLiteral("WIREDCLIENT_API_PASSWORD"));
+        });
+        const QString number = staff ? account.Business : account.Branch;
+        const QString message = values[4].toString();
+        if (url.trimmed().isEmpty() || account.WCID <= 0 || number.size() != TKalmoraWiredClient::AccountLength
+            || message.trimmed().isEmpty())
+            return Answer(QString());
+        QJsonObject body;
+        body.insert(QStringLiteral("api_key"), key);
+        body.insert(QStringLiteral("api_password"), password);
+        body.insert(QStringLiteral("id"), QString::number(account.WCID));
+        body.insert(QStringLiteral("account_number"), number);
+        body.insert(QStringLiteral("message"), message);
+        TKalmoraWiredClient connector(url);
+        connector.SetTimeout(180);
+        try {
+            return Answer(staff ? connector.SendStaffMsg(Compact(body)) : connector.SendClientMsg(Compact(body)));
+        } catch (const Exception &e) {
+            return TSOAReply::Error(e.Message());
+        }
+    });
 }
 
 // The home-exercise platform's settings of a location.
@@ -431,6 +504,7 @@ void RegisterConnectors(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("PHYSIOTEC_CONFIG"), PhysiotecConfig);
     server.RegisterFunction(Lookup, QStringLiteral("FotoClient"), FotoClient);
     server.RegisterFunction(Contact, QStringLiteral("RegisterFotoPatient"), RegisterFotoPatient);
+    server.RegisterFunction(Contact, QStringLiteral("WiredMessaging"), WiredMessaging);
     server.RegisterFunction(Schedule, QStringLiteral("GetInsigAppointment"), GetInsigAppointment);
     server.RegisterFunction(Schedule, QStringLiteral("UpdateInsigUrl"), UpdateInsigUrl);
 }

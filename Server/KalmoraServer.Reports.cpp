@@ -363,42 +363,47 @@ TMailAccountRow MailAccount(TKalmoraServer &server, const TCall &call, TKalmoraM
     return a;
 }
 
-// "SendMail"(Account, From, Recipients, Message): sends a message the client
-// composed (its whole text, attachments encoded) to the recipients (one a
-// line) through an account ("PRACTICE" or "FAX") whose password never leaves
-// the server, so a user who reads it masked still mails. Without a message it
-// only signs in to the mail server, as a connection check. Answers the mail
-// server's error, empty when the message was taken.
+// "SendMail"(Account, From, Recipients, Message, RequestID): sends a message
+// the client composed (its whole text, attachments encoded) to the recipients
+// (one a line) through an account ("PRACTICE" or "FAX") whose password never
+// leaves the server, so a user who reads it masked still mails. Without a
+// message it only signs in to the mail server, as a connection check. Answers
+// the mail server's error, empty when the message was taken. A request resent
+// under its request ID (its reply was lost) answers as the first did and
+// sends nothing again.
 TSOAReply SendMail(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {"Account", "From", "Recipients", "Message"});
+    CheckParams(call, {"Account", "From", "Recipients", "Message", "RequestID"});
     using KalmoraServerAreaHelpers::ParamOrArg;
-    const TMailAccountRow account =
-        MailAccount(server, call, KalmoraMailAccountKindOf(VarToStr(ParamOrArg(call, QStringLiteral("Account"), 0))));
-    const QString from = VarToStr(ParamOrArg(call, QStringLiteral("From"), 1)).trimmed();
-    const QStringList recipients =
-        VarToStr(ParamOrArg(call, QStringLiteral("Recipients"), 2)).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
-    const QByteArray message = ParamOrArg(call, QStringLiteral("Message"), 3).toByteArray();
-    TSOAReply reply;
-    if (account.Host.isEmpty()) {
-        reply.Value = QStringLiteral("The Email Account settings are incomplete!");
+    const QVariantList values{ParamOrArg(call, QStringLiteral("Account"), 0), ParamOrArg(call, QStringLiteral("From"), 1),
+                              ParamOrArg(call, QStringLiteral("Recipients"), 2),
+                              ParamOrArg(call, QStringLiteral("Message"), 3)};
+    return server.ActOnce(call, VarToStr(ParamOrArg(call, QStringLiteral("RequestID"), 4)), values, [&] {
+        const TMailAccountRow account = MailAccount(server, call, KalmoraMailAccountKindOf(VarToStr(values[0])));
+        const QString from = VarToStr(values[1]).trimmed();
+        const QStringList recipients = VarToStr(values[2]).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        const QByteArray message = values[3].toByteArray();
+        TSOAReply reply;
+        if (account.Host.isEmpty()) {
+            reply.Value = QStringLiteral("The Email Account settings are incomplete!");
+            return reply;
+        }
+        TKalmoraSMTPClient client;
+        client.WaitInEventLoop = false; // this worker serves nothing else meanwhile
+        client.Host = account.Host;
+        client.Port = QString::number(account.Port > 0 ? account.Port : 25);
+        client.SslType = KalmoraSslTypeOf(account.SslType);
+        if (!client.Connect(account.User, account.Password)) {
+            reply.Value = client.ErrorMessage().isEmpty() ? QStringLiteral("The mail server could not be reached.")
+                                                          : client.ErrorMessage();
+            return reply;
+        }
+        if (!message.isEmpty())
+            reply.Value = recipients.isEmpty() ? QStringLiteral("The email has no recipient.")
+                                               : client.MailMessage(from, recipients, message);
+        client.Disconnect();
         return reply;
-    }
-    TKalmoraSMTPClient client;
-    client.WaitInEventLoop = false; // this worker serves nothing else meanwhile
-    client.Host = account.Host;
-    client.Port = QString::number(account.Port > 0 ? account.Port : 25);
-    client.SslType = KalmoraSslTypeOf(account.SslType);
-    if (!client.Connect(account.User, account.Password)) {
-        reply.Value = client.ErrorMessage().isEmpty() ? QStringLiteral("The mail server could not be reached.")
-                                                      : client.ErrorMessage();
-        return reply;
-    }
-    if (!message.isEmpty())
-        reply.Value = recipients.isEmpty() ? QStringLiteral("The email has no recipient.")
-                                           : client.MailMessage(from, recipients, message);
-    client.Disconnect();
-    return reply;
+    });
 }
 
 // "FaxRecipientList"(ID, IDType): the fax numbers kept for a record; for a

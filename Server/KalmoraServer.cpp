@@ -12,6 +12,8 @@
 #include "Variants.h"
 
 #include <QCryptographicHash>
+#include <QDataStream>
+#include <QIODevice>
 #include <QRegularExpression>
 #include <QSqlDriver>
 #include <QSqlField>
@@ -40,7 +42,8 @@ bool HiddenColumn(const QString &name)
 // the clear to a user who may carry out the operation: the right the server
 // asks for its writes (a table's, with the mask of 1 add, 2 edit), or the
 // access right of a screen at any office; neither: every signed-in user.
-// Mail and faxes are no such operation: the server sends them ("SendMail").
+// Mail, faxes and text messages are no such operation: the server sends
+// them ("SendMail", "WiredMessaging").
 struct TSecretOperation
 {
     const char *Key;   // "SERVICE.FUNC"
@@ -52,9 +55,6 @@ const TSecretOperation SecretOperations[] = {
     {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
     {"SERVICE_INVOICE.I837PCLEARINGHOUSE", "INVOICE", 2, {}},     // claim file upload: posting invoices
     {"SERVICE_REPORT.INSURANCEELIGIBILITY", nullptr, 0x8000, {10011}}, // eligibility request: the client record
-    // texting clients and providers: the messaging service's access keys go
-    // in every message, sent from the client record and the book
-    {"SERVICE_LOOKUP.CONNECTORSETTINGS", nullptr, 0x8000, {10011, 10030}},
 };
 
 // Tables no generic function reads or writes.
@@ -722,7 +722,7 @@ QByteArray ChangesHash(const QByteArray &AChanges)
 } // namespace KalmoraServerReplies
 
 bool TKalmoraServer::StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID,
-                                 const QByteArray &AChanges, TSOAReply &AReply)
+                                 const QByteArray &AChanges, TSOAReply &AReply, const QString &AConflict)
 {
     QSqlQuery q = SQLExec(
         db, QStringLiteral("SELECT REPLY, CHANGES_HASH FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND REQUEST_ID = ?"),
@@ -732,7 +732,7 @@ bool TKalmoraServer::StoredReply(QSqlDatabase &db, int ASessionID, const QString
     // A resend is the same save to the byte; other changes under a used ID
     // would be answered OK without ever being applied.
     if (q.value(1).toByteArray() != KalmoraServerReplies::ChangesHash(AChanges))
-        throw Exception(QStringLiteral("Cannot apply changes: this save was already made with other changes."));
+        throw Exception(AConflict);
     AReply = TSOAReply::Decode(q.value(0).toByteArray());
     return true;
 }
@@ -750,6 +750,46 @@ void TKalmoraServer::StoreReply(QSqlDatabase &db, int ASessionID, const QString 
             QStringLiteral("DELETE FROM KALMORA_REPLIES WHERE SESSION_ID = ? AND ROWID <= (SELECT ROWID FROM "
                            "KALMORA_REPLIES WHERE SESSION_ID = ? ORDER BY ROWID DESC LIMIT 1 OFFSET ?)"),
             {ASessionID, ASessionID, Kept});
+}
+
+TSOAReply TKalmoraServer::ActOnce(const TCall &ACall, const QString &ARequestID, const QVariantList &AArguments,
+                                  const std::function<TSOAReply()> &AAct)
+{
+    if (ARequestID.isEmpty() || ACall.Session.ID <= 0)
+        return AAct();
+    if (ARequestID.size() > SOAMaxRequestIDLength)
+        throw Exception(QStringLiteral("The request ID is too long."));
+    // Kept beside the replies of saves; the function's name keeps its IDs apart from theirs.
+    const QString key = ACall.Request.Func.toUpper() + QLatin1Char(':') + ARequestID;
+    QByteArray arguments;
+    {
+        QDataStream stream(&arguments, QIODevice::WriteOnly);
+        stream << AArguments;
+    }
+    const QString acting = QString::number(ACall.Session.ID) + QLatin1Char('/') + key;
+    {
+        std::unique_lock g(FActingLock);
+        FActingDone.wait(g, [&] { return !FActing.contains(acting); });
+        FActing.insert(acting);
+    }
+    TFinally done{[&] {
+        {
+            std::lock_guard g(FActingLock);
+            FActing.remove(acting);
+        }
+        FActingDone.notify_all();
+    }};
+    TSOAReply reply;
+    bool stored = false;
+    Run([&](QSqlDatabase &db) {
+        stored = StoredReply(db, ACall.Session.ID, key, arguments, reply,
+                             QStringLiteral("This request was already made with other values."));
+    });
+    if (stored)
+        return reply;
+    reply = AAct();
+    Run([&](QSqlDatabase &db) { StoreReply(db, ACall.Session.ID, key, arguments, reply); });
+    return reply;
 }
 
 void TKalmoraServer::LoadSessions()

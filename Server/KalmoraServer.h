@@ -16,6 +16,7 @@
 #include <QStringList>
 #include <QVariant>
 #include <atomic>
+#include <condition_variable>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -239,6 +240,14 @@ public:
     // them for (the client's own card payments, claim uploads, faxes).
     bool MaySeeSecrets(const TCall &ACall);
 
+    // A call that acts outside the server (sends mail, a text message) acts
+    // once however often its request arrives: a request ID the session sent
+    // before answers the reply kept then, without acting again (a resend that
+    // comes while the first still acts waits for it); the same ID with other
+    // arguments is refused. Without an ID the call just acts.
+    TSOAReply ActOnce(const TCall &ACall, const QString &ARequestID, const QVariantList &AArguments,
+                      const std::function<TSOAReply()> &AAct);
+
 private:
     TSOAReply Dispatch(const TSOARequest &ARequest, TSOAReplyParts *AParts = nullptr);
     // Masks the secret columns of a reply's result set for a caller who may not see them.
@@ -276,7 +285,9 @@ private:
     // A stored reply of a save already applied, looked up and kept in the
     // transaction of the change.
     static bool StoredReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
-                            TSOAReply &AReply);
+                            TSOAReply &AReply,
+                            const QString &AConflict = QStringLiteral(
+                                "Cannot apply changes: this save was already made with other changes."));
     static void StoreReply(QSqlDatabase &db, int ASessionID, const QString &ARequestID, const QByteArray &AChanges,
                            const TSOAReply &AReply);
     QByteArray HashPassword(const QString &APassword) const;
@@ -292,6 +303,10 @@ private:
     TSOAServerSettings FConnectionSettings;
 
     mutable std::mutex FLock;
+    // Request IDs of calls acting once (ActOnce) while they act, "session/ID".
+    std::mutex FActingLock;
+    std::condition_variable FActingDone;
+    QSet<QString> FActing;
     QHash<QString, TFunction> FFunctions;
     QHash<QString, QPair<QString, int>> FFailures;
     QHash<QString, int> FDelays;

@@ -5,6 +5,7 @@
 #include "Exceptions.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraOutsideCall.h"
 #include "KalmoraUtils.h"
 #include "Variants.h"
 
@@ -384,27 +385,26 @@ int TKalmoraOutsideServices::WiredMessaging(bool AStaff, int ContactID, int Inci
             if (message.isEmpty())
                 return result;
         }
-        const TKalmoraConnectorSettings &settings = Settings();
-        QJsonObject body;
-        body.insert(QStringLiteral("api_key"), settings.WiredClientApiKey);
-        body.insert(QStringLiteral("api_password"), settings.WiredClientApiPassword);
-        body.insert(QStringLiteral("id"), QString::number(wcid));
-        body.insert(QStringLiteral("account_number"), account);
-        body.insert(QStringLiteral("message"), message);
-
         TWaitBox wait(FResources);
         if (sync)
             wait.Open(AStaff ? QStringLiteral("Please wait while sending message to the provider...")
                              : QStringLiteral("Please wait while sending message to the client..."));
+        // The server sends it with the service's access keys, which no client
+        // reads; the service's reply comes back as it came.
         QString reply;
-        {
-            std::unique_ptr<TKalmoraWiredClient> owned;
-            TKalmoraWiredClient *connector = new TKalmoraWiredClient(settings.WiredClientUrl);
+        try {
+            reply = VarToStr(KalmoraCallActingOnce(FResources, QStringLiteral("SERVICE_CONTACT"),
+                                                   QStringLiteral("WiredMessaging"),
+                                                   {AStaff, ContactID, IncidentID, LocationID, message}));
+        } catch (const EAbort &) {
+            throw;
+        } catch (const std::exception &) {
             if (sync)
-                owned.reset(connector);
-            connector->SetTimeout(180);
-            reply = AStaff ? connector->SendStaffMsg(CompactJson(body), !sync) : connector->SendClientMsg(CompactJson(body), !sync);
+                throw;
+            // Nobody waited for an unconfirmed message's answer, nor for its failure.
         }
+        if (!sync)
+            reply.clear();
         if (!reply.isEmpty()) {
             const QJsonObject answered = ParseReply(reply);
             result = Int(answered, QStringLiteral("id"));

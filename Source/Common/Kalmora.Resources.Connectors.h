@@ -20,7 +20,7 @@ class TKalmoraOutsideServices
 {
 public:
     // The account number a texting-service account must have.
-    static constexpr int WiredClientAccountLength = 32;
+    static constexpr int WiredClientAccountLength = TKalmoraWiredClient::AccountLength;
 
     explicit TKalmoraOutsideServices(TKalmoraCustomResources &AResources);
 

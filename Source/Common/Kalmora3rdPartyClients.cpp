@@ -72,10 +72,6 @@ TKalmoraConnectorSettings TKalmoraConnectorSettings::FromText(const QString &ATe
         const QString value = line.mid(eq + 1).trimmed();
         if (name == QLatin1String("WIREDCLIENT_URL"))
             s.WiredClientUrl = value;
-        else if (name == QLatin1String("WIREDCLIENT_API_KEY"))
-            s.WiredClientApiKey = value;
-        else if (name == QLatin1String("WIREDCLIENT_API_PASSWORD"))
-            s.WiredClientApiPassword = value;
         else if (name == QLatin1String("WIREDCLIENT_SUPPORT_EMAIL"))
             s.WiredClientSupportEmail = value;
         else if (name == QLatin1String("INSIG_URL"))

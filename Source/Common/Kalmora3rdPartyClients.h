@@ -12,13 +12,13 @@
 #include <QPair>
 #include <QString>
 
-// The deployment's addresses and credentials of the outside services, read
-// from "SERVICE_LOOKUP" "ConnectorSettings" (lines of name=value).
+// The deployment's addresses of the outside services, read from
+// "SERVICE_LOOKUP" "ConnectorSettings" (lines of name=value). The texting
+// service's access keys ("WIREDCLIENT_API_KEY", "WIREDCLIENT_API_PASSWORD")
+// stay on the server, which sends the messages ("WiredMessaging").
 struct TKalmoraConnectorSettings
 {
     QString WiredClientUrl;         // "WIREDCLIENT_URL"
-    QString WiredClientApiKey;      // "WIREDCLIENT_API_KEY"
-    QString WiredClientApiPassword; // "WIREDCLIENT_API_PASSWORD"
     QString WiredClientSupportEmail; // "WIREDCLIENT_SUPPORT_EMAIL"
     QString InsigUrl;               // "INSIG_URL"
     QString WibbiUrl;               // "WIBBI_URL"
@@ -37,6 +37,10 @@ class TKalmoraWiredClient : public TKalmoraHTTPSClient
 {
     Q_OBJECT
 public:
+    // A valid account number at the service is exactly this long; an empty
+    // one means the practice has no account there.
+    static constexpr int AccountLength = 32;
+
     explicit TKalmoraWiredClient(const QString &ABaseUrl, QObject *Owner = nullptr);
 
     // Each posts its JSON text and answers the service's reply; "" without a

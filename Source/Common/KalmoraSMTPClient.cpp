@@ -1,8 +1,9 @@
 #include "KalmoraSMTPClient.h"
 
+#include "KalmoraOutsideCall.h"
+
 #include <QCoreApplication>
 #include <QDateTime>
-#include <QEventLoop>
 #include <QFile>
 #include <QFileInfo>
 #include <QPointer>
@@ -278,13 +279,7 @@ void TKalmoraSMTPClient::Wait(const std::function<void()> &AWork)
         AWork();
         return;
     }
-    QEventLoop loop;
-    std::thread worker([&] {
-        AWork();
-        QMetaObject::invokeMethod(&loop, "quit", Qt::QueuedConnection);
-    });
-    loop.exec(QEventLoop::ExcludeUserInputEvents);
-    worker.join();
+    KalmoraWaitOffThread(AWork);
 }
 
 void TKalmoraSMTPClient::Run(TTransfer &ATransfer)

@@ -2,6 +2,7 @@
 
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraOutsideCall.h"
 #include "Variants.h"
 
 QString KalmoraMailAccountKindName(TKalmoraMailAccountKind AAccount)
@@ -37,16 +38,15 @@ void TKalmoraServerMailClient::Run(TTransfer &ATransfer)
                             ATransfer.ConnectOnly ? QByteArray() : ATransfer.Message};
     QString error;
     // The request waits off the window's thread, as a transfer of its own
-    // would: the window stays painted while the server talks to the mail server.
-    Wait([&] {
-        try {
-            error = VarToStr(transport->CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("SendMail"), args));
-        } catch (const std::exception &E) {
-            error = QString::fromUtf8(E.what());
-            if (error.isEmpty())
-                error = QStringLiteral("The server could not send the email.");
-        }
-    });
+    // would: the window stays painted while the server talks to the mail
+    // server. Its request ID keeps a resend from mailing twice.
+    try {
+        error = VarToStr(KalmoraCallActingOnce(*FResources, QStringLiteral("SERVICE_REPORT"), QStringLiteral("SendMail"), args));
+    } catch (const std::exception &E) {
+        error = QString::fromUtf8(E.what());
+        if (error.isEmpty())
+            error = QStringLiteral("The server could not send the email.");
+    }
     ATransfer.Code = error.isEmpty() ? 0 : -1;
     ATransfer.Error = error;
 }

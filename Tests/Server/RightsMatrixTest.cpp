@@ -37,6 +37,7 @@ const QHash<QString, const char *> &OwnWrites()
         {QStringLiteral("SERVICE_SECURITY.CHANGEPASSWORD"), "his own password, with the old one"},
         {QStringLiteral("SERVICE_CONTACT.LOGCONTACT"), "the log of the records he viewed"},
         {QStringLiteral("SERVICE_REPORT.LOGREPORT"), "the log of the reports he ran"},
+        {QStringLiteral("SERVICE_REPORT.SENDMAIL"), "the reply to his own mail request, kept against a resend"},
         {QStringLiteral("SERVICE_OPERATION.BEGINQUEUE"), "his own report job"},
         {QStringLiteral("SERVICE_SCHEDULE.UPDATELASTSCHEDULECLIENT"), "his own last client in the book"},
         {QStringLiteral("SERVICE_OPERATION.UPDATELASTAPPLYOVERPAYMENT"), "his own setting"},

@@ -9,13 +9,14 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Catalogue/SOAService.h"
-#include "Kalmora3rdPartyClients.h"
+#include "KalmoraOutsideCall.h"
 #include "KalmoraServerMail.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
 #include "TestSmtpServer.h"
 #include "TransportResources.h"
 
+#include <QHash>
 #include <QRegularExpression>
 
 #include <memory>
@@ -285,10 +286,41 @@ TEST_F(SecretsServerTest, TheServerMailsThroughAnAccountWhosePasswordTheUserRead
     EXPECT_EQ(mail.ErrorMessage(), QStringLiteral("The Email Account settings are incomplete!"));
 }
 
+// A mail request resent under its request ID (its reply was lost) answers as
+// the first did and mails nothing again; the ID with another message is
+// refused; another ID is another mail.
+TEST_F(SecretsServerTest, AResentMailRequestIsSentOnce)
+{
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    TTestSmtpServer smtp(TTestSmtpServer::Plain);
+    smtp.Account = QStringLiteral("clinic");
+    smtp.Password = QStringLiteral("mail-secret");
+    Server.Exec(QStringLiteral("UPDATE KALMORA SET SMTP_HOST = 'localhost', SMTP_PORT = ?, SMTP_SSL_TYPE = NULL, "
+                               "SMTP_USERNAME = 'clinic'"),
+                {smtp.Port().toInt()});
+    const auto send = [&](const QByteArray &ABody, const QString &ARequestID) {
+        QVariant answer;
+        KalmoraWaitOffThread([&] {
+            answer = clerk->CallFunc(QStringLiteral("SERVICE_REPORT"), QStringLiteral("SendMail"),
+                                     {QStringLiteral("PRACTICE"), QStringLiteral("desk@clinic.test"),
+                                      QStringLiteral("pat@home.test"),
+                                      "Subject: Hello\r\n\r\n" + ABody + "\r\n", ARequestID});
+        });
+        return answer.toString();
+    };
+    EXPECT_EQ(send("Text", QStringLiteral("mail-1")), QString());
+    EXPECT_EQ(send("Text", QStringLiteral("mail-1")), QString());
+    EXPECT_EQ(smtp.Messages.size(), 1u);
+    EXPECT_THROW(send("Other text", QStringLiteral("mail-1")), ESOAError);
+    EXPECT_EQ(smtp.Messages.size(), 1u);
+    EXPECT_EQ(send("Text", QStringLiteral("mail-2")), QString());
+    EXPECT_EQ(smtp.Messages.size(), 2u);
+}
+
 // The outside services' settings text: its keys and passwords read as the
 // mask for a user without the security right, its addresses as stored; the
-// administrator reads it whole, and so does a user who texts clients from
-// the client record.
+// administrator reads it whole. A user who texts clients from the client
+// record or the book reads the mask as well: the server sends the texts.
 TEST_F(SecretsServerTest, TheServiceSettingsTextMasksItsKeysAndPasswords)
 {
     for (const auto &[name, value] : {std::pair{"WIREDCLIENT_URL", "https://wc.example/api"},
@@ -299,20 +331,26 @@ TEST_F(SecretsServerTest, TheServiceSettingsTextMasksItsKeysAndPasswords)
                     {QString::fromLatin1(name), QString::fromLatin1(value)});
     auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
     auto admin = SignedIn(QStringLiteral("admin"), QStringLiteral("s3cret!"));
-    const auto settings = [](TKalmoraAppTransportClient &AClient) {
-        return TKalmoraConnectorSettings::FromText(
-            AClient.CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("ConnectorSettings"), {}).toString());
+    const auto entries = [](TKalmoraAppTransportClient &AClient) {
+        QHash<QString, QString> read;
+        const QString text =
+            AClient.CallFunc(SecretsServerTestLocal::Lookup, QStringLiteral("ConnectorSettings"), {}).toString();
+        for (const QString &line : text.split(QStringLiteral("\r\n"), Qt::SkipEmptyParts))
+            read.insert(line.section(QLatin1Char('='), 0, 0), line.section(QLatin1Char('='), 1));
+        return read;
     };
-    const TKalmoraConnectorSettings masked = settings(*clerk);
-    EXPECT_EQ(masked.WiredClientApiKey, KalmoraSecretMask());
-    EXPECT_EQ(masked.WiredClientApiPassword, KalmoraSecretMask());
-    EXPECT_EQ(masked.WiredClientUrl, QStringLiteral("https://wc.example/api"));
-    EXPECT_EQ(masked.WiredClientSupportEmail, QStringLiteral("help@wc.example"));
-    const TKalmoraConnectorSettings whole = settings(*admin);
-    EXPECT_EQ(whole.WiredClientApiKey, QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
-    EXPECT_EQ(whole.WiredClientApiPassword, QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"));
-    Server.SetPrivilege(Clerk, Office, 10011, 0x8000);
-    EXPECT_EQ(settings(*clerk).WiredClientApiKey, QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
+    const auto masked = entries(*clerk);
+    EXPECT_EQ(masked.value(QStringLiteral("WIREDCLIENT_API_KEY")), KalmoraSecretMask());
+    EXPECT_EQ(masked.value(QStringLiteral("WIREDCLIENT_API_PASSWORD")), KalmoraSecretMask());
+    EXPECT_EQ(masked.value(QStringLiteral("WIREDCLIENT_URL")), QStringLiteral("https://wc.example/api"));
+    EXPECT_EQ(masked.value(QStringLiteral("WIREDCLIENT_SUPPORT_EMAIL")), QStringLiteral("help@wc.example"));
+    const auto whole = entries(*admin);
+    EXPECT_EQ(whole.value(QStringLiteral("WIREDCLIENT_API_KEY")), QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
+    EXPECT_EQ(whole.value(QStringLiteral("WIREDCLIENT_API_PASSWORD")),
+              QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"));
+    for (const int module : {10011, 10030})
+        Server.SetPrivilege(Clerk, Office, module, 0x8000);
+    EXPECT_EQ(entries(*clerk).value(QStringLiteral("WIREDCLIENT_API_KEY")), KalmoraSecretMask());
 }
 
 TEST(SecretSettings, OnlyTheSecretEntriesOfATextAreMasked)

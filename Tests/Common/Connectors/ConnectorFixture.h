@@ -154,8 +154,6 @@ protected:
     {
         TKalmoraConnectorSettings s;
         s.WiredClientUrl = Server.Url(QStringLiteral("/wc"));
-        s.WiredClientApiKey = QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f");
-        s.WiredClientApiPassword = QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27");
         s.InsigUrl = Server.Url(QStringLiteral("/insig"));
         s.WibbiUrl = Server.Url(QStringLiteral("/wibbi"));
         s.WibbiEntity = QStringLiteral("KAL-01");

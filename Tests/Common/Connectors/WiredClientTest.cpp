@@ -189,7 +189,9 @@ TEST_F(ConnectorTest, StaffRegistrationChecksTheBusinessAccountAndLogsFailuresWi
     EXPECT_EQ(InfoDialogs, 1);
 }
 
-TEST_F(ConnectorTest, MessagingSendsTheTypedTextWithTheServiceCredentials)
+// The server sends the text with the service's keys; the client hands it
+// what the user typed and shows what the service answered.
+TEST_F(ConnectorTest, MessagingHandsTheTypedTextToTheServerAndShowsTheAnswer)
 {
     Res.Queries[QStringLiteral("WiredClientAccount")] = [](const QVariantList &) {
         return AccountRow(QString(), Account32, 812, QStringLiteral("y"));
@@ -200,37 +202,59 @@ TEST_F(ConnectorTest, MessagingSendsTheTypedTextWithTheServiceCredentials)
         AText = QStringLiteral("  See you at 3 & bring \"shoes\"  ");
         return true;
     };
-    ReplyWith({{QStringLiteral("id"), 9001}, {QStringLiteral("status"), 0}});
-    EXPECT_EQ(Services.WiredClientMessaging(4, 6, 2, QString(), false), 9001);
+    const struct
+    {
+        const char *Reply, *Instruction, *Content;
+        int Result;
+    } cases[] = {
+        {R"({"id":9001,"status":0})", "The message has been sent to the client.", "", 9001},
+        {R"({"id":0,"status":1002,"message":"x"})", "Failed to send messages", "Invalid Branch Number.", 0},
+    };
+    for (const auto &c : cases) {
+        SCOPED_TRACE(c.Reply);
+        Res.Calls.clear();
+        Res.Messages.clear();
+        Res.Waits.clear();
+        Res.Values[QStringLiteral("WiredMessaging")] = [&](const QVariantList &) { return QString::fromLatin1(c.Reply); };
+        EXPECT_EQ(Services.WiredClientMessaging(4, 6, 2, QString(), false), c.Result);
 
-    EXPECT_EQ(asked, "Messaging/320");
-    EXPECT_EQ(Res.Calls[0].Params, QStringList({"ContactID", "IncidentID", "LocationID"}));
-    EXPECT_EQ(Res.Calls[0].Args, (QVariantList{4, 6, 2}));
-    EXPECT_EQ(Server.LastTarget, "/wc/api/v1/clientsms");
-    const QJsonObject body = ReadJson(Server.LastBody);
-    EXPECT_EQ(body.value("api_key").toString(), "c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f");
-    EXPECT_EQ(body.value("api_password").toString(), "7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27");
-    EXPECT_EQ(body.value("id").toString(), "812");
-    EXPECT_EQ(body.value("account_number").toString(), Account32);
-    EXPECT_EQ(body.value("message").toString(), "See you at 3 & bring \"shoes\"");
-    EXPECT_EQ(Res.Waits, QStringList({"+Please wait while sending message to the client...", "-"}));
-    ASSERT_EQ(Res.Messages.size(), 1u);
-    EXPECT_EQ(Res.Messages[0].Kind, int(mtInformation));
-    EXPECT_EQ(Res.Messages[0].Instruction, "The message has been sent to the client.");
+        EXPECT_EQ(asked, "Messaging/320");
+        ASSERT_EQ(Res.Calls.size(), 2u);
+        EXPECT_EQ(Res.Calls[0].Params, QStringList({"ContactID", "IncidentID", "LocationID"}));
+        EXPECT_EQ(Res.Calls[0].Args, (QVariantList{4, 6, 2}));
+        EXPECT_EQ(Res.Calls[1].Service, "SERVICE_CONTACT");
+        const QVariantList sent = Res.Calls[1].Args;
+        ASSERT_EQ(sent.size(), 6);
+        EXPECT_EQ(sent.mid(0, 5), (QVariantList{false, 4, 6, 2, QStringLiteral("See you at 3 & bring \"shoes\"")}));
+        EXPECT_FALSE(sent[5].toString().isEmpty()) << "a request ID";
+        EXPECT_EQ(Res.Waits, QStringList({"+Please wait while sending message to the client...", "-"}));
+        ASSERT_EQ(Res.Messages.size(), 1u);
+        EXPECT_EQ(Res.Messages[0].Instruction, QString::fromLatin1(c.Instruction));
+        EXPECT_EQ(Res.Messages[0].Content, QString::fromLatin1(c.Content));
+    }
+    EXPECT_EQ(Server.RequestCount, 0) << "the client calls no service itself";
 }
 
-TEST_F(ConnectorTest, MessagingWithoutConfirmationPostsAndShowsNothing)
+TEST_F(ConnectorTest, MessagingWithoutConfirmationSendsAndShowsNothing)
 {
     Res.Queries[QStringLiteral("WiredClientAccount")] = [](const QVariantList &) {
         return AccountRow(Account32, QString(), 15, QStringLiteral("N"));
     };
-    EXPECT_EQ(Services.WiredStaffMessaging(5, QStringLiteral("Running late"), false), -1);
-    EXPECT_EQ(Res.Calls[0].Args, (QVariantList{5, 0, 0}));
-    EXPECT_TRUE(Res.Waits.isEmpty());
-    EXPECT_TRUE(Res.Messages.empty());
-    ASSERT_TRUE(WaitForRequests(1));
-    EXPECT_EQ(Server.LastTarget, "/wc/api/v1/staffsms");
-    EXPECT_EQ(ReadJson(Server.LastBody).value("message").toString(), "Running late");
+    // Nobody waits for the answer, nor for a failure.
+    for (const bool fails : {false, true}) {
+        Res.Calls.clear();
+        Res.Values[QStringLiteral("WiredMessaging")] = [fails](const QVariantList &) -> QVariant {
+            if (fails)
+                throw Exception(QStringLiteral("Connection refused"));
+            return QStringLiteral(R"({"id":77,"status":0})");
+        };
+        EXPECT_EQ(Services.WiredStaffMessaging(5, QStringLiteral("Running late"), false), -1);
+        EXPECT_EQ(Res.Calls[0].Args, (QVariantList{5, 0, 0}));
+        ASSERT_EQ(Res.CallCount(QStringLiteral("WiredMessaging")), 1);
+        EXPECT_EQ(Res.Calls[1].Args.mid(0, 5), (QVariantList{true, 5, 0, 0, QStringLiteral("Running late")}));
+        EXPECT_TRUE(Res.Waits.isEmpty());
+        EXPECT_TRUE(Res.Messages.empty());
+    }
 }
 
 TEST_F(ConnectorTest, MessagingRefusalsAndSilentMode)
@@ -270,7 +294,7 @@ TEST_F(ConnectorTest, MessagingRefusalsAndSilentMode)
             EXPECT_EQ(Res.Messages[0].Content, expected);
         }
     }
-    EXPECT_EQ(Server.RequestCount, 0);
+    EXPECT_EQ(Res.CallCount(QStringLiteral("WiredMessaging")), 0);
 }
 
 TEST_F(ConnectorTest, ATypedMessageOfBlanksOrACancelSendsNothing)
@@ -285,7 +309,7 @@ TEST_F(ConnectorTest, ATypedMessageOfBlanksOrACancelSendsNothing)
     EXPECT_EQ(Services.WiredClientMessaging(4, 0, 0, QString(), false), -1);
     Services.AskText = [](const QString &, int, QString &) { return false; };
     EXPECT_EQ(Services.WiredClientMessaging(4, 0, 0, QString(), true), -1);
-    EXPECT_EQ(Server.RequestCount, 0);
+    EXPECT_EQ(Res.CallCount(QStringLiteral("WiredMessaging")), 0);
     EXPECT_TRUE(Res.Messages.empty());
     EXPECT_TRUE(Res.Waits.isEmpty());
 }

@@ -7,8 +7,10 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraAppTransportClient.h"
+#include "KalmoraOutsideCall.h"
 #include "KalmoraServer.h"
 #include "TestHttpsServer.h"
+#include "Variants.h"
 
 #include "TransportSignIn.h"
 #include "Catalogue/KalmoraTableRights.h"
@@ -23,6 +25,8 @@ namespace {
 
 const QString Branch = QStringLiteral("BRANCH-0123456789abcdef012345678"); // 32
 const QString Business = QStringLiteral("BUSINESS-0123456789abcdef0123456"); // 32
+const QString ApiKey = QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f");
+const QString ApiPassword = QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27");
 
 using TTransportResources = TMessageTransportResources;
 
@@ -43,9 +47,11 @@ protected:
         const int office = Server.AddLocation(QStringLiteral("Clinic A"), QStringLiteral("A"));
         const int front =
             Server.AddUser(QStringLiteral("front"), QStringLiteral("fr0nt!pw"), QStringLiteral("Fran Front"), office);
-        // Registering a client writes the registry's reference into his record.
+        // Registering a client writes the registry's reference into his record;
+        // the client record is where she texts from.
         for (int module : KalmoraTableModules(QStringLiteral("CONTACT")))
             Server.SetPrivilege(front, office, module, 0x8000 | 2);
+        Server.AddUser(QStringLiteral("aide"), QStringLiteral("a1de!pw"), QStringLiteral("Al Aide"), office);
         Office = office;
         Seed();
 
@@ -86,8 +92,8 @@ protected:
                         {QString::fromLatin1(name), value});
         };
         setting("WIREDCLIENT_URL", Peer.Url(QStringLiteral("/wc")));
-        setting("WIREDCLIENT_API_KEY", QStringLiteral("c3b9d2f4-5e6a-4d7c-9f1b-2a8e6c4d0b7f"));
-        setting("WIREDCLIENT_API_PASSWORD", QStringLiteral("7d4c1e9a-b2f6-4a83-8c5d-3e0f9b1a6d27"));
+        setting("WIREDCLIENT_API_KEY", ApiKey);
+        setting("WIREDCLIENT_API_PASSWORD", ApiPassword);
         setting("INSIG_URL", Peer.Url(QStringLiteral("/insig")));
         setting("FOTO_URL", Peer.Url(QStringLiteral("/foto/register")));
 
@@ -141,6 +147,8 @@ TEST_F(ConnectorsEndToEnd, ClientIsRegisteredAndTextedWithTheServersRecordsAndAc
     EXPECT_EQ(sms.value("id").toString(), "5005");
     EXPECT_EQ(sms.value("account_number").toString(), Branch);
     EXPECT_EQ(sms.value("message").toString(), "See you & bye");
+    EXPECT_EQ(sms.value("api_key").toString(), ApiKey);
+    EXPECT_EQ(sms.value("api_password").toString(), ApiPassword);
     EXPECT_EQ(Res->Messages, QStringList({"The message has been sent to the client. | "}));
 
     // Staff: the practice's business account.
@@ -149,11 +157,74 @@ TEST_F(ConnectorsEndToEnd, ClientIsRegisteredAndTextedWithTheServersRecordsAndAc
     EXPECT_EQ(QJsonDocument::fromJson(Peer.LastBody).object().value("account_number").toString(), Business);
     EXPECT_EQ(Services->WiredStaffMessaging(201, QStringLiteral("Running late"), false), 5005);
     EXPECT_EQ(Targets.last(), "/wc/api/v1/staffsms");
+    const QJsonObject staffSms = QJsonDocument::fromJson(Peer.LastBody).object();
+    EXPECT_EQ(staffSms.value("account_number").toString(), Business);
+    EXPECT_EQ(staffSms.value("id").toString(), "3");
+    EXPECT_EQ(staffSms.value("api_key").toString(), ApiKey);
 
     // A contact the server does not know: no account row, nothing sent.
     const int sent = Targets.size();
     EXPECT_EQ(Services->WiredClientMessaging(999, 0, 0, QStringLiteral("x"), false), -1);
     EXPECT_EQ(Targets.size(), sent);
+}
+
+// The Front Desk user texts from the client record and the book: she reads
+// the service's keys masked, and her text still reaches the service with the
+// keys the server keeps. A user without those screens texts nobody.
+TEST_F(ConnectorsEndToEnd, AFrontDeskUserReadsTheKeysMaskedAndHerTextCarriesTheStoredOnes)
+{
+    Server.SetPrivilege(VarToInt(Server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'front'"))),
+                        Office, 10030, 0x8000);
+    const QString settings = VarToStr(Res->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ConnectorSettings"), {}));
+    EXPECT_TRUE(settings.contains(QStringLiteral("WIREDCLIENT_API_KEY=******"))) << settings.toStdString();
+    EXPECT_TRUE(settings.contains(QStringLiteral("WIREDCLIENT_API_PASSWORD=******"))) << settings.toStdString();
+    EXPECT_FALSE(settings.contains(ApiKey) || settings.contains(ApiPassword));
+
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = 5005 WHERE ID = 101"));
+    EXPECT_EQ(Services->WiredClientMessaging(101, 12, 0, QStringLiteral("Your visit is at 3"), false), 5005);
+    ASSERT_EQ(Targets, QStringList({"/wc/api/v1/clientsms"}));
+    const QJsonObject sms = QJsonDocument::fromJson(Peer.LastBody).object();
+    EXPECT_EQ(sms.value("api_key").toString(), ApiKey);
+    EXPECT_EQ(sms.value("api_password").toString(), ApiPassword);
+    EXPECT_EQ(sms.value("message").toString(), "Your visit is at 3");
+    EXPECT_EQ(Res->Messages, QStringList({"The message has been sent to the client. | "}));
+
+    std::unique_ptr<TKalmoraAppTransportClient> aide;
+    ASSERT_NO_FATAL_FAILURE(SignInTransport(aide, Server.Port(), QStringLiteral("aide"), QStringLiteral("a1de!pw"), Office));
+    TTransportResources aideRes(*aide);
+    TKalmoraOutsideServices aideServices(aideRes);
+    aideServices.HourGlass = [](bool) {};
+    aideServices.LogEnabled = [] { return false; };
+    try {
+        aideServices.WiredClientMessaging(101, 12, 0, QStringLiteral("Hi"), false);
+        ADD_FAILURE() << "sent without a right";
+    } catch (const Exception &e) {
+        EXPECT_EQ(e.Message(), QStringLiteral("You have no right to send text messages."));
+    }
+    EXPECT_EQ(Targets.size(), 1);
+}
+
+// A request resent under its ID (its reply was lost) answers as the first
+// did and texts nobody again; the ID with another text is refused.
+TEST_F(ConnectorsEndToEnd, AResentTextIsSentOnce)
+{
+    Server.Exec(QStringLiteral("UPDATE CONTACT SET WC_ID = 5005 WHERE ID = 101"));
+    const auto send = [this](const QString &AText, const QString &ARequestID) {
+        QVariant answer;
+        KalmoraWaitOffThread([&] {
+            answer = Client->CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("WiredMessaging"),
+                                      {false, 101, 12, 0, AText, ARequestID});
+        });
+        return VarToStr(answer);
+    };
+    const QString first = send(QStringLiteral("See you"), QStringLiteral("req-1"));
+    EXPECT_EQ(first, QStringLiteral(R"({"id":5005,"status":0,"message":""})"));
+    EXPECT_EQ(send(QStringLiteral("See you"), QStringLiteral("req-1")), first);
+    EXPECT_EQ(Targets.size(), 1);
+    EXPECT_THROW(send(QStringLiteral("See you later"), QStringLiteral("req-1")), ESOAError);
+    EXPECT_EQ(Targets.size(), 1);
+    send(QStringLiteral("See you"), QStringLiteral("req-2"));
+    EXPECT_EQ(Targets.size(), 2) << "another request";
 }
 
 TEST_F(ConnectorsEndToEnd, HomeExerciseSettingsAreReadForTheLocation)

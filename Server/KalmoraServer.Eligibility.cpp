@@ -5,6 +5,8 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "Exceptions.h"
+#include "Kalmora3rdPartyClients.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
@@ -116,6 +118,41 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
     return r;
 }
 
+// "PostEligibility"(ClearingHouseID, Data, RequestID): posts an X12 270 the
+// client record built to the clearing house with the clinic's account there,
+// whose password never leaves the server. Answers the clearing house's reply
+// whatever its HTTP status; a post that fails is the error.
+TSOAReply PostEligibility(TKalmoraServer &server, TCall &call)
+{
+    // The eligibility request is the client record's.
+    if (!server.HasRight(call.Session, {10011}, 0x8000, 0))
+        throw Exception(QStringLiteral("You have no right to request insurance eligibility."));
+    const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1))};
+    return server.ActOnce(call, VarToStr(call.Arg(2)), values, [&] {
+        QString url, user, password;
+        server.Run([&](QSqlDatabase &db) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT WEB_API_ADDRESS, WEB_API_USERNAME, WEB_API_PASSWORD FROM "
+                                                 "CLEARING_HOUSE WHERE ID = ? AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                  {values[0]});
+            if (q.next()) {
+                url = VarToStr(q.value(0));
+                user = VarToStr(q.value(1));
+                password = VarToStr(q.value(2));
+            }
+        });
+        try {
+            TKalmoraHTTPSClient client;
+            client.SetTimeout(900);
+            client.SetResponseNoException(true);
+            return Value(client.Post(url, QString(), EligibilityPostBody(user, password, values[1].toString())));
+        } catch (const Exception &e) {
+            return TSOAReply::Error(e.Message().isEmpty() ? QStringLiteral("The clearing house could not be reached.")
+                                                          : e.Message());
+        }
+    });
+}
+
 // "InvoicesByDate" / "InvoicesByNumber" (party, from, to, division,
 // location, -1): "number=style" lines of the party's posted invoices in the
 // range, for reprinting.
@@ -160,6 +197,7 @@ void LoadDemo(TKalmoraServer &server)
 void Register(TKalmoraServer &server)
 {
     server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("InsuranceEligibility"), InsuranceEligibility);
+    server.RegisterFunction(QStringLiteral("SERVICE_REPORT"), QStringLiteral("PostEligibility"), PostEligibility);
     server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
                             [](TKalmoraServer &s, TCall &c) { return Invoices(s, c, false); });
     server.RegisterFunction(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),

@@ -387,3 +387,12 @@ QString TKalmoraWibbiClient::Launch(int ProviderID, int ClientID)
         return QString();
     }
 }
+
+// ------------------------------------------------ real-time eligibility
+
+QString EligibilityPostBody(const QString &AUserID, const QString &APassword, const QString &AData)
+{
+    return QStringLiteral("UserID=%1&Password=%2&ResponseType=271&DataFormat=X12&Data=%3")
+        .arg(TKalmoraHTTPSClient::EncodeQueryValue(AUserID), TKalmoraHTTPSClient::EncodeQueryValue(APassword),
+             TKalmoraHTTPSClient::EncodeQueryValue(AData));
+}

@@ -1,6 +1,7 @@
 // Connectors to the outside web services the practice sends records to: the
 // client-messaging (texting) service, the virtual-care booking service, the
-// patient-outcomes registry and the home-exercise platform. Each is one HTTPS
+// patient-outcomes registry, the home-exercise platform and the clearing
+// house's real-time eligibility. Each is one HTTPS
 // client used for one task; base addresses, accounts and access credentials
 // come from the deployment's settings on the server, never from the program.
 #pragma once
@@ -150,3 +151,10 @@ private:
     QString FToken;
     QString FClmID;
 };
+
+// ------------------------------------------------ real-time eligibility
+
+// The form-encoded body of the clearing house's real-time eligibility post:
+// the field names and their order stay; each value is percent-encoded, so a
+// password with "&" or "=" arrives whole.
+QString EligibilityPostBody(const QString &AUserID, const QString &APassword, const QString &AData);

@@ -13,11 +13,14 @@
 #include "KalmoraServerMail.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
+#include "TestHttpsServer.h"
 #include "TestSmtpServer.h"
 #include "TransportResources.h"
 
 #include <QHash>
 #include <QRegularExpression>
+#include <QSslConfiguration>
+#include <QUrlQuery>
 
 #include <memory>
 #include <tuple>
@@ -315,6 +318,44 @@ TEST_F(SecretsServerTest, AResentMailRequestIsSentOnce)
     EXPECT_EQ(smtp.Messages.size(), 1u);
     EXPECT_EQ(send("Text", QStringLiteral("mail-2")), QString());
     EXPECT_EQ(smtp.Messages.size(), 2u);
+}
+
+// The clearing house's real-time eligibility: the clinic's password there
+// reads masked for a user of the client record, and the server posts her
+// request with it; without the client record's right nothing is posted.
+TEST_F(SecretsServerTest, TheServerPostsAnEligibilityRequestWithAPasswordTheUserReadsMasked)
+{
+    const TTestCertificate cert = MakeTestCertificate();
+    QSslConfiguration tls = QSslConfiguration::defaultConfiguration();
+    tls.addCaCertificates({cert.Certificate});
+    QSslConfiguration::setDefaultConfiguration(tls);
+    TTestHttpsServer house(cert);
+    Server.Exec(QStringLiteral("INSERT INTO CLEARING_HOUSE (ID, DESCRIPTION, WEB_API_ADDRESS, WEB_API_USERNAME, "
+                               "WEB_API_PASSWORD, DELETED) VALUES (77, 'House', ?, 'clinic', 'a&b=secret', 'N')"),
+                {house.Url(QStringLiteral("/realtime"))});
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    TTransportResourcesBase resources(*clerk);
+    const auto post = [&] {
+        return VarToStr(KalmoraCallActingOnce(resources, QStringLiteral("SERVICE_REPORT"),
+                                              QStringLiteral("PostEligibility"), {77, QStringLiteral("ISA*00*~")}));
+    };
+    EXPECT_THROW(post(), ESOAError);
+    EXPECT_EQ(house.RequestCount, 0);
+
+    Server.SetPrivilege(Clerk, Office, 10011, 0x8000);
+    TSOARequest read;
+    read.Kind = TSOARequest::rkQuery;
+    read.Service = QStringLiteral("SERVICE_REPORT");
+    read.Func = QStringLiteral("InsuranceEligibility");
+    TKalmoraServer::TCall call{read, {}};
+    ASSERT_TRUE(Server.FindSession(clerk->Session(), call.Session));
+    EXPECT_FALSE(Server.MaySeeSecrets(call));
+
+    EXPECT_TRUE(post().startsWith(QLatin1String("reply:UserID=clinic&")));
+    EXPECT_EQ(house.RequestCount, 1);
+    const QUrlQuery fields(QString::fromLatin1(house.LastBody));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("Password"), QUrl::FullyDecoded), QStringLiteral("a&b=secret"));
+    EXPECT_EQ(fields.queryItemValue(QStringLiteral("Data"), QUrl::FullyDecoded), QStringLiteral("ISA*00*~"));
 }
 
 // The outside services' settings text: its keys and passwords read as the

@@ -5,41 +5,33 @@
 #include "Records/KalmoraEligibility.h"
 
 #include "DB.h"
-#include "KalmoraHTTPS.h"
+#include "KalmoraOutsideCall.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.Errors.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Variants.h"
 
-#include <QEventLoop>
-#include <QFutureWatcher>
-#include <QtConcurrent/QtConcurrentRun>
-
-QString EligibilityPostBody(const QString &AUserID, const QString &APassword, const QString &AData)
-{
-    return QStringLiteral("UserID=%1&Password=%2&ResponseType=271&DataFormat=X12&Data=%3")
-        .arg(TKalmoraHTTPSClient::EncodeQueryValue(AUserID), TKalmoraHTTPSClient::EncodeQueryValue(APassword),
-             TKalmoraHTTPSClient::EncodeQueryValue(AData));
-}
-
 namespace KalmoraClientDetailModuleEligibility {
 
-// The post's outcome, handed back from the worker thread.
+// The post's outcome.
 struct TPostResult
 {
     QString Answer;
     QString Error;
 };
 
-TPostResult Post(const QString &AUrl, const QString &ABody)
+// The server posts the request with the clinic's clearing-house account,
+// which stays there; the call waits off the window's thread, as the post may
+// take minutes.
+TPostResult Post(int AClearingHouseID, const QString &AData)
 {
     TPostResult r;
+    if (!KalmoraCustomResources)
+        return r;
     try {
-        TKalmoraHTTPSClient client;
-        client.SetTimeout(900);
-        client.SetResponseNoException(true);
-        r.Answer = client.Post(AUrl, QString(), ABody);
+        r.Answer = VarToStr(KalmoraCallActingOnce(*KalmoraCustomResources, QStringLiteral("SERVICE_REPORT"),
+                                                  QStringLiteral("PostEligibility"), {AClearingHouseID, AData}));
     } catch (const std::exception &E) {
         r.Error = ExceptionMessage(E);
         if (r.Error.isEmpty())
@@ -91,24 +83,16 @@ void TKalmoraClientDetailModuleForm::InsuranceEligibility()
             KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("EDI270 Warning"), missing, QString());
         return;
     }
-    const QString body = EligibilityPostBody(text("CLRHS_USERNAME"), text("CLRHS_PASSWORD"), request->GetDataLine());
-    const QString url = text("CLRHS_URL");
+    const int clearingHouse = integer("CLEARINGHOUSE_ID");
+    const QString data = request->GetDataLine();
     const QVariantList contexts{integer("INTERCHANGE_CONTROLNUMBER"), integer("GROUP_CONTROLNUMBER"),
                                 integer("TRANSACTION_CONTROL_NUMBER"), text("PAYOR_IDENTIFIER").trimmed(),
                                 text("PAYOR_NAME").trimmed(), text("PROVIDER_FIRSTNAME"), text("PROVIDER_LASTNAME"),
                                 text("PROVIDER_ENTITY"), text("PROVIDER_NPI")};
-    // The clinic's clearing-house password lives only as long as this call.
     row.reset();
     if (KalmoraCustomResources)
         KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while retreiving data..."));
-    // The post may take minutes: it runs on a worker while the screen keeps painting.
-    QFutureWatcher<TPostResult> watcher;
-    QEventLoop loop;
-    connect(&watcher, &QFutureWatcher<TPostResult>::finished, &loop, &QEventLoop::quit);
-    watcher.setFuture(QtConcurrent::run([url, body] { return KalmoraClientDetailModuleEligibility::Post(url, body); }));
-    if (!watcher.isFinished())
-        loop.exec(QEventLoop::ExcludeUserInputEvents);
-    const TPostResult result = watcher.result();
+    const TPostResult result = Post(clearingHouse, data);
     if (KalmoraCustomResources)
         KalmoraCustomResources->EndWait();
     if (!result.Error.isEmpty()) {

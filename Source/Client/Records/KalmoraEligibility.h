@@ -43,8 +43,3 @@ struct TKalmoraEligibilityX12
     // True for a 271 with benefit segments; otherwise false with the explanation.
     static constexpr TSeam<bool(const QString &AText, QString &AMessage)> IsValid271{"Records.Eligibility.IsValid271"};
 };
-
-// The form-encoded body of the clearing house's real-time eligibility post:
-// the field names and their order stay; each value is percent-encoded, so a
-// password with "&" or "=" arrives whole.
-QString EligibilityPostBody(const QString &AUserID, const QString &APassword, const QString &AData);

@@ -299,8 +299,8 @@ const QList<int> StaffTexting{10011, 10030, 11151};
 // service with the service's access keys, which never leave the server. The
 // account and the recipient's ID are the ones "WiredClientAccount" names.
 // Answers the service's reply as it came; "" when nothing was sent (no
-// service, no account of 32 characters, a recipient the service does not
-// know, no text). A failed request is the error. A request resent under its
+// account of 32 characters, a recipient the service does not know, no text).
+// A failed request (no service address among them) is the error. A request resent under its
 // request ID answers as the first did and texts nothing again.
 TSOAReply WiredMessaging(TKalmoraServer &server, TCall &call)
 {
@@ -320,8 +320,7 @@ TSOAReply WiredMessaging(TKalmoraServer &server, TCall &call)
         });
         const QString number = staff ? account.Business : account.Branch;
         const QString message = values[4].toString();
-        if (url.trimmed().isEmpty() || account.WCID <= 0 || number.size() != TKalmoraWiredClient::AccountLength
-            || message.trimmed().isEmpty())
+        if (account.WCID <= 0 || number.size() != TKalmoraWiredClient::AccountLength || message.trimmed().isEmpty())
             return Answer(QString());
         QJsonObject body;
         body.insert(QStringLiteral("api_key"), key);

@@ -1,9 +1,9 @@
 // Connectors to the outside web services the practice sends records to: the
 // client-messaging (texting) service, the virtual-care booking service, the
 // patient-outcomes registry, the home-exercise platform and the clearing
-// house's real-time eligibility. Each is one HTTPS
-// client used for one task; base addresses, accounts and access credentials
-// come from the deployment's settings on the server, never from the program.
+// house's real-time eligibility. Each is one HTTPS client used for one task;
+// base addresses, accounts and access credentials come from the deployment's
+// settings on the server, never from the program.
 #pragma once
 
 #include "KalmoraHTTPS.h"

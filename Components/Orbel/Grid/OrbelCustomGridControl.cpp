@@ -56,7 +56,10 @@ int CaptionNeed(const TKCustomColumn *C)
     if (!C->Visible())
         return 0;
     const TKColumnHeader *H = C->Header();
-    const int Header = H->DisplayMode() == kdmImageOnly ? 0 : TextNeed(H->Font(), H->Caption());
+    int Header = H->DisplayMode() == kdmImageOnly ? 0 : TextNeed(H->Font(), H->Caption());
+    // The sort arrow stands right of the caption, never over it.
+    if (Header > 0 && C->Sorted())
+        Header += 10;
     const TKCustomGridControl *G = C->Grid();
     const int Footer = G && G->Options().Contains(kgoFooter) ? TextNeed(C->Footer()->Font(), C->Footer()->Caption()) : 0;
     return qMax(Header, Footer);
@@ -71,6 +74,65 @@ void WidenToCaption(TKCustomColumn *C)
         C->SetContentWidth(qMax(C->ContentWidth(), Need));
     if (C->Width() < Need)
         C->SetWidth(Need);
+}
+
+// The width a column needs for its caption and the text of its first rows whole.
+int ContentNeed(const TKCustomGridControl *G, TKCustomColumn *C, int ARows)
+{
+    int Need = CaptionNeed(C);
+    const QFontMetrics Body(C->Font());
+    const int Index = C->Index();
+    for (int R = 0; R < ARows; ++R) {
+        const QString Text = C->GetDisplayText(R, G->Cells(Index, R));
+        for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
+            Need = qMax(Need, Body.horizontalAdvance(Line) + 10);
+    }
+    return Need;
+}
+
+// A column whose text is cut, with the width that shows it whole.
+struct TCutColumn
+{
+    TKCustomColumn *Column;
+    int Need;
+};
+
+// Widens the cut columns from the spare room: each to its content when the
+// room suffices, else each by its share of the room, as much as it lacks.
+// Answers the room used.
+int WidenCutColumns(const QList<TCutColumn> &ACut, int ASpare)
+{
+    qint64 Lacking = 0;
+    for (const TCutColumn &C : ACut)
+        Lacking += C.Need - C.Column->Width();
+    if (ASpare <= 0 || Lacking <= 0)
+        return 0;
+    int Used = 0;
+    for (const TCutColumn &C : ACut) {
+        const int Lacks = C.Need - C.Column->Width();
+        const int Given = Lacking <= ASpare ? Lacks : int(qint64(Lacks) * ASpare / Lacking);
+        C.Column->SetWidth(C.Column->Width() + Given);
+        Used += Given;
+    }
+    return Used;
+}
+
+// Narrows the columns wider than their content, in order, until the room
+// lacking is found. Answers the room found.
+int NarrowToContent(const QList<TCutColumn> &AColumns, int ALacking)
+{
+    int Found = 0;
+    for (const TCutColumn &C : AColumns) {
+        if (Found >= ALacking)
+            break;
+        const int Spare = C.Column->Width() - C.Need;
+        if (Spare <= 0)
+            continue;
+        const int Taken = qMin(Spare, ALacking - Found);
+        C.Column->SetWidth(C.Column->Width() - Taken);
+        Found += Taken;
+    }
+    return Found;
 }
 } // namespace OrbelCustomGridControlUnit
 
@@ -893,58 +955,71 @@ void TKCustomGridControl::BestFitColumn(int Index)
 
 void TKCustomGridControl::FitContentColumns()
 {
+    using namespace OrbelCustomGridControlUnit;
     FContentFitted = true;
     TKColumns *Cols = Columns();
     const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
-    const auto TextWidth = [](const QFontMetrics &M, const QString &Text) {
-        int W = 0;
-        for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
-            W = qMax(W, M.horizontalAdvance(Line));
-        return W;
-    };
     TKCustomColumn *Description = nullptr;
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty.
     TKCustomColumn *LastOther = nullptr;
+    // Descriptions and plain text columns that cut their text get the room
+    // they lack before the description takes the rest; when the pane is too
+    // narrow, columns wider than their content give the surplus back first.
+    QList<TCutColumn> Cut, Measured;
+    bool Fills = false;
     int Total = 0;
     for (int P = 0; P < Cols->Count(); ++P) {
         TKCustomColumn *C = Cols->GetPositionItem(P);
         if (!C->Visible())
             continue;
         const TKColumnContent Kind = C->ContentKind();
+        const bool Auto = C->Options().Contains(kcoAutoSize);
+        const bool Plain = Kind == TKColumnContent::Other && C->ColumnType() == kctText;
+        Fills = Fills || Auto;
         if (Kind == TKColumnContent::Description && !Description)
             Description = C;
-        if (Kind == TKColumnContent::Other && C->ColumnType() == kctText)
+        if (Plain)
             LastOther = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
+        int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             // Its header's caption and its footer's total are content as well.
-            int Need = OrbelCustomGridControlUnit::CaptionNeed(C);
-            const QFontMetrics Body(C->Font());
-            const int Index = C->Index();
-            for (int R = 0; R < Rows; ++R)
-                Need = qMax(Need, TextWidth(Body, C->GetDisplayText(R, GetCells(Index, R))) + 10);
+            Need = ContentNeed(this, C, Rows);
             C->SetContentWidth(Need);
             if (C->Width() < Need)
                 C->SetWidth(Need);
         } else if (!FUserWidths) {
-            OrbelCustomGridControlUnit::WidenToCaption(C);
+            WidenToCaption(C);
+            if (Kind == TKColumnContent::Description || Plain || Auto)
+                Need = ContentNeed(this, C, Rows);
+            if (!Auto && Need > C->Width())
+                Cut.append({C, Need});
         }
-        Total += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
+        if (!Auto && Need > 0)
+            Measured.append({C, Need});
+        // A column that fills the rest gives up the room its content does not need.
+        Total += Auto ? qMax(C->ContentWidth(), qMin(C->Width(), Need)) : C->Width();
     }
-    // The stand-in only widens: it has no room of its own to give.
+    // The stand-in only widens: it has no room of its own to give. A column
+    // that fills the rest already takes what is left.
     const bool StandIn = !Description;
     if (StandIn)
-        Description = LastOther;
-    if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
+        Description = Fills ? nullptr : LastOther;
+    if (!FUserWidths) {
         const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
-        const int Spare = InnerWidth() - Indicator - Total;
-        const int Floor = qMax(60, TextWidth(QFontMetrics(Description->Header()->Font()), Description->Header()->Caption()) + 12);
-        if (Spare > 0)
-            Description->SetWidth(Description->Width() + Spare);
-        else if (Spare < 0 && !StandIn && Description->Width() > Floor)
-            Description->SetWidth(qMax(Floor, Description->Width() + Spare));
+        int Spare = InnerWidth() - Indicator - Total;
+        if (Spare < 0)
+            Spare += NarrowToContent(Measured, -Spare);
+        Spare -= WidenCutColumns(Cut, Spare);
+        if (Description && !Description->Options().Contains(kcoAutoSize)) {
+            const int Floor = qMax(60, TextNeed(Description->Header()->Font(), Description->Header()->Caption()));
+            if (Spare > 0)
+                Description->SetWidth(Description->Width() + Spare);
+            else if (Spare < 0 && !StandIn && Description->Width() > Floor)
+                Description->SetWidth(qMax(Floor, Description->Width() + Spare));
+        }
     }
     // A column widened right of one that fills the rest shares the width out
     // anew, as a resize does.

@@ -82,12 +82,14 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
         const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
-        EXPECT_EQ(g.Other->Width(), qMax(40, caption))
-            << "a column of no known kind keeps its width, widened only to show its caption whole";
-        if (c.Width == 900)
+        if (c.Width == 900) {
+            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "a cut column gets its room before the description";
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
-        else
+        } else {
+            EXPECT_EQ(g.Other->Width(), qMax(40, caption))
+                << "without room, a column of no known kind keeps its width, widened only to show its caption whole";
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
+        }
         EXPECT_GE(g.Description->Width(), 60);
     }
 }
@@ -169,6 +171,40 @@ TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
     EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0);
 }
 
+// The account views' layout: a column that fills the rest (who a charge goes
+// to) keeps only what its content needs when a quantity or a description
+// would be cut, and a sorted column's caption stays clear of its arrow.
+TEST(ContentColumns, CutColumnsTakeTheRoomAFillingColumnDoesNotNeed)
+{
+    for (const TWidthCase &c : WidthCases) {
+        SCOPED_TRACE(c.Name);
+        TGrid g;
+        g.Grid.SetOptions(g.Grid.Options() + kgoFooter);
+        TKTextColumn *chargedTo = g.Grid.AddColumn<TKTextColumn>();
+        chargedTo->Header()->SetCaption(QStringLiteral("Charged To"));
+        chargedTo->SetWidth(160);
+        chargedTo->SetOptions(chargedTo->Options() + kcoAutoSize);
+        TKTextColumn *quantity = g.Grid.AddColumn<TKTextColumn>();
+        quantity->Header()->SetCaption(QStringLiteral("Quantity"));
+        quantity->SetWidth(40);
+        g.Grid.SetCells(chargedTo->Index(), 0, QStringLiteral("Riverbend Workers Fund"));
+        g.Grid.SetCells(quantity->Index(), 0, QStringLiteral("1 item(s), 1 unit(s), 30 min(s)"));
+        g.Description->SetWidth(40);
+        g.Description->Footer()->SetCaption(QStringLiteral("<  TOTALS  >"));
+        g.Date->SetSorted(true);
+        g.Show(c.Width);
+        EXPECT_GE(quantity->Width(), g.Text(quantity, 0)) << "a quantity is never cut";
+        EXPECT_GE(chargedTo->Width(), g.Text(chargedTo, 0));
+        const QFontMetrics header(g.Date->Header()->Font());
+        EXPECT_GE(g.Date->Width(), header.horizontalAdvance(QStringLiteral("Date")) + 20) << "room for the sort arrow";
+        if (c.Width == 900) {
+            EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
+            EXPECT_LT(chargedTo->Width(), 160 + 300) << "the description, not the filling column, takes the rest";
+        }
+    }
+}
+
 // A column edge the user drags is saved to the grid's layout file at once and
 // comes back, ahead of content fitting, when the grid shows again; a grid
 // with another file (another user's), or with a damaged one, is fitted.
@@ -238,6 +274,7 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colCharged")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Quantity")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);
     EXPECT_EQ(KColumnContentByName(QString()), TKColumnContent::Other);
 }

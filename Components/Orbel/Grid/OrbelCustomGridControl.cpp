@@ -76,6 +76,21 @@ void WidenToCaption(TKCustomColumn *C)
         C->SetWidth(Need);
 }
 
+// The header height every caption needs for all its lines.
+int HeaderNeed(const TKCustomGridControl *G)
+{
+    int Need = 0;
+    for (int I = 0; I < G->Columns()->Count(); ++I) {
+        const TKCustomColumn *C = G->Columns()->GetItem(I);
+        const TKColumnHeader *H = C->Header();
+        if (!C->Visible() || H->DisplayMode() == kdmImageOnly || !H->Caption().contains(u'\n'))
+            continue;
+        const qsizetype Lines = QString(H->Caption()).remove(u'\r').count(u'\n') + 1;
+        Need = qMax(Need, int(Lines) * QFontMetrics(H->Font()).lineSpacing() + 6);
+    }
+    return Need;
+}
+
 // The width a column needs for its caption and the text of its first rows whole.
 int ContentNeed(const TKCustomGridControl *G, TKCustomColumn *C, int ARows)
 {
@@ -1021,6 +1036,8 @@ void TKCustomGridControl::FitContentColumns()
                 Description->SetWidth(qMax(Floor, Description->Width() + Spare));
         }
     }
+    if (const int Header = HeaderNeed(this); Header > HeaderSize())
+        SetHeaderSize(Header);
     // A column widened right of one that fills the rest shares the width out
     // anew, as a resize does.
     Columns()->ResizeColumns(nullptr, false);
@@ -2195,7 +2212,7 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
     } else if (!FContentFitted) {
         // An empty grid still shows its header whole; its content is fitted
         // once rows come.
-        bool Cut = false;
+        bool Cut = OrbelCustomGridControlUnit::HeaderNeed(this) > HeaderSize();
         for (int I = 0; I < Columns()->Count() && !Cut; ++I)
             Cut = Columns()->GetItem(I)->Width() < OrbelCustomGridControlUnit::CaptionNeed(Columns()->GetItem(I));
         if (Cut)

@@ -131,7 +131,8 @@ TEST(ContentColumns, AKeyColumnShowsItsFooterWhole)
 }
 
 // A grid without rows still shows every caption whole: a narrow column is
-// widened and a column that fills the rest is never shared out below it.
+// widened, a column that fills the rest is never shared out below it, and the
+// header is as tall as a caption of two lines needs.
 TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
 {
     TKGrid grid;
@@ -145,6 +146,7 @@ TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
     TKTextColumn *rest = column("Charged To", 160);
     rest->SetOptions(rest->Options() + kcoAutoSize);
     column("Provider", 400);
+    TKTextColumn *twoLines = column("Modifier\nRequired", 64);
     grid.resize(300, 120);
     grid.show();
     for (int i = 0; i < 3; ++i)
@@ -152,6 +154,8 @@ TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
     const QFontMetrics fm(narrow->Header()->Font());
     EXPECT_GE(narrow->Width(), fm.horizontalAdvance(QStringLiteral("Responsible Party")));
     EXPECT_GE(rest->Width(), fm.horizontalAdvance(QStringLiteral("Charged To")));
+    EXPECT_GE(grid.HeaderSize(), 2 * QFontMetrics(twoLines->Header()->Font()).lineSpacing())
+        << "the header shows both lines of a caption";
 }
 
 // An autosized key column shares the width but never drops below its content.

@@ -5,7 +5,9 @@
 #include "Editors/OrbelEdit.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelCellPaint.h"
 #include "Grid/OrbelRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
 #include "Encoding.h"
 #include "Exceptions.h"
 
@@ -94,13 +96,22 @@ int HeaderNeed(const TKCustomGridControl *G)
 // The width a column needs for its caption and the text of its first rows whole.
 int ContentNeed(const TKCustomGridControl *G, TKCustomColumn *C, int ARows)
 {
+    // A drop-down cell draws its picture left of the text and, where it can
+    // be edited, its arrow right of it.
+    int Parts = 0;
+    if (const auto *List = dynamic_cast<const TKColumnDropDownList *>(C)) {
+        if (!List->Images().isEmpty() && List->DisplayMode() != kdmTextOnly)
+            Parts += KCellPaint::ImageListSize(List->Images()).width() + 11;
+        if (C->Options().Contains(kcoCanEdit))
+            Parts += G->RowHeight();
+    }
     int Need = CaptionNeed(C);
     const QFontMetrics Body(C->Font());
     const int Index = C->Index();
     for (int R = 0; R < ARows; ++R) {
         const QString Text = C->GetDisplayText(R, G->Cells(Index, R));
         for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
-            Need = qMax(Need, Body.horizontalAdvance(Line) + 10);
+            Need = qMax(Need, Body.horizontalAdvance(Line) + 10 + Parts);
     }
     return Need;
 }

@@ -209,6 +209,20 @@ TEST(ContentColumns, CutColumnsTakeTheRoomAFillingColumnDoesNotNeed)
     }
 }
 
+// An editable drop-down key column keeps its text clear of its arrow.
+TEST(ContentColumns, ADropDownKeyColumnLeavesRoomForItsArrow)
+{
+    TGrid g;
+    auto *fee = g.Grid.AddColumn<TKComboBoxColumn>();
+    fee->Header()->SetCaption(QStringLiteral("Fee Code"));
+    fee->SetWidth(40);
+    fee->SetOptions(fee->Options() + kcoCanEdit);
+    fee->SetItems({QStringLiteral("BRACE-RENT - Knee brace rental (monthly)=7")});
+    g.Grid.SetCells(fee->Index(), 0, QStringLiteral("7"));
+    g.Show();
+    EXPECT_GE(fee->Width(), g.Text(fee, 0) + g.Grid.RowHeight());
+}
+
 // A column edge the user drags is saved to the grid's layout file at once and
 // comes back, ahead of content fitting, when the grid shows again; a grid
 // with another file (another user's), or with a damaged one, is fitted.

@@ -2223,7 +2223,9 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
     } else if (!FContentFitted) {
         // An empty grid still shows its header whole; its content is fitted
         // once rows come.
-        bool Cut = OrbelCustomGridControlUnit::HeaderNeed(this) > HeaderSize();
+        if (const int Header = OrbelCustomGridControlUnit::HeaderNeed(this); Header > HeaderSize())
+            SetHeaderSize(Header);
+        bool Cut = false;
         for (int I = 0; I < Columns()->Count() && !Cut; ++I)
             Cut = Columns()->GetItem(I)->Width() < OrbelCustomGridControlUnit::CaptionNeed(Columns()->GetItem(I));
         if (Cut)

@@ -26,6 +26,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <limits>
 
 namespace {
 bool Unset(TColor C)
@@ -123,14 +124,21 @@ struct TCutColumn
     int Need;
 };
 
+// The room the cut columns lack to show their text whole.
+int Lacking(const QList<TCutColumn> &ACut)
+{
+    qint64 Sum = 0;
+    for (const TCutColumn &C : ACut)
+        Sum += qMax(0, C.Need - C.Column->Width());
+    return int(qMin<qint64>(Sum, std::numeric_limits<int>::max()));
+}
+
 // Widens the cut columns from the spare room: each to its content when the
 // room suffices, else each by its share of the room, as much as it lacks.
 // Answers the room used.
 int WidenCutColumns(const QList<TCutColumn> &ACut, int ASpare)
 {
-    qint64 Lacking = 0;
-    for (const TCutColumn &C : ACut)
-        Lacking += C.Need - C.Column->Width();
+    const qint64 Lacking = OrbelCustomGridControlUnit::Lacking(ACut);
     if (ASpare <= 0 || Lacking <= 0)
         return 0;
     int Used = 0;
@@ -144,17 +152,17 @@ int WidenCutColumns(const QList<TCutColumn> &ACut, int ASpare)
 }
 
 // Narrows the columns wider than their content, in order, until the room
-// lacking is found. Answers the room found.
-int NarrowToContent(const QList<TCutColumn> &AColumns, int ALacking)
+// wanted is found. Answers the room found.
+int NarrowToContent(const QList<TCutColumn> &AColumns, int AWanted)
 {
     int Found = 0;
     for (const TCutColumn &C : AColumns) {
-        if (Found >= ALacking)
+        if (Found >= AWanted)
             break;
         const int Spare = C.Column->Width() - C.Need;
         if (Spare <= 0)
             continue;
-        const int Taken = qMin(Spare, ALacking - Found);
+        const int Taken = qMin(Spare, AWanted - Found);
         C.Column->SetWidth(C.Column->Width() - Taken);
         Found += Taken;
     }
@@ -1036,8 +1044,10 @@ void TKCustomGridControl::FitContentColumns()
     if (!FUserWidths) {
         const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
         int Spare = InnerWidth() - Indicator - Total;
-        if (Spare < 0)
-            Spare += NarrowToContent(Measured, -Spare);
+        // Columns wider than their content give the surplus to a pane too
+        // narrow and to the cut columns first.
+        if (const int Wanted = Lacking(Cut) - Spare; Wanted > 0)
+            Spare += NarrowToContent(Measured, Wanted);
         Spare -= WidenCutColumns(Cut, Spare);
         if (Description && !Description->Options().Contains(kcoAutoSize)) {
             const int Floor = qMax(60, TextNeed(Description->Header()->Font(), Description->Header()->Caption()));

@@ -209,6 +209,18 @@ TEST(ContentColumns, CutColumnsTakeTheRoomAFillingColumnDoesNotNeed)
     }
 }
 
+// A column laid out far wider than its content gives the surplus to a column
+// that cuts its text, even where the pane has no spare room of its own.
+TEST(ContentColumns, AWideColumnGivesItsSurplusToACutOne)
+{
+    TGrid g;
+    g.Code->SetWidth(500);
+    g.Show(600);
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
+    EXPECT_GE(g.Code->Width(), g.Text(g.Code, 0));
+    EXPECT_LT(g.Code->Width(), 500);
+}
+
 // An editable drop-down key column keeps its text clear of its arrow.
 TEST(ContentColumns, ADropDownKeyColumnLeavesRoomForItsArrow)
 {

@@ -168,6 +168,48 @@ int NarrowToContent(const QList<TCutColumn> &AColumns, int AWanted)
     }
     return Found;
 }
+
+// Shares the room the columns leave (negative where the pane is too narrow):
+// columns wider than their content give their surplus to a pane too narrow
+// and to the cut columns first, the cut columns get what they lack, and
+// ARest (the description) takes what is left or gives some back.
+void ShareTheRest(int ASpare, const QList<TCutColumn> &ACut, const QList<TCutColumn> &AMeasured, TKCustomColumn *ARest,
+                  bool AStandIn)
+{
+    if (const int Wanted = Lacking(ACut) - ASpare; Wanted > 0)
+        ASpare += NarrowToContent(AMeasured, Wanted);
+    ASpare -= WidenCutColumns(ACut, ASpare);
+    if (!ARest || ARest->Options().Contains(kcoAutoSize))
+        return;
+    const int Floor = qMax(60, TextNeed(ARest->Header()->Font(), ARest->Header()->Caption()));
+    if (ASpare > 0)
+        ARest->SetWidth(ARest->Width() + ASpare);
+    else if (ASpare < 0 && !AStandIn && ARest->Width() > Floor)
+        ARest->SetWidth(qMax(Floor, ARest->Width() + ASpare));
+}
+
+// Columns that fill the rest (a name and a description) share ARoom: each
+// its content's floor, then what its text lacks, then a share by its width.
+void ShareFillingColumns(const QList<TCutColumn> &AFilling, int ARoom)
+{
+    if (AFilling.size() < 2)
+        return;
+    int Floors = 0;
+    qint64 Lacks = 0, Widths = 0;
+    for (const TCutColumn &F : AFilling) {
+        Floors += F.Column->ContentWidth();
+        Lacks += qMax(0, F.Need - F.Column->ContentWidth());
+        Widths += F.Column->Width();
+    }
+    if (Floors >= ARoom || Lacks == 0)
+        return;
+    const qint64 Given = qMin<qint64>(Lacks, ARoom - Floors);
+    const qint64 Rest = ARoom - Floors - Given;
+    for (const TCutColumn &F : AFilling) {
+        const qint64 Lack = qMax(0, F.Need - F.Column->ContentWidth());
+        F.Column->SetWidth(int(F.Column->ContentWidth() + Lack * Given / Lacks + F.Column->Width() * Rest / qMax<qint64>(1, Widths)));
+    }
+}
 } // namespace OrbelCustomGridControlUnit
 
 // ---- Creation --------------------------------------------------------------------------------
@@ -1000,7 +1042,7 @@ void TKCustomGridControl::FitContentColumns()
     // Descriptions and plain text columns that cut their text get the room
     // they lack before the description takes the rest; when the pane is too
     // narrow, columns wider than their content give the surplus back first.
-    QList<TCutColumn> Cut, Measured;
+    QList<TCutColumn> Cut, Measured, Filling;
     bool Fills = false;
     int Total = 0;
     for (int P = 0; P < Cols->Count(); ++P) {
@@ -1031,8 +1073,8 @@ void TKCustomGridControl::FitContentColumns()
             if (!Auto && Need > C->Width())
                 Cut.append({C, Need});
         }
-        if (!Auto && Need > 0)
-            Measured.append({C, Need});
+        if (Need > 0)
+            (Auto ? Filling : Measured).append({C, Need});
         // A column that fills the rest gives up the room its content does not need.
         Total += Auto ? qMax(C->ContentWidth(), qMin(C->Width(), Need)) : C->Width();
     }
@@ -1042,20 +1084,13 @@ void TKCustomGridControl::FitContentColumns()
     if (StandIn)
         Description = Fills ? nullptr : LastOther;
     if (!FUserWidths) {
-        const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
-        int Spare = InnerWidth() - Indicator - Total;
-        // Columns wider than their content give the surplus to a pane too
-        // narrow and to the cut columns first.
-        if (const int Wanted = Lacking(Cut) - Spare; Wanted > 0)
-            Spare += NarrowToContent(Measured, Wanted);
-        Spare -= WidenCutColumns(Cut, Spare);
-        if (Description && !Description->Options().Contains(kcoAutoSize)) {
-            const int Floor = qMax(60, TextNeed(Description->Header()->Font(), Description->Header()->Caption()));
-            if (Spare > 0)
-                Description->SetWidth(Description->Width() + Spare);
-            else if (Spare < 0 && !StandIn && Description->Width() > Floor)
-                Description->SetWidth(qMax(Floor, Description->Width() + Spare));
-        }
+        const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
+        ShareTheRest(Room - Total, Cut, Measured, Description, StandIn);
+        int Fixed = 0;
+        for (int P = 0; P < Cols->Count(); ++P)
+            if (const TKCustomColumn *C = Cols->GetPositionItem(P); C->Visible() && !C->Options().Contains(kcoAutoSize))
+                Fixed += C->Width();
+        ShareFillingColumns(Filling, Room - Fixed);
     }
     if (const int Header = HeaderNeed(this); Header > HeaderSize())
         SetHeaderSize(Header);

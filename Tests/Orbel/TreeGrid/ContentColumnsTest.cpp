@@ -221,6 +221,25 @@ TEST(ContentColumns, AWideColumnGivesItsSurplusToACutOne)
     EXPECT_LT(g.Code->Width(), 500);
 }
 
+// Two columns that fill the rest (a name and a description) share it so the
+// description's text shows whole where the name does not need its share.
+TEST(ContentColumns, FillingColumnsShareTheRestByWhatTheirTextNeeds)
+{
+    TGrid g;
+    TKTextColumn *name = g.Grid.AddColumn<TKTextColumn>();
+    name->Header()->SetCaption(QStringLiteral("Client Name"));
+    name->SetWidth(400);
+    g.Grid.SetCells(name->Index(), 0, QStringLiteral("Ann Lee"));
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(name), static_cast<TKCustomColumn *>(g.Description)})
+        c->SetOptions(c->Options() + kcoAutoSize);
+    g.Description->SetWidth(40);
+    g.Grid.SetCells(g.Description->Index(), 0, QStringLiteral("Therapeutic exercise, thirty minutes"));
+    g.Show(900);
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_GE(name->Width(), g.Text(name, 0));
+    EXPECT_LE(g.Total(), g.Grid.InnerWidth() + 2) << "no column pushed out of the pane";
+}
+
 // An editable drop-down key column keeps its text clear of its arrow.
 TEST(ContentColumns, ADropDownKeyColumnLeavesRoomForItsArrow)
 {

@@ -170,13 +170,13 @@ int NarrowToContent(const QList<TCutColumn> &AColumns, int AWanted)
 }
 
 // Shares the room the columns leave (negative where the pane is too narrow):
-// columns wider than their content give their surplus to a pane too narrow
-// and to the cut columns first, the cut columns get what they lack, and
+// columns wider than their content give their surplus to a pane too narrow,
+// to the cut columns and to the filling ones that lack AFillingLack first, the cut columns get what they lack, and
 // ARest (the description) takes what is left or gives some back.
-void ShareTheRest(int ASpare, const QList<TCutColumn> &ACut, const QList<TCutColumn> &AMeasured, TKCustomColumn *ARest,
-                  bool AStandIn)
+void ShareTheRest(int ASpare, int AFillingLack, const QList<TCutColumn> &ACut, const QList<TCutColumn> &AMeasured,
+                  TKCustomColumn *ARest, bool AStandIn)
 {
-    if (const int Wanted = Lacking(ACut) - ASpare; Wanted > 0)
+    if (const int Wanted = Lacking(ACut) + AFillingLack - ASpare; Wanted > 0)
         ASpare += NarrowToContent(AMeasured, Wanted);
     ASpare -= WidenCutColumns(ACut, ASpare);
     if (!ARest || ARest->Options().Contains(kcoAutoSize))
@@ -1044,14 +1044,16 @@ void TKCustomGridControl::FitContentColumns()
     // narrow, columns wider than their content give the surplus back first.
     QList<TCutColumn> Cut, Measured, Filling;
     bool Fills = false;
-    int Total = 0;
+    int Total = 0, FillingLack = 0;
     for (int P = 0; P < Cols->Count(); ++P) {
         TKCustomColumn *C = Cols->GetPositionItem(P);
         if (!C->Visible())
             continue;
         const TKColumnContent Kind = C->ContentKind();
         const bool Auto = C->Options().Contains(kcoAutoSize);
-        const bool Plain = Kind == TKColumnContent::Other && C->ColumnType() == kctText;
+        // A tree column draws its buttons, not text: it keeps its width.
+        const bool Plain =
+            Kind == TKColumnContent::Other && C->ColumnType() == kctText && !dynamic_cast<const TKTreeColumn *>(C);
         Fills = Fills || Auto;
         if (Kind == TKColumnContent::Description && !Description)
             Description = C;
@@ -1076,7 +1078,9 @@ void TKCustomGridControl::FitContentColumns()
         if (Need > 0)
             (Auto ? Filling : Measured).append({C, Need});
         // A column that fills the rest gives up the room its content does not need.
-        Total += Auto ? qMax(C->ContentWidth(), qMin(C->Width(), Need)) : C->Width();
+        const int Counted = Auto ? qMax(C->ContentWidth(), qMin(C->Width(), Need)) : C->Width();
+        FillingLack += Auto ? qMax(0, Need - Counted) : 0;
+        Total += Counted;
     }
     // The stand-in only widens: it has no room of its own to give. A column
     // that fills the rest already takes what is left.
@@ -1085,7 +1089,7 @@ void TKCustomGridControl::FitContentColumns()
         Description = Fills ? nullptr : LastOther;
     if (!FUserWidths) {
         const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
-        ShareTheRest(Room - Total, Cut, Measured, Description, StandIn);
+        ShareTheRest(Room - Total, FillingLack, Cut, Measured, Description, StandIn);
         int Fixed = 0;
         for (int P = 0; P < Cols->Count(); ++P)
             if (const TKCustomColumn *C = Cols->GetPositionItem(P); C->Visible() && !C->Options().Contains(kcoAutoSize))

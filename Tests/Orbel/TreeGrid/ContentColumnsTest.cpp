@@ -214,8 +214,12 @@ TEST(ContentColumns, CutColumnsTakeTheRoomAFillingColumnDoesNotNeed)
 TEST(ContentColumns, AWideColumnGivesItsSurplusToACutOne)
 {
     TGrid g;
+    auto *tree = g.Grid.AddColumn<TKTreeColumn>();
+    tree->SetWidth(22);
+    tree->SetPosition(0);
     g.Code->SetWidth(500);
     g.Show(600);
+    EXPECT_EQ(tree->Width(), 22) << "a tree column draws buttons, not text: it gives nothing";
     EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
     EXPECT_GE(g.Code->Width(), g.Text(g.Code, 0));
     EXPECT_LT(g.Code->Width(), 500);

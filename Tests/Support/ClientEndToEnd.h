@@ -167,6 +167,10 @@ protected:
             return;
         if (ASize.isValid())
             AWidget->resize(ASize);
+        // Shown, as on the user's screen: a hidden screen leaves its grids'
+        // scroll bars where they stood at its first, smaller size.
+        const bool hidden = AWidget->isHidden();
+        AWidget->show();
         // A first paint, then the event loop: grids fit their columns to their
         // content after their first paint, as the user sees them.
         const QPointer<QWidget> widget(AWidget);
@@ -175,6 +179,8 @@ protected:
         QCoreApplication::processEvents();
         if (widget)
             widget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
+        if (widget && hidden)
+            widget->hide();
     }
 
     // The signed-in user holds exactly these screens' rights, all of them, at

@@ -919,7 +919,8 @@ TKColumnContent KColumnContentByName(const QString &AName)
         return TKColumnContent::Key;
     if (any({"AMOUNT", "BALANCE", "CHARGED", "PAID", "TOTAL", "PRICE", "COST"}))
         return TKColumnContent::Amount;
-    if (any({"DATE", "TIME", "CODE", "NAME"}))
+    // A quantity reads like a code: "1 item(s), 2 unit(s)".
+    if (any({"DATE", "TIME", "CODE", "NAME", "QUANTITY"}))
         return TKColumnContent::Key;
     return TKColumnContent::Other;
 }

@@ -5,7 +5,9 @@
 #include "Editors/OrbelEdit.h"
 #include "Graphics/OrbelGraphics.h"
 #include "Graphics/OrbelUtils.h"
+#include "Grid/OrbelCellPaint.h"
 #include "Grid/OrbelRenders.h"
+#include "Grid/OrbelVirtualColumn.h"
 #include "Encoding.h"
 #include "Exceptions.h"
 
@@ -24,6 +26,7 @@
 #include <QPainter>
 #include <QScrollBar>
 #include <QTimer>
+#include <limits>
 
 namespace {
 bool Unset(TColor C)
@@ -56,7 +59,10 @@ int CaptionNeed(const TKCustomColumn *C)
     if (!C->Visible())
         return 0;
     const TKColumnHeader *H = C->Header();
-    const int Header = H->DisplayMode() == kdmImageOnly ? 0 : TextNeed(H->Font(), H->Caption());
+    int Header = H->DisplayMode() == kdmImageOnly ? 0 : TextNeed(H->Font(), H->Caption());
+    // The sort arrow stands right of the caption, never over it.
+    if (Header > 0 && C->Sorted())
+        Header += 10;
     const TKCustomGridControl *G = C->Grid();
     const int Footer = G && G->Options().Contains(kgoFooter) ? TextNeed(C->Footer()->Font(), C->Footer()->Caption()) : 0;
     return qMax(Header, Footer);
@@ -71,6 +77,138 @@ void WidenToCaption(TKCustomColumn *C)
         C->SetContentWidth(qMax(C->ContentWidth(), Need));
     if (C->Width() < Need)
         C->SetWidth(Need);
+}
+
+// The header height every caption needs for all its lines.
+int HeaderNeed(const TKCustomGridControl *G)
+{
+    int Need = 0;
+    for (int I = 0; I < G->Columns()->Count(); ++I) {
+        const TKCustomColumn *C = G->Columns()->GetItem(I);
+        const TKColumnHeader *H = C->Header();
+        if (!C->Visible() || H->DisplayMode() == kdmImageOnly || !H->Caption().contains(u'\n'))
+            continue;
+        const qsizetype Lines = QString(H->Caption()).remove(u'\r').count(u'\n') + 1;
+        Need = qMax(Need, int(Lines) * QFontMetrics(H->Font()).lineSpacing() + 6);
+    }
+    return Need;
+}
+
+// The width a column needs for its caption and the text of its first rows whole.
+int ContentNeed(const TKCustomGridControl *G, TKCustomColumn *C, int ARows)
+{
+    // A drop-down cell draws its picture left of the text and, where it can
+    // be edited, its arrow right of it.
+    int Parts = 0;
+    if (const auto *List = dynamic_cast<const TKColumnDropDownList *>(C)) {
+        if (!List->Images().isEmpty() && List->DisplayMode() != kdmTextOnly)
+            Parts += KCellPaint::ImageListSize(List->Images()).width() + 11;
+        if (C->Options().Contains(kcoCanEdit))
+            Parts += G->RowHeight();
+    }
+    int Need = CaptionNeed(C);
+    const QFontMetrics Body(C->Font());
+    const int Index = C->Index();
+    for (int R = 0; R < ARows; ++R) {
+        const QString Text = C->GetDisplayText(R, G->Cells(Index, R));
+        for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
+            Need = qMax(Need, Body.horizontalAdvance(Line) + 10 + Parts);
+    }
+    return Need;
+}
+
+// A column whose text is cut, with the width that shows it whole.
+struct TCutColumn
+{
+    TKCustomColumn *Column;
+    int Need;
+};
+
+// The room the cut columns lack to show their text whole.
+int Lacking(const QList<TCutColumn> &ACut)
+{
+    qint64 Sum = 0;
+    for (const TCutColumn &C : ACut)
+        Sum += qMax(0, C.Need - C.Column->Width());
+    return int(qMin<qint64>(Sum, std::numeric_limits<int>::max()));
+}
+
+// Widens the cut columns from the spare room: each to its content when the
+// room suffices, else each by its share of the room, as much as it lacks.
+// Answers the room used.
+int WidenCutColumns(const QList<TCutColumn> &ACut, int ASpare)
+{
+    const qint64 Lacking = OrbelCustomGridControlUnit::Lacking(ACut);
+    if (ASpare <= 0 || Lacking <= 0)
+        return 0;
+    int Used = 0;
+    for (const TCutColumn &C : ACut) {
+        const int Lacks = C.Need - C.Column->Width();
+        const int Given = Lacking <= ASpare ? Lacks : int(qint64(Lacks) * ASpare / Lacking);
+        C.Column->SetWidth(C.Column->Width() + Given);
+        Used += Given;
+    }
+    return Used;
+}
+
+// Narrows the columns wider than their content, in order, until the room
+// wanted is found. Answers the room found.
+int NarrowToContent(const QList<TCutColumn> &AColumns, int AWanted)
+{
+    int Found = 0;
+    for (const TCutColumn &C : AColumns) {
+        if (Found >= AWanted)
+            break;
+        const int Spare = C.Column->Width() - C.Need;
+        if (Spare <= 0)
+            continue;
+        const int Taken = qMin(Spare, AWanted - Found);
+        C.Column->SetWidth(C.Column->Width() - Taken);
+        Found += Taken;
+    }
+    return Found;
+}
+
+// Shares the room the columns leave (negative where the pane is too narrow):
+// columns wider than their content give their surplus to a pane too narrow,
+// to the cut columns and to the filling ones that lack AFillingLack first, the cut columns get what they lack, and
+// ARest (the description) takes what is left or gives some back.
+void ShareTheRest(int ASpare, int AFillingLack, const QList<TCutColumn> &ACut, const QList<TCutColumn> &AMeasured,
+                  TKCustomColumn *ARest, bool AStandIn)
+{
+    if (const int Wanted = Lacking(ACut) + AFillingLack - ASpare; Wanted > 0)
+        ASpare += NarrowToContent(AMeasured, Wanted);
+    ASpare -= WidenCutColumns(ACut, ASpare);
+    if (!ARest || ARest->Options().Contains(kcoAutoSize))
+        return;
+    const int Floor = qMax(60, TextNeed(ARest->Header()->Font(), ARest->Header()->Caption()));
+    if (ASpare > 0)
+        ARest->SetWidth(ARest->Width() + ASpare);
+    else if (ASpare < 0 && !AStandIn && ARest->Width() > Floor)
+        ARest->SetWidth(qMax(Floor, ARest->Width() + ASpare));
+}
+
+// Columns that fill the rest (a name and a description) share ARoom: each
+// its content's floor, then what its text lacks, then a share by its width.
+void ShareFillingColumns(const QList<TCutColumn> &AFilling, int ARoom)
+{
+    if (AFilling.size() < 2)
+        return;
+    int Floors = 0;
+    qint64 Lacks = 0, Widths = 0;
+    for (const TCutColumn &F : AFilling) {
+        Floors += F.Column->ContentWidth();
+        Lacks += qMax(0, F.Need - F.Column->ContentWidth());
+        Widths += F.Column->Width();
+    }
+    if (Floors >= ARoom || Lacks == 0)
+        return;
+    const qint64 Given = qMin<qint64>(Lacks, ARoom - Floors);
+    const qint64 Rest = ARoom - Floors - Given;
+    for (const TCutColumn &F : AFilling) {
+        const qint64 Lack = qMax(0, F.Need - F.Column->ContentWidth());
+        F.Column->SetWidth(int(F.Column->ContentWidth() + Lack * Given / Lacks + F.Column->Width() * Rest / qMax<qint64>(1, Widths)));
+    }
 }
 } // namespace OrbelCustomGridControlUnit
 
@@ -893,59 +1031,73 @@ void TKCustomGridControl::BestFitColumn(int Index)
 
 void TKCustomGridControl::FitContentColumns()
 {
+    using namespace OrbelCustomGridControlUnit;
     FContentFitted = true;
     TKColumns *Cols = Columns();
     const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
-    const auto TextWidth = [](const QFontMetrics &M, const QString &Text) {
-        int W = 0;
-        for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
-            W = qMax(W, M.horizontalAdvance(Line));
-        return W;
-    };
     TKCustomColumn *Description = nullptr;
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty.
     TKCustomColumn *LastOther = nullptr;
-    int Total = 0;
+    // Descriptions and plain text columns that cut their text get the room
+    // they lack before the description takes the rest; when the pane is too
+    // narrow, columns wider than their content give the surplus back first.
+    QList<TCutColumn> Cut, Measured, Filling;
+    bool Fills = false;
+    int Total = 0, FillingLack = 0;
     for (int P = 0; P < Cols->Count(); ++P) {
         TKCustomColumn *C = Cols->GetPositionItem(P);
         if (!C->Visible())
             continue;
         const TKColumnContent Kind = C->ContentKind();
+        const bool Auto = C->Options().Contains(kcoAutoSize);
+        // A tree column draws its buttons, not text: it keeps its width.
+        const bool Plain =
+            Kind == TKColumnContent::Other && C->ColumnType() == kctText && !dynamic_cast<const TKTreeColumn *>(C);
+        Fills = Fills || Auto;
         if (Kind == TKColumnContent::Description && !Description)
             Description = C;
-        if (Kind == TKColumnContent::Other && C->ColumnType() == kctText)
+        if (Plain)
             LastOther = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
+        int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             // Its header's caption and its footer's total are content as well.
-            int Need = OrbelCustomGridControlUnit::CaptionNeed(C);
-            const QFontMetrics Body(C->Font());
-            const int Index = C->Index();
-            for (int R = 0; R < Rows; ++R)
-                Need = qMax(Need, TextWidth(Body, C->GetDisplayText(R, GetCells(Index, R))) + 10);
+            Need = ContentNeed(this, C, Rows);
             C->SetContentWidth(Need);
             if (C->Width() < Need)
                 C->SetWidth(Need);
         } else if (!FUserWidths) {
-            OrbelCustomGridControlUnit::WidenToCaption(C);
+            WidenToCaption(C);
+            if (Kind == TKColumnContent::Description || Plain || Auto)
+                Need = ContentNeed(this, C, Rows);
+            if (!Auto && Need > C->Width())
+                Cut.append({C, Need});
         }
-        Total += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
+        if (Need > 0)
+            (Auto ? Filling : Measured).append({C, Need});
+        // A column that fills the rest gives up the room its content does not need.
+        const int Counted = Auto ? qMax(C->ContentWidth(), qMin(C->Width(), Need)) : C->Width();
+        FillingLack += Auto ? qMax(0, Need - Counted) : 0;
+        Total += Counted;
     }
-    // The stand-in only widens: it has no room of its own to give.
+    // The stand-in only widens: it has no room of its own to give. A column
+    // that fills the rest already takes what is left.
     const bool StandIn = !Description;
     if (StandIn)
-        Description = LastOther;
-    if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
-        const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
-        const int Spare = InnerWidth() - Indicator - Total;
-        const int Floor = qMax(60, TextWidth(QFontMetrics(Description->Header()->Font()), Description->Header()->Caption()) + 12);
-        if (Spare > 0)
-            Description->SetWidth(Description->Width() + Spare);
-        else if (Spare < 0 && !StandIn && Description->Width() > Floor)
-            Description->SetWidth(qMax(Floor, Description->Width() + Spare));
+        Description = Fills ? nullptr : LastOther;
+    if (!FUserWidths) {
+        const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
+        ShareTheRest(Room - Total, FillingLack, Cut, Measured, Description, StandIn);
+        int Fixed = 0;
+        for (int P = 0; P < Cols->Count(); ++P)
+            if (const TKCustomColumn *C = Cols->GetPositionItem(P); C->Visible() && !C->Options().Contains(kcoAutoSize))
+                Fixed += C->Width();
+        ShareFillingColumns(Filling, Room - Fixed);
     }
+    if (const int Header = HeaderNeed(this); Header > HeaderSize())
+        SetHeaderSize(Header);
     // A column widened right of one that fills the rest shares the width out
     // anew, as a resize does.
     Columns()->ResizeColumns(nullptr, false);
@@ -2120,6 +2272,8 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
     } else if (!FContentFitted) {
         // An empty grid still shows its header whole; its content is fitted
         // once rows come.
+        if (const int Header = OrbelCustomGridControlUnit::HeaderNeed(this); Header > HeaderSize())
+            SetHeaderSize(Header);
         bool Cut = false;
         for (int I = 0; I < Columns()->Count() && !Cut; ++I)
             Cut = Columns()->GetItem(I)->Width() < OrbelCustomGridControlUnit::CaptionNeed(Columns()->GetItem(I));

@@ -71,6 +71,8 @@ struct TPayorPageGrid
         l->SetFocusControl(AControl);
         Grid->addWidget(l, Row, Column);
         Grid->addWidget(AControl, Row++, Column + 1);
+        // The controls take the width; captions keep what their text needs.
+        Grid->setColumnStretch(Column + 1, 1);
         return l;
     }
     void Wide(QWidget *AControl) { Grid->addWidget(AControl, Row++, Column, 1, 2); }

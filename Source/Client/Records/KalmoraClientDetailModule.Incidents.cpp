@@ -187,7 +187,10 @@ void TKalmoraClientDetailModuleForm::BuildIncidentSelector(QWidget *AContent, QV
     auto *bar = new QHBoxLayout(pnlIncidentSelector);
     bar->setContentsMargins(0, 0, 0, 0);
     cbxIncidents = new TKComboBox(pnlIncidentSelector);
-    bar->addWidget(KalmoraCaptionFor(cbxIncidents, QStringLiteral("INCIDENT:")), 0, Qt::AlignTop);
+    // As tall as the selector, so the caption stands level with its text.
+    QLabel *caption = KalmoraCaptionFor(cbxIncidents, QStringLiteral("INCIDENT:"));
+    caption->setMinimumHeight(cbxIncidents->sizeHint().height());
+    bar->addWidget(caption, 0, Qt::AlignTop);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->SetStyle(kbsDropdownList);
     cbxIncidents->setMinimumWidth(280);

@@ -986,6 +986,13 @@ void TKalmoraFindAppointmentDialogModuleForm::FillGrid()
             VarToStr(RowValue(r, "WEB_BYCLIENT")) == QLatin1String("Y") ? Qt::Checked : Qt::Unchecked);
         PaintRow(r);
     }
+    // The key columns show their text on one line; the description takes the rest.
+    const QAbstractItemView *view = grdAppointments;
+    const QHeaderView *header = grdAppointments->horizontalHeader();
+    for (int c : {colDate, colTime, colIncident, colResources, colFeecode}) {
+        const int need = qMax(view->sizeHintForColumn(c), header->sectionSizeHint(c));
+        grdAppointments->setColumnWidth(c, qMax(grdAppointments->columnWidth(c), need));
+    }
 }
 
 void TKalmoraFindAppointmentDialogModuleForm::PaintRow(int ARow)

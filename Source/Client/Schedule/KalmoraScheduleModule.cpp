@@ -215,11 +215,12 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     lblWeek = caption(edtWeekCalendar, QStringLiteral("WEEK:"), "lblWeek");
     // Each selector is drawn at its full width where the window has room and
     // narrows to what its text needs where it has not, so a narrow window
-    // never draws the captions over them.
+    // never draws the captions over them. They share a narrow bar in
+    // proportion to their full widths.
     const auto selector = [bar](QWidget *AInput, int AWidth, int ANarrowest) {
         AInput->setMinimumWidth(ANarrowest);
         AInput->setMaximumWidth(AWidth);
-        bar->addWidget(AInput, 1);
+        bar->addWidget(AInput, AWidth);
     };
     bar->addWidget(lblLocation);
     selector(cbxLocations, 220, 140);
@@ -231,8 +232,10 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     selector(edtWeekCalendar, 170, 150);
     bar->addWidget(btnCurrentClientMode);
     bar->addWidget(lblIncident);
-    selector(cbxIncidents, 240, 150);
-    bar->addStretch(1);
+    // An incident reads as its description and date: room for both.
+    selector(cbxIncidents, 360, 150);
+    // What the selectors leave at their full widths.
+    bar->addStretch(0);
     layout->addWidget(gbxOptionBar);
 
     grdSchedules = new TKGrid(this);
@@ -1131,7 +1134,10 @@ bool TKalmoraScheduleModuleForm::ModuleOptions(int OptionID, QString &AOption, i
 void TKalmoraScheduleModuleForm::GetHotKeys(QString &AText)
 {
     TKalmoraEmbeddedModuleForm::GetHotKeys(AText);
+    // The book's own entries end the line; the public actions' entries for
+    // the same keys go, so no key is listed twice.
     auto entry = [&](const QString &AKey, const QString &ACaption) {
+        AText.remove(QRegularExpression(QStringLiteral("<b>%1</b> \\[[^\\]]*\\]  ?").arg(QRegularExpression::escape(AKey))));
         AText += QStringLiteral("  <b>") + AKey + QStringLiteral("</b> [") + ACaption + QLatin1Char(']');
     };
     entry(Action(QStringLiteral("actNewClient"))->shortcut().toString(QKeySequence::PortableText),

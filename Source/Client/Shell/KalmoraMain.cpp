@@ -15,6 +15,7 @@
 #include "Modules/OrbelFormContainer.h"
 #include "TitleBar/OrbelTitleBar.h"
 
+#include <QAbstractTextDocumentLayout>
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
@@ -23,6 +24,7 @@
 #include <QEventLoop>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLinearGradient>
@@ -35,9 +37,11 @@
 #include <QSplitter>
 #include <QStatusBar>
 #include <QTableWidget>
+#include <QTextDocument>
 #include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
+#include <QToolTip>
 #include <QVBoxLayout>
 
 namespace {
@@ -101,6 +105,71 @@ public:
 
 protected:
     QSplitterHandle *createHandle() override { return new TSideBarSplitterHandle(orientation(), this); }
+};
+
+// The hot-key line of the status bar. A line wider than the window shows the
+// entries that fit whole instead of one cut in the middle; the whole line is
+// its tool tip then.
+class THotKeyLine : public QLabel
+{
+public:
+    using QLabel::QLabel;
+
+protected:
+    void paintEvent(QPaintEvent *Event) override
+    {
+        const QString shown = Shown();
+        if (shown == text()) {
+            QLabel::paintEvent(Event);
+            return;
+        }
+        QTextDocument doc;
+        Prepare(doc, shown);
+        QPainter painter(this);
+        const QRect area = contentsRect();
+        painter.translate(area.left(), area.top() + (area.height() - doc.size().height()) / 2);
+        QAbstractTextDocumentLayout::PaintContext context;
+        context.palette = palette();
+        doc.documentLayout()->draw(&painter, context);
+    }
+    bool event(QEvent *Event) override
+    {
+        if (Event->type() == QEvent::ToolTip && Shown() != text()) {
+            QTextDocument doc;
+            doc.setHtml(text());
+            QToolTip::showText(static_cast<QHelpEvent *>(Event)->globalPos(), doc.toPlainText(), this);
+            return true;
+        }
+        return QLabel::event(Event);
+    }
+
+private:
+    void Prepare(QTextDocument &ADoc, const QString &AText) const
+    {
+        ADoc.setDefaultFont(font());
+        ADoc.setDocumentMargin(0);
+        ADoc.setHtml(AText);
+    }
+    // The whole line when it fits, else the entries ("<b>F9</b> [New client]") that do.
+    QString Shown() const
+    {
+        const int room = contentsRect().width();
+        QTextDocument doc;
+        Prepare(doc, text());
+        if (doc.idealWidth() <= room)
+            return text();
+        QString shown;
+        for (qsizetype from = text().indexOf(QLatin1String("<b>")); from >= 0;) {
+            const qsizetype next = text().indexOf(QLatin1String("<b>"), from + 1);
+            const QString longer = shown + text().mid(from, next < 0 ? -1 : next - from);
+            Prepare(doc, longer);
+            if (doc.idealWidth() > room)
+                break;
+            shown = longer;
+            from = next;
+        }
+        return shown;
+    }
 };
 
 } // namespace KalmoraMainLocal
@@ -462,10 +531,10 @@ void TKalmoraMainForm::CreateStatusBar()
     imgHotKeys->setPixmap(
         QPixmap::fromImage(KalmoraBuildImageList(TKalmoraImageList::KeyInformation, 16).value(0)));
     imgHotKeys->hide();
-    HotKeys = new QLabel(StatusBar);
+    HotKeys = new KalmoraMainLocal::THotKeyLine(StatusBar);
     HotKeys->setObjectName(QStringLiteral("HotKeys"));
     HotKeys->setTextFormat(Qt::RichText);
-    // A screen's hot-key line can be longer than the screen is wide: it is cut
+    // A screen's hot-key line can be longer than the screen is wide: it ends
     // at the window's edge rather than widening the window past the screen.
     HotKeys->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     StatusBar->addWidget(StatusPanel0);

@@ -83,6 +83,8 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     fields->addWidget(edtRoleName, 0, 1);
     fields->addWidget(lblViewTypes, 1, 0);
     fields->addWidget(cbxViewTypes, 1, 1);
+    // The fields take the width; the captions keep what their text needs.
+    fields->setColumnStretch(1, 1);
     left->addLayout(fields);
     auto *checks = new QVBoxLayout;
     checks->setContentsMargins(12, 4, 0, 4);

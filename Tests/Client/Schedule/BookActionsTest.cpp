@@ -139,6 +139,8 @@ TEST_F(BookActions, TheHotKeysEndWithTheBooksThreeEntries)
     const QString own = QStringLiteral("  <b>F9</b> [New Client]  <b>F4</b> [Appointment Detail]  <b>Enter</b> [Client details]");
     EXPECT_TRUE(text.endsWith(own)) << qPrintable(text);
     EXPECT_TRUE(text.startsWith(QStringLiteral("<b>"))) << "the public actions' keys come first";
+    for (const char *key : {"<b>F9</b>", "<b>F4</b>"})
+        EXPECT_EQ(text.count(QLatin1String(key)), 1) << key << " is listed once: " << qPrintable(text);
     EXPECT_EQ(Book->Action(QStringLiteral("actIncidentMeasure"))->Caption(), QStringLiteral("Incident Measure"));
 }
 

@@ -82,12 +82,14 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
         const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
-        EXPECT_EQ(g.Other->Width(), qMax(40, caption))
-            << "a column of no known kind keeps its width, widened only to show its caption whole";
-        if (c.Width == 900)
+        if (c.Width == 900) {
+            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "a cut column gets its room before the description";
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
-        else
+        } else {
+            EXPECT_EQ(g.Other->Width(), qMax(40, caption))
+                << "without room, a column of no known kind keeps its width, widened only to show its caption whole";
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
+        }
         EXPECT_GE(g.Description->Width(), 60);
     }
 }
@@ -129,7 +131,8 @@ TEST(ContentColumns, AKeyColumnShowsItsFooterWhole)
 }
 
 // A grid without rows still shows every caption whole: a narrow column is
-// widened and a column that fills the rest is never shared out below it.
+// widened, a column that fills the rest is never shared out below it, and the
+// header is as tall as a caption of two lines needs.
 TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
 {
     TKGrid grid;
@@ -143,6 +146,7 @@ TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
     TKTextColumn *rest = column("Charged To", 160);
     rest->SetOptions(rest->Options() + kcoAutoSize);
     column("Provider", 400);
+    TKTextColumn *twoLines = column("Modifier\nRequired", 64);
     grid.resize(300, 120);
     grid.show();
     for (int i = 0; i < 3; ++i)
@@ -150,6 +154,8 @@ TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
     const QFontMetrics fm(narrow->Header()->Font());
     EXPECT_GE(narrow->Width(), fm.horizontalAdvance(QStringLiteral("Responsible Party")));
     EXPECT_GE(rest->Width(), fm.horizontalAdvance(QStringLiteral("Charged To")));
+    EXPECT_GE(grid.HeaderSize(), 2 * QFontMetrics(twoLines->Header()->Font()).lineSpacing())
+        << "the header shows both lines of a caption";
 }
 
 // An autosized key column shares the width but never drops below its content.
@@ -167,6 +173,89 @@ TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
     EXPECT_GE(g.Code->Width(), content);
     // The columns its floor pushes past the right edge stay within reach.
     EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0);
+}
+
+// The account views' layout: a column that fills the rest (who a charge goes
+// to) keeps only what its content needs when a quantity or a description
+// would be cut, and a sorted column's caption stays clear of its arrow.
+TEST(ContentColumns, CutColumnsTakeTheRoomAFillingColumnDoesNotNeed)
+{
+    for (const TWidthCase &c : WidthCases) {
+        SCOPED_TRACE(c.Name);
+        TGrid g;
+        g.Grid.SetOptions(g.Grid.Options() + kgoFooter);
+        TKTextColumn *chargedTo = g.Grid.AddColumn<TKTextColumn>();
+        chargedTo->Header()->SetCaption(QStringLiteral("Charged To"));
+        chargedTo->SetWidth(160);
+        chargedTo->SetOptions(chargedTo->Options() + kcoAutoSize);
+        TKTextColumn *quantity = g.Grid.AddColumn<TKTextColumn>();
+        quantity->Header()->SetCaption(QStringLiteral("Quantity"));
+        quantity->SetWidth(40);
+        g.Grid.SetCells(chargedTo->Index(), 0, QStringLiteral("Riverbend Workers Fund"));
+        g.Grid.SetCells(quantity->Index(), 0, QStringLiteral("1 item(s), 1 unit(s), 30 min(s)"));
+        g.Description->SetWidth(40);
+        g.Description->Footer()->SetCaption(QStringLiteral("<  TOTALS  >"));
+        g.Date->SetSorted(true);
+        g.Show(c.Width);
+        EXPECT_GE(quantity->Width(), g.Text(quantity, 0)) << "a quantity is never cut";
+        EXPECT_GE(chargedTo->Width(), g.Text(chargedTo, 0));
+        const QFontMetrics header(g.Date->Header()->Font());
+        EXPECT_GE(g.Date->Width(), header.horizontalAdvance(QStringLiteral("Date")) + 20) << "room for the sort arrow";
+        if (c.Width == 900) {
+            EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
+            EXPECT_LT(chargedTo->Width(), 160 + 300) << "the description, not the filling column, takes the rest";
+        }
+    }
+}
+
+// A column laid out far wider than its content gives the surplus to a column
+// that cuts its text, even where the pane has no spare room of its own.
+TEST(ContentColumns, AWideColumnGivesItsSurplusToACutOne)
+{
+    TGrid g;
+    auto *tree = g.Grid.AddColumn<TKTreeColumn>();
+    tree->SetWidth(22);
+    tree->SetPosition(0);
+    g.Code->SetWidth(500);
+    g.Show(600);
+    EXPECT_EQ(tree->Width(), 22) << "a tree column draws buttons, not text: it gives nothing";
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
+    EXPECT_GE(g.Code->Width(), g.Text(g.Code, 0));
+    EXPECT_LT(g.Code->Width(), 500);
+}
+
+// Two columns that fill the rest (a name and a description) share it so the
+// description's text shows whole where the name does not need its share.
+TEST(ContentColumns, FillingColumnsShareTheRestByWhatTheirTextNeeds)
+{
+    TGrid g;
+    TKTextColumn *name = g.Grid.AddColumn<TKTextColumn>();
+    name->Header()->SetCaption(QStringLiteral("Client Name"));
+    name->SetWidth(400);
+    g.Grid.SetCells(name->Index(), 0, QStringLiteral("Ann Lee"));
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(name), static_cast<TKCustomColumn *>(g.Description)})
+        c->SetOptions(c->Options() + kcoAutoSize);
+    g.Description->SetWidth(40);
+    g.Grid.SetCells(g.Description->Index(), 0, QStringLiteral("Therapeutic exercise, thirty minutes"));
+    g.Show(900);
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_GE(name->Width(), g.Text(name, 0));
+    EXPECT_LE(g.Total(), g.Grid.InnerWidth() + 2) << "no column pushed out of the pane";
+}
+
+// An editable drop-down key column keeps its text clear of its arrow.
+TEST(ContentColumns, ADropDownKeyColumnLeavesRoomForItsArrow)
+{
+    TGrid g;
+    auto *fee = g.Grid.AddColumn<TKComboBoxColumn>();
+    fee->Header()->SetCaption(QStringLiteral("Fee Code"));
+    fee->SetWidth(40);
+    fee->SetOptions(fee->Options() + kcoCanEdit);
+    fee->SetItems({QStringLiteral("BRACE-RENT - Knee brace rental (monthly)=7")});
+    g.Grid.SetCells(fee->Index(), 0, QStringLiteral("7"));
+    g.Show();
+    EXPECT_GE(fee->Width(), g.Text(fee, 0) + g.Grid.RowHeight());
 }
 
 // A column edge the user drags is saved to the grid's layout file at once and
@@ -238,6 +327,7 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colCharged")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Quantity")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);
     EXPECT_EQ(KColumnContentByName(QString()), TKColumnContent::Other);
 }

@@ -53,11 +53,13 @@ TEST(MainWindowText, BirthDate)
 #include <QDomDocument>
 #include <QTest>
 #include <QHeaderView>
+#include <QHelpEvent>
 #include <QImage>
 #include <QMenu>
 #include <QMenuBar>
 #include <QScreen>
 #include <QSettings>
+#include <QToolTip>
 #include <QTableWidget>
 #include <QToolBar>
 #include <QToolButton>
@@ -195,6 +197,11 @@ TEST_F(MainWindow, HostFunctionsByName)
     QCoreApplication::processEvents();
     EXPECT_LE(W->minimumSizeHint().width(), 1024);
     EXPECT_LE(W->width(), 1024);
+    // It shows the entries that fit whole; the whole line is its tool tip.
+    QHelpEvent tip(QEvent::ToolTip, QPoint(2, 2), W->HotKeys->mapToGlobal(QPoint(2, 2)));
+    QApplication::sendEvent(W->HotKeys, &tip);
+    EXPECT_TRUE(QToolTip::text().contains(QStringLiteral("F12 [Activity by progress note]"))) << QToolTip::text().toStdString();
+    QToolTip::hideText();
     Host("ShowHotKeys");
     EXPECT_EQ(W->HotKeys->text(), "");
     EXPECT_FALSE(W->HotKeys->isHidden());

@@ -269,27 +269,25 @@ TSOAReply UploadClaimFile(TKalmoraServer &server, TCall &call)
     server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
     const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToStr(call.Arg(3))};
     return server.ActOnce(call, VarToStr(call.Arg(4)), values, [&] {
-        TKalmoraClaimUploadTarget house;
-        bool found = false;
+        QList<TRow> rows;
         server.Run([&](QSqlDatabase &db) {
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT H.SFTP_ADDRESS, H.SFTP_PORT, H.SFTP_USERNAME, H.SFTP_PASSWORD, "
-                                                 "H.SFTP_UPLOADFOLDER, K.KNOWN_HOSTS FROM CLEARING_HOUSE H LEFT JOIN "
-                                                 "CLEARING_HOUSE_HOST_KEYS K ON K.CLEARINGHOUSE_ID = H.ID WHERE H.ID = ? "
-                                                 "AND COALESCE(H.DELETED, 'N') <> 'Y'"),
-                                  {values[0]});
-            if (!q.next())
-                return;
-            found = true;
-            house.Host = VarToStr(q.value(0));
-            house.Port = VarToInt(q.value(1)) > 0 ? VarToInt(q.value(1)) : 22;
-            house.UserName = VarToStr(q.value(2));
-            house.Password = VarToStr(q.value(3));
-            house.Folder = VarToStr(q.value(4));
-            house.KnownHosts = VarToStr(q.value(5));
+            rows = Rows(db,
+                        QStringLiteral("SELECT H.SFTP_ADDRESS, H.SFTP_PORT, H.SFTP_USERNAME, H.SFTP_PASSWORD, "
+                                       "H.SFTP_UPLOADFOLDER, K.KNOWN_HOSTS FROM CLEARING_HOUSE H LEFT JOIN "
+                                       "CLEARING_HOUSE_HOST_KEYS K ON K.CLEARINGHOUSE_ID = H.ID WHERE H.ID = ? AND "
+                                       "COALESCE(H.DELETED, 'N') <> 'Y'"),
+                        {values[0]});
         });
-        if (!found)
+        if (rows.isEmpty())
             return TSOAReply::Error(QStringLiteral("The clearing house does not exist."));
+        const auto text = [&rows](const char *AField) { return VarToStr(rows.first().value(QLatin1String(AField))); };
+        TKalmoraClaimUploadTarget house;
+        house.Host = text("SFTP_ADDRESS");
+        house.Port = text("SFTP_PORT").toInt() > 0 ? text("SFTP_PORT").toInt() : 22;
+        house.UserName = text("SFTP_USERNAME");
+        house.Password = text("SFTP_PASSWORD");
+        house.Folder = text("SFTP_UPLOADFOLDER");
+        house.KnownHosts = text("KNOWN_HOSTS");
         const TKalmoraClaimUploadResult result =
             KalmoraUploadClaimFile(house, values[1].toString(), values[2].toString().toUtf8(), values[3].toString());
         if (result.KnownHosts != house.KnownHosts)

@@ -372,15 +372,9 @@ TEST_F(SecretsServerTest, TheServerUploadsAClaimFileWithALoginTheUserReadsMasked
 {
     TTestSshd sshd;
     sshd.Start();
-    const struct TStop
-    {
-        TTestSshd &Sshd;
-        ~TStop() { Sshd.Stop(); }
-    } stop{sshd};
     if (!sshd.Skip.isEmpty())
         GTEST_SKIP() << sshd.Skip.toStdString();
-    const QString inbox = sshd.Path(QStringLiteral("inbox"));
-    QDir().mkpath(inbox);
+    const QString inbox = sshd.Inbox();
     Server.Exec(QStringLiteral("INSERT INTO CLEARING_HOUSE (ID, DESCRIPTION, SFTP_ADDRESS, SFTP_PORT, SFTP_USERNAME, "
                                "SFTP_PASSWORD, SFTP_UPLOADFOLDER, DELETED) VALUES (63400, 'Loopback Claims', "
                                "'127.0.0.1', ?, ?, 'sftp-secret', ?, 'N')"),

@@ -11,7 +11,6 @@
 #include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -560,16 +559,10 @@ TEST(ClaimFile, UploadToTheClearingHousesServer)
 {
     TTestSshd sshd;
     sshd.Start();
-    const struct TStop
-    {
-        TTestSshd &Sshd;
-        ~TStop() { Sshd.Stop(); }
-    } stop{sshd};
     if (!sshd.Skip.isEmpty())
         GTEST_SKIP() << sshd.Skip.toStdString();
     QTemporaryDir local;
-    const QString inbox = sshd.Path(QStringLiteral("inbox"));
-    QDir().mkpath(inbox);
+    const QString inbox = sshd.Inbox();
     const QString known = sshd.Path(QStringLiteral("known_hosts"));
     const auto withKey = [&](TKalmoraSFTPClient &AClient) {
         AClient.KnownHostsFile = known;

@@ -159,15 +159,9 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
 {
     TTestSshd sshd;
     sshd.Start();
-    const struct TStop
-    {
-        TTestSshd &Sshd;
-        ~TStop() { Sshd.Stop(); }
-    } stop{sshd};
     if (!sshd.Skip.isEmpty())
         GTEST_SKIP() << sshd.Skip.toStdString();
-    const QString inbox = sshd.Path(QStringLiteral("inbox"));
-    QDir().mkpath(inbox);
+    const QString inbox = sshd.Inbox();
     // The demo house listens on this machine; here on the test's own server.
     Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ?, SFTP_USERNAME = ?, SFTP_UPLOADFOLDER = ? WHERE "
                                "DESCRIPTION = 'Summit Claims Relay'"),

@@ -7,6 +7,7 @@
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 
+#include "KalmoraClaimUpload.h"
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
@@ -256,6 +257,50 @@ TSOAReply ClearingHouse(TKalmoraServer &server, TCall &call)
     return Answer(QStringLiteral("I837PClearingHouse"), rows);
 }
 
+// "UploadClaimFile" (ClearingHouseID, FileName, Content, AcceptedKey,
+// RequestID): uploads a claim file the invoice screen composed to the
+// clearing house's SFTP folder with the clinic's account there, which never
+// leaves the server. Answers the outcome (TKalmoraClaimUploadResult); a host
+// key seen for the first time is trusted only when the call names its
+// fingerprint, and kept for the house, so a changed key is refused.
+TSOAReply UploadClaimFile(TKalmoraServer &server, TCall &call)
+{
+    // Claim files are sent when invoices are posted.
+    server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
+    const QVariantList values{VarToInt(call.Arg(0)), VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToStr(call.Arg(3))};
+    return server.ActOnce(call, VarToStr(call.Arg(4)), values, [&] {
+        QList<TRow> rows;
+        server.Run([&](QSqlDatabase &db) {
+            rows = Rows(db,
+                        QStringLiteral("SELECT H.SFTP_ADDRESS, H.SFTP_PORT, H.SFTP_USERNAME, H.SFTP_PASSWORD, "
+                                       "H.SFTP_UPLOADFOLDER, K.KNOWN_HOSTS FROM CLEARING_HOUSE H LEFT JOIN "
+                                       "CLEARING_HOUSE_HOST_KEYS K ON K.CLEARINGHOUSE_ID = H.ID WHERE H.ID = ? AND "
+                                       "COALESCE(H.DELETED, 'N') <> 'Y'"),
+                        {values[0]});
+        });
+        if (rows.isEmpty())
+            return TSOAReply::Error(QStringLiteral("The clearing house does not exist."));
+        const auto text = [&rows](const char *AField) { return VarToStr(rows.first().value(QLatin1String(AField))); };
+        TKalmoraClaimUploadTarget house;
+        house.Host = text("SFTP_ADDRESS");
+        house.Port = text("SFTP_PORT").toInt() > 0 ? text("SFTP_PORT").toInt() : 22;
+        house.UserName = text("SFTP_USERNAME");
+        house.Password = text("SFTP_PASSWORD");
+        house.Folder = text("SFTP_UPLOADFOLDER");
+        house.KnownHosts = text("KNOWN_HOSTS");
+        const TKalmoraClaimUploadResult result =
+            KalmoraUploadClaimFile(house, values[1].toString(), values[2].toString().toUtf8(), values[3].toString());
+        if (result.KnownHosts != house.KnownHosts)
+            server.Run([&](QSqlDatabase &db) {
+                SQLExec(db,
+                        QStringLiteral("INSERT OR REPLACE INTO CLEARING_HOUSE_HOST_KEYS (CLEARINGHOUSE_ID, KNOWN_HOSTS) "
+                                       "VALUES (?, ?)"),
+                        {values[0], result.KnownHosts});
+            });
+        return KalmoraServerAreaHelpers::Value(result.Encode());
+    });
+}
+
 } // namespace KalmoraServerInvoiceRowsArea
 
 void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server)
@@ -276,5 +321,6 @@ void KalmoraInvoiceOutputRegisterRows(TKalmoraServer &server)
                     {Invoice, "HCFAeBill", SubmissionRows},
                     {Invoice, "HCFAeBill2", SubmissionRows},
                     {Invoice, "I837PClearingHouse", ClearingHouse},
+                    {Invoice, "UploadClaimFile", UploadClaimFile},
                 });
 }

@@ -279,6 +279,10 @@ void CreateSchema(TKalmoraServer &server)
     server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS INVOICE_GROUP_ATTENDANCE (ID INTEGER PRIMARY KEY AUTOINCREMENT, "
                                "INVOICE_ID INTEGER, GROUP_ID INTEGER, MEMBER_ID INTEGER, MEMBER_NAME VARCHAR(128), "
                                "ATTENDANCE_DATE DATE)"));
+    // The SFTP host keys accepted for each clearing house (a known-hosts
+    // file's text), kept by "UploadClaimFile".
+    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS CLEARING_HOUSE_HOST_KEYS (CLEARINGHOUSE_ID INTEGER PRIMARY "
+                               "KEY, KNOWN_HOSTS TEXT)"));
     // Invoices are made by the client invoicing and the payor invoicing screens.
     server.SetTableModules(QStringLiteral("INVOICE"), {20020, 20021});
     server.SetTableModules(QStringLiteral("INVOICE_LINE"), {20020, 20021});

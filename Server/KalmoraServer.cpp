@@ -42,9 +42,9 @@ bool HiddenColumn(const QString &name)
 // the clear to a user who may carry out the operation: the right the server
 // asks for its writes (a table's, with the mask of 1 add, 2 edit), or the
 // access right of a screen at any office; neither: every signed-in user.
-// Mail, faxes, text messages and eligibility requests are no such
-// operation: the server sends them ("SendMail", "WiredMessaging",
-// "PostEligibility").
+// Mail, faxes, text messages, eligibility requests and claim files are no
+// such operation: the server sends them ("SendMail", "WiredMessaging",
+// "PostEligibility", "UploadClaimFile").
 struct TSecretOperation
 {
     const char *Key;   // "SERVICE.FUNC"
@@ -54,7 +54,6 @@ struct TSecretOperation
 };
 const TSecretOperation SecretOperations[] = {
     {"SERVICE_OPERATION.DETECTXCHARGE", "PAYMENT_HEADER", 1, {}},  // card payments: recording a payment
-    {"SERVICE_INVOICE.I837PCLEARINGHOUSE", "INVOICE", 2, {}},     // claim file upload: posting invoices
 };
 
 // Tables no generic function reads or writes.

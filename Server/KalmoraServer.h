@@ -237,7 +237,7 @@ public:
 
     // Whether the call may read secret columns in the clear (KalmoraSecretColumns):
     // the security right, or the right of the operation the function reads
-    // them for (the client's own card payments, claim uploads, faxes).
+    // them for (the client's own card payments).
     bool MaySeeSecrets(const TCall &ACall);
 
     // A call that acts outside the server (sends mail, a text message) acts

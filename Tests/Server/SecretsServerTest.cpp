@@ -9,14 +9,19 @@
 #include "Catalogue/KalmoraServices.h"
 #include "Catalogue/KalmoraTableRights.h"
 #include "Catalogue/SOAService.h"
+#include "KalmoraClaimUpload.h"
 #include "KalmoraOutsideCall.h"
+#include "KalmoraSFTP.h"
 #include "KalmoraServerMail.h"
 #include "SOADataStream.h"
 #include "SOAPool.h"
 #include "TestHttpsServer.h"
 #include "TestSmtpServer.h"
+#include "TestSshd.h"
 #include "TransportResources.h"
 
+#include <QDir>
+#include <QFile>
 #include <QHash>
 #include <QRegularExpression>
 #include <QSslConfiguration>
@@ -356,6 +361,81 @@ TEST_F(SecretsServerTest, TheServerPostsAnEligibilityRequestWithAPasswordTheUser
     const QUrlQuery fields(QString::fromLatin1(house.LastBody));
     EXPECT_EQ(fields.queryItemValue(QStringLiteral("Password"), QUrl::FullyDecoded), QStringLiteral("a&b=secret"));
     EXPECT_EQ(fields.queryItemValue(QStringLiteral("Data"), QUrl::FullyDecoded), QStringLiteral("ISA*00*~"));
+}
+
+// Claim files: the clearing house's SFTP password reads masked for a user who
+// posts invoices, and the server uploads her file as the house's stored
+// login. A host key seen first is put to her, kept for the house once she
+// accepts it, and refused when it changes; a resend uploads nothing again;
+// without the right to edit invoices nothing is uploaded.
+TEST_F(SecretsServerTest, TheServerUploadsAClaimFileWithALoginTheUserReadsMasked)
+{
+    TTestSshd sshd;
+    sshd.Start();
+    if (!sshd.Skip.isEmpty())
+        GTEST_SKIP() << sshd.Skip.toStdString();
+    const QString inbox = sshd.Inbox();
+    Server.Exec(QStringLiteral("INSERT INTO CLEARING_HOUSE (ID, DESCRIPTION, SFTP_ADDRESS, SFTP_PORT, SFTP_USERNAME, "
+                               "SFTP_PASSWORD, SFTP_UPLOADFOLDER, DELETED) VALUES (63400, 'Loopback Claims', "
+                               "'127.0.0.1', ?, ?, 'sftp-secret', ?, 'N')"),
+                {sshd.Port, sshd.UserName, inbox});
+    Server.Exec(QStringLiteral("INSERT INTO PAYOR (ID, CLEARINGHOUSE_ID) VALUES (63401, 63400)"));
+    Server.Exec(QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, PARTY_ID, INVOICESTYLE_ID, DELETED) VALUES "
+                               "(63402, 63403, 63401, 17, 'N')"));
+    // The test's sshd takes only its user key; the server offers it first.
+    const TSeamOverride key(KalmoraClaimFileSeams::SFTPClientSetup,
+                            std::function<void(TKalmoraSFTPClient &)>([&sshd](TKalmoraSFTPClient &AClient) {
+                                AClient.PrivateKeyFile = sshd.Path(QStringLiteral("user_key"));
+                            }));
+    auto clerk = SignedIn(QStringLiteral("clerk"), QStringLiteral("clerkpw"));
+    const auto upload = [&](const QString &AName, const QString &AAccepted, const QString &ARequestID) {
+        QVariant answer;
+        KalmoraWaitOffThread([&] {
+            answer = clerk->CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("UploadClaimFile"),
+                                     {63400, AName, QStringLiteral("ISA*00*~"), AAccepted, ARequestID});
+        });
+        return TKalmoraClaimUploadResult::Decode(answer.toString());
+    };
+    const auto arrived = [&inbox](const char *AName) {
+        return TestSshd::ReadAll(inbox + QLatin1Char('/') + QLatin1String(AName));
+    };
+    EXPECT_THROW(upload(QStringLiteral("a.TXT"), QString(), QStringLiteral("up-1")), ESOAError);
+    EXPECT_TRUE(QDir(inbox).isEmpty());
+
+    Server.SetPrivilege(Clerk, Office, Server.TableModules(QStringLiteral("INVOICE")).value(0), 0x8000 | 2);
+    std::unique_ptr<TDataSet> house(clerk->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837PClearingHouse"),
+                                                     {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                     {0, 63403}));
+    ASSERT_TRUE(house && house->Active() && house->RecordCount() == 1);
+    EXPECT_EQ(house->FieldByName(QStringLiteral("SFTP_PASSWORD"))->AsString(), KalmoraSecretMask());
+    EXPECT_EQ(house->FieldByName(QStringLiteral("SFTP_USERNAME"))->AsString(), sshd.UserName);
+
+    const TKalmoraClaimUploadResult asked = upload(QStringLiteral("a.TXT"), QString(), QStringLiteral("up-2"));
+    EXPECT_TRUE(asked.UnknownKey.startsWith(QLatin1String("SHA256:"))) << asked.UnknownKey.toStdString();
+    EXPECT_EQ(asked.Code, -8001);
+    EXPECT_TRUE(QDir(inbox).isEmpty());
+    const TKalmoraClaimUploadResult sent = upload(QStringLiteral("a.TXT"), asked.UnknownKey, QStringLiteral("up-3"));
+    EXPECT_EQ(sent.Code, 0) << sent.Reason.toStdString();
+    EXPECT_EQ(arrived("a.TXT"), QByteArray("ISA*00*~"));
+    // Its reply lost, the request comes again: answered as before, not sent again.
+    QFile::remove(inbox + QStringLiteral("/a.TXT"));
+    EXPECT_EQ(upload(QStringLiteral("a.TXT"), asked.UnknownKey, QStringLiteral("up-3")).Code, 0);
+    EXPECT_TRUE(QDir(inbox).isEmpty());
+    // The accepted key is the house's now: no question.
+    const TKalmoraClaimUploadResult known = upload(QStringLiteral("b.TXT"), QString(), QStringLiteral("up-4"));
+    EXPECT_EQ(known.Code, 0) << known.Reason.toStdString();
+    EXPECT_TRUE(known.UnknownKey.isEmpty());
+    EXPECT_EQ(arrived("b.TXT"), QByteArray("ISA*00*~"));
+
+    // The house's key changes: refused, and not put to the user as a new one.
+    const QByteArray other = TestSshd::ReadAll(sshd.Path(QStringLiteral("other_host_key.pub"))).split(' ').mid(0, 2).join(' ');
+    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE_HOST_KEYS SET KNOWN_HOSTS = ? WHERE CLEARINGHOUSE_ID = 63400"),
+                {QStringLiteral("[127.0.0.1]:%1 %2\n").arg(sshd.Port).arg(QString::fromLatin1(other))});
+    const TKalmoraClaimUploadResult changed = upload(QStringLiteral("c.TXT"), QString(), QStringLiteral("up-5"));
+    EXPECT_EQ(changed.Code, -8001);
+    EXPECT_TRUE(changed.Reason.contains(QLatin1String("has changed"))) << changed.Reason.toStdString();
+    EXPECT_TRUE(changed.UnknownKey.isEmpty());
+    EXPECT_TRUE(arrived("c.TXT").isEmpty());
 }
 
 // The outside services' settings text: its keys and passwords read as the

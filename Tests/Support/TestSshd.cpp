@@ -76,6 +76,13 @@ void TTestSshd::Start()
     Skip = QStringLiteral("sshd did not start: ") + QString::fromLocal8Bit(Process.readAll());
 }
 
+QString TTestSshd::Inbox() const
+{
+    const QString folder = Path(QStringLiteral("inbox"));
+    QDir().mkpath(folder);
+    return folder;
+}
+
 void TTestSshd::Stop()
 {
     if (Process.state() != QProcess::NotRunning) {

@@ -15,7 +15,10 @@ public:
     int Port = 0;
     QString UserName, Skip;
 
+    ~TTestSshd() { Stop(); }
     QString Path(const QString &name) const { return Dir.filePath(name); }
+    // The folder files are uploaded into ("inbox"), made when first asked for.
+    QString Inbox() const;
     void Start();
     void Stop();
 };

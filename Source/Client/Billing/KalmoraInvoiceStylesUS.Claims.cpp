@@ -6,9 +6,11 @@
 #include "FieldFormat.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
-#include "KalmoraSFTP.h"
+#include "KalmoraGlobals.Errors.h"
+#include "KalmoraOutsideCall.h"
 #include "KalmoraUtils.h"
 #include "StringList.h"
+#include "Variants.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -892,7 +894,6 @@ void TKalmora837P5010InvoiceStyle::BeforeClaimRows()
     FClearingHouseSetting.SFTP_Address = text("SFTP_ADDRESS");
     FClearingHouseSetting.SFTP_Port = house->FieldByName(QStringLiteral("SFTP_PORT"))->AsInteger();
     FClearingHouseSetting.SFTP_UserName = text("SFTP_USERNAME");
-    FClearingHouseSetting.SFTP_Password = text("SFTP_PASSWORD");
     FClearingHouseSetting.SFTP_UploadFolder = text("SFTP_UPLOADFOLDER");
     FClearingHouseSetting.SFTP_FileExt = text("SFTP_FILEEXT");
     FClearingHouseSetting.SFTP_DownloadFolder = text("SFTP_DOWNLOADFOLDER");
@@ -916,42 +917,46 @@ void TKalmora837P5010InvoiceStyle::UploadToClearingHouse(const QString &APath, i
 {
     ACode = 0;
     AMessage.clear();
-    TKalmoraSFTPClient client;
-    client.Host = FClearingHouseSetting.SFTP_Address;
-    client.Port = FClearingHouseSetting.SFTP_Port;
-    client.UserName = FClearingHouseSetting.SFTP_UserName;
-    client.Password = FClearingHouseSetting.SFTP_Password;
-    Seams::Call(KalmoraClaimFileSeams::SFTPClientSetup, [](TKalmoraSFTPClient &) {}, client);
-    // A host seen for the first time is trusted only when the user says so.
-    client.OnUnknownHostKey = [](TKalmoraSFTPClient *, const QString &AHost, int APort, const QString &AFingerprint) {
-        return KalmoraCustomResources->ShowConfirmation(
-            QStringLiteral("Unknown SFTP Host"),
-            QStringLiteral("The host \"%1\" (port %2) is not known yet. Its key fingerprint is:\r\n%3\r\n\r\n"
-                           "Do you trust this host and want to send the file?")
-                .arg(AHost)
-                .arg(APort)
-                .arg(AFingerprint),
-            QStringLiteral("Unknown SFTP Host"));
+    const QString texts[] = {QStringLiteral("Failed to connect to SFTP host \"%1\": %2"),
+                             QStringLiteral("Failed to switch folder to \"%1\": %2"),
+                             QStringLiteral("Failed to upload file \"%1\": %2")};
+    const QString subjects[] = {FClearingHouseSetting.SFTP_Address, FClearingHouseSetting.SFTP_UploadFolder, APath};
+    const auto fail = [&](int ACodeOf, const QString &AReason) {
+        ACode = ACodeOf;
+        const int step = qBound(0, -8001 - ACodeOf, 2);
+        AMessage = texts[step].arg(subjects[step], AReason);
     };
-    const struct
-    {
-        int Code;
-        QString Text, Subject;
-        std::function<void()> Step;
-    } steps[] = {
-        {-8001, QStringLiteral("Failed to connect to SFTP host \"%1\": %2"), client.Host, [&client] { client.Connect(); }},
-        {-8002, QStringLiteral("Failed to switch folder to \"%1\": %2"), FClearingHouseSetting.SFTP_UploadFolder,
-         [&] { client.ChangeFolder(FClearingHouseSetting.SFTP_UploadFolder); }},
-        {-8003, QStringLiteral("Failed to upload file \"%1\": %2"), APath, [&] { client.UploadFile(APath); }},
-    };
-    for (const auto &step : steps) {
+    QFile file(APath);
+    if (!file.open(QIODevice::ReadOnly))
+        return fail(-8003, file.errorString());
+    const QString content = QString::fromUtf8(file.readAll());
+    // The server uploads with the clearing house's account, which stays there.
+    QString accepted;
+    for (;;) {
+        TKalmoraClaimUploadResult result;
         try {
-            step.Step();
-        } catch (const ESFTPError &E) {
-            ACode = step.Code;
-            AMessage = step.Text.arg(step.Subject, E.Message());
-            return;
+            result = TKalmoraClaimUploadResult::Decode(VarToStr(KalmoraCallActingOnce(
+                *KalmoraCustomResources, QStringLiteral("SERVICE_INVOICE"), QStringLiteral("UploadClaimFile"),
+                {FClearingHouseSetting.ID, QFileInfo(APath).fileName(), content, accepted})));
+        } catch (const std::exception &E) {
+            return fail(-8001, ExceptionMessage(E));
         }
+        // A host seen for the first time is trusted only when the user says so.
+        if (!result.UnknownKey.isEmpty() && accepted.isEmpty() &&
+            KalmoraCustomResources->ShowConfirmation(
+                QStringLiteral("Unknown SFTP Host"),
+                QStringLiteral("The host \"%1\" (port %2) is not known yet. Its key fingerprint is:\r\n%3\r\n\r\n"
+                               "Do you trust this host and want to send the file?")
+                    .arg(FClearingHouseSetting.SFTP_Address)
+                    .arg(FClearingHouseSetting.SFTP_Port > 0 ? FClearingHouseSetting.SFTP_Port : 22)
+                    .arg(result.UnknownKey),
+                QStringLiteral("Unknown SFTP Host"))) {
+            accepted = result.UnknownKey;
+            continue;
+        }
+        if (result.Code != 0)
+            fail(result.Code, result.Reason);
+        return;
     }
 }
 

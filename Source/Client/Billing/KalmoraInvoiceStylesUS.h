@@ -4,6 +4,7 @@
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "Currency.h"
+#include "KalmoraClaimUpload.h"
 #include "KalmoraX12.h"
 #include "Seams.h"
 
@@ -11,7 +12,6 @@
 #include <QDateTime>
 
 class TDataSet;
-class TKalmoraSFTPClient;
 
 // The time range of a service line for the claim forms: empty for "N" or a
 // missing time, "0930-1015" for "M" (24-hour), else "0930AM-1015AM".
@@ -149,9 +149,7 @@ constexpr TSeam<QDateTime()> Clock{"Billing.ClaimFile.Clock"};
 // The save dialog: answers the chosen path, empty when the user cancelled.
 constexpr TSeam<QString(const QString &ATitle, const QString &AFolder, const QString &AFilter)> SaveFileName{
     "Billing.ClaimFile.SaveFileName"};
-// Settings of the upload's client beyond the clearing house's account (the
-// known-hosts file, a key); a test's own server is reached through it.
-constexpr TSeam<void(TKalmoraSFTPClient &AClient)> SFTPClientSetup{"Billing.ClaimFile.SFTPClientSetup"};
+// The upload's client settings: SFTPClientSetup (KalmoraClaimUpload.h).
 } // namespace KalmoraClaimFileSeams
 
 // The clearing house a batch is sent to; ID 0 or less: save only.
@@ -160,7 +158,7 @@ struct TClearingHouseSetting
     int ID = 0;
     QString Name, SFTP_Address;
     int SFTP_Port = 0;
-    QString SFTP_UserName, SFTP_Password, SFTP_UploadFolder, SFTP_FileExt, SFTP_DownloadFolder;
+    QString SFTP_UserName, SFTP_UploadFolder, SFTP_FileExt, SFTP_DownloadFolder;
 };
 
 class TKalmora837PInvoiceStyle : public TKalmoraInvoiceStyle

@@ -4,13 +4,13 @@
 #include "../Shell/ScreenBases/FakeScreenResources.h"
 
 #include "Billing/KalmoraInvoiceStylesUS.h"
+#include "KalmoraClaimUpload.h"
 #include "KalmoraUtils.h"
 #include "KalmoraSFTP.h"
 #include "StringList.h"
 #include "TestSshd.h"
 #include "X12ThirdPartyReader.h"
 
-#include <QDir>
 #include <QFile>
 #include <QTcpServer>
 #include <QTemporaryDir>
@@ -189,9 +189,39 @@ struct TBatch
     bool DialogShown = false;
 };
 
+// Uploads as the server does, with the batch's clearing house as its row
+// holds it; the password is the server's, never the screen's.
+class TUploadingResources : public TFakeScreenResources
+{
+public:
+    TRow House;
+    using TFakeScreenResources::CallFunc;
+    QVariant CallFunc(const QString &S, const QString &AFunc, const QVariantList &Args) override
+    {
+        if (AFunc != QLatin1String("UploadClaimFile"))
+            return TFakeScreenResources::CallFunc(S, AFunc, Args);
+        const auto field = [this](const char *AName) {
+            for (const auto &f : House)
+                if (f.first == QLatin1String(AName))
+                    return f.second;
+            return QVariant();
+        };
+        TKalmoraClaimUploadTarget target;
+        target.Host = field("SFTP_ADDRESS").toString();
+        target.Port = field("SFTP_PORT").toInt();
+        target.UserName = field("SFTP_USERNAME").toString();
+        target.Password = QStringLiteral("not the password");
+        target.Folder = field("SFTP_UPLOADFOLDER").toString();
+        return KalmoraUploadClaimFile(target, Args.value(1).toString(), Args.value(2).toString().toUtf8(),
+                                      Args.value(3).toString())
+            .Encode();
+    }
+};
+
 void RunBatch(TBatch &ABatch, TRun &AOut, const std::function<void(TKalmoraSFTPClient &)> &ASetup = {})
 {
-    TFakeScreenResources resources;
+    TUploadingResources resources;
+    resources.House = ABatch.ClearingHouse;
     resources.SignInWith({});
     resources.ConfirmAnswer = true;
     resources.Answer(QStringLiteral("Invoice837IPSettings"), QVariant(),
@@ -231,7 +261,7 @@ TRow House(int APort, const char *AExtension, const QString &AUser = QStringLite
 {
     return {{"CLEARINGHOUSE_ID", 4},        {"CLEARINGHOUSE_DESCRIPTION", "Loopback Claims"},
             {"SFTP_ADDRESS", "127.0.0.1"}, {"SFTP_PORT", APort},
-            {"SFTP_USERNAME", AUser},      {"SFTP_PASSWORD", "not the password"},
+            {"SFTP_USERNAME", AUser},      {"SFTP_PASSWORD", "******"},
             {"SFTP_UPLOADFOLDER", AFolder}, {"SFTP_FILEEXT", AExtension}};
 }
 
@@ -529,16 +559,10 @@ TEST(ClaimFile, UploadToTheClearingHousesServer)
 {
     TTestSshd sshd;
     sshd.Start();
-    const struct TStop
-    {
-        TTestSshd &Sshd;
-        ~TStop() { Sshd.Stop(); }
-    } stop{sshd};
     if (!sshd.Skip.isEmpty())
         GTEST_SKIP() << sshd.Skip.toStdString();
     QTemporaryDir local;
-    const QString inbox = sshd.Path(QStringLiteral("inbox"));
-    QDir().mkpath(inbox);
+    const QString inbox = sshd.Inbox();
     const QString known = sshd.Path(QStringLiteral("known_hosts"));
     const auto withKey = [&](TKalmoraSFTPClient &AClient) {
         AClient.KnownHostsFile = known;

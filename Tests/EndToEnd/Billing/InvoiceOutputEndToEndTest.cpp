@@ -3,6 +3,7 @@
 // Post & Print posts them under positive numbers and prints the client's
 // name; leaving a produced run without posting leaves no invoice behind.
 #include "Billing/KalmoraInvoiceStylesUS.h"
+#include "Catalogue/KalmoraSecretColumns.h"
 #include "ClientEndToEnd.h"
 #include "KalmoraInvoiceStyleReport.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -24,6 +25,13 @@
 #include <gtest/gtest.h>
 
 namespace InvoiceOutputEndToEndTestLocal {
+
+// What sending the demo claims wrote, showed and asked.
+struct TClaimsSent
+{
+    QStringList Files, Shown;
+    int Asked = 0;
+};
 
 class InvoiceOutputEndToEnd : public TClientEndToEnd
 {
@@ -82,6 +90,47 @@ protected:
         return qobject_cast<TKalmoraInvoiceStyleReportDialog *>(module->Form());
     }
 
+    // Posts the demo 5010 payor's claims (client 105, incident 360) as the
+    // signed-in user, the test's sshd standing in for the demo clearing
+    // house: the server signs in with the sshd's user key and keeps the host
+    // key in AKnownHosts, or in its own table when empty. The sshd's fresh
+    // host key is trusted when asked; each payor's style writes its own file.
+    void SendDemoClaims(TTestSshd &ASshd, const QString &AKnownHosts, TClaimsSent &AOut)
+    {
+        Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ?, SFTP_USERNAME = ?, SFTP_UPLOADFOLDER = ? "
+                                   "WHERE DESCRIPTION = 'Summit Claims Relay'"),
+                    {ASshd.Port, ASshd.UserName, ASshd.Inbox()});
+        const TSeamOverride sftp(KalmoraClaimFileSeams::SFTPClientSetup,
+                                 std::function<void(TKalmoraSFTPClient &)>([&](TKalmoraSFTPClient &AClient) {
+                                     if (!AKnownHosts.isEmpty())
+                                         AClient.KnownHostsFile = AKnownHosts;
+                                     AClient.PrivateKeyFile = ASshd.Path(QStringLiteral("user_key"));
+                                 }));
+        Res->TaskDialogRunner = [this, &AOut](TKTaskDialog &d) {
+            if (d.Content().contains(QLatin1String("is not known yet"))) {
+                ++AOut.Asked;
+                return int(mrYes);
+            }
+            Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
+            return int(mrCancel);
+        };
+        const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
+                                   std::function<QString(const QString &, const QString &, const QString &)>(
+                                       [&AOut, this](const QString &, const QString &, const QString &) {
+                                           AOut.Files << Folder.filePath(
+                                               QStringLiteral("claims%1.TXT").arg(AOut.Files.size() + 1));
+                                           return AOut.Files.last();
+                                       }));
+        TKalmoraInvoiceStyleReportDialog *form = Produce(105, 360);
+        ASSERT_TRUE(form);
+        EXPECT_EQ(form->BatchCount(), 2);
+        EXPECT_EQ(form->actPrint->text(), QStringLiteral("Prepare File"));
+        ASSERT_TRUE(form->Run(1));
+        ASSERT_EQ(AOut.Files.size(), 2);
+        AOut.Shown = Res->Shown;
+        Res->Shown.clear();
+    }
+
     int Invoices(int AIncident, const char *ACondition)
     {
         return Server
@@ -94,6 +143,7 @@ protected:
 } // namespace InvoiceOutputEndToEndTestLocal
 
 using InvoiceOutputEndToEndTestLocal::InvoiceOutputEndToEnd;
+using InvoiceOutputEndToEndTestLocal::TClaimsSent;
 
 TEST_F(InvoiceOutputEndToEnd, ProducedInvoicesArePreviewedThenPostedAndPrinted)
 {
@@ -159,51 +209,14 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
 {
     TTestSshd sshd;
     sshd.Start();
-    const struct TStop
-    {
-        TTestSshd &Sshd;
-        ~TStop() { Sshd.Stop(); }
-    } stop{sshd};
     if (!sshd.Skip.isEmpty())
         GTEST_SKIP() << sshd.Skip.toStdString();
-    const QString inbox = sshd.Path(QStringLiteral("inbox"));
-    QDir().mkpath(inbox);
-    // The demo house listens on this machine; here on the test's own server.
-    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PORT = ?, SFTP_USERNAME = ?, SFTP_UPLOADFOLDER = ? WHERE "
-                               "DESCRIPTION = 'Summit Claims Relay'"),
-                {sshd.Port, sshd.UserName, inbox});
-    const TSeamOverride sftp(KalmoraClaimFileSeams::SFTPClientSetup, std::function<void(TKalmoraSFTPClient &)>(
-                                                                         [&sshd](TKalmoraSFTPClient &AClient) {
-                                                                             AClient.KnownHostsFile = sshd.Path(QStringLiteral("known_hosts"));
-                                                                             AClient.PrivateKeyFile = sshd.Path(QStringLiteral("user_key"));
-                                                                         }));
-    // The sshd's fresh host key is trusted when asked.
-    int asked = 0;
-    Res->TaskDialogRunner = [this, &asked](TKTaskDialog &d) {
-        if (d.Content().contains(QLatin1String("is not known yet"))) {
-            ++asked;
-            return int(mrYes);
-        }
-        Res->Shown << d.Instruction() + QLatin1Char('|') + d.Content();
-        return int(mrCancel);
-    };
-    // Each payor's style writes its own file.
-    QStringList files;
-    const TSeamOverride saveAs(KalmoraClaimFileSeams::SaveFileName,
-                               std::function<QString(const QString &, const QString &, const QString &)>(
-                                   [&files, this](const QString &, const QString &, const QString &) {
-                                       files << Folder.filePath(QStringLiteral("claims%1.TXT").arg(files.size() + 1));
-                                       return files.last();
-                                   }));
-    TKalmoraInvoiceStyleReportDialog *form = Produce(105, 360);
-    ASSERT_TRUE(form);
-    EXPECT_EQ(form->BatchCount(), 2);
-    EXPECT_EQ(form->actPrint->text(), QStringLiteral("Prepare File"));
-    ASSERT_TRUE(form->Run(1));
-    ASSERT_EQ(files.size(), 2);
-    const QStringList shown = Res->Shown;
-    Res->Shown.clear();
-    EXPECT_EQ(asked, 1);
+    const QString inbox = sshd.Inbox();
+    TClaimsSent sent;
+    ASSERT_NO_FATAL_FAILURE(SendDemoClaims(sshd, sshd.Path(QStringLiteral("known_hosts")), sent));
+    const QStringList &files = sent.Files;
+    const QStringList &shown = sent.Shown;
+    EXPECT_EQ(sent.Asked, 1);
     QByteArray bytes, older;
     QString sentName;
     for (const QString &f : files) {
@@ -257,6 +270,48 @@ TEST_F(InvoiceOutputEndToEnd, TheDemo5010PayorsClaimIsMadeFromItsRecordsAndSent)
     ASSERT_FALSE(older4010.Groups.empty());
     ASSERT_FALSE(older4010.Groups.front().Sets.empty());
     EXPECT_EQ(billingOffice(older4010), QStringLiteral("XX*1669420386|EI*987654321"));
+}
+
+// A biller without the security right reads the demo house's SFTP password
+// masked, and her claim still arrives: the server signs in as the house's
+// stored login and keeps the host key she accepted for the house.
+TEST_F(InvoiceOutputEndToEnd, ABillerWhoReadsTheSftpPasswordMaskedStillSendsTheClaim)
+{
+    TTestSshd sshd;
+    sshd.Start();
+    if (!sshd.Skip.isEmpty())
+        GTEST_SKIP() << sshd.Skip.toStdString();
+    Server.Exec(QStringLiteral("UPDATE CLEARING_HOUSE SET SFTP_PASSWORD = 'sftp-secret'"));
+    const int biller = Server.AddUser(QStringLiteral("biller"), QStringLiteral("B1ller#2026"), QStringLiteral("Bea Biller"), 1);
+    // The client record, where invoices are produced, and the invoices.
+    for (const int module : {10011, 20020, 20021})
+        Server.SetPrivilege(biller, 1, module, 0x8000 | 1 | 2 | 4);
+    Res->SignOut();
+    ASSERT_GT(Res->SignIn(QStringLiteral("biller"), QStringLiteral("B1ller#2026"), 1), 0);
+    TClaimsSent sent;
+    ASSERT_NO_FATAL_FAILURE(SendDemoClaims(sshd, QString(), sent));
+    EXPECT_EQ(sent.Asked, 1);
+    EXPECT_EQ(sent.Shown.filter(QStringLiteral("EDI837P5010A1 invoice has been prepared and sent successfully!|")).size(), 1)
+        << sent.Shown.join('\n').toStdString();
+    for (const QString &f : sent.Files) {
+        const QByteArray written = TestSshd::ReadAll(f);
+        const QByteArray arrived = TestSshd::ReadAll(sshd.Inbox() + QLatin1Char('/') + QFileInfo(f).fileName());
+        EXPECT_EQ(arrived, written.contains("*00501*") ? written : QByteArray()) << f.toStdString();
+    }
+    const QVariant house =
+        Server.Scalar(QStringLiteral("SELECT ID FROM CLEARING_HOUSE WHERE DESCRIPTION = 'Summit Claims Relay'"));
+    EXPECT_TRUE(Server.Scalar(QStringLiteral("SELECT KNOWN_HOSTS FROM CLEARING_HOUSE_HOST_KEYS WHERE CLEARINGHOUSE_ID = ?"),
+                              {house})
+                    .toString()
+                    .contains(QStringLiteral("[127.0.0.1]:%1 ").arg(sshd.Port)));
+    const QVariant batch = Server.Scalar(
+        QStringLiteral("SELECT MAX(BATCH_ID) FROM INVOICE WHERE INCIDENT_ID = 360 AND INVOICESTYLE_ID = 17"));
+    std::unique_ptr<TDataSet> read(Res->OpenQuery(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("I837PClearingHouse"),
+                                                  {QStringLiteral("InvoiceQueueID"), QStringLiteral("BatchID")},
+                                                  {0, batch}));
+    ASSERT_TRUE(read && read->Active() && read->RecordCount() == 1);
+    EXPECT_EQ(read->FieldByName(QStringLiteral("SFTP_PASSWORD"))->AsString(), KalmoraSecretMask());
+    EXPECT_EQ(read->FieldByName(QStringLiteral("SFTP_USERNAME"))->AsString(), sshd.UserName);
 }
 
 TEST_F(InvoiceOutputEndToEnd, LeavingAProducedRunUnpostedLeavesNoInvoice)

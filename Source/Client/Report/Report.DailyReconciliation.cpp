@@ -74,9 +74,7 @@ std::pair<int, QString> TKalmoraCustomDailyReconciliationReport::BatchProvider(i
 
 void TKalmoraCustomDailyReconciliationReport::AddHeaderParams(const QString &AProvider)
 {
-    KalmoraSummaryQueries::AddHeaderParams(*this, {HeaderDate(StartDate), HeaderDate(EndDate), IncludeRoomEquip,
-                                                   UsePredictiveValues, DivisionID, DivisionName, LocationID,
-                                                   LocationName, ZoneID, ZoneName});
+    KalmoraSummaryQueries::AddHeaderParams(*this, *this);
     AddParam(QStringLiteral("ProviderDesc"), rptString, AProvider);
 }
 

@@ -6,35 +6,21 @@
 #pragma once
 
 #include "KalmoraCustomReport.h"
+#include "Report.SummaryQueries.h"
 #include "StringList.h"
 
-#include <QDate>
 
-class TKalmoraCustomDailyReconciliationReport : public TKalmoraCustomReport
+class TKalmoraCustomDailyReconciliationReport : public TKalmoraCustomReport, public KalmoraSummaryQueries::TSummaryOptions
 {
 public:
     explicit TKalmoraCustomDailyReconciliationReport(QObject *AOwner = nullptr);
 
-    QDate StartDate;
-    QDate EndDate;
-    int DateType = 0; // referrals by: 1 referral date, 2 contact date, 3 assessment date
-    bool IncludeRoomEquip = false;
-    bool IncludeProducts = false;
     bool NoMissingVisitCounts = false;
-    bool UsePredictiveValues = false;
-    bool RebookNotCancel = false;
     bool EnableTmeChecking = false;
     bool ShowNotMatched = false;
-    bool UseActualFeeCode = false;
     bool ProviderIndividually = false;
     int ProviderID = 0; // -1 all
     QString ProviderName;
-    int DivisionID = 0;
-    QString DivisionName;
-    int LocationID = 0;
-    QString LocationName;
-    int ZoneID = 0;
-    QString ZoneName;
 
     // The provider lines of a per-provider run ("name=ID"), refilled by BeforePrepare.
     const TStringList &ProviderList() const { return FProviderList; }

@@ -55,9 +55,7 @@ bool TKalmoraCustomOperationsSummaryReport::WriteOptions(QDomElement &Node)
 
 void TKalmoraCustomOperationsSummaryReport::AddHeaderParams()
 {
-    KalmoraSummaryQueries::AddHeaderParams(*this, {HeaderDate(StartDate), HeaderDate(EndDate), IncludeRoomEquip,
-                                                   UsePredictiveValues, DivisionID, DivisionName, LocationID,
-                                                   LocationName, ZoneID, ZoneName});
+    KalmoraSummaryQueries::AddHeaderParams(*this, *this);
     AddParam(QStringLiteral("RebookNotCancel"), rptBoolean, RebookNotCancel);
 }
 

@@ -5,29 +5,15 @@
 #pragma once
 
 #include "KalmoraCustomReport.h"
+#include "Report.SummaryQueries.h"
 
-#include <QDate>
 
-class TKalmoraCustomOperationsSummaryReport : public TKalmoraCustomReport
+class TKalmoraCustomOperationsSummaryReport : public TKalmoraCustomReport, public KalmoraSummaryQueries::TSummaryOptions
 {
 public:
     explicit TKalmoraCustomOperationsSummaryReport(QObject *AOwner = nullptr);
 
-    QDate StartDate;
-    QDate EndDate;
-    int DateType = 0; // referrals by: 1 referral date, 2 contact date, 3 assessment date
     bool ExcludeAdjustments = false;
-    bool IncludeProducts = false;
-    bool IncludeRoomEquip = false;
-    bool UsePredictiveValues = false;
-    bool RebookNotCancel = false;
-    bool UseActualFeeCode = false;
-    int DivisionID = 0; // -1 all
-    QString DivisionName;
-    int LocationID = 0;
-    QString LocationName;
-    int ZoneID = 0;
-    QString ZoneName;
 
     bool PrepareDatasets(int ABatchIndex) override;
     bool WriteOptions(QDomElement &Node) override;

@@ -2,13 +2,13 @@
 // of the services they paid (at most twelve), by payor, division, office and zone.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Report.ClassicPlaceDialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class TKalmoraAccountsReceivableLagReportForm : public TKalmoraReportDialog
+class TKalmoraAccountsReceivableLagReportForm : public TKalmoraPlaceReportDialog
 {
     Q_OBJECT
 public:
@@ -21,10 +21,6 @@ public:
     QLineEdit *edtPaymentFrom = nullptr;
     QLineEdit *edtPaymentTo = nullptr;
     QCheckBox *chkExcludeAdjustment = nullptr;
-    QComboBox *cbxDivision = nullptr;
-    QComboBox *cbxLocation = nullptr;
-    TKalmoraDropDownComboBox *cbxPayor = nullptr;
-    QComboBox *cbxZone = nullptr;
 
     QString ReportName(int) override { return QStringLiteral("AccountsReceivableLag"); }
     void UpdatePrintStyle() override;
@@ -33,8 +29,6 @@ public:
     // Calendar months the service range touches, from the earlier to the later date.
     int TotalMonths() const;
 
-private:
-    QStringList FPayors;
 };
 
 class TKalmoraAccountsReceivableReportLagModule : public TKalmoraReportOptionDialogModule

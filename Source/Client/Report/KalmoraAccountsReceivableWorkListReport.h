@@ -3,12 +3,12 @@
 // chosen categories.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Report.ClassicPlaceDialog.h"
 
 class QComboBox;
 class QLineEdit;
 
-class TKalmoraAccountsReceivableWorkListReportForm : public TKalmoraReportDialog
+class TKalmoraAccountsReceivableWorkListReportForm : public TKalmoraPlaceReportDialog
 {
     Q_OBJECT
 public:
@@ -22,18 +22,12 @@ public:
     QLineEdit *edtContactLogDate1 = nullptr;
     QComboBox *cbxContactLogCategory2 = nullptr;
     QLineEdit *edtContactLogDate2 = nullptr;
-    QComboBox *cbxDivision = nullptr;
-    QComboBox *cbxLocation = nullptr;
-    TKalmoraDropDownComboBox *cbxPayor = nullptr;
-    QComboBox *cbxZone = nullptr;
 
     QString ReportName(int) override { return QStringLiteral("AccountsReceivableWorklist"); }
     void UpdatePrintStyle() override;
     bool PrepareData(int AMode) override;
     void DialogShow() override;
 
-private:
-    QStringList FPayors;
 };
 
 class TKalmoraAccountsReceivableWorkListReportModule : public TKalmoraReportOptionDialogModule

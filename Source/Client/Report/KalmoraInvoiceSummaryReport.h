@@ -2,13 +2,13 @@
 // period, billed and paid, by payor, client, division, office and zone.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Report.ClassicPlaceDialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class TKalmoraInvoiceSummaryReportForm : public TKalmoraReportDialog
+class TKalmoraInvoiceSummaryReportForm : public TKalmoraPlaceReportDialog
 {
     Q_OBJECT
 public:
@@ -21,11 +21,7 @@ public:
     QLineEdit *edtServiceFrom = nullptr;
     QLineEdit *edtServiceTo = nullptr;
     QCheckBox *chkShowUnpaidInvoicesOnly = nullptr;
-    QComboBox *cbxDivision = nullptr;
-    QComboBox *cbxLocation = nullptr;
-    TKalmoraDropDownComboBox *cbxPayor = nullptr;
     TKalmoraDropDownComboBox *cbxClient = nullptr;
-    QComboBox *cbxZone = nullptr;
 
     QString ReportName(int) override { return QStringLiteral("InvoiceSummary"); }
     void UpdatePrintStyle() override;
@@ -33,7 +29,6 @@ public:
     void DialogShow() override;
 
 private:
-    QStringList FPayors;
     QStringList FClients;
 };
 

@@ -5,7 +5,6 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
-#include "Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>
@@ -43,21 +42,6 @@ QString Count(TDataSet &ARow, const char *AField)
 }
 
 } // namespace ReportClientAttendanceLocal
-
-TKalmoraCustomClientAttendanceReport::TKalmoraCustomClientAttendanceReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomClientAttendanceReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_420").ID;
-}
-
-QString TKalmoraCustomClientAttendanceReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_420")).value(0);
-}
 
 QString TKalmoraCustomClientAttendanceReport::ProviderDescription() const
 {

@@ -5,15 +5,15 @@
 // discrepancies; for one provider, all, or each provider in a batch of its own.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 #include "Report.SummaryQueries.h"
 #include "StringList.h"
 
 
-class TKalmoraCustomDailyReconciliationReport : public TKalmoraCustomReport, public KalmoraSummaryQueries::TSummaryOptions
+class TKalmoraCustomDailyReconciliationReport : public TKalmoraTableReport<"M_408">, public KalmoraSummaryQueries::TSummaryOptions
 {
 public:
-    explicit TKalmoraCustomDailyReconciliationReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     bool NoMissingVisitCounts = false;
     bool EnableTmeChecking = false;
@@ -29,8 +29,6 @@ public:
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;
     bool WriteOptions(QDomElement &Node) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     TStringList FProviderList;

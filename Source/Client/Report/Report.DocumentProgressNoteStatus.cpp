@@ -1,7 +1,6 @@
 #include "Report.DocumentProgressNoteStatus.h"
 
 #include "KalmoraReportResources.h"
-#include "Report.Modules.h"
 
 namespace ReportDocumentProgressNoteStatusLocal {
 
@@ -14,21 +13,6 @@ QString ChoiceText(int AID, const QString &AAll, const QString &APrefix, const Q
 }
 
 } // namespace ReportDocumentProgressNoteStatusLocal
-
-TKalmoraCustomDocumentProgressNoteStatusReport::TKalmoraCustomDocumentProgressNoteStatusReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomDocumentProgressNoteStatusReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_431").ID;
-}
-
-QString TKalmoraCustomDocumentProgressNoteStatusReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_431")).value(0);
-}
 
 void TKalmoraCustomDocumentProgressNoteStatusReport::AddDescriptions()
 {

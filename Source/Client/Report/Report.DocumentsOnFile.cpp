@@ -4,7 +4,6 @@
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
 #include "Report.LocationText.h"
-#include "Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>
@@ -35,21 +34,6 @@ const char *const ColumnFields[] = {"CLIENT_NAME",   "FILE_NUMBER",   "DOCUMENT_
 
 
 } // namespace ReportDocumentsOnFileLocal
-
-TKalmoraCustomDocumentsOnFileReport::TKalmoraCustomDocumentsOnFileReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomDocumentsOnFileReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_433").ID;
-}
-
-QString TKalmoraCustomDocumentsOnFileReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_433")).value(0);
-}
 
 QString TKalmoraCustomDocumentsOnFileReport::DocTypeDescription() const
 {

@@ -4,7 +4,6 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
-#include "Report.Modules.h"
 #include "Report.SummaryQueries.h"
 
 #include <QDomElement>
@@ -28,21 +27,6 @@ constexpr int UnbilledServicesID = 30090;
 constexpr int AccountsReceivableID = 30010;
 
 } // namespace ReportOperationsSummaryLocal
-
-TKalmoraCustomOperationsSummaryReport::TKalmoraCustomOperationsSummaryReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomOperationsSummaryReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_410").ID;
-}
-
-QString TKalmoraCustomOperationsSummaryReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_410")).value(0);
-}
 
 bool TKalmoraCustomOperationsSummaryReport::WriteOptions(QDomElement &Node)
 {

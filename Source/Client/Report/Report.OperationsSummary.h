@@ -4,21 +4,19 @@
 // services and the aging of receivables, always over every provider.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 #include "Report.SummaryQueries.h"
 
 
-class TKalmoraCustomOperationsSummaryReport : public TKalmoraCustomReport, public KalmoraSummaryQueries::TSummaryOptions
+class TKalmoraCustomOperationsSummaryReport : public TKalmoraTableReport<"M_410">, public KalmoraSummaryQueries::TSummaryOptions
 {
 public:
-    explicit TKalmoraCustomOperationsSummaryReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     bool ExcludeAdjustments = false;
 
     bool PrepareDatasets(int ABatchIndex) override;
     bool WriteOptions(QDomElement &Node) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     void AddHeaderParams();

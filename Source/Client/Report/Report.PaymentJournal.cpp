@@ -21,21 +21,6 @@ QString Described(int AID, const char *AAll, const char *APrefix, const QString 
 
 } // namespace ReportPaymentJournalLocal
 
-TKalmoraCustomPaymentJournalReport::TKalmoraCustomPaymentJournalReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomPaymentJournalReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_405").ID;
-}
-
-QString TKalmoraCustomPaymentJournalReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_405")).value(0);
-}
-
 QString TKalmoraCustomPaymentJournalReport::BuildDescriptionPattern(const QString &AText)
 {
     return BuildDescriptionPattern(AText, u" !%,-./?_");

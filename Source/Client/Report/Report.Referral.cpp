@@ -62,20 +62,6 @@ constexpr int ColumnsWithoutRevenue = 28;
 
 } // namespace ReportReferralLocal
 
-TKalmoraCustomReferralReport::TKalmoraCustomReferralReport(QObject *AOwner) : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomReferralReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_416").ID;
-}
-
-QString TKalmoraCustomReferralReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_416")).value(0);
-}
-
 std::pair<QString, QString> TKalmoraCustomReferralReport::CategoryAndReferralDesc() const
 {
     QString referral = ReferralName;

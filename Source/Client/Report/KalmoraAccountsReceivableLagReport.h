@@ -31,14 +31,11 @@ public:
 
 };
 
-class TKalmoraAccountsReceivableReportLagModule : public TKalmoraReportOptionDialogModule
+class TKalmoraAccountsReceivableReportLagModule
+    : public TKalmoraClassicReportModule<30015, "M_450", "Finances\\Accounts Receivable Lag...",
+                                         TKalmoraAccountsReceivableLagReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30015; }
-    static QString ModuleName() { return QStringLiteral("M_450"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Finances\\Accounts Receivable Lag..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraAccountsReceivableLagReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

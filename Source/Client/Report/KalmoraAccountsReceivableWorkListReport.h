@@ -30,14 +30,11 @@ public:
 
 };
 
-class TKalmoraAccountsReceivableWorkListReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraAccountsReceivableWorkListReportModule
+    : public TKalmoraClassicReportModule<30016, "M_453", "Finances\\Accounts Receivable Worklist...",
+                                         TKalmoraAccountsReceivableWorkListReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30016; }
-    static QString ModuleName() { return QStringLiteral("M_453"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Finances\\Accounts Receivable Worklist..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraAccountsReceivableWorkListReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

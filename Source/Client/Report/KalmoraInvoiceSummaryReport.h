@@ -32,14 +32,11 @@ private:
     QStringList FClients;
 };
 
-class TKalmoraInvoiceSummaryReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraInvoiceSummaryReportModule
+    : public TKalmoraClassicReportModule<30045, "M_456", "Finances\\Invoice Summary...",
+                                         TKalmoraInvoiceSummaryReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30045; }
-    static QString ModuleName() { return QStringLiteral("M_456"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Finances\\Invoice Summary..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraInvoiceSummaryReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -9,6 +9,7 @@
 #include "Shell/KalmoraDialogModule.h"
 #include "KalmoraReportOptionDialog.h"
 #include "LocalSQL.h"
+#include "Report.ModuleRows.h"
 #include "ReportPrint.h"
 
 #include <QDateTime>
@@ -122,6 +123,22 @@ public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static int SmallImageIndex() { return 24; }
     int FIncidentID = 0;
+};
+
+// The module class of a classic report dialog under "REPORTS": its ID,
+// module name, menu caption and form.
+//   class TKalmoraXReportModule : public TKalmoraClassicReportModule<30015, "M_450", "Finances\\X...", TKalmoraXReportForm>
+//   { Q_OBJECT public: using TKalmoraClassicReportModule::TKalmoraClassicReportModule; };
+template <int AID, TKalmoraReportModuleName AName, TKalmoraReportModuleName ACaption, class TForm>
+class TKalmoraClassicReportModule : public TKalmoraReportOptionDialogModule
+{
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return AID; }
+    static QString ModuleName() { return QString::fromLatin1(AName.Text); }
+    static QString Category() { return QStringLiteral("REPORTS"); }
+    static QString Caption() { return QString::fromUtf8(ACaption.Text); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TForm>(); }
 };
 
 class TKalmoraReportDialog : public TKalmoraDialogModuleForm

@@ -34,7 +34,7 @@ QString KalmoraReportModuleCategory(const TKalmoraReportModuleRow &ARow);
 QString KalmoraReportModuleCaption(const TKalmoraReportModuleRow &ARow);
 QStringList KalmoraReportModuleTemplates(const TKalmoraReportModuleRow &ARow);
 
-// A module name as a template argument.
+// A module name (or caption) as a template argument.
 template <std::size_t N>
 struct TKalmoraReportModuleName
 {

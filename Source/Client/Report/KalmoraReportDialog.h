@@ -125,20 +125,28 @@ public:
     int FIncidentID = 0;
 };
 
-// The module class of a classic report dialog under "REPORTS": its ID,
-// module name, menu caption and form.
-//   class TKalmoraXReportModule : public TKalmoraClassicReportModule<30015, "M_450", "Finances\\X...", TKalmoraXReportForm>
-//   { Q_OBJECT public: using TKalmoraClassicReportModule::TKalmoraClassicReportModule; };
-template <int AID, TKalmoraReportModuleName AName, TKalmoraReportModuleName ACaption, class TForm>
-class TKalmoraClassicReportModule : public TKalmoraReportOptionDialogModule
+// The module class of a classic report dialog reached by its name: its ID,
+// module name and form.
+//   class TKalmoraXReportModule : public TKalmoraNamedReportModule<32060, "X", TKalmoraXReportForm>
+//   { Q_OBJECT public: using TKalmoraNamedReportModule::TKalmoraNamedReportModule; };
+template <int AID, TKalmoraReportModuleName AName, class TForm>
+class TKalmoraNamedReportModule : public TKalmoraReportOptionDialogModule
 {
 public:
     using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
     static int ID() { return AID; }
     static QString ModuleName() { return QString::fromLatin1(AName.Text); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TForm>(); }
+};
+
+// The same, also in the menus under "REPORTS" with its caption.
+template <int AID, TKalmoraReportModuleName AName, TKalmoraReportModuleName ACaption, class TForm>
+class TKalmoraClassicReportModule : public TKalmoraNamedReportModule<AID, AName, TForm>
+{
+public:
+    using TKalmoraNamedReportModule<AID, AName, TForm>::TKalmoraNamedReportModule;
     static QString Category() { return QStringLiteral("REPORTS"); }
     static QString Caption() { return QString::fromUtf8(ACaption.Text); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TForm>(); }
 };
 
 class TKalmoraReportDialog : public TKalmoraDialogModuleForm

@@ -13,11 +13,12 @@
 // The module class of a report options screen, answering from its row:
 //   class TKalmoraXReportModule : public TKalmoraTableReportModule<"M_4xx", TKalmoraXReportModuleForm>
 //   { Q_OBJECT public: using TKalmoraTableReportModule::TKalmoraTableReportModule; };
-template <TKalmoraReportModuleName AName, class TForm>
-class TKalmoraTableReportModule : public TKalmoraCustomReportModule
+// A module with contexts of its own derives from them through TBase.
+template <TKalmoraReportModuleName AName, class TForm, class TBase = TKalmoraCustomReportModule>
+class TKalmoraTableReportModule : public TBase
 {
 public:
-    using TKalmoraCustomReportModule::TKalmoraCustomReportModule;
+    using TBase::TBase;
     static const TKalmoraReportModuleRow &Row() { return KalmoraReportModuleRow(QString::fromLatin1(AName.Text)); }
     static QString ModuleName() { return QLatin1String(AName.Text); }
     static int ID() { return Row().ID; }

@@ -204,6 +204,8 @@ protected:
     void UseChosenTitleLocation(int ALocationID, bool AOpenNow);
     // Whether the practice runs several sites (false without resources).
     bool MultipleSites() const;
+    // "StartDate" and "EndDate" as the report header shows them.
+    void AddHeaderPeriod(const QDate &AStart, const QDate &AEnd);
     // The provider of a batch and its header text ("All Providers" or
     // "Provider: " and the name): with APerProvider, its line ABatchIndex
     // ("name=ID", ID 0 when no number), else the chosen provider.

@@ -77,8 +77,7 @@ void TKalmoraCustomCompensationReport::AddHeaderParams(const QString &AProviderD
 {
     using ReportCompensationLocal::AllOrNone;
     const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ServiceFrom"), rptString, HeaderDate(ServiceFrom.date()));
     AddParam(QStringLiteral("ServiceTo"), rptString, HeaderDate(ServiceTo.date()));

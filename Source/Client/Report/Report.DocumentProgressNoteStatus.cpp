@@ -35,8 +35,7 @@ void TKalmoraCustomDocumentProgressNoteStatusReport::AddDescriptions()
     else if (!LocationName.isEmpty())
         location = QStringLiteral("Location: ") + LocationName;
     UseChosenTitleLocation(LocationID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DocKind"), rptInteger, DocKind);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     const std::pair<const char *, QString> texts[] = {

@@ -69,8 +69,7 @@ bool TKalmoraCustomDocumentsOnFileReport::PrepareDatasets(int ABatchIndex)
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("DocumentKind"), rptInteger, DocumentKind);
     AddParam(QStringLiteral("DocTypeDesc"), rptString, DocTypeDescription());

@@ -49,8 +49,7 @@ std::pair<int, QString> TKalmoraCustomInvoiceJournalReport::BatchProvider(int AB
 
 void TKalmoraCustomInvoiceJournalReport::AddHeaderParams(const QString &AProviderDesc)
 {
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ReportType"), rptInteger, ReportType);
     AddParam(QStringLiteral("ShowIndividualServices"), rptBoolean, ShowIndividualServices);

@@ -31,8 +31,7 @@ bool TKalmoraCustomPhysicianEvaluationTrackingReport::PrepareDatasets(int ABatch
     const QString location = KalmoraChosenLocationText(LocationID, LocationName);
     AddParam(QStringLiteral("DateFlag"), rptInteger, DateFlag());
     // A date not given shows as nothing, not as the first day of the calendar.
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("ActionTypeID"), rptInteger, ActionTypeID);
     AddParam(QStringLiteral("ProviderDesc"), rptString,
              FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));

@@ -111,8 +111,7 @@ void TKalmoraCustomReferralReport::QueryParams(QStringList &ANames, QVariantList
 void TKalmoraCustomReferralReport::AddVariables()
 {
     const auto [category, referral] = CategoryAndReferralDesc();
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ShowDetailsAndSummary"), rptBoolean, ShowDetailsAndSummary);
     AddParam(QStringLiteral("DateFields"), rptInteger, DateFields);

@@ -347,8 +347,7 @@ void TKalmoraCustomStatementsReport::AddSettingVariables()
 
 void TKalmoraCustomStatementsReport::AddStatementVariables()
 {
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("PrintVisitHistoryOnly"), rptBoolean, OnlyVisitHistory);
     AddParam(QStringLiteral("FitWindowEnvelope"), rptBoolean, FitWindowEnvelope);
     AddParam(QStringLiteral("NotShowFooter"), rptBoolean, NotShowFooter);

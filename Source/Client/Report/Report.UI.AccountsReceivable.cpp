@@ -206,12 +206,8 @@ bool TKalmoraAccountsReceivableReportModuleForm::ApplyOptions(TKalmoraCustomRepo
         report->ExcludeCompletedTasks = Ticked(chkExcludeCompletedTasks);
         report->GroupClients = Ticked(chkGroupClients);
         report->UsePredictiveValues = Ticked(chkUsePredictiveValues) && chkUsePredictiveValues->isVisible();
-        if (cbxContactLogCategory->isEnabled())
-            CopyShownChoices({{cbxContactLogCategory, &report->ContactLogCategoryID, &report->ContactLogCategoryName}});
-        else
-            std::tie(report->ContactLogCategoryID, report->ContactLogCategoryName) = std::pair(-2, QString());
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        std::tie(report->Location.ID, report->Location.Name) = std::tie(location.ID, location.Name);
+        CopyContactLogCategory(report->ContactLogCategoryID, report->ContactLogCategoryName);
+        CopyEnabledChoices({{cbxLocation, &report->Location.ID, &report->Location.Name}});
         CopyShownChoices({{cbxBalanceType, &report->BalanceTypeID, &report->BalanceTypeName},
                           {cbxPayor, &report->Payor.ID, &report->Payor.Name},
                           {cbxPayorBillingKind, &report->PayorBillingKind.ID, &report->PayorBillingKind.Name},

@@ -256,8 +256,7 @@ void TKalmoraPaymentApplicationReportModuleForm::CopyOptions(TKalmoraCustomPayme
         CopyShownChoices({{cbxPayor, &AReport->Payor.ID, &AReport->Payor.Name}});
     else
         std::tie(AReport->Payor.ID, AReport->Payor.Name) = std::pair(-1, QStringLiteral("All Clients"));
-    const TListChoice location = EnabledShownChoice(cbxLocation);
-    std::tie(AReport->Location.ID, AReport->Location.Name) = std::tie(location.ID, location.Name);
+    CopyEnabledChoices({{cbxLocation, &AReport->Location.ID, &AReport->Location.Name}});
     CopyShownChoices({{cbxPayorBillingKind, &AReport->PayorBillingKind.ID, &AReport->PayorBillingKind.Name},
                       {cbxClient, &AReport->Client.ID, &AReport->Client.Name},
                       {cbxLedgerAccount, &AReport->LedgerAccount.ID, &AReport->LedgerAccount.Name},

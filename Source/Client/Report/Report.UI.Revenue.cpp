@@ -471,9 +471,7 @@ bool TKalmoraRevenueReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport
                           {cbxTreatmentLocation, &report->TreatmentLocationID, &report->TreatmentLocationName},
                           {cbxZone, &report->ZoneID, &report->ZoneName},
                           {cbxUser, &report->UserID, &report->UserName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        report->LocationID = location.ID;
-        report->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &report->LocationID, &report->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
 }

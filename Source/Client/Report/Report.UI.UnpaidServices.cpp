@@ -239,15 +239,10 @@ void TKalmoraUnpaidServicesReportModuleForm::CopyOptions(TKalmoraCustomUnpaidSer
     AReport->ExcludeCompletedTasks = Ticked(chkExcludeCompletedTasks);
     AReport->ShowRejectionHistory = chkShowRejectionHistory->isChecked() && !chkShowRejectionHistory->isHidden();
     // While their controls are off the rejection type and code go as none.
-    const TListChoice rejection = EnabledShownChoice(cbxRejectionType);
-    std::tie(AReport->RejectionTypeID, AReport->RejectionTypeName) = std::tie(rejection.ID, rejection.Name);
+    CopyEnabledChoices({{cbxRejectionType, &AReport->RejectionTypeID, &AReport->RejectionTypeName}});
     AReport->RejectionCode = edtRejectionCode->isEnabled() ? edtRejectionCode->text().trimmed().toUpper() : QString();
-    if (cbxContactLogCategory->isEnabled())
-        CopyShownChoices({{cbxContactLogCategory, &AReport->ContactLogCategoryID, &AReport->ContactLogCategoryName}});
-    else
-        std::tie(AReport->ContactLogCategoryID, AReport->ContactLogCategoryName) = std::pair(-2, QString());
-    const TListChoice location = EnabledShownChoice(cbxLocation);
-    std::tie(AReport->Location.ID, AReport->Location.Name) = std::tie(location.ID, location.Name);
+    CopyContactLogCategory(AReport->ContactLogCategoryID, AReport->ContactLogCategoryName);
+    CopyEnabledChoices({{cbxLocation, &AReport->Location.ID, &AReport->Location.Name}});
     CopyShownChoices({{cbxPayor, &AReport->Payor.ID, &AReport->Payor.Name},
                       {cbxPayorBillingKind, &AReport->PayorBillingKind.ID, &AReport->PayorBillingKind.Name},
                       {cbxClient, &AReport->Client.ID, &AReport->Client.Name},

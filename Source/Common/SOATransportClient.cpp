@@ -217,6 +217,16 @@ QStringList TSOACustomTransportClient::ConnectionNames() const
     return names;
 }
 
+TSOARequest TSOACustomTransportClient::SessionRequest(const QString &AServiceName, const QString &AFunc) const
+{
+    TSOARequest r;
+    r.Service = AServiceName;
+    r.Func = AFunc;
+    r.Token = Session();
+    r.Location = FUserAddr;
+    return r;
+}
+
 TSOAReply TSOACustomTransportClient::DoCall(TSOAClientConnection *AConnection, TSOARequest &ARequest,
                                             const TSOAPartSink &ASink)
 {
@@ -236,11 +246,7 @@ QVariant TSOACustomTransportClient::CallFunc(const QString &AServiceName, const 
     TSOAClientConnection *c = TryConnect(AServiceName);
     if (!c)
         return result;
-    TSOARequest r;
-    r.Service = AServiceName;
-    r.Func = AFunc;
-    r.Token = Session();
-    r.Location = FUserAddr;
+    TSOARequest r = SessionRequest(AServiceName, AFunc);
     r.Args = Args;
     return DoCall(c, r).Value;
 }
@@ -257,11 +263,7 @@ QVariant TSOACustomTransportClient::CallFunc(const QString &AServiceName, const 
     }
     if (!c || !c->Active())
         throw ESOAClientException(QStringLiteral("Failed to connect to the host server"));
-    TSOARequest r;
-    r.Service = AServiceName;
-    r.Func = AFunc;
-    r.Token = Session();
-    r.Location = FUserAddr;
+    TSOARequest r = SessionRequest(AServiceName, AFunc);
     r.Args = Args;
     const TSOAReply reply = DoCall(c, r);
     if (!reply.ResultStream.isEmpty()) {
@@ -369,11 +371,7 @@ QVariant TSOACustomTransportClient::OpenQuery(const QString &AServiceName, const
     TSOAClientConnection *c = TryConnect(AServiceName);
     if (!c)
         return QVariant();
-    TSOARequest r;
-    r.Service = AServiceName;
-    r.Func = AFunc;
-    r.Token = Session();
-    r.Location = FUserAddr;
+    TSOARequest r = SessionRequest(AServiceName, AFunc);
     r.Args = Args;
     r.Options = TSOARequest::roParts;
     // The fields come from the stream here, not from the declarations; rows
@@ -500,13 +498,9 @@ QByteArray TSOACustomTransportClient::FetchQueryStream(TSOAClientQuery *AQuery, 
                                                      const TSOAPartSink &ASink)
 {
     TSOAClientConnection *c = TryConnect(AQuery->ServiceName());
-    TSOARequest r;
+    TSOARequest r = SessionRequest(AQuery->ServiceName(), AQuery->Func());
     r.Kind = TSOARequest::rkQuery;
     r.Options = ADefinitionsOnly ? TSOARequest::roDefinitionsOnly : 0;
-    r.Service = AQuery->ServiceName();
-    r.Func = AQuery->Func();
-    r.Token = Session();
-    r.Location = FUserAddr;
     r.CallData = AQuery->CallData;
     r.Statement = AQuery->Statement();
     r.Params = AQuery->Params();
@@ -557,12 +551,8 @@ void TSOACustomTransportClient::ApplyChange(const QString &dsName, TDataSet *ds)
     if (!c)
         return;
     for (;;) {
-        TSOARequest r;
+        TSOARequest r = SessionRequest(q->ServiceName(), q->Func());
         r.Kind = TSOARequest::rkResolve;
-        r.Service = q->ServiceName();
-        r.Func = q->Func();
-        r.Token = Session();
-        r.Location = FUserAddr;
         const QString args = QueryArgs(q);
         r.CallData = args.isEmpty() ? QVariant() : QVariant(args);
         const QByteArray changes = SOAEncodeChanges(q);

@@ -186,6 +186,8 @@ protected:
     // the connection cannot be made.
     // With a sink, the result set goes there as it arrives (TSOAConnectionPool::Call).
     TSOAReply DoCall(TSOAClientConnection *AConnection, TSOARequest &ARequest, const TSOAPartSink &ASink = {});
+    // A request of the signed-in session from this client's address.
+    TSOARequest SessionRequest(const QString &AServiceName, const QString &AFunc) const;
     void QueryResolveError(TSOAClientQuery *AQuery, const QString &AMessage, bool &Retry);
     bool Destroying() const { return FDestroying; }
 

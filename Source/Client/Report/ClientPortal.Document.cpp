@@ -26,43 +26,6 @@ const QString Documentation = QStringLiteral("SERVICE_DOCUMENTATION");
 const QString DocumentStorage = QStringLiteral("DOCUMENT_STORAGE");
 const QString PortalTitle = QStringLiteral("Client Portal");
 
-struct TBoxRow
-{
-    QCheckBox *TKalmoraClientPortalDocumentDialogForm::*Box;
-    const char *Name, *Caption;
-    bool Checked;
-};
-
-// The "Details " boxes in their order on the dialog.
-const TBoxRow Boxes[] = {
-    {&TKalmoraClientPortalDocumentDialogForm::chkIncludePayorID, "chkIncludePayorID", " Include payor ID info", false},
-    {&TKalmoraClientPortalDocumentDialogForm::chkShowServicesPerformed, "chkShowServicesPerformed",
-     " Show services performed", false},
-    {&TKalmoraClientPortalDocumentDialogForm::chkIncludeSignatureDate, "chkIncludeSignatureDate",
-     " Include date of signature", true},
-    {&TKalmoraClientPortalDocumentDialogForm::chkIncludePhysicianSignature, "chkIncludePhysicianSignature",
-     " Include Physician Signature line", true},
-    {&TKalmoraClientPortalDocumentDialogForm::chkShowTimeInOut, "chkShowTimeInOut",
-     " Show appointment time in/time out", false},
-    {&TKalmoraClientPortalDocumentDialogForm::chkTodayGoalsOnly, "chkTodayGoalsOnly", " Only show goals worked on today",
-     false},
-    {&TKalmoraClientPortalDocumentDialogForm::chkNoProviderFooter, "chkNoProviderFooter", " Exclude provider footer",
-     false},
-    {&TKalmoraClientPortalDocumentDialogForm::chkIncludeFileNumberInHeader, "chkIncludeFileNumberInHeader",
-     " Include File# in header", true},
-    {&TKalmoraClientPortalDocumentDialogForm::chkIncludeFileNumberInFooter, "chkIncludeFileNumberInFooter",
-     " Include File # in footer", false},
-    {&TKalmoraClientPortalDocumentDialogForm::chkIncludeClientSignature, "chkIncludeClientSignature",
-     " Include Client/Authorized Signature", false},
-    {&TKalmoraClientPortalDocumentDialogForm::chkIncludeProviderNameInFooter, "chkIncludeProviderNameInFooter",
-     " Include Provider Name in footer", false},
-};
-
-bool Enabled(const QCheckBox *ABox)
-{
-    return ABox->isEnabled() && ABox->isChecked();
-}
-
 void BeginWait(const QString &AText)
 {
     if (KalmoraCustomResources)
@@ -88,14 +51,7 @@ TKalmoraClientPortalDocumentDialogForm::TKalmoraClientPortalDocumentDialogForm(Q
     root->setContentsMargins(0, 0, 0, 0);
     lblTitle = AddDialogTitleStrip(this, root, FTitleFormat.arg(QString()));
     auto *details = new QGroupBox(QStringLiteral("Details "), this);
-    auto *boxes = new QVBoxLayout(details);
-    for (const L::TBoxRow &row : L::Boxes) {
-        auto *box = new QCheckBox(QString::fromLatin1(row.Caption), details);
-        box->setObjectName(QLatin1String(row.Name));
-        box->setChecked(row.Checked);
-        boxes->addWidget(box);
-        this->*row.Box = box;
-    }
+    AddDetailBoxes(details, new QVBoxLayout(details));
     auto *body = new QVBoxLayout;
     body->setContentsMargins(12, 8, 12, 4);
     body->addWidget(details);
@@ -113,19 +69,8 @@ TKalmoraClientPortalDocumentDialogForm::TKalmoraClientPortalDocumentDialogForm(Q
 
 void TKalmoraClientPortalDocumentDialogForm::ApplyOptions(TKalmoraCustomDocumentReport &AReport) const
 {
-    using ClientPortalDocumentLocal::Enabled;
     AReport.Documents << QString::number(FDocumentID) + QLatin1Char('=') + QString::number(FDocNameID);
-    AReport.IncludePayorID = chkIncludePayorID->isChecked();
-    AReport.ShowServicesPerformed = chkShowServicesPerformed->isChecked();
-    AReport.IncludeSignatureDate = Enabled(chkIncludeSignatureDate);
-    AReport.IncludePhysicianSignature = Enabled(chkIncludePhysicianSignature);
-    AReport.ShowTimeInOut = chkShowTimeInOut->isChecked();
-    AReport.TodayGoalsOnly = chkTodayGoalsOnly->isChecked();
-    AReport.NoProviderFooter = chkNoProviderFooter->isChecked();
-    AReport.IncludeFileNumberInHeader = chkIncludeFileNumberInHeader->isChecked();
-    AReport.IncludeFileNumberInFooter = chkIncludeFileNumberInFooter->isChecked();
-    AReport.IncludeClientSignature = chkIncludeClientSignature->isChecked();
-    AReport.IncludeProviderNameInFooter = chkIncludeProviderNameInFooter->isChecked();
+    CopyDetails(AReport);
 }
 
 void TKalmoraClientPortalDocumentDialogForm::btnPreviewClick()

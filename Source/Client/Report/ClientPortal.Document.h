@@ -4,6 +4,7 @@
 // call.
 #pragma once
 
+#include "Report.DocumentDetails.h"
 #include "Shell/KalmoraDialog.h"
 
 #include <memory>
@@ -14,7 +15,7 @@ class QPushButton;
 class TDataSet;
 class TKalmoraCustomDocumentReport;
 
-class TKalmoraClientPortalDocumentDialogForm : public TKalmoraDialogForm
+class TKalmoraClientPortalDocumentDialogForm : public TKalmoraDialogForm, public TKalmoraDocumentDetailBoxes
 {
     Q_OBJECT
 public:
@@ -34,17 +35,6 @@ public:
     int DocNameID() const { return FDocNameID; }
 
     QLabel *lblTitle = nullptr;
-    QCheckBox *chkIncludePayorID = nullptr;
-    QCheckBox *chkShowServicesPerformed = nullptr;
-    QCheckBox *chkIncludeSignatureDate = nullptr;
-    QCheckBox *chkIncludePhysicianSignature = nullptr;
-    QCheckBox *chkShowTimeInOut = nullptr;
-    QCheckBox *chkTodayGoalsOnly = nullptr;
-    QCheckBox *chkNoProviderFooter = nullptr;
-    QCheckBox *chkIncludeFileNumberInHeader = nullptr;
-    QCheckBox *chkIncludeFileNumberInFooter = nullptr;
-    QCheckBox *chkIncludeClientSignature = nullptr;
-    QCheckBox *chkIncludeProviderNameInFooter = nullptr;
     QPushButton *btnExport = nullptr;
     QPushButton *btnCancel = nullptr;
     QPushButton *btnPreview = nullptr;

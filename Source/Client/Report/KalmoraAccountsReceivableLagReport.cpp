@@ -15,7 +15,7 @@
 #include <QVBoxLayout>
 
 TKalmoraAccountsReceivableLagReportForm::TKalmoraAccountsReceivableLagReportForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportDialog(AOwner, AParent)
+    : TKalmoraPlaceReportDialog(AOwner, AParent)
 {
     using namespace KalmoraClassicOptions;
     setObjectName(QStringLiteral("KalmoraAccountsReceivableLagReportForm"));
@@ -33,11 +33,7 @@ TKalmoraAccountsReceivableLagReportForm::TKalmoraAccountsReceivableLagReportForm
     AddWide(rangeGrid, chkExcludeAdjustment);
     GeneralLayout->addWidget(range);
 
-    const TPlaceLists places = AddPlaceGroup(this, FPayors);
-    cbxDivision = places.Division;
-    cbxLocation = places.Location;
-    cbxPayor = places.Payor;
-    cbxZone = places.Zone;
+    AddPlaces();
     GeneralLayout->addStretch();
     UpdateOnChange(this, {edtServiceFrom, edtServiceTo, edtPaymentFrom, edtPaymentTo}, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
 }
@@ -52,7 +48,7 @@ void TKalmoraAccountsReceivableLagReportForm::DialogShow()
         e->setText(DateText(QDate(year, 1, 1)));
     for (QLineEdit *e : {edtServiceTo, edtPaymentTo})
         e->setText(DateText(QDate(year, 12, 31)));
-    FillPlaces(this, cbxDivision, cbxLocation, cbxZone, cbxLocation->isEnabled());
+    FillPlaces();
     UpdatePrintStyle();
 }
 
@@ -72,23 +68,21 @@ void TKalmoraAccountsReceivableLagReportForm::UpdatePrintStyle()
     // Both ends of each range are needed: the server reads whole ranges.
     const bool enabled = RangeValid(edtServiceFrom, edtServiceTo) && DateOf(edtServiceTo).isValid() && TotalMonths() <= 12 &&
                    RangeValid(edtPaymentFrom, edtPaymentTo) && DateOf(edtPaymentTo).isValid();
-    SetPrintEnabled(enabled && AllChosen({cbxPayor, cbxDivision, cbxLocation, cbxZone}) &&
-                    MayRun(this, OptionValue(cbxLocation)));
+    SetPrintEnabled(enabled && PlacesChosen());
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 
 bool TKalmoraAccountsReceivableLagReportForm::PrepareData(int AMode)
 {
     using namespace KalmoraClassicOptions;
-    const int location = LocationOf(cbxLocation);
-    UseTitleLocation(this, location);
+    const int location = UsePlaceLocation();
     AddParam(QStringLiteral("StartDate"), rptDate, DateOf(edtServiceFrom));
     AddParam(QStringLiteral("TotalMonths"), rptInteger, TotalMonths());
     AddParam(QStringLiteral("ServiceFrom"), rptString, edtServiceFrom->text());
     AddParam(QStringLiteral("ServiceTo"), rptString, edtServiceTo->text());
     AddParam(QStringLiteral("PaymentFrom"), rptString, edtPaymentFrom->text());
     AddParam(QStringLiteral("PaymentTo"), rptString, edtPaymentTo->text());
-    AddPlaceDescriptions(this, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
+    AddPlaceDescriptions();
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("ARLag"),
                CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("AccountsReceivableLag"),

@@ -2,13 +2,13 @@
 // of the services they paid (at most twelve), by payor, division, office and zone.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Report.ClassicPlaceDialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class TKalmoraAccountsReceivableLagReportForm : public TKalmoraReportDialog
+class TKalmoraAccountsReceivableLagReportForm : public TKalmoraPlaceReportDialog
 {
     Q_OBJECT
 public:
@@ -21,10 +21,6 @@ public:
     QLineEdit *edtPaymentFrom = nullptr;
     QLineEdit *edtPaymentTo = nullptr;
     QCheckBox *chkExcludeAdjustment = nullptr;
-    QComboBox *cbxDivision = nullptr;
-    QComboBox *cbxLocation = nullptr;
-    TKalmoraDropDownComboBox *cbxPayor = nullptr;
-    QComboBox *cbxZone = nullptr;
 
     QString ReportName(int) override { return QStringLiteral("AccountsReceivableLag"); }
     void UpdatePrintStyle() override;
@@ -33,18 +29,13 @@ public:
     // Calendar months the service range touches, from the earlier to the later date.
     int TotalMonths() const;
 
-private:
-    QStringList FPayors;
 };
 
-class TKalmoraAccountsReceivableReportLagModule : public TKalmoraReportOptionDialogModule
+class TKalmoraAccountsReceivableReportLagModule
+    : public TKalmoraClassicReportModule<30015, "M_450", "Finances\\Accounts Receivable Lag...",
+                                         TKalmoraAccountsReceivableLagReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30015; }
-    static QString ModuleName() { return QStringLiteral("M_450"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Finances\\Accounts Receivable Lag..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraAccountsReceivableLagReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -14,7 +14,7 @@
 #include <QVBoxLayout>
 
 TKalmoraAccountsReceivableWorkListReportForm::TKalmoraAccountsReceivableWorkListReportForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportDialog(AOwner, AParent)
+    : TKalmoraPlaceReportDialog(AOwner, AParent)
 {
     using namespace KalmoraClassicOptions;
     setObjectName(QStringLiteral("KalmoraAccountsReceivableWorkListReportForm"));
@@ -31,11 +31,7 @@ TKalmoraAccountsReceivableWorkListReportForm::TKalmoraAccountsReceivableWorkList
     edtContactLogDate2 = AddDateEdit(rangeGrid, QStringLiteral("  Last contact before"), "edtContactLogDate2");
     GeneralLayout->addWidget(range);
 
-    const TPlaceLists places = AddPlaceGroup(this, FPayors);
-    cbxDivision = places.Division;
-    cbxLocation = places.Location;
-    cbxPayor = places.Payor;
-    cbxZone = places.Zone;
+    AddPlaces();
     GeneralLayout->addStretch();
     UpdateOnChange(this, {edtAsOfDate, edtOverDueDays, edtContactLogDate1, edtContactLogDate2}, {cbxContactLogCategory1, cbxContactLogCategory2, cbxDivision, cbxLocation, cbxPayor, cbxZone});
 }
@@ -55,7 +51,7 @@ void TKalmoraAccountsReceivableWorkListReportForm::DialogShow()
         AddItemAllToOptionList(c, QStringLiteral("All Categories"), false);
         c->setCurrentIndex(c->findData(0));
     }
-    FillPlaces(this, cbxDivision, cbxLocation, cbxZone, cbxLocation->isEnabled());
+    FillPlaces();
     UpdatePrintStyle();
 }
 
@@ -65,16 +61,14 @@ void TKalmoraAccountsReceivableWorkListReportForm::UpdatePrintStyle()
     edtContactLogDate1->setEnabled(OptionValue(cbxContactLogCategory1) != 0);
     edtContactLogDate2->setEnabled(OptionValue(cbxContactLogCategory2) != 0);
     const bool enabled = DateOf(edtAsOfDate).isValid();
-    SetPrintEnabled(enabled && AllChosen({cbxPayor, cbxDivision, cbxLocation, cbxZone}) &&
-                    MayRun(this, OptionValue(cbxLocation)));
+    SetPrintEnabled(enabled && PlacesChosen());
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 
 bool TKalmoraAccountsReceivableWorkListReportForm::PrepareData(int AMode)
 {
     using namespace KalmoraClassicOptions;
-    const int location = LocationOf(cbxLocation);
-    UseTitleLocation(this, location);
+    const int location = UsePlaceLocation();
     bool number = false;
     int overdue = edtOverDueDays->text().trimmed().toInt(&number);
     if (!number)
@@ -87,7 +81,7 @@ bool TKalmoraAccountsReceivableWorkListReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("ContactLogCategoryID2"), rptInteger, OptionValue(cbxContactLogCategory2));
     AddParam(QStringLiteral("ContactLogCategory2"), rptString, cbxContactLogCategory2->currentText());
     AddParam(QStringLiteral("ContactLogDate2"), rptString, edtContactLogDate2->text());
-    AddPlaceDescriptions(this, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
+    AddPlaceDescriptions();
     TKalmoraUser *user = LoginUser();
     // The contact-log days go out whether their edits are enabled or not.
     auto day = [](const QLineEdit *AEdit) {

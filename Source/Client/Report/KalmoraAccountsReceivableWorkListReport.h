@@ -3,12 +3,12 @@
 // chosen categories.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Report.ClassicPlaceDialog.h"
 
 class QComboBox;
 class QLineEdit;
 
-class TKalmoraAccountsReceivableWorkListReportForm : public TKalmoraReportDialog
+class TKalmoraAccountsReceivableWorkListReportForm : public TKalmoraPlaceReportDialog
 {
     Q_OBJECT
 public:
@@ -22,28 +22,19 @@ public:
     QLineEdit *edtContactLogDate1 = nullptr;
     QComboBox *cbxContactLogCategory2 = nullptr;
     QLineEdit *edtContactLogDate2 = nullptr;
-    QComboBox *cbxDivision = nullptr;
-    QComboBox *cbxLocation = nullptr;
-    TKalmoraDropDownComboBox *cbxPayor = nullptr;
-    QComboBox *cbxZone = nullptr;
 
     QString ReportName(int) override { return QStringLiteral("AccountsReceivableWorklist"); }
     void UpdatePrintStyle() override;
     bool PrepareData(int AMode) override;
     void DialogShow() override;
 
-private:
-    QStringList FPayors;
 };
 
-class TKalmoraAccountsReceivableWorkListReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraAccountsReceivableWorkListReportModule
+    : public TKalmoraClassicReportModule<30016, "M_453", "Finances\\Accounts Receivable Worklist...",
+                                         TKalmoraAccountsReceivableWorkListReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30016; }
-    static QString ModuleName() { return QStringLiteral("M_453"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Finances\\Accounts Receivable Worklist..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraAccountsReceivableWorkListReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

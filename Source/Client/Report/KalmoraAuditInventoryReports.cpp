@@ -131,9 +131,7 @@ int TKalmoraInventoryReportForm::AddLocationParams()
 {
     using namespace KalmoraClassicOptions;
     const int location = LocationOf(cbxLocation);
-    AddParam(QStringLiteral("LocationDesc"), rptString,
-             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                                        : QString());
+    AddLocationDescription(this, cbxLocation);
     UseTitleLocation(this, location);
     return location;
 }

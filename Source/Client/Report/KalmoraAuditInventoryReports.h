@@ -48,28 +48,22 @@ public:
     explicit TKalmoraUserLoginLogoffReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 };
 
-class TKalmoraUserActivitiesReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraUserActivitiesReportModule
+    : public TKalmoraClassicReportModule<32510, "M_458", "Security && Audit\\User Activities...",
+                                         TKalmoraUserActivitiesReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32510; }
-    static QString ModuleName() { return QStringLiteral("M_458"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Security && Audit\\User Activities..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraUserActivitiesReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };
 
-class TKalmoraUserLoginLogoffReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraUserLoginLogoffReportModule
+    : public TKalmoraClassicReportModule<32520, "M_459", "Security && Audit\\User Login/Logoff...",
+                                         TKalmoraUserLoginLogoffReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32520; }
-    static QString ModuleName() { return QStringLiteral("M_459"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Security && Audit\\User Login/Logoff..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraUserLoginLogoffReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };
 
 // What both stock dialogs share: the supplier and office lists, and the
@@ -127,26 +121,20 @@ public:
     void DialogShow() override;
 };
 
-class TKalmoraInventoryListingReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraInventoryListingReportModule
+    : public TKalmoraClassicReportModule<30370, "M_441", "Inventory\\Inventory Listing Report...",
+                                         TKalmoraInventoryListingForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30370; }
-    static QString ModuleName() { return QStringLiteral("M_441"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Inventory\\Inventory Listing Report..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraInventoryListingForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };
 
-class TKalmoraInventoryAdjustmentReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraInventoryAdjustmentReportModule
+    : public TKalmoraClassicReportModule<30390, "M_442", "Inventory\\Inventory Adjustment Report...",
+                                         TKalmoraInventoryAdjustmentForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30390; }
-    static QString ModuleName() { return QStringLiteral("M_442"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Inventory\\Inventory Adjustment Report..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraInventoryAdjustmentForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

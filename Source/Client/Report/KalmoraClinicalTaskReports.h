@@ -41,16 +41,13 @@ protected:
     void DialogShow() override;
 };
 
-class TKalmoraClientMissingFieldsReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraClientMissingFieldsReportModule
+    : public TKalmoraClassicReportModule<30380, "M_418", "Marketing\\Client Missing Fields Report...",
+                                         TKalmoraClientMissingFieldsReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30380; }
-    static QString ModuleName() { return QStringLiteral("M_418"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Marketing\\Client Missing Fields Report..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraClientMissingFieldsReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };
 
 // ---------------------------------------------------------------- test result analysis
@@ -93,16 +90,13 @@ private:
     QStringList FPayors, FClients;
 };
 
-class TKalmoraTestResultAnalysisModule : public TKalmoraReportOptionDialogModule
+class TKalmoraTestResultAnalysisModule
+    : public TKalmoraClassicReportModule<30430, "M_448", "Tasks && Clinical\\Test Result Analysis...",
+                                         TKalmoraTestResultAnalysisReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30430; }
-    static QString ModuleName() { return QStringLiteral("M_448"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Tasks && Clinical\\Test Result Analysis..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTestResultAnalysisReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };
 
 // ---------------------------------------------------------------- task status
@@ -138,14 +132,11 @@ private:
     QVariantList QueryValues() const;
 };
 
-class TKalmoraTaskStatusReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraTaskStatusReportModule
+    : public TKalmoraClassicReportModule<30500, "M_452", "Tasks && Clinical\\Task Status Report...",
+                                         TKalmoraTaskStatusReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30500; }
-    static QString ModuleName() { return QStringLiteral("M_452"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Tasks && Clinical\\Task Status Report..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTaskStatusReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

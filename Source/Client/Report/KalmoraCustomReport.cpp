@@ -438,6 +438,12 @@ bool TKalmoraCustomReport::MultipleSites() const
     return FResources && FResources->GlobalSettings() && FResources->GlobalSettings()->AllowMultipleSites();
 }
 
+void TKalmoraCustomReport::AddHeaderPeriod(const QDate &AStart, const QDate &AEnd)
+{
+    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(AStart));
+    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(AEnd));
+}
+
 QString TKalmoraCustomReport::HeaderDate(const QDate &ADate)
 {
     return ADate.isValid() && DateToDayNumber(ADate) > 0 ? FieldFormat::DisplayDate(ADate) : QString();

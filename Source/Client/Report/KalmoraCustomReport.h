@@ -161,6 +161,8 @@ public:
                                       bool &AKnown);
     // A filter's header text: AAll for the ID -1, else APrefix and the name.
     static QString FilterText(int AID, const QString &AAll, const QString &APrefix, const QString &AName);
+    // A date as a report header shows it (the short date format), "" for none.
+    static QString HeaderDate(const QDate &ADate);
     // How many of APageCount pages the ranges name; all for an empty text.
     static int SelectedPageCount(const QString &APageNumbers, int APageCount);
 
@@ -202,8 +204,8 @@ protected:
     void UseChosenTitleLocation(int ALocationID, bool AOpenNow);
     // Whether the practice runs several sites (false without resources).
     bool MultipleSites() const;
-    // A date as a report header shows it (the short date format), "" for none.
-    static QString HeaderDate(const QDate &ADate);
+    // "StartDate" and "EndDate" as the report header shows them.
+    void AddHeaderPeriod(const QDate &AStart, const QDate &AEnd);
     // The provider of a batch and its header text ("All Providers" or
     // "Provider: " and the name): with APerProvider, its line ABatchIndex
     // ("name=ID", ID 0 when no number), else the chosen provider.

@@ -141,9 +141,7 @@ bool TKalmoraGeneralLedgerTrailReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("ReportType"), rptInteger, all ? 1 : 2);
     AddParam(QStringLiteral("LedgerAccountDesc"), rptString,
              Described(cbxLedgerAccount, QStringLiteral("All Ledger Accounts"), QStringLiteral("Ledger Account: ")));
-    AddParam(QStringLiteral("LocationDesc"), rptString,
-             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                                      : QString());
+    AddLocationDescription(this, cbxLocation);
     AddParam(QStringLiteral("UserDesc"), rptString, Described(cbxUser, QStringLiteral("All Users"), QStringLiteral("Entered by: ")));
     AddParam(QStringLiteral("ZoneDesc"), rptString, Described(cbxZone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
     // The template always finds both datasets; the one not asked for is empty.

@@ -40,14 +40,11 @@ private:
     QVariantList QueryValues() const;
 };
 
-class TKalmoraGeneralLedgerTrailReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraGeneralLedgerTrailReportModule
+    : public TKalmoraClassicReportModule<30120, "M_402", "Finances\\General Ledger Posting && Audit Trail...",
+                                         TKalmoraGeneralLedgerTrailReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30120; }
-    static QString ModuleName() { return QStringLiteral("M_402"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Finances\\General Ledger Posting && Audit Trail..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraGeneralLedgerTrailReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -87,17 +87,14 @@ private:
     int FPageTotal = -1;
 };
 
-class TKalmoraGroupAttendanceReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraGroupAttendanceReportModule
+    : public TKalmoraClassicReportModule<30350, "M_439", "Scheduling\\Group Attendance...",
+                                         TKalmoraGroupAttendanceReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30350; }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
     static int GroupID() { return 2; }
-    static QString ModuleName() { return QStringLiteral("M_439"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Scheduling\\Group Attendance..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraGroupAttendanceReportForm>(); }
 };
 
 // ---------------------------------------------------------------- group scheduling worksheet
@@ -131,17 +128,14 @@ private:
     QStringList FPayors;
 };
 
-class TKalmoraGroupSchedulingWorksheetReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraGroupSchedulingWorksheetReportModule
+    : public TKalmoraClassicReportModule<30360, "M_440", "Scheduling\\Group Scheduling Worksheet...",
+                                         TKalmoraGroupSchedulingWorksheetReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30360; }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
     static int GroupID() { return 2; }
-    static QString ModuleName() { return QStringLiteral("M_440"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Scheduling\\Group Scheduling Worksheet..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraGroupSchedulingWorksheetReportForm>(); }
 };
 
 // ---------------------------------------------------------------- client activities by service

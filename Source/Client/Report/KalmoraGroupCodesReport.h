@@ -48,15 +48,12 @@ public:
     void DialogShow() override;
 };
 
-class TKalmoraGroupCodesReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraGroupCodesReportModule
+    : public TKalmoraClassicReportModule<32290, "M_429", "Scheduling\\Group Codes Listing...",
+                                         TKalmoraGroupCodesReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32290; }
-    static QString ModuleName() { return QStringLiteral("M_429"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Scheduling\\Group Codes Listing..."); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
     static int GroupID() { return 2; }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraGroupCodesReportForm>(); }
 };

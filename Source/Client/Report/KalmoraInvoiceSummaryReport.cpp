@@ -14,7 +14,7 @@
 #include <QSignalBlocker>
 
 TKalmoraInvoiceSummaryReportForm::TKalmoraInvoiceSummaryReportForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportDialog(AOwner, AParent)
+    : TKalmoraPlaceReportDialog(AOwner, AParent)
 {
     using namespace KalmoraClassicOptions;
     setObjectName(QStringLiteral("KalmoraInvoiceSummaryReportForm"));
@@ -31,11 +31,7 @@ TKalmoraInvoiceSummaryReportForm::TKalmoraInvoiceSummaryReportForm(QObject *AOwn
     AddWide(rangeGrid, chkShowUnpaidInvoicesOnly);
     GeneralLayout->addWidget(range);
 
-    const TPlaceLists places = AddPlaceGroup(this, FPayors);
-    cbxDivision = places.Division;
-    cbxLocation = places.Location;
-    cbxPayor = places.Payor;
-    cbxZone = places.Zone;
+    AddPlaces();
     cbxClient = AddClientCombo(qobject_cast<QGridLayout *>(cbxZone->parentWidget()->layout()), this, FClients);
     GeneralLayout->addStretch();
     UpdateOnChange(this, {edtInvoiceFrom, edtInvoiceTo, edtServiceFrom, edtServiceTo},
@@ -52,7 +48,7 @@ void TKalmoraInvoiceSummaryReportForm::DialogShow()
     edtInvoiceTo->setText(DateText(today));
     edtServiceFrom->setText(DateText(QDate(today.year(), 1, 1)));
     edtServiceTo->setText(DateText(today));
-    FillPlaces(this, cbxDivision, cbxLocation, cbxZone, cbxLocation->isEnabled());
+    FillPlaces();
     UpdatePrintStyle();
 }
 
@@ -62,23 +58,21 @@ void TKalmoraInvoiceSummaryReportForm::UpdatePrintStyle()
     // Both ends of each range are needed: the server reads whole ranges.
     const bool enabled = RangeValid(edtInvoiceFrom, edtInvoiceTo) && DateOf(edtInvoiceTo).isValid() &&
                    RangeValid(edtServiceFrom, edtServiceTo) && DateOf(edtServiceTo).isValid();
-    SetPrintEnabled(enabled && AllChosen({cbxPayor, cbxClient, cbxZone, cbxDivision, cbxLocation}) &&
-                    MayRun(this, OptionValue(cbxLocation)));
+    SetPrintEnabled(enabled && PlacesChosen({cbxClient}));
     TKalmoraReportDialog::UpdatePrintStyle();
 }
 
 bool TKalmoraInvoiceSummaryReportForm::PrepareData(int AMode)
 {
     using namespace KalmoraClassicOptions;
-    const int location = LocationOf(cbxLocation);
-    UseTitleLocation(this, location);
+    const int location = UsePlaceLocation();
     AddParam(QStringLiteral("InvoiceFrom"), rptString, edtInvoiceFrom->text());
     AddParam(QStringLiteral("InvoiceTo"), rptString, edtInvoiceTo->text());
     AddParam(QStringLiteral("ServiceFrom"), rptString, edtServiceFrom->text());
     AddParam(QStringLiteral("ServiceTo"), rptString, edtServiceTo->text());
     AddParam(QStringLiteral("ClientDesc"), rptString,
              Described(cbxClient, QStringLiteral("All Clients"), QStringLiteral("Client: ")));
-    AddPlaceDescriptions(this, {cbxDivision, cbxLocation, cbxPayor, cbxZone});
+    AddPlaceDescriptions();
     AddParam(QStringLiteral("ShowUnpaidInvoicesOnly"), rptBoolean, chkShowUnpaidInvoicesOnly->isChecked());
     TKalmoraUser *user = LoginUser();
     // The user goes before the report here, as the server takes them.

@@ -2,13 +2,13 @@
 // period, billed and paid, by payor, client, division, office and zone.
 #pragma once
 
-#include "KalmoraReportDialog.h"
+#include "Report.ClassicPlaceDialog.h"
 
 class QCheckBox;
 class QComboBox;
 class QLineEdit;
 
-class TKalmoraInvoiceSummaryReportForm : public TKalmoraReportDialog
+class TKalmoraInvoiceSummaryReportForm : public TKalmoraPlaceReportDialog
 {
     Q_OBJECT
 public:
@@ -21,11 +21,7 @@ public:
     QLineEdit *edtServiceFrom = nullptr;
     QLineEdit *edtServiceTo = nullptr;
     QCheckBox *chkShowUnpaidInvoicesOnly = nullptr;
-    QComboBox *cbxDivision = nullptr;
-    QComboBox *cbxLocation = nullptr;
-    TKalmoraDropDownComboBox *cbxPayor = nullptr;
     TKalmoraDropDownComboBox *cbxClient = nullptr;
-    QComboBox *cbxZone = nullptr;
 
     QString ReportName(int) override { return QStringLiteral("InvoiceSummary"); }
     void UpdatePrintStyle() override;
@@ -33,18 +29,14 @@ public:
     void DialogShow() override;
 
 private:
-    QStringList FPayors;
     QStringList FClients;
 };
 
-class TKalmoraInvoiceSummaryReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraInvoiceSummaryReportModule
+    : public TKalmoraClassicReportModule<30045, "M_456", "Finances\\Invoice Summary...",
+                                         TKalmoraInvoiceSummaryReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30045; }
-    static QString ModuleName() { return QStringLiteral("M_456"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Finances\\Invoice Summary..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraInvoiceSummaryReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

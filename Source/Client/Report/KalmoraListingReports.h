@@ -54,42 +54,31 @@ public:
     void DialogShow() override;
 };
 
-class TKalmoraDistrictsReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraDistrictsReportModule : public TKalmoraNamedReportModule<32230, "Districts", TKalmoraDistrictsReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32230; }
-    static QString ModuleName() { return QStringLiteral("Districts"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDistrictsReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraSatisfactionsReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraSatisfactionsReportModule
+    : public TKalmoraNamedReportModule<32260, "Satisfactions", TKalmoraSatisfactionsReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32260; }
-    static QString ModuleName() { return QStringLiteral("Satisfactions"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraSatisfactionsReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraTasksReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraTasksReportModule : public TKalmoraNamedReportModule<32270, "Tasks", TKalmoraTasksReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32270; }
-    static QString ModuleName() { return QStringLiteral("Tasks"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTasksReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraLocationReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraLocationReportModule : public TKalmoraNamedReportModule<32280, "Offices", TKalmoraLocationReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32280; }
-    static QString ModuleName() { return QStringLiteral("Offices"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraLocationReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };

@@ -43,14 +43,11 @@ private:
     void ShowVersion();
 };
 
-class TKalmoraPayorRevenueTrendReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraPayorRevenueTrendReportModule
+    : public TKalmoraClassicReportModule<30250, "M_411", "Operations\\Payor Revenue Trend...",
+                                         TKalmoraPayorRevenueTrendReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30250; }
-    static QString ModuleName() { return QStringLiteral("M_411"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Operations\\Payor Revenue Trend..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraPayorRevenueTrendReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -154,9 +154,7 @@ bool TKalmoraProviderPerformanceSummaryReportForm::PrepareData(int AMode)
              Described(cbxProviderType, QStringLiteral("All Provider Types"), QStringLiteral("Provider Type: ")));
     AddParam(QStringLiteral("ProviderDesc"), rptString,
              Described(cbxProvider, QStringLiteral("All Providers"), QStringLiteral("Provider: ")));
-    AddParam(QStringLiteral("LocationDesc"), rptString,
-             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                                        : QString());
+    AddLocationDescription(this, cbxLocation);
     AddParam(QStringLiteral("ZoneDesc"), rptString, Described(cbxZone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
     AddParam(QStringLiteral("SuppressFinancialBreakDown"), rptBoolean, chkSuppressFinancialBreakDown->isChecked());
     if (FSummary) {

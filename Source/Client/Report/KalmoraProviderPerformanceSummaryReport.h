@@ -56,14 +56,11 @@ private:
     int FPageCount = -1;
 };
 
-class TKalmoraProviderPerformanceSummaryReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraProviderPerformanceSummaryReportModule
+    : public TKalmoraClassicReportModule<30280, "M_432", "Operations\\Provider Performance Summary...",
+                                         TKalmoraProviderPerformanceSummaryReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30280; }
-    static QString ModuleName() { return QStringLiteral("M_432"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Operations\\Provider Performance Summary..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraProviderPerformanceSummaryReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -30,14 +30,11 @@ public:
     void CategoryFilter(QString &ACategoryType, int &APhysicianTypeID) const;
 };
 
-class TKalmoraReferralTrendReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraReferralTrendReportModule
+    : public TKalmoraClassicReportModule<30150, "M_417", "Marketing\\Referral Trend Report...",
+                                         TKalmoraReferralTrendReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30150; }
-    static QString ModuleName() { return QStringLiteral("M_417"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Marketing\\Referral Trend Report..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraReferralTrendReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

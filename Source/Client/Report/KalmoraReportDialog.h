@@ -9,6 +9,7 @@
 #include "Shell/KalmoraDialogModule.h"
 #include "KalmoraReportOptionDialog.h"
 #include "LocalSQL.h"
+#include "Report.ModuleRows.h"
 #include "ReportPrint.h"
 
 #include <QDateTime>
@@ -122,6 +123,30 @@ public:
     using TKalmoraDialogModule::TKalmoraDialogModule;
     static int SmallImageIndex() { return 24; }
     int FIncidentID = 0;
+};
+
+// The module class of a classic report dialog reached by its name: its ID,
+// module name and form.
+//   class TKalmoraXReportModule : public TKalmoraNamedReportModule<32060, "X", TKalmoraXReportForm>
+//   { Q_OBJECT public: using TKalmoraNamedReportModule::TKalmoraNamedReportModule; };
+template <int AID, TKalmoraReportModuleName AName, class TForm>
+class TKalmoraNamedReportModule : public TKalmoraReportOptionDialogModule
+{
+public:
+    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
+    static int ID() { return AID; }
+    static QString ModuleName() { return QString::fromLatin1(AName.Text); }
+    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TForm>(); }
+};
+
+// The same, also in the menus under "REPORTS" with its caption.
+template <int AID, TKalmoraReportModuleName AName, TKalmoraReportModuleName ACaption, class TForm>
+class TKalmoraClassicReportModule : public TKalmoraNamedReportModule<AID, AName, TForm>
+{
+public:
+    using TKalmoraNamedReportModule<AID, AName, TForm>::TKalmoraNamedReportModule;
+    static QString Category() { return QStringLiteral("REPORTS"); }
+    static QString Caption() { return QString::fromUtf8(ACaption.Text); }
 };
 
 class TKalmoraReportDialog : public TKalmoraDialogModuleForm

@@ -1468,6 +1468,15 @@ void TKalmoraReportOptionDialogModuleForm::CopyShownChoices(std::initializer_lis
     }
 }
 
+void TKalmoraReportOptionDialogModuleForm::CopyEnabledChoices(std::initializer_list<TChoiceTarget> ATargets)
+{
+    for (const TChoiceTarget &t : ATargets) {
+        const TListChoice choice = EnabledShownChoice(t.Combo);
+        *t.ID = choice.ID;
+        *t.Name = choice.Name;
+    }
+}
+
 TKalmoraReportOptionDialogModuleForm::TListChoice
 TKalmoraReportOptionDialogModuleForm::LocationChoice(const TKComboBox *ALocation, const QString &AAllName)
 {

@@ -346,6 +346,8 @@ protected:
         QString *Name;
     };
     static void CopyShownChoices(std::initializer_list<TChoiceTarget> ATargets);
+    // The same for lists that may be disabled: -1 and no name for each one that is.
+    static void CopyEnabledChoices(std::initializer_list<TChoiceTarget> ATargets);
 
     // ---- the lists many screens share --------------------------------------
     // The list of that kind, made, named and remembered for the fill and the check.

@@ -106,9 +106,7 @@ bool TKalmoraRevenueTrendReportForm::PrepareData(int AMode)
     AddParam(QStringLiteral("FeeTypeDesc"), rptString, Described(cbxFeeType, QStringLiteral("All Fee Types"), QStringLiteral("Fee Type: ")));
     AddParam(QStringLiteral("ServiceDesc"), rptString, Described(cbxService, QStringLiteral("All Services"), QStringLiteral("Service: ")));
     AddParam(QStringLiteral("DivisionDesc"), rptString, Described(cbxDivision, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
-    AddParam(QStringLiteral("LocationDesc"), rptString,
-             EnabledOnPage(cbxLocation) ? Described(cbxLocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                                        : QString());
+    AddLocationDescription(this, cbxLocation);
     TKalmoraUser *user = LoginUser();
     AddDataSet(QStringLiteral("RevenueTrend"),
                CreateQuery(QStringLiteral("SERVICE_REPORT"), QStringLiteral("RevenueTrend"),

@@ -32,14 +32,11 @@ public:
     QString IncludeProducts() const;
 };
 
-class TKalmoraRevenueTrendReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraRevenueTrendReportModule
+    : public TKalmoraClassicReportModule<30140, "M_413", "Operations\\Revenue Trend Report...",
+                                         TKalmoraRevenueTrendReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30140; }
-    static QString ModuleName() { return QStringLiteral("M_413"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Operations\\Revenue Trend Report..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraRevenueTrendReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -114,92 +114,72 @@ public:
     explicit TKalmoraModifiersReportForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 };
 
-class TKalmoraFeeListingReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraFeeListingReportModule
+    : public TKalmoraNamedReportModule<32060, "FeeListing", TKalmoraFeeListingReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32060; }
-    static QString ModuleName() { return QStringLiteral("FeeListing"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraFeeListingReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraLedgerAccountsReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraLedgerAccountsReportModule
+    : public TKalmoraNamedReportModule<32070, "LedgerAccounts", TKalmoraLedgerAccountsReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32070; }
-    static QString ModuleName() { return QStringLiteral("LedgerAccounts"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraLedgerAccountsReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraPaymentMethodsReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraPaymentMethodsReportModule
+    : public TKalmoraNamedReportModule<32090, "PaymentMethods", TKalmoraPaymentMethodsReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32090; }
-    static QString ModuleName() { return QStringLiteral("PaymentMethods"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraPaymentMethodsReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraServiceLocationCategoriesReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraServiceLocationCategoriesReportModule
+    : public TKalmoraNamedReportModule<32100, "ServiceLocations", TKalmoraServiceLocationCategoriesReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32100; }
-    static QString ModuleName() { return QStringLiteral("ServiceLocations"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraServiceLocationCategoriesReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraCollectionStatusReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraCollectionStatusReportModule
+    : public TKalmoraNamedReportModule<32050, "CollectionStatus", TKalmoraCollectionStatusReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32050; }
-    static QString ModuleName() { return QStringLiteral("CollectionStatus"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraCollectionStatusReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraContactCategoriesReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraContactCategoriesReportModule
+    : public TKalmoraNamedReportModule<32110, "ContactCategories", TKalmoraContactCategoriesReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32110; }
-    static QString ModuleName() { return QStringLiteral("ContactCategories"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraContactCategoriesReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraDischargeCategoriesReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraDischargeCategoriesReportModule
+    : public TKalmoraNamedReportModule<32030, "DischargeCategories", TKalmoraDischargeCategoriesReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32030; }
-    static QString ModuleName() { return QStringLiteral("DischargeCategories"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDischargeCategoriesReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraDivisionsReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraDivisionsReportModule : public TKalmoraNamedReportModule<32120, "Divisions", TKalmoraDivisionsReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32120; }
-    static QString ModuleName() { return QStringLiteral("Divisions"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraDivisionsReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };
 
-class TKalmoraModifiersReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraModifiersReportModule : public TKalmoraNamedReportModule<32080, "Modifiers", TKalmoraModifiersReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 32080; }
-    static QString ModuleName() { return QStringLiteral("Modifiers"); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraModifiersReportForm>(); }
+    using TKalmoraNamedReportModule::TKalmoraNamedReportModule;
 };

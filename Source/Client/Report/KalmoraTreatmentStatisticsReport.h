@@ -60,14 +60,11 @@ private:
     QStringList FPayors;
 };
 
-class TKalmoraTreatmentStatisticsReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraTreatmentStatisticsReportModule
+    : public TKalmoraClassicReportModule<30160, "M_414", "Operations\\Treatment Statistics...",
+                                         TKalmoraTreatmentStatisticsReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static int ID() { return 30160; }
-    static QString ModuleName() { return QStringLiteral("M_414"); }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Operations\\Treatment Statistics..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraTreatmentStatisticsReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -52,14 +52,11 @@ private:
     int FDayOfWeeks = 0;
 };
 
-class TKalmoraWaitingListReportModule : public TKalmoraReportOptionDialogModule
+class TKalmoraWaitingListReportModule
+    : public TKalmoraClassicReportModule<31070, "M_427", "Scheduling\\Waiting List Report...",
+                                         TKalmoraWaitingListReportForm>
 {
     Q_OBJECT
 public:
-    using TKalmoraReportOptionDialogModule::TKalmoraReportOptionDialogModule;
-    static QString ModuleName() { return QStringLiteral("M_427"); }
-    static int ID() { return 31070; }
-    static QString Category() { return QStringLiteral("REPORTS"); }
-    static QString Caption() { return QStringLiteral("Scheduling\\Waiting List Report..."); }
-    static TKCustomModuleFormClass FormClass() { return ModuleFormClassOf<TKalmoraWaitingListReportForm>(); }
+    using TKalmoraClassicReportModule::TKalmoraClassicReportModule;
 };

@@ -73,20 +73,9 @@ void TKalmoraCustomAccountStatementsReport::StatementParams(QStringList &ANames,
 void TKalmoraCustomAccountStatementsReport::AddVariables()
 {
     AddParam(QStringLiteral("StatementType"), rptInteger, StatementType);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
     AddParam(QStringLiteral("NotShowPayments"), rptBoolean, NotShowPayments);
-    AddParam(QStringLiteral("PrintVisitHistoryOnly"), rptBoolean, OnlyVisitHistory);
-    AddParam(QStringLiteral("FitWindowEnvelope"), rptBoolean, FitWindowEnvelope);
-    AddParam(QStringLiteral("NotShowFooter"), rptBoolean, NotShowFooter);
-    AddParam(QStringLiteral("PrintTearOffSection"), rptBoolean, PrintTearOffSection);
-    AddParam(QStringLiteral("ShowNote"), rptBoolean, ShowNote);
     AddParam(QStringLiteral("OnlyYourPortion"), rptBoolean, OnlyYourPortion);
-    AddParam(QStringLiteral("NoAging"), rptBoolean, NoAging);
-    AddParam(QStringLiteral("ShowClientFileNumber"), rptBoolean, ShowClientFileNumber);
-    AddParam(QStringLiteral("NoCreditCardInfo"), rptBoolean, NoCreditCardInfo);
-    AddParam(QStringLiteral("StatementNote"), rptString, StatementNote);
-    AddSettingVariables();
+    AddStatementVariables();
 }
 
 bool TKalmoraCustomAccountStatementsReport::WriteOptions(QDomElement &Node)
@@ -109,12 +98,7 @@ bool TKalmoraCustomAccountStatementsReport::WriteOptions(QDomElement &Node)
         {"notshowagingsummary", NoAging},           {"showclientfilenumber", ShowClientFileNumber}};
     for (const auto &[name, value] : more)
         WriteFlag(Node, name, value);
-    WriteOption(&Node, QStringLiteral("statementheader"), LocationType);
-    WriteFlag(Node, "enablecontactlog", EnableContactLog);
-    WriteOption(&Node, QStringLiteral("contactlogcategory"), QString::number(ContactLogCategoryID));
-    WriteOption(&Node, QStringLiteral("contactlogcomment"), ContactLogComment);
-    WriteFlag(Node, "markedascompleted", MarkedAsCompleted);
-    WriteFlag(Node, "nocreditcardinfo", NoCreditCardInfo);
+    WriteContactLogOptions(Node);
     WriteFlag(Node, "includemodifiers", IncludeModifiers);
     return true;
 }

@@ -26,24 +26,9 @@ QString KalmoraContactLogCategoryDesc(int AID, const QString &AName)
                        : QString();
 }
 
-TKalmoraCustomAccountsReceivableReport::TKalmoraCustomAccountsReceivableReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
 TKalmoraCustomAccountsReceivableReport::~TKalmoraCustomAccountsReceivableReport()
 {
     FQueue.Unload(*this, QStringLiteral("ARUnload"));
-}
-
-int TKalmoraCustomAccountsReceivableReport::ReportID()
-{
-    return ReportAccountsReceivableLocal::ModuleID();
-}
-
-QString TKalmoraCustomAccountsReceivableReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_400")).value(0);
 }
 
 QString TKalmoraCustomAccountsReceivableReport::QueueKey() const

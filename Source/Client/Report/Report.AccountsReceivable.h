@@ -4,7 +4,7 @@
 // each template pass fetches one batch, the last one the division summary.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 #include "Report.UnbilledServices.h"
 
 #include <QDate>
@@ -13,10 +13,10 @@
 // Categories", or nothing while the notes are off (-2) or for none (0).
 QString KalmoraContactLogCategoryDesc(int AID, const QString &AName);
 
-class TKalmoraCustomAccountsReceivableReport : public TKalmoraCustomReport
+class TKalmoraCustomAccountsReceivableReport : public TKalmoraTableReport<"M_400">
 {
 public:
-    explicit TKalmoraCustomAccountsReceivableReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
     // Hands the queue back to the server (also when no run took place).
     ~TKalmoraCustomAccountsReceivableReport() override;
 
@@ -51,8 +51,6 @@ public:
 
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
     // The options that decide the queue's rows, as one text.
     QString QueueKey() const;

@@ -152,12 +152,17 @@ void AddPlaceDescriptions(TKalmoraReportDialog *ADialog, const TPlaceLists &APla
                       Described(APlaces.Payor, QStringLiteral("All Payors"), QStringLiteral("Payor: ")));
     ADialog->AddParam(QStringLiteral("DivisionDesc"), rptString,
                       Described(APlaces.Division, QStringLiteral("All Divisions"), QStringLiteral("Division: ")));
-    ADialog->AddParam(QStringLiteral("LocationDesc"), rptString,
-                      EnabledOnPage(APlaces.Location)
-                          ? Described(APlaces.Location, QStringLiteral("All Locations"), QStringLiteral("Location: "))
-                          : QString());
+    AddLocationDescription(ADialog, APlaces.Location);
     ADialog->AddParam(QStringLiteral("ZoneDesc"), rptString,
                       Described(APlaces.Zone, QStringLiteral("All Zones"), QStringLiteral("Zone: ")));
+}
+
+void AddLocationDescription(TKalmoraReportDialog *ADialog, const QComboBox *ALocation)
+{
+    ADialog->AddParam(QStringLiteral("LocationDesc"), rptString,
+                      EnabledOnPage(ALocation)
+                          ? Described(ALocation, QStringLiteral("All Locations"), QStringLiteral("Location: "))
+                          : QString());
 }
 
 void UpdateOnChange(TKalmoraReportDialog *ADialog, std::initializer_list<QLineEdit *> AEdits,

@@ -51,6 +51,8 @@ TPlaceLists AddPlaceGroup(TKalmoraReportDialog *ADialog, QStringList &APayors);
 // The descriptions of the chosen payor, division, office (empty while the
 // office list is off) and zone as report parameters.
 void AddPlaceDescriptions(TKalmoraReportDialog *ADialog, const TPlaceLists &APlaces);
+// "LocationDesc": the chosen office's description, empty while the office list is off.
+void AddLocationDescription(TKalmoraReportDialog *ADialog, const QComboBox *ALocation);
 // Every change of these edits and lists runs the dialog's UpdatePrintStyle.
 void UpdateOnChange(TKalmoraReportDialog *ADialog, std::initializer_list<QLineEdit *> AEdits,
                     std::initializer_list<QComboBox *> ALists);

@@ -5,7 +5,6 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
-#include "Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>
@@ -44,21 +43,6 @@ QString Count(TDataSet &ARow, const char *AField)
 
 } // namespace ReportClientAttendanceLocal
 
-TKalmoraCustomClientAttendanceReport::TKalmoraCustomClientAttendanceReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomClientAttendanceReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_420").ID;
-}
-
-QString TKalmoraCustomClientAttendanceReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_420")).value(0);
-}
-
 QString TKalmoraCustomClientAttendanceReport::ProviderDescription() const
 {
     return ProviderID == -1 ? QStringLiteral("All Providers") : QStringLiteral("Provider: ") + ProviderName;
@@ -82,8 +66,7 @@ bool TKalmoraCustomClientAttendanceReport::PrepareDatasets(int ABatchIndex)
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ReportType"), rptInteger, ReportType);
     AddParam(QStringLiteral("FutureStartDate"), rptString, HeaderDate(FutureStartDate));

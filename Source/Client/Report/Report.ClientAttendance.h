@@ -6,17 +6,17 @@
 // as attendance counts per client.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>
 
 class TDataSet;
 
-class TKalmoraCustomClientAttendanceReport : public TKalmoraCustomReport
+class TKalmoraCustomClientAttendanceReport : public TKalmoraTableReport<"M_420">
 {
 public:
-    explicit TKalmoraCustomClientAttendanceReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     // The options; ApplyOptions fills every one before a run.
     QDate StartDate;
@@ -40,8 +40,6 @@ public:
     QString LocationName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     QString ExportData(TStrings &Dta) override;
 
     // The header's filter lines.

@@ -140,19 +140,9 @@ bool IsVelmara(const TKalmoraCustomReportResources *AResources)
 
 } // namespace ReportClientListingLocal
 
-TKalmoraCustomClientListingReport::TKalmoraCustomClientListingReport(QObject *AOwner) : TKalmoraCustomReport(AOwner)
+TKalmoraCustomClientListingReport::TKalmoraCustomClientListingReport(QObject *AOwner) : TKalmoraTableReport(AOwner)
 {
     AssessStartDate = AssessEndDate = QDate::currentDate();
-}
-
-int TKalmoraCustomClientListingReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_415").ID;
-}
-
-QString TKalmoraCustomClientListingReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_415")).value(0);
 }
 
 int TKalmoraCustomClientListingReport::AssessDateFlag() const

@@ -7,14 +7,14 @@
 // 40 in the Velmara edition).
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>
 
 class TDataSet;
 
-class TKalmoraCustomClientListingReport : public TKalmoraCustomReport
+class TKalmoraCustomClientListingReport : public TKalmoraTableReport<"M_415">
 {
 public:
     explicit TKalmoraCustomClientListingReport(QObject *AOwner = nullptr);
@@ -54,8 +54,6 @@ public:
     QString LocationName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     QString ExportData(TStrings &Dta) override;
 
     // 1 with an assessment start, plus 2 with an end.

@@ -57,19 +57,8 @@ void TKalmoraCustomClientStatementsReport::StatementParams(QStringList &ANames, 
 
 void TKalmoraCustomClientStatementsReport::AddVariables()
 {
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
-    AddParam(QStringLiteral("PrintVisitHistoryOnly"), rptBoolean, OnlyVisitHistory);
-    AddParam(QStringLiteral("FitWindowEnvelope"), rptBoolean, FitWindowEnvelope);
-    AddParam(QStringLiteral("NotShowFooter"), rptBoolean, NotShowFooter);
-    AddParam(QStringLiteral("PrintTearOffSection"), rptBoolean, PrintTearOffSection);
-    AddParam(QStringLiteral("ShowNote"), rptBoolean, ShowNote);
-    AddParam(QStringLiteral("NoAging"), rptBoolean, NoAging);
-    AddParam(QStringLiteral("ShowClientFileNumber"), rptBoolean, ShowClientFileNumber);
-    AddParam(QStringLiteral("NoCreditCardInfo"), rptBoolean, NoCreditCardInfo);
-    AddParam(QStringLiteral("StatementNote"), rptString, StatementNote);
     AddParam(QStringLiteral("ProviderInfo"), rptString, ProviderInfo);
-    AddSettingVariables();
+    AddStatementVariables();
 }
 
 bool TKalmoraCustomClientStatementsReport::WriteOptions(QDomElement &Node)
@@ -87,12 +76,7 @@ bool TKalmoraCustomClientStatementsReport::WriteOptions(QDomElement &Node)
     WriteFlag(Node, "fitwindowenvelope", FitWindowEnvelope);
     WriteFlag(Node, "notshowagingsummary", NoAging);
     WriteFlag(Node, "showclientfilenumber", ShowClientFileNumber);
-    WriteOption(&Node, QStringLiteral("statementheader"), LocationType);
-    WriteFlag(Node, "enablecontactlog", EnableContactLog);
-    WriteOption(&Node, QStringLiteral("contactlogcategory"), QString::number(ContactLogCategoryID));
-    WriteOption(&Node, QStringLiteral("contactlogcomment"), ContactLogComment);
-    WriteFlag(Node, "markedascompleted", MarkedAsCompleted);
-    WriteFlag(Node, "nocreditcardinfo", NoCreditCardInfo);
+    WriteContactLogOptions(Node);
     WriteOption(&Node, QStringLiteral("providerinfo"), ProviderInfo);
     WriteFlag(Node, "usebillingprovider", UseBillingProvider);
     WriteFlag(Node, "showpayorpaymentdetail", ShowPayorPaymentDetail);

@@ -25,61 +25,36 @@ protected:
     const char *FFunc;
 };
 
-class TKalmoraCustomBodyPartsReport : public TKalmoraCodeListingReport
+// A listing without options of its own: its module row, service and function.
+struct TKalmoraCodeListingQuery
 {
-public:
-    explicit TKalmoraCustomBodyPartsReport(QObject *AOwner = nullptr)
-        : TKalmoraCodeListingReport(AOwner, "BodyParts", "SERVICE_HOUSEKEEPING", "BODYPART")
-    {
-    }
-};
-class TKalmoraBodyPartsReport : public TKalmoraCustomBodyPartsReport
-{
-public:
-    using TKalmoraCustomBodyPartsReport::TKalmoraCustomBodyPartsReport;
+    const char *Module, *Service, *Func;
 };
 
-class TKalmoraCustomFunctionalityLevelsReport : public TKalmoraCodeListingReport
+template <const TKalmoraCodeListingQuery &AQuery>
+class TKalmoraPlainCodeListingReport : public TKalmoraCodeListingReport
 {
 public:
-    explicit TKalmoraCustomFunctionalityLevelsReport(QObject *AOwner = nullptr)
-        : TKalmoraCodeListingReport(AOwner, "FunctionalityLevels", "SERVICE_HOUSEKEEPING", "FUNCTIONALITY_LEVEL")
+    explicit TKalmoraPlainCodeListingReport(QObject *AOwner = nullptr)
+        : TKalmoraCodeListingReport(AOwner, AQuery.Module, AQuery.Service, AQuery.Func)
     {
     }
-};
-class TKalmoraFunctionalityLevelsReport : public TKalmoraCustomFunctionalityLevelsReport
-{
-public:
-    using TKalmoraCustomFunctionalityLevelsReport::TKalmoraCustomFunctionalityLevelsReport;
 };
 
-class TKalmoraCustomGoalsReport : public TKalmoraCodeListingReport
-{
-public:
-    explicit TKalmoraCustomGoalsReport(QObject *AOwner = nullptr)
-        : TKalmoraCodeListingReport(AOwner, "GoalListing", "SERVICE_REPORT", "GoalListing")
-    {
-    }
-};
-class TKalmoraGoalsReport : public TKalmoraCustomGoalsReport
-{
-public:
-    using TKalmoraCustomGoalsReport::TKalmoraCustomGoalsReport;
-};
+inline constexpr TKalmoraCodeListingQuery KalmoraBodyPartsListing{"BodyParts", "SERVICE_HOUSEKEEPING", "BODYPART"};
+inline constexpr TKalmoraCodeListingQuery KalmoraFunctionalityLevelsListing{"FunctionalityLevels", "SERVICE_HOUSEKEEPING",
+                                                                            "FUNCTIONALITY_LEVEL"};
+inline constexpr TKalmoraCodeListingQuery KalmoraGoalsListing{"GoalListing", "SERVICE_REPORT", "GoalListing"};
+inline constexpr TKalmoraCodeListingQuery KalmoraInjuriesListing{"Injuries", "SERVICE_HOUSEKEEPING", "INJURY"};
 
-class TKalmoraCustomInjuriesReport : public TKalmoraCodeListingReport
-{
-public:
-    explicit TKalmoraCustomInjuriesReport(QObject *AOwner = nullptr)
-        : TKalmoraCodeListingReport(AOwner, "Injuries", "SERVICE_HOUSEKEEPING", "INJURY")
-    {
-    }
-};
-class TKalmoraInjuriesReport : public TKalmoraCustomInjuriesReport
-{
-public:
-    using TKalmoraCustomInjuriesReport::TKalmoraCustomInjuriesReport;
-};
+using TKalmoraCustomBodyPartsReport = TKalmoraPlainCodeListingReport<KalmoraBodyPartsListing>;
+using TKalmoraBodyPartsReport = TKalmoraCustomBodyPartsReport;
+using TKalmoraCustomFunctionalityLevelsReport = TKalmoraPlainCodeListingReport<KalmoraFunctionalityLevelsListing>;
+using TKalmoraFunctionalityLevelsReport = TKalmoraCustomFunctionalityLevelsReport;
+using TKalmoraCustomGoalsReport = TKalmoraPlainCodeListingReport<KalmoraGoalsListing>;
+using TKalmoraGoalsReport = TKalmoraCustomGoalsReport;
+using TKalmoraCustomInjuriesReport = TKalmoraPlainCodeListingReport<KalmoraInjuriesListing>;
+using TKalmoraInjuriesReport = TKalmoraCustomInjuriesReport;
 
 class TKalmoraCustomDiagnosticCodesReport : public TKalmoraCodeListingReport
 {

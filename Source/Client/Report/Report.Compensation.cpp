@@ -6,7 +6,6 @@
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Report.Export.h"
-#include "Report.Modules.h"
 #include "Variants.h"
 
 #include <array>
@@ -25,21 +24,6 @@ QString AllOrNone(int AID, const QString &AName, const char *AAll, const char *A
 }
 
 } // namespace ReportCompensationLocal
-
-TKalmoraCustomCompensationReport::TKalmoraCustomCompensationReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomCompensationReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_407_1").ID;
-}
-
-QString TKalmoraCustomCompensationReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_407_1")).value(0);
-}
 
 void TKalmoraCustomCompensationReport::QueryParams(int AProvider, bool ASalesTaxes, QStringList &ANames,
                                                    QVariantList &AValues) const
@@ -93,8 +77,7 @@ void TKalmoraCustomCompensationReport::AddHeaderParams(const QString &AProviderD
 {
     using ReportCompensationLocal::AllOrNone;
     const TKalmoraGlobalSettings *settings = Resources()->GlobalSettings();
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ServiceFrom"), rptString, HeaderDate(ServiceFrom.date()));
     AddParam(QStringLiteral("ServiceTo"), rptString, HeaderDate(ServiceTo.date()));

@@ -5,17 +5,17 @@
 // fixed-layout export file ("KMCHEXP.TXT") has one line per compensation row.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 #include "LocalSQL.h"
 #include "StringList.h"
 
 #include <QDate>
 #include <QDateTime>
 
-class TKalmoraCustomCompensationReport : public TKalmoraCustomReport
+class TKalmoraCustomCompensationReport : public TKalmoraTableReport<"M_407_1">
 {
 public:
-    explicit TKalmoraCustomCompensationReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate StartDate;
     QDate EndDate;
@@ -51,8 +51,6 @@ public:
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;
     QString ExportData(TStrings &Dta) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     TStringList FProviderList;

@@ -3,22 +3,6 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.LocationText.h"
-#include "Report.Modules.h"
-
-TKalmoraCustomComplianceReport::TKalmoraCustomComplianceReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomComplianceReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_461").ID;
-}
-
-QString TKalmoraCustomComplianceReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_461")).value(0);
-}
 
 bool TKalmoraCustomComplianceReport::PrepareDatasets(int ABatchIndex)
 {

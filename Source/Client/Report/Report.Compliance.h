@@ -4,14 +4,14 @@
 // deficient ones; printed from the "Compliance" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 
-class TKalmoraCustomComplianceReport : public TKalmoraCustomReport
+class TKalmoraCustomComplianceReport : public TKalmoraTableReport<"M_461">
 {
 public:
-    explicit TKalmoraCustomComplianceReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate EffectiveDate;
     bool OnlyShowDeficientClients = false;
@@ -25,8 +25,6 @@ public:
     QString ZoneName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 };
 
 class TKalmoraComplianceReport : public TKalmoraCustomComplianceReport

@@ -4,22 +4,6 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.LocationText.h"
-#include "Report.Modules.h"
-
-TKalmoraCustomContactLogFollowUpReport::TKalmoraCustomContactLogFollowUpReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomContactLogFollowUpReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_428").ID;
-}
-
-QString TKalmoraCustomContactLogFollowUpReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_428")).value(0);
-}
 
 bool TKalmoraCustomContactLogFollowUpReport::PrepareDatasets(int ABatchIndex)
 {

@@ -5,14 +5,14 @@
 // parties; printed from the "ContactLogFollowup" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 
-class TKalmoraCustomContactLogFollowUpReport : public TKalmoraCustomReport
+class TKalmoraCustomContactLogFollowUpReport : public TKalmoraTableReport<"M_428">
 {
 public:
-    explicit TKalmoraCustomContactLogFollowUpReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     int DateType = 3; // -1 noted date, 3 follow-up date
     QDate StartDate;  // an empty date is none
@@ -34,8 +34,6 @@ public:
     QString PartyName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 };
 
 class TKalmoraContactLogFollowUpReport : public TKalmoraCustomContactLogFollowUpReport

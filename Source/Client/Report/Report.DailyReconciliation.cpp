@@ -4,7 +4,6 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
-#include "Report.Modules.h"
 #include "Report.SummaryQueries.h"
 #include "Variants.h"
 
@@ -28,21 +27,6 @@ const std::pair<const char *, TFlag> SavedFlags[] = {
 };
 
 } // namespace ReportDailyReconciliationLocal
-
-TKalmoraCustomDailyReconciliationReport::TKalmoraCustomDailyReconciliationReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomDailyReconciliationReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_408").ID;
-}
-
-QString TKalmoraCustomDailyReconciliationReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_408")).value(0);
-}
 
 bool TKalmoraCustomDailyReconciliationReport::BeforePrepare()
 {
@@ -74,9 +58,7 @@ std::pair<int, QString> TKalmoraCustomDailyReconciliationReport::BatchProvider(i
 
 void TKalmoraCustomDailyReconciliationReport::AddHeaderParams(const QString &AProvider)
 {
-    KalmoraSummaryQueries::AddHeaderParams(*this, {HeaderDate(StartDate), HeaderDate(EndDate), IncludeRoomEquip,
-                                                   UsePredictiveValues, DivisionID, DivisionName, LocationID,
-                                                   LocationName, ZoneID, ZoneName});
+    KalmoraSummaryQueries::AddHeaderParams(*this, *this);
     AddParam(QStringLiteral("ProviderDesc"), rptString, AProvider);
 }
 

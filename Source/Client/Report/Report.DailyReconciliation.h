@@ -5,36 +5,22 @@
 // discrepancies; for one provider, all, or each provider in a batch of its own.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
+#include "Report.SummaryQueries.h"
 #include "StringList.h"
 
-#include <QDate>
 
-class TKalmoraCustomDailyReconciliationReport : public TKalmoraCustomReport
+class TKalmoraCustomDailyReconciliationReport : public TKalmoraTableReport<"M_408">, public KalmoraSummaryQueries::TSummaryOptions
 {
 public:
-    explicit TKalmoraCustomDailyReconciliationReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
-    QDate StartDate;
-    QDate EndDate;
-    int DateType = 0; // referrals by: 1 referral date, 2 contact date, 3 assessment date
-    bool IncludeRoomEquip = false;
-    bool IncludeProducts = false;
     bool NoMissingVisitCounts = false;
-    bool UsePredictiveValues = false;
-    bool RebookNotCancel = false;
     bool EnableTmeChecking = false;
     bool ShowNotMatched = false;
-    bool UseActualFeeCode = false;
     bool ProviderIndividually = false;
     int ProviderID = 0; // -1 all
     QString ProviderName;
-    int DivisionID = 0;
-    QString DivisionName;
-    int LocationID = 0;
-    QString LocationName;
-    int ZoneID = 0;
-    QString ZoneName;
 
     // The provider lines of a per-provider run ("name=ID"), refilled by BeforePrepare.
     const TStringList &ProviderList() const { return FProviderList; }
@@ -43,8 +29,6 @@ public:
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;
     bool WriteOptions(QDomElement &Node) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     TStringList FProviderList;

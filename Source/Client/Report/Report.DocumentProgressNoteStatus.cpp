@@ -1,7 +1,6 @@
 #include "Report.DocumentProgressNoteStatus.h"
 
 #include "KalmoraReportResources.h"
-#include "Report.Modules.h"
 
 namespace ReportDocumentProgressNoteStatusLocal {
 
@@ -14,21 +13,6 @@ QString ChoiceText(int AID, const QString &AAll, const QString &APrefix, const Q
 }
 
 } // namespace ReportDocumentProgressNoteStatusLocal
-
-TKalmoraCustomDocumentProgressNoteStatusReport::TKalmoraCustomDocumentProgressNoteStatusReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomDocumentProgressNoteStatusReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_431").ID;
-}
-
-QString TKalmoraCustomDocumentProgressNoteStatusReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_431")).value(0);
-}
 
 void TKalmoraCustomDocumentProgressNoteStatusReport::AddDescriptions()
 {
@@ -51,8 +35,7 @@ void TKalmoraCustomDocumentProgressNoteStatusReport::AddDescriptions()
     else if (!LocationName.isEmpty())
         location = QStringLiteral("Location: ") + LocationName;
     UseChosenTitleLocation(LocationID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DocKind"), rptInteger, DocKind);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     const std::pair<const char *, QString> texts[] = {

@@ -4,14 +4,14 @@
 // provider, division and location. Printed from the "ProgressNoteStatus" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 
-class TKalmoraCustomDocumentProgressNoteStatusReport : public TKalmoraCustomReport
+class TKalmoraCustomDocumentProgressNoteStatusReport : public TKalmoraTableReport<"M_431">
 {
 public:
-    explicit TKalmoraCustomDocumentProgressNoteStatusReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate StartDate;
     QDate EndDate;
@@ -29,8 +29,6 @@ public:
     QString LocationName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     void AddDescriptions();

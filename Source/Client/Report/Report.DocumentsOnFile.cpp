@@ -4,7 +4,6 @@
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
 #include "Report.LocationText.h"
-#include "Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>
@@ -35,21 +34,6 @@ const char *const ColumnFields[] = {"CLIENT_NAME",   "FILE_NUMBER",   "DOCUMENT_
 
 
 } // namespace ReportDocumentsOnFileLocal
-
-TKalmoraCustomDocumentsOnFileReport::TKalmoraCustomDocumentsOnFileReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomDocumentsOnFileReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_433").ID;
-}
-
-QString TKalmoraCustomDocumentsOnFileReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_433")).value(0);
-}
 
 QString TKalmoraCustomDocumentsOnFileReport::DocTypeDescription() const
 {
@@ -85,8 +69,7 @@ bool TKalmoraCustomDocumentsOnFileReport::PrepareDatasets(int ABatchIndex)
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("DocumentKind"), rptInteger, DocumentKind);
     AddParam(QStringLiteral("DocTypeDesc"), rptString, DocTypeDescription());

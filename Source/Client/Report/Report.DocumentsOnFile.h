@@ -5,16 +5,16 @@
 // exported as comma-separated lines.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>
 #include <QVariantList>
 
-class TKalmoraCustomDocumentsOnFileReport : public TKalmoraCustomReport
+class TKalmoraCustomDocumentsOnFileReport : public TKalmoraTableReport<"M_433">
 {
 public:
-    explicit TKalmoraCustomDocumentsOnFileReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate StartDate;
     QDate EndDate;
@@ -30,8 +30,6 @@ public:
     QString ProviderName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     // The rows as comma-separated lines; the name is left to the report's own.
     QString ExportData(TStrings &Dta) override;
 

@@ -74,20 +74,10 @@ int WholeNumber(const QString &AText)
 
 } // namespace ReportFundingLocal
 
-TKalmoraCustomFundingReport::TKalmoraCustomFundingReport(QObject *AOwner) : TKalmoraCustomReport(AOwner)
+TKalmoraCustomFundingReport::TKalmoraCustomFundingReport(QObject *AOwner) : TKalmoraTableReport(AOwner)
 {
     const QDate today = QDate::currentDate();
     AsOfDate = EndingDateFrom = EndingDateTo = RenewingDateFrom = RenewingDateTo = ApptDateFrom = ApptDateTo = today;
-}
-
-int TKalmoraCustomFundingReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_409").ID;
-}
-
-QString TKalmoraCustomFundingReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_409")).value(0);
 }
 
 QString TKalmoraCustomFundingReport::WeeksRemaining(const QDate &AAsOf, const QDate &AUntil)

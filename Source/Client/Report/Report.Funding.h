@@ -6,7 +6,7 @@
 // exported as a comma-separated file of 15 columns (16 with the charges).
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 #include "Currency.h"
 
 #include <QDate>
@@ -14,7 +14,7 @@
 
 class TDataSet;
 
-class TKalmoraCustomFundingReport : public TKalmoraCustomReport
+class TKalmoraCustomFundingReport : public TKalmoraTableReport<"M_409">
 {
 public:
     explicit TKalmoraCustomFundingReport(QObject *AOwner = nullptr);
@@ -49,8 +49,6 @@ public:
     QString ProviderName, DivisionName, LocationName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     QString ExportData(TStrings &Dta) override;
 
     // Whole weeks from the report date to a coverage end, rounded away from

@@ -5,7 +5,6 @@
 #include "FieldFormat.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
-#include "Report.Modules.h"
 #include "StringList.h"
 
 #include <memory>
@@ -30,21 +29,6 @@ QString GoalTermText(const QString &ATerm)
 QString PeriodColumnTitle(const QDate &ADate)
 {
     return FieldFormat::DisplayDate(ADate) + QStringLiteral(" %");
-}
-
-TKalmoraCustomGoalReport::TKalmoraCustomGoalReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomGoalReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_464").ID;
-}
-
-QString TKalmoraCustomGoalReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_464")).value(0);
 }
 
 std::optional<TKalmoraCustomGoalReport::TPeriods> TKalmoraCustomGoalReport::PeriodDates(const QDate &AStart,

@@ -5,7 +5,7 @@
 // Printed from the "GoalAnalysis" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 
@@ -17,10 +17,10 @@ QString GoalTermText(const QString &ATerm);
 // The date as short-date text followed by " %".
 QString PeriodColumnTitle(const QDate &ADate);
 
-class TKalmoraCustomGoalReport : public TKalmoraCustomReport
+class TKalmoraCustomGoalReport : public TKalmoraTableReport<"M_464">
 {
 public:
-    explicit TKalmoraCustomGoalReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate StartDate;
     QString DateType; // "W" weekly periods, "M" monthly periods
@@ -47,8 +47,6 @@ public:
     static std::optional<TPeriods> PeriodDates(const QDate &AStart, const QString &ADateType);
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     QString ExportData(TStrings &Dta) override;
 
 private:

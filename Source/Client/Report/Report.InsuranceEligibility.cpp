@@ -3,24 +3,8 @@
 #include "Billing/EDI.EDI271Parser.h"
 #include "DB.h"
 #include "KalmoraReportResources.h"
-#include "Report.Modules.h"
 
 #include <memory>
-
-TKalmoraCustomInsuranceEligibilityReport::TKalmoraCustomInsuranceEligibilityReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomInsuranceEligibilityReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"InsuranceEligibility").ID;
-}
-
-QString TKalmoraCustomInsuranceEligibilityReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"InsuranceEligibility")).value(0);
-}
 
 void TKalmoraCustomInsuranceEligibilityReport::FillRows(TDataSet &ATable) const
 {

@@ -4,12 +4,12 @@
 // "InsuranceEligibility" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
-class TKalmoraCustomInsuranceEligibilityReport : public TKalmoraCustomReport
+class TKalmoraCustomInsuranceEligibilityReport : public TKalmoraTableReport<"InsuranceEligibility">
 {
 public:
-    explicit TKalmoraCustomInsuranceEligibilityReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     int InterchangeControlNumber = 0;
     int GroupControlNumber = 0;
@@ -23,8 +23,6 @@ public:
     QString EDI271Response; // trimmed
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     // The "EDI271" rows: one per benefit of each subscriber, in order.

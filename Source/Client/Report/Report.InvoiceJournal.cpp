@@ -3,7 +3,6 @@
 #include "DB.h"
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
-#include "Report.Modules.h"
 #include "Variants.h"
 
 namespace ReportInvoiceJournalLocal {
@@ -12,21 +11,6 @@ const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString Journal = QStringLiteral("InvoiceJournal");
 
 } // namespace ReportInvoiceJournalLocal
-
-TKalmoraCustomInvoiceJournalReport::TKalmoraCustomInvoiceJournalReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomInvoiceJournalReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_403").ID;
-}
-
-QString TKalmoraCustomInvoiceJournalReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_403")).value(0);
-}
 
 TDataSet *TKalmoraCustomInvoiceJournalReport::Open(const QString &AFunc, int AProvider)
 {
@@ -65,8 +49,7 @@ std::pair<int, QString> TKalmoraCustomInvoiceJournalReport::BatchProvider(int AB
 
 void TKalmoraCustomInvoiceJournalReport::AddHeaderParams(const QString &AProviderDesc)
 {
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ReportType"), rptInteger, ReportType);
     AddParam(QStringLiteral("ShowIndividualServices"), rptBoolean, ShowIndividualServices);

@@ -5,16 +5,16 @@
 // on request one batch per provider. Printed from the "InvoiceJournal" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 #include "LocalSQL.h"
 #include "StringList.h"
 
 #include <QDate>
 
-class TKalmoraCustomInvoiceJournalReport : public TKalmoraCustomReport
+class TKalmoraCustomInvoiceJournalReport : public TKalmoraTableReport<"M_403">
 {
 public:
-    explicit TKalmoraCustomInvoiceJournalReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate StartDate;
     QDate EndDate;
@@ -45,8 +45,6 @@ public:
     bool BeforePrepare() override;
     // False for a batch without invoice rows: it gives no pages.
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     TStringList FProviderList;

@@ -3,24 +3,8 @@
 #include "FieldFormat.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
-#include "Report.Modules.h"
 
 #include <QDateTime>
-
-TKalmoraCustomOfficeDayAtAGlanceReport::TKalmoraCustomOfficeDayAtAGlanceReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomOfficeDayAtAGlanceReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_421").ID;
-}
-
-QString TKalmoraCustomOfficeDayAtAGlanceReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_421")).value(0);
-}
 
 QString TKalmoraCustomOfficeDayAtAGlanceReport::ResourceDescription() const
 {

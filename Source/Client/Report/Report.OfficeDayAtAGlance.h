@@ -3,14 +3,14 @@
 // "OfficeDayAtAGlance" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 
-class TKalmoraCustomOfficeDayAtAGlanceReport : public TKalmoraCustomReport
+class TKalmoraCustomOfficeDayAtAGlanceReport : public TKalmoraTableReport<"M_421">
 {
 public:
-    explicit TKalmoraCustomOfficeDayAtAGlanceReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     // The options; ApplyOptions fills every one before a run.
     QDate ProduceDate;
@@ -22,8 +22,6 @@ public:
     QString ResourceType; // "P" providers, "R" rooms, "E" equipment
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
     // The header's lines.
     QString ResourceDescription() const;

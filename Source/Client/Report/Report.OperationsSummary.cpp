@@ -4,7 +4,6 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
-#include "Report.Modules.h"
 #include "Report.SummaryQueries.h"
 
 #include <QDomElement>
@@ -29,21 +28,6 @@ constexpr int AccountsReceivableID = 30010;
 
 } // namespace ReportOperationsSummaryLocal
 
-TKalmoraCustomOperationsSummaryReport::TKalmoraCustomOperationsSummaryReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomOperationsSummaryReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_410").ID;
-}
-
-QString TKalmoraCustomOperationsSummaryReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_410")).value(0);
-}
-
 bool TKalmoraCustomOperationsSummaryReport::WriteOptions(QDomElement &Node)
 {
     TKalmoraCustomReport::WriteOptions(Node);
@@ -55,9 +39,7 @@ bool TKalmoraCustomOperationsSummaryReport::WriteOptions(QDomElement &Node)
 
 void TKalmoraCustomOperationsSummaryReport::AddHeaderParams()
 {
-    KalmoraSummaryQueries::AddHeaderParams(*this, {HeaderDate(StartDate), HeaderDate(EndDate), IncludeRoomEquip,
-                                                   UsePredictiveValues, DivisionID, DivisionName, LocationID,
-                                                   LocationName, ZoneID, ZoneName});
+    KalmoraSummaryQueries::AddHeaderParams(*this, *this);
     AddParam(QStringLiteral("RebookNotCancel"), rptBoolean, RebookNotCancel);
 }
 

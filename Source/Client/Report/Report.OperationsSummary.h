@@ -4,35 +4,19 @@
 // services and the aging of receivables, always over every provider.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
+#include "Report.SummaryQueries.h"
 
-#include <QDate>
 
-class TKalmoraCustomOperationsSummaryReport : public TKalmoraCustomReport
+class TKalmoraCustomOperationsSummaryReport : public TKalmoraTableReport<"M_410">, public KalmoraSummaryQueries::TSummaryOptions
 {
 public:
-    explicit TKalmoraCustomOperationsSummaryReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
-    QDate StartDate;
-    QDate EndDate;
-    int DateType = 0; // referrals by: 1 referral date, 2 contact date, 3 assessment date
     bool ExcludeAdjustments = false;
-    bool IncludeProducts = false;
-    bool IncludeRoomEquip = false;
-    bool UsePredictiveValues = false;
-    bool RebookNotCancel = false;
-    bool UseActualFeeCode = false;
-    int DivisionID = 0; // -1 all
-    QString DivisionName;
-    int LocationID = 0;
-    QString LocationName;
-    int ZoneID = 0;
-    QString ZoneName;
 
     bool PrepareDatasets(int ABatchIndex) override;
     bool WriteOptions(QDomElement &Node) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
 private:
     void AddHeaderParams();

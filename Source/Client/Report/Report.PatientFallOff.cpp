@@ -53,21 +53,6 @@ const auto Text = KalmoraExportField;
 
 } // namespace ReportPatientFallOffLocal
 
-TKalmoraCustomPatientFallOffReport::TKalmoraCustomPatientFallOffReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomPatientFallOffReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_422").ID;
-}
-
-QString TKalmoraCustomPatientFallOffReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_422")).value(0);
-}
-
 QString TKalmoraCustomPatientFallOffReport::ProviderDescription() const
 {
     if (ProviderName.isEmpty())

@@ -5,17 +5,17 @@
 // as a comma-separated file of 21 columns.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>
 
 class TDataSet;
 
-class TKalmoraCustomPatientFallOffReport : public TKalmoraCustomReport
+class TKalmoraCustomPatientFallOffReport : public TKalmoraTableReport<"M_422">
 {
 public:
-    explicit TKalmoraCustomPatientFallOffReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     // The options; an empty date is none.
     QDate SinceDate;
@@ -37,8 +37,6 @@ public:
     bool OrderByClientName = true; // else by last attended date
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     QString ExportData(TStrings &Dta) override;
 
     // The header's provider line: the kind of provider before a chosen name.

@@ -197,8 +197,7 @@ bool TKalmoraCustomPaymentApplicationReport::PrepareDatasets(int ABatchIndex)
     if (!ok)
         provider = 0;
     UseChosenTitleLocation(Location.ID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("IncludePerformedServices"), rptBoolean, IncludePerformedServices);
     AddParam(QStringLiteral("PerformedFrom"), rptString, HeaderDate(PerformedFrom));

@@ -21,21 +21,6 @@ QString Described(int AID, const char *AAll, const char *APrefix, const QString 
 
 } // namespace ReportPaymentJournalLocal
 
-TKalmoraCustomPaymentJournalReport::TKalmoraCustomPaymentJournalReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomPaymentJournalReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_405").ID;
-}
-
-QString TKalmoraCustomPaymentJournalReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_405")).value(0);
-}
-
 QString TKalmoraCustomPaymentJournalReport::BuildDescriptionPattern(const QString &AText)
 {
     return BuildDescriptionPattern(AText, u" !%,-./?_");
@@ -131,8 +116,7 @@ bool TKalmoraCustomPaymentJournalReport::PrepareDatasets(int ABatchIndex)
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(LocationID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("StartFrom"), rptString, HeaderDate(StartFrom));
     AddParam(QStringLiteral("EndTo"), rptString, HeaderDate(EndTo));

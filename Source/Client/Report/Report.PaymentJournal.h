@@ -5,16 +5,16 @@
 // printed from the "PaymentJournal" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 
 #include <QDate>
 #include <QStringList>
 
-class TKalmoraCustomPaymentJournalReport : public TKalmoraCustomReport
+class TKalmoraCustomPaymentJournalReport : public TKalmoraTableReport<"M_405">
 {
 public:
-    explicit TKalmoraCustomPaymentJournalReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate StartDate;
     QDate EndDate;
@@ -54,8 +54,6 @@ public:
     QString UserName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
     // The server's match pattern of a typed payment description: upper case,
     // each run of separators one "%", wrapped in "%", at most 255 characters

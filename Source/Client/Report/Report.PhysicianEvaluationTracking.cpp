@@ -3,7 +3,6 @@
 #include "DateUtils.h"
 #include "KalmoraReportResources.h"
 #include "Report.LocationText.h"
-#include "Report.Modules.h"
 #include "KalmoraGlobals.h"
 
 namespace ReportPhysicianEvaluationTrackingLocal {
@@ -15,21 +14,6 @@ QDate QueryDate(const QDate &ADate)
 }
 
 } // namespace ReportPhysicianEvaluationTrackingLocal
-
-TKalmoraCustomPhysicianEvaluationTrackingReport::TKalmoraCustomPhysicianEvaluationTrackingReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomPhysicianEvaluationTrackingReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_430").ID;
-}
-
-QString TKalmoraCustomPhysicianEvaluationTrackingReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_430")).value(0);
-}
 
 int TKalmoraCustomPhysicianEvaluationTrackingReport::DateFlag() const
 {
@@ -47,8 +31,7 @@ bool TKalmoraCustomPhysicianEvaluationTrackingReport::PrepareDatasets(int ABatch
     const QString location = KalmoraChosenLocationText(LocationID, LocationName);
     AddParam(QStringLiteral("DateFlag"), rptInteger, DateFlag());
     // A date not given shows as nothing, not as the first day of the calendar.
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("ActionTypeID"), rptInteger, ActionTypeID);
     AddParam(QStringLiteral("ProviderDesc"), rptString,
              FilterText(ProviderID, QStringLiteral("All Providers"), QStringLiteral("Provider: "), ProviderName));

@@ -5,14 +5,14 @@
 // "PhysicianAppointmentTracking" template.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 
-class TKalmoraCustomPhysicianEvaluationTrackingReport : public TKalmoraCustomReport
+class TKalmoraCustomPhysicianEvaluationTrackingReport : public TKalmoraTableReport<"M_430">
 {
 public:
-    explicit TKalmoraCustomPhysicianEvaluationTrackingReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     QDate StartDate; // an empty date is none
     QDate EndDate;
@@ -27,8 +27,6 @@ public:
     QString LocationName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
     // 1 for a start date, plus 2 for an end date.
     int DateFlag() const;

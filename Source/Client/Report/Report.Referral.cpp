@@ -62,20 +62,6 @@ constexpr int ColumnsWithoutRevenue = 28;
 
 } // namespace ReportReferralLocal
 
-TKalmoraCustomReferralReport::TKalmoraCustomReferralReport(QObject *AOwner) : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomReferralReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_416").ID;
-}
-
-QString TKalmoraCustomReferralReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_416")).value(0);
-}
-
 std::pair<QString, QString> TKalmoraCustomReferralReport::CategoryAndReferralDesc() const
 {
     QString referral = ReferralName;
@@ -125,8 +111,7 @@ void TKalmoraCustomReferralReport::QueryParams(QStringList &ANames, QVariantList
 void TKalmoraCustomReferralReport::AddVariables()
 {
     const auto [category, referral] = CategoryAndReferralDesc();
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ShowDetailsAndSummary"), rptBoolean, ShowDetailsAndSummary);
     AddParam(QStringLiteral("DateFields"), rptInteger, DateFields);

@@ -6,17 +6,17 @@
 // one line per referred incident (28 values, 29 with the revenue).
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>
 
 class TDataSet;
 
-class TKalmoraCustomReferralReport : public TKalmoraCustomReport
+class TKalmoraCustomReferralReport : public TKalmoraTableReport<"M_416">
 {
 public:
-    explicit TKalmoraCustomReferralReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     // The options; an empty date is none.
     QDate StartDate, EndDate;
@@ -43,8 +43,6 @@ public:
     QString ZoneName;
 
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
     QString ExportData(TStrings &Dta) override;
 
     // The header's category and referral texts.

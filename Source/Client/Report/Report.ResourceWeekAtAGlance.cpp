@@ -3,7 +3,6 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
-#include "Report.Modules.h"
 #include "Report.OfficeDayAtAGlance.h"
 #include "Report.ResourceDayAtAGlance.h"
 #include "SOAGlobals.h"
@@ -27,21 +26,6 @@ QString QuotedLine(const QStringList &ACells)
 }
 
 } // namespace ReportResourceWeekAtAGlanceLocal
-
-TKalmoraCustomResourceWeekAtAGlanceReport::TKalmoraCustomResourceWeekAtAGlanceReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
-int TKalmoraCustomResourceWeekAtAGlanceReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_425").ID;
-}
-
-QString TKalmoraCustomResourceWeekAtAGlanceReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_425")).value(0);
-}
 
 QVariantList TKalmoraCustomResourceWeekAtAGlanceReport::SharedValues(int AResourceID) const
 {

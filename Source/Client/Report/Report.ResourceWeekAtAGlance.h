@@ -5,15 +5,15 @@
 // day and a line per start time.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>
 
-class TKalmoraCustomResourceWeekAtAGlanceReport : public TKalmoraCustomReport
+class TKalmoraCustomResourceWeekAtAGlanceReport : public TKalmoraTableReport<"M_425">
 {
 public:
-    explicit TKalmoraCustomResourceWeekAtAGlanceReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
 
     // The options; ApplyOptions fills every one before a run.
     QDate FirstDateOfWeek;
@@ -30,8 +30,6 @@ public:
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;
     QString ExportData(TStrings &Dta) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
     // The export's file name for a resource: path separators and characters
     // a file name cannot hold become "_".

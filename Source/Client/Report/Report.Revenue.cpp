@@ -471,8 +471,7 @@ void TKalmoraCustomRevenueReport::AddDescParams(const TBatch &ABatch)
 
 void TKalmoraCustomRevenueReport::AddOptionParams(int AReportType)
 {
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("StartFrom"), rptString, HeaderDate(StartFrom));
     AddParam(QStringLiteral("EndTo"), rptString, HeaderDate(EndTo));

@@ -345,6 +345,31 @@ void TKalmoraCustomStatementsReport::AddSettingVariables()
     AddParam(QStringLiteral("Footer"), rptString, FFooter);
 }
 
+void TKalmoraCustomStatementsReport::AddStatementVariables()
+{
+    AddHeaderPeriod(StartDate, EndDate);
+    AddParam(QStringLiteral("PrintVisitHistoryOnly"), rptBoolean, OnlyVisitHistory);
+    AddParam(QStringLiteral("FitWindowEnvelope"), rptBoolean, FitWindowEnvelope);
+    AddParam(QStringLiteral("NotShowFooter"), rptBoolean, NotShowFooter);
+    AddParam(QStringLiteral("PrintTearOffSection"), rptBoolean, PrintTearOffSection);
+    AddParam(QStringLiteral("ShowNote"), rptBoolean, ShowNote);
+    AddParam(QStringLiteral("NoAging"), rptBoolean, NoAging);
+    AddParam(QStringLiteral("ShowClientFileNumber"), rptBoolean, ShowClientFileNumber);
+    AddParam(QStringLiteral("NoCreditCardInfo"), rptBoolean, NoCreditCardInfo);
+    AddParam(QStringLiteral("StatementNote"), rptString, StatementNote);
+    AddSettingVariables();
+}
+
+void TKalmoraCustomStatementsReport::WriteContactLogOptions(QDomElement &ANode)
+{
+    WriteOption(&ANode, QStringLiteral("statementheader"), LocationType);
+    WriteFlag(ANode, "enablecontactlog", EnableContactLog);
+    WriteOption(&ANode, QStringLiteral("contactlogcategory"), QString::number(ContactLogCategoryID));
+    WriteOption(&ANode, QStringLiteral("contactlogcomment"), ContactLogComment);
+    WriteFlag(ANode, "markedascompleted", MarkedAsCompleted);
+    WriteFlag(ANode, "nocreditcardinfo", NoCreditCardInfo);
+}
+
 void TKalmoraCustomStatementsReport::WriteFlag(QDomElement &ANode, const char *AName, bool AValue)
 {
     WriteOption(&ANode, QLatin1String(AName), AValue);

@@ -107,10 +107,14 @@ protected:
     void EndQueues();
     // The statements query's parameters, in order.
     virtual void StatementParams(QStringList &ANames, QVariantList &AValues) const = 0;
-    // The report variables, in order.
+    // The report variables: its own, then AddStatementVariables.
     virtual void AddVariables() = 0;
     // The statement settings' variables: print option, margins, date format, header and footer.
     void AddSettingVariables();
+    // The variables of the options both statements have, then the settings' variables.
+    void AddStatementVariables();
+    // The saved header choice and contact log options, and the credit card switch.
+    void WriteContactLogOptions(QDomElement &ANode);
     // Flags as the saved options write them.
     void WriteFlag(QDomElement &ANode, const char *AName, bool AValue);
 

@@ -54,22 +54,22 @@ QString LocationDesc(int ALocationID, const QString &ALocationName)
     return QStringLiteral("Location: ") + ALocationName;
 }
 
-void AddHeaderParams(TKalmoraCustomReport &AReport, const THeader &AHeader)
+void AddHeaderParams(TKalmoraCustomReport &AReport, const TSummaryOptions &AOptions)
 {
     const TKalmoraGlobalSettings *settings = AReport.Resources() ? AReport.Resources()->GlobalSettings() : nullptr;
     AReport.AddParam(QStringLiteral("ApptRebook"), rptString, settings ? settings->ApptRebookLabel() : QString());
     AReport.AddParam(QStringLiteral("ApptHold"), rptString, settings ? settings->ApptHoldLabel() : QString());
-    AReport.AddParam(QStringLiteral("StartDate"), rptString, AHeader.Start);
-    AReport.AddParam(QStringLiteral("EndDate"), rptString, AHeader.End);
-    AReport.AddParam(QStringLiteral("IncludeRoomEquip"), rptBoolean, AHeader.IncludeRoomEquip);
-    AReport.AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, AHeader.UsePredictiveValues);
+    AReport.AddParam(QStringLiteral("StartDate"), rptString, TKalmoraCustomReport::HeaderDate(AOptions.StartDate));
+    AReport.AddParam(QStringLiteral("EndDate"), rptString, TKalmoraCustomReport::HeaderDate(AOptions.EndDate));
+    AReport.AddParam(QStringLiteral("IncludeRoomEquip"), rptBoolean, AOptions.IncludeRoomEquip);
+    AReport.AddParam(QStringLiteral("UsePredictiveValues"), rptBoolean, AOptions.UsePredictiveValues);
     AReport.AddParam(QStringLiteral("DivisionDesc"), rptString,
-                     TKalmoraCustomReport::FilterText(AHeader.Division, QStringLiteral("All Divisions"),
-                                                      QStringLiteral("Division: "), AHeader.DivisionName));
-    AReport.AddParam(QStringLiteral("LocationDesc"), rptString, LocationDesc(AHeader.Location, AHeader.LocationName));
+                     TKalmoraCustomReport::FilterText(AOptions.DivisionID, QStringLiteral("All Divisions"),
+                                                      QStringLiteral("Division: "), AOptions.DivisionName));
+    AReport.AddParam(QStringLiteral("LocationDesc"), rptString, LocationDesc(AOptions.LocationID, AOptions.LocationName));
     AReport.AddParam(QStringLiteral("ZoneDesc"), rptString,
-                     TKalmoraCustomReport::FilterText(AHeader.Zone, QStringLiteral("All Zones"),
-                                                      QStringLiteral("Zone: "), AHeader.ZoneName));
+                     TKalmoraCustomReport::FilterText(AOptions.ZoneID, QStringLiteral("All Zones"),
+                                                      QStringLiteral("Zone: "), AOptions.ZoneName));
 }
 
 bool AddQuery(TKalmoraCustomReport &AReport, const QString &ADataSet, const QString &AFunc, const TQuery &AQuery)

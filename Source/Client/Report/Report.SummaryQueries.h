@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QDate>
+#include <QString>
 #include <QStringList>
 #include <QVariantList>
 
@@ -49,20 +50,29 @@ TQuery PaymentSummary(const TScope &AScope, int AAction, bool AByAge);
 // offered (a name is given), nothing when it was not, else the location.
 QString LocationDesc(int ALocationID, const QString &ALocationName);
 
-// The header lines both summaries print: the book's rebook and hold labels,
-// the period (as the header shows dates), the switches and the filters.
-struct THeader
+// What both summaries are run with: the period, the date referrals count
+// by, the switches they share and the division, location and zone chosen.
+struct TSummaryOptions
 {
-    QString Start, End;
-    bool IncludeRoomEquip = false, UsePredictiveValues = false;
-    int Division = -1;
+    QDate StartDate;
+    QDate EndDate;
+    int DateType = 0; // referrals by: 1 referral date, 2 contact date, 3 assessment date
+    bool IncludeRoomEquip = false;
+    bool IncludeProducts = false;
+    bool UsePredictiveValues = false;
+    bool RebookNotCancel = false;
+    bool UseActualFeeCode = false;
+    int DivisionID = 0; // -1 all
     QString DivisionName;
-    int Location = -1;
+    int LocationID = 0;
     QString LocationName;
-    int Zone = -1;
+    int ZoneID = 0;
     QString ZoneName;
 };
-void AddHeaderParams(TKalmoraCustomReport &AReport, const THeader &AHeader);
+
+// The header lines both summaries print: the book's rebook and hold labels,
+// the period (as the header shows dates), the switches and the filters.
+void AddHeaderParams(TKalmoraCustomReport &AReport, const TSummaryOptions &AOptions);
 
 // Opens one summary query of "SERVICE_REPORT" and registers it with the
 // report as ADataSet; answers whether it has a row.

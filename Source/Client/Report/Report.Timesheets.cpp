@@ -44,8 +44,7 @@ QString TKalmoraTimesheetRangeReport::ProviderDesc(int AProviderID, const QStrin
 
 void TKalmoraTimesheetRangeReport::AddDateParams()
 {
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
 }
 
 // ---- the status report --------------------------------------------------------

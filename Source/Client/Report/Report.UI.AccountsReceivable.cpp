@@ -38,32 +38,11 @@ TKalmoraAccountsReceivableReportModuleForm::TKalmoraAccountsReceivableReportModu
 {
     using namespace ReportUIAccountsReceivableLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_400").OptionsCaption));
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    left->addWidget(BuildDateGroup());
-    left->addWidget(ReportTypeGroup(&rbxShowAllByClient, &rbxShowClientOnly, &rbxShowAllByPayor, &rbxShowPayorOnly));
-    left->addWidget(ButtonGroup<QCheckBox>(
-        QStringLiteral("Details "),
-        {{&chkShowSummaryOnly, "chkShowSummaryOnly", " Show summary only "},
-         {&chkShowPaymentHistory, "chkShowPaymentHistory", " Show payment history "},
-         {&chkShowInvoiceHistory, "chkShowInvoiceHistory", " Show invoice history "},
-         {&chkUseShade, "chkUseShade", " Use shading to separate invoices "},
-         {&chkShowClientNotes, "chkShowClientNotes", " Show client notes "},
-         {&chkOnlyShowDischargedIncidents, "chkOnlyShowDischargedIncidents", " Only show discharged incidents"},
-         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
-         {&chkExcludeCompletedTasks, "chkExcludeCompletedTasks", " Exclude completed tasks"},
-         {&chkGroupClients, "chkGroupClients", " Group clients together"}}));
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    using enum TOptionList;
-    right->addWidget(OptionListGroup({{Provider}, {Division}, {Location}, {ContactLogCategory}, {CollectionStatus},
-                                      {CollectionRep},
-                                      OwnList(&cbxReferral, "cbxReferral", "  Referral"),
-                                      OwnList(&cbxBalanceType, "cbxBalanceType", "  Balance Type"),
-                                      {Adjuster}, {Payor}, {Client}, {Network}, {PayorBillingKind}, {Zone}}));
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    AddColumns(tshGeneral,
+               {BuildDateGroup(),
+                ReportTypeGroup(&rbxShowAllByClient, &rbxShowClientOnly, &rbxShowAllByPayor, &rbxShowPayorOnly),
+                BuildDetailsGroup()},
+               {BuildListGroup()});
     rbxByServiceDate->setChecked(true);
     rbxShowAllByClient->setChecked(true);
     for (QCheckBox *box : {chkUseShade, chkShowClientNotes, chkExcludeCompletedTasks})
@@ -95,6 +74,33 @@ QWidget *TKalmoraAccountsReceivableReportModuleForm::BuildDateGroup()
     rows->addLayout(OverDueLine(group, &edtOverDueDays, QStringLiteral("  Only A/R over "), QStringLiteral(" days due")));
     rows->addLayout(AttendanceLine(group, &edtScheduleFrom, &edtScheduleTo));
     return group;
+}
+
+QWidget *TKalmoraAccountsReceivableReportModuleForm::BuildDetailsGroup()
+{
+    using namespace ReportUIAccountsReceivableLocal;
+    return ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "),
+        {{&chkShowSummaryOnly, "chkShowSummaryOnly", " Show summary only "},
+         {&chkShowPaymentHistory, "chkShowPaymentHistory", " Show payment history "},
+         {&chkShowInvoiceHistory, "chkShowInvoiceHistory", " Show invoice history "},
+         {&chkUseShade, "chkUseShade", " Use shading to separate invoices "},
+         {&chkShowClientNotes, "chkShowClientNotes", " Show client notes "},
+         {&chkOnlyShowDischargedIncidents, "chkOnlyShowDischargedIncidents", " Only show discharged incidents"},
+         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
+         {&chkExcludeCompletedTasks, "chkExcludeCompletedTasks", " Exclude completed tasks"},
+         {&chkGroupClients, "chkGroupClients", " Group clients together"}});
+}
+
+QWidget *TKalmoraAccountsReceivableReportModuleForm::BuildListGroup()
+{
+    using namespace ReportUIAccountsReceivableLocal;
+    using enum TOptionList;
+    return OptionListGroup({{Provider}, {Division}, {Location}, {ContactLogCategory}, {CollectionStatus},
+                            {CollectionRep},
+                            OwnList(&cbxReferral, "cbxReferral", "  Referral"),
+                            OwnList(&cbxBalanceType, "cbxBalanceType", "  Balance Type"),
+                            {Adjuster}, {Payor}, {Client}, {Network}, {PayorBillingKind}, {Zone}});
 }
 
 void TKalmoraAccountsReceivableReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
@@ -200,12 +206,8 @@ bool TKalmoraAccountsReceivableReportModuleForm::ApplyOptions(TKalmoraCustomRepo
         report->ExcludeCompletedTasks = Ticked(chkExcludeCompletedTasks);
         report->GroupClients = Ticked(chkGroupClients);
         report->UsePredictiveValues = Ticked(chkUsePredictiveValues) && chkUsePredictiveValues->isVisible();
-        if (cbxContactLogCategory->isEnabled())
-            CopyShownChoices({{cbxContactLogCategory, &report->ContactLogCategoryID, &report->ContactLogCategoryName}});
-        else
-            std::tie(report->ContactLogCategoryID, report->ContactLogCategoryName) = std::pair(-2, QString());
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        std::tie(report->Location.ID, report->Location.Name) = std::tie(location.ID, location.Name);
+        CopyContactLogCategory(report->ContactLogCategoryID, report->ContactLogCategoryName);
+        CopyEnabledChoices({{cbxLocation, &report->Location.ID, &report->Location.Name}});
         CopyShownChoices({{cbxBalanceType, &report->BalanceTypeID, &report->BalanceTypeName},
                           {cbxPayor, &report->Payor.ID, &report->Payor.Name},
                           {cbxPayorBillingKind, &report->PayorBillingKind.ID, &report->PayorBillingKind.Name},

@@ -48,6 +48,8 @@ protected:
 
 private:
     QWidget *BuildDateGroup();
+    QWidget *BuildDetailsGroup();
+    QWidget *BuildListGroup();
     void FillLists();
     void UpdateControls();
     bool CheckDates();

@@ -208,9 +208,7 @@ bool TKalmoraCompensationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AR
         const TListChoice zone = r->ProviderID == -1 ? ShownTextChoice(cbxProviderZone) : TListChoice{-1, QString()};
         r->ProviderZoneID = zone.ID;
         r->ProviderZoneName = zone.Name;
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
         r->ModuleID = ReportModuleID();
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);

@@ -77,9 +77,7 @@ bool TKalmoraComplianceReportModuleForm::ApplyOptions(TKalmoraCustomReport *ARep
         CopyShownChoices({{cbxProvider, &r->ProviderID, &r->ProviderName},
                           {cbxDivision, &r->DivisionID, &r->DivisionName},
                           {cbxZone, &r->ZoneID, &r->ZoneName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

@@ -134,9 +134,7 @@ bool TKalmoraContactLogFollowUpReportModuleForm::ApplyOptions(TKalmoraCustomRepo
         CopyShownChoices({{cbxCategory, &r->CategoryID, &r->CategoryName},
                           {cbxAssignedBy, &r->AssignedBy, &r->AssignedByName},
                           {cbxResponsibleParty, &r->PartyID, &r->PartyName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

@@ -130,14 +130,11 @@ inline QGroupBox *ListGroup(const QString &ACaption, std::initializer_list<TButt
     return group;
 }
 
-// The options screen's "General" page, first and shown: its groups top down
-// in one column, or in two when ARight has any.
-inline TKCustomPage *AddGeneralPage(TKPageControl *APages, std::initializer_list<QWidget *> ALeft,
-                                    std::initializer_list<QWidget *> ARight = {})
+// The groups of an options page top down in one column, or in two of equal
+// width when ARight has any.
+inline void AddColumns(QWidget *APage, std::initializer_list<QWidget *> ALeft,
+                       std::initializer_list<QWidget *> ARight = {})
 {
-    TKCustomPage *page = Named(APages->AddPage(false), "tshGeneral");
-    page->SetCaption(QStringLiteral("General"));
-    page->SetPageIndex(0);
     auto column = [](std::initializer_list<QWidget *> AGroups) {
         auto *rows = new QVBoxLayout;
         for (QWidget *group : AGroups)
@@ -146,13 +143,23 @@ inline TKCustomPage *AddGeneralPage(TKPageControl *APages, std::initializer_list
         return rows;
     };
     if (ARight.size() == 0) {
-        auto *rows = column(ALeft);
-        page->setLayout(rows);
+        APage->setLayout(column(ALeft));
     } else {
-        auto *columns = new QHBoxLayout(page);
+        auto *columns = new QHBoxLayout(APage);
         columns->addLayout(column(ALeft), 1);
         columns->addLayout(column(ARight), 1);
     }
+}
+
+// The options screen's "General" page, first and shown: its groups top down
+// in one column, or in two when ARight has any.
+inline TKCustomPage *AddGeneralPage(TKPageControl *APages, std::initializer_list<QWidget *> ALeft,
+                                    std::initializer_list<QWidget *> ARight = {})
+{
+    TKCustomPage *page = Named(APages->AddPage(false), "tshGeneral");
+    page->SetCaption(QStringLiteral("General"));
+    page->SetPageIndex(0);
+    AddColumns(page, ALeft, ARight);
     APages->SetActivePageIndex(0);
     return page;
 }

@@ -1,7 +1,5 @@
 #include "Report.UI.DailyReconciliation.h"
 
-#include "Calendar/OrbelCalendars.h"
-#include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.DailyReconciliation.h"
@@ -11,14 +9,12 @@
 #include "StringList.h"
 
 #include <QCheckBox>
-#include <QDate>
 #include <QDomDocument>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace ReportUIDailyReconciliationLocal {
@@ -31,15 +27,11 @@ using namespace KalmoraReportControls;
 
 TKalmoraDailyReconciliationReportModuleForm::TKalmoraDailyReconciliationReportModuleForm(QObject *AOwner,
                                                                                          QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+    : TKalmoraSummaryOptionsForm(AOwner, AParent)
 {
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_408").OptionsCaption));
     BuildGeneralPage();
-    actExport->setVisible(false);
-    ApplySiteSwitch(cbxLocation);
-    // The Velmara edition has no predictive values.
-    const TKalmoraGlobalSettings *settings = GlobalSettings();
-    chkUsePredictiveValues->setEnabled(!(settings && settings->Edition() == 1));
+    FinishSummaryForm();
 }
 
 TKalmoraReportClass TKalmoraDailyReconciliationReportModuleForm::KalmoraReportClass() const
@@ -95,18 +87,6 @@ QWidget *TKalmoraDailyReconciliationReportModuleForm::BuildShowGroup()
     return group;
 }
 
-void TKalmoraDailyReconciliationReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
-                                                                                 TKCustomModule *AModule)
-{
-    TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    FUpdating = true;
-    const auto done = qScopeGuard([this] { FUpdating = false; });
-    const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
-    FillOptionLists();
-}
-
 void TKalmoraDailyReconciliationReportModuleForm::edtStartDateChange()
 {
     if (!FUpdating)
@@ -120,54 +100,25 @@ void TKalmoraDailyReconciliationReportModuleForm::UpdateControls()
 
 void TKalmoraDailyReconciliationReportModuleForm::LoadOptions(const QDomDocument &AXml)
 {
-    TKalmoraReportOptionDialogModuleForm::LoadOptions(AXml);
-    FUpdating = true;
-    const auto done = qScopeGuard([this] { FUpdating = false; });
-    KalmoraSummaryOptions::LoadReferralBy(AXml, rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate);
-    LoadOptionValues(AXml, {
+    LoadSummaryOptions(AXml, {
         {"shownotmatch", chkShowNotMatched},         {"includeroomequip", chkIncludeRoomEquip},
         {"includeproducts", chkIncludeProducts},     {"usepredictivevalues", chkUsePredictiveValues},
         {"nomissingvisitcounts", chkNoMissingVisitCounts}, {"rebooknotcancel", chkRebookNotCancel},
         {"enabletimechecking", chkEnableTmeChecking}, {"useactualfeecode", chkUseActualFeeCode}});
 }
 
-bool TKalmoraDailyReconciliationReportModuleForm::CheckOptions()
-{
-    return CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date.")) &&
-           CheckOptionLists(QStringLiteral("You are not allowed to access Daily Reconciliation report at this location."));
-}
-
 bool TKalmoraDailyReconciliationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport,
                                                                TKalmoraReportState AState)
 {
-    if (!CheckOptions())
+    if (!CheckSummaryOptions(QStringLiteral("You are not allowed to access Daily Reconciliation report at this location.")))
         return false;
     if (auto *report = ReportOfClass<TKalmoraCustomDailyReconciliationReport>(AReport)) {
-        report->StartDate = edtStartDate->AsDate();
-        report->EndDate = edtEndDate->AsDate();
-        report->DateType = rbxShowByReferralDate->isChecked() ? 1 : rbxShowByContactDate->isChecked() ? 2 : 3;
-        report->IncludeRoomEquip = chkIncludeRoomEquip->isChecked();
-        report->IncludeProducts = chkIncludeProducts->isChecked();
+        CopySummaryOptions(*report);
         report->NoMissingVisitCounts = chkNoMissingVisitCounts->isChecked();
-        report->RebookNotCancel = chkRebookNotCancel->isChecked();
         report->EnableTmeChecking = chkEnableTmeChecking->isChecked();
         report->ShowNotMatched = chkShowNotMatched->isChecked();
-        report->UsePredictiveValues = chkUsePredictiveValues->isVisibleTo(this) && chkUsePredictiveValues->isEnabled() &&
-                                      chkUsePredictiveValues->isChecked();
-        report->UseActualFeeCode = chkUseActualFeeCode->isEnabled() && chkUseActualFeeCode->isChecked();
         report->ProviderIndividually = chkProviderIndividually->isEnabled() && chkProviderIndividually->isChecked();
-        const TListChoice provider = ShownTextChoice(cbxProvider);
-        const TListChoice division = ShownTextChoice(cbxDivision);
-        const TListChoice zone = ShownTextChoice(cbxZone);
-        const TListChoice location = LocationChoice(cbxLocation, QStringLiteral("All Locations"));
-        report->ProviderID = provider.ID;
-        report->ProviderName = provider.Name;
-        report->DivisionID = division.ID;
-        report->DivisionName = division.Name;
-        report->LocationID = location.ID;
-        report->LocationName = location.Name;
-        report->ZoneID = zone.ID;
-        report->ZoneName = zone.Name;
+        CopyShownChoices({{cbxProvider, &report->ProviderID, &report->ProviderName}});
     }
-    return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
+    return TKalmoraSummaryOptionsForm::ApplyOptions(AReport, AState);
 }

@@ -4,33 +4,20 @@
 // zone lists; Preview and Print.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
 #include "Report.Modules.h"
+#include "Report.UI.SummaryOptions.h"
 
 class QCheckBox;
-class QRadioButton;
-class TKCalendarEdit;
 
-class TKalmoraDailyReconciliationReportModuleForm : public TKalmoraReportOptionDialogModuleForm
+class TKalmoraDailyReconciliationReportModuleForm : public TKalmoraSummaryOptionsForm
 {
     Q_OBJECT
 public:
     explicit TKalmoraDailyReconciliationReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKCustomPage *tshGeneral = nullptr;
-    TKCalendarEdit *edtStartDate = nullptr;
-    TKCalendarEdit *edtEndDate = nullptr;
-    QRadioButton *rbxShowByReferralDate = nullptr;
-    QRadioButton *rbxShowByContactDate = nullptr;
-    QRadioButton *rbxShowByAssessmentDate = nullptr;
-    QCheckBox *chkIncludeRoomEquip = nullptr;
-    QCheckBox *chkIncludeProducts = nullptr;
     QCheckBox *chkShowNotMatched = nullptr;
-    QCheckBox *chkUsePredictiveValues = nullptr;
     QCheckBox *chkNoMissingVisitCounts = nullptr;
-    QCheckBox *chkRebookNotCancel = nullptr;
     QCheckBox *chkEnableTmeChecking = nullptr;
-    QCheckBox *chkUseActualFeeCode = nullptr;
     QCheckBox *chkProviderIndividually = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
@@ -40,17 +27,11 @@ public:
     // A date or the provider changed.
     void edtStartDateChange();
 
-protected:
-    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
-
 private:
-    bool FUpdating = false;
-
     void BuildGeneralPage();
     QWidget *BuildDateGroup();
     QWidget *BuildDetailsGroup();
     QWidget *BuildShowGroup();
-    bool CheckOptions();
     // The individual run is offered only while every provider is chosen.
     void UpdateControls();
 };

@@ -35,47 +35,6 @@ using namespace KalmoraReportControls;
 
 constexpr qint64 WriteBlock = 1048576;
 
-// One check box of the details: its field, name, caption, first state, the
-// saved option's name and the report field it fills.
-struct TDetailBox
-{
-    QCheckBox *TKalmoraDocumentReportModuleForm::*Field;
-    const char *Name, *Caption;
-    bool Checked;
-    const char *Option;
-    bool TKalmoraCustomDocumentReport::*ReportField;
-};
-
-const TDetailBox Details[] = {
-    {&TKalmoraDocumentReportModuleForm::chkIncludePayorID, "chkIncludePayorID", " Include payor ID info", false,
-     "includepayorid", &TKalmoraCustomDocumentReport::IncludePayorID},
-    {&TKalmoraDocumentReportModuleForm::chkShowServicesPerformed, "chkShowServicesPerformed",
-     " Show services performed", false, "showservicesperformed", &TKalmoraCustomDocumentReport::ShowServicesPerformed},
-    {&TKalmoraDocumentReportModuleForm::chkIncludeSignatureDate, "chkIncludeSignatureDate",
-     " Include date of signature", true, "includesignaturedate", &TKalmoraCustomDocumentReport::IncludeSignatureDate},
-    {&TKalmoraDocumentReportModuleForm::chkIncludePhysicianSignature, "chkIncludePhysicianSignature",
-     " Include Physician Signature line", true, "includephysiciansignature",
-     &TKalmoraCustomDocumentReport::IncludePhysicianSignature},
-    {&TKalmoraDocumentReportModuleForm::chkShowTimeInOut, "chkShowTimeInOut", " Show appointment time in/time out",
-     false, "showtimeinout", &TKalmoraCustomDocumentReport::ShowTimeInOut},
-    {&TKalmoraDocumentReportModuleForm::chkTodayGoalsOnly, "chkTodayGoalsOnly", " Only show goals worked on today",
-     false, "todaygoalsonly", &TKalmoraCustomDocumentReport::TodayGoalsOnly},
-    {&TKalmoraDocumentReportModuleForm::chkNoProviderFooter, "chkNoProviderFooter", " Exclude provider footer", false,
-     "noproviderfooter", &TKalmoraCustomDocumentReport::NoProviderFooter},
-    {&TKalmoraDocumentReportModuleForm::chkIncludeFileNumberInHeader, "chkIncludeFileNumberInHeader",
-     " Include File# in header", true, "includefilenumberinheader",
-     &TKalmoraCustomDocumentReport::IncludeFileNumberInHeader},
-    {&TKalmoraDocumentReportModuleForm::chkIncludeFileNumberInFooter, "chkIncludeFileNumberInFooter",
-     " Include File # in footer", false, "includefilenumberinfooter",
-     &TKalmoraCustomDocumentReport::IncludeFileNumberInFooter},
-    {&TKalmoraDocumentReportModuleForm::chkIncludeClientSignature, "chkIncludeClientSignature",
-     " Include Client/Authorized Signature", false, "includeclientsignature",
-     &TKalmoraCustomDocumentReport::IncludeClientSignature},
-    {&TKalmoraDocumentReportModuleForm::chkIncludeProviderNameInFooter, "chkIncludeProviderNameInFooter",
-     " Include Provider Name in footer", false, "includeprovidernameinfooter",
-     &TKalmoraCustomDocumentReport::IncludeProviderNameInFooter},
-};
-
 // The title of one kind of printable document; empty for none.
 QString KindTitle(int ADocNameID)
 {
@@ -140,12 +99,7 @@ TKalmoraDocumentReportModuleForm::TKalmoraDocumentReportModuleForm(QObject *AOwn
     actExport->setVisible(false);
     grpDetails = Named(new QGroupBox(QStringLiteral("Details ")), "grpDetails");
     auto *rows = new QVBoxLayout(grpDetails);
-    for (const TDetailBox &d : Details) {
-        QCheckBox *box = Named(new QCheckBox(QLatin1String(d.Caption)), d.Name);
-        box->setChecked(d.Checked);
-        rows->addWidget(box);
-        this->*d.Field = box;
-    }
+    AddDetailBoxes(nullptr, rows);
     lblLockedInfo = Named(new QLabel(QStringLiteral("Warning: The options above will be ignored for all locked documents!")),
                           "lblLockedInfo");
     lblLockedInfo->setWordWrap(true);
@@ -158,14 +112,6 @@ TKalmoraDocumentReportModuleForm::~TKalmoraDocumentReportModuleForm() = default;
 TKalmoraReportClass TKalmoraDocumentReportModuleForm::KalmoraReportClass() const
 {
     return &KalmoraReportClassOf<TKalmoraDocumentReport>;
-}
-
-QList<QCheckBox *> TKalmoraDocumentReportModuleForm::DetailBoxes() const
-{
-    QList<QCheckBox *> boxes;
-    for (const auto &d : ReportUIDocumentLocal::Details)
-        boxes << this->*d.Field;
-    return boxes;
 }
 
 void TKalmoraDocumentReportModuleForm::SortEntries(bool &ACustomized, bool &AOneKind)
@@ -287,7 +233,7 @@ void TKalmoraDocumentReportModuleForm::LoadOptions(const QDomDocument &AXml)
     TKalmoraReportOptionDialogModuleForm::LoadOptions(AXml);
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
-    for (const auto &d : ReportUIDocumentLocal::Details)
+    for (const TRow &d : DetailRows())
         LoadOptionValue(AXml, QLatin1String(d.Option), this->*d.Field);
 }
 
@@ -295,12 +241,7 @@ bool TKalmoraDocumentReportModuleForm::ApplyOptions(TKalmoraCustomReport *ARepor
 {
     if (auto *r = ReportOfClass<TKalmoraDocumentReport>(AReport)) {
         r->Documents = FDocuments;
-        for (const auto &d : ReportUIDocumentLocal::Details) {
-            const QCheckBox *box = this->*d.Field;
-            // The two signature-line options count only while they can be chosen.
-            const bool whileEnabled = box == chkIncludeSignatureDate || box == chkIncludePhysicianSignature;
-            r->*d.ReportField = box->isChecked() && (!whileEnabled || box->isEnabled());
-        }
+        CopyDetails(*r);
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "KalmoraReportOptionDialog.h"
+#include "Report.DocumentDetails.h"
 #include "Report.Modules.h"
 
 #include <QStringList>
@@ -18,7 +19,7 @@ class QGroupBox;
 class QLabel;
 class QTemporaryDir;
 
-class TKalmoraDocumentReportModuleForm : public TKalmoraReportOptionDialogModuleForm
+class TKalmoraDocumentReportModuleForm : public TKalmoraReportOptionDialogModuleForm, public TKalmoraDocumentDetailBoxes
 {
     Q_OBJECT
 public:
@@ -27,17 +28,6 @@ public:
 
     TKCustomPage *tshGeneral = nullptr;
     QGroupBox *grpDetails = nullptr;
-    QCheckBox *chkIncludePayorID = nullptr;
-    QCheckBox *chkShowServicesPerformed = nullptr;
-    QCheckBox *chkIncludeSignatureDate = nullptr;
-    QCheckBox *chkIncludePhysicianSignature = nullptr;
-    QCheckBox *chkShowTimeInOut = nullptr;
-    QCheckBox *chkTodayGoalsOnly = nullptr;
-    QCheckBox *chkNoProviderFooter = nullptr;
-    QCheckBox *chkIncludeFileNumberInHeader = nullptr;
-    QCheckBox *chkIncludeFileNumberInFooter = nullptr;
-    QCheckBox *chkIncludeClientSignature = nullptr;
-    QCheckBox *chkIncludeProviderNameInFooter = nullptr;
     QLabel *lblLockedInfo = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
@@ -66,7 +56,6 @@ private:
     void ShowFaxMode(bool AOneKind, QString &AKindTitle);
     void ShowGeneralPage(bool ACustomized, bool AOneKind, QString &AKindTitle);
     void ShowLockState();
-    QList<QCheckBox *> DetailBoxes() const;
     // One stored file written into AFolder; empty when the file has nothing to send.
     QString WriteStoredFile(const QString &AEntry, const QString &AFolder, bool &AFailed);
 

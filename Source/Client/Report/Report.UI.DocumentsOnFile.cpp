@@ -129,17 +129,13 @@ bool TKalmoraDocumentsOnFileReportModuleForm::ApplyOptions(TKalmoraCustomReport 
         r->DocumentKind = (chkShowNonScannedDocuments->isChecked() ? 1 : 0) +
                           (chkShowScannedDocuments->isChecked() ? 2 : 0) +
                           (chkShowClientUploadedDocuments->isChecked() ? 4 : 0);
-        const TListChoice type = EnabledShownChoice(cbxDocumentType);
-        r->DocTypeID = type.ID;
-        r->DocTypeName = type.Name;
+        CopyEnabledChoices({{cbxDocumentType, &r->DocTypeID, &r->DocTypeName}});
         r->StatusCode = cbxDocumentStatus->isEnabled() ? cbxDocumentStatus->AsValue() : QStringLiteral("-1");
         r->StatusName = cbxDocumentStatus->isEnabled() ? cbxDocumentStatus->AsText() : QString();
         const TListChoice provider = ShownTextChoice(cbxProvider);
         r->ProviderID = provider.ID;
         r->ProviderName = provider.Name;
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

@@ -286,9 +286,7 @@ void TKalmoraFundingReportModuleForm::CopyOptions(TKalmoraFundingReport *AReport
     CopyShownChoices({{cbxPayor, &AReport->PayorID, &AReport->PayorName},
                       {cbxProvider, &AReport->ProviderID, &AReport->ProviderName},
                       {cbxDivision, &AReport->DivisionID, &AReport->DivisionName}});
-    const TListChoice location = EnabledShownChoice(cbxLocation);
-    AReport->LocationID = location.ID;
-    AReport->LocationName = location.Name;
+    CopyEnabledChoices({{cbxLocation, &AReport->LocationID, &AReport->LocationName}});
 }
 
 bool TKalmoraFundingReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)

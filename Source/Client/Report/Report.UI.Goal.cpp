@@ -110,9 +110,7 @@ bool TKalmoraGoalReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, T
                           {cbxDiagnosticCode, &r->DiagnosisID, &r->DiagnosisCode},
                           {cbxProvider, &r->ProviderID, &r->ProviderName},
                           {cbxDivision, &r->DivisionID, &r->DivisionName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

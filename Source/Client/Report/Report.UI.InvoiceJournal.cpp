@@ -130,9 +130,7 @@ bool TKalmoraInvoiceJournalReportModuleForm::ApplyOptions(TKalmoraCustomReport *
                           {cbxDivision, &r->DivisionID, &r->DivisionName},
                           {cbxUser, &r->UserID, &r->UserName},
                           {cbxZone, &r->ZoneID, &r->ZoneName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

@@ -1,7 +1,5 @@
 #include "Report.UI.OperationsSummary.h"
 
-#include "Calendar/OrbelCalendars.h"
-#include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Report.OperationsSummary.h"
@@ -10,11 +8,9 @@
 #include "Shell/KalmoraModule.h"
 
 #include <QCheckBox>
-#include <QDate>
 #include <QDomDocument>
 #include <QGroupBox>
 #include <QRadioButton>
-#include <QScopeGuard>
 #include <QVBoxLayout>
 
 namespace ReportUIOperationsSummaryLocal {
@@ -26,18 +22,14 @@ using namespace KalmoraReportControls;
 } // namespace ReportUIOperationsSummaryLocal
 
 TKalmoraOperationsSummaryReportModuleForm::TKalmoraOperationsSummaryReportModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
+    : TKalmoraSummaryOptionsForm(AOwner, AParent)
 {
     using namespace ReportUIOperationsSummaryLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_410").OptionsCaption));
     using enum TOptionList;
     QWidget *lists = OptionListGroup({{Division}, {ScreenLocation}, {Zone}});
     tshGeneral = AddGeneralPage(pgcOptions, {BuildDateGroup(), lists}, {BuildDetailsGroup()});
-    actExport->setVisible(false);
-    ApplySiteSwitch(cbxLocation);
-    // The Velmara edition has no predictive values.
-    const TKalmoraGlobalSettings *settings = GlobalSettings();
-    chkUsePredictiveValues->setEnabled(!(settings && settings->Edition() == 1));
+    FinishSummaryForm();
 }
 
 TKalmoraReportClass TKalmoraOperationsSummaryReportModuleForm::KalmoraReportClass() const
@@ -70,55 +62,21 @@ QWidget *TKalmoraOperationsSummaryReportModuleForm::BuildDetailsGroup()
     return group;
 }
 
-void TKalmoraOperationsSummaryReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
-{
-    TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    FUpdating = true;
-    const auto done = qScopeGuard([this] { FUpdating = false; });
-    const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
-    FillOptionLists();
-}
-
 void TKalmoraOperationsSummaryReportModuleForm::LoadOptions(const QDomDocument &AXml)
 {
-    TKalmoraReportOptionDialogModuleForm::LoadOptions(AXml);
-    FUpdating = true;
-    const auto done = qScopeGuard([this] { FUpdating = false; });
-    KalmoraSummaryOptions::LoadReferralBy(AXml, rbxShowByReferralDate, rbxShowByContactDate, rbxShowByAssessmentDate);
-    LoadOptionValues(AXml, {
+    LoadSummaryOptions(AXml, {
         {"excludeadjustments", chkExcludeAdjustments}, {"includeroomequip", chkIncludeRoomEquip},
         {"includeproducts", chkIncludeProducts},       {"usepredictivevalues", chkUsePredictiveValues},
         {"rebooknotcancel", chkRebookNotCancel},       {"useactualfeecode", chkUseActualFeeCode}});
 }
 
-bool TKalmoraOperationsSummaryReportModuleForm::CheckOptions()
-{
-    return CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date.")) &&
-           CheckOptionLists(QStringLiteral("You are not allowed to access Operation Summary report at this location."));
-}
-
 bool TKalmoraOperationsSummaryReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
 {
-    if (!CheckOptions())
+    if (!CheckSummaryOptions(QStringLiteral("You are not allowed to access Operation Summary report at this location.")))
         return false;
     if (auto *report = ReportOfClass<TKalmoraCustomOperationsSummaryReport>(AReport)) {
-        report->StartDate = edtStartDate->AsDate();
-        report->EndDate = edtEndDate->AsDate();
-        report->DateType = rbxShowByReferralDate->isChecked() ? 1 : rbxShowByContactDate->isChecked() ? 2 : 3;
+        CopySummaryOptions(*report);
         report->ExcludeAdjustments = chkExcludeAdjustments->isChecked();
-        report->IncludeProducts = chkIncludeProducts->isChecked();
-        report->IncludeRoomEquip = chkIncludeRoomEquip->isChecked();
-        report->RebookNotCancel = chkRebookNotCancel->isChecked();
-        report->UsePredictiveValues = chkUsePredictiveValues->isVisibleTo(this) && chkUsePredictiveValues->isEnabled() &&
-                                      chkUsePredictiveValues->isChecked();
-        report->UseActualFeeCode = chkUseActualFeeCode->isEnabled() && chkUseActualFeeCode->isChecked();
-        CopyShownChoices({{cbxDivision, &report->DivisionID, &report->DivisionName},
-                          {cbxZone, &report->ZoneID, &report->ZoneName}});
-        const TListChoice location = LocationChoice(cbxLocation, QStringLiteral("All Locations"));
-        report->LocationID = location.ID;
-        report->LocationName = location.Name;
     }
-    return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
+    return TKalmoraSummaryOptionsForm::ApplyOptions(AReport, AState);
 }

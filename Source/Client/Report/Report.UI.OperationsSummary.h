@@ -3,45 +3,26 @@
 // location and zone lists; Preview and Print.
 #pragma once
 
-#include "KalmoraReportOptionDialog.h"
 #include "Report.Modules.h"
+#include "Report.UI.SummaryOptions.h"
 
 class QCheckBox;
-class QRadioButton;
-class TKCalendarEdit;
 
-class TKalmoraOperationsSummaryReportModuleForm : public TKalmoraReportOptionDialogModuleForm
+class TKalmoraOperationsSummaryReportModuleForm : public TKalmoraSummaryOptionsForm
 {
     Q_OBJECT
 public:
     explicit TKalmoraOperationsSummaryReportModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKCustomPage *tshGeneral = nullptr;
-    TKCalendarEdit *edtStartDate = nullptr;
-    TKCalendarEdit *edtEndDate = nullptr;
-    QRadioButton *rbxShowByReferralDate = nullptr;
-    QRadioButton *rbxShowByContactDate = nullptr;
-    QRadioButton *rbxShowByAssessmentDate = nullptr;
     QCheckBox *chkExcludeAdjustments = nullptr;
-    QCheckBox *chkIncludeRoomEquip = nullptr;
-    QCheckBox *chkIncludeProducts = nullptr;
-    QCheckBox *chkUsePredictiveValues = nullptr;
-    QCheckBox *chkRebookNotCancel = nullptr;
-    QCheckBox *chkUseActualFeeCode = nullptr;
 
     bool ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState) override;
     void LoadOptions(const QDomDocument &AXml) override;
     TKalmoraReportClass KalmoraReportClass() const override;
 
-protected:
-    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
-
 private:
-    bool FUpdating = false;
-
     QWidget *BuildDateGroup();
     QWidget *BuildDetailsGroup();
-    bool CheckOptions();
 };
 
 class TKalmoraOperationsSummaryReportModule

@@ -38,20 +38,13 @@ TKalmoraPaymentApplicationReportModuleForm::TKalmoraPaymentApplicationReportModu
     using namespace ReportUIPaymentApplicationLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_404").OptionsCaption));
     actExport->setVisible(true);
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    left->addWidget(BuildDateGroup());
-    left->addWidget(BuildDetailsGroup());
-    left->addWidget(ButtonGroup<QRadioButton>(
-        QStringLiteral("Report Type "),
-        {{&rbxShowApplicationDetails, "rbxShowApplicationDetails", " Show application details"},
-         {&rbxShowProviderSummaryOnly, "rbxShowProviderSummaryOnly", " Show provider summary only"}}));
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(BuildListGroup());
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    AddColumns(tshGeneral,
+               {BuildDateGroup(), BuildDetailsGroup(),
+                ButtonGroup<QRadioButton>(
+                    QStringLiteral("Report Type "),
+                    {{&rbxShowApplicationDetails, "rbxShowApplicationDetails", " Show application details"},
+                     {&rbxShowProviderSummaryOnly, "rbxShowProviderSummaryOnly", " Show provider summary only"}})},
+               {BuildListGroup()});
     rbxByPaymentDate->setChecked(true);
     rbxShowApplicationDetails->setChecked(true);
     for (QCheckBox *box : {chkShowClientPayments, chkShowPayorPayments, chkIncludeAdjustments})
@@ -263,8 +256,7 @@ void TKalmoraPaymentApplicationReportModuleForm::CopyOptions(TKalmoraCustomPayme
         CopyShownChoices({{cbxPayor, &AReport->Payor.ID, &AReport->Payor.Name}});
     else
         std::tie(AReport->Payor.ID, AReport->Payor.Name) = std::pair(-1, QStringLiteral("All Clients"));
-    const TListChoice location = EnabledShownChoice(cbxLocation);
-    std::tie(AReport->Location.ID, AReport->Location.Name) = std::tie(location.ID, location.Name);
+    CopyEnabledChoices({{cbxLocation, &AReport->Location.ID, &AReport->Location.Name}});
     CopyShownChoices({{cbxPayorBillingKind, &AReport->PayorBillingKind.ID, &AReport->PayorBillingKind.Name},
                       {cbxClient, &AReport->Client.ID, &AReport->Client.Name},
                       {cbxLedgerAccount, &AReport->LedgerAccount.ID, &AReport->LedgerAccount.Name},

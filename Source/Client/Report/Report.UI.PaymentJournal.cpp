@@ -252,9 +252,7 @@ bool TKalmoraPaymentJournalReportModuleForm::ApplyOptions(TKalmoraCustomReport *
                           {cbxNetwork, &r->NetworkID, &r->NetworkName},
                           {cbxZone, &r->ZoneID, &r->ZoneName},
                           {cbxUser, &r->UserID, &r->UserName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

@@ -103,9 +103,7 @@ bool TKalmoraPhysicianEvaluationTrackingReportModuleForm::ApplyOptions(TKalmoraC
         r->OrderBy = rbxOrderByClientName->isChecked() ? 1 : 0;
         r->ActionTypeID = cbxActionType->AsInteger();
         CopyShownChoices({{cbxProvider, &r->ProviderID, &r->ProviderName}, {cbxDivision, &r->DivisionID, &r->DivisionName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        r->LocationID = location.ID;
-        r->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &r->LocationID, &r->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleForm::ApplyOptions(AReport, AState);
 }

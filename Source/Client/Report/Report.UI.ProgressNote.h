@@ -106,18 +106,26 @@ protected:
     bool IsScreenReport(TKalmoraCustomReport *AReport) const override;
 };
 
-class TKalmoraProgressNoteReportModule
-    : public TKalmoraTableReportModule<"ProgressNote", TKalmoraProgressNoteReportModuleForm>
+// The note screens' module: the client, incident and notes its caller gives.
+class TKalmoraNoteReportModule : public TKalmoraCustomReportModule
 {
     Q_OBJECT
     Q_PROPERTY(int ClientID MEMBER FClientID)
     Q_PROPERTY(int IncidentID MEMBER FIncidentID)
     Q_PROPERTY(QString ProgressNotes MEMBER FProgressNotes)
 public:
-    using TKalmoraTableReportModule::TKalmoraTableReportModule;
+    using TKalmoraCustomReportModule::TKalmoraCustomReportModule;
 
 private:
     int FClientID = 0;
     int FIncidentID = 0;
     QString FProgressNotes;
+};
+
+class TKalmoraProgressNoteReportModule
+    : public TKalmoraTableReportModule<"ProgressNote", TKalmoraProgressNoteReportModuleForm, TKalmoraNoteReportModule>
+{
+    Q_OBJECT
+public:
+    using TKalmoraTableReportModule::TKalmoraTableReportModule;
 };

@@ -16,6 +16,8 @@
 #include <QRadioButton>
 #include <QSpinBox>
 
+#include <tuple>
+
 using namespace KalmoraReportControls;
 
 QGroupBox *KalmoraReceivableOptions::ReportTypeGroup(QRadioButton **AAllByClient, QRadioButton **AClientOnly,
@@ -66,4 +68,12 @@ bool TKalmoraReceivableOptionsFormW::RequiredLists(std::initializer_list<std::pa
         if (combo->isEnabled() && !CheckRequired(combo, combo->AsValue(), QLatin1String(message)))
             return false;
     return true;
+}
+
+void TKalmoraReceivableOptionsFormW::CopyContactLogCategory(int &AID, QString &AName) const
+{
+    if (cbxContactLogCategory->isEnabled())
+        CopyShownChoices({{cbxContactLogCategory, &AID, &AName}});
+    else
+        std::tie(AID, AName) = std::pair(-2, QString());
 }

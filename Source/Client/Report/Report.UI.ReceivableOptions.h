@@ -42,4 +42,6 @@ public:
 protected:
     // Each enabled list in turn needs a value (its message shown otherwise).
     bool RequiredLists(std::initializer_list<std::pair<TKComboBox *, const char *>> ALists);
+    // The contact log category while its list is on, else none (-2).
+    void CopyContactLogCategory(int &AID, QString &AName) const;
 };

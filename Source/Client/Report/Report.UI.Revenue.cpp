@@ -53,16 +53,9 @@ TKalmoraRevenueReportModuleForm::TKalmoraRevenueReportModuleForm(QObject *AOwner
     : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
 {
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_412").OptionsCaption));
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    for (QWidget *group : {BuildDateGroup(), BuildTypeGroup(), BuildBasisGroups(), BuildDetailsGroup()})
-        left->addWidget(group);
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(BuildShowGroup());
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    KalmoraReportControls::AddColumns(tshGeneral,
+                                      {BuildDateGroup(), BuildTypeGroup(), BuildBasisGroups(), BuildDetailsGroup()},
+                                      {BuildShowGroup()});
     actExport->setVisible(true);
     ApplySiteSwitch(cbxLocation);
     const TKalmoraGlobalSettings *settings = GlobalSettings();
@@ -478,9 +471,7 @@ bool TKalmoraRevenueReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport
                           {cbxTreatmentLocation, &report->TreatmentLocationID, &report->TreatmentLocationName},
                           {cbxZone, &report->ZoneID, &report->ZoneName},
                           {cbxUser, &report->UserID, &report->UserName}});
-        const TListChoice location = EnabledShownChoice(cbxLocation);
-        report->LocationID = location.ID;
-        report->LocationName = location.Name;
+        CopyEnabledChoices({{cbxLocation, &report->LocationID, &report->LocationName}});
     }
     return TKalmoraReportOptionDialogModuleFormW::ApplyOptions(AReport, AState);
 }

@@ -1,8 +1,11 @@
 // What the daily reconciliation and operations summary screens share: the
 // period with the date referrals count by, and that date saved, read back
-// into its three radio buttons.
+// into its three radio buttons; the switches and lists both copy into their
+// report, and the steps both take when they open, load and check.
 #pragma once
 
+#include "KalmoraReportOptionDialog.h"
+#include "Report.SummaryQueries.h"
 #include "Report.UI.Controls.h"
 
 #include <QDomDocument>
@@ -49,3 +52,40 @@ inline void LoadReferralBy(const QDomDocument &AXml, QRadioButton *AReferral, QR
 }
 
 } // namespace KalmoraSummaryOptions
+
+class QCheckBox;
+
+// The options form of a period summary: the controls both screens have and
+// the steps they take alike. The screen builds the controls itself, in its
+// own order.
+class TKalmoraSummaryOptionsForm : public TKalmoraReportOptionDialogModuleForm
+{
+    Q_OBJECT
+public:
+    using TKalmoraReportOptionDialogModuleForm::TKalmoraReportOptionDialogModuleForm;
+
+    TKCustomPage *tshGeneral = nullptr;
+    TKCalendarEdit *edtStartDate = nullptr;
+    TKCalendarEdit *edtEndDate = nullptr;
+    QRadioButton *rbxShowByReferralDate = nullptr;
+    QRadioButton *rbxShowByContactDate = nullptr;
+    QRadioButton *rbxShowByAssessmentDate = nullptr;
+    QCheckBox *chkIncludeRoomEquip = nullptr;
+    QCheckBox *chkIncludeProducts = nullptr;
+    QCheckBox *chkUsePredictiveValues = nullptr;
+    QCheckBox *chkRebookNotCancel = nullptr;
+    QCheckBox *chkUseActualFeeCode = nullptr;
+
+protected:
+    bool FUpdating = false;
+
+    // Once built: no export, the site switch on the location list, and no
+    // predictive values in the Velmara edition.
+    void FinishSummaryForm();
+    // Today as the period, then the lists.
+    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
+    // The stored options: the referral date, then the screen's own table.
+    void LoadSummaryOptions(const QDomDocument &AXml, std::initializer_list<TStoredOption> AOptions);
+    bool CheckSummaryOptions(const QString &ALocationMessage);
+    void CopySummaryOptions(KalmoraSummaryQueries::TSummaryOptions &AOptions) const;
+};

@@ -25,17 +25,9 @@ protected:
 };
 
 class TKalmoraTreatmentNoteReportModule
-    : public TKalmoraTableReportModule<"TreatmentNote", TKalmoraTreatmentNoteReportModuleForm>
+    : public TKalmoraTableReportModule<"TreatmentNote", TKalmoraTreatmentNoteReportModuleForm, TKalmoraNoteReportModule>
 {
     Q_OBJECT
-    Q_PROPERTY(int ClientID MEMBER FClientID)
-    Q_PROPERTY(int IncidentID MEMBER FIncidentID)
-    Q_PROPERTY(QString ProgressNotes MEMBER FProgressNotes)
 public:
     using TKalmoraTableReportModule::TKalmoraTableReportModule;
-
-private:
-    int FClientID = 0;
-    int FIncidentID = 0;
-    QString FProgressNotes;
 };

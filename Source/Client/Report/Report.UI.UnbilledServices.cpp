@@ -38,16 +38,7 @@ TKalmoraUnbilledServicesReportModuleForm::TKalmoraUnbilledServicesReportModuleFo
     : TKalmoraReportOptionDialogModuleFormW(AOwner, AParent)
 {
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_406").OptionsCaption));
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    left->addWidget(BuildDateGroup());
-    left->addWidget(BuildDetailsGroup());
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(BuildShowGroup());
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    KalmoraReportControls::AddColumns(tshGeneral, {BuildDateGroup(), BuildDetailsGroup()}, {BuildShowGroup()});
     ApplySiteSwitch(cbxLocation);
     chkUsePredictiveValues->setEnabled(!(Resources() && Resources()->IsVelmara()));
     for (QAbstractButton *button : std::initializer_list<QAbstractButton *>{

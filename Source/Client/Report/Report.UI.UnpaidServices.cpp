@@ -39,26 +39,11 @@ TKalmoraUnpaidServicesReportModuleForm::TKalmoraUnpaidServicesReportModuleForm(Q
 {
     using namespace ReportUIUnpaidServicesLocal;
     setWindowTitle(QString::fromLatin1(KalmoraReportModuleRow(u"M_401").OptionsCaption));
-    auto *columns = new QHBoxLayout(tshGeneral);
-    auto *left = new QVBoxLayout;
-    left->addWidget(BuildDateGroup());
-    left->addWidget(ReportTypeGroup(&rbxShowAllByClient, &rbxShowClientOnly, &rbxShowAllByPayor, &rbxShowPayorOnly));
-    left->addWidget(ButtonGroup<QCheckBox>(
-        QStringLiteral("Details "),
-        {{&chkOnlyShowDischargedIncidents, "chkOnlyShowDischargedIncidents", " Only show discharged incidents"},
-         {&chkShowClientNotes, "chkShowClientNotes", " Show client notes"},
-         {&chkShowInvoicedServicesOnly, "chkShowInvoicedServicesOnly", " Show invoiced services only"},
-         {&chkShowRejectionHistory, "chkShowRejectionHistory", " Show rejection/held history"},
-         {&chkShowServiceComment, "chkShowServiceComment", " Show service comment"},
-         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
-         {&chkExcludeCompletedTasks, "chkExcludeCompletedTasks", " Exclude completed tasks"},
-         {&chkIncludeZeroCharges, "chkIncludeZeroCharges", " Include zero dollar charges"}}));
-    left->addStretch(1);
-    auto *right = new QVBoxLayout;
-    right->addWidget(BuildListGroup());
-    right->addStretch(1);
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
+    AddColumns(tshGeneral,
+               {BuildDateGroup(),
+                ReportTypeGroup(&rbxShowAllByClient, &rbxShowClientOnly, &rbxShowAllByPayor, &rbxShowPayorOnly),
+                BuildDetailsGroup()},
+               {BuildListGroup()});
     rbxByServiceDate->setChecked(true);
     rbxShowAllByClient->setChecked(true);
     chkShowInvoicedServicesOnly->setChecked(true);
@@ -87,6 +72,21 @@ QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildDateGroup()
     rows->addLayout(OverDueLine(group, &edtOverDueDays, QStringLiteral("  Only accounts over "), QStringLiteral("  days")));
     rows->addLayout(AttendanceLine(group, &edtScheduleFrom, &edtScheduleTo));
     return group;
+}
+
+QWidget *TKalmoraUnpaidServicesReportModuleForm::BuildDetailsGroup()
+{
+    using namespace ReportUIUnpaidServicesLocal;
+    return ButtonGroup<QCheckBox>(
+        QStringLiteral("Details "),
+        {{&chkOnlyShowDischargedIncidents, "chkOnlyShowDischargedIncidents", " Only show discharged incidents"},
+         {&chkShowClientNotes, "chkShowClientNotes", " Show client notes"},
+         {&chkShowInvoicedServicesOnly, "chkShowInvoicedServicesOnly", " Show invoiced services only"},
+         {&chkShowRejectionHistory, "chkShowRejectionHistory", " Show rejection/held history"},
+         {&chkShowServiceComment, "chkShowServiceComment", " Show service comment"},
+         {&chkUsePredictiveValues, "chkUsePredictiveValues", " Use predictive values"},
+         {&chkExcludeCompletedTasks, "chkExcludeCompletedTasks", " Exclude completed tasks"},
+         {&chkIncludeZeroCharges, "chkIncludeZeroCharges", " Include zero dollar charges"}});
 }
 
 // The thirteen lists, then the rejection/held list beside its code box.
@@ -239,15 +239,10 @@ void TKalmoraUnpaidServicesReportModuleForm::CopyOptions(TKalmoraCustomUnpaidSer
     AReport->ExcludeCompletedTasks = Ticked(chkExcludeCompletedTasks);
     AReport->ShowRejectionHistory = chkShowRejectionHistory->isChecked() && !chkShowRejectionHistory->isHidden();
     // While their controls are off the rejection type and code go as none.
-    const TListChoice rejection = EnabledShownChoice(cbxRejectionType);
-    std::tie(AReport->RejectionTypeID, AReport->RejectionTypeName) = std::tie(rejection.ID, rejection.Name);
+    CopyEnabledChoices({{cbxRejectionType, &AReport->RejectionTypeID, &AReport->RejectionTypeName}});
     AReport->RejectionCode = edtRejectionCode->isEnabled() ? edtRejectionCode->text().trimmed().toUpper() : QString();
-    if (cbxContactLogCategory->isEnabled())
-        CopyShownChoices({{cbxContactLogCategory, &AReport->ContactLogCategoryID, &AReport->ContactLogCategoryName}});
-    else
-        std::tie(AReport->ContactLogCategoryID, AReport->ContactLogCategoryName) = std::pair(-2, QString());
-    const TListChoice location = EnabledShownChoice(cbxLocation);
-    std::tie(AReport->Location.ID, AReport->Location.Name) = std::tie(location.ID, location.Name);
+    CopyContactLogCategory(AReport->ContactLogCategoryID, AReport->ContactLogCategoryName);
+    CopyEnabledChoices({{cbxLocation, &AReport->Location.ID, &AReport->Location.Name}});
     CopyShownChoices({{cbxPayor, &AReport->Payor.ID, &AReport->Payor.Name},
                       {cbxPayorBillingKind, &AReport->PayorBillingKind.ID, &AReport->PayorBillingKind.Name},
                       {cbxClient, &AReport->Client.ID, &AReport->Client.Name},

@@ -52,6 +52,7 @@ protected:
 
 private:
     QWidget *BuildDateGroup();
+    QWidget *BuildDetailsGroup();
     QWidget *BuildListGroup();
     void ApplyCountry();
     void FillLists();

@@ -55,24 +55,9 @@ int TKalmoraReportQueue::QueueID(const QString &AKey, TKalmoraCustomReportResour
     return FCurrentID;
 }
 
-TKalmoraCustomUnbilledServicesReport::TKalmoraCustomUnbilledServicesReport(QObject *AOwner)
-    : TKalmoraCustomReport(AOwner)
-{
-}
-
 TKalmoraCustomUnbilledServicesReport::~TKalmoraCustomUnbilledServicesReport()
 {
     FQueue.Unload(*this, QStringLiteral("UnbilledServicesUnload"));
-}
-
-int TKalmoraCustomUnbilledServicesReport::ReportID()
-{
-    return KalmoraReportModuleRow(u"M_406").ID;
-}
-
-QString TKalmoraCustomUnbilledServicesReport::ReportName(int)
-{
-    return KalmoraReportModuleTemplates(KalmoraReportModuleRow(u"M_406")).value(0);
 }
 
 QString TKalmoraCustomUnbilledServicesReport::QueueKey() const

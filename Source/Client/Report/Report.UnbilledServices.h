@@ -4,7 +4,7 @@
 // how many batches the queue holds and fetches one batch per template pass.
 #pragma once
 
-#include "KalmoraCustomReport.h"
+#include "Report.TableReport.h"
 
 #include <QDate>
 #include <QStringList>
@@ -39,10 +39,10 @@ private:
 QString KalmoraReportChoiceDesc(int AID, const QString &AName, const QString &AAll, const QString &APrefix,
                                 const QString &ANoneText);
 
-class TKalmoraCustomUnbilledServicesReport : public TKalmoraCustomReport
+class TKalmoraCustomUnbilledServicesReport : public TKalmoraTableReport<"M_406">
 {
 public:
-    explicit TKalmoraCustomUnbilledServicesReport(QObject *AOwner = nullptr);
+    using TKalmoraTableReport::TKalmoraTableReport;
     // Hands the queue back to the server (also when no run took place).
     ~TKalmoraCustomUnbilledServicesReport() override;
 
@@ -81,8 +81,6 @@ public:
 
     bool BeforePrepare() override;
     bool PrepareDatasets(int ABatchIndex) override;
-    int ReportID() override;
-    QString ReportName(int BatchIndex) override;
 
     // The options that decide the queue's rows, as one text.
     QString QueueKey() const;

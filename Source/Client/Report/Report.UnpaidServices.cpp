@@ -121,8 +121,7 @@ bool TKalmoraCustomUnpaidServicesReport::PrepareDatasets(int ABatchIndex)
         return false;
     const bool answer = TKalmoraCustomReport::PrepareDatasets(ABatchIndex);
     UseChosenTitleLocation(Location.ID, false);
-    AddParam(QStringLiteral("StartDate"), rptString, HeaderDate(StartDate));
-    AddParam(QStringLiteral("EndDate"), rptString, HeaderDate(EndDate));
+    AddHeaderPeriod(StartDate, EndDate);
     AddParam(QStringLiteral("DateType"), rptInteger, DateType);
     AddParam(QStringLiteral("ScheduleFrom"), rptDate, ScheduleFrom);
     AddParam(QStringLiteral("ScheduleTo"), rptDate, ScheduleTo);

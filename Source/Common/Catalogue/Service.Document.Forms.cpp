@@ -1,5 +1,6 @@
 // "SERVICE_DOCUMENTATION", continued: goals, custom documents, insurance forms, the documentation log and publishing.
 #include "SOAService.h"
+#include "Service.ColumnGroups.h"
 
 namespace {
 
@@ -27,21 +28,6 @@ const TSOAFieldDecl INCIDENT_GOALS_Fields[] = {
     {"CODE", ftString, 16},
     {"LAST_PERCENTAGE", ftCurrency},
     {"NEW", ftString, 1},
-};
-
-const TSOAFieldDecl PROGRESSNOTE_BODYMAP_Fields[] = {
-    {"ID", ftInteger},
-    {"COORD_X", ftFloat},
-    {"COORD_Y", ftFloat},
-    {"PAIN_LEVEL", ftInteger},
-    {"HOW_OFTEN", ftInteger},
-    {"SYMPTOM_SHARP", ftString, 1},
-    {"SYMPTOM_DULLACHE", ftString, 1},
-    {"SYMPTOM_NUMB", ftString, 1},
-    {"SYMPTOM_SHOOTING", ftString, 1},
-    {"SYMPTOM_BURNING", ftString, 1},
-    {"SYMPTOM_TINGLING", ftString, 1},
-    {"SYMPTOM_DESCRIPTION", ftMemo},
 };
 
 const TSOAFieldDecl INCIDENT_GOALTESTS_Fields[] = {
@@ -726,7 +712,7 @@ const TSOAFieldDecl PROGRESSNOTE_FEEDETAIL_Fields[] = {
 
 const TSOAFieldSetDecl DocumentFormsFieldSets[] = {
     {"INCIDENT_GOALS", INCIDENT_GOALS_Fields},
-    {"PROGRESSNOTE_BODYMAP", PROGRESSNOTE_BODYMAP_Fields},
+    {"PROGRESSNOTE_BODYMAP", KalmoraColumnGroups::BodyMapMark},
     {"INCIDENT_GOALTESTS", INCIDENT_GOALTESTS_Fields},
     {"DOCUMENT_NAMES", DOCUMENT_NAMES_Fields},
     {"SECTIONS", SECTIONS_Fields},

@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_INVOICE": invoice production and the data of invoice forms, claim files and claim messages.
 #include "Service.Invoice.h"
+#include "Service.ColumnGroups.h"
 
 namespace {
 
@@ -420,20 +421,6 @@ const TSOAFieldDecl AISISummary_Fields[] = {
     {"INTEREST", ftCurrency},
     {"AUTO_INSURER_TOTAL", ftCurrency},
     {"PAYABLE_TO", ftString, 128},
-};
-
-const TSOAFieldDecl EmailInfo_Fields[] = {
-    {"PARTY_ID", ftInteger},
-    {"CLIENT_ID", ftInteger},
-    {"HELLO_NAME", ftString, 128},
-    {"TO_FULLNAME", ftString, 128},
-    {"TO_ADDRESS", ftString, 64},
-    {"CC_ADDRESS", ftString, 64},
-    {"FROM_ADDRESS", ftString, 64},
-    {"FROM_FULLNAME", ftString, 1024},
-    {"EMAIL_SUBJECT", ftString, 1024},
-    {"EMAIL_HEADER", ftMemo},
-    {"EMAIL_FOOTER", ftMemo},
 };
 
 const TSOAFieldDecl GenericInvoiceReceipt_Fields[] = {
@@ -1210,7 +1197,7 @@ const TSOAFieldSetDecl InvoiceFieldSets[] = {
     {"AISIService", AISIService_Fields},
     {"AISIServicePAFWARD", AISIServicePAFWARD_Fields, "AISIService"},
     {"AISISummary", AISISummary_Fields},
-    {"EmailInfo", EmailInfo_Fields},
+    {"EmailInfo", KalmoraColumnGroups::EmailInfo},
     {"GenericInvoiceReceipt", GenericInvoiceReceipt_Fields},
     {"ListOnlyInvoice", ListOnlyInvoice_Fields},
     {"GenericInvoiceMultipleClients", GenericInvoiceMultipleClients_Fields},

@@ -1,5 +1,6 @@
 // "SERVICE_LOOKUP", continued: description lists, codes, report headers, partner services and the web portal.
 #include "SOAService.h"
+#include "Service.ColumnGroups.h"
 
 namespace {
 
@@ -16,14 +17,6 @@ const TSOAFieldDecl SectionFields_Fields[] = {
 
 const TSOAFieldDecl DetailPhrase_Fields[] = {
     {"DETAIL_PHRASE", ftString, 32},
-};
-
-const TSOAFieldDecl Resources_Fields[] = {
-    {"ID", ftInteger},
-    {"DESCRIPTION", ftString, 128},
-    {"RESOURCE_TYPE", ftInteger},
-    {"LOCATION_NAME", ftString, 128},
-    {"PROVIDER_ID", ftInteger},
 };
 
 const TSOAFieldDecl ProviderResourceID_Fields[] = {
@@ -580,7 +573,7 @@ const TSOAFieldSetDecl LookupDescriptionsFieldSets[] = {
     {"Description", Description_Fields},
     {"SectionFields", SectionFields_Fields},
     {"DetailPhrase", DetailPhrase_Fields},
-    {"Resources", Resources_Fields},
+    {"Resources", KalmoraColumnGroups::Resource},
     {"ProviderResourceID", ProviderResourceID_Fields},
     {"EraGroup", EraGroup_Fields},
     {"TimeSheetIncidents", TimeSheetIncidents_Fields},

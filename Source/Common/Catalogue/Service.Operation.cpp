@@ -1,5 +1,6 @@
 // Result sets of "SERVICE_OPERATION": transactions and charges, account views, payments, invoices, remittances and queues.
 #include "Service.Operation.h"
+#include "Service.ColumnGroups.h"
 
 namespace {
 
@@ -631,21 +632,6 @@ const TSOAFieldDecl SERVICE_SPLITINFO_Fields[] = {
     {"DELETED", ftString, 1},
 };
 
-const TSOAFieldDecl INCIDENT_BODYMAP_Fields[] = {
-    {"ID", ftInteger},
-    {"COORD_X", ftFloat},
-    {"COORD_Y", ftFloat},
-    {"PAIN_LEVEL", ftInteger},
-    {"HOW_OFTEN", ftInteger},
-    {"SYMPTOM_SHARP", ftString, 1},
-    {"SYMPTOM_DULLACHE", ftString, 1},
-    {"SYMPTOM_NUMB", ftString, 1},
-    {"SYMPTOM_SHOOTING", ftString, 1},
-    {"SYMPTOM_BURNING", ftString, 1},
-    {"SYMPTOM_TINGLING", ftString, 1},
-    {"SYMPTOM_DESCRIPTION", ftMemo},
-};
-
 const TSOAFieldDecl TRANSACTION_BYSERVICEDATE_Fields[] = {
     {"ID", ftInteger},
     {"SERVICE_LOCATION", ftString, 128},
@@ -1151,7 +1137,7 @@ const TSOAFieldSetDecl OperationFieldSets[] = {
     {"PartyUnbilledServices", PartyUnbilledServices_Fields},
     {"OHIPRemittance", OHIPRemittance_Fields},
     {"SERVICE_SPLITINFO", SERVICE_SPLITINFO_Fields},
-    {"INCIDENT_BODYMAP", INCIDENT_BODYMAP_Fields},
+    {"INCIDENT_BODYMAP", KalmoraColumnGroups::BodyMapMark},
     {"TRANSACTION_BYSERVICEDATE", TRANSACTION_BYSERVICEDATE_Fields},
     {"PATIENT_FALLOFF", PATIENT_FALLOFF_Fields},
     {"INVENTORY_ADJUSTMENT", INVENTORY_ADJUSTMENT_Fields},

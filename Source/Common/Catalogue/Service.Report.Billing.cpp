@@ -301,18 +301,6 @@ const TSOAFieldDecl IEPConfirmationForm_Fields[] = {
     {"END_DATE2", ftDate},
 };
 
-const TSOAFieldDecl IEPConfirmationFormExp_Fields[] = {
-    {"EXTENDED_SCHOOL_YEAR", ftString, 1},
-    {"PLAN_TYPE", ftString, 1},
-    {"NEXT_ANNUAL_REVIEW", ftDate},
-    {"NEXT_TRIENNIAL_REVIEW", ftDate},
-    {"DURATION", ftString, 1024},
-    {"START_DATE1", ftDate},
-    {"END_DATE1", ftDate},
-    {"START_DATE2", ftDate},
-    {"END_DATE2", ftDate},
-};
-
 const TSOAFieldDecl ClientActivitiesByService_Fields[] = {
     {"SERVICE_DATE", ftDate},
     {"TRANSACTION_ID", ftInteger},
@@ -1199,7 +1187,7 @@ const TSOAFieldSetDecl ReportBillingFieldSets[] = {
     {"GroupCodesListing", GroupCodesListing_Fields},
     {"GroupSchedulingWorksheet", GroupSchedulingWorksheet_Fields},
     {"IEPConfirmationForm", IEPConfirmationForm_Fields, "CommunicatorForm"},
-    {"IEPConfirmationFormExp", IEPConfirmationFormExp_Fields, "CommunicatorFormExp"},
+    {"IEPConfirmationFormExp", IEPConfirmationForm_Fields, "CommunicatorFormExp"},
     {"ClientActivitiesByService", ClientActivitiesByService_Fields},
     {"InitialEvaluation", InitialEvaluation_Fields, "DocumentList"},
     {"InsuranceEligibility", InsuranceEligibility_Fields},

@@ -1,21 +1,8 @@
 // "SERVICE_REPORT", continued: referrals, resources, revenue, tasks, timesheets and treatment.
 #include "SOAService.h"
+#include "Service.ColumnGroups.h"
 
 namespace {
-
-const TSOAFieldDecl ReceiptEmailInfo_Fields[] = {
-    {"PARTY_ID", ftInteger},
-    {"CLIENT_ID", ftInteger},
-    {"HELLO_NAME", ftString, 128},
-    {"TO_FULLNAME", ftString, 128},
-    {"TO_ADDRESS", ftString, 64},
-    {"CC_ADDRESS", ftString, 64},
-    {"FROM_ADDRESS", ftString, 64},
-    {"FROM_FULLNAME", ftString, 1024},
-    {"EMAIL_SUBJECT", ftString, 1024},
-    {"EMAIL_HEADER", ftMemo},
-    {"EMAIL_FOOTER", ftMemo},
-};
 
 const TSOAFieldDecl ReEvaluation_Fields[] = {
     {"VISITS_TO_DATE", ftInteger},
@@ -1014,21 +1001,13 @@ const TSOAFieldDecl WeekResourceList_Fields[] = {
     {"RESOURCE_DESCRIPTION", ftString, 128},
 };
 
-const TSOAFieldDecl ReportResources_Fields[] = {
-    {"ID", ftInteger},
-    {"DESCRIPTION", ftString, 128},
-    {"RESOURCE_TYPE", ftInteger},
-    {"LOCATION_NAME", ftString, 128},
-    {"PROVIDER_ID", ftInteger},
-};
-
 const TSOAFieldDecl ReportProviders_Fields[] = {
     {"ID", ftInteger},
     {"DISPLAY_NAME", ftString, 128},
 };
 
 const TSOAFieldSetDecl ReportOperationsFieldSets[] = {
-    {"ReceiptEmailInfo", ReceiptEmailInfo_Fields},
+    {"ReceiptEmailInfo", KalmoraColumnGroups::EmailInfo},
     {"ReEvaluation", ReEvaluation_Fields, "DocumentList"},
     {"Referral", Referral_Fields},
     {"ReferralExp", ReferralExp_Fields},
@@ -1084,7 +1063,7 @@ const TSOAFieldSetDecl ReportOperationsFieldSets[] = {
     {"WaitingList", WaitingList_Fields},
     {"WeekDaySchedule", WeekDaySchedule_Fields},
     {"WeekResourceList", WeekResourceList_Fields},
-    {"ReportResources", ReportResources_Fields},
+    {"ReportResources", KalmoraColumnGroups::Resource},
     {"ReportProviders", ReportProviders_Fields},
 };
 

@@ -21,6 +21,7 @@ namespace KalmoraServerFeesArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclaredRows;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
@@ -34,34 +35,6 @@ constexpr int InventoryAdjustmentModule = 11062;
 QString LiveOf(const QString &AAlias = QString())
 {
     return Live.arg(AAlias.isEmpty() ? QString() : AAlias + QLatin1Char('.'));
-}
-
-// The declared fields of a function selected from the expressions given by
-// name; a field without one reads the first table's column of its name when
-// there is one, else Null.
-TSOAReply Select(TKalmoraServer &server, const TCall &call, const QString &AService, const QString &AFunc,
-                 const QString &AAlias, const QString &ATable, const QHash<QString, QString> &AExpressions,
-                 const QString &AFromWhere, const QVariantList &ABinds)
-{
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
-        const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (AExpressions.contains(name))
-                select << AExpressions.value(name);
-            else if (columns.contains(name) && !HiddenColumnName(name))
-                select << AAlias + QLatin1Char('.') + Quoted(name);
-            else
-                select << QStringLiteral("NULL");
-        }
-        r.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), AFromWhere), ABinds, fields,
-            call.DefinitionsOnly());
-    });
-    return r;
 }
 
 QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
@@ -109,18 +82,18 @@ QString RateText(const QVariant &ARate, int AType, int AQuantity, int AVisits, i
 TSOAReply FeeDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("FeeID")});
-    return Select(server, call, Housekeeping, QStringLiteral("FEE_DETAIL"), QStringLiteral("F"), QStringLiteral("FEE"),
-                  {{QStringLiteral("CATEGORY"), QStringLiteral("T.CATEGORY")}, {QStringLiteral("COLOR"), QStringLiteral("T.COLOR")}},
-                  QStringLiteral("FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID WHERE F.ID = ?"),
-                  {VarToInt(call.Param(QStringLiteral("FeeID")))});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEE_DETAIL"), QStringLiteral("F"), QStringLiteral("FEE"),
+                        {{QStringLiteral("CATEGORY"), QStringLiteral("T.CATEGORY")}, {QStringLiteral("COLOR"), QStringLiteral("T.COLOR")}},
+                        QStringLiteral("FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID WHERE F.ID = ?"),
+                        {VarToInt(call.Param(QStringLiteral("FeeID")))});
 }
 
 TSOAReply FeeTypeDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("FeeTypeID")});
-    return Select(server, call, Housekeeping, QStringLiteral("FEETYPE_DETAIL"), QStringLiteral("T"),
-                  QStringLiteral("FEE_TYPE"), {}, QStringLiteral("FROM FEE_TYPE T WHERE T.ID = ?"),
-                  {VarToInt(call.Param(QStringLiteral("FeeTypeID")))});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEETYPE_DETAIL"), QStringLiteral("T"),
+                        QStringLiteral("FEE_TYPE"), {}, QStringLiteral("FROM FEE_TYPE T WHERE T.ID = ?"),
+                        {VarToInt(call.Param(QStringLiteral("FeeTypeID")))});
 }
 
 // "UpdateFeeTax" (fee, office, tax, "Y"/"N"/""): a tick charges the tax on
@@ -155,11 +128,11 @@ TSOAReply FeeInventory(TKalmoraServer &server, TCall &call)
                                    "AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I WHERE I.FEE_ID = ? AND I.LOCATION_ID = "
                                    "L.ID)"),
                     {fee, fee, fee});
-    return Select(server, call, Housekeeping, QStringLiteral("FEE_INVENTORY"), QStringLiteral("I"),
-                  QStringLiteral("FEE_INVENTORY"), {{QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
-                  QStringLiteral("FROM FEE_INVENTORY I LEFT JOIN LOCATIONS L ON L.ID = I.LOCATION_ID WHERE I.FEE_ID = ? "
-                                 "ORDER BY I.LOCATION_ID, I.ID"),
-                  {fee});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEE_INVENTORY"), QStringLiteral("I"),
+                        QStringLiteral("FEE_INVENTORY"), {{QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
+                        QStringLiteral("FROM FEE_INVENTORY I LEFT JOIN LOCATIONS L ON L.ID = I.LOCATION_ID WHERE I.FEE_ID = ? "
+                                       "ORDER BY I.LOCATION_ID, I.ID"),
+                        {fee});
 }
 
 // ---------------------------------------------------------------- fee list
@@ -216,22 +189,22 @@ TSOAReply PackageList(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("CountryID")});
     const int country = CountryOf(call.Param(QStringLiteral("CountryID")));
-    return Select(server, call, Housekeeping, QStringLiteral("FEE_PACKAGE"), QStringLiteral("F"), QStringLiteral("FEE"),
-                  {{QStringLiteral("DELETED"), QStringLiteral("F.DELETED")}},
-                  QStringLiteral("FROM FEE F WHERE F.IS_PACKAGE = 'Y' AND %1 AND COALESCE(F.COUNTRY_ID, ?) = ? ORDER BY "
-                                 "F.CODE, F.ID")
-                      .arg(LiveOf(QStringLiteral("F"))),
-                  {country, country});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEE_PACKAGE"), QStringLiteral("F"), QStringLiteral("FEE"),
+                        {{QStringLiteral("DELETED"), QStringLiteral("F.DELETED")}},
+                        QStringLiteral("FROM FEE F WHERE F.IS_PACKAGE = 'Y' AND %1 AND COALESCE(F.COUNTRY_ID, ?) = ? ORDER BY "
+                                       "F.CODE, F.ID")
+                            .arg(LiveOf(QStringLiteral("F"))),
+                        {country, country});
 }
 
 TSOAReply PackageItems(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("CountryID"), QStringLiteral("PackageID")});
-    return Select(server, call, Housekeeping, QStringLiteral("PACKATE_ITEMS"), QStringLiteral("P"),
-                  QStringLiteral("FEE_PACKAGE"), {},
-                  QStringLiteral("FROM FEE_PACKAGE P WHERE P.PACKAGE_ID = ? AND %1 ORDER BY P.ORDINAL, P.ID")
-                      .arg(LiveOf(QStringLiteral("P"))),
-                  {VarToInt(call.Param(QStringLiteral("PackageID")))});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("PACKATE_ITEMS"), QStringLiteral("P"),
+                        QStringLiteral("FEE_PACKAGE"), {},
+                        QStringLiteral("FROM FEE_PACKAGE P WHERE P.PACKAGE_ID = ? AND %1 ORDER BY P.ORDINAL, P.ID")
+                            .arg(LiveOf(QStringLiteral("P"))),
+                        {VarToInt(call.Param(QStringLiteral("PackageID")))});
 }
 
 // ---------------------------------------------------------------- recurring charges
@@ -266,18 +239,18 @@ TSOAReply RecurringCharges(TKalmoraServer &server, TCall &call)
     const int location = VarToInt(call.Param(QStringLiteral("BillingLocationID")));
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
-    return Select(server, call, Operation, QStringLiteral("RECURRINGCHARGES"), QStringLiteral("R"),
-                  QStringLiteral("RECURRING_CHARGE"),
-                  {{QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
-                   {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
-                   {QStringLiteral("CONTACT_TYPE"), QStringLiteral("C.CONTACT_TYPE")},
-                   {QStringLiteral("PROCESSED"),
-                    QStringLiteral("CASE WHEN R.LAST_CHARGED_DATE >= ? THEN 'Y' ELSE 'N' END")}},
-                  QStringLiteral("FROM RECURRING_CHARGE R LEFT JOIN INCIDENT I ON I.ID = R.INCIDENT_ID LEFT JOIN CONTACT "
-                                 "C ON C.ID = I.CLIENT_ID WHERE %1 AND (? <= 0 OR COALESCE(I.BILLINGLOCATION_ID, "
-                                 "I.SERVICELOCATION_ID) = ?) ORDER BY C.DISPLAY_NAME, C.LAST_NAME, R.ID")
-                      .arg(LiveOf(QStringLiteral("R"))),
-                  {month, location, location});
+    return DeclaredRows(server, call, Operation, QStringLiteral("RECURRINGCHARGES"), QStringLiteral("R"),
+                        QStringLiteral("RECURRING_CHARGE"),
+                        {{QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
+                         {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
+                         {QStringLiteral("CONTACT_TYPE"), QStringLiteral("C.CONTACT_TYPE")},
+                         {QStringLiteral("PROCESSED"),
+                          QStringLiteral("CASE WHEN R.LAST_CHARGED_DATE >= ? THEN 'Y' ELSE 'N' END")}},
+                        QStringLiteral("FROM RECURRING_CHARGE R LEFT JOIN INCIDENT I ON I.ID = R.INCIDENT_ID LEFT JOIN CONTACT "
+                                       "C ON C.ID = I.CLIENT_ID WHERE %1 AND (? <= 0 OR COALESCE(I.BILLINGLOCATION_ID, "
+                                       "I.SERVICELOCATION_ID) = ?) ORDER BY C.DISPLAY_NAME, C.LAST_NAME, R.ID")
+                            .arg(LiveOf(QStringLiteral("R"))),
+                        {month, location, location});
 }
 
 struct TRecurringCharge
@@ -459,27 +432,27 @@ TSOAReply TransactionStatistics(TKalmoraServer &server, TCall &call)
                                             .arg(AID)}};
     };
     if (transaction > 0 && diagnoses)
-        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
-                      QStringLiteral("TRANSACTION_STATISTIC"), codes(QStringLiteral("S.STATISTIC_ID")),
-                      QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
+        return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                            QStringLiteral("TRANSACTION_STATISTIC"), codes(QStringLiteral("S.STATISTIC_ID")),
+                            QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
     if (transaction > 0)
-        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
-                      QStringLiteral("TRANSACTION_STATISTIC"),
-                      {{QStringLiteral("ID"), QStringLiteral("S.STATISTIC_ID")}, {QStringLiteral("SELECTED"), QStringLiteral("'Y'")}},
-                      QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
+        return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                            QStringLiteral("TRANSACTION_STATISTIC"),
+                            {{QStringLiteral("ID"), QStringLiteral("S.STATISTIC_ID")}, {QStringLiteral("SELECTED"), QStringLiteral("'Y'")}},
+                            QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
     if (!diagnoses)
-        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
-                      QStringLiteral("TRANSACTION_STATISTIC"), {}, QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE 0"), {});
+        return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                            QStringLiteral("TRANSACTION_STATISTIC"), {}, QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE 0"), {});
     // Delisted codes only when asked for.
     const bool delisted = VarToStr(call.Param(QStringLiteral("IncludeDelisted"))).toUpper() == QLatin1String("Y");
-    return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("D"),
-                  QStringLiteral("INCIDENT_DIAGNOSIS"), codes(QStringLiteral("D.ID")),
-                  QStringLiteral("FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = ? AND %1%2 ORDER BY D.ID")
-                      .arg(LiveOf(QStringLiteral("D")),
-                           delisted ? QString()
-                                    : QStringLiteral(" AND COALESCE((SELECT G.DELISTED FROM DIAGNOSIS G WHERE G.ID = "
-                                                     "D.DIAGNOSIS_ID), 'N') <> 'Y'")),
-                  {incident});
+    return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("D"),
+                        QStringLiteral("INCIDENT_DIAGNOSIS"), codes(QStringLiteral("D.ID")),
+                        QStringLiteral("FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = ? AND %1%2 ORDER BY D.ID")
+                            .arg(LiveOf(QStringLiteral("D")),
+                                 delisted ? QString()
+                                          : QStringLiteral(" AND COALESCE((SELECT G.DELISTED FROM DIAGNOSIS G WHERE G.ID = "
+                                                           "D.DIAGNOSIS_ID), 'N') <> 'Y'")),
+                        {incident});
 }
 
 // ---------------------------------------------------------------- inventory
@@ -488,17 +461,17 @@ TSOAReply InventoryAdjustments(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("LocationID")});
     const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
-    return Select(server, call, Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), QStringLiteral("A"),
-                  QStringLiteral("INVENTORY_ADJUSTMENT"),
-                  {{QStringLiteral("FEE_CODE"), QStringLiteral("F.CODE")},
-                   {QStringLiteral("CATEGORY"), QStringLiteral("T.DESCRIPTION")},
-                   {QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
-                   {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
-                  QStringLiteral("FROM INVENTORY_ADJUSTMENT A LEFT JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN "
-                                 "INVENTORY_ADJUSTMENTTYPE T ON T.ID = A.CATEGORY_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
-                                 "A.USER_ID LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID WHERE (? <= 0 OR A.LOCATION_ID = "
-                                 "?) ORDER BY A.ADJUSTMENT_DATE DESC, A.ID DESC"),
-                  {location, location});
+    return DeclaredRows(server, call, Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), QStringLiteral("A"),
+                        QStringLiteral("INVENTORY_ADJUSTMENT"),
+                        {{QStringLiteral("FEE_CODE"), QStringLiteral("F.CODE")},
+                         {QStringLiteral("CATEGORY"), QStringLiteral("T.DESCRIPTION")},
+                         {QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
+                         {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
+                        QStringLiteral("FROM INVENTORY_ADJUSTMENT A LEFT JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN "
+                                       "INVENTORY_ADJUSTMENTTYPE T ON T.ID = A.CATEGORY_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
+                                       "A.USER_ID LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID WHERE (? <= 0 OR A.LOCATION_ID = "
+                                       "?) ORDER BY A.ADJUSTMENT_DATE DESC, A.ID DESC"),
+                        {location, location});
 }
 
 // "AdjustInventory" (fee, office, date, 1/-1, type, quantity, comments):
@@ -604,15 +577,15 @@ void RegisterLookups(TKalmoraServer &server)
 // "RECURRINGCHARGE_INCIDENTS": the open incidents of clients and groups.
 TSOAReply RecurringChargeIncidents(TKalmoraServer &server, TCall &call)
 {
-    return Select(server, call, Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), QStringLiteral("I"),
-                  QStringLiteral("INCIDENT"),
-                  {{QStringLiteral("DISPLAY_NAME"),
-                    QStringLiteral("COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, ''))")},
-                   {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")}},
-                  QStringLiteral("FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
-                                 "C.ID WHERE I.DISCHARGE_DATE IS NULL AND %1 AND %2 ORDER BY 1, I.ID")
-                      .arg(LiveOf(QStringLiteral("I")), LiveOf(QStringLiteral("C"))),
-                  {});
+    return DeclaredRows(server, call, Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), QStringLiteral("I"),
+                        QStringLiteral("INCIDENT"),
+                        {{QStringLiteral("DISPLAY_NAME"),
+                          QStringLiteral("COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, ''))")},
+                         {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")}},
+                        QStringLiteral("FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
+                                       "C.ID WHERE I.DISCHARGE_DATE IS NULL AND %1 AND %2 ORDER BY 1, I.ID")
+                            .arg(LiveOf(QStringLiteral("I")), LiveOf(QStringLiteral("C"))),
+                        {});
 }
 
 // ---------------------------------------------------------------- area

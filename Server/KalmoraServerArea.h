@@ -14,6 +14,7 @@
 
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 
@@ -269,6 +270,50 @@ inline QString PayorFeeCodeSql(const QString &AShare, const QString &AFeeID, con
                           "%1.PARTY_ID AND PR.FEE_ID = %2 AND %1.PARTY_ID <> %3 AND COALESCE(PR.DELETED, 'N') <> 'Y' "
                           "ORDER BY PR.ID LIMIT 1), %4)")
         .arg(AShare, AFeeID, AClientID, ACode);
+}
+
+// The rows of a function's declared fields, each read from the expression
+// AExpressions gives for it, else from ATable's column of its name under
+// AAlias (never a hidden column), else Null: "SELECT <fields> AFromWhere".
+inline TSOAReply DeclaredRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
+                              const QString &AFunc, const QString &AAlias, const QString &ATable,
+                              const QHash<QString, QString> &AExpressions, const QString &AFromWhere,
+                              const QVariantList &ABinds)
+{
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = ATable.isEmpty() ? QStringList() : TKalmoraServer::TableColumns(db, ATable);
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (AExpressions.contains(name))
+                select << AExpressions.value(name);
+            else if (columns.contains(name) && !HiddenColumnName(name))
+                select << AAlias + QLatin1Char('.') + Quoted(name);
+            else
+                select << QStringLiteral("NULL");
+        }
+        r.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), AFromWhere), ABinds, fields,
+            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// DeclaredRows over AFrom, in which ATable is aliased T, with AWhere and
+// AOrder when given.
+inline TSOAReply DeclaredTableRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
+                                   const QString &AFunc, const QString &AFrom, const QString &ATable,
+                                   const QHash<QString, QString> &AExpressions, const QString &AWhere,
+                                   const QVariantList &ABinds, const QString &AOrder = QString())
+{
+    QString tail = QStringLiteral("FROM ") + AFrom;
+    if (!AWhere.isEmpty())
+        tail += QStringLiteral(" WHERE ") + AWhere;
+    if (!AOrder.isEmpty())
+        tail += QStringLiteral(" ORDER BY ") + AOrder;
+    return DeclaredRows(server, call, AService, AFunc, QStringLiteral("T"), ATable, AExpressions, tail, ABinds);
 }
 
 } // namespace KalmoraServerAreaHelpers

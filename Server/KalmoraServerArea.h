@@ -141,21 +141,34 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
     }
 }
 
-// Report parameters: a day as ISO text (an error when missing), an ID (-1
-// when not sent) and a "Y"/"N" switch (off when not sent).
-inline QString ParamDay(const TKalmoraServer::TCall &call, const QString &AName)
+// Report parameters: a day as a date (invalid when missing) or as ISO text
+// (an error when missing), an ID (-1 or ADefault when not sent) and a "Y"/"N"
+// switch (off when not sent).
+inline QDate ParamDate(const TKalmoraServer::TCall &call, const QString &AName)
 {
     const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
+    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                            : VarToDateTime(v).date();
+}
+
+inline QString ParamDay(const TKalmoraServer::TCall &call, const QString &AName)
+{
+    const QDate d = ParamDate(call, AName);
     if (!d.isValid())
         throw Exception(QStringLiteral("%1 is missing.").arg(AName));
     return d.toString(Qt::ISODate);
 }
 
-inline int ParamID(const TKalmoraServer::TCall &call, const QString &AName)
+// A day that may be left out (a date switched off): "" when not sent, Null or no date.
+inline QString OptionalParamDay(const TKalmoraServer::TCall &call, const QString &AName)
 {
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
+    const QDate d = ParamDate(call, AName);
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+inline int ParamID(const TKalmoraServer::TCall &call, const QString &AName, int ADefault = -1)
+{
+    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : ADefault;
 }
 
 inline bool ParamYes(const TKalmoraServer::TCall &call, const QString &AName)

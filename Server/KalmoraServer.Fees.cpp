@@ -22,6 +22,7 @@ namespace KalmoraServerFeesArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::DeclaredRows;
+using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
@@ -35,17 +36,6 @@ constexpr int InventoryAdjustmentModule = 11062;
 QString LiveOf(const QString &AAlias = QString())
 {
     return Live.arg(AAlias.isEmpty() ? QString() : AAlias + QLatin1Char('.'));
-}
-
-QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 // "LIKE" pattern of a typed text: its own wildcards are plain characters.

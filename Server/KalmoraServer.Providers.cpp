@@ -19,6 +19,7 @@ namespace KalmoraServerProvidersArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::DeclaredTableRows;
+using KalmoraServerAreaHelpers::Digits;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::ParamOrArg;
 using KalmoraServerAreaHelpers::Value;
@@ -74,15 +75,9 @@ TSOAReply ContactList(TKalmoraServer &server, TCall &call, const QString &AFunc,
 }
 
 // IDs, one per line, of a statement's first column.
-TSOAReply IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
+TSOAReply IDReply(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
 {
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return Value(ids.join(QStringLiteral("\r\n")));
+    return Value(KalmoraServerAreaHelpers::IDLines(server, ASql, ABinds));
 }
 
 // The zone condition of a search: none for 0 or below.
@@ -125,16 +120,7 @@ TSOAReply SearchByCompany(TKalmoraServer &server, TCall &call, const QString &AT
                                        "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? ESCAPE '\\' AND %1")
                             .arg(LiveContact) +
                         LiveOwnRow(AType) + ZoneCondition(call.Arg(1), binds);
-    return IDLines(server, sql + QStringLiteral(" ORDER BY C.COMPANY_NAME COLLATE NOCASE, C.ID"), binds);
-}
-
-QString Digits(const QString &AText)
-{
-    QString d;
-    for (QChar c : AText)
-        if (c.isDigit())
-            d += c;
-    return d;
+    return IDReply(server, sql + QStringLiteral(" ORDER BY C.COMPANY_NAME COLLATE NOCASE, C.ID"), binds);
 }
 
 TSOAReply SearchByPhone(TKalmoraServer &server, TCall &call, const QString &AType)
@@ -170,7 +156,7 @@ TSOAReply SearchByCategory(TKalmoraServer &server, TCall &call, const QString &A
                                        "AND T.CATEGORY_ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y' AND %2")
                             .arg(table, LiveContact) +
                         ZoneCondition(call.Arg(1), binds);
-    return IDLines(server, sql + QStringLiteral(" ORDER BY ") + ListName + QStringLiteral(" COLLATE NOCASE, C.ID"), binds);
+    return IDReply(server, sql + QStringLiteral(" ORDER BY ") + ListName + QStringLiteral(" COLLATE NOCASE, C.ID"), binds);
 }
 
 // ---------------------------------------------------------------- providers
@@ -530,7 +516,7 @@ TSOAReply SearchDoctorByLicense(TKalmoraServer &s, TCall &c)
                                        "COALESCE(T.DELETED, 'N') <> 'Y' AND %1")
                             .arg(LiveContact) +
                         ZoneCondition(c.Arg(1), binds);
-    return IDLines(s, sql + QStringLiteral(" ORDER BY T.LICENSE, C.ID"), binds);
+    return IDReply(s, sql + QStringLiteral(" ORDER BY T.LICENSE, C.ID"), binds);
 }
 
 TSOAReply SearchOtherByCategory(TKalmoraServer &s, TCall &c)
@@ -557,7 +543,7 @@ TSOAReply DoctorCompanyNames(TKalmoraServer &s, TCall &)
 
 TSOAReply SearchLocationByName(TKalmoraServer &s, TCall &c)
 {
-    return IDLines(s,
+    return IDReply(s,
                    QStringLiteral("SELECT C.ID FROM CONTACT C JOIN LOCATION T ON T.ID = C.ID WHERE C.CONTACT_TYPE = "
                                   "'LO' AND (UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? ESCAPE '\\' OR "
                                   "UPPER(COALESCE(T.CODE, '')) LIKE ? ESCAPE '\\') AND ") +

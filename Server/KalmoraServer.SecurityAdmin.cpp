@@ -19,6 +19,7 @@ using TCall = TKalmoraServer::TCall;
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
+using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::Value;
 
 // The users screen reads its name=ID lists split at line feeds.
@@ -182,17 +183,6 @@ constexpr int UnlockActionID = 23000;
 bool HasAccessRight(TKalmoraServer &server, const TKalmoraServerSession &s, int AActionID)
 {
     return server.HasRight(s, {AActionID}, 0x8000, 0);
-}
-
-QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
-{
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return ids.join(QLatin1Char('\n'));
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -379,7 +369,7 @@ TSOAReply SearchUser(TKalmoraServer &s, TCall &call)
                          QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE (INSTR(UPPER(NAME), ?) > 0 OR "
                                         "INSTR(UPPER(COALESCE(FULL_NAME, '')), ?) > 0) AND COALESCE(DELETED, 'N') "
                                         "<> 'Y' ORDER BY NAME"),
-                         {text, text}));
+                         {text, text}, LineFeed));
 }
 
 TSOAReply SearchUserByProvider(TKalmoraServer &s, TCall &call)
@@ -397,7 +387,7 @@ TSOAReply SearchUserByProvider(TKalmoraServer &s, TCall &call)
                                         "WHERE INSTR(UPPER(COALESCE(P.FIRST_NAME, '') || ' ' || "
                                         "COALESCE(P.LAST_NAME, '')), ?) > 0 AND COALESCE(U.DELETED, 'N') <> 'Y' "
                                         "ORDER BY U.NAME"),
-                         {text}));
+                         {text}, LineFeed));
 }
 
 // Roles other than the one given, as name=ID lines.

@@ -18,6 +18,7 @@
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -245,17 +246,44 @@ inline QList<int> IDList(const QVariant &AValue)
     return ids;
 }
 
-// "first column=second column" lines of a statement's rows, one a line.
-inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
-                              const QString &ALineBreak = QStringLiteral("\r\n"))
+// The digits of a text (a phone or licence number typed with any punctuation).
+inline QString Digits(const QString &AText)
+{
+    QString d;
+    for (const QChar c : AText)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+// One line per row of a statement, as ALine makes it of the current row.
+inline QString StatementLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds,
+                              const std::function<QString(const QSqlQuery &)> &ALine, const QString &ALineBreak)
 {
     QStringList lines;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, ASql, ABinds);
         while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+            lines << ALine(q);
     });
     return lines.join(ALineBreak);
+}
+
+// "first column=second column" lines of a statement's rows, one a line.
+inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
+                              const QString &ALineBreak = QStringLiteral("\r\n"))
+{
+    return StatementLines(
+        server, ASql, ABinds,
+        [](const QSqlQuery &q) { return q.value(0).toString() + QLatin1Char('=') + q.value(1).toString(); },
+        ALineBreak);
+}
+
+// The first column of a statement's rows (IDs, mostly), one a line.
+inline QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
+                       const QString &ALineBreak = QStringLiteral("\r\n"))
+{
+    return StatementLines(server, ASql, ABinds, [](const QSqlQuery &q) { return q.value(0).toString(); }, ALineBreak);
 }
 
 // The rows of ASql as the call's "SERVICE_REPORT" function declares them.

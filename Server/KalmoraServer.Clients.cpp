@@ -12,6 +12,7 @@
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDateTime>
@@ -209,10 +210,7 @@ QString ListingJoins()
         "X.CLIENT_ID = C.ID AND COALESCE(X.DELETED, 'N') <> 'Y')");
 }
 
-QDate StoredDate(const QVariant &v)
-{
-    return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
+using KalmoraServerRows::StoredDate;
 
 // Listing options: 0 all, 1 active, 2 discharged, 3 unapproved. A client of
 // another office, archived, or outside the option leaves a listing by

@@ -10,6 +10,7 @@
 #include "Currency.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -63,11 +64,6 @@ void RevisionTriggers(QSqlDatabase &db, const QString &ATable)
 int Counter(QSqlDatabase &db, const QString &AList)
 {
     return SQLScalar(db, QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = ?"), {AList}).toInt();
-}
-
-QDate SqlDate(const QVariant &v)
-{
-    return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
 // The contact types a name selector stands for.
@@ -134,7 +130,7 @@ TSOAReply ClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
         TSOADataStreamWriter w(NameFields());
         ContactRows(db, selector, 0, rev > current ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
-                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
+                        w.AddRow(QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
                                               gone ? QStringLiteral("Y") : QStringLiteral("N")});
                     });
         r = ValueAndRows(current, w.Finish());
@@ -156,7 +152,7 @@ TSOAReply ScheduleClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall
         w.AddRow(QVariantList{0, QString(), QVariant(), current, rebuild ? QStringLiteral("Y") : QStringLiteral("N")});
         ContactRows(db, selector, location, rebuild ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
-                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
+                        w.AddRow(QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
                                               gone ? QStringLiteral("Y") : QStringLiteral("N")});
                     });
         r = ValueAndRows(QVariant(), w.Finish());

@@ -688,22 +688,20 @@ TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Arg(0));
     const int client = VarToInt(call.Arg(1));
     int applied = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            QList<QPair<int, QString>> open;
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT P.ID, H.PAYMENT_DATE FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID "
-                                                 "= P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = ? AND H.PARTY_ID = ? AND "
-                                                 "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND "
-                                                 "COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
-                                                 "ORDER BY H.PAYMENT_DATE, P.ID"),
-                                  {incident, client});
-            const TServerRow row(q);
-            while (q.next())
-                open << qMakePair(row.Int(QStringLiteral("ID")), row.Str(QStringLiteral("PAYMENT_DATE")).left(10));
-            for (const auto &[payment, date] : open)
-                applied += qMax(0, ApplyLine(db, payment, DueFeeLines(db, incident, client, date), call.Session.UserID));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        QList<QPair<int, QString>> open;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT P.ID, H.PAYMENT_DATE FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID "
+                                             "= P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = ? AND H.PARTY_ID = ? AND "
+                                             "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND "
+                                             "COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
+                                             "ORDER BY H.PAYMENT_DATE, P.ID"),
+                              {incident, client});
+        const TServerRow row(q);
+        while (q.next())
+            open << qMakePair(row.Int(QStringLiteral("ID")), row.Str(QStringLiteral("PAYMENT_DATE")).left(10));
+        for (const auto &[payment, date] : open)
+            applied += qMax(0, ApplyLine(db, payment, DueFeeLines(db, incident, client, date), call.Session.UserID));
     });
     return Value(applied);
 }
@@ -810,26 +808,24 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     int deleted = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            for (int id : ids) {
-                QList<int> fees;
-                fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
-                for (int fee : fees) {
-                    const QList<int> targets = KalmoraServerRows::SQLIntColumn(
-                        db,
-                        QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? "
-                                       "AND COALESCE(DELETED, 'N') <> 'Y'"),
-                        {fee});
-                    for (int target : targets)
-                        DropTransfer(db, target);
-                }
-                ReleasePayments(db, fees);
-                SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
-                SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {id});
-                deleted += SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id}).numRowsAffected();
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        for (int id : ids) {
+            QList<int> fees;
+            fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
+            for (int fee : fees) {
+                const QList<int> targets = KalmoraServerRows::SQLIntColumn(
+                    db,
+                    QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? "
+                                   "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                    {fee});
+                for (int target : targets)
+                    DropTransfer(db, target);
             }
-        });
+            ReleasePayments(db, fees);
+            SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
+            SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {id});
+            deleted += SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id}).numRowsAffected();
+        }
     });
     return Value(deleted);
 }
@@ -840,11 +836,9 @@ TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     int dropped = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            for (int id : ids)
-                dropped += DropTransfer(db, qAbs(id));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        for (int id : ids)
+            dropped += DropTransfer(db, qAbs(id));
     });
     return Value(dropped);
 }
@@ -1133,53 +1127,51 @@ void Register(TKalmoraServer &server)
 // billed at the second office, so that its invoice run has work.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
-                return SQLExec(db, QString::fromLatin1(ASql), ABinds);
-            };
-            const auto lastID = [&db] { return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt(); };
-            exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
-                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5301, 310, '2026-12-01', "
-                 "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (5302, 310, '2026-12-03', "
-                 "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00')");
-            exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
-                 "VALUES (6301, 5301, 274, '88.00', 2, 'Y'), (6302, 5301, 112, '22.00', NULL, 'Y'), (6303, 5302, 112, "
-                 "'45.00', NULL, 'Y')");
-            exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
-                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5311, 307, '2026-11-10', "
-                 "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00'), (5312, 309, '2026-07-17', "
-                 "'Manual therapy (97140)', 222, 2, 1, 1, 1, '48.00', '48.00')");
-            exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
-                 "VALUES (6311, 5311, 274, '45.00', 2, 'Y'), (6312, 5312, 274, '48.00', 2, 'Y')");
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6301, 6302)"))
-                    .toInt()
-                == 0) {
-                const struct
-                {
-                    int Number, Party, Style, Fee;
-                    const char *Amount, *Balance;
-                } invoices[] = {{95301, 274, 2, 6301, "88.00", "88.00"}, {95302, 112, 1, 6302, "22.00", "0.00"}};
-                for (const auto &v : invoices) {
-                    exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
-                         "INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, "
-                         "DELETED) VALUES (?, 0, '2026-12-02', 112, 310, ?, ?, 1, 2, 2, ?, ?, 'Y', 'N')",
-                         {v.Number, v.Party, v.Style, QLatin1String(v.Amount), QLatin1String(v.Balance)});
-                    exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
-                         "DESCRIPTION, AMOUNT) VALUES (?, 5301, ?, '2026-12-01', 'Evaluation', ?)",
-                         {lastID(), v.Fee, QLatin1String(v.Amount)});
-                }
+    RunInTransaction(server, [](QSqlDatabase &db) {
+        const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
+            return SQLExec(db, QString::fromLatin1(ASql), ABinds);
+        };
+        const auto lastID = [&db] { return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt(); };
+        exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
+             "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5301, 310, '2026-12-01', "
+             "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (5302, 310, '2026-12-03', "
+             "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00')");
+        exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
+             "VALUES (6301, 5301, 274, '88.00', 2, 'Y'), (6302, 5301, 112, '22.00', NULL, 'Y'), (6303, 5302, 112, "
+             "'45.00', NULL, 'Y')");
+        exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
+             "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5311, 307, '2026-11-10', "
+             "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00'), (5312, 309, '2026-07-17', "
+             "'Manual therapy (97140)', 222, 2, 1, 1, 1, '48.00', '48.00')");
+        exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
+             "VALUES (6311, 5311, 274, '45.00', 2, 'Y'), (6312, 5312, 274, '48.00', 2, 'Y')");
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6301, 6302)"))
+                .toInt()
+            == 0) {
+            const struct
+            {
+                int Number, Party, Style, Fee;
+                const char *Amount, *Balance;
+            } invoices[] = {{95301, 274, 2, 6301, "88.00", "88.00"}, {95302, 112, 1, 6302, "22.00", "0.00"}};
+            for (const auto &v : invoices) {
+                exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                     "INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, "
+                     "DELETED) VALUES (?, 0, '2026-12-02', 112, 310, ?, ?, 1, 2, 2, ?, ?, 'Y', 'N')",
+                     {v.Number, v.Party, v.Style, QLatin1String(v.Amount), QLatin1String(v.Balance)});
+                exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                     "DESCRIPTION, AMOUNT) VALUES (?, 5301, ?, '2026-12-01', 'Evaluation', ?)",
+                     {lastID(), v.Fee, QLatin1String(v.Amount)});
             }
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6302")).toInt() == 0) {
-                exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, AMOUNT, "
-                     "DESCRIPTION, WRITE_OFF, VOIDED) VALUES (112, 310, 112, 2, '2026-12-02', '50.00', 'Cheque 1041', "
-                     "'N', 'N')");
-                const int header = lastID();
-                exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) VALUES "
-                     "(?, 6302, '22.00', '2026-12-02', 'N'), (?, NULL, '28.00', NULL, 'N')",
-                     {header, header});
-            }
-        });
+        }
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6302")).toInt() == 0) {
+            exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, AMOUNT, "
+                 "DESCRIPTION, WRITE_OFF, VOIDED) VALUES (112, 310, 112, 2, '2026-12-02', '50.00', 'Cheque 1041', "
+                 "'N', 'N')");
+            const int header = lastID();
+            exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) VALUES "
+                 "(?, 6302, '22.00', '2026-12-02', 'N'), (?, NULL, '28.00', NULL, 'N')",
+                 {header, header});
+        }
     });
 }
 

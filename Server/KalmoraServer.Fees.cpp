@@ -652,76 +652,74 @@ void Register(TKalmoraServer &server)
 // pays 80 %. Every row is added by its code unless it is there.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
-                                       "SELECT V.CODE, V.DESCRIPTION, V.REVENUE, 'N', 'N' FROM (SELECT '4000' AS CODE, "
-                                       "'Treatment revenue' AS DESCRIPTION, 'Y' AS REVENUE UNION ALL SELECT '4100', "
-                                       "'Product sales', 'Y' UNION ALL SELECT '1000', 'Cash', 'N') V WHERE NOT EXISTS "
-                                       "(SELECT 1 FROM LEDGERACCOUNT L WHERE L.CODE = V.CODE)"));
-            SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, DEFAULT_RATE, COUNTRY_ID) SELECT 'ST', "
-                                       "'Sales tax', 6.25, 2 WHERE NOT EXISTS (SELECT 1 FROM TAX WHERE CODE = 'ST')"));
-            SQLExec(db, QStringLiteral("INSERT INTO PAYROLL_TYPE (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
-                                       "'Hourly' AS D UNION ALL SELECT 'Per visit') V WHERE NOT EXISTS (SELECT 1 FROM "
-                                       "PAYROLL_TYPE P WHERE P.DESCRIPTION = V.D)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE_TYPE (ID, DESCRIPTION, CATEGORY) VALUES (4, 'Durable "
-                                       "equipment', 'D')"));
-            const struct
-            {
-                const char *Code, *Description, *Rate;
-                int Type, Per;
-                const char *PerColumn, *Product, *Ledger;
-                int FeeType;
-            } fees[] = {
-                {"BRACE-RENT", "Knee brace rental (monthly)", "97.35", 6, 0, "", "N", "4000", 4},
-                {"97035", "Ultrasound", "18.5", 9, 15, "EXTEND_DURATION", "N", "4000", 1},
-                {"97112", "Neuromuscular re-education", "32", 10, 1, "EXTEND_UNIT", "N", "4000", 1},
-                {"GRP-VISIT", "Group exercise class", "25", 8, 1, "EXTEND_VISITS", "N", "4000", 1},
-                {"E0730", "TENS unit", "59.99", 7, 1, "EXTEND_QUANTITY", "Y", "4100", 3},
-            };
-            for (const auto &f : fees) {
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PRODUCT, "
-                                       "LEDGERACCOUNT_ID, FEE_TYPEID, LOCATION_ID, COUNTRY_ID, IS_PACKAGE, "
-                                       "CAN_MODIFY_DESCRIPTION, CHARGEABLE_TO_CLIENT, DURATION, VISITS, UNITS, DELETED) "
-                                       "SELECT ?, ?, ?, ?, ?, (SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = ?), ?, 0, 2, "
-                                       "'N', 'N', 'N', 15, 1, 1, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
-                        {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Rate),
-                         f.Type, QString::fromLatin1(f.Product), QString::fromLatin1(f.Ledger), f.FeeType,
-                         QString::fromLatin1(f.Code)});
-                if (*f.PerColumn)
-                    SQLExec(db, QStringLiteral("UPDATE FEE SET %1 = ? WHERE CODE = ? AND %1 IS NULL")
-                                    .arg(QString::fromLatin1(f.PerColumn)),
-                            {f.Per, QString::fromLatin1(f.Code)});
-            }
-            SQLExec(db, QStringLiteral("UPDATE FEE SET SUPPLIER_ID = 211, COST_PRICE = 32.5 WHERE CODE = 'E0730' AND "
-                                       "SUPPLIER_ID IS NULL"));
-            SQLExec(db, QStringLiteral("INSERT INTO FEE_INVENTORY (FEE_ID, LOCATION_ID, QTY_ONHAND, QTY_MINIMUM, QTY_REORDER) "
-                                       "SELECT F.ID, L.ID, CASE WHEN L.ID = 1 THEN 12 ELSE 0 END, 2, 10 FROM FEE F, "
-                                       "LOCATIONS L WHERE F.CODE = 'E0730' AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I "
-                                       "WHERE I.FEE_ID = F.ID AND I.LOCATION_ID = L.ID)"));
-            // A neuromuscular programme: re-education and ultrasound.
-            SQLExec(db, QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, IS_PRODUCT, "
-                                       "LOCATION_ID, COUNTRY_ID, DELETED) SELECT 'PKG-NM', 'Neuromuscular programme', 0, 6, "
-                                       "'Y', 'N', 0, 2, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = 'PKG-NM')"));
-            SQLExec(db, QStringLiteral("INSERT INTO FEE_PACKAGE (PACKAGE_ID, FEE_ID, RATE, DURATION, VISITS, UNITS, ORDINAL, "
-                                       "DELETED) SELECT P.ID, F.ID, F.RATE, F.DURATION, 1, 1, F.ID, 'N' FROM FEE P, FEE F "
-                                       "WHERE P.CODE = 'PKG-NM' AND F.CODE IN ('97112', '97035') AND NOT EXISTS (SELECT 1 "
-                                       "FROM FEE_PACKAGE I WHERE I.PACKAGE_ID = P.ID)"));
-            // Blue Prairie Health pays its own rate for neuromuscular re-education.
-            SQLExec(db, QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, EXTEND_UNIT, "
-                                       "FEE_ALLOWED, PREDICTIVE_USE_ONLY, DONOT_SHOWDATE, DONOT_SHOWDURATION, "
-                                       "INCLUDE_DESCRIPTION, ORDERINGPROVIDER_REQUIRED, TIMED_FEECODE, DISCOUNT_AS_WRITEDOWN, "
-                                       "DELETED) SELECT F.ID, 251, 30, 10, 1, 'Y', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N' "
-                                       "FROM FEE F WHERE F.CODE = '97112' AND NOT EXISTS (SELECT 1 FROM PAYOR_RATE R WHERE "
-                                       "R.FEE_ID = F.ID AND R.PAYOR_ID = 251)"));
-            // Paul Anderson rents a knee brace on his back-pain incident: his
-            // insurer pays 80 %, he the rest.
-            SQLExec(db, QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
-                                       "PERIOD_IN_MONTH, HOLD, DESCRIPTION, DELETED) SELECT 301, F.ID, 221, 97.35, 1, 1, "
-                                       "'N', 'Knee brace rental', 'N' FROM FEE F WHERE F.CODE = 'BRACE-RENT' AND NOT "
-                                       "EXISTS (SELECT 1 FROM RECURRING_CHARGE R WHERE R.INCIDENT_ID = 301)"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
+                                   "SELECT V.CODE, V.DESCRIPTION, V.REVENUE, 'N', 'N' FROM (SELECT '4000' AS CODE, "
+                                   "'Treatment revenue' AS DESCRIPTION, 'Y' AS REVENUE UNION ALL SELECT '4100', "
+                                   "'Product sales', 'Y' UNION ALL SELECT '1000', 'Cash', 'N') V WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM LEDGERACCOUNT L WHERE L.CODE = V.CODE)"));
+        SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, DEFAULT_RATE, COUNTRY_ID) SELECT 'ST', "
+                                   "'Sales tax', 6.25, 2 WHERE NOT EXISTS (SELECT 1 FROM TAX WHERE CODE = 'ST')"));
+        SQLExec(db, QStringLiteral("INSERT INTO PAYROLL_TYPE (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
+                                   "'Hourly' AS D UNION ALL SELECT 'Per visit') V WHERE NOT EXISTS (SELECT 1 FROM "
+                                   "PAYROLL_TYPE P WHERE P.DESCRIPTION = V.D)"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE_TYPE (ID, DESCRIPTION, CATEGORY) VALUES (4, 'Durable "
+                                   "equipment', 'D')"));
+        const struct
+        {
+            const char *Code, *Description, *Rate;
+            int Type, Per;
+            const char *PerColumn, *Product, *Ledger;
+            int FeeType;
+        } fees[] = {
+            {"BRACE-RENT", "Knee brace rental (monthly)", "97.35", 6, 0, "", "N", "4000", 4},
+            {"97035", "Ultrasound", "18.5", 9, 15, "EXTEND_DURATION", "N", "4000", 1},
+            {"97112", "Neuromuscular re-education", "32", 10, 1, "EXTEND_UNIT", "N", "4000", 1},
+            {"GRP-VISIT", "Group exercise class", "25", 8, 1, "EXTEND_VISITS", "N", "4000", 1},
+            {"E0730", "TENS unit", "59.99", 7, 1, "EXTEND_QUANTITY", "Y", "4100", 3},
+        };
+        for (const auto &f : fees) {
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PRODUCT, "
+                                   "LEDGERACCOUNT_ID, FEE_TYPEID, LOCATION_ID, COUNTRY_ID, IS_PACKAGE, "
+                                   "CAN_MODIFY_DESCRIPTION, CHARGEABLE_TO_CLIENT, DURATION, VISITS, UNITS, DELETED) "
+                                   "SELECT ?, ?, ?, ?, ?, (SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = ?), ?, 0, 2, "
+                                   "'N', 'N', 'N', 15, 1, 1, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
+                    {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Rate),
+                     f.Type, QString::fromLatin1(f.Product), QString::fromLatin1(f.Ledger), f.FeeType,
+                     QString::fromLatin1(f.Code)});
+            if (*f.PerColumn)
+                SQLExec(db, QStringLiteral("UPDATE FEE SET %1 = ? WHERE CODE = ? AND %1 IS NULL")
+                                .arg(QString::fromLatin1(f.PerColumn)),
+                        {f.Per, QString::fromLatin1(f.Code)});
+        }
+        SQLExec(db, QStringLiteral("UPDATE FEE SET SUPPLIER_ID = 211, COST_PRICE = 32.5 WHERE CODE = 'E0730' AND "
+                                   "SUPPLIER_ID IS NULL"));
+        SQLExec(db, QStringLiteral("INSERT INTO FEE_INVENTORY (FEE_ID, LOCATION_ID, QTY_ONHAND, QTY_MINIMUM, QTY_REORDER) "
+                                   "SELECT F.ID, L.ID, CASE WHEN L.ID = 1 THEN 12 ELSE 0 END, 2, 10 FROM FEE F, "
+                                   "LOCATIONS L WHERE F.CODE = 'E0730' AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I "
+                                   "WHERE I.FEE_ID = F.ID AND I.LOCATION_ID = L.ID)"));
+        // A neuromuscular programme: re-education and ultrasound.
+        SQLExec(db, QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, IS_PRODUCT, "
+                                   "LOCATION_ID, COUNTRY_ID, DELETED) SELECT 'PKG-NM', 'Neuromuscular programme', 0, 6, "
+                                   "'Y', 'N', 0, 2, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = 'PKG-NM')"));
+        SQLExec(db, QStringLiteral("INSERT INTO FEE_PACKAGE (PACKAGE_ID, FEE_ID, RATE, DURATION, VISITS, UNITS, ORDINAL, "
+                                   "DELETED) SELECT P.ID, F.ID, F.RATE, F.DURATION, 1, 1, F.ID, 'N' FROM FEE P, FEE F "
+                                   "WHERE P.CODE = 'PKG-NM' AND F.CODE IN ('97112', '97035') AND NOT EXISTS (SELECT 1 "
+                                   "FROM FEE_PACKAGE I WHERE I.PACKAGE_ID = P.ID)"));
+        // Blue Prairie Health pays its own rate for neuromuscular re-education.
+        SQLExec(db, QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, EXTEND_UNIT, "
+                                   "FEE_ALLOWED, PREDICTIVE_USE_ONLY, DONOT_SHOWDATE, DONOT_SHOWDURATION, "
+                                   "INCLUDE_DESCRIPTION, ORDERINGPROVIDER_REQUIRED, TIMED_FEECODE, DISCOUNT_AS_WRITEDOWN, "
+                                   "DELETED) SELECT F.ID, 251, 30, 10, 1, 'Y', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N' "
+                                   "FROM FEE F WHERE F.CODE = '97112' AND NOT EXISTS (SELECT 1 FROM PAYOR_RATE R WHERE "
+                                   "R.FEE_ID = F.ID AND R.PAYOR_ID = 251)"));
+        // Paul Anderson rents a knee brace on his back-pain incident: his
+        // insurer pays 80 %, he the rest.
+        SQLExec(db, QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
+                                   "PERIOD_IN_MONTH, HOLD, DESCRIPTION, DELETED) SELECT 301, F.ID, 221, 97.35, 1, 1, "
+                                   "'N', 'Knee brace rental', 'N' FROM FEE F WHERE F.CODE = 'BRACE-RENT' AND NOT "
+                                   "EXISTS (SELECT 1 FROM RECURRING_CHARGE R WHERE R.INCIDENT_ID = 301)"));
     });
 }
 

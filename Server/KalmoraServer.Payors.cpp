@@ -333,12 +333,10 @@ void AddDemoAdjusters(QSqlDatabase &db)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            AddDemoPayorLists(db);
-            AddDemoPayors(db);
-            AddDemoAdjusters(db);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        AddDemoPayorLists(db);
+        AddDemoPayors(db);
+        AddDemoAdjusters(db);
     });
 }
 

@@ -304,11 +304,9 @@ void AddDemoBillingRules(QSqlDatabase &db)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            AddDemoPolicyPayors(db);
-            AddDemoBillingRules(db);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        AddDemoPolicyPayors(db);
+        AddDemoBillingRules(db);
     });
 }
 

@@ -173,17 +173,15 @@ TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<
     if (queue <= 0)
         throw Exception(QStringLiteral("QueueID is missing."));
     int batches = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const int previous = ParamID(call, QStringLiteral("QueuePreviousID"), 0);
-            if (previous > 0 && previous != queue)
-                for (const char *table : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
-                    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
-                            {previous, call.Session.ID});
-            batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
-            if (AFilled)
-                AFilled(db, queue);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        const int previous = ParamID(call, QStringLiteral("QueuePreviousID"), 0);
+        if (previous > 0 && previous != queue)
+            for (const char *table : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
+                SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
+                        {previous, call.Session.ID});
+        batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
+        if (AFilled)
+            AFilled(db, queue);
     });
     return ReportRows(server, call, QStringLiteral("SELECT ?"), {batches});
 }

@@ -548,28 +548,26 @@ void LoadDemo(TKalmoraServer &server)
     const int office = VarToInt(server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")));
     if (office <= 0)
         return;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QString::fromLatin1(DemoActions));
-            for (const TDemoRole &role : DemoRoles) {
-                const QString self = QString::fromLatin1(role.ViewSelf);
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QString::fromLatin1(DemoActions));
+        for (const TDemoRole &role : DemoRoles) {
+            const QString self = QString::fromLatin1(role.ViewSelf);
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO KALMORA_ROLES (ID, DESCRIPTION, VIEW_TYPE, VIEW_SELF_REPORTS, "
+                                   "VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
+                                   "VIEW_SELF_CONTACTLOGS) VALUES (?, ?, ?, 'N', ?, ?, ?, 'N')"),
+                    {role.ID, QString::fromLatin1(role.Name), QString::fromLatin1(role.ViewType), self, self, self});
+            for (const TDemoRight &right : role.Rights) {
+                if (right.Action <= 0)
+                    break;
                 SQLExec(db,
-                        QStringLiteral("INSERT INTO KALMORA_ROLES (ID, DESCRIPTION, VIEW_TYPE, VIEW_SELF_REPORTS, "
-                                       "VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
-                                       "VIEW_SELF_CONTACTLOGS) VALUES (?, ?, ?, 'N', ?, ?, ?, 'N')"),
-                        {role.ID, QString::fromLatin1(role.Name), QString::fromLatin1(role.ViewType), self, self, self});
-                for (const TDemoRight &right : role.Rights) {
-                    if (right.Action <= 0)
-                        break;
-                    SQLExec(db,
-                            QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
-                                           "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
-                                           "PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, 'R')"),
-                            {role.ID, office, right.Action, Flag(right.Rights, 'V'), Flag(right.Rights, 'A'),
-                             Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
-                }
+                        QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                       "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
+                                       "PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, 'R')"),
+                        {role.ID, office, right.Action, Flag(right.Rights, 'V'), Flag(right.Rights, 'A'),
+                         Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
             }
-        });
+        }
     });
     const int admin = VarToInt(server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
     for (const TDemoUser &u : DemoUsers) {

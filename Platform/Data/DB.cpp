@@ -911,9 +911,10 @@ void TDataSet::Delete()
     Fire(AfterScroll, *this);
 }
 
-void TDataSet::AppendRecord(const QVariantList &values)
+// The data fields, in order, take the values of a row just appended or
+// inserted, which is then posted (or cancelled when a value is refused).
+void TDataSet::PostNewRecord(const QVariantList &values)
 {
-    Append();
     try {
         int i = 0;
         for (TField *f : FFields) {
@@ -930,23 +931,16 @@ void TDataSet::AppendRecord(const QVariantList &values)
     }
 }
 
+void TDataSet::AppendRecord(const QVariantList &values)
+{
+    Append();
+    PostNewRecord(values);
+}
+
 void TDataSet::InsertRecord(const QVariantList &values)
 {
     Insert();
-    try {
-        int i = 0;
-        for (TField *f : FFields) {
-            if (i >= values.size())
-                break;
-            if (f->FieldKind() == fkData)
-                f->SetValue(values[i]);
-            ++i;
-        }
-        Post();
-    } catch (...) {
-        Cancel();
-        throw;
-    }
+    PostNewRecord(values);
 }
 
 void TDataSet::UpdateRecord()

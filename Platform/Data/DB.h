@@ -642,6 +642,7 @@ private:
     bool ReadBytesOf(const TField *field, QByteArray &value) const;
     template <typename T, typename TRowRead>
     bool ReadOf(const TField *field, T &value, TRowRead ARowRead) const;
+    void PostNewRecord(const QVariantList &values);
     void WriteRaw(TField *field, const QVariant &raw);
     QVariant CalcValue(const TField *field) const;
     void ComputeCalcFields(qint64 row) const;

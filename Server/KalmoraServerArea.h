@@ -1,8 +1,9 @@
 // Small helpers the server's area units share: a plain reply value, the check
 // that a query names only parameters it knows, a parameter read by name or
-// position, a report's date, ID and switch parameters, the bind marks of an IN list, and "caption=value" lines from a
-// two-column statement, the IDs of a comma list, a date in the format the
-// client program sends.
+// position, a report's date, ID and switch parameters, the bind marks of an IN
+// list, "caption=value" and ID lines from a statement, the IDs of a comma
+// list, a date in the format the client program sends, a function's declared
+// fields read from expressions and a table's columns, and the office list.
 #pragma once
 
 #include "KalmoraServer.h"

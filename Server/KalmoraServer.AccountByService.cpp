@@ -58,6 +58,17 @@ struct TServiceSums
 {
     Currency Charged, Billed, Paid, Adjustments, Due, Tax, Transfer;
     int InvoiceCount = 0, PaymentCount = 0;
+    // Another service's money and counts (a tree's rows show no tax sum).
+    void AddMoneyAndCounts(const TServiceSums &AOther)
+    {
+        Charged += AOther.Charged;
+        Billed += AOther.Billed;
+        Paid += AOther.Paid;
+        Adjustments += AOther.Adjustments;
+        Due += AOther.Due;
+        InvoiceCount += AOther.InvoiceCount;
+        PaymentCount += AOther.PaymentCount;
+    }
 };
 
 // Runs one write and answers the rows it changed: the client tells "nothing
@@ -260,13 +271,7 @@ struct TTreeTotals
     Currency Units;
     void Add(const TService &s, const TServiceSums &ASums)
     {
-        Sums.Charged += ASums.Charged;
-        Sums.Billed += ASums.Billed;
-        Sums.Paid += ASums.Paid;
-        Sums.Adjustments += ASums.Adjustments;
-        Sums.Due += ASums.Due;
-        Sums.InvoiceCount += ASums.InvoiceCount;
-        Sums.PaymentCount += ASums.PaymentCount;
+        Sums.AddMoneyAndCounts(ASums);
         Items += s.Items;
         Duration += s.Duration;
         Visits += s.Visits;

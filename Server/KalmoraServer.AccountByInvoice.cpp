@@ -556,26 +556,24 @@ void VoidHeaders(TKalmoraServer &server, const TCall &call, const QList<int> &AH
     if (AHeaders.isEmpty())
         return;
     const QVariantList binds{IDArray(AHeaders)};
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            // A payment's reversals go with it: left alone they would take
-            // back money that no longer counts.
-            QList<int> headers = AHeaders;
-            headers << KalmoraServerRows::SQLIntColumn(
-                db,
-                QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE REVERSAL_OF IN (%1) AND COALESCE(VOIDED, 'N') <> 'Y'")
-                    .arg(IDsIn()),
-                binds);
-            const QList<int> fees =
-                PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(IDsIn()), {IDArray(headers)});
-            GiveBackTransfers(db, AHeaders);
-            for (const int header : headers)
-                SQLExec(db,
-                        QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
-                                       "Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND COALESCE(VOIDED, 'N') <> 'Y'"),
-                        {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), header});
-            KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        // A payment's reversals go with it: left alone they would take
+        // back money that no longer counts.
+        QList<int> headers = AHeaders;
+        headers << KalmoraServerRows::SQLIntColumn(
+            db,
+            QStringLiteral("SELECT ID FROM PAYMENT_HEADER WHERE REVERSAL_OF IN (%1) AND COALESCE(VOIDED, 'N') <> 'Y'")
+                .arg(IDsIn()),
+            binds);
+        const QList<int> fees =
+            PaidFeeLines(db, QStringLiteral("H.ID IN (%1)").arg(IDsIn()), {IDArray(headers)});
+        GiveBackTransfers(db, AHeaders);
+        for (const int header : headers)
+            SQLExec(db,
+                    QStringLiteral("UPDATE PAYMENT_HEADER SET VOIDED = 'Y', COMMENTS = TRIM(COALESCE(COMMENTS, '') || ' "
+                                   "Voided by ' || ? || ' on ' || ?) WHERE ID = ? AND COALESCE(VOIDED, 'N') <> 'Y'"),
+                    {call.Session.UserName, QDate::currentDate().toString(Qt::ISODate), header});
+        KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
     });
 }
 
@@ -625,50 +623,48 @@ int Unapply(TKalmoraServer &server, const TCall &call, const QString &AWhere, co
     for (const int id : AIDs)
         binds << id;
     int changed = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            struct TLine
-            {
-                int ID, Header, Fee;
-                Currency Amount;
-                bool WriteOff;
-            };
-            QList<TLine> lines;
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT P.ID, P.PAYMENTHEADER_ID, P.TRANSACTIONFEE_ID, P.AMOUNT, H.WRITE_OFF "
-                                                 "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
-                                                 "P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
-                                          .arg(KalmoraPaymentLedger::LiveLineCondition()) +
-                                      AWhere.arg(Placeholders(AIDs.size())) + QStringLiteral(" ORDER BY P.ID"),
-                                  binds);
-            const TServerRow row(q);
-            while (q.next())
-                lines << TLine{row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("PAYMENTHEADER_ID")),
-                               row.Int(QStringLiteral("TRANSACTIONFEE_ID")), row.Money(QStringLiteral("AMOUNT")),
-                               row.Flag(QStringLiteral("WRITE_OFF"))};
-            QList<int> fees;
-            const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
-            for (const TLine &l : lines) {
-                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE ID = ?"), {l.ID});
-                fees << l.Fee;
-                ++changed;
-                if (l.WriteOff)
-                    continue;
-                const int open = KalmoraPaymentLedger::HeaderUnappliedLine(db, l.Header);
-                if (open > 0) {
-                    const Currency now = Money(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {open}));
-                    SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"),
-                            {(now + l.Amount).ToString(), open});
-                } else {
-                    SQLExec(db,
-                            QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, "
-                                           "SOURCE_ID, DELETED, CREATED_BY, CREATED_AT) VALUES (?, NULL, ?, ?, ?, 'N', ?, ?)"),
-                            {l.Header, l.Amount.ToString(), QDate::currentDate().toString(Qt::ISODate), l.ID,
-                             call.Session.UserID, stamp});
-                }
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        struct TLine
+        {
+            int ID, Header, Fee;
+            Currency Amount;
+            bool WriteOff;
+        };
+        QList<TLine> lines;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT P.ID, P.PAYMENTHEADER_ID, P.TRANSACTIONFEE_ID, P.AMOUNT, H.WRITE_OFF "
+                                             "FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID WHERE "
+                                             "P.TRANSACTIONFEE_ID IS NOT NULL AND %1 AND ")
+                                      .arg(KalmoraPaymentLedger::LiveLineCondition()) +
+                                  AWhere.arg(Placeholders(AIDs.size())) + QStringLiteral(" ORDER BY P.ID"),
+                              binds);
+        const TServerRow row(q);
+        while (q.next())
+            lines << TLine{row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("PAYMENTHEADER_ID")),
+                           row.Int(QStringLiteral("TRANSACTIONFEE_ID")), row.Money(QStringLiteral("AMOUNT")),
+                           row.Flag(QStringLiteral("WRITE_OFF"))};
+        QList<int> fees;
+        const QString stamp = QDateTime::currentDateTime().toString(Qt::ISODate);
+        for (const TLine &l : lines) {
+            SQLExec(db, QStringLiteral("UPDATE PAYMENT SET DELETED = 'Y' WHERE ID = ?"), {l.ID});
+            fees << l.Fee;
+            ++changed;
+            if (l.WriteOff)
+                continue;
+            const int open = KalmoraPaymentLedger::HeaderUnappliedLine(db, l.Header);
+            if (open > 0) {
+                const Currency now = Money(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {open}));
+                SQLExec(db, QStringLiteral("UPDATE PAYMENT SET AMOUNT = ? WHERE ID = ?"),
+                        {(now + l.Amount).ToString(), open});
+            } else {
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, "
+                                       "SOURCE_ID, DELETED, CREATED_BY, CREATED_AT) VALUES (?, NULL, ?, ?, ?, 'N', ?, ?)"),
+                        {l.Header, l.Amount.ToString(), QDate::currentDate().toString(Qt::ISODate), l.ID,
+                         call.Session.UserID, stamp});
             }
-            KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
-        });
+        }
+        KalmoraPaymentLedger::RefreshInvoiceBalances(db, fees);
     });
     return changed;
 }

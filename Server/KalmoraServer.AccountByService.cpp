@@ -58,6 +58,17 @@ struct TServiceSums
 {
     Currency Charged, Billed, Paid, Adjustments, Due, Tax, Transfer;
     int InvoiceCount = 0, PaymentCount = 0;
+    // Another service's money and counts (a tree's rows show no tax sum).
+    void AddMoneyAndCounts(const TServiceSums &AOther)
+    {
+        Charged += AOther.Charged;
+        Billed += AOther.Billed;
+        Paid += AOther.Paid;
+        Adjustments += AOther.Adjustments;
+        Due += AOther.Due;
+        InvoiceCount += AOther.InvoiceCount;
+        PaymentCount += AOther.PaymentCount;
+    }
 };
 
 // Runs one write and answers the rows it changed: the client tells "nothing
@@ -240,6 +251,47 @@ TRowValues Common(const TService &AService, int AType, int AID)
             {QStringLiteral("INVOICESTYLE_ID"), 0}};
 }
 
+// The money and counts of summed lines as a row of an account tree shows them.
+void AddSums(TRowValues &ARow, const TServiceSums &ASums)
+{
+    ARow.insert({{QStringLiteral("CHARGED"), Amount(ASums.Charged)},
+                 {QStringLiteral("BILLED"), Amount(ASums.Billed)},
+                 {QStringLiteral("PAID"), Amount(ASums.Paid)},
+                 {QStringLiteral("ADJ"), Amount(ASums.Adjustments)},
+                 {QStringLiteral("DUE"), Amount(ASums.Due)},
+                 {QStringLiteral("INVOICE_COUNT"), ASums.InvoiceCount},
+                 {QStringLiteral("PAYMENT_COUNT"), ASums.PaymentCount}});
+}
+
+// Sums of the services a tree shows, for an incident's row or the totals row.
+struct TTreeTotals
+{
+    TServiceSums Sums;
+    int Items = 0, Duration = 0, Visits = 0;
+    Currency Units;
+    void Add(const TService &s, const TServiceSums &ASums)
+    {
+        Sums.AddMoneyAndCounts(ASums);
+        Items += s.Items;
+        Duration += s.Duration;
+        Visits += s.Visits;
+        Units += s.Units;
+    }
+    TRowValues Row(int AType, int AID) const
+    {
+        TRowValues row{{QStringLiteral("ID"), AID},
+                       {QStringLiteral("TRANSACTION_TYPE"), AType},
+                       {QStringLiteral("QUANTITY"), Items + Visits > 0 ? QString::number(Items + Visits) : QString()},
+                       {QStringLiteral("QUANTITY_UNIT"), QString()},
+                       {QStringLiteral("ITEMS"), Items},
+                       {QStringLiteral("UNITS"), Amount(Units)},
+                       {QStringLiteral("DURATION"), Duration},
+                       {QStringLiteral("VISITS"), Visits}};
+        AddSums(row, Sums);
+        return row;
+    }
+};
+
 // A service as a row of an account tree: the parties its lines charge, its
 // counts and the sums of those lines.
 TRowValues ServiceRow(QSqlDatabase &db, const TService &s, const std::vector<TFeeLine> &lines, const TServiceSums &sums)
@@ -254,11 +306,6 @@ TRowValues ServiceRow(QSqlDatabase &db, const TService &s, const std::vector<TFe
                 {QStringLiteral("CODE"), s.Code},
                 {QStringLiteral("DESCRIPTION"), s.Description},
                 {QStringLiteral("PROVIDER"), ContactName(db, s.ProviderID)},
-                {QStringLiteral("CHARGED"), Amount(sums.Charged)},
-                {QStringLiteral("BILLED"), Amount(sums.Billed)},
-                {QStringLiteral("PAID"), Amount(sums.Paid)},
-                {QStringLiteral("ADJ"), Amount(sums.Adjustments)},
-                {QStringLiteral("DUE"), Amount(sums.Due)},
                 {QStringLiteral("TAX"), Amount(sums.Tax)},
                 {QStringLiteral("PARTY_ID"), s.ClientID},
                 {QStringLiteral("COMMENTS"), s.Comments},
@@ -266,9 +313,8 @@ TRowValues ServiceRow(QSqlDatabase &db, const TService &s, const std::vector<TFe
                 {QStringLiteral("DURATION"), s.Duration},
                 {QStringLiteral("VISITS"), s.Visits},
                 {QStringLiteral("ITEMS"), s.Items},
-                {QStringLiteral("UNITS"), Amount(s.Units)},
-                {QStringLiteral("INVOICE_COUNT"), sums.InvoiceCount},
-                {QStringLiteral("PAYMENT_COUNT"), sums.PaymentCount}});
+                {QStringLiteral("UNITS"), Amount(s.Units)}});
+    AddSums(row, sums);
     return row;
 }
 
@@ -286,6 +332,85 @@ bool Shown(const QString &AOption, const std::vector<TFeeLine> &ALines)
     return true;
 }
 
+// A result set the handler writes row by row under the fields the catalogue
+// declares for AFunc; AWrite runs only when the call asks for rows.
+TSOAReply WrittenRows(TKalmoraServer &server, const TCall &call, const QString &AFunc,
+                      const std::function<void(QSqlDatabase &, TKalmoraCatalogueRowsWriter &)> &AWrite)
+{
+    TKalmoraCatalogueRowsWriter out(Operation, AFunc);
+    if (!call.DefinitionsOnly())
+        server.Run([&](QSqlDatabase &db) { AWrite(db, out); });
+    TSOAReply reply;
+    reply.ResultStream = out.Finish();
+    return reply;
+}
+
+// The live unapplied payment lines (kind 8) that ACondition finds, oldest
+// first, under their header (kind 7, with the fields of AHeader); ALine adds a
+// line's own fields. No line, no header. Answers their sum.
+Currency AddUnapplied(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const QString &ACondition,
+                      const QVariantList &ABinds, const TRowValues &AHeader,
+                      const std::function<void(const TServerRow &, TRowValues &)> &ALine)
+{
+    QSqlQuery q = SQLExec(
+        db,
+        QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, "
+                       "M.DESCRIPTION, '') AS DESCRIPTION, P.AMOUNT, H.PARTY_ID, H.CLIENT_ID, COALESCE(P.COMMENTS, '') "
+                       "AS COMMENTS, C.CONTACT_TYPE FROM PAYMENT P "
+                       "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
+                       "H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND "
+                       "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1 AND %2 ORDER BY H.PAYMENT_DATE, P.ID")
+            .arg(KalmoraPaymentLedger::LiveLineCondition(), ACondition),
+        ABinds);
+    std::vector<TRowValues> lines;
+    Currency total;
+    const TServerRow row(q);
+    while (q.next()) {
+        const Currency amount = row.Money(QStringLiteral("AMOUNT"));
+        if (amount.IsZero())
+            continue;
+        total += amount;
+        TRowValues line{{QStringLiteral("ID"), row.Int(QStringLiteral("ID"))},
+                        {QStringLiteral("TRANSACTION_TYPE"), 8},
+                        {QStringLiteral("TRANSACTION_DATE"), row[QStringLiteral("PAYMENT_DATE")]},
+                        {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
+                        {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
+                        {QStringLiteral("PAID"), Amount(amount)},
+                        {QStringLiteral("DUE"), Amount(Currency() - amount)},
+                        {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]}};
+        ALine(row, line);
+        lines.push_back(line);
+    }
+    if (lines.empty())
+        return total;
+    TRowValues header{{QStringLiteral("TRANSACTION_TYPE"), 7},
+                      {QStringLiteral("DESCRIPTION"), QStringLiteral("Unapplied payments")},
+                      {QStringLiteral("PAID"), Amount(total)},
+                      {QStringLiteral("DUE"), Amount(Currency() - total)}};
+    header.insert(AHeader);
+    out.Add(header);
+    for (const TRowValues &line : lines)
+        out.Add(line);
+    return total;
+}
+
+// The unapplied money of the incident's payments under its header; answers its sum.
+Currency AddIncidentUnapplied(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, int AIncidentID)
+{
+    const TRowValues header{{QStringLiteral("ID"), AIncidentID},
+                            {QStringLiteral("INCIDENT_ID"), AIncidentID},
+                            {QStringLiteral("COLOR_INDEX"), -1}};
+    return AddUnapplied(db, out, KalmoraPaymentLedger::IncidentUnappliedCondition(), {AIncidentID, AIncidentID}, header,
+                        [&](const TServerRow &row, TRowValues &line) {
+        line.insert({{QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
+                     {QStringLiteral("CLIENT_ID"), row[QStringLiteral("CLIENT_ID")]},
+                     {QStringLiteral("INCIDENT_ID"), AIncidentID},
+                     {QStringLiteral("CHARGED_TO"), ContactName(db, row.Int(QStringLiteral("PARTY_ID")))},
+                     {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
+                     {QStringLiteral("COLOR_INDEX"), -1}});
+    });
+}
+
 // "IncidentTransactions" (IncidentID, Actived, UserID): the services in date
 // order, then the unapplied payments under their header, then one totals
 // row (kind 10) of the services shown.
@@ -294,103 +419,26 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID")});
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const QString option = VarToStr(call.Param(QStringLiteral("Actived")));
-    TSOAReply reply;
-    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("IncidentTransactions"));
-    if (call.DefinitionsOnly()) {
-        reply.ResultStream = out.Finish();
-        return reply;
-    }
-    server.Run([&](QSqlDatabase &db) {
-        TServiceSums total;
-        int items = 0, duration = 0, visits = 0;
-        Currency units;
+    return WrittenRows(server, call, QStringLiteral("IncidentTransactions"),
+                       [&](QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out) {
+        TTreeTotals total;
         for (const TService &s : Services(db, incident)) {
             const std::vector<TFeeLine> lines = FeeLines(db, s.ID);
             if (!Shown(option, lines))
                 continue;
             const TServiceSums sums = SumsOf(lines, s.Tax);
-            const TRowValues row = ServiceRow(db, s, lines, sums);
-            out.Add(row);
-            total.Charged += sums.Charged;
-            total.Billed += sums.Billed;
-            total.Paid += sums.Paid;
-            total.Adjustments += sums.Adjustments;
-            total.Due += sums.Due;
-            total.InvoiceCount += sums.InvoiceCount;
-            total.PaymentCount += sums.PaymentCount;
-            items += s.Items;
-            duration += s.Duration;
-            visits += s.Visits;
-            units += s.Units;
-        }
-        // The unapplied money of the incident's payments.
-        QSqlQuery q = SQLExec(
-            db,
-            QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, "
-                           "M.DESCRIPTION, '') AS DESCRIPTION, P.AMOUNT, H.PARTY_ID, H.CLIENT_ID, COALESCE(P.COMMENTS, '') "
-                           "AS COMMENTS, C.CONTACT_TYPE FROM PAYMENT P "
-                           "JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
-                           "H.PAYMENTMETHOD_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND "
-                           "COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND %1 AND %2 ORDER BY H.PAYMENT_DATE, P.ID")
-                .arg(KalmoraPaymentLedger::LiveLineCondition(), KalmoraPaymentLedger::IncidentUnappliedCondition()),
-            {incident, incident});
-        std::vector<TRowValues> unapplied;
-        Currency unappliedTotal;
-        const TServerRow row(q);
-        while (q.next()) {
-            const Currency amount = row.Money(QStringLiteral("AMOUNT"));
-            if (amount.IsZero())
-                continue;
-            unappliedTotal += amount;
-            unapplied.push_back({{QStringLiteral("ID"), row.Int(QStringLiteral("ID"))},
-                                 {QStringLiteral("TRANSACTION_TYPE"), 8},
-                                 {QStringLiteral("TRANSACTION_DATE"), row[QStringLiteral("PAYMENT_DATE")]},
-                                 {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
-                                 {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
-                                 {QStringLiteral("PAID"), Amount(amount)},
-                                 {QStringLiteral("DUE"), Amount(Currency() - amount)},
-                                 {QStringLiteral("PARTY_ID"), row[QStringLiteral("PARTY_ID")]},
-                                 {QStringLiteral("CLIENT_ID"), row[QStringLiteral("CLIENT_ID")]},
-                                 {QStringLiteral("INCIDENT_ID"), incident},
-                                 {QStringLiteral("CHARGED_TO"), ContactName(db, row.Int(QStringLiteral("PARTY_ID")))},
-                                 {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
-                                 {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
-                                 {QStringLiteral("COLOR_INDEX"), -1}});
-        }
-        if (!unapplied.empty()) {
-            out.Add({{QStringLiteral("ID"), incident},
-                     {QStringLiteral("TRANSACTION_TYPE"), 7},
-                     {QStringLiteral("DESCRIPTION"), QStringLiteral("Unapplied payments")},
-                     {QStringLiteral("PAID"), Amount(unappliedTotal)},
-                     {QStringLiteral("DUE"), Amount(Currency() - unappliedTotal)},
-                     {QStringLiteral("INCIDENT_ID"), incident},
-                     {QStringLiteral("COLOR_INDEX"), -1}});
-            for (const TRowValues &r : unapplied)
-                out.Add(r);
+            out.Add(ServiceRow(db, s, lines, sums));
+            total.Add(s, sums);
         }
         // The unapplied money is paid and lowers what is owed, as its header
         // row shows: the footers are the sums of the top rows.
-        total.Paid += unappliedTotal;
-        total.Due -= unappliedTotal;
-        out.Add({{QStringLiteral("ID"), 0},
-                 {QStringLiteral("TRANSACTION_TYPE"), 10},
-                 {QStringLiteral("INCIDENT_ID"), incident},
-                 {QStringLiteral("QUANTITY"), items + visits > 0 ? QString::number(items + visits) : QString()},
-                 {QStringLiteral("QUANTITY_UNIT"), QString()},
-                 {QStringLiteral("CHARGED"), Amount(total.Charged)},
-                 {QStringLiteral("BILLED"), Amount(total.Billed)},
-                 {QStringLiteral("PAID"), Amount(total.Paid)},
-                 {QStringLiteral("ADJ"), Amount(total.Adjustments)},
-                 {QStringLiteral("DUE"), Amount(total.Due)},
-                 {QStringLiteral("ITEMS"), items},
-                 {QStringLiteral("UNITS"), Amount(units)},
-                 {QStringLiteral("DURATION"), duration},
-                 {QStringLiteral("VISITS"), visits},
-                 {QStringLiteral("INVOICE_COUNT"), total.InvoiceCount},
-                 {QStringLiteral("PAYMENT_COUNT"), total.PaymentCount}});
+        const Currency unapplied = AddIncidentUnapplied(db, out, incident);
+        total.Sums.Paid += unapplied;
+        total.Sums.Due -= unapplied;
+        TRowValues totals = total.Row(10, 0);
+        totals.insert(QStringLiteral("INCIDENT_ID"), incident);
+        out.Add(totals);
     });
-    reply.ResultStream = out.Finish();
-    return reply;
 }
 
 // The lines under a service: per charge line its row, the tax, the transfers
@@ -528,22 +576,14 @@ TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
 {
     const int serviceID = VarToInt(ParamOrArg(call, QStringLiteral("TransactionID"), 0));
     CheckParams(call, {QStringLiteral("TransactionID")});
-    TSOAReply reply;
-    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("GetTransactionDetails"));
-    if (call.DefinitionsOnly()) {
-        reply.ResultStream = out.Finish();
-        return reply;
-    }
-    server.Run([&](QSqlDatabase &db) {
+    return WrittenRows(server, call, QStringLiteral("GetTransactionDetails"),
+                       [&](QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out) {
         const std::vector<TService> found = Services(db, 0, serviceID);
         if (found.empty())
             return;
         const TService &s = found.front();
-        const std::vector<TFeeLine> lines = FeeLines(db, s.ID);
-        AddServiceLines(db, out, s, lines, false);
+        AddServiceLines(db, out, s, FeeLines(db, s.ID), false);
     });
-    reply.ResultStream = out.Finish();
-    return reply;
 }
 
 // "IncidentDetails" (IncidentID): the incident's description, providers and offices.
@@ -653,22 +693,20 @@ TSOAReply ApplyDailyOverpayment(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Arg(0));
     const int client = VarToInt(call.Arg(1));
     int applied = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            QList<QPair<int, QString>> open;
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT P.ID, H.PAYMENT_DATE FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID "
-                                                 "= P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = ? AND H.PARTY_ID = ? AND "
-                                                 "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND "
-                                                 "COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
-                                                 "ORDER BY H.PAYMENT_DATE, P.ID"),
-                                  {incident, client});
-            const TServerRow row(q);
-            while (q.next())
-                open << qMakePair(row.Int(QStringLiteral("ID")), row.Str(QStringLiteral("PAYMENT_DATE")).left(10));
-            for (const auto &[payment, date] : open)
-                applied += qMax(0, ApplyLine(db, payment, DueFeeLines(db, incident, client, date), call.Session.UserID));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        QList<QPair<int, QString>> open;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT P.ID, H.PAYMENT_DATE FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID "
+                                             "= P.PAYMENTHEADER_ID WHERE H.INCIDENT_ID = ? AND H.PARTY_ID = ? AND "
+                                             "P.TRANSACTIONFEE_ID IS NULL AND COALESCE(P.DELETED, 'N') <> 'Y' AND "
+                                             "COALESCE(H.VOIDED, 'N') <> 'Y' AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' "
+                                             "ORDER BY H.PAYMENT_DATE, P.ID"),
+                              {incident, client});
+        const TServerRow row(q);
+        while (q.next())
+            open << qMakePair(row.Int(QStringLiteral("ID")), row.Str(QStringLiteral("PAYMENT_DATE")).left(10));
+        for (const auto &[payment, date] : open)
+            applied += qMax(0, ApplyLine(db, payment, DueFeeLines(db, incident, client, date), call.Session.UserID));
     });
     return Value(applied);
 }
@@ -775,26 +813,24 @@ TSOAReply DeleteTransactions(TKalmoraServer &server, TCall &call)
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     int deleted = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            for (int id : ids) {
-                QList<int> fees;
-                fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
-                for (int fee : fees) {
-                    const QList<int> targets = KalmoraServerRows::SQLIntColumn(
-                        db,
-                        QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? "
-                                       "AND COALESCE(DELETED, 'N') <> 'Y'"),
-                        {fee});
-                    for (int target : targets)
-                        DropTransfer(db, target);
-                }
-                ReleasePayments(db, fees);
-                SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
-                SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {id});
-                deleted += SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id}).numRowsAffected();
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        for (int id : ids) {
+            QList<int> fees;
+            fees << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
+            for (int fee : fees) {
+                const QList<int> targets = KalmoraServerRows::SQLIntColumn(
+                    db,
+                    QStringLiteral("SELECT TARGET_TRANSACTIONFEE_ID FROM BALANCE_TRANSFER WHERE TRANSACTIONFEE_ID = ? "
+                                   "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                    {fee});
+                for (int target : targets)
+                    DropTransfer(db, target);
             }
-        });
+            ReleasePayments(db, fees);
+            SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {id});
+            SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {id});
+            deleted += SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {id}).numRowsAffected();
+        }
     });
     return Value(deleted);
 }
@@ -805,11 +841,9 @@ TSOAReply DeleteTransfers(TKalmoraServer &server, TCall &call)
     KalmoraServerAreaHelpers::RequireAccessRight(server, call, 20011, QStringLiteral("delete services and transfers"));
     const QList<int> ids = IDList(call.Arg(0));
     int dropped = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            for (int id : ids)
-                dropped += DropTransfer(db, qAbs(id));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        for (int id : ids)
+            dropped += DropTransfer(db, qAbs(id));
     });
     return Value(dropped);
 }
@@ -877,48 +911,8 @@ QList<int> PayorIncidents(QSqlDatabase &db, int APayorID)
         {APayorID});
 }
 
-// Sums of the rows a payor's tree shows.
-struct TPayorTotals
-{
-    TServiceSums Sums;
-    int Items = 0, Duration = 0, Visits = 0;
-    Currency Units;
-    void Add(const TService &s, const TServiceSums &ASums)
-    {
-        Sums.Charged += ASums.Charged;
-        Sums.Billed += ASums.Billed;
-        Sums.Paid += ASums.Paid;
-        Sums.Adjustments += ASums.Adjustments;
-        Sums.Due += ASums.Due;
-        Sums.InvoiceCount += ASums.InvoiceCount;
-        Sums.PaymentCount += ASums.PaymentCount;
-        Items += s.Items;
-        Duration += s.Duration;
-        Visits += s.Visits;
-        Units += s.Units;
-    }
-    TRowValues Row(int AType, int AID) const
-    {
-        return {{QStringLiteral("ID"), AID},
-                {QStringLiteral("TRANSACTION_TYPE"), AType},
-                {QStringLiteral("QUANTITY"), Items + Visits > 0 ? QString::number(Items + Visits) : QString()},
-                {QStringLiteral("QUANTITY_UNIT"), QString()},
-                {QStringLiteral("CHARGED"), Amount(Sums.Charged)},
-                {QStringLiteral("BILLED"), Amount(Sums.Billed)},
-                {QStringLiteral("PAID"), Amount(Sums.Paid)},
-                {QStringLiteral("ADJ"), Amount(Sums.Adjustments)},
-                {QStringLiteral("DUE"), Amount(Sums.Due)},
-                {QStringLiteral("ITEMS"), Items},
-                {QStringLiteral("UNITS"), Amount(Units)},
-                {QStringLiteral("DURATION"), Duration},
-                {QStringLiteral("VISITS"), Visits},
-                {QStringLiteral("INVOICE_COUNT"), Sums.InvoiceCount},
-                {QStringLiteral("PAYMENT_COUNT"), Sums.PaymentCount}};
-    }
-};
-
 // One incident as a top row (kind 0) with the sums of its services shown.
-TRowValues IncidentRow(QSqlDatabase &db, int AIncidentID, const TPayorTotals &ASums)
+TRowValues IncidentRow(QSqlDatabase &db, int AIncidentID, const TTreeTotals &ASums)
 {
     TRowValues row = ASums.Row(0, AIncidentID);
     QSqlQuery q = SQLExec(db,
@@ -945,46 +939,12 @@ TRowValues IncidentRow(QSqlDatabase &db, int AIncidentID, const TPayorTotals &AS
 // and each payment (kind 8); answers their sum.
 Currency AddPayorUnapplied(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, int APayorID)
 {
-    QSqlQuery q = SQLExec(
-        db,
-        QStringLiteral("SELECT P.ID, H.PAYMENT_DATE, COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, M.DESCRIPTION, "
-                       "'') AS DESCRIPTION, P.AMOUNT, COALESCE(P.COMMENTS, '') AS COMMENTS FROM PAYMENT P JOIN "
-                       "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M ON M.ID = "
-                       "H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IS NULL AND COALESCE(H.WRITE_OFF, 'N') <> 'Y' AND "
-                       "H.PARTY_ID = ? AND %1 ORDER BY H.PAYMENT_DATE, P.ID")
-            .arg(KalmoraPaymentLedger::LiveLineCondition()),
-        {APayorID});
-    std::vector<TRowValues> rows;
-    Currency total;
     const QString name = ContactName(db, APayorID);
-    const TServerRow row(q);
-    while (q.next()) {
-        const Currency amount = row.Money(QStringLiteral("AMOUNT"));
-        if (amount.IsZero())
-            continue;
-        total += amount;
-        rows.push_back({{QStringLiteral("ID"), row.Int(QStringLiteral("ID"))},
-                        {QStringLiteral("TRANSACTION_TYPE"), 8},
-                        {QStringLiteral("TRANSACTION_DATE"), row[QStringLiteral("PAYMENT_DATE")]},
-                        {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
-                        {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
-                        {QStringLiteral("PAID"), Amount(amount)},
-                        {QStringLiteral("DUE"), Amount(Currency() - amount)},
-                        {QStringLiteral("PARTY_ID"), APayorID},
-                        {QStringLiteral("CHARGED_TO"), name},
-                        {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]}});
-    }
-    if (rows.empty())
-        return total;
-    out.Add({{QStringLiteral("ID"), APayorID},
-             {QStringLiteral("TRANSACTION_TYPE"), 7},
-             {QStringLiteral("DESCRIPTION"), QStringLiteral("Unapplied payments")},
-             {QStringLiteral("PARTY_ID"), APayorID},
-             {QStringLiteral("PAID"), Amount(total)},
-             {QStringLiteral("DUE"), Amount(Currency() - total)}});
-    for (const TRowValues &r : rows)
-        out.Add(r);
-    return total;
+    return AddUnapplied(db, out, QStringLiteral("H.PARTY_ID = ?"), {APayorID},
+                        {{QStringLiteral("ID"), APayorID}, {QStringLiteral("PARTY_ID"), APayorID}},
+                        [&](const TServerRow &, TRowValues &line) {
+                            line.insert({{QStringLiteral("PARTY_ID"), APayorID}, {QStringLiteral("CHARGED_TO"), name}});
+                        });
 }
 
 // "PayorTransactions" (PayorID, Actived Y/N/X, LocationID, UserID): one row
@@ -998,31 +958,27 @@ TSOAReply PayorTransactions(TKalmoraServer &server, TCall &call)
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     const QString option = VarToStr(call.Param(QStringLiteral("Actived")));
     const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
-    TSOAReply reply;
-    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("PayorTransactions"));
-    if (!call.DefinitionsOnly())
-        server.Run([&](QSqlDatabase &db) {
-            TPayorTotals total;
-            for (const int incident : PayorIncidents(db, payor)) {
-                TPayorTotals sums;
-                const auto services = PayorServices(db, payor, incident, location, option);
-                for (const auto &[s, lines] : services)
-                    sums.Add(s, SumsOf(lines, Currency()));
-                if (services.empty())
-                    continue;
-                out.Add(IncidentRow(db, incident, sums));
-                for (const auto &[s, lines] : services)
-                    total.Add(s, SumsOf(lines, Currency()));
-            }
-            if (option != QLatin1String("N")) {
-                const Currency unapplied = AddPayorUnapplied(db, out, payor);
-                total.Sums.Paid += unapplied;
-                total.Sums.Due -= unapplied;
-            }
-            out.Add(total.Row(10, 0));
-        });
-    reply.ResultStream = out.Finish();
-    return reply;
+    return WrittenRows(server, call, QStringLiteral("PayorTransactions"),
+                       [&](QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out) {
+        TTreeTotals total;
+        for (const int incident : PayorIncidents(db, payor)) {
+            TTreeTotals sums;
+            const auto services = PayorServices(db, payor, incident, location, option);
+            for (const auto &[s, lines] : services)
+                sums.Add(s, SumsOf(lines, Currency()));
+            if (services.empty())
+                continue;
+            out.Add(IncidentRow(db, incident, sums));
+            for (const auto &[s, lines] : services)
+                total.Add(s, SumsOf(lines, Currency()));
+        }
+        if (option != QLatin1String("N")) {
+            const Currency unapplied = AddPayorUnapplied(db, out, payor);
+            total.Sums.Paid += unapplied;
+            total.Sums.Due -= unapplied;
+        }
+        out.Add(total.Row(10, 0));
+    });
 }
 
 // "PAYOR_INCIDENTTRANSACTIONS" (PayorID, IncidentID, Actived, UserID): the
@@ -1035,19 +991,15 @@ TSOAReply PayorIncidentTransactions(TKalmoraServer &server, TCall &call)
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const QString option = VarToStr(call.Param(QStringLiteral("Actived")));
-    TSOAReply reply;
-    TKalmoraCatalogueRowsWriter out(Operation, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"));
-    if (!call.DefinitionsOnly())
-        server.Run([&](QSqlDatabase &db) {
-            for (const auto &[s, lines] : PayorServices(db, payor, incident, -1, option)) {
-                TRowValues row = ServiceRow(db, s, lines, SumsOf(lines, Currency()));
-                row.insert(QStringLiteral("PARTY_ID"), payor);
-                out.Add(row);
-                AddServiceLines(db, out, s, lines, true);
-            }
-        });
-    reply.ResultStream = out.Finish();
-    return reply;
+    return WrittenRows(server, call, QStringLiteral("PAYOR_INCIDENTTRANSACTIONS"),
+                       [&](QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out) {
+        for (const auto &[s, lines] : PayorServices(db, payor, incident, -1, option)) {
+            TRowValues row = ServiceRow(db, s, lines, SumsOf(lines, Currency()));
+            row.insert(QStringLiteral("PARTY_ID"), payor);
+            out.Add(row);
+            AddServiceLines(db, out, s, lines, true);
+        }
+    });
 }
 
 // The payor's incidents (payor, text, option, location) whose client AMatch
@@ -1180,53 +1132,51 @@ void Register(TKalmoraServer &server)
 // billed at the second office, so that its invoice run has work.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
-                return SQLExec(db, QString::fromLatin1(ASql), ABinds);
-            };
-            const auto lastID = [&db] { return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt(); };
-            exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
-                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5301, 310, '2026-12-01', "
-                 "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (5302, 310, '2026-12-03', "
-                 "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00')");
-            exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
-                 "VALUES (6301, 5301, 274, '88.00', 2, 'Y'), (6302, 5301, 112, '22.00', NULL, 'Y'), (6303, 5302, 112, "
-                 "'45.00', NULL, 'Y')");
-            exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
-                 "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5311, 307, '2026-11-10', "
-                 "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00'), (5312, 309, '2026-07-17', "
-                 "'Manual therapy (97140)', 222, 2, 1, 1, 1, '48.00', '48.00')");
-            exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
-                 "VALUES (6311, 5311, 274, '45.00', 2, 'Y'), (6312, 5312, 274, '48.00', 2, 'Y')");
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6301, 6302)"))
-                    .toInt()
-                == 0) {
-                const struct
-                {
-                    int Number, Party, Style, Fee;
-                    const char *Amount, *Balance;
-                } invoices[] = {{95301, 274, 2, 6301, "88.00", "88.00"}, {95302, 112, 1, 6302, "22.00", "0.00"}};
-                for (const auto &v : invoices) {
-                    exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
-                         "INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, "
-                         "DELETED) VALUES (?, 0, '2026-12-02', 112, 310, ?, ?, 1, 2, 2, ?, ?, 'Y', 'N')",
-                         {v.Number, v.Party, v.Style, QLatin1String(v.Amount), QLatin1String(v.Balance)});
-                    exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
-                         "DESCRIPTION, AMOUNT) VALUES (?, 5301, ?, '2026-12-01', 'Evaluation', ?)",
-                         {lastID(), v.Fee, QLatin1String(v.Amount)});
-                }
+    RunInTransaction(server, [](QSqlDatabase &db) {
+        const auto exec = [&db](const char *ASql, const QVariantList &ABinds = {}) {
+            return SQLExec(db, QString::fromLatin1(ASql), ABinds);
+        };
+        const auto lastID = [&db] { return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt(); };
+        exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
+             "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5301, 310, '2026-12-01', "
+             "'Evaluation (97161)', 222, 2, 1, 1, 1, '110.00', '110.00'), (5302, 310, '2026-12-03', "
+             "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00')");
+        exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
+             "VALUES (6301, 5301, 274, '88.00', 2, 'Y'), (6302, 5301, 112, '22.00', NULL, 'Y'), (6303, 5302, 112, "
+             "'45.00', NULL, 'Y')");
+        exec("INSERT OR IGNORE INTO SERVICE_TRANSACTION (ID, INCIDENT_ID, SERVICE_DATE, DESCRIPTION, PROVIDER_ID, "
+             "SERVICELOCATION_ID, QUANTITY, UNITS, VISITS, AMOUNT, CHARGED) VALUES (5311, 307, '2026-11-10', "
+             "'Therapeutic exercise (97110)', 222, 2, 1, 1, 1, '45.00', '45.00'), (5312, 309, '2026-07-17', "
+             "'Manual therapy (97140)', 222, 2, 1, 1, 1, '48.00', '48.00')");
+        exec("INSERT OR IGNORE INTO TRANSACTION_FEE (ID, TRANSACTION_ID, PARTY_ID, AMOUNT, INVOICESTYLE_ID, POSTED) "
+             "VALUES (6311, 5311, 274, '45.00', 2, 'Y'), (6312, 5312, 274, '48.00', 2, 'Y')");
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE TRANSACTIONFEE_ID IN (6301, 6302)"))
+                .toInt()
+            == 0) {
+            const struct
+            {
+                int Number, Party, Style, Fee;
+                const char *Amount, *Balance;
+            } invoices[] = {{95301, 274, 2, 6301, "88.00", "88.00"}, {95302, 112, 1, 6302, "22.00", "0.00"}};
+            for (const auto &v : invoices) {
+                exec("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, PARTY_ID, "
+                     "INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, AMOUNT, BALANCE, POSTED, "
+                     "DELETED) VALUES (?, 0, '2026-12-02', 112, 310, ?, ?, 1, 2, 2, ?, ?, 'Y', 'N')",
+                     {v.Number, v.Party, v.Style, QLatin1String(v.Amount), QLatin1String(v.Balance)});
+                exec("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, SERVICE_DATE, "
+                     "DESCRIPTION, AMOUNT) VALUES (?, 5301, ?, '2026-12-01', 'Evaluation', ?)",
+                     {lastID(), v.Fee, QLatin1String(v.Amount)});
             }
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6302")).toInt() == 0) {
-                exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, AMOUNT, "
-                     "DESCRIPTION, WRITE_OFF, VOIDED) VALUES (112, 310, 112, 2, '2026-12-02', '50.00', 'Cheque 1041', "
-                     "'N', 'N')");
-                const int header = lastID();
-                exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) VALUES "
-                     "(?, 6302, '22.00', '2026-12-02', 'N'), (?, NULL, '28.00', NULL, 'N')",
-                     {header, header});
-            }
-        });
+        }
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT WHERE TRANSACTIONFEE_ID = 6302")).toInt() == 0) {
+            exec("INSERT INTO PAYMENT_HEADER (CLIENT_ID, INCIDENT_ID, PARTY_ID, LOCATION_ID, PAYMENT_DATE, AMOUNT, "
+                 "DESCRIPTION, WRITE_OFF, VOIDED) VALUES (112, 310, 112, 2, '2026-12-02', '50.00', 'Cheque 1041', "
+                 "'N', 'N')");
+            const int header = lastID();
+            exec("INSERT INTO PAYMENT (PAYMENTHEADER_ID, TRANSACTIONFEE_ID, AMOUNT, APPLIED_DATE, DELETED) VALUES "
+                 "(?, 6302, '22.00', '2026-12-02', 'N'), (?, NULL, '28.00', NULL, 'N')",
+                 {header, header});
+        }
     });
 }
 

@@ -24,6 +24,7 @@
 #include <QSqlQuery>
 
 #include <algorithm>
+#include <functional>
 
 namespace KalmoraServerAccountSummaryArea {
 
@@ -107,16 +108,26 @@ void AddChargeLines(QSqlDatabase &db, int AClientID, const QList<int> &AIncident
     }
 }
 
-// "INCIDENT_ACCOUNTSUMMARY" ("ClientID", "IncidentID"; 0 or less all the
-// client's incidents): a row for the client's side ("PT") and, when the
-// insurers have charges or payments, one for theirs.
-TSOAReply IncidentAccountSummary(TKalmoraServer &server, TCall &call)
+// The rows of an incident summary ("ClientID", "IncidentID"): ARows adds
+// them for the client and incident asked for.
+TSOAReply SummaryRows(TKalmoraServer &server, const TCall &call, const QString &AFunc,
+                      const std::function<void(QSqlDatabase &, int AClient, int AIncident, QList<TRow> &)> &ARows)
 {
     CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID")});
     const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) {
+    server.Run([&](QSqlDatabase &db) { ARows(db, client, incident, rows); });
+    return CatalogueRowsReply(Operation, AFunc, rows, call.DefinitionsOnly());
+}
+
+// "INCIDENT_ACCOUNTSUMMARY" ("ClientID", "IncidentID"; 0 or less all the
+// client's incidents): a row for the client's side ("PT") and, when the
+// insurers have charges or payments, one for theirs.
+TSOAReply IncidentAccountSummary(TKalmoraServer &server, TCall &call)
+{
+    return SummaryRows(server, call, QStringLiteral("INCIDENT_ACCOUNTSUMMARY"),
+                       [](QSqlDatabase &db, int client, int incident, QList<TRow> &rows) {
         const QList<int> incidents = SummaryIncidents(db, client, incident);
         if (incidents.isEmpty())
             return;
@@ -137,18 +148,14 @@ TSOAReply IncidentAccountSummary(TKalmoraServer &server, TCall &call)
         if (insurers.Seen)
             rows << insurers.Row(QStringLiteral("IN"));
     });
-    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_ACCOUNTSUMMARY"), rows, call.DefinitionsOnly());
 }
 
 // "INCIDENT_APPOINTMENTSUMMARY" ("ClientID", "IncidentID"): the first and
 // last visits attended, the next one booked and the appointments by status.
 TSOAReply IncidentAppointmentSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID")});
-    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
-    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
-    QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) {
+    return SummaryRows(server, call, QStringLiteral("INCIDENT_APPOINTMENTSUMMARY"),
+                       [](QSqlDatabase &db, int client, int incident, QList<TRow> &rows) {
         const QString today = QDate::currentDate().toString(Qt::ISODate);
         QSqlQuery q = SQLExec(
             db,
@@ -173,7 +180,6 @@ TSOAReply IncidentAppointmentSummary(TKalmoraServer &server, TCall &call)
             row.insert(QLatin1String(count), a.Int(QLatin1String(count)));
         rows << row;
     });
-    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_APPOINTMENTSUMMARY"), rows, call.DefinitionsOnly());
 }
 
 // "INCIDENT_CHARGESUMMARY" ("ClientID", "IncidentID"): the posted services
@@ -181,11 +187,8 @@ TSOAReply IncidentAppointmentSummary(TKalmoraServer &server, TCall &call)
 // (10), else visits.
 TSOAReply IncidentChargeSummary(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ClientID"), QStringLiteral("IncidentID")});
-    const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
-    const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
-    QList<TRow> rows;
-    server.Run([&](QSqlDatabase &db) {
+    return SummaryRows(server, call, QStringLiteral("INCIDENT_CHARGESUMMARY"),
+                       [](QSqlDatabase &db, int client, int incident, QList<TRow> &rows) {
         const QList<int> incidents = SummaryIncidents(db, client, incident);
         int visits = 0, units = 0, items = 0, minutes = 0;
         if (!incidents.isEmpty()) {
@@ -211,7 +214,6 @@ TSOAReply IncidentChargeSummary(TKalmoraServer &server, TCall &call)
                      {QStringLiteral("TOTAL_DURATIONS"), QVariant::fromValue(Currency(minutes) / 60)},
                      {QStringLiteral("TOTAL_QUANTITY"), items}};
     });
-    return CatalogueRowsReply(Operation, QStringLiteral("INCIDENT_CHARGESUMMARY"), rows, call.DefinitionsOnly());
 }
 
 // "SERVICE_REPORT" "ClientProfile" ("ClientID" one or a comma list,

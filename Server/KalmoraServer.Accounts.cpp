@@ -21,6 +21,7 @@ namespace KalmoraServerAccountsArea {
 
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
+using KalmoraServerAreaHelpers::DeclaredTableRows;
 using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -62,34 +63,6 @@ QList<int> IDsOf(const QVariant &AText)
 const QString ContactName = QStringLiteral(
     "COALESCE(NULLIF(C.DISPLAY_NAME, ''), NULLIF(C.COMPANY_NAME, ''), TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
     "COALESCE(C.FIRST_NAME, ''), ', '))");
-
-// The declared fields of a function, each read from a column of ATable of
-// its name or from an expression given; NULL otherwise.
-TSOAReply TableQuery(TKalmoraServer &server, TCall &call, const QString &AService, const QString &AFunc,
-                     const QString &AFrom, const QString &ATable, const QHash<QString, QString> &AExpressions,
-                     const QString &AWhere, const QVariantList &ABinds, const QString &AOrder = QString())
-{
-    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (AExpressions.contains(name))
-                select << AExpressions.value(name);
-            else if (columns.contains(name) && !HiddenColumnName(name))
-                select << QStringLiteral("T.") + Quoted(name);
-            else
-                select << QStringLiteral("NULL");
-        }
-        QString sql = QStringLiteral("SELECT %1 FROM %2 WHERE %3").arg(select.join(QStringLiteral(", ")), AFrom, AWhere);
-        if (!AOrder.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + AOrder;
-        reply.ResultStream = server.QueryStream(db, sql, ABinds, fields, call.DefinitionsOnly());
-    });
-    return reply;
-}
 
 // ---------------------------------------------------------------- invoicing
 
@@ -192,10 +165,11 @@ TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
 TSOAReply ContactDetail(TKalmoraServer &server, TCall &call)
 {
     RefuseUnknownParams(call, {QStringLiteral("ContactID")});
-    return TableQuery(server, call, Contact, QStringLiteral("CONTACT_DETAIL"), QStringLiteral("CONTACT T"),
-                      QStringLiteral("CONTACT"),
-                      {{QStringLiteral("DISPLAY_FULLNAME"), QString(ContactName).replace(QStringLiteral("C."), QStringLiteral("T."))}},
-                      QStringLiteral("T.ID = ?"), {VarToInt(call.Param(QStringLiteral("ContactID")))});
+    return DeclaredTableRows(server, call, Contact, QStringLiteral("CONTACT_DETAIL"), QStringLiteral("CONTACT T"),
+                             QStringLiteral("CONTACT"),
+                             {{QStringLiteral("DISPLAY_FULLNAME"),
+                               QString(ContactName).replace(QStringLiteral("C."), QStringLiteral("T."))}},
+                             QStringLiteral("T.ID = ?"), {VarToInt(call.Param(QStringLiteral("ContactID")))});
 }
 
 // ---------------------------------------------------------------- documents
@@ -213,14 +187,15 @@ TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
         binds << type;
     }
     const bool byCreation = VarToStr(call.Param(QStringLiteral("SortByCreateDate"))) == QLatin1String("Y");
-    return TableQuery(server, call, Documentation, QStringLiteral("CONTACT_DOCUMENTS"),
-                      QStringLiteral("DOCUMENT T LEFT JOIN KALMORA_USERS U ON U.ID = T.USER_ID LEFT JOIN STORAGE_TYPE "
-                                     "S ON S.ID = T.DOCTYPE_ID"),
-                      QStringLiteral("DOCUMENT"),
-                      {{QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
-                       {QStringLiteral("DOCTYPE_DESCRIPTION"), QStringLiteral("S.DESCRIPTION")}},
-                      where, binds,
-                      byCreation ? QStringLiteral("T.CREATE_DATE DESC, T.ID DESC") : QStringLiteral("T.DOC_DATE DESC, T.ID DESC"));
+    return DeclaredTableRows(server, call, Documentation, QStringLiteral("CONTACT_DOCUMENTS"),
+                             QStringLiteral("DOCUMENT T LEFT JOIN KALMORA_USERS U ON U.ID = T.USER_ID LEFT JOIN "
+                                            "STORAGE_TYPE S ON S.ID = T.DOCTYPE_ID"),
+                             QStringLiteral("DOCUMENT"),
+                             {{QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
+                              {QStringLiteral("DOCTYPE_DESCRIPTION"), QStringLiteral("S.DESCRIPTION")}},
+                             where, binds,
+                             byCreation ? QStringLiteral("T.CREATE_DATE DESC, T.ID DESC")
+                                        : QStringLiteral("T.DOC_DATE DESC, T.ID DESC"));
 }
 
 // "DeleteDocuments" (IDs joined by ","): the documents are archived and
@@ -258,9 +233,9 @@ TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
 TSOAReply StorageDetail(TKalmoraServer &server, TCall &call)
 {
     RefuseUnknownParams(call, {QStringLiteral("StorageID")});
-    return TableQuery(server, call, Storage, QStringLiteral("STORAGE_DETAIL"), QStringLiteral("DOC_STORAGE T"),
-                      QStringLiteral("DOC_STORAGE"), {}, QStringLiteral("T.ID = ?"),
-                      {VarToInt(call.Param(QStringLiteral("StorageID")))});
+    return DeclaredTableRows(server, call, Storage, QStringLiteral("STORAGE_DETAIL"), QStringLiteral("DOC_STORAGE T"),
+                             QStringLiteral("DOC_STORAGE"), {}, QStringLiteral("T.ID = ?"),
+                             {VarToInt(call.Param(QStringLiteral("StorageID")))});
 }
 
 // ---------------------------------------------------------------- area

@@ -445,11 +445,9 @@ void LoadDemoClaims(QSqlDatabase &db)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            LoadDemoPayors(db);
-            LoadDemoClaims(db);
-        });
+    RunInTransaction(server, [](QSqlDatabase &db) {
+        LoadDemoPayors(db);
+        LoadDemoClaims(db);
     });
 }
 

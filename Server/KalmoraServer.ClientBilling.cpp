@@ -32,14 +32,6 @@ QList<int> IDList(const QString &AText)
     return ids;
 }
 
-QString Marks(qsizetype ACount)
-{
-    QStringList marks;
-    for (qsizetype i = 0; i < ACount; ++i)
-        marks << QStringLiteral("?");
-    return marks.join(QStringLiteral(", "));
-}
-
 // "CreateInvoiceBatch" ("", kind): a new batch number.
 TSOAReply CreateInvoiceBatch(TKalmoraServer &server, TCall &)
 {
@@ -63,7 +55,7 @@ TSOAReply UnbilledByIncident(TKalmoraServer &server, TCall &call)
                       .arg(KalmoraInvoicedFeeCondition());
     QVariantList binds{VarToInt(call.Arg(0))};
     if (!ids.isEmpty()) {
-        sql += QStringLiteral(" AND F.ID IN (%1)").arg(Marks(ids.size()));
+        sql += QStringLiteral(" AND F.ID IN (%1)").arg(KalmoraServerAreaHelpers::Placeholders(ids.size()));
         for (int id : ids)
             binds << id;
     }

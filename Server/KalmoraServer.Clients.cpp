@@ -12,6 +12,7 @@
 
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QDateTime>
@@ -209,10 +210,7 @@ QString ListingJoins()
         "X.CLIENT_ID = C.ID AND COALESCE(X.DELETED, 'N') <> 'Y')");
 }
 
-QDate StoredDate(const QVariant &v)
-{
-    return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
-}
+using KalmoraServerRows::StoredDate;
 
 // Listing options: 0 all, 1 active, 2 discharged, 3 unapproved. A client of
 // another office, archived, or outside the option leaves a listing by
@@ -284,15 +282,6 @@ TSOAReply ClientListingByRev(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- the record
 
-// The fields a declared function answers, with their origins.
-const QList<TSOAFieldInfo> &DeclaredFields(const QString &AService, const QString &AFunc)
-{
-    for (const TCatalogueFunction &fn : ServerCataloguePlan().Functions)
-        if (fn.Service.compare(AService, Qt::CaseInsensitive) == 0 && fn.Func.compare(AFunc, Qt::CaseInsensitive) == 0)
-            return fn.Fields;
-    throw Exception(QStringLiteral("Function %1 is not declared.").arg(AFunc));
-}
-
 // The select list of a declared function over one table (alias T): stored
 // fields from their columns, the looked-up ones from their expressions,
 // anything else Null.
@@ -319,7 +308,7 @@ TSOAReply TableRows(TKalmoraServer &server, TCall &call, const QString &AFunc, c
                     const QString &AWhere, const QVariantList &ABinds, const QHash<QString, QString> &ALookups,
                     const QString &AOrder = QStringLiteral("T.ID"))
 {
-    const QList<TSOAFieldInfo> &fields = DeclaredFields(Contact, AFunc);
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Contact, AFunc);
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
         const QString sql = QStringLiteral("SELECT %1 FROM %2 T WHERE %3 AND COALESCE(T.DELETED, 'N') <> 'Y' ORDER BY %4")
@@ -397,7 +386,7 @@ TSOAReply ContactInfo(TKalmoraServer &server, TCall &call, const QString &AFunc,
                       const QHash<QString, QString> &AColumns)
 {
     CheckParams(call, {AParam});
-    const QList<TSOAFieldInfo> &fields = DeclaredFields(Contact, AFunc);
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Contact, AFunc);
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << AColumns.value(f.Name.toUpper(), QStringLiteral("T.\"%1\"").arg(f.Name.toUpper()));
@@ -478,7 +467,7 @@ TSOAReply UpdateLastScheduleClient(TKalmoraServer &server, TCall &call)
     const int client = VarToInt(call.Arg(0));
     server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET SCHEDULE_CLIENTID = ?, SCHEDULE_LOCATIONID = 0 WHERE ID = ?"),
                 {client, call.Session.UserID});
-    const QList<TSOAFieldInfo> &fields = DeclaredFields(QStringLiteral("SERVICE_SCHEDULE"),
+    const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(QStringLiteral("SERVICE_SCHEDULE"),
                                                         QStringLiteral("UpdateLastScheduleClient"));
     const QHash<QString, QString> columns{
         {QStringLiteral("DISPLAY_FULLNAME"), QStringLiteral("C.DISPLAY_NAME")},
@@ -867,14 +856,12 @@ void LoadClientsDemo(TKalmoraServer &server)
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM CONTACT WHERE ID = 101")).toInt() > 0)
         return; // a demo database keeps what it holds
     LoadDemoSecondOffice(server);
-    server.Run([](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            LoadDemoClientLookups(db);
-            LoadDemoOtherContacts(db);
-            LoadDemoClients(db);
-            LoadDemoIncidents(db);
-            LoadDemoClientDetails(db);
-        });
+    RunInTransaction(server, [](QSqlDatabase &db) {
+        LoadDemoClientLookups(db);
+        LoadDemoOtherContacts(db);
+        LoadDemoClients(db);
+        LoadDemoIncidents(db);
+        LoadDemoClientDetails(db);
     });
 }
 

@@ -313,15 +313,10 @@ TSOAReply NamesOfDocuments(TKalmoraServer &s, TCall &)
 // The IDs of the matching fields, one per line, in the list's order.
 TSOAReply SearchFields(TKalmoraServer &server, const TCall &call, const QString &ACondition, const QString &APattern)
 {
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, QStringLiteral("SELECT ID FROM FIELDS WHERE %1 AND %2 ESCAPE '\\' ORDER BY %3")
-                                      .arg(LiveIn(), ACondition, FieldOrder(call.Arg(1))),
-                              {APattern});
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return Value(ids.join(QStringLiteral("\r\n")));
+    return Value(IDLines(server,
+                         QStringLiteral("SELECT ID FROM FIELDS WHERE %1 AND %2 ESCAPE '\\' ORDER BY %3")
+                             .arg(LiveIn(), ACondition, FieldOrder(call.Arg(1))),
+                         {APattern}));
 }
 
 TSOAReply SearchFieldsByID(TKalmoraServer &s, TCall &c)

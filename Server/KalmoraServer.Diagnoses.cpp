@@ -103,52 +103,50 @@ void Register(TKalmoraServer &server)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const struct
-            {
-                int ID;
-                const char *Code, *Description, *Delisted;
-            } codes[] = {
-                {701, "M54.5", "Low back pain", "Y"},
-                {702, "M54.50", "Low back pain, unspecified", "N"},
-                {703, "M75.41", "Impingement syndrome of right shoulder", "N"},
-                {704, "S83.511", "Sprain of anterior cruciate ligament of right knee", "N"},
-                {705, "S93.401", "Sprain of unspecified ligament of right ankle", "N"},
-                {706, "M54.2", "Cervicalgia", "N"},
-            };
-            for (const auto &c : codes)
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION, COUNTRY_ID, CODE_TYPE, "
-                                       "DELISTED) VALUES (?, ?, ?, 2, '10', ?)"),
-                        {c.ID, QString::fromLatin1(c.Code), QString::fromLatin1(c.Description),
-                         QString::fromLatin1(c.Delisted)});
-            const struct
-            {
-                int ID;
-                const char *Code, *Letter, *Description;
-            } letters[] = {
-                {741, "S83.511", "A", "Initial encounter"}, {742, "S83.511", "D", "Subsequent encounter"},
-                {743, "S83.511", "S", "Sequela"},           {744, "S93.401", "A", "Initial encounter"},
-                {745, "S93.401", "D", "Subsequent encounter"}, {746, "S93.401", "S", "Sequela"},
-            };
-            for (const auto &l : letters)
-                SQLExec(db,
-                        QStringLiteral("INSERT OR IGNORE INTO DIAGNOSIS_RECURRENCE (ID, DIAGNOSIS_CODE, LETTER_7TH, "
-                                       "DESCRIPTION, DELETED) VALUES (?, ?, ?, ?, 'N')"),
-                        {l.ID, QString::fromLatin1(l.Code), QString::fromLatin1(l.Letter),
-                         QString::fromLatin1(l.Description)});
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO BODYPART (ID, CODE, DESCRIPTION) VALUES (721, 'LS', "
-                                       "'Lumbar spine'), (722, 'KN', 'Knee'), (723, 'SH', 'Shoulder'), (724, 'AN', "
-                                       "'Ankle'), (725, 'CS', 'Cervical spine')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INJURY (ID, CODE, DESCRIPTION) VALUES (731, 'SP', "
-                                       "'Sprain'), (732, 'ST', 'Strain'), (733, 'FX', 'Fracture'), (734, 'CT', "
-                                       "'Contusion')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, "
-                                       "DIAGNOSISRECURRENCE_ID, BODYPART_ID, INJURY_ID, DELETED, ORDINAL) VALUES (601, "
-                                       "301, 702, NULL, 721, 732, 'N', 1), (602, 301, 706, NULL, 725, 732, 'N', 2), (603, "
-                                       "303, 704, 741, 722, 731, 'N', 1)"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        const struct
+        {
+            int ID;
+            const char *Code, *Description, *Delisted;
+        } codes[] = {
+            {701, "M54.5", "Low back pain", "Y"},
+            {702, "M54.50", "Low back pain, unspecified", "N"},
+            {703, "M75.41", "Impingement syndrome of right shoulder", "N"},
+            {704, "S83.511", "Sprain of anterior cruciate ligament of right knee", "N"},
+            {705, "S93.401", "Sprain of unspecified ligament of right ankle", "N"},
+            {706, "M54.2", "Cervicalgia", "N"},
+        };
+        for (const auto &c : codes)
+            SQLExec(db,
+                    QStringLiteral("INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION, COUNTRY_ID, CODE_TYPE, "
+                                   "DELISTED) VALUES (?, ?, ?, 2, '10', ?)"),
+                    {c.ID, QString::fromLatin1(c.Code), QString::fromLatin1(c.Description),
+                     QString::fromLatin1(c.Delisted)});
+        const struct
+        {
+            int ID;
+            const char *Code, *Letter, *Description;
+        } letters[] = {
+            {741, "S83.511", "A", "Initial encounter"}, {742, "S83.511", "D", "Subsequent encounter"},
+            {743, "S83.511", "S", "Sequela"},           {744, "S93.401", "A", "Initial encounter"},
+            {745, "S93.401", "D", "Subsequent encounter"}, {746, "S93.401", "S", "Sequela"},
+        };
+        for (const auto &l : letters)
+            SQLExec(db,
+                    QStringLiteral("INSERT OR IGNORE INTO DIAGNOSIS_RECURRENCE (ID, DIAGNOSIS_CODE, LETTER_7TH, "
+                                   "DESCRIPTION, DELETED) VALUES (?, ?, ?, ?, 'N')"),
+                    {l.ID, QString::fromLatin1(l.Code), QString::fromLatin1(l.Letter),
+                     QString::fromLatin1(l.Description)});
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO BODYPART (ID, CODE, DESCRIPTION) VALUES (721, 'LS', "
+                                   "'Lumbar spine'), (722, 'KN', 'Knee'), (723, 'SH', 'Shoulder'), (724, 'AN', "
+                                   "'Ankle'), (725, 'CS', 'Cervical spine')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INJURY (ID, CODE, DESCRIPTION) VALUES (731, 'SP', "
+                                   "'Sprain'), (732, 'ST', 'Strain'), (733, 'FX', 'Fracture'), (734, 'CT', "
+                                   "'Contusion')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, "
+                                   "DIAGNOSISRECURRENCE_ID, BODYPART_ID, INJURY_ID, DELETED, ORDINAL) VALUES (601, "
+                                   "301, 702, NULL, 721, 732, 'N', 1), (602, 301, 706, NULL, 725, 732, 'N', 2), (603, "
+                                   "303, 704, 741, 722, 731, 'N', 1)"));
     });
 }
 

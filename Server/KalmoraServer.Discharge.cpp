@@ -41,29 +41,27 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
     const int client = VarToInt(call.Arg(1));
     if (client <= 0)
         return TSOAReply::Error(QStringLiteral("A discharge needs a client."));
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const QString which = incident > 0 ? QStringLiteral("ID = ? AND CLIENT_ID = ?")
-                                               : QStringLiteral("CLIENT_ID = ? AND DISCHARGE_DATE IS NULL AND "
-                                                                "COALESCE(DELETED, 'N') <> 'Y'");
-            const QVariantList whichBinds = incident > 0 ? QVariantList{incident, client} : QVariantList{client};
-            QList<int> ids;
-            {
-                ids << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE ") + which, whichBinds);
-            }
-            for (int id : ids) {
-                SQLExec(db,
-                        QStringLiteral("UPDATE INCIDENT SET DISCHARGE_STARTDATE = ?, DISCHARGE_DATE = ?, "
-                                       "DISCHARGE_CATEGORYID = ?, DISCHARGE_PROVIDERID = ?, DISCHARGE_COMMENT = ?, "
-                                       "NO_FURTHER_CONTACT = ? WHERE ID = ?"),
-                        {DateOrNull(call.Arg(2)), DateOrNull(call.Arg(3)), call.Arg(4), call.Arg(5),
-                         VarToStr(call.Arg(6)),
-                         VarToStr(call.Arg(8)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), id});
-                if (VarToStr(call.Arg(7)) == QLatin1String("Y"))
-                    SQLExec(db, QStringLiteral("DELETE FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE > ?"),
-                            {id, QDate::currentDate().toString(Qt::ISODate)});
-            }
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        const QString which = incident > 0 ? QStringLiteral("ID = ? AND CLIENT_ID = ?")
+                                           : QStringLiteral("CLIENT_ID = ? AND DISCHARGE_DATE IS NULL AND "
+                                                            "COALESCE(DELETED, 'N') <> 'Y'");
+        const QVariantList whichBinds = incident > 0 ? QVariantList{incident, client} : QVariantList{client};
+        QList<int> ids;
+        {
+            ids << KalmoraServerRows::SQLIntColumn(db, QStringLiteral("SELECT ID FROM INCIDENT WHERE ") + which, whichBinds);
+        }
+        for (int id : ids) {
+            SQLExec(db,
+                    QStringLiteral("UPDATE INCIDENT SET DISCHARGE_STARTDATE = ?, DISCHARGE_DATE = ?, "
+                                   "DISCHARGE_CATEGORYID = ?, DISCHARGE_PROVIDERID = ?, DISCHARGE_COMMENT = ?, "
+                                   "NO_FURTHER_CONTACT = ? WHERE ID = ?"),
+                    {DateOrNull(call.Arg(2)), DateOrNull(call.Arg(3)), call.Arg(4), call.Arg(5),
+                     VarToStr(call.Arg(6)),
+                     VarToStr(call.Arg(8)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), id});
+            if (VarToStr(call.Arg(7)) == QLatin1String("Y"))
+                SQLExec(db, QStringLiteral("DELETE FROM APPOINTMENT WHERE INCIDENT_ID = ? AND APPOINTMENT_DATE > ?"),
+                        {id, QDate::currentDate().toString(Qt::ISODate)});
+        }
     });
     server.Publish(QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"), {client, QString()});
     return Value(0);
@@ -244,12 +242,10 @@ TSOAReply CommitPQRSFuncTransactions(TKalmoraServer &server, TCall &call)
     const int batch = VarToInt(call.Arg(0));
     if (batch <= 0)
         return TSOAReply::Error(QStringLiteral("A commit needs a batch."));
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
-            SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PQRSFUNC_BATCH (BATCH_ID, USER_ID, COMMITTED_AT) VALUES (?, ?, ?)"),
-                    {batch, call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)});
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE SERVICE_TRANSACTION SET BATCH_COMMITTED = 'Y' WHERE BATCH_ID = ?"), {batch});
+        SQLExec(db, QStringLiteral("INSERT OR REPLACE INTO PQRSFUNC_BATCH (BATCH_ID, USER_ID, COMMITTED_AT) VALUES (?, ?, ?)"),
+                {batch, call.Session.UserID, QDateTime::currentDateTime().toString(Qt::ISODate)});
     });
     return Value(batch);
 }
@@ -288,24 +284,22 @@ void Register(TKalmoraServer &server)
 // come with the measures area).
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            // By code: the fee table's demo rows come with another area.
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED) "
-                                       "VALUES (1, '97161', 'Y'), (1, '97530', 'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED, "
-                                       "PQRSFUNC, REPORT_OPTIONS) VALUES (1, 'G8978', 'Y', 'F', ',1,2,'), (1, 'G8979', "
-                                       "'Y', 'F', ',1,2,'), (3, '3288F', 'N', 'P', NULL), (3, '1100F', 'N', 'P', NULL)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID) VALUES "
-                                       "(403, 303, 3)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_MODIFIER (CODE, DESCRIPTION) VALUES ('CH', '0 "
-                                       "percent impaired'), ('CI', '1 to 19 percent impaired'), ('CJ', '20 to 39 percent "
-                                       "impaired'), ('CK', '40 to 59 percent impaired'), ('GP', 'Physical therapy "
-                                       "plan of care'), ('1P', 'Performance measure exclusion: medical reasons'), ('8P', "
-                                       "'Performance measure reporting: action not performed')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_PQRSFUNC (INCIDENT_ID, MEASURE_GROUPID, "
-                                       "MODIFIER_CODE1) VALUES (303, 1, '59')"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        // By code: the fee table's demo rows come with another area.
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED) "
+                                   "VALUES (1, '97161', 'Y'), (1, '97530', 'N')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_FEE (MEASURE_GROUPID, FEE_CODE, MODIFIER_REQUIRED, "
+                                   "PQRSFUNC, REPORT_OPTIONS) VALUES (1, 'G8978', 'Y', 'F', ',1,2,'), (1, 'G8979', "
+                                   "'Y', 'F', ',1,2,'), (3, '3288F', 'N', 'P', NULL), (3, '1100F', 'N', 'P', NULL)"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID) VALUES "
+                                   "(403, 303, 3)"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_MODIFIER (CODE, DESCRIPTION) VALUES ('CH', '0 "
+                                   "percent impaired'), ('CI', '1 to 19 percent impaired'), ('CJ', '20 to 39 percent "
+                                   "impaired'), ('CK', '40 to 59 percent impaired'), ('GP', 'Physical therapy "
+                                   "plan of care'), ('1P', 'Performance measure exclusion: medical reasons'), ('8P', "
+                                   "'Performance measure reporting: action not performed')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_PQRSFUNC (INCIDENT_ID, MEASURE_GROUPID, "
+                                   "MODIFIER_CODE1) VALUES (303, 1, '59')"));
     });
 }
 

@@ -21,6 +21,8 @@ namespace KalmoraServerFeesArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclaredRows;
+using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 
@@ -34,45 +36,6 @@ constexpr int InventoryAdjustmentModule = 11062;
 QString LiveOf(const QString &AAlias = QString())
 {
     return Live.arg(AAlias.isEmpty() ? QString() : AAlias + QLatin1Char('.'));
-}
-
-// The declared fields of a function selected from the expressions given by
-// name; a field without one reads the first table's column of its name when
-// there is one, else Null.
-TSOAReply Select(TKalmoraServer &server, const TCall &call, const QString &AService, const QString &AFunc,
-                 const QString &AAlias, const QString &ATable, const QHash<QString, QString> &AExpressions,
-                 const QString &AFromWhere, const QVariantList &ABinds)
-{
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
-        const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (AExpressions.contains(name))
-                select << AExpressions.value(name);
-            else if (columns.contains(name) && !HiddenColumnName(name))
-                select << AAlias + QLatin1Char('.') + Quoted(name);
-            else
-                select << QStringLiteral("NULL");
-        }
-        r.ResultStream = server.QueryStream(
-            db, QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), AFromWhere), ABinds, fields,
-            call.DefinitionsOnly());
-    });
-    return r;
-}
-
-QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
-{
-    QStringList lines;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            lines << q.value(0).toString();
-    });
-    return lines.join(QStringLiteral("\r\n"));
 }
 
 // "LIKE" pattern of a typed text: its own wildcards are plain characters.
@@ -109,18 +72,18 @@ QString RateText(const QVariant &ARate, int AType, int AQuantity, int AVisits, i
 TSOAReply FeeDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("FeeID")});
-    return Select(server, call, Housekeeping, QStringLiteral("FEE_DETAIL"), QStringLiteral("F"), QStringLiteral("FEE"),
-                  {{QStringLiteral("CATEGORY"), QStringLiteral("T.CATEGORY")}, {QStringLiteral("COLOR"), QStringLiteral("T.COLOR")}},
-                  QStringLiteral("FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID WHERE F.ID = ?"),
-                  {VarToInt(call.Param(QStringLiteral("FeeID")))});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEE_DETAIL"), QStringLiteral("F"), QStringLiteral("FEE"),
+                        {{QStringLiteral("CATEGORY"), QStringLiteral("T.CATEGORY")}, {QStringLiteral("COLOR"), QStringLiteral("T.COLOR")}},
+                        QStringLiteral("FROM FEE F LEFT JOIN FEE_TYPE T ON T.ID = F.FEE_TYPEID WHERE F.ID = ?"),
+                        {VarToInt(call.Param(QStringLiteral("FeeID")))});
 }
 
 TSOAReply FeeTypeDetail(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("FeeTypeID")});
-    return Select(server, call, Housekeeping, QStringLiteral("FEETYPE_DETAIL"), QStringLiteral("T"),
-                  QStringLiteral("FEE_TYPE"), {}, QStringLiteral("FROM FEE_TYPE T WHERE T.ID = ?"),
-                  {VarToInt(call.Param(QStringLiteral("FeeTypeID")))});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEETYPE_DETAIL"), QStringLiteral("T"),
+                        QStringLiteral("FEE_TYPE"), {}, QStringLiteral("FROM FEE_TYPE T WHERE T.ID = ?"),
+                        {VarToInt(call.Param(QStringLiteral("FeeTypeID")))});
 }
 
 // "UpdateFeeTax" (fee, office, tax, "Y"/"N"/""): a tick charges the tax on
@@ -155,11 +118,11 @@ TSOAReply FeeInventory(TKalmoraServer &server, TCall &call)
                                    "AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I WHERE I.FEE_ID = ? AND I.LOCATION_ID = "
                                    "L.ID)"),
                     {fee, fee, fee});
-    return Select(server, call, Housekeeping, QStringLiteral("FEE_INVENTORY"), QStringLiteral("I"),
-                  QStringLiteral("FEE_INVENTORY"), {{QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
-                  QStringLiteral("FROM FEE_INVENTORY I LEFT JOIN LOCATIONS L ON L.ID = I.LOCATION_ID WHERE I.FEE_ID = ? "
-                                 "ORDER BY I.LOCATION_ID, I.ID"),
-                  {fee});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEE_INVENTORY"), QStringLiteral("I"),
+                        QStringLiteral("FEE_INVENTORY"), {{QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
+                        QStringLiteral("FROM FEE_INVENTORY I LEFT JOIN LOCATIONS L ON L.ID = I.LOCATION_ID WHERE I.FEE_ID = ? "
+                                       "ORDER BY I.LOCATION_ID, I.ID"),
+                        {fee});
 }
 
 // ---------------------------------------------------------------- fee list
@@ -216,22 +179,22 @@ TSOAReply PackageList(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("CountryID")});
     const int country = CountryOf(call.Param(QStringLiteral("CountryID")));
-    return Select(server, call, Housekeeping, QStringLiteral("FEE_PACKAGE"), QStringLiteral("F"), QStringLiteral("FEE"),
-                  {{QStringLiteral("DELETED"), QStringLiteral("F.DELETED")}},
-                  QStringLiteral("FROM FEE F WHERE F.IS_PACKAGE = 'Y' AND %1 AND COALESCE(F.COUNTRY_ID, ?) = ? ORDER BY "
-                                 "F.CODE, F.ID")
-                      .arg(LiveOf(QStringLiteral("F"))),
-                  {country, country});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("FEE_PACKAGE"), QStringLiteral("F"), QStringLiteral("FEE"),
+                        {{QStringLiteral("DELETED"), QStringLiteral("F.DELETED")}},
+                        QStringLiteral("FROM FEE F WHERE F.IS_PACKAGE = 'Y' AND %1 AND COALESCE(F.COUNTRY_ID, ?) = ? ORDER BY "
+                                       "F.CODE, F.ID")
+                            .arg(LiveOf(QStringLiteral("F"))),
+                        {country, country});
 }
 
 TSOAReply PackageItems(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("CountryID"), QStringLiteral("PackageID")});
-    return Select(server, call, Housekeeping, QStringLiteral("PACKATE_ITEMS"), QStringLiteral("P"),
-                  QStringLiteral("FEE_PACKAGE"), {},
-                  QStringLiteral("FROM FEE_PACKAGE P WHERE P.PACKAGE_ID = ? AND %1 ORDER BY P.ORDINAL, P.ID")
-                      .arg(LiveOf(QStringLiteral("P"))),
-                  {VarToInt(call.Param(QStringLiteral("PackageID")))});
+    return DeclaredRows(server, call, Housekeeping, QStringLiteral("PACKATE_ITEMS"), QStringLiteral("P"),
+                        QStringLiteral("FEE_PACKAGE"), {},
+                        QStringLiteral("FROM FEE_PACKAGE P WHERE P.PACKAGE_ID = ? AND %1 ORDER BY P.ORDINAL, P.ID")
+                            .arg(LiveOf(QStringLiteral("P"))),
+                        {VarToInt(call.Param(QStringLiteral("PackageID")))});
 }
 
 // ---------------------------------------------------------------- recurring charges
@@ -266,18 +229,18 @@ TSOAReply RecurringCharges(TKalmoraServer &server, TCall &call)
     const int location = VarToInt(call.Param(QStringLiteral("BillingLocationID")));
     const QDate today = QDate::currentDate();
     const QDate month(today.year(), today.month(), 1);
-    return Select(server, call, Operation, QStringLiteral("RECURRINGCHARGES"), QStringLiteral("R"),
-                  QStringLiteral("RECURRING_CHARGE"),
-                  {{QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
-                   {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
-                   {QStringLiteral("CONTACT_TYPE"), QStringLiteral("C.CONTACT_TYPE")},
-                   {QStringLiteral("PROCESSED"),
-                    QStringLiteral("CASE WHEN R.LAST_CHARGED_DATE >= ? THEN 'Y' ELSE 'N' END")}},
-                  QStringLiteral("FROM RECURRING_CHARGE R LEFT JOIN INCIDENT I ON I.ID = R.INCIDENT_ID LEFT JOIN CONTACT "
-                                 "C ON C.ID = I.CLIENT_ID WHERE %1 AND (? <= 0 OR COALESCE(I.BILLINGLOCATION_ID, "
-                                 "I.SERVICELOCATION_ID) = ?) ORDER BY C.DISPLAY_NAME, C.LAST_NAME, R.ID")
-                      .arg(LiveOf(QStringLiteral("R"))),
-                  {month, location, location});
+    return DeclaredRows(server, call, Operation, QStringLiteral("RECURRINGCHARGES"), QStringLiteral("R"),
+                        QStringLiteral("RECURRING_CHARGE"),
+                        {{QStringLiteral("INCIDENT_DESCRIPTION"), QStringLiteral("I.DESCRIPTION")},
+                         {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
+                         {QStringLiteral("CONTACT_TYPE"), QStringLiteral("C.CONTACT_TYPE")},
+                         {QStringLiteral("PROCESSED"),
+                          QStringLiteral("CASE WHEN R.LAST_CHARGED_DATE >= ? THEN 'Y' ELSE 'N' END")}},
+                        QStringLiteral("FROM RECURRING_CHARGE R LEFT JOIN INCIDENT I ON I.ID = R.INCIDENT_ID LEFT JOIN CONTACT "
+                                       "C ON C.ID = I.CLIENT_ID WHERE %1 AND (? <= 0 OR COALESCE(I.BILLINGLOCATION_ID, "
+                                       "I.SERVICELOCATION_ID) = ?) ORDER BY C.DISPLAY_NAME, C.LAST_NAME, R.ID")
+                            .arg(LiveOf(QStringLiteral("R"))),
+                        {month, location, location});
 }
 
 struct TRecurringCharge
@@ -459,27 +422,27 @@ TSOAReply TransactionStatistics(TKalmoraServer &server, TCall &call)
                                             .arg(AID)}};
     };
     if (transaction > 0 && diagnoses)
-        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
-                      QStringLiteral("TRANSACTION_STATISTIC"), codes(QStringLiteral("S.STATISTIC_ID")),
-                      QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
+        return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                            QStringLiteral("TRANSACTION_STATISTIC"), codes(QStringLiteral("S.STATISTIC_ID")),
+                            QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
     if (transaction > 0)
-        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
-                      QStringLiteral("TRANSACTION_STATISTIC"),
-                      {{QStringLiteral("ID"), QStringLiteral("S.STATISTIC_ID")}, {QStringLiteral("SELECTED"), QStringLiteral("'Y'")}},
-                      QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
+        return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                            QStringLiteral("TRANSACTION_STATISTIC"),
+                            {{QStringLiteral("ID"), QStringLiteral("S.STATISTIC_ID")}, {QStringLiteral("SELECTED"), QStringLiteral("'Y'")}},
+                            QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE S.TRANSACTION_ID = ? ORDER BY S.ID"), {transaction});
     if (!diagnoses)
-        return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
-                      QStringLiteral("TRANSACTION_STATISTIC"), {}, QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE 0"), {});
+        return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("S"),
+                            QStringLiteral("TRANSACTION_STATISTIC"), {}, QStringLiteral("FROM TRANSACTION_STATISTIC S WHERE 0"), {});
     // Delisted codes only when asked for.
     const bool delisted = VarToStr(call.Param(QStringLiteral("IncludeDelisted"))).toUpper() == QLatin1String("Y");
-    return Select(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("D"),
-                  QStringLiteral("INCIDENT_DIAGNOSIS"), codes(QStringLiteral("D.ID")),
-                  QStringLiteral("FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = ? AND %1%2 ORDER BY D.ID")
-                      .arg(LiveOf(QStringLiteral("D")),
-                           delisted ? QString()
-                                    : QStringLiteral(" AND COALESCE((SELECT G.DELISTED FROM DIAGNOSIS G WHERE G.ID = "
-                                                     "D.DIAGNOSIS_ID), 'N') <> 'Y'")),
-                  {incident});
+    return DeclaredRows(server, call, Operation, QStringLiteral("TRANSACTION_STATISTICS"), QStringLiteral("D"),
+                        QStringLiteral("INCIDENT_DIAGNOSIS"), codes(QStringLiteral("D.ID")),
+                        QStringLiteral("FROM INCIDENT_DIAGNOSIS D WHERE D.INCIDENT_ID = ? AND %1%2 ORDER BY D.ID")
+                            .arg(LiveOf(QStringLiteral("D")),
+                                 delisted ? QString()
+                                          : QStringLiteral(" AND COALESCE((SELECT G.DELISTED FROM DIAGNOSIS G WHERE G.ID = "
+                                                           "D.DIAGNOSIS_ID), 'N') <> 'Y'")),
+                        {incident});
 }
 
 // ---------------------------------------------------------------- inventory
@@ -488,17 +451,17 @@ TSOAReply InventoryAdjustments(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("LocationID")});
     const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
-    return Select(server, call, Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), QStringLiteral("A"),
-                  QStringLiteral("INVENTORY_ADJUSTMENT"),
-                  {{QStringLiteral("FEE_CODE"), QStringLiteral("F.CODE")},
-                   {QStringLiteral("CATEGORY"), QStringLiteral("T.DESCRIPTION")},
-                   {QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
-                   {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
-                  QStringLiteral("FROM INVENTORY_ADJUSTMENT A LEFT JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN "
-                                 "INVENTORY_ADJUSTMENTTYPE T ON T.ID = A.CATEGORY_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
-                                 "A.USER_ID LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID WHERE (? <= 0 OR A.LOCATION_ID = "
-                                 "?) ORDER BY A.ADJUSTMENT_DATE DESC, A.ID DESC"),
-                  {location, location});
+    return DeclaredRows(server, call, Operation, QStringLiteral("INVENTORY_ADJUSTMENT"), QStringLiteral("A"),
+                        QStringLiteral("INVENTORY_ADJUSTMENT"),
+                        {{QStringLiteral("FEE_CODE"), QStringLiteral("F.CODE")},
+                         {QStringLiteral("CATEGORY"), QStringLiteral("T.DESCRIPTION")},
+                         {QStringLiteral("USER_NAME"), QStringLiteral("U.NAME")},
+                         {QStringLiteral("LOCATION"), QStringLiteral("L.COMPANY_NAME")}},
+                        QStringLiteral("FROM INVENTORY_ADJUSTMENT A LEFT JOIN FEE F ON F.ID = A.FEE_ID LEFT JOIN "
+                                       "INVENTORY_ADJUSTMENTTYPE T ON T.ID = A.CATEGORY_ID LEFT JOIN KALMORA_USERS U ON U.ID = "
+                                       "A.USER_ID LEFT JOIN LOCATIONS L ON L.ID = A.LOCATION_ID WHERE (? <= 0 OR A.LOCATION_ID = "
+                                       "?) ORDER BY A.ADJUSTMENT_DATE DESC, A.ID DESC"),
+                        {location, location});
 }
 
 // "AdjustInventory" (fee, office, date, 1/-1, type, quantity, comments):
@@ -604,15 +567,15 @@ void RegisterLookups(TKalmoraServer &server)
 // "RECURRINGCHARGE_INCIDENTS": the open incidents of clients and groups.
 TSOAReply RecurringChargeIncidents(TKalmoraServer &server, TCall &call)
 {
-    return Select(server, call, Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), QStringLiteral("I"),
-                  QStringLiteral("INCIDENT"),
-                  {{QStringLiteral("DISPLAY_NAME"),
-                    QStringLiteral("COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, ''))")},
-                   {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")}},
-                  QStringLiteral("FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
-                                 "C.ID WHERE I.DISCHARGE_DATE IS NULL AND %1 AND %2 ORDER BY 1, I.ID")
-                      .arg(LiveOf(QStringLiteral("I")), LiveOf(QStringLiteral("C"))),
-                  {});
+    return DeclaredRows(server, call, Lookup, QStringLiteral("RECURRINGCHARGE_INCIDENTS"), QStringLiteral("I"),
+                        QStringLiteral("INCIDENT"),
+                        {{QStringLiteral("DISPLAY_NAME"),
+                          QStringLiteral("COALESCE(C.DISPLAY_NAME, C.LAST_NAME || ', ' || COALESCE(C.FIRST_NAME, ''))")},
+                         {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")}},
+                        QStringLiteral("FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID LEFT JOIN CLIENT CL ON CL.ID = "
+                                       "C.ID WHERE I.DISCHARGE_DATE IS NULL AND %1 AND %2 ORDER BY 1, I.ID")
+                            .arg(LiveOf(QStringLiteral("I")), LiveOf(QStringLiteral("C"))),
+                        {});
 }
 
 // ---------------------------------------------------------------- area
@@ -689,76 +652,74 @@ void Register(TKalmoraServer &server)
 // pays 80 %. Every row is added by its code unless it is there.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
-                                       "SELECT V.CODE, V.DESCRIPTION, V.REVENUE, 'N', 'N' FROM (SELECT '4000' AS CODE, "
-                                       "'Treatment revenue' AS DESCRIPTION, 'Y' AS REVENUE UNION ALL SELECT '4100', "
-                                       "'Product sales', 'Y' UNION ALL SELECT '1000', 'Cash', 'N') V WHERE NOT EXISTS "
-                                       "(SELECT 1 FROM LEDGERACCOUNT L WHERE L.CODE = V.CODE)"));
-            SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, DEFAULT_RATE, COUNTRY_ID) SELECT 'ST', "
-                                       "'Sales tax', 6.25, 2 WHERE NOT EXISTS (SELECT 1 FROM TAX WHERE CODE = 'ST')"));
-            SQLExec(db, QStringLiteral("INSERT INTO PAYROLL_TYPE (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
-                                       "'Hourly' AS D UNION ALL SELECT 'Per visit') V WHERE NOT EXISTS (SELECT 1 FROM "
-                                       "PAYROLL_TYPE P WHERE P.DESCRIPTION = V.D)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE_TYPE (ID, DESCRIPTION, CATEGORY) VALUES (4, 'Durable "
-                                       "equipment', 'D')"));
-            const struct
-            {
-                const char *Code, *Description, *Rate;
-                int Type, Per;
-                const char *PerColumn, *Product, *Ledger;
-                int FeeType;
-            } fees[] = {
-                {"BRACE-RENT", "Knee brace rental (monthly)", "97.35", 6, 0, "", "N", "4000", 4},
-                {"97035", "Ultrasound", "18.5", 9, 15, "EXTEND_DURATION", "N", "4000", 1},
-                {"97112", "Neuromuscular re-education", "32", 10, 1, "EXTEND_UNIT", "N", "4000", 1},
-                {"GRP-VISIT", "Group exercise class", "25", 8, 1, "EXTEND_VISITS", "N", "4000", 1},
-                {"E0730", "TENS unit", "59.99", 7, 1, "EXTEND_QUANTITY", "Y", "4100", 3},
-            };
-            for (const auto &f : fees) {
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PRODUCT, "
-                                       "LEDGERACCOUNT_ID, FEE_TYPEID, LOCATION_ID, COUNTRY_ID, IS_PACKAGE, "
-                                       "CAN_MODIFY_DESCRIPTION, CHARGEABLE_TO_CLIENT, DURATION, VISITS, UNITS, DELETED) "
-                                       "SELECT ?, ?, ?, ?, ?, (SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = ?), ?, 0, 2, "
-                                       "'N', 'N', 'N', 15, 1, 1, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
-                        {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Rate),
-                         f.Type, QString::fromLatin1(f.Product), QString::fromLatin1(f.Ledger), f.FeeType,
-                         QString::fromLatin1(f.Code)});
-                if (*f.PerColumn)
-                    SQLExec(db, QStringLiteral("UPDATE FEE SET %1 = ? WHERE CODE = ? AND %1 IS NULL")
-                                    .arg(QString::fromLatin1(f.PerColumn)),
-                            {f.Per, QString::fromLatin1(f.Code)});
-            }
-            SQLExec(db, QStringLiteral("UPDATE FEE SET SUPPLIER_ID = 211, COST_PRICE = 32.5 WHERE CODE = 'E0730' AND "
-                                       "SUPPLIER_ID IS NULL"));
-            SQLExec(db, QStringLiteral("INSERT INTO FEE_INVENTORY (FEE_ID, LOCATION_ID, QTY_ONHAND, QTY_MINIMUM, QTY_REORDER) "
-                                       "SELECT F.ID, L.ID, CASE WHEN L.ID = 1 THEN 12 ELSE 0 END, 2, 10 FROM FEE F, "
-                                       "LOCATIONS L WHERE F.CODE = 'E0730' AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I "
-                                       "WHERE I.FEE_ID = F.ID AND I.LOCATION_ID = L.ID)"));
-            // A neuromuscular programme: re-education and ultrasound.
-            SQLExec(db, QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, IS_PRODUCT, "
-                                       "LOCATION_ID, COUNTRY_ID, DELETED) SELECT 'PKG-NM', 'Neuromuscular programme', 0, 6, "
-                                       "'Y', 'N', 0, 2, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = 'PKG-NM')"));
-            SQLExec(db, QStringLiteral("INSERT INTO FEE_PACKAGE (PACKAGE_ID, FEE_ID, RATE, DURATION, VISITS, UNITS, ORDINAL, "
-                                       "DELETED) SELECT P.ID, F.ID, F.RATE, F.DURATION, 1, 1, F.ID, 'N' FROM FEE P, FEE F "
-                                       "WHERE P.CODE = 'PKG-NM' AND F.CODE IN ('97112', '97035') AND NOT EXISTS (SELECT 1 "
-                                       "FROM FEE_PACKAGE I WHERE I.PACKAGE_ID = P.ID)"));
-            // Blue Prairie Health pays its own rate for neuromuscular re-education.
-            SQLExec(db, QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, EXTEND_UNIT, "
-                                       "FEE_ALLOWED, PREDICTIVE_USE_ONLY, DONOT_SHOWDATE, DONOT_SHOWDURATION, "
-                                       "INCLUDE_DESCRIPTION, ORDERINGPROVIDER_REQUIRED, TIMED_FEECODE, DISCOUNT_AS_WRITEDOWN, "
-                                       "DELETED) SELECT F.ID, 251, 30, 10, 1, 'Y', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N' "
-                                       "FROM FEE F WHERE F.CODE = '97112' AND NOT EXISTS (SELECT 1 FROM PAYOR_RATE R WHERE "
-                                       "R.FEE_ID = F.ID AND R.PAYOR_ID = 251)"));
-            // Paul Anderson rents a knee brace on his back-pain incident: his
-            // insurer pays 80 %, he the rest.
-            SQLExec(db, QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
-                                       "PERIOD_IN_MONTH, HOLD, DESCRIPTION, DELETED) SELECT 301, F.ID, 221, 97.35, 1, 1, "
-                                       "'N', 'Knee brace rental', 'N' FROM FEE F WHERE F.CODE = 'BRACE-RENT' AND NOT "
-                                       "EXISTS (SELECT 1 FROM RECURRING_CHARGE R WHERE R.INCIDENT_ID = 301)"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
+                                   "SELECT V.CODE, V.DESCRIPTION, V.REVENUE, 'N', 'N' FROM (SELECT '4000' AS CODE, "
+                                   "'Treatment revenue' AS DESCRIPTION, 'Y' AS REVENUE UNION ALL SELECT '4100', "
+                                   "'Product sales', 'Y' UNION ALL SELECT '1000', 'Cash', 'N') V WHERE NOT EXISTS "
+                                   "(SELECT 1 FROM LEDGERACCOUNT L WHERE L.CODE = V.CODE)"));
+        SQLExec(db, QStringLiteral("INSERT INTO TAX (CODE, DESCRIPTION, DEFAULT_RATE, COUNTRY_ID) SELECT 'ST', "
+                                   "'Sales tax', 6.25, 2 WHERE NOT EXISTS (SELECT 1 FROM TAX WHERE CODE = 'ST')"));
+        SQLExec(db, QStringLiteral("INSERT INTO PAYROLL_TYPE (DESCRIPTION, DELETED) SELECT V.D, 'N' FROM (SELECT "
+                                   "'Hourly' AS D UNION ALL SELECT 'Per visit') V WHERE NOT EXISTS (SELECT 1 FROM "
+                                   "PAYROLL_TYPE P WHERE P.DESCRIPTION = V.D)"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO FEE_TYPE (ID, DESCRIPTION, CATEGORY) VALUES (4, 'Durable "
+                                   "equipment', 'D')"));
+        const struct
+        {
+            const char *Code, *Description, *Rate;
+            int Type, Per;
+            const char *PerColumn, *Product, *Ledger;
+            int FeeType;
+        } fees[] = {
+            {"BRACE-RENT", "Knee brace rental (monthly)", "97.35", 6, 0, "", "N", "4000", 4},
+            {"97035", "Ultrasound", "18.5", 9, 15, "EXTEND_DURATION", "N", "4000", 1},
+            {"97112", "Neuromuscular re-education", "32", 10, 1, "EXTEND_UNIT", "N", "4000", 1},
+            {"GRP-VISIT", "Group exercise class", "25", 8, 1, "EXTEND_VISITS", "N", "4000", 1},
+            {"E0730", "TENS unit", "59.99", 7, 1, "EXTEND_QUANTITY", "Y", "4100", 3},
+        };
+        for (const auto &f : fees) {
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PRODUCT, "
+                                   "LEDGERACCOUNT_ID, FEE_TYPEID, LOCATION_ID, COUNTRY_ID, IS_PACKAGE, "
+                                   "CAN_MODIFY_DESCRIPTION, CHARGEABLE_TO_CLIENT, DURATION, VISITS, UNITS, DELETED) "
+                                   "SELECT ?, ?, ?, ?, ?, (SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = ?), ?, 0, 2, "
+                                   "'N', 'N', 'N', 15, 1, 1, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
+                    {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Rate),
+                     f.Type, QString::fromLatin1(f.Product), QString::fromLatin1(f.Ledger), f.FeeType,
+                     QString::fromLatin1(f.Code)});
+            if (*f.PerColumn)
+                SQLExec(db, QStringLiteral("UPDATE FEE SET %1 = ? WHERE CODE = ? AND %1 IS NULL")
+                                .arg(QString::fromLatin1(f.PerColumn)),
+                        {f.Per, QString::fromLatin1(f.Code)});
+        }
+        SQLExec(db, QStringLiteral("UPDATE FEE SET SUPPLIER_ID = 211, COST_PRICE = 32.5 WHERE CODE = 'E0730' AND "
+                                   "SUPPLIER_ID IS NULL"));
+        SQLExec(db, QStringLiteral("INSERT INTO FEE_INVENTORY (FEE_ID, LOCATION_ID, QTY_ONHAND, QTY_MINIMUM, QTY_REORDER) "
+                                   "SELECT F.ID, L.ID, CASE WHEN L.ID = 1 THEN 12 ELSE 0 END, 2, 10 FROM FEE F, "
+                                   "LOCATIONS L WHERE F.CODE = 'E0730' AND NOT EXISTS (SELECT 1 FROM FEE_INVENTORY I "
+                                   "WHERE I.FEE_ID = F.ID AND I.LOCATION_ID = L.ID)"));
+        // A neuromuscular programme: re-education and ultrasound.
+        SQLExec(db, QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, EXTENSIONTYPE_ID, IS_PACKAGE, IS_PRODUCT, "
+                                   "LOCATION_ID, COUNTRY_ID, DELETED) SELECT 'PKG-NM', 'Neuromuscular programme', 0, 6, "
+                                   "'Y', 'N', 0, 2, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = 'PKG-NM')"));
+        SQLExec(db, QStringLiteral("INSERT INTO FEE_PACKAGE (PACKAGE_ID, FEE_ID, RATE, DURATION, VISITS, UNITS, ORDINAL, "
+                                   "DELETED) SELECT P.ID, F.ID, F.RATE, F.DURATION, 1, 1, F.ID, 'N' FROM FEE P, FEE F "
+                                   "WHERE P.CODE = 'PKG-NM' AND F.CODE IN ('97112', '97035') AND NOT EXISTS (SELECT 1 "
+                                   "FROM FEE_PACKAGE I WHERE I.PACKAGE_ID = P.ID)"));
+        // Blue Prairie Health pays its own rate for neuromuscular re-education.
+        SQLExec(db, QStringLiteral("INSERT INTO PAYOR_RATE (FEE_ID, PAYOR_ID, RATE, EXTENSIONTYPE_ID, EXTEND_UNIT, "
+                                   "FEE_ALLOWED, PREDICTIVE_USE_ONLY, DONOT_SHOWDATE, DONOT_SHOWDURATION, "
+                                   "INCLUDE_DESCRIPTION, ORDERINGPROVIDER_REQUIRED, TIMED_FEECODE, DISCOUNT_AS_WRITEDOWN, "
+                                   "DELETED) SELECT F.ID, 251, 30, 10, 1, 'Y', 'N', 'N', 'N', 'N', 'N', 'N', 'N', 'N' "
+                                   "FROM FEE F WHERE F.CODE = '97112' AND NOT EXISTS (SELECT 1 FROM PAYOR_RATE R WHERE "
+                                   "R.FEE_ID = F.ID AND R.PAYOR_ID = 251)"));
+        // Paul Anderson rents a knee brace on his back-pain incident: his
+        // insurer pays 80 %, he the rest.
+        SQLExec(db, QStringLiteral("INSERT INTO RECURRING_CHARGE (INCIDENT_ID, FEE_ID, PROVIDER_ID, RATE, DAY_OF_MONTH, "
+                                   "PERIOD_IN_MONTH, HOLD, DESCRIPTION, DELETED) SELECT 301, F.ID, 221, 97.35, 1, 1, "
+                                   "'N', 'Knee brace rental', 'N' FROM FEE F WHERE F.CODE = 'BRACE-RENT' AND NOT "
+                                   "EXISTS (SELECT 1 FROM RECURRING_CHARGE R WHERE R.INCIDENT_ID = 301)"));
     });
 }
 

@@ -248,17 +248,11 @@ TSOAReply SearchGroupByCode(TKalmoraServer &server, TCall &call)
 {
     const QString code = VarToStr(ParamOrArg(call, QStringLiteral("Code"), 0)).trimmed().toUpper();
     const int options = VarToInt(ParamOrArg(call, QStringLiteral("Options"), 1));
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT G.ID ") + GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
-                                  OptionCondition(options) +
-                                  QStringLiteral(" AND UPPER(C.CODE) LIKE ? ESCAPE '\\' ORDER BY UPPER(C.CODE), G.ID"),
-                              {LikeLiteral(code) + QLatin1Char('%')});
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return Value(ids.join(QStringLiteral("\r\n")));
+    return Value(IDLines(server,
+                         QStringLiteral("SELECT G.ID ") + GroupFrom.arg(GroupIncidentOf.arg(QStringLiteral("G.ID"))) +
+                             OptionCondition(options) +
+                             QStringLiteral(" AND UPPER(C.CODE) LIKE ? ESCAPE '\\' ORDER BY UPPER(C.CODE), G.ID"),
+                         {LikeLiteral(code) + QLatin1Char('%')}));
 }
 
 // ---------------------------------------------------------------- pick lists

@@ -145,17 +145,15 @@ void Register(TKalmoraServer &server)
 // and the two providers authorized to treat Paul's back.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO MEASURE (ID, DESCRIPTION, DEFAULT_TO_IMPORT, NO_LONGER_USED) "
-                                       "VALUES (1, 'Functional Limitation - Mobility', 'Y', 'N'), (2, 'Pain Assessment "
-                                       "and Follow-Up', 'Y', 'N'), (3, 'Falls: Risk Assessment', 'N', 'N'), (4, "
-                                       "'Functional Limitation - Self Care', 'Y', 'Y')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID) VALUES "
-                                       "(401, 301, 2), (402, 303, 1)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_PROVIDER (ID, INCIDENT_ID, PROVIDER_ID) VALUES "
-                                       "(451, 301, 221), (452, 301, 222)"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO MEASURE (ID, DESCRIPTION, DEFAULT_TO_IMPORT, NO_LONGER_USED) "
+                                   "VALUES (1, 'Functional Limitation - Mobility', 'Y', 'N'), (2, 'Pain Assessment "
+                                   "and Follow-Up', 'Y', 'N'), (3, 'Falls: Risk Assessment', 'N', 'N'), (4, "
+                                   "'Functional Limitation - Self Care', 'Y', 'Y')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_MEASURE (ID, INCIDENT_ID, MEASURE_GROUPID) VALUES "
+                                   "(401, 301, 2), (402, 303, 1)"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_PROVIDER (ID, INCIDENT_ID, PROVIDER_ID) VALUES "
+                                   "(451, 301, 221), (452, 301, 222)"));
     });
 }
 

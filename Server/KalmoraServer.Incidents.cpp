@@ -90,28 +90,26 @@ QByteArray IncidentRows(TKalmoraServer &server, QSqlDatabase &db, const QString 
     return server.QueryStream(db, sql, ABinds, fields, ADefinitionsOnly);
 }
 
-TSOAReply Incidents(TKalmoraServer &server, TCall &call)
+// The incident rows ACondition finds for the one ID parameter AParam (or the first argument).
+TSOAReply IncidentsBy(TKalmoraServer &server, TCall &call, const QString &AParam, const QString &ACondition)
 {
-    CheckParams(call, {QStringLiteral("ClientID")});
+    CheckParams(call, {AParam});
     TSOAReply r;
     server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = IncidentRows(server, db, QStringLiteral("I.CLIENT_ID = ?"),
-                                      {VarToInt(ParamOrArg(call, QStringLiteral("ClientID"), 0))},
+        r.ResultStream = IncidentRows(server, db, ACondition, {VarToInt(ParamOrArg(call, AParam, 0))},
                                       call.DefinitionsOnly());
     });
     return r;
 }
 
+TSOAReply Incidents(TKalmoraServer &server, TCall &call)
+{
+    return IncidentsBy(server, call, QStringLiteral("ClientID"), QStringLiteral("I.CLIENT_ID = ?"));
+}
+
 TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("IncidentID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = IncidentRows(server, db, QStringLiteral("I.ID = ?"),
-                                      {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
-                                      call.DefinitionsOnly());
-    });
-    return r;
+    return IncidentsBy(server, call, QStringLiteral("IncidentID"), QStringLiteral("I.ID = ?"));
 }
 
 // An incident's client (his contact row) with the incident's division and

@@ -89,17 +89,15 @@ TSOAReply CommitInvoices(TKalmoraServer &server, TCall &call)
     server.CheckWriteRight(call.Session, QStringLiteral("INVOICE"), 2);
     QStringList lines;
     const int batch = VarToInt(call.Arg(0));
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            for (const TRow &row : Rows(db,
-                                        QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE BATCH_ID = ? AND BATCH_ID > 0 "
-                                                       "AND COALESCE(POSTED, 'N') <> 'Y' AND COALESCE(DELETED, 'N') <> 'Y' "
-                                                       "ORDER BY ID"),
-                                        {batch}))
-                if (const QString line = CommitOne(db, row.value(QStringLiteral("INVOICE_NO")).toInt(), VarToInt(call.Arg(1)));
-                    !line.isEmpty())
-                    lines << line;
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        for (const TRow &row : Rows(db,
+                                    QStringLiteral("SELECT INVOICE_NO FROM INVOICE WHERE BATCH_ID = ? AND BATCH_ID > 0 "
+                                                   "AND COALESCE(POSTED, 'N') <> 'Y' AND COALESCE(DELETED, 'N') <> 'Y' "
+                                                   "ORDER BY ID"),
+                                    {batch}))
+            if (const QString line = CommitOne(db, row.value(QStringLiteral("INVOICE_NO")).toInt(), VarToInt(call.Arg(1)));
+                !line.isEmpty())
+                lines << line;
     });
     return Value(lines.join(QStringLiteral("\r\n")));
 }
@@ -107,14 +105,12 @@ TSOAReply CommitInvoices(TKalmoraServer &server, TCall &call)
 // Removes unposted invoices and their lines; posted ones stay.
 void RemoveWhere(TKalmoraServer &server, const QString &ACondition, const QVariant &AValue)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const QString unposted =
-                QStringLiteral("SELECT ID FROM INVOICE WHERE %1 AND COALESCE(POSTED, 'N') <> 'Y'").arg(ACondition);
-            SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE INVOICE_ID IN (%1)").arg(unposted), {AValue});
-            SQLExec(db, QStringLiteral("DELETE FROM INVOICE_GROUP_ATTENDANCE WHERE INVOICE_ID IN (%1)").arg(unposted), {AValue});
-            SQLExec(db, QStringLiteral("DELETE FROM INVOICE WHERE ID IN (%1)").arg(unposted), {AValue});
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        const QString unposted =
+            QStringLiteral("SELECT ID FROM INVOICE WHERE %1 AND COALESCE(POSTED, 'N') <> 'Y'").arg(ACondition);
+        SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE INVOICE_ID IN (%1)").arg(unposted), {AValue});
+        SQLExec(db, QStringLiteral("DELETE FROM INVOICE_GROUP_ATTENDANCE WHERE INVOICE_ID IN (%1)").arg(unposted), {AValue});
+        SQLExec(db, QStringLiteral("DELETE FROM INVOICE WHERE ID IN (%1)").arg(unposted), {AValue});
     });
 }
 

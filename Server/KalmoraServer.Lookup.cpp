@@ -10,6 +10,7 @@
 #include "Currency.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerDB.h"
+#include "KalmoraServerRows.h"
 #include "Variants.h"
 
 #include <QSqlQuery>
@@ -63,11 +64,6 @@ void RevisionTriggers(QSqlDatabase &db, const QString &ATable)
 int Counter(QSqlDatabase &db, const QString &AList)
 {
     return SQLScalar(db, QStringLiteral("SELECT VALUE FROM LOOKUP_COUNTERS WHERE NAME = ?"), {AList}).toInt();
-}
-
-QDate SqlDate(const QVariant &v)
-{
-    return v.isNull() ? QDate() : QDate::fromString(v.toString().left(10), Qt::ISODate);
 }
 
 // The contact types a name selector stands for.
@@ -134,7 +130,7 @@ TSOAReply ClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall &call)
         TSOADataStreamWriter w(NameFields());
         ContactRows(db, selector, 0, rev > current ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
-                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
+                        w.AddRow(QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
                                               gone ? QStringLiteral("Y") : QStringLiteral("N")});
                     });
         r = ValueAndRows(current, w.Finish());
@@ -156,7 +152,7 @@ TSOAReply ScheduleClientGroupNames(TKalmoraServer &server, TKalmoraServer::TCall
         w.AddRow(QVariantList{0, QString(), QVariant(), current, rebuild ? QStringLiteral("Y") : QStringLiteral("N")});
         ContactRows(db, selector, location, rebuild ? -1 : rev, QStringLiteral("C.DISPLAY_NAME, C.BIRTH_DATE"),
                     [&](const QSqlQuery &q, bool gone) {
-                        w.AddRow(QVariantList{q.value(0), q.value(1), SqlDate(q.value(2)), q.value(3),
+                        w.AddRow(QVariantList{q.value(0), q.value(1), KalmoraServerRows::StoredDate(q.value(2)), q.value(3),
                                               gone ? QStringLiteral("Y") : QStringLiteral("N")});
                     });
         r = ValueAndRows(QVariant(), w.Finish());
@@ -234,14 +230,12 @@ TSOAReply BeginQueue(TKalmoraServer &server, TKalmoraServer::TCall &call)
             ids << id;
     }
     int queue = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'QUEUE'"));
-            queue = Counter(db, QStringLiteral("QUEUE"));
-            for (int id : ids)
-                SQLExec(db, QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID, SESSION_ID) VALUES (?, ?, ?)"),
-                        {queue, id, call.Session.ID});
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("UPDATE LOOKUP_COUNTERS SET VALUE = VALUE + 1 WHERE NAME = 'QUEUE'"));
+        queue = Counter(db, QStringLiteral("QUEUE"));
+        for (int id : ids)
+            SQLExec(db, QStringLiteral("INSERT INTO ID_QUEUES (QUEUE_ID, ITEM_ID, SESSION_ID) VALUES (?, ?, ?)"),
+                    {queue, id, call.Session.ID});
     });
     static const QList<TSOAFieldInfo> fields{{QStringLiteral("QUEUE_ID"), ftInteger, 0, QString(), false, false},
                                              {QStringLiteral("ID_COUNT"), ftInteger, 0, QString(), false, false}};

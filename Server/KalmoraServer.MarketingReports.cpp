@@ -23,6 +23,7 @@ namespace KalmoraServerMarketingReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::OptionalParamDay;
 using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
@@ -38,15 +39,6 @@ void CheckReportRights(TKalmoraServer &server, const TCall &call, int ALocation)
     if (!server.HasRight(call.Session, {action}, 0x8000, 0))
         throw Exception(QStringLiteral("You are not allowed to access this report."));
     KalmoraServerAreaHelpers::CheckReportLocation(server, call, action, ALocation);
-}
-
-// A date switched off travels as none: an ISO day or empty.
-QString OptionalDay(const TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
 }
 
 QString Money(const TCall &call, const QString &AName)
@@ -167,7 +159,7 @@ QStringList FundingFilters(TKalmoraServer &server, const TCall &call, QVariantMa
     }
     // Dates switched off still travel; they only need to be dates or none.
     for (const char *day : {"EndingDateFrom", "EndingDateTo", "RenewingDateFrom", "RenewingDateTo"})
-        OptionalDay(call, QLatin1String(day));
+        OptionalParamDay(call, QLatin1String(day));
     return where;
 }
 

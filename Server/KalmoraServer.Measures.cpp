@@ -148,55 +148,53 @@ void Register(TKalmoraServer &server)
 // attachment on the first posted fee line.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_DELIVERYMETHOD (ID, CODE, DESCRIPTION) VALUES "
-                                       "(1, 'AA', 'Available on Request at Provider Site'), (2, 'BM', 'By Mail'), "
-                                       "(3, 'EL', 'Electronically Only'), (4, 'EM', 'E-Mail'), (5, 'FT', 'File "
-                                       "Transfer'), (6, 'FX', 'By Fax')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SUBMISSION_REASON_CODE (ID, INVOICESETTING_ID, CODE, "
-                                       "DESCRIPTION, NOTE_REQUIRED, DELETED) VALUES (1, 1, '1', 'Original claim', 'N', "
-                                       "'N'), (2, 1, '7', 'Replacement of prior claim', 'Y', 'N'), (3, 1, '8', 'Void/cancel "
-                                       "of prior claim', 'Y', 'N'), (4, 2, '1', 'Original claim', 'N', 'N')"));
-            // The claim form (7) and claim file (8) settings ask their own codes.
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SUBMISSION_REASON_CODE (ID, INVOICESETTING_ID, CODE, "
-                                       "DESCRIPTION, NOTE_REQUIRED, DELETED) VALUES (5, 7, '1', 'Original claim', 'N', "
-                                       "'N'), (6, 7, '7', 'Replacement of prior claim', 'Y', 'N'), (7, 8, '1', 'Original "
-                                       "claim', 'N', 'N'), (8, 8, '7', 'Replacement of prior claim', 'Y', 'N'), (9, 8, "
-                                       "'8', 'Void/cancel of prior claim', 'Y', 'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_ATTACHMENTS (ID, TRANSACTIONFEE_ID, "
-                                       "DELIVERYMETHOD_ID, FILE_NAME, DELETED) SELECT 1, MIN(ID), 6, 'progress-report.pdf', "
-                                       "'N' FROM TRANSACTION_FEE HAVING MIN(ID) IS NOT NULL"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI837_ATTACHMENT', 100)"));
-            const struct
-            {
-                const char *Code, *Description, *Measure, *Functional;
-            } fees[] = {{"G8978", "Mobility: walking and moving around functional limitation, current status", "N", "Y"},
-                        {"G8979", "Mobility: walking and moving around functional limitation, projected goal status", "N",
-                         "Y"},
-                        {"3288F", "Falls risk assessment documented", "Y", "N"},
-                        {"1100F", "Patient screened for future fall risk; two or more falls in the past year or any "
-                                  "fall with injury", "Y", "N"}};
-            // Reporting codes carry a token charge.
-            for (const auto &f : fees)
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
-                                       "IS_PACKAGE, EXTENSIONTYPE_ID, IS_PQRS, IS_FUNCTIONAL, DELETED) SELECT ?, ?, '0.01', "
-                                       "0, 2, 'N', 'N', 6, ?, ?, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
-                        {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Measure),
-                         QString::fromLatin1(f.Functional), QString::fromLatin1(f.Code)});
-            // The practice's measures post these codes (their rows come with the incident pages).
-            SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'F', INIT_FEECODE_1 = 'G8978', INIT_FEECODE_2 = "
-                                       "'G8979', DISCHARGE_FEECODE_1 = 'G8978' WHERE ID IN (1, 4) AND INIT_FEECODE_1 IS "
-                                       "NULL"));
-            SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'P', EVERY_VISIT_FEECODE = '1100F', HIGH_PRIORITY "
-                                       "= 'Y' WHERE ID = 3 AND EVERY_VISIT_FEECODE IS NULL"));
-            SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'P', PQRS_REEVAL_FEECODE = '3288F', "
-                                       "MODIFIER_REQUIRED = 'Y' WHERE ID = 2 AND PQRS_REEVAL_FEECODE IS NULL"));
-            // By code: the fee table's demo rows come with another area.
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
-                                       "'97161', 'GP'), (2, '97530', 'GP')"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_DELIVERYMETHOD (ID, CODE, DESCRIPTION) VALUES "
+                                   "(1, 'AA', 'Available on Request at Provider Site'), (2, 'BM', 'By Mail'), "
+                                   "(3, 'EL', 'Electronically Only'), (4, 'EM', 'E-Mail'), (5, 'FT', 'File "
+                                   "Transfer'), (6, 'FX', 'By Fax')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SUBMISSION_REASON_CODE (ID, INVOICESETTING_ID, CODE, "
+                                   "DESCRIPTION, NOTE_REQUIRED, DELETED) VALUES (1, 1, '1', 'Original claim', 'N', "
+                                   "'N'), (2, 1, '7', 'Replacement of prior claim', 'Y', 'N'), (3, 1, '8', 'Void/cancel "
+                                   "of prior claim', 'Y', 'N'), (4, 2, '1', 'Original claim', 'N', 'N')"));
+        // The claim form (7) and claim file (8) settings ask their own codes.
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SUBMISSION_REASON_CODE (ID, INVOICESETTING_ID, CODE, "
+                                   "DESCRIPTION, NOTE_REQUIRED, DELETED) VALUES (5, 7, '1', 'Original claim', 'N', "
+                                   "'N'), (6, 7, '7', 'Replacement of prior claim', 'Y', 'N'), (7, 8, '1', 'Original "
+                                   "claim', 'N', 'N'), (8, 8, '7', 'Replacement of prior claim', 'Y', 'N'), (9, 8, "
+                                   "'8', 'Void/cancel of prior claim', 'Y', 'N')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO EDI837_ATTACHMENTS (ID, TRANSACTIONFEE_ID, "
+                                   "DELIVERYMETHOD_ID, FILE_NAME, DELETED) SELECT 1, MIN(ID), 6, 'progress-report.pdf', "
+                                   "'N' FROM TRANSACTION_FEE HAVING MIN(ID) IS NOT NULL"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI837_ATTACHMENT', 100)"));
+        const struct
+        {
+            const char *Code, *Description, *Measure, *Functional;
+        } fees[] = {{"G8978", "Mobility: walking and moving around functional limitation, current status", "N", "Y"},
+                    {"G8979", "Mobility: walking and moving around functional limitation, projected goal status", "N",
+                     "Y"},
+                    {"3288F", "Falls risk assessment documented", "Y", "N"},
+                    {"1100F", "Patient screened for future fall risk; two or more falls in the past year or any "
+                              "fall with injury", "Y", "N"}};
+        // Reporting codes carry a token charge.
+        for (const auto &f : fees)
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
+                                   "IS_PACKAGE, EXTENSIONTYPE_ID, IS_PQRS, IS_FUNCTIONAL, DELETED) SELECT ?, ?, '0.01', "
+                                   "0, 2, 'N', 'N', 6, ?, ?, 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
+                    {QString::fromLatin1(f.Code), QString::fromLatin1(f.Description), QString::fromLatin1(f.Measure),
+                     QString::fromLatin1(f.Functional), QString::fromLatin1(f.Code)});
+        // The practice's measures post these codes (their rows come with the incident pages).
+        SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'F', INIT_FEECODE_1 = 'G8978', INIT_FEECODE_2 = "
+                                   "'G8979', DISCHARGE_FEECODE_1 = 'G8978' WHERE ID IN (1, 4) AND INIT_FEECODE_1 IS "
+                                   "NULL"));
+        SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'P', EVERY_VISIT_FEECODE = '1100F', HIGH_PRIORITY "
+                                   "= 'Y' WHERE ID = 3 AND EVERY_VISIT_FEECODE IS NULL"));
+        SQLExec(db, QStringLiteral("UPDATE MEASURE SET PQRS_FUNC = 'P', PQRS_REEVAL_FEECODE = '3288F', "
+                                   "MODIFIER_REQUIRED = 'Y' WHERE ID = 2 AND PQRS_REEVAL_FEECODE IS NULL"));
+        // By code: the fee table's demo rows come with another area.
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PQRSFUNC_BUNDLE (ORDINAL, FEE_CODE, MODIFIER) VALUES (1, "
+                                   "'97161', 'GP'), (2, '97530', 'GP')"));
     });
 }
 

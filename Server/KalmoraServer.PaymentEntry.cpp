@@ -299,25 +299,23 @@ void Register(TKalmoraServer &server)
 // cards, the second his default. Every row is added unless it is there.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
-                                       "SELECT '1000', 'Cash', 'N', 'N', 'N' WHERE NOT EXISTS (SELECT 1 FROM LEDGERACCOUNT "
-                                       "WHERE CODE = '1000')"));
-            const QString cash = QStringLiteral("(SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = '1000')");
-            SQLExec(db, QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, LEDGERACCOUNT_ID) "
-                                       "SELECT V.CODE, V.DESCRIPTION, 'P', 0, %1 FROM (SELECT 'CASH' AS CODE, 'Cash' AS "
-                                       "DESCRIPTION UNION ALL SELECT 'CHEQUE', 'Cheque') V WHERE NOT EXISTS (SELECT 1 "
-                                       "FROM PAYMENTMETHOD M WHERE M.CODE = V.CODE)")
-                            .arg(cash));
-            SQLExec(db, QStringLiteral("UPDATE PAYMENTMETHOD SET LEDGERACCOUNT_ID = %1 WHERE LEDGERACCOUNT_ID IS NULL AND "
-                                       "CODE IN ('CASH', 'CHEQUE', 'VISA', 'MC', 'AMEX', 'DEBIT')")
-                            .arg(cash));
-            SQLExec(db, QStringLiteral("INSERT INTO PARTY_XCACCOUNT (PARTY_ID, CARD_TYPE, XC_ACCOUNT, XC_ACCOUNTID, "
-                                       "IS_DEFAULT) SELECT 109, 'VISA', V.ACCOUNT, V.ALIAS, V.DEF FROM (SELECT "
-                                       "'XXXXXXXXXXXX1111' AS ACCOUNT, 'XAW9911' AS ALIAS, 'N' AS DEF UNION ALL SELECT "
-                                       "'XXXXXXXXXXXX4242', 'XAW9912', 'Y') V WHERE NOT EXISTS (SELECT 1 FROM PARTY_XCACCOUNT WHERE PARTY_ID = 109)"));
-        });
+    RunInTransaction(server, [](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT INTO LEDGERACCOUNT (CODE, DESCRIPTION, REVENUE_ACCOUNT, USE_SUFFIX, DELETED) "
+                                   "SELECT '1000', 'Cash', 'N', 'N', 'N' WHERE NOT EXISTS (SELECT 1 FROM LEDGERACCOUNT "
+                                   "WHERE CODE = '1000')"));
+        const QString cash = QStringLiteral("(SELECT MIN(ID) FROM LEDGERACCOUNT WHERE CODE = '1000')");
+        SQLExec(db, QStringLiteral("INSERT INTO PAYMENTMETHOD (CODE, DESCRIPTION, STYLE, COUNTRY_ID, LEDGERACCOUNT_ID) "
+                                   "SELECT V.CODE, V.DESCRIPTION, 'P', 0, %1 FROM (SELECT 'CASH' AS CODE, 'Cash' AS "
+                                   "DESCRIPTION UNION ALL SELECT 'CHEQUE', 'Cheque') V WHERE NOT EXISTS (SELECT 1 "
+                                   "FROM PAYMENTMETHOD M WHERE M.CODE = V.CODE)")
+                        .arg(cash));
+        SQLExec(db, QStringLiteral("UPDATE PAYMENTMETHOD SET LEDGERACCOUNT_ID = %1 WHERE LEDGERACCOUNT_ID IS NULL AND "
+                                   "CODE IN ('CASH', 'CHEQUE', 'VISA', 'MC', 'AMEX', 'DEBIT')")
+                        .arg(cash));
+        SQLExec(db, QStringLiteral("INSERT INTO PARTY_XCACCOUNT (PARTY_ID, CARD_TYPE, XC_ACCOUNT, XC_ACCOUNTID, "
+                                   "IS_DEFAULT) SELECT 109, 'VISA', V.ACCOUNT, V.ALIAS, V.DEF FROM (SELECT "
+                                   "'XXXXXXXXXXXX1111' AS ACCOUNT, 'XAW9911' AS ALIAS, 'N' AS DEF UNION ALL SELECT "
+                                   "'XXXXXXXXXXXX4242', 'XAW9912', 'Y') V WHERE NOT EXISTS (SELECT 1 FROM PARTY_XCACCOUNT WHERE PARTY_ID = 109)"));
     });
 }
 

@@ -534,32 +534,30 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
     const QString date = LedgerDate(call.Arg(2));
     const QString comment = VarToStr(call.Arg(3));
     QStringList created;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            for (int fee : fees) {
-                QSqlQuery q = SQLExec(db,
-                                      QStringLiteral("SELECT F.TRANSACTION_ID, F.PARTY_ID, F.INVOICESTYLE_ID, "
-                                                     "T.INCIDENT_ID FROM TRANSACTION_FEE F LEFT JOIN SERVICE_TRANSACTION "
-                                                     "T ON T.ID = F.TRANSACTION_ID WHERE F.ID = ?"),
-                                      {fee});
-                if (!q.next())
-                    continue;
-                const TServerRow row(q);
-                const int owner = row.Int(QStringLiteral("PARTY_ID"));
-                const int incident = row.Int(QStringLiteral("INCIDENT_ID"));
-                q.finish();
-                const int party = target == -1   ? IncidentClient(db, incident)
-                                  : target == -2 ? NextPayor(db, incident, owner)
-                                                 : target;
-                // A line never moves to its own payer.
-                if (party <= 0 || party == owner)
-                    continue;
-                const Currency due = FeeLineDue(db, fee);
-                if (due <= Currency())
-                    continue;
-                created << QString::number(TransferLine(db, fee, party, due, date, comment, call.Session.UserID));
-            }
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        for (int fee : fees) {
+            QSqlQuery q = SQLExec(db,
+                                  QStringLiteral("SELECT F.TRANSACTION_ID, F.PARTY_ID, F.INVOICESTYLE_ID, "
+                                                 "T.INCIDENT_ID FROM TRANSACTION_FEE F LEFT JOIN SERVICE_TRANSACTION "
+                                                 "T ON T.ID = F.TRANSACTION_ID WHERE F.ID = ?"),
+                                  {fee});
+            if (!q.next())
+                continue;
+            const TServerRow row(q);
+            const int owner = row.Int(QStringLiteral("PARTY_ID"));
+            const int incident = row.Int(QStringLiteral("INCIDENT_ID"));
+            q.finish();
+            const int party = target == -1   ? IncidentClient(db, incident)
+                              : target == -2 ? NextPayor(db, incident, owner)
+                                             : target;
+            // A line never moves to its own payer.
+            if (party <= 0 || party == owner)
+                continue;
+            const Currency due = FeeLineDue(db, fee);
+            if (due <= Currency())
+                continue;
+            created << QString::number(TransferLine(db, fee, party, due, date, comment, call.Session.UserID));
+        }
     });
     return Value(created.join(QLatin1Char(',')));
 }
@@ -796,53 +794,51 @@ TSOAReply DeleteServiceInvoice(TKalmoraServer &server, TCall &call)
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 2);
     const int fee = VarToInt(call.Arg(0));
     int removed = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            QList<std::tuple<int, int, Currency>> lines;
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT L.ID, L.INVOICE_ID, L.AMOUNT FROM INVOICE_LINE L JOIN INVOICE V "
-                                                 "ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND "
-                                                 "COALESCE(V.DELETED, 'N') <> 'Y'"),
-                                  {fee});
-            const TServerRow row(q);
-            while (q.next())
-                lines.append({row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("INVOICE_ID")),
-                              VarToCurrency(row.Str(QStringLiteral("AMOUNT")))});
-            q.finish();
-            for (const auto &[line, invoice, amount] : lines) {
-                SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE ID = ?"), {line});
-                const Currency left =
-                    VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE ID = ?"), {invoice}).toString())
-                    - amount;
-                const bool empty =
-                    SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {invoice}).toInt() == 0;
-                SQLExec(db, QStringLiteral("UPDATE INVOICE SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
-                        {left.ToString(), empty ? QStringLiteral("Y") : QStringLiteral("N"), invoice});
-                ++removed;
-            }
-            if (removed == 0)
-                return;
-            SQLExec(db,
-                    QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, SUBMISSION_CODE, "
-                                   "REFERENCE_NO, NOTES) VALUES (?, ?, ?, ?)"),
-                    {fee, VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToStr(call.Arg(3))});
-            // The remaining invoices' balances follow their smaller amounts.
-            QList<int> others;
-            QSqlQuery rest = SQLExec(db,
-                                     QStringLiteral("SELECT L.TRANSACTIONFEE_ID FROM INVOICE_LINE L WHERE L.INVOICE_ID IN "
-                                                    "(%1) AND L.TRANSACTIONFEE_ID IS NOT NULL")
-                                         .arg(Placeholders(lines.size())),
-                                     [&] {
-                                         QVariantList b;
-                                         for (const auto &l : lines)
-                                             b << std::get<1>(l);
-                                         return b;
-                                     }());
-            while (rest.next())
-                others << rest.value(0).toInt();
-            rest.finish();
-            RefreshInvoiceBalances(db, others);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        QList<std::tuple<int, int, Currency>> lines;
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT L.ID, L.INVOICE_ID, L.AMOUNT FROM INVOICE_LINE L JOIN INVOICE V "
+                                             "ON V.ID = L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = ? AND "
+                                             "COALESCE(V.DELETED, 'N') <> 'Y'"),
+                              {fee});
+        const TServerRow row(q);
+        while (q.next())
+            lines.append({row.Int(QStringLiteral("ID")), row.Int(QStringLiteral("INVOICE_ID")),
+                          VarToCurrency(row.Str(QStringLiteral("AMOUNT")))});
+        q.finish();
+        for (const auto &[line, invoice, amount] : lines) {
+            SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE ID = ?"), {line});
+            const Currency left =
+                VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM INVOICE WHERE ID = ?"), {invoice}).toString())
+                - amount;
+            const bool empty =
+                SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INVOICE_LINE WHERE INVOICE_ID = ?"), {invoice}).toInt() == 0;
+            SQLExec(db, QStringLiteral("UPDATE INVOICE SET AMOUNT = ?, DELETED = ? WHERE ID = ?"),
+                    {left.ToString(), empty ? QStringLiteral("Y") : QStringLiteral("N"), invoice});
+            ++removed;
+        }
+        if (removed == 0)
+            return;
+        SQLExec(db,
+                QStringLiteral("INSERT OR REPLACE INTO TRANSACTIONFEE_SUBMISSION (TRANSACTIONFEE_ID, SUBMISSION_CODE, "
+                               "REFERENCE_NO, NOTES) VALUES (?, ?, ?, ?)"),
+                {fee, VarToStr(call.Arg(1)), VarToStr(call.Arg(2)), VarToStr(call.Arg(3))});
+        // The remaining invoices' balances follow their smaller amounts.
+        QList<int> others;
+        QSqlQuery rest = SQLExec(db,
+                                 QStringLiteral("SELECT L.TRANSACTIONFEE_ID FROM INVOICE_LINE L WHERE L.INVOICE_ID IN "
+                                                "(%1) AND L.TRANSACTIONFEE_ID IS NOT NULL")
+                                     .arg(Placeholders(lines.size())),
+                                 [&] {
+                                     QVariantList b;
+                                     for (const auto &l : lines)
+                                         b << std::get<1>(l);
+                                     return b;
+                                 }());
+        while (rest.next())
+            others << rest.value(0).toInt();
+        rest.finish();
+        RefreshInvoiceBalances(db, others);
     });
     return Value(removed);
 }
@@ -972,44 +968,42 @@ TSOAReply ApplyIncidentPayment(TKalmoraServer &server, TCall &call)
         throw Exception(QStringLiteral("The payment names no payer."));
     int header = VarToInt(call.Arg(0));
     Currency left = h.Amount;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            if (header > 0) {
-                // A later batch: only a payment still waiting for its commit goes on.
-                if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE ID = ? AND COMMITTED = 'N' "
-                                                 "AND PARTY_ID = ?"),
-                              {header, h.PartyID})
-                        .toInt()
-                    == 0)
-                    throw Exception(QStringLiteral("The payment %1 cannot take further lines.").arg(header));
-            } else {
-                header = AddHeader(db, h, call.Session.UserID);
-                if (h.Amount != Currency())
-                    AddLine(db, header, 0, h.Amount, call.Session.UserID);
-            }
-            QList<int> fees;
-            for (const int fee : named)
-                if (FeeLineExists(db, fee) && MayPay(db, VarToInt(h.PartyID), fee))
-                    fees << fee;
-            TUnappliedLine line;
-            const int open = SQLScalar(db, QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
-                                                          "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> 'Y'"),
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        if (header > 0) {
+            // A later batch: only a payment still waiting for its commit goes on.
+            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM PAYMENT_HEADER WHERE ID = ? AND COMMITTED = 'N' "
+                                             "AND PARTY_ID = ?"),
+                          {header, h.PartyID})
+                    .toInt()
+                == 0)
+                throw Exception(QStringLiteral("The payment %1 cannot take further lines.").arg(header));
+        } else {
+            header = AddHeader(db, h, call.Session.UserID);
+            if (h.Amount != Currency())
+                AddLine(db, header, 0, h.Amount, call.Session.UserID);
+        }
+        QList<int> fees;
+        for (const int fee : named)
+            if (FeeLineExists(db, fee) && MayPay(db, VarToInt(h.PartyID), fee))
+                fees << fee;
+        TUnappliedLine line;
+        const int open = SQLScalar(db, QStringLiteral("SELECT ID FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
+                                                      "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> 'Y'"),
+                                   {header})
+                             .toInt();
+        if (open > 0) {
+            line.ID = open;
+            line.HeaderID = header;
+            line.PartyID = VarToInt(h.PartyID);
+            line.Amount = VarToCurrency(
+                SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {open}).toString());
+            SpendUnapplied(db, {line}, fees, call.Session.UserID);
+        }
+        left = VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
+                                                          "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> "
+                                                          "'Y'"),
                                        {header})
-                                 .toInt();
-            if (open > 0) {
-                line.ID = open;
-                line.HeaderID = header;
-                line.PartyID = VarToInt(h.PartyID);
-                line.Amount = VarToCurrency(
-                    SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE ID = ?"), {open}).toString());
-                SpendUnapplied(db, {line}, fees, call.Session.UserID);
-            }
-            left = VarToCurrency(SQLScalar(db, QStringLiteral("SELECT AMOUNT FROM PAYMENT WHERE PAYMENTHEADER_ID = ? AND "
-                                                              "TRANSACTIONFEE_ID IS NULL AND COALESCE(DELETED, 'N') <> "
-                                                              "'Y'"),
-                                           {header})
-                                     .toString());
-        });
+                                 .toString());
     });
     return Value(QStringLiteral("%1=%2").arg(header).arg(left.ToString()));
 }
@@ -1371,13 +1365,11 @@ void AddDemoRefund(QSqlDatabase &db)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            AddDemoPaymentMethods(db);
-            AddDemoServices(db);
-            AddDemoPayments(db);
-            AddDemoRefund(db);
-        });
+    RunInTransaction(server, [](QSqlDatabase &db) {
+        AddDemoPaymentMethods(db);
+        AddDemoServices(db);
+        AddDemoPayments(db);
+        AddDemoRefund(db);
     });
 }
 

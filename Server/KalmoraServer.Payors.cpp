@@ -165,13 +165,7 @@ TSOAReply SearchContactByName(TKalmoraServer &server, TCall &call)
         binds << zone;
     }
     sql += QStringLiteral(" ORDER BY COALESCE(NULLIF(DISPLAY_NAME, ''), COMPANY_NAME) COLLATE NOCASE, ID");
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, sql, binds);
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return Value(ids.join(QStringLiteral("\r\n")));
+    return Value(IDLines(server, sql, binds));
 }
 
 // "SearchPayorByInvoiceStyleKind" ("InvoiceStyleID", "Kind", "Network",
@@ -339,12 +333,10 @@ void AddDemoAdjusters(QSqlDatabase &db)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            AddDemoPayorLists(db);
-            AddDemoPayors(db);
-            AddDemoAdjusters(db);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        AddDemoPayorLists(db);
+        AddDemoPayors(db);
+        AddDemoAdjusters(db);
     });
 }
 

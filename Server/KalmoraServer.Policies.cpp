@@ -31,79 +31,41 @@ QString NameOf(const QString &AAlias)
         .arg(AAlias);
 }
 
-// The declared fields of a function, each taken from the lookups when named
-// there, else from the row's own table (alias R), else Null.
-QString SelectList(QSqlDatabase &db, const QList<TSOAFieldInfo> &AFields, const QString &ATable,
-                   const QHash<QString, QString> &ALookups)
-{
-    const QStringList columns = TKalmoraServer::TableColumns(db, ATable);
-    QStringList select;
-    for (const TSOAFieldInfo &f : AFields) {
-        const QString name = f.Name.toUpper();
-        if (ALookups.contains(name))
-            select << ALookups.value(name);
-        else if (columns.contains(name))
-            select << QStringLiteral("R.") + Quoted(name);
-        else
-            select << QStringLiteral("NULL");
-    }
-    return select.join(QStringLiteral(", "));
-}
-
 // "INCIDENT_BILLINGRULE" (IncidentID): the incident's rules in payment order
 // with their parties' addresses and invoice styles.
 TSOAReply BillingRules(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_BILLINGRULE"));
-        const QHash<QString, QString> lookups{
-            {QStringLiteral("DISPLAY_NAME"), NameOf(QStringLiteral("C"))},
-            {QStringLiteral("STREET"), QStringLiteral("C.STREET")},
-            {QStringLiteral("CITY"), QStringLiteral("C.CITY")},
-            {QStringLiteral("PHONE"), QStringLiteral("COALESCE(C.WORK_PHONE, C.HOME_PHONE)")},
-            {QStringLiteral("FAX"), QStringLiteral("C.FAX")},
-            {QStringLiteral("PRIMARY_INVOICESTYLEID"), QStringLiteral("P.PRIMARY_INVOICESTYLEID")},
-            {QStringLiteral("SUBSEQUENT_INVOICESTYLEID"), QStringLiteral("P.SUBSEQUENT_INVOICESTYLEID")},
-            {QStringLiteral("ENABLE_BOX_24H"), QStringLiteral("P.ENABLE_BOX_24H")},
-        };
-        const QString sql = QStringLiteral("SELECT %1 FROM INCIDENT_BILLINGRULE R LEFT JOIN CONTACT C ON C.ID = "
-                                           "R.PARTY_ID LEFT JOIN PAYOR P ON P.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
-                                           "AND COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY R.ORDINAL, R.ID")
-                                .arg(SelectList(db, fields, QStringLiteral("INCIDENT_BILLINGRULE"), lookups));
-        r.ResultStream = server.QueryStream(db, sql, {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
-                                            fields, call.DefinitionsOnly());
-    });
-    return r;
+    const QHash<QString, QString> lookups{
+        {QStringLiteral("DISPLAY_NAME"), NameOf(QStringLiteral("C"))},
+        {QStringLiteral("STREET"), QStringLiteral("C.STREET")},
+        {QStringLiteral("CITY"), QStringLiteral("C.CITY")},
+        {QStringLiteral("PHONE"), QStringLiteral("COALESCE(C.WORK_PHONE, C.HOME_PHONE)")},
+        {QStringLiteral("FAX"), QStringLiteral("C.FAX")},
+        {QStringLiteral("PRIMARY_INVOICESTYLEID"), QStringLiteral("P.PRIMARY_INVOICESTYLEID")},
+        {QStringLiteral("SUBSEQUENT_INVOICESTYLEID"), QStringLiteral("P.SUBSEQUENT_INVOICESTYLEID")},
+        {QStringLiteral("ENABLE_BOX_24H"), QStringLiteral("P.ENABLE_BOX_24H")},
+    };
+    return DeclaredRows(server, call, Contact, QStringLiteral("INCIDENT_BILLINGRULE"), QStringLiteral("R"),
+                        QStringLiteral("INCIDENT_BILLINGRULE"), lookups,
+                        QStringLiteral("FROM INCIDENT_BILLINGRULE R LEFT JOIN CONTACT C ON C.ID = R.PARTY_ID LEFT JOIN "
+                                       "PAYOR P ON P.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? AND COALESCE(R.DELETED, "
+                                       "'N') <> 'Y' ORDER BY R.ORDINAL, R.ID"),
+                        {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))});
 }
 
 // "INCIDENT_PARTY" (PartyID): a party's address and, for a payor, its default rule.
 TSOAReply Party(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("PartyID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_PARTY"));
-        const QStringList payor = TKalmoraServer::TableColumns(db, QStringLiteral("PAYOR"));
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (name == QLatin1String("PHONE"))
-                select << QStringLiteral("COALESCE(C.WORK_PHONE, C.HOME_PHONE)");
-            else if (name == QLatin1String("STREET") || name == QLatin1String("CITY") || name == QLatin1String("FAX"))
-                select << QStringLiteral("C.") + name;
-            else if (payor.contains(name))
-                select << QStringLiteral("P.") + Quoted(name);
-            else
-                select << QStringLiteral("NULL");
-        }
-        const QString sql = QStringLiteral("SELECT %1 FROM CONTACT C LEFT JOIN PAYOR P ON P.ID = C.ID WHERE C.ID = ?")
-                                .arg(select.join(QStringLiteral(", ")));
-        r.ResultStream = server.QueryStream(db, sql, {VarToInt(ParamOrArg(call, QStringLiteral("PartyID"), 0))}, fields,
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    const QHash<QString, QString> address{{QStringLiteral("PHONE"), QStringLiteral("COALESCE(C.WORK_PHONE, C.HOME_PHONE)")},
+                                          {QStringLiteral("STREET"), QStringLiteral("C.STREET")},
+                                          {QStringLiteral("CITY"), QStringLiteral("C.CITY")},
+                                          {QStringLiteral("FAX"), QStringLiteral("C.FAX")}};
+    return DeclaredRows(server, call, Contact, QStringLiteral("INCIDENT_PARTY"), QStringLiteral("P"),
+                        QStringLiteral("PAYOR"), address,
+                        QStringLiteral("FROM CONTACT C LEFT JOIN PAYOR P ON P.ID = C.ID WHERE C.ID = ?"),
+                        {VarToInt(ParamOrArg(call, QStringLiteral("PartyID"), 0))});
 }
 
 // "ClientPayors" (client): the payors a rule may name, then the client
@@ -148,23 +110,17 @@ TSOAReply ClientPayors(TKalmoraServer &server, TCall &call)
 TSOAReply PolicyClaim(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PayorID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_POLICYCLAIM"));
-        const QHash<QString, QString> lookups{
-            {QStringLiteral("ADJUSTER"), NameOf(QStringLiteral("A"))},
-            {QStringLiteral("ADJUSTER_PHONE"), QStringLiteral("A.WORK_PHONE")},
-            {QStringLiteral("ADJUSTER_FAX"), QStringLiteral("A.FAX")},
-        };
-        const QString sql = QStringLiteral("SELECT %1 FROM INCIDENT_POLICYCLAIM R LEFT JOIN CONTACT A ON A.ID = "
-                                           "R.ADJUSTER_ID WHERE R.INCIDENT_ID = ? AND R.PAYOR_ID = ?")
-                                .arg(SelectList(db, fields, QStringLiteral("INCIDENT_POLICYCLAIM"), lookups));
-        r.ResultStream = server.QueryStream(db, sql,
-                                            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0)),
-                                             VarToInt(ParamOrArg(call, QStringLiteral("PayorID"), 1))},
-                                            fields, call.DefinitionsOnly());
-    });
-    return r;
+    const QHash<QString, QString> lookups{
+        {QStringLiteral("ADJUSTER"), NameOf(QStringLiteral("A"))},
+        {QStringLiteral("ADJUSTER_PHONE"), QStringLiteral("A.WORK_PHONE")},
+        {QStringLiteral("ADJUSTER_FAX"), QStringLiteral("A.FAX")},
+    };
+    return DeclaredRows(server, call, Contact, QStringLiteral("INCIDENT_POLICYCLAIM"), QStringLiteral("R"),
+                        QStringLiteral("INCIDENT_POLICYCLAIM"), lookups,
+                        QStringLiteral("FROM INCIDENT_POLICYCLAIM R LEFT JOIN CONTACT A ON A.ID = R.ADJUSTER_ID WHERE "
+                                       "R.INCIDENT_ID = ? AND R.PAYOR_ID = ?"),
+                        {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0)),
+                         VarToInt(ParamOrArg(call, QStringLiteral("PayorID"), 1))});
 }
 
 // "PayorAdjusters" (payor): name=ID lines of the payor's adjusters.
@@ -348,11 +304,9 @@ void AddDemoBillingRules(QSqlDatabase &db)
 
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            AddDemoPolicyPayors(db);
-            AddDemoBillingRules(db);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        AddDemoPolicyPayors(db);
+        AddDemoBillingRules(db);
     });
 }
 

@@ -18,6 +18,8 @@ namespace KalmoraServerProvidersArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::DeclaredTableRows;
+using KalmoraServerAreaHelpers::Digits;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::ParamOrArg;
 using KalmoraServerAreaHelpers::Value;
@@ -38,37 +40,6 @@ const QString ListName = QStringLiteral(
     "NULLIF(C.DISPLAY_NAME, ''), C.COMPANY_NAME)");
 
 const QString LiveContact = QStringLiteral("COALESCE(C.DELETED, 'N') <> 'Y'");
-
-// A select of the declared fields of a function, each from the expression
-// given for it, else the column of that name of the table aliased T; NULL
-// for a field neither gives.
-TSOAReply DeclaredQuery(TKalmoraServer &server, TCall &call, const QString &AService, const QString &AFunc,
-                        const QString &AFrom, const QString &ATable, const QHash<QString, QString> &AExpressions,
-                        const QString &AWhere, const QVariantList &ABinds, const QString &AOrder)
-{
-    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        const QStringList columns = ATable.isEmpty() ? QStringList() : TKalmoraServer::TableColumns(db, ATable);
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (AExpressions.contains(name))
-                select << AExpressions.value(name);
-            else if (columns.contains(name) && !HiddenColumnName(name))
-                select << QStringLiteral("T.") + Quoted(name);
-            else
-                select << QStringLiteral("NULL");
-        }
-        QString sql = QStringLiteral("SELECT %1 FROM %2").arg(select.join(QStringLiteral(", ")), AFrom);
-        if (!AWhere.isEmpty())
-            sql += QStringLiteral(" WHERE ") + AWhere;
-        if (!AOrder.isEmpty())
-            sql += QStringLiteral(" ORDER BY ") + AOrder;
-        reply.ResultStream = server.QueryStream(db, sql, ABinds, fields, call.DefinitionsOnly());
-    });
-    return reply;
-}
 
 // The contact columns every list shows, read from C.
 QHash<QString, QString> ContactColumns()
@@ -98,21 +69,15 @@ TSOAReply ContactList(TKalmoraServer &server, TCall &call, const QString &AFunc,
         where += QStringLiteral(" AND C.ZONE_ID = ?");
         binds << zone;
     }
-    return DeclaredQuery(server, call, Contact, AFunc,
-                         QStringLiteral("CONTACT C JOIN %1 T ON T.ID = C.ID").arg(ATable), ATable, e, where, binds,
-                         QStringLiteral("2 COLLATE NOCASE, C.ID"));
+    return DeclaredTableRows(server, call, Contact, AFunc,
+                             QStringLiteral("CONTACT C JOIN %1 T ON T.ID = C.ID").arg(ATable), ATable, e, where, binds,
+                             QStringLiteral("2 COLLATE NOCASE, C.ID"));
 }
 
 // IDs, one per line, of a statement's first column.
-TSOAReply IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
+TSOAReply IDReply(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
 {
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return Value(ids.join(QStringLiteral("\r\n")));
+    return Value(KalmoraServerAreaHelpers::IDLines(server, ASql, ABinds));
 }
 
 // The zone condition of a search: none for 0 or below.
@@ -155,16 +120,7 @@ TSOAReply SearchByCompany(TKalmoraServer &server, TCall &call, const QString &AT
                                        "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? ESCAPE '\\' AND %1")
                             .arg(LiveContact) +
                         LiveOwnRow(AType) + ZoneCondition(call.Arg(1), binds);
-    return IDLines(server, sql + QStringLiteral(" ORDER BY C.COMPANY_NAME COLLATE NOCASE, C.ID"), binds);
-}
-
-QString Digits(const QString &AText)
-{
-    QString d;
-    for (QChar c : AText)
-        if (c.isDigit())
-            d += c;
-    return d;
+    return IDReply(server, sql + QStringLiteral(" ORDER BY C.COMPANY_NAME COLLATE NOCASE, C.ID"), binds);
 }
 
 TSOAReply SearchByPhone(TKalmoraServer &server, TCall &call, const QString &AType)
@@ -200,7 +156,7 @@ TSOAReply SearchByCategory(TKalmoraServer &server, TCall &call, const QString &A
                                        "AND T.CATEGORY_ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y' AND %2")
                             .arg(table, LiveContact) +
                         ZoneCondition(call.Arg(1), binds);
-    return IDLines(server, sql + QStringLiteral(" ORDER BY ") + ListName + QStringLiteral(" COLLATE NOCASE, C.ID"), binds);
+    return IDReply(server, sql + QStringLiteral(" ORDER BY ") + ListName + QStringLiteral(" COLLATE NOCASE, C.ID"), binds);
 }
 
 // ---------------------------------------------------------------- providers
@@ -236,12 +192,12 @@ TSOAReply ProviderBillingNo(TKalmoraServer &server, TCall &call)
     e.insert(QStringLiteral("CITY"), QStringLiteral("C.CITY"));
     for (const char *c : {"AUTHORIZED", "EXCLUDE_LOOP_2420A", "REF_FORCESEND", "LOOP2310B_NM109_FORCESEND"})
         e.insert(QString::fromLatin1(c), QStringLiteral("COALESCE(T.%1, 'N')").arg(QString::fromLatin1(c)));
-    return DeclaredQuery(server, call, Contact, QStringLiteral("PROVIDER_BILLINGNO"),
-                         QStringLiteral("CONTACT C LEFT JOIN PROVIDER_BILLINGNO T ON T.PAYOR_ID = C.ID AND "
-                                        "T.PROVIDER_ID = ?"),
-                         QStringLiteral("PROVIDER_BILLINGNO"), e,
-                         QStringLiteral("C.CONTACT_TYPE = 'PA' AND ") + LiveContact, {provider},
-                         QStringLiteral("4 COLLATE NOCASE, C.ID"));
+    return DeclaredTableRows(server, call, Contact, QStringLiteral("PROVIDER_BILLINGNO"),
+                             QStringLiteral("CONTACT C LEFT JOIN PROVIDER_BILLINGNO T ON T.PAYOR_ID = C.ID AND "
+                                            "T.PROVIDER_ID = ?"),
+                             QStringLiteral("PROVIDER_BILLINGNO"), e,
+                             QStringLiteral("C.CONTACT_TYPE = 'PA' AND ") + LiveContact, {provider},
+                             QStringLiteral("4 COLLATE NOCASE, C.ID"));
 }
 
 // "COMPENSATION" ("ProviderID", "CountryID"): one row per fee, with the
@@ -267,10 +223,10 @@ TSOAReply Compensation(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         feeArchive = TKalmoraServer::TableColumns(db, QStringLiteral("FEE")).contains(QLatin1String("DELETED"));
     });
-    return DeclaredQuery(server, call, Contact, QStringLiteral("COMPENSATION"),
-                         QStringLiteral("FEE F LEFT JOIN COMPENSATION T ON T.FEE_ID = F.ID AND T.PROVIDER_ID = ?"),
-                         QStringLiteral("COMPENSATION"), e, feeArchive ? fees : QString(), {provider},
-                         QStringLiteral("F.CODE COLLATE NOCASE, F.ID"));
+    return DeclaredTableRows(server, call, Contact, QStringLiteral("COMPENSATION"),
+                             QStringLiteral("FEE F LEFT JOIN COMPENSATION T ON T.FEE_ID = F.ID AND T.PROVIDER_ID = ?"),
+                             QStringLiteral("COMPENSATION"), e, feeArchive ? fees : QString(), {provider},
+                             QStringLiteral("F.CODE COLLATE NOCASE, F.ID"));
 }
 
 // "PROVIDER_TIMESHEETSTATUS" ("ProviderID"): one row per timesheet status,
@@ -288,11 +244,11 @@ TSOAReply ProviderTimesheetStatus(TKalmoraServer &server, TCall &call)
     e.insert(QStringLiteral("TIMESHEETSTATUS_ID"), QStringLiteral("S.ID"));
     e.insert(QStringLiteral("DESCRIPTION"), QStringLiteral("S.DESCRIPTION"));
     e.insert(QStringLiteral("STATUS"), QStringLiteral("COALESCE(T.STATUS, 'P')"));
-    return DeclaredQuery(server, call, Contact, QStringLiteral("PROVIDER_TIMESHEETSTATUS"),
-                         QStringLiteral("TIMESHEET_STATUS S LEFT JOIN PROVIDER_TIMESHEETSTATUS T ON "
-                                        "T.TIMESHEETSTATUS_ID = S.ID AND T.PROVIDER_ID = ?"),
-                         QStringLiteral("PROVIDER_TIMESHEETSTATUS"), e, QStringLiteral("COALESCE(S.DELETED, 'N') <> 'Y'"),
-                         {provider}, QStringLiteral("S.ID"));
+    return DeclaredTableRows(server, call, Contact, QStringLiteral("PROVIDER_TIMESHEETSTATUS"),
+                             QStringLiteral("TIMESHEET_STATUS S LEFT JOIN PROVIDER_TIMESHEETSTATUS T ON "
+                                            "T.TIMESHEETSTATUS_ID = S.ID AND T.PROVIDER_ID = ?"),
+                             QStringLiteral("PROVIDER_TIMESHEETSTATUS"), e, QStringLiteral("COALESCE(S.DELETED, 'N') <> 'Y'"),
+                             {provider}, QStringLiteral("S.ID"));
 }
 
 // "CopyCompensation" (provider, fee, option 0 all, 1 products only, 2
@@ -358,10 +314,10 @@ TSOAReply DoctorBillingNo(TKalmoraServer &server, TCall &call)
     e.insert(QStringLiteral("PAYOR_ID"), QStringLiteral("C.ID"));
     e.insert(QStringLiteral("PAYOR_NAME"), ListName);
     e.insert(QStringLiteral("CITY"), QStringLiteral("C.CITY"));
-    return DeclaredQuery(server, call, Contact, QStringLiteral("DOCTOR_BILLINGNO"),
-                         QStringLiteral("CONTACT C LEFT JOIN DOCTOR_BILLINGNO T ON T.PAYOR_ID = C.ID AND T.DOCTOR_ID = ?"),
-                         QStringLiteral("DOCTOR_BILLINGNO"), e, QStringLiteral("C.CONTACT_TYPE = 'PA' AND ") + LiveContact,
-                         {doctor}, QStringLiteral("5 COLLATE NOCASE, C.ID"));
+    return DeclaredTableRows(server, call, Contact, QStringLiteral("DOCTOR_BILLINGNO"),
+                             QStringLiteral("CONTACT C LEFT JOIN DOCTOR_BILLINGNO T ON T.PAYOR_ID = C.ID AND T.DOCTOR_ID = ?"),
+                             QStringLiteral("DOCTOR_BILLINGNO"), e, QStringLiteral("C.CONTACT_TYPE = 'PA' AND ") + LiveContact,
+                             {doctor}, QStringLiteral("5 COLLATE NOCASE, C.ID"));
 }
 
 // A record function over one table by its ID parameter.
@@ -369,8 +325,8 @@ TSOAReply RecordByID(TKalmoraServer &server, TCall &call, const QString &AFunc, 
                      const QString &AParam, const QHash<QString, QString> &AExpressions = {})
 {
     CheckParams(call, {AParam});
-    return DeclaredQuery(server, call, Contact, AFunc, ATable + QStringLiteral(" T"), ATable, AExpressions,
-                         QStringLiteral("T.ID = ?"), {VarToInt(call.Param(AParam))}, QString());
+    return DeclaredTableRows(server, call, Contact, AFunc, ATable + QStringLiteral(" T"), ATable, AExpressions,
+                             QStringLiteral("T.ID = ?"), {VarToInt(call.Param(AParam))}, QString());
 }
 
 // ---------------------------------------------------------------- offices
@@ -387,10 +343,10 @@ TSOAReply Offices(TKalmoraServer &server, TCall &call)
     e.insert(QStringLiteral("NAME_INCLUDED_IN_LOGO"), QStringLiteral("T.NAME_INCLUDED_IN_LOGO"));
     e.insert(QStringLiteral("COUNTRY"), QStringLiteral("(SELECT K.DESCRIPTION FROM CLIENTS_COUNTRY K WHERE K.ID = C.COUNTRY_ID)"));
     e.insert(QStringLiteral("DISTRICT"), QStringLiteral("(SELECT D.DESCRIPTION FROM DISTRICT D WHERE D.ID = T.DISTRICT_ID)"));
-    return DeclaredQuery(server, call, Contact, QStringLiteral("LOCATION"),
-                         QStringLiteral("CONTACT C JOIN LOCATION T ON T.ID = C.ID"), QString(), e,
-                         QStringLiteral("C.CONTACT_TYPE = 'LO' AND ") + LiveContact, {},
-                         QStringLiteral("T.CODE COLLATE NOCASE, C.ID"));
+    return DeclaredTableRows(server, call, Contact, QStringLiteral("LOCATION"),
+                             QStringLiteral("CONTACT C JOIN LOCATION T ON T.ID = C.ID"), QString(), e,
+                             QStringLiteral("C.CONTACT_TYPE = 'LO' AND ") + LiveContact, {},
+                             QStringLiteral("T.CODE COLLATE NOCASE, C.ID"));
 }
 
 // "LOCATION_TAX" ("LocationID", "CountryID"): one row per tax, with the
@@ -406,9 +362,9 @@ TSOAReply OfficeTaxes(TKalmoraServer &server, TCall &call)
     e.insert(QStringLiteral("TAX_ID"), QStringLiteral("X.ID"));
     e.insert(QStringLiteral("CODE"), QStringLiteral("X.CODE"));
     e.insert(QStringLiteral("DESCRIPTION"), QStringLiteral("X.DESCRIPTION"));
-    return DeclaredQuery(server, call, Contact, QStringLiteral("LOCATION_TAX"),
-                         QStringLiteral("TAX X LEFT JOIN LOCATION_TAX T ON T.TAX_ID = X.ID AND T.LOCATION_ID = ?"),
-                         QStringLiteral("LOCATION_TAX"), e, QString(), {office}, QStringLiteral("X.CODE, X.ID"));
+    return DeclaredTableRows(server, call, Contact, QStringLiteral("LOCATION_TAX"),
+                             QStringLiteral("TAX X LEFT JOIN LOCATION_TAX T ON T.TAX_ID = X.ID AND T.LOCATION_ID = ?"),
+                             QStringLiteral("LOCATION_TAX"), e, QString(), {office}, QStringLiteral("X.CODE, X.ID"));
 }
 
 // ---------------------------------------------------------------- treatment locations
@@ -430,10 +386,10 @@ TSOAReply TreatmentLocations(TKalmoraServer &server, TCall &call)
         e.remove(QStringLiteral("COUNTRY"));
     if (!districts)
         e.remove(QStringLiteral("DISTRICT"));
-    return DeclaredQuery(server, call, Housekeeping, QStringLiteral("TREATMENT_LOCATION"),
-                         QStringLiteral("CONTACT C JOIN LOCATION T ON T.ID = C.ID"), QString(), e,
-                         QStringLiteral("C.CONTACT_TYPE = 'TL' AND ") + LiveContact,
-                         {}, QStringLiteral("C.COMPANY_NAME COLLATE NOCASE, C.ID"));
+    return DeclaredTableRows(server, call, Housekeeping, QStringLiteral("TREATMENT_LOCATION"),
+                             QStringLiteral("CONTACT C JOIN LOCATION T ON T.ID = C.ID"), QString(), e,
+                             QStringLiteral("C.CONTACT_TYPE = 'TL' AND ") + LiveContact,
+                             {}, QStringLiteral("C.COMPANY_NAME COLLATE NOCASE, C.ID"));
 }
 
 // "DeleteLocation" (IDs joined by ","): offices and treatment locations
@@ -560,7 +516,7 @@ TSOAReply SearchDoctorByLicense(TKalmoraServer &s, TCall &c)
                                        "COALESCE(T.DELETED, 'N') <> 'Y' AND %1")
                             .arg(LiveContact) +
                         ZoneCondition(c.Arg(1), binds);
-    return IDLines(s, sql + QStringLiteral(" ORDER BY T.LICENSE, C.ID"), binds);
+    return IDReply(s, sql + QStringLiteral(" ORDER BY T.LICENSE, C.ID"), binds);
 }
 
 TSOAReply SearchOtherByCategory(TKalmoraServer &s, TCall &c)
@@ -587,7 +543,7 @@ TSOAReply DoctorCompanyNames(TKalmoraServer &s, TCall &)
 
 TSOAReply SearchLocationByName(TKalmoraServer &s, TCall &c)
 {
-    return IDLines(s,
+    return IDReply(s,
                    QStringLiteral("SELECT C.ID FROM CONTACT C JOIN LOCATION T ON T.ID = C.ID WHERE C.CONTACT_TYPE = "
                                   "'LO' AND (UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? ESCAPE '\\' OR "
                                   "UPPER(COALESCE(T.CODE, '')) LIKE ? ESCAPE '\\') AND ") +

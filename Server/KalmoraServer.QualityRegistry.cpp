@@ -132,25 +132,23 @@ void Register(TKalmoraServer &server)
 // expected figures.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PATIENT360_MEASURE (FEE_CODE, MEASURE_NUMBER) VALUES "
-                                       "('G8417', '128'), ('G8418', '128'), ('G8420', '128'), ('G8421', '128'), "
-                                       "('G8422', '128'), ('4004F', '226'), ('1036F', '226'), ('G9906', '226'), "
-                                       "('G9907', '226'), ('G9908', '226'), ('G9909', '226'), ('1100F', '155')"));
-            for (const auto &[code, description] :
-                 {std::pair{"G8420", "BMI is documented within normal parameters and no follow-up plan is required"},
-                  std::pair{"4004F", "Patient screened for tobacco use and received tobacco cessation intervention"}})
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
-                                       "IS_PACKAGE, EXTENSIONTYPE_ID, IS_PQRS, IS_FUNCTIONAL, DELETED) SELECT ?, ?, '0.01', "
-                                       "0, 2, 'N', 'N', 6, 'Y', 'N', 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
-                        {QString::fromLatin1(code), QString::fromLatin1(description), QString::fromLatin1(code)});
-            SQLExec(db, QStringLiteral("UPDATE LOCATION SET PATIENT360_EMAIL = 'mips@kalmora-demo.test', "
-                                       "PATIENT360_PASSWORD = 'demo360' WHERE ID = 1 AND PATIENT360_EMAIL IS NULL"));
-            SQLExec(db, QStringLiteral("UPDATE LOCATION SET BUSINESS_NUMBER = '987654321' WHERE ID = 1 AND "
-                                       "BUSINESS_NUMBER IS NULL"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO PATIENT360_MEASURE (FEE_CODE, MEASURE_NUMBER) VALUES "
+                                   "('G8417', '128'), ('G8418', '128'), ('G8420', '128'), ('G8421', '128'), "
+                                   "('G8422', '128'), ('4004F', '226'), ('1036F', '226'), ('G9906', '226'), "
+                                   "('G9907', '226'), ('G9908', '226'), ('G9909', '226'), ('1100F', '155')"));
+        for (const auto &[code, description] :
+             {std::pair{"G8420", "BMI is documented within normal parameters and no follow-up plan is required"},
+              std::pair{"4004F", "Patient screened for tobacco use and received tobacco cessation intervention"}})
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO FEE (CODE, DESCRIPTION, RATE, LOCATION_ID, COUNTRY_ID, TIMED_FEECODE, "
+                                   "IS_PACKAGE, EXTENSIONTYPE_ID, IS_PQRS, IS_FUNCTIONAL, DELETED) SELECT ?, ?, '0.01', "
+                                   "0, 2, 'N', 'N', 6, 'Y', 'N', 'N' WHERE NOT EXISTS (SELECT 1 FROM FEE WHERE CODE = ?)"),
+                    {QString::fromLatin1(code), QString::fromLatin1(description), QString::fromLatin1(code)});
+        SQLExec(db, QStringLiteral("UPDATE LOCATION SET PATIENT360_EMAIL = 'mips@kalmora-demo.test', "
+                                   "PATIENT360_PASSWORD = 'demo360' WHERE ID = 1 AND PATIENT360_EMAIL IS NULL"));
+        SQLExec(db, QStringLiteral("UPDATE LOCATION SET BUSINESS_NUMBER = '987654321' WHERE ID = 1 AND "
+                                   "BUSINESS_NUMBER IS NULL"));
     });
 }
 

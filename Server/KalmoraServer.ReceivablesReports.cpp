@@ -29,6 +29,10 @@ namespace KalmoraServerReceivablesReportsArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::OptionalParamDay;
+using KalmoraServerAreaHelpers::ParamDay;
+using KalmoraServerAreaHelpers::ParamID;
+using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
@@ -54,30 +58,10 @@ const QStringList UnbilledRowParams{
     QStringLiteral("ExcludeCompletedTasks"), QStringLiteral("ShowClientNotes"), QStringLiteral("ShowBillingRuleNotes"),
     QStringLiteral("ProviderIndividually"), QStringLiteral("UserID")};
 
-int Id(const TCall &call, const QString &AName, int ADefault = -1)
-{
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : ADefault;
-}
-
-bool Flag(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) && VarToStr(call.Param(AName)).toUpper() == QLatin1String("Y");
-}
-
-QString Day(const TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    if (!d.isValid())
-        throw Exception(QStringLiteral("%1 is missing.").arg(AName));
-    return d.toString(Qt::ISODate);
-}
-
 // The report's access right at the chosen office (any office for all of them).
 void CheckAccess(TKalmoraServer &server, const TCall &call, int AReportID, const QString &AReportName)
 {
-    const int location = Id(call, QStringLiteral("LocationID"));
+    const int location = ParamID(call, QStringLiteral("LocationID"));
     if (!server.HasRight(call.Session, {AReportID}, 0x8000, location > 0 ? location : 0))
         throw Exception(QStringLiteral("You are not allowed to access %1 report at this location.").arg(AReportName));
 }
@@ -105,21 +89,21 @@ void CreateSchema(TKalmoraServer &server)
 // The unbilled fees the options select, in report order, with their provider.
 QString UnbilledSelection(const TCall &call, QVariantList &ABinds)
 {
-    const bool entered = Id(call, QStringLiteral("DateType"), 1) == 2;
+    const bool entered = ParamID(call, QStringLiteral("DateType"), 1) == 2;
     const QString date = entered ? QStringLiteral("COALESCE(date(S.CREATED_AT), S.SERVICE_DATE)")
                                  : QStringLiteral("S.SERVICE_DATE");
     QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
                       QStringLiteral("NOT ") + KalmoraInvoicedFeeCondition(),
                       date + QStringLiteral(" <= ?"), QStringLiteral("S.SERVICE_DATE <= ?"),
                       QStringLiteral("S.SERVICE_DATE >= ?")};
-    ABinds << Day(call, QStringLiteral("AsOfDate")) << Day(call, QStringLiteral("UpUntilDate"))
-           << Day(call, QStringLiteral("PriorToDate"));
-    const int range = Id(call, QStringLiteral("PayorRange"), 3);
+    ABinds << ParamDay(call, QStringLiteral("AsOfDate")) << ParamDay(call, QStringLiteral("UpUntilDate"))
+           << ParamDay(call, QStringLiteral("PriorToDate"));
+    const int range = ParamID(call, QStringLiteral("PayorRange"), 3);
     if (range == 1)
         where << QStringLiteral("F.PARTY_ID = I.CLIENT_ID");
     else if (range == 2)
         where << QStringLiteral("F.PARTY_ID <> I.CLIENT_ID");
-    if (!Flag(call, QStringLiteral("IncludeZeroCharges")))
+    if (!ParamYes(call, QStringLiteral("IncludeZeroCharges")))
         where << QStringLiteral("COALESCE(F.AMOUNT, 0) <> 0");
     const struct
     {
@@ -127,7 +111,7 @@ QString UnbilledSelection(const TCall &call, QVariantList &ABinds)
     } filters[] = {{"ProviderID", "S.PROVIDER_ID"},   {"PayorID", "F.PARTY_ID"},
                    {"DivisionID", "I.DIVISION_ID"},   {"LocationID", "S.SERVICELOCATION_ID"}};
     for (const auto &f : filters) {
-        const int id = Id(call, QLatin1String(f.Param));
+        const int id = ParamID(call, QLatin1String(f.Param));
         if (id >= 0) {
             where << QLatin1String(f.Column) + QStringLiteral(" = ?");
             ABinds << id;
@@ -185,21 +169,19 @@ int FillQueue(QSqlDatabase &db, int AQueue, qint64 ASession, QList<TQueued> ARow
 TSOAReply QueueBatches(TKalmoraServer &server, TCall &call, const std::function<QList<TQueued>(QSqlDatabase &)> &ASelect,
                        bool AByProvider, const std::function<void(QSqlDatabase &, int)> &AFilled = {})
 {
-    const int queue = Id(call, QStringLiteral("QueueID"), 0);
+    const int queue = ParamID(call, QStringLiteral("QueueID"), 0);
     if (queue <= 0)
         throw Exception(QStringLiteral("QueueID is missing."));
     int batches = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const int previous = Id(call, QStringLiteral("QueuePreviousID"), 0);
-            if (previous > 0 && previous != queue)
-                for (const char *table : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
-                    SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
-                            {previous, call.Session.ID});
-            batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
-            if (AFilled)
-                AFilled(db, queue);
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        const int previous = ParamID(call, QStringLiteral("QueuePreviousID"), 0);
+        if (previous > 0 && previous != queue)
+            for (const char *table : {"RECEIVABLES_QUEUE", "ID_QUEUES"})
+                SQLExec(db, QStringLiteral("DELETE FROM %1 WHERE QUEUE_ID = ? AND SESSION_ID = ?").arg(QLatin1String(table)),
+                        {previous, call.Session.ID});
+        batches = FillQueue(db, queue, call.Session.ID, ASelect(db), AByProvider);
+        if (AFilled)
+            AFilled(db, queue);
     });
     return ReportRows(server, call, QStringLiteral("SELECT ?"), {batches});
 }
@@ -221,7 +203,7 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
         }
         return rows;
     };
-    return QueueBatches(server, call, fees, Flag(call, QStringLiteral("ProviderIndividually")));
+    return QueueBatches(server, call, fees, ParamYes(call, QStringLiteral("ProviderIndividually")));
 }
 
 QString ClientName(const QString &AAlias)
@@ -271,7 +253,7 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, UnbilledRowParams);
     const QList<TSOAFieldInfo> &fields = CatalogueFunctionFields(Report, call.Request.Func);
-    const QHash<QString, QString> known = UnbilledColumns(Flag(call, QStringLiteral("ShowDiagnosisInfo")));
+    const QHash<QString, QString> known = UnbilledColumns(ParamYes(call, QStringLiteral("ShowDiagnosisInfo")));
     QStringList columns;
     for (const TSOAFieldInfo &f : fields)
         columns << known.value(f.Name, QStringLiteral("NULL")) + QStringLiteral(" AS ") + f.Name;
@@ -284,7 +266,7 @@ TSOAReply UnbilledServices(TKalmoraServer &server, TCall &call)
             .arg(columns.join(QStringLiteral(", ")));
     return FieldRows(server, call, fields,
         sql,
-        {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID, Id(call, QStringLiteral("BatchID"), 1)});
+        {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID, ParamID(call, QStringLiteral("BatchID"), 1)});
 }
 
 const QStringList ARBatchParams{
@@ -299,17 +281,6 @@ const QStringList ARBatchParams{
     QStringLiteral("CollectionStatusID"), QStringLiteral("ReferralID"),       QStringLiteral("DivisionID"),
     QStringLiteral("NetworkID"),        QStringLiteral("LocationID"),         QStringLiteral("ZoneID"),
     QStringLiteral("ActionID"),         QStringLiteral("UserID"),             QStringLiteral("QueuePreviousID")};
-
-// A day parameter that may be empty: "" when not sent, null or not a date.
-QString OptionalDay(const TCall &call, const QString &AName)
-{
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    if (v.isNull())
-        return {};
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
-    return d.isValid() ? d.toString(Qt::ISODate) : QString();
-}
 
 // The A/R's ID filters over the invoice V, its incident I, client contact C
 // and payor P/PY: -1 (or not sent) filters nothing; with ZeroIsNone 0 asks
@@ -374,15 +345,15 @@ void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AW
         AWhere << QStringLiteral("I.DISCHARGE_DATE IS NOT NULL AND date(I.DISCHARGE_DATE) <= ?");
         ABinds << AAsOf;
     }
-    if (Id(call, QStringLiteral("BalanceTypeID")) == 1) {
+    if (ParamID(call, QStringLiteral("BalanceTypeID")) == 1) {
         AWhere << QStringLiteral("EXISTS (SELECT 1 FROM PAYMENT P JOIN PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID "
                                  "WHERE P.TRANSACTIONFEE_ID IS NULL AND %1 AND H.CLIENT_ID = V.CLIENT_ID AND "
                                  "COALESCE(H.PARTY_ID, H.CLIENT_ID) = V.PARTY_ID AND date(H.PAYMENT_DATE) <= ?)")
                       .arg(KalmoraPaymentLedger::LiveLineCondition());
         ABinds << AAsOf;
     }
-    const QString from = OptionalDay(call, QStringLiteral("ScheduleFrom"));
-    const QString to = OptionalDay(call, QStringLiteral("ScheduleTo"));
+    const QString from = OptionalParamDay(call, QStringLiteral("ScheduleFrom"));
+    const QString to = OptionalParamDay(call, QStringLiteral("ScheduleTo"));
     if (!from.isEmpty() && !to.isEmpty() && from <= to) {
         AWhere << QStringLiteral("EXISTS (SELECT 1 FROM APPOINTMENT A WHERE A.CLIENT_ID = %1 AND "
                                  "COALESCE(A.DELETED, 'N') <> 'Y' AND A.STATUS IN ('P', 'A', 'C', 'L') AND "
@@ -397,13 +368,13 @@ void ARSwitchConditions(const TCall &call, const QString &AAsOf, QStringList &AW
 QString ARSelection(const TCall &call, QVariantList &ABinds)
 {
     using KalmoraServerAreaHelpers::ParamID;
-    const bool entered = Id(call, QStringLiteral("DateType"), 1) == 2;
+    const bool entered = ParamID(call, QStringLiteral("DateType"), 1) == 2;
     const QString date = entered ? QStringLiteral("COALESCE(date(V.CREATE_STAMP), V.INVOICE_DATE)")
                                  : QStringLiteral("V.INVOICE_DATE");
     const QString asOf = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("AsOfDate"));
     QStringList where{QStringLiteral("COALESCE(V.DELETED, 'N') <> 'Y'"), date + QStringLiteral(" <= ?")};
     ABinds << asOf;
-    const int type = Id(call, QStringLiteral("ReportType"), 1);
+    const int type = ParamID(call, QStringLiteral("ReportType"), 1);
     if (type == 2)
         where << QStringLiteral("V.PARTY_ID = V.CLIENT_ID");
     else if (type == 4)
@@ -431,10 +402,10 @@ bool ARKeeps(const TCall &call, const TQueued &ARow, qint64 AAge)
 {
     if (ARow.Due == Currency())
         return false;
-    const int overDays = Id(call, QStringLiteral("OverDueDays"), 0);
+    const int overDays = ParamID(call, QStringLiteral("OverDueDays"), 0);
     if (overDays > 0 && AAge <= overDays)
         return false;
-    switch (Id(call, QStringLiteral("BalanceTypeID"))) {
+    switch (ParamID(call, QStringLiteral("BalanceTypeID"))) {
     case 2:
         return ARow.Due > Currency();
     case 3:
@@ -492,9 +463,9 @@ TSOAReply ARBatches(TKalmoraServer &server, TCall &call)
         SQLExec(db,
                 QStringLiteral("UPDATE RECEIVABLES_QUEUE SET SHOW_NOTES = ?, LOG_CATEGORY = ?, LOG_OPEN_ONLY = ? WHERE "
                                "QUEUE_ID = ? AND SESSION_ID = ?"),
-                {Flag(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("Y") : QStringLiteral("N"),
-                 Id(call, QStringLiteral("ContactLogCategoryID"), -2),
-                 Flag(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("Y") : QStringLiteral("N"), AQueue,
+                {ParamYes(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("Y") : QStringLiteral("N"),
+                 ParamID(call, QStringLiteral("ContactLogCategoryID"), -2),
+                 ParamYes(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("Y") : QStringLiteral("N"), AQueue,
                  call.Session.ID});
     };
     return QueueBatches(server, call, [&](QSqlDatabase &db) { return ARRows(db, call, select, binds); }, false, details);
@@ -584,7 +555,7 @@ TSOAReply AccountsReceivableByInvoice(TKalmoraServer &server, TCall &call)
             .arg(columns.join(QStringLiteral(", ")));
     return FieldRows(server, call, fields,
         sql,
-        {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID, Id(call, QStringLiteral("BatchID"), 1)});
+        {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID, ParamID(call, QStringLiteral("BatchID"), 1)});
 }
 
 // The whole queue's amounts due by division, summed as money.
@@ -599,7 +570,7 @@ TSOAReply ARDivisionSummary(TKalmoraServer &server, TCall &call)
                                              "LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID LEFT JOIN DIVISION D ON D.ID = "
                                              "COALESCE(V.DIVISION_ID, I.DIVISION_ID) WHERE Q.QUEUE_ID = ? AND "
                                              "Q.SESSION_ID = ?"),
-                              {Id(call, QStringLiteral("QueueID"), 0), call.Session.ID});
+                              {ParamID(call, QStringLiteral("QueueID"), 0), call.Session.ID});
         const TServerRow row(q);
         while (q.next()) {
             QList<Currency> &sums = byDivision[row.Str(QStringLiteral("DIVISION_NAME"))];
@@ -627,10 +598,10 @@ TSOAReply UnbilledServicesByDivision(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("AsOfDate"), QStringLiteral("UsePredictiveValues"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID")});
-    CheckAccess(server, call, Id(call, QStringLiteral("ActionID")), QStringLiteral("Unbilled Services"));
+    CheckAccess(server, call, ParamID(call, QStringLiteral("ActionID")), QStringLiteral("Unbilled Services"));
     QStringList where{QStringLiteral("COALESCE(F.DELETED, 'N') <> 'Y'"), QStringLiteral("F.POSTED = 'Y'"),
                       QStringLiteral("NOT ") + KalmoraInvoicedFeeCondition(), QStringLiteral("S.SERVICE_DATE <= ?")};
-    QVariantList binds{Day(call, QStringLiteral("AsOfDate"))};
+    QVariantList binds{ParamDay(call, QStringLiteral("AsOfDate"))};
     AddFilters(call, UnbilledDivisionFilters, where, binds);
     QMap<QString, Currency> byDivision;
     server.Run([&](QSqlDatabase &db) {
@@ -661,7 +632,7 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
     CheckParams(call, {QStringLiteral("EndDate"), QStringLiteral("DateType"), QStringLiteral("DivisionID"),
                        QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"),
                        QStringLiteral("UserID"), QStringLiteral("UsePredictiveValues")});
-    CheckAccess(server, call, Id(call, QStringLiteral("ActionID")), QStringLiteral("Accounts Receivable"));
+    CheckAccess(server, call, ParamID(call, QStringLiteral("ActionID")), QStringLiteral("Accounts Receivable"));
     // The receivables selection reads its day as "AsOfDate".
     TSOARequest request = call.Request;
     request.Params.append({QStringLiteral("AsOfDate"), 0, call.Param(QStringLiteral("EndDate"))});
@@ -673,7 +644,7 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
         for (const TQueued &row : ARRows(db, asOf, select, binds))
             sums[qBound(0, row.AgeBucket, 4)] += row.Due;
         QStringList where{QStringLiteral("COALESCE(H.VOIDED, 'N') <> 'Y'"), QStringLiteral("H.PAYMENT_DATE <= ?")};
-        QVariantList headerBinds{Day(call, QStringLiteral("EndDate"))};
+        QVariantList headerBinds{ParamDay(call, QStringLiteral("EndDate"))};
         AddFilters(call, UnappliedFilters, where, headerBinds);
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("SELECT H.ID FROM PAYMENT_HEADER H LEFT JOIN INCIDENT I ON I.ID = "
@@ -697,7 +668,7 @@ TSOAReply AgingSummary(TKalmoraServer &server, TCall &call)
 TSOAReply QueueUnload(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("QueueID")});
-    const int queue = Id(call, QStringLiteral("QueueID"), 0);
+    const int queue = ParamID(call, QStringLiteral("QueueID"), 0);
     int rows = 0;
     server.Run([&](QSqlDatabase &db) {
         if (queue <= 0)
@@ -748,7 +719,7 @@ const TARFilter UnpaidFilters[] = {
 // worked out per line afterwards.
 QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
 {
-    const bool byInvoice = Id(call, QStringLiteral("DateType"), 1) == 2;
+    const bool byInvoice = ParamID(call, QStringLiteral("DateType"), 1) == 2;
     const QString invoice = QStringLiteral("(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = "
                                            "L.INVOICE_ID WHERE L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') "
                                            "<> 'Y')");
@@ -757,9 +728,9 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
                                                                          : QStringLiteral("S.SERVICE_DATE"))};
     const QString end = KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("EndDate"));
     ABinds << KalmoraServerAreaHelpers::ParamDay(call, QStringLiteral("StartDate")) << end;
-    if (byInvoice || Flag(call, QStringLiteral("ShowInvoicedServicesOnly")))
+    if (byInvoice || ParamYes(call, QStringLiteral("ShowInvoicedServicesOnly")))
         where << QStringLiteral("V.ID IS NOT NULL");
-    const int type = Id(call, QStringLiteral("ReportType"), 1);
+    const int type = ParamID(call, QStringLiteral("ReportType"), 1);
     if (type == 2)
         where << QStringLiteral("F.PARTY_ID = I.CLIENT_ID");
     else if (type == 4)
@@ -767,11 +738,11 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
     AddFilters(call, UnpaidFilters, where, ABinds);
     ARSwitchConditions(call, end, where, ABinds, QStringLiteral("I.CLIENT_ID"));
     QHash<QString, QString> notes;
-    const int category = Id(call, QStringLiteral("ContactLogCategoryID"), -2);
+    const int category = ParamID(call, QStringLiteral("ContactLogCategoryID"), -2);
     AddClientNoteColumns(notes, {QStringLiteral("I.CLIENT_ID"),
-                                 Flag(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'"),
+                                 ParamYes(call, QStringLiteral("ShowClientNotes")) ? QStringLiteral("'Y'") : QStringLiteral("'N'"),
                                  QString::number(category),
-                                 Flag(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("'Y'")
+                                 ParamYes(call, QStringLiteral("ExcludeCompletedTasks")) ? QStringLiteral("'Y'")
                                                                                      : QStringLiteral("'N'")});
     QStringList noteColumns;
     for (auto it = notes.cbegin(); it != notes.cend(); ++it)
@@ -793,7 +764,7 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
                "CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID LEFT JOIN INVOICE V "
                "ON V.ID = %5 WHERE %6 ORDER BY %7, S.SERVICE_DATE, S.ID, F.ID")
         .arg(ClientName(QStringLiteral("C")), ClientName(QStringLiteral("PR")),
-             QLatin1String(Flag(call, QStringLiteral("ShowServiceComment")) ? "1" : "0"),
+             QLatin1String(ParamYes(call, QStringLiteral("ShowServiceComment")) ? "1" : "0"),
              noteColumns.join(QStringLiteral(", ")), invoice, where.join(QStringLiteral(" AND ")),
              type >= 3 ? byPayor : byClient);
 }
@@ -805,12 +776,12 @@ bool UnpaidMoney(QSqlDatabase &db, const TCall &call, const QDate &AEnd, QHash<Q
     const int fee = ARow.value(QStringLiteral("FEE_ID")).toInt();
     const Currency amount = VarToCurrency(ARow.value(QStringLiteral("FEE_AMOUNT")).toString());
     const Currency due = KalmoraPaymentLedger::FeeLineDue(db, fee);
-    if (due == Currency() && !(amount == Currency() && Flag(call, QStringLiteral("IncludeZeroCharges"))))
+    if (due == Currency() && !(amount == Currency() && ParamYes(call, QStringLiteral("IncludeZeroCharges"))))
         return false;
     const QDate since = KalmoraServerRows::StoredDate(
-        ARow.value(Id(call, QStringLiteral("DateType"), 1) == 2 ? QStringLiteral("INVOICE_DATE") : QStringLiteral("SERVICE_DATE")));
+        ARow.value(ParamID(call, QStringLiteral("DateType"), 1) == 2 ? QStringLiteral("INVOICE_DATE") : QStringLiteral("SERVICE_DATE")));
     const qint64 overdue = since.isValid() ? std::max<qint64>(0, since.daysTo(AEnd)) : 0;
-    const int overDays = Id(call, QStringLiteral("OverDueDays"), 0);
+    const int overDays = ParamID(call, QStringLiteral("OverDueDays"), 0);
     if (overDays > 0 && overdue <= overDays)
         return false;
     const Currency paid = KalmoraPaymentLedger::FeeLinePaid(db, fee);
@@ -905,19 +876,19 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
     const QString adjustment = QStringLiteral("(COALESCE(H.WRITE_OFF, 'N') = 'Y' OR COALESCE(M.STYLE, '') = 'A')");
     QStringList where{KalmoraPaymentLedger::LiveLineCondition(),
                       QStringLiteral("date(%1) BETWEEN ? AND ?")
-                          .arg(QLatin1String(dates[std::clamp(Id(call, QStringLiteral("DateType"), 1), 1, 3)]))};
+                          .arg(QLatin1String(dates[std::clamp(ParamID(call, QStringLiteral("DateType"), 1), 1, 3)]))};
     ABinds << ParamDay(call, QStringLiteral("StartDate")) << ParamDay(call, QStringLiteral("EndDate"));
-    if (!Flag(call, QStringLiteral("IncludeUnappliedPayments")))
+    if (!ParamYes(call, QStringLiteral("IncludeUnappliedPayments")))
         where << QStringLiteral("P.TRANSACTIONFEE_ID IS NOT NULL");
-    if (!Flag(call, QStringLiteral("IncludeAdjustments")))
+    if (!ParamYes(call, QStringLiteral("IncludeAdjustments")))
         where << QStringLiteral("NOT ") + adjustment;
-    const QString from = OptionalDay(call, QStringLiteral("PerformedFrom"));
-    const QString to = OptionalDay(call, QStringLiteral("PerformedTo"));
+    const QString from = OptionalParamDay(call, QStringLiteral("PerformedFrom"));
+    const QString to = OptionalParamDay(call, QStringLiteral("PerformedTo"));
     if (!from.isEmpty() && !to.isEmpty() && from <= to) {
         where << QStringLiteral("S.SERVICE_DATE BETWEEN ? AND ?");
         ABinds << from << to;
     }
-    const int range = std::max(0, Id(call, QStringLiteral("PayorRange"), 3));
+    const int range = std::max(0, ParamID(call, QStringLiteral("PayorRange"), 3));
     where << QStringLiteral("((COALESCE(H.PARTY_ID, H.CLIENT_ID) = H.CLIENT_ID AND %1) OR (COALESCE(H.PARTY_ID, "
                             "H.CLIENT_ID) <> H.CLIENT_ID AND %2))")
                  .arg(QLatin1String(range & 1 ? "1" : "0"), QLatin1String(range & 2 ? "1" : "0"));

@@ -334,42 +334,40 @@ void Register(TKalmoraServer &server)
 // groups with their plans.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral(
-                            "INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION, COUNTRY_ID, CODE_TYPE, DELISTED) VALUES "
-                            "(761, '722.10', 'Displacement of lumbar intervertebral disc without myelopathy', 2, '09', "
-                            "'N'), (762, '840.4', 'Sprain of rotator cuff', 2, '09', 'N'), (763, 'M51.26', 'Other "
-                            "intervertebral disc displacement, lumbar region', 2, '10', 'N'), (764, 'M51.27', 'Other "
-                            "intervertebral disc displacement, lumbosacral region', 2, '10', 'N'), (765, 'S46.011', "
-                            "'Strain of muscle(s) and tendon(s) of the rotator cuff of right shoulder', 2, '10', 'N')"));
-            SQLExec(db, QStringLiteral("INSERT INTO ICD9_ICD10 (ICD9, ICD10) SELECT V.A, V.B FROM (SELECT '722.10' AS A, "
-                                       "'M51.26' AS B UNION ALL SELECT '722.10', 'M51.27' UNION ALL SELECT '840.4', "
-                                       "'S46.011') V WHERE NOT EXISTS (SELECT 1 FROM ICD9_ICD10 X WHERE X.ICD9 = V.A AND "
-                                       "X.ICD10 = V.B)"));
-            SQLExec(db, QStringLiteral("INSERT INTO DIAGNOSIS_RECURRENCE (DIAGNOSIS_CODE, LETTER_7TH, DESCRIPTION, "
-                                       "DELETED) SELECT 'S46.011', V.L, V.D, 'N' FROM (SELECT 'A' AS L, 'Initial "
-                                       "encounter' AS D UNION ALL SELECT 'D', 'Subsequent encounter' UNION ALL SELECT "
-                                       "'S', 'Sequela') V WHERE NOT EXISTS (SELECT 1 FROM DIAGNOSIS_RECURRENCE X WHERE "
-                                       "X.DIAGNOSIS_CODE = 'S46.011' AND X.LETTER_7TH = V.L)"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, DELETED, "
-                                       "ORDINAL) VALUES (661, 306, 761, 'N', 1), (662, 302, 762, 'N', 1)"));
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_BODYMAP WHERE INCIDENT_ID = 301")).toInt() == 0)
-                SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_BODYMAP (INCIDENT_ID, COORD_X, COORD_Y, PAIN_LEVEL, "
-                                           "SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
-                                           "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES "
-                                           "(301, 0.375, 0.47, 6, 'N', 'Y', 'N', 'N', 'N', 'N', 4, 'Constant ache across "
-                                           "the low back'), (301, 0.36, 0.66, 4, 'N', 'N', 'N', 'Y', 'N', 'Y', 2, "
-                                           "'Shooting pain down the left leg when sitting')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
-                                       "LOCATION_ID, DELETED) VALUES (251901, 'GP', 'Back School', 'Back School', 1, 'N'), "
-                                       "(251902, 'GP', 'Balance and Falls Prevention', 'Balance and Falls Prevention', 1, "
-                                       "'N')"));
-            SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO GROUP_TREATMENTPLAN (ID, GROUP_ID, FEE_CODE, VISITS, UNITS, "
-                                       "REF_NO, COMMENTS) VALUES (1, 251901, '97150', 8, 8, 'GRP-BACK', 'Back school, "
-                                       "eight weekly classes'), (2, 251902, '97150', 10, 10, 'GRP-BAL', 'Balance "
-                                       "class, ten sessions')"));
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral(
+                        "INSERT OR IGNORE INTO DIAGNOSIS (ID, CODE, DESCRIPTION, COUNTRY_ID, CODE_TYPE, DELISTED) VALUES "
+                        "(761, '722.10', 'Displacement of lumbar intervertebral disc without myelopathy', 2, '09', "
+                        "'N'), (762, '840.4', 'Sprain of rotator cuff', 2, '09', 'N'), (763, 'M51.26', 'Other "
+                        "intervertebral disc displacement, lumbar region', 2, '10', 'N'), (764, 'M51.27', 'Other "
+                        "intervertebral disc displacement, lumbosacral region', 2, '10', 'N'), (765, 'S46.011', "
+                        "'Strain of muscle(s) and tendon(s) of the rotator cuff of right shoulder', 2, '10', 'N')"));
+        SQLExec(db, QStringLiteral("INSERT INTO ICD9_ICD10 (ICD9, ICD10) SELECT V.A, V.B FROM (SELECT '722.10' AS A, "
+                                   "'M51.26' AS B UNION ALL SELECT '722.10', 'M51.27' UNION ALL SELECT '840.4', "
+                                   "'S46.011') V WHERE NOT EXISTS (SELECT 1 FROM ICD9_ICD10 X WHERE X.ICD9 = V.A AND "
+                                   "X.ICD10 = V.B)"));
+        SQLExec(db, QStringLiteral("INSERT INTO DIAGNOSIS_RECURRENCE (DIAGNOSIS_CODE, LETTER_7TH, DESCRIPTION, "
+                                   "DELETED) SELECT 'S46.011', V.L, V.D, 'N' FROM (SELECT 'A' AS L, 'Initial "
+                                   "encounter' AS D UNION ALL SELECT 'D', 'Subsequent encounter' UNION ALL SELECT "
+                                   "'S', 'Sequela') V WHERE NOT EXISTS (SELECT 1 FROM DIAGNOSIS_RECURRENCE X WHERE "
+                                   "X.DIAGNOSIS_CODE = 'S46.011' AND X.LETTER_7TH = V.L)"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO INCIDENT_DIAGNOSIS (ID, INCIDENT_ID, DIAGNOSIS_ID, DELETED, "
+                                   "ORDINAL) VALUES (661, 306, 761, 'N', 1), (662, 302, 762, 'N', 1)"));
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM INCIDENT_BODYMAP WHERE INCIDENT_ID = 301")).toInt() == 0)
+            SQLExec(db, QStringLiteral("INSERT INTO INCIDENT_BODYMAP (INCIDENT_ID, COORD_X, COORD_Y, PAIN_LEVEL, "
+                                       "SYMPTOM_SHARP, SYMPTOM_DULLACHE, SYMPTOM_NUMB, SYMPTOM_SHOOTING, "
+                                       "SYMPTOM_BURNING, SYMPTOM_TINGLING, HOW_OFTEN, SYMPTOM_DESCRIPTION) VALUES "
+                                       "(301, 0.375, 0.47, 6, 'N', 'Y', 'N', 'N', 'N', 'N', 4, 'Constant ache across "
+                                       "the low back'), (301, 0.36, 0.66, 4, 'N', 'N', 'N', 'Y', 'N', 'Y', 2, "
+                                       "'Shooting pain down the left leg when sitting')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO CONTACT (ID, CONTACT_TYPE, COMPANY_NAME, DISPLAY_NAME, "
+                                   "LOCATION_ID, DELETED) VALUES (251901, 'GP', 'Back School', 'Back School', 1, 'N'), "
+                                   "(251902, 'GP', 'Balance and Falls Prevention', 'Balance and Falls Prevention', 1, "
+                                   "'N')"));
+        SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO GROUP_TREATMENTPLAN (ID, GROUP_ID, FEE_CODE, VISITS, UNITS, "
+                                   "REF_NO, COMMENTS) VALUES (1, 251901, '97150', 8, 8, 'GRP-BACK', 'Back school, "
+                                   "eight weekly classes'), (2, 251902, '97150', 10, 10, 'GRP-BAL', 'Balance "
+                                   "class, ten sessions')"));
     });
 }
 

@@ -50,25 +50,6 @@ QString Containing(const QString &AText)
     return QLatin1Char('%') + LikeLiteral(AText.trimmed().toUpper()) + QLatin1Char('%');
 }
 
-QString Digits(const QString &AText)
-{
-    QString d;
-    for (const QChar c : AText)
-        if (c.isDigit())
-            d += c;
-    return d;
-}
-
-QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
-{
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return ids.join(QStringLiteral("\r\n"));
-}
 
 // "SearchClient" (mode, text, listing option, office): the IDs of the
 // clients found, one per line, in name order.

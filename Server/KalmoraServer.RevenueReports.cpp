@@ -23,6 +23,7 @@ namespace KalmoraServerRevenueReportsArea {
 
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ReportRows;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
@@ -35,7 +36,6 @@ struct TFilter
 };
 
 const auto Day = KalmoraServerAreaHelpers::ParamDay;
-const auto Id = KalmoraServerAreaHelpers::ParamID;
 const auto Flag = KalmoraServerAreaHelpers::ParamYes;
 
 QStringList Names(std::initializer_list<const char *> ANames)
@@ -56,13 +56,13 @@ TFilter ReadFilter(TKalmoraServer &server, const TCall &call, const QStringList 
     TFilter f;
     f.Start = Day(call, QStringLiteral("StartDate"));
     f.End = Day(call, QStringLiteral("EndDate"));
-    f.Provider = Id(call, QStringLiteral("ProviderID"));
-    f.Division = Id(call, QStringLiteral("DivisionID"));
-    f.Location = Id(call, QStringLiteral("LocationID"));
-    f.Zone = Id(call, QStringLiteral("ZoneID"));
+    f.Provider = ParamID(call, QStringLiteral("ProviderID"));
+    f.Division = ParamID(call, QStringLiteral("DivisionID"));
+    f.Location = ParamID(call, QStringLiteral("LocationID"));
+    f.Zone = ParamID(call, QStringLiteral("ZoneID"));
     if (call.HasParam(QStringLiteral("DateType")))
-        f.DateType = Id(call, QStringLiteral("DateType"));
-    const int action = Id(call, QStringLiteral("ActionID"));
+        f.DateType = ParamID(call, QStringLiteral("DateType"));
+    const int action = ParamID(call, QStringLiteral("ActionID"));
     if (!server.HasRight(call.Session, {action}, 0x8000, f.Location > 0 ? f.Location : 0))
         throw Exception(QStringLiteral("You are not allowed to access this report at this location."));
     return f;

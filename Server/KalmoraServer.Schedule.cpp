@@ -1106,3 +1106,34 @@ QDate ScheduleArgDate(const QVariant &AValue)
 {
     return KalmoraServerScheduleLocal::ArgDate(AValue);
 }
+
+TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, bool ADeleted)
+{
+    TScheduleAppointment a;
+    AServer.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
+                                             "CLIENT_ID, INCIDENT_ID, START_TIME, DURATION, RECURRENCE_ID, "
+                                             "APPOINTMENT_DATE, STATUS, NOTES FROM APPOINTMENT WHERE ID = ? AND "
+                                             "COALESCE(DELETED, 'N') %1 'Y'")
+                                  .arg(ADeleted ? QStringLiteral("=") : QStringLiteral("<>")),
+                              {AID});
+        if (!q.next())
+            return;
+        const TServerRow row(q);
+        a.ID = row.Int(QStringLiteral("ID"));
+        a.Location = row.Int(QStringLiteral("LOCATION_ID"));
+        a.Resource = row.Int(QStringLiteral("RESOURCE_ID"));
+        a.Room = row.Int(QStringLiteral("ROOM_RESOURCEID"));
+        a.Equipment = row.Int(QStringLiteral("EQUIPMENT_RESOURCEID"));
+        a.Client = row.Int(QStringLiteral("CLIENT_ID"));
+        a.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
+        a.Start = row.Int(QStringLiteral("START_TIME"));
+        a.Duration = row.Int(QStringLiteral("DURATION"));
+        a.Series = row.Int(QStringLiteral("RECURRENCE_ID"));
+        a.Date = ScheduleArgDate(row[QStringLiteral("APPOINTMENT_DATE")]);
+        a.Status = row.Str(QStringLiteral("STATUS"));
+        a.Notes = row.Str(QStringLiteral("NOTES"));
+    });
+    return a;
+}

@@ -1,11 +1,11 @@
 // What the schedule area of the development server offers the other areas.
 #pragma once
 
+#include <QDate>
 #include <QList>
 #include <QJsonObject>
 #include <QString>
 
-class QDate;
 class QVariant;
 class QSqlDatabase;
 class TKalmoraServer;
@@ -70,9 +70,18 @@ void LoadScheduleAvailabilityDemo(TKalmoraServer &AServer);
 void CreateScheduleNotificationSchema(TKalmoraServer &AServer);
 void RegisterScheduleNotifications(TKalmoraServer &AServer);
 void LoadScheduleNotificationDemo(TKalmoraServer &AServer);
-// A date sent as a date, a stamp, ISO text or a day number; invalid for
-// none.
-QDate ScheduleDateOf(const QVariant &AValue);
+// One stored appointment or blocking (status "B") as the handlers that
+// change or undelete it read it.
+struct TScheduleAppointment
+{
+    int ID = 0, Location = 0, Resource = 0, Room = 0, Equipment = 0, Client = 0, Incident = 0, Start = 0,
+        Duration = 0, Series = 0;
+    QDate Date;
+    QString Status, Notes;
+    bool Block() const { return Status == QLatin1String("B"); }
+};
+// The live appointment AID, or with ADeleted the deleted one; ID 0 when there is none.
+TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, bool ADeleted = false);
 
 // The days of a series as a booking request ("startdate", "enddate",
 // "recurrencetype" ...) describes it, and whether a resource can take a time

@@ -506,36 +506,34 @@ void Register(TKalmoraServer &server)
 // minutes over the coming two months.
 void LoadDemo(TKalmoraServer &server)
 {
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TREATMENTPLAN_DAY")).toInt() == 0) {
-                QSqlQuery q = SQLExec(
-                    db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, CASE WHEN COALESCE(R.PROVIDER_ID, 0) > 0 THEN "
-                                       "R.PROVIDER_ID ELSE R.ID END AS PROVIDER_ID FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
-                                       "JOIN RESOURCE R ON R.LOCATION_ID = I.SERVICELOCATION_ID AND R.RESOURCE_TYPE = "
-                                       "'P' WHERE C.CONTACT_TYPE = "
-                                       "'PT' AND COALESCE(I.SERVICELOCATION_ID, 0) > 0 ORDER BY I.ID, R.ORDINAL, R.ID "
-                                       "LIMIT 1"));
-                if (q.next()) {
-                    const TServerRow row(q);
-                    const int incident = row.Int(QStringLiteral("ID"));
-                    const QDate today = QDate::currentDate();
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        if (SQLScalar(db, QStringLiteral("SELECT COUNT(*) FROM TREATMENTPLAN_DAY")).toInt() == 0) {
+            QSqlQuery q = SQLExec(
+                db, QStringLiteral("SELECT I.ID, I.SERVICELOCATION_ID, CASE WHEN COALESCE(R.PROVIDER_ID, 0) > 0 THEN "
+                                   "R.PROVIDER_ID ELSE R.ID END AS PROVIDER_ID FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID "
+                                   "JOIN RESOURCE R ON R.LOCATION_ID = I.SERVICELOCATION_ID AND R.RESOURCE_TYPE = "
+                                   "'P' WHERE C.CONTACT_TYPE = "
+                                   "'PT' AND COALESCE(I.SERVICELOCATION_ID, 0) > 0 ORDER BY I.ID, R.ORDINAL, R.ID "
+                                   "LIMIT 1"));
+            if (q.next()) {
+                const TServerRow row(q);
+                const int incident = row.Int(QStringLiteral("ID"));
+                const QDate today = QDate::currentDate();
+                SQLExec(db,
+                        QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, VISITS, UNITS, COMMENTS, "
+                                       "EFFECTIVE_DATE, START_DATE, EXPIRY_DATE, CONTACT_TYPE, DELETED) VALUES (?, 16, "
+                                       "16, 'Twice weekly', ?, ?, ?, 'PA', 'N')"),
+                        {incident, IsoDateText(today), IsoDateText(today), IsoDateText(today.addMonths(2))});
+                const int plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
+                for (const auto &[day, time] : {std::pair{1, 900}, std::pair{3, 840}})
                     SQLExec(db,
-                            QStringLiteral("INSERT INTO INCIDENT_TREATMENTPLAN (INCIDENT_ID, VISITS, UNITS, COMMENTS, "
-                                           "EFFECTIVE_DATE, START_DATE, EXPIRY_DATE, CONTACT_TYPE, DELETED) VALUES (?, 16, "
-                                           "16, 'Twice weekly', ?, ?, ?, 'PA', 'N')"),
-                            {incident, IsoDateText(today), IsoDateText(today), IsoDateText(today.addMonths(2))});
-                    const int plan = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
-                    for (const auto &[day, time] : {std::pair{1, 900}, std::pair{3, 840}})
-                        SQLExec(db,
-                                QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, "
-                                               "DAY_TIME, DURATION, SERVICELOCATION_ID, SCHEDULED, PROVIDER_ID) VALUES (?, "
-                                               "?, ?, ?, 30, ?, 'N', ?)"),
-                                {incident, plan, day, time, row[QStringLiteral("SERVICELOCATION_ID")],
-                                 row[QStringLiteral("PROVIDER_ID")]});
-                }
+                            QStringLiteral("INSERT INTO TREATMENTPLAN_DAY (INCIDENT_ID, TREATMENTPLAN_ID, DAY_OF_WEEK, "
+                                           "DAY_TIME, DURATION, SERVICELOCATION_ID, SCHEDULED, PROVIDER_ID) VALUES (?, "
+                                           "?, ?, ?, 30, ?, 'N', ?)"),
+                            {incident, plan, day, time, row[QStringLiteral("SERVICELOCATION_ID")],
+                             row[QStringLiteral("PROVIDER_ID")]});
             }
-        });
+        }
     });
 }
 

@@ -39,24 +39,6 @@ constexpr int BookModule = 10030;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
 
-QDate DateOf(const QVariant &v)
-{
-    if (!v.isValid() || v.isNull())
-        return QDate();
-    if (v.typeId() == QMetaType::QDate)
-        return v.toDate();
-    if (v.typeId() == QMetaType::QDateTime)
-        return v.toDateTime().date();
-    if (v.typeId() == QMetaType::QString) {
-        const QDate d = QDate::fromString(v.toString().left(10), Qt::ISODate);
-        if (d.isValid())
-            return d;
-    }
-    bool ok = false;
-    const double n = v.toDouble(&ok);
-    return ok && n > 0 ? DayNumberToDate(n) : QDate();
-}
-
 // Only the named parameters are understood; any other is an error.
 void CheckParams(const TCall &call, const QStringList &ANames)
 {
@@ -463,7 +445,7 @@ TSOAReply UpdateAppointment(TKalmoraServer &server, TCall &call)
                                "EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = ?, NOTES = ?, CONFIRMED = ?, FEE_ID = ?, "
                                "TREATMENTLOCATION_ID = ?, AT_HOME = ?, TELEHEALTH = ? WHERE ID = ?"),
                 {incident > 0 ? QVariant(incident) : QVariant(), client > 0 ? QVariant(client) : QVariant(),
-                 IsoDateText(DateOf(call.Arg(2))), VarToInt(call.Arg(3)), VarToInt(call.Arg(4)), main,
+                 IsoDateText(ScheduleArgDate(call.Arg(2))), VarToInt(call.Arg(3)), VarToInt(call.Arg(4)), main,
                  p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
                  colorID > 0 ? QVariant(colorID) : QVariant(), color, notes, VarToStr(call.Arg(10)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToInt(call.Arg(12)) > 0 ? call.Arg(12) : QVariant(),
@@ -517,7 +499,8 @@ TSOAReply UpdateBlocking(TKalmoraServer &server, TCall &call)
                                "?, RESOURCE_ID = ?, ROOM_RESOURCEID = ?, EQUIPMENT_RESOURCEID = ?, COLOR_ID = ?, COLOR = "
                                "COALESCE((SELECT COLOR FROM APPOINTMENT_COLOR WHERE ID = ?), COLOR), NOTES = ?, FEE_ID = "
                                "?, DO_NOT_COUNT_AS_AVAILABLE = ? WHERE ID = ?"),
-                {IsoDateText(DateOf(call.Arg(1))), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)), VarToStr(call.Arg(4)), main,
+                {IsoDateText(ScheduleArgDate(call.Arg(1))), VarToInt(call.Arg(2)), VarToInt(call.Arg(3)),
+                 VarToStr(call.Arg(4)), main,
                  p > 0 && rr > 0 ? QVariant(rr) : QVariant(), main != e && e > 0 ? QVariant(e) : QVariant(),
                  colorID > 0 ? QVariant(colorID) : QVariant(), colorID, VarToStr(call.Arg(9)),
                  fee > 0 ? QVariant(fee) : QVariant(), VarToStr(call.Arg(11)), id});
@@ -543,7 +526,7 @@ TSOAReply CheckAppointment(TKalmoraServer &server, TCall &call)
                        QStringLiteral("ApptTime"), QStringLiteral("ApptID")});
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
-    const QDate date = DateOf(call.Param(QStringLiteral("ApptDate")));
+    const QDate date = ScheduleArgDate(call.Param(QStringLiteral("ApptDate")));
     const int time = VarToInt(call.Param(QStringLiteral("ApptTime")));
     const int appt = VarToInt(call.Param(QStringLiteral("ApptID")));
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("CheckAppointment"));
@@ -743,7 +726,7 @@ TSOAReply SearchWaitingList(TKalmoraServer &server, TCall &call)
                        QStringLiteral("ExactMatch"), QStringLiteral("UserID")});
     const int location = VarToInt(call.Param(QStringLiteral("LocationID")));
     const int client = VarToInt(call.Param(QStringLiteral("ClientID")));
-    const QDate date = DateOf(call.Param(QStringLiteral("StartDate")));
+    const QDate date = ScheduleArgDate(call.Param(QStringLiteral("StartDate")));
     const int start = VarToInt(call.Param(QStringLiteral("StartTime")));
     const int end = VarToInt(call.Param(QStringLiteral("EndTime")));
     const int resource = VarToInt(call.Param(QStringLiteral("ResourceID")));
@@ -960,11 +943,6 @@ void LoadScheduleBookingDemo(TKalmoraServer &AServer)
     LoadScheduleNotificationDemo(AServer);
     LoadScheduleEditingDemo(AServer);
     LoadScheduleAvailabilityDemo(AServer);
-}
-
-QDate ScheduleDateOf(const QVariant &AValue)
-{
-    return KalmoraServerScheduleBookingArea::DateOf(AValue);
 }
 
 QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest)

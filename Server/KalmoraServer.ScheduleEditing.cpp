@@ -38,11 +38,6 @@ constexpr int TimeSheetPostRight = 21190;
 
 constexpr auto Reply = KalmoraServerAreaHelpers::Value;
 
-QDate DateOf(const QVariant &v)
-{
-    return ScheduleDateOf(v);
-}
-
 // Stamps are kept in universal time, written without a zone as every stamp
 // of the tables is.
 QString Now()
@@ -57,45 +52,6 @@ void Require(TKalmoraServer &server, const TKalmoraServerSession &ASession, int 
 }
 
 // The appointment a change names: its office, day, kind and resources.
-struct TAppt
-{
-    int ID = 0, Location = 0, Resource = 0, Room = 0, Equipment = 0, Client = 0, Incident = 0, Start = 0,
-        Duration = 0, Series = 0;
-    QDate Date;
-    QString Status, Notes;
-    bool Block() const { return Status == QLatin1String("B"); }
-};
-
-TAppt ReadAppt(TKalmoraServer &server, int AID)
-{
-    TAppt a;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID, LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                                             "CLIENT_ID, INCIDENT_ID, START_TIME, DURATION, RECURRENCE_ID, "
-                                             "APPOINTMENT_DATE, STATUS, NOTES FROM APPOINTMENT WHERE ID = ? AND "
-                                             "COALESCE(DELETED, 'N') <> 'Y'"),
-                              {AID});
-        if (!q.next())
-            return;
-        const TServerRow row(q);
-        a.ID = row.Int(QStringLiteral("ID"));
-        a.Location = row.Int(QStringLiteral("LOCATION_ID"));
-        a.Resource = row.Int(QStringLiteral("RESOURCE_ID"));
-        a.Room = row.Int(QStringLiteral("ROOM_RESOURCEID"));
-        a.Equipment = row.Int(QStringLiteral("EQUIPMENT_RESOURCEID"));
-        a.Client = row.Int(QStringLiteral("CLIENT_ID"));
-        a.Incident = row.Int(QStringLiteral("INCIDENT_ID"));
-        a.Start = row.Int(QStringLiteral("START_TIME"));
-        a.Duration = row.Int(QStringLiteral("DURATION"));
-        a.Series = row.Int(QStringLiteral("RECURRENCE_ID"));
-        a.Date = DateOf(row[QStringLiteral("APPOINTMENT_DATE")]);
-        a.Status = row.Str(QStringLiteral("STATUS"));
-        a.Notes = row.Str(QStringLiteral("NOTES"));
-    });
-    return a;
-}
-
 // The timesheet of the office's day was started: its book is closed.
 bool TimesheetStarted(TKalmoraServer &server, int ALocation, const QDate &ADate)
 {
@@ -134,7 +90,7 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
     const auto value = [&](int AIndex, const char *AName) {
         return query ? call.Param(QString::fromLatin1(AName)) : call.Arg(AIndex);
     };
-    const TAppt a = ReadAppt(server, VarToInt(value(0, "ApptID")));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(value(0, "ApptID")));
     const QString status = VarToStr(value(1, "Status")).trimmed().toUpper();
     int result = 0;
     if (a.ID > 0 && !a.Block() && status.size() == 1 && QStringLiteral("PACXTLNRH").contains(status)) {
@@ -187,7 +143,7 @@ TSOAReply ChangeAppointmentStatus(TKalmoraServer &server, TCall &call)
 // timesheet, 0 gone.
 TSOAReply CheckInOut(TKalmoraServer &server, TCall &call, bool AOut)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, BookRight, a.Location);
@@ -203,7 +159,7 @@ TSOAReply CheckInOut(TKalmoraServer &server, TCall &call, bool AOut)
 // "Y"/"N", appointment, office.
 TSOAReply ConfirmAppointment(TKalmoraServer &server, TCall &call)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(1)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(1)));
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, BookRight, a.Location);
@@ -219,14 +175,14 @@ TSOAReply ConfirmAppointment(TKalmoraServer &server, TCall &call)
 // to date), else 0; -1 when the day's timesheet was started.
 TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0)
         return Reply(0);
     Require(server, call.Session, a.Block() ? DeleteBlockRight : DeleteRight, a.Location);
     if (TimesheetStarted(server, a.Location, a.Date))
         return Reply(-1);
     const bool series = a.Series > 0 && VarToStr(call.Arg(1)) == QLatin1String("Y");
-    const QDate until = DateOf(call.Arg(2));
+    const QDate until = ScheduleArgDate(call.Arg(2));
     server.Run([&](QSqlDatabase &db) {
         const QString mark = QStringLiteral("UPDATE APPOINTMENT SET DELETED = 'Y', DELETE_STAMP = ?, DELETED_BY = ? WHERE ");
         if (series)
@@ -254,7 +210,7 @@ TSOAReply DeleteAppointment(TKalmoraServer &server, TCall &call)
 // Appointment, note, add to the contact log (Y/N).
 TSOAReply ChangeAppointmentNotes(TKalmoraServer &server, TCall &call)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0)
         return Reply(0);
     Require(server, call.Session, NoteRight, a.Location);
@@ -277,7 +233,7 @@ TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
 {
     int id = VarToInt(call.Arg(0));
     const int location = VarToInt(call.Arg(1));
-    const QDate day = DateOf(call.Arg(2));
+    const QDate day = ScheduleArgDate(call.Arg(2));
     if (location <= 0 || !day.isValid())
         throw Exception(QStringLiteral("A scheduling note needs an office and a day."));
     Require(server, call.Session, NoteRight, location);
@@ -300,7 +256,7 @@ TSOAReply ChangeSchedulingNotes(TKalmoraServer &server, TCall &call)
 // cancelled by the client and waits on the list; answers the entry's id.
 TSOAReply MoveToWaitingList(TKalmoraServer &server, TCall &call)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0 || a.Block())
         return Reply(0);
     Require(server, call.Session, StatusRight, a.Location);
@@ -354,11 +310,11 @@ QPair<QString, int> KindOf(TKalmoraServer &server, int AResource)
 // timesheet, -2 another kind of resource or another office.
 TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0)
         return Reply(0);
     Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
-    const QDate day = DateOf(call.Arg(1));
+    const QDate day = ScheduleArgDate(call.Arg(1));
     const int start = VarToInt(call.Arg(2));
     int from = VarToInt(call.Arg(3));
     const int to = VarToInt(call.Arg(4));
@@ -406,7 +362,7 @@ TSOAReply MoveOrCopy(TKalmoraServer &server, TCall &call, bool ACopy)
 // Appointment, minutes.
 TSOAReply ChangeAppointmentDuration(TKalmoraServer &server, TCall &call)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     const int duration = VarToInt(call.Arg(1));
     if (a.ID <= 0 || duration <= 0)
         return Reply(0);
@@ -422,7 +378,7 @@ TSOAReply ChangeAppointmentDuration(TKalmoraServer &server, TCall &call)
 // Blocking, text.
 TSOAReply ChangeAppointmentDescription(TKalmoraServer &server, TCall &call)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     const QString text = VarToStr(call.Arg(1));
     if (a.ID <= 0 || !a.Block() || text.isEmpty())
         return Reply(0);
@@ -436,7 +392,7 @@ TSOAReply ChangeAppointmentDescription(TKalmoraServer &server, TCall &call)
 // the default one.
 TSOAReply ApplyAppointmentColor(TKalmoraServer &server, TCall &call)
 {
-    const TAppt a = ReadAppt(server, VarToInt(call.Arg(0)));
+    const TScheduleAppointment a = ScheduleReadAppointment(server, VarToInt(call.Arg(0)));
     if (a.ID <= 0)
         return Reply(0);
     Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);
@@ -460,7 +416,7 @@ TSOAReply RecurrAppointment(TKalmoraServer &server, TCall &call)
     if (error.error != QJsonParseError::NoError || !doc.isObject())
         return TSOAReply::Error(QStringLiteral("The series request is not a JSON object."));
     QJsonObject request = doc.object();
-    const TAppt a = ReadAppt(server, request.value(QStringLiteral("id")).toInt());
+    const TScheduleAppointment a = ScheduleReadAppointment(server, request.value(QStringLiteral("id")).toInt());
     if (a.ID <= 0)
         return Reply(QString());
     Require(server, call.Session, a.Block() ? BlockRight : BookRight, a.Location);

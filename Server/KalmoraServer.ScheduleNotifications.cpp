@@ -359,32 +359,31 @@ TSOAReply AppointmentPhoneCall(TKalmoraServer &server, TCall &call)
         {VarToInt(call.Param(QStringLiteral("ApptID")))});
 }
 
-// "EmailAppointment" (IDs): the appointments of a message that went out.
-TSOAReply EmailAppointment(TKalmoraServer &server, TCall &call)
+// The appointments of a comma list of IDs marked done in AColumn ("Y"), by a
+// caller with the notification screen's right at their offices.
+TSOAReply MarkAppointments(TKalmoraServer &server, TCall &call, int AModule, const char *AColumn)
 {
     const QList<int> ids = IDList(call.Arg(0));
-    const QSet<int> locations = CheckAppointmentsRight(server, call, ids, EmailNotificationModule);
+    const QSet<int> locations = CheckAppointmentsRight(server, call, ids, AModule);
     server.Run([&](QSqlDatabase &db) {
         for (int id : ids)
-            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET EMAILED = 'Y' WHERE ID = ?"), {id});
+            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET %1 = 'Y' WHERE ID = ?").arg(QLatin1String(AColumn)), {id});
     });
     for (int location : std::as_const(locations))
         PublishScheduleUpdate(server, location, call.Session);
     return Value(QVariant());
 }
 
+// "EmailAppointment" (IDs): the appointments of a message that went out.
+TSOAReply EmailAppointment(TKalmoraServer &server, TCall &call)
+{
+    return MarkAppointments(server, call, EmailNotificationModule, "EMAILED");
+}
+
 // "PhoneCall" (IDs, location or -1): the appointments the service queued.
 TSOAReply PhoneCall(TKalmoraServer &server, TCall &call)
 {
-    const QList<int> ids = IDList(call.Arg(0));
-    const QSet<int> locations = CheckAppointmentsRight(server, call, ids, PhoneCallModule);
-    server.Run([&](QSqlDatabase &db) {
-        for (int id : ids)
-            SQLExec(db, QStringLiteral("UPDATE APPOINTMENT SET PHONE_CALLED = 'Y' WHERE ID = ?"), {id});
-    });
-    for (int location : std::as_const(locations))
-        PublishScheduleUpdate(server, location, call.Session);
-    return Value(QVariant());
+    return MarkAppointments(server, call, PhoneCallModule, "PHONE_CALLED");
 }
 
 // "SetAppointmentMessage" (ID, text): the service's answer for a call it did not queue.

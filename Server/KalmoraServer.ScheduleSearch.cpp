@@ -217,47 +217,14 @@ TSOAReply SearchAppointments(TKalmoraServer &server, TCall &call, bool ADescendi
     return r;
 }
 
-// The deleted row an undelete names.
-struct TDeletedRow
-{
-    int ID = 0, Location = 0, Resource = 0, Room = 0, Equipment = 0, Start = 0, Duration = 0;
-    QDate Date;
-    bool Blocking = false;
-};
-
-TDeletedRow ReadDeleted(TKalmoraServer &server, int AID)
-{
-    TDeletedRow row;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT ID, LOCATION_ID, RESOURCE_ID, ROOM_RESOURCEID, EQUIPMENT_RESOURCEID, "
-                                             "START_TIME, DURATION, APPOINTMENT_DATE, STATUS FROM APPOINTMENT WHERE ID = ? "
-                                             "AND COALESCE(DELETED, 'N') = 'Y'"),
-                              {AID});
-        if (!q.next())
-            return;
-        const TServerRow stored(q);
-        row.ID = stored.Int(QStringLiteral("ID"));
-        row.Location = stored.Int(QStringLiteral("LOCATION_ID"));
-        row.Resource = stored.Int(QStringLiteral("RESOURCE_ID"));
-        row.Room = stored.Int(QStringLiteral("ROOM_RESOURCEID"));
-        row.Equipment = stored.Int(QStringLiteral("EQUIPMENT_RESOURCEID"));
-        row.Start = stored.Int(QStringLiteral("START_TIME"));
-        row.Duration = stored.Int(QStringLiteral("DURATION"));
-        row.Date = ScheduleArgDate(stored[QStringLiteral("APPOINTMENT_DATE")]);
-        row.Blocking = stored.Str(QStringLiteral("STATUS")) == QLatin1String("B");
-    });
-    return row;
-}
-
 // Appointment or blocking id: the row comes back unless its time has been
 // booked meanwhile (an error naming the busy resource). Appointments answer
 // the client's messaging id when done (0 without one), -1 when there is
 // nothing to undelete; blockings 1 when done, 0 otherwise.
 TSOAReply Undelete(TKalmoraServer &server, TCall &call, bool ABlocking)
 {
-    const TDeletedRow row = ReadDeleted(server, VarToInt(call.Arg(0)));
-    if (row.ID <= 0 || row.Blocking != ABlocking)
+    const TScheduleAppointment row = ScheduleReadAppointment(server, VarToInt(call.Arg(0)), true);
+    if (row.ID <= 0 || row.Block() != ABlocking)
         return Value(ABlocking ? 0 : -1);
     if (!server.HasRight(call.Session, {ABlocking ? UndeleteBlockRight : UndeleteRight}, 0x8000, row.Location))
         throw Exception(ABlocking ? QStringLiteral("Access denied: you may not undelete blockings of this office.")

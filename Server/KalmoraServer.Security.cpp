@@ -362,21 +362,8 @@ void TKalmoraServer::RegisterSecurity()
     RegisterFunction(
         Security, QStringLiteral("Locations"),
         [](TKalmoraServer &server, TCall &call) {
-            TSOAReply r;
-            QStringList lines;
-            server.Run([&](QSqlDatabase &db) {
-                QSqlQuery q = SQLExec(db, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
-                while (q.next())
-                    lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
-                r.ResultStream = server.QueryStream(db,
-                                                    QStringLiteral("SELECT ID, CODE, COMPANY_NAME, STREET, CITY, "
-                                                                   "POSTAL_CODE, REGION FROM LOCATIONS ORDER BY "
-                                                                   "COMPANY_NAME"),
-                                                    {}, call.DefinitionsOnly(), QStringLiteral("LOCATIONS"),
-                                                    QStringLiteral("ID"));
-            });
-            r.Value = lines.join(QStringLiteral("\r\n"));
-            return r;
+            return KalmoraServerAreaHelpers::LocationLinesAndRows(
+                server, call, QStringLiteral("ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION"));
         },
         true);
 

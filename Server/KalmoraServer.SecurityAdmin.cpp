@@ -19,6 +19,7 @@ using TCall = TKalmoraServer::TCall;
 const QString Security = QStringLiteral("SERVICE_SECURITY");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
+using KalmoraServerAreaHelpers::IDLines;
 using KalmoraServerAreaHelpers::Value;
 
 // The users screen reads its name=ID lists split at line feeds.
@@ -182,17 +183,6 @@ constexpr int UnlockActionID = 23000;
 bool HasAccessRight(TKalmoraServer &server, const TKalmoraServerSession &s, int AActionID)
 {
     return server.HasRight(s, {AActionID}, 0x8000, 0);
-}
-
-QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds)
-{
-    QStringList ids;
-    server.Run([&](QSqlDatabase &db) {
-        QSqlQuery q = SQLExec(db, ASql, ABinds);
-        while (q.next())
-            ids << q.value(0).toString();
-    });
-    return ids.join(QLatin1Char('\n'));
 }
 
 void CreateSchema(TKalmoraServer &server)
@@ -379,7 +369,7 @@ TSOAReply SearchUser(TKalmoraServer &s, TCall &call)
                          QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE (INSTR(UPPER(NAME), ?) > 0 OR "
                                         "INSTR(UPPER(COALESCE(FULL_NAME, '')), ?) > 0) AND COALESCE(DELETED, 'N') "
                                         "<> 'Y' ORDER BY NAME"),
-                         {text, text}));
+                         {text, text}, LineFeed));
 }
 
 TSOAReply SearchUserByProvider(TKalmoraServer &s, TCall &call)
@@ -397,7 +387,7 @@ TSOAReply SearchUserByProvider(TKalmoraServer &s, TCall &call)
                                         "WHERE INSTR(UPPER(COALESCE(P.FIRST_NAME, '') || ' ' || "
                                         "COALESCE(P.LAST_NAME, '')), ?) > 0 AND COALESCE(U.DELETED, 'N') <> 'Y' "
                                         "ORDER BY U.NAME"),
-                         {text}));
+                         {text}, LineFeed));
 }
 
 // Roles other than the one given, as name=ID lines.
@@ -558,28 +548,26 @@ void LoadDemo(TKalmoraServer &server)
     const int office = VarToInt(server.Scalar(QStringLiteral("SELECT MIN(ID) FROM LOCATIONS")));
     if (office <= 0)
         return;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QString::fromLatin1(DemoActions));
-            for (const TDemoRole &role : DemoRoles) {
-                const QString self = QString::fromLatin1(role.ViewSelf);
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QString::fromLatin1(DemoActions));
+        for (const TDemoRole &role : DemoRoles) {
+            const QString self = QString::fromLatin1(role.ViewSelf);
+            SQLExec(db,
+                    QStringLiteral("INSERT INTO KALMORA_ROLES (ID, DESCRIPTION, VIEW_TYPE, VIEW_SELF_REPORTS, "
+                                   "VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
+                                   "VIEW_SELF_CONTACTLOGS) VALUES (?, ?, ?, 'N', ?, ?, ?, 'N')"),
+                    {role.ID, QString::fromLatin1(role.Name), QString::fromLatin1(role.ViewType), self, self, self});
+            for (const TDemoRight &right : role.Rights) {
+                if (right.Action <= 0)
+                    break;
                 SQLExec(db,
-                        QStringLiteral("INSERT INTO KALMORA_ROLES (ID, DESCRIPTION, VIEW_TYPE, VIEW_SELF_REPORTS, "
-                                       "VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, VIEW_SELF_PROGRESSNOTES, "
-                                       "VIEW_SELF_CONTACTLOGS) VALUES (?, ?, ?, 'N', ?, ?, ?, 'N')"),
-                        {role.ID, QString::fromLatin1(role.Name), QString::fromLatin1(role.ViewType), self, self, self});
-                for (const TDemoRight &right : role.Rights) {
-                    if (right.Action <= 0)
-                        break;
-                    SQLExec(db,
-                            QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
-                                           "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
-                                           "PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, 'R')"),
-                            {role.ID, office, right.Action, Flag(right.Rights, 'V'), Flag(right.Rights, 'A'),
-                             Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
-                }
+                        QStringLiteral("INSERT OR REPLACE INTO KALMORA_PRIVILEGES (USER_ID, LOCATION_ID, ACTION_ID, "
+                                       "ACCESS_PRIVILEGE, ADD_PRIVILEGE, EDIT_PRIVILEGE, DELETE_PRIVILEGE, "
+                                       "PRIVILEGE_TYPE) VALUES (?, ?, ?, ?, ?, ?, ?, 'R')"),
+                        {role.ID, office, right.Action, Flag(right.Rights, 'V'), Flag(right.Rights, 'A'),
+                         Flag(right.Rights, 'E'), Flag(right.Rights, 'D')});
             }
-        });
+        }
     });
     const int admin = VarToInt(server.Scalar(QStringLiteral("SELECT ID FROM KALMORA_USERS WHERE NAME = 'admin'")));
     for (const TDemoUser &u : DemoUsers) {

@@ -653,14 +653,12 @@ TSOAReply DeleteTransaction(TKalmoraServer &server, TCall &call)
     const int transaction = VarToInt(call.Arg(0));
     server.CheckWriteRight(call.Session, QStringLiteral("SERVICE_TRANSACTION"), 4);
     int changed = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {transaction});
-            changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
-            SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {transaction});
-            SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {transaction});
-            SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {transaction});
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_TRANSACTION WHERE ID = ?"), {transaction});
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+        SQLExec(db, QStringLiteral("DELETE FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ?"), {transaction});
+        SQLExec(db, QStringLiteral("DELETE FROM SERVICE_SPLITINFO WHERE TRANSACTION_ID = ?"), {transaction});
+        SQLExec(db, QStringLiteral("DELETE FROM INVOICE_LINE WHERE TRANSACTION_ID = ?"), {transaction});
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));
@@ -683,25 +681,23 @@ TSOAReply UpdateTransaction(TKalmoraServer &server, TCall &call)
         return v > 0 ? QVariant(v) : QVariant();
     };
     int changed = 0;
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        SQLExec(db,
+                QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICELOCATION_ID = ?, TREATMENTLOCATION_ID = ?, "
+                               "AT_HOME = ?, PROGRESSNOTE_REQUIRED = ? WHERE ID = ?"),
+                {id(3), id(4), Flag(call.Arg(5)), Flag(call.Arg(6)), transaction});
+        changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
+        if (changed > 0 && details) {
             SQLExec(db,
-                    QStringLiteral("UPDATE SERVICE_TRANSACTION SET SERVICELOCATION_ID = ?, TREATMENTLOCATION_ID = ?, "
-                                   "AT_HOME = ?, PROGRESSNOTE_REQUIRED = ? WHERE ID = ?"),
-                    {id(3), id(4), Flag(call.Arg(5)), Flag(call.Arg(6)), transaction});
-            changed = SQLScalar(db, QStringLiteral("SELECT changes()")).toInt();
-            if (changed > 0 && details) {
-                SQLExec(db,
-                        QStringLiteral("UPDATE SERVICE_TRANSACTION SET DESCRIPTION = ?, BILLINGPROVIDER_ID = ?, "
-                                       "MODIFIER1 = ?, MODIFIER2 = ?, MODIFIER3 = ?, MODIFIER4 = ? WHERE ID = ?"),
-                        {VarToStr(call.Arg(1)), id(2), VarToStr(call.Arg(7)), VarToStr(call.Arg(8)),
-                         VarToStr(call.Arg(9)), VarToStr(call.Arg(10)), transaction});
-                SQLExec(db,
-                        QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE COALESCE(DELETED, 'N') <> 'Y' AND ID IN "
-                                       "(SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTION_ID = ?)"),
-                        {transaction});
-            }
-        });
+                    QStringLiteral("UPDATE SERVICE_TRANSACTION SET DESCRIPTION = ?, BILLINGPROVIDER_ID = ?, "
+                                   "MODIFIER1 = ?, MODIFIER2 = ?, MODIFIER3 = ?, MODIFIER4 = ? WHERE ID = ?"),
+                    {VarToStr(call.Arg(1)), id(2), VarToStr(call.Arg(7)), VarToStr(call.Arg(8)),
+                     VarToStr(call.Arg(9)), VarToStr(call.Arg(10)), transaction});
+            SQLExec(db,
+                    QStringLiteral("UPDATE INVOICE SET DELETED = 'Y' WHERE COALESCE(DELETED, 'N') <> 'Y' AND ID IN "
+                                   "(SELECT INVOICE_ID FROM INVOICE_LINE WHERE TRANSACTION_ID = ?)"),
+                    {transaction});
+        }
     });
     if (changed == 0)
         throw Exception(QStringLiteral("Transaction %1 not found.").arg(transaction));

@@ -64,12 +64,8 @@ struct TOptions
 
 QString Day(const TCall &call, const QString &AName, const QDate &AFallback)
 {
-    const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                               : VarToDateTime(v).date();
-    if (!d.isValid())
-        d = AFallback;
-    return d.toString(Qt::ISODate);
+    const QDate d = KalmoraServerAreaHelpers::ParamDate(call, AName);
+    return (d.isValid() ? d : AFallback).toString(Qt::ISODate);
 }
 
 bool Flag(const TCall &call, const QString &AName)
@@ -78,11 +74,6 @@ bool Flag(const TCall &call, const QString &AName)
         return false;
     const QVariant v = call.Param(AName);
     return v.typeId() == QMetaType::Bool ? v.toBool() : VarToStr(v).trimmed().toUpper() == QLatin1String("Y");
-}
-
-int Id(const TCall &call, const QString &AName)
-{
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
 }
 
 TOptions ReadOptions(const TCall &call)
@@ -100,16 +91,16 @@ TOptions ReadOptions(const TCall &call)
     o.DischargeProvider = Flag(call, QStringLiteral("IncludeDischargeProvider"));
     o.Status = call.HasParam(QStringLiteral("ClientStatusID")) ? VarToInt(call.Param(QStringLiteral("ClientStatusID")))
                                                                  : -1;
-    o.DischargeCategory = Id(call, QStringLiteral("DischargeCategoryID"));
-    o.BodyPart = Id(call, QStringLiteral("BodyPartID"));
-    o.Diagnosis = Id(call, QStringLiteral("DiagnosisID"));
-    o.Injury = Id(call, QStringLiteral("InjuryID"));
-    o.Payor = Id(call, QStringLiteral("PayorID"));
-    o.Provider = Id(call, QStringLiteral("ProviderID"));
-    o.Referral = Id(call, QStringLiteral("ReferralID"));
-    o.Division = Id(call, QStringLiteral("DivisionID"));
-    o.Location = Id(call, QStringLiteral("LocationID"));
-    o.Zone = Id(call, QStringLiteral("ZoneID"));
+    o.DischargeCategory = ParamID(call, QStringLiteral("DischargeCategoryID"));
+    o.BodyPart = ParamID(call, QStringLiteral("BodyPartID"));
+    o.Diagnosis = ParamID(call, QStringLiteral("DiagnosisID"));
+    o.Injury = ParamID(call, QStringLiteral("InjuryID"));
+    o.Payor = ParamID(call, QStringLiteral("PayorID"));
+    o.Provider = ParamID(call, QStringLiteral("ProviderID"));
+    o.Referral = ParamID(call, QStringLiteral("ReferralID"));
+    o.Division = ParamID(call, QStringLiteral("DivisionID"));
+    o.Location = ParamID(call, QStringLiteral("LocationID"));
+    o.Zone = ParamID(call, QStringLiteral("ZoneID"));
     return o;
 }
 

@@ -166,15 +166,13 @@ TSOAReply ChangeWaitingListOrder(TKalmoraServer &server, TCall &call)
         return Value(0);
     if (!server.HasRight(call.Session, {EntryModule}, 2, location))
         throw Exception(QStringLiteral("Access denied: you may not change the waiting list of this office."));
-    server.Run([&](QSqlDatabase &db) {
-        InTransaction(db, [&] {
-            const QVariant a =
-                SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {moved});
-            const QVariant b =
-                SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {other});
-            SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {b, moved});
-            SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {a, other});
-        });
+    RunInTransaction(server, [&](QSqlDatabase &db) {
+        const QVariant a =
+            SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {moved});
+        const QVariant b =
+            SQLScalar(db, QStringLiteral("SELECT COALESCE(ORDINAL, ID) FROM WAITING_LIST WHERE ID = ?"), {other});
+        SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {b, moved});
+        SQLExec(db, QStringLiteral("UPDATE WAITING_LIST SET ORDINAL = ? WHERE ID = ?"), {a, other});
     });
     return Value(1);
 }

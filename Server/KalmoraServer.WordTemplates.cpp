@@ -214,25 +214,15 @@ TSOAReply WordIncident(TKalmoraServer &server, TCall &call)
     sql.replace(QLatin1String(":payor1"), QString::number(payor1))
         .replace(QLatin1String(":payor2"), QString::number(payor2))
         .replace(QLatin1String(":incident"), QStringLiteral("?"));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, sql, {VarToInt(call.Param(QStringLiteral("IncidentID")))}, fields,
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return FieldRows(server, call, fields, sql, {VarToInt(call.Param(QStringLiteral("IncidentID")))});
 }
 
 // One of the incident's lists: the statement takes the incident once.
 TSOAReply IncidentList(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        r.ResultStream = server.QueryStream(db, ASql, {VarToInt(call.Param(QStringLiteral("IncidentID")))},
-                                            CatalogueFunctionFields(Documentation, QLatin1String(AFunc)),
-                                            call.DefinitionsOnly());
-    });
-    return r;
+    return CatalogueRows(server, call, Documentation, QLatin1String(AFunc), ASql,
+                         {VarToInt(call.Param(QStringLiteral("IncidentID")))});
 }
 
 // "WORD_INCIDENTDIAGNOSIS" (IncidentID): the live diagnoses in their order.

@@ -1,8 +1,9 @@
 // Small helpers the server's area units share: a plain reply value, the check
 // that a query names only parameters it knows, a parameter read by name or
-// position, a report's date, ID and switch parameters, the bind marks of an IN list, and "caption=value" lines from a
-// two-column statement, the IDs of a comma list, a date in the format the
-// client program sends.
+// position, a report's date, ID and switch parameters, the bind marks of an IN
+// list, "caption=value" and ID lines from a statement, the IDs of a comma
+// list, a date in the format the client program sends, a function's declared
+// fields read from expressions and a table's columns, and the office list.
 #pragma once
 
 #include "KalmoraServer.h"
@@ -14,9 +15,11 @@
 
 #include <QColor>
 #include <QDate>
+#include <QHash>
 #include <QSqlQuery>
 #include <QStringList>
 
+#include <functional>
 #include <initializer_list>
 #include <utility>
 
@@ -140,21 +143,34 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
     }
 }
 
-// Report parameters: a day as ISO text (an error when missing), an ID (-1
-// when not sent) and a "Y"/"N" switch (off when not sent).
-inline QString ParamDay(const TKalmoraServer::TCall &call, const QString &AName)
+// Report parameters: a day as a date (invalid when missing) or as ISO text
+// (an error when missing), an ID (-1 or ADefault when not sent) and a "Y"/"N"
+// switch (off when not sent).
+inline QDate ParamDate(const TKalmoraServer::TCall &call, const QString &AName)
 {
     const QVariant v = call.HasParam(AName) ? call.Param(AName) : QVariant();
-    const QDate d = v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
-                                                     : VarToDateTime(v).date();
+    return v.typeId() == QMetaType::QString ? QDate::fromString(v.toString().left(10), Qt::ISODate)
+                                            : VarToDateTime(v).date();
+}
+
+inline QString ParamDay(const TKalmoraServer::TCall &call, const QString &AName)
+{
+    const QDate d = ParamDate(call, AName);
     if (!d.isValid())
         throw Exception(QStringLiteral("%1 is missing.").arg(AName));
     return d.toString(Qt::ISODate);
 }
 
-inline int ParamID(const TKalmoraServer::TCall &call, const QString &AName)
+// A day that may be left out (a date switched off): "" when not sent, Null or no date.
+inline QString OptionalParamDay(const TKalmoraServer::TCall &call, const QString &AName)
 {
-    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : -1;
+    const QDate d = ParamDate(call, AName);
+    return d.isValid() ? d.toString(Qt::ISODate) : QString();
+}
+
+inline int ParamID(const TKalmoraServer::TCall &call, const QString &AName, int ADefault = -1)
+{
+    return call.HasParam(AName) ? VarToInt(call.Param(AName)) : ADefault;
 }
 
 inline bool ParamYes(const TKalmoraServer::TCall &call, const QString &AName)
@@ -231,17 +247,44 @@ inline QList<int> IDList(const QVariant &AValue)
     return ids;
 }
 
-// "first column=second column" lines of a statement's rows, one a line.
-inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
-                              const QString &ALineBreak = QStringLiteral("\r\n"))
+// The digits of a text (a phone or licence number typed with any punctuation).
+inline QString Digits(const QString &AText)
+{
+    QString d;
+    for (const QChar c : AText)
+        if (c.isDigit())
+            d += c;
+    return d;
+}
+
+// One line per row of a statement, as ALine makes it of the current row.
+inline QString StatementLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds,
+                              const std::function<QString(const QSqlQuery &)> &ALine, const QString &ALineBreak)
 {
     QStringList lines;
     server.Run([&](QSqlDatabase &db) {
         QSqlQuery q = SQLExec(db, ASql, ABinds);
         while (q.next())
-            lines << q.value(0).toString() + QLatin1Char('=') + q.value(1).toString();
+            lines << ALine(q);
     });
     return lines.join(ALineBreak);
+}
+
+// "first column=second column" lines of a statement's rows, one a line.
+inline QString NameValueLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
+                              const QString &ALineBreak = QStringLiteral("\r\n"))
+{
+    return StatementLines(
+        server, ASql, ABinds,
+        [](const QSqlQuery &q) { return q.value(0).toString() + QLatin1Char('=') + q.value(1).toString(); },
+        ALineBreak);
+}
+
+// The first column of a statement's rows (IDs, mostly), one a line.
+inline QString IDLines(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {},
+                       const QString &ALineBreak = QStringLiteral("\r\n"))
+{
+    return StatementLines(server, ASql, ABinds, [](const QSqlQuery &q) { return q.value(0).toString(); }, ALineBreak);
 }
 
 // The rows of ASql as the call's "SERVICE_REPORT" function declares them.
@@ -269,6 +312,65 @@ inline QString PayorFeeCodeSql(const QString &AShare, const QString &AFeeID, con
                           "%1.PARTY_ID AND PR.FEE_ID = %2 AND %1.PARTY_ID <> %3 AND COALESCE(PR.DELETED, 'N') <> 'Y' "
                           "ORDER BY PR.ID LIMIT 1), %4)")
         .arg(AShare, AFeeID, AClientID, ACode);
+}
+
+// The rows of a function's declared fields, each read from the expression
+// AExpressions gives for it, else from ATable's column of its name under
+// AAlias (never a hidden column), else Null: "SELECT <fields> AFromWhere".
+inline TSOAReply DeclaredRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
+                              const QString &AFunc, const QString &AAlias, const QString &ATable,
+                              const QHash<QString, QString> &AExpressions, const QString &AFromWhere,
+                              const QVariantList &ABinds)
+{
+    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(AService, AFunc);
+    TSOAReply r;
+    server.Run([&](QSqlDatabase &db) {
+        const QStringList columns = ATable.isEmpty() ? QStringList() : TKalmoraServer::TableColumns(db, ATable);
+        QStringList select;
+        for (const TSOAFieldInfo &f : fields) {
+            const QString name = f.Name.toUpper();
+            if (AExpressions.contains(name))
+                select << AExpressions.value(name);
+            else if (columns.contains(name) && !HiddenColumnName(name))
+                select << AAlias + QLatin1Char('.') + Quoted(name);
+            else
+                select << QStringLiteral("NULL");
+        }
+        r.ResultStream = server.QueryStream(
+            db, QStringLiteral("SELECT %1 %2").arg(select.join(QStringLiteral(", ")), AFromWhere), ABinds, fields,
+            call.DefinitionsOnly());
+    });
+    return r;
+}
+
+// DeclaredRows over AFrom, in which ATable is aliased T, with AWhere and
+// AOrder when given.
+inline TSOAReply DeclaredTableRows(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
+                                   const QString &AFunc, const QString &AFrom, const QString &ATable,
+                                   const QHash<QString, QString> &AExpressions, const QString &AWhere,
+                                   const QVariantList &ABinds, const QString &AOrder = QString())
+{
+    QString tail = QStringLiteral("FROM ") + AFrom;
+    if (!AWhere.isEmpty())
+        tail += QStringLiteral(" WHERE ") + AWhere;
+    if (!AOrder.isEmpty())
+        tail += QStringLiteral(" ORDER BY ") + AOrder;
+    return DeclaredRows(server, call, AService, AFunc, QStringLiteral("T"), ATable, AExpressions, tail, ABinds);
+}
+
+// The offices as "company name=ID" lines, with their rows (AColumns of
+// LOCATIONS, in name order) as a result set that saves back by ID.
+inline TSOAReply LocationLinesAndRows(TKalmoraServer &server, const TKalmoraServer::TCall &call,
+                                      const QString &AColumns)
+{
+    TSOAReply r;
+    r.Value = NameValueLines(server, QStringLiteral("SELECT COMPANY_NAME, ID FROM LOCATIONS ORDER BY COMPANY_NAME"));
+    server.Run([&](QSqlDatabase &db) {
+        r.ResultStream =
+            server.QueryStream(db, QStringLiteral("SELECT %1 FROM LOCATIONS ORDER BY COMPANY_NAME").arg(AColumns), {},
+                               call.DefinitionsOnly(), QStringLiteral("LOCATIONS"), QStringLiteral("ID"));
+    });
+    return r;
 }
 
 } // namespace KalmoraServerAreaHelpers

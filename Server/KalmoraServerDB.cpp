@@ -1,5 +1,7 @@
 #include "KalmoraServerDB.h"
 
+#include "KalmoraServer.h"
+
 #include "Currency.h"
 #include "Exceptions.h"
 
@@ -216,6 +218,11 @@ void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork)
         throw;
     }
     db.commit();
+}
+
+void RunInTransaction(TKalmoraServer &AServer, const std::function<void(QSqlDatabase &)> &AWork)
+{
+    AServer.Run([&](QSqlDatabase &db) { InTransaction(db, [&] { AWork(db); }); });
 }
 
 QString Quoted(const QString &AName)

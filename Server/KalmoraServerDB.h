@@ -16,6 +16,8 @@
 #include <mutex>
 #include <thread>
 
+class TKalmoraServer;
+
 class TKalmoraServerDB
 {
 public:
@@ -64,6 +66,9 @@ QVariant SQLScalar(QSqlDatabase &db, const QString &sql, const QVariantList &bin
 // and goes on). Raises Exception when no transaction can start, as inside
 // another one, rather than commit that one early.
 void InTransaction(QSqlDatabase &db, const std::function<void()> &AWork);
+// AWork run on the server's database thread as one such transaction (a
+// handler's or a demo loader's writes).
+void RunInTransaction(TKalmoraServer &AServer, const std::function<void(QSqlDatabase &)> &AWork);
 // A value as SQLite keeps it: dates and times as ISO text, Currency as a
 // number, Booleans as 0/1.
 QVariant SQLValue(const QVariant &v);

@@ -16,17 +16,12 @@ namespace {
 qint64 DateToRaw(const QDate &d) { return d.toJulianDay() - ZeroJulianDay(); }
 QDate RawToDate(qint64 raw) { return QDate::fromJulianDay(raw + ZeroJulianDay()); }
 qint64 TimeToRaw(const QTime &t) { return t.isValid() ? t.msecsSinceStartOfDay() : 0; }
-QTime RawToTime(qint64 raw) { return QTime::fromMSecsSinceStartOfDay(int(((raw % MSecsPerDay) + MSecsPerDay) % MSecsPerDay)); }
+QTime RawToTime(qint64 raw) { return QTime::fromMSecsSinceStartOfDay(int(SplitDaysAndMSecs(raw).MSecs)); }
 qint64 DateTimeToRaw(const QDateTime &dt) { return DateToRaw(dt.date()) * MSecsPerDay + TimeToRaw(dt.time()); }
 QDateTime RawToDateTime(qint64 raw)
 {
-    qint64 days = raw / MSecsPerDay;
-    qint64 ms = raw % MSecsPerDay;
-    if (ms < 0) {
-        ms += MSecsPerDay;
-        --days;
-    }
-    return QDateTime(RawToDate(days), QTime::fromMSecsSinceStartOfDay(int(ms)));
+    const TDaysAndMSecs split = SplitDaysAndMSecs(raw);
+    return QDateTime(RawToDate(split.Days), QTime::fromMSecsSinceStartOfDay(int(split.MSecs)));
 }
 
 bool IsIntegerType(TFieldType t)
@@ -496,14 +491,9 @@ double TField::AsFloat() const
         case ftDateTime: case ftTimeStamp: {
             // Straight from the raw form: before the zero date the whole part
             // counts back while the fraction stays the time of day.
-            qint64 days = v / MSecsPerDay;
-            qint64 ms = v % MSecsPerDay;
-            if (ms < 0) {
-                ms += MSecsPerDay;
-                --days;
-            }
-            const double frac = double(ms) / MSecsPerDay;
-            return days >= 0 ? double(days) + frac : double(days) - frac;
+            const TDaysAndMSecs split = SplitDaysAndMSecs(v);
+            const double frac = double(split.MSecs) / MSecsPerDay;
+            return split.Days >= 0 ? double(split.Days) + frac : double(split.Days) - frac;
         }
         default: return double(v);
         }

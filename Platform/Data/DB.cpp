@@ -328,110 +328,78 @@ TDataSet::Source TDataSet::ResolveSource(qint64 &row) const
     return Source::Row;
 }
 
-bool TDataSet::ReadIntOf(const TField *field, qint64 &value) const
+namespace DBTypedReads {
+// A calculated or edited value (a QVariant) as the type a reader asks for.
+void FromVariant(const QVariant &AValue, qint64 &AOut)
 {
-    if (field->FFieldNo < 0) {
-        const QVariant v = CalcValue(field);
+    AOut = AValue.toLongLong();
+}
+void FromVariant(const QVariant &AValue, double &AOut)
+{
+    AOut = AValue.toDouble();
+}
+void FromVariant(const QVariant &AValue, QString &AOut)
+{
+    AOut = AValue.toString();
+}
+void FromVariant(const QVariant &AValue, QByteArray &AOut)
+{
+    AOut = AValue.toByteArray();
+}
+} // namespace DBTypedReads
+
+// A field's current value as T: a calculated field from its value, else the
+// edit buffer or the stored row, which ARowRead reads (row, column, value).
+template <typename T, typename TRowRead>
+bool TDataSet::ReadOf(const TField *field, T &value, TRowRead ARowRead) const
+{
+    const auto fromVariant = [&value](const QVariant &v) {
         if (!v.isValid())
             return false;
-        value = v.toLongLong();
+        DBTypedReads::FromVariant(v, value);
         return true;
-    }
+    };
+    if (field->FFieldNo < 0)
+        return fromVariant(CalcValue(field));
     qint64 row;
     switch (ResolveSource(row)) {
     case Source::Row:
-        if (FMemTable)
-            return static_cast<const TMemTable *>(this)->TMemTable::ReadInt(row, field->FFieldNo, value);
-        return ReadInt(row, field->FFieldNo, value);
-    case Source::Edit: {
-        const QVariant &v = FEditBuffer[field->FFieldNo];
-        if (!v.isValid())
-            return false;
-        value = v.toLongLong();
-        return true;
-    }
+        return ARowRead(row, field->FFieldNo, value);
+    case Source::Edit:
+        return fromVariant(FEditBuffer[field->FFieldNo]);
     default:
         return false;
     }
+}
+
+// A memory table's rows are read by its own (final) readers directly: the
+// grids read every cell through here.
+bool TDataSet::ReadIntOf(const TField *field, qint64 &value) const
+{
+    return ReadOf(field, value, [this](qint64 row, int col, qint64 &v) {
+        return FMemTable ? static_cast<const TMemTable *>(this)->TMemTable::ReadInt(row, col, v) : ReadInt(row, col, v);
+    });
 }
 
 bool TDataSet::ReadFloatOf(const TField *field, double &value) const
 {
-    if (field->FFieldNo < 0) {
-        const QVariant v = CalcValue(field);
-        if (!v.isValid())
-            return false;
-        value = v.toDouble();
-        return true;
-    }
-    qint64 row;
-    switch (ResolveSource(row)) {
-    case Source::Row:
-        if (FMemTable)
-            return static_cast<const TMemTable *>(this)->TMemTable::ReadFloat(row, field->FFieldNo, value);
-        return ReadFloat(row, field->FFieldNo, value);
-    case Source::Edit: {
-        const QVariant &v = FEditBuffer[field->FFieldNo];
-        if (!v.isValid())
-            return false;
-        value = v.toDouble();
-        return true;
-    }
-    default:
-        return false;
-    }
+    return ReadOf(field, value, [this](qint64 row, int col, double &v) {
+        return FMemTable ? static_cast<const TMemTable *>(this)->TMemTable::ReadFloat(row, col, v)
+                         : ReadFloat(row, col, v);
+    });
 }
 
 bool TDataSet::ReadStringOf(const TField *field, QString &value) const
 {
-    if (field->FFieldNo < 0) {
-        const QVariant v = CalcValue(field);
-        if (!v.isValid())
-            return false;
-        value = v.toString();
-        return true;
-    }
-    qint64 row;
-    switch (ResolveSource(row)) {
-    case Source::Row:
-        if (FMemTable)
-            return static_cast<const TMemTable *>(this)->TMemTable::ReadString(row, field->FFieldNo, value);
-        return ReadString(row, field->FFieldNo, value);
-    case Source::Edit: {
-        const QVariant &v = FEditBuffer[field->FFieldNo];
-        if (!v.isValid())
-            return false;
-        value = v.toString();
-        return true;
-    }
-    default:
-        return false;
-    }
+    return ReadOf(field, value, [this](qint64 row, int col, QString &v) {
+        return FMemTable ? static_cast<const TMemTable *>(this)->TMemTable::ReadString(row, col, v)
+                         : ReadString(row, col, v);
+    });
 }
 
 bool TDataSet::ReadBytesOf(const TField *field, QByteArray &value) const
 {
-    if (field->FFieldNo < 0) {
-        const QVariant v = CalcValue(field);
-        if (!v.isValid())
-            return false;
-        value = v.toByteArray();
-        return true;
-    }
-    qint64 row;
-    switch (ResolveSource(row)) {
-    case Source::Row:
-        return ReadBytes(row, field->FFieldNo, value);
-    case Source::Edit: {
-        const QVariant &v = FEditBuffer[field->FFieldNo];
-        if (!v.isValid())
-            return false;
-        value = v.toByteArray();
-        return true;
-    }
-    default:
-        return false;
-    }
+    return ReadOf(field, value, [this](qint64 row, int col, QByteArray &v) { return ReadBytes(row, col, v); });
 }
 
 QVariant TDataSet::RawOfRow(qint64 row, int col, TStorageKind kind) const
@@ -943,9 +911,10 @@ void TDataSet::Delete()
     Fire(AfterScroll, *this);
 }
 
-void TDataSet::AppendRecord(const QVariantList &values)
+// The data fields, in order, take the values of a row just appended or
+// inserted, which is then posted (or cancelled when a value is refused).
+void TDataSet::PostNewRecord(const QVariantList &values)
 {
-    Append();
     try {
         int i = 0;
         for (TField *f : FFields) {
@@ -962,23 +931,16 @@ void TDataSet::AppendRecord(const QVariantList &values)
     }
 }
 
+void TDataSet::AppendRecord(const QVariantList &values)
+{
+    Append();
+    PostNewRecord(values);
+}
+
 void TDataSet::InsertRecord(const QVariantList &values)
 {
     Insert();
-    try {
-        int i = 0;
-        for (TField *f : FFields) {
-            if (i >= values.size())
-                break;
-            if (f->FieldKind() == fkData)
-                f->SetValue(values[i]);
-            ++i;
-        }
-        Post();
-    } catch (...) {
-        Cancel();
-        throw;
-    }
+    PostNewRecord(values);
 }
 
 void TDataSet::UpdateRecord()

@@ -640,6 +640,9 @@ private:
     bool ReadFloatOf(const TField *field, double &value) const;
     bool ReadStringOf(const TField *field, QString &value) const;
     bool ReadBytesOf(const TField *field, QByteArray &value) const;
+    template <typename T, typename TRowRead>
+    bool ReadOf(const TField *field, T &value, TRowRead ARowRead) const;
+    void PostNewRecord(const QVariantList &values);
     void WriteRaw(TField *field, const QVariant &raw);
     QVariant CalcValue(const TField *field) const;
     void ComputeCalcFields(qint64 row) const;

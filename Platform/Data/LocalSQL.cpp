@@ -19,19 +19,13 @@ QString DateText(qint64 days)
 
 QString TimeText(qint64 ms)
 {
-    return QTime::fromMSecsSinceStartOfDay(int(((ms % MSecsPerDay) + MSecsPerDay) % MSecsPerDay))
-        .toString(QStringLiteral("HH:mm:ss.zzz"));
+    return QTime::fromMSecsSinceStartOfDay(int(SplitDaysAndMSecs(ms).MSecs)).toString(QStringLiteral("HH:mm:ss.zzz"));
 }
 
 QString DateTimeText(qint64 raw)
 {
-    qint64 days = raw / MSecsPerDay;
-    qint64 ms = raw % MSecsPerDay;
-    if (ms < 0) {
-        ms += MSecsPerDay;
-        --days;
-    }
-    return DateText(days) + QLatin1Char(' ') + TimeText(ms);
+    const TDaysAndMSecs split = SplitDaysAndMSecs(raw);
+    return DateText(split.Days) + QLatin1Char(' ') + TimeText(split.MSecs);
 }
 
 // The declared type of a column: SQLite's affinity word first (so values are

@@ -1,6 +1,7 @@
 #include "SOABinary.h"
 
 #include "Currency.h"
+#include "DateUtils.h"
 
 #include <QDateTime>
 
@@ -8,24 +9,15 @@
 #include <emmintrin.h>
 #endif
 
-namespace {
-constexpr int64_t MSecsPerDayWire = 86400000;
-}
-
 int64_t SOADateTimeToWire(const QDateTime &dt)
 {
-    return int64_t(dt.date().toJulianDay()) * MSecsPerDayWire + dt.time().msecsSinceStartOfDay();
+    return int64_t(dt.date().toJulianDay()) * MSecsPerDay + dt.time().msecsSinceStartOfDay();
 }
 
 QDateTime SOAWireToDateTime(int64_t ms)
 {
-    int64_t day = ms / MSecsPerDayWire;
-    int64_t rest = ms % MSecsPerDayWire;
-    if (rest < 0) {
-        rest += MSecsPerDayWire;
-        --day;
-    }
-    return QDateTime(QDate::fromJulianDay(day), QTime::fromMSecsSinceStartOfDay(int(rest)));
+    const TDaysAndMSecs split = SplitDaysAndMSecs(ms);
+    return QDateTime(QDate::fromJulianDay(split.Days), QTime::fromMSecsSinceStartOfDay(int(split.MSecs)));
 }
 
 void TSOAWriter::Grow(qsizetype more)

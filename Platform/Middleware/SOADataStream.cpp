@@ -21,7 +21,6 @@ constexpr char DataMagic[4] = {'K', 'D', 'S', 1};
 constexpr char ChangeMagic[4] = {'K', 'C', 'S', 1};
 // The same with the save's request ID after the magic.
 constexpr char ChangeMagicWithID[4] = {'K', 'C', 'S', 2};
-constexpr int64_t MsPerDay = 86400000;
 
 using TWireKind = TSOAWireKind;
 
@@ -91,23 +90,12 @@ qsizetype Utf8ToUtf16(const char *p, qsizetype n, char16_t *out)
     return n;
 }
 
-int64_t ZeroJulian()
-{
-    static const int64_t z = ZeroDate().toJulianDay();
-    return z;
-}
-
-int64_t DateDays(const QDate &d) { return d.toJulianDay() - ZeroJulian(); }
-QDate DaysDate(int64_t days) { return QDate::fromJulianDay(days + ZeroJulian()); }
+int64_t DateDays(const QDate &d) { return d.toJulianDay() - ZeroJulianDay(); }
+QDate DaysDate(int64_t days) { return QDate::fromJulianDay(days + ZeroJulianDay()); }
 QDateTime MsDateTime(int64_t ms)
 {
-    int64_t days = ms / MsPerDay;
-    int64_t rest = ms % MsPerDay;
-    if (rest < 0) {
-        rest += MsPerDay;
-        --days;
-    }
-    return QDateTime(DaysDate(days), QTime::fromMSecsSinceStartOfDay(int(rest)));
+    const TDaysAndMSecs split = SplitDaysAndMSecs(ms);
+    return QDateTime(DaysDate(split.Days), QTime::fromMSecsSinceStartOfDay(int(split.MSecs)));
 }
 
 bool IsNullValue(const QVariant &v)
@@ -185,7 +173,7 @@ bool WriteValue(TSOAWriter &w, uint8_t kind, const QVariant &v)
         const QDateTime dt = id == QMetaType::QDateTime ? v.toDateTime() : VarToDateTime(v);
         if (!dt.isValid())
             return false;
-        w.WriteI64(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay());
+        w.WriteI64(DateDays(dt.date()) * MSecsPerDay + dt.time().msecsSinceStartOfDay());
         return true;
     }
     case wkBytes:
@@ -226,7 +214,7 @@ QVariant ReadValue(TSOAReader &r, uint8_t kind, bool raw)
     }
     case wkTime: {
         const int32_t ms = r.ReadI32();
-        if (ms < 0 || ms >= MsPerDay)
+        if (ms < 0 || ms >= MSecsPerDay)
             throw ESOAStreamError("bad time value");
         return raw ? QVariant(qlonglong(ms)) : QVariant(QTime::fromMSecsSinceStartOfDay(ms));
     }
@@ -268,7 +256,7 @@ QVariant NaturalToRaw(TFieldType t, const QVariant &v)
     }
     case wkDateTime: {
         const QDateTime dt = VarToDateTime(v);
-        return dt.isValid() ? QVariant(qlonglong(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay()))
+        return dt.isValid() ? QVariant(qlonglong(DateDays(dt.date()) * MSecsPerDay + dt.time().msecsSinceStartOfDay()))
                             : QVariant();
     }
     case wkBytes:
@@ -361,7 +349,7 @@ inline bool WriteNatural(TSOAWriter &w, uint8_t kind, const QVariant &v)
         const QDateTime &dt = *static_cast<const QDateTime *>(p);
         if (!dt.isValid())
             return false;
-        w.WriteI64(DateDays(dt.date()) * MsPerDay + dt.time().msecsSinceStartOfDay());
+        w.WriteI64(DateDays(dt.date()) * MSecsPerDay + dt.time().msecsSinceStartOfDay());
         return true;
     }
     case wkString:
@@ -590,7 +578,7 @@ void TSOADataStreamWriter::AddDateTime(qint64 days, int msecs)
         W->WriteI32(msecs);
         break;
     case wkDateTime:
-        W->WriteI64(days * MsPerDay + msecs);
+        W->WriteI64(days * MSecsPerDay + msecs);
         break;
     default:
         AddValue(QVariant(QDateTime(DaysDate(days), QTime::fromMSecsSinceStartOfDay(msecs), Qt::UTC)));
@@ -829,7 +817,7 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
                     break;
                 case wkTime: {
                     const int32_t ms = r.ReadI32();
-                    if (ms < 0 || ms >= MsPerDay)
+                    if (ms < 0 || ms >= MSecsPerDay)
                         throw ESOAStreamError("bad time value");
                     SetLoadedInt(row, c, ms);
                     break;

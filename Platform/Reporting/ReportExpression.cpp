@@ -9,7 +9,9 @@
 #include <QDate>
 #include <QDateTime>
 
+#include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 namespace ReportExpressionLocal {
 
@@ -219,24 +221,20 @@ private:
         return n;
     }
 
-    TKExprPtr ParseOr()
+    // A left-associative chain of the operators AOps over the operands ANext parses.
+    TKExprPtr ParseChain(std::initializer_list<int> AOps, TKExprPtr (Parser::*ANext)())
     {
-        auto l = ParseAnd();
-        while (T == TOr) {
+        auto l = (this->*ANext)();
+        while (std::find(AOps.begin(), AOps.end(), T) != AOps.end()) {
+            const int op = T;
             NextToken();
-            l = Binary(TOr, std::move(l), ParseAnd());
+            l = Binary(op, std::move(l), (this->*ANext)());
         }
         return l;
     }
-    TKExprPtr ParseAnd()
-    {
-        auto l = ParseNot();
-        while (T == TAnd) {
-            NextToken();
-            l = Binary(TAnd, std::move(l), ParseNot());
-        }
-        return l;
-    }
+
+    TKExprPtr ParseOr() { return ParseChain({TOr}, &Parser::ParseAnd); }
+    TKExprPtr ParseAnd() { return ParseChain({TAnd}, &Parser::ParseNot); }
     TKExprPtr ParseNot()
     {
         if (T == TNot) {
@@ -248,36 +246,9 @@ private:
         }
         return ParseCompare();
     }
-    TKExprPtr ParseCompare()
-    {
-        auto l = ParseAdd();
-        while (T == TEq || T == TNe || T == TLt || T == TGt || T == TLe || T == TGe) {
-            const int op = T;
-            NextToken();
-            l = Binary(op, std::move(l), ParseAdd());
-        }
-        return l;
-    }
-    TKExprPtr ParseAdd()
-    {
-        auto l = ParseMul();
-        while (T == TPlus || T == TMinus) {
-            const int op = T;
-            NextToken();
-            l = Binary(op, std::move(l), ParseMul());
-        }
-        return l;
-    }
-    TKExprPtr ParseMul()
-    {
-        auto l = ParseUnary();
-        while (T == TStar || T == TSlash || T == TDiv || T == TMod) {
-            const int op = T;
-            NextToken();
-            l = Binary(op, std::move(l), ParseUnary());
-        }
-        return l;
-    }
+    TKExprPtr ParseCompare() { return ParseChain({TEq, TNe, TLt, TGt, TLe, TGe}, &Parser::ParseAdd); }
+    TKExprPtr ParseAdd() { return ParseChain({TPlus, TMinus}, &Parser::ParseMul); }
+    TKExprPtr ParseMul() { return ParseChain({TStar, TSlash, TDiv, TMod}, &Parser::ParseUnary); }
     TKExprPtr ParseUnary()
     {
         if (T == TMinus || T == TPlus) {

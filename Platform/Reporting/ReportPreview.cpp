@@ -250,51 +250,39 @@ void TKReportPreview::BuildOutline()
     }
 }
 
-QString TKReportPreview::AskFileName(const QString &Filter, const QString &Suffix)
+void TKReportPreview::ExportFile(const std::function<void()> &AHook, const QString &Filter, const QString &Suffix,
+                                 const std::function<void(const QString &)> &AWrite)
 {
+    if (AHook) {
+        AHook();
+        return;
+    }
+    if (!PageCount())
+        return;
     QString name = QFileDialog::getSaveFileName(this, QStringLiteral("Export"), QString(), Filter);
-    if (!name.isEmpty() && !name.endsWith(Suffix, Qt::CaseInsensitive))
+    if (name.isEmpty())
+        return;
+    if (!name.endsWith(Suffix, Qt::CaseInsensitive))
         name += Suffix;
-    return name;
+    AWrite(name);
 }
 
 void TKReportPreview::ExportPDF()
 {
-    if (OnExportPDF) {
-        OnExportPDF();
-        return;
-    }
-    if (!PageCount())
-        return;
-    const QString name = AskFileName(QStringLiteral("PDF files (*.pdf)"), QStringLiteral(".pdf"));
-    if (!name.isEmpty())
-        ExportReportPDF(*FPages, name, TKPdfExportOptions());
+    ExportFile(OnExportPDF, QStringLiteral("PDF files (*.pdf)"), QStringLiteral(".pdf"),
+               [this](const QString &AName) { ExportReportPDF(*FPages, AName, TKPdfExportOptions()); });
 }
 
 void TKReportPreview::ExportXLS()
 {
-    if (OnExportXLS) {
-        OnExportXLS();
-        return;
-    }
-    if (!PageCount())
-        return;
-    const QString name = AskFileName(QStringLiteral("Excel 97-2003 files (*.xls)"), QStringLiteral(".xls"));
-    if (!name.isEmpty())
-        ExportReportXLS(*FPages, name, TKSheetExportOptions());
+    ExportFile(OnExportXLS, QStringLiteral("Excel 97-2003 files (*.xls)"), QStringLiteral(".xls"),
+               [this](const QString &AName) { ExportReportXLS(*FPages, AName, TKSheetExportOptions()); });
 }
 
 void TKReportPreview::ExportXLSX()
 {
-    if (OnExportXLSX) {
-        OnExportXLSX();
-        return;
-    }
-    if (!PageCount())
-        return;
-    const QString name = AskFileName(QStringLiteral("Excel files (*.xlsx)"), QStringLiteral(".xlsx"));
-    if (!name.isEmpty())
-        ExportReportXLSX(*FPages, name, TKSheetExportOptions());
+    ExportFile(OnExportXLSX, QStringLiteral("Excel files (*.xlsx)"), QStringLiteral(".xlsx"),
+               [this](const QString &AName) { ExportReportXLSX(*FPages, AName, TKSheetExportOptions()); });
 }
 
 void TKReportPreview::Print()

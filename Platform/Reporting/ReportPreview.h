@@ -84,5 +84,8 @@ private:
     void RenderSomeThumbnails();
     void BuildOutline();
     void UpdateView();
-    QString AskFileName(const QString &Filter, const QString &Suffix);
+    // An export: the hook the owner set, else the pages written by AWrite to
+    // the file the user names (Filter, with Suffix added when left out).
+    void ExportFile(const std::function<void()> &AHook, const QString &Filter, const QString &Suffix,
+                    const std::function<void(const QString &)> &AWrite);
 };

@@ -67,3 +67,21 @@ QString IsoDateText(const QDate &d);
 // AFollowupDate (the next day when that passes midnight): when a follow-up
 // reminder goes off.
 QDateTime NextFiveMinuteMark(const QDate &AFollowupDate, const QDateTime &ANow);
+
+// A count of milliseconds as whole days and the milliseconds into the last
+// one; a negative count rounds the days down, so that the rest stays a time of
+// day (-1 ms is the day before at 23:59:59.999).
+struct TDaysAndMSecs
+{
+    qint64 Days = 0;
+    qint64 MSecs = 0;
+};
+inline TDaysAndMSecs SplitDaysAndMSecs(qint64 AMSecs)
+{
+    TDaysAndMSecs r{AMSecs / MSecsPerDay, AMSecs % MSecsPerDay};
+    if (r.MSecs < 0) {
+        r.MSecs += MSecsPerDay;
+        --r.Days;
+    }
+    return r;
+}

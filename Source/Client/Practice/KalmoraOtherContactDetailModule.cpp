@@ -19,8 +19,6 @@
 
 namespace KalmoraOtherContactDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-
 using KalmoraRecordsParts::Bound;
 
 using KalmoraRecordsParts::Check;
@@ -78,12 +76,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     PhoneEdits = {edtWorkPhone, edtFax, edtOtherPhone};
     BindWarnings();
 
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("OTHER_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions();
-    TStringList contactDefaults;
-    contactDefaults.Add(QStringLiteral("CONTACT_TYPE=XX"));
-    dsContact->SetDefaultValues(contactDefaults);
+    InitContactRecord();
     TStringList otherDefaults;
     otherDefaults.Add(QStringLiteral("NO_FURTHER_CONTACT=") + QStringLiteral("N"));
     dsDetail->SetDefaultValues(otherDefaults);

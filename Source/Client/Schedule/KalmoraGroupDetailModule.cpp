@@ -65,15 +65,9 @@ TKalmoraGroupDetailModuleForm::TKalmoraGroupDetailModuleForm(QObject *AOwner, QW
 {
     setObjectName(QStringLiteral("KalmoraGroupDetailModuleForm"));
     setWindowTitle(QStringLiteral("Group"));
-    const auto source = [this](const char *AName) {
-        auto *s = new TKDataSource(this);
-        s->setObjectName(QString::fromLatin1(AName));
-        s->SetNullString(QStringLiteral("<Null>"));
-        return s;
-    };
-    dsContact = source("dsContact");
-    dsClient = source("dsClient");
-    dsIncident = source("dsIncident");
+    dsContact = AddRecordSource("dsContact");
+    dsClient = AddRecordSource("dsClient");
+    dsIncident = AddRecordSource("dsIncident");
     // Each source marks what it changed itself (see the handlers).
     dsContact->OnChange = [this](QObject *) { dsContactChange(); };
     dsClient->OnChange = [this](QObject *) { dsClientChange(); };
@@ -320,9 +314,7 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildSchedulesGroup()
 
 void TKalmoraGroupDetailModuleForm::BuildMembersPage()
 {
-    tsMembers = pgcDetails->AddPage(false);
-    tsMembers->setObjectName(QStringLiteral("tsMembers"));
-    tsMembers->SetCaption(QStringLiteral("Members"));
+    tsMembers = AddDetailPage("tsMembers", QStringLiteral("Members"));
     auto *page = new QHBoxLayout(tsMembers);
     auto *clientsBox = new QGroupBox(QStringLiteral("Client Members"), tsMembers);
     clientsBox->setObjectName(QStringLiteral("gbxClients"));
@@ -383,9 +375,7 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
 
 void TKalmoraGroupDetailModuleForm::BuildDischargePage()
 {
-    tsDischarge = pgcDetails->AddPage(false);
-    tsDischarge->setObjectName(QStringLiteral("tsDischarge"));
-    tsDischarge->SetCaption(QStringLiteral("Discharge"));
+    tsDischarge = AddDetailPage("tsDischarge", QStringLiteral("Discharge"));
     auto *page = new QVBoxLayout(tsDischarge);
     auto *box = new QGroupBox(QStringLiteral("Discharge Information"), tsDischarge);
     box->setObjectName(QStringLiteral("gbxDischarge"));

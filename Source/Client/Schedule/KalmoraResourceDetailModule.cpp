@@ -309,9 +309,7 @@ void TKalmoraResourceDetailModuleForm::BuildResourceActions()
 // "Special Shifts/Days off": read-only rows, changed through the dialog.
 void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
 {
-    tsShifts = pgcDetails->AddPage(false);
-    tsShifts->setObjectName(QStringLiteral("tsShifts"));
-    tsShifts->SetCaption(QStringLiteral("Special Shifts/Days off"));
+    tsShifts = AddDetailPage("tsShifts", QStringLiteral("Special Shifts/Days off"));
     auto *shiftPage = new QVBoxLayout(tsShifts);
     auto *shiftBar = new QToolBar(tsShifts);
     shiftBar->setObjectName(QStringLiteral("tbrShifts"));
@@ -388,9 +386,7 @@ void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
 // "Group members": the provider resources that make up a group.
 void TKalmoraResourceDetailModuleForm::BuildMembersPage()
 {
-    tsMembers = pgcDetails->AddPage(false);
-    tsMembers->setObjectName(QStringLiteral("tsMembers"));
-    tsMembers->SetCaption(QStringLiteral("Group members"));
+    tsMembers = AddDetailPage("tsMembers", QStringLiteral("Group members"));
     auto *memberPage = new QVBoxLayout(tsMembers);
     auto *memberBar = new QToolBar(tsMembers);
     memberBar->setObjectName(QStringLiteral("tbrMembers"));

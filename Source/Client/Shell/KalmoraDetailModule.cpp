@@ -121,3 +121,19 @@ void TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TK
         }
     }
 }
+
+TKCustomPage *TKalmoraDetailModuleForm::AddDetailPage(const char *AName, const QString &ACaption)
+{
+    TKCustomPage *page = pgcDetails->AddPage(false);
+    page->setObjectName(QString::fromLatin1(AName));
+    page->SetCaption(ACaption);
+    return page;
+}
+
+TKDataSource *TKalmoraDetailModuleForm::AddRecordSource(const char *AName)
+{
+    auto *source = new TKDataSource(this);
+    source->setObjectName(QString::fromLatin1(AName));
+    source->SetNullString(QStringLiteral("<Null>"));
+    return source;
+}

@@ -86,6 +86,31 @@ void AddFieldRows(QGridLayout *AGrid, QWidget *APage, int &ARow,
     }
 }
 
+TKMemo *MakeNote(QWidget *AParent, const char *AName)
+{
+    auto *m = new TKMemo(AParent);
+    m->setObjectName(QLatin1String(AName));
+    m->SetMaxLength(1024);
+    m->SetScrollBars(TScrollStyle::ssVertical);
+    return m;
+}
+
+// A page's note: under all its rows, taking the spare height.
+void AddNoteRow(QGridLayout *AGrid, int ARow, TKMemo *ANote)
+{
+    AGrid->addWidget(KalmoraCaptionFor(ANote, QStringLiteral(" Note")), ARow, 0, Qt::AlignTop);
+    AGrid->addWidget(ANote, ARow, 1, 1, 3);
+    AGrid->setRowStretch(ARow, 1);
+}
+
+// The colour goes beside the last of the field rows.
+void AddColourBesideLastRow(QGridLayout *AGrid, int ARow, QLabel *ACaption, TKComboBox *AColours)
+{
+    ACaption->setBuddy(AColours);
+    AGrid->addWidget(ACaption, ARow - 1, 2);
+    AGrid->addWidget(AColours, ARow - 1, 3);
+}
+
 } // namespace KalmoraAppointmentDialogLocal
 
 
@@ -179,10 +204,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     edtDuration = MakeSpin(page, "edtDuration", 5);
     cbxEndTime = MakeCombo(page, "cbxEndTime");
     cbxEndTime->setEnabled(false);
-    memApptNotes = new TKMemo(page);
-    memApptNotes->setObjectName(QStringLiteral("memApptNotes"));
-    memApptNotes->SetMaxLength(1024);
-    memApptNotes->SetScrollBars(TScrollStyle::ssVertical);
+    memApptNotes = MakeNote(page, "memApptNotes");
     cbxColors = MakeCombo(page, "cbxColors");
     cbxFeeCodes = MakeCombo(page, "cbxFeeCodes", true, 20);
     cbxTreatmentLocations = MakeCombo(page, "cbxTreatmentLocations", true, 20);
@@ -199,11 +221,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
                   {{QStringLiteral(" Equipment"), cbxEquipment}, {QStringLiteral(" Duration"), edtDuration}},
                   {{QStringLiteral(" Fee Code"), cbxFeeCodes}, {QStringLiteral(" End Time"), cbxEndTime}},
                   {{QStringLiteral(" Treatment Location"), cbxTreatmentLocations}, {QString(), nullptr}}});
-    --row;
-    lblApptColor->setBuddy(cbxColors);
-    g->addWidget(lblApptColor, row, 2);
-    g->addWidget(cbxColors, row, 3);
-    ++row;
+    AddColourBesideLastRow(g, row, lblApptColor, cbxColors);
     auto *checks = new QHBoxLayout;
     checks->addWidget(chkAtHome);
     checks->addWidget(chkConfirmed);
@@ -211,9 +229,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     checks->addStretch(1);
     g->addLayout(checks, row, 1, 1, 3);
     ++row;
-    g->addWidget(KalmoraCaptionFor(memApptNotes, QStringLiteral(" Note")), row, 0, Qt::AlignTop);
-    g->addWidget(memApptNotes, row, 1, 1, 3);
-    g->setRowStretch(row, 1);
+    AddNoteRow(g, row, memApptNotes);
 
     cbxClients->OnListItemChange = [this](QObject *, const QString &) { cbxClientsListItemChange(); };
     cbxIncidents->OnListItemChange = [this](QObject *, const QString &) { cbxIncidentsListItemChange(); };
@@ -226,15 +242,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     cbxColors->OnListItemChange = [this](QObject *, const QString &) { cbxColorsListItemChange(false); };
     cbxStartTime->OnListItemChange = [this](QObject *, const QString &) { StartOrDurationChange(false); };
     edtDuration->OnChange = [this](QObject *) { StartOrDurationChange(false); };
-    cbxProviders->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxProviders, QStringLiteral("P"));
-    };
-    cbxRooms->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxRooms, QStringLiteral("R"));
-    };
-    cbxEquipment->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxEquipment, QStringLiteral("E"));
-    };
+    HookResourceCombos(cbxProviders, cbxRooms, cbxEquipment);
     edtDate->OnChange = [this](QObject *) { DateChange(false); };
     cbxColors->OnMeasureDropdownWidth = [](QObject *, int AWidth1, int AWidth2, int &AWidth) {
         AWidth = std::max(AWidth1, AWidth2) + 16;
@@ -261,10 +269,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
     cbxBlockProviders = MakeCombo(page, "cbxBlockProviders");
     cbxBlockRooms = MakeCombo(page, "cbxBlockRooms");
     cbxBlockEquipment = MakeCombo(page, "cbxBlockEquipment");
-    memBlockingNotes = new TKMemo(page);
-    memBlockingNotes->setObjectName(QStringLiteral("memBlockingNotes"));
-    memBlockingNotes->SetMaxLength(1024);
-    memBlockingNotes->SetScrollBars(TScrollStyle::ssVertical);
+    memBlockingNotes = MakeNote(page, "memBlockingNotes");
     cbxBlockingFeeCodes = MakeCombo(page, "cbxBlockingFeeCodes", false, 20);
     cbxBlockingFeeCodes->SetDropdownWidth(420);
     chkDoNotCountAsAvailableTime = new QCheckBox(QStringLiteral("Do not count as available time"), page);
@@ -277,16 +282,10 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
                   {{QStringLiteral(" Room"), cbxBlockRooms}, {QStringLiteral(" Duration"), edtBlockDuration}},
                   {{QStringLiteral(" Equipment"), cbxBlockEquipment}, {QStringLiteral(" End Time"), cbxBlockEndTime}},
                   {{QStringLiteral(" Fee Code"), cbxBlockingFeeCodes}, {QString(), nullptr}}});
-    --row;
-    lblBlockingColor->setBuddy(cbxBlockColors);
-    g->addWidget(lblBlockingColor, row, 2);
-    g->addWidget(cbxBlockColors, row, 3);
-    ++row;
+    AddColourBesideLastRow(g, row, lblBlockingColor, cbxBlockColors);
     g->addWidget(chkDoNotCountAsAvailableTime, row, 1, 1, 3);
     ++row;
-    g->addWidget(KalmoraCaptionFor(memBlockingNotes, QStringLiteral(" Note")), row, 0, Qt::AlignTop);
-    g->addWidget(memBlockingNotes, row, 1, 1, 3);
-    g->setRowStretch(row, 1);
+    AddNoteRow(g, row, memBlockingNotes);
 
     edtDescription->OnChange = [this](QObject *) { HideHint(); };
     cbxBlockingFeeCodes->OnListItemChange = [this](QObject *, const QString &) {
@@ -295,15 +294,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
     cbxBlockColors->OnListItemChange = [this](QObject *, const QString &) { cbxColorsListItemChange(true); };
     cbxBlockStartTime->OnListItemChange = [this](QObject *, const QString &) { StartOrDurationChange(true); };
     edtBlockDuration->OnChange = [this](QObject *) { StartOrDurationChange(true); };
-    cbxBlockProviders->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxBlockProviders, QStringLiteral("P"));
-    };
-    cbxBlockRooms->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxBlockRooms, QStringLiteral("R"));
-    };
-    cbxBlockEquipment->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxBlockEquipment, QStringLiteral("E"));
-    };
+    HookResourceCombos(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment);
     edtBlockDate->OnChange = [this](QObject *) { DateChange(true); };
     for (TKComboBox *c : {cbxColors, cbxBlockColors})
         c->OnDrawListItem = [this, c](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
@@ -312,6 +303,15 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
             Handled = true;
         };
     return page;
+}
+
+void TKalmoraAppointmentDialogForm::HookResourceCombos(TKComboBox *AProviders, TKComboBox *ARooms, TKComboBox *AEquipment)
+{
+    const std::pair<TKComboBox *, const char *> combos[] = {{AProviders, "P"}, {ARooms, "R"}, {AEquipment, "E"}};
+    for (const auto &[combo, type] : combos)
+        combo->OnListItemChange = [this, combo, type](QObject *, const QString &) {
+            ResourceListItemChange(combo, QString::fromLatin1(type));
+        };
 }
 
 QWidget *TKalmoraAppointmentDialogForm::CreateResourcesPage()

@@ -166,6 +166,8 @@ private:
     void CreateComponents();
     QWidget *CreateAppointmentPage();
     QWidget *CreateBlockingPage();
+    // A choice of provider, room or equipment checks the resource's time.
+    void HookResourceCombos(TKComboBox *AProviders, TKComboBox *ARooms, TKComboBox *AEquipment);
     QWidget *CreateRecurrencePage();
     QWidget *CreateResourcesPage();
     void ShowPages(bool AAppointment, bool ABlocking, bool ARecurrence, bool AResources, QWidget *AActive);

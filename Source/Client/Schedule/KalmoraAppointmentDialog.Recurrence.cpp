@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace KalmoraAppointmentDialogRecurrenceLocal {
@@ -244,32 +245,30 @@ bool TKalmoraAppointmentDialogForm::CheckRecurrence()
     QWidget *page = tshRecurrence;
     const bool ending = rbxEnd->isChecked() || rbxExpiryDate->isChecked();
     const QString expiration = QStringLiteral("Please select an expiration option.");
-    if (rbxRecurrDayOfWeek->isChecked()) {
-        bool any = false;
-        for (QCheckBox *c : chkWeekdays)
-            any = any || c->isChecked();
-        if (!any)
-            return Fail(page, rbxRecurrDayOfWeek, QStringLiteral("Please select at least one recurrance week."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else if (rbxRecurrDay->isChecked()) {
-        if (!cbxRecurrenceDay->ValueExists())
-            return Fail(page, cbxRecurrenceDay, QStringLiteral("Please select a recurrance day."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else if (rbxEveryWeek->isChecked()) {
-        if (edtRecurrenceWeek->AsValue().trimmed().isEmpty())
-            return Fail(page, edtRecurrenceWeek, QStringLiteral("Please select at least one recurrance week."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else if (rbxRecurrWeek->isChecked()) {
-        if (!cbxRecurrenceWeek->ValueExists())
-            return Fail(page, cbxRecurrenceWeek, QStringLiteral("Please select at least one recurrance week."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else {
+    // Each kind of series: its choice, whether its value is given, and where
+    // and what to say when it is not.
+    const struct
+    {
+        QRadioButton *Choice;
+        bool Given;
+        QWidget *At;
+        const char *Missing;
+    } kinds[] = {
+        {rbxRecurrDayOfWeek, std::any_of(std::begin(chkWeekdays), std::end(chkWeekdays),
+                                         [](QCheckBox *c) { return c->isChecked(); }),
+         rbxRecurrDayOfWeek, "Please select at least one recurrance week."},
+        {rbxRecurrDay, cbxRecurrenceDay->ValueExists(), cbxRecurrenceDay, "Please select a recurrance day."},
+        {rbxEveryWeek, !edtRecurrenceWeek->AsValue().trimmed().isEmpty(), edtRecurrenceWeek,
+         "Please select at least one recurrance week."},
+        {rbxRecurrWeek, cbxRecurrenceWeek->ValueExists(), cbxRecurrenceWeek, "Please select at least one recurrance week."},
+    };
+    const auto *kind = std::find_if(std::begin(kinds), std::end(kinds), [](const auto &k) { return k.Choice->isChecked(); });
+    if (kind == std::end(kinds))
         return true; // once: no series to check
-    }
+    if (!kind->Given)
+        return Fail(page, kind->At, QString::fromLatin1(kind->Missing));
+    if (!ending)
+        return Fail(page, gbxOccurs, expiration, false);
     if (rbxExpiryDate->isChecked() && !edtExpiryDate->AsDate().isValid())
         return Fail(page, edtExpiryDate, QStringLiteral("The expiration date is missing."));
     if (rbxEnd->isChecked()) {

@@ -688,13 +688,26 @@ bool TKalmoraAppointmentDialogForm::AddAppointment(int LocationID, const QString
                                                    bool &CopyNotes, TStrings *OtherResources,
                                                    TKalmoraAppointment *Appointment)
 {
-    if (!Appointment)
+    return AddEntry(false, LocationID, ResType, BookOption, CopyNotes, OtherResources, Appointment);
+}
+
+// A new appointment or blocking: the page opened on it, the user's entries
+// and series taken when he confirms.
+bool TKalmoraAppointmentDialogForm::AddEntry(bool ABlocking, int LocationID, const QString &AResourceType,
+                                             QString &BookOption, bool &CopyNotes, TStrings *OtherResources,
+                                             TKalmoraAppointment *AEntry)
+{
+    if (!AEntry)
         return false;
-    FResourceType = ResType;
-    if (!OpenAppointment(LocationID, *Appointment, true) || !RunWithNotes(memApptNotes))
+    FResourceType = AResourceType;
+    const bool opened = ABlocking ? OpenBlocking(LocationID, *AEntry, true) : OpenAppointment(LocationID, *AEntry, true);
+    if (!opened || !RunWithNotes(ABlocking ? memBlockingNotes : memApptNotes))
         return false;
-    WriteAppointment(*Appointment);
-    StoreRecurrence(*Appointment, BookOption, CopyNotes, false);
+    if (ABlocking)
+        WriteBlocking(*AEntry);
+    else
+        WriteAppointment(*AEntry);
+    StoreRecurrence(*AEntry, BookOption, CopyNotes, false);
     StoreOtherResources(OtherResources);
     return true;
 }
@@ -722,15 +735,7 @@ bool TKalmoraAppointmentDialogForm::AddBlocking(int LocationID, const QString &R
                                                 bool &CopyNotes, TStrings *OtherResources,
                                                 TKalmoraAppointment *Blocking)
 {
-    if (!Blocking)
-        return false;
-    FResourceType = ResourceType;
-    if (!OpenBlocking(LocationID, *Blocking, true) || !RunWithNotes(memBlockingNotes))
-        return false;
-    WriteBlocking(*Blocking);
-    StoreRecurrence(*Blocking, BookOption, CopyNotes, false);
-    StoreOtherResources(OtherResources);
-    return true;
+    return AddEntry(true, LocationID, ResourceType, BookOption, CopyNotes, OtherResources, Blocking);
 }
 
 bool TKalmoraAppointmentDialogForm::EditBlocking(int LocationID, TKalmoraAppointment *Blocking)

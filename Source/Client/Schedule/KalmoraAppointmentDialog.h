@@ -192,6 +192,8 @@ private:
     bool OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd);
     bool OpenBlocking(int LocationID, TKalmoraAppointment &A, bool AAdd);
     bool RunWithNotes(TKMemo *ANotes);
+    bool AddEntry(bool ABlocking, int LocationID, const QString &AResourceType, QString &BookOption, bool &CopyNotes,
+                  TStrings *OtherResources, TKalmoraAppointment *AEntry);
     // ---- recurrence page --------------------------------------------------
     void LoadRecurrence(const TKalmoraAppointment &A, bool ARecur);
     bool CheckRecurrence();

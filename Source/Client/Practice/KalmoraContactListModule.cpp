@@ -111,6 +111,16 @@ TKDBTextColumn *TKalmoraContactListModuleForm::AddColumn(const char *AName, cons
     return column;
 }
 
+void TKalmoraContactListModuleForm::AddPlaceColumns()
+{
+    AddColumn("colCompanyName", "COMPANY_NAME");
+    AddColumn("colDistrict", "DISTRICT");
+    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
+    street->SetOptions(street->Options() + kcoAutoSize);
+    AddColumn("colCity", "CITY");
+    AddColumn("colRegion", "REGION");
+}
+
 QLineEdit *TKalmoraContactListModuleForm::AddSearchEdit(const char *AName, const QString &ACaption, int ASearchBy,
                                                         std::function<QVariant(const QString &)> ACall)
 {

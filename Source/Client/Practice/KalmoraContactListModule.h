@@ -66,6 +66,8 @@ public:
 
     // A read-only column of the grid.
     TKDBTextColumn *AddColumn(const char *AName, const char *AField);
+    // The name and address columns of an office or treatment location.
+    void AddPlaceColumns();
     // A search edit of the header after its bound caption (ACaption and a
     // colon): leaving it (or Enter) with text runs the search with the text,
     // which answers the IDs; entering it starts over.

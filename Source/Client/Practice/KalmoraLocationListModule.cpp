@@ -52,12 +52,7 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
     FZoned = false;
 
     AddColumn("colCode", "CODE");
-    AddColumn("colCompanyName", "COMPANY_NAME");
-    AddColumn("colDistrict", "DISTRICT");
-    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
-    street->SetOptions(street->Options() + kcoAutoSize);
-    AddColumn("colCity", "CITY");
-    AddColumn("colRegion", "REGION");
+    AddPlaceColumns();
     InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION"));
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
         return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"), {AText.toUpper()});

@@ -829,24 +829,28 @@ void TKalmoraProviderDetailModuleForm::ClearPicture(const QString &AField)
 
 // ---------------------------------------------------------------- outside services
 
-bool TKalmoraProviderDetailModuleForm::PhysiotecReady(std::unique_ptr<TKalmoraWibbiClient> &APlatform, int &AUserID,
-                                                      bool &ARegistered)
+bool TKalmoraProviderDetailModuleForm::SavedForPhysiotec()
 {
-    AUserID = PhysiotecID(RecordID());
-    APlatform = WibbiLogin(FClmID, FUserName, FPassword);
-    if (!APlatform)
+    if (!Module())
         return false;
-    ARegistered = !APlatform->ExtractProvider(AUserID).isEmpty();
-    return true;
+    ApplyChanges();
+    return RecordID() > 0;
+}
+
+void TKalmoraProviderDetailModuleForm::WithPhysiotec(const std::function<void(TKalmoraWibbiClient &, int, bool)> &AStep)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
+    const int user = PhysiotecID(RecordID());
+    const std::unique_ptr<TKalmoraWibbiClient> platform = WibbiLogin(FClmID, FUserName, FPassword);
+    if (platform)
+        AStep(*platform, user, !platform->ExtractProvider(user).isEmpty());
 }
 
 void TKalmoraProviderDetailModuleForm::RegisterPhysiotecProvider()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    if (!Module())
-        return;
-    ApplyChanges();
-    if (RecordID() <= 0)
+    if (!SavedForPhysiotec())
         return;
     const std::pair<TKCustomEdit *, const char *> required[] = {
         {edtFirstName, "First name is missing."}, {edtLastName, "Last name is missing."}, {edtWorkEmail, "Email is required."}};
@@ -856,52 +860,39 @@ void TKalmoraProviderDetailModuleForm::RegisterPhysiotecProvider()
             ShowFieldHint(edit, QString::fromLatin1(text));
             return;
         }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
-    std::unique_ptr<TKalmoraWibbiClient> platform;
-    int user = 0;
-    bool registered = false;
-    if (!PhysiotecReady(platform, user, registered))
-        return;
-    const QString last = edtLastName->AsValue(), first = edtFirstName->AsValue(), email = edtWorkEmail->AsValue();
-    const QString error = registered ? platform->UpdateProvider(user, last, first, email)
-                                     : platform->RegisterProvider(user, last, first, email);
-    if (!error.isEmpty())
-        Show(mtError, QStringLiteral("Wibbi"),
-             registered ? QStringLiteral("Failed to update provider.") : QStringLiteral("Failed to register provider."),
-             error);
-    else if (registered)
-        Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been updated successfully."));
-    else
-        Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been registered successfully."),
-             QStringLiteral("A email is sent to the provider to create login password."));
+    WithPhysiotec([this](TKalmoraWibbiClient &platform, int user, bool registered) {
+        const QString last = edtLastName->AsValue(), first = edtFirstName->AsValue(), email = edtWorkEmail->AsValue();
+        const QString error = registered ? platform.UpdateProvider(user, last, first, email)
+                                         : platform.RegisterProvider(user, last, first, email);
+        if (!error.isEmpty())
+            Show(mtError, QStringLiteral("Wibbi"),
+                 registered ? QStringLiteral("Failed to update provider.") : QStringLiteral("Failed to register provider."),
+                 error);
+        else if (registered)
+            Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been updated successfully."));
+        else
+            Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been registered successfully."),
+                 QStringLiteral("A email is sent to the provider to create login password."));
+    });
 }
 
 void TKalmoraProviderDetailModuleForm::ActivatePhysiotecProvider(bool AActivate)
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    if (!Module())
+    if (!SavedForPhysiotec())
         return;
-    ApplyChanges();
-    if (RecordID() <= 0)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
-    std::unique_ptr<TKalmoraWibbiClient> platform;
-    int user = 0;
-    bool registered = false;
-    if (!PhysiotecReady(platform, user, registered))
-        return;
-    if (!registered) {
-        Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Physio has not been registered."));
-        return;
-    }
-    const QString error = AActivate ? platform->ActivateProvider(user) : platform->DeactivateProvider(user);
-    if (!error.isEmpty())
-        Show(mtError, QStringLiteral("Wibbi"), error);
-    else
-        Show(mtInformation, QStringLiteral("Wibbi"),
-             AActivate ? QStringLiteral("Physio has been activated.") : QStringLiteral("Physio has been deactivated."));
+    WithPhysiotec([AActivate](TKalmoraWibbiClient &platform, int user, bool registered) {
+        if (!registered) {
+            Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Physio has not been registered."));
+            return;
+        }
+        const QString error = AActivate ? platform.ActivateProvider(user) : platform.DeactivateProvider(user);
+        if (!error.isEmpty())
+            Show(mtError, QStringLiteral("Wibbi"), error);
+        else
+            Show(mtInformation, QStringLiteral("Wibbi"),
+                 AActivate ? QStringLiteral("Physio has been activated.") : QStringLiteral("Physio has been deactivated."));
+    });
 }
 
 void TKalmoraProviderDetailModuleForm::SendToWiredClient()

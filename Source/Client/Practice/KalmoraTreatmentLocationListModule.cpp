@@ -36,12 +36,7 @@ TKalmoraTreatmentLocationListModuleForm::TKalmoraTreatmentLocationListModuleForm
     FDetailHotKey = QStringLiteral("Treatment Location Detail");
     FZoned = false;
 
-    AddColumn("colCompanyName", "COMPANY_NAME");
-    AddColumn("colDistrict", "DISTRICT");
-    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
-    street->SetOptions(street->Options() + kcoAutoSize);
-    AddColumn("colCity", "CITY");
-    AddColumn("colRegion", "REGION");
+    AddPlaceColumns();
     InitColumns(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("TREATMENT_LOCATION"));
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
         return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),

@@ -20,13 +20,8 @@ TKalmoraDetailModuleForm::TKalmoraDetailModuleForm(QObject *AOwner, QWidget *APa
     : TKalmoraEmbeddedModuleForm(AOwner, AParent)
 {
     setWindowTitle(QStringLiteral("Details"));
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *formLayout = new QVBoxLayout(this);
-    formLayout->setContentsMargins(0, 0, 0, 0);
-    formLayout->addWidget(Panel1);
-    auto *panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *panelLayout = nullptr;
+    Panel1 = AddFillPanel(panelLayout);
     pgcDetails = new TKPageControl(Panel1);
     pgcDetails->setObjectName(QStringLiteral("pgcDetails"));
     pgcDetails->setFocusPolicy(Qt::NoFocus);

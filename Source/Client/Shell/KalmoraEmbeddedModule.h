@@ -15,6 +15,7 @@
 #include <memory>
 
 class QMenu;
+class QVBoxLayout;
 class QDate;
 class TKalmoraPayment;
 class TKalmoraWibbiClient;
@@ -252,6 +253,10 @@ protected:
     // Opens a module by ID (group 0) when the user has its access right at
     // the login location; silently nothing otherwise.
     void LaunchGranted(int AModuleID, const QStringList &Params, const QVariantList &Args);
+
+    // The panel ("Panel1") that fills the screen without margins, and its
+    // column layout in ALayout.
+    QWidget *AddFillPanel(QVBoxLayout *&ALayout);
 };
 
 // A home-exercise platform client for the facility, signed in with the

@@ -95,6 +95,13 @@ TKDBCustomColumn *TKalmoraCustomFeeListModuleForm::AddColumn(TKDBCustomColumn *A
     return AColumn;
 }
 
+void TKalmoraCustomFeeListModuleForm::AddCodeAndDescriptionColumns()
+{
+    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "CODE");
+    TKDBCustomColumn *description = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION");
+    description->SetOptions(description->Options() + kcoAutoSize);
+}
+
 QLineEdit *TKalmoraCustomFeeListModuleForm::AddSearchEdit(const QString &ACaption, const char *AName,
                                                           std::function<bool(const QString &)> ASearch)
 {
@@ -197,9 +204,7 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
     using namespace KalmoraFeeListModuleLocal;
     setObjectName(QStringLiteral("KalmoraFeeListModuleForm"));
     setWindowTitle(QStringLiteral("Fee List"));
-    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "CODE");
-    TKDBCustomColumn *description = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION");
-    description->SetOptions(description->Options() + kcoAutoSize);
+    AddCodeAndDescriptionColumns();
     AddColumn(grdList->AddColumn<TKDBCheckBoxColumn>(), "PAYORRATE");
     AddColumn(grdList->AddColumn<TKDBTextColumn>(), "RATE_STRING");
     colLocation = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "LOCATION");
@@ -325,9 +330,7 @@ TKalmoraFeePackageListModuleForm::TKalmoraFeePackageListModuleForm(QObject *AOwn
     using namespace KalmoraFeeListModuleLocal;
     setObjectName(QStringLiteral("KalmoraFeePackageListModuleForm"));
     setWindowTitle(QStringLiteral("Fee Package List"));
-    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "CODE");
-    TKDBCustomColumn *description = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION");
-    description->SetOptions(description->Options() + kcoAutoSize);
+    AddCodeAndDescriptionColumns();
     edtCode = AddSearchEdit(QStringLiteral("Code:"), "edtCode", [this](const QString &T) {
         return Search(1, QStringLiteral("SearchPackageByCode"), T, {KalmoraPracticeParts::Country()});
     });

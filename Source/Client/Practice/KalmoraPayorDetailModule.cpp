@@ -1238,18 +1238,7 @@ QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Ar
     else if (mode == 1)
         answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByNumber"),
                           {payor, first, last, division, location, -1});
-    QStringList lines = VarToLines(answer);
-    if (lines.isEmpty()) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),
-                                                QStringLiteral("Failed to reproduce Invoice(s)!"),
-                                                QStringLiteral("Can not find any invoice."));
-        return false;
-    }
-    if (byNumber)
-        lines.sort();
-    PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
-    return true;
+    return ReprintInvoices(VarToLines(answer), location, byNumber);
 }
 
 // ---- adjusters ---------------------------------------------------------------------------------

@@ -570,25 +570,61 @@ void TKalmoraAppointmentDialogForm::LoadFees(TKComboBox *ACombo, int AFeeID)
     }
 }
 
-// The appointment page from the appointment: new (AAdd, with the recurrence
-// and other-resources pages) or changed. False when it is not to be shown.
-bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd)
+// What opening either page starts with: the screen's state, the pages
+// shown (a new one with the recurrence and other-resources pages) and the
+// colours.
+void TKalmoraAppointmentDialogForm::BeginOpen(int LocationID, const TKalmoraAppointment &A, bool AAdd, bool ABlocking)
 {
-    using namespace KalmoraAppointmentDialogLocal;
     FLocationID = LocationID;
     FAppointmentID = AAdd ? 0 : A.ID;
-    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultAppointmentColor() : 0;
-    FWiredClientID = A.WiredClientID;
-    if (UserSettings()) {
-        FShowAllClients = UserSettings()->ScheduleShowAllClients();
-        FShowDischargedClients = UserSettings()->ScheduleShowDischargedClients();
-    }
-    ShowPages(true, false, AAdd, AAdd, tshAppointment);
+    FDefaultColor = !GlobalSettings() ? 0
+                    : ABlocking      ? GlobalSettings()->DefaultBlockingColor()
+                                     : GlobalSettings()->DefaultAppointmentColor();
+    ShowPages(!ABlocking, ABlocking, AAdd, AAdd, ABlocking ? tshBlocking : tshAppointment);
     if (AAdd) {
         SetResourcesCaption();
         SetOccursLabel(A.StartDate);
     }
     LoadColors();
+}
+
+// The page's fee and resources (a new one's other resources too).
+void TKalmoraAppointmentDialogForm::LoadFeeAndResources(const TKalmoraAppointment &A, bool AAdd, bool ABlocking)
+{
+    LoadFees(ABlocking ? cbxBlockingFeeCodes : cbxFeeCodes, A.FeeID);
+    if (ABlocking)
+        LoadResources(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment, &A);
+    else
+        LoadResources(cbxProviders, cbxRooms, cbxEquipment, &A);
+    if (AAdd)
+        LoadOtherResources(ResourceOfType(A), FResourceType);
+}
+
+// The page's duration: a new one opens at least as long as its fee asks.
+void TKalmoraAppointmentDialogForm::ShowOpenedDuration(const TKalmoraAppointment &A, bool AAdd, bool ABlocking)
+{
+    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
+    ShowDuration(ABlocking, A.StartTime, raise ? FFeeDuration : A.Duration);
+}
+
+void TKalmoraAppointmentDialogForm::ShowNoteAndColour(const TKalmoraAppointment &A, bool ABlocking)
+{
+    (ABlocking ? memBlockingNotes : memApptNotes)->SetAsValue(A.Notes);
+    (ABlocking ? cbxBlockColors : cbxColors)->SetAsInteger(A.ColorID);
+    SetShownColor(ABlocking, A.Color);
+}
+
+// The appointment page from the appointment: new (AAdd) or changed. False
+// when it is not to be shown.
+bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd)
+{
+    using namespace KalmoraAppointmentDialogLocal;
+    FWiredClientID = A.WiredClientID;
+    if (UserSettings()) {
+        FShowAllClients = UserSettings()->ScheduleShowAllClients();
+        FShowDischargedClients = UserSettings()->ScheduleShowDischargedClients();
+    }
+    BeginOpen(LocationID, A, AAdd, false);
     FUpdating = true;
     TFinally clear{[this] { FUpdating = false; }};
     if (!LoadLocationSchedule(false, AAdd))
@@ -606,15 +642,10 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
     LoadIncidents(A.ClientID);
     if (A.IncidentID > 0)
         cbxIncidents->SetAsInteger(A.IncidentID);
-    LoadFees(cbxFeeCodes, A.FeeID);
-    LoadResources(cbxProviders, cbxRooms, cbxEquipment, &A);
-    if (AAdd)
-        LoadOtherResources(ResourceOfType(A), FResourceType);
+    LoadFeeAndResources(A, AAdd, false);
     edtDate->SetAsDate(A.StartDate);
     cbxStartTime->SetAsInteger(A.StartTime);
-    // A new appointment opens at least as long as its fee asks.
-    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
-    ShowDuration(false, A.StartTime, raise ? FFeeDuration : A.Duration);
+    ShowOpenedDuration(A, AAdd, false);
     cbxTreatmentLocations->SetItems(VarToLines(VarToStr(CallFunc(Lookup, QStringLiteral("TreatmentLocations"), {}))));
     if (!AAdd) {
         cbxTreatmentLocations->SetAsInteger(A.TreatmentLocationID);
@@ -630,9 +661,7 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
             chkAtHome->setChecked(FieldValue::Yes(ds.get(), "AT_HOME"));
         }
     }
-    memApptNotes->SetAsValue(A.Notes);
-    cbxColors->SetAsInteger(A.ColorID);
-    SetShownColor(false, A.Color);
+    ShowNoteAndColour(A, false);
     chkConfirmed->setChecked(A.Confirmed);
     if (AAdd)
         LoadRecurrence(A, false);
@@ -642,32 +671,18 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
 // The blocking page from the blocking: new (AAdd) or changed.
 bool TKalmoraAppointmentDialogForm::OpenBlocking(int LocationID, TKalmoraAppointment &A, bool AAdd)
 {
-    FLocationID = LocationID;
-    FAppointmentID = AAdd ? 0 : A.ID;
-    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultBlockingColor() : 0;
-    ShowPages(false, true, AAdd, AAdd, tshBlocking);
-    if (AAdd) {
-        SetResourcesCaption();
-        SetOccursLabel(A.StartDate);
-    }
-    LoadColors();
+    BeginOpen(LocationID, A, AAdd, true);
     FUpdating = true;
     TFinally clear{[this] { FUpdating = false; }};
     if (!LoadLocationSchedule(true, AAdd))
         return false;
     lblTitle->setText(QStringLiteral("Blocking Details"));
-    LoadFees(cbxBlockingFeeCodes, A.FeeID);
-    LoadResources(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment, &A);
-    if (AAdd)
-        LoadOtherResources(ResourceOfType(A), FResourceType);
+    LoadFeeAndResources(A, AAdd, true);
     edtDescription->SetAsValue(A.Description);
     edtBlockDate->SetAsDate(A.StartDate);
     cbxBlockStartTime->SetAsInteger(A.StartTime);
-    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
-    ShowDuration(true, A.StartTime, raise ? FFeeDuration : A.Duration);
-    memBlockingNotes->SetAsValue(A.Notes);
-    cbxBlockColors->SetAsInteger(A.ColorID);
-    SetShownColor(true, A.Color);
+    ShowOpenedDuration(A, AAdd, true);
+    ShowNoteAndColour(A, true);
     if (AAdd)
         LoadRecurrence(A, false);
     chkDoNotCountAsAvailableTime->setChecked(A.DoNotCountAsAvailableTime);

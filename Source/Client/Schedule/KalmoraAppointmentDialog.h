@@ -191,6 +191,10 @@ private:
     void LoadFees(TKComboBox *ACombo, int AFeeID);
     bool OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd);
     bool OpenBlocking(int LocationID, TKalmoraAppointment &A, bool AAdd);
+    void BeginOpen(int LocationID, const TKalmoraAppointment &A, bool AAdd, bool ABlocking);
+    void LoadFeeAndResources(const TKalmoraAppointment &A, bool AAdd, bool ABlocking);
+    void ShowOpenedDuration(const TKalmoraAppointment &A, bool AAdd, bool ABlocking);
+    void ShowNoteAndColour(const TKalmoraAppointment &A, bool ABlocking);
     bool RunWithNotes(TKMemo *ANotes);
     bool AddEntry(bool ABlocking, int LocationID, const QString &AResourceType, QString &BookOption, bool &CopyNotes,
                   TStrings *OtherResources, TKalmoraAppointment *AEntry);

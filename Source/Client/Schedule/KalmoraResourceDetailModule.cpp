@@ -1,4 +1,5 @@
 #include "KalmoraResourceDetailModule.h"
+#include "Records/KalmoraOptionListModule.h"
 #include "KalmoraResourceListModule.h"
 #include "KalmoraResourceShiftDialog.h"
 
@@ -219,7 +220,7 @@ void TKalmoraResourceDetailModuleForm::BuildSchedulesGroup(QVBoxLayout *general)
     grdSchedules->AutoAppendAtEof = false;
     grdSchedules->TrueString = QStringLiteral("Y");
     grdSchedules->FalseString = QStringLiteral("N");
-    colWeekDay = TKalmoraResourceListModuleForm::AddTextColumn(grdSchedules, "colWeekDay", "WEEK", "Week Day");
+    colWeekDay = KalmoraAddListColumn<TKDBTextColumn>(grdSchedules, "colWeekDay", "WEEK", "Week Day");
     colWeekDay->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
         static const char *const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                            "Thursday", "Friday", "Saturday"};
@@ -322,11 +323,11 @@ void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
     grdShifts->FalseString = QStringLiteral("N");
     ShiftFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdShifts, FSelections.get());
     ShiftFlags->AddColumn("colShiftFlag");
-    TKalmoraResourceListModuleForm::AddTextColumn(grdShifts, "colShiftDate", "SHIFT_DATE", "Schedule Date");
+    KalmoraAddListColumn<TKDBTextColumn>(grdShifts, "colShiftDate", "SHIFT_DATE", "Schedule Date");
     for (const auto &[name, field, caption] :
          {std::tuple{"colShiftStartTime", "SHIFT_STARTTIME", "Start Time"},
           std::tuple{"colShiftEndTime", "SHIFT_ENDTIME", "End Time"}})
-        TKalmoraResourceListModuleForm::AddTextColumn(grdShifts, name, field, caption)->OnCellFormatting =
+        KalmoraAddListColumn<TKDBTextColumn>(grdShifts, name, field, caption)->OnCellFormatting =
             [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
                 AText = KalmoraResourceDetailModuleLocal::ShiftTimeText(AText);
             };

@@ -466,30 +466,31 @@ void TKalmoraAppointmentDialogForm::rbxRecurrWeekClick()
 
 void TKalmoraAppointmentDialogForm::rbxEndClick()
 {
-    if (FUpdating)
-        return;
-    FUpdating = true;
-    TFinally clear{[this] { FUpdating = false; }};
-    rbxEnd->setChecked(true);
-    rbxExpiryDate->setChecked(false);
-    edtEndDuration->SetAsValue(QStringLiteral("1"));
-    edtEndDuration->setFocus();
-    cbxEndPeriod->ClearValue();
-    edtExpiryDate->SetAsValue(QString());
+    ChooseSeriesEnd(true);
 }
 
 void TKalmoraAppointmentDialogForm::rbxExpiryDateClick()
+{
+    ChooseSeriesEnd(false);
+}
+
+// A series ends after a count (one to start with) or on a date: the other
+// choice and both values start over, the focus goes to the one chosen.
+void TKalmoraAppointmentDialogForm::ChooseSeriesEnd(bool AByCount)
 {
     if (FUpdating)
         return;
     FUpdating = true;
     TFinally clear{[this] { FUpdating = false; }};
-    rbxExpiryDate->setChecked(true);
-    rbxEnd->setChecked(false);
-    edtEndDuration->SetAsValue(QString());
+    (AByCount ? rbxEnd : rbxExpiryDate)->setChecked(true);
+    (AByCount ? rbxExpiryDate : rbxEnd)->setChecked(false);
+    edtEndDuration->SetAsValue(AByCount ? QStringLiteral("1") : QString());
+    if (AByCount)
+        edtEndDuration->setFocus();
     cbxEndPeriod->ClearValue();
     edtExpiryDate->SetAsValue(QString());
-    edtExpiryDate->setFocus();
+    if (!AByCount)
+        edtExpiryDate->setFocus();
 }
 
 void TKalmoraAppointmentDialogForm::edtEndDurationButtonClick()

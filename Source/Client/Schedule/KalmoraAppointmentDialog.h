@@ -202,6 +202,7 @@ private:
     void LoadRecurrence(const TKalmoraAppointment &A, bool ARecur);
     bool CheckRecurrence();
     void StoreRecurrence(TKalmoraAppointment &A, QString &BookOption, bool &CopyNotes, bool ARecur);
+    void ChooseSeriesEnd(bool AByCount);
     void StoreOtherResources(TStrings *OtherResources);
     void ClearRecurrenceChoices(bool AKeepWeekdays);
     void SetWeekdaysEnabled(bool AEnabled);

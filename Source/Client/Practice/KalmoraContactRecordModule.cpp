@@ -654,3 +654,8 @@ void TKalmoraContactRecordForm::ShowGridRows(const QString &ADataSetName, TDataS
     if (ACurrentColumn >= 0 && RecordID() > 0 && !AGrid->IsEmpty())
         AGrid->SetCurrentColumn(ACurrentColumn);
 }
+
+std::function<bool()> TKalmoraContactRecordForm::RecordGranted(int AModuleID, int APermission)
+{
+    return [this, AModuleID, APermission] { return PendingOrSaved() && Granted(AModuleID, APermission); };
+}

@@ -97,6 +97,10 @@ public:
     virtual void DeleteRecord();
     // Back to the list on this contact.
     void ShowAll();
+    // A saved contact, or one being entered.
+    bool PendingOrSaved() const { return IsModified() || RecordID() > 0; }
+    // An action's check on such a contact: the user has the right too.
+    std::function<bool()> RecordGranted(int AModuleID, int APermission);
 
     // The country's postal-code mask and regions.
     void ApplyCountry(int ACountryID);

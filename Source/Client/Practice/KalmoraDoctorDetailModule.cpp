@@ -139,7 +139,6 @@ void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
 
 void TKalmoraDoctorDetailModuleForm::BuildActions()
 {
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
         return [this, AStep] {
             if (!Module())
@@ -149,28 +148,25 @@ void TKalmoraDoctorDetailModuleForm::BuildActions()
                 AStep();
         };
     };
-    const auto granted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
-        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
-    };
     AddActionRows(actPublics, {
         {&actNewDoctor, "actNewDoctor", "New doctor", "New doctor", -1,
          [this] { return Granted(10041, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", "Print label for current doctor", -1,
-         granted(33030, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33030, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs", -1,
-         granted(10018, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(10018, KALMORA_PERMISSION_ACCESS),
          [this] {
              ApplyChanges();
              if (RecordID() > 0)
                  OpenContactLogs(RecordID());
          }},
-        {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, granted(10300, KALMORA_PERMISSION_ACCESS),
+        {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, RecordGranted(10300, KALMORA_PERMISSION_ACCESS),
          savedThen([this] { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteDoctor, "actDeleteDoctor", "Delete current doctor", "Delete current doctor", -1,
-         granted(10041, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+         RecordGranted(10041, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
     });
 }
 

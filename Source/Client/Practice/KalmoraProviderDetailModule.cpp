@@ -292,12 +292,11 @@ void TKalmoraProviderDetailModuleForm::BuildPictures(TKalmoraRecordPageGrid &g)
 void TKalmoraProviderDetailModuleForm::BindPictureActions()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto editRight = [this] {
         return Granted(ProviderRecord, KALMORA_PERMISSION_ADD) || Granted(ProviderRecord, KALMORA_PERMISSION_EDIT);
     };
     for (TCustomAction *a : {actLoadPhoto, actScanPhoto, actLoadSignature})
-        a->OnUpdate = [pendingOrSaved, editRight](TCustomAction *A) { A->SetEnabled(pendingOrSaved() && editRight()); };
+        a->OnUpdate = [this, editRight](TCustomAction *A) { A->SetEnabled(PendingOrSaved() && editRight()); };
     actClearPhoto->OnUpdate = [this, editRight](TCustomAction *A) {
         A->SetEnabled(RecordID() > 0 && !VarToStr(dsDetail->ValueByName(QStringLiteral("PHOTO"))).isEmpty() && editRight());
     };
@@ -508,12 +507,8 @@ void TKalmoraProviderDetailModuleForm::BuildInsigPage()
 void TKalmoraProviderDetailModuleForm::BuildActions()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto granted = [this](int AModuleID, int APermission) -> std::function<bool()> {
         return [=, this] { return Granted(AModuleID, APermission); };
-    };
-    const auto recordGranted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
-        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
     };
     const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
         return [this, AStep] {
@@ -527,13 +522,13 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
          [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print provider label(s)", nullptr, -1,
-         recordGranted(33040, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {&actShowProviderList, "actShowProviderList", "Show all providers", nullptr, -1,
          granted(11150, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actProviderContactLogs, "actProviderContactLogs", "Provider contact logs", nullptr, -1,
-         recordGranted(10018, KALMORA_PERMISSION_ACCESS), savedThen([this] { OpenContactLogs(RecordID()); })},
-        {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, recordGranted(10400, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), savedThen([this] { OpenContactLogs(RecordID()); })},
+        {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, RecordGranted(10400, KALMORA_PERMISSION_ACCESS),
          savedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
         {&actPhysiotecRegisterProvider, "actPhysiotecRegisterProvider", "Register/Update Wibbi provider", nullptr, -1,
@@ -546,12 +541,12 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
          nullptr, [this] { ActivatePhysiotecProvider(false); }, QKeySequence(), false},
         {nullptr, "actSep4", "-", nullptr, -1, nullptr, nullptr},
         {&actWiredClient, "actWiredClient", "Send to The Ziraz Avuvev", nullptr, -1,
-         recordGranted(23120, KALMORA_PERMISSION_ACCESS), [this] { SendToWiredClient(); }},
+         RecordGranted(23120, KALMORA_PERMISSION_ACCESS), [this] { SendToWiredClient(); }},
         {&actMessaging, "actMessaging", "Send Messages", nullptr, -1, granted(22014, KALMORA_PERMISSION_ACCESS),
          [this] { SendMessages(); }},
         {nullptr, "actSep5", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteProvider, "actDeleteProvider", "Delete current provider", nullptr, -1,
-         recordGranted(ProviderRecord, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+         RecordGranted(ProviderRecord, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
     }, TKalmoraActionHint::Caption);
 }
 

@@ -20,6 +20,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -306,18 +307,15 @@ void TKalmoraContactRecordForm::NewRecord()
     Module()->SetContexts(FIDContext, -1);
     // Only the controls empty; the rows of the contact shown before stay as
     // they were (its pictures too).
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         for (TKDataSource *source : {dsContact, dsDetail}) {
             source->CancelChanges();
             source->Clear();
         }
         ApplyCountry(BuildCountry());
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ClearChanges();
     RefreshCaption();
     ShowNotes(-1, FContactType, -1);

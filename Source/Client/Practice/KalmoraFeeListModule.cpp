@@ -12,6 +12,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -254,8 +255,9 @@ void TKalmoraFeeListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
     TKalmoraCustomFeeListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         const int offices = VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("LO")})).size();
         QStringList locations = VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraFeeListModule::ID()}));
         colLocation->SetVisible(offices != 1);
@@ -274,11 +276,7 @@ void TKalmoraFeeListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
         }
         cbxLocations->SetAsInteger(Module()->GetContexts(QStringLiteral("LocationID")).toInt());
         InitColumns(Housekeeping, QStringLiteral("FEE"));
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     SearchAll();
 }
 

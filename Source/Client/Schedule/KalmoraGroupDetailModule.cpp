@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -497,13 +498,8 @@ void TKalmoraGroupDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         return;
     ClearGridSelections();
     BeginUpdate();
-    try {
-        LoadRecordSources();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TFinally endUpdate{[this] { EndUpdate(); }};
+    LoadRecordSources();
 }
 
 void TKalmoraGroupDetailModuleForm::LoadRecordSources()
@@ -777,8 +773,9 @@ void TKalmoraGroupDetailModuleForm::actNewGroupExecute()
     Module()->SetContexts(QStringLiteral("GID"), -1);
     Module()->SetContexts(QStringLiteral("IncidentID"), -1);
     Module()->SetContexts(QStringLiteral("TreatmentPlanID"), -1);
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         for (TKDataSource *s : {dsContact, dsClient, dsIncident})
             s->Clear();
         const auto reopen = [this](const QString &AName, TKDataSource *ASource, const char *AFunc, const char *AParam) {
@@ -788,11 +785,7 @@ void TKalmoraGroupDetailModuleForm::actNewGroupExecute()
         reopen(IncidentSet, dsIncident, "GROUP_INCIDENT", "GroupID");
         reopen(ClientSet, dsClient, "CLIENT_DETAIL", "ClientID");
         reopen(ContactSet, dsContact, "CONTACT_DETAIL", "ContactID");
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ClearChanges();
     ShowCaption(GetGroupID(), QString(), -1);
     LoadProviders();

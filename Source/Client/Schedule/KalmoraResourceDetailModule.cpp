@@ -30,6 +30,7 @@
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Finally.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -916,17 +917,14 @@ void TKalmoraResourceDetailModuleForm::NewResource()
     ApplyChanges();
     Module()->SetContexts(QStringLiteral("ResourceID"), -1);
     // An empty record: every control shows its default value.
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         dsResource->Clear();
         if (TDataSet *empty = OpenQuery(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("RESOURCE_DETAIL"),
                                         {QStringLiteral("ResourceID")}, {-1}))
             AddDataSource(KalmoraResourceDetailModuleLocal::DetailSet, dsResource, empty);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ClearChanges();
     LoadSchedules(-1);
     cbxLocations->setEnabled(true);

@@ -490,6 +490,12 @@ bool TKalmoraContactActivityByDocumentModuleForm::eventFilter(QObject *AWatched,
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
 }
 
+void TKalmoraContactActivityByDocumentModuleForm::OpenContactRecord()
+{
+    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule(); m && FOpenRecord)
+        (this->*FOpenRecord)(m->FContactID);
+}
+
 // ---- the four screens ---------------------------------------------------------------
 
 TKalmoraProviderActivityByDocumentModuleForm::TKalmoraProviderActivityByDocumentModuleForm(QObject *AOwner,
@@ -499,12 +505,7 @@ TKalmoraProviderActivityByDocumentModuleForm::TKalmoraProviderActivityByDocument
     setWindowTitle(QStringLiteral("Provider Activity By Document"));
     FContactType = QStringLiteral("PR");
     FDetailsCaption = QStringLiteral("Provider details");
-}
-
-void TKalmoraProviderActivityByDocumentModuleForm::OpenContactRecord()
-{
-    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
-        OpenProvider(m->FContactID);
+    FOpenRecord = &TKalmoraEmbeddedModuleForm::OpenProvider;
 }
 
 TKalmoraDoctorActivityByDocumentModuleForm::TKalmoraDoctorActivityByDocumentModuleForm(QObject *AOwner, QWidget *AParent)
@@ -513,13 +514,8 @@ TKalmoraDoctorActivityByDocumentModuleForm::TKalmoraDoctorActivityByDocumentModu
     setWindowTitle(QStringLiteral("Doctor Activity By Document"));
     FContactType = QStringLiteral("DR");
     FDetailsCaption = QStringLiteral("Doctor details");
+    FOpenRecord = &TKalmoraEmbeddedModuleForm::OpenDoctor;
     FDoubleClickEdits = true;
-}
-
-void TKalmoraDoctorActivityByDocumentModuleForm::OpenContactRecord()
-{
-    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
-        OpenDoctor(m->FContactID);
 }
 
 TKalmoraPayorActivityByDocumentModuleForm::TKalmoraPayorActivityByDocumentModuleForm(QObject *AOwner, QWidget *AParent)
@@ -528,6 +524,7 @@ TKalmoraPayorActivityByDocumentModuleForm::TKalmoraPayorActivityByDocumentModule
     setWindowTitle(QStringLiteral("Payor Activity by Document"));
     FContactType = QStringLiteral("PA");
     FDetailsCaption = QStringLiteral("Payor details");
+    FOpenRecord = &TKalmoraEmbeddedModuleForm::OpenPayor;
     FDoubleClickEdits = true;
     const auto add = [this](const char *AName, const QString &ACaption, int ARight, QKeySequence AKey,
                             void (TKalmoraEmbeddedModuleForm::*AOpen)(int, const QString &)) {
@@ -550,12 +547,6 @@ TKalmoraPayorActivityByDocumentModuleForm::TKalmoraPayorActivityByDocumentModule
                                &TKalmoraEmbeddedModuleForm::OpenPayorPayments);
 }
 
-void TKalmoraPayorActivityByDocumentModuleForm::OpenContactRecord()
-{
-    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
-        OpenPayor(m->FContactID);
-}
-
 TKalmoraOtherContactActivityByDocumentModuleForm::TKalmoraOtherContactActivityByDocumentModuleForm(QObject *AOwner,
                                                                                                    QWidget *AParent)
     : TKalmoraContactActivityByDocumentModuleForm(AOwner, AParent)
@@ -563,12 +554,7 @@ TKalmoraOtherContactActivityByDocumentModuleForm::TKalmoraOtherContactActivityBy
     setWindowTitle(QStringLiteral("Other Contact Activity by Document"));
     FContactType = QStringLiteral("XX");
     FDetailsCaption = QStringLiteral("Contact details");
-}
-
-void TKalmoraOtherContactActivityByDocumentModuleForm::OpenContactRecord()
-{
-    if (TKalmoraContactActivityByDocumentModule *m = DocumentModule())
-        OpenOtherContact(m->FContactID);
+    FOpenRecord = &TKalmoraEmbeddedModuleForm::OpenOtherContact;
 }
 
 namespace KalmoraContactActivityByDocumentModuleLocal {

@@ -98,7 +98,8 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
     // What the subclass screens add: their contact type, the record the
     // Enter key opens, the hot-key entry and whether a double click edits.
-    virtual void OpenContactRecord() {}
+    void OpenContactRecord();
+    void (TKalmoraEmbeddedModuleForm::*FOpenRecord)(int) = nullptr;
     QString FDetailsCaption;
     bool FDoubleClickEdits = false;
     QString FContactType;
@@ -120,9 +121,6 @@ class TKalmoraProviderActivityByDocumentModuleForm : public TKalmoraContactActiv
     Q_OBJECT
 public:
     explicit TKalmoraProviderActivityByDocumentModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
-
-protected:
-    void OpenContactRecord() override;
 };
 
 class TKalmoraDoctorActivityByDocumentModuleForm : public TKalmoraContactActivityByDocumentModuleForm
@@ -130,9 +128,6 @@ class TKalmoraDoctorActivityByDocumentModuleForm : public TKalmoraContactActivit
     Q_OBJECT
 public:
     explicit TKalmoraDoctorActivityByDocumentModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
-
-protected:
-    void OpenContactRecord() override;
 };
 
 class TKalmoraPayorActivityByDocumentModuleForm : public TKalmoraContactActivityByDocumentModuleForm
@@ -144,9 +139,6 @@ public:
     TCustomAction *actActivityByService = nullptr;
     TCustomAction *actActivityByInvoice = nullptr;
     TCustomAction *actActivityByPayment = nullptr;
-
-protected:
-    void OpenContactRecord() override;
 };
 
 class TKalmoraOtherContactActivityByDocumentModuleForm : public TKalmoraContactActivityByDocumentModuleForm
@@ -154,9 +146,6 @@ class TKalmoraOtherContactActivityByDocumentModuleForm : public TKalmoraContactA
     Q_OBJECT
 public:
     explicit TKalmoraOtherContactActivityByDocumentModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
-
-protected:
-    void OpenContactRecord() override;
 };
 
 class TKalmoraProviderActivityByDocumentModule : public TKalmoraContactActivityByDocumentModule

@@ -111,6 +111,16 @@ TKDBTextColumn *TKalmoraContactListModuleForm::AddColumn(const char *AName, cons
     return column;
 }
 
+void TKalmoraContactListModuleForm::AddPlaceColumns()
+{
+    AddColumn("colCompanyName", "COMPANY_NAME");
+    AddColumn("colDistrict", "DISTRICT");
+    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
+    street->SetOptions(street->Options() + kcoAutoSize);
+    AddColumn("colCity", "CITY");
+    AddColumn("colRegion", "REGION");
+}
+
 QLineEdit *TKalmoraContactListModuleForm::AddSearchEdit(const char *AName, const QString &ACaption, int ASearchBy,
                                                         std::function<QVariant(const QString &)> ACall)
 {
@@ -124,10 +134,9 @@ QLineEdit *TKalmoraContactListModuleForm::AddSearchEdit(const char *AName, const
     FSearches.insert(e, {ASearchBy, std::move(ACall)});
     e->installEventFilter(this);
     connect(e, &QLineEdit::returnPressed, this, [this, e] {
-        const TSearch s = FSearches.value(e);
         const QString text = e->text().trimmed();
-        if (!text.isEmpty() && s.Call)
-            ShowSearchResults(s.SearchBy, text, s.Call(text), e);
+        if (!text.isEmpty())
+            SearchWith(e, text);
     });
     return e;
 }
@@ -178,15 +187,35 @@ void TKalmoraContactListModuleForm::LoadZones()
 
 void TKalmoraContactListModuleForm::SearchAll()
 {
+    ShowAllRows(QStringLiteral("SERVICE_CONTACT"), {QStringLiteral("ZoneID")}, {ZoneID()});
+}
+
+void TKalmoraContactListModuleForm::ShowAllRows(const QString &AService, const QStringList &AParams,
+                                                const QVariantList &AValues)
+{
     if (!Module())
         return;
     Module()->SetContexts(QStringLiteral("SearchBy"), 0);
     Module()->SetContexts(QStringLiteral("SearchContext"), QString());
-    TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), FListFunc, {QStringLiteral("ZoneID")}, {ZoneID()});
+    TDataSet *rows = OpenQuery(AService, FListFunc, AParams, AValues);
     // Detached first, so the grid binds to the new rows and not to the fields being freed.
     if (rows)
         dsGrid->SetDataSet(nullptr);
     OpenList(FListName, rows, true);
+}
+
+bool TKalmoraContactListModuleForm::SearchWith(QLineEdit *AEdit, const QString &AText)
+{
+    const TSearch s = FSearches.value(AEdit);
+    return s.Call && ShowSearchResults(s.SearchBy, AText, s.Call(AText), AEdit);
+}
+
+void TKalmoraContactListModuleForm::SetActionCaptions(std::initializer_list<std::pair<TCustomAction *, QString>> ACaptions)
+{
+    for (const auto &[action, caption] : ACaptions) {
+        action->SetCaption(caption);
+        action->SetHint(caption);
+    }
 }
 
 bool TKalmoraContactListModuleForm::ShowSearchResults(int ASearchBy, const QString &AText, const QVariant &AAnswer,
@@ -355,12 +384,11 @@ bool TKalmoraContactListModuleForm::eventFilter(QObject *AWatched, QEvent *AEven
             StartSearch(nullptr);
         else if (AEvent->type() == QEvent::FocusOut && !FSearching) {
             const QString text = edit->text().trimmed();
-            const TSearch s = FSearches.value(edit);
-            if (!text.isEmpty() && s.Call) {
+            if (!text.isEmpty() && FSearches.value(edit).Call) {
                 // The focus may come back to the edit; that is no new search.
                 FSearching = true;
                 try {
-                    ShowSearchResults(s.SearchBy, text, s.Call(text), edit);
+                    SearchWith(edit, text);
                 } catch (...) {
                     FSearching = false;
                     throw;

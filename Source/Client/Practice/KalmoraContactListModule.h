@@ -10,8 +10,12 @@
 #include "Shell/KalmoraListModule.h"
 
 #include <QHash>
+#include <QStringList>
+#include <QVariant>
 
 #include <functional>
+#include <initializer_list>
+#include <utility>
 
 class QComboBox;
 class QLabel;
@@ -62,6 +66,8 @@ public:
 
     // A read-only column of the grid.
     TKDBTextColumn *AddColumn(const char *AName, const char *AField);
+    // The name and address columns of an office or treatment location.
+    void AddPlaceColumns();
     // A search edit of the header after its bound caption (ACaption and a
     // colon): leaving it (or Enter) with text runs the search with the text,
     // which answers the IDs; entering it starts over.
@@ -76,11 +82,17 @@ public:
     void LoadZones();
     // The whole list of the zone.
     virtual void SearchAll();
+    // Runs the search of a search edit with the text, as leaving it does.
+    bool SearchWith(QLineEdit *AEdit, const QString &AText);
+    // Captions that are their actions' hints too.
+    static void SetActionCaptions(std::initializer_list<std::pair<TCustomAction *, QString>> ACaptions);
     // Keeps the search and its text, makes the server's answer the hits and
     // goes to the first; false (focus back to AEditor) without a hit.
     bool ShowSearchResults(int ASearchBy, const QString &AText, const QVariant &AAnswer, QWidget *AEditor);
     // Replaces the flags with the IDs of an answer, one per line.
     void FlagIDs(const QVariant &AAnswer);
+    // The whole list the function answers, searches forgotten.
+    void ShowAllRows(const QString &AService, const QStringList &AParams, const QVariantList &AValues);
     // Empties the search edits (all but AKeep) and forgets the current row.
     virtual void StartSearch(QWidget *AKeep);
 

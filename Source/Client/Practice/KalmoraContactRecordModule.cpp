@@ -9,6 +9,8 @@
 #include "Editors/OrbelButtonEdit.h"
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelLabel.h"
+#include "Grid/OrbelDBColumns.h"
+#include "Images/OrbelDBImage.h"
 #include "Kalmora.Resources.Core.h"
 #include "Shell/KalmoraImageTable.h"
 #include "Shell/KalmoraResources.h"
@@ -18,10 +20,14 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QGridLayout>
+#include <QHBoxLayout>
 #include <QLabel>
+#include <QLineEdit>
 #include <QRegularExpression>
+#include <QToolButton>
 #include <QUrl>
 
 namespace KalmoraContactRecordModuleLocal {
@@ -301,18 +307,15 @@ void TKalmoraContactRecordForm::NewRecord()
     Module()->SetContexts(FIDContext, -1);
     // Only the controls empty; the rows of the contact shown before stay as
     // they were (its pictures too).
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         for (TKDataSource *source : {dsContact, dsDetail}) {
             source->CancelChanges();
             source->Clear();
         }
         ApplyCountry(BuildCountry());
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ClearChanges();
     RefreshCaption();
     ShowNotes(-1, FContactType, -1);
@@ -567,4 +570,90 @@ void TKalmoraContactRecordForm::UsePracticeAddressCaptions()
         FRegionLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->RegionCaption());
     if (!GlobalSettings()->PostalCodeCaption().isEmpty())
         FPostalLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->PostalCodeCaption());
+}
+
+void TKalmoraContactRecordForm::InitContactRecord()
+{
+    using namespace KalmoraContactRecordModuleLocal;
+    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
+    InitLabels(Contact, FDetailFunc, dsDetail, false);
+    UsePracticeAddressCaptions();
+    TStringList defaults;
+    defaults.Add(QStringLiteral("CONTACT_TYPE=") + FContactType);
+    dsContact->SetDefaultValues(defaults);
+}
+
+QLineEdit *TKalmoraContactRecordForm::SearchEdit(QWidget *AParent, const char *AName, const QString &APlaceholder,
+                                                 int AMaxWidth)
+{
+    auto *e = new QLineEdit(AParent);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->setPlaceholderText(APlaceholder);
+    e->setMaximumWidth(AMaxWidth);
+    return e;
+}
+
+void TKalmoraContactRecordForm::LocateOnSearch(QLineEdit *AEdit, TKDBGrid *AGrid, const QString &AField)
+{
+    connect(AEdit, &QLineEdit::editingFinished, this, [AEdit, AGrid, AField] { LocatePrefix(AGrid, AField, AEdit->text()); });
+}
+
+TKDBImage *TKalmoraContactRecordForm::RecordPicture(QWidget *AParent, TDataSource *ASource, const char *AName,
+                                                    const char *AField, const char *ACaption, QSize ASize)
+{
+    auto *i = new TKDBImage(AParent);
+    i->setObjectName(QString::fromLatin1(AName));
+    i->setFixedSize(ASize);
+    i->SetCaption(QString::fromLatin1(ACaption));
+    i->SetShrinkToFit(true);
+    i->SetReadOnly(true);
+    i->SetDataSource(ASource);
+    i->SetDataField(QString::fromLatin1(AField));
+    return i;
+}
+
+QWidget *TKalmoraContactRecordForm::ActionButtonBox(QWidget *AParent, std::initializer_list<TCustomAction *> AActions)
+{
+    auto *box = new QWidget(AParent);
+    auto *row = new QHBoxLayout(box);
+    row->setContentsMargins(0, 0, 0, 0);
+    for (TCustomAction *a : AActions) {
+        auto *b = new QToolButton(box);
+        b->setDefaultAction(a);
+        row->addWidget(b);
+    }
+    return box;
+}
+
+void TKalmoraContactRecordForm::MarkChangedOnEdit(const QList<TKCustomColumn *> &AColumns, const QString &ADataSetName)
+{
+    for (TKCustomColumn *c : AColumns)
+        c->OnEditExit = [this, ADataSetName](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
+            if (AAccept && AOld != ANew && RecordID() > 0)
+                MarkChanged(ADataSetName);
+        };
+}
+
+QList<TKCustomColumn *> TKalmoraContactRecordForm::ColumnsFrom(TKDBGrid *AGrid, int AFirst)
+{
+    QList<TKCustomColumn *> columns;
+    for (int i = AFirst; i < AGrid->Columns()->Count(); ++i)
+        columns.append(AGrid->Columns()->GetItem(i));
+    return columns;
+}
+
+void TKalmoraContactRecordForm::ShowGridRows(const QString &ADataSetName, TDataSource *ASource, TKDBGrid *AGrid,
+                                             TDataSet *ARows, bool AReadOnly, int ACurrentColumn)
+{
+    if (ARows)
+        ASource->SetDataSet(nullptr);
+    AddDataSource(ADataSetName, ASource, ARows);
+    AGrid->ReadOnly = AReadOnly;
+    if (ACurrentColumn >= 0 && RecordID() > 0 && !AGrid->IsEmpty())
+        AGrid->SetCurrentColumn(ACurrentColumn);
+}
+
+std::function<bool()> TKalmoraContactRecordForm::RecordGranted(int AModuleID, int APermission)
+{
+    return [this, AModuleID, APermission] { return PendingOrSaved() && Granted(AModuleID, APermission); };
 }

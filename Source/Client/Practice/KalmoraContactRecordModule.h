@@ -12,11 +12,18 @@
 #include "Shell/KalmoraDetailModule.h"
 
 #include <QHash>
+#include <QSize>
 #include <QStringList>
 #include <functional>
+#include <initializer_list>
 
 class QGridLayout;
+class QLineEdit;
+class TCustomAction;
+class TDataSource;
 class TKButtonEdit;
+class TKCustomColumn;
+class TKDBImage;
 class TKComboBox;
 class TKControlLabel;
 class TKCustomEdit;
@@ -90,6 +97,10 @@ public:
     virtual void DeleteRecord();
     // Back to the list on this contact.
     void ShowAll();
+    // A saved contact, or one being entered.
+    bool PendingOrSaved() const { return IsModified() || RecordID() > 0; }
+    // An action's check on such a contact: the user has the right too.
+    std::function<bool()> RecordGranted(int AModuleID, int APermission);
 
     // The country's postal-code mask and regions.
     void ApplyCountry(int ACountryID);
@@ -130,6 +141,24 @@ public:
     static TKDBGrid *RecordGrid(QWidget *AParent, const char *AName);
     // Goes to the first row whose field starts with the text (any case).
     static bool LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText);
+    // A box that finds a row of a page's grid by the start of a name.
+    static QLineEdit *SearchEdit(QWidget *AParent, const char *AName, const QString &APlaceholder, int AMaxWidth);
+    // Leaving the box goes to the first row whose field starts with its text.
+    void LocateOnSearch(QLineEdit *AEdit, TKDBGrid *AGrid, const QString &AField);
+    // A picture of a row, changed only through the screen's actions.
+    static TKDBImage *RecordPicture(QWidget *AParent, TDataSource *ASource, const char *AName, const char *AField,
+                                    const char *ACaption, QSize ASize);
+    // A row of tool buttons for actions.
+    static QWidget *ActionButtonBox(QWidget *AParent, std::initializer_list<TCustomAction *> AActions);
+    // An accepted change in one of the columns marks the data set changed
+    // (rows of a saved record only; a new record sends everything).
+    void MarkChangedOnEdit(const QList<TKCustomColumn *> &AColumns, const QString &ADataSetName);
+    // The columns of a grid from AFirst on.
+    static QList<TKCustomColumn *> ColumnsFrom(TKDBGrid *AGrid, int AFirst);
+    // Rows the server sent for a page's grid, under the data set name that
+    // saves them; the cursor goes to ACurrentColumn of a saved record's rows.
+    void ShowGridRows(const QString &ADataSetName, TDataSource *ASource, TKDBGrid *AGrid, TDataSet *ARows,
+                      bool AReadOnly, int ACurrentColumn = -1);
     // Shows a warning hint at a control (tests read the last one).
     void ShowFieldHint(QWidget *AControl, const QString &AMessage);
     QString FLastHint;
@@ -146,6 +175,9 @@ protected:
     void AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage);
     // The practice's own words for region and postal code, where it has them.
     void UsePracticeAddressCaptions();
+    // Labels and lengths of both rows from the catalogue, the practice's
+    // address captions, and the contact type a new contact row starts with.
+    void InitContactRecord();
     TKControlLabel *FRegionLabel = nullptr;
     TKControlLabel *FPostalLabel = nullptr;
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

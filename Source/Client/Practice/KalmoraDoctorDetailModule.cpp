@@ -74,12 +74,7 @@ TKalmoraDoctorDetailModuleForm::TKalmoraDoctorDetailModuleForm(QObject *AOwner, 
                             LoadBillingNumbers();
                     });
 
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("DOCTOR_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions();
-    TStringList defaults;
-    defaults.Add(QStringLiteral("CONTACT_TYPE=DR"));
-    dsContact->SetDefaultValues(defaults);
+    InitContactRecord();
 
     BuildActions();
 }
@@ -122,16 +117,11 @@ void TKalmoraDoctorDetailModuleForm::BuildPhysiciansPage()
 void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
 {
     using namespace KalmoraDoctorDetailModuleLocal;
-    tshPayorNumbers = pgcDetails->AddPage(false);
-    tshPayorNumbers->setObjectName(QStringLiteral("tshPayorNumbers"));
-    tshPayorNumbers->SetCaption(QStringLiteral("Payor #'s"));
+    tshPayorNumbers = AddDetailPage("tshPayorNumbers", QStringLiteral("Payor #'s"));
     auto *payors = new QVBoxLayout(tshPayorNumbers);
     auto *title = new QLabel(QStringLiteral("<b>Billing # info per payor </b>"), tshPayorNumbers);
     payors->addWidget(title);
-    edtSearchPayor = new QLineEdit(tshPayorNumbers);
-    edtSearchPayor->setObjectName(QStringLiteral("edtSearchPayor"));
-    edtSearchPayor->setPlaceholderText(QStringLiteral("Payor Name"));
-    edtSearchPayor->setMaximumWidth(260);
+    edtSearchPayor = SearchEdit(tshPayorNumbers, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
     payors->addWidget(edtSearchPayor);
     dsBillingNo = new TDataSource(this);
     grdBillingNo = RecordGrid(tshPayorNumbers, "grdBillingNo");
@@ -143,20 +133,12 @@ void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
     auto *number = AddGridColumn<TKDBTextColumn>(grdBillingNo, "colBillingNo", "BILLING_NO", QStringLiteral("Payor #"), true);
     colQualifier = AddGridColumn<TKDBComboBoxColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("Qualifier"), true);
     colQualifier->Items = Qualifiers();
-    for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{number, colQualifier})
-        c->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
-            if (AAccept && AOld != ANew && RecordID() > 0)
-                MarkChanged(BillingNoSet);
-        };
-    connect(edtSearchPayor, &QLineEdit::returnPressed, this,
-            [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
-    connect(edtSearchPayor, &QLineEdit::editingFinished, this,
-            [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
+    MarkChangedOnEdit({number, colQualifier}, BillingNoSet);
+    LocateOnSearch(edtSearchPayor, grdBillingNo, QStringLiteral("PAYOR_NAME"));
 }
 
 void TKalmoraDoctorDetailModuleForm::BuildActions()
 {
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
         return [this, AStep] {
             if (!Module())
@@ -166,28 +148,25 @@ void TKalmoraDoctorDetailModuleForm::BuildActions()
                 AStep();
         };
     };
-    const auto granted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
-        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
-    };
     AddActionRows(actPublics, {
         {&actNewDoctor, "actNewDoctor", "New doctor", "New doctor", -1,
          [this] { return Granted(10041, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", "Print label for current doctor", -1,
-         granted(33030, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33030, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs", -1,
-         granted(10018, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(10018, KALMORA_PERMISSION_ACCESS),
          [this] {
              ApplyChanges();
              if (RecordID() > 0)
                  OpenContactLogs(RecordID());
          }},
-        {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, granted(10300, KALMORA_PERMISSION_ACCESS),
+        {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, RecordGranted(10300, KALMORA_PERMISSION_ACCESS),
          savedThen([this] { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteDoctor, "actDeleteDoctor", "Delete current doctor", "Delete current doctor", -1,
-         granted(10041, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+         RecordGranted(10041, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
     });
 }
 
@@ -220,13 +199,8 @@ void TKalmoraDoctorDetailModuleForm::LoadBillingNumbers()
         return;
     InitColumns(Contact, QStringLiteral("DOCTOR_BILLINGNO"), grdBillingNo->Columns());
     TDataSet *rows = OpenQuery(Contact, QStringLiteral("DOCTOR_BILLINGNO"), {QStringLiteral("DoctorID")}, {RecordID()});
-    if (rows)
-        dsBillingNo->SetDataSet(nullptr);
-    AddDataSource(BillingNoSet, dsBillingNo, rows);
     // Numbers belong to a saved doctor only.
-    grdBillingNo->ReadOnly = RecordID() <= 0;
-    if (RecordID() > 0 && !grdBillingNo->IsEmpty())
-        grdBillingNo->SetCurrentColumn(2);
+    ShowGridRows(BillingNoSet, dsBillingNo, grdBillingNo, rows, RecordID() <= 0, 2);
 }
 
 void TKalmoraDoctorDetailModuleForm::BeforeApply(const QString &ADataSetName, bool &AAllow)

@@ -32,18 +32,14 @@ struct TListTexts
 
 void SetCaptions(TKalmoraContactListModuleForm *AForm, const TListTexts &ATexts)
 {
-    const std::pair<TCustomAction *, QString> captions[] = {
+    TKalmoraContactListModuleForm::SetActionCaptions({
         {AForm->actNewRecord, QString::fromLatin1(ATexts.NewCaption)},
         {AForm->actSelectCurrent, QStringLiteral("Flag current %1").arg(QLatin1String(ATexts.Single))},
         {AForm->actDeselectCurrent, QStringLiteral("Unflag current %1").arg(QLatin1String(ATexts.Single))},
         {AForm->actSelectAll, QStringLiteral("Flag all %1").arg(QLatin1String(ATexts.Plural))},
         {AForm->actDeselectAll, QStringLiteral("Unflag all %1").arg(QLatin1String(ATexts.Plural))},
         {AForm->actPrint, QString::fromLatin1(ATexts.Print)},
-        {AForm->actDeleteRecords, QString::fromLatin1(ATexts.Delete)}};
-    for (const auto &[action, caption] : captions) {
-        action->SetCaption(caption);
-        action->SetHint(caption);
-    }
+        {AForm->actDeleteRecords, QString::fromLatin1(ATexts.Delete)}});
 }
 
 // The postal code shown through the practice's own format.
@@ -174,34 +170,22 @@ TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWid
 
 bool TKalmoraDoctorListModuleForm::SearchByLastName(const QString &AText)
 {
-    return ShowSearchResults(1, AText,
-                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchContactByName"),
-                                      {AText.toUpper(), FContactType, ZoneID()}),
-                             edtLastName);
+    return SearchWith(edtLastName, AText);
 }
 
 bool TKalmoraDoctorListModuleForm::SearchByCompanyName(const QString &AText)
 {
-    return ShowSearchResults(2, AText,
-                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchDoctorByCompanyName"),
-                                      {AText.toUpper(), ZoneID()}),
-                             edtCompanyName);
+    return SearchWith(edtCompanyName, AText);
 }
 
 bool TKalmoraDoctorListModuleForm::SearchByPhone(const QString &AText)
 {
-    return ShowSearchResults(3, AText,
-                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchDoctorByPhone"),
-                                      {AText, ZoneID()}),
-                             edtPhone);
+    return SearchWith(edtPhone, AText);
 }
 
 bool TKalmoraDoctorListModuleForm::SearchByLicense(const QString &AText)
 {
-    return ShowSearchResults(4, AText,
-                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchDoctorByLicense"),
-                                      {AText, ZoneID()}),
-                             edtLicense);
+    return SearchWith(edtLicense, AText);
 }
 
 void TKalmoraDoctorListModuleForm::FlagByCategory()
@@ -352,10 +336,7 @@ void TKalmoraOtherContactListModuleForm::StartSearch(QWidget *AKeep)
 
 bool TKalmoraOtherContactListModuleForm::SearchByLastName(const QString &AText)
 {
-    return ShowSearchResults(1, AText,
-                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchContactByName"),
-                                      {AText.toUpper(), FContactType, ZoneID()}),
-                             edtLastName);
+    return SearchWith(edtLastName, AText);
 }
 
 bool TKalmoraOtherContactListModuleForm::SearchByCategory(const QString &ACategoryID)
@@ -368,18 +349,12 @@ bool TKalmoraOtherContactListModuleForm::SearchByCategory(const QString &ACatego
 
 bool TKalmoraOtherContactListModuleForm::SearchByCompanyName(const QString &AText)
 {
-    return ShowSearchResults(3, AText,
-                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchOtherByCompanyName"),
-                                      {AText.toUpper(), ZoneID()}),
-                             edtCompanyName);
+    return SearchWith(edtCompanyName, AText);
 }
 
 bool TKalmoraOtherContactListModuleForm::SearchByPhone(const QString &AText)
 {
-    return ShowSearchResults(4, AText,
-                             CallFunc(KalmoraDoctorListModuleLocal::Contact, QStringLiteral("SearchOtherByPhone"),
-                                      {AText, ZoneID()}),
-                             edtPhone);
+    return SearchWith(edtPhone, AText);
 }
 
 void TKalmoraOtherContactListModuleForm::FlagByCategory()

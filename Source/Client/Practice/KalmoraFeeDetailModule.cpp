@@ -852,18 +852,15 @@ void TKalmoraFeeDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sende
     if (!ds)
         return;
     cbxLedgerAccount->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("RevenueLedgerAccounts"))));
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         AddDataSource(FeeDataSet, dsFee, ds);
         UpdateRateControls();
         UsualRate.Update();
         const bool product = VarToStr(dsFee->ValueByName(QStringLiteral("IS_PRODUCT"))) == QLatin1String("Y");
         SetInventoryVisible(product, VarToStr(dsFee->ValueByName(QStringLiteral("CATEGORY"))));
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     const int page = Module()->GetContexts(QStringLiteral("ActivePage")).toInt();
     if (page <= 1)
         LoadChargeTaxes(VarToInt(dsFee->ValueByName(QStringLiteral("LOCATION_ID"))));
@@ -1019,17 +1016,12 @@ void TKalmoraFeeDetailModuleForm::LoadPayorRates()
         FRatePayors.insert(ds->FieldByName(QStringLiteral("PAYOR_ID"))->AsInteger());
     ds->First();
     BeginUpdate();
-    try {
-        dsPayorRates->SetDataSet(nullptr);
-        AddDataSource(PayorRateDataSet, dsPayorRate, ds);
-        dsPayorRates->SetDataSet(ds);
-        LoadPayorModifiers();
-        UpdatePayorRateControls();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TFinally endUpdate{[this] { EndUpdate(); }};
+    dsPayorRates->SetDataSet(nullptr);
+    AddDataSource(PayorRateDataSet, dsPayorRate, ds);
+    dsPayorRates->SetDataSet(ds);
+    LoadPayorModifiers();
+    UpdatePayorRateControls();
 }
 
 void TKalmoraFeeDetailModuleForm::LoadPayorModifiers()

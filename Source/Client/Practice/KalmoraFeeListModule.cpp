@@ -12,6 +12,7 @@
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QEvent>
 #include <QHBoxLayout>
@@ -93,6 +94,13 @@ TKDBCustomColumn *TKalmoraCustomFeeListModuleForm::AddColumn(TKDBCustomColumn *A
     AColumn->SetFieldName(QString::fromLatin1(AField));
     AColumn->SetOptions(AColumn->Options() - kcoCanEdit - kcoCanSort);
     return AColumn;
+}
+
+void TKalmoraCustomFeeListModuleForm::AddCodeAndDescriptionColumns()
+{
+    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "CODE");
+    TKDBCustomColumn *description = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION");
+    description->SetOptions(description->Options() + kcoAutoSize);
 }
 
 QLineEdit *TKalmoraCustomFeeListModuleForm::AddSearchEdit(const QString &ACaption, const char *AName,
@@ -197,9 +205,7 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
     using namespace KalmoraFeeListModuleLocal;
     setObjectName(QStringLiteral("KalmoraFeeListModuleForm"));
     setWindowTitle(QStringLiteral("Fee List"));
-    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "CODE");
-    TKDBCustomColumn *description = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION");
-    description->SetOptions(description->Options() + kcoAutoSize);
+    AddCodeAndDescriptionColumns();
     AddColumn(grdList->AddColumn<TKDBCheckBoxColumn>(), "PAYORRATE");
     AddColumn(grdList->AddColumn<TKDBTextColumn>(), "RATE_STRING");
     colLocation = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "LOCATION");
@@ -249,8 +255,9 @@ void TKalmoraFeeListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
     TKalmoraCustomFeeListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         const int offices = VarToLines(CallFunc(Lookup, QStringLiteral("Contact"), {QStringLiteral("LO")})).size();
         QStringList locations = VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraFeeListModule::ID()}));
         colLocation->SetVisible(offices != 1);
@@ -269,11 +276,7 @@ void TKalmoraFeeListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender,
         }
         cbxLocations->SetAsInteger(Module()->GetContexts(QStringLiteral("LocationID")).toInt());
         InitColumns(Housekeeping, QStringLiteral("FEE"));
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     SearchAll();
 }
 
@@ -325,9 +328,7 @@ TKalmoraFeePackageListModuleForm::TKalmoraFeePackageListModuleForm(QObject *AOwn
     using namespace KalmoraFeeListModuleLocal;
     setObjectName(QStringLiteral("KalmoraFeePackageListModuleForm"));
     setWindowTitle(QStringLiteral("Fee Package List"));
-    AddColumn(grdList->AddColumn<TKDBTextColumn>(), "CODE");
-    TKDBCustomColumn *description = AddColumn(grdList->AddColumn<TKDBTextColumn>(), "DESCRIPTION");
-    description->SetOptions(description->Options() + kcoAutoSize);
+    AddCodeAndDescriptionColumns();
     edtCode = AddSearchEdit(QStringLiteral("Code:"), "edtCode", [this](const QString &T) {
         return Search(1, QStringLiteral("SearchPackageByCode"), T, {KalmoraPracticeParts::Country()});
     });

@@ -67,6 +67,8 @@ public:
 
 protected:
     TKDBCustomColumn *AddColumn(TKDBCustomColumn *AColumn, const char *AField);
+    // The code and the description, which takes the spare width.
+    void AddCodeAndDescriptionColumns();
     QLineEdit *AddSearchEdit(const QString &ACaption, const char *AName, std::function<bool(const QString &)> ASearch);
     virtual void ResetSearch();
     // A fee saved as new in the record screen is not in the loaded list yet.

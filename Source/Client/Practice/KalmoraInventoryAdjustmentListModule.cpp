@@ -15,6 +15,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -242,8 +243,9 @@ void TKalmoraInventoryAdjustmentListModuleForm::KCustomModuleFormViewInitialize(
     TKalmoraListModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         QStringList locations =
             VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations"), {TKalmoraInventoryAdjustmentListModule::ID()}));
         if (locations.size() > 1)
@@ -252,11 +254,7 @@ void TKalmoraInventoryAdjustmentListModuleForm::KCustomModuleFormViewInitialize(
         const int location = Module()->GetContexts(QStringLiteral("LocationID")).toInt();
         cbxLocations->SetAsInteger(location);
         colLocation->SetVisible(location <= 0);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     LoadList();
 }
 

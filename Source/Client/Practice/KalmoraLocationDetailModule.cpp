@@ -21,7 +21,6 @@
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -32,7 +31,6 @@
 #include <QImage>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace KalmoraLocationDetailModuleLocal {
@@ -88,28 +86,15 @@ TKalmoraLocationDetailModuleForm::TKalmoraLocationDetailModuleForm(QObject *AOwn
             LoadTaxes();
     });
 
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
+    InitContactRecord();
     FPayorNoLabel->SetCaption(QStringLiteral(" NPI #"));
-    UsePracticeAddressCaptions();
-    TStringList defaults;
-    defaults.Add(QStringLiteral("CONTACT_TYPE=LO"));
-    dsContact->SetDefaultValues(defaults);
 
     BuildActions();
 }
 
 TKDBImage *TKalmoraLocationDetailModuleForm::PictureBox(QWidget *AParent, const char *AName, const char *AField, const char *ACaption)
 {
-    auto *i = new TKDBImage(AParent);
-    i->setObjectName(QString::fromLatin1(AName));
-    i->setFixedSize(160, 120);
-    i->SetCaption(QString::fromLatin1(ACaption));
-    i->SetShrinkToFit(true);
-    i->SetReadOnly(true);
-    i->SetDataSource(dsImages);
-    i->SetDataField(QString::fromLatin1(AField));
-    return i;
+    return RecordPicture(AParent, dsImages, AName, AField, ACaption, QSize(160, 120));
 }
 
 QWidget *TKalmoraLocationDetailModuleForm::PictureButtons(QWidget *AParent, const char *AField, const char *ALoad, const char *AClear)
@@ -127,15 +112,7 @@ QWidget *TKalmoraLocationDetailModuleForm::PictureButtons(QWidget *AParent, cons
             LoadPictureFile(field, file);
     };
     clear->OnExecute = [this, field](TCustomAction *) { ClearPicture(field); };
-    auto *box = new QWidget(AParent);
-    auto *row = new QHBoxLayout(box);
-    row->setContentsMargins(0, 0, 0, 0);
-    for (TCustomAction *a : {load, clear}) {
-        auto *b = new QToolButton(box);
-        b->setDefaultAction(a);
-        row->addWidget(b);
-    }
-    return box;
+    return ActionButtonBox(AParent, {load, clear});
 }
 
 // The first page: name, address, phones, other particulars, opening days
@@ -206,10 +183,7 @@ void TKalmoraLocationDetailModuleForm::BuildOfficePage()
 void TKalmoraLocationDetailModuleForm::BuildLocationPage()
 {
     using namespace KalmoraLocationDetailModuleLocal;
-    using namespace KalmoraLocationDetailModuleLocal;
-    tshLocation = pgcDetails->AddPage(false);
-    tshLocation->setObjectName(QStringLiteral("tshLocation"));
-    tshLocation->SetCaption(QStringLiteral("Location"));
+    tshLocation = AddDetailPage("tshLocation", QStringLiteral("Location"));
     QWidget *l = tshLocation;
     TKalmoraRecordPageGrid t(l);
     t.Add(QStringLiteral(" Area"), cbxDistrict = Bound<TKComboBox>(l, dsDetail, "cbxDistrict", "DISTRICT_ID"));
@@ -228,10 +202,7 @@ void TKalmoraLocationDetailModuleForm::BuildLocationPage()
 void TKalmoraLocationDetailModuleForm::BuildTaxesPage()
 {
     using namespace KalmoraLocationDetailModuleLocal;
-    using namespace KalmoraLocationDetailModuleLocal;
-    tshTaxes = pgcDetails->AddPage(false);
-    tshTaxes->setObjectName(QStringLiteral("tshTaxes"));
-    tshTaxes->SetCaption(QStringLiteral("Taxes"));
+    tshTaxes = AddDetailPage("tshTaxes", QStringLiteral("Taxes"));
     auto *page = new QVBoxLayout(tshTaxes);
     dsTaxes = new TDataSource(this);
     grdTaxes = RecordGrid(tshTaxes, "grdTaxes");
@@ -245,21 +216,13 @@ void TKalmoraLocationDetailModuleForm::BuildTaxesPage()
                                   true);
     colLedgerAccount = AddGridColumn<TKDBComboBoxColumn>(grdTaxes, "colLedgerAccount", "LEDGER_ACCOUNT_ID",
                                                          QStringLiteral("Ledger Account"), true);
-    for (int i = 2; i < grdTaxes->Columns()->Count(); ++i)
-        grdTaxes->Columns()->GetItem(i)->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld,
-                                                             const QString &ANew, bool AAccept) {
-            if (AAccept && AOld != ANew && RecordID() > 0)
-                MarkChanged(TaxSet);
-        };
+    MarkChangedOnEdit(ColumnsFrom(grdTaxes, 2), TaxSet);
 }
 
 void TKalmoraLocationDetailModuleForm::BuildBillingSheetPage()
 {
     using namespace KalmoraLocationDetailModuleLocal;
-    using namespace KalmoraLocationDetailModuleLocal;
-    tshBillingSheet = pgcDetails->AddPage(false);
-    tshBillingSheet->setObjectName(QStringLiteral("tshBillingSheet"));
-    tshBillingSheet->SetCaption(QStringLiteral("Billing sheet"));
+    tshBillingSheet = AddDetailPage("tshBillingSheet", QStringLiteral("Billing sheet"));
     auto *page = new QVBoxLayout(tshBillingSheet);
     imgBillingSheet = PictureBox(tshBillingSheet, "imgBillingSheet", "BILLING_SHEET", "");
     imgBillingSheet->setFixedSize(420, 300);
@@ -271,10 +234,7 @@ void TKalmoraLocationDetailModuleForm::BuildBillingSheetPage()
 void TKalmoraLocationDetailModuleForm::BuildInterestPage()
 {
     using namespace KalmoraLocationDetailModuleLocal;
-    using namespace KalmoraLocationDetailModuleLocal;
-    tshInterest = pgcDetails->AddPage(false);
-    tshInterest->setObjectName(QStringLiteral("tshInterest"));
-    tshInterest->SetCaption(QStringLiteral("Interest"));
+    tshInterest = AddDetailPage("tshInterest", QStringLiteral("Interest"));
     QWidget *l = tshInterest;
     TKalmoraRecordPageGrid t(l);
     t.Add(QStringLiteral(" Interest Rate %"), edtInterestRate = Bound<TKTextEdit>(l, dsDetail, "edtInterestRate", "INTEREST_RATE"));
@@ -296,10 +256,7 @@ void TKalmoraLocationDetailModuleForm::BuildInterestPage()
 void TKalmoraLocationDetailModuleForm::BuildPortalPage()
 {
     using namespace KalmoraLocationDetailModuleLocal;
-    using namespace KalmoraLocationDetailModuleLocal;
-    tshPortal = pgcDetails->AddPage(false);
-    tshPortal->setObjectName(QStringLiteral("tshPortal"));
-    tshPortal->SetCaption(QStringLiteral("Portal"));
+    tshPortal = AddDetailPage("tshPortal", QStringLiteral("Portal"));
     auto *page = new QVBoxLayout(tshPortal);
     edtPortalDescription = Bound<TKMemo>(tshPortal, dsDetail, "edtPortalDescription", "PORTAL_DESCRIPTION");
     page->addWidget(KalmoraCaptionFor(edtPortalDescription, QStringLiteral("The office's description, address and phone "
@@ -371,10 +328,7 @@ void TKalmoraLocationDetailModuleForm::LoadTaxes()
         return;
     TDataSet *rows = OpenQuery(Contact, QStringLiteral("LOCATION_TAX"),
                                {QStringLiteral("LocationID"), QStringLiteral("CountryID")}, {RecordID(), BuildCountry()});
-    if (rows)
-        dsTaxes->SetDataSet(nullptr);
-    AddDataSource(TaxSet, dsTaxes, rows);
-    grdTaxes->ReadOnly = RecordID() <= 0;
+    ShowGridRows(TaxSet, dsTaxes, grdTaxes, rows, RecordID() <= 0);
 }
 
 bool TKalmoraLocationDetailModuleForm::HoursValid() const

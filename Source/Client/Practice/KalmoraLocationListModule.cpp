@@ -52,26 +52,19 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
     FZoned = false;
 
     AddColumn("colCode", "CODE");
-    AddColumn("colCompanyName", "COMPANY_NAME");
-    AddColumn("colDistrict", "DISTRICT");
-    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
-    street->SetOptions(street->Options() + kcoAutoSize);
-    AddColumn("colCity", "CITY");
-    AddColumn("colRegion", "REGION");
+    AddPlaceColumns();
     InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION"));
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
         return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"), {AText.toUpper()});
     });
 
-    const std::pair<TCustomAction *, const char *> captions[] = {
-        {actNewRecord, "New location"},         {actSelectCurrent, "Flag current location"},
-        {actDeselectCurrent, "Unflag current location"}, {actSelectAll, "Flag all locations"},
-        {actDeselectAll, "Unflag all locations"}, {actPrint, "Print location listing"},
-        {actDeleteRecords, "Delete selected location(s)"}};
-    for (const auto &[action, caption] : captions) {
-        action->SetCaption(QString::fromLatin1(caption));
-        action->SetHint(QString::fromLatin1(caption));
-    }
+    SetActionCaptions({{actNewRecord, QStringLiteral("New location")},
+                       {actSelectCurrent, QStringLiteral("Flag current location")},
+                       {actDeselectCurrent, QStringLiteral("Unflag current location")},
+                       {actSelectAll, QStringLiteral("Flag all locations")},
+                       {actDeselectAll, QStringLiteral("Unflag all locations")},
+                       {actPrint, QStringLiteral("Print location listing")},
+                       {actDeleteRecords, QStringLiteral("Delete selected location(s)")}});
     actNewRecord->OnExecute = [this](TCustomAction *) { NewLocation(); };
     actPrint->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!grdList->IsEmpty() && Granted(11140, KALMORA_PERMISSION_ACCESS));
@@ -81,22 +74,12 @@ TKalmoraLocationListModuleForm::TKalmoraLocationListModuleForm(QObject *AOwner, 
 
 void TKalmoraLocationListModuleForm::SearchAll()
 {
-    if (!Module())
-        return;
-    Module()->SetContexts(QStringLiteral("SearchBy"), 0);
-    Module()->SetContexts(QStringLiteral("SearchContext"), QString());
-    TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_CONTACT"), FListFunc, QStringList(), QVariantList());
-    if (rows)
-        dsGrid->SetDataSet(nullptr);
-    OpenList(FListName, rows, true);
+    ShowAllRows(QStringLiteral("SERVICE_CONTACT"), QStringList(), QVariantList());
 }
 
 bool TKalmoraLocationListModuleForm::SearchByName(const QString &AName)
 {
-    return ShowSearchResults(1, AName,
-                             CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchLocationByName"),
-                                      {AName.toUpper()}),
-                             edtName);
+    return SearchWith(edtName, AName);
 }
 
 void TKalmoraLocationListModuleForm::OpenRecord(int AID)

@@ -19,8 +19,6 @@
 
 namespace KalmoraOtherContactDetailModuleLocal {
 
-const QString Contact = QStringLiteral("SERVICE_CONTACT");
-
 using KalmoraRecordsParts::Bound;
 
 using KalmoraRecordsParts::Check;
@@ -78,12 +76,7 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     PhoneEdits = {edtWorkPhone, edtFax, edtOtherPhone};
     BindWarnings();
 
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("OTHER_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions();
-    TStringList contactDefaults;
-    contactDefaults.Add(QStringLiteral("CONTACT_TYPE=XX"));
-    dsContact->SetDefaultValues(contactDefaults);
+    InitContactRecord();
     TStringList otherDefaults;
     otherDefaults.Add(QStringLiteral("NO_FURTHER_CONTACT=") + QStringLiteral("N"));
     dsDetail->SetDefaultValues(otherDefaults);
@@ -93,10 +86,6 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
 
 void TKalmoraOtherContactDetailModuleForm::BuildActions()
 {
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
-    const auto granted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
-        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
-    };
     // Saves and shows the saved contact, then runs the step for it.
     const auto savedThen = [this](bool ANeedsModule, std::function<void()> AStep) -> std::function<void()> {
         return [this, ANeedsModule, AStep] {
@@ -114,16 +103,16 @@ void TKalmoraOtherContactDetailModuleForm::BuildActions()
          [this] { return Granted(10051, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print contact label(s)", "Print label for current contact", -1,
-         granted(33050, KALMORA_PERMISSION_ACCESS), savedThen(true, [this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33050, KALMORA_PERMISSION_ACCESS), savedThen(true, [this] { PrintContactLabel(RecordID(), -1); })},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
-        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", -1, granted(10018, KALMORA_PERMISSION_ACCESS),
+        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", -1, RecordGranted(10018, KALMORA_PERMISSION_ACCESS),
          savedThen(false, [this] { OpenContactLogs(RecordID()); })},
         {&actDocuments, "actDocuments", "Contact Documents", "Contact Documents", -1,
-         granted(10600, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(10600, KALMORA_PERMISSION_ACCESS),
          savedThen(true, [this] { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteContact, "actDeleteContact", "Delete current contact", "Delete current contact", -1,
-         granted(10051, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+         RecordGranted(10051, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
     });
 }
 

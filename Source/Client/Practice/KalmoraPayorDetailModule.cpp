@@ -146,32 +146,20 @@ TKalmoraPayorDetailModuleForm::TKalmoraPayorDetailModuleForm(QObject *AOwner, QW
     setWindowTitle(QStringLiteral("Payor"));
     CheckBoxTrueString = QStringLiteral("Y");
     CheckBoxFalseString = QStringLiteral("N");
-    const auto source = [this](const char *AName) {
-        auto *s = new TKDataSource(this);
-        s->setObjectName(QString::fromLatin1(AName));
-        s->SetNullString(QStringLiteral("<Null>"));
-        return s;
-    };
-    dsContact = source("dsContact");
-    dsPayor = source("dsPayor");
+    dsContact = AddRecordSource("dsContact");
+    dsPayor = AddRecordSource("dsPayor");
     dsContact->OnChange = [this](QObject *) { PairChanged(dsContact); };
     dsPayor->OnChange = [this](QObject *) { PairChanged(dsPayor); };
 
     tshGeneral->SetCaption(QStringLiteral("Payor"));
-    const auto page = [this](const char *AName, const char *ACaption) {
-        TKCustomPage *p = pgcDetails->AddPage(false);
-        p->setObjectName(QString::fromLatin1(AName));
-        p->SetCaption(QString::fromLatin1(ACaption));
-        return p;
-    };
-    tshDataPreferences = page("tshDataPreferences", "Data Preferences");
-    tshBillingPreferences = page("tshBillingPreferences", "Billing Preferences");
-    tshHCFAPreferences = page("tshHCFAPreferences", "HCFA Preferences");
-    tshEDIPreferences = page("tshEDIPreferences", "EDI Preferences");
-    tshAdjusters = page("tshAdjusters", "Adjusters");
-    tshPayorNumbers = page("tshPayorNumbers", "Payor Numbers");
-    tshDefaultBillingRule = page("tshDefaultBillingRule", "Default Billing Rule");
-    tshInterest = page("tshInterest", "Interest");
+    tshDataPreferences = AddDetailPage("tshDataPreferences", QStringLiteral("Data Preferences"));
+    tshBillingPreferences = AddDetailPage("tshBillingPreferences", QStringLiteral("Billing Preferences"));
+    tshHCFAPreferences = AddDetailPage("tshHCFAPreferences", QStringLiteral("HCFA Preferences"));
+    tshEDIPreferences = AddDetailPage("tshEDIPreferences", QStringLiteral("EDI Preferences"));
+    tshAdjusters = AddDetailPage("tshAdjusters", QStringLiteral("Adjusters"));
+    tshPayorNumbers = AddDetailPage("tshPayorNumbers", QStringLiteral("Payor Numbers"));
+    tshDefaultBillingRule = AddDetailPage("tshDefaultBillingRule", QStringLiteral("Default Billing Rule"));
+    tshInterest = AddDetailPage("tshInterest", QStringLiteral("Interest"));
 
     BuildPayorTab();
     BuildPreferenceTabs();
@@ -1252,18 +1240,7 @@ QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Ar
     else if (mode == 1)
         answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByNumber"),
                           {payor, first, last, division, location, -1});
-    QStringList lines = VarToLines(answer);
-    if (lines.isEmpty()) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),
-                                                QStringLiteral("Failed to reproduce Invoice(s)!"),
-                                                QStringLiteral("Can not find any invoice."));
-        return false;
-    }
-    if (byNumber)
-        lines.sort();
-    PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
-    return true;
+    return ReprintInvoices(VarToLines(answer), location, byNumber);
 }
 
 // ---- adjusters ---------------------------------------------------------------------------------

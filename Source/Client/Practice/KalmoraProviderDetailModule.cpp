@@ -25,7 +25,6 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
 #include "Records/KalmoraScannerFactory.h"
-#include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -40,7 +39,6 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QRegularExpression>
-#include <QToolButton>
 #include <QVBoxLayout>
 
 namespace KalmoraProviderDetailModuleLocal {
@@ -184,9 +182,7 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
         },
         [this] { LoadPageGrid(); });
 
-    InitLabels(Contact, QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(Contact, QStringLiteral("PROVIDER_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions();
+    InitContactRecord();
     if (GlobalSettings()) {
         if (!GlobalSettings()->SSNCaption().isEmpty())
             FSSNLabel->SetCaption(QLatin1Char(' ') + GlobalSettings()->SSNCaption());
@@ -195,9 +191,6 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
     } else {
         tshTimesheet->SetTabVisible(false);
     }
-    TStringList defaults;
-    defaults.Add(QStringLiteral("CONTACT_TYPE=PR"));
-    dsContact->SetDefaultValues(defaults);
 
     BuildActions();
 }
@@ -206,7 +199,6 @@ TKalmoraProviderDetailModuleForm::TKalmoraProviderDetailModuleForm(QObject *AOwn
 // particulars; the photo and the signature.
 void TKalmoraProviderDetailModuleForm::BuildProviderPage()
 {
-    using namespace KalmoraProviderDetailModuleLocal;
     using namespace KalmoraProviderDetailModuleLocal;
     tshGeneral->SetCaption(QStringLiteral("Provider"));
     QWidget *p = tshGeneral;
@@ -283,51 +275,28 @@ void TKalmoraProviderDetailModuleForm::BuildPictures(TKalmoraRecordPageGrid &g)
     QWidget *p = tshGeneral;
     g.Group(QStringLiteral("Pictures"));
     dsImages = new TDataSource(this);
-    const auto image = [&](const char *AName, const char *AField, const char *ACaption) {
-        auto *i = new TKDBImage(p);
-        i->setObjectName(QString::fromLatin1(AName));
-        i->setFixedSize(150, 150);
-        i->SetCaption(QString::fromLatin1(ACaption));
-        i->SetShrinkToFit(true);
-        i->SetReadOnly(true);
-        i->SetDataSource(dsImages);
-        i->SetDataField(QString::fromLatin1(AField));
-        return i;
-    };
-    imgPhoto = image("imgPhoto", "PHOTO", "No Photo");
-    imgSignature = image("imgSignature", "SIGNATURE", "");
+    imgPhoto = RecordPicture(p, dsImages, "imgPhoto", "PHOTO", "No Photo", QSize(150, 150));
+    imgSignature = RecordPicture(p, dsImages, "imgSignature", "SIGNATURE", "", QSize(150, 150));
     actImages = new TCustomActionList(this);
     actLoadPhoto = actImages->Add(QStringLiteral("actLoadPhoto"), QStringLiteral("Load provider photo"));
     actClearPhoto = actImages->Add(QStringLiteral("actClearPhoto"), QStringLiteral("Clear provider photo"));
     actScanPhoto = actImages->Add(QStringLiteral("actScanPhoto"), QStringLiteral("Scan provider picture"));
     actLoadSignature = actImages->Add(QStringLiteral("actLoadSignature"), QStringLiteral("Load signature image"));
     actClearSignature = actImages->Add(QStringLiteral("actClearSignature"), QStringLiteral("Clear Signature image"));
-    const auto imageButtons = [&](std::initializer_list<TCustomAction *> AActions) {
-        auto *box = new QWidget(p);
-        auto *row = new QHBoxLayout(box);
-        row->setContentsMargins(0, 0, 0, 0);
-        for (TCustomAction *a : AActions) {
-            auto *b = new QToolButton(box);
-            b->setDefaultAction(a);
-            row->addWidget(b);
-        }
-        return box;
-    };
     g.AddBelow(imgPhoto);
-    g.AddBelow(imageButtons({actLoadPhoto, actScanPhoto, actClearPhoto}));
+    g.AddBelow(ActionButtonBox(p, {actLoadPhoto, actScanPhoto, actClearPhoto}));
     g.AddBelow(imgSignature);
-    g.AddBelow(imageButtons({actLoadSignature, actClearSignature}));
+    g.AddBelow(ActionButtonBox(p, {actLoadSignature, actClearSignature}));
 }
 
 void TKalmoraProviderDetailModuleForm::BindPictureActions()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto editRight = [this] {
         return Granted(ProviderRecord, KALMORA_PERMISSION_ADD) || Granted(ProviderRecord, KALMORA_PERMISSION_EDIT);
     };
     for (TCustomAction *a : {actLoadPhoto, actScanPhoto, actLoadSignature})
-        a->OnUpdate = [pendingOrSaved, editRight](TCustomAction *A) { A->SetEnabled(pendingOrSaved() && editRight()); };
+        a->OnUpdate = [this, editRight](TCustomAction *A) { A->SetEnabled(PendingOrSaved() && editRight()); };
     actClearPhoto->OnUpdate = [this, editRight](TCustomAction *A) {
         A->SetEnabled(RecordID() > 0 && !VarToStr(dsDetail->ValueByName(QStringLiteral("PHOTO"))).isEmpty() && editRight());
     };
@@ -361,9 +330,7 @@ void TKalmoraProviderDetailModuleForm::BindPictureActions()
 void TKalmoraProviderDetailModuleForm::BuildWebInformationPage()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    tshWebInformation = pgcDetails->AddPage(false);
-    tshWebInformation->setObjectName(QStringLiteral("tshWebInformation"));
-    tshWebInformation->SetCaption(QStringLiteral("Web Information"));
+    tshWebInformation = AddDetailPage("tshWebInformation", QStringLiteral("Web Information"));
     TKalmoraRecordPageGrid w(tshWebInformation);
     w.Add(QStringLiteral(" Biography"),
           edtWebInformation = Bound<TKMemo>(tshWebInformation, dsDetail, "edtWebInformation", "WEB_INFORMATION"));
@@ -375,16 +342,10 @@ void TKalmoraProviderDetailModuleForm::BuildWebInformationPage()
 void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    using namespace KalmoraProviderDetailModuleLocal;
-    tshBillingNo = pgcDetails->AddPage(false);
-    tshBillingNo->setObjectName(QStringLiteral("tshBillingNo"));
-    tshBillingNo->SetCaption(QStringLiteral("Billing #'s"));
+    tshBillingNo = AddDetailPage("tshBillingNo", QStringLiteral("Billing #'s"));
     auto *page = new QVBoxLayout(tshBillingNo);
     page->addWidget(new QLabel(QStringLiteral("<b>Billing # info per payor</b>"), tshBillingNo));
-    edtSearchPayor = new QLineEdit(tshBillingNo);
-    edtSearchPayor->setObjectName(QStringLiteral("edtSearchPayor"));
-    edtSearchPayor->setPlaceholderText(QStringLiteral("Payor Name"));
-    edtSearchPayor->setMaximumWidth(260);
+    edtSearchPayor = SearchEdit(tshBillingNo, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
     page->addWidget(edtSearchPayor);
     dsBillingNo = new TDataSource(this);
     grdBillingNo = RecordGrid(tshBillingNo, "grdBillingNo");
@@ -406,31 +367,19 @@ void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
                                       QStringLiteral("Force Send"), true);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("HCFA 24I"), true);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colGroupNo", "GROUP_NO", QStringLiteral("HCFA Box 33b"), true);
-    for (int i = 2; i < grdBillingNo->Columns()->Count(); ++i)
-        grdBillingNo->Columns()->GetItem(i)->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld,
-                                                                 const QString &ANew, bool AAccept) {
-            if (AAccept && AOld != ANew && RecordID() > 0)
-                MarkChanged(BillingNoSet);
-        };
-    connect(edtSearchPayor, &QLineEdit::editingFinished, this,
-            [this] { LocatePrefix(grdBillingNo, QStringLiteral("PAYOR_NAME"), edtSearchPayor->text()); });
+    MarkChangedOnEdit(ColumnsFrom(grdBillingNo, 2), BillingNoSet);
+    LocateOnSearch(edtSearchPayor, grdBillingNo, QStringLiteral("PAYOR_NAME"));
 
 }
 
 void TKalmoraProviderDetailModuleForm::BuildCompensationPage()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    using namespace KalmoraProviderDetailModuleLocal;
-    tshCompensation = pgcDetails->AddPage(false);
-    tshCompensation->setObjectName(QStringLiteral("tshCompensation"));
-    tshCompensation->SetCaption(QStringLiteral("Compensation"));
+    tshCompensation = AddDetailPage("tshCompensation", QStringLiteral("Compensation"));
     auto *page = new QVBoxLayout(tshCompensation);
     page->addWidget(new QLabel(QStringLiteral("<b>Compensation per fee code</b>"), tshCompensation));
     auto *top = new QHBoxLayout;
-    edtSearchCode = new QLineEdit(tshCompensation);
-    edtSearchCode->setObjectName(QStringLiteral("edtSearchCode"));
-    edtSearchCode->setPlaceholderText(QStringLiteral("Fee Code"));
-    edtSearchCode->setMaximumWidth(200);
+    edtSearchCode = SearchEdit(tshCompensation, "edtSearchCode", QStringLiteral("Fee Code"), 200);
     btnCopyCompensation = new QPushButton(QStringLiteral("Copy"), tshCompensation);
     btnCopyCompensation->setObjectName(QStringLiteral("btnCopyCompensation"));
     top->addWidget(edtSearchCode);
@@ -480,8 +429,7 @@ void TKalmoraProviderDetailModuleForm::BuildCompensationPage()
                 CompensationEdited(name, AOld, ANew);
         };
     }
-    connect(edtSearchCode, &QLineEdit::editingFinished, this,
-            [this] { LocatePrefix(grdCompensation, QStringLiteral("CODE"), edtSearchCode->text()); });
+    LocateOnSearch(edtSearchCode, grdCompensation, QStringLiteral("CODE"));
     connect(btnCopyCompensation, &QPushButton::clicked, this, [this] { CopyCompensation(); });
 
 }
@@ -489,10 +437,7 @@ void TKalmoraProviderDetailModuleForm::BuildCompensationPage()
 void TKalmoraProviderDetailModuleForm::BuildTimesheetPage()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    using namespace KalmoraProviderDetailModuleLocal;
-    tshTimesheet = pgcDetails->AddPage(false);
-    tshTimesheet->setObjectName(QStringLiteral("tshTimesheet"));
-    tshTimesheet->SetCaption(QStringLiteral("Timesheet"));
+    tshTimesheet = AddDetailPage("tshTimesheet", QStringLiteral("Timesheet"));
     auto *page = new QVBoxLayout(tshTimesheet);
     auto *fields = new QWidget(tshTimesheet);
     TKalmoraRecordPageGrid t(fields);
@@ -521,10 +466,7 @@ void TKalmoraProviderDetailModuleForm::BuildTimesheetPage()
     AddGridColumn<TKDBTextColumn>(grdTimesheet, "colTimesheetStatus", "DESCRIPTION", QStringLiteral("Status"), false);
     auto *paid = AddGridColumn<TKDBComboBoxColumn>(grdTimesheet, "colPaid", "STATUS", QStringLiteral("Paid/Unpaid"), true);
     paid->Items = {QStringLiteral("Paid=P"), QStringLiteral("Unpaid=U")};
-    paid->OnEditExit = [this](TKCustomColumn *, int, const QString &AOld, const QString &ANew, bool AAccept) {
-        if (AAccept && AOld != ANew && RecordID() > 0)
-            MarkChanged(TimesheetSet);
-    };
+    MarkChangedOnEdit({paid}, TimesheetSet);
     cbxHolidayPay->OnChange = [this](QObject *) { HolidayPayChanged(); };
 
 }
@@ -532,9 +474,7 @@ void TKalmoraProviderDetailModuleForm::BuildTimesheetPage()
 void TKalmoraProviderDetailModuleForm::BuildInsigPage()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    tshInsig = pgcDetails->AddPage(false);
-    tshInsig->setObjectName(QStringLiteral("tshInsig"));
-    tshInsig->SetCaption(QStringLiteral("Insig Teletherapy"));
+    tshInsig = AddDetailPage("tshInsig", QStringLiteral("Insig Teletherapy"));
     TKalmoraRecordPageGrid t(tshInsig);
     t.Group(QStringLiteral("Insig Teletherapy"));
     t.Add(QStringLiteral(" Email"), edtInsigUserName = Bound<TKTextEdit>(tshInsig, dsDetail, "edtInsigUserName", "INSIG_USERNAME"));
@@ -567,12 +507,8 @@ void TKalmoraProviderDetailModuleForm::BuildInsigPage()
 void TKalmoraProviderDetailModuleForm::BuildActions()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    const auto pendingOrSaved = [this] { return IsModified() || RecordID() > 0; };
     const auto granted = [this](int AModuleID, int APermission) -> std::function<bool()> {
         return [=, this] { return Granted(AModuleID, APermission); };
-    };
-    const auto recordGranted = [=, this](int AModuleID, int APermission) -> std::function<bool()> {
-        return [=, this] { return pendingOrSaved() && Granted(AModuleID, APermission); };
     };
     const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
         return [this, AStep] {
@@ -586,13 +522,13 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
          [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print provider label(s)", nullptr, -1,
-         recordGranted(33040, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {&actShowProviderList, "actShowProviderList", "Show all providers", nullptr, -1,
          granted(11150, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actProviderContactLogs, "actProviderContactLogs", "Provider contact logs", nullptr, -1,
-         recordGranted(10018, KALMORA_PERMISSION_ACCESS), savedThen([this] { OpenContactLogs(RecordID()); })},
-        {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, recordGranted(10400, KALMORA_PERMISSION_ACCESS),
+         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), savedThen([this] { OpenContactLogs(RecordID()); })},
+        {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, RecordGranted(10400, KALMORA_PERMISSION_ACCESS),
          savedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
         {&actPhysiotecRegisterProvider, "actPhysiotecRegisterProvider", "Register/Update Wibbi provider", nullptr, -1,
@@ -605,12 +541,12 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
          nullptr, [this] { ActivatePhysiotecProvider(false); }, QKeySequence(), false},
         {nullptr, "actSep4", "-", nullptr, -1, nullptr, nullptr},
         {&actWiredClient, "actWiredClient", "Send to The Ziraz Avuvev", nullptr, -1,
-         recordGranted(23120, KALMORA_PERMISSION_ACCESS), [this] { SendToWiredClient(); }},
+         RecordGranted(23120, KALMORA_PERMISSION_ACCESS), [this] { SendToWiredClient(); }},
         {&actMessaging, "actMessaging", "Send Messages", nullptr, -1, granted(22014, KALMORA_PERMISSION_ACCESS),
          [this] { SendMessages(); }},
         {nullptr, "actSep5", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteProvider, "actDeleteProvider", "Delete current provider", nullptr, -1,
-         recordGranted(ProviderRecord, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
+         RecordGranted(ProviderRecord, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},
     }, TKalmoraActionHint::Caption);
 }
 
@@ -719,12 +655,8 @@ void TKalmoraProviderDetailModuleForm::LoadBillingNumbers()
     if (!Module())
         return;
     TDataSet *rows = OpenQuery(Contact, QStringLiteral("PROVIDER_BILLINGNO"), {QStringLiteral("ProviderID")}, {RecordID()});
-    if (rows)
-        dsBillingNo->SetDataSet(nullptr);
-    AddDataSource(BillingNoSet, dsBillingNo, rows);
-    grdBillingNo->ReadOnly = !(RecordID() >= 1 && Granted(ProviderRecord, KALMORA_PERMISSION_EDIT));
-    if (RecordID() > 0 && !grdBillingNo->IsEmpty())
-        grdBillingNo->SetCurrentColumn(2);
+    ShowGridRows(BillingNoSet, dsBillingNo, grdBillingNo, rows,
+                 !(RecordID() >= 1 && Granted(ProviderRecord, KALMORA_PERMISSION_EDIT)), 2);
 }
 
 void TKalmoraProviderDetailModuleForm::LoadCompensation()
@@ -734,12 +666,8 @@ void TKalmoraProviderDetailModuleForm::LoadCompensation()
         return;
     TDataSet *rows = OpenQuery(Contact, QStringLiteral("COMPENSATION"),
                                {QStringLiteral("ProviderID"), QStringLiteral("CountryID")}, {RecordID(), BuildCountry()});
-    if (rows)
-        dsCompensation->SetDataSet(nullptr);
-    AddDataSource(CompensationSet, dsCompensation, rows);
-    grdCompensation->ReadOnly = RecordID() <= 0 || !Granted(CompensationRight, KALMORA_PERMISSION_ACCESS);
-    if (RecordID() > 0 && !grdCompensation->IsEmpty())
-        grdCompensation->SetCurrentColumn(2);
+    ShowGridRows(CompensationSet, dsCompensation, grdCompensation, rows,
+                 RecordID() <= 0 || !Granted(CompensationRight, KALMORA_PERMISSION_ACCESS), 2);
 }
 
 void TKalmoraProviderDetailModuleForm::LoadTimesheetStatuses()
@@ -749,12 +677,8 @@ void TKalmoraProviderDetailModuleForm::LoadTimesheetStatuses()
         return;
     TDataSet *rows =
         OpenQuery(Contact, QStringLiteral("PROVIDER_TIMESHEETSTATUS"), {QStringLiteral("ProviderID")}, {RecordID()});
-    if (rows)
-        dsTimesheet->SetDataSet(nullptr);
-    AddDataSource(TimesheetSet, dsTimesheet, rows);
-    grdTimesheet->ReadOnly = !(RecordID() >= 1 && Granted(ProviderRecord, KALMORA_PERMISSION_EDIT));
-    if (RecordID() > 0 && !grdTimesheet->IsEmpty())
-        grdTimesheet->SetCurrentColumn(1);
+    ShowGridRows(TimesheetSet, dsTimesheet, grdTimesheet, rows,
+                 !(RecordID() >= 1 && Granted(ProviderRecord, KALMORA_PERMISSION_EDIT)), 1);
 }
 
 void TKalmoraProviderDetailModuleForm::BasisTicked(const QString &AField)
@@ -900,24 +824,28 @@ void TKalmoraProviderDetailModuleForm::ClearPicture(const QString &AField)
 
 // ---------------------------------------------------------------- outside services
 
-bool TKalmoraProviderDetailModuleForm::PhysiotecReady(std::unique_ptr<TKalmoraWibbiClient> &APlatform, int &AUserID,
-                                                      bool &ARegistered)
+bool TKalmoraProviderDetailModuleForm::SavedForPhysiotec()
 {
-    AUserID = PhysiotecID(RecordID());
-    APlatform = WibbiLogin(FClmID, FUserName, FPassword);
-    if (!APlatform)
+    if (!Module())
         return false;
-    ARegistered = !APlatform->ExtractProvider(AUserID).isEmpty();
-    return true;
+    ApplyChanges();
+    return RecordID() > 0;
+}
+
+void TKalmoraProviderDetailModuleForm::WithPhysiotec(const std::function<void(TKalmoraWibbiClient &, int, bool)> &AStep)
+{
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
+    const int user = PhysiotecID(RecordID());
+    const std::unique_ptr<TKalmoraWibbiClient> platform = WibbiLogin(FClmID, FUserName, FPassword);
+    if (platform)
+        AStep(*platform, user, !platform->ExtractProvider(user).isEmpty());
 }
 
 void TKalmoraProviderDetailModuleForm::RegisterPhysiotecProvider()
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    if (!Module())
-        return;
-    ApplyChanges();
-    if (RecordID() <= 0)
+    if (!SavedForPhysiotec())
         return;
     const std::pair<TKCustomEdit *, const char *> required[] = {
         {edtFirstName, "First name is missing."}, {edtLastName, "Last name is missing."}, {edtWorkEmail, "Email is required."}};
@@ -927,52 +855,39 @@ void TKalmoraProviderDetailModuleForm::RegisterPhysiotecProvider()
             ShowFieldHint(edit, QString::fromLatin1(text));
             return;
         }
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
-    std::unique_ptr<TKalmoraWibbiClient> platform;
-    int user = 0;
-    bool registered = false;
-    if (!PhysiotecReady(platform, user, registered))
-        return;
-    const QString last = edtLastName->AsValue(), first = edtFirstName->AsValue(), email = edtWorkEmail->AsValue();
-    const QString error = registered ? platform->UpdateProvider(user, last, first, email)
-                                     : platform->RegisterProvider(user, last, first, email);
-    if (!error.isEmpty())
-        Show(mtError, QStringLiteral("Wibbi"),
-             registered ? QStringLiteral("Failed to update provider.") : QStringLiteral("Failed to register provider."),
-             error);
-    else if (registered)
-        Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been updated successfully."));
-    else
-        Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been registered successfully."),
-             QStringLiteral("A email is sent to the provider to create login password."));
+    WithPhysiotec([this](TKalmoraWibbiClient &platform, int user, bool registered) {
+        const QString last = edtLastName->AsValue(), first = edtFirstName->AsValue(), email = edtWorkEmail->AsValue();
+        const QString error = registered ? platform.UpdateProvider(user, last, first, email)
+                                         : platform.RegisterProvider(user, last, first, email);
+        if (!error.isEmpty())
+            Show(mtError, QStringLiteral("Wibbi"),
+                 registered ? QStringLiteral("Failed to update provider.") : QStringLiteral("Failed to register provider."),
+                 error);
+        else if (registered)
+            Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been updated successfully."));
+        else
+            Show(mtInformation, QStringLiteral("Wibbi"), QStringLiteral("Physio has been registered successfully."),
+                 QStringLiteral("A email is sent to the provider to create login password."));
+    });
 }
 
 void TKalmoraProviderDetailModuleForm::ActivatePhysiotecProvider(bool AActivate)
 {
     using namespace KalmoraProviderDetailModuleLocal;
-    if (!Module())
+    if (!SavedForPhysiotec())
         return;
-    ApplyChanges();
-    if (RecordID() <= 0)
-        return;
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    TFinally cursor{[] { QApplication::restoreOverrideCursor(); }};
-    std::unique_ptr<TKalmoraWibbiClient> platform;
-    int user = 0;
-    bool registered = false;
-    if (!PhysiotecReady(platform, user, registered))
-        return;
-    if (!registered) {
-        Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Physio has not been registered."));
-        return;
-    }
-    const QString error = AActivate ? platform->ActivateProvider(user) : platform->DeactivateProvider(user);
-    if (!error.isEmpty())
-        Show(mtError, QStringLiteral("Wibbi"), error);
-    else
-        Show(mtInformation, QStringLiteral("Wibbi"),
-             AActivate ? QStringLiteral("Physio has been activated.") : QStringLiteral("Physio has been deactivated."));
+    WithPhysiotec([AActivate](TKalmoraWibbiClient &platform, int user, bool registered) {
+        if (!registered) {
+            Show(mtError, QStringLiteral("Wibbi"), QStringLiteral("Physio has not been registered."));
+            return;
+        }
+        const QString error = AActivate ? platform.ActivateProvider(user) : platform.DeactivateProvider(user);
+        if (!error.isEmpty())
+            Show(mtError, QStringLiteral("Wibbi"), error);
+        else
+            Show(mtInformation, QStringLiteral("Wibbi"),
+                 AActivate ? QStringLiteral("Physio has been activated.") : QStringLiteral("Physio has been deactivated."));
+    });
 }
 
 void TKalmoraProviderDetailModuleForm::SendToWiredClient()

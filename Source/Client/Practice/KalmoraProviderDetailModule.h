@@ -195,7 +195,11 @@ private:
     void SaveIfNew();
     void StorePicture(const QString &AField, const QByteArray &ABytes, bool AMarkContact);
     void LoadPageGrid();
-    bool PhysiotecReady(std::unique_ptr<class TKalmoraWibbiClient> &APlatform, int &AUserID, bool &ARegistered);
+    // The provider saved first; false for one that is not (yet).
+    bool SavedForPhysiotec();
+    // Signs in to the platform under the wait cursor and runs AStep with the
+    // provider's user number there and whether he is registered.
+    void WithPhysiotec(const std::function<void(TKalmoraWibbiClient &, int, bool)> &AStep);
     QString FClmID;
     QString FUserName;
     QString FPassword;

@@ -54,14 +54,12 @@ TKalmoraProviderListModuleForm::TKalmoraProviderListModuleForm(QObject *AOwner, 
 
     actNewRecord->SetCaption(QStringLiteral("New provider"));
     actNewRecord->SetHint(QStringLiteral("New provider"));
-    const std::pair<TCustomAction *, const char *> captions[] = {
-        {actSelectCurrent, "Flag current provider"}, {actDeselectCurrent, "Unflag current provider"},
-        {actSelectAll, "Flag all providers"},         {actDeselectAll, "Unflag all providers"},
-        {actPrint, "Print provider listing"},         {actDeleteRecords, "Delete selected provider(s)"}};
-    for (const auto &[action, caption] : captions) {
-        action->SetCaption(QString::fromLatin1(caption));
-        action->SetHint(QString::fromLatin1(caption));
-    }
+    SetActionCaptions({{actSelectCurrent, QStringLiteral("Flag current provider")},
+                       {actDeselectCurrent, QStringLiteral("Unflag current provider")},
+                       {actSelectAll, QStringLiteral("Flag all providers")},
+                       {actDeselectAll, QStringLiteral("Unflag all providers")},
+                       {actPrint, QStringLiteral("Print provider listing")},
+                       {actDeleteRecords, QStringLiteral("Delete selected provider(s)")}});
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(ListingReport, KALMORA_PERMISSION_ACCESS)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("ProviderListing")); };
     actPrintLabels = actPublics->Add(QStringLiteral("actPrintLabels"), QStringLiteral("Print provider label(s)"));
@@ -96,10 +94,7 @@ bool TKalmoraProviderListModuleForm::SearchByLastName(const QString &LastName)
 {
     if (!Module())
         return false;
-    return ShowSearchResults(1, LastName,
-                             CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
-                                      {LastName.toUpper(), FContactType, ZoneID()}),
-                             edtLastName);
+    return SearchWith(edtLastName, LastName);
 }
 
 void TKalmoraProviderListModuleForm::OpenRecord(int AID)

@@ -36,50 +36,30 @@ TKalmoraTreatmentLocationListModuleForm::TKalmoraTreatmentLocationListModuleForm
     FDetailHotKey = QStringLiteral("Treatment Location Detail");
     FZoned = false;
 
-    AddColumn("colCompanyName", "COMPANY_NAME");
-    AddColumn("colDistrict", "DISTRICT");
-    TKDBTextColumn *street = AddColumn("colStreet", "STREET");
-    street->SetOptions(street->Options() + kcoAutoSize);
-    AddColumn("colCity", "CITY");
-    AddColumn("colRegion", "REGION");
+    AddPlaceColumns();
     InitColumns(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("TREATMENT_LOCATION"));
     edtName = AddSearchEdit("edtName", QStringLiteral("Name"), 1, [this](const QString &AText) {
         return CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
                         {AText.toUpper(), FContactType, -1});
     });
 
-    const std::pair<TCustomAction *, const char *> captions[] = {
-        {actNewRecord, "Add a new treatment location"},
-        {actSelectCurrent, "Select current treatment location"},
-        {actDeselectCurrent, "Deselect current treatment location"},
-        {actSelectAll, "Select all treatment locations"},
-        {actDeselectAll, "Deselect all treatment locations"},
-        {actDeleteRecords, "Delete selected treatment location(s)"}};
-    for (const auto &[action, caption] : captions) {
-        action->SetCaption(QString::fromLatin1(caption));
-        action->SetHint(QString::fromLatin1(caption));
-    }
+    SetActionCaptions({{actNewRecord, QStringLiteral("Add a new treatment location")},
+                       {actSelectCurrent, QStringLiteral("Select current treatment location")},
+                       {actDeselectCurrent, QStringLiteral("Deselect current treatment location")},
+                       {actSelectAll, QStringLiteral("Select all treatment locations")},
+                       {actDeselectAll, QStringLiteral("Deselect all treatment locations")},
+                       {actDeleteRecords, QStringLiteral("Delete selected treatment location(s)")}});
     actPrint->SetVisible(false);
 }
 
 void TKalmoraTreatmentLocationListModuleForm::SearchAll()
 {
-    if (!Module())
-        return;
-    Module()->SetContexts(QStringLiteral("SearchBy"), 0);
-    Module()->SetContexts(QStringLiteral("SearchContext"), QString());
-    TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), FListFunc, QStringList(), QVariantList());
-    if (rows)
-        dsGrid->SetDataSet(nullptr);
-    OpenList(FListName, rows, true);
+    ShowAllRows(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringList(), QVariantList());
 }
 
 bool TKalmoraTreatmentLocationListModuleForm::SearchByName(const QString &AName)
 {
-    return ShowSearchResults(1, AName,
-                             CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("SearchContactByName"),
-                                      {AName.toUpper(), FContactType, -1}),
-                             edtName);
+    return SearchWith(edtName, AName);
 }
 
 void TKalmoraTreatmentLocationListModuleForm::OpenRecord(int AID)

@@ -12,7 +12,6 @@
 #include "Kalmora.Resources.Core.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
-#include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
 
@@ -65,12 +64,7 @@ TKalmoraTreatmentLocationDetailModuleForm::TKalmoraTreatmentLocationDetailModule
     PhoneEdits = {edtWorkPhone, edtFax};
     BindWarnings();
 
-    InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"), dsContact, false);
-    InitLabels(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("LOCATION_DETAIL"), dsDetail, false);
-    UsePracticeAddressCaptions();
-    TStringList defaults;
-    defaults.Add(QStringLiteral("CONTACT_TYPE=TL"));
-    dsContact->SetDefaultValues(defaults);
+    InitContactRecord();
 
     AddActionRows(actPublics, {
         {&actNewLocation, "actNewLocation", "New Location", nullptr, -1,

@@ -28,6 +28,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <iterator>
 #include <memory>
 
 namespace KalmoraAppointmentDialogRecurrenceLocal {
@@ -53,6 +54,33 @@ bool &DayOf(TKalmoraAppointment &A, int ADay)
     return *days[ADay];
 }
 
+template <class T>
+T *Named(T *AWidget, const char *AName)
+{
+    AWidget->setObjectName(QLatin1String(AName));
+    return AWidget;
+}
+
+// A count of one or more.
+TKSpinEdit *MakeCount(QWidget *AParent, const char *AName)
+{
+    auto *e = Named(new TKSpinEdit(AParent), AName);
+    e->SetMin(1);
+    e->SetStep(1);
+    return e;
+}
+
+// "This appointment occurs ..." with its choice and the words after it.
+void AddOccursRow(QVBoxLayout *APage, QWidget *AParent, QRadioButton *AChoice, QWidget *AValue, const QString &AAfter)
+{
+    auto *row = new QHBoxLayout;
+    row->addWidget(AChoice);
+    row->addWidget(AValue);
+    row->addWidget(new QLabel(AAfter, AParent));
+    row->addStretch(1);
+    APage->addLayout(row);
+}
+
 } // namespace KalmoraAppointmentDialogRecurrenceLocal
 
 QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
@@ -61,11 +89,11 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
     auto *page = new QWidget(this);
     page->setObjectName(QStringLiteral("tshRecurrence"));
     auto *v = new QVBoxLayout(page);
-    rbxRecurrOnlyOnce = new QRadioButton(QStringLiteral("This appointment only occurs once"), page);
-    rbxRecurrOnlyOnce->setObjectName(QStringLiteral("rbxRecurrOnlyOnce"));
+    rbxRecurrOnlyOnce = Named(new QRadioButton(QStringLiteral("This appointment only occurs once"),
+                                               page), "rbxRecurrOnlyOnce");
     rbxRecurrOnlyOnce->setChecked(true);
-    rbxRecurrDayOfWeek = new QRadioButton(QStringLiteral("This appointment occurs on these days of week:"), page);
-    rbxRecurrDayOfWeek->setObjectName(QStringLiteral("rbxRecurrDayOfWeek"));
+    rbxRecurrDayOfWeek = Named(new QRadioButton(QStringLiteral("This appointment occurs on these days of week:"),
+                                                page), "rbxRecurrDayOfWeek");
     v->addWidget(rbxRecurrOnlyOnce);
     v->addWidget(rbxRecurrDayOfWeek);
     auto *days = new QHBoxLayout;
@@ -89,67 +117,36 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
     days->addStretch(1);
     v->addLayout(days);
 
-    auto *dayRow = new QHBoxLayout;
-    rbxRecurrDay = new QRadioButton(QStringLiteral("This appointment occurs on"), page);
-    rbxRecurrDay->setObjectName(QStringLiteral("rbxRecurrDay"));
-    cbxRecurrenceDay = new TKComboBox(page);
-    cbxRecurrenceDay->setObjectName(QStringLiteral("cbxRecurrenceDay"));
+    rbxRecurrDay = Named(new QRadioButton(QStringLiteral("This appointment occurs on"), page), "rbxRecurrDay");
+    cbxRecurrenceDay = Named(new TKComboBox(page), "cbxRecurrenceDay");
     QStringList dayLines;
     for (int i = 1; i <= 31; ++i)
         dayLines << Ordinal(i) + QLatin1Char('=') + QString::number(i);
     cbxRecurrenceDay->SetItems(dayLines);
-    dayRow->addWidget(rbxRecurrDay);
-    dayRow->addWidget(cbxRecurrenceDay);
-    dayRow->addWidget(new QLabel(QStringLiteral("day of each month"), page));
-    dayRow->addStretch(1);
-    v->addLayout(dayRow);
+    AddOccursRow(v, page, rbxRecurrDay, cbxRecurrenceDay, QStringLiteral("day of each month"));
 
-    auto *everyRow = new QHBoxLayout;
-    rbxEveryWeek = new QRadioButton(QStringLiteral("This appointment occurs every"), page);
-    rbxEveryWeek->setObjectName(QStringLiteral("rbxEveryWeek"));
-    edtRecurrenceWeek = new TKSpinEdit(page);
-    edtRecurrenceWeek->setObjectName(QStringLiteral("edtRecurrenceWeek"));
-    edtRecurrenceWeek->SetMin(1);
-    edtRecurrenceWeek->SetStep(1);
-    everyRow->addWidget(rbxEveryWeek);
-    everyRow->addWidget(edtRecurrenceWeek);
-    everyRow->addWidget(new QLabel(QStringLiteral("week(s)"), page));
-    everyRow->addStretch(1);
-    v->addLayout(everyRow);
+    rbxEveryWeek = Named(new QRadioButton(QStringLiteral("This appointment occurs every"), page), "rbxEveryWeek");
+    edtRecurrenceWeek = MakeCount(page, "edtRecurrenceWeek");
+    AddOccursRow(v, page, rbxEveryWeek, edtRecurrenceWeek, QStringLiteral("week(s)"));
 
-    auto *weekRow = new QHBoxLayout;
-    rbxRecurrWeek = new QRadioButton(QStringLiteral("This appointment occurs on"), page);
-    rbxRecurrWeek->setObjectName(QStringLiteral("rbxRecurrWeek"));
-    cbxRecurrenceWeek = new TKComboBox(page);
-    cbxRecurrenceWeek->setObjectName(QStringLiteral("cbxRecurrenceWeek"));
+    rbxRecurrWeek = Named(new QRadioButton(QStringLiteral("This appointment occurs on"), page), "rbxRecurrWeek");
+    cbxRecurrenceWeek = Named(new TKComboBox(page), "cbxRecurrenceWeek");
     cbxRecurrenceWeek->SetItems(QStringList{QStringLiteral("1st=1"), QStringLiteral("2nd=2"), QStringLiteral("3rd=3"),
                                             QStringLiteral("4th=4")});
-    weekRow->addWidget(rbxRecurrWeek);
-    weekRow->addWidget(cbxRecurrenceWeek);
-    weekRow->addWidget(new QLabel(QStringLiteral("week of each month"), page));
-    weekRow->addStretch(1);
-    v->addLayout(weekRow);
+    AddOccursRow(v, page, rbxRecurrWeek, cbxRecurrenceWeek, QStringLiteral("week of each month"));
 
-    gbxOccurs = new QGroupBox(page);
-    gbxOccurs->setObjectName(QStringLiteral("gbxOccurs"));
+    gbxOccurs = Named(new QGroupBox(page), "gbxOccurs");
     gbxOccurs->setEnabled(false);
     auto *g = new QGridLayout(gbxOccurs);
-    lblOccurs = new QLabel(QStringLiteral("from "), gbxOccurs);
-    lblOccurs->setObjectName(QStringLiteral("lblOccurs"));
-    rbxEnd = new QRadioButton(QStringLiteral("This appointment occurs for"), gbxOccurs);
-    rbxEnd->setObjectName(QStringLiteral("rbxEnd"));
-    edtEndDuration = new TKSpinEdit(gbxOccurs);
-    edtEndDuration->setObjectName(QStringLiteral("edtEndDuration"));
-    edtEndDuration->SetMin(1);
-    edtEndDuration->SetStep(1);
-    cbxEndPeriod = new TKComboBox(gbxOccurs);
-    cbxEndPeriod->setObjectName(QStringLiteral("cbxEndPeriod"));
+    lblOccurs = Named(new QLabel(QStringLiteral("from "), gbxOccurs), "lblOccurs");
+    rbxEnd = Named(new QRadioButton(QStringLiteral("This appointment occurs for"), gbxOccurs), "rbxEnd");
+    edtEndDuration = MakeCount(gbxOccurs, "edtEndDuration");
+    cbxEndPeriod = Named(new TKComboBox(gbxOccurs), "cbxEndPeriod");
     cbxEndPeriod->SetItems(
         QStringList{QStringLiteral("Day(s)=D"), QStringLiteral("Week(s)=W"), QStringLiteral("Month(s)=M")});
-    rbxExpiryDate = new QRadioButton(QStringLiteral("This appointment occurs until"), gbxOccurs);
-    rbxExpiryDate->setObjectName(QStringLiteral("rbxExpiryDate"));
-    edtExpiryDate = new TKCalendarEdit(gbxOccurs);
-    edtExpiryDate->setObjectName(QStringLiteral("edtExpiryDate"));
+    rbxExpiryDate = Named(new QRadioButton(QStringLiteral("This appointment occurs until"),
+                                           gbxOccurs), "rbxExpiryDate");
+    edtExpiryDate = Named(new TKCalendarEdit(gbxOccurs), "edtExpiryDate");
     // the end options are a group of their own
     rbxEnd->setAutoExclusive(false);
     rbxExpiryDate->setAutoExclusive(false);
@@ -161,12 +158,11 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
     g->addWidget(edtExpiryDate, 2, 1, 1, 2);
     v->addWidget(gbxOccurs);
 
-    chkAllowOverbooking = new QCheckBox(QStringLiteral("Allow overbooking"), page);
-    chkAllowOverbooking->setObjectName(QStringLiteral("chkAllowOverbooking"));
-    chkStopWhenError = new QCheckBox(QStringLiteral("Do not book any appointments if any conflicts exist"), page);
-    chkStopWhenError->setObjectName(QStringLiteral("chkStopWhenError"));
-    chkCopyNotes = new QCheckBox(QStringLiteral("Copy appointment note to recurring appointments"), page);
-    chkCopyNotes->setObjectName(QStringLiteral("chkCopyNotes"));
+    chkAllowOverbooking = Named(new QCheckBox(QStringLiteral("Allow overbooking"), page), "chkAllowOverbooking");
+    chkStopWhenError = Named(new QCheckBox(QStringLiteral("Do not book any appointments if any conflicts exist"),
+                                           page), "chkStopWhenError");
+    chkCopyNotes = Named(new QCheckBox(QStringLiteral("Copy appointment note to recurring appointments"),
+                                       page), "chkCopyNotes");
     v->addWidget(chkAllowOverbooking);
     v->addWidget(chkStopWhenError);
     v->addWidget(chkCopyNotes);
@@ -249,32 +245,30 @@ bool TKalmoraAppointmentDialogForm::CheckRecurrence()
     QWidget *page = tshRecurrence;
     const bool ending = rbxEnd->isChecked() || rbxExpiryDate->isChecked();
     const QString expiration = QStringLiteral("Please select an expiration option.");
-    if (rbxRecurrDayOfWeek->isChecked()) {
-        bool any = false;
-        for (QCheckBox *c : chkWeekdays)
-            any = any || c->isChecked();
-        if (!any)
-            return Fail(page, rbxRecurrDayOfWeek, QStringLiteral("Please select at least one recurrance week."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else if (rbxRecurrDay->isChecked()) {
-        if (!cbxRecurrenceDay->ValueExists())
-            return Fail(page, cbxRecurrenceDay, QStringLiteral("Please select a recurrance day."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else if (rbxEveryWeek->isChecked()) {
-        if (edtRecurrenceWeek->AsValue().trimmed().isEmpty())
-            return Fail(page, edtRecurrenceWeek, QStringLiteral("Please select at least one recurrance week."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else if (rbxRecurrWeek->isChecked()) {
-        if (!cbxRecurrenceWeek->ValueExists())
-            return Fail(page, cbxRecurrenceWeek, QStringLiteral("Please select at least one recurrance week."));
-        if (!ending)
-            return Fail(page, gbxOccurs, expiration, false);
-    } else {
+    // Each kind of series: its choice, whether its value is given, and where
+    // and what to say when it is not.
+    const struct
+    {
+        QRadioButton *Choice;
+        bool Given;
+        QWidget *At;
+        const char *Missing;
+    } kinds[] = {
+        {rbxRecurrDayOfWeek, std::any_of(std::begin(chkWeekdays), std::end(chkWeekdays),
+                                         [](QCheckBox *c) { return c->isChecked(); }),
+         rbxRecurrDayOfWeek, "Please select at least one recurrance week."},
+        {rbxRecurrDay, cbxRecurrenceDay->ValueExists(), cbxRecurrenceDay, "Please select a recurrance day."},
+        {rbxEveryWeek, !edtRecurrenceWeek->AsValue().trimmed().isEmpty(), edtRecurrenceWeek,
+         "Please select at least one recurrance week."},
+        {rbxRecurrWeek, cbxRecurrenceWeek->ValueExists(), cbxRecurrenceWeek, "Please select at least one recurrance week."},
+    };
+    const auto *kind = std::find_if(std::begin(kinds), std::end(kinds), [](const auto &k) { return k.Choice->isChecked(); });
+    if (kind == std::end(kinds))
         return true; // once: no series to check
-    }
+    if (!kind->Given)
+        return Fail(page, kind->At, QString::fromLatin1(kind->Missing));
+    if (!ending)
+        return Fail(page, gbxOccurs, expiration, false);
     if (rbxExpiryDate->isChecked() && !edtExpiryDate->AsDate().isValid())
         return Fail(page, edtExpiryDate, QStringLiteral("The expiration date is missing."));
     if (rbxEnd->isChecked()) {
@@ -472,30 +466,31 @@ void TKalmoraAppointmentDialogForm::rbxRecurrWeekClick()
 
 void TKalmoraAppointmentDialogForm::rbxEndClick()
 {
-    if (FUpdating)
-        return;
-    FUpdating = true;
-    TFinally clear{[this] { FUpdating = false; }};
-    rbxEnd->setChecked(true);
-    rbxExpiryDate->setChecked(false);
-    edtEndDuration->SetAsValue(QStringLiteral("1"));
-    edtEndDuration->setFocus();
-    cbxEndPeriod->ClearValue();
-    edtExpiryDate->SetAsValue(QString());
+    ChooseSeriesEnd(true);
 }
 
 void TKalmoraAppointmentDialogForm::rbxExpiryDateClick()
+{
+    ChooseSeriesEnd(false);
+}
+
+// A series ends after a count (one to start with) or on a date: the other
+// choice and both values start over, the focus goes to the one chosen.
+void TKalmoraAppointmentDialogForm::ChooseSeriesEnd(bool AByCount)
 {
     if (FUpdating)
         return;
     FUpdating = true;
     TFinally clear{[this] { FUpdating = false; }};
-    rbxExpiryDate->setChecked(true);
-    rbxEnd->setChecked(false);
-    edtEndDuration->SetAsValue(QString());
+    (AByCount ? rbxEnd : rbxExpiryDate)->setChecked(true);
+    (AByCount ? rbxExpiryDate : rbxEnd)->setChecked(false);
+    edtEndDuration->SetAsValue(AByCount ? QStringLiteral("1") : QString());
+    if (AByCount)
+        edtEndDuration->setFocus();
     cbxEndPeriod->ClearValue();
     edtExpiryDate->SetAsValue(QString());
-    edtExpiryDate->setFocus();
+    if (!AByCount)
+        edtExpiryDate->setFocus();
 }
 
 void TKalmoraAppointmentDialogForm::edtEndDurationButtonClick()

@@ -86,6 +86,31 @@ void AddFieldRows(QGridLayout *AGrid, QWidget *APage, int &ARow,
     }
 }
 
+TKMemo *MakeNote(QWidget *AParent, const char *AName)
+{
+    auto *m = new TKMemo(AParent);
+    m->setObjectName(QLatin1String(AName));
+    m->SetMaxLength(1024);
+    m->SetScrollBars(TScrollStyle::ssVertical);
+    return m;
+}
+
+// A page's note: under all its rows, taking the spare height.
+void AddNoteRow(QGridLayout *AGrid, int ARow, TKMemo *ANote)
+{
+    AGrid->addWidget(KalmoraCaptionFor(ANote, QStringLiteral(" Note")), ARow, 0, Qt::AlignTop);
+    AGrid->addWidget(ANote, ARow, 1, 1, 3);
+    AGrid->setRowStretch(ARow, 1);
+}
+
+// The colour goes beside the last of the field rows.
+void AddColourBesideLastRow(QGridLayout *AGrid, int ARow, QLabel *ACaption, TKComboBox *AColours)
+{
+    ACaption->setBuddy(AColours);
+    AGrid->addWidget(ACaption, ARow - 1, 2);
+    AGrid->addWidget(AColours, ARow - 1, 3);
+}
+
 } // namespace KalmoraAppointmentDialogLocal
 
 
@@ -179,10 +204,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     edtDuration = MakeSpin(page, "edtDuration", 5);
     cbxEndTime = MakeCombo(page, "cbxEndTime");
     cbxEndTime->setEnabled(false);
-    memApptNotes = new TKMemo(page);
-    memApptNotes->setObjectName(QStringLiteral("memApptNotes"));
-    memApptNotes->SetMaxLength(1024);
-    memApptNotes->SetScrollBars(TScrollStyle::ssVertical);
+    memApptNotes = MakeNote(page, "memApptNotes");
     cbxColors = MakeCombo(page, "cbxColors");
     cbxFeeCodes = MakeCombo(page, "cbxFeeCodes", true, 20);
     cbxTreatmentLocations = MakeCombo(page, "cbxTreatmentLocations", true, 20);
@@ -199,11 +221,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
                   {{QStringLiteral(" Equipment"), cbxEquipment}, {QStringLiteral(" Duration"), edtDuration}},
                   {{QStringLiteral(" Fee Code"), cbxFeeCodes}, {QStringLiteral(" End Time"), cbxEndTime}},
                   {{QStringLiteral(" Treatment Location"), cbxTreatmentLocations}, {QString(), nullptr}}});
-    --row;
-    lblApptColor->setBuddy(cbxColors);
-    g->addWidget(lblApptColor, row, 2);
-    g->addWidget(cbxColors, row, 3);
-    ++row;
+    AddColourBesideLastRow(g, row, lblApptColor, cbxColors);
     auto *checks = new QHBoxLayout;
     checks->addWidget(chkAtHome);
     checks->addWidget(chkConfirmed);
@@ -211,9 +229,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     checks->addStretch(1);
     g->addLayout(checks, row, 1, 1, 3);
     ++row;
-    g->addWidget(KalmoraCaptionFor(memApptNotes, QStringLiteral(" Note")), row, 0, Qt::AlignTop);
-    g->addWidget(memApptNotes, row, 1, 1, 3);
-    g->setRowStretch(row, 1);
+    AddNoteRow(g, row, memApptNotes);
 
     cbxClients->OnListItemChange = [this](QObject *, const QString &) { cbxClientsListItemChange(); };
     cbxIncidents->OnListItemChange = [this](QObject *, const QString &) { cbxIncidentsListItemChange(); };
@@ -226,15 +242,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateAppointmentPage()
     cbxColors->OnListItemChange = [this](QObject *, const QString &) { cbxColorsListItemChange(false); };
     cbxStartTime->OnListItemChange = [this](QObject *, const QString &) { StartOrDurationChange(false); };
     edtDuration->OnChange = [this](QObject *) { StartOrDurationChange(false); };
-    cbxProviders->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxProviders, QStringLiteral("P"));
-    };
-    cbxRooms->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxRooms, QStringLiteral("R"));
-    };
-    cbxEquipment->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxEquipment, QStringLiteral("E"));
-    };
+    HookResourceCombos(cbxProviders, cbxRooms, cbxEquipment);
     edtDate->OnChange = [this](QObject *) { DateChange(false); };
     cbxColors->OnMeasureDropdownWidth = [](QObject *, int AWidth1, int AWidth2, int &AWidth) {
         AWidth = std::max(AWidth1, AWidth2) + 16;
@@ -261,10 +269,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
     cbxBlockProviders = MakeCombo(page, "cbxBlockProviders");
     cbxBlockRooms = MakeCombo(page, "cbxBlockRooms");
     cbxBlockEquipment = MakeCombo(page, "cbxBlockEquipment");
-    memBlockingNotes = new TKMemo(page);
-    memBlockingNotes->setObjectName(QStringLiteral("memBlockingNotes"));
-    memBlockingNotes->SetMaxLength(1024);
-    memBlockingNotes->SetScrollBars(TScrollStyle::ssVertical);
+    memBlockingNotes = MakeNote(page, "memBlockingNotes");
     cbxBlockingFeeCodes = MakeCombo(page, "cbxBlockingFeeCodes", false, 20);
     cbxBlockingFeeCodes->SetDropdownWidth(420);
     chkDoNotCountAsAvailableTime = new QCheckBox(QStringLiteral("Do not count as available time"), page);
@@ -277,16 +282,10 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
                   {{QStringLiteral(" Room"), cbxBlockRooms}, {QStringLiteral(" Duration"), edtBlockDuration}},
                   {{QStringLiteral(" Equipment"), cbxBlockEquipment}, {QStringLiteral(" End Time"), cbxBlockEndTime}},
                   {{QStringLiteral(" Fee Code"), cbxBlockingFeeCodes}, {QString(), nullptr}}});
-    --row;
-    lblBlockingColor->setBuddy(cbxBlockColors);
-    g->addWidget(lblBlockingColor, row, 2);
-    g->addWidget(cbxBlockColors, row, 3);
-    ++row;
+    AddColourBesideLastRow(g, row, lblBlockingColor, cbxBlockColors);
     g->addWidget(chkDoNotCountAsAvailableTime, row, 1, 1, 3);
     ++row;
-    g->addWidget(KalmoraCaptionFor(memBlockingNotes, QStringLiteral(" Note")), row, 0, Qt::AlignTop);
-    g->addWidget(memBlockingNotes, row, 1, 1, 3);
-    g->setRowStretch(row, 1);
+    AddNoteRow(g, row, memBlockingNotes);
 
     edtDescription->OnChange = [this](QObject *) { HideHint(); };
     cbxBlockingFeeCodes->OnListItemChange = [this](QObject *, const QString &) {
@@ -295,15 +294,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
     cbxBlockColors->OnListItemChange = [this](QObject *, const QString &) { cbxColorsListItemChange(true); };
     cbxBlockStartTime->OnListItemChange = [this](QObject *, const QString &) { StartOrDurationChange(true); };
     edtBlockDuration->OnChange = [this](QObject *) { StartOrDurationChange(true); };
-    cbxBlockProviders->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxBlockProviders, QStringLiteral("P"));
-    };
-    cbxBlockRooms->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxBlockRooms, QStringLiteral("R"));
-    };
-    cbxBlockEquipment->OnListItemChange = [this](QObject *, const QString &) {
-        ResourceListItemChange(cbxBlockEquipment, QStringLiteral("E"));
-    };
+    HookResourceCombos(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment);
     edtBlockDate->OnChange = [this](QObject *) { DateChange(true); };
     for (TKComboBox *c : {cbxColors, cbxBlockColors})
         c->OnDrawListItem = [this, c](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
@@ -312,6 +303,15 @@ QWidget *TKalmoraAppointmentDialogForm::CreateBlockingPage()
             Handled = true;
         };
     return page;
+}
+
+void TKalmoraAppointmentDialogForm::HookResourceCombos(TKComboBox *AProviders, TKComboBox *ARooms, TKComboBox *AEquipment)
+{
+    const std::pair<TKComboBox *, const char *> combos[] = {{AProviders, "P"}, {ARooms, "R"}, {AEquipment, "E"}};
+    for (const auto &[combo, type] : combos)
+        combo->OnListItemChange = [this, combo, type](QObject *, const QString &) {
+            ResourceListItemChange(combo, QString::fromLatin1(type));
+        };
 }
 
 QWidget *TKalmoraAppointmentDialogForm::CreateResourcesPage()
@@ -570,25 +570,61 @@ void TKalmoraAppointmentDialogForm::LoadFees(TKComboBox *ACombo, int AFeeID)
     }
 }
 
-// The appointment page from the appointment: new (AAdd, with the recurrence
-// and other-resources pages) or changed. False when it is not to be shown.
-bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd)
+// What opening either page starts with: the screen's state, the pages
+// shown (a new one with the recurrence and other-resources pages) and the
+// colours.
+void TKalmoraAppointmentDialogForm::BeginOpen(int LocationID, const TKalmoraAppointment &A, bool AAdd, bool ABlocking)
 {
-    using namespace KalmoraAppointmentDialogLocal;
     FLocationID = LocationID;
     FAppointmentID = AAdd ? 0 : A.ID;
-    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultAppointmentColor() : 0;
-    FWiredClientID = A.WiredClientID;
-    if (UserSettings()) {
-        FShowAllClients = UserSettings()->ScheduleShowAllClients();
-        FShowDischargedClients = UserSettings()->ScheduleShowDischargedClients();
-    }
-    ShowPages(true, false, AAdd, AAdd, tshAppointment);
+    FDefaultColor = !GlobalSettings() ? 0
+                    : ABlocking      ? GlobalSettings()->DefaultBlockingColor()
+                                     : GlobalSettings()->DefaultAppointmentColor();
+    ShowPages(!ABlocking, ABlocking, AAdd, AAdd, ABlocking ? tshBlocking : tshAppointment);
     if (AAdd) {
         SetResourcesCaption();
         SetOccursLabel(A.StartDate);
     }
     LoadColors();
+}
+
+// The page's fee and resources (a new one's other resources too).
+void TKalmoraAppointmentDialogForm::LoadFeeAndResources(const TKalmoraAppointment &A, bool AAdd, bool ABlocking)
+{
+    LoadFees(ABlocking ? cbxBlockingFeeCodes : cbxFeeCodes, A.FeeID);
+    if (ABlocking)
+        LoadResources(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment, &A);
+    else
+        LoadResources(cbxProviders, cbxRooms, cbxEquipment, &A);
+    if (AAdd)
+        LoadOtherResources(ResourceOfType(A), FResourceType);
+}
+
+// The page's duration: a new one opens at least as long as its fee asks.
+void TKalmoraAppointmentDialogForm::ShowOpenedDuration(const TKalmoraAppointment &A, bool AAdd, bool ABlocking)
+{
+    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
+    ShowDuration(ABlocking, A.StartTime, raise ? FFeeDuration : A.Duration);
+}
+
+void TKalmoraAppointmentDialogForm::ShowNoteAndColour(const TKalmoraAppointment &A, bool ABlocking)
+{
+    (ABlocking ? memBlockingNotes : memApptNotes)->SetAsValue(A.Notes);
+    (ABlocking ? cbxBlockColors : cbxColors)->SetAsInteger(A.ColorID);
+    SetShownColor(ABlocking, A.Color);
+}
+
+// The appointment page from the appointment: new (AAdd) or changed. False
+// when it is not to be shown.
+bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd)
+{
+    using namespace KalmoraAppointmentDialogLocal;
+    FWiredClientID = A.WiredClientID;
+    if (UserSettings()) {
+        FShowAllClients = UserSettings()->ScheduleShowAllClients();
+        FShowDischargedClients = UserSettings()->ScheduleShowDischargedClients();
+    }
+    BeginOpen(LocationID, A, AAdd, false);
     FUpdating = true;
     TFinally clear{[this] { FUpdating = false; }};
     if (!LoadLocationSchedule(false, AAdd))
@@ -606,15 +642,10 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
     LoadIncidents(A.ClientID);
     if (A.IncidentID > 0)
         cbxIncidents->SetAsInteger(A.IncidentID);
-    LoadFees(cbxFeeCodes, A.FeeID);
-    LoadResources(cbxProviders, cbxRooms, cbxEquipment, &A);
-    if (AAdd)
-        LoadOtherResources(ResourceOfType(A), FResourceType);
+    LoadFeeAndResources(A, AAdd, false);
     edtDate->SetAsDate(A.StartDate);
     cbxStartTime->SetAsInteger(A.StartTime);
-    // A new appointment opens at least as long as its fee asks.
-    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
-    ShowDuration(false, A.StartTime, raise ? FFeeDuration : A.Duration);
+    ShowOpenedDuration(A, AAdd, false);
     cbxTreatmentLocations->SetItems(VarToLines(VarToStr(CallFunc(Lookup, QStringLiteral("TreatmentLocations"), {}))));
     if (!AAdd) {
         cbxTreatmentLocations->SetAsInteger(A.TreatmentLocationID);
@@ -630,9 +661,7 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
             chkAtHome->setChecked(FieldValue::Yes(ds.get(), "AT_HOME"));
         }
     }
-    memApptNotes->SetAsValue(A.Notes);
-    cbxColors->SetAsInteger(A.ColorID);
-    SetShownColor(false, A.Color);
+    ShowNoteAndColour(A, false);
     chkConfirmed->setChecked(A.Confirmed);
     if (AAdd)
         LoadRecurrence(A, false);
@@ -642,32 +671,18 @@ bool TKalmoraAppointmentDialogForm::OpenAppointment(int LocationID, TKalmoraAppo
 // The blocking page from the blocking: new (AAdd) or changed.
 bool TKalmoraAppointmentDialogForm::OpenBlocking(int LocationID, TKalmoraAppointment &A, bool AAdd)
 {
-    FLocationID = LocationID;
-    FAppointmentID = AAdd ? 0 : A.ID;
-    FDefaultColor = GlobalSettings() ? GlobalSettings()->DefaultBlockingColor() : 0;
-    ShowPages(false, true, AAdd, AAdd, tshBlocking);
-    if (AAdd) {
-        SetResourcesCaption();
-        SetOccursLabel(A.StartDate);
-    }
-    LoadColors();
+    BeginOpen(LocationID, A, AAdd, true);
     FUpdating = true;
     TFinally clear{[this] { FUpdating = false; }};
     if (!LoadLocationSchedule(true, AAdd))
         return false;
     lblTitle->setText(QStringLiteral("Blocking Details"));
-    LoadFees(cbxBlockingFeeCodes, A.FeeID);
-    LoadResources(cbxBlockProviders, cbxBlockRooms, cbxBlockEquipment, &A);
-    if (AAdd)
-        LoadOtherResources(ResourceOfType(A), FResourceType);
+    LoadFeeAndResources(A, AAdd, true);
     edtDescription->SetAsValue(A.Description);
     edtBlockDate->SetAsDate(A.StartDate);
     cbxBlockStartTime->SetAsInteger(A.StartTime);
-    const bool raise = AAdd && GlobalSettings() && GlobalSettings()->EnforceMinimumDuration() && A.Duration < FFeeDuration;
-    ShowDuration(true, A.StartTime, raise ? FFeeDuration : A.Duration);
-    memBlockingNotes->SetAsValue(A.Notes);
-    cbxBlockColors->SetAsInteger(A.ColorID);
-    SetShownColor(true, A.Color);
+    ShowOpenedDuration(A, AAdd, true);
+    ShowNoteAndColour(A, true);
     if (AAdd)
         LoadRecurrence(A, false);
     chkDoNotCountAsAvailableTime->setChecked(A.DoNotCountAsAvailableTime);
@@ -688,13 +703,26 @@ bool TKalmoraAppointmentDialogForm::AddAppointment(int LocationID, const QString
                                                    bool &CopyNotes, TStrings *OtherResources,
                                                    TKalmoraAppointment *Appointment)
 {
-    if (!Appointment)
+    return AddEntry(false, LocationID, ResType, BookOption, CopyNotes, OtherResources, Appointment);
+}
+
+// A new appointment or blocking: the page opened on it, the user's entries
+// and series taken when he confirms.
+bool TKalmoraAppointmentDialogForm::AddEntry(bool ABlocking, int LocationID, const QString &AResourceType,
+                                             QString &BookOption, bool &CopyNotes, TStrings *OtherResources,
+                                             TKalmoraAppointment *AEntry)
+{
+    if (!AEntry)
         return false;
-    FResourceType = ResType;
-    if (!OpenAppointment(LocationID, *Appointment, true) || !RunWithNotes(memApptNotes))
+    FResourceType = AResourceType;
+    const bool opened = ABlocking ? OpenBlocking(LocationID, *AEntry, true) : OpenAppointment(LocationID, *AEntry, true);
+    if (!opened || !RunWithNotes(ABlocking ? memBlockingNotes : memApptNotes))
         return false;
-    WriteAppointment(*Appointment);
-    StoreRecurrence(*Appointment, BookOption, CopyNotes, false);
+    if (ABlocking)
+        WriteBlocking(*AEntry);
+    else
+        WriteAppointment(*AEntry);
+    StoreRecurrence(*AEntry, BookOption, CopyNotes, false);
     StoreOtherResources(OtherResources);
     return true;
 }
@@ -722,15 +750,7 @@ bool TKalmoraAppointmentDialogForm::AddBlocking(int LocationID, const QString &R
                                                 bool &CopyNotes, TStrings *OtherResources,
                                                 TKalmoraAppointment *Blocking)
 {
-    if (!Blocking)
-        return false;
-    FResourceType = ResourceType;
-    if (!OpenBlocking(LocationID, *Blocking, true) || !RunWithNotes(memBlockingNotes))
-        return false;
-    WriteBlocking(*Blocking);
-    StoreRecurrence(*Blocking, BookOption, CopyNotes, false);
-    StoreOtherResources(OtherResources);
-    return true;
+    return AddEntry(true, LocationID, ResourceType, BookOption, CopyNotes, OtherResources, Blocking);
 }
 
 bool TKalmoraAppointmentDialogForm::EditBlocking(int LocationID, TKalmoraAppointment *Blocking)

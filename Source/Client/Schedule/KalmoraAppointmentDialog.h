@@ -166,6 +166,8 @@ private:
     void CreateComponents();
     QWidget *CreateAppointmentPage();
     QWidget *CreateBlockingPage();
+    // A choice of provider, room or equipment checks the resource's time.
+    void HookResourceCombos(TKComboBox *AProviders, TKComboBox *ARooms, TKComboBox *AEquipment);
     QWidget *CreateRecurrencePage();
     QWidget *CreateResourcesPage();
     void ShowPages(bool AAppointment, bool ABlocking, bool ARecurrence, bool AResources, QWidget *AActive);
@@ -189,11 +191,18 @@ private:
     void LoadFees(TKComboBox *ACombo, int AFeeID);
     bool OpenAppointment(int LocationID, TKalmoraAppointment &A, bool AAdd);
     bool OpenBlocking(int LocationID, TKalmoraAppointment &A, bool AAdd);
+    void BeginOpen(int LocationID, const TKalmoraAppointment &A, bool AAdd, bool ABlocking);
+    void LoadFeeAndResources(const TKalmoraAppointment &A, bool AAdd, bool ABlocking);
+    void ShowOpenedDuration(const TKalmoraAppointment &A, bool AAdd, bool ABlocking);
+    void ShowNoteAndColour(const TKalmoraAppointment &A, bool ABlocking);
     bool RunWithNotes(TKMemo *ANotes);
+    bool AddEntry(bool ABlocking, int LocationID, const QString &AResourceType, QString &BookOption, bool &CopyNotes,
+                  TStrings *OtherResources, TKalmoraAppointment *AEntry);
     // ---- recurrence page --------------------------------------------------
     void LoadRecurrence(const TKalmoraAppointment &A, bool ARecur);
     bool CheckRecurrence();
     void StoreRecurrence(TKalmoraAppointment &A, QString &BookOption, bool &CopyNotes, bool ARecur);
+    void ChooseSeriesEnd(bool AByCount);
     void StoreOtherResources(TStrings *OtherResources);
     void ClearRecurrenceChoices(bool AKeepWeekdays);
     void SetWeekdaysEnabled(bool AEnabled);

@@ -318,22 +318,24 @@ void TKalmoraAvailableTimesPage::FillDefaults(TKalmoraModuleForm *form)
 // ---------------------------------------------------------------------------
 // Locations, resources and the weekday hours
 
-QString TKalmoraAvailableTimesPage::CheckedLocationIDs() const
+// The IDs of a list's ticked lines, comma-separated.
+QString TKalmoraAvailableTimesPage::CheckedIDs(const QListWidget *AList)
 {
     QStringList ids;
-    for (int i = 0; i < lstLocations->count(); ++i)
-        if (lstLocations->item(i)->checkState() == Qt::Checked)
-            ids << QString::number(lstLocations->item(i)->data(Qt::UserRole).toInt());
+    for (int i = 0; i < AList->count(); ++i)
+        if (AList->item(i)->checkState() == Qt::Checked)
+            ids << QString::number(AList->item(i)->data(Qt::UserRole).toInt());
     return ids.join(QLatin1Char(','));
+}
+
+QString TKalmoraAvailableTimesPage::CheckedLocationIDs() const
+{
+    return CheckedIDs(lstLocations);
 }
 
 QString TKalmoraAvailableTimesPage::CheckedResourceIDs() const
 {
-    QStringList ids;
-    for (int i = 0; i < lstResources->count(); ++i)
-        if (lstResources->item(i)->checkState() == Qt::Checked)
-            ids << QString::number(lstResources->item(i)->data(Qt::UserRole).toInt());
-    return ids.join(QLatin1Char(','));
+    return CheckedIDs(lstResources);
 }
 
 int TKalmoraAvailableTimesPage::DayStartTime(int ARow) const

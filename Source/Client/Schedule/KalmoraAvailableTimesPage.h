@@ -87,6 +87,7 @@ public:
     // The checked locations' ids as "3,7" and the checked resources' ids.
     QString CheckedLocationIDs() const;
     QString CheckedResourceIDs() const;
+    static QString CheckedIDs(const QListWidget *AList);
     // The weekday grid: minute of a start or end cell (0 when empty) and
     // whether the location works that day (row 0 Monday ... 6 Sunday).
     int DayStartTime(int ARow) const;

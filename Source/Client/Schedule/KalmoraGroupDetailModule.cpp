@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -49,6 +50,15 @@ int ComboKey(const TKComboBox *ACombo)
 }
 
 // A caption for the control in the grid's next row.
+// A titled group box of the screen and the layout of its contents.
+template <class TLayout>
+TLayout *NewGroup(QGroupBox *&ABox, QWidget *AParent, const char *AName, const QString &ACaption)
+{
+    ABox = new QGroupBox(ACaption, AParent);
+    ABox->setObjectName(QLatin1String(AName));
+    return new TLayout(ABox);
+}
+
 QLabel *AddCaptionedRow(QGridLayout *AGrid, int &ARow, const char *ACaption, QWidget *AControl)
 {
     auto *label = new QLabel(QString::fromLatin1(ACaption), AControl->parentWidget());
@@ -65,15 +75,9 @@ TKalmoraGroupDetailModuleForm::TKalmoraGroupDetailModuleForm(QObject *AOwner, QW
 {
     setObjectName(QStringLiteral("KalmoraGroupDetailModuleForm"));
     setWindowTitle(QStringLiteral("Group"));
-    const auto source = [this](const char *AName) {
-        auto *s = new TKDataSource(this);
-        s->setObjectName(QString::fromLatin1(AName));
-        s->SetNullString(QStringLiteral("<Null>"));
-        return s;
-    };
-    dsContact = source("dsContact");
-    dsClient = source("dsClient");
-    dsIncident = source("dsIncident");
+    dsContact = AddRecordSource("dsContact");
+    dsClient = AddRecordSource("dsClient");
+    dsIncident = AddRecordSource("dsIncident");
     // Each source marks what it changed itself (see the handlers).
     dsContact->OnChange = [this](QObject *) { dsContactChange(); };
     dsClient->OnChange = [this](QObject *) { dsClientChange(); };
@@ -162,9 +166,7 @@ TKComboBox *TKalmoraGroupDetailModuleForm::BoundCombo(QWidget *AParent, const ch
 QGroupBox *TKalmoraGroupDetailModuleForm::BuildGroupBox()
 {
     using namespace KalmoraGroupDetailModuleLocal;
-    gbxGroup = new QGroupBox(QStringLiteral("Group"), tshGeneral);
-    gbxGroup->setObjectName(QStringLiteral("gbxGroup"));
-    auto *fields = new QGridLayout(gbxGroup);
+    auto *fields = NewGroup<QGridLayout>(gbxGroup, tshGeneral, "gbxGroup", QStringLiteral("Group"));
     int row = 0;
     edtCode = BoundText(gbxGroup, "edtCode", dsClient, "CODE", 16);
     AddCaptionedRow(fields, row, " Code", edtCode);
@@ -221,23 +223,17 @@ QVBoxLayout *TKalmoraGroupDetailModuleForm::BuildSideGroups()
 {
     using namespace KalmoraGroupDetailModuleLocal;
     auto *side = new QVBoxLayout;
-    gbxCriteria = new QGroupBox(QStringLiteral("Criteria"), tshGeneral);
-    gbxCriteria->setObjectName(QStringLiteral("gbxCriteria"));
-    auto *criteria = new QGridLayout(gbxCriteria);
+    auto *criteria = NewGroup<QGridLayout>(gbxCriteria, tshGeneral, "gbxCriteria", QStringLiteral("Criteria"));
     int crow = 0;
     cbxLevelOfFunctionality = BoundCombo(gbxCriteria, "cbxLevelOfFunctionality", dsIncident, "FUNCTIONALITYLEVEL_ID");
     AddCaptionedRow(criteria, crow, " Level of Functionality", cbxLevelOfFunctionality);
     side->addWidget(gbxCriteria);
-    gbxFunding = new QGroupBox(QStringLiteral("Funding"), tshGeneral);
-    gbxFunding->setObjectName(QStringLiteral("gbxFunding"));
-    auto *funding = new QGridLayout(gbxFunding);
+    auto *funding = NewGroup<QGridLayout>(gbxFunding, tshGeneral, "gbxFunding", QStringLiteral("Funding"));
     int frow = 0;
     cbxFundingPayor = BoundCombo(gbxFunding, "cbxFundingPayor", dsIncident, "PAYOR_ID");
     AddCaptionedRow(funding, frow, " Payor", cbxFundingPayor);
     side->addWidget(gbxFunding);
-    gbxTreatmentPlan = new QGroupBox(QStringLiteral("Treatment Plan"), tshGeneral);
-    gbxTreatmentPlan->setObjectName(QStringLiteral("gbxTreatmentPlan"));
-    auto *plan = new QGridLayout(gbxTreatmentPlan);
+    auto *plan = NewGroup<QGridLayout>(gbxTreatmentPlan, tshGeneral, "gbxTreatmentPlan", QStringLiteral("Treatment Plan"));
     int prow = 0;
     edtExpiryDate = new TKCalendarEdit(gbxTreatmentPlan);
     edtExpiryDate->setObjectName(QStringLiteral("edtExpiryDate"));
@@ -260,9 +256,8 @@ QVBoxLayout *TKalmoraGroupDetailModuleForm::BuildSideGroups()
 
 QGroupBox *TKalmoraGroupDetailModuleForm::BuildProvidersGroup()
 {
-    gbxProviders = new QGroupBox(QStringLiteral("Providers"), tshGeneral);
-    gbxProviders->setObjectName(QStringLiteral("gbxProviders"));
-    auto *providers = new QVBoxLayout(gbxProviders);
+    using namespace KalmoraGroupDetailModuleLocal;
+    auto *providers = NewGroup<QVBoxLayout>(gbxProviders, tshGeneral, "gbxProviders", QStringLiteral("Providers"));
     grdProviders = NewGrid(gbxProviders, "grdProviders", false, dsGroupProviders);
     ProviderFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdProviders, FProviderSelections.get());
     ProviderFlags->AddColumn("colProviderFlag")->Header()->SetCaption(QStringLiteral(" "));
@@ -283,9 +278,8 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildProvidersGroup()
 
 QGroupBox *TKalmoraGroupDetailModuleForm::BuildSchedulesGroup()
 {
-    gbxSchedules = new QGroupBox(QStringLiteral("Schedule Days"), tshGeneral);
-    gbxSchedules->setObjectName(QStringLiteral("gbxSchedules"));
-    auto *schedules = new QVBoxLayout(gbxSchedules);
+    using namespace KalmoraGroupDetailModuleLocal;
+    auto *schedules = NewGroup<QVBoxLayout>(gbxSchedules, tshGeneral, "gbxSchedules", QStringLiteral("Schedule Days"));
     grdSchedules = NewGrid(gbxSchedules, "grdSchedules", true, dsGroupSchedules);
     ScheduleFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdSchedules, FScheduleSelections.get());
     ScheduleFlags->AddColumn("colScheduleFlag")->Header()->SetCaption(QStringLiteral(" "));
@@ -320,13 +314,11 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildSchedulesGroup()
 
 void TKalmoraGroupDetailModuleForm::BuildMembersPage()
 {
-    tsMembers = pgcDetails->AddPage(false);
-    tsMembers->setObjectName(QStringLiteral("tsMembers"));
-    tsMembers->SetCaption(QStringLiteral("Members"));
+    using namespace KalmoraGroupDetailModuleLocal;
+    tsMembers = AddDetailPage("tsMembers", QStringLiteral("Members"));
     auto *page = new QHBoxLayout(tsMembers);
-    auto *clientsBox = new QGroupBox(QStringLiteral("Client Members"), tsMembers);
-    clientsBox->setObjectName(QStringLiteral("gbxClients"));
-    auto *clients = new QVBoxLayout(clientsBox);
+    QGroupBox *clientsBox = nullptr;
+    auto *clients = NewGroup<QVBoxLayout>(clientsBox, tsMembers, "gbxClients", QStringLiteral("Client Members"));
     grdClients = NewGrid(clientsBox, "grdClients", true, dsGroupClients);
     ClientFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdClients, FGroupClientSelections.get());
     ClientFlags->AddColumn("colClientFlag")->Header()->SetCaption(QStringLiteral(" "));
@@ -358,9 +350,8 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
     clients->addWidget(grdClients);
     page->addWidget(clientsBox, 1);
 
-    auto *othersBox = new QGroupBox(QStringLiteral("Non-Client Members"), tsMembers);
-    othersBox->setObjectName(QStringLiteral("gbxMembers"));
-    auto *others = new QVBoxLayout(othersBox);
+    QGroupBox *othersBox = nullptr;
+    auto *others = NewGroup<QVBoxLayout>(othersBox, tsMembers, "gbxMembers", QStringLiteral("Non-Client Members"));
     grdMembers = NewGrid(othersBox, "grdMembers", true, dsGroupMembers);
     MemberFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdMembers, FGroupMemberSelections.get());
     MemberFlags->AddColumn("colMemberFlag")->Header()->SetCaption(QStringLiteral(" "));
@@ -383,13 +374,11 @@ void TKalmoraGroupDetailModuleForm::BuildMembersPage()
 
 void TKalmoraGroupDetailModuleForm::BuildDischargePage()
 {
-    tsDischarge = pgcDetails->AddPage(false);
-    tsDischarge->setObjectName(QStringLiteral("tsDischarge"));
-    tsDischarge->SetCaption(QStringLiteral("Discharge"));
+    using namespace KalmoraGroupDetailModuleLocal;
+    tsDischarge = AddDetailPage("tsDischarge", QStringLiteral("Discharge"));
     auto *page = new QVBoxLayout(tsDischarge);
-    auto *box = new QGroupBox(QStringLiteral("Discharge Information"), tsDischarge);
-    box->setObjectName(QStringLiteral("gbxDischarge"));
-    auto *g = new QGridLayout(box);
+    QGroupBox *box = nullptr;
+    auto *g = NewGroup<QGridLayout>(box, tsDischarge, "gbxDischarge", QStringLiteral("Discharge Information"));
     int row = 0;
     const auto add = [&](const char *ACaption, QWidget *AControl) {
         auto *label = new QLabel(QString::fromLatin1(ACaption), box);
@@ -509,13 +498,8 @@ void TKalmoraGroupDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
         return;
     ClearGridSelections();
     BeginUpdate();
-    try {
-        LoadRecordSources();
-    } catch (...) {
-        EndUpdate();
-        throw;
-    }
-    EndUpdate();
+    TFinally endUpdate{[this] { EndUpdate(); }};
+    LoadRecordSources();
 }
 
 void TKalmoraGroupDetailModuleForm::LoadRecordSources()
@@ -789,8 +773,9 @@ void TKalmoraGroupDetailModuleForm::actNewGroupExecute()
     Module()->SetContexts(QStringLiteral("GID"), -1);
     Module()->SetContexts(QStringLiteral("IncidentID"), -1);
     Module()->SetContexts(QStringLiteral("TreatmentPlanID"), -1);
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         for (TKDataSource *s : {dsContact, dsClient, dsIncident})
             s->Clear();
         const auto reopen = [this](const QString &AName, TKDataSource *ASource, const char *AFunc, const char *AParam) {
@@ -800,11 +785,7 @@ void TKalmoraGroupDetailModuleForm::actNewGroupExecute()
         reopen(IncidentSet, dsIncident, "GROUP_INCIDENT", "GroupID");
         reopen(ClientSet, dsClient, "CLIENT_DETAIL", "ClientID");
         reopen(ContactSet, dsContact, "CONTACT_DETAIL", "ContactID");
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ClearChanges();
     ShowCaption(GetGroupID(), QString(), -1);
     LoadProviders();

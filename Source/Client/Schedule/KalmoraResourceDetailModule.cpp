@@ -1,4 +1,5 @@
 #include "KalmoraResourceDetailModule.h"
+#include "Records/KalmoraOptionListModule.h"
 #include "KalmoraResourceListModule.h"
 #include "KalmoraResourceShiftDialog.h"
 
@@ -29,6 +30,7 @@
 #include "KalmoraClasses.User.h"
 #include "Variants.h"
 #include "FieldFormat.h"
+#include "Finally.h"
 
 #include <QGridLayout>
 #include <QPushButton>
@@ -219,7 +221,7 @@ void TKalmoraResourceDetailModuleForm::BuildSchedulesGroup(QVBoxLayout *general)
     grdSchedules->AutoAppendAtEof = false;
     grdSchedules->TrueString = QStringLiteral("Y");
     grdSchedules->FalseString = QStringLiteral("N");
-    colWeekDay = TKalmoraResourceListModuleForm::AddTextColumn(grdSchedules, "colWeekDay", "WEEK", "Week Day");
+    colWeekDay = KalmoraAddListColumn<TKDBTextColumn>(grdSchedules, "colWeekDay", "WEEK", "Week Day");
     colWeekDay->OnCellFormatting = [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
         static const char *const days[] = {"Sunday",   "Monday", "Tuesday", "Wednesday",
                                            "Thursday", "Friday", "Saturday"};
@@ -309,9 +311,7 @@ void TKalmoraResourceDetailModuleForm::BuildResourceActions()
 // "Special Shifts/Days off": read-only rows, changed through the dialog.
 void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
 {
-    tsShifts = pgcDetails->AddPage(false);
-    tsShifts->setObjectName(QStringLiteral("tsShifts"));
-    tsShifts->SetCaption(QStringLiteral("Special Shifts/Days off"));
+    tsShifts = AddDetailPage("tsShifts", QStringLiteral("Special Shifts/Days off"));
     auto *shiftPage = new QVBoxLayout(tsShifts);
     auto *shiftBar = new QToolBar(tsShifts);
     shiftBar->setObjectName(QStringLiteral("tbrShifts"));
@@ -324,11 +324,11 @@ void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
     grdShifts->FalseString = QStringLiteral("N");
     ShiftFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdShifts, FSelections.get());
     ShiftFlags->AddColumn("colShiftFlag");
-    TKalmoraResourceListModuleForm::AddTextColumn(grdShifts, "colShiftDate", "SHIFT_DATE", "Schedule Date");
+    KalmoraAddListColumn<TKDBTextColumn>(grdShifts, "colShiftDate", "SHIFT_DATE", "Schedule Date");
     for (const auto &[name, field, caption] :
          {std::tuple{"colShiftStartTime", "SHIFT_STARTTIME", "Start Time"},
           std::tuple{"colShiftEndTime", "SHIFT_ENDTIME", "End Time"}})
-        TKalmoraResourceListModuleForm::AddTextColumn(grdShifts, name, field, caption)->OnCellFormatting =
+        KalmoraAddListColumn<TKDBTextColumn>(grdShifts, name, field, caption)->OnCellFormatting =
             [](TKCustomColumn *, int, QString &AText, TColor &, QFont &, TKCellState) {
                 AText = KalmoraResourceDetailModuleLocal::ShiftTimeText(AText);
             };
@@ -388,9 +388,7 @@ void TKalmoraResourceDetailModuleForm::BuildShiftsPage()
 // "Group members": the provider resources that make up a group.
 void TKalmoraResourceDetailModuleForm::BuildMembersPage()
 {
-    tsMembers = pgcDetails->AddPage(false);
-    tsMembers->setObjectName(QStringLiteral("tsMembers"));
-    tsMembers->SetCaption(QStringLiteral("Group members"));
+    tsMembers = AddDetailPage("tsMembers", QStringLiteral("Group members"));
     auto *memberPage = new QVBoxLayout(tsMembers);
     auto *memberBar = new QToolBar(tsMembers);
     memberBar->setObjectName(QStringLiteral("tbrMembers"));
@@ -919,17 +917,14 @@ void TKalmoraResourceDetailModuleForm::NewResource()
     ApplyChanges();
     Module()->SetContexts(QStringLiteral("ResourceID"), -1);
     // An empty record: every control shows its default value.
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         dsResource->Clear();
         if (TDataSet *empty = OpenQuery(KalmoraResourceDetailModuleLocal::Schedule, QStringLiteral("RESOURCE_DETAIL"),
                                         {QStringLiteral("ResourceID")}, {-1}))
             AddDataSource(KalmoraResourceDetailModuleLocal::DetailSet, dsResource, empty);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ClearChanges();
     LoadSchedules(-1);
     cbxLocations->setEnabled(true);

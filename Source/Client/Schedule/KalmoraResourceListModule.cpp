@@ -1,4 +1,5 @@
 #include "KalmoraResourceListModule.h"
+#include "Records/KalmoraOptionListModule.h"
 
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -82,10 +83,10 @@ TKalmoraResourceListModuleForm::TKalmoraResourceListModuleForm(QObject *AOwner, 
     connect(cbxLocations, &QComboBox::activated, this,
             [this](int) { LoadList(cbxLocations->currentData().toInt(), FGroupIndex); });
 
-    colDescription = AddTextColumn(grdList, "colDescription", "DESCRIPTION", "Description");
+    colDescription = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colDescription", "DESCRIPTION", "Description");
     colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
-    colLocationCode = AddTextColumn(grdList, "colLocationCode", "LOCATION_CODE", "Office Code");
-    colLocation = AddTextColumn(grdList, "colLocation", "LOCATION", "Location");
+    colLocationCode = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colLocationCode", "LOCATION_CODE", "Office Code");
+    colLocation = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colLocation", "LOCATION", "Location");
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdList->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
     grdList->OnCellColoring = [this](QObject *S, int C, int R, TColor &CC, TColor &GC, TKCellState St) {
@@ -131,16 +132,6 @@ TKalmoraResourceListModuleForm::TKalmoraResourceListModuleForm(QObject *AOwner, 
     actMoveDown->OnExecute = [this](TCustomAction *) { MoveResource(1); };
     actSortAscending->OnUpdate = [movable](TCustomAction *A) { A->SetEnabled(movable(0)); };
     actSortAscending->OnExecute = [this](TCustomAction *) { SortResources(); };
-}
-
-TKDBTextColumn *TKalmoraResourceListModuleForm::AddTextColumn(TKDBGrid *AGrid, const char *AName, const char *AField,
-                                                              const char *ACaption)
-{
-    auto *column = AGrid->AddColumn<TKDBTextColumn>();
-    column->SetName(QString::fromLatin1(AName));
-    column->SetFieldName(QString::fromLatin1(AField));
-    column->Header()->SetCaption(QString::fromLatin1(ACaption));
-    return column;
 }
 
 QString TKalmoraResourceListModuleForm::ResourceTypeOf(int AGroupIndex)

@@ -28,8 +28,6 @@ public:
     TCustomAction *actMoveDown = nullptr;
     TCustomAction *actSortAscending = nullptr;
 
-    // A read-only text column of a resource grid.
-    static TKDBTextColumn *AddTextColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption);
     // Group index 1..4 of the list's module: "P", "R", "E", "G".
     static QString ResourceTypeOf(int AGroupIndex);
     int ListGroupIndex() const { return FGroupIndex; }

@@ -33,6 +33,7 @@
 #include <QPointer>
 #include <QTime>
 #include <memory>
+#include <optional>
 
 namespace KalmoraScheduleModuleBookingLocal {
 
@@ -521,6 +522,19 @@ bool TKalmoraScheduleModuleForm::MayBookForClient(const QString &AInstruction)
            Ask(QStringLiteral("You are attempting to book an appointment on a past date. Continue?"), true);
 }
 
+// The shortest appointment the resource takes, the book's slot when it names
+// none; nothing when the server gave no answer.
+std::optional<int> TKalmoraScheduleModuleForm::ResourceMinDuration(int AResourceID)
+{
+    using namespace KalmoraScheduleModuleBookingLocal;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(Schedule, QStringLiteral("RESOURCE_DETAIL"), {QStringLiteral("ResourceID")}, {AResourceID}));
+    if (!ds)
+        return std::nullopt;
+    const int least = ds->IsEmpty() ? 0 : FieldValue::Integer(ds.get(), "MIN_DURATION");
+    return least >= 1 ? least : FAppointmentLabelInterval;
+}
+
 void TKalmoraScheduleModuleForm::NewAppointment()
 {
     using namespace KalmoraScheduleModuleBookingLocal;
@@ -569,12 +583,10 @@ void TKalmoraScheduleModuleForm::NewAppointment()
     SetResourceIDs(A, rs->ResourceID);
     A.Duration = FAppointmentLabelInterval;
     if (rs->ResourceID > 0) {
-        std::unique_ptr<TDataSet> ds(OpenQuery(Schedule, QStringLiteral("RESOURCE_DETAIL"),
-                                               {QStringLiteral("ResourceID")}, {rs->ResourceID}));
-        if (!ds)
+        const std::optional<int> least = ResourceMinDuration(rs->ResourceID);
+        if (!least)
             return;
-        if (!ds->IsEmpty() && FieldValue::Integer(ds.get(), "MIN_DURATION") >= 1)
-            A.Duration = FieldValue::Integer(ds.get(), "MIN_DURATION");
+        A.Duration = *least;
     }
     A.StartDate = A.EndDate = m->FCurrentDate;
     if (rs->ScheduleDate.isValid())
@@ -628,14 +640,10 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
     SetResourceIDs(A, rs->ResourceID);
     if (rs->ResourceID <= 0)
         return;
-    std::unique_ptr<TDataSet> resource(OpenQuery(Schedule, QStringLiteral("RESOURCE_DETAIL"),
-                                                 {QStringLiteral("ResourceID")}, {rs->ResourceID}));
-    if (!resource)
+    const std::optional<int> least = ResourceMinDuration(rs->ResourceID);
+    if (!least)
         return;
-    int duration = resource->IsEmpty() ? 0 : FieldValue::Integer(resource.get(), "MIN_DURATION");
-    if (duration < 1)
-        duration = FAppointmentLabelInterval;
-    A.Duration = WholeSlots(duration, FAppointmentLabelInterval);
+    A.Duration = WholeSlots(*least, FAppointmentLabelInterval);
     std::unique_ptr<TDataSet> ds(
         OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {incident}));
     if (!ds)

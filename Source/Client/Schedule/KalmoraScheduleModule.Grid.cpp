@@ -108,36 +108,25 @@ void TKalmoraScheduleModuleForm::ClearAppointments()
 
 int TKalmoraScheduleModuleForm::FirstColumnOfDay(int ADay, int ACol) const
 {
-    const int count = grdSchedules->Columns()->Count();
-    if (ADay <= 0 && ACol <= 0)
-        return -1;
-    auto groupOf = [&](int c) { return grdSchedules->Columns()->GetItem(c)->GroupID(); };
-    if (ACol <= 0) {
-        for (int c = 1; c < count; ++c)
-            if (groupOf(c) == ADay)
-                return c;
-        return -1;
-    }
-    if (ACol >= count)
-        return -1;
-    if (ADay <= 0)
-        ADay = groupOf(ACol);
-    if (ADay <= 0)
-        return ACol;
-    int c = ACol;
-    while (c > 1 && groupOf(c - 1) == ADay)
-        --c;
-    return c;
+    return EdgeColumnOfDay(ADay, ACol, -1);
 }
 
 int TKalmoraScheduleModuleForm::LastColumnOfDay(int ADay, int ACol) const
+{
+    return EdgeColumnOfDay(ADay, ACol, 1);
+}
+
+// The day's column furthest from ACol towards AStep (-1 left, 1 right);
+// without a column, the day's first column seen from the other side.
+int TKalmoraScheduleModuleForm::EdgeColumnOfDay(int ADay, int ACol, int AStep) const
 {
     const int count = grdSchedules->Columns()->Count();
     if (ADay <= 0 && ACol <= 0)
         return -1;
     auto groupOf = [&](int c) { return grdSchedules->Columns()->GetItem(c)->GroupID(); };
+    const auto inside = [count](int c) { return c >= 1 && c < count; };
     if (ACol <= 0) {
-        for (int c = count - 1; c >= 1; --c)
+        for (int c = AStep < 0 ? 1 : count - 1; inside(c); c -= AStep)
             if (groupOf(c) == ADay)
                 return c;
         return -1;
@@ -149,8 +138,8 @@ int TKalmoraScheduleModuleForm::LastColumnOfDay(int ADay, int ACol) const
     if (ADay <= 0)
         return ACol;
     int c = ACol;
-    while (c + 1 < count && groupOf(c + 1) == ADay)
-        ++c;
+    while (inside(c + AStep) && groupOf(c + AStep) == ADay)
+        c += AStep;
     return c;
 }
 

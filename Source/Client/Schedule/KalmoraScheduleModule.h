@@ -17,6 +17,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <vector>
 
 class QKeySequence;
@@ -231,6 +232,8 @@ public:
     void AutoZoom(bool ARepaint);
     int FirstColumnOfDay(int ADay, int ACol) const;
     int LastColumnOfDay(int ADay, int ACol) const;
+    int EdgeColumnOfDay(int ADay, int ACol, int AStep) const;
+    std::optional<int> ResourceMinDuration(int AResourceID);
     // The appointment's box from the cell: its rectangle and rows (-1 and an
     // empty rectangle outside the grid or for an empty cell).
     void GetAppointmentRect(int ACol, int ARow, QRect &ARect, int &ALastRow, int &AUnbrokenRow, int &AFirstRow,

@@ -504,8 +504,9 @@ void TKalmoraWaitingListDetailModuleForm::NewEntry()
         return;
     ApplyChanges();
     Module()->SetContexts(QStringLiteral("WaitingListID"), -1);
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         dsWaitingList->Clear();
         edtHomeEmail->SetAsValue(QString());
         edtWorkEmail->SetAsValue(QString());
@@ -514,11 +515,7 @@ void TKalmoraWaitingListDetailModuleForm::NewEntry()
             dsWaitingList->SetDataSet(nullptr);
             AddDataSource(KalmoraWaitingListDetailModuleLocal::DetailSet, dsWaitingList, empty);
         }
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ClearChanges();
     FSelections->Clear();
     LoadScheduleDays();

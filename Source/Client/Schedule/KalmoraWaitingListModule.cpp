@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
+#include "Records/KalmoraOptionListModule.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -21,7 +22,6 @@
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
-#include <QVBoxLayout>
 
 namespace KalmoraWaitingListModuleLocal {
 
@@ -30,7 +30,6 @@ constexpr int ReportModule = 31070;
 constexpr int FinderModule = 21070;
 constexpr int ClientRecordModule = 10011;
 constexpr int TextingRight = 22014;
-constexpr TColor OptionBarColor = 0x00F4EFEC;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString ListSet = QStringLiteral("List.WaitingList");
@@ -94,16 +93,8 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     FWaitingListOptions->Add(QStringLiteral("All List=0"));
     FWaitingListOptions->Add(QStringLiteral("Active List=1"));
 
-    auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout());
-    gbxOptionBar = new QWidget(Panel1);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAutoFillBackground(true);
-    QPalette bar = gbxOptionBar->palette();
-    bar.setColor(QPalette::Window, ColorToQColor(OptionBarColor));
-    bar.setColor(QPalette::WindowText, Qt::black);
-    gbxOptionBar->setPalette(bar);
-    auto *row = new QHBoxLayout(gbxOptionBar);
-    row->setContentsMargins(6, 3, 6, 3);
+    gbxOptionBar = KalmoraAddOptionBar(Panel1);
+    auto *row = qobject_cast<QHBoxLayout *>(gbxOptionBar->layout());
     lblFoundClients = new QLabel(gbxOptionBar);
     lblFoundClients->setObjectName(QStringLiteral("lblFoundClients"));
     lblFoundClients->hide();
@@ -117,8 +108,6 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     row->addStretch();
     row->addWidget(lblLocation);
     row->addWidget(cbxLocations);
-    if (panel)
-        panel->insertWidget(0, gbxOptionBar);
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { LocationChosen(); });
 
     colClientName = AddColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");

@@ -20,13 +20,8 @@ TKalmoraDetailModuleForm::TKalmoraDetailModuleForm(QObject *AOwner, QWidget *APa
     : TKalmoraEmbeddedModuleForm(AOwner, AParent)
 {
     setWindowTitle(QStringLiteral("Details"));
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *formLayout = new QVBoxLayout(this);
-    formLayout->setContentsMargins(0, 0, 0, 0);
-    formLayout->addWidget(Panel1);
-    auto *panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *panelLayout = nullptr;
+    Panel1 = AddFillPanel(panelLayout);
     pgcDetails = new TKPageControl(Panel1);
     pgcDetails->setObjectName(QStringLiteral("pgcDetails"));
     pgcDetails->setFocusPolicy(Qt::NoFocus);
@@ -120,4 +115,20 @@ void TKalmoraDetailModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TK
             return;
         }
     }
+}
+
+TKCustomPage *TKalmoraDetailModuleForm::AddDetailPage(const char *AName, const QString &ACaption)
+{
+    TKCustomPage *page = pgcDetails->AddPage(false);
+    page->setObjectName(QString::fromLatin1(AName));
+    page->SetCaption(ACaption);
+    return page;
+}
+
+TKDataSource *TKalmoraDetailModuleForm::AddRecordSource(const char *AName)
+{
+    auto *source = new TKDataSource(this);
+    source->setObjectName(QString::fromLatin1(AName));
+    source->SetNullString(QStringLiteral("<Null>"));
+    return source;
 }

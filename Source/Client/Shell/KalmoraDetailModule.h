@@ -45,6 +45,11 @@ public:
 
     // Remembers the page shown in the module's ActivePage.
     void pgcDetailsChange(QObject *Sender);
+    // A further page, named for tests and the layout check.
+    TKCustomPage *AddDetailPage(const char *AName, const QString &ACaption);
+    // A named source of one of the record's rows, with the record screens'
+    // text for Null.
+    TKDataSource *AddRecordSource(const char *AName);
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;

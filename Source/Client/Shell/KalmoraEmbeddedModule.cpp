@@ -14,6 +14,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QPixmap>
+#include <QVBoxLayout>
 
 namespace {
 // The client record's module ID; viewing a record is logged against it.
@@ -487,4 +488,16 @@ int TKalmoraEmbeddedModuleForm::ParseOption(const QString &AText, QString &AName
     bool ok = false;
     const int n = AValue.trimmed().toInt(&ok);
     return ok ? n : -1;
+}
+
+QWidget *TKalmoraEmbeddedModuleForm::AddFillPanel(QVBoxLayout *&ALayout)
+{
+    auto *panel = new QWidget(this);
+    panel->setObjectName(QStringLiteral("Panel1"));
+    auto *formLayout = new QVBoxLayout(this);
+    formLayout->setContentsMargins(0, 0, 0, 0);
+    formLayout->addWidget(panel);
+    ALayout = new QVBoxLayout(panel);
+    ALayout->setContentsMargins(0, 0, 0, 0);
+    return panel;
 }

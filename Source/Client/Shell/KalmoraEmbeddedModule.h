@@ -15,6 +15,7 @@
 #include <memory>
 
 class QMenu;
+class QVBoxLayout;
 class QDate;
 class TKalmoraPayment;
 class TKalmoraWibbiClient;
@@ -195,6 +196,10 @@ public:
     // A hook screens call after deleting invoices.
     virtual void ProcessDeletedInvoices(const QString &AInvoiceIDs, int AUserID);
     void PrintInvoices(int BatchID, int LocationID, const QString &Invoices, bool IsReproducing);
+    // Reprints the invoices a reprint found (one a line), in number order
+    // when they were chosen by number; false, with the error shown, when
+    // there are none.
+    bool ReprintInvoices(QStringList AInvoices, int ALocationID, bool AByNumber);
     // Invoices the clients (a group is a client too) in one batch, in the
     // order given, with what the client invoice dialog answered, then prints
     // the batch. The idle logout is off meanwhile; AAfter runs when the work
@@ -252,6 +257,10 @@ protected:
     // Opens a module by ID (group 0) when the user has its access right at
     // the login location; silently nothing otherwise.
     void LaunchGranted(int AModuleID, const QStringList &Params, const QVariantList &Args);
+
+    // The panel ("Panel1") that fills the screen without margins, and its
+    // column layout in ALayout.
+    QWidget *AddFillPanel(QVBoxLayout *&ALayout);
 };
 
 // A home-exercise platform client for the facility, signed in with the

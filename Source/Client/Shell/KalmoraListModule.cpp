@@ -55,13 +55,8 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     FSearchResults = std::make_unique<TStringList>();
     FSortedSearchResults = NewSortedList();
 
-    Panel1 = new QWidget(this);
-    Panel1->setObjectName(QStringLiteral("Panel1"));
-    auto *formLayout = new QVBoxLayout(this);
-    formLayout->setContentsMargins(0, 0, 0, 0);
-    formLayout->addWidget(Panel1);
-    auto *panelLayout = new QVBoxLayout(Panel1);
-    panelLayout->setContentsMargins(0, 0, 0, 0);
+    QVBoxLayout *panelLayout = nullptr;
+    Panel1 = AddFillPanel(panelLayout);
 
     dsGrid = new TDataSource(this);
     dsGrid->setObjectName(QStringLiteral("dsGrid"));

@@ -28,6 +28,33 @@ void AddWeekdays(TOrderedJsonObject &AObject, const bool (&ADays)[7])
         AObject.Add(QString::fromLatin1(names[i]), ADays[i]);
 }
 
+// When a booking starts, how long it lasts and when its series ends.
+void AddTimes(TOrderedJsonObject &AObject, double AStartDate, double AEndDate, int AStartTime, int ADuration,
+              double AExpiryDate, const QString &AEndPeriod, int AEndDuration)
+{
+    AObject.Add(QStringLiteral("startdate"), WholeDays(AStartDate))
+        .Add(QStringLiteral("enddate"), WholeDays(AEndDate))
+        .Add(QStringLiteral("starttime"), AStartTime)
+        .Add(QStringLiteral("duration"), ADuration)
+        .Add(QStringLiteral("expirydate"), WholeDays(AExpiryDate))
+        .Add(QStringLiteral("endperiod"), AEndPeriod)
+        .Add(QStringLiteral("endduration"), AEndDuration);
+}
+
+// The provider, room and equipment booked, and how the booking repeats.
+void AddResourcesAndRecurrence(TOrderedJsonObject &AObject, int APResourceID, int ARResourceID, int AEResourceID,
+                               const QString &ARecurrenceType, int ARecurrenceDay, int ARecurrenceWeek,
+                               const bool (&ADays)[7])
+{
+    AObject.Add(QStringLiteral("presourceid"), APResourceID)
+        .Add(QStringLiteral("rresourceid"), ARResourceID)
+        .Add(QStringLiteral("eresourceid"), AEResourceID)
+        .Add(QStringLiteral("recurrencetype"), ARecurrenceType)
+        .Add(QStringLiteral("recurrenceday"), ARecurrenceDay)
+        .Add(QStringLiteral("recurrenceweek"), ARecurrenceWeek);
+    AddWeekdays(AObject, ADays);
+}
+
 } // namespace KalmoraModuleBookingLocal
 
 QString TKalmoraModuleForm::AddAppointment(
@@ -40,29 +67,17 @@ QString TKalmoraModuleForm::AddAppointment(
 {
     using namespace KalmoraModuleBookingLocal;
     TOrderedJsonObject o;
-    o.Add(QStringLiteral("incidentid"), IncidentID)
-        .Add(QStringLiteral("locationid"), LocationID)
-        .Add(QStringLiteral("startdate"), WholeDays(StartDate))
-        .Add(QStringLiteral("enddate"), WholeDays(EndDate))
-        .Add(QStringLiteral("starttime"), StartTime)
-        .Add(QStringLiteral("duration"), Duration)
-        .Add(QStringLiteral("expirydate"), WholeDays(ExpiryDate))
-        .Add(QStringLiteral("endperiod"), EndPeriod)
-        .Add(QStringLiteral("endduration"), EndDuration)
-        .Add(QStringLiteral("confirmed"), Confirmed)
+    o.Add(QStringLiteral("incidentid"), IncidentID).Add(QStringLiteral("locationid"), LocationID);
+    AddTimes(o, StartDate, EndDate, StartTime, Duration, ExpiryDate, EndPeriod, EndDuration);
+    o.Add(QStringLiteral("confirmed"), Confirmed)
         .Add(QStringLiteral("colorid"), ColorID)
         .Add(QStringLiteral("feeid"), FeeID)
         .Add(QStringLiteral("treatmentplanscheduleid"), TreatmentPlanScheduleID)
         .Add(QStringLiteral("waitinglistid"), WaitingListID)
         .Add(QStringLiteral("status"), Status)
-        .Add(QStringLiteral("notes"), Notes)
-        .Add(QStringLiteral("presourceid"), PResourceID)
-        .Add(QStringLiteral("rresourceid"), RResourceID)
-        .Add(QStringLiteral("eresourceid"), EResourceID)
-        .Add(QStringLiteral("recurrencetype"), RecurrenceType)
-        .Add(QStringLiteral("recurrenceday"), RecurrenceDay)
-        .Add(QStringLiteral("recurrenceweek"), RecurrenceWeek);
-    AddWeekdays(o, {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday});
+        .Add(QStringLiteral("notes"), Notes);
+    AddResourcesAndRecurrence(o, PResourceID, RResourceID, EResourceID, RecurrenceType, RecurrenceDay, RecurrenceWeek,
+                              {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday});
     o.Add(QStringLiteral("bookoption"), BookOption)
         .Add(QStringLiteral("copynotes"), CopyNotes)
         .Add(QStringLiteral("treatmentlocationid"), TreatmentLocationID)
@@ -82,25 +97,14 @@ QString TKalmoraModuleForm::AddBlocking(int LocationID, int StartTime, double St
 {
     using namespace KalmoraModuleBookingLocal;
     TOrderedJsonObject o;
-    o.Add(QStringLiteral("locationid"), LocationID)
-        .Add(QStringLiteral("startdate"), WholeDays(StartDate))
-        .Add(QStringLiteral("enddate"), WholeDays(EndDate))
-        .Add(QStringLiteral("starttime"), StartTime)
-        .Add(QStringLiteral("duration"), Duration)
-        .Add(QStringLiteral("expirydate"), WholeDays(ExpiryDate))
-        .Add(QStringLiteral("endperiod"), EndPeriod)
-        .Add(QStringLiteral("endduration"), EndDuration)
-        .Add(QStringLiteral("description"), Description)
+    o.Add(QStringLiteral("locationid"), LocationID);
+    AddTimes(o, StartDate, EndDate, StartTime, Duration, ExpiryDate, EndPeriod, EndDuration);
+    o.Add(QStringLiteral("description"), Description)
         .Add(QStringLiteral("colorid"), ColorID)
         .Add(QStringLiteral("feeid"), FeeID)
-        .Add(QStringLiteral("notes"), Notes)
-        .Add(QStringLiteral("presourceid"), PResourceID)
-        .Add(QStringLiteral("rresourceid"), RResourceID)
-        .Add(QStringLiteral("eresourceid"), EResourceID)
-        .Add(QStringLiteral("recurrencetype"), RecurrenceType)
-        .Add(QStringLiteral("recurrenceday"), RecurrenceDay)
-        .Add(QStringLiteral("recurrenceweek"), RecurrenceWeek);
-    AddWeekdays(o, {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday});
+        .Add(QStringLiteral("notes"), Notes);
+    AddResourcesAndRecurrence(o, PResourceID, RResourceID, EResourceID, RecurrenceType, RecurrenceDay, RecurrenceWeek,
+                              {Monday, Tuesday, Wednesday, Thursday, Friday, Saturday, Sunday});
     o.Add(QStringLiteral("bookoption"), BookOption)
         .Add(QStringLiteral("donotcountasavailabletime"), DoNotCountAsAvailableTime)
         .Add(QStringLiteral("copynotes"), CopyNotes);

@@ -82,14 +82,20 @@ void TKalmoraGlobalResources::CallWithRetry(const QString &AServiceName, const Q
     }
 }
 
+void TKalmoraGlobalResources::ServerRequest(const QString &AServiceName, const QString &AFunc,
+                                            const QVariantList &Args, const std::function<void()> &ACall)
+{
+    if (!FClient)
+        return;
+    CheckHeartbeat(true);
+    CallWithRetry(AServiceName, AFunc, Args, ACall);
+}
+
 QVariant TKalmoraGlobalResources::CallFunc(const QString &AServiceName, const QString &AFunc,
                                            const QVariantList &Args)
 {
     QVariant result;
-    if (!FClient)
-        return result;
-    CheckHeartbeat(true);
-    CallWithRetry(AServiceName, AFunc, Args, [&] { result = FClient->CallFunc(AServiceName, AFunc, Args); });
+    ServerRequest(AServiceName, AFunc, Args, [&] { result = FClient->CallFunc(AServiceName, AFunc, Args); });
     return result;
 }
 
@@ -98,10 +104,7 @@ QVariant TKalmoraGlobalResources::CallFunc(const QString &AServiceName, const QS
 {
     QVariant result;
     AStream.reset();
-    if (!FClient)
-        return result;
-    CheckHeartbeat(true);
-    CallWithRetry(AServiceName, AFunc, Args, [&] {
+    ServerRequest(AServiceName, AFunc, Args, [&] {
         QIODevice *stream = nullptr;
         result = FClient->CallFunc(AServiceName, AFunc, Args, stream);
         AStream = AdoptMemoryStream(stream);
@@ -113,10 +116,7 @@ TDataSet *TKalmoraGlobalResources::OpenQuery(const QString &AServiceName, const 
                                              const QStringList &Params, const QVariantList &Args)
 {
     TDataSet *result = nullptr;
-    if (!FClient)
-        return result;
-    CheckHeartbeat(true);
-    CallWithRetry(AServiceName, AFunc, Args, [&] {
+    ServerRequest(AServiceName, AFunc, Args, [&] {
         result = nullptr;
         result = FClient->OpenQuery(AServiceName, AFunc, Params, Args);
     });
@@ -127,10 +127,7 @@ TDataSet *TKalmoraGlobalResources::OpenQuery(const QString &AServiceName, const 
                                              const QVariantList &Args)
 {
     TDataSet *result = nullptr;
-    if (!FClient)
-        return result;
-    CheckHeartbeat(true);
-    CallWithRetry(AServiceName, AFunc, Args, [&] {
+    ServerRequest(AServiceName, AFunc, Args, [&] {
         result = nullptr;
         result = FClient->OpenQuery(AServiceName, AFunc, Args);
     });
@@ -142,10 +139,7 @@ QVariant TKalmoraGlobalResources::OpenQuery(const QString &AServiceName, const Q
 {
     QVariant result;
     ds = nullptr;
-    if (!FClient)
-        return result;
-    CheckHeartbeat(true);
-    CallWithRetry(AServiceName, AFunc, Args, [&] {
+    ServerRequest(AServiceName, AFunc, Args, [&] {
         result = QVariant();
         ds = nullptr;
         TSOAClientQuery *q = nullptr;

@@ -170,6 +170,10 @@ public:
     // repeated as often as needed; a refusal raises the silent abort.
     void CallWithRetry(const QString &AServiceName, const QString &AFunc, const QVariantList &Args,
                        const std::function<void()> &ACall);
+    // A request of the screens: nothing without a connection; otherwise the
+    // heartbeat is checked and ACall runs under the retry rules.
+    void ServerRequest(const QString &AServiceName, const QString &AFunc, const QVariantList &Args,
+                       const std::function<void()> &ACall);
 
     // The failed-call question: true for "&Retry", anything else aborts silently.
     bool Retry(const QString &AMessage, const QString &AServiceName, const QString &AFunc, const QVariantList &Args);

@@ -30,9 +30,7 @@ QList<TKalmoraPrivilegeTab *> AddPrivilegeTabs(TKalmoraDetailModuleForm *AForm, 
                  {TKalmoraPrivilegeCategory::Settings, "tshSettings", QStringLiteral("Settings")}};
     QList<TKalmoraPrivilegeTab *> tabs;
     for (const auto &p : pages) {
-        TKCustomPage *page = AForm->pgcDetails->AddPage(false);
-        page->setObjectName(QString::fromLatin1(p.Page));
-        page->SetCaption(p.Caption);
+        TKCustomPage *page = AForm->AddDetailPage(p.Page, p.Caption);
         auto *l = new QVBoxLayout(page);
         l->setContentsMargins(0, 0, 0, 0);
         auto *tab = new TKalmoraPrivilegeTab(AForm, p.Category, AOwner, page);

@@ -18,6 +18,7 @@
 #include "Pages/OrbelPageControl.h"
 #include "StringList.h"
 #include "Variants.h"
+#include "Finally.h"
 
 #include <QGridLayout>
 #include <QGroupBox>
@@ -387,19 +388,16 @@ void TKalmoraSecurityRoleDetailModuleForm::actNewRoleExecute()
         return;
     ApplyChanges();
     SetRoleID(-1);
-    BeginUpdate();
-    try {
+    {
+        BeginUpdate();
+        TFinally endUpdate{[this] { EndUpdate(); }};
         dsRole->CancelChanges();
         // The loaded values give way to the defaults; the first save appends the new record.
         dsRole->Clear();
         ForgetChange(RoleDetailSet);
         AddDataSource(RoleUsersSet, dsUsers, nullptr);
         ApplyViewTypeRule(false);
-    } catch (...) {
-        EndUpdate();
-        throw;
     }
-    EndUpdate();
     ShowCaption(0, QString(), -1);
     pgcDetails->SetActivePage(tshGeneral);
     edtRoleName->setFocus();

@@ -14,6 +14,7 @@
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -365,18 +366,14 @@ void TKalmoraClientAccountSummaryModuleForm::ShowIncident(int AIncidentID)
 
 void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    namespace L = KalmoraClientAccountSummaryModuleLocal;
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
-    std::unique_ptr<TDataSet> client(
-        OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {ClientID()}));
-    if (!client)
+    TKalmoraClientHeader client;
+    if (!client.Read(*this, ClientID()))
         return;
-    if (!client->IsEmpty()) {
-        FClientName = client->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = client->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-    }
+    if (client.Found)
+        client.Assign(FClientName, FContactType);
     {
         const TFlagScope updating(FUpdating);
         FillIncidents();

@@ -16,6 +16,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -572,39 +573,21 @@ QStringList TKalmoraClientActivityByInvoiceModuleForm::FlaggedInvoiceNumbers() c
 
 void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
     SuspendMainWindow();
     const TFinally resume([this] { ResumeMainWindow(); });
-    int incident = IncidentContext();
-    int location = -1;
-    FClientName = QStringLiteral("Unknown");
     FExpandLevel0->Clear();
     FExpandLevel0->SetCommaText(VarToStr(Module()->GetContexts(QStringLiteral("ExpandLevel0"))));
-    std::unique_ptr<TDataSet> header(OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {ClientID()}));
-    if (!header)
+    TKalmoraClientAccountStart start;
+    const bool read = start.Read(*this, ClientID(), IncidentContext());
+    start.Client.Assign(FClientName, FContactType);
+    if (start.TookLast)
+        Module()->SetContexts(QStringLiteral("IncidentID"), start.IncidentID);
+    if (!read)
         return;
-    if (!header->IsEmpty()) {
-        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (incident <= 0) {
-            incident = header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
-            location = header->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-            Module()->SetContexts(QStringLiteral("IncidentID"), incident);
-        }
-    }
-    if (location <= 0) {
-        std::unique_ptr<TDataSet> details(
-            OpenQuery(L::Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {incident}));
-        if (!details)
-            return;
-        if (!details->IsEmpty())
-            location = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-    }
-    SetAmountColumnsVisible(location);
+    SetAmountColumnsVisible(start.LocationID);
     FillIncidents();
     {
         const QSignalBlocker block(cbxOption);

@@ -15,6 +15,7 @@
 #include "LocaleFormat.h"
 #include "Messages.h"
 #include "SOATransportClient.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
@@ -431,39 +432,21 @@ QString TKalmoraClientActivityByPaymentModuleForm::OwnFlagged(const TStringList 
 
 void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    namespace L = KalmoraClientActivityByPaymentModuleLocal;
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
     SuspendMainWindow();
     const TFinally resume([this] { ResumeMainWindow(); });
-    int incident = IncidentContext();
-    int location = -1;
-    FClientName = QStringLiteral("Unknown");
     FExpandLevel0.Load(Module());
-    std::unique_ptr<TDataSet> client(
-        OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {ClientID()}));
-    if (!client)
+    TKalmoraClientAccountStart start;
+    const bool read = start.Read(*this, ClientID(), IncidentContext());
+    start.Client.Assign(FClientName, FContactType);
+    if (start.TookLast)
+        Module()->SetContexts(QStringLiteral("IncidentID"), start.IncidentID);
+    if (!read)
         return;
-    if (!client->IsEmpty()) {
-        FClientName = client->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = client->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (incident <= 0) {
-            incident = client->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
-            location = client->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-            Module()->SetContexts(QStringLiteral("IncidentID"), incident);
-        }
-    }
-    if (location <= 0) {
-        std::unique_ptr<TDataSet> details(
-            OpenQuery(L::Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {incident}));
-        if (!details)
-            return;
-        if (!details->IsEmpty())
-            location = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-    }
     const TFlagScope updating(FLoading);
-    SetAmountColumnsVisible(location);
+    SetAmountColumnsVisible(start.LocationID);
     FillIncidents();
     {
         const QSignalBlocker block(cbxOptions);

@@ -15,6 +15,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -1066,40 +1067,23 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         return;
     SuspendMainWindow();
     const TFinally resume{[this] { ResumeMainWindow(); }};
-    int incident = m->FIncidentID;
-    int location = -1;
     FExpandLevel0->Clear();
     for (const QString &id : m->FExpandLevel0.split(QLatin1Char(','), Qt::SkipEmptyParts))
         FExpandLevel0->Add(id.trimmed());
     colTreeNode->Header()->SetImageIndex(m->FAllExpanded ? 8 : 7);
-    FClientName = QStringLiteral("Unknown");
-    std::unique_ptr<TDataSet> client(OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {m->FClientID}));
-    if (!client)
+    TKalmoraClientAccountStart start;
+    const bool read = start.Read(*this, m->FClientID, m->FIncidentID);
+    start.Client.Assign(FClientName, FContactType);
+    if (start.TookLast)
+        m->FIncidentID = start.IncidentID;
+    if (!read)
         return;
-    if (!client->IsEmpty()) {
-        FClientName = FieldValue::Text(client.get(), "DISPLAY_FULLNAME");
-        FContactType = FieldValue::Text(client.get(), "CONTACT_TYPE");
-        if (incident <= 0) {
-            incident = FieldValue::Integer(client.get(), "LAST_INCIDENTID");
-            location = FieldValue::Integer(client.get(), "SERVICELOCATION_ID");
-            m->FIncidentID = incident;
-        }
-    }
-    client.reset();
-    if (location <= 0) {
-        std::unique_ptr<TDataSet> details(
-            OpenQuery(Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {incident}));
-        if (!details)
-            return;
-        if (!details->IsEmpty())
-            location = FieldValue::Integer(details.get(), "SERVICELOCATION_ID");
-    }
+    const int incident = start.IncidentID;
     const bool enhanced = UserSettings() && UserSettings()->EnhancedF5Screens();
     colQuantitySummary->SetVisible(!enhanced);
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colQty, colUnits, colDuration, colVisits})
         c->SetVisible(enhanced);
-    SetAmountColumnsVisible(location);
+    SetAmountColumnsVisible(start.LocationID);
     {
         const bool updating = FUpdating;
         FUpdating = true;

@@ -25,6 +25,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -715,19 +716,12 @@ void TKalmoraClientActivityByDocumentModuleForm::KCustomModuleFormViewInitialize
     TFinally resume([this] { ResumeMainWindow(); });
     m->FIncidentID = std::max(0, m->FIncidentID);
     m->FProviderID = std::max(0, m->FProviderID);
-    FClientName = QStringLiteral("Unknown");
-    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {m->FClientID}));
-    if (!header)
+    TKalmoraClientHeader client;
+    const bool read = client.Read(*this, m->FClientID);
+    client.Assign(FClientName, FContactType);
+    if (!read)
         return;
-    int incident = m->FIncidentID;
-    if (!header->IsEmpty()) {
-        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (incident == 0)
-            incident = header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
-    }
-    header.reset();
+    const int incident = client.Found && m->FIncidentID == 0 ? client.LastIncidentID : m->FIncidentID;
     BeginUpdate();
     {
         TFinally end([this] { EndUpdate(); });

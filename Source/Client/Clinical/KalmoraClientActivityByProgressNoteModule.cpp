@@ -16,6 +16,7 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
@@ -314,17 +315,13 @@ void TKalmoraClientActivityByProgressNoteModuleForm::KCustomModuleFormViewInitia
     TFinally resume([this] { ResumeMainWindow(); });
     InitColumns(L::Documentation, L::ListFunc);
     colQuantity->SetVisible(Access(21800));
-    FClientName = QStringLiteral("Unknown");
-    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {Context("ClientID")}));
-    if (!header)
+    TKalmoraClientHeader client;
+    const bool read = client.Read(*this, Context("ClientID"));
+    client.Assign(FClientName, FContactType);
+    if (!read)
         return;
-    if (!header->IsEmpty()) {
-        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (Context("IncidentID") <= 0)
-            SetContext("IncidentID", header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger());
-    }
+    if (client.Found && Context("IncidentID") <= 0)
+        SetContext("IncidentID", client.LastIncidentID);
     BeginUpdate();
     {
         TFinally end([this] { EndUpdate(); });

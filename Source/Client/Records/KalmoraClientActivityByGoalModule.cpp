@@ -13,6 +13,7 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Records/KalmoraNewGoalsDialog.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
@@ -220,15 +221,12 @@ void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewInitialize(QOb
     try {
         InitColumns(L::Documentation, L::ListFunc);
         colServiceDate->Header()->SetCaption(QStringLiteral("Service Date"));
-        FClientName = QStringLiteral("Unknown");
-        std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
-                                                   QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")},
-                                                   {Context("ClientID")}));
-        if (header && !header->IsEmpty()) {
-            FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-            FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+        TKalmoraClientHeader client;
+        client.Read(*this, Context("ClientID"));
+        client.Assign(FClientName, FContactType);
+        if (client.Found) {
             if (Context("IncidentID") <= 0)
-                SetContext("IncidentID", header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger());
+                SetContext("IncidentID", client.LastIncidentID);
             BeginUpdate();
             {
                 const QSignalBlocker b1(cbxIncident), b2(cbxOptions);

@@ -524,12 +524,7 @@ void TKalmoraClientAccountSummaryModuleForm::LoadCharges(int AIncidentID)
 bool TKalmoraClientAccountSummaryModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
-        id > 0 && Module()) {
-        Module()->SetContexts(QStringLiteral("ClientID"), id);
-        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
-        UpdateModule();
-    }
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] { UpdateModule(); });
     return result;
 }
 
@@ -543,13 +538,8 @@ void TKalmoraClientAccountSummaryModuleForm::EventOccurred(int AEventID, int AEv
 
 bool TKalmoraClientAccountSummaryModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            actClientDetail->Execute();
-            return true;
-        }
-    }
+    if (ListKeyAction(AEvent, actClientDetail))
+        return true;
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
 }
 

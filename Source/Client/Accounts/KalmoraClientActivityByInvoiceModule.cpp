@@ -581,11 +581,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(
     FExpandLevel0->Clear();
     FExpandLevel0->SetCommaText(VarToStr(Module()->GetContexts(QStringLiteral("ExpandLevel0"))));
     TKalmoraClientAccountStart start;
-    const bool read = start.Read(*this, ClientID(), IncidentContext());
-    start.Client.Assign(FClientName, FContactType);
-    if (start.TookLast)
-        Module()->SetContexts(QStringLiteral("IncidentID"), start.IncidentID);
-    if (!read)
+    if (!start.Open(*this, FClientName, FContactType))
         return;
     SetAmountColumnsVisible(start.LocationID);
     FillIncidents();
@@ -1022,7 +1018,7 @@ bool TKalmoraClientActivityByInvoiceModuleForm::event(QEvent *AEvent)
 
 bool TKalmoraClientActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdInvoices && AccountTreeKey(AEvent, actClientDetail, actDeleteServices))
+    if (AWatched == grdInvoices && ListKeyAction(AEvent, actClientDetail, actDeleteServices))
         return true;
     return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
 }
@@ -1043,13 +1039,10 @@ void TKalmoraClientActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraClientActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
-        id > 0 && Module()) {
-        Module()->SetContexts(QStringLiteral("ClientID"), id);
-        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         ResetSelections(0);
         UpdateModule();
-    }
+    });
     return result;
 }
 

@@ -439,11 +439,7 @@ void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(
     const TFinally resume([this] { ResumeMainWindow(); });
     FExpandLevel0.Load(Module());
     TKalmoraClientAccountStart start;
-    const bool read = start.Read(*this, ClientID(), IncidentContext());
-    start.Client.Assign(FClientName, FContactType);
-    if (start.TookLast)
-        Module()->SetContexts(QStringLiteral("IncidentID"), start.IncidentID);
-    if (!read)
+    if (!start.Open(*this, FClientName, FContactType))
         return;
     const TFlagScope updating(FLoading);
     SetAmountColumnsVisible(start.LocationID);
@@ -798,7 +794,7 @@ bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, Q
             grdPayments->SetCurrentRow(0);
         grdPayments->update();
     }
-    if (AWatched == grdPayments && AccountTreeKey(AEvent, actClientDetail, actDeleteServices))
+    if (AWatched == grdPayments && ListKeyAction(AEvent, actClientDetail, actDeleteServices))
         return true;
     if (AWatched == grdPayments && AEvent->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(AEvent);
@@ -826,12 +822,9 @@ void TKalmoraClientActivityByPaymentModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraClientActivityByPaymentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
-        id > 0 && Module()) {
-        Module()->SetContexts(QStringLiteral("ClientID"), id);
-        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         FFlags.Clear();
         UpdateModule();
-    }
+    });
     return result;
 }

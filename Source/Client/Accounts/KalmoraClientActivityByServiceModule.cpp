@@ -1072,11 +1072,7 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         FExpandLevel0->Add(id.trimmed());
     colTreeNode->Header()->SetImageIndex(m->FAllExpanded ? 8 : 7);
     TKalmoraClientAccountStart start;
-    const bool read = start.Read(*this, m->FClientID, m->FIncidentID);
-    start.Client.Assign(FClientName, FContactType);
-    if (start.TookLast)
-        m->FIncidentID = start.IncidentID;
-    if (!read)
+    if (!start.Open(*this, FClientName, FContactType))
         return;
     const int incident = start.IncidentID;
     const bool enhanced = UserSettings() && UserSettings()->EnhancedF5Screens();
@@ -1134,15 +1130,12 @@ void TKalmoraClientActivityByServiceModuleForm::EventOccurred(int AEventID, int 
 bool TKalmoraClientActivityByServiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKalmoraClientActivityByServiceModule *m = ServiceModule();
-    if (!m)
+    if (!ServiceModule())
         return result;
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, m->FClientID, FContactType); id > 0) {
-        m->FClientID = id;
-        m->FIncidentID = -1;
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         ResetSelections(rsClear);
         RefreshModule();
-    }
+    });
     return result;
 }
 

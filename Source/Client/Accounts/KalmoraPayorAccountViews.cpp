@@ -635,19 +635,6 @@ void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines)
     }
 }
 
-bool AccountTreeKey(QEvent *AEvent, TCustomAction *AClientDetail, TCustomAction *ADelete)
-{
-    if (AEvent->type() != QEvent::KeyPress)
-        return false;
-    const int key = static_cast<QKeyEvent *>(AEvent)->key();
-    TCustomAction *action = key == Qt::Key_Return || key == Qt::Key_Enter ? AClientDetail
-                            : key == Qt::Key_Delete                        ? ADelete
-                                                                           : nullptr;
-    if (action)
-        action->Execute();
-    return action != nullptr;
-}
-
 QString AccountTreeStatus(int ATotal, int AFlagged)
 {
     if (ATotal <= 0)

@@ -272,9 +272,6 @@ bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransa
 // change signal held back.
 void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines);
 
-// The keys of a client's account tree: Enter opens the client's detail,
-// Delete deletes the flagged rows; true when the event was one of them.
-bool AccountTreeKey(QEvent *AEvent, TCustomAction *AClientDetail, TCustomAction *ADelete);
 // A remittance import changed what the account's payments and invoices stand at.
 inline bool RemittanceImported(int AEventID, int AEventResult) { return AEventID == 20300 && AEventResult == 1; }
 

@@ -1252,31 +1252,19 @@ TCustomActionList *TKalmoraClientActivityByDocumentModuleForm::ModuleActions(int
 bool TKalmoraClientActivityByDocumentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
-    if (!m)
+    if (!DocumentModule())
         return result;
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, m->FClientID, FContactType); id > 0) {
-        m->FClientID = id;
-        m->FIncidentID = -1;
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         FSelections->Clear();
         FPrintableSelections->Clear();
         RefreshModule();
-    }
+    });
     return result;
 }
 
 bool TKalmoraClientActivityByDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdDocuments && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            actClientDetail->Execute();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteDocuments->Execute();
-            return true;
-        }
-    }
+    if (AWatched == grdDocuments && ListKeyAction(AEvent, actClientDetail, actDeleteDocuments))
+        return true;
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
 }

@@ -603,18 +603,13 @@ bool TKalmoraClientActivityByProgressNoteModuleForm::eventFilter(QObject *AWatch
                 EditProgressNote();
             return true;
         }
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                actClientDetail->Execute();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                if (StatusFilter() != QLatin1String("#"))
-                    actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        // On the list of deleted notes Delete does nothing (the action there restores).
+        if (ListKeyStep(AEvent, [this] { actClientDetail->Execute(); },
+                        [this] {
+                            if (StatusFilter() != QLatin1String("#"))
+                                actDeleteRecords->Execute();
+                        }))
+            return true;
     }
     return TKalmoraOptionListModuleForm::eventFilter(AWatched, AEvent);
 }

@@ -419,17 +419,8 @@ bool TKalmoraClientActivityByGoalModuleForm::eventFilter(QObject *AWatched, QEve
     if (AWatched == grdList) {
         if (AEvent->type() == QEvent::MouseButtonDblClick)
             return true;
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                actClientDetail->Execute();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        if (ListKeyAction(AEvent, actClientDetail, actDeleteRecords))
+            return true;
     }
     return TKalmoraOptionListModuleForm::eventFilter(AWatched, AEvent);
 }

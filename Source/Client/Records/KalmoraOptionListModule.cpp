@@ -1,6 +1,7 @@
 #include "Records/KalmoraOptionListModule.h"
 
 #include "Colors.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -49,12 +50,10 @@ void TKalmoraOptionListModuleForm::SetContext(const char *AName, int AValue)
 void TKalmoraOptionListModuleForm::ClientViewOption(int OptionID, QString &AOption, const QString &AClientName,
                                                    const QString &AContactType, const std::function<void()> &AReload)
 {
-    if (const int id = ClientChooserOption(OptionID, AOption, AClientName, Context("ClientID"), AContactType); id > 0) {
-        SetContext("ClientID", id);
-        SetContext("IncidentID", -1);
+    ClientViewChooserOption(*this, OptionID, AOption, AClientName, AContactType, [this, &AReload] {
         ClearSelections();
         AReload();
-    }
+    });
 }
 
 // ---------------------------------------------------------------------------

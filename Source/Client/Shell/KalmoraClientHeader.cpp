@@ -1,7 +1,10 @@
 #include "Shell/KalmoraClientHeader.h"
 
 #include "DB.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraModule.h"
+#include "Variants.h"
 
 #include <memory>
 
@@ -29,15 +32,20 @@ void TKalmoraClientHeader::Assign(QString &AName, QString &AContactType) const
         AContactType = ContactType;
 }
 
-bool TKalmoraClientAccountStart::Read(TKalmoraModuleForm &AForm, int AClientID, int AIncidentID)
+bool TKalmoraClientAccountStart::Open(TKalmoraModuleForm &AForm, QString &AName, QString &AContactType)
 {
-    if (!Client.Read(AForm, AClientID))
+    TKCustomModule *module = AForm.Module();
+    if (!module)
         return false;
-    IncidentID = AIncidentID;
-    TookLast = Client.Found && AIncidentID <= 0;
-    if (TookLast) {
+    const bool read = Client.Read(AForm, VarToInt(module->GetContexts(QStringLiteral("ClientID"))));
+    Client.Assign(AName, AContactType);
+    if (!read)
+        return false;
+    IncidentID = VarToInt(module->GetContexts(QStringLiteral("IncidentID")));
+    if (Client.Found && IncidentID <= 0) {
         IncidentID = Client.LastIncidentID;
         LocationID = Client.LocationID;
+        module->SetContexts(QStringLiteral("IncidentID"), IncidentID);
     }
     if (LocationID > 0)
         return true;
@@ -48,4 +56,18 @@ bool TKalmoraClientAccountStart::Read(TKalmoraModuleForm &AForm, int AClientID, 
     if (!details->IsEmpty())
         LocationID = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
     return true;
+}
+
+void ClientViewChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption,
+                             const QString &AClientName, const QString &AContactType,
+                             const std::function<void()> &AChosen)
+{
+    TKCustomModule *module = AForm.Module();
+    const int client = module ? VarToInt(module->GetContexts(QStringLiteral("ClientID"))) : 0;
+    if (const int id = AForm.ClientChooserOption(AOptionID, AOption, AClientName, client, AContactType);
+        id > 0 && module) {
+        module->SetContexts(QStringLiteral("ClientID"), id);
+        module->SetContexts(QStringLiteral("IncidentID"), -1);
+        AChosen();
+    }
 }

@@ -1,9 +1,12 @@
-// What a client's views read of the client when they open ("CLIENT_ACTIVEINCIDENT"):
-// the name, whether a client or a group, and the incident the view starts on.
+// What a client's views share about their client: what they read of it when
+// they open ("CLIENT_ACTIVEINCIDENT"): the name, whether a client or a group,
+// the incident the view starts on; and the client chooser of their caption bar.
 #pragma once
 
 #include <QString>
+#include <functional>
 
+class TKalmoraEmbeddedModuleForm;
 class TKalmoraModuleForm;
 
 struct TKalmoraClientHeader
@@ -23,15 +26,24 @@ struct TKalmoraClientHeader
 };
 
 // The incident an account view of the client opens on and its service
-// location, which decides whether amounts show: AIncidentID when above 0,
-// else the client's last incident (TookLast then set).
+// location, which decides whether amounts show.
 struct TKalmoraClientAccountStart
 {
     TKalmoraClientHeader Client;
     int IncidentID = 0;
     int LocationID = -1;
-    bool TookLast = false;
 
-    // False when a request failed.
-    bool Read(TKalmoraModuleForm &AForm, int AClientID, int AIncidentID);
+    // For the form's module: the client of its "ClientID" context, named into
+    // AName and AContactType (as Assign does); its "IncidentID" context, or
+    // when that is not above 0 the client's last incident, which then becomes
+    // the context. False when a request failed.
+    bool Open(TKalmoraModuleForm &AForm, QString &AName, QString &AContactType);
 };
+
+// The client chooser of a client view's caption bar (ClientChooserOption of
+// the form, for the module's "ClientID" context): a client newly chosen
+// becomes that context, the "IncidentID" context goes to -1 and AChosen runs
+// (the view's own steps: its flags cleared, reloaded).
+void ClientViewChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption,
+                             const QString &AClientName, const QString &AContactType,
+                             const std::function<void()> &AChosen);

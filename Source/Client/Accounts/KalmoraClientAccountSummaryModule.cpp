@@ -38,7 +38,6 @@ constexpr int Access = 0x8000;
 constexpr TColor GridColor = 0xF2F2F2;
 constexpr TColor CellColor = 0xF4EFEC;
 constexpr TColor BalanceColor = 0xF0E9E5;
-const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 // The money columns of the three money grids: title, client, insurance, total.
 enum TMoneyColumn { mTitle, mClient, mInsurance, mTotal };
 
@@ -146,19 +145,12 @@ TKalmoraClientAccountSummaryModuleForm::TKalmoraClientAccountSummaryModuleForm(Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QLatin1String(L::OptionBarStyle));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
     cbxIncidents = new QComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setMinimumWidth(280);
-    QLabel *incident = L::Caption(gbxOptionBar, "INCIDENT:");
-    incident->setStyleSheet(QStringLiteral("color: black;"));
-    incident->setBuddy(cbxIncidents);
-    bar->addWidget(incident);
+    bar->addWidget(AccountOptionLabel(gbxOptionBar, QStringLiteral("INCIDENT:"), cbxIncidents, true));
     bar->addWidget(cbxIncidents);
     bar->addStretch();
     connect(cbxIncidents, &QComboBox::activated, this, [this](int) { IncidentChosen(); });

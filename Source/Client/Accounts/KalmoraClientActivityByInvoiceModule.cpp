@@ -56,7 +56,6 @@ constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
 constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
-const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 
 enum TKind { kTransaction = 1, kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6,
              kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
@@ -90,20 +89,11 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
     gbxOptionBar->setFixedHeight(28);
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QLatin1String(L::OptionBarStyle));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
-    const auto boldLabel = [](const QString &AText, QWidget *AInput) {
-        QLabel *label = KalmoraCaptionFor(AInput, AText);
-        QFont f = label->font();
-        f.setBold(true);
-        label->setFont(f);
-        label->setStyleSheet(QStringLiteral("color: black;"));
-        return label;
+    const auto boldLabel = [this](const QString &AText, QWidget *AInput) {
+        return AccountOptionLabel(gbxOptionBar, AText, AInput, true);
     };
     cbxOption = new QComboBox(gbxOptionBar);
     cbxOption->setObjectName(QStringLiteral("cbxOption"));

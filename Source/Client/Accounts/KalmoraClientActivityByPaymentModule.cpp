@@ -46,7 +46,6 @@ constexpr int NoteImage = 5;
 constexpr TColor HitRowColor = 0xE9DED8;
 constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
-const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 
 enum TKind { kFee = 2, kTransferFrom = 4, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kTotals = 10,
              kReversal = 11, kPaymentTransfer = 12 };
@@ -108,20 +107,10 @@ TKalmoraClientActivityByPaymentModuleForm::~TKalmoraClientActivityByPaymentModul
 
 void TKalmoraClientActivityByPaymentModuleForm::CreateOptionBar()
 {
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QLatin1String(KalmoraClientActivityByPaymentModuleLocal::OptionBarStyle));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
     const auto caption = [this](const QString &AText, QWidget *ABuddy) {
-        auto *label = new QLabel(AText, gbxOptionBar);
-        QFont f = label->font();
-        f.setBold(true);
-        label->setFont(f);
-        label->setStyleSheet(QStringLiteral("color: black;"));
-        label->setBuddy(ABuddy);
-        return label;
+        return AccountOptionLabel(gbxOptionBar, AText, ABuddy, true);
     };
     cbxOptions = new QComboBox(gbxOptionBar);
     cbxOptions->setObjectName(QStringLiteral("cbxOptions"));

@@ -840,9 +840,14 @@ QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout)
     return bar;
 }
 
-QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy)
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy, bool ABold)
 {
     auto *l = new QLabel(AText, ABar);
+    if (ABold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
     l->setStyleSheet(QStringLiteral("color: black;"));
     l->setBuddy(ABuddy);
     return l;

@@ -323,9 +323,10 @@ void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QStrin
                         const std::function<void()> &ASwitched);
 
 // The option bar above an account view's grid (its colour, no border) with
-// its row of controls in ALayout; its labels are black and bound to their box.
+// its row of controls in ALayout; its labels are black and bound to their box
+// (the client's views write them bold).
 QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout);
-QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy);
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy, bool ABold = false);
 
 // What a payor view shows of its contexts when it opens: the client name
 // searched for and the option ("Y" unless one is stored), chosen without a

@@ -142,5 +142,5 @@ QVariant TKalmoraClientDetailModuleForm::ReproduceInvoices(const QVariantList &A
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
         return GetClientID() >= 1 && Granted(ReproduceModule, 0x8000, -1);
     ApplyChanges();
-    return GetClientID() > 0 && ReproduceContactInvoices(*this, {GetClientID()}, -1, false);
+    return GetClientID() > 0 && ReproduceContactInvoices(*this, {GetClientID()}, false);
 }

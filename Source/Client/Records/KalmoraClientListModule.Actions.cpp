@@ -871,7 +871,7 @@ QVariant TKalmoraClientListModuleForm::ReproduceInvoices(const QVariantList &Arg
     QList<int> clients;
     for (const QString &id : FlaggedInNameOrder())
         clients << id.toInt();
-    return ReproduceContactInvoices(*this, clients, box, true);
+    return ReproduceContactInvoices(*this, clients, true);
 }
 
 QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList &Args)

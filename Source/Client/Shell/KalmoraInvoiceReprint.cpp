@@ -9,10 +9,9 @@
 #include <QString>
 #include <QStringList>
 
-bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int> &AContactIDs, int ALocationID,
-                              bool AWaitBox)
+bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int> &AContactIDs, bool AWaitBox)
 {
-    int mode = 0, division = -1, location = ALocationID;
+    int mode = -1, division = -1, location = -1;
     QDate start, end;
     QString from, to;
     bool byNumber = false;
@@ -27,11 +26,15 @@ bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int
             if (wait && KalmoraCustomResources)
                 KalmoraCustomResources->EndWait();
         });
-        for (const int id : AContactIDs)
-            lines << VarToLines(mode == 0 ? AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
-                                                           {id, start, end, division, location, -1})
-                                          : AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
-                                                           {id, from, to, division, location, -1}));
+        // The dialog answers 0 for a date range, 1 for a number range.
+        for (const int id : AContactIDs) {
+            if (mode == 0)
+                lines << VarToLines(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
+                                                   {id, start, end, division, location, -1}));
+            else if (mode == 1)
+                lines << VarToLines(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
+                                                   {id, from, to, division, location, -1}));
+        }
     }
     if (lines.isEmpty()) {
         if (KalmoraCustomResources)

@@ -6,9 +6,8 @@
 
 class TKalmoraEmbeddedModuleForm;
 
-// Asks the reprint dialog (its location starting at ALocationID), gathers
-// each contact's invoices by date or by number range (behind the wait box
-// with AWaitBox), tells the user when there are none, and prints them again,
-// sorted by number when the dialog asks. False when cancelled or none were found.
-bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int> &AContactIDs, int ALocationID,
-                              bool AWaitBox);
+// Asks the reprint dialog, gathers each contact's invoices by date or by
+// number range (behind the wait box with AWaitBox), tells the user when there
+// are none, and prints them again, sorted by number when the dialog asks.
+// False when cancelled or none were found.
+bool ReproduceContactInvoices(TKalmoraEmbeddedModuleForm &AForm, const QList<int> &AContactIDs, bool AWaitBox);

@@ -393,10 +393,7 @@ void TKalmoraClientAccountSummaryModuleForm::FillIncidents()
 void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
-    ShowKeyInformation(ClientID(), IncidentContext());
-    if (cbxIncidents->isVisible() && cbxIncidents->isEnabled())
-        cbxIncidents->setFocus();
+    ShowClientViewPanels(*this, cbxIncidents);
 }
 
 void TKalmoraClientAccountSummaryModuleForm::IncidentChosen()

@@ -592,19 +592,13 @@ void TKalmoraClientActivityByInvoiceModuleForm::SetAmountColumnsVisible(int ASer
 
 void TKalmoraClientActivityByInvoiceModuleForm::FillIncidents()
 {
-    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                               {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
-    const QSignalBlocker block(cbxIncidents);
-    cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
+    FillClientIncidents(*this, cbxIncidents);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
-    ShowKeyInformation(ClientID(), IncidentContext());
-    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-        grdInvoices->setFocus();
+    ShowClientViewPanels(*this, grdInvoices);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::RefreshInvoices()
@@ -992,18 +986,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::cbxOptionChange()
 
 bool TKalmoraClientActivityByInvoiceModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        // A finished background query: its parked answer is not ours to keep.
-        if (m->LParam >= 0)
-            delete GetDataSet(int(m->LParam));
-        if (TKCustomModule *module = Module()) {
-            module->Suspend();
-            const TFinally resume([module] { module->Resume(); });
-            LoadInvoices(IncidentContext());
-        }
-        return true;
-    }
-    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    return ClientAccountAsyncResult(*this, AEvent, [this] { LoadInvoices(IncidentContext()); })
+           || TKalmoraCustomActivitiesModuleForm::event(AEvent);
 }
 
 bool TKalmoraClientActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)

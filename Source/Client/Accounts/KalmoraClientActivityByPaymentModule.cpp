@@ -449,19 +449,13 @@ void TKalmoraClientActivityByPaymentModuleForm::SetAmountColumnsVisible(int ASer
 
 void TKalmoraClientActivityByPaymentModuleForm::FillIncidents()
 {
-    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByPaymentModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                               {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
-    const QSignalBlocker block(cbxIncidents);
-    cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
+    FillClientIncidents(*this, cbxIncidents);
 }
 
 void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
-    ShowKeyInformation(ClientID(), IncidentContext());
-    if (grdPayments->isVisible() && grdPayments->isEnabled())
-        grdPayments->setFocus();
+    ShowClientViewPanels(*this, grdPayments);
 }
 
 void TKalmoraClientActivityByPaymentModuleForm::RefreshPayments()
@@ -761,18 +755,8 @@ void TKalmoraClientActivityByPaymentModuleForm::MoveToHit(bool AForward)
 
 bool TKalmoraClientActivityByPaymentModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        // A finished background query: its parked answer is not ours to keep.
-        if (m->LParam >= 0)
-            delete GetDataSet(int(m->LParam));
-        if (TKCustomModule *module = Module()) {
-            module->Suspend();
-            const TFinally resume([module] { module->Resume(); });
-            RefreshPayments();
-        }
-        return true;
-    }
-    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    return ClientAccountAsyncResult(*this, AEvent, [this] { RefreshPayments(); })
+           || TKalmoraCustomActivitiesModuleForm::event(AEvent);
 }
 
 bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)

@@ -1105,12 +1105,7 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
 void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (TKalmoraClientActivityByServiceModule *m = ServiceModule()) {
-        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
-        ShowKeyInformation(m->FClientID, m->FIncidentID);
-    }
-    if (grdTransactions->isVisible() && grdTransactions->isEnabled())
-        grdTransactions->setFocus();
+    ShowClientViewPanels(*this, grdTransactions);
     grdTransactions->update();
 }
 

@@ -16,7 +16,9 @@
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
+#include "Messages.h"
 #include "Modules/OrbelCustomModule.h"
+#include "SOATransportClient.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
@@ -633,6 +635,31 @@ void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines)
         if (items.Objects(i))
             ABox->setItemData(i, QColor(Qt::gray), Qt::ForegroundRole);
     }
+}
+
+void FillClientIncidents(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ABox)
+{
+    TKCustomModule *m = AForm.Module();
+    const auto context = [m](const char *AName) { return m ? VarToInt(m->GetContexts(QLatin1String(AName))) : 0; };
+    FillIncidentChooser(ABox, AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                             {context("ClientID"), -1, -1, FormatSettings().ShortDateFormat}));
+    const QSignalBlocker block(ABox);
+    ABox->setCurrentIndex(ABox->findData(context("IncidentID")));
+}
+
+bool ClientAccountAsyncResult(TKalmoraEmbeddedModuleForm &AForm, QEvent *AEvent, const std::function<void()> &AReload)
+{
+    auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT);
+    if (!m)
+        return false;
+    if (m->LParam >= 0)
+        delete AForm.GetDataSet(int(m->LParam));
+    if (TKCustomModule *module = AForm.Module()) {
+        module->Suspend();
+        const TFinally resume([module] { module->Resume(); });
+        AReload();
+    }
+    return true;
 }
 
 QString AccountTreeStatus(int ATotal, int AFlagged)

@@ -271,6 +271,13 @@ bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransa
 // "ClientIncidents" lines (caption=ID; greyed items drawn grey), its
 // change signal held back.
 void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines);
+// The chooser filled with the incidents of the module's "ClientID" context,
+// its "IncidentID" context chosen.
+void FillClientIncidents(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ABox);
+// A client account view's WM_SOA_ASYNC_RESULT: the parked answer is not the
+// view's to keep, and the view reloads (AReload) with its module suspended.
+// False for any other event.
+bool ClientAccountAsyncResult(TKalmoraEmbeddedModuleForm &AForm, QEvent *AEvent, const std::function<void()> &AReload);
 
 // A remittance import changed what the account's payments and invoices stand at.
 inline bool RemittanceImported(int AEventID, int AEventResult) { return AEventID == 20300 && AEventResult == 1; }

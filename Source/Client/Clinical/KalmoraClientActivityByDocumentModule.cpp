@@ -845,12 +845,7 @@ void TKalmoraClientActivityByDocumentModuleForm::AddRow(TDataSet &ARow)
 void TKalmoraClientActivityByDocumentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (TKalmoraClientActivityByDocumentModule *m = DocumentModule()) {
-        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
-        ShowKeyInformation(m->FClientID, m->FIncidentID);
-    }
-    if (grdDocuments->isVisible())
-        grdDocuments->setFocus();
+    ShowClientViewPanels(*this, grdDocuments);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::FilterChanged(QComboBox *ABox)

@@ -379,8 +379,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::Reload()
 void TKalmoraClientActivityByProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraOptionListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
-    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+    ShowClientViewPanels(*this);
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::IncidentChanged()

@@ -307,8 +307,7 @@ void TKalmoraClientActivityByGoalModuleForm::SetMostRecent()
 void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraOptionListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
-    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+    ShowClientViewPanels(*this);
 }
 
 void TKalmoraClientActivityByGoalModuleForm::cbxIncidentChange()
@@ -318,8 +317,7 @@ void TKalmoraClientActivityByGoalModuleForm::cbxIncidentChange()
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->HideMessage();
     SetContext("IncidentID", cbxIncident->currentData().toInt());
-    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
-    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+    ShowClientViewPanels(*this);
     OpenGoalTests(Context("ClientID"), Context("IncidentID"));
     grdList->setFocus();
 }

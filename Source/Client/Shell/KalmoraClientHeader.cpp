@@ -6,6 +6,7 @@
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
 
+#include <QWidget>
 #include <memory>
 
 bool TKalmoraClientHeader::Read(TKalmoraModuleForm &AForm, int AClientID)
@@ -70,4 +71,16 @@ void ClientViewChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, Q
         module->SetContexts(QStringLiteral("IncidentID"), -1);
         AChosen();
     }
+}
+
+void ShowClientViewPanels(TKalmoraEmbeddedModuleForm &AForm, QWidget *AFocus)
+{
+    if (TKCustomModule *module = AForm.Module()) {
+        const int client = VarToInt(module->GetContexts(QStringLiteral("ClientID")));
+        const int incident = VarToInt(module->GetContexts(QStringLiteral("IncidentID")));
+        AForm.ShowNotes(client, QStringLiteral("PT"), incident);
+        AForm.ShowKeyInformation(client, incident);
+    }
+    if (AFocus && AFocus->isVisible() && AFocus->isEnabled())
+        AFocus->setFocus();
 }

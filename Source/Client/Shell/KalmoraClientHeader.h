@@ -6,6 +6,7 @@
 #include <QString>
 #include <functional>
 
+class QWidget;
 class TKalmoraEmbeddedModuleForm;
 class TKalmoraModuleForm;
 
@@ -47,3 +48,8 @@ struct TKalmoraClientAccountStart
 void ClientViewChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption,
                              const QString &AClientName, const QString &AContactType,
                              const std::function<void()> &AChosen);
+
+// A client's view becoming active: the client's notes and key information
+// beside it for the module's "ClientID" and "IncidentID" contexts, then the
+// focus into AFocus (null: none) when it shows and is enabled.
+void ShowClientViewPanels(TKalmoraEmbeddedModuleForm &AForm, QWidget *AFocus = nullptr);

@@ -95,6 +95,14 @@ void TKalmoraAccountTreeLoad::ResultArrived(int AIndex)
         OnLoad(ds.get());
 }
 
+bool TKalmoraAccountTreeLoad::ResultEvent(QEvent *AEvent)
+{
+    auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT);
+    if (m)
+        ResultArrived(int(m->LParam));
+    return m != nullptr;
+}
+
 void TKalmoraAccountTreeLoad::End()
 {
     if (!FActive)
@@ -844,8 +852,8 @@ void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QStrin
     } else if (AOptionID == 1 && AOption.isEmpty()) {
         AOption = VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
     } else if (AOptionID == 3) {
-        QString name, value;
-        const int id = TKalmoraEmbeddedModuleForm::ParseOption(AOption, name, value);
+        // A payor's name may hold "=" itself.
+        const int id = AOption.section(QLatin1Char('='), -1).trimmed().toInt();
         if (id > 0 && id != payor) {
             m->SetContexts(QStringLiteral("PayorID"), id);
             m->SetContexts(QStringLiteral("ClientName"), QString());
@@ -854,6 +862,14 @@ void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QStrin
             m->Update();
         }
     }
+}
+
+void ShowPayorViewPanels(TKalmoraEmbeddedModuleForm &AForm, int APayorID, QWidget *AGrid)
+{
+    AForm.ShowNotes(APayorID, QStringLiteral("PA"), -1);
+    AForm.ShowKeyInformation(APayorID, -1);
+    if (AGrid->isVisible() && AGrid->isEnabled())
+        AGrid->setFocus();
 }
 
 QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout)

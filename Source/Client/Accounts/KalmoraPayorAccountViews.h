@@ -64,6 +64,8 @@ public:
     bool Start(const QString &AService, const QString &AFunc, const QStringList &Params, const QVariantList &Args);
     // The form's WM_SOA_ASYNC_RESULT: the parked answer's index.
     void ResultArrived(int AIndex);
+    // The form's events: true, with the answer taken, for WM_SOA_ASYNC_RESULT.
+    bool ResultEvent(QEvent *AEvent);
     bool Loading() const { return FActive; }
 
 private:
@@ -323,11 +325,15 @@ bool StepSearchHits(const QStringList &AHits, int &AIndex, TKalmoraSearchStep AS
 
 // The payor chooser of a payor view's caption bar (ModuleOptions): option 0
 // answers the payor as "name=ID", 1 the payors to choose from when none were
-// handed in, 3 switches to the chosen payor when its ID is above 0 and
-// another: the "PayorID" context set, "ClientName" emptied, ASwitched (the
-// view's own steps, such as clearing its flags) run and the module updated.
+// handed in, 3 switches to the chosen payor (the number after the last "=")
+// when its ID is above 0 and another: the "PayorID" context set,
+// "ClientName" emptied, ASwitched (the view's own steps, such as clearing its
+// flags) run and the module updated.
 void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption, const QString &APayorName,
                         const std::function<void()> &ASwitched);
+// A payor view's tree loaded: the payor's notes and key information beside
+// it, and the focus into the grid when it shows and is enabled.
+void ShowPayorViewPanels(TKalmoraEmbeddedModuleForm &AForm, int APayorID, QWidget *AGrid);
 
 // The option bar above an account view's grid (its colour, no border) with
 // its row of controls in ALayout; its labels are black and bound to their box

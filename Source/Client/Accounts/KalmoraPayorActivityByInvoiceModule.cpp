@@ -398,19 +398,12 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
         SelectRow(FReselectKind, FReselectID);
         FReselectKind = FReselectID = 0;
     }
-    ShowNotes(PayorID(), QStringLiteral("PA"), -1);
-    ShowKeyInformation(PayorID(), -1);
-    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-        grdInvoices->setFocus();
+    ShowPayorViewPanels(*this, PayorID(), grdInvoices);
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        FLoad->ResultArrived(int(m->LParam));
-        return true;
-    }
-    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraCustomActivitiesModuleForm::event(AEvent);
 }
 
 TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTransaction(TKalmoraTransaction *AParent,

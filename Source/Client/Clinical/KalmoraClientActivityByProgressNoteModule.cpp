@@ -352,12 +352,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::FillProviders()
 
 void TKalmoraClientActivityByProgressNoteModuleForm::FillIncidents()
 {
-    KalmoraFillMarkedCombo(cbxIncident,
-                           CallFunc(KalmoraClientActivityByProgressNoteModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                    {Context("ClientID"), (LoginUser() ? LoginUser()->ID() : -1), -1, FieldFormat::ShortDateFormat}));
-    if (cbxIncident->count() > 1)
-        cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
-    cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));
+    FillIncidentChoice(cbxIncident, LoginUser() ? LoginUser()->ID() : -1);
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::LoadList()

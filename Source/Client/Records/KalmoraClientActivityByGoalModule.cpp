@@ -232,11 +232,7 @@ void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewInitialize(QOb
                 const QSignalBlocker b1(cbxIncident), b2(cbxOptions);
                 cbxOptions->setCurrentIndex(std::max(0, cbxOptions->findData(Context("Options"))));
                 colMostRecent->SetVisible(Context("Options") == 0);
-                KalmoraFillMarkedCombo(cbxIncident, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
-                                                             {Context("ClientID"), -1, -1, L::ShortDateFormat()}));
-                if (cbxIncident->count() > 1)
-                    cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
-                cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));
+                FillIncidentChoice(cbxIncident, -1);
             }
             EndUpdate();
             OpenGoalTests(Context("ClientID"), Context("IncidentID"));

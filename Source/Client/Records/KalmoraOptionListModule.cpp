@@ -1,7 +1,9 @@
 #include "Records/KalmoraOptionListModule.h"
 
 #include "Colors.h"
+#include "FieldFormat.h"
 #include "Shell/KalmoraClientHeader.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -54,6 +56,15 @@ void TKalmoraOptionListModuleForm::ClientViewOption(int OptionID, QString &AOpti
         ClearSelections();
         AReload();
     });
+}
+
+void TKalmoraOptionListModuleForm::FillIncidentChoice(QComboBox *ABox, int AUserID)
+{
+    KalmoraFillMarkedCombo(ABox, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                          {Context("ClientID"), AUserID, -1, FieldFormat::ShortDateFormat}));
+    if (ABox->count() > 1)
+        ABox->insertItem(0, QStringLiteral("All Incidents"), 0);
+    ABox->setCurrentIndex(ABox->findData(Context("IncidentID")));
 }
 
 // ---------------------------------------------------------------------------

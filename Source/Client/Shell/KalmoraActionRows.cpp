@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QLatin1String>
 #include <QString>
+#include <QToolBar>
 
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows, TKalmoraActionHint AHint)
 {
@@ -50,4 +51,14 @@ bool ListKeyAction(QEvent *AEvent, TCustomAction *AEnter, TCustomAction *ADelete
         return AAction ? std::function<void()>([AAction] { AAction->Execute(); }) : std::function<void()>();
     };
     return ListKeyStep(AEvent, run(AEnter), run(ADelete));
+}
+
+TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &ACaption)
+{
+    auto *a = new TCustomAction(AOwner);
+    a->SetCaption(ACaption);
+    a->SetHint(ACaption);
+    ABar->addAction(a);
+    QObject::connect(a, &QAction::triggered, a, [a] { a->Execute(); });
+    return a;
 }

@@ -40,3 +40,11 @@ class QEvent;
 bool ListKeyStep(QEvent *AEvent, const std::function<void()> &AEnter, const std::function<void()> &ADelete = {});
 // The same with actions executed (null: no step).
 bool ListKeyAction(QEvent *AEvent, TCustomAction *AEnter, TCustomAction *ADelete = nullptr);
+
+class QObject;
+class QString;
+class QToolBar;
+
+// A toolbar button of its own (not in an action list): caption and hint
+// ACaption, run when triggered.
+TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &ACaption);

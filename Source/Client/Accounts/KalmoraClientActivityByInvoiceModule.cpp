@@ -524,14 +524,6 @@ int TKalmoraClientActivityByInvoiceModuleForm::Count(const TStringList *AList) c
     return AList->Count();
 }
 
-QString TKalmoraClientActivityByInvoiceModuleForm::Keys(const TStringList *AList) const
-{
-    QStringList keys;
-    for (int i = 0; i < AList->Count(); ++i)
-        keys << AList->Strings(i);
-    return keys.join(QLatin1Char(','));
-}
-
 TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::TransactionOf(int ARow) const
 {
     const TKRow *row = grdInvoices->GetRows(ARow);
@@ -940,7 +932,7 @@ Currency TKalmoraClientActivityByInvoiceModuleForm::GetAppliedAmount(int APaymen
         return Currency();
     const Currency answer = VarToCurrency(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation,
                                                    QStringLiteral("GetIncidentAppliedAmount"),
-                                                   {incident, Keys(&services), APaymentID}));
+                                                   {incident, TKalmoraAccountFlags::Keys(&services), APaymentID}));
     return answer < Currency() ? Currency() : answer;
 }
 
@@ -1054,8 +1046,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::EditPayment()
 
 void TKalmoraClientActivityByInvoiceModuleForm::PrintFlaggedPaymentReceipts(bool AWithPayment)
 {
-    const QString headers = Keys(FPaymentHeaderSelections.get());
-    const QString payments = Keys(FOverpaymentSelections.get());
+    const QString headers = TKalmoraAccountFlags::Keys(FPaymentHeaderSelections.get());
+    const QString payments = TKalmoraAccountFlags::Keys(FOverpaymentSelections.get());
     if (headers.isEmpty() && payments.isEmpty())
         return;
     if (Operations.PrintPaymentReceipt)
@@ -1236,7 +1228,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::TransferBalance(int APartyID)
                                         : AskTransferComment(when, comment)))
         return;
     const QString answer = VarToStr(CallFunc(L::Operation, QStringLiteral("TransferBalance"),
-                                             {Keys(&services), APartyID, when, comment, QStringLiteral("Y")}));
+                                             {TKalmoraAccountFlags::Keys(&services), APartyID, when, comment, QStringLiteral("Y")}));
     const int incident = SelectedIncident();
     const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
     if (incident > 0 && Access(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
@@ -1341,7 +1333,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
                                                  "unapply the whole payment batch.\r\nPress No to unapply the individual "
                                                  "selected payment(s) only."))) {
             if (res->ShowConfirmation(QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true)) {
-                CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {Keys(FPaymentHeaderSelections.get())});
+                CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(FPaymentHeaderSelections.get())});
                 reload = true;
             }
         } else {
@@ -1361,7 +1353,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
     if (Flagged(FOverpaymentSelections.get()) && Access(20014) && res) {
         if (!res->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected %1?").arg(QStringLiteral("payment(s)"))))
             return;
-        const QString ids = Keys(FOverpaymentSelections.get());
+        const QString ids = TKalmoraAccountFlags::Keys(FOverpaymentSelections.get());
         const int header = FOverpaymentSelections->Count() == 1
                                ? VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayment"), {ids}))
                                : VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayments"), {ids}));

@@ -14,6 +14,7 @@
 #include "KalmoraUtils.h"
 #include "LocaleFormat.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -37,7 +38,6 @@ constexpr int Access = 0x8000;
 constexpr TColor GridColor = 0xF2F2F2;
 constexpr TColor CellColor = 0xF4EFEC;
 constexpr TColor BalanceColor = 0xF0E9E5;
-const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 // The money columns of the three money grids: title, client, insurance, total.
 enum TMoneyColumn { mTitle, mClient, mInsurance, mTotal };
 
@@ -145,19 +145,12 @@ TKalmoraClientAccountSummaryModuleForm::TKalmoraClientAccountSummaryModuleForm(Q
     auto *layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QLatin1String(L::OptionBarStyle));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
     cbxIncidents = new QComboBox(gbxOptionBar);
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setMinimumWidth(280);
-    QLabel *incident = L::Caption(gbxOptionBar, "INCIDENT:");
-    incident->setStyleSheet(QStringLiteral("color: black;"));
-    incident->setBuddy(cbxIncidents);
-    bar->addWidget(incident);
+    bar->addWidget(AccountOptionLabel(gbxOptionBar, QStringLiteral("INCIDENT:"), cbxIncidents, true));
     bar->addWidget(cbxIncidents);
     bar->addStretch();
     connect(cbxIncidents, &QComboBox::activated, this, [this](int) { IncidentChosen(); });
@@ -365,18 +358,14 @@ void TKalmoraClientAccountSummaryModuleForm::ShowIncident(int AIncidentID)
 
 void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    namespace L = KalmoraClientAccountSummaryModuleLocal;
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
-    std::unique_ptr<TDataSet> client(
-        OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {ClientID()}));
-    if (!client)
+    TKalmoraClientHeader client;
+    if (!client.Read(*this, ClientID()))
         return;
-    if (!client->IsEmpty()) {
-        FClientName = client->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = client->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-    }
+    if (client.Found)
+        client.Assign(FClientName, FContactType);
     {
         const TFlagScope updating(FUpdating);
         FillIncidents();
@@ -404,10 +393,7 @@ void TKalmoraClientAccountSummaryModuleForm::FillIncidents()
 void TKalmoraClientAccountSummaryModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
-    ShowKeyInformation(ClientID(), IncidentContext());
-    if (cbxIncidents->isVisible() && cbxIncidents->isEnabled())
-        cbxIncidents->setFocus();
+    ShowClientViewPanels(*this, cbxIncidents);
 }
 
 void TKalmoraClientAccountSummaryModuleForm::IncidentChosen()
@@ -527,12 +513,7 @@ void TKalmoraClientAccountSummaryModuleForm::LoadCharges(int AIncidentID)
 bool TKalmoraClientAccountSummaryModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
-        id > 0 && Module()) {
-        Module()->SetContexts(QStringLiteral("ClientID"), id);
-        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
-        UpdateModule();
-    }
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] { UpdateModule(); });
     return result;
 }
 
@@ -546,13 +527,8 @@ void TKalmoraClientAccountSummaryModuleForm::EventOccurred(int AEventID, int AEv
 
 bool TKalmoraClientAccountSummaryModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            actClientDetail->Execute();
-            return true;
-        }
-    }
+    if (ListKeyAction(AEvent, actClientDetail))
+        return true;
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
 }
 

@@ -16,6 +16,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
@@ -55,7 +56,6 @@ constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
 constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
-const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 
 enum TKind { kTransaction = 1, kService = 2, kTax = 3, kTransferFrom = 4, kInvoice = 5, kPayment = 6,
              kOverpaymentHeader = 7, kOverpayment = 8, kTransferTo = 9, kTotals = 10 };
@@ -89,20 +89,11 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     layout->setContentsMargins(0, 0, 0, 0);
     layout->setSpacing(0);
 
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
     gbxOptionBar->setFixedHeight(28);
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QLatin1String(L::OptionBarStyle));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
-    const auto boldLabel = [](const QString &AText, QWidget *AInput) {
-        QLabel *label = KalmoraCaptionFor(AInput, AText);
-        QFont f = label->font();
-        f.setBold(true);
-        label->setFont(f);
-        label->setStyleSheet(QStringLiteral("color: black;"));
-        return label;
+    const auto boldLabel = [this](const QString &AText, QWidget *AInput) {
+        return AccountOptionLabel(gbxOptionBar, AText, AInput, true);
     };
     cbxOption = new QComboBox(gbxOptionBar);
     cbxOption->setObjectName(QStringLiteral("cbxOption"));
@@ -533,14 +524,6 @@ int TKalmoraClientActivityByInvoiceModuleForm::Count(const TStringList *AList) c
     return AList->Count();
 }
 
-QString TKalmoraClientActivityByInvoiceModuleForm::Keys(const TStringList *AList) const
-{
-    QStringList keys;
-    for (int i = 0; i < AList->Count(); ++i)
-        keys << AList->Strings(i);
-    return keys.join(QLatin1Char(','));
-}
-
 TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::TransactionOf(int ARow) const
 {
     const TKRow *row = grdInvoices->GetRows(ARow);
@@ -572,39 +555,17 @@ QStringList TKalmoraClientActivityByInvoiceModuleForm::FlaggedInvoiceNumbers() c
 
 void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
     SuspendMainWindow();
     const TFinally resume([this] { ResumeMainWindow(); });
-    int incident = IncidentContext();
-    int location = -1;
-    FClientName = QStringLiteral("Unknown");
     FExpandLevel0->Clear();
     FExpandLevel0->SetCommaText(VarToStr(Module()->GetContexts(QStringLiteral("ExpandLevel0"))));
-    std::unique_ptr<TDataSet> header(OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {ClientID()}));
-    if (!header)
+    TKalmoraClientAccountStart start;
+    if (!start.Open(*this, FClientName, FContactType))
         return;
-    if (!header->IsEmpty()) {
-        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (incident <= 0) {
-            incident = header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
-            location = header->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-            Module()->SetContexts(QStringLiteral("IncidentID"), incident);
-        }
-    }
-    if (location <= 0) {
-        std::unique_ptr<TDataSet> details(
-            OpenQuery(L::Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {incident}));
-        if (!details)
-            return;
-        if (!details->IsEmpty())
-            location = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-    }
-    SetAmountColumnsVisible(location);
+    SetAmountColumnsVisible(start.LocationID);
     FillIncidents();
     {
         const QSignalBlocker block(cbxOption);
@@ -623,19 +584,13 @@ void TKalmoraClientActivityByInvoiceModuleForm::SetAmountColumnsVisible(int ASer
 
 void TKalmoraClientActivityByInvoiceModuleForm::FillIncidents()
 {
-    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                               {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
-    const QSignalBlocker block(cbxIncidents);
-    cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
+    FillClientIncidents(*this, cbxIncidents);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
-    ShowKeyInformation(ClientID(), IncidentContext());
-    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-        grdInvoices->setFocus();
+    ShowClientViewPanels(*this, grdInvoices);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::RefreshInvoices()
@@ -977,7 +932,7 @@ Currency TKalmoraClientActivityByInvoiceModuleForm::GetAppliedAmount(int APaymen
         return Currency();
     const Currency answer = VarToCurrency(CallFunc(KalmoraClientActivityByInvoiceModuleLocal::Operation,
                                                    QStringLiteral("GetIncidentAppliedAmount"),
-                                                   {incident, Keys(&services), APaymentID}));
+                                                   {incident, TKalmoraAccountFlags::Keys(&services), APaymentID}));
     return answer < Currency() ? Currency() : answer;
 }
 
@@ -1023,23 +978,13 @@ void TKalmoraClientActivityByInvoiceModuleForm::cbxOptionChange()
 
 bool TKalmoraClientActivityByInvoiceModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        // A finished background query: its parked answer is not ours to keep.
-        if (m->LParam >= 0)
-            delete GetDataSet(int(m->LParam));
-        if (TKCustomModule *module = Module()) {
-            module->Suspend();
-            const TFinally resume([module] { module->Resume(); });
-            LoadInvoices(IncidentContext());
-        }
-        return true;
-    }
-    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    return ClientAccountAsyncResult(*this, AEvent, [this] { LoadInvoices(IncidentContext()); })
+           || TKalmoraCustomActivitiesModuleForm::event(AEvent);
 }
 
 bool TKalmoraClientActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdInvoices && AccountTreeKey(AEvent, actClientDetail, actDeleteServices))
+    if (AWatched == grdInvoices && ListKeyAction(AEvent, actClientDetail, actDeleteServices))
         return true;
     return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
 }
@@ -1060,13 +1005,10 @@ void TKalmoraClientActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraClientActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
-        id > 0 && Module()) {
-        Module()->SetContexts(QStringLiteral("ClientID"), id);
-        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         ResetSelections(0);
         UpdateModule();
-    }
+    });
     return result;
 }
 
@@ -1104,8 +1046,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::EditPayment()
 
 void TKalmoraClientActivityByInvoiceModuleForm::PrintFlaggedPaymentReceipts(bool AWithPayment)
 {
-    const QString headers = Keys(FPaymentHeaderSelections.get());
-    const QString payments = Keys(FOverpaymentSelections.get());
+    const QString headers = TKalmoraAccountFlags::Keys(FPaymentHeaderSelections.get());
+    const QString payments = TKalmoraAccountFlags::Keys(FOverpaymentSelections.get());
     if (headers.isEmpty() && payments.isEmpty())
         return;
     if (Operations.PrintPaymentReceipt)
@@ -1286,7 +1228,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::TransferBalance(int APartyID)
                                         : AskTransferComment(when, comment)))
         return;
     const QString answer = VarToStr(CallFunc(L::Operation, QStringLiteral("TransferBalance"),
-                                             {Keys(&services), APartyID, when, comment, QStringLiteral("Y")}));
+                                             {TKalmoraAccountFlags::Keys(&services), APartyID, when, comment, QStringLiteral("Y")}));
     const int incident = SelectedIncident();
     const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
     if (incident > 0 && Access(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
@@ -1391,7 +1333,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
                                                  "unapply the whole payment batch.\r\nPress No to unapply the individual "
                                                  "selected payment(s) only."))) {
             if (res->ShowConfirmation(QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true)) {
-                CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {Keys(FPaymentHeaderSelections.get())});
+                CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(FPaymentHeaderSelections.get())});
                 reload = true;
             }
         } else {
@@ -1411,7 +1353,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
     if (Flagged(FOverpaymentSelections.get()) && Access(20014) && res) {
         if (!res->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected %1?").arg(QStringLiteral("payment(s)"))))
             return;
-        const QString ids = Keys(FOverpaymentSelections.get());
+        const QString ids = TKalmoraAccountFlags::Keys(FOverpaymentSelections.get());
         const int header = FOverpaymentSelections->Count() == 1
                                ? VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayment"), {ids}))
                                : VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayments"), {ids}));

@@ -213,7 +213,6 @@ private:
     // Payment lines or unapplied payments are flagged.
     bool PaymentsFlagged() const;
     int Count(const TStringList *AList) const;
-    QString Keys(const TStringList *AList) const;
     // "number=style" lines of the flagged invoices with a number.
     QStringList FlaggedInvoiceNumbers() const;
     bool Access(int ARight) const;

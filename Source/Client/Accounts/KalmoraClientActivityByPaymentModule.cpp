@@ -15,6 +15,7 @@
 #include "LocaleFormat.h"
 #include "Messages.h"
 #include "SOATransportClient.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
@@ -45,7 +46,6 @@ constexpr int NoteImage = 5;
 constexpr TColor HitRowColor = 0xE9DED8;
 constexpr TColor TopRowColor = 0xF0E9E5;
 constexpr TColor ChildRowColor = 0xF4EFEC;
-const char *const OptionBarStyle = "background-color: rgb(236, 239, 244);";
 
 enum TKind { kFee = 2, kTransferFrom = 4, kPayment = 6, kOverpaymentHeader = 7, kOverpayment = 8, kTotals = 10,
              kReversal = 11, kPaymentTransfer = 12 };
@@ -107,20 +107,10 @@ TKalmoraClientActivityByPaymentModuleForm::~TKalmoraClientActivityByPaymentModul
 
 void TKalmoraClientActivityByPaymentModuleForm::CreateOptionBar()
 {
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAttribute(Qt::WA_StyledBackground, true);
-    gbxOptionBar->setStyleSheet(QLatin1String(KalmoraClientActivityByPaymentModuleLocal::OptionBarStyle));
-    auto *bar = new QHBoxLayout(gbxOptionBar);
-    bar->setContentsMargins(6, 2, 6, 2);
+    QHBoxLayout *bar = nullptr;
+    gbxOptionBar = CreateAccountOptionBar(this, bar);
     const auto caption = [this](const QString &AText, QWidget *ABuddy) {
-        auto *label = new QLabel(AText, gbxOptionBar);
-        QFont f = label->font();
-        f.setBold(true);
-        label->setFont(f);
-        label->setStyleSheet(QStringLiteral("color: black;"));
-        label->setBuddy(ABuddy);
-        return label;
+        return AccountOptionLabel(gbxOptionBar, AText, ABuddy, true);
     };
     cbxOptions = new QComboBox(gbxOptionBar);
     cbxOptions->setObjectName(QStringLiteral("cbxOptions"));
@@ -431,39 +421,17 @@ QString TKalmoraClientActivityByPaymentModuleForm::OwnFlagged(const TStringList 
 
 void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    namespace L = KalmoraClientActivityByPaymentModuleLocal;
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     if (!Module())
         return;
     SuspendMainWindow();
     const TFinally resume([this] { ResumeMainWindow(); });
-    int incident = IncidentContext();
-    int location = -1;
-    FClientName = QStringLiteral("Unknown");
     FExpandLevel0.Load(Module());
-    std::unique_ptr<TDataSet> client(
-        OpenQuery(L::Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {ClientID()}));
-    if (!client)
+    TKalmoraClientAccountStart start;
+    if (!start.Open(*this, FClientName, FContactType))
         return;
-    if (!client->IsEmpty()) {
-        FClientName = client->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = client->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (incident <= 0) {
-            incident = client->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
-            location = client->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-            Module()->SetContexts(QStringLiteral("IncidentID"), incident);
-        }
-    }
-    if (location <= 0) {
-        std::unique_ptr<TDataSet> details(
-            OpenQuery(L::Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {incident}));
-        if (!details)
-            return;
-        if (!details->IsEmpty())
-            location = details->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger();
-    }
     const TFlagScope updating(FLoading);
-    SetAmountColumnsVisible(location);
+    SetAmountColumnsVisible(start.LocationID);
     FillIncidents();
     {
         const QSignalBlocker block(cbxOptions);
@@ -481,19 +449,13 @@ void TKalmoraClientActivityByPaymentModuleForm::SetAmountColumnsVisible(int ASer
 
 void TKalmoraClientActivityByPaymentModuleForm::FillIncidents()
 {
-    FillIncidentChooser(cbxIncidents, CallFunc(KalmoraClientActivityByPaymentModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                               {ClientID(), -1, -1, FormatSettings().ShortDateFormat}));
-    const QSignalBlocker block(cbxIncidents);
-    cbxIncidents->setCurrentIndex(cbxIncidents->findData(IncidentContext()));
+    FillClientIncidents(*this, cbxIncidents);
 }
 
 void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(ClientID(), QStringLiteral("PT"), IncidentContext());
-    ShowKeyInformation(ClientID(), IncidentContext());
-    if (grdPayments->isVisible() && grdPayments->isEnabled())
-        grdPayments->setFocus();
+    ShowClientViewPanels(*this, grdPayments);
 }
 
 void TKalmoraClientActivityByPaymentModuleForm::RefreshPayments()
@@ -793,18 +755,8 @@ void TKalmoraClientActivityByPaymentModuleForm::MoveToHit(bool AForward)
 
 bool TKalmoraClientActivityByPaymentModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        // A finished background query: its parked answer is not ours to keep.
-        if (m->LParam >= 0)
-            delete GetDataSet(int(m->LParam));
-        if (TKCustomModule *module = Module()) {
-            module->Suspend();
-            const TFinally resume([module] { module->Resume(); });
-            RefreshPayments();
-        }
-        return true;
-    }
-    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    return ClientAccountAsyncResult(*this, AEvent, [this] { RefreshPayments(); })
+           || TKalmoraCustomActivitiesModuleForm::event(AEvent);
 }
 
 bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
@@ -815,7 +767,7 @@ bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, Q
             grdPayments->SetCurrentRow(0);
         grdPayments->update();
     }
-    if (AWatched == grdPayments && AccountTreeKey(AEvent, actClientDetail, actDeleteServices))
+    if (AWatched == grdPayments && ListKeyAction(AEvent, actClientDetail, actDeleteServices))
         return true;
     if (AWatched == grdPayments && AEvent->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(AEvent);
@@ -843,12 +795,9 @@ void TKalmoraClientActivityByPaymentModuleForm::GetHotKeys(QString &AText)
 bool TKalmoraClientActivityByPaymentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, ClientID(), FContactType);
-        id > 0 && Module()) {
-        Module()->SetContexts(QStringLiteral("ClientID"), id);
-        Module()->SetContexts(QStringLiteral("IncidentID"), -1);
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         FFlags.Clear();
         UpdateModule();
-    }
+    });
     return result;
 }

@@ -15,6 +15,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -1066,40 +1067,19 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
         return;
     SuspendMainWindow();
     const TFinally resume{[this] { ResumeMainWindow(); }};
-    int incident = m->FIncidentID;
-    int location = -1;
     FExpandLevel0->Clear();
     for (const QString &id : m->FExpandLevel0.split(QLatin1Char(','), Qt::SkipEmptyParts))
         FExpandLevel0->Add(id.trimmed());
     colTreeNode->Header()->SetImageIndex(m->FAllExpanded ? 8 : 7);
-    FClientName = QStringLiteral("Unknown");
-    std::unique_ptr<TDataSet> client(OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {m->FClientID}));
-    if (!client)
+    TKalmoraClientAccountStart start;
+    if (!start.Open(*this, FClientName, FContactType))
         return;
-    if (!client->IsEmpty()) {
-        FClientName = FieldValue::Text(client.get(), "DISPLAY_FULLNAME");
-        FContactType = FieldValue::Text(client.get(), "CONTACT_TYPE");
-        if (incident <= 0) {
-            incident = FieldValue::Integer(client.get(), "LAST_INCIDENTID");
-            location = FieldValue::Integer(client.get(), "SERVICELOCATION_ID");
-            m->FIncidentID = incident;
-        }
-    }
-    client.reset();
-    if (location <= 0) {
-        std::unique_ptr<TDataSet> details(
-            OpenQuery(Lookup, QStringLiteral("IncidentDetails"), {QStringLiteral("IncidentID")}, {incident}));
-        if (!details)
-            return;
-        if (!details->IsEmpty())
-            location = FieldValue::Integer(details.get(), "SERVICELOCATION_ID");
-    }
+    const int incident = start.IncidentID;
     const bool enhanced = UserSettings() && UserSettings()->EnhancedF5Screens();
     colQuantitySummary->SetVisible(!enhanced);
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colQty, colUnits, colDuration, colVisits})
         c->SetVisible(enhanced);
-    SetAmountColumnsVisible(location);
+    SetAmountColumnsVisible(start.LocationID);
     {
         const bool updating = FUpdating;
         FUpdating = true;
@@ -1125,12 +1105,7 @@ void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewInitialize(
 void TKalmoraClientActivityByServiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (TKalmoraClientActivityByServiceModule *m = ServiceModule()) {
-        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
-        ShowKeyInformation(m->FClientID, m->FIncidentID);
-    }
-    if (grdTransactions->isVisible() && grdTransactions->isEnabled())
-        grdTransactions->setFocus();
+    ShowClientViewPanels(*this, grdTransactions);
     grdTransactions->update();
 }
 
@@ -1150,15 +1125,12 @@ void TKalmoraClientActivityByServiceModuleForm::EventOccurred(int AEventID, int 
 bool TKalmoraClientActivityByServiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKalmoraClientActivityByServiceModule *m = ServiceModule();
-    if (!m)
+    if (!ServiceModule())
         return result;
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, m->FClientID, FContactType); id > 0) {
-        m->FClientID = id;
-        m->FIncidentID = -1;
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         ResetSelections(rsClear);
         RefreshModule();
-    }
+    });
     return result;
 }
 

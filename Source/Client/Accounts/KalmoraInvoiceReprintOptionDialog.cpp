@@ -80,10 +80,7 @@ TKalmoraInvoiceReprintOptionDialogForm::TKalmoraInvoiceReprintOptionDialogForm(Q
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (btnOK->isEnabled())
-            SetModalResult(mrOk);
-    });
+    CloseOnOK(this, btnOK);
     edtFromInvoice->OnChange = [this](QObject *) { InvoiceNumberChange(edtFromInvoice); };
     edtToInvoice->OnChange = [this](QObject *) { InvoiceNumberChange(edtToInvoice); };
     edtStartDate->OnChange = [this](QObject *) { DateChange(edtStartDate); };

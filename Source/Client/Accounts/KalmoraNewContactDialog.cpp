@@ -106,10 +106,7 @@ TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWid
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (btnOK->isEnabled())
-            SetModalResult(mrOk);
-    });
+    CloseOnOK(this, btnOK);
     dsContact->OnChange = [this](QObject *) { btnOK->setEnabled(dsContact->Modified()); };
     cbxCountry->OnChange = [this](QObject *) {
         if (FUpdating || !cbxCountry->ValueExists())

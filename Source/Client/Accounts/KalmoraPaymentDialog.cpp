@@ -39,11 +39,7 @@ const QString Title = QStringLiteral("New Payment For %1");
 // The value of the first "name=value" line as a number, 0 when it is none.
 int FirstLineValue(const QStringList &ALines)
 {
-    if (ALines.isEmpty())
-        return 0;
-    bool ok = false;
-    const int value = TKCustomComboBox::ValuePart(ALines.first()).trimmed().toInt(&ok);
-    return ok ? value : 0;
+    return ALines.isEmpty() ? 0 : KalmoraLineValue(ALines.first(), 0);
 }
 
 // Selects the line whose value is AValue; false when there is none.
@@ -279,9 +275,7 @@ bool TKalmoraPaymentDialogForm::PurchaseOrRefund(const QString &TransactionFees,
                                               {FTransactionFees, PartyID, QStringLiteral("Y"), QStringLiteral("N"),
                                                ShortDateFormat()});
     if (incidents.size() == 1) {
-        bool ok = false;
-        const int id = TKCustomComboBox::ValuePart(incidents.first()).trimmed().toInt(&ok);
-        IncidentID = ok ? id : -1;
+        IncidentID = KalmoraLineValue(incidents.first());
     } else {
         IncidentID = -1;
     }

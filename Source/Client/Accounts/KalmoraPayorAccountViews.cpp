@@ -16,7 +16,9 @@
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraUtils.h"
+#include "Messages.h"
 #include "Modules/OrbelCustomModule.h"
+#include "SOATransportClient.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraResources.h"
@@ -91,6 +93,14 @@ void TKalmoraAccountTreeLoad::ResultArrived(int AIndex)
     const TFinally end([this] { End(); });
     if (ds && OnLoad)
         OnLoad(ds.get());
+}
+
+bool TKalmoraAccountTreeLoad::ResultEvent(QEvent *AEvent)
+{
+    auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT);
+    if (m)
+        ResultArrived(int(m->LParam));
+    return m != nullptr;
 }
 
 void TKalmoraAccountTreeLoad::End()
@@ -635,17 +645,29 @@ void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines)
     }
 }
 
-bool AccountTreeKey(QEvent *AEvent, TCustomAction *AClientDetail, TCustomAction *ADelete)
+void FillClientIncidents(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ABox)
 {
-    if (AEvent->type() != QEvent::KeyPress)
+    TKCustomModule *m = AForm.Module();
+    const auto context = [m](const char *AName) { return m ? VarToInt(m->GetContexts(QLatin1String(AName))) : 0; };
+    FillIncidentChooser(ABox, AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                             {context("ClientID"), -1, -1, FormatSettings().ShortDateFormat}));
+    const QSignalBlocker block(ABox);
+    ABox->setCurrentIndex(ABox->findData(context("IncidentID")));
+}
+
+bool ClientAccountAsyncResult(TKalmoraEmbeddedModuleForm &AForm, QEvent *AEvent, const std::function<void()> &AReload)
+{
+    auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT);
+    if (!m)
         return false;
-    const int key = static_cast<QKeyEvent *>(AEvent)->key();
-    TCustomAction *action = key == Qt::Key_Return || key == Qt::Key_Enter ? AClientDetail
-                            : key == Qt::Key_Delete                        ? ADelete
-                                                                           : nullptr;
-    if (action)
-        action->Execute();
-    return action != nullptr;
+    if (m->LParam >= 0)
+        delete AForm.GetDataSet(int(m->LParam));
+    if (TKCustomModule *module = AForm.Module()) {
+        module->Suspend();
+        const TFinally resume([module] { module->Resume(); });
+        AReload();
+    }
+    return true;
 }
 
 QString AccountTreeStatus(int ATotal, int AFlagged)
@@ -830,8 +852,8 @@ void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QStrin
     } else if (AOptionID == 1 && AOption.isEmpty()) {
         AOption = VarToStr(AForm.CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
     } else if (AOptionID == 3) {
-        QString name, value;
-        const int id = TKalmoraEmbeddedModuleForm::ParseOption(AOption, name, value);
+        // A payor's name may hold "=" itself.
+        const int id = AOption.section(QLatin1Char('='), -1).trimmed().toInt();
         if (id > 0 && id != payor) {
             m->SetContexts(QStringLiteral("PayorID"), id);
             m->SetContexts(QStringLiteral("ClientName"), QString());
@@ -840,6 +862,14 @@ void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QStrin
             m->Update();
         }
     }
+}
+
+void ShowPayorViewPanels(TKalmoraEmbeddedModuleForm &AForm, int APayorID, QWidget *AGrid)
+{
+    AForm.ShowNotes(APayorID, QStringLiteral("PA"), -1);
+    AForm.ShowKeyInformation(APayorID, -1);
+    if (AGrid->isVisible() && AGrid->isEnabled())
+        AGrid->setFocus();
 }
 
 QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout)
@@ -853,9 +883,14 @@ QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout)
     return bar;
 }
 
-QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy)
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy, bool ABold)
 {
     auto *l = new QLabel(AText, ABar);
+    if (ABold) {
+        QFont f = l->font();
+        f.setBold(true);
+        l->setFont(f);
+    }
     l->setStyleSheet(QStringLiteral("color: black;"));
     l->setBuddy(ABuddy);
     return l;

@@ -64,6 +64,8 @@ public:
     bool Start(const QString &AService, const QString &AFunc, const QStringList &Params, const QVariantList &Args);
     // The form's WM_SOA_ASYNC_RESULT: the parked answer's index.
     void ResultArrived(int AIndex);
+    // The form's events: true, with the answer taken, for WM_SOA_ASYNC_RESULT.
+    bool ResultEvent(QEvent *AEvent);
     bool Loading() const { return FActive; }
 
 private:
@@ -271,10 +273,14 @@ bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransa
 // "ClientIncidents" lines (caption=ID; greyed items drawn grey), its
 // change signal held back.
 void FillIncidentChooser(QComboBox *ABox, const QVariant &ALines);
+// The chooser filled with the incidents of the module's "ClientID" context,
+// its "IncidentID" context chosen.
+void FillClientIncidents(TKalmoraEmbeddedModuleForm &AForm, QComboBox *ABox);
+// A client account view's WM_SOA_ASYNC_RESULT: the parked answer is not the
+// view's to keep, and the view reloads (AReload) with its module suspended.
+// False for any other event.
+bool ClientAccountAsyncResult(TKalmoraEmbeddedModuleForm &AForm, QEvent *AEvent, const std::function<void()> &AReload);
 
-// The keys of a client's account tree: Enter opens the client's detail,
-// Delete deletes the flagged rows; true when the event was one of them.
-bool AccountTreeKey(QEvent *AEvent, TCustomAction *AClientDetail, TCustomAction *ADelete);
 // A remittance import changed what the account's payments and invoices stand at.
 inline bool RemittanceImported(int AEventID, int AEventResult) { return AEventID == 20300 && AEventResult == 1; }
 
@@ -319,16 +325,21 @@ bool StepSearchHits(const QStringList &AHits, int &AIndex, TKalmoraSearchStep AS
 
 // The payor chooser of a payor view's caption bar (ModuleOptions): option 0
 // answers the payor as "name=ID", 1 the payors to choose from when none were
-// handed in, 3 switches to the chosen payor when its ID is above 0 and
-// another: the "PayorID" context set, "ClientName" emptied, ASwitched (the
-// view's own steps, such as clearing its flags) run and the module updated.
+// handed in, 3 switches to the chosen payor (the number after the last "=")
+// when its ID is above 0 and another: the "PayorID" context set,
+// "ClientName" emptied, ASwitched (the view's own steps, such as clearing its
+// flags) run and the module updated.
 void PayorChooserOption(TKalmoraEmbeddedModuleForm &AForm, int AOptionID, QString &AOption, const QString &APayorName,
                         const std::function<void()> &ASwitched);
+// A payor view's tree loaded: the payor's notes and key information beside
+// it, and the focus into the grid when it shows and is enabled.
+void ShowPayorViewPanels(TKalmoraEmbeddedModuleForm &AForm, int APayorID, QWidget *AGrid);
 
 // The option bar above an account view's grid (its colour, no border) with
-// its row of controls in ALayout; its labels are black and bound to their box.
+// its row of controls in ALayout; its labels are black and bound to their box
+// (the client's views write them bold).
 QWidget *CreateAccountOptionBar(QWidget *AParent, QHBoxLayout *&ALayout);
-QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy);
+QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy, bool ABold = false);
 
 // What a payor view shows of its contexts when it opens: the client name
 // searched for and the option ("Y" unless one is stored), chosen without a

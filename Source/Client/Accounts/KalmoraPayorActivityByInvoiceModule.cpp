@@ -18,6 +18,7 @@
 #include "Messages.h"
 #include "SOATransportClient.h"
 #include "Records/KalmoraClientDialogs.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -397,19 +398,12 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
         SelectRow(FReselectKind, FReselectID);
         FReselectKind = FReselectID = 0;
     }
-    ShowNotes(PayorID(), QStringLiteral("PA"), -1);
-    ShowKeyInformation(PayorID(), -1);
-    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-        grdInvoices->setFocus();
+    ShowPayorViewPanels(*this, PayorID(), grdInvoices);
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        FLoad->ResultArrived(int(m->LParam));
-        return true;
-    }
-    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraCustomActivitiesModuleForm::event(AEvent);
 }
 
 TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTransaction(TKalmoraTransaction *AParent,
@@ -710,17 +704,9 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::SearchPrevious()
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdInvoices && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenPayor(PayorID());
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteServices->Execute();
-            return true;
-        }
-    }
+    if (AWatched == grdInvoices
+        && ListKeyStep(AEvent, [this] { OpenPayor(PayorID()); }, [this] { actDeleteServices->Execute(); }))
+        return true;
     // Entering a chooser or the search box starts over without hits.
     if (AEvent->type() == QEvent::FocusIn && AWatched != grdInvoices) {
         ClearInvoiceSearch();

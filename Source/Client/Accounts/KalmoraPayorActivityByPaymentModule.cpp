@@ -185,19 +185,12 @@ void TKalmoraPayorActivityByPaymentModuleForm::LoadEnded()
             grdPayments->SetExpanded(row, true);
         }
     }
-    ShowNotes(PayorID(), QStringLiteral("PA"), -1);
-    ShowKeyInformation(PayorID(), -1);
-    if (grdPayments->isVisible() && grdPayments->isEnabled())
-        grdPayments->setFocus();
+    ShowPayorViewPanels(*this, PayorID(), grdPayments);
 }
 
 bool TKalmoraPayorActivityByPaymentModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        FLoad->ResultArrived(int(m->LParam));
-        return true;
-    }
-    return TKalmoraClientActivityByPaymentModuleForm::event(AEvent);
+    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraClientActivityByPaymentModuleForm::event(AEvent);
 }
 
 void TKalmoraPayorActivityByPaymentModuleForm::LoadDetails(int ARow)
@@ -262,26 +255,10 @@ void TKalmoraPayorActivityByPaymentModuleForm::GetHotKeys(QString &AText)
     AText += QStringLiteral("  <b>Ctrl+Down/Up Arrow</b> [Next/Prev Match]");
 }
 
-// The payor chooser; only a real payor (ID above 0) is switched to.
 bool TKalmoraPayorActivityByPaymentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKCustomModule *m = Module();
-    if (!m)
-        return result;
-    if (OptionID == 0) {
-        AOption = FPayorName + QLatin1Char('=') + QString::number(PayorID());
-    } else if (OptionID == 1 && AOption.isEmpty()) {
-        AOption = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Contact"), {QStringLiteral("PA")}));
-    } else if (OptionID == 3) {
-        const int id = AOption.section(QLatin1Char('='), -1).trimmed().toInt();
-        if (id > 0 && id != PayorID()) {
-            m->SetContexts(QStringLiteral("PayorID"), id);
-            m->SetContexts(QStringLiteral("ClientName"), QString());
-            FFlags.Clear();
-            m->Update();
-        }
-    }
+    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] { FFlags.Clear(); });
     return result;
 }
 

@@ -521,19 +521,12 @@ void TKalmoraPayorActivityByServiceModuleForm::LoadTransactions()
 
 void TKalmoraPayorActivityByServiceModuleForm::LoadEnded()
 {
-    ShowNotes(PayorID(), QStringLiteral("PA"), -1);
-    ShowKeyInformation(PayorID(), -1);
-    if (grdTransactions->isVisible() && grdTransactions->isEnabled())
-        grdTransactions->setFocus();
+    ShowPayorViewPanels(*this, PayorID(), grdTransactions);
 }
 
 bool TKalmoraPayorActivityByServiceModuleForm::event(QEvent *AEvent)
 {
-    if (auto *m = TMessageEvent::Cast(AEvent, WM_SOA_ASYNC_RESULT)) {
-        FLoad->ResultArrived(int(m->LParam));
-        return true;
-    }
-    return TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraCustomActivitiesModuleForm::event(AEvent);
 }
 
 // ---- published ---------------------------------------------------------------------------------------

@@ -25,6 +25,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -715,19 +716,12 @@ void TKalmoraClientActivityByDocumentModuleForm::KCustomModuleFormViewInitialize
     TFinally resume([this] { ResumeMainWindow(); });
     m->FIncidentID = std::max(0, m->FIncidentID);
     m->FProviderID = std::max(0, m->FProviderID);
-    FClientName = QStringLiteral("Unknown");
-    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {m->FClientID}));
-    if (!header)
+    TKalmoraClientHeader client;
+    const bool read = client.Read(*this, m->FClientID);
+    client.Assign(FClientName, FContactType);
+    if (!read)
         return;
-    int incident = m->FIncidentID;
-    if (!header->IsEmpty()) {
-        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (incident == 0)
-            incident = header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
-    }
-    header.reset();
+    const int incident = client.Found && m->FIncidentID == 0 ? client.LastIncidentID : m->FIncidentID;
     BeginUpdate();
     {
         TFinally end([this] { EndUpdate(); });
@@ -851,12 +845,7 @@ void TKalmoraClientActivityByDocumentModuleForm::AddRow(TDataSet &ARow)
 void TKalmoraClientActivityByDocumentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (TKalmoraClientActivityByDocumentModule *m = DocumentModule()) {
-        ShowNotes(m->FClientID, QStringLiteral("PT"), m->FIncidentID);
-        ShowKeyInformation(m->FClientID, m->FIncidentID);
-    }
-    if (grdDocuments->isVisible())
-        grdDocuments->setFocus();
+    ShowClientViewPanels(*this, grdDocuments);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::FilterChanged(QComboBox *ABox)
@@ -1258,31 +1247,19 @@ TCustomActionList *TKalmoraClientActivityByDocumentModuleForm::ModuleActions(int
 bool TKalmoraClientActivityByDocumentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
 {
     const bool result = TKalmoraEmbeddedModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    TKalmoraClientActivityByDocumentModule *m = DocumentModule();
-    if (!m)
+    if (!DocumentModule())
         return result;
-    if (const int id = ClientChooserOption(OptionID, AOption, FClientName, m->FClientID, FContactType); id > 0) {
-        m->FClientID = id;
-        m->FIncidentID = -1;
+    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
         FSelections->Clear();
         FPrintableSelections->Clear();
         RefreshModule();
-    }
+    });
     return result;
 }
 
 bool TKalmoraClientActivityByDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdDocuments && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            actClientDetail->Execute();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteDocuments->Execute();
-            return true;
-        }
-    }
+    if (AWatched == grdDocuments && ListKeyAction(AEvent, actClientDetail, actDeleteDocuments))
+        return true;
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
 }

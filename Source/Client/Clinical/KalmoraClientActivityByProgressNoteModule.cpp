@@ -16,6 +16,7 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
@@ -314,17 +315,13 @@ void TKalmoraClientActivityByProgressNoteModuleForm::KCustomModuleFormViewInitia
     TFinally resume([this] { ResumeMainWindow(); });
     InitColumns(L::Documentation, L::ListFunc);
     colQuantity->SetVisible(Access(21800));
-    FClientName = QStringLiteral("Unknown");
-    std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
-                                               {QStringLiteral("ClientID")}, {Context("ClientID")}));
-    if (!header)
+    TKalmoraClientHeader client;
+    const bool read = client.Read(*this, Context("ClientID"));
+    client.Assign(FClientName, FContactType);
+    if (!read)
         return;
-    if (!header->IsEmpty()) {
-        FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-        FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
-        if (Context("IncidentID") <= 0)
-            SetContext("IncidentID", header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger());
-    }
+    if (client.Found && Context("IncidentID") <= 0)
+        SetContext("IncidentID", client.LastIncidentID);
     BeginUpdate();
     {
         TFinally end([this] { EndUpdate(); });
@@ -355,12 +352,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::FillProviders()
 
 void TKalmoraClientActivityByProgressNoteModuleForm::FillIncidents()
 {
-    KalmoraFillMarkedCombo(cbxIncident,
-                           CallFunc(KalmoraClientActivityByProgressNoteModuleLocal::Lookup, QStringLiteral("ClientIncidents"),
-                                    {Context("ClientID"), (LoginUser() ? LoginUser()->ID() : -1), -1, FieldFormat::ShortDateFormat}));
-    if (cbxIncident->count() > 1)
-        cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
-    cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));
+    FillIncidentChoice(cbxIncident, LoginUser() ? LoginUser()->ID() : -1);
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::LoadList()
@@ -382,8 +374,7 @@ void TKalmoraClientActivityByProgressNoteModuleForm::Reload()
 void TKalmoraClientActivityByProgressNoteModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraOptionListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
-    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+    ShowClientViewPanels(*this);
 }
 
 void TKalmoraClientActivityByProgressNoteModuleForm::IncidentChanged()
@@ -606,18 +597,13 @@ bool TKalmoraClientActivityByProgressNoteModuleForm::eventFilter(QObject *AWatch
                 EditProgressNote();
             return true;
         }
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                actClientDetail->Execute();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                if (StatusFilter() != QLatin1String("#"))
-                    actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        // On the list of deleted notes Delete does nothing (the action there restores).
+        if (ListKeyStep(AEvent, [this] { actClientDetail->Execute(); },
+                        [this] {
+                            if (StatusFilter() != QLatin1String("#"))
+                                actDeleteRecords->Execute();
+                        }))
+            return true;
     }
     return TKalmoraOptionListModuleForm::eventFilter(AWatched, AEvent);
 }

@@ -181,9 +181,7 @@ void TKalmoraDocumentModuleForm::BuildParagraphActions(QWidget *APane)
 
 void TKalmoraDocumentModuleForm::LoadParagraphs()
 {
-    const TKalmoraUserSettings *u = UserSettings();
-    memPreview->setVisible(u && u->ShowParagraphPreviews());
-    FParagraphs->Load(UserProviderID(), u && u->AutoExpandPhrases());
+    FParagraphs->Load(UserProviderID(), UserSettings());
 }
 
 void TKalmoraDocumentModuleForm::ShowParagraphPreview()

@@ -4,6 +4,7 @@
 #include "Clinical/KalmoraParagraphDialog.h"
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
+#include "KalmoraClasses.User.h"
 #include "Variants.h"
 
 #include <QBoxLayout>
@@ -97,6 +98,13 @@ void TKalmoraParagraphTree::Quietly(const std::function<void()> &AStep)
         FHost.Quiet(AStep);
     else
         AStep();
+}
+
+void TKalmoraParagraphTree::Load(int AProviderID, const TKalmoraUserSettings *ASettings)
+{
+    if (Preview)
+        Preview->setVisible(ASettings && ASettings->ShowParagraphPreviews());
+    Load(AProviderID, ASettings && ASettings->AutoExpandPhrases());
 }
 
 void TKalmoraParagraphTree::Load(int AProviderID, bool AExpandAll)

@@ -18,6 +18,7 @@ class QTreeWidget;
 class QTreeWidgetItem;
 class QWidget;
 class TDataSet;
+class TKalmoraUserSettings;
 
 class TKalmoraParagraphTree : public QObject
 {
@@ -73,6 +74,9 @@ public:
 
     // "PARAGRAPH" of the provider; every category expanded with AExpandAll.
     void Load(int AProviderID, bool AExpandAll);
+    // Load as the user's settings ask: the preview shown or not, every
+    // category expanded or not (no settings: neither).
+    void Load(int AProviderID, const TKalmoraUserSettings *ASettings);
     void Reload() { Load(FProviderID, FExpandAll); }
     // The tree has rows, the focus and a current row: what its actions ask first.
     bool Active() const;

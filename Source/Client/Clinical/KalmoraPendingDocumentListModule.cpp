@@ -454,10 +454,7 @@ TKalmoraPendingFormEditDialogForm::TKalmoraPendingFormEditDialogForm(QObject *AO
     btnOK->setDefault(false);
     btnCancel->setDefault(true);
     dsForm->OnChange = [this](QObject *) { btnOK->setEnabled(dsForm->Modified()); };
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (btnOK->isEnabled())
-            SetModalResult(mrOk);
-    });
+    CloseOnOK(this, btnOK);
     resize(440, 260);
 }
 

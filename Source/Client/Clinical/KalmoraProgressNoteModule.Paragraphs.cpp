@@ -108,9 +108,7 @@ void TKalmoraProgressNoteModuleForm::BuildParagraphActions()
 
 void TKalmoraProgressNoteModuleForm::LoadParagraphs()
 {
-    const TKalmoraUserSettings *u = UserSettings();
-    memPreview->setVisible(u && u->ShowParagraphPreviews());
-    FParagraphs->Load(UserProviderID(), u && u->AutoExpandPhrases());
+    FParagraphs->Load(UserProviderID(), UserSettings());
 }
 
 void TKalmoraProgressNoteModuleForm::InsertParagraph()

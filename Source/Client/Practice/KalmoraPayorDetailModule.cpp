@@ -16,6 +16,7 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraImageTable.h"
+#include "Shell/KalmoraInvoiceReprint.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -1227,20 +1228,7 @@ QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Ar
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
         return GetPayorID() >= 1 && Granted(20060, PayorDetailLocal::Access, -1);
     ApplyChanges();
-    const int payor = GetPayorID();
-    int mode = -1, division = -1, location = -1;
-    QDate from, to;
-    QString first, last;
-    bool byNumber = false;
-    if (payor <= 0 || !ExecuteInvoiceReprintDialog(mode, from, to, first, last, division, location, byNumber))
-        return false;
-    QVariant answer;
-    if (mode == 0)
-        answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByDate"), {payor, from, to, division, location, -1});
-    else if (mode == 1)
-        answer = CallFunc(PayorDetailLocal::Lookup, QStringLiteral("InvoicesByNumber"),
-                          {payor, first, last, division, location, -1});
-    return ReprintInvoices(VarToLines(answer), location, byNumber);
+    return GetPayorID() > 0 && ReproduceContactInvoices(*this, {GetPayorID()}, false);
 }
 
 // ---- adjusters ---------------------------------------------------------------------------------

@@ -13,6 +13,7 @@
 #include "Records/KalmoraIncidentGoalsDialog.h"
 #include "Records/KalmoraNewGoalsDialog.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Shell/KalmoraFormText.h"
@@ -220,25 +221,18 @@ void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewInitialize(QOb
     try {
         InitColumns(L::Documentation, L::ListFunc);
         colServiceDate->Header()->SetCaption(QStringLiteral("Service Date"));
-        FClientName = QStringLiteral("Unknown");
-        std::unique_ptr<TDataSet> header(OpenQuery(QStringLiteral("SERVICE_OPERATION"),
-                                                   QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")},
-                                                   {Context("ClientID")}));
-        if (header && !header->IsEmpty()) {
-            FClientName = header->FieldByName(QStringLiteral("DISPLAY_FULLNAME"))->AsString();
-            FContactType = header->FieldByName(QStringLiteral("CONTACT_TYPE"))->AsString();
+        TKalmoraClientHeader client;
+        client.Read(*this, Context("ClientID"));
+        client.Assign(FClientName, FContactType);
+        if (client.Found) {
             if (Context("IncidentID") <= 0)
-                SetContext("IncidentID", header->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger());
+                SetContext("IncidentID", client.LastIncidentID);
             BeginUpdate();
             {
                 const QSignalBlocker b1(cbxIncident), b2(cbxOptions);
                 cbxOptions->setCurrentIndex(std::max(0, cbxOptions->findData(Context("Options"))));
                 colMostRecent->SetVisible(Context("Options") == 0);
-                KalmoraFillMarkedCombo(cbxIncident, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
-                                                             {Context("ClientID"), -1, -1, L::ShortDateFormat()}));
-                if (cbxIncident->count() > 1)
-                    cbxIncident->insertItem(0, QStringLiteral("All Incidents"), 0);
-                cbxIncident->setCurrentIndex(cbxIncident->findData(Context("IncidentID")));
+                FillIncidentChoice(cbxIncident, -1);
             }
             EndUpdate();
             OpenGoalTests(Context("ClientID"), Context("IncidentID"));
@@ -309,8 +303,7 @@ void TKalmoraClientActivityByGoalModuleForm::SetMostRecent()
 void TKalmoraClientActivityByGoalModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraOptionListModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
-    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+    ShowClientViewPanels(*this);
 }
 
 void TKalmoraClientActivityByGoalModuleForm::cbxIncidentChange()
@@ -320,8 +313,7 @@ void TKalmoraClientActivityByGoalModuleForm::cbxIncidentChange()
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->HideMessage();
     SetContext("IncidentID", cbxIncident->currentData().toInt());
-    ShowNotes(Context("ClientID"), QStringLiteral("PT"), Context("IncidentID"));
-    ShowKeyInformation(Context("ClientID"), Context("IncidentID"));
+    ShowClientViewPanels(*this);
     OpenGoalTests(Context("ClientID"), Context("IncidentID"));
     grdList->setFocus();
 }
@@ -421,17 +413,8 @@ bool TKalmoraClientActivityByGoalModuleForm::eventFilter(QObject *AWatched, QEve
     if (AWatched == grdList) {
         if (AEvent->type() == QEvent::MouseButtonDblClick)
             return true;
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                actClientDetail->Execute();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        if (ListKeyAction(AEvent, actClientDetail, actDeleteRecords))
+            return true;
     }
     return TKalmoraOptionListModuleForm::eventFilter(AWatched, AEvent);
 }

@@ -161,13 +161,7 @@ void TKalmoraClientDetailModuleForm::BindDiagnosisGrid()
         return CallFunc(AService, AFunc, Args);
     };
     Diagnoses->AskDelisted = [this] {
-        if (OnDelistedQuestion)
-            return OnDelistedQuestion();
-        return KalmoraCustomResources
-               && KalmoraCustomResources->ShowConfirmation(QStringLiteral("Diagnostic code checking..."),
-                                                           QStringLiteral("This could result in denial of claims."),
-                                                           QStringLiteral("You have selected a delisted diagnostic code."),
-                                                           true);
+        return OnDelistedQuestion ? OnDelistedQuestion() : TKalmoraDiagnosisGrid::ConfirmDelisted();
     };
     Diagnoses->ChooseRecurrence = [this](int ADiagnosisID, int &AID, QString &ALetter) {
         if (OnRecurrenceDialog) {

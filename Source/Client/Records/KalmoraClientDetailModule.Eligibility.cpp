@@ -6,6 +6,7 @@
 
 #include "DB.h"
 #include "KalmoraOutsideCall.h"
+#include "Shell/KalmoraInvoiceReprint.h"
 #include "Shell/KalmoraResources.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraGlobals.Errors.h"
@@ -125,29 +126,5 @@ QVariant TKalmoraClientDetailModuleForm::ReproduceInvoices(const QVariantList &A
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
         return GetClientID() >= 1 && Granted(ReproduceModule, 0x8000, -1);
     ApplyChanges();
-    if (GetClientID() <= 0)
-        return false;
-    int mode = 0, division = -1, location = -1;
-    QDate from, to;
-    QString first, last;
-    bool byNumber = false;
-    if (!ExecuteInvoiceReprintDialog(mode, from, to, first, last, division, location, byNumber))
-        return false;
-    const QVariant answer =
-        mode == 0 ? CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
-                             {GetClientID(), from, to, division, location, -1})
-                  : CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
-                             {GetClientID(), first, last, division, location, -1});
-    QStringList lines = VarToLines(answer);
-    if (lines.isEmpty()) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),
-                                                QStringLiteral("Failed to reproduce Invoice(s)!"),
-                                                QStringLiteral("Can not find any invoice."));
-        return false;
-    }
-    if (byNumber)
-        lines.sort();
-    PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
-    return true;
+    return GetClientID() > 0 && ReproduceContactInvoices(*this, {GetClientID()}, false);
 }

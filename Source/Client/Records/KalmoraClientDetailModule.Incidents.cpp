@@ -93,13 +93,6 @@ QString NamePart(const QString &AText)
     return (bar >= 0 ? AText.left(bar) : AText).trimmed();
 }
 
-int ValueOf(const QString &ALine)
-{
-    bool ok = false;
-    const int id = TKCustomComboBox::ValuePart(ALine).trimmed().toInt(&ok);
-    return ok ? id : -1;
-}
-
 using KalmoraRecordsParts::Bound;
 
 TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
@@ -805,11 +798,11 @@ void TKalmoraClientDetailModuleForm::LoadIncidentSelector(bool ARefreshDetails)
         VarToLines(CallFunc(Lookup, QStringLiteral("ClientIncidents"), {GetClientID(), -1, -1, ShortDateFormat()}))));
     int index = -1;
     for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
-        if (ValueOf(cbxIncidents->Items()->Strings(i)) == id && id > 0)
+        if (KalmoraLineValue(cbxIncidents->Items()->Strings(i)) == id && id > 0)
             index = i;
     if (index < 0 && cbxIncidents->Items()->Count() > 0) {
         index = 0;
-        id = ValueOf(cbxIncidents->Items()->Strings(0));
+        id = KalmoraLineValue(cbxIncidents->Items()->Strings(0));
     }
     if (index < 0)
         id = -1;
@@ -836,7 +829,7 @@ void TKalmoraClientDetailModuleForm::SelectIncident(int AIncidentID, int ALocati
         SetContext("IncidentID", AIncidentID);
         dsIncident->SetDataSet(dsIncidents->DataSet());
         for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
-            if (ClientIncidentsLocal::ValueOf(cbxIncidents->Items()->Strings(i)) == AIncidentID)
+            if (KalmoraLineValue(cbxIncidents->Items()->Strings(i)) == AIncidentID)
                 cbxIncidents->SetItemIndex(i);
         if (AIncidentID > 0)
             SetContext("LocationID", ALocationID);
@@ -852,11 +845,11 @@ bool TKalmoraClientDetailModuleForm::ChooseIncident(int AIndex)
     if (IsUpdating())
         return false;
     const int previous = GetIncidentID();
-    if (ValueOf(cbxIncidents->Items()->Strings(AIndex)) != previous && !ValidateIncident()) {
+    if (KalmoraLineValue(cbxIncidents->Items()->Strings(AIndex)) != previous && !ValidateIncident()) {
         // The selector keeps the incident being left.
         BeginUpdate();
         for (int i = 0; i < cbxIncidents->Items()->Count(); ++i)
-            if (ValueOf(cbxIncidents->Items()->Strings(i)) == previous)
+            if (KalmoraLineValue(cbxIncidents->Items()->Strings(i)) == previous)
                 cbxIncidents->SetItemIndex(i);
         EndUpdate();
         return false;
@@ -865,7 +858,7 @@ bool TKalmoraClientDetailModuleForm::ChooseIncident(int AIndex)
     {
         TFinally done{[this] { EndUpdate(); }};
         cbxIncidents->SetItemIndex(AIndex);
-        const int id = ValueOf(cbxIncidents->Items()->Strings(AIndex));
+        const int id = KalmoraLineValue(cbxIncidents->Items()->Strings(AIndex));
         if (Module()) {
             dsIncident->ApplyChanges();
             ApplyChanges();
@@ -1155,7 +1148,7 @@ void TKalmoraClientDetailModuleForm::NewProgressNote()
     }
     if (GetClientID() <= 0)
         return;
-    int incident = pgcDetails->ActivePage() == tshIncidents ? ValueOf(cbxIncidents->AsValue()) : -1;
+    int incident = pgcDetails->ActivePage() == tshIncidents ? KalmoraLineValue(cbxIncidents->AsValue()) : -1;
     if (incident < 1) {
         std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CLIENT_ACTIVEINCIDENT"),
                                                {QStringLiteral("ClientID")}, {GetClientID()}));

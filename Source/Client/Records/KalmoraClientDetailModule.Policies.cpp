@@ -54,13 +54,6 @@ constexpr int CopyToInvoicesRight = 22800;
 constexpr int OtherContactModule = 10051;
 
 
-int ValueOf(const QString &ALine)
-{
-    bool ok = false;
-    const int id = TKCustomComboBox::ValuePart(ALine).trimmed().toInt(&ok);
-    return ok ? id : -1;
-}
-
 using KalmoraRecordsParts::Bound;
 
 const char *const HolderTypes[] = {"PT", "GU", "SP", "PO"};
@@ -373,10 +366,10 @@ void TKalmoraClientDetailModuleForm::ShowPolicyClaim()
     int index = count > 0 ? 0 : -1;
     if (payor >= 1)
         for (int i = 0; i < count; ++i)
-            if (ValueOf(cbxParty->Items()->Strings(i)) == payor)
+            if (KalmoraLineValue(cbxParty->Items()->Strings(i)) == payor)
                 index = i;
     cbxParty->SetItemIndex(index);
-    SetContext("PayorID", index >= 0 ? ValueOf(cbxParty->Items()->Strings(index)) : -1);
+    SetContext("PayorID", index >= 0 ? KalmoraLineValue(cbxParty->Items()->Strings(index)) : -1);
     LoadPolicyClaim(GetPayorID());
 }
 
@@ -385,7 +378,7 @@ void TKalmoraClientDetailModuleForm::ChoosePolicyParty()
     TPageUpdating updating(this);
     ApplyChanges();
     const int index = cbxParty->ItemIndex();
-    SetContext("PayorID", index >= 0 ? KalmoraClientDetailModulePolicies::ValueOf(cbxParty->Items()->Strings(index)) : -1);
+    SetContext("PayorID", index >= 0 ? KalmoraLineValue(cbxParty->Items()->Strings(index)) : -1);
     LoadPolicyClaim(GetPayorID());
 }
 

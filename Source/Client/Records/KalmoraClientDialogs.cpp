@@ -84,10 +84,7 @@ TKalmoraSearchClientDialogForm::TKalmoraSearchClientDialogForm(QObject *AOwner, 
     btnCancel = buttons.Cancel;
     btnOK->setEnabled(false);
     connect(edtSearchContext, &QLineEdit::textChanged, this, [this] { edtSearchContextChange(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (btnOK->isEnabled())
-            SetModalResult(mrOk);
-    });
+    CloseOnOK(this, btnOK);
 }
 
 void TKalmoraSearchClientDialogForm::edtSearchContextChange()
@@ -136,10 +133,7 @@ TKalmoraClientCriteriaDialogForm::TKalmoraClientCriteriaDialogForm(QObject *AOwn
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
     btnOK->setEnabled(false);
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (btnOK->isEnabled())
-            SetModalResult(mrOk);
-    });
+    CloseOnOK(this, btnOK);
 }
 
 int TKalmoraClientCriteriaDialogForm::ChosenValue(const TKComboBox *ABox)

@@ -12,6 +12,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraInvoiceReprint.h"
 #include "Shell/KalmoraResources.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
@@ -867,37 +868,10 @@ QVariant TKalmoraClientListModuleForm::ReproduceInvoices(const QVariantList &Arg
         return available;
     if (Selections()->Count() == 0)
         return false;
-    int mode = 0, division = -1, location = box;
-    QDate start, end;
-    QString from, to;
-    bool byNumber = false;
-    if (!ExecuteInvoiceReprintDialog(mode, start, end, from, to, division, location, byNumber))
-        return false;
-    QStringList lines;
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while gathering the data..."));
-    {
-        TFinally done{[] {
-            if (KalmoraCustomResources)
-                KalmoraCustomResources->EndWait();
-        }};
-        for (const QString &id : FlaggedInNameOrder())
-            lines << VarToLines(mode == 0 ? CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByDate"),
-                                                {id.toInt(), start, end, division, location, -1})
-                                     : CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("InvoicesByNumber"),
-                                                {id.toInt(), from, to, division, location, -1}));
-    }
-    if (lines.isEmpty()) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),
-                                                QStringLiteral("Failed to reproduce Invoice(s)!"),
-                                                QStringLiteral("Can not find any invoice."));
-        return false;
-    }
-    if (byNumber)
-        lines.sort();
-    PrintInvoices(-1, location, lines.join(QStringLiteral("\r\n")), true);
-    return true;
+    QList<int> clients;
+    for (const QString &id : FlaggedInNameOrder())
+        clients << id.toInt();
+    return ReproduceContactInvoices(*this, clients, true);
 }
 
 QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList &Args)

@@ -11,6 +11,7 @@
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraFormText.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
@@ -108,16 +109,6 @@ T *Column(TKDBGrid *AGrid, const char *AField, const char *ACaption, bool AEdita
     c->SetWidth(AWidth);
     c->SetOptions(AEditable ? c->Options() + kcoCanEdit : c->Options() - kcoCanEdit);
     return c;
-}
-
-TCustomAction *Action(QObject *AOwner, QToolBar *ABar, const QString &ACaption)
-{
-    auto *a = new TCustomAction(AOwner);
-    a->SetCaption(ACaption);
-    a->SetHint(ACaption);
-    ABar->addAction(a);
-    QObject::connect(a, &QAction::triggered, a, [a] { a->Execute(); });
-    return a;
 }
 
 QStringList Numbered(int AFrom, int ATo)
@@ -233,14 +224,14 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::BuildPoliciesPage()
     auto *policies = new QVBoxLayout(tshPolicies);
     auto *policyBar = new QToolBar(tshPolicies);
     policies->addWidget(policyBar);
-    actNewPolicy = L::Action(this, policyBar, QStringLiteral("New web policy"));
+    actNewPolicy = AddToolBarAction(this, policyBar, QStringLiteral("New web policy"));
     policyBar->addSeparator();
-    actFlagPolicy = L::Action(this, policyBar, QStringLiteral("Flag current web policy"));
-    actUnflagPolicy = L::Action(this, policyBar, QStringLiteral("Unflag current web policy"));
-    actFlagAllPolicies = L::Action(this, policyBar, QStringLiteral("Flag all web policies"));
-    actUnflagAllPolicies = L::Action(this, policyBar, QStringLiteral("Unflag all web policies"));
+    actFlagPolicy = AddToolBarAction(this, policyBar, QStringLiteral("Flag current web policy"));
+    actUnflagPolicy = AddToolBarAction(this, policyBar, QStringLiteral("Unflag current web policy"));
+    actFlagAllPolicies = AddToolBarAction(this, policyBar, QStringLiteral("Flag all web policies"));
+    actUnflagAllPolicies = AddToolBarAction(this, policyBar, QStringLiteral("Unflag all web policies"));
     policyBar->addSeparator();
-    actDeletePolicies = L::Action(this, policyBar, QStringLiteral("Delete selected web policy(s)"));
+    actDeletePolicies = AddToolBarAction(this, policyBar, QStringLiteral("Delete selected web policy(s)"));
     grdPolicies = L::ListGrid(tshPolicies, "grdPolicies", dsPolicies);
     auto *policyFlags = grdPolicies->AddColumn<TKDBImageColumn>();
     policyFlags->SetWidth(24);
@@ -299,8 +290,8 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::BuildOrderPages()
         auto *layout = new QVBoxLayout(APage);
         auto *bar = new QToolBar(APage);
         layout->addWidget(bar);
-        AUpAction = L::Action(this, bar, AUp);
-        ADownAction = L::Action(this, bar, ADown);
+        AUpAction = AddToolBarAction(this, bar, AUp);
+        ADownAction = AddToolBarAction(this, bar, ADown);
         TKDBGrid *grid = L::ListGrid(APage, AName, ASource);
         grid->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
         layout->addWidget(grid);

@@ -122,6 +122,15 @@ TDataSet *TKalmoraDiagnosisGrid::DataSet() const
     return Grid->DataSource() ? Grid->DataSource()->DataSet() : nullptr;
 }
 
+bool TKalmoraDiagnosisGrid::ConfirmDelisted()
+{
+    return KalmoraCustomResources
+           && KalmoraCustomResources->ShowConfirmation(QStringLiteral("Diagnostic code checking..."),
+                                                       QStringLiteral("This could result in denial of claims."),
+                                                       QStringLiteral("You have selected a delisted diagnostic code."),
+                                                       true);
+}
+
 bool TKalmoraDiagnosisGrid::AcceptDiagnosis(const QString &AValue)
 {
     bool ok = false;

@@ -36,7 +36,7 @@ public:
 
     // Server calls (the owner's forwarders).
     std::function<QVariant(const QString &AService, const QString &AFunc, const QVariantList &Args)> CallFunc;
-    // "Continue" on the delisted-code question.
+    // "Continue" on the delisted-code question (ConfirmDelisted asks it).
     std::function<bool()> AskDelisted;
     // The 7th-letter choice: gives back the entry's ID (-1: the code has none) and letter.
     std::function<void(int ADiagnosisID, int &AID, QString &ALetter)> ChooseRecurrence;
@@ -46,6 +46,8 @@ public:
     // The four column lists for the program's country.
     void FillLists(int ACountryID);
     TDataSet *DataSet() const;
+    // The program's delisted-code question; true to go on with the code.
+    static bool ConfirmDelisted();
     // Steps of a chosen code: refused when delisted and not continued.
     bool AcceptDiagnosis(const QString &AValue);
     // The row's 7th letter after a code was chosen (AKeep: the row's current entry is offered first).

@@ -16,6 +16,7 @@
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
@@ -55,16 +56,6 @@ bool Bookkeeping(const QString &AName)
                                    QStringLiteral("ORDINAL"),      QStringLiteral("INCIDENTGOALHEADER_ID"),
                                    QStringLiteral("INCIDENTTESTHEADER_ID")};
     return names.contains(AName, Qt::CaseInsensitive);
-}
-
-TCustomAction *Action(QObject *AOwner, QToolBar *ABar, const QString &ACaption)
-{
-    auto *a = new TCustomAction(AOwner);
-    a->SetCaption(ACaption);
-    a->SetHint(ACaption);
-    ABar->addAction(a);
-    QObject::connect(a, &QAction::triggered, a, [a] { a->Execute(); });
-    return a;
 }
 
 // A grid under its toolbar, with the flag column first.
@@ -174,17 +165,17 @@ TKDBImageColumn *TKalmoraIncidentGoalsDialogForm::BuildGoalsGrid(QVBoxLayout *AR
     QToolBar *goalBar = nullptr;
     TKDBImageColumn *goalFlags = nullptr;
     grdGoals = L::FlaggedGrid(this, ARoot, "grdGoals", goalBar, dsGoals, goalFlags);
-    actNewGoal = L::Action(this, goalBar, QStringLiteral("New incident goal"));
+    actNewGoal = AddToolBarAction(this, goalBar, QStringLiteral("New incident goal"));
     goalBar->addSeparator();
-    actFlagGoal = L::Action(this, goalBar, QStringLiteral("Flag current incident goal"));
-    actUnflagGoal = L::Action(this, goalBar, QStringLiteral("Unflag current incident goal"));
-    actFlagAllGoals = L::Action(this, goalBar, QStringLiteral("Flag all incident goals"));
-    actUnflagAllGoals = L::Action(this, goalBar, QStringLiteral("Unflag all incident goals"));
+    actFlagGoal = AddToolBarAction(this, goalBar, QStringLiteral("Flag current incident goal"));
+    actUnflagGoal = AddToolBarAction(this, goalBar, QStringLiteral("Unflag current incident goal"));
+    actFlagAllGoals = AddToolBarAction(this, goalBar, QStringLiteral("Flag all incident goals"));
+    actUnflagAllGoals = AddToolBarAction(this, goalBar, QStringLiteral("Unflag all incident goals"));
     goalBar->addSeparator();
-    actMoveGoalDown = L::Action(this, goalBar, QStringLiteral("Move current goal down"));
-    actMoveGoalUp = L::Action(this, goalBar, QStringLiteral("Move current goal up"));
+    actMoveGoalDown = AddToolBarAction(this, goalBar, QStringLiteral("Move current goal down"));
+    actMoveGoalUp = AddToolBarAction(this, goalBar, QStringLiteral("Move current goal up"));
     goalBar->addSeparator();
-    actDeleteGoals = L::Action(this, goalBar, QStringLiteral("Delete selected incident goal(s)"));
+    actDeleteGoals = AddToolBarAction(this, goalBar, QStringLiteral("Delete selected incident goal(s)"));
 
     auto group = [this](TKCustomColumn *AColumn, int AGroup, const char *ATitle, bool AColored) {
         AColumn->Header()->SetGroupID(AGroup);
@@ -237,14 +228,14 @@ TKDBImageColumn *TKalmoraIncidentGoalsDialogForm::BuildTestsGrid(QVBoxLayout *AR
     QToolBar *testBar = nullptr;
     TKDBImageColumn *testFlags = nullptr;
     grdTests = L::FlaggedGrid(this, ARoot, "grdTests", testBar, dsTests, testFlags);
-    actNewTest = L::Action(this, testBar, QStringLiteral("New incident test"));
+    actNewTest = AddToolBarAction(this, testBar, QStringLiteral("New incident test"));
     testBar->addSeparator();
-    actFlagTest = L::Action(this, testBar, QStringLiteral("Flag current incident test"));
-    actUnflagTest = L::Action(this, testBar, QStringLiteral("Unflag current incident test"));
-    actFlagAllTests = L::Action(this, testBar, QStringLiteral("Flag all incident tests"));
-    actUnflagAllTests = L::Action(this, testBar, QStringLiteral("Unflag all incident tests"));
+    actFlagTest = AddToolBarAction(this, testBar, QStringLiteral("Flag current incident test"));
+    actUnflagTest = AddToolBarAction(this, testBar, QStringLiteral("Unflag current incident test"));
+    actFlagAllTests = AddToolBarAction(this, testBar, QStringLiteral("Flag all incident tests"));
+    actUnflagAllTests = AddToolBarAction(this, testBar, QStringLiteral("Unflag all incident tests"));
     testBar->addSeparator();
-    actDeleteTests = L::Action(this, testBar, QStringLiteral("Delete selected incident test(s)"));
+    actDeleteTests = AddToolBarAction(this, testBar, QStringLiteral("Delete selected incident test(s)"));
     colTestDescription = grdTests->AddColumn<TKDBComboBoxColumn>();
     colTestDescription->SetFieldName(QStringLiteral("FUNCTIONALTEST_ID"));
     colTestDescription->Header()->SetCaption(QStringLiteral("Description"));

@@ -61,13 +61,7 @@ TKalmoraNewIncidentStatisticsDialogForm::TKalmoraNewIncidentStatisticsDialogForm
     Diagnoses->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
         return CallFunc(AService, AFunc, Args);
     };
-    Diagnoses->AskDelisted = [] {
-        return KalmoraCustomResources
-               && KalmoraCustomResources->ShowConfirmation(QStringLiteral("Diagnostic code checking..."),
-                                                           QStringLiteral("This could result in denial of claims."),
-                                                           QStringLiteral("You have selected a delisted diagnostic code."),
-                                                           true);
-    };
+    Diagnoses->AskDelisted = &TKalmoraDiagnosisGrid::ConfirmDelisted;
     Diagnoses->ChooseRecurrence = [this](int ADiagnosisID, int &AID, QString &ALetter) {
         TKalmoraDialognosisRecurrenceDialogForm dialog(this, this);
         dialog.Execute(ADiagnosisID, AID, ALetter);

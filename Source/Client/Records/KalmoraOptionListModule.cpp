@@ -1,6 +1,9 @@
 #include "Records/KalmoraOptionListModule.h"
 
 #include "Colors.h"
+#include "FieldFormat.h"
+#include "Shell/KalmoraClientHeader.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -49,12 +52,19 @@ void TKalmoraOptionListModuleForm::SetContext(const char *AName, int AValue)
 void TKalmoraOptionListModuleForm::ClientViewOption(int OptionID, QString &AOption, const QString &AClientName,
                                                    const QString &AContactType, const std::function<void()> &AReload)
 {
-    if (const int id = ClientChooserOption(OptionID, AOption, AClientName, Context("ClientID"), AContactType); id > 0) {
-        SetContext("ClientID", id);
-        SetContext("IncidentID", -1);
+    ClientViewChooserOption(*this, OptionID, AOption, AClientName, AContactType, [this, &AReload] {
         ClearSelections();
         AReload();
-    }
+    });
+}
+
+void TKalmoraOptionListModuleForm::FillIncidentChoice(QComboBox *ABox, int AUserID)
+{
+    KalmoraFillMarkedCombo(ABox, CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ClientIncidents"),
+                                          {Context("ClientID"), AUserID, -1, FieldFormat::ShortDateFormat}));
+    if (ABox->count() > 1)
+        ABox->insertItem(0, QStringLiteral("All Incidents"), 0);
+    ABox->setCurrentIndex(ABox->findData(Context("IncidentID")));
 }
 
 // ---------------------------------------------------------------------------

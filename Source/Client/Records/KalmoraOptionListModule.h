@@ -46,6 +46,10 @@ public:
     // flagged, AReload showing it.
     void ClientViewOption(int OptionID, QString &AOption, const QString &AClientName, const QString &AContactType,
                           const std::function<void()> &AReload);
+    // The incident chooser of a client view: the client's incidents (those
+    // the user AUserID may see; -1 all), "All Incidents" (0) first when there
+    // are several, the "IncidentID" context chosen.
+    void FillIncidentChoice(QComboBox *ABox, int AUserID);
 };
 
 // A web back office list: the location combo and the two views of the

@@ -99,10 +99,7 @@ TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwn
     });
     connect(edtName, &QLineEdit::editingFinished, this, [this] { SearchByName(); });
     connect(edtPhone, &QLineEdit::editingFinished, this, [this] { SearchByPhone(); });
-    connect(btnOK, &QPushButton::clicked, this, [this] {
-        if (btnOK->isEnabled())
-            SetModalResult(mrOk);
-    });
+    CloseOnOK(this, btnOK);
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
     connect(btnNewContact, &QPushButton::clicked, this, [this] {
         int category = -1;

@@ -14,6 +14,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraModule.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServerMail.h"
 #include "StringList.h"
@@ -297,13 +298,8 @@ bool TKalmoraWebAppointmentListModuleForm::eventFilter(QObject *AWatched, QEvent
             actClientDetail->Execute();
             return true;
         }
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                actClientDetail->Execute();
-                return true;
-            }
-        }
+        if (ListKeyAction(AEvent, actClientDetail))
+            return true;
     }
     const bool result = TKalmoraWebListModuleForm::eventFilter(AWatched, AEvent);
     if (AWatched == grdList && AEvent->type() == QEvent::FocusIn)

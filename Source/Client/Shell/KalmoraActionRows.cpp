@@ -2,8 +2,11 @@
 
 #include "Shell/KalmoraEmbeddedModule.h"
 
+#include <QEvent>
+#include <QKeyEvent>
 #include <QLatin1String>
 #include <QString>
+#include <QToolBar>
 
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows, TKalmoraActionHint AHint)
 {
@@ -26,4 +29,36 @@ void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActio
         if (d.Run)
             a->OnExecute = [run = d.Run](TCustomAction *) { run(); };
     }
+}
+
+bool ListKeyStep(QEvent *AEvent, const std::function<void()> &AEnter, const std::function<void()> &ADelete)
+{
+    if (AEvent->type() != QEvent::KeyPress)
+        return false;
+    const int key = static_cast<QKeyEvent *>(AEvent)->key();
+    const std::function<void()> *step = key == Qt::Key_Return || key == Qt::Key_Enter ? &AEnter
+                                        : key == Qt::Key_Delete                        ? &ADelete
+                                                                                       : nullptr;
+    if (!step || !*step)
+        return false;
+    (*step)();
+    return true;
+}
+
+bool ListKeyAction(QEvent *AEvent, TCustomAction *AEnter, TCustomAction *ADelete)
+{
+    const auto run = [](TCustomAction *AAction) {
+        return AAction ? std::function<void()>([AAction] { AAction->Execute(); }) : std::function<void()>();
+    };
+    return ListKeyStep(AEvent, run(AEnter), run(ADelete));
+}
+
+TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &ACaption)
+{
+    auto *a = new TCustomAction(AOwner);
+    a->SetCaption(ACaption);
+    a->SetHint(ACaption);
+    ABar->addAction(a);
+    QObject::connect(a, &QAction::triggered, a, [a] { a->Execute(); });
+    return a;
 }

@@ -31,3 +31,20 @@ enum class TKalmoraActionHint { None, Caption };
 // Adds the rows' actions to the list in order.
 void AddActionRows(TCustomActionList *AList, std::initializer_list<TKalmoraActionRow> ARows,
                    TKalmoraActionHint AHint = TKalmoraActionHint::None);
+
+class QEvent;
+
+// The keys of a screen's list: Enter (or Return) runs AEnter, Delete runs
+// ADelete. True when the event was one of those keys with a step (then
+// handled); a key without a step goes on to the screen.
+bool ListKeyStep(QEvent *AEvent, const std::function<void()> &AEnter, const std::function<void()> &ADelete = {});
+// The same with actions executed (null: no step).
+bool ListKeyAction(QEvent *AEvent, TCustomAction *AEnter, TCustomAction *ADelete = nullptr);
+
+class QObject;
+class QString;
+class QToolBar;
+
+// A toolbar button of its own (not in an action list): caption and hint
+// ACaption, run when triggered.
+TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &ACaption);

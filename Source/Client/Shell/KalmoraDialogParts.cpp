@@ -125,3 +125,11 @@ void ShowEllipsisButton(TKButtonEdit *AEdit)
     p.end();
     AEdit->SetGlyph(image);
 }
+
+void CloseOnOK(TKalmoraDialogForm *AForm, QPushButton *AOK)
+{
+    QObject::connect(AOK, &QPushButton::clicked, AForm, [AForm, AOK] {
+        if (AOK->isEnabled())
+            AForm->SetModalResult(mrOk);
+    });
+}

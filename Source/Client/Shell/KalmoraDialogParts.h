@@ -62,3 +62,6 @@ QPlainTextEdit *NewFixedPitchLog(QWidget *AParent, const QString &AName, const Q
 // "..." on the button of a file or folder edit: the button edit draws no
 // glyph of its own, so its button would not show.
 void ShowEllipsisButton(TKButtonEdit *AEdit);
+
+// AOK of AForm sets the modal result OK when clicked while enabled.
+void CloseOnOK(TKalmoraDialogForm *AForm, QPushButton *AOK);

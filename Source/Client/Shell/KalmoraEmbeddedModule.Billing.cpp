@@ -630,18 +630,3 @@ std::unique_ptr<TKalmoraWibbiClient> TKalmoraEmbeddedModuleForm::WibbiLogin(cons
                                                    QStringLiteral("Login credentials are unauthorized."), QString());
     return platform;
 }
-
-bool TKalmoraEmbeddedModuleForm::ReprintInvoices(QStringList AInvoices, int ALocationID, bool AByNumber)
-{
-    if (AInvoices.isEmpty()) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(mtError, QStringLiteral("Reproduce Invoice(s)"),
-                                                QStringLiteral("Failed to reproduce Invoice(s)!"),
-                                                QStringLiteral("Can not find any invoice."));
-        return false;
-    }
-    if (AByNumber)
-        AInvoices.sort();
-    PrintInvoices(-1, ALocationID, AInvoices.join(QStringLiteral("\r\n")), true);
-    return true;
-}

@@ -196,10 +196,6 @@ public:
     // A hook screens call after deleting invoices.
     virtual void ProcessDeletedInvoices(const QString &AInvoiceIDs, int AUserID);
     void PrintInvoices(int BatchID, int LocationID, const QString &Invoices, bool IsReproducing);
-    // Reprints the invoices a reprint found (one a line), in number order
-    // when they were chosen by number; false, with the error shown, when
-    // there are none.
-    bool ReprintInvoices(QStringList AInvoices, int ALocationID, bool AByNumber);
     // Invoices the clients (a group is a client too) in one batch, in the
     // order given, with what the client invoice dialog answered, then prints
     // the batch. The idle logout is off meanwhile; AAfter runs when the work

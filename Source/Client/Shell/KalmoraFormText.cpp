@@ -108,3 +108,10 @@ void KalmoraFitEmail(QWidget *AInput, int AExtra)
 {
     KalmoraFitSample(AInput, QStringLiteral("firstname.lastname@example.com"), AExtra);
 }
+
+int KalmoraLineValue(const QString &ALine, int ANone)
+{
+    bool ok = false;
+    const int v = TKCustomComboBox::ValuePart(ALine).trimmed().toInt(&ok);
+    return ok ? v : ANone;
+}

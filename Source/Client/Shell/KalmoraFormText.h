@@ -49,3 +49,6 @@ void KalmoraFitSample(QWidget *AInput, const QString &ASample, int AExtra = 0);
 // An e-mail box wide enough for a common whole address (first and last name
 // at a domain) beside AExtra pixels of its own buttons.
 void KalmoraFitEmail(QWidget *AInput, int AExtra = 0);
+// The number of a "caption=number" line of a combo (its value part), ANone
+// when that is no number.
+int KalmoraLineValue(const QString &ALine, int ANone = -1);

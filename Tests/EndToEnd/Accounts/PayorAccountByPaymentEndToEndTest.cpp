@@ -215,7 +215,10 @@ TEST_F(PayorAccountByPaymentEndToEnd, ThePayorChooserSwitchesOnlyToARealPayor)
     {
         QString Entry;
         int Shown;
-    } cases[] = {{QStringLiteral("<None>=0"), Fund}, {QStringLiteral("Other=%1").arg(other), other}};
+    } cases[] = {{QStringLiteral("<None>=0"), Fund},
+                 {QStringLiteral("Other=%1").arg(other), other},
+                 // A name holding "=" itself: the ID is what follows the last one.
+                 {QStringLiteral("Fund = Trust=%1").arg(Fund), Fund}};
     for (const auto &c : cases) {
         SCOPED_TRACE(c.Entry.toStdString());
         QString entry = c.Entry;

@@ -18,6 +18,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraInvoiceStyleReport.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraActionRows.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "StringList.h"
 
@@ -680,9 +681,14 @@ TEST(AccountTreeKeys, EnterOpensTheClientAndDeleteDeletes)
     for (const auto &c : cases) {
         ran.clear();
         QKeyEvent event(c.Type, c.Key, Qt::NoModifier);
-        EXPECT_EQ(AccountTreeKey(&event, &detail, &remove), *c.Ran != 0) << c.Key;
+        EXPECT_EQ(ListKeyAction(&event, &detail, &remove), *c.Ran != 0) << c.Key;
         EXPECT_EQ(ran.join(QString()), QLatin1String(c.Ran)) << c.Key;
     }
+    // A list without a delete action leaves Delete to the screen.
+    ran.clear();
+    QKeyEvent del(QEvent::KeyPress, Qt::Key_Delete, Qt::NoModifier);
+    EXPECT_FALSE(ListKeyAction(&del, &detail));
+    EXPECT_TRUE(ran.isEmpty());
 }
 
 #include "CustomActivitiesModuleTest.moc"

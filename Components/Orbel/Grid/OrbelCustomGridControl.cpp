@@ -895,13 +895,12 @@ void TKCustomGridControl::FitContentColumns()
 {
     FContentFitted = true;
     TKColumns *Cols = Columns();
+    // A fitting again starts from the filling column's own width, not from
+    // the rest it was given last time.
+    if (FFillColumn && FFillColumn->Width() == FFillWidth)
+        FFillColumn->SetWidth(FFillBase);
+    FFillColumn = nullptr;
     const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
-    const auto TextWidth = [](const QFontMetrics &M, const QString &Text) {
-        int W = 0;
-        for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
-            W = qMax(W, M.horizontalAdvance(Line));
-        return W;
-    };
     TKCustomColumn *Description = nullptr;
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty.
@@ -920,11 +919,7 @@ void TKCustomGridControl::FitContentColumns()
             C->SetAlignment(taRightJustify);
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             // Its header's caption and its footer's total are content as well.
-            int Need = OrbelCustomGridControlUnit::CaptionNeed(C);
-            const QFontMetrics Body(C->Font());
-            const int Index = C->Index();
-            for (int R = 0; R < Rows; ++R)
-                Need = qMax(Need, TextWidth(Body, C->GetDisplayText(R, GetCells(Index, R))) + 10);
+            const int Need = qMax(OrbelCustomGridControlUnit::CaptionNeed(C), ContentNeed(C, Rows));
             C->SetContentWidth(Need);
             if (C->Width() < Need)
                 C->SetWidth(Need);
@@ -938,13 +933,13 @@ void TKCustomGridControl::FitContentColumns()
     if (StandIn)
         Description = LastOther;
     if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
-        const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
-        const int Spare = InnerWidth() - Indicator - Total;
-        const int Floor = qMax(60, TextWidth(QFontMetrics(Description->Header()->Font()), Description->Header()->Caption()) + 12);
-        if (Spare > 0)
-            Description->SetWidth(Description->Width() + Spare);
-        else if (Spare < 0 && !StandIn && Description->Width() > Floor)
-            Description->SetWidth(qMax(Floor, Description->Width() + Spare));
+        if (!StandIn)
+            Total += WidenCutColumns(Description, Total, Rows);
+        FFillColumn = Description;
+        FFillStandIn = StandIn;
+        FFillBase = Description->Width();
+        FFillWidth = -1;
+        FillRest();
     }
     // A column widened right of one that fills the rest shares the width out
     // anew, as a resize does.
@@ -952,6 +947,102 @@ void TKCustomGridControl::FitContentColumns()
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
     viewport()->update();
+}
+
+// The widest text of a column's rows, with the cell's margins.
+int TKCustomGridControl::ContentNeed(TKCustomColumn *C, int ARows)
+{
+    const QFontMetrics Body(C->Font());
+    const int Index = C->Index();
+    int Need = 0;
+    for (int R = 0; R < ARows; ++R)
+        for (const QString &Line : C->GetDisplayText(R, GetCells(Index, R)).remove(u'\r').split(u'\n'))
+            Need = qMax(Need, Body.horizontalAdvance(Line) + 10);
+    return Need;
+}
+
+// Text columns that would cut their rows get what the description can spare
+// beyond its own rows, left to right, so a pane never cuts a status or a
+// file name while its description column stands half empty. Answers the
+// width added.
+int TKCustomGridControl::WidenCutColumns(TKCustomColumn *ADescription, int ATotal, int ARows)
+{
+    const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    const int Kept = qMax(DescriptionFloor(ADescription), ContentNeed(ADescription, ARows));
+    int Room = InnerWidth() - Indicator - ATotal + ADescription->Width() - Kept;
+    int Added = 0;
+    TKColumns *Cols = Columns();
+    for (int P = 0; P < Cols->Count() && Room > 0; ++P) {
+        TKCustomColumn *C = Cols->GetPositionItem(P);
+        if (!C->Visible() || C == ADescription || C->ColumnType() != kctText || C->Options().Contains(kcoAutoSize)
+            || C->ContentKind() != TKColumnContent::Other)
+            continue;
+        const int Grow = qMin(Room, ContentNeed(C, ARows) - C->Width());
+        if (Grow <= 0)
+            continue;
+        C->SetWidth(C->Width() + Grow);
+        Room -= Grow;
+        Added += Grow;
+    }
+    return Added;
+}
+
+int TKCustomGridControl::DescriptionFloor(TKCustomColumn *ADescription)
+{
+    const TKColumnHeader *H = ADescription->Header();
+    int Caption = 0;
+    for (const QString &Line : QString(H->Caption()).remove(u'\r').split(u'\n'))
+        Caption = qMax(Caption, QFontMetrics(H->Font()).horizontalAdvance(Line));
+    return qMax(60, Caption + 12);
+}
+
+void TKCustomGridControl::FitHeaderToCaptions()
+{
+    if (!FOptions.Contains(kgoHeader))
+        return;
+    int Need = 0;
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        const TKCustomColumn *C = Columns()->GetItem(I);
+        if (!C->Visible())
+            continue;
+        const TKColumnHeader *H = C->Header();
+        if (H->GroupID() >= 0)
+            return;
+        if (H->DisplayMode() == kdmImageOnly)
+            continue;
+        const qsizetype Lines = QString(H->Caption()).remove(u'\r').count(u'\n') + 1;
+        Need = qMax(Need, int(Lines) * QFontMetrics(H->Font()).lineSpacing() + 6);
+    }
+    if (Need > FHeaderSize)
+        SetHeaderSize(Need);
+}
+
+void TKCustomGridControl::FillRest()
+{
+    TKCustomColumn *D = FFillColumn;
+    if (!D || !D->Visible() || FUserWidths || D->Options().Contains(kcoAutoSize))
+        return;
+    // A width the screen set since is the column's own width now.
+    if (FFillWidth >= 0 && D->Width() != FFillWidth)
+        FFillBase = D->Width();
+    int Others = 0;
+    TKColumns *Cols = Columns();
+    for (int P = 0; P < Cols->Count(); ++P) {
+        const TKCustomColumn *C = Cols->GetPositionItem(P);
+        if (C->Visible() && C != D)
+            Others += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
+    }
+    const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    const int Spare = InnerWidth() - Indicator - Others - FFillBase;
+    const int Floor = DescriptionFloor(D);
+    int Width = FFillBase;
+    if (Spare > 0)
+        Width += Spare;
+    else if (Spare < 0 && !FFillStandIn && FFillBase > Floor)
+        Width = qMax(Floor, FFillBase + Spare);
+    if (Width != D->Width())
+        D->SetWidth(Width);
+    FFillWidth = Width;
 }
 
 void TKCustomGridControl::FitToLargest(int, TKCustomColumn *Column)
@@ -2078,6 +2169,7 @@ void TKCustomGridControl::resizeEvent(QResizeEvent *Event)
     UpdateScrollRect();
     if (FLoading || FDestroying)
         return;
+    FillRest();
     Columns()->ResizeColumns(nullptr, false);
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
@@ -2112,6 +2204,10 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
             FLayoutPending = false;
             ApplyUserLayout();
         });
+    }
+    if (!FHeaderFitted && Columns()->Count() > 0) {
+        FHeaderFitted = true;
+        QTimer::singleShot(0, this, [this] { FitHeaderToCaptions(); });
     }
     if (!FContentFitted && RowCount() > 0 && Columns()->Count() > 0) {
         // After this paint: widths changed while painting would paint twice.

@@ -577,6 +577,21 @@ private:
     bool FLayoutSettled = false;
     bool FLayoutPending = false;
     bool FUserWidths = false;
+    // The column the content fitting gave the rest of the width: it keeps
+    // filling it as the grid is resized (a dialog often grows after its grids
+    // first show rows), from its own width before the fitting.
+    void FillRest();
+    // The header grows to show captions of several lines whole (once, at
+    // the first paint); grouped headers are laid out by their screen.
+    void FitHeaderToCaptions();
+    bool FHeaderFitted = false;
+    int ContentNeed(TKCustomColumn *C, int ARows);
+    int WidenCutColumns(TKCustomColumn *ADescription, int ATotal, int ARows);
+    static int DescriptionFloor(TKCustomColumn *ADescription);
+    QPointer<TKCustomColumn> FFillColumn;
+    int FFillBase = 0;
+    int FFillWidth = -1;
+    bool FFillStandIn = false;
     mutable int FPaintRow = -1;
     mutable int FPaintRowTop = 0;
 };

@@ -82,14 +82,33 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
         const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
-        EXPECT_EQ(g.Other->Width(), qMax(40, caption))
-            << "a column of no known kind keeps its width, widened only to show its caption whole";
-        if (c.Width == 900)
+        if (c.Width == 900) {
+            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0))
+                << "a column of no known kind shows its rows whole out of the description's spare room";
+            EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
-        else
+        } else {
+            EXPECT_EQ(g.Other->Width(), qMax(40, caption))
+                << "without room a column of no known kind keeps its width, widened only to show its caption whole";
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
+        }
         EXPECT_GE(g.Description->Width(), 60);
     }
+}
+
+// A dialog often grows after its grids first show rows: the description
+// keeps taking the rest as the grid widens and gives it back as it narrows.
+TEST(ContentColumns, TheDescriptionFollowsTheGridsWidth)
+{
+    TGrid g;
+    g.Show(500);
+    const int fitted = g.Description->Width();
+    for (const int width : {900, 500}) {
+        g.Grid.resize(width, 200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << width;
+    }
+    EXPECT_EQ(g.Description->Width(), fitted);
 }
 
 // A list without a description column (a payment list: name, date, amount,

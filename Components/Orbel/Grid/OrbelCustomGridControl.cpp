@@ -9,6 +9,7 @@
 #include "Encoding.h"
 #include "Exceptions.h"
 
+#include <algorithm>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
@@ -905,6 +906,8 @@ void TKCustomGridControl::FitContentColumns()
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty.
     TKCustomColumn *LastOther = nullptr;
+    // A column that shares out the rest by itself as the grid resizes.
+    TKCustomColumn *AutoSized = nullptr;
     int Total = 0;
     for (int P = 0; P < Cols->Count(); ++P) {
         TKCustomColumn *C = Cols->GetPositionItem(P);
@@ -915,6 +918,8 @@ void TKCustomGridControl::FitContentColumns()
             Description = C;
         if (Kind == TKColumnContent::Other && C->ColumnType() == kctText)
             LastOther = C;
+        if (C->Options().Contains(kcoAutoSize) && !AutoSized)
+            AutoSized = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
@@ -928,13 +933,15 @@ void TKCustomGridControl::FitContentColumns()
         }
         Total += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
     }
+    // Columns that would cut their rows get what the column filling the rest
+    // can spare first.
+    if (TKCustomColumn *Donor = Description ? Description : AutoSized; Donor && !FUserWidths)
+        Total += WidenCutColumns(Donor, Total, Rows);
     // The stand-in only widens: it has no room of its own to give.
     const bool StandIn = !Description;
     if (StandIn)
         Description = LastOther;
     if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
-        if (!StandIn)
-            Total += WidenCutColumns(Description, Total, Rows);
         FFillColumn = Description;
         FFillStandIn = StandIn;
         FFillBase = Description->Width();
@@ -961,15 +968,18 @@ int TKCustomGridControl::ContentNeed(TKCustomColumn *C, int ARows)
     return Need;
 }
 
-// Text columns that would cut their rows get what the description can spare
-// beyond its own rows, left to right, so a pane never cuts a status or a
-// file name while its description column stands half empty. Answers the
-// width added.
+// Text columns that would cut their rows get what the filling column (the
+// description) can spare beyond its own rows, left to right, so a pane never
+// cuts a status or a file name while its description column stands half
+// empty. Answers the width added.
 int TKCustomGridControl::WidenCutColumns(TKCustomColumn *ADescription, int ATotal, int ARows)
 {
     const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
-    const int Kept = qMax(DescriptionFloor(ADescription), ContentNeed(ADescription, ARows));
-    int Room = InnerWidth() - Indicator - ATotal + ADescription->Width() - Kept;
+    const bool Auto = ADescription->Options().Contains(kcoAutoSize);
+    const int Counted = Auto ? qMax(ADescription->Width(), ADescription->ContentWidth()) : ADescription->Width();
+    const int Kept = std::max({DescriptionFloor(ADescription), ContentNeed(ADescription, ARows),
+                               Auto ? ADescription->ContentWidth() : 0});
+    int Room = InnerWidth() - Indicator - ATotal + Counted - Kept;
     int Added = 0;
     TKColumns *Cols = Columns();
     for (int P = 0; P < Cols->Count() && Room > 0; ++P) {

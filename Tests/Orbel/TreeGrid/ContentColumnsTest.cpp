@@ -111,6 +111,18 @@ TEST(ContentColumns, TheDescriptionFollowsTheGridsWidth)
     EXPECT_EQ(g.Description->Width(), fitted);
 }
 
+// A description that shares out the rest by itself (auto-size) spares room
+// for a plain column that would cut its rows, and still ends at the edge.
+TEST(ContentColumns, AnAutoSizedDescriptionSparesRoomForACutColumn)
+{
+    TGrid g;
+    g.Description->SetOptions(g.Description->Options() + kcoAutoSize);
+    g.Show(900);
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_EQ(g.Total(), g.Grid.InnerWidth());
+}
+
 // A list without a description column (a payment list: name, date, amount,
 // codes, office) gives the rest to its last plain text column, which only
 // ever widens.

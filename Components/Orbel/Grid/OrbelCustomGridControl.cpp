@@ -956,15 +956,21 @@ void TKCustomGridControl::FitContentColumns()
     viewport()->update();
 }
 
-// The widest text of a column's rows, with the cell's margins.
+// The widest text of a column's rows as they are shown (after the screen's
+// cell formatting), with the cell's margins.
 int TKCustomGridControl::ContentNeed(TKCustomColumn *C, int ARows)
 {
-    const QFontMetrics Body(C->Font());
     const int Index = C->Index();
     int Need = 0;
-    for (int R = 0; R < ARows; ++R)
-        for (const QString &Line : C->GetDisplayText(R, GetCells(Index, R)).remove(u'\r').split(u'\n'))
+    for (int R = 0; R < ARows; ++R) {
+        QString Text = GetCells(Index, R);
+        TColor TextColor = GetActualCellFontColor(Index, R);
+        QFont Style = C->Font();
+        DoCellFormatting(Index, R, Text, TextColor, Style, GetCellState(Index, R));
+        const QFontMetrics Body(Style);
+        for (const QString &Line : C->GetDisplayText(R, Text).remove(u'\r').split(u'\n'))
             Need = qMax(Need, Body.horizontalAdvance(Line) + 10);
+    }
     return Need;
 }
 

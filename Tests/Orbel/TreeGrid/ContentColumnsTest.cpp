@@ -269,6 +269,7 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colCharged")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("NOTE_STATUS")), TKColumnContent::Other);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);
     EXPECT_EQ(KColumnContentByName(QString()), TKColumnContent::Other);
 }

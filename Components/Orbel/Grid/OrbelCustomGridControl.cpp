@@ -906,6 +906,8 @@ void TKCustomGridControl::FitContentColumns()
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty.
     TKCustomColumn *LastOther = nullptr;
+    // Without one either (a list of names), the last text column of a key.
+    TKCustomColumn *LastKey = nullptr;
     // A column that shares out the rest by itself as the grid resizes.
     TKCustomColumn *AutoSized = nullptr;
     int Total = 0;
@@ -918,6 +920,8 @@ void TKCustomGridControl::FitContentColumns()
             Description = C;
         if (Kind == TKColumnContent::Other && C->ColumnType() == kctText)
             LastOther = C;
+        if (Kind == TKColumnContent::Key && C->ColumnType() == kctText)
+            LastKey = C;
         if (C->Options().Contains(kcoAutoSize) && !AutoSized)
             AutoSized = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
@@ -940,7 +944,7 @@ void TKCustomGridControl::FitContentColumns()
     // The stand-in only widens: it has no room of its own to give.
     const bool StandIn = !Description;
     if (StandIn)
-        Description = LastOther;
+        Description = LastOther ? LastOther : LastKey;
     if (Description && !Description->Options().Contains(kcoAutoSize) && !FUserWidths) {
         FFillColumn = Description;
         FFillStandIn = StandIn;

@@ -146,6 +146,22 @@ TEST(ContentColumns, WithoutADescriptionTheLastPlainColumnTakesTheRest)
     }
 }
 
+// A list of names alone (no description, no plain column) gives the rest to
+// its last name column.
+TEST(ContentColumns, AListOfNamesGivesTheRestToItsLastName)
+{
+    TGrid g;
+    g.Description->SetVisible(false);
+    g.Other->SetVisible(false);
+    g.Show(900);
+    int visible = 0;
+    for (int i = 0; i < g.Grid.Columns()->Count(); ++i)
+        if (TKCustomColumn *col = g.Grid.Columns()->GetItem(i); col->Visible())
+            visible += col->Width();
+    EXPECT_EQ(visible, g.Grid.InnerWidth());
+    EXPECT_GT(g.Code->Width(), g.Text(g.Code, 0) + 100);
+}
+
 // A key column's footer (the unit under a total quantity) is shown whole.
 TEST(ContentColumns, AKeyColumnShowsItsFooterWhole)
 {

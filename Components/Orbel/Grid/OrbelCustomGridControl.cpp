@@ -1111,7 +1111,7 @@ void TKCustomGridControl::FitHeaderToCaptions()
         if (!C->Visible())
             continue;
         const TKColumnHeader *H = C->Header();
-        if (H->GroupID() >= 0)
+        if (H->GroupID() >= 0 || C->GroupID() >= 0 || !H->GroupTitle().isEmpty())
             return;
         if (H->DisplayMode() == kdmImageOnly || !H->Caption().contains(u'\n'))
             continue;

@@ -203,6 +203,24 @@ TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
         << "the header shows both lines of a caption";
 }
 
+// A header with caption groups is laid out by its screen: a caption of two
+// lines under a group title leaves its height alone.
+TEST(ContentColumns, AGroupedHeaderKeepsItsHeight)
+{
+    TKGrid grid;
+    for (const char *caption : {"Modifier\nRequired", "Units"}) {
+        auto *c = grid.AddColumn<TKTextColumn>();
+        c->Header()->SetCaption(QString::fromLatin1(caption));
+        c->Header()->SetGroupTitle(QStringLiteral("Billing"));
+    }
+    const int height = grid.HeaderSize();
+    grid.resize(300, 120);
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(grid.HeaderSize(), height);
+}
+
 // An autosized key column shares the width but never drops below its content.
 TEST(ContentColumns, AnAutosizedKeyColumnKeepsItsContentWidth)
 {

@@ -999,6 +999,7 @@ void TKCustomGridControl::FitContentColumns()
 {
     using namespace OrbelCustomGridControlUnit;
     FContentFitted = true;
+    FFittedRows = RowCount();
     TKColumns *Cols = Columns();
     StopFilling();
     const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
@@ -1035,7 +1036,8 @@ void TKCustomGridControl::FitContentColumns()
         int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             // Its header's caption and its footer's total are content as well.
-            Need = ContentNeed(C, Rows);
+            // Rows fitted again never lower the floor the first ones set.
+            Need = qMax(C->ContentWidth(), ContentNeed(C, Rows));
             C->SetContentWidth(Need);
             if (C->Width() < Need)
                 C->SetWidth(Need);
@@ -1072,6 +1074,20 @@ void TKCustomGridControl::FitContentColumns()
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
     viewport()->update();
+}
+
+void TKCustomGridControl::RowsArrived()
+{
+    // Before the first fitting the first paint fits; a burst of rows (a
+    // reload, a tree filled row by row) is fitted once, after it.
+    if (!FFitOnShow || !FContentFitted || FRefitQueued || FUserWidths || FDestroying)
+        return;
+    FRefitQueued = true;
+    QTimer::singleShot(0, this, [this] {
+        FRefitQueued = false;
+        if (!FUserWidths && RowCount() > 0 && !FGridState.Contains(kgtEditing))
+            FitContentColumns();
+    });
 }
 
 // The width a column needs for its caption and its first rows whole, the
@@ -1923,6 +1939,7 @@ bool TKCustomGridControl::AddRow(int Count, QObject *RowData, bool ShowEditor)
     if (!Allow || Count <= 0)
         return false;
     DoAddRows(Count, RowData, ShowEditor);
+    RowsArrived();
     if (UpdateCount() > 0)
         return true;
     for (int I = 0; I < Columns()->Count(); ++I) {
@@ -1954,6 +1971,7 @@ bool TKCustomGridControl::InsertRow(int Pos, QObject *RowData)
     if (!Allow)
         return false;
     DoInsertRow(Pos, RowData);
+    RowsArrived();
     if (OnAfterInsertRow)
         OnAfterInsertRow(this);
     return true;

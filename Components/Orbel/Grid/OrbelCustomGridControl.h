@@ -267,14 +267,23 @@ public:
     void BestFitColumn(int Index);
     // Key columns and amounts widened to their content (header included),
     // amounts right-aligned, the width left over given to the description
-    // column; done once, when the grid first paints rows.
+    // column; done when the grid first paints rows, and again (widening
+    // only) when rows arrive later.
     void FitContentColumns();
+    // Rows arrived after the first fitting (added, a node expanded, the
+    // dataset reopened): the columns are fitted again once, after the
+    // changes of this turn of the event loop, unless the widths are the
+    // user's or the data's.
+    void RowsArrived();
+    // The rows the last fitting saw.
+    int FittedRowCount() const { return FFittedRows; }
     // Off where the column widths are the data itself (a layout the user
     // designs and saves), so showing them never changes what is saved; such
     // a grid keeps no user layout file either.
     void SetFitContentOnShow(bool Value)
     {
         FContentFitted = !Value;
+        FFitOnShow = Value;
         SetKeepUserWidths(Value);
     }
     // Off where the screen sizes the columns itself (to the window, say):
@@ -570,6 +579,9 @@ private:
     bool FPaintIndicators = false;
     // Row top cache of the paint pass under way.
     bool FContentFitted = false;
+    bool FFitOnShow = true;
+    bool FRefitQueued = false;
+    int FFittedRows = 0;
     // The user's layout file: asked, applied (or found unusable), widths the user's.
     void ApplyUserLayout();
     QString FLayoutFile;

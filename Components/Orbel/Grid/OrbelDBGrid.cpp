@@ -354,6 +354,7 @@ void TKDBGrid::LinkActiveChanged()
         DS->First();
         FDataLink->SetActiveRecord(0);
         FDataLink->FCurrentRecord = 0;
+        RowsArrived();
     } else {
         FDataLink->SetBufferCount(0);
         FDataLink->FCurrentRecord = 0;
@@ -383,6 +384,9 @@ void TKDBGrid::LinkLayoutChanged()
 void TKDBGrid::LinkDataSetChanged()
 {
     FDataLink->UpdateBufferCount();
+    // Scrolling lands here too: only a change in the rows is fitted again.
+    if (RowCount() != FittedRowCount())
+        RowsArrived();
     if (FUpdating || UpdateCount() > 0)
         return;
     if (AutoScroll && RowCount() > 0)

@@ -219,6 +219,8 @@ void TKGrid::SetExpanded(int Index, bool Value)
             FFirstRow = Index;
         RowsChanged(Index);
     }
+    if (Value)
+        RowsArrived();
     if (OnExpand)
         OnExpand(this, Index, Value);
 }
@@ -244,6 +246,7 @@ void TKGrid::AddChildRow(int Index, TKChildRowPosition Position, QObject *Data)
     if (Options().Contains(kgoUseDefaultValues))
         ApplyDefaultValues(Pos, false);
     FLastAddedRow = Pos;
+    RowsArrived();
     if (UpdateCount() > 0)
         return;
     if (FCells->GetRow(Pos)->Visible() || Pos <= FFirstRow)

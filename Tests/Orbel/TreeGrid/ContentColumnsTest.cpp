@@ -11,6 +11,7 @@
 #include <QFontMetrics>
 #include <QTemporaryDir>
 #include <functional>
+#include <vector>
 #include <gtest/gtest.h>
 
 namespace ContentColumnsTest {
@@ -377,6 +378,85 @@ TEST(ContentColumns, DraggedWidthsAreKeptInTheLayoutFileAndWinOverFitting)
     g.Show();
     EXPECT_TRUE(g.Grid.LayoutFile().isEmpty());
     EXPECT_FALSE(g.Grid.Options().Contains(kgoColumnResizing));
+}
+
+// Rows that arrive after the first fitting (a reload, a row added, a node
+// expanded) widen a key column they would cut, once the changes settle;
+// widths the user dragged and widths that are data stay as they are.
+struct TArrivalCase
+{
+    const char *Name;
+    std::function<void(TGrid &)> Before; // ahead of the first showing
+    std::function<void(TGrid &)> Arrive; // the rows that come later
+    bool Widens;
+};
+
+void DragCodeTo30(TGrid &g)
+{
+    const int edge = g.Code->Left() + g.Code->Width();
+    g.Grid.MouseDown(Qt::LeftButton, {ssLeft}, edge, 5);
+    g.Grid.MouseMove({ssLeft}, g.Code->Left() + 30, 5);
+    g.Grid.MouseUp(Qt::LeftButton, {}, g.Code->Left() + 30, 5);
+}
+
+const QString LongCode = QStringLiteral("97110-GP-59-KX-CHECK-PAYMENT-REFUND");
+
+void AppendLongCode(TGrid &g)
+{
+    g.Grid.AddRow(1, nullptr, false);
+    g.Grid.SetCells(g.Code->Index(), g.Grid.RowCount() - 1, LongCode);
+}
+
+void ReloadWithLongCode(TGrid &g)
+{
+    g.Grid.BeginUpdate();
+    g.Grid.ClearRows(false);
+    for (int r = 0; r < 3; ++r)
+        AppendLongCode(g);
+    g.Grid.EndUpdate();
+}
+
+void ExpandToLongCode(TGrid &g)
+{
+    g.Grid.AddChildRow(0, kcrLast, nullptr);
+    g.Grid.SetCells(g.Code->Index(), 1, LongCode);
+    g.Grid.SetExpanded(0, true);
+}
+
+TEST(ContentColumns, RowsArrivingLaterWidenACutKeyColumn)
+{
+    const auto nothing = [](TGrid &) {};
+    const TArrivalCase cases[] = {
+        {"a row appended", nothing, AppendLongCode, true},
+        {"the rows reloaded", nothing, ReloadWithLongCode, true},
+        {"a node expanded", nothing, ExpandToLongCode, true},
+        {"a width the user dragged, then a reload",
+         [](TGrid &g) { g.Grid.SetOptions(g.Grid.Options() + kgoColumnResizing); }, ReloadWithLongCode, false},
+        {"widths that are data", [](TGrid &g) { g.Grid.SetFitContentOnShow(false); }, AppendLongCode, false},
+    };
+    for (const TArrivalCase &c : cases) {
+        SCOPED_TRACE(c.Name);
+        TGrid g;
+        c.Before(g);
+        g.Show();
+        if (g.Grid.Options().Contains(kgoColumnResizing))
+            DragCodeTo30(g);
+        std::vector<int> widths;
+        for (int i = 0; i < g.Grid.Columns()->Count(); ++i)
+            widths.push_back(g.Grid.Columns()->GetItem(i)->Width());
+        c.Arrive(g);
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
+        const int need = QFontMetrics(g.Code->Font()).horizontalAdvance(LongCode);
+        if (c.Widens) {
+            EXPECT_GE(g.Code->Width(), need);
+            EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description still takes the rest";
+        } else {
+            EXPECT_LT(g.Code->Width(), need);
+            for (int i = 0; i < g.Grid.Columns()->Count(); ++i)
+                EXPECT_EQ(g.Grid.Columns()->GetItem(i)->Width(), widths[size_t(i)]) << i;
+        }
+    }
 }
 
 TEST(ContentColumns, KindsByNameAndCaption)

@@ -912,7 +912,8 @@ TKColumnContent KColumnContentByName(const QString &AName)
     // A short description is a label of a few words, read like a code.
     if (any({"SHORT_DESC", "SHORT DESC", "SHORTDESC"}))
         return TKColumnContent::Key;
-    if (any({"DESCRIPTION", "DESCR", "COMMENT", "NOTE"}))
+    // A note's status is a word or two, not the note.
+    if (any({"DESCRIPTION", "DESCR", "COMMENT", "NOTE"}) && !any({"STATUS"}))
         return TKColumnContent::Description;
     // Who a charge goes to is a name, not an amount.
     if (any({"CHARGED TO", "CHARGED_TO", "CHARGEDTO", "PAID BY", "PAID_BY", "PAIDBY"}))

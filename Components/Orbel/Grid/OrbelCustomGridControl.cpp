@@ -79,42 +79,11 @@ void WidenToCaption(TKCustomColumn *C)
         C->SetWidth(Need);
 }
 
-// The header height every caption needs for all its lines.
-int HeaderNeed(const TKCustomGridControl *G)
+// The narrowest the column taking the rest gets: its caption whole, and
+// never so narrow that it reads as a gap.
+int RestFloor(const TKCustomColumn *ARest)
 {
-    int Need = 0;
-    for (int I = 0; I < G->Columns()->Count(); ++I) {
-        const TKCustomColumn *C = G->Columns()->GetItem(I);
-        const TKColumnHeader *H = C->Header();
-        if (!C->Visible() || H->DisplayMode() == kdmImageOnly || !H->Caption().contains(u'\n'))
-            continue;
-        const qsizetype Lines = QString(H->Caption()).remove(u'\r').count(u'\n') + 1;
-        Need = qMax(Need, int(Lines) * QFontMetrics(H->Font()).lineSpacing() + 6);
-    }
-    return Need;
-}
-
-// The width a column needs for its caption and the text of its first rows whole.
-int ContentNeed(const TKCustomGridControl *G, TKCustomColumn *C, int ARows)
-{
-    // A drop-down cell draws its picture left of the text and, where it can
-    // be edited, its arrow right of it.
-    int Parts = 0;
-    if (const auto *List = dynamic_cast<const TKColumnDropDownList *>(C)) {
-        if (!List->Images().isEmpty() && List->DisplayMode() != kdmTextOnly)
-            Parts += KCellPaint::ImageListSize(List->Images()).width() + 11;
-        if (C->Options().Contains(kcoCanEdit))
-            Parts += G->RowHeight();
-    }
-    int Need = CaptionNeed(C);
-    const QFontMetrics Body(C->Font());
-    const int Index = C->Index();
-    for (int R = 0; R < ARows; ++R) {
-        const QString Text = C->GetDisplayText(R, G->Cells(Index, R));
-        for (const QString &Line : QString(Text).remove(u'\r').split(u'\n'))
-            Need = qMax(Need, Body.horizontalAdvance(Line) + 10 + Parts);
-    }
-    return Need;
+    return qMax(60, TextNeed(ARest->Header()->Font(), ARest->Header()->Caption()));
 }
 
 // A column whose text is cut, with the width that shows it whole.
@@ -171,29 +140,26 @@ int NarrowToContent(const QList<TCutColumn> &AColumns, int AWanted)
 
 // Shares the room the columns leave (negative where the pane is too narrow):
 // columns wider than their content give their surplus to a pane too narrow,
-// to the cut columns and to the filling ones that lack AFillingLack first, the cut columns get what they lack, and
-// ARest (the description) takes what is left or gives some back.
-void ShareTheRest(int ASpare, int AFillingLack, const QList<TCutColumn> &ACut, const QList<TCutColumn> &AMeasured,
-                  TKCustomColumn *ARest, bool AStandIn)
+// to the cut columns and to the filling ones that lack AFillingLack first,
+// and the cut columns get what they lack. Answers the room left for the
+// column that takes the rest (negative where it must give some back).
+int ShareTheRest(int ASpare, int AFillingLack, const QList<TCutColumn> &ACut, const QList<TCutColumn> &AMeasured)
 {
     if (const int Wanted = Lacking(ACut) + AFillingLack - ASpare; Wanted > 0)
         ASpare += NarrowToContent(AMeasured, Wanted);
-    ASpare -= WidenCutColumns(ACut, ASpare);
-    if (!ARest || ARest->Options().Contains(kcoAutoSize))
-        return;
-    const int Floor = qMax(60, TextNeed(ARest->Header()->Font(), ARest->Header()->Caption()));
-    if (ASpare > 0)
-        ARest->SetWidth(ARest->Width() + ASpare);
-    else if (ASpare < 0 && !AStandIn && ARest->Width() > Floor)
-        ARest->SetWidth(qMax(Floor, ARest->Width() + ASpare));
+    return ASpare - WidenCutColumns(ACut, ASpare);
 }
 
-// Columns that fill the rest (a name and a description) share ARoom: each
-// its content's floor, then what its text lacks, then a share by its width.
-void ShareFillingColumns(const QList<TCutColumn> &AFilling, int ARoom)
+// Columns that fill the rest (a name and a description) share the room the
+// others leave of ARoom: each its content's floor, then what its text lacks,
+// then a share by its width.
+void ShareFillingColumns(const QList<TCutColumn> &AFilling, const TKColumns *ACols, int ARoom)
 {
     if (AFilling.size() < 2)
         return;
+    for (int P = 0; P < ACols->Count(); ++P)
+        if (const TKCustomColumn *C = ACols->GetPositionItem(P); C->Visible() && !C->Options().Contains(kcoAutoSize))
+            ARoom -= C->Width();
     int Floors = 0;
     qint64 Lacks = 0, Widths = 0;
     for (const TCutColumn &F : AFilling) {
@@ -1034,11 +1000,14 @@ void TKCustomGridControl::FitContentColumns()
     using namespace OrbelCustomGridControlUnit;
     FContentFitted = true;
     TKColumns *Cols = Columns();
+    StopFilling();
     const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
     TKCustomColumn *Description = nullptr;
     // Without a description column, the last column of plain text takes the
-    // rest, so a list never cuts a name while part of the pane stays empty.
+    // rest, so a list never cuts a name while part of the pane stays empty;
+    // without one either (a list of names), the last text column of a key.
     TKCustomColumn *LastOther = nullptr;
+    TKCustomColumn *LastKey = nullptr;
     // Descriptions and plain text columns that cut their text get the room
     // they lack before the description takes the rest; when the pane is too
     // narrow, columns wider than their content give the surplus back first.
@@ -1059,19 +1028,21 @@ void TKCustomGridControl::FitContentColumns()
             Description = C;
         if (Plain)
             LastOther = C;
+        if (Kind == TKColumnContent::Key && C->ColumnType() == kctText)
+            LastKey = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
         int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             // Its header's caption and its footer's total are content as well.
-            Need = ContentNeed(this, C, Rows);
+            Need = ContentNeed(C, Rows);
             C->SetContentWidth(Need);
             if (C->Width() < Need)
                 C->SetWidth(Need);
         } else if (!FUserWidths) {
             WidenToCaption(C);
             if (Kind == TKColumnContent::Description || Plain || Auto)
-                Need = ContentNeed(this, C, Rows);
+                Need = ContentNeed(C, Rows);
             if (!Auto && Need > C->Width())
                 Cut.append({C, Need});
         }
@@ -1086,24 +1057,120 @@ void TKCustomGridControl::FitContentColumns()
     // that fills the rest already takes what is left.
     const bool StandIn = !Description;
     if (StandIn)
-        Description = Fills ? nullptr : LastOther;
+        Description = Fills ? nullptr : (LastOther ? LastOther : LastKey);
     if (!FUserWidths) {
         const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
-        ShareTheRest(Room - Total, FillingLack, Cut, Measured, Description, StandIn);
-        int Fixed = 0;
-        for (int P = 0; P < Cols->Count(); ++P)
-            if (const TKCustomColumn *C = Cols->GetPositionItem(P); C->Visible() && !C->Options().Contains(kcoAutoSize))
-                Fixed += C->Width();
-        ShareFillingColumns(Filling, Room - Fixed);
+        const int Spare = ShareTheRest(Room - Total, FillingLack, Cut, Measured);
+        if (Description && !Description->Options().Contains(kcoAutoSize))
+            StartFilling(Description, StandIn, Spare);
+        ShareFillingColumns(Filling, Cols, Room);
     }
-    if (const int Header = HeaderNeed(this); Header > HeaderSize())
-        SetHeaderSize(Header);
+    FitHeaderToCaptions();
     // A column widened right of one that fills the rest shares the width out
     // anew, as a resize does.
     Columns()->ResizeColumns(nullptr, false);
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
     viewport()->update();
+}
+
+// The width a column needs for its caption and its first rows whole, the
+// rows as the screen formats them, with the cell's margins.
+int TKCustomGridControl::ContentNeed(TKCustomColumn *C, int ARows)
+{
+    // A drop-down cell draws its picture left of the text and, where it can
+    // be edited, its arrow right of it.
+    int Parts = 0;
+    if (const auto *List = dynamic_cast<const TKColumnDropDownList *>(C)) {
+        if (!List->Images().isEmpty() && List->DisplayMode() != kdmTextOnly)
+            Parts += KCellPaint::ImageListSize(List->Images()).width() + 11;
+        if (C->Options().Contains(kcoCanEdit))
+            Parts += RowHeight();
+    }
+    const int Index = C->Index();
+    int Need = OrbelCustomGridControlUnit::CaptionNeed(C);
+    for (int R = 0; R < ARows; ++R) {
+        QString Text = GetCells(Index, R);
+        TColor TextColor = GetActualCellFontColor(Index, R);
+        QFont Style = C->Font();
+        DoCellFormatting(Index, R, Text, TextColor, Style, GetCellState(Index, R));
+        const QFontMetrics Body(Style);
+        for (const QString &Line : C->GetDisplayText(R, Text).remove(u'\r').split(u'\n'))
+            Need = qMax(Need, Body.horizontalAdvance(Line) + 10 + Parts);
+    }
+    return Need;
+}
+
+void TKCustomGridControl::FitHeaderToCaptions()
+{
+    if (!FOptions.Contains(kgoHeader))
+        return;
+    int Need = 0;
+    for (int I = 0; I < Columns()->Count(); ++I) {
+        const TKCustomColumn *C = Columns()->GetItem(I);
+        if (!C->Visible())
+            continue;
+        const TKColumnHeader *H = C->Header();
+        if (H->GroupID() >= 0 || C->GroupID() >= 0 || !H->GroupTitle().isEmpty())
+            return;
+        if (H->DisplayMode() == kdmImageOnly || !H->Caption().contains(u'\n'))
+            continue;
+        const qsizetype Lines = QString(H->Caption()).remove(u'\r').count(u'\n') + 1;
+        Need = qMax(Need, int(Lines) * QFontMetrics(H->Font()).lineSpacing() + 6);
+    }
+    if (Need > FHeaderSize)
+        SetHeaderSize(Need);
+}
+
+void TKCustomGridControl::FillRest()
+{
+    TKCustomColumn *D = FFillColumn;
+    if (!D || !D->Visible() || FUserWidths || D->Options().Contains(kcoAutoSize))
+        return;
+    // A width the screen set since is the column's own width now.
+    if (FFillWidth >= 0 && D->Width() != FFillWidth)
+        FFillBase = D->Width();
+    int Others = 0;
+    TKColumns *Cols = Columns();
+    for (int P = 0; P < Cols->Count(); ++P) {
+        const TKCustomColumn *C = Cols->GetPositionItem(P);
+        if (C->Visible() && C != D)
+            Others += C->Options().Contains(kcoAutoSize) ? qMax(C->Width(), C->ContentWidth()) : C->Width();
+    }
+    const int Indicator = FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0;
+    FillRest(InnerWidth() - Indicator - Others - FFillBase);
+}
+
+// A fitting again starts from the filling column's own width, not from the
+// rest it was given last time.
+void TKCustomGridControl::StopFilling()
+{
+    if (FFillColumn && FFillColumn->Width() == FFillWidth)
+        FFillColumn->SetWidth(FFillBase);
+    FFillColumn = nullptr;
+}
+
+void TKCustomGridControl::StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare)
+{
+    FFillColumn = ARest;
+    FFillStandIn = AStandIn;
+    FFillBase = ARest->Width();
+    FFillWidth = -1;
+    FillRest(ASpare);
+}
+
+void TKCustomGridControl::FillRest(int ASpare)
+{
+    TKCustomColumn *D = FFillColumn;
+    const int Floor = OrbelCustomGridControlUnit::RestFloor(D);
+    int Width = FFillBase;
+    if (ASpare > 0)
+        Width += ASpare;
+    else if (ASpare < 0 && !FFillStandIn && FFillBase > Floor)
+        Width = qMax(Floor, FFillBase + ASpare);
+    if (Width != D->Width())
+        D->SetWidth(Width);
+    FFillWidth = Width;
 }
 
 void TKCustomGridControl::FitToLargest(int, TKCustomColumn *Column)
@@ -2230,6 +2297,7 @@ void TKCustomGridControl::resizeEvent(QResizeEvent *Event)
     UpdateScrollRect();
     if (FLoading || FDestroying)
         return;
+    FillRest();
     Columns()->ResizeColumns(nullptr, false);
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
@@ -2265,6 +2333,10 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
             ApplyUserLayout();
         });
     }
+    if (!FHeaderFitted && Columns()->Count() > 0) {
+        FHeaderFitted = true;
+        QTimer::singleShot(0, this, [this] { FitHeaderToCaptions(); });
+    }
     if (!FContentFitted && RowCount() > 0 && Columns()->Count() > 0) {
         // After this paint: widths changed while painting would paint twice.
         FContentFitted = true;
@@ -2272,8 +2344,6 @@ void TKCustomGridControl::paintEvent(QPaintEvent *Event)
     } else if (!FContentFitted) {
         // An empty grid still shows its header whole; its content is fitted
         // once rows come.
-        if (const int Header = OrbelCustomGridControlUnit::HeaderNeed(this); Header > HeaderSize())
-            SetHeaderSize(Header);
         bool Cut = false;
         for (int I = 0; I < Columns()->Count() && !Cut; ++I)
             Cut = Columns()->GetItem(I)->Width() < OrbelCustomGridControlUnit::CaptionNeed(Columns()->GetItem(I));

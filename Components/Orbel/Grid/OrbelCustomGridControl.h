@@ -577,6 +577,25 @@ private:
     bool FLayoutSettled = false;
     bool FLayoutPending = false;
     bool FUserWidths = false;
+    // The column the content fitting gave the rest of the width: it keeps
+    // filling it as the grid is resized (a dialog often grows after its grids
+    // first show rows), from its width before it took the rest.
+    // FillRest(ASpare) gives it ASpare more (or takes some back, down to
+    // its floor, unless it stands in for a missing description).
+    void StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare);
+    void StopFilling();
+    void FillRest();
+    void FillRest(int ASpare);
+    // The header grows to show captions of several lines whole (at the first
+    // paint and at each fitting); grouped headers are laid out by their screen.
+    void FitHeaderToCaptions();
+    bool FHeaderFitted = false;
+    // The width a column needs for its caption and its first ARows rows whole.
+    int ContentNeed(TKCustomColumn *C, int ARows);
+    QPointer<TKCustomColumn> FFillColumn;
+    int FFillBase = 0;
+    int FFillWidth = -1;
+    bool FFillStandIn = false;
     mutable int FPaintRow = -1;
     mutable int FPaintRowTop = 0;
 };

@@ -97,6 +97,17 @@ constexpr TPrintCode PrintCodes[] = {
     {"M_0_P", -1}, {"M_0_Q", -2}, {"M_0_R", -3}, {"M_0_S", -4}, {"M_0_T", -5},
 };
 
+// A status box never cuts its longest choice ("Complete Unsigned"): the bar
+// shares its width among the boxes and would squeeze it below that.
+void KeepChoicesWhole(TKComboBox *ABox)
+{
+    int widest = 0;
+    for (int i = 0; i < ABox->Items()->Count(); ++i)
+        widest = qMax(widest, ABox->fontMetrics().horizontalAdvance(ABox->Items()->Strings(i).section(u'=', 0, 0)));
+    // Room for the drop-down button (as wide as the box is high) and the borders.
+    ABox->setMinimumWidth(qMax(150, widest + ABox->sizeHint().height() + 16));
+}
+
 } // namespace KalmoraDocumentModuleLocal
 
 // ---------------------------------------------------------------------------
@@ -445,8 +456,11 @@ void TKalmoraDocumentModuleForm::LoadIncidents()
 
 void TKalmoraDocumentModuleForm::FillStatusLists()
 {
+    using namespace KalmoraDocumentModuleLocal;
     cbxPrimaryStatus->SetItems(StatusChoices(true));
     cbxSecondaryStatus->SetItems(StatusChoices(false));
+    KeepChoicesWhole(cbxPrimaryStatus);
+    KeepChoicesWhole(cbxSecondaryStatus);
 }
 
 // ---------------------------------------------------------------------------

@@ -350,21 +350,27 @@ QWidget *TKalmoraClientDetailModuleForm::BuildRuleExceededGroup(QWidget *ADetail
     auto *actions = new QWidget(ADetails);
     auto *g = new QGridLayout(actions);
     g->setContentsMargins(0, 0, 0, 0);
-    Labelled(g, 0, QStringLiteral(" Action to be taken when rule exceeded"),
-             cbxTakeAction = Bound<TKComboBox>(actions, ds, "cbxTakeAction", "TAKE_ACTION"));
+    // The long caption stands above its box, not beside it: beside, the two
+    // made this column too wide to stand next to the other on a laptop screen.
+    cbxTakeAction = Bound<TKComboBox>(actions, ds, "cbxTakeAction", "TAKE_ACTION");
+    auto *caption = new TKControlLabel(actions);
+    caption->SetCaption(QStringLiteral(" Action to be taken when rule exceeded"));
+    caption->SetFocusControl(cbxTakeAction);
+    g->addWidget(caption, 0, 0);
+    g->addWidget(cbxTakeAction, 1, 0);
     cbxTakeAction->SetStyle(kbsDropdownList);
     cbxTakeAction->SetItems(QStringList{QStringLiteral("Charge next payor=R0"),
                                         QStringLiteral("Continue charging this payor/client=R2"),
                                         QStringLiteral("No further charges=R1")});
-    g->addWidget(chkWarning = Check(actions, ds, "chkWarning", "WARNING", "Show warning"), 1, 1);
+    g->addWidget(chkWarning = Check(actions, ds, "chkWarning", "WARNING", "Show warning"), 2, 0);
     g->addWidget(chkBenefitsAutoCoordinated = Check(actions, ds, "chkBenefitsAutoCoordinated",
                                                     "BENEFITS_AUTO_COORDINATED",
                                                     "Benefits are automatically co-ordinated"),
-                 2, 1);
-    g->addWidget(chkInactive = Check(actions, ds, "chkInactive", "INACTIVE", "Inactive"), 3, 1);
+                 3, 0);
+    g->addWidget(chkInactive = Check(actions, ds, "chkInactive", "INACTIVE", "Inactive"), 4, 0);
     g->addWidget(chkManualReviewRequired =
                      Check(actions, ds, "chkManualReviewRequired", "MANUAL_REVIEW_REQUIRED", "Manual Review Required"),
-                 4, 1);
+                 5, 0);
     return actions;
 }
 

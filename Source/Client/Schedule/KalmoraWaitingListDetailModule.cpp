@@ -112,6 +112,9 @@ void TKalmoraWaitingListDetailModuleForm::BuildEntryFields(QVBoxLayout *general)
     place(edtExpiryDate, " Expiry Date", 1, 2);
     place(cbxLocations, " Service Location", 2, 0);
     place(edtDuration, " Duration", 2, 2);
+    // Held to the left of its cell, the short box leaves the column free to
+    // widen for the incident's description above it.
+    fields->setAlignment(edtDuration, Qt::AlignLeft | Qt::AlignVCenter);
     place(cbxProviders, " Provider", 3, 0);
     place(cbxWaitingListTypes, " Type", 3, 2);
     place(edtHomeEmail, " Home E-mail", 4, 0);

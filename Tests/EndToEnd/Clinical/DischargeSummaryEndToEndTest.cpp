@@ -68,7 +68,7 @@ TEST_F(DischargeSummaryEndToEnd, LoadsItsRecordsUnderTheirNamesAndSavesEdits)
 {
     TKalmoraDischargeSummaryModuleForm *form = Open();
     ASSERT_TRUE(form);
-    SaveShot(form, "discharge-summary");
+    SaveShot(form, "discharge-summary", QSize(1200, 1000));
     EXPECT_EQ(form->lblDocDate->text(), QStringLiteral("Discharge Date:"));
     for (const char *name : {"Document.Base", "Document.Canned", "Document.DischargeSummary", "Document.ShortTermGoal",
                              "Document.LongTermGoal"})

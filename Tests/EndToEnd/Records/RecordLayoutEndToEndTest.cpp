@@ -2,6 +2,7 @@
 // 1024 pixels wide: no tab asks for more than the work space beside the side
 // bar, so nothing on it is cut off at the window's edge.
 #include "ClientRecordEndToEnd.h"
+#include "EventLoopWait.h"
 
 #include <QCoreApplication>
 #include <QScrollArea>
@@ -79,10 +80,8 @@ TEST_F(RecordLayoutEndToEnd, TheIncidentsTabNeverScrollsSideways)
         int Page;
         const char *Left;
         const char *Right;
-        bool SideBySideWhenWide = true;
     } pages[] = {{1, "pnlIncidentDetailsLeft", "pnlIncidentDetailsRight"},
-                 // Beside the rules' list the chosen rule's groups stack on both screens.
-                 {4, "pnlBillingRuleLeft", "pnlBillingRuleRight", false},
+                 {4, "pnlBillingRuleLeft", "pnlBillingRuleRight"},
                  {5, "pnlPolicyClaimLeft", "grpPolicyHolder"}};
     for (const int width : {1366 - 200, 1024 - 200}) {
         form->resize(width, 768 - 120);
@@ -94,12 +93,16 @@ TEST_F(RecordLayoutEndToEnd, TheIncidentsTabNeverScrollsSideways)
             auto *left = form->findChild<QWidget *>(QString::fromLatin1(p.Left));
             auto *right = form->findChild<QWidget *>(QString::fromLatin1(p.Right));
             ASSERT_TRUE(left && right) << at.toStdString();
+            // The columns settle once the page's heights for its width are known.
+            const bool wide = width > 1024 - 200;
+            if (wide)
+                WaitFor([&] { return left->mapTo(form, QPoint()).y() == right->mapTo(form, QPoint()).y(); }, 2000);
             const QRect l(left->mapTo(form, QPoint()), left->size()), r(right->mapTo(form, QPoint()), right->size());
             EXPECT_FALSE(l.intersects(r)) << at.toStdString();
             EXPECT_LE(r.right(), scroll->viewport()->mapTo(form, QPoint()).x() + scroll->viewport()->width())
                 << at.toStdString();
             // Side by side on the wider screen where they fit; stacked on the narrower.
-            if (width > 1024 - 200 && p.SideBySideWhenWide) {
+            if (wide) {
                 EXPECT_EQ(l.top(), r.top()) << at.toStdString();
             } else if (p.Page != 5) {
                 EXPECT_GT(r.top(), l.bottom()) << at.toStdString();

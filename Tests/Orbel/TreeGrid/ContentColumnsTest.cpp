@@ -83,15 +83,44 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
         const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
         if (c.Width == 900) {
-            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "a cut column gets its room before the description";
+            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0))
+                << "a column of no known kind shows its rows whole out of the description's spare room";
+            EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
         } else {
             EXPECT_EQ(g.Other->Width(), qMax(40, caption))
-                << "without room, a column of no known kind keeps its width, widened only to show its caption whole";
+                << "without room a column of no known kind keeps its width, widened only to show its caption whole";
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
         }
         EXPECT_GE(g.Description->Width(), 60);
     }
+}
+
+// A dialog often grows after its grids first show rows: the description
+// keeps taking the rest as the grid widens and gives it back as it narrows.
+TEST(ContentColumns, TheDescriptionFollowsTheGridsWidth)
+{
+    TGrid g;
+    g.Show(500);
+    const int fitted = g.Description->Width();
+    for (const int width : {900, 500}) {
+        g.Grid.resize(width, 200);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << width;
+    }
+    EXPECT_EQ(g.Description->Width(), fitted);
+}
+
+// A description that shares out the rest by itself (auto-size) spares room
+// for a plain column that would cut its rows, and still ends at the edge.
+TEST(ContentColumns, AnAutoSizedDescriptionSparesRoomForACutColumn)
+{
+    TGrid g;
+    g.Description->SetOptions(g.Description->Options() + kcoAutoSize);
+    g.Show(900);
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_EQ(g.Total(), g.Grid.InnerWidth());
 }
 
 // A list without a description column (a payment list: name, date, amount,
@@ -115,6 +144,22 @@ TEST(ContentColumns, WithoutADescriptionTheLastPlainColumnTakesTheRest)
         const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
         EXPECT_GE(g.Other->Width(), qMax(40, caption)) << "never narrower than before";
     }
+}
+
+// A list of names alone (no description, no plain column) gives the rest to
+// its last name column.
+TEST(ContentColumns, AListOfNamesGivesTheRestToItsLastName)
+{
+    TGrid g;
+    g.Description->SetVisible(false);
+    g.Other->SetVisible(false);
+    g.Show(900);
+    int visible = 0;
+    for (int i = 0; i < g.Grid.Columns()->Count(); ++i)
+        if (TKCustomColumn *col = g.Grid.Columns()->GetItem(i); col->Visible())
+            visible += col->Width();
+    EXPECT_EQ(visible, g.Grid.InnerWidth());
+    EXPECT_GT(g.Code->Width(), g.Text(g.Code, 0) + 100);
 }
 
 // A key column's footer (the unit under a total quantity) is shown whole.
@@ -156,6 +201,24 @@ TEST(ContentColumns, AnEmptyGridShowsEveryCaptionWhole)
     EXPECT_GE(rest->Width(), fm.horizontalAdvance(QStringLiteral("Charged To")));
     EXPECT_GE(grid.HeaderSize(), 2 * QFontMetrics(twoLines->Header()->Font()).lineSpacing())
         << "the header shows both lines of a caption";
+}
+
+// A header with caption groups is laid out by its screen: a caption of two
+// lines under a group title leaves its height alone.
+TEST(ContentColumns, AGroupedHeaderKeepsItsHeight)
+{
+    TKGrid grid;
+    for (const char *caption : {"Modifier\nRequired", "Units"}) {
+        auto *c = grid.AddColumn<TKTextColumn>();
+        c->Header()->SetCaption(QString::fromLatin1(caption));
+        c->Header()->SetGroupTitle(QStringLiteral("Billing"));
+    }
+    const int height = grid.HeaderSize();
+    grid.resize(300, 120);
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(grid.HeaderSize(), height);
 }
 
 // An autosized key column shares the width but never drops below its content.
@@ -328,6 +391,7 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Quantity")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("NOTE_STATUS")), TKColumnContent::Other);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colProvider")), TKColumnContent::Other);
     EXPECT_EQ(KColumnContentByName(QString()), TKColumnContent::Other);
 }

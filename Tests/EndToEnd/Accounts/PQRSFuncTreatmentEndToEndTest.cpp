@@ -101,7 +101,7 @@ TEST_F(PQRSFuncTreatmentEndToEnd, AForcedInitialEntryPostsTheMeasureItsBundleAnd
             SetRow(P->Measures(), "GROUP_ID", 3, "FEE_ID", falls);
             SetRow(P->Funcs(), "FEE_CODE", QStringLiteral("G8978"), "MODIFIER", QStringLiteral("CI"));
             SetRow(P->Funcs(), "FEE_CODE", QStringLiteral("G8979"), "MODIFIER", QStringLiteral("CH"));
-            SaveShot(P, "50-pqrs-func-treatment-dialog", QSize(760, 600));
+            SaveShot(P, "50-pqrs-func-treatment-dialog");
             P->btnOK->click();
             measured = P->ModalResult() == mrOk;
             if (!measured)
@@ -143,7 +143,7 @@ TEST_F(PQRSFuncTreatmentEndToEnd, AForcedDischargeEntryPostsOnlyTheDischargeFees
         ASSERT_TRUE(P->Funcs());
         EXPECT_EQ(P->Funcs()->RecordCount(), 2);
         SetRow(P->Funcs(), "FEE_CODE", QStringLiteral("97161"), "MODIFIER", QStringLiteral("GP"));
-        SaveShot(P, "51-pqrs-func-discharge-dialog", QSize(760, 600));
+        SaveShot(P, "51-pqrs-func-discharge-dialog");
         P->btnOK->click();
         if (P->ModalResult() != mrOk)
             P->SetModalResult(mrCancel);

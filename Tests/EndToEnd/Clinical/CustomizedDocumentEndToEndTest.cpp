@@ -457,7 +457,9 @@ TEST_F(CustomizedDocumentEndToEnd, AnEditedValueOfTheDemoDocumentSavesAndReloads
     UserIs(DemoProvider, {});
     TKalmoraCustomizedDocumentModuleForm *form = Open(DemoDocument);
     ASSERT_TRUE(form);
-    SaveShot(form->window(), "customized-document", QSize(1100, 900));
+    // At the smaller screen the pictures are checked at: narrower, the bar
+    // shares too little width for the provider's name.
+    SaveShot(form->window(), "customized-document", QSize(1366, 768));
     auto *complaint = Control<TKTextEdit>(form, 60317);
     ASSERT_TRUE(complaint);
     EXPECT_EQ(complaint->AsValue(), QStringLiteral("Knee pain"));

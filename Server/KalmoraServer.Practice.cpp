@@ -152,8 +152,7 @@ struct TKind
     int Index;
 };
 
-// The kinds the deleted-items screen names; it lists no other tag's records,
-// which it could show neither with a kind nor, often, with a description.
+// The kinds the deleted-items screen names; other tags show without a kind.
 const TKind Kinds[] = {
     {"TBL_BODYPART", 0},       {"TBL_INJURY", 1},          {"TBL_DIAGNOSIS", 2},    {"TBL_FEE", 3},
     {"TBL_DIVISION", 4},       {"TBL_LEDGERACCOUNT", 5},   {"TBL_PAYMENTMETHOD", 6}, {"TBL_CLIENT", 8},
@@ -183,9 +182,6 @@ TSOAReply RecycleBin(TKalmoraServer &server, TCall &call)
         QStringList parts;
         QVariantList binds;
         for (const QString &tag : HousekeepingArchivedTags()) {
-            const int kind = KindOf(tag);
-            if (kind < 0)
-                continue;
             const QString table = HousekeepingTableOfTag(tag);
             const QStringList columns = TKalmoraServer::TableColumns(db, table);
             if (columns.isEmpty() || !columns.contains(QLatin1String("DELETED")) || !columns.contains(QLatin1String("ID")))
@@ -209,7 +205,7 @@ TSOAReply RecycleBin(TKalmoraServer &server, TCall &call)
             QString part = QStringLiteral("SELECT T.ID AS ID, %1 AS KIND_INDEX, %2 AS DESCRIPTION, '%3' AS BASKET, "
                                           "T.DELETE_STAMP AS DELETED_ON, U.NAME AS DELETED_BY FROM %4 T%5 LEFT JOIN "
                                           "KALMORA_USERS U ON U.ID = T.DELETED_BY WHERE T.DELETED = 'Y'")
-                               .arg(kind)
+                               .arg(KindOf(tag))
                                .arg(description, tag, Quoted(table), join);
             if (!filter.isEmpty()) {
                 part += QStringLiteral(" AND UPPER(%1) LIKE ? ESCAPE '\\'").arg(description);

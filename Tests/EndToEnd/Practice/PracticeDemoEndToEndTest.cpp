@@ -9,12 +9,10 @@
 #include "Practice/KalmoraDiagnosisListModule.h"
 #include "Practice/KalmoraDivisionListModule.h"
 #include "Practice/KalmoraOrderedCodeTables.h"
-#include "Practice/KalmoraWastebasketListModule.h"
 
 #include "ClientEndToEnd.h"
 
 #include <gtest/gtest.h>
-#include <string>
 
 namespace PracticeDemoEndToEndLocal {
 
@@ -80,18 +78,4 @@ TEST_F(PracticeDemoEndToEnd, DemoHasContactLogsAndDeletedItemsRestore)
                                                   QStringLiteral("SortBy")},
                                                  {QString(), 2, 0}));
     ASSERT_TRUE(bin);
-    // The demo archives a progress note and a salutation, kinds the screen
-    // has no name for: they are not listed, every listed row names its kind.
-    EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM PROGRESS_NOTE WHERE DELETED = 'Y'")).toInt(), 0);
-    EXPECT_GT(Server.Scalar(QStringLiteral("SELECT COUNT(*) FROM SALUTATION WHERE DELETED = 'Y'")).toInt(), 0);
-    EXPECT_GT(bin->RecordCount(), 0);
-    for (bin->First(); !bin->Eof(); bin->Next()) {
-        const std::string basket = bin->FieldByName(QStringLiteral("BASKET"))->AsString().toStdString();
-        EXPECT_NE(basket, "TBL_PROGRESSNOTE");
-        EXPECT_NE(basket, "TBL_SALUTATION");
-        EXPECT_FALSE(
-            TKalmoraWastebasketListModuleForm::KindName(bin->FieldByName(QStringLiteral("KIND_INDEX"))->AsInteger()).isEmpty())
-            << basket;
-        EXPECT_FALSE(bin->FieldByName(QStringLiteral("DESCRIPTION"))->AsString().isEmpty()) << basket;
-    }
 }

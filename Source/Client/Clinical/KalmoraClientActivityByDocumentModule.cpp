@@ -68,14 +68,6 @@ enum TColumn {
     ClientPortal, ByClient, Web, DocNameID, ProgramID, Comments, Locked
 };
 
-QString DateText(const TField *AField)
-{
-    if (!AField || AField->IsNull())
-        return QString();
-    const QDate d = AField->Value().toDate();
-    return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
-}
-
 // The widths the columns are given are the least they get: a column grows to
 // show its whole caption (a sortable one with room for the arrow) and the
 // dates to show a whole date in this workstation's format.
@@ -690,12 +682,7 @@ const QList<QImage> &TKalmoraClientActivityByDocumentModuleForm::DocumentTypeIma
 
 QString TKalmoraClientActivityByDocumentModuleForm::StatusText() const
 {
-    if (FTotalItems <= 0)
-        return QString();
-    QString text = QStringLiteral("%1 document(s)").arg(FTotalItems);
-    if (FSelections->Count() > 0)
-        text += QStringLiteral(" (%1 flagged)").arg(FSelections->Count());
-    return text;
+    return DocumentCountStatusText(FTotalItems, FSelections->Count());
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::UpdateStatusText()
@@ -819,8 +806,8 @@ void TKalmoraClientActivityByDocumentModuleForm::AddRow(TDataSet &ARow)
     cells[Selection] = QStringLiteral("-1");
     cells[Note] = str("COMMENTS").isEmpty() ? QStringLiteral("-1") : QString::number(NoteImage);
     cells[DocType] = QString::number(DocumentTypeImage(kind, type.trimmed().toUpper()));
-    cells[Date] = DateText(ARow.FieldByName(QStringLiteral("DOC_DATE")));
-    cells[CreateDate] = DateText(ARow.FieldByName(QStringLiteral("CREATE_DATE")));
+    cells[Date] = DocumentListDateText(ARow.FieldByName(QStringLiteral("DOC_DATE")));
+    cells[CreateDate] = DocumentListDateText(ARow.FieldByName(QStringLiteral("CREATE_DATE")));
     cells[Description] = str("DESCRIPTION");
     cells[DocumentType] = str("DOCTYPE_ID");
     cells[Provider] = str("PROVIDER_NAME");

@@ -1,8 +1,9 @@
-// What the storage dialog and the documents view of a contact share: the
-// file-type pictures, the copies written for viewing a stored file (in a
-// folder of this user and this run that goes when the program ends), and
-// the two outside steps tests replace: opening a file with its program and
-// choosing a file to import.
+// What the storage dialog and the documents views of a contact and of a
+// client share: the file-type pictures, the copies written for viewing a
+// stored file (in a folder of this user and this run that goes when the
+// program ends), the two outside steps tests replace (opening a file with
+// its program and choosing a file to import) and the lists' date and status
+// texts.
 #pragma once
 
 #include <QColor>
@@ -12,6 +13,7 @@
 #include <functional>
 
 class QWidget;
+class TField;
 
 // The picture index of a file type (compared exactly): 1 PDF, 2 word
 // processing, 3 spreadsheets, 4 pictures, 5 WPD, 6 PUB, 7 TXT, 8 web pages,
@@ -45,3 +47,9 @@ void OpenDocumentFile(QWidget *AParent, const QString &AFileName);
 using TKalmoraDocumentFileChooser =
     std::function<QString(QWidget *AParent, const QString &AStartFile, const QString &AFilter)>;
 TKalmoraDocumentFileChooser &KalmoraDocumentFileChooser();
+
+// The documents views' shared texts: a date column's text (blank for Null,
+// the field's own text when it holds no date) and the status line
+// ("7 document(s) (2 flagged)", blank without documents).
+QString DocumentListDateText(const TField *AField);
+QString DocumentCountStatusText(int ATotal, int AFlagged);

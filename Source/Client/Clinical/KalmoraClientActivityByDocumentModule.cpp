@@ -25,6 +25,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -682,7 +683,7 @@ const QList<QImage> &TKalmoraClientActivityByDocumentModuleForm::DocumentTypeIma
 
 QString TKalmoraClientActivityByDocumentModuleForm::StatusText() const
 {
-    return DocumentCountStatusText(FTotalItems, FSelections->Count());
+    return KalmoraRowsStatusText(FTotalItems, QStringLiteral("document(s)"), FSelections->Count());
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::UpdateStatusText()

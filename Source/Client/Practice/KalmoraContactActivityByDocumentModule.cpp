@@ -13,6 +13,7 @@
 #include "Practice/KalmoraContactStorageDialog.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -223,7 +224,7 @@ void TKalmoraContactActivityByDocumentModuleForm::FlagAll(bool AFlagged)
 
 QString TKalmoraContactActivityByDocumentModuleForm::StatusText() const
 {
-    return DocumentCountStatusText(FTotalItems, FSelections->Count());
+    return KalmoraRowsStatusText(FTotalItems, QStringLiteral("document(s)"), FSelections->Count());
 }
 
 void TKalmoraContactActivityByDocumentModuleForm::UpdateStatus()

@@ -179,13 +179,3 @@ QString DocumentListDateText(const TField *AField)
     const QDate d = AField->Value().toDate();
     return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
 }
-
-QString DocumentCountStatusText(int ATotal, int AFlagged)
-{
-    if (ATotal <= 0)
-        return QString();
-    QString text = QStringLiteral("%1 document(s)").arg(ATotal);
-    if (AFlagged > 0)
-        text += QStringLiteral(" (%1 flagged)").arg(AFlagged);
-    return text;
-}

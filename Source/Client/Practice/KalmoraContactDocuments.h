@@ -2,8 +2,7 @@
 // client share: the file-type pictures, the copies written for viewing a
 // stored file (in a folder of this user and this run that goes when the
 // program ends), the two outside steps tests replace (opening a file with
-// its program and choosing a file to import) and the lists' date and status
-// texts.
+// its program and choosing a file to import) and the lists' date text.
 #pragma once
 
 #include <QColor>
@@ -48,8 +47,6 @@ using TKalmoraDocumentFileChooser =
     std::function<QString(QWidget *AParent, const QString &AStartFile, const QString &AFilter)>;
 TKalmoraDocumentFileChooser &KalmoraDocumentFileChooser();
 
-// The documents views' shared texts: a date column's text (blank for Null,
-// the field's own text when it holds no date) and the status line
-// ("7 document(s) (2 flagged)", blank without documents).
+// The documents views' date column text: blank for Null, the field's own
+// text when it holds no date.
 QString DocumentListDateText(const TField *AField);
-QString DocumentCountStatusText(int ATotal, int AFlagged);

@@ -898,12 +898,7 @@ int TKalmoraClientActivityByServiceModuleForm::FlaggedCount() const
 
 QString TKalmoraClientActivityByServiceModuleForm::StatusText() const
 {
-    if (FTotalItems <= 0)
-        return QString();
-    QString text = QStringLiteral("%1 transaction(s)").arg(FTotalItems);
-    if (const int flagged = FlaggedCount(); flagged > 0)
-        text += QStringLiteral(" (%1 flagged)").arg(flagged);
-    return text;
+    return KalmoraRowsStatusText(FTotalItems, QStringLiteral("transaction(s)"), FlaggedCount());
 }
 
 void TKalmoraClientActivityByServiceModuleForm::UpdateStatus(bool AWithPanel)

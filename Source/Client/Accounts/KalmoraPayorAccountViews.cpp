@@ -21,6 +21,7 @@
 #include "SOATransportClient.h"
 #include "Shell/KalmoraCommentDialog.h"
 #include "Shell/KalmoraEmbeddedModule.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraRequestAsyncDialog.h"
 #include "StringList.h"
@@ -672,12 +673,7 @@ bool ClientAccountAsyncResult(TKalmoraEmbeddedModuleForm &AForm, QEvent *AEvent,
 
 QString AccountTreeStatus(int ATotal, int AFlagged)
 {
-    if (ATotal <= 0)
-        return QString();
-    QString text = QStringLiteral("%1 transaction(s)").arg(ATotal);
-    if (AFlagged > 0)
-        text += QStringLiteral(" (%1 flagged)").arg(AFlagged);
-    return text;
+    return KalmoraRowsStatusText(ATotal, QStringLiteral("transaction(s)"), AFlagged);
 }
 
 bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransaction &t)

@@ -25,6 +25,7 @@
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraClientHeader.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -67,14 +68,6 @@ enum TColumn {
     Selection, Note, DocType, Date, CreateDate, Description, DocumentType, Provider, Incident, Status, User,
     ClientPortal, ByClient, Web, DocNameID, ProgramID, Comments, Locked
 };
-
-QString DateText(const TField *AField)
-{
-    if (!AField || AField->IsNull())
-        return QString();
-    const QDate d = AField->Value().toDate();
-    return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
-}
 
 // The widths the columns are given are the least they get: a column grows to
 // show its whole caption (a sortable one with room for the arrow) and the
@@ -690,12 +683,7 @@ const QList<QImage> &TKalmoraClientActivityByDocumentModuleForm::DocumentTypeIma
 
 QString TKalmoraClientActivityByDocumentModuleForm::StatusText() const
 {
-    if (FTotalItems <= 0)
-        return QString();
-    QString text = QStringLiteral("%1 document(s)").arg(FTotalItems);
-    if (FSelections->Count() > 0)
-        text += QStringLiteral(" (%1 flagged)").arg(FSelections->Count());
-    return text;
+    return KalmoraRowsStatusText(FTotalItems, QStringLiteral("document(s)"), FSelections->Count());
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::UpdateStatusText()
@@ -819,8 +807,8 @@ void TKalmoraClientActivityByDocumentModuleForm::AddRow(TDataSet &ARow)
     cells[Selection] = QStringLiteral("-1");
     cells[Note] = str("COMMENTS").isEmpty() ? QStringLiteral("-1") : QString::number(NoteImage);
     cells[DocType] = QString::number(DocumentTypeImage(kind, type.trimmed().toUpper()));
-    cells[Date] = DateText(ARow.FieldByName(QStringLiteral("DOC_DATE")));
-    cells[CreateDate] = DateText(ARow.FieldByName(QStringLiteral("CREATE_DATE")));
+    cells[Date] = DocumentListDateText(ARow.FieldByName(QStringLiteral("DOC_DATE")));
+    cells[CreateDate] = DocumentListDateText(ARow.FieldByName(QStringLiteral("CREATE_DATE")));
     cells[Description] = str("DESCRIPTION");
     cells[DocumentType] = str("DOCTYPE_ID");
     cells[Provider] = str("PROVIDER_NAME");

@@ -13,11 +13,10 @@
 #include "Practice/KalmoraContactStorageDialog.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
-#include "FieldFormat.h"
 
-#include <QDate>
 #include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
@@ -30,13 +29,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int FlagImage = 2;
 constexpr TColor OptionBarColor = 16052204;
 
-QString DateText(const TField *AField)
-{
-    if (!AField || AField->IsNull())
-        return QString();
-    const QDate d = AField->Value().toDate();
-    return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
-}
 } // namespace KalmoraContactActivityByDocumentModuleLocal
 
 TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule(QObject *AOwner)
@@ -232,12 +224,7 @@ void TKalmoraContactActivityByDocumentModuleForm::FlagAll(bool AFlagged)
 
 QString TKalmoraContactActivityByDocumentModuleForm::StatusText() const
 {
-    if (FTotalItems <= 0)
-        return QString();
-    QString text = QStringLiteral("%1 document(s)").arg(FTotalItems);
-    if (FSelections->Count() > 0)
-        text += QStringLiteral(" (%1 flagged)").arg(FSelections->Count());
-    return text;
+    return KalmoraRowsStatusText(FTotalItems, QStringLiteral("document(s)"), FSelections->Count());
 }
 
 void TKalmoraContactActivityByDocumentModuleForm::UpdateStatus()
@@ -275,8 +262,8 @@ void TKalmoraContactActivityByDocumentModuleForm::LoadDocuments(int ADocTypeID)
                 const int id = docs->FieldByName(QStringLiteral("ID"))->AsInteger();
                 const QString type = docs->FieldByName(QStringLiteral("FILE_TYPE"))->AsString();
                 grdDocuments->AddCells({QStringLiteral("-1"), QString::number(DocumentFileTypeImage(type)),
-                                        DateText(docs->FieldByName(QStringLiteral("DOC_DATE"))),
-                                        DateText(docs->FieldByName(QStringLiteral("CREATE_DATE"))),
+                                        DocumentListDateText(docs->FieldByName(QStringLiteral("DOC_DATE"))),
+                                        DocumentListDateText(docs->FieldByName(QStringLiteral("CREATE_DATE"))),
                                         docs->FieldByName(QStringLiteral("DESCRIPTION"))->AsString(),
                                         docs->FieldByName(QStringLiteral("DOCTYPE_ID"))->AsString(),
                                         docs->FieldByName(QStringLiteral("LOCATION"))->AsString(),

@@ -1,10 +1,13 @@
 #include "Practice/KalmoraContactDocuments.h"
 
+#include "DB.h"
+#include "FieldFormat.h"
 #include "KalmoraGlobals.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 
 #include <QCoreApplication>
+#include <QDate>
 #include <QDateTime>
 #include <QDir>
 #include <QFile>
@@ -167,4 +170,12 @@ TKalmoraDocumentFileChooser &KalmoraDocumentFileChooser()
         return dialog.selectedFiles().first();
     };
     return chooser;
+}
+
+QString DocumentListDateText(const TField *AField)
+{
+    if (!AField || AField->IsNull())
+        return QString();
+    const QDate d = AField->Value().toDate();
+    return d.isValid() ? FieldFormat::DisplayDate(d) : AField->AsString();
 }

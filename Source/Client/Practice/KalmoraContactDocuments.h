@@ -1,8 +1,8 @@
-// What the storage dialog and the documents view of a contact share: the
-// file-type pictures, the copies written for viewing a stored file (in a
-// folder of this user and this run that goes when the program ends), and
-// the two outside steps tests replace: opening a file with its program and
-// choosing a file to import.
+// What the storage dialog and the documents views of a contact and of a
+// client share: the file-type pictures, the copies written for viewing a
+// stored file (in a folder of this user and this run that goes when the
+// program ends), the two outside steps tests replace (opening a file with
+// its program and choosing a file to import) and the lists' date text.
 #pragma once
 
 #include <QColor>
@@ -12,6 +12,7 @@
 #include <functional>
 
 class QWidget;
+class TField;
 
 // The picture index of a file type (compared exactly): 1 PDF, 2 word
 // processing, 3 spreadsheets, 4 pictures, 5 WPD, 6 PUB, 7 TXT, 8 web pages,
@@ -45,3 +46,7 @@ void OpenDocumentFile(QWidget *AParent, const QString &AFileName);
 using TKalmoraDocumentFileChooser =
     std::function<QString(QWidget *AParent, const QString &AStartFile, const QString &AFilter)>;
 TKalmoraDocumentFileChooser &KalmoraDocumentFileChooser();
+
+// The documents views' date column text: blank for Null, the field's own
+// text when it holds no date.
+QString DocumentListDateText(const TField *AField);

@@ -143,9 +143,7 @@ void TKalmoraClientDetailModuleForm::BuildBillingRulesPage()
     auto *row = new QHBoxLayout;
 
     dsBillingRules = new TDataSource(this);
-    dsBillingRule = new TKDataSource(this);
-    dsBillingRule->setObjectName(QStringLiteral("dsBillingRule"));
-    dsBillingRule->SetNullString(QStringLiteral("<Null>"));
+    dsBillingRule = AddRecordSource("dsBillingRule");
 
     BuildBillingRulesToolbar(page, column);
     column->addLayout(row, 1);

@@ -135,9 +135,7 @@ void TKalmoraClientDetailModuleForm::BuildIncidentsTab()
     BuildIncidentSelector(content, column);
     // The incident's source comes first: every page binds its controls to it.
     dsIncidents = new TDataSource(this);
-    dsIncident = new TKDataSource(this);
-    dsIncident->setObjectName(QStringLiteral("dsIncident"));
-    dsIncident->SetNullString(QStringLiteral("<Null>"));
+    dsIncident = AddRecordSource("dsIncident");
     // Made before the web page's group, which lays it out with its other switches.
     chkWebAllowAllFeeCodes = new TKCheckBox(tshIncidentWeb);
     chkWebAllowAllFeeCodes->setObjectName(QStringLiteral("chkWebAllowAllFeeCodes"));

@@ -131,16 +131,10 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     CheckBoxTrueString = QStringLiteral("Y");
     CheckBoxFalseString = QStringLiteral("N");
 
-    const auto source = [this](const char *AName) {
-        auto *s = new TKDataSource(this);
-        s->setObjectName(QString::fromLatin1(AName));
-        s->SetNullString(QStringLiteral("<Null>"));
-        return s;
-    };
-    dsContact = source("dsContact");
-    dsClient = source("dsClient");
-    dsGuardianContact = source("dsGuardianContact");
-    dsGuardian = source("dsGuardian");
+    dsContact = AddRecordSource("dsContact");
+    dsClient = AddRecordSource("dsClient");
+    dsGuardianContact = AddRecordSource("dsGuardianContact");
+    dsGuardian = AddRecordSource("dsGuardian");
     dsContacts = new TDataSource(this);
     dsPhoto = new TDataSource(this);
     dsPhoto->setObjectName(QStringLiteral("dsPhoto"));
@@ -150,17 +144,11 @@ TKalmoraClientDetailModuleForm::TKalmoraClientDetailModuleForm(QObject *AOwner, 
     dsGuardian->OnChange = [this](QObject *) { dsGuardianPairChange(dsGuardian); };
 
     tshGeneral->SetCaption(QStringLiteral("Client"));
-    const auto page = [this](const char *AName, const char *ACaption) {
-        TKCustomPage *p = pgcDetails->AddPage(false);
-        p->setObjectName(QString::fromLatin1(AName));
-        p->SetCaption(QString::fromLatin1(ACaption));
-        return p;
-    };
-    tshDemographics = page("tshDemographics", "Demographics");
-    tsPaymentInfo = page("tsPaymentInfo", "Payment Info");
-    tshGuardian = page("tshGuardian", "Guardian");
-    tshContacts = page("tshContacts", "Contacts");
-    tshIncidents = page("tshIncidents", "Incidents");
+    tshDemographics = AddDetailPage("tshDemographics", QStringLiteral("Demographics"));
+    tsPaymentInfo = AddDetailPage("tsPaymentInfo", QStringLiteral("Payment Info"));
+    tshGuardian = AddDetailPage("tshGuardian", QStringLiteral("Guardian"));
+    tshContacts = AddDetailPage("tshContacts", QStringLiteral("Contacts"));
+    tshIncidents = AddDetailPage("tshIncidents", QStringLiteral("Incidents"));
     BuildPickerActions();
     BuildClientTab();
     BuildDemographicsTab();

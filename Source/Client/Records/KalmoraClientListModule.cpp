@@ -7,6 +7,7 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Records/KalmoraOptionListModule.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraRequestAsyncDialog.h"
 #include "Shell/KalmoraImageTable.h"
@@ -33,7 +34,6 @@ const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE"
 constexpr int ClientRecordID = 10011;
 constexpr int AccessRight = 0x8000;
 constexpr int DischargeDialogID = 21140;
-constexpr TColor OptionBarColor = 16052204;
 
 // The answer's rows in a table of our own: the transport keeps what it
 // parked until it stops, the list may keep them longer.
@@ -114,28 +114,11 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
 
     // The option bar and the search boxes above the grid.
     auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout());
-    gbxOptionBar = new QWidget(Panel1);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAutoFillBackground(true);
-    QPalette bar = gbxOptionBar->palette();
-    bar.setColor(QPalette::Window, ColorToQColor(ClientListLocal::OptionBarColor));
-    bar.setColor(QPalette::WindowText, Qt::black);
-    gbxOptionBar->setPalette(bar);
-    auto *barRow = new QHBoxLayout(gbxOptionBar);
-    barRow->setContentsMargins(6, 3, 6, 3);
-    lblFoundClients = new QLabel(gbxOptionBar);
-    lblFoundClients->setObjectName(QStringLiteral("lblFoundClients"));
-    lblFoundClients->hide();
-    lblLocation = new QLabel(QStringLiteral("LOCATION:"), gbxOptionBar);
-    lblLocation->setObjectName(QStringLiteral("lblLocation"));
-    cbxLocations = new QComboBox(gbxOptionBar);
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    lblLocation->setBuddy(cbxLocations);
-    barRow->addWidget(lblFoundClients);
-    barRow->addStretch();
-    barRow->addWidget(lblLocation);
-    barRow->addWidget(cbxLocations);
+    gbxOptionBar = KalmoraAddOptionBar(Panel1);
+    const TKalmoraLocationBar bar = KalmoraAddLocationBar(gbxOptionBar);
+    lblFoundClients = bar.Found;
+    lblLocation = bar.Caption;
+    cbxLocations = bar.Locations;
     auto *searchRow = new QWidget(Panel1);
     searchRow->setObjectName(QStringLiteral("pnlSearch"));
     auto *search = new QHBoxLayout(searchRow);
@@ -152,7 +135,6 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     edtFileNumber = edit("edtFileNumber", "File #:", 32);
     edtHomePhone = edit("edtHomePhone", "Home Phone:", 16);
     search->addStretch();
-    panel->insertWidget(0, gbxOptionBar);
     panel->insertWidget(1, searchRow);
 
     colName = ClientListLocal::AddTextColumn(grdList, "colName", "DISPLAY_NAME");

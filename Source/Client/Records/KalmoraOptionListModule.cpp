@@ -29,6 +29,26 @@ QWidget *KalmoraAddOptionBar(QWidget *APanel)
     return bar;
 }
 
+TKalmoraLocationBar KalmoraAddLocationBar(QWidget *ABar)
+{
+    TKalmoraLocationBar bar;
+    bar.Found = new QLabel(ABar);
+    bar.Found->setObjectName(QStringLiteral("lblFoundClients"));
+    bar.Found->hide();
+    bar.Caption = new QLabel(QStringLiteral("LOCATION:"), ABar);
+    bar.Caption->setObjectName(QStringLiteral("lblLocation"));
+    bar.Locations = new QComboBox(ABar);
+    bar.Locations->setObjectName(QStringLiteral("cbxLocations"));
+    bar.Locations->setMinimumWidth(220);
+    bar.Caption->setBuddy(bar.Locations);
+    auto *row = qobject_cast<QHBoxLayout *>(ABar->layout());
+    row->addWidget(bar.Found);
+    row->addStretch();
+    row->addWidget(bar.Caption);
+    row->addWidget(bar.Locations);
+    return bar;
+}
+
 TKalmoraOptionListModuleForm::TKalmoraOptionListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
 {

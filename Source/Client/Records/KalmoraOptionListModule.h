@@ -19,6 +19,15 @@ class TStringList;
 // is the bar's layout.
 QWidget *KalmoraAddOptionBar(QWidget *APanel);
 
+// The client lists' bar contents: the found-count label (hidden until a
+// search) and, at the right end, the "LOCATION:" caption with its combo.
+struct TKalmoraLocationBar {
+    QLabel *Found = nullptr;
+    QLabel *Caption = nullptr;
+    QComboBox *Locations = nullptr;
+};
+TKalmoraLocationBar KalmoraAddLocationBar(QWidget *ABar);
+
 template <class T>
 T *KalmoraAddListColumn(TKDBGrid *AGrid, const char *AName, const char *AField, const char *ACaption)
 {

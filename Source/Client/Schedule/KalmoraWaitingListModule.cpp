@@ -94,20 +94,10 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     FWaitingListOptions->Add(QStringLiteral("Active List=1"));
 
     gbxOptionBar = KalmoraAddOptionBar(Panel1);
-    auto *row = qobject_cast<QHBoxLayout *>(gbxOptionBar->layout());
-    lblFoundClients = new QLabel(gbxOptionBar);
-    lblFoundClients->setObjectName(QStringLiteral("lblFoundClients"));
-    lblFoundClients->hide();
-    lblLocation = new QLabel(QStringLiteral("LOCATION:"), gbxOptionBar);
-    lblLocation->setObjectName(QStringLiteral("lblLocation"));
-    cbxLocations = new QComboBox(gbxOptionBar);
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    lblLocation->setBuddy(cbxLocations);
-    row->addWidget(lblFoundClients);
-    row->addStretch();
-    row->addWidget(lblLocation);
-    row->addWidget(cbxLocations);
+    const TKalmoraLocationBar bar = KalmoraAddLocationBar(gbxOptionBar);
+    lblFoundClients = bar.Found;
+    lblLocation = bar.Caption;
+    cbxLocations = bar.Locations;
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { LocationChosen(); });
 
     colClientName = AddColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");

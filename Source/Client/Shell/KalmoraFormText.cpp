@@ -115,3 +115,15 @@ int KalmoraLineValue(const QString &ALine, int ANone)
     const int v = TKCustomComboBox::ValuePart(ALine).trimmed().toInt(&ok);
     return ok ? v : ANone;
 }
+
+QString KalmoraCountStatusText(int ACount, const QString &AUnit, int AFlagged)
+{
+    if (AFlagged <= 0)
+        return QStringLiteral("%1 %2").arg(ACount).arg(AUnit);
+    return QStringLiteral("%1 %2 (%3 flagged)").arg(ACount).arg(AUnit).arg(AFlagged);
+}
+
+QString KalmoraRowsStatusText(int ATotal, const QString &AUnit, int AFlagged)
+{
+    return ATotal <= 0 ? QString() : KalmoraCountStatusText(ATotal, AUnit, AFlagged);
+}

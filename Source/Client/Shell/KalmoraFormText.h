@@ -52,3 +52,8 @@ void KalmoraFitEmail(QWidget *AInput, int AExtra = 0);
 // The number of a "caption=number" line of a combo (its value part), ANone
 // when that is no number.
 int KalmoraLineValue(const QString &ALine, int ANone = -1);
+// A status line that counts rows: "N unit", with " (M flagged)" when any
+// are. The rows' variant is blank without rows (the account and documents
+// views), where a list shows "0 item(s)".
+QString KalmoraCountStatusText(int ACount, const QString &AUnit, int AFlagged);
+QString KalmoraRowsStatusText(int ATotal, const QString &AUnit, int AFlagged);

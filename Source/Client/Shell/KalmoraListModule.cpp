@@ -5,6 +5,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelRenders.h"
+#include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 
@@ -271,10 +272,7 @@ void TKalmoraListModuleForm::InitColumns(const QString &AServiceName, const QStr
 
 QString TKalmoraListModuleForm::StatusText(int ACount, const QString &AUnit, int AFlagged)
 {
-    const QString unit = AUnit.isEmpty() ? QStringLiteral("item(s)") : AUnit;
-    if (AFlagged <= 0)
-        return QStringLiteral("%1 %2").arg(ACount).arg(unit);
-    return QStringLiteral("%1 %2 (%3 flagged)").arg(ACount).arg(unit).arg(AFlagged);
+    return KalmoraCountStatusText(ACount, AUnit.isEmpty() ? QStringLiteral("item(s)") : AUnit, AFlagged);
 }
 
 void TKalmoraListModuleForm::UpdateStatusText()

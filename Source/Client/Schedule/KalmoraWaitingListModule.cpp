@@ -102,7 +102,6 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
 
     colClientName = AddColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");
     colClientName->SetSortType(kstAlphabetic);
-    colClientName->SetWidth(170);
     // The name column's in-place edit is the name search box.
     edtName = AddColumnSearchEdit(colClientName, QStringLiteral("edtName"), 32, [this] { SearchName(); });
     edtName->installEventFilter(this);
@@ -116,7 +115,6 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     for (TKDBDateColumn *c : {colRequestDate, colExpiryDate}) {
         c->DateEmptyCaption = QString();
         c->HideWhenEmpty = true;
-        c->SetWidth(90);
     }
     colWaitingListType = AddColumn<TKDBComboBoxColumn>(grdList, "colWaitingListType", "WAITINGLISTTYPE_ID", "Type");
     colWaitingListType->Items = {QStringLiteral("New=N"), QStringLiteral("Change=C")};

@@ -14,9 +14,12 @@
 #include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Pages/OrbelPageControl.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QComboBox>
+#include <QList>
+#include <QPair>
 #include <QCoreApplication>
 #include <QPointer>
 #include <QMenu>
@@ -170,7 +173,18 @@ protected:
         // Shown, as on the user's screen: a hidden screen leaves its grids'
         // scroll bars where they stood at its first, smaller size.
         const bool hidden = AWidget->isHidden();
+        // Shown again for a later picture: the user saw the screen's showing
+        // once, so pages its OnShow picks (a settings dialog opens on its
+        // first) give way to those the test chose since.
+        QList<QPair<QPointer<TKCustomPageControl>, QPointer<TKCustomPage>>> chosen;
+        if (hidden && AWidget->property("KalmoraShotTaken").toBool())
+            for (TKCustomPageControl *control : AWidget->findChildren<TKCustomPageControl *>())
+                chosen.append({control, control->ActivePage()});
         AWidget->show();
+        AWidget->setProperty("KalmoraShotTaken", true);
+        for (const auto &[control, page] : std::as_const(chosen))
+            if (control && page)
+                control->SetActivePage(page);
         // A first paint, then the event loop: grids fit their columns to their
         // content after their first paint, as the user sees them.
         const QPointer<QWidget> widget(AWidget);

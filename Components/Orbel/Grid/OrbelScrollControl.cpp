@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QCursor>
+#include <QEvent>
 #include <QMouseEvent>
 #include <QPainter>
 #include <QPixmap>
@@ -286,10 +287,40 @@ QScrollBar *TKCustomScrollControl::SystemBar(TKScrollBarKind Kind) const
 void TKCustomScrollControl::ShowSystemBar(TKScrollBarKind Kind, bool Show)
 {
     const Qt::ScrollBarPolicy Policy = Show ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff;
+    if (FBarLayoutDepth > 0)
+        FBarsStale = true;
+    ++FBarLayoutDepth;
     if (Kind == kskHorizontal)
         setHorizontalScrollBarPolicy(Policy);
     else
         setVerticalScrollBarPolicy(Policy);
+    --FBarLayoutDepth;
+    SettleSystemBars();
+}
+
+bool TKCustomScrollControl::event(QEvent *Event)
+{
+    if (Event->type() != QEvent::Resize)
+        return QAbstractScrollArea::event(Event);
+    ++FBarLayoutDepth;
+    const bool Result = QAbstractScrollArea::event(Event);
+    --FBarLayoutDepth;
+    SettleSystemBars();
+    return Result;
+}
+
+void TKCustomScrollControl::SettleSystemBars()
+{
+    // A layout decides a bar once and keeps that decision for its second
+    // pass, so a bar the viewport's resize showed or hid in between comes
+    // back as it was. Laying out again once the outer layout is done sees
+    // the bars as they now are; a few rounds settle bars that show each other.
+    for (int Round = 0; Round < 3 && FBarLayoutDepth == 0 && FBarsStale; ++Round) {
+        FBarsStale = false;
+        ++FBarLayoutDepth;
+        setHorizontalScrollBarPolicy(horizontalScrollBarPolicy());
+        --FBarLayoutDepth;
+    }
 }
 
 void TKCustomScrollControl::EnableSystemBar(TKScrollBarKind Kind, bool Enable)

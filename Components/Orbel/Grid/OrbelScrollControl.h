@@ -176,8 +176,17 @@ protected:
     virtual void ScrollWindowContent(TKCustomScrollBar *Bar, int DeltaX, int DeltaY);
     // The bars are driven by the bar objects; the area's own offset is unused.
     void scrollContentsBy(int, int) override {}
+    bool event(QEvent *Event) override;
 
     int FUpdateCount = 0;
+
+private:
+    void SettleSystemBars();
+
+    // Layouts of the area running: a bar shown or hidden from within one
+    // (the viewport's resize) is outvoted by that layout's second pass.
+    int FBarLayoutDepth = 0;
+    bool FBarsStale = false;
 };
 
 using TKScrollEvent = std::function<void(QObject *Sender, int Position)>;

@@ -4,6 +4,7 @@
 #include "Graphics/OrbelUtils.h"
 
 #include <QImage>
+#include <QScrollBar>
 #include <gtest/gtest.h>
 
 namespace {
@@ -87,6 +88,32 @@ TEST_F(GridControlTest, HorizontalBarWorksInPixels)
     Grid.Columns()->GetItem(2)->SetOptions(Grid.Columns()->GetItem(2)->Options() + kcoAutoSize);
     EXPECT_EQ(Grid.HorzScrollBar()->Max(), 0);
     EXPECT_EQ(Grid.HorzScrollBar()->Position(), 0);
+}
+
+// Widened until its columns fit, the grid drops its sideways bar, also when the
+// width came while it was hidden (the resize waits for its first paint) or
+// while an update held its bars back.
+TEST_F(GridControlTest, HorizontalBarGoesWhenTheColumnsFitAfterAResize)
+{
+    enum { Shown, Hidden, Held };
+    for (const int Way : {Shown, Hidden, Held}) {
+        Grid.resize(402, 302);
+        Grid.show();
+        Grid.Columns()->GetItem(0)->SetWidth(300);
+        ASSERT_TRUE(Grid.horizontalScrollBar()->isVisibleTo(&Grid)) << Way;
+        if (Way == Hidden)
+            Grid.hide();
+        if (Way == Held)
+            Grid.BeginUpdate();
+        Grid.resize(602, 302);
+        if (Way == Held)
+            Grid.EndUpdate();
+        Grid.grab();
+        EXPECT_EQ(Grid.HorzScrollBar()->Max(), 0) << Way;
+        EXPECT_FALSE(Grid.horizontalScrollBar()->isVisibleTo(&Grid)) << Way;
+        EXPECT_EQ(Grid.GetCellRect(1, 0).x(), 300) << Way;
+        Grid.Columns()->GetItem(0)->SetWidth(100);
+    }
 }
 
 TEST_F(GridControlTest, VerticalBarCountsShownRows)

@@ -27,7 +27,6 @@
 #include <QFontMetrics>
 #include <QPainter>
 #include <QPushButton>
-#include <QScrollBar>
 #include <QVBoxLayout>
 
 namespace KalmoraNewPQRSFuncTreatmentDialogLocal {
@@ -111,41 +110,23 @@ void ShownColumn(TKDBCustomColumn *AColumn, const char *AName, const char *AFiel
     AColumn->OnBeforeEdit = [](QObject *, int, bool &AAccept) { AAccept = false; };
 }
 
-// Wide enough for every row's text, and a choice column for its longest
-// choice and its arrow: the dialog opens wide enough to show the
-// descriptions and modifiers whole, whichever the user picks.
-void WidenToContent(TKDBGrid *AGrid)
+// A choice column wide enough for its longest choice and its arrow, so the
+// modifiers show whole whichever the user picks; the rows' keys and
+// descriptions are what the dialog's opening size measures.
+void WidenToChoices(TKDBGrid *AGrid)
 {
     TKDBColumns *columns = AGrid->Columns();
     for (int i = 0; i < columns->Count(); ++i) {
-        TKDBCustomColumn *column = columns->Items(i);
-        if (!column || !column->Visible())
+        auto *choice = qobject_cast<TKDBComboBoxColumn *>(columns->Items(i));
+        if (!choice || !choice->Visible())
             continue;
-        QStringList texts;
-        for (int row = 0; row < AGrid->RowCount(); ++row)
-            texts.append(column->GetDisplayText(row, AGrid->Cells(i, row)));
-        const auto *choice = qobject_cast<TKDBComboBoxColumn *>(column);
-        if (choice)
-            for (const QString &item : choice->Items)
-                texts.append(column->GetDisplayText(0, TKCustomComboBox::ValuePart(item)));
-        const QFontMetrics body(column->Font());
-        const int arrow = choice ? AGrid->RowHeight() : 0;
-        int need = column->Width();
-        for (const QString &text : texts)
-            need = qMax(need, body.horizontalAdvance(text) + 10 + arrow);
-        column->SetWidth(need);
+        const QFontMetrics body(choice->Font());
+        int need = choice->Width();
+        for (const QString &item : choice->Items)
+            need = qMax(need, body.horizontalAdvance(choice->GetDisplayText(0, TKCustomComboBox::ValuePart(item))) +
+                                  10 + AGrid->RowHeight());
+        choice->SetWidth(need);
     }
-}
-
-// What the grid lacks of showing all its columns.
-int WidthLack(const TKDBGrid *AGrid)
-{
-    int total = 2 * AGrid->frameWidth() + AGrid->verticalScrollBar()->sizeHint().width();
-    const TKDBColumns *columns = AGrid->Columns();
-    for (int i = 0; i < columns->Count(); ++i)
-        if (const TKDBCustomColumn *column = columns->Items(i); column && column->Visible())
-            total += column->Width();
-    return qMax(0, total - AGrid->sizeHint().width());
 }
 
 TKDBComboBoxColumn *ChoiceColumn(TKDBComboBoxColumn *AColumn, const char *AName, const char *AField, const char *ACaption,
@@ -278,15 +259,6 @@ TKalmoraNewPQRSFuncTreatmentDialogForm::~TKalmoraNewPQRSFuncTreatmentDialogForm(
     grdFuncs->SetDataSource(nullptr);
 }
 
-QSize TKalmoraNewPQRSFuncTreatmentDialogForm::sizeHint() const
-{
-    using namespace KalmoraNewPQRSFuncTreatmentDialogLocal;
-    QSize s = TKalmoraDialogForm::sizeHint();
-    // The grids stand one above the other: the wider need counts.
-    s.rwidth() += qMax(WidthLack(grdPQRS), WidthLack(grdFuncs));
-    return s;
-}
-
 std::unique_ptr<TKalmora3088FBundleDialogForm> TKalmoraNewPQRSFuncTreatmentDialogForm::CreateBundleDialog()
 {
     return std::make_unique<TKalmora3088FBundleDialogForm>(this);
@@ -368,8 +340,8 @@ bool TKalmoraNewPQRSFuncTreatmentDialogForm::Execute(int BatchID, int ClientID, 
     if (location > 0)
         cbxServiceLocations->SetAsInteger(location);
 
-    WidenToContent(grdPQRS);
-    WidenToContent(grdFuncs);
+    WidenToChoices(grdPQRS);
+    WidenToChoices(grdFuncs);
     if (ShowModal() != mrOk)
         return false;
     PostEntries(IncidentID);

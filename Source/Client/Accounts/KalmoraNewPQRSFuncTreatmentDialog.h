@@ -40,8 +40,6 @@ class TKalmoraNewPQRSFuncTreatmentDialogForm : public TKalmoraDialogForm
 public:
     explicit TKalmoraNewPQRSFuncTreatmentDialogForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
     ~TKalmoraNewPQRSFuncTreatmentDialogForm() override;
-    // The content's hint, widened to show the grids' columns whole.
-    QSize sizeHint() const override;
 
     // ForcePQRSFuncEntry: 0 none, 1 initial or interim, -1 discharge. True
     // when the user confirmed the codes or nothing is to be reported; false

@@ -4,6 +4,8 @@
 #include "Graphics/OrbelGradient.h"
 #include "Colors.h"
 #include "Graphics/OrbelGraphics.h"
+#include "Grid/OrbelColumns.h"
+#include "Grid/OrbelCustomGridControl.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraScale.h"
@@ -16,6 +18,7 @@
 #include <QLayout>
 #include <QMenuBar>
 #include <QScreen>
+#include <QScrollBar>
 #include <QWindow>
 
 namespace {
@@ -249,6 +252,7 @@ QSize TKalmoraDialogForm::FittedSize(QWidget *AWindow)
     if (QLayout *l = AWindow->layout())
         l->activate();
     QSize s = AWindow->sizeHint().expandedTo(AWindow->minimumSizeHint());
+    s.rwidth() += GridsWidthLack(AWindow, s.width());
     if (AWindow->testAttribute(Qt::WA_Resized))
         s = s.expandedTo(AWindow->size());
     s = s.expandedTo(AWindow->minimumSize()).boundedTo(AWindow->maximumSize());
@@ -256,6 +260,44 @@ QSize TKalmoraDialogForm::FittedSize(QWidget *AWindow)
     if (screen)
         s = s.boundedTo(screen->availableGeometry().size());
     return s;
+}
+
+int TKalmoraDialogForm::ColumnContentNeed(TKCustomGridControl *AGrid, TKCustomColumn *AColumn)
+{
+    // Keys, amounts and descriptions are the columns the grid fits to their
+    // content; the others keep the width the form gave them.
+    int need = AColumn->Width();
+    if (AColumn->ContentKind() == TKColumnContent::Other)
+        return need;
+    const int rows = qMin(AGrid->RowCount(), 200);
+    for (int row = 0; row < rows; ++row)
+        need = qMax(need, AGrid->MeasureCellText(AColumn->Index(), row) + 10);
+    return need;
+}
+
+int TKalmoraDialogForm::GridsWidthLack(QWidget *AWindow, int AWidth)
+{
+    // The widest lack among the window's grids at AWidth; grids on pages
+    // not shown count too, so the dialog keeps its width whichever page
+    // the user opens.
+    int lack = 0;
+    for (TKCustomGridControl *grid : AWindow->findChildren<TKCustomGridControl *>()) {
+        if (grid->isHidden())
+            continue;
+        int total = 2 * grid->frameWidth() + grid->verticalScrollBar()->sizeHint().width() +
+                    (grid->Options().Contains(kgoIndicator) ? grid->IndicatorSize() : 0);
+        TKColumns *columns = grid->Columns();
+        for (int i = 0; i < columns->Count(); ++i)
+            if (TKCustomColumn *column = columns->GetItem(i); column && column->Visible())
+                total += ColumnContentNeed(grid, column);
+        // A grid laid out grows with the window; one on a page not shown
+        // yet has only its hint to go by.
+        int room = grid->sizeHint().width();
+        if (grid->isVisibleTo(AWindow))
+            room = qMax(room, grid->width() + AWidth - AWindow->width());
+        lack = qMax(lack, total - room);
+    }
+    return lack;
 }
 
 void TKalmoraDialogForm::CenterOnMainForm()

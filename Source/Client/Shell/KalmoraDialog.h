@@ -14,6 +14,8 @@ class QEventLoop;
 class QLayout;
 class TDataSet;
 class TKGradient;
+class TKCustomColumn;
+class TKCustomGridControl;
 class TKalmoraGlobalSettings;
 class TKalmoraLocalCaches;
 class TKalmoraUser;
@@ -70,6 +72,11 @@ public:
     // its content's size hint, no larger than the screen.
     void FitToContent();
     static QSize FittedSize(QWidget *AWindow);
+    // The width a grid's column needs for its first rows whole, as the
+    // grid's content fitting measures keys, amounts and descriptions.
+    static int ColumnContentNeed(TKCustomGridControl *AGrid, TKCustomColumn *AColumn);
+    // What the window, AWidth wide, lacks of showing its grids' columns whole.
+    static int GridsWidthLack(QWidget *AWindow, int AWidth);
     // Whether AWidget sits in ALayout or one of its nested layouts.
     static bool InLayout(QLayout *ALayout, QWidget *AWidget);
 

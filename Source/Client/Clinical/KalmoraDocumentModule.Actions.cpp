@@ -15,6 +15,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "Records/KalmoraClientDetailModule.h"
@@ -31,7 +32,6 @@
 #include <QLineEdit>
 #include <QPlainTextEdit>
 #include <QTextEdit>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <QVBoxLayout>
 
@@ -138,26 +138,24 @@ void TKalmoraDocumentModuleForm::BuildParagraphPane(QHBoxLayout *ABody)
 void TKalmoraDocumentModuleForm::BuildParagraphActions(QWidget *APane)
 {
     using namespace KalmoraDocumentModuleActions;
-    auto *bar = new QToolBar(APane);
-    bar->setObjectName(QStringLiteral("tbParagraphs"));
-    static_cast<QVBoxLayout *>(APane->layout())->addWidget(bar);
-    const auto add = [this, bar](const char *AName, const char *ACaption, std::function<void()> ARun) {
+    QList<QAction *> bar;
+    const auto add = [this, &bar](const char *AName, const char *ACaption, std::function<void()> ARun) {
         auto *a = new TCustomAction(this);
         a->setObjectName(QString::fromLatin1(AName));
         a->SetCaption(QString::fromLatin1(ACaption));
         a->OnExecute = [ARun](TCustomAction *) { ARun(); };
-        bar->addAction(a);
+        bar << a;
         return a;
     };
     actAddParagraph = add("actAddParagraph", "Add paragraph", [this] { AddParagraph(); });
     actEditParagraph = add("actEditParagraph", "Edit paragraph/category", [this] { FParagraphs->EditCurrent(); });
     actDeleteParagraph = add("actDeleteParagraph", "Delete Paragraph/Category", [this] { FParagraphs->DeleteCurrent(); });
-    bar->addSeparator();
     actMoveParagraphUp = add("actMoveParagraphUp", "Move category/paragraph up", [this] { FParagraphs->MoveCurrent(-1); });
     actMoveParagraphDown =
         add("actMoveParagraphDown", "Move category/paragraph down", [this] { FParagraphs->MoveCurrent(1); });
-    bar->addSeparator();
     actInsertParagraph = add("actInsertParagraph", "Insert Paragraph", [this] { InsertParagraph(); });
+    // The pane is narrow: the buttons wrap rather than hide behind an arrow.
+    static_cast<QVBoxLayout *>(APane->layout())->addLayout(KalmoraFlowToolButtons(APane, bar));
     actInsertParagraph->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FCurrentEditor && !EditorReadOnly(FCurrentEditor) && FParagraphs->Active()
                       && FParagraphs->CurrentTag() == TKalmoraParagraphTree::ParagraphTag

@@ -125,6 +125,9 @@ void TKalmoraProgressNoteModuleForm::BuildHeader(QWidget *AParent, QVBoxLayout *
     int col = 0;
     for (const auto &[caption, box] : combos) {
         top->addWidget(KalmoraCaptionFor(box, QString::fromLatin1(caption)), 0, col++);
+        // The boxes take the spare width, not their captions; the incident,
+        // with its date and description, twice as much.
+        top->setColumnStretch(col, box == cbxIncidents ? 2 : 1);
         top->addWidget(box, 0, col++);
         box->SetStyle(kbsDropdownList);
     }

@@ -14,6 +14,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -29,7 +30,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QToolBar>
 #include <QVBoxLayout>
 
 namespace KalmoraWaitingListDetailModuleLocal {
@@ -60,10 +60,10 @@ TKalmoraWaitingListDetailModuleForm::TKalmoraWaitingListDetailModuleForm(QObject
     auto *general = new QVBoxLayout(tshGeneral);
     general->setContentsMargins(8, 8, 8, 8);
     BuildEntryFields(general);
-    QToolBar *bar = BuildScheduleDays(general);
+    QVBoxLayout *days = BuildScheduleDays(general);
     ConnectEntryEvents();
     BuildScreenActions();
-    BuildScheduleDayActions(bar);
+    BuildScheduleDayActions(days);
 }
 
 // The entry's fields, two captioned columns over the comments.
@@ -127,15 +127,12 @@ void TKalmoraWaitingListDetailModuleForm::BuildEntryFields(QVBoxLayout *general)
 }
 
 // The preferred days and times, with their own tool bar of actions.
-QToolBar *TKalmoraWaitingListDetailModuleForm::BuildScheduleDays(QVBoxLayout *general)
+QVBoxLayout *TKalmoraWaitingListDetailModuleForm::BuildScheduleDays(QVBoxLayout *general)
 {
     using namespace KalmoraWaitingListDetailModuleLocal;
     gbxScheduleDays = new QGroupBox(QStringLiteral("Schedule Days"), tshGeneral);
     gbxScheduleDays->setObjectName(QStringLiteral("gbxScheduleDays"));
     auto *days = new QVBoxLayout(gbxScheduleDays);
-    auto *bar = new QToolBar(gbxScheduleDays);
-    bar->setObjectName(QStringLiteral("tbrScheduleDays"));
-    days->addWidget(bar);
     grdScheduleDays = new TKDBGrid(gbxScheduleDays);
     grdScheduleDays->setObjectName(QStringLiteral("grdScheduleDays"));
     grdScheduleDays->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoInput, kgoNavigateCell, kgoMultiSelect});
@@ -177,7 +174,7 @@ QToolBar *TKalmoraWaitingListDetailModuleForm::BuildScheduleDays(QVBoxLayout *ge
     days->addWidget(grdScheduleDays, 1);
     general->addWidget(gbxScheduleDays, 1);
 
-    return bar;
+    return days;
 }
 
 void TKalmoraWaitingListDetailModuleForm::ConnectEntryEvents()
@@ -243,16 +240,17 @@ void TKalmoraWaitingListDetailModuleForm::BuildScreenActions()
 
 }
 
-void TKalmoraWaitingListDetailModuleForm::BuildScheduleDayActions(QToolBar *bar)
+void TKalmoraWaitingListDetailModuleForm::BuildScheduleDayActions(QVBoxLayout *ADays)
 {
     using namespace KalmoraWaitingListDetailModuleLocal;
     // The schedule days' actions.
     actScheduleDays = new TCustomActionList(this);
-    const auto day = [this, bar](TCustomAction *&AAction, const char *AName, const char *ACaption) {
+    QList<QAction *> bar;
+    const auto day = [this, &bar](TCustomAction *&AAction, const char *AName, const char *ACaption) {
         AAction = actScheduleDays->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
         AAction->SetCaption(QString::fromLatin1(ACaption));
         AAction->SetHint(QString::fromLatin1(ACaption));
-        bar->addAction(AAction);
+        bar << AAction;
         return AAction;
     };
     day(actNewSchedule, "actNewSchedule", "New schedule")->OnExecute = [this](TCustomAction *) { NewSchedule(); };
@@ -280,6 +278,8 @@ void TKalmoraWaitingListDetailModuleForm::BuildScheduleDayActions(QToolBar *bar)
     for (TCustomAction *a : actScheduleDays->List())
         a->OnUpdate = dayUpdate;
     grdScheduleDays->setContextMenuPolicy(Qt::ActionsContextMenu);
+    // Above the grid; the buttons wrap rather than hide behind an arrow.
+    ADays->insertLayout(0, KalmoraFlowToolButtons(gbxScheduleDays, bar));
 }
 
 TKalmoraWaitingListDetailModuleForm::~TKalmoraWaitingListDetailModuleForm()

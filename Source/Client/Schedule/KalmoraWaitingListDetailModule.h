@@ -14,7 +14,6 @@
 
 class QGroupBox;
 class QLabel;
-class QToolBar;
 class QVBoxLayout;
 class TDataSource;
 class TKButtonEdit;
@@ -105,10 +104,10 @@ protected:
 
 private:
     void BuildEntryFields(QVBoxLayout *general);
-    QToolBar *BuildScheduleDays(QVBoxLayout *general);
+    QVBoxLayout *BuildScheduleDays(QVBoxLayout *general);
     void ConnectEntryEvents();
     void BuildScreenActions();
-    void BuildScheduleDayActions(QToolBar *bar);
+    void BuildScheduleDayActions(QVBoxLayout *ADays);
     bool EntryPending() const;
     int ComboValue(TKComboBox *ACombo) const;
     int ReadInterval(int ALocationID, bool &AFound);

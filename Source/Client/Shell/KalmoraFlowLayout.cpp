@@ -1,5 +1,7 @@
 #include "Shell/KalmoraFlowLayout.h"
 
+#include <QStyle>
+#include <QToolButton>
 #include <QWidget>
 
 TKalmoraFlowLayout::TKalmoraFlowLayout(QWidget *AParent, int ASpacing)
@@ -120,4 +122,16 @@ int TKalmoraFlowLayout::Arrange(const QRect &ARect, bool AMeasureOnly) const
     }
     const QMargins m = contentsMargins();
     return y - ARect.y() + m.bottom();
+}
+
+TKalmoraFlowLayout *KalmoraFlowToolButtons(QWidget *AParent, const QList<QAction *> &AActions)
+{
+    auto *row = new TKalmoraFlowLayout(nullptr, AParent->style()->pixelMetric(QStyle::PM_ToolBarItemSpacing));
+    for (QAction *a : AActions) {
+        auto *b = new QToolButton(AParent);
+        b->setDefaultAction(a);
+        b->setAutoRaise(true);
+        row->addWidget(b);
+    }
+    return row;
 }

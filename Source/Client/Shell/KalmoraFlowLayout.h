@@ -7,6 +7,8 @@
 #include <QLayout>
 #include <QList>
 
+class QAction;
+
 class TKalmoraFlowLayout : public QLayout
 {
 public:
@@ -34,3 +36,8 @@ private:
     int FSpacing;
     bool FFillRows = false;
 };
+
+// A flat button for each action, in a row that wraps: a toolbar would hide
+// the actions that do not fit behind its extension arrow. The buttons belong
+// to AParent; the caller adds the layout where the toolbar would go.
+TKalmoraFlowLayout *KalmoraFlowToolButtons(QWidget *AParent, const QList<QAction *> &AActions);

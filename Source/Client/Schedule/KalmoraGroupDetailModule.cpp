@@ -208,6 +208,8 @@ QGroupBox *TKalmoraGroupDetailModuleForm::BuildGroupBox()
         AWidth = std::max(AWidth1, AWidth2) + ScaleByFactor(16, KalmoraGroupDetailModuleLocal::Scale());
     };
     lblAppointmentColors = AddCaptionedRow(fields, row, "Group Color", cbxAppointmentColors);
+    // The captions above it begin with a blank: indented as far, it stands in their column.
+    lblAppointmentColors->setIndent(lblAppointmentColors->fontMetrics().horizontalAdvance(QLatin1Char(' ')));
     chkAttendanceRequired = new TKCheckBox(gbxGroup);
     chkAttendanceRequired->setObjectName(QStringLiteral("chkAttendanceRequired"));
     chkAttendanceRequired->SetCaption(QStringLiteral("Attendance Required"));

@@ -26,6 +26,7 @@
 #include <QTabWidget>
 #include <QTableView>
 #include <QTextEdit>
+#include <QToolBar>
 #include <QToolButton>
 #include <QTreeView>
 
@@ -171,6 +172,16 @@ void CheckGroupTitle(TWalk &AWalk, const QGroupBox *g)
         Add(AWalk, TLayoutFindingKind::Cut, {g}, QStringLiteral("caption \"%1\"").arg(text));
 }
 
+// A toolbar too narrow for its actions shows those that fit and hides the
+// rest behind its extension arrow, where nobody looks for them.
+void CheckToolBar(TWalk &AWalk, const QToolBar *t)
+{
+    const auto *more = t->findChild<QToolButton *>(QStringLiteral("qt_toolbar_ext_button"), Qt::FindDirectChildrenOnly);
+    if (more && more->isVisibleTo(t))
+        Add(AWalk, TLayoutFindingKind::Cut, {t},
+            QStringLiteral("hides actions behind its extension arrow, needs %1 wide").arg(t->sizeHint().width()));
+}
+
 // The section captions of a Qt view's header, elided when a section is too
 // narrow for its text.
 void CheckHeader(TWalk &AWalk, const QWidget *AView, const QHeaderView *h)
@@ -216,6 +227,8 @@ void CheckOwnText(TWalk &AWalk, const QWidget *w)
         CheckTabs(AWalk, t);
     else if (auto *g = qobject_cast<const QGroupBox *>(w))
         CheckGroupTitle(AWalk, g);
+    else if (auto *bar = qobject_cast<const QToolBar *>(w))
+        CheckToolBar(AWalk, bar);
     else if (auto *tree = qobject_cast<const QTreeView *>(w); tree && !tree->isHeaderHidden())
         CheckHeader(AWalk, w, tree->header());
     else if (auto *table = qobject_cast<const QTableView *>(w))

@@ -18,6 +18,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
@@ -41,7 +42,6 @@
 #include <QImage>
 #include <QMenu>
 #include <QStackedWidget>
-#include <QToolBar>
 #include <QToolButton>
 #include <QIcon>
 #include <QPixmap>
@@ -648,19 +648,16 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
     colContactName->OnEdit = [this](TKCustomColumn *, int, const QString &AValue) { colNameEdit(AValue); };
 
-    // The tab's toolbar, in the actions' order; what the width cannot show
-    // goes behind the toolbar's overflow button, so the tab never widens the window.
+    // The tab's buttons, in the actions' order; what one row cannot show wraps
+    // onto the next, so the tab never widens the window nor hides an action.
     const int pictures[] = {0, 2, 3, 4, 5, 0, 7, 1}; // new, flags, new contact, label, delete
-    auto *bar = new QToolBar(tshContacts);
-    bar->setObjectName(QStringLiteral("tbrContacts"));
-    bar->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
-    bar->setIconSize(QSize(16, 16));
+    QList<QAction *> bar;
     for (int i = 0; i < actClientContact->List().size(); ++i) {
         TCustomAction *a = actClientContact->List().at(i);
         a->setIcon(ClientDetailLocal::ActionPicture(TKalmoraImageList::ToolBars, pictures[i]));
-        bar->addAction(a);
+        bar << a;
     }
-    column->insertWidget(0, bar);
+    column->insertLayout(0, KalmoraFlowToolButtons(tshContacts, bar, Qt::ToolButtonTextBesideIcon));
 
     // The grid's pop-up: the tab's actions, then the screen's public ones.
     popContacts = new QMenu(this);

@@ -8,6 +8,7 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraFlowLayout.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellingDialog.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -24,7 +25,6 @@
 #include <QSet>
 #include <QTableWidget>
 #include <QTextCursor>
-#include <QToolBar>
 #include <QTreeWidget>
 #include <functional>
 #include <QVBoxLayout>
@@ -173,8 +173,7 @@ void TKalmoraTimeSheetActivitiesGoalsDialogForm::BuildParagraphActions(QWidget *
         {&TKalmoraTimeSheetActivitiesGoalsDialogForm::actMoveParagraphDown, "actMoveParagraphDown",
          "Move category/paragraph down", "Move category down", [this] { FParagraphs->MoveCurrent(1); }},
     };
-    auto *toolbar = new QToolBar(APanel);
-    toolbar->setObjectName(QStringLiteral("tlbParagraphs"));
+    QList<QAction *> toolbar;
     for (const TRow &row : rows) {
         auto *action = new QAction(QLatin1String(row.Caption), this);
         action->setObjectName(QLatin1String(row.Name));
@@ -183,14 +182,14 @@ void TKalmoraTimeSheetActivitiesGoalsDialogForm::BuildParagraphActions(QWidget *
             run();
             UpdateParagraphActions();
         });
-        toolbar->addAction(action);
+        toolbar << action;
         grdCategory->addAction(action);
         this->*row.Field = action;
     }
     // The tree's pop-up menu holds the same actions.
     grdCategory->setContextMenuPolicy(Qt::ActionsContextMenu);
-    toolbar->setFocusPolicy(Qt::NoFocus);
-    APanel->layout()->addWidget(toolbar);
+    // The pane is narrow: the buttons wrap rather than hide behind an arrow.
+    static_cast<QVBoxLayout *>(APanel->layout())->addLayout(KalmoraFlowToolButtons(APanel, toolbar));
     UpdateParagraphActions();
 }
 

@@ -124,13 +124,16 @@ int TKalmoraFlowLayout::Arrange(const QRect &ARect, bool AMeasureOnly) const
     return y - ARect.y() + m.bottom();
 }
 
-TKalmoraFlowLayout *KalmoraFlowToolButtons(QWidget *AParent, const QList<QAction *> &AActions)
+TKalmoraFlowLayout *KalmoraFlowToolButtons(QWidget *AParent, const QList<QAction *> &AActions, Qt::ToolButtonStyle AStyle)
 {
     auto *row = new TKalmoraFlowLayout(nullptr, AParent->style()->pixelMetric(QStyle::PM_ToolBarItemSpacing));
     for (QAction *a : AActions) {
         auto *b = new QToolButton(AParent);
         b->setDefaultAction(a);
         b->setAutoRaise(true);
+        b->setToolButtonStyle(AStyle);
+        // As on a toolbar: the buttons stay out of the tab order.
+        b->setFocusPolicy(Qt::NoFocus);
         row->addWidget(b);
     }
     return row;

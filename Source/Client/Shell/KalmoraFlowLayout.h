@@ -40,4 +40,5 @@ private:
 // A flat button for each action, in a row that wraps: a toolbar would hide
 // the actions that do not fit behind its extension arrow. The buttons belong
 // to AParent; the caller adds the layout where the toolbar would go.
-TKalmoraFlowLayout *KalmoraFlowToolButtons(QWidget *AParent, const QList<QAction *> &AActions);
+TKalmoraFlowLayout *KalmoraFlowToolButtons(QWidget *AParent, const QList<QAction *> &AActions,
+                                           Qt::ToolButtonStyle AStyle = Qt::ToolButtonIconOnly);

@@ -26,6 +26,7 @@
 #include <QScreen>
 #include <QStackedWidget>
 #include <QTabWidget>
+#include <QToolBar>
 #include <QVBoxLayout>
 #include <cstdlib>
 #include <gtest/gtest.h>
@@ -410,6 +411,30 @@ TEST(LayoutCheck, WalksHiddenPagesAndFindsCutTabs)
             seen << QString::fromLatin1(LayoutFindingKindName(f.Kind)) + u' ' + f.Widgets.join(u',');
         EXPECT_EQ(seen, c.Expected) << seen.join(u'\n').toStdString();
         EXPECT_TRUE(shown->isVisible());
+    }
+}
+
+// A toolbar too narrow for its actions hides some behind its extension
+// arrow: found; with room for them all, nothing is.
+TEST(LayoutCheck, FindsActionsHiddenByANarrowToolBar)
+{
+    for (const int width : {180, 900}) {
+        SCOPED_TRACE(width);
+        QWidget form;
+        form.resize(width, 60);
+        auto *bar = new QToolBar(&form);
+        bar->setObjectName(QStringLiteral("tbrActions"));
+        for (const char *caption : {"New schedule", "Flag current schedule", "Unflag current schedule"})
+            bar->addAction(QString::fromLatin1(caption));
+        bar->setGeometry(0, 0, width, 40);
+        form.show();
+        QApplication::processEvents();
+
+        QStringList seen;
+        for (const TLayoutFinding &f : CheckLayout(&form, QStringLiteral("TestForm"), CheckOptions()))
+            seen << QString::fromLatin1(LayoutFindingKindName(f.Kind)) + u' ' + f.Widgets.join(u',');
+        EXPECT_EQ(seen, width < 900 ? QStringList{QStringLiteral("cut tbrActions")} : QStringList())
+            << seen.join(u'\n').toStdString();
     }
 }
 

@@ -56,8 +56,6 @@ TKDBCustomColumn *AddColumn(TKDBGrid *AGrid, const TColumnRow &ARow)
         money->FormatMask = LocaleFormat::MoneyMask();
         money->Precision = 2;
         money->AllowNegative = true;
-        // The caption stands over the amounts, clear of the next column's text.
-        money->Header()->SetAlignment(taRightJustify);
         column = money;
         break;
     }

@@ -16,6 +16,9 @@
 
 class QAction;
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -181,6 +184,13 @@ protected:
 
 private:
     void BuildForm();
+    void BuildPages();
+    void CreateCriteria(QGroupBox *ACriteria);
+    void PlaceCriteria(QGroupBox *ACriteria, QGridLayout *AGrid);
+    QHBoxLayout *BuildButtons();
+    void FillCriteriaLists();
+    void DrawCriteriaLists();
+    void ConnectCriteria();
     void BuildGrid(QWidget *AParent);
     void LoadClients(int ALocationID, bool AChoiceAll);
     void LoadIncidents(int ALocationID, int AClientID);

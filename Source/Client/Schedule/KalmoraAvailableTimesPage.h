@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,6 +22,7 @@ class QRadioButton;
 class QSpinBox;
 class QTableWidget;
 class QToolBar;
+class QVBoxLayout;
 class TDataSet;
 class TKalmoraAvailableSchedule;
 class TKalmoraModuleForm;
@@ -140,6 +142,11 @@ Q_SIGNALS:
 private:
     TKalmoraModuleForm *Form();
     void BuildControls();
+    void BuildResourceCriteria(QGridLayout *ACriteria, int &ARow);
+    void BuildDateCriteria(QGridLayout *ACriteria, int &ARow);
+    void BuildDayOfWeekGrid();
+    void BuildResults(QVBoxLayout *AResults);
+    void ConnectControls();
     void FillDefaults(TKalmoraModuleForm *form);
     void UseOneLocation(int ALocationID, const QString &AName);
     void ShowHint(QWidget *AControl, const QString &AMessage);

@@ -639,6 +639,32 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
     FSearchedStart = StartDate;
     FSearchedEnd = EndDate;
 
+    std::unique_ptr<TDataSet> ds(
+        QueryAvailableTimes(Locations, Resources, FeeID, EndDate, StartDate, Duration, ResType));
+    if (!ds)
+        return;
+    if (weekly) {
+        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)
+            ->setText(QStringLiteral("Date (%1 - %2)").arg(FieldFormat::DisplayDate(StartDate), FieldFormat::DisplayDate(EndDate)));
+        CollectWeeklyTimes(ds.get(), ResType);
+    } else {
+        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)->setText(QStringLiteral("Date"));
+        CollectDatedTimes(ds.get(), ResType);
+    }
+
+    FillFoundTimes(weekly);
+    if (!FScheduleUniqueDates.isEmpty())
+        FScheduleUniqueDateIndex = 0;
+}
+
+// The server's free times of the resources: the weekday hours of the grid,
+// the duration and the fee.
+TDataSet *TKalmoraAvailableTimesPage::QueryAvailableTimes(const QString &Locations, const QString &Resources, int FeeID,
+                                                          const QDate &EndDate, const QDate &StartDate, int Duration,
+                                                          const QString &ResType)
+{
+    using namespace KalmoraAvailableTimesPageLocal;
+    const bool weekly = FSearchedWeekly;
     QStringList params{QStringLiteral("Locations"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                        QStringLiteral("ResType"), QStringLiteral("Resources")};
     QVariantList args{Locations, StartDate.startOfDay(), EndDate.startOfDay(), ResType, Resources};
@@ -654,18 +680,14 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
            << QStringLiteral("AllAvailable");
     args << Duration << FeeID << (weekly ? QStringLiteral("Y") : QStringLiteral("N"))
          << (cbxResourceAndOr->currentData().toInt() > 0 ? QStringLiteral("Y") : QStringLiteral("N"));
-    std::unique_ptr<TDataSet> ds(Form()->OpenQuery(Schedule, QStringLiteral("RESOURCE_ALLOCATION"), params, args));
-    if (!ds)
-        return;
-    if (weekly) {
-        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)
-            ->setText(QStringLiteral("Date (%1 - %2)").arg(FieldFormat::DisplayDate(StartDate), FieldFormat::DisplayDate(EndDate)));
-        CollectWeeklyTimes(ds.get(), ResType);
-    } else {
-        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)->setText(QStringLiteral("Date"));
-        CollectDatedTimes(ds.get(), ResType);
-    }
+    return Form()->OpenQuery(Schedule, QStringLiteral("RESOURCE_ALLOCATION"), params, args);
+}
 
+// One row a found time; the first time of each date (or weekday) heads its
+// group and, for a treatment plan's schedule, is checked.
+void TKalmoraAvailableTimesPage::FillFoundTimes(bool AWeekly)
+{
+    using namespace KalmoraAvailableTimesPageLocal;
     grdAvailableTimes->setRowCount(int(FAvailableSchedules.size()));
     for (int row = 0; row < int(FAvailableSchedules.size()); ++row) {
         TKalmoraAvailableSchedule *s = FAvailableSchedules[size_t(row)].get();
@@ -681,7 +703,7 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             grdAvailableTimes->setItem(row, colAvailableDate + c, item);
         }
-        const QString key = weekly ? QString::number(s->DayOfWeek)
+        const QString key = AWeekly ? QString::number(s->DayOfWeek)
                                    : QString::number(qint64(DateToDayNumber(s->AvailableDate)));
         if (FScheduleUniqueDates.isEmpty() || FScheduleUniqueDates.last().first != key) {
             FScheduleUniqueDates << qMakePair(key, row);
@@ -691,8 +713,6 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
             }
         }
     }
-    if (!FScheduleUniqueDates.isEmpty())
-        FScheduleUniqueDateIndex = 0;
 }
 
 QString TKalmoraAvailableTimesPage::DayText(const TKalmoraAvailableSchedule &ASchedule, const QString &ADateFormat)

@@ -192,6 +192,8 @@ private:
     void DrawCriteriaLists();
     void ConnectCriteria();
     void BuildGrid(QWidget *AParent);
+    bool AskCancellationNote(QString &ANote, bool &AContactLog, bool &ATextProvider);
+    void TellOfCancellation(TDataSet *ds, int location, bool textProvider, const QString &reason);
     void LoadClients(int ALocationID, bool AChoiceAll);
     void LoadIncidents(int ALocationID, int AClientID);
     void LoadResources(int ALocationID);

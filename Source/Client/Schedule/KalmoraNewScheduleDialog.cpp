@@ -57,6 +57,20 @@ void LimitLength(QPlainTextEdit *AMemo, int AMax)
     });
 }
 
+// The incident, fee type and fee of the first row of ds; false without a row.
+bool ReadIncidentFee(TDataSet *ds, int &IncidentID, int &AFeeType, int &FeeID)
+{
+    if (!ds)
+        return false;
+    ds->First();
+    if (ds->Eof())
+        return false;
+    IncidentID = FieldValue::Integer(ds, "INCIDENT_ID");
+    AFeeType = FieldValue::Integer(ds, "FEE_TYPEID");
+    FeeID = FieldValue::Integer(ds, "FEE_ID");
+    return true;
+}
+
 } // namespace KalmoraNewScheduleDialogLocal
 
 
@@ -378,15 +392,8 @@ void TKalmoraNewScheduleDialogForm::ReadPlan(int ATreatmentPlanScheduleID, int &
     using namespace KalmoraNewScheduleDialogLocal;
     std::unique_ptr<TDataSet> plan(OpenQuery(Schedule, QStringLiteral("TREATMENTPLANSCHEDULE_DETAIL"),
                                              {QStringLiteral("TreatmentPlanScheduleID")}, {ATreatmentPlanScheduleID}));
-    if (!plan)
-        return;
-    plan->First();
-    if (plan->Eof())
-        return;
-    IncidentID = FieldValue::Integer(plan.get(), "INCIDENT_ID");
-    AFeeType = FieldValue::Integer(plan.get(), "FEE_TYPEID");
-    FeeID = FieldValue::Integer(plan.get(), "FEE_ID");
-    TreatmentLocationID = FieldValue::Integer(plan.get(), "TREATMENTLOCATION_ID");
+    if (ReadIncidentFee(plan.get(), IncidentID, AFeeType, FeeID))
+        TreatmentLocationID = FieldValue::Integer(plan.get(), "TREATMENTLOCATION_ID");
 }
 
 // The group's incident, fee type and fee, when it has one.
@@ -395,14 +402,7 @@ void TKalmoraNewScheduleDialogForm::ReadGroupIncident(int AGroupID, int &Inciden
     using namespace KalmoraNewScheduleDialogLocal;
     std::unique_ptr<TDataSet> incident(
         OpenQuery(Contact, QStringLiteral("GROUP_INCIDENT"), {QStringLiteral("GroupID")}, {AGroupID}));
-    if (!incident)
-        return;
-    incident->First();
-    if (incident->Eof())
-        return;
-    IncidentID = FieldValue::Integer(incident.get(), "INCIDENT_ID");
-    AFeeType = FieldValue::Integer(incident.get(), "FEE_TYPEID");
-    FeeID = FieldValue::Integer(incident.get(), "FEE_ID");
+    ReadIncidentFee(incident.get(), IncidentID, AFeeType, FeeID);
 }
 
 // The clients the user may book at the locations.

@@ -96,6 +96,25 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
                                                 page), "rbxRecurrDayOfWeek");
     v->addWidget(rbxRecurrOnlyOnce);
     v->addWidget(rbxRecurrDayOfWeek);
+    AddWeekdayChecks(page, v);
+    AddPeriodRows(page, v);
+    AddOccursGroup(page, v);
+    chkAllowOverbooking = Named(new QCheckBox(QStringLiteral("Allow overbooking"), page), "chkAllowOverbooking");
+    chkStopWhenError = Named(new QCheckBox(QStringLiteral("Do not book any appointments if any conflicts exist"),
+                                           page), "chkStopWhenError");
+    chkCopyNotes = Named(new QCheckBox(QStringLiteral("Copy appointment note to recurring appointments"),
+                                       page), "chkCopyNotes");
+    v->addWidget(chkAllowOverbooking);
+    v->addWidget(chkStopWhenError);
+    v->addWidget(chkCopyNotes);
+    v->addStretch(1);
+
+    ConnectRecurrence();
+    return page;
+}
+
+void TKalmoraAppointmentDialogForm::AddWeekdayChecks(QWidget *APage, QVBoxLayout *APageLayout)
+{
     auto *days = new QHBoxLayout;
     days->setContentsMargins(20, 0, 0, 0);
     static const char *const dayNames[7] = {"Monday", "Tuesday", "Wednesday", "Thursday",
@@ -104,7 +123,7 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
                                              "FRIDAY", "SATURDAY", "SUNDAY"};
     QCheckBox *shown[7] = {};
     for (int d = 0; d < 7; ++d) {
-        chkWeekdays[d] = new QCheckBox(QLatin1String(dayNames[d]), page);
+        chkWeekdays[d] = new QCheckBox(QLatin1String(dayNames[d]), APage);
         chkWeekdays[d]->setObjectName(QStringLiteral("chk") + QLatin1String(dayNames[d]));
         chkWeekdays[d]->setProperty("FieldName", QLatin1String(dayFields[d]));
         chkWeekdays[d]->setEnabled(false);
@@ -115,27 +134,37 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
     for (QCheckBox *c : shown)
         days->addWidget(c);
     days->addStretch(1);
-    v->addLayout(days);
+    APageLayout->addLayout(days);
+}
 
-    rbxRecurrDay = Named(new QRadioButton(QStringLiteral("This appointment occurs on"), page), "rbxRecurrDay");
-    cbxRecurrenceDay = Named(new TKComboBox(page), "cbxRecurrenceDay");
+// A day of each month, every few weeks, a week of each month.
+void TKalmoraAppointmentDialogForm::AddPeriodRows(QWidget *APage, QVBoxLayout *APageLayout)
+{
+    using namespace KalmoraAppointmentDialogRecurrenceLocal;
+    rbxRecurrDay = Named(new QRadioButton(QStringLiteral("This appointment occurs on"), APage), "rbxRecurrDay");
+    cbxRecurrenceDay = Named(new TKComboBox(APage), "cbxRecurrenceDay");
     QStringList dayLines;
     for (int i = 1; i <= 31; ++i)
         dayLines << Ordinal(i) + QLatin1Char('=') + QString::number(i);
     cbxRecurrenceDay->SetItems(dayLines);
-    AddOccursRow(v, page, rbxRecurrDay, cbxRecurrenceDay, QStringLiteral("day of each month"));
+    AddOccursRow(APageLayout, APage, rbxRecurrDay, cbxRecurrenceDay, QStringLiteral("day of each month"));
 
-    rbxEveryWeek = Named(new QRadioButton(QStringLiteral("This appointment occurs every"), page), "rbxEveryWeek");
-    edtRecurrenceWeek = MakeCount(page, "edtRecurrenceWeek");
-    AddOccursRow(v, page, rbxEveryWeek, edtRecurrenceWeek, QStringLiteral("week(s)"));
+    rbxEveryWeek = Named(new QRadioButton(QStringLiteral("This appointment occurs every"), APage), "rbxEveryWeek");
+    edtRecurrenceWeek = MakeCount(APage, "edtRecurrenceWeek");
+    AddOccursRow(APageLayout, APage, rbxEveryWeek, edtRecurrenceWeek, QStringLiteral("week(s)"));
 
-    rbxRecurrWeek = Named(new QRadioButton(QStringLiteral("This appointment occurs on"), page), "rbxRecurrWeek");
-    cbxRecurrenceWeek = Named(new TKComboBox(page), "cbxRecurrenceWeek");
+    rbxRecurrWeek = Named(new QRadioButton(QStringLiteral("This appointment occurs on"), APage), "rbxRecurrWeek");
+    cbxRecurrenceWeek = Named(new TKComboBox(APage), "cbxRecurrenceWeek");
     cbxRecurrenceWeek->SetItems(QStringList{QStringLiteral("1st=1"), QStringLiteral("2nd=2"), QStringLiteral("3rd=3"),
                                             QStringLiteral("4th=4")});
-    AddOccursRow(v, page, rbxRecurrWeek, cbxRecurrenceWeek, QStringLiteral("week of each month"));
+    AddOccursRow(APageLayout, APage, rbxRecurrWeek, cbxRecurrenceWeek, QStringLiteral("week of each month"));
+}
 
-    gbxOccurs = Named(new QGroupBox(page), "gbxOccurs");
+// How long the series runs: a count of days, weeks or months, or a last date.
+void TKalmoraAppointmentDialogForm::AddOccursGroup(QWidget *APage, QVBoxLayout *APageLayout)
+{
+    using namespace KalmoraAppointmentDialogRecurrenceLocal;
+    gbxOccurs = Named(new QGroupBox(APage), "gbxOccurs");
     gbxOccurs->setEnabled(false);
     auto *g = new QGridLayout(gbxOccurs);
     lblOccurs = Named(new QLabel(QStringLiteral("from "), gbxOccurs), "lblOccurs");
@@ -156,18 +185,11 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
     g->addWidget(cbxEndPeriod, 1, 2);
     g->addWidget(rbxExpiryDate, 2, 0);
     g->addWidget(edtExpiryDate, 2, 1, 1, 2);
-    v->addWidget(gbxOccurs);
+    APageLayout->addWidget(gbxOccurs);
+}
 
-    chkAllowOverbooking = Named(new QCheckBox(QStringLiteral("Allow overbooking"), page), "chkAllowOverbooking");
-    chkStopWhenError = Named(new QCheckBox(QStringLiteral("Do not book any appointments if any conflicts exist"),
-                                           page), "chkStopWhenError");
-    chkCopyNotes = Named(new QCheckBox(QStringLiteral("Copy appointment note to recurring appointments"),
-                                       page), "chkCopyNotes");
-    v->addWidget(chkAllowOverbooking);
-    v->addWidget(chkStopWhenError);
-    v->addWidget(chkCopyNotes);
-    v->addStretch(1);
-
+void TKalmoraAppointmentDialogForm::ConnectRecurrence()
+{
     connect(rbxRecurrOnlyOnce, &QRadioButton::clicked, this, [this] { rbxRecurrOnlyOnceClick(); });
     connect(rbxRecurrDayOfWeek, &QRadioButton::clicked, this, [this] { rbxRecurrDayOfWeekClick(); });
     connect(rbxRecurrDay, &QRadioButton::clicked, this, [this] { rbxRecurrDayClick(); });
@@ -185,7 +207,6 @@ QWidget *TKalmoraAppointmentDialogForm::CreateRecurrencePage()
     edtExpiryDate->OnChange = [this](QObject *) { edtExpiryDateChange(); };
     cbxRecurrenceDay->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
     cbxRecurrenceWeek->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
-    return page;
 }
 
 // ---------------------------------------------------------------------------

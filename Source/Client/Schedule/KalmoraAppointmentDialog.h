@@ -20,6 +20,7 @@ class QListWidget;
 class QPushButton;
 class QRadioButton;
 class QTabWidget;
+class QVBoxLayout;
 class QWidget;
 class TKCalendarEdit;
 class TKComboBox;
@@ -169,6 +170,10 @@ private:
     // A choice of provider, room or equipment checks the resource's time.
     void HookResourceCombos(TKComboBox *AProviders, TKComboBox *ARooms, TKComboBox *AEquipment);
     QWidget *CreateRecurrencePage();
+    void AddWeekdayChecks(QWidget *APage, QVBoxLayout *APageLayout);
+    void AddPeriodRows(QWidget *APage, QVBoxLayout *APageLayout);
+    void AddOccursGroup(QWidget *APage, QVBoxLayout *APageLayout);
+    void ConnectRecurrence();
     QWidget *CreateResourcesPage();
     void ShowPages(bool AAppointment, bool ABlocking, bool ARecurrence, bool AResources, QWidget *AActive);
     // Reads the office's book settings into the time lists of a page; false

@@ -68,134 +68,157 @@ void TKalmoraAvailableTimesPage::Book(bool ABlocking)
         ShowHint(grdAvailableTimes, QStringLiteral("Please select date and time first."));
         return;
     }
-    TKalmoraModuleForm *form = Form();
+    TBooking b;
+    b.Blocking = ABlocking;
     // Times are booked as they were searched: weekly times as weekly series.
-    const bool weekly = FSearchedWeekly;
-    QDate start, end;
-    if (weekly) {
-        start = edtAvailableStarting->date();
-        end = RangeEnd(start);
+    b.Weekly = FSearchedWeekly;
+    if (b.Weekly) {
+        b.Start = edtAvailableStarting->date();
+        b.End = RangeEnd(b.Start);
     }
-    const int duration = edtDuration->value();
-    const QString resType = FSearchedResType.isEmpty() ? cbxResourceType->currentData().toString() : FSearchedResType;
-
-    int incidentID = FContext.IncidentID, feeID = 0, treatmentLocationID = -1;
-    QString clientName, notes, description;
-    bool doNotCount = true;
+    b.Duration = edtDuration->value();
+    b.ResType = FSearchedResType.isEmpty() ? cbxResourceType->currentData().toString() : FSearchedResType;
+    b.IncidentID = FContext.IncidentID;
     QList<TLocationEntry> entries;
-    if (resType == QLatin1String("P")) {
+    if (b.ResType == QLatin1String("P")) {
         for (int i = 0; i < lstLocations->count(); ++i)
             if (lstLocations->item(i)->checkState() == Qt::Checked)
                 entries << TLocationEntry{lstLocations->item(i)->data(Qt::UserRole).toInt(), lstLocations->item(i)->text()};
     } else
         entries << TLocationEntry{};
-    {
-        auto dialog = std::make_unique<TKalmoraNewScheduleDialogForm>(this);
-        bool booked = false;
-        if (ABlocking) {
-            feeID = cbxFeeCodes->currentData().toInt();
-            booked = dialog->AddBlocking(FScheduleSelection.get(), resType, start, end, duration, feeID, description,
-                                         notes, doNotCount);
-        } else if (resType == QLatin1String("P")) {
-            TStringList ids;
-            for (const TLocationEntry &e : entries)
-                ids.Add(QString::number(e.ID));
-            booked = dialog->AddAppointmentByProvider(&ids, FScheduleSelection.get(), FContext.TreatmentPlanScheduleID,
-                                                      FContext.ClientID, start, end, duration, incidentID, feeID,
-                                                      treatmentLocationID, clientName, notes);
-        } else
-            booked = dialog->AddAppointment(FScheduleSelection.get(), FContext.TreatmentPlanScheduleID, FContext.ClientID,
-                                            start, end, duration, incidentID, feeID, treatmentLocationID, clientName,
-                                            notes);
-        if (!booked)
-            return;
-    }
+    if (!AskBooking(b, entries))
+        return;
 
-    const double expiry = weekly ? DateToDayNumber(end) : 0;
+    b.Expiry = b.Weekly ? DateToDayNumber(b.End) : 0;
     QStringList lines;
     for (const TLocationEntry &entry : entries)
-        for (int i = 0; i < FScheduleSelection->Count(); ++i) {
-            auto *s = static_cast<TKalmoraAvailableSchedule *>(FScheduleSelection->Objects(i));
-            bool days[7] = {};
-            if (s->DayOfWeek >= 1 && s->DayOfWeek <= 6)
-                days[s->DayOfWeek - 1] = true;
-            else if (s->DayOfWeek >= 0)
-                days[6] = true;
-
-            int location = entry.ID;
-            QString locationName = entry.Name;
-            int provider = -1, room = -1, equipment = -1;
-            if (resType == QLatin1String("P")) {
-                provider = VarToInt(form->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ProviderResourceID"),
-                                                   {s->ResourceID, entry.ID}));
-                s->ResourceType = QStringLiteral("P");
-                if (provider < 1) {
-                    // Not silently dropped: the report says which time was not booked.
-                    lines << TimeText(*s) + QLatin1Char('=') +
-                                 QStringLiteral("%1 is not scheduled at %2").arg(s->ResourceName, entry.Name);
-                    continue;
-                }
-            } else {
-                if (location < 1) {
-                    location = s->LocationID;
-                    locationName = s->LocationName;
-                }
-                if (s->ResourceType == QLatin1String("R"))
-                    room = s->ResourceID;
-                else if (s->ResourceType == QLatin1String("E"))
-                    equipment = s->ResourceID;
-            }
-            if (!form->Granted(ABlocking ? BlockingRight : AppointmentRight, KALMORA_PERMISSION_ACCESS, location)) {
-                lines << TimeText(*s) + QLatin1Char('=') + QStringLiteral("Access Denied at %1").arg(locationName);
-                continue;
-            }
-            const QString recurrence = weekly ? QStringLiteral("W") : QStringLiteral("1");
-            if (ABlocking) {
-                const QString answer = form->AddBlocking(
-                    location, s->AvailableTime, DateToDayNumber(s->StartDate), DateToDayNumber(s->EndDate), s->Duration,
-                    description, -1, feeID, notes, provider, room, equipment, recurrence, 0, 0, days[0], days[1],
-                    days[2], days[3], days[4], days[5], days[6], 0, QString(), expiry, QStringLiteral("0"), doNotCount,
-                    false);
-                if (answer.isEmpty()) {
-                    lines << TimeText(*s) + QLatin1Char('=') + QStringLiteral("Not booked");
-                    continue;
-                }
-                KalmoraAddConflictLines(ParseJSON(answer).value_or(QJsonObject()), lines);
-                continue;
-            }
-            try {
-                if (provider > 0 && !ResourceAuthorized(incidentID, provider)) {
-                    lines << TimeText(*s) + QLatin1Char('=') +
-                                 QStringLiteral("%1 is not authorized").arg(s->ResourceName);
-                    continue;
-                }
-                const QString answer = form->AddAppointment(
-                    location, incidentID, DateToDayNumber(s->StartDate), DateToDayNumber(s->EndDate), s->AvailableTime,
-                    s->Duration, false, -1, feeID, FContext.TreatmentPlanScheduleID, FContext.WaitingListID,
-                    QStringLiteral("P"), notes, provider, room, equipment, recurrence, 0, 0, days[0], days[1], days[2],
-                    days[3], days[4], days[5], days[6], 0, QString(), expiry, QStringLiteral("0"), false,
-                    treatmentLocationID, false, false);
-                // An empty answer books nothing for this time; the run goes on
-                // and keeps what it gathered.
-                if (answer.isEmpty()) {
-                    lines << TimeText(*s) + QLatin1Char('=') + QStringLiteral("Not booked");
-                    continue;
-                }
-                KalmoraAddConflictLines(ParseJSON(answer).value_or(QJsonObject()), lines);
-            } catch (const EAbort &) {
-                throw;
-            } catch (const std::exception &E) {
-                if (KalmoraCustomResources)
-                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Appointment"),
-                                                        QStringLiteral("Failed to Book Appointment."),
-                                                        QStringLiteral("Possible Reason(s):\n\n") +
-                                                            ScheduleConflictMessage(E, s->AvailableTime, s->Duration));
-            }
-        }
+        for (int i = 0; i < FScheduleSelection->Count(); ++i)
+            BookTime(b, entry, *static_cast<TKalmoraAvailableSchedule *>(FScheduleSelection->Objects(i)), lines);
     FLastConflictLines = lines;
     if (!lines.isEmpty())
-        form->ShowConflictAppointments(ABlocking ? description : clientName,
-                                       lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+        Form()->ShowConflictAppointments(ABlocking ? b.Description : b.ClientName,
+                                         lines.join(QStringLiteral("\r\n")) + QStringLiteral("\r\n"));
+}
+
+// The booking dialog: what to book at the chosen times; false when cancelled.
+bool TKalmoraAvailableTimesPage::AskBooking(TBooking &b,
+                                            const QList<KalmoraAvailableTimesPageBookingLocal::TLocationEntry> &AEntries)
+{
+    auto dialog = std::make_unique<TKalmoraNewScheduleDialogForm>(this);
+    if (b.Blocking) {
+        b.FeeID = cbxFeeCodes->currentData().toInt();
+        return dialog->AddBlocking(FScheduleSelection.get(), b.ResType, b.Start, b.End, b.Duration, b.FeeID,
+                                   b.Description, b.Notes, b.DoNotCount);
+    }
+    if (b.ResType == QLatin1String("P")) {
+        TStringList ids;
+        for (const KalmoraAvailableTimesPageBookingLocal::TLocationEntry &e : AEntries)
+            ids.Add(QString::number(e.ID));
+        return dialog->AddAppointmentByProvider(&ids, FScheduleSelection.get(), FContext.TreatmentPlanScheduleID,
+                                                FContext.ClientID, b.Start, b.End, b.Duration, b.IncidentID, b.FeeID,
+                                                b.TreatmentLocationID, b.ClientName, b.Notes);
+    }
+    return dialog->AddAppointment(FScheduleSelection.get(), FContext.TreatmentPlanScheduleID, FContext.ClientID,
+                                  b.Start, b.End, b.Duration, b.IncidentID, b.FeeID, b.TreatmentLocationID,
+                                  b.ClientName, b.Notes);
+}
+
+// Books one chosen time at one location: the resources of the time there,
+// the user's right there, then the booking; what was not booked goes into
+// ALines.
+void TKalmoraAvailableTimesPage::BookTime(const TBooking &b,
+                                          const KalmoraAvailableTimesPageBookingLocal::TLocationEntry &AEntry,
+                                          TKalmoraAvailableSchedule &s, QStringList &ALines)
+{
+    using namespace KalmoraAvailableTimesPageBookingLocal;
+    TKalmoraModuleForm *form = Form();
+    TBookedAt at;
+    if (s.DayOfWeek >= 1 && s.DayOfWeek <= 6)
+        at.Days[s.DayOfWeek - 1] = true;
+    else if (s.DayOfWeek >= 0)
+        at.Days[6] = true;
+
+    at.Location = AEntry.ID;
+    QString locationName = AEntry.Name;
+    if (b.ResType == QLatin1String("P")) {
+        at.Provider = VarToInt(form->CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ProviderResourceID"),
+                                              {s.ResourceID, AEntry.ID}));
+        s.ResourceType = QStringLiteral("P");
+        if (at.Provider < 1) {
+            // Not silently dropped: the report says which time was not booked.
+            ALines << TimeText(s) + QLatin1Char('=') +
+                          QStringLiteral("%1 is not scheduled at %2").arg(s.ResourceName, AEntry.Name);
+            return;
+        }
+    } else {
+        if (at.Location < 1) {
+            at.Location = s.LocationID;
+            locationName = s.LocationName;
+        }
+        if (s.ResourceType == QLatin1String("R"))
+            at.Room = s.ResourceID;
+        else if (s.ResourceType == QLatin1String("E"))
+            at.Equipment = s.ResourceID;
+    }
+    if (!form->Granted(b.Blocking ? BlockingRight : AppointmentRight, KALMORA_PERMISSION_ACCESS, at.Location)) {
+        ALines << TimeText(s) + QLatin1Char('=') + QStringLiteral("Access Denied at %1").arg(locationName);
+        return;
+    }
+    if (b.Blocking)
+        BookBlockingAt(b, s, at, ALines);
+    else
+        BookAppointmentAt(b, s, at, ALines);
+}
+
+void TKalmoraAvailableTimesPage::BookBlockingAt(const TBooking &b, const TKalmoraAvailableSchedule &s,
+                                                const TBookedAt &at, QStringList &ALines)
+{
+    using namespace KalmoraAvailableTimesPageBookingLocal;
+    const QString recurrence = b.Weekly ? QStringLiteral("W") : QStringLiteral("1");
+    const QString answer = Form()->AddBlocking(
+        at.Location, s.AvailableTime, DateToDayNumber(s.StartDate), DateToDayNumber(s.EndDate), s.Duration,
+        b.Description, -1, b.FeeID, b.Notes, at.Provider, at.Room, at.Equipment, recurrence, 0, 0, at.Days[0],
+        at.Days[1], at.Days[2], at.Days[3], at.Days[4], at.Days[5], at.Days[6], 0, QString(), b.Expiry,
+        QStringLiteral("0"), b.DoNotCount, false);
+    if (answer.isEmpty()) {
+        ALines << TimeText(s) + QLatin1Char('=') + QStringLiteral("Not booked");
+        return;
+    }
+    KalmoraAddConflictLines(ParseJSON(answer).value_or(QJsonObject()), ALines);
+}
+
+void TKalmoraAvailableTimesPage::BookAppointmentAt(const TBooking &b, const TKalmoraAvailableSchedule &s,
+                                                   const TBookedAt &at, QStringList &ALines)
+{
+    using namespace KalmoraAvailableTimesPageBookingLocal;
+    const QString recurrence = b.Weekly ? QStringLiteral("W") : QStringLiteral("1");
+    try {
+        if (at.Provider > 0 && !ResourceAuthorized(b.IncidentID, at.Provider)) {
+            ALines << TimeText(s) + QLatin1Char('=') + QStringLiteral("%1 is not authorized").arg(s.ResourceName);
+            return;
+        }
+        const QString answer = Form()->AddAppointment(
+            at.Location, b.IncidentID, DateToDayNumber(s.StartDate), DateToDayNumber(s.EndDate), s.AvailableTime,
+            s.Duration, false, -1, b.FeeID, FContext.TreatmentPlanScheduleID, FContext.WaitingListID,
+            QStringLiteral("P"), b.Notes, at.Provider, at.Room, at.Equipment, recurrence, 0, 0, at.Days[0],
+            at.Days[1], at.Days[2], at.Days[3], at.Days[4], at.Days[5], at.Days[6], 0, QString(), b.Expiry,
+            QStringLiteral("0"), false, b.TreatmentLocationID, false, false);
+        // An empty answer books nothing for this time; the run goes on and
+        // keeps what it gathered.
+        if (answer.isEmpty()) {
+            ALines << TimeText(s) + QLatin1Char('=') + QStringLiteral("Not booked");
+            return;
+        }
+        KalmoraAddConflictLines(ParseJSON(answer).value_or(QJsonObject()), ALines);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        if (KalmoraCustomResources)
+            KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("New Appointment"),
+                                                QStringLiteral("Failed to Book Appointment."),
+                                                QStringLiteral("Possible Reason(s):\n\n") +
+                                                    ScheduleConflictMessage(E, s.AvailableTime, s.Duration));
+    }
 }
 
 // The provider may see the incident's client; a payor's refusal is the

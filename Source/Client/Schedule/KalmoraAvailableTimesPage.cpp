@@ -69,6 +69,14 @@ void SetComboMinute(QComboBox *ACombo, int AMinute)
     ACombo->setCurrentIndex(index);
 }
 
+// AWidget named AName.
+template <typename T>
+T *Named(T *AWidget, const char *AName)
+{
+    AWidget->setObjectName(QLatin1String(AName));
+    return AWidget;
+}
+
 } // namespace KalmoraAvailableTimesPageLocal
 
 TKalmoraAvailableTimesPage::TKalmoraAvailableTimesPage(QWidget *AParent)
@@ -106,52 +114,76 @@ void TKalmoraAvailableTimesPage::BuildControls()
     auto *criteria = new QGridLayout;
     root->addLayout(criteria, 0);
     int row = 0;
-    auto named = [](QWidget *w, const char *AName) {
-        w->setObjectName(QLatin1String(AName));
-        return w;
-    };
-    criteria->addWidget(new QLabel(QStringLiteral("  Location(s) to book")), row++, 0, 1, 4);
-    lstLocations = static_cast<QListWidget *>(named(new QListWidget, "lstLocations"));
+    BuildResourceCriteria(criteria, row);
+    BuildDateCriteria(criteria, row);
+    BuildDayOfWeekGrid();
+    criteria->addWidget(grdDayOfWeek, row++, 0, 1, 4);
+    chkShowAllAvailableOnly = Named(new QCheckBox(QStringLiteral("Only show when all appointments are available")),
+                                    "chkShowAllAvailableOnly");
+    chkShowAllAvailableOnly->setChecked(true);
+    criteria->addWidget(chkShowAllAvailableOnly, row++, 0, 1, 4);
+    btnSearchTimes = Named(new QPushButton(QStringLiteral("Search")), "btnSearchTimes");
+    criteria->addWidget(btnSearchTimes, row++, 3);
+    criteria->setRowStretch(row, 1);
+
+    // Right: what was found.
+    auto *results = new QVBoxLayout;
+    root->addLayout(results, 1);
+    BuildResults(results);
+    UpdateDateActions();
+    ConnectControls();
+}
+
+void TKalmoraAvailableTimesPage::BuildResourceCriteria(QGridLayout *ACriteria, int &ARow)
+{
+    using namespace KalmoraAvailableTimesPageLocal;
+    ACriteria->addWidget(new QLabel(QStringLiteral("  Location(s) to book")), ARow++, 0, 1, 4);
+    lstLocations = Named(new QListWidget, "lstLocations");
     lstLocations->setMaximumHeight(90);
-    criteria->addWidget(lstLocations, row++, 0, 1, 4);
-    cbxResourceType = static_cast<QComboBox *>(named(new QComboBox, "cbxResourceType"));
+    ACriteria->addWidget(lstLocations, ARow++, 0, 1, 4);
+    cbxResourceType = Named(new QComboBox, "cbxResourceType");
     cbxResourceType->addItem(QStringLiteral("Providers"), QStringLiteral("P"));
     cbxResourceType->addItem(QStringLiteral("Rooms"), QStringLiteral("R"));
     cbxResourceType->addItem(QStringLiteral("Equipments"), QStringLiteral("E"));
-    criteria->addWidget(cbxResourceType, row, 0, 1, 2);
-    cbxResourceAndOr = static_cast<QComboBox *>(named(new QComboBox, "cbxResourceAndOr"));
+    ACriteria->addWidget(cbxResourceType, ARow, 0, 1, 2);
+    cbxResourceAndOr = Named(new QComboBox, "cbxResourceAndOr");
     cbxResourceAndOr->addItem(QStringLiteral("Either resource is available"), 0);
     cbxResourceAndOr->addItem(QStringLiteral("ALL resources are available"), 1);
-    criteria->addWidget(cbxResourceAndOr, row++, 2, 1, 2);
-    lstResources = static_cast<QListWidget *>(named(new QListWidget, "lstResources"));
+    ACriteria->addWidget(cbxResourceAndOr, ARow++, 2, 1, 2);
+    lstResources = Named(new QListWidget, "lstResources");
     lstResources->setMaximumHeight(110);
-    criteria->addWidget(lstResources, row++, 0, 1, 4);
-    edtDuration = static_cast<QSpinBox *>(named(new QSpinBox, "edtDuration"));
+    ACriteria->addWidget(lstResources, ARow++, 0, 1, 4);
+}
+
+void TKalmoraAvailableTimesPage::BuildDateCriteria(QGridLayout *ACriteria, int &ARow)
+{
+    using namespace KalmoraAvailableTimesPageLocal;
+    edtDuration = Named(new QSpinBox, "edtDuration");
     edtDuration->setRange(15, 1440);
     edtDuration->setSingleStep(15);
-    KalmoraAddCaptionedRow(criteria, row, 0, QStringLiteral("with a duration of at least"), edtDuration);
-    criteria->addWidget(new QLabel(QStringLiteral("minutes, for")), row, 2);
-    cbxFeeCodes = static_cast<QComboBox *>(named(new QComboBox, "cbxFeeCodes"));
+    KalmoraAddCaptionedRow(ACriteria, ARow, 0, QStringLiteral("with a duration of at least"), edtDuration);
+    ACriteria->addWidget(new QLabel(QStringLiteral("minutes, for")), ARow, 2);
+    cbxFeeCodes = Named(new QComboBox, "cbxFeeCodes");
     // A long fee name widens its drop-down, not the search side: the found
     // times keep the room they need.
     cbxFeeCodes->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     cbxFeeCodes->setMinimumContentsLength(24);
-    KalmoraAddCaptionedRow(criteria, ++row, 0, QStringLiteral("fee"), cbxFeeCodes, 3);
-    ++row;
-    edtAvailableStarting = static_cast<QDateEdit *>(named(new QDateEdit, "edtAvailableStarting"));
-    KalmoraAddCaptionedRow(criteria, row++, 0, QStringLiteral("starting on"), edtAvailableStarting, 2);
-    rbxAvailableWithIn = static_cast<QRadioButton *>(named(new QRadioButton(QStringLiteral("within")), "rbxAvailableWithIn"));
-    edtAvailableWithIn = static_cast<QLineEdit *>(named(new QLineEdit, "edtAvailableWithIn"));
-    cbxAvailableWithIn = static_cast<QComboBox *>(named(new QComboBox, "cbxAvailableWithIn"));
+    KalmoraAddCaptionedRow(ACriteria, ++ARow, 0, QStringLiteral("fee"), cbxFeeCodes, 3);
+    ++ARow;
+    edtAvailableStarting = Named(new QDateEdit, "edtAvailableStarting");
+    KalmoraAddCaptionedRow(ACriteria, ARow++, 0, QStringLiteral("starting on"), edtAvailableStarting, 2);
+    rbxAvailableWithIn = Named(new QRadioButton(QStringLiteral("within")), "rbxAvailableWithIn");
+    edtAvailableWithIn = Named(new QLineEdit, "edtAvailableWithIn");
+    cbxAvailableWithIn = Named(new QComboBox, "cbxAvailableWithIn");
     for (const auto &[caption, value] : {std::pair{"days", "D"}, {"weeks", "W"}, {"months", "M"}, {"years", "Y"}})
         cbxAvailableWithIn->addItem(QLatin1String(caption), QLatin1String(value));
-    criteria->addWidget(rbxAvailableWithIn, row, 0);
-    criteria->addWidget(edtAvailableWithIn, row, 1);
-    criteria->addWidget(cbxAvailableWithIn, row++, 2);
-    rbxAvailableEnding = static_cast<QRadioButton *>(named(new QRadioButton(QStringLiteral("ending on")), "rbxAvailableEnding"));
-    edtAvailableEnding = static_cast<QDateEdit *>(named(new QDateEdit, "edtAvailableEnding"));
-    criteria->addWidget(rbxAvailableEnding, row, 0);
-    criteria->addWidget(edtAvailableEnding, row++, 1, 1, 2);
+    ACriteria->addWidget(rbxAvailableWithIn, ARow, 0);
+    ACriteria->addWidget(edtAvailableWithIn, ARow, 1);
+    ACriteria->addWidget(cbxAvailableWithIn, ARow++, 2);
+    rbxAvailableEnding = Named(new QRadioButton(QStringLiteral("ending on")), "rbxAvailableEnding");
+    edtAvailableEnding = Named(new QDateEdit, "edtAvailableEnding");
+    ACriteria->addWidget(rbxAvailableEnding, ARow, 0);
+    ACriteria->addWidget(edtAvailableEnding, ARow++, 1, 1, 2);
     for (QDateEdit *e : {edtAvailableStarting, edtAvailableEnding}) {
         // The lowest date reads as "no date": the field shows empty.
         e->setCalendarPopup(true);
@@ -159,7 +191,12 @@ void TKalmoraAvailableTimesPage::BuildControls()
         e->setSpecialValueText(QStringLiteral(" "));
         e->setDisplayFormat(DateFormatSettings().ShortDateFormat);
     }
-    grdDayOfWeek = static_cast<QTableWidget *>(named(new QTableWidget(7, 3), "grdDayOfWeek"));
+}
+
+void TKalmoraAvailableTimesPage::BuildDayOfWeekGrid()
+{
+    using namespace KalmoraAvailableTimesPageLocal;
+    grdDayOfWeek = Named(new QTableWidget(7, 3), "grdDayOfWeek");
     grdDayOfWeek->setHorizontalHeaderLabels({QStringLiteral("Day of the Week"), QStringLiteral("Start Time"),
                                              QStringLiteral("End Time")});
     grdDayOfWeek->verticalHeader()->hide();
@@ -179,18 +216,11 @@ void TKalmoraAvailableTimesPage::BuildControls()
         }
     }
     grdDayOfWeek->setMinimumHeight(230);
-    criteria->addWidget(grdDayOfWeek, row++, 0, 1, 4);
-    chkShowAllAvailableOnly = static_cast<QCheckBox *>(
-        named(new QCheckBox(QStringLiteral("Only show when all appointments are available")), "chkShowAllAvailableOnly"));
-    chkShowAllAvailableOnly->setChecked(true);
-    criteria->addWidget(chkShowAllAvailableOnly, row++, 0, 1, 4);
-    btnSearchTimes = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Search")), "btnSearchTimes"));
-    criteria->addWidget(btnSearchTimes, row++, 3);
-    criteria->setRowStretch(row, 1);
+}
 
-    // Right: what was found.
-    auto *results = new QVBoxLayout;
-    root->addLayout(results, 1);
+void TKalmoraAvailableTimesPage::BuildResults(QVBoxLayout *AResults)
+{
+    using namespace KalmoraAvailableTimesPageLocal;
     tbrAvailableTimes = new QToolBar;
     tbrAvailableTimes->setObjectName(QStringLiteral("tbrAvailableTimes"));
     actPreviousDate = tbrAvailableTimes->addAction(QStringLiteral("<"));
@@ -199,8 +229,8 @@ void TKalmoraAvailableTimesPage::BuildControls()
     actNextDate = tbrAvailableTimes->addAction(QStringLiteral(">"));
     actNextDate->setObjectName(QStringLiteral("actNextDate"));
     actNextDate->setToolTip(QStringLiteral("Next Date"));
-    results->addWidget(tbrAvailableTimes);
-    grdAvailableTimes = static_cast<QTableWidget *>(named(new QTableWidget(0, 5), "grdAvailableTimes"));
+    AResults->addWidget(tbrAvailableTimes);
+    grdAvailableTimes = Named(new QTableWidget(0, 5), "grdAvailableTimes");
     grdAvailableTimes->setHorizontalHeaderLabels({QString(), QStringLiteral("Date"), QStringLiteral("Time"),
                                                   QStringLiteral("Resource(s)"), QStringLiteral("Location")});
     grdAvailableTimes->verticalHeader()->hide();
@@ -211,19 +241,22 @@ void TKalmoraAvailableTimesPage::BuildControls()
     grdAvailableTimes->horizontalHeader()->setStretchLastSection(true);
     // A time reads whole ("10:00 AM"), whatever the time format.
     grdAvailableTimes->horizontalHeader()->setSectionResizeMode(colAvailableTime, QHeaderView::ResizeToContents);
-    results->addWidget(grdAvailableTimes, 1);
+    AResults->addWidget(grdAvailableTimes, 1);
     auto *buttons = new QHBoxLayout;
     buttons->addStretch(1);
-    btnSchedule = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Schedule...")), "btnSchedule"));
-    btnBlock = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Block...")), "btnBlock"));
-    btnAvailableClose = static_cast<QPushButton *>(named(new QPushButton(QStringLiteral("Close")), "btnAvailableClose"));
+    btnSchedule = Named(new QPushButton(QStringLiteral("Schedule...")), "btnSchedule");
+    btnBlock = Named(new QPushButton(QStringLiteral("Block...")), "btnBlock");
+    btnAvailableClose = Named(new QPushButton(QStringLiteral("Close")), "btnAvailableClose");
     for (QPushButton *b : {btnSchedule, btnBlock, btnAvailableClose})
         buttons->addWidget(b);
-    results->addLayout(buttons);
+    AResults->addLayout(buttons);
     btnSchedule->setEnabled(false);
     btnBlock->setEnabled(false);
-    UpdateDateActions();
+}
 
+void TKalmoraAvailableTimesPage::ConnectControls()
+{
+    using namespace KalmoraAvailableTimesPageLocal;
     connect(btnSearchTimes, &QPushButton::clicked, this, [this] { btnSearchTimesClick(); });
     connect(btnSchedule, &QPushButton::clicked, this, [this] { btnScheduleClick(); });
     connect(btnBlock, &QPushButton::clicked, this, [this] { btnBlockClick(); });
@@ -606,6 +639,32 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
     FSearchedStart = StartDate;
     FSearchedEnd = EndDate;
 
+    std::unique_ptr<TDataSet> ds(
+        QueryAvailableTimes(Locations, Resources, FeeID, EndDate, StartDate, Duration, ResType));
+    if (!ds)
+        return;
+    if (weekly) {
+        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)
+            ->setText(QStringLiteral("Date (%1 - %2)").arg(FieldFormat::DisplayDate(StartDate), FieldFormat::DisplayDate(EndDate)));
+        CollectWeeklyTimes(ds.get(), ResType);
+    } else {
+        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)->setText(QStringLiteral("Date"));
+        CollectDatedTimes(ds.get(), ResType);
+    }
+
+    FillFoundTimes(weekly);
+    if (!FScheduleUniqueDates.isEmpty())
+        FScheduleUniqueDateIndex = 0;
+}
+
+// The server's free times of the resources: the weekday hours of the grid,
+// the duration and the fee.
+TDataSet *TKalmoraAvailableTimesPage::QueryAvailableTimes(const QString &Locations, const QString &Resources, int FeeID,
+                                                          const QDate &EndDate, const QDate &StartDate, int Duration,
+                                                          const QString &ResType)
+{
+    using namespace KalmoraAvailableTimesPageLocal;
+    const bool weekly = FSearchedWeekly;
     QStringList params{QStringLiteral("Locations"), QStringLiteral("StartDate"), QStringLiteral("EndDate"),
                        QStringLiteral("ResType"), QStringLiteral("Resources")};
     QVariantList args{Locations, StartDate.startOfDay(), EndDate.startOfDay(), ResType, Resources};
@@ -621,18 +680,14 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
            << QStringLiteral("AllAvailable");
     args << Duration << FeeID << (weekly ? QStringLiteral("Y") : QStringLiteral("N"))
          << (cbxResourceAndOr->currentData().toInt() > 0 ? QStringLiteral("Y") : QStringLiteral("N"));
-    std::unique_ptr<TDataSet> ds(Form()->OpenQuery(Schedule, QStringLiteral("RESOURCE_ALLOCATION"), params, args));
-    if (!ds)
-        return;
-    if (weekly) {
-        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)
-            ->setText(QStringLiteral("Date (%1 - %2)").arg(FieldFormat::DisplayDate(StartDate), FieldFormat::DisplayDate(EndDate)));
-        CollectWeeklyTimes(ds.get(), ResType);
-    } else {
-        grdAvailableTimes->horizontalHeaderItem(colAvailableDate)->setText(QStringLiteral("Date"));
-        CollectDatedTimes(ds.get(), ResType);
-    }
+    return Form()->OpenQuery(Schedule, QStringLiteral("RESOURCE_ALLOCATION"), params, args);
+}
 
+// One row a found time; the first time of each date (or weekday) heads its
+// group and, for a treatment plan's schedule, is checked.
+void TKalmoraAvailableTimesPage::FillFoundTimes(bool AWeekly)
+{
+    using namespace KalmoraAvailableTimesPageLocal;
     grdAvailableTimes->setRowCount(int(FAvailableSchedules.size()));
     for (int row = 0; row < int(FAvailableSchedules.size()); ++row) {
         TKalmoraAvailableSchedule *s = FAvailableSchedules[size_t(row)].get();
@@ -648,7 +703,7 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
             item->setFlags(Qt::ItemIsEnabled | Qt::ItemIsSelectable);
             grdAvailableTimes->setItem(row, colAvailableDate + c, item);
         }
-        const QString key = weekly ? QString::number(s->DayOfWeek)
+        const QString key = AWeekly ? QString::number(s->DayOfWeek)
                                    : QString::number(qint64(DateToDayNumber(s->AvailableDate)));
         if (FScheduleUniqueDates.isEmpty() || FScheduleUniqueDates.last().first != key) {
             FScheduleUniqueDates << qMakePair(key, row);
@@ -658,8 +713,6 @@ void TKalmoraAvailableTimesPage::SearchAvailableTimes(const QString &Locations, 
             }
         }
     }
-    if (!FScheduleUniqueDates.isEmpty())
-        FScheduleUniqueDateIndex = 0;
 }
 
 QString TKalmoraAvailableTimesPage::DayText(const TKalmoraAvailableSchedule &ASchedule, const QString &ADateFormat)

@@ -13,6 +13,7 @@ class QAction;
 class QCheckBox;
 class QComboBox;
 class QDateEdit;
+class QGridLayout;
 class QLabel;
 class QLineEdit;
 class QListWidget;
@@ -21,10 +22,14 @@ class QRadioButton;
 class QSpinBox;
 class QTableWidget;
 class QToolBar;
+class QVBoxLayout;
 class TDataSet;
 class TKalmoraAvailableSchedule;
 class TKalmoraModuleForm;
 class TStringList;
+namespace KalmoraAvailableTimesPageBookingLocal {
+struct TLocationEntry;
+}
 
 // What the finder was opened with; the page fills itself from it.
 struct TKalmoraAvailableTimesContext
@@ -140,6 +145,15 @@ Q_SIGNALS:
 private:
     TKalmoraModuleForm *Form();
     void BuildControls();
+    void BuildResourceCriteria(QGridLayout *ACriteria, int &ARow);
+    void BuildDateCriteria(QGridLayout *ACriteria, int &ARow);
+    void BuildDayOfWeekGrid();
+    void BuildResults(QVBoxLayout *AResults);
+    void ConnectControls();
+    // Steps of SearchAvailableTimes.
+    TDataSet *QueryAvailableTimes(const QString &Locations, const QString &Resources, int FeeID, const QDate &EndDate,
+                                  const QDate &StartDate, int Duration, const QString &ResType);
+    void FillFoundTimes(bool AWeekly);
     void FillDefaults(TKalmoraModuleForm *form);
     void UseOneLocation(int ALocationID, const QString &AName);
     void ShowHint(QWidget *AControl, const QString &AMessage);
@@ -155,6 +169,28 @@ private:
     void CollectTimes(TDataSet *ADataSet, const QString &ResType, bool AWeekly);
     void SetSearchButtons(bool ASearching);
     void Book(bool ABlocking);
+    // What the booking dialog chose for every time booked.
+    struct TBooking
+    {
+        bool Blocking = false, Weekly = false, DoNotCount = true;
+        QDate Start, End;
+        int Duration = 0, IncidentID = 0, FeeID = 0, TreatmentLocationID = -1;
+        QString ResType, ClientName, Notes, Description;
+        double Expiry = 0;
+    };
+    // Where one time is booked: location, resources and weekday.
+    struct TBookedAt
+    {
+        int Location = -1, Provider = -1, Room = -1, Equipment = -1;
+        bool Days[7] = {};
+    };
+    bool AskBooking(TBooking &b, const QList<KalmoraAvailableTimesPageBookingLocal::TLocationEntry> &AEntries);
+    void BookTime(const TBooking &b, const KalmoraAvailableTimesPageBookingLocal::TLocationEntry &AEntry,
+                  TKalmoraAvailableSchedule &s, QStringList &ALines);
+    void BookBlockingAt(const TBooking &b, const TKalmoraAvailableSchedule &s, const TBookedAt &at,
+                        QStringList &ALines);
+    void BookAppointmentAt(const TBooking &b, const TKalmoraAvailableSchedule &s, const TBookedAt &at,
+                           QStringList &ALines);
 
     std::unique_ptr<TKalmoraModuleForm> FOwnForm;
     QPointer<TKalmoraModuleForm> FForm;

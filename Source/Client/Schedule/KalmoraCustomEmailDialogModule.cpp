@@ -46,6 +46,21 @@ TKalmoraCustomEmailDialogModuleForm::TKalmoraCustomEmailDialogModuleForm(QObject
     dsSMTP = new TKDataSource(this);
     dsSMTP->setObjectName(QStringLiteral("dsSMTP"));
 
+    AddTemplatePages();
+    BuildAccountPage();
+    pgcPages->OnChange = [this](QObject *) { pgcSettingsChange(); };
+    OnShow = [this](QObject *) {
+        pgcPages->SetActivePage(tshAppointment);
+        if (!FLocationGrids.isEmpty() && FLocationGrids.first()->isVisible())
+            FLocationGrids.first()->setFocus();
+    };
+    resize(760, 560);
+}
+
+// One template page a kind of message: appointments, the waiting list,
+// invoices, receipts and statements.
+void TKalmoraCustomEmailDialogModuleForm::AddTemplatePages()
+{
     AddTemplatePage(QStringLiteral("Appointment Email Settings"), "FROM_ADDRESS", "FROM_FULLNAME",
                     "EMAIL_USECLIENTNAME", QStringLiteral("Use Client Name"), "EMAIL_SUBJECT", "EMAIL_HEADER",
                     "EMAIL_FOOTER", true);
@@ -64,7 +79,11 @@ TKalmoraCustomEmailDialogModuleForm::TKalmoraCustomEmailDialogModuleForm(QObject
                         name.constData(), use.constData(), QStringLiteral("Use Client/Payor Name"), subject.constData(),
                         header.constData(), footer.constData(), false);
     }
+}
 
+// The practice's mail account and its test.
+void TKalmoraCustomEmailDialogModuleForm::BuildAccountPage()
+{
     tshAccount = pgcPages->AddPage(false);
     tshAccount->SetCaption(QStringLiteral("Email Account Settings"));
     auto *account = new QVBoxLayout(tshAccount);
@@ -117,13 +136,6 @@ TKalmoraCustomEmailDialogModuleForm::TKalmoraCustomEmailDialogModuleForm(QObject
     memTestLog->setLineWrapMode(QPlainTextEdit::NoWrap);
     account->addWidget(memTestLog, 1);
     connect(btnTestAccount, &QPushButton::clicked, this, [this] { btnTestAccountClick(); });
-    pgcPages->OnChange = [this](QObject *) { pgcSettingsChange(); };
-    OnShow = [this](QObject *) {
-        pgcPages->SetActivePage(tshAppointment);
-        if (!FLocationGrids.isEmpty() && FLocationGrids.first()->isVisible())
-            FLocationGrids.first()->setFocus();
-    };
-    resize(760, 560);
 }
 
 void TKalmoraCustomEmailDialogModuleForm::AddTemplatePage(const QString &ACaption, const char *AFrom,

@@ -43,6 +43,8 @@ protected:
     void PostEdits() override;
 
 private:
+    void AddTemplatePages();
+    void BuildAccountPage();
     void AddTemplatePage(const QString &ACaption, const char *AFrom, const char *AFullName, const char *AUseName,
                          const QString &AUseNameCaption, const char *ASubject, const char *AHeader,
                          const char *AFooter, bool AAppointment);

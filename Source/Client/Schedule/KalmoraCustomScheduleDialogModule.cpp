@@ -28,6 +28,7 @@
 #include <QStackedWidget>
 #include <QToolBar>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace KalmoraCustomScheduleDialogModuleLocal {
 
@@ -178,44 +179,8 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
     auto *page = new QVBoxLayout(tshGeneral);
     auto *top = new QHBoxLayout;
     page->addLayout(top);
-    const auto combo = [this](QWidget *AParent, QGridLayout *AGrid, int ARow, const char *AName,
-                              const QString &ACaption, TKDataSource *ASource, const char *AField) {
-        auto *box = new TKComboBox(AParent);
-        box->setObjectName(QString::fromLatin1(AName));
-        box->SetDataSource(ASource);
-        box->SetFieldName(QString::fromLatin1(AField));
-        box->setFixedWidth(220);
-        KalmoraAddCaptionedRow(AGrid, ARow, 0, ACaption, box);
-        return box;
-    };
-
-    auto *firstDay = new QGroupBox(QStringLiteral("First day of the week"), tshGeneral);
-    auto *firstGrid = new QGridLayout(firstDay);
-    cbxFirstDayOfWeek = combo(firstDay, firstGrid, 0, "cbxFirstDayOfWeek", QStringLiteral(" The first day of the week"),
-                              dsGlobalSettings, "FIRSTDAYOFWEEK");
-    cbxFirstDayOfWeek->SetItems(QStringList{QStringLiteral("Sunday=1"), QStringLiteral("Monday=2"),
-                                            QStringLiteral("Tuesday=3"), QStringLiteral("Wednesday=4"),
-                                            QStringLiteral("Thursday=5"), QStringLiteral("Friday=6"),
-                                            QStringLiteral("Saturday=7")});
-    firstGrid->setRowStretch(1, 1);
-    cbxFirstDayOfWeek->setFixedWidth(130);
-    top->addWidget(firstDay);
-
-    auto *view = new QGroupBox(QStringLiteral("View Preferences"), tshGeneral);
-    auto *viewGrid = new QGridLayout(view);
-    cbxProviderResources = combo(view, viewGrid, 0, "cbxProviderResources", QStringLiteral(" Default to provider"),
-                                 dsUserSettings, "SCHEDULE_DEFAULTPROVIDERID");
-    cbxRoomResources = combo(view, viewGrid, 1, "cbxRoomResources", QStringLiteral(" Default to room"), dsUserSettings,
-                             "SCHEDULE_DEFAULTROOMID");
-    cbxEquipmentResources = combo(view, viewGrid, 2, "cbxEquipmentResources", QStringLiteral(" Default to equipment"),
-                                  dsUserSettings, "SCHEDULE_DEFAULTEQUIPMENTID");
-    cbxAppointmentStatus = combo(view, viewGrid, 3, "cbxAppointmentStatus", QStringLiteral(" Auto charge service upon"),
-                                 dsUserSettings, "SCHEDULE_CREATETRANSACTION_ON");
-    cbxAppointmentStatus->SetItems(QStringList{QStringLiteral("Arrival only=AO"), QStringLiteral("Completed only=CO"),
-                                               QStringLiteral("either Arrival or Completed=AC")});
-    for (TKComboBox *box : {cbxProviderResources, cbxRoomResources, cbxEquipmentResources})
-        box->OnChange = [this, box](QObject *) { DefaultResourceChosen(box); };
-    top->addWidget(view, 1);
+    BuildFirstDayGroup(top);
+    BuildViewGroup(top);
 
     auto *options = new QHBoxLayout;
     page->addLayout(options, 1);
@@ -227,107 +192,18 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
     pgcOptions->setObjectName(QStringLiteral("pgcOptions"));
     options->addWidget(pgcOptions, 1);
 
-    const auto optionPage = [this](const char *AName) {
-        auto *w = new QWidget(pgcOptions);
-        w->setObjectName(QString::fromLatin1(AName));
-        auto *layout = new QVBoxLayout(w);
-        layout->setSpacing(2);
-        pgcOptions->addWidget(w);
-        return w;
-    };
-    const auto addSwitches = [this](QWidget *APage, const TSwitch *ABegin, const TSwitch *AEnd) {
-        auto *layout = static_cast<QVBoxLayout *>(APage->layout());
-        for (const TSwitch *s = ABegin; s != AEnd; ++s) {
-            auto *check = new TKCheckBox(APage);
-            const QString field = QString::fromLatin1(s->Field);
-            check->setObjectName(QStringLiteral("chk") + field);
-            check->SetCaption(QString::fromLatin1(s->Caption));
-            check->SetDataSource(s->Global ? dsGlobalSettings : dsUserSettings);
-            check->SetFieldName(field);
-            KalmoraSizeCheckBox(check);
-            layout->addWidget(check);
-            Switches.insert(field, check);
-        }
-    };
-    tsEntry = optionPage("tsEntry");
-    addSwitches(tsEntry, std::begin(EntrySwitches), std::end(EntrySwitches));
-    {
-        auto *row = new QHBoxLayout;
-        auto *caption = new QLabel(
-            QStringLiteral("Default contact log category for cancelled, re-booked or no show appointments:"), tsEntry);
-        caption->setWordWrap(true);
-        static_cast<QVBoxLayout *>(tsEntry->layout())->addWidget(caption);
-        auto *grid = new QGridLayout;
-        cbxContactLogCategory = combo(tsEntry, grid, 0, "cbxContactLogCategory",
-                                      QStringLiteral(" Default contact log category"), dsGlobalSettings,
-                                      "DEFAULT_CONTACTLOG_CATEGORYID");
-        row->addLayout(grid);
-        row->addStretch(1);
-        static_cast<QVBoxLayout *>(tsEntry->layout())->addLayout(row);
-    }
-    tsCell = optionPage("tsCell");
-    addSwitches(tsCell, std::begin(CellSwitches), std::end(CellSwitches));
-    tsTimesheet = optionPage("tsTimesheet");
-    addSwitches(tsTimesheet, std::begin(TimesheetSwitches), std::end(TimesheetSwitches));
-    {
-        auto *row = new QHBoxLayout;
-        edtRoundUpInterval = new TKSpinEdit(tsTimesheet);
-        row->addWidget(KalmoraCaptionFor(edtRoundUpInterval, QStringLiteral(" Round up interval for charge posting")));
-        edtRoundUpInterval->setObjectName(QStringLiteral("edtRoundUpInterval"));
-        edtRoundUpInterval->SetMin(5);
-        edtRoundUpInterval->SetMax(1440);
-        edtRoundUpInterval->SetStep(5);
-        edtRoundUpInterval->SetDataSource(dsGlobalSettings);
-        edtRoundUpInterval->SetFieldName(QStringLiteral("TIMESHEET_ROUNDUP_INTERVAL"));
-        row->addWidget(edtRoundUpInterval);
-        row->addStretch(1);
-        auto *layout = static_cast<QVBoxLayout *>(tsTimesheet->layout());
-        layout->addLayout(row);
-        layout->addWidget(new QLabel(QStringLiteral("Exception:"), tsTimesheet));
-        auto *bar = new QToolBar(tsTimesheet);
-        bar->setObjectName(QStringLiteral("tbrTimeSheetException"));
-        layout->addWidget(bar);
-        grdTimeSheetException = new TKDBGrid(tsTimesheet);
-        grdTimeSheetException->setObjectName(QStringLiteral("grdTimeSheetException"));
-        layout->addWidget(grdTimeSheetException, 1);
-        FGrids << grdTimeSheetException;
-        ExceptionFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdTimeSheetException,
-                                                                    FExceptionSelections.get());
-        ExceptionFlags->AddColumn("colExceptionFlag");
-        for (const auto &[field, caption] : {std::pair{"DURATION", "Duration"}, {"BILL_DURATION", "Bill Duration"}}) {
-            auto *column = grdTimeSheetException->AddColumn<TKDBNumberColumn>();
-            column->SetName(QStringLiteral("col") +
-                            (QLatin1String(field) == QLatin1String("DURATION") ? QStringLiteral("Duration")
-                                                                               : QStringLiteral("BillDuration")));
-            column->SetFieldName(QString::fromLatin1(field));
-            column->Header()->SetCaption(QString::fromLatin1(caption));
-            column->SetWidth(110);
-        }
-        auto *actions = new TCustomActionList(this);
-        const auto action = [&](TCustomAction *&AAction, const char *AName, const char *ACaption, const char *AHint) {
-            AAction = actions->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-            AAction->SetHint(QString::fromLatin1(AHint));
-            bar->addAction(AAction);
-            return AAction;
-        };
-        action(actNewException, "actNewException", "New exception", "New timesheet exception")->OnExecute =
-            [this](TCustomAction *) { NewRow(grdTimeSheetException); };
-        action(actSelectException, "actSelectException", "Flag current exception", "Select current exception")
-            ->OnExecute = [this](TCustomAction *) { ExceptionFlags->Flag(true, false); };
-        action(actDeselectException, "actDeselectException", "Unflag current exception", "Unflag current exception")
-            ->OnExecute = [this](TCustomAction *) { ExceptionFlags->Flag(false, false); };
-        action(actSelectAllExceptions, "actSelectAllExceptions", "Flag all exceptions", "Select all exceptions")
-            ->OnExecute = [this](TCustomAction *) { ExceptionFlags->Flag(true, true); };
-        action(actDeselectAllExceptions, "actDeselectAllExceptions", "Deselect all exceptions",
-               "Deselect all exceptions")
-            ->OnExecute = [this](TCustomAction *) { ExceptionFlags->Flag(false, true); };
-        action(actDeleteException, "actDeleteException", "Delete selected exception(s)", "Delete selected exception(s)")
-            ->OnExecute = [this](TCustomAction *) { ToggleDeleted(grdTimeSheetException, *ExceptionFlags); };
-    }
-    tsReport = optionPage("tsReport");
-    addSwitches(tsReport, std::begin(ReportSwitches), std::end(ReportSwitches));
-    tsMiscellaneous = optionPage("tsMiscellaneous");
-    addSwitches(tsMiscellaneous, std::begin(MiscellaneousSwitches), std::end(MiscellaneousSwitches));
+    tsEntry = OptionPage("tsEntry");
+    AddSwitches(tsEntry, std::begin(EntrySwitches), std::end(EntrySwitches));
+    AddContactLogCategory();
+    tsCell = OptionPage("tsCell");
+    AddSwitches(tsCell, std::begin(CellSwitches), std::end(CellSwitches));
+    tsTimesheet = OptionPage("tsTimesheet");
+    AddSwitches(tsTimesheet, std::begin(TimesheetSwitches), std::end(TimesheetSwitches));
+    BuildTimesheetExceptions();
+    tsReport = OptionPage("tsReport");
+    AddSwitches(tsReport, std::begin(ReportSwitches), std::end(ReportSwitches));
+    tsMiscellaneous = OptionPage("tsMiscellaneous");
+    AddSwitches(tsMiscellaneous, std::begin(MiscellaneousSwitches), std::end(MiscellaneousSwitches));
     for (QWidget *w : {tsEntry, tsCell, tsTimesheet, tsReport, tsMiscellaneous})
         static_cast<QVBoxLayout *>(w->layout())->addStretch(1);
 
@@ -336,12 +212,195 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildGeneral()
     lbxCategory->setCurrentRow(0);
 }
 
+TKComboBox *TKalmoraCustomScheduleDialogModuleForm::SettingCombo(QWidget *AParent, QGridLayout *AGrid, int ARow,
+                                                                 const char *AName, const QString &ACaption,
+                                                                 TKDataSource *ASource, const char *AField)
+{
+    auto *box = new TKComboBox(AParent);
+    box->setObjectName(QString::fromLatin1(AName));
+    box->SetDataSource(ASource);
+    box->SetFieldName(QString::fromLatin1(AField));
+    box->setFixedWidth(220);
+    KalmoraAddCaptionedRow(AGrid, ARow, 0, ACaption, box);
+    return box;
+}
+
+void TKalmoraCustomScheduleDialogModuleForm::BuildFirstDayGroup(QHBoxLayout *ATop)
+{
+    auto *firstDay = new QGroupBox(QStringLiteral("First day of the week"), tshGeneral);
+    auto *firstGrid = new QGridLayout(firstDay);
+    cbxFirstDayOfWeek = SettingCombo(firstDay, firstGrid, 0, "cbxFirstDayOfWeek",
+                                     QStringLiteral(" The first day of the week"), dsGlobalSettings, "FIRSTDAYOFWEEK");
+    cbxFirstDayOfWeek->SetItems(QStringList{QStringLiteral("Sunday=1"), QStringLiteral("Monday=2"),
+                                            QStringLiteral("Tuesday=3"), QStringLiteral("Wednesday=4"),
+                                            QStringLiteral("Thursday=5"), QStringLiteral("Friday=6"),
+                                            QStringLiteral("Saturday=7")});
+    firstGrid->setRowStretch(1, 1);
+    cbxFirstDayOfWeek->setFixedWidth(130);
+    ATop->addWidget(firstDay);
+}
+
+void TKalmoraCustomScheduleDialogModuleForm::BuildViewGroup(QHBoxLayout *ATop)
+{
+    auto *view = new QGroupBox(QStringLiteral("View Preferences"), tshGeneral);
+    auto *viewGrid = new QGridLayout(view);
+    cbxProviderResources = SettingCombo(view, viewGrid, 0, "cbxProviderResources",
+                                        QStringLiteral(" Default to provider"), dsUserSettings,
+                                        "SCHEDULE_DEFAULTPROVIDERID");
+    cbxRoomResources = SettingCombo(view, viewGrid, 1, "cbxRoomResources", QStringLiteral(" Default to room"),
+                                    dsUserSettings, "SCHEDULE_DEFAULTROOMID");
+    cbxEquipmentResources = SettingCombo(view, viewGrid, 2, "cbxEquipmentResources",
+                                         QStringLiteral(" Default to equipment"), dsUserSettings,
+                                         "SCHEDULE_DEFAULTEQUIPMENTID");
+    cbxAppointmentStatus = SettingCombo(view, viewGrid, 3, "cbxAppointmentStatus",
+                                        QStringLiteral(" Auto charge service upon"), dsUserSettings,
+                                        "SCHEDULE_CREATETRANSACTION_ON");
+    cbxAppointmentStatus->SetItems(QStringList{QStringLiteral("Arrival only=AO"), QStringLiteral("Completed only=CO"),
+                                               QStringLiteral("either Arrival or Completed=AC")});
+    for (TKComboBox *box : {cbxProviderResources, cbxRoomResources, cbxEquipmentResources})
+        box->OnChange = [this, box](QObject *) { DefaultResourceChosen(box); };
+    ATop->addWidget(view, 1);
+}
+
+QWidget *TKalmoraCustomScheduleDialogModuleForm::OptionPage(const char *AName)
+{
+    auto *w = new QWidget(pgcOptions);
+    w->setObjectName(QString::fromLatin1(AName));
+    auto *layout = new QVBoxLayout(w);
+    layout->setSpacing(2);
+    pgcOptions->addWidget(w);
+    return w;
+}
+
+void TKalmoraCustomScheduleDialogModuleForm::AddSwitches(QWidget *APage,
+                                                         const KalmoraCustomScheduleDialogModuleLocal::TSwitch *ABegin,
+                                                         const KalmoraCustomScheduleDialogModuleLocal::TSwitch *AEnd)
+{
+    auto *layout = static_cast<QVBoxLayout *>(APage->layout());
+    for (const KalmoraCustomScheduleDialogModuleLocal::TSwitch *s = ABegin; s != AEnd; ++s) {
+        auto *check = new TKCheckBox(APage);
+        const QString field = QString::fromLatin1(s->Field);
+        check->setObjectName(QStringLiteral("chk") + field);
+        check->SetCaption(QString::fromLatin1(s->Caption));
+        check->SetDataSource(s->Global ? dsGlobalSettings : dsUserSettings);
+        check->SetFieldName(field);
+        KalmoraSizeCheckBox(check);
+        layout->addWidget(check);
+        Switches.insert(field, check);
+    }
+}
+
+void TKalmoraCustomScheduleDialogModuleForm::AddContactLogCategory()
+{
+    auto *row = new QHBoxLayout;
+    auto *caption = new QLabel(
+        QStringLiteral("Default contact log category for cancelled, re-booked or no show appointments:"), tsEntry);
+    caption->setWordWrap(true);
+    static_cast<QVBoxLayout *>(tsEntry->layout())->addWidget(caption);
+    auto *grid = new QGridLayout;
+    cbxContactLogCategory = SettingCombo(tsEntry, grid, 0, "cbxContactLogCategory",
+                                         QStringLiteral(" Default contact log category"), dsGlobalSettings,
+                                         "DEFAULT_CONTACTLOG_CATEGORYID");
+    row->addLayout(grid);
+    row->addStretch(1);
+    static_cast<QVBoxLayout *>(tsEntry->layout())->addLayout(row);
+}
+
+void TKalmoraCustomScheduleDialogModuleForm::BuildTimesheetExceptions()
+{
+    auto *row = new QHBoxLayout;
+    edtRoundUpInterval = new TKSpinEdit(tsTimesheet);
+    row->addWidget(KalmoraCaptionFor(edtRoundUpInterval, QStringLiteral(" Round up interval for charge posting")));
+    edtRoundUpInterval->setObjectName(QStringLiteral("edtRoundUpInterval"));
+    edtRoundUpInterval->SetMin(5);
+    edtRoundUpInterval->SetMax(1440);
+    edtRoundUpInterval->SetStep(5);
+    edtRoundUpInterval->SetDataSource(dsGlobalSettings);
+    edtRoundUpInterval->SetFieldName(QStringLiteral("TIMESHEET_ROUNDUP_INTERVAL"));
+    row->addWidget(edtRoundUpInterval);
+    row->addStretch(1);
+    auto *layout = static_cast<QVBoxLayout *>(tsTimesheet->layout());
+    layout->addLayout(row);
+    layout->addWidget(new QLabel(QStringLiteral("Exception:"), tsTimesheet));
+    auto *bar = new QToolBar(tsTimesheet);
+    bar->setObjectName(QStringLiteral("tbrTimeSheetException"));
+    layout->addWidget(bar);
+    grdTimeSheetException = new TKDBGrid(tsTimesheet);
+    grdTimeSheetException->setObjectName(QStringLiteral("grdTimeSheetException"));
+    layout->addWidget(grdTimeSheetException, 1);
+    FGrids << grdTimeSheetException;
+    ExceptionFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdTimeSheetException,
+                                                                FExceptionSelections.get());
+    ExceptionFlags->AddColumn("colExceptionFlag");
+    for (const auto &[field, caption] : {std::pair{"DURATION", "Duration"}, {"BILL_DURATION", "Bill Duration"}}) {
+        auto *column = grdTimeSheetException->AddColumn<TKDBNumberColumn>();
+        column->SetName(QStringLiteral("col") +
+                        (QLatin1String(field) == QLatin1String("DURATION") ? QStringLiteral("Duration")
+                                                                           : QStringLiteral("BillDuration")));
+        column->SetFieldName(QString::fromLatin1(field));
+        column->Header()->SetCaption(QString::fromLatin1(caption));
+        column->SetWidth(110);
+    }
+    BuildExceptionActions(bar);
+}
+
+void TKalmoraCustomScheduleDialogModuleForm::BuildExceptionActions(QToolBar *ABar)
+{
+    BuildFlagActions(new TCustomActionList(this), ABar, grdTimeSheetException, ExceptionFlags,
+                     {{&actNewException, "actNewException", "New exception", "New timesheet exception"},
+                      {&actSelectException, "actSelectException", "Flag current exception", "Select current exception"},
+                      {&actDeselectException, "actDeselectException", "Unflag current exception",
+                       "Unflag current exception"},
+                      {&actSelectAllExceptions, "actSelectAllExceptions", "Flag all exceptions",
+                       "Select all exceptions"},
+                      {&actDeselectAllExceptions, "actDeselectAllExceptions", "Deselect all exceptions",
+                       "Deselect all exceptions"},
+                      {&actDeleteException, "actDeleteException", "Delete selected exception(s)",
+                       "Delete selected exception(s)"}});
+}
+
+// A grid's tool bar: new row, flag and unflag the current row or all rows,
+// delete the flagged rows (ARows in that order).
+void TKalmoraCustomScheduleDialogModuleForm::BuildFlagActions(TCustomActionList *AList, QToolBar *ABar,
+                                                              TKDBGrid *AGrid,
+                                                              std::unique_ptr<TKalmoraScheduleRowFlags> &AFlags,
+                                                              const TFlagAction (&ARows)[6])
+{
+    std::unique_ptr<TKalmoraScheduleRowFlags> *flags = &AFlags;
+    const std::function<void()> runs[6] = {
+        [this, AGrid] { NewRow(AGrid); },
+        [flags] { (*flags)->Flag(true, false); },
+        [flags] { (*flags)->Flag(false, false); },
+        [flags] { (*flags)->Flag(true, true); },
+        [flags] { (*flags)->Flag(false, true); },
+        [this, AGrid, flags] { ToggleDeleted(AGrid, **flags); },
+    };
+    for (int i = 0; i < 6; ++i) {
+        TCustomAction *&action = *ARows[i].Action;
+        action = AList->Add(QString::fromLatin1(ARows[i].Name), QString::fromLatin1(ARows[i].Caption));
+        action->SetHint(QString::fromLatin1(ARows[i].Hint));
+        ABar->addAction(action);
+        action->OnExecute = [run = runs[i]](TCustomAction *) { run(); };
+    }
+}
+
 void TKalmoraCustomScheduleDialogModuleForm::BuildColorSchemes()
 {
-    using namespace KalmoraCustomScheduleDialogModuleLocal;
     auto *page = new QVBoxLayout(tshColorSchemes);
+    BuildDefaultColors(page);
+    auto *bar = new QToolBar(tshColorSchemes);
+    bar->setObjectName(QStringLiteral("tbrColorSchemes"));
+    page->addWidget(bar);
+    BuildColorGrid(page);
+    BuildColorActions(bar);
+    SetUpSettingGrids();
+}
+
+void TKalmoraCustomScheduleDialogModuleForm::BuildDefaultColors(QVBoxLayout *APage)
+{
+    using namespace KalmoraCustomScheduleDialogModuleLocal;
     auto *defaults = new QGridLayout;
-    page->addLayout(defaults);
+    APage->addLayout(defaults);
     int row = 0;
     for (const TDefaultColor &c : DefaultColors) {
         const QString field = QString::fromLatin1(c.Field);
@@ -360,13 +419,13 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildColorSchemes()
         ++row;
     }
     defaults->setColumnStretch(3, 1);
+}
 
-    auto *bar = new QToolBar(tshColorSchemes);
-    bar->setObjectName(QStringLiteral("tbrColorSchemes"));
-    page->addWidget(bar);
+void TKalmoraCustomScheduleDialogModuleForm::BuildColorGrid(QVBoxLayout *APage)
+{
     grdColorSchemes = new TKDBGrid(tshColorSchemes);
     grdColorSchemes->setObjectName(QStringLiteral("grdColorSchemes"));
-    page->addWidget(grdColorSchemes, 1);
+    APage->addWidget(grdColorSchemes, 1);
     FGrids << grdColorSchemes;
     ColorFlags = std::make_unique<TKalmoraScheduleRowFlags>(this, grdColorSchemes, FColorSelections.get());
     ColorFlags->AddColumn("colColorFlag");
@@ -392,31 +451,29 @@ void TKalmoraCustomScheduleDialogModuleForm::BuildColorSchemes()
         rows->FieldByName(QStringLiteral("COLOR"))->SetAsInteger(int(ColorToRGB(QColorToColor(color))));
         rows->Post();
     };
+}
 
+void TKalmoraCustomScheduleDialogModuleForm::BuildColorActions(QToolBar *ABar)
+{
     actColors = new TCustomActionList(this);
-    const auto action = [&](TCustomAction *&AAction, const char *AName, const char *ACaption, const char *AHint) {
-        AAction = actColors->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        AAction->SetHint(QString::fromLatin1(AHint));
-        bar->addAction(AAction);
-        return AAction;
-    };
-    action(actNewColor, "actNewColor", "New appointment color", "New appointment color")->OnExecute =
-        [this](TCustomAction *) { NewRow(grdColorSchemes); };
-    action(actSelectCurrentColor, "actSelectCurrentColor", "Flag current appointment color",
-           "Select current appointment color")
-        ->OnExecute = [this](TCustomAction *) { ColorFlags->Flag(true, false); };
-    action(actDeselectCurrentColor, "actDeselectCurrentColor", "Unflag current appointment color",
-           "Unflag current appointment color")
-        ->OnExecute = [this](TCustomAction *) { ColorFlags->Flag(false, false); };
-    action(actSelectAllColors, "actSelectAllColors", "Flag all appointment colors", "Select all appointment colors")
-        ->OnExecute = [this](TCustomAction *) { ColorFlags->Flag(true, true); };
-    action(actDeselectAllColors, "actDeselectAllColors", "Deselect all appointment colors",
-           "Deselect all appointment colors")
-        ->OnExecute = [this](TCustomAction *) { ColorFlags->Flag(false, true); };
-    action(actDeleteColors, "actDeleteColors", "Deleted selected color(s)", "Deleted selected color(s)")->OnExecute =
-        [this](TCustomAction *) { ToggleDeleted(grdColorSchemes, *ColorFlags); };
+    BuildFlagActions(actColors, ABar, grdColorSchemes, ColorFlags,
+                     {{&actNewColor, "actNewColor", "New appointment color", "New appointment color"},
+                      {&actSelectCurrentColor, "actSelectCurrentColor", "Flag current appointment color",
+                       "Select current appointment color"},
+                      {&actDeselectCurrentColor, "actDeselectCurrentColor", "Unflag current appointment color",
+                       "Unflag current appointment color"},
+                      {&actSelectAllColors, "actSelectAllColors", "Flag all appointment colors",
+                       "Select all appointment colors"},
+                      {&actDeselectAllColors, "actDeselectAllColors", "Deselect all appointment colors",
+                       "Deselect all appointment colors"},
+                      {&actDeleteColors, "actDeleteColors", "Deleted selected color(s)",
+                       "Deleted selected color(s)"}});
+}
 
-    // Both grids: new rows only through the action, deleted rows struck out.
+// Both grids: new rows only through the action, deleted rows struck out; their
+// actions follow the rights, the rows and the flags.
+void TKalmoraCustomScheduleDialogModuleForm::SetUpSettingGrids()
+{
     for (TKDBGrid *grid : {grdColorSchemes, grdTimeSheetException}) {
         grid->SetOptions(TKGridOptions{kgoGrid, kgoHeader, kgoInput, kgoNavigateCell, kgoMultiSelect});
         grid->AutoAppendAtEof = false;

@@ -12,14 +12,22 @@
 
 class QColor;
 class QFrame;
+class QGridLayout;
+class QHBoxLayout;
 class QListWidget;
 class QStackedWidget;
+class QToolBar;
+class QVBoxLayout;
 class TKComboBox;
 class TKDBColorColumn;
 class TKDBTextColumn;
 class TStringList;
 class TCustomAction;
 class TCustomActionList;
+class TKDataSource;
+namespace KalmoraCustomScheduleDialogModuleLocal {
+struct TSwitch;
+}
 
 class TKalmoraCustomScheduleDialogModuleForm : public TKalmoraSettingsDialogModuleForm
 {
@@ -100,7 +108,28 @@ protected:
 
 private:
     void BuildGeneral();
+    TKComboBox *SettingCombo(QWidget *AParent, QGridLayout *AGrid, int ARow, const char *AName,
+                             const QString &ACaption, TKDataSource *ASource, const char *AField);
+    void BuildFirstDayGroup(QHBoxLayout *ATop);
+    void BuildViewGroup(QHBoxLayout *ATop);
+    QWidget *OptionPage(const char *AName);
+    void AddSwitches(QWidget *APage, const KalmoraCustomScheduleDialogModuleLocal::TSwitch *ABegin,
+                     const KalmoraCustomScheduleDialogModuleLocal::TSwitch *AEnd);
+    void AddContactLogCategory();
+    struct TFlagAction
+    {
+        TCustomAction **Action;
+        const char *Name, *Caption, *Hint;
+    };
+    void BuildFlagActions(TCustomActionList *AList, QToolBar *ABar, TKDBGrid *AGrid,
+                          std::unique_ptr<TKalmoraScheduleRowFlags> &AFlags, const TFlagAction (&ARows)[6]);
+    void BuildTimesheetExceptions();
+    void BuildExceptionActions(QToolBar *ABar);
     void BuildColorSchemes();
+    void BuildDefaultColors(QVBoxLayout *APage);
+    void BuildColorGrid(QVBoxLayout *APage);
+    void BuildColorActions(QToolBar *ABar);
+    void SetUpSettingGrids();
     void DefaultResourceChosen(TKComboBox *AChosen);
     void UpdateSwatch(const QString &AField);
     bool FChoosingResource = false;

@@ -33,6 +33,49 @@ struct TMessage
     QStringList IDs;
 };
 
+// A new message to the client of the current row.
+void StartMessage(TMessage &m, TDataSet *ARows)
+{
+    m = TMessage();
+    m.ClientID = ARows->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger();
+    m.LocationID = ARows->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger();
+    m.Subject = Text(ARows, "EMAIL_SUBJECT");
+    m.Header = Text(ARows, "EMAIL_HEADER");
+    m.Footer = Text(ARows, "EMAIL_FOOTER");
+    m.From = Text(ARows, "FROM_ADDRESS").trimmed();
+    m.FromName = Text(ARows, "FROM_FULLNAME");
+    KalmoraEmailRecipients(Text(ARows, "HOME_EMAIL"), Text(ARows, "WORK_EMAIL"), m.To, m.Cc);
+    m.ClientName = Text(ARows, "DISPLAY_NAME");
+    m.Greeting = KalmoraEmailGreeting(Text(ARows, "CLIENT_FIRSTNAME"));
+}
+
+// The appointment of the current row, added to the message.
+void AddAppointmentLine(TMessage &m, TDataSet *ARows)
+{
+    m.IDs << Text(ARows, "ID");
+    m.Lines << KalmoraAppointmentEmailLines(ARows->FieldByName(QStringLiteral("START_TIME"))->AsInteger(),
+                                           ARows->FieldByName(QStringLiteral("APPOINTMENT_DATE"))->AsDateTime().date(),
+                                           Text(ARows, "RESOURCE_NAME"), Text(ARows, "VIRTUAL_LINK"));
+}
+
+void FailNotice(const QString &AInstruction, const QString &AContent, TMsgDlgType AType = mtError)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(AType, KalmoraEmailNotificationTitle, AInstruction, AContent);
+}
+
+void ShowWait()
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->BeginWait(QStringLiteral("Please wait while sending appointment email(s)..."));
+}
+
+void HideWait()
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->EndWait();
+}
+
 } // namespace KalmoraEmailApptNotificationDialogModuleLocal
 
 TKalmoraEmailApptNotificationDialogModuleForm::TKalmoraEmailApptNotificationDialogModuleForm(QObject *AOwner,
@@ -66,17 +109,12 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
 {
     using namespace KalmoraEmailApptNotificationDialogModuleLocal;
     FSentCount = 0;
-    TKalmoraCustomResources *res = KalmoraCustomResources;
-    const auto fail = [res](const QString &AInstruction, const QString &AContent, TMsgDlgType AType = mtError) {
-        if (res)
-            res->ShowMessage(AType, KalmoraEmailNotificationTitle, AInstruction, AContent);
-    };
     std::unique_ptr<TDataSet> global(
         OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("GlobalSettings"), QStringList(), QVariantList()));
     const TKalmoraMailAccount account = KalmoraMailAccount(global.get());
     global.reset();
     if (account.Host.isEmpty()) {
-        fail(KalmoraEmailNotificationFailed, KalmoraEmailAccountMissing);
+        FailNotice(KalmoraEmailNotificationFailed, KalmoraEmailAccountMissing);
         return;
     }
     QStringList params = FilterParams();
@@ -86,96 +124,82 @@ void TKalmoraEmailApptNotificationDialogModuleForm::btnEmailClick()
     std::unique_ptr<TDataSet> rows(OpenQuery(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EMAIL_APPOINTMENTS"),
                                              params, args));
     if (!rows || rows->IsEmpty()) {
-        fail(KalmoraEmailNotificationFailed, QStringLiteral("Can't find any appointment!"), mtWarning);
+        FailNotice(KalmoraEmailNotificationFailed, QStringLiteral("Can't find any appointment!"), mtWarning);
         return;
     }
-    const auto wait = [res] {
-        if (res)
-            res->BeginWait(QStringLiteral("Please wait while sending appointment email(s)..."));
-    };
-    const auto unwait = [res] {
-        if (res)
-            res->EndWait();
-    };
-    wait();
+    ShowWait();
     TKalmoraServerMailClient smtp(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
     KalmoraApplyMailAccount(smtp, account);
     if (!smtp.Connect(account.UserName, account.Password)) {
-        unwait();
-        fail(KalmoraEmailNotificationFailed, KalmoraSMTPConnectError(smtp, account));
+        HideWait();
+        FailNotice(KalmoraEmailNotificationFailed, KalmoraSMTPConnectError(smtp, account));
         return;
     }
     rows->First();
     if (Text(rows.get(), "FROM_ADDRESS").trimmed().isEmpty()) {
-        unwait();
-        fail(KalmoraEmailNotificationFailed, QStringLiteral("Email-from address is missing"));
+        HideWait();
+        FailNotice(KalmoraEmailNotificationFailed, QStringLiteral("Email-from address is missing"));
         smtp.Disconnect();
         return;
     }
-    TMessage m;
-    const auto start = [&] {
-        m = TMessage();
-        m.ClientID = rows->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger();
-        m.LocationID = rows->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger();
-        m.Subject = Text(rows.get(), "EMAIL_SUBJECT");
-        m.Header = Text(rows.get(), "EMAIL_HEADER");
-        m.Footer = Text(rows.get(), "EMAIL_FOOTER");
-        m.From = Text(rows.get(), "FROM_ADDRESS").trimmed();
-        m.FromName = Text(rows.get(), "FROM_FULLNAME");
-        KalmoraEmailRecipients(Text(rows.get(), "HOME_EMAIL"), Text(rows.get(), "WORK_EMAIL"), m.To, m.Cc);
-        m.ClientName = Text(rows.get(), "DISPLAY_NAME");
-        m.Greeting = KalmoraEmailGreeting(Text(rows.get(), "CLIENT_FIRSTNAME"));
-    };
-    const auto add = [&] {
-        m.IDs << Text(rows.get(), "ID");
-        m.Lines << KalmoraAppointmentEmailLines(rows->FieldByName(QStringLiteral("START_TIME"))->AsInteger(),
-                                               rows->FieldByName(QStringLiteral("APPOINTMENT_DATE"))->AsDateTime().date(),
-                                               Text(rows.get(), "RESOURCE_NAME"), Text(rows.get(), "VIRTUAL_LINK"));
-    };
-    const auto send = [&](bool AMore) {
-        // no address: nothing goes out and nothing is marked
-        if (m.To.isEmpty())
-            return;
-        QString error;
-        smtp.EmailFrom = m.From;
-        smtp.EmailFromFullName = m.FromName;
-        try {
-            error = smtp.MailSync(m.To, m.Cc, m.Subject,
-                                  KalmoraAppointmentEmailBody(m.Greeting, m.Header, m.Lines, m.Footer)
-                                      .join(QStringLiteral("\r\n")),
-                                  {});
-        } catch (const std::exception &E) {
-            error = QString::fromUtf8(E.what());
-            if (error.isEmpty())
-                error = QStringLiteral("Unknown error");
-        }
-        if (error.isEmpty()) {
-            CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EmailAppointment"), {m.IDs.join(QLatin1Char(','))});
-            ++FSentCount;
-            return;
-        }
-        unwait();
-        fail(QStringLiteral("Failed to email appointment notification(s) to %1").arg(m.ClientName), error);
-        if (AMore)
-            wait();
-    };
     {
         // the wait box closes on every way out, the walk's errors included
         TFinally end{[&] { smtp.Disconnect(); }};
-        start();
-        for (rows->First(); !rows->Eof(); rows->Next()) {
-            const int client = rows->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger();
-            const int location = rows->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger();
-            if (client != m.ClientID || location != m.LocationID) {
-                send(true);
-                start();
-            }
-            add();
-        }
-        if (!m.IDs.isEmpty())
-            send(false);
+        EmailClients(smtp, rows.get());
     }
-    unwait();
+    HideWait();
     if (btnPrint->isEnabled())
         btnPrintClick();
+}
+
+// One message a client and office, of the appointments of its rows in turn.
+void TKalmoraEmailApptNotificationDialogModuleForm::EmailClients(TKalmoraServerMailClient &ASmtp, TDataSet *ARows)
+{
+    using namespace KalmoraEmailApptNotificationDialogModuleLocal;
+    TMessage m;
+    StartMessage(m, ARows);
+    for (ARows->First(); !ARows->Eof(); ARows->Next()) {
+        const int client = ARows->FieldByName(QStringLiteral("CLIENT_ID"))->AsInteger();
+        const int location = ARows->FieldByName(QStringLiteral("LOCATION_ID"))->AsInteger();
+        if (client != m.ClientID || location != m.LocationID) {
+            SendMessage(ASmtp, m, true);
+            StartMessage(m, ARows);
+        }
+        AddAppointmentLine(m, ARows);
+    }
+    if (!m.IDs.isEmpty())
+        SendMessage(ASmtp, m, false);
+}
+
+// Sends the message and marks its appointments mailed; a failure is told and
+// the walk goes on (AMore: the wait box shows again).
+void TKalmoraEmailApptNotificationDialogModuleForm::SendMessage(
+    TKalmoraServerMailClient &ASmtp, const KalmoraEmailApptNotificationDialogModuleLocal::TMessage &m, bool AMore)
+{
+    using namespace KalmoraEmailApptNotificationDialogModuleLocal;
+    // no address: nothing goes out and nothing is marked
+    if (m.To.isEmpty())
+        return;
+    QString error;
+    ASmtp.EmailFrom = m.From;
+    ASmtp.EmailFromFullName = m.FromName;
+    try {
+        error = ASmtp.MailSync(m.To, m.Cc, m.Subject,
+                               KalmoraAppointmentEmailBody(m.Greeting, m.Header, m.Lines, m.Footer)
+                                   .join(QStringLiteral("\r\n")),
+                               {});
+    } catch (const std::exception &E) {
+        error = QString::fromUtf8(E.what());
+        if (error.isEmpty())
+            error = QStringLiteral("Unknown error");
+    }
+    if (error.isEmpty()) {
+        CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("EmailAppointment"), {m.IDs.join(QLatin1Char(','))});
+        ++FSentCount;
+        return;
+    }
+    HideWait();
+    FailNotice(QStringLiteral("Failed to email appointment notification(s) to %1").arg(m.ClientName), error);
+    if (AMore)
+        ShowWait();
 }

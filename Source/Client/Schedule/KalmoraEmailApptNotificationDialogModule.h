@@ -5,6 +5,12 @@
 
 #include "KalmoraNotificationDialogBase.h"
 
+class TDataSet;
+class TKalmoraServerMailClient;
+namespace KalmoraEmailApptNotificationDialogModuleLocal {
+struct TMessage;
+}
+
 class TKalmoraEmailApptNotificationDialogModuleForm : public TKalmoraNotificationDialogForm
 {
     Q_OBJECT
@@ -26,6 +32,9 @@ protected:
     QString ResourceLabel() const override { return QStringLiteral("Provider"); }
 
 private:
+    void EmailClients(TKalmoraServerMailClient &ASmtp, TDataSet *ARows);
+    void SendMessage(TKalmoraServerMailClient &ASmtp, const KalmoraEmailApptNotificationDialogModuleLocal::TMessage &m,
+                     bool AMore);
     int FSentCount = 0;
 };
 

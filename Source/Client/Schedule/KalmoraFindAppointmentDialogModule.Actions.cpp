@@ -238,22 +238,10 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
     bool contactLog = false, textProvider = false;
     QString reason;
     if (gs && gs->NeedCommentForAppointmentCancellation()) {
-        const auto ask = [&] {
-            auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
-            note.clear();
-            contactLog = gs->ForceContactLog();
-            textProvider = gs->TextProviderUponApptCancelled();
-            return dialog->Execute(QStringLiteral("Cancellation Notes"), QStringLiteral("Cancel"), true, true, note,
-                                   contactLog, textProvider, QDateTime::currentDateTime(),
-                                   LoginUser() ? LoginUser()->Name() : QString(), true, false);
-        };
-        if (!KalmoraAskForNonBlankNote(note, ask, QStringLiteral("Appointment Cancellation"),
-                                       QStringLiteral("Cancellation note is blank!"),
-                                       QStringLiteral("A cancellation note must be entered in order to cancel an appointment")))
+        if (!AskCancellationNote(note, contactLog, textProvider))
             return;
         reason = note.trimmed();
     }
-    const QLocale english(QLocale::English);
     QMap<QString, int> pairs;
     bool cancelled = false;
     for (auto it = FSelections.cbegin(); it != FSelections.cend(); ++it) {
@@ -280,33 +268,7 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
         const int wc = FieldValue::Integer(ds.get(), "WC_ID");
         if (wc > 0)
             pairs.insert(QString::number(wc) + QLatin1Char('=') + QString::number(location), wc);
-        const QString date = english.toString(FieldValue::Date(ds.get(), "APPT_DATE"), QStringLiteral("dddd, MMMM dd, yyyy"));
-        const QString time = FieldFormat::DisplayMinuteOfDay(FieldValue::Integer(ds.get(), "APPT_TIME"));
-        const int provider = FieldValue::Integer(ds.get(), "PROVIDER_ID");
-        if (textProvider && provider > 0 && FieldValue::Integer(ds.get(), "PROVIDER_WCID") > 0) {
-            QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                               .arg(FieldValue::Text(ds.get(), "CLIENT_NAME"), date, time);
-            if (!reason.isEmpty())
-                text += QStringLiteral(" The reason is as follows: ") + reason;
-            if (Messaging.StaffText)
-                Messaging.StaffText(provider, text);
-            else if (KalmoraGlobalResources)
-                KalmoraGlobalResources->OutsideServices().WiredStaffMessaging(provider, text, true);
-        }
-        if (gs && gs->TextClientUponApptCancelled() && wc > 0) {
-            const QString text =
-                (provider < 1 ? QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
-                                    .arg(FieldValue::Text(ds.get(), "LOCATION_NAME"), time, date, gs->CancelFollowUpComment())
-                              : QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
-                                    .arg(FieldValue::Text(ds.get(), "LOCATION_NAME"), FieldValue::Text(ds.get(), "PROVIDER_NAME"), time, date,
-                                         gs->CancelFollowUpComment()))
-                    .trimmed();
-            if (Messaging.ClientText)
-                Messaging.ClientText(FieldValue::Integer(ds.get(), "CLIENT_ID"), FieldValue::Integer(ds.get(), "INCIDENT_ID"), location, text);
-            else if (KalmoraGlobalResources)
-                KalmoraGlobalResources->OutsideServices().WiredClientMessaging(
-                    FieldValue::Integer(ds.get(), "CLIENT_ID"), FieldValue::Integer(ds.get(), "INCIDENT_ID"), location, text, true);
-        }
+        TellOfCancellation(ds.get(), location, textProvider, reason);
     }
     UpdateWiredPairs(pairs);
     if (LastSkippedBlockings > 0 && KalmoraCustomResources)
@@ -316,6 +278,61 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
             QStringLiteral("Blockings have no appointment status; delete them instead."));
     if (cancelled)
         SearchAgain();
+}
+
+// The cancellation note, asked until it is not blank; false when the user gave up.
+bool TKalmoraFindAppointmentDialogModuleForm::AskCancellationNote(QString &ANote, bool &AContactLog, bool &ATextProvider)
+{
+    TKalmoraGlobalSettings *gs = GlobalSettings();
+    const auto ask = [&] {
+        auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
+        ANote.clear();
+        AContactLog = gs->ForceContactLog();
+        ATextProvider = gs->TextProviderUponApptCancelled();
+        return dialog->Execute(QStringLiteral("Cancellation Notes"), QStringLiteral("Cancel"), true, true, ANote,
+                               AContactLog, ATextProvider, QDateTime::currentDateTime(),
+                               LoginUser() ? LoginUser()->Name() : QString(), true, false);
+    };
+    return KalmoraAskForNonBlankNote(ANote, ask, QStringLiteral("Appointment Cancellation"),
+                                     QStringLiteral("Cancellation note is blank!"),
+                                     QStringLiteral("A cancellation note must be entered in order to cancel an appointment"));
+}
+
+// Texts the provider and the client of the cancelled appointment of row ds,
+// as the settings ask.
+void TKalmoraFindAppointmentDialogModuleForm::TellOfCancellation(TDataSet *ds, int location, bool textProvider,
+                                                                 const QString &reason)
+{
+    TKalmoraGlobalSettings *gs = GlobalSettings();
+    const int wc = FieldValue::Integer(ds, "WC_ID");
+    const QLocale english(QLocale::English);
+    const QString date = english.toString(FieldValue::Date(ds, "APPT_DATE"), QStringLiteral("dddd, MMMM dd, yyyy"));
+    const QString time = FieldFormat::DisplayMinuteOfDay(FieldValue::Integer(ds, "APPT_TIME"));
+    const int provider = FieldValue::Integer(ds, "PROVIDER_ID");
+    if (textProvider && provider > 0 && FieldValue::Integer(ds, "PROVIDER_WCID") > 0) {
+        QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
+                           .arg(FieldValue::Text(ds, "CLIENT_NAME"), date, time);
+        if (!reason.isEmpty())
+            text += QStringLiteral(" The reason is as follows: ") + reason;
+        if (Messaging.StaffText)
+            Messaging.StaffText(provider, text);
+        else if (KalmoraGlobalResources)
+            KalmoraGlobalResources->OutsideServices().WiredStaffMessaging(provider, text, true);
+    }
+    if (gs && gs->TextClientUponApptCancelled() && wc > 0) {
+        const QString text =
+            (provider < 1 ? QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
+                                .arg(FieldValue::Text(ds, "LOCATION_NAME"), time, date, gs->CancelFollowUpComment())
+                          : QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
+                                .arg(FieldValue::Text(ds, "LOCATION_NAME"), FieldValue::Text(ds, "PROVIDER_NAME"), time, date,
+                                     gs->CancelFollowUpComment()))
+                .trimmed();
+        if (Messaging.ClientText)
+            Messaging.ClientText(FieldValue::Integer(ds, "CLIENT_ID"), FieldValue::Integer(ds, "INCIDENT_ID"), location, text);
+        else if (KalmoraGlobalResources)
+            KalmoraGlobalResources->OutsideServices().WiredClientMessaging(
+                FieldValue::Integer(ds, "CLIENT_ID"), FieldValue::Integer(ds, "INCIDENT_ID"), location, text, true);
+    }
 }
 
 QString TKalmoraFindAppointmentDialogModuleForm::ClientText() const

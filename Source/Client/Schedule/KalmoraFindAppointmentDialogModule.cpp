@@ -104,6 +104,27 @@ TKalmoraFindAppointmentDialogModuleForm::~TKalmoraFindAppointmentDialogModuleFor
 void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
 {
     resize(980, 640);
+    BuildPages();
+    auto *page = new QVBoxLayout(tshAppointments);
+    auto *criteria = new QGroupBox(QStringLiteral("Find scheduled appointments or blockings"), tshAppointments);
+    auto *grid = new QGridLayout(criteria);
+    CreateCriteria(criteria);
+    PlaceCriteria(criteria, grid);
+    page->addWidget(criteria);
+
+    BuildGrid(tshAppointments);
+    page->addWidget(tbrAppointments);
+    page->addWidget(grdAppointments, 1);
+    page->addLayout(BuildButtons());
+
+    FillCriteriaLists();
+    DrawCriteriaLists();
+    ConnectCriteria();
+    pcMain->setCurrentWidget(tshAppointments);
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::BuildPages()
+{
     auto *outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 8);
     if (TitleBar) {
@@ -126,17 +147,14 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
     tsAvailableTimes->setObjectName(QStringLiteral("tsAvailableTimes"));
     pcMain->addTab(tsAvailableTimes, QStringLiteral("Available Times"));
     connect(tsAvailableTimes, &TKalmoraAvailableTimesPage::CloseRequested, this, [this] { CloseWith(mrCancel); });
+}
 
-    auto *page = new QVBoxLayout(tshAppointments);
-    auto *criteria = new QGroupBox(QStringLiteral("Find scheduled appointments or blockings"), tshAppointments);
-    auto *grid = new QGridLayout(criteria);
+void TKalmoraFindAppointmentDialogModuleForm::CreateCriteria(QGroupBox *ACriteria)
+{
     const auto combo = [&](TKComboBox *&ABox, const char *AName) {
-        ABox = new TKComboBox(criteria);
+        ABox = new TKComboBox(ACriteria);
         ABox->setObjectName(QString::fromLatin1(AName));
         ABox->setMinimumWidth(200);
-    };
-    const auto label = [&](const QString &AText, int ARow, int ACol) {
-        grid->addWidget(new QLabel(AText, criteria), ARow, ACol);
     };
     combo(cbxLocations, "cbxLocations");
     combo(cbxResources, "cbxResources");
@@ -149,57 +167,61 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
     combo(cbxWithInOptions, "cbxWithInOptions");
     cbxStatusOption->setMinimumWidth(90);
     cbxWithInOptions->setMinimumWidth(90);
-    chkNewClientOnly = new QCheckBox(QStringLiteral(" Show clients with no services only"), criteria);
-    edtStartingOn = new TKCalendarEdit(criteria);
+    chkNewClientOnly = new QCheckBox(QStringLiteral(" Show clients with no services only"), ACriteria);
+    edtStartingOn = new TKCalendarEdit(ACriteria);
     edtStartingOn->setObjectName(QStringLiteral("edtStartingOn"));
-    rbxWithIn = new QRadioButton(QStringLiteral("within"), criteria);
-    edtWithIn = new QLineEdit(criteria);
+    rbxWithIn = new QRadioButton(QStringLiteral("within"), ACriteria);
+    edtWithIn = new QLineEdit(ACriteria);
     edtWithIn->setObjectName(QStringLiteral("edtWithIn"));
     edtWithIn->setMaximumWidth(50);
-    rbxEndingOn = new QRadioButton(QStringLiteral("ending on"), criteria);
-    edtEndingOn = new TKCalendarEdit(criteria);
+    rbxEndingOn = new QRadioButton(QStringLiteral("ending on"), ACriteria);
+    edtEndingOn = new TKCalendarEdit(ACriteria);
     edtEndingOn->setObjectName(QStringLiteral("edtEndingOn"));
-    chkIncludeDeletedAppointments = new QCheckBox(QStringLiteral("Include deleted appointment(s)"), criteria);
-    chkIncludeDeletedResources = new QCheckBox(QStringLiteral("Include deleted resource(s)"), criteria);
-    chkShowWebApptOnly = new QCheckBox(QStringLiteral("Show web booked appointments only"), criteria);
+    chkIncludeDeletedAppointments = new QCheckBox(QStringLiteral("Include deleted appointment(s)"), ACriteria);
+    chkIncludeDeletedResources = new QCheckBox(QStringLiteral("Include deleted resource(s)"), ACriteria);
+    chkShowWebApptOnly = new QCheckBox(QStringLiteral("Show web booked appointments only"), ACriteria);
+}
 
+void TKalmoraFindAppointmentDialogModuleForm::PlaceCriteria(QGroupBox *ACriteria, QGridLayout *AGrid)
+{
+    const auto label = [&](const QString &AText, int ARow, int ACol) {
+        AGrid->addWidget(new QLabel(AText, ACriteria), ARow, ACol);
+    };
     label(QStringLiteral("for the location"), 0, 0);
-    grid->addWidget(cbxLocations, 0, 1);
+    AGrid->addWidget(cbxLocations, 0, 1);
     label(QStringLiteral("for the resource"), 1, 0);
-    grid->addWidget(cbxResources, 1, 1);
+    AGrid->addWidget(cbxResources, 1, 1);
     label(QStringLiteral("for the client"), 2, 0);
-    grid->addWidget(cbxClients, 2, 1);
-    grid->addWidget(chkNewClientOnly, 3, 1);
+    AGrid->addWidget(cbxClients, 2, 1);
+    AGrid->addWidget(chkNewClientOnly, 3, 1);
     label(QStringLiteral("for the incident"), 4, 0);
-    grid->addWidget(cbxIncidents, 4, 1);
+    AGrid->addWidget(cbxIncidents, 4, 1);
     label(QStringLiteral("with division"), 0, 2);
-    grid->addWidget(cbxDivisions, 0, 3, 1, 2);
+    AGrid->addWidget(cbxDivisions, 0, 3, 1, 2);
     label(QStringLiteral("that"), 1, 2);
     auto *status = new QHBoxLayout;
     status->addWidget(cbxStatusOption);
-    status->addWidget(new QLabel(QStringLiteral("appointment status"), criteria));
+    status->addWidget(new QLabel(QStringLiteral("appointment status"), ACriteria));
     status->addWidget(cbxAppointmentStatus);
-    grid->addLayout(status, 1, 3, 1, 2);
+    AGrid->addLayout(status, 1, 3, 1, 2);
     label(QStringLiteral("with color scheme"), 2, 2);
-    grid->addWidget(cbxColors, 2, 3, 1, 2);
+    AGrid->addWidget(cbxColors, 2, 3, 1, 2);
     label(QStringLiteral("starting on"), 3, 2);
-    grid->addWidget(edtStartingOn, 3, 3);
+    AGrid->addWidget(edtStartingOn, 3, 3);
     auto *within = new QHBoxLayout;
     within->addWidget(rbxWithIn);
     within->addWidget(edtWithIn);
     within->addWidget(cbxWithInOptions);
     within->addWidget(rbxEndingOn);
     within->addWidget(edtEndingOn);
-    grid->addLayout(within, 4, 3, 1, 2);
-    grid->addWidget(chkIncludeDeletedAppointments, 5, 1);
-    grid->addWidget(chkIncludeDeletedResources, 5, 3);
-    grid->addWidget(chkShowWebApptOnly, 6, 1);
-    page->addWidget(criteria);
+    AGrid->addLayout(within, 4, 3, 1, 2);
+    AGrid->addWidget(chkIncludeDeletedAppointments, 5, 1);
+    AGrid->addWidget(chkIncludeDeletedResources, 5, 3);
+    AGrid->addWidget(chkShowWebApptOnly, 6, 1);
+}
 
-    BuildGrid(tshAppointments);
-    page->addWidget(tbrAppointments);
-    page->addWidget(grdAppointments, 1);
-
+QHBoxLayout *TKalmoraFindAppointmentDialogModuleForm::BuildButtons()
+{
     auto *buttons = new QHBoxLayout;
     const auto button = [&](QPushButton *&AButton, const char *AName, const QString &ACaption) {
         AButton = new QPushButton(ACaption, tshAppointments);
@@ -213,13 +235,20 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
     button(btnSearch, "btnSearch", QStringLiteral("Search"));
     button(btnPrint, "btnPrint", QStringLiteral("Print ..."));
     button(btnClose, "btnClose", QStringLiteral("Close"));
-    page->addLayout(buttons);
+    return buttons;
+}
 
+void TKalmoraFindAppointmentDialogModuleForm::FillCriteriaLists()
+{
     // Fixed lists of the criteria.
     cbxStatusOption->SetItems(QStringList{QStringLiteral("have=0"), QStringLiteral("don't have=1")});
     cbxWithInOptions->SetItems(QStringList{QStringLiteral("days=D"), QStringLiteral("weeks=W"),
                                            QStringLiteral("months=M"), QStringLiteral("years=Y")});
     FillStatuses(false);
+}
+
+void TKalmoraFindAppointmentDialogModuleForm::DrawCriteriaLists()
+{
     cbxIncidents->OnDrawListItem = [this](QObject *, QPainter &Canvas, int Index, bool Selected, QRect &ARect, int &,
                                           bool &Handled) {
         DrawMarkedListItem(*cbxIncidents->Items(), Canvas, ARect, Selected, Index);
@@ -252,7 +281,10 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
     cbxColors->OnMeasureDropdownWidth = [](QObject *, int, int, int &AWidth) {
         AWidth += ScaleByFactor(16, float(KalmoraGlobalResources ? KalmoraGlobalResources->ScaleFactor() : 1.0));
     };
+}
 
+void TKalmoraFindAppointmentDialogModuleForm::ConnectCriteria()
+{
     cbxLocations->OnListItemChange = [this](QObject *, const QString &) { LocationChange(); };
     cbxClients->OnListItemChange = [this](QObject *, const QString &) { ClientOrResourceChange(); };
     cbxResources->OnListItemChange = [this](QObject *, const QString &) { ClientOrResourceChange(); };
@@ -282,7 +314,6 @@ void TKalmoraFindAppointmentDialogModuleForm::BuildForm()
     connect(btnHistory, &QPushButton::clicked, this, [this] { btnHistoryClick(); });
     connect(btnPrint, &QPushButton::clicked, this, [this] { btnPrintClick(); });
     connect(btnClose, &QPushButton::clicked, this, [this] { CloseWith(mrCancel); });
-    pcMain->setCurrentWidget(tshAppointments);
 }
 
 void TKalmoraFindAppointmentDialogModuleForm::BuildGrid(QWidget *AParent)

@@ -16,6 +16,9 @@
 
 class QAction;
 class QCheckBox;
+class QGridLayout;
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QLineEdit;
 class QMenu;
@@ -181,7 +184,16 @@ protected:
 
 private:
     void BuildForm();
+    void BuildPages();
+    void CreateCriteria(QGroupBox *ACriteria);
+    void PlaceCriteria(QGroupBox *ACriteria, QGridLayout *AGrid);
+    QHBoxLayout *BuildButtons();
+    void FillCriteriaLists();
+    void DrawCriteriaLists();
+    void ConnectCriteria();
     void BuildGrid(QWidget *AParent);
+    bool AskCancellationNote(QString &ANote, bool &AContactLog, bool &ATextProvider);
+    void TellOfCancellation(TDataSet *ds, int location, bool textProvider, const QString &reason);
     void LoadClients(int ALocationID, bool AChoiceAll);
     void LoadIncidents(int ALocationID, int AClientID);
     void LoadResources(int ALocationID);

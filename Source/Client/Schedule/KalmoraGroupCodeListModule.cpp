@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGroupDetailModule.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -348,6 +349,23 @@ bool TKalmoraGroupCodeListModuleForm::DeleteRecords(const QString &AIDs)
 
 void TKalmoraGroupCodeListModuleForm::BuildActions()
 {
+    BuildListActions();
+    actSearch = PublicAction("actSearch", "Search", Qt::Key_F3);
+    actSearch->SetVisible(false);
+    actSearch->OnExecute = [this](TCustomAction *) { edtCode->setFocus(); };
+    PublicSeparator();
+    BuildChargeActions();
+    PublicSeparator();
+    BuildActivityLaunchers();
+    PublicSeparator();
+    BuildAppointmentLaunchers();
+    PublicSeparator();
+    BuildAccountActions();
+}
+
+// The list's own actions, named for groups.
+void TKalmoraGroupCodeListModuleForm::BuildListActions()
+{
     using namespace KalmoraGroupCodeListModuleLocal;
     actNewRecord->SetCaption(QStringLiteral("New group"));
     actNewRecord->SetHint(QStringLiteral("Create a new group"));
@@ -368,104 +386,125 @@ void TKalmoraGroupCodeListModuleForm::BuildActions()
         A->SetEnabled(!grdList->IsEmpty() && Granted(30360, Access, -1));
     };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("M_440")); };
+}
 
-    TCustomActionList *list = actPublics;
-    const auto separator = [list] { list->Add(QString(), QStringLiteral("-")); };
-    const auto add = [list](const char *AName, const char *ACaption, int AKey = 0) {
-        TCustomAction *a = list->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        if (AKey)
-            a->setShortcut(QKeySequence(AKey));
-        return a;
-    };
-    // Most actions work on the current row of a focused, non-empty list.
-    const auto ready = [this] { return !grdList->IsEmpty() && grdList->hasFocus(); };
-    const auto suspended = [this](const std::function<void()> &ARun) {
-        TKCustomModule *module = Module();
+TCustomAction *TKalmoraGroupCodeListModuleForm::PublicAction(const char *AName, const char *ACaption, int AKey)
+{
+    return KalmoraAddGroupAction(actPublics, AName, ACaption, AKey);
+}
+
+void TKalmoraGroupCodeListModuleForm::PublicSeparator()
+{
+    actPublics->Add(QString(), QStringLiteral("-"));
+}
+
+// Most actions work on the current row of a focused, non-empty list.
+bool TKalmoraGroupCodeListModuleForm::RowReady() const
+{
+    return !grdList->IsEmpty() && grdList->hasFocus();
+}
+
+// Runs ARun with the screen suspended; the notes refresh after it.
+void TKalmoraGroupCodeListModuleForm::Suspended(const std::function<void()> &ARun)
+{
+    TKCustomModule *module = Module();
+    if (module)
+        module->Suspend();
+    TFinally resume{[this, module] {
         if (module)
-            module->Suspend();
-        TFinally resume{[this, module] {
-            if (module)
-                module->Resume();
-            RefreshNotes();
-        }};
-        ARun();
-    };
+            module->Resume();
+        RefreshNotes();
+    }};
+    ARun();
+}
 
-    actSearch = add("actSearch", "Search", Qt::Key_F3);
-    actSearch->SetVisible(false);
-    actSearch->OnExecute = [this](TCustomAction *) { edtCode->setFocus(); };
-    separator();
-    actNewTreatment = add("actNewTreatment", "New Treatment", Qt::Key_F10);
-    actNewTreatment->OnUpdate = [this, ready](TCustomAction *A) {
+void TKalmoraGroupCodeListModuleForm::BuildChargeActions()
+{
+    using namespace KalmoraGroupCodeListModuleLocal;
+    actNewTreatment = PublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
+    actNewTreatment->OnUpdate = [this](TCustomAction *A) {
         const bool exclusive = UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-        A->SetEnabled(ready() && !exclusive && Granted(20010, Access, RowLocation()));
+        A->SetEnabled(RowReady() && !exclusive && Granted(20010, Access, RowLocation()));
     };
-    actNewTreatment->OnExecute = [this, suspended](TCustomAction *) {
+    actNewTreatment->OnExecute = [this](TCustomAction *) {
         const int id = CurrentID();
         if (id > 0)
-            suspended([this, id] { AddTreatments(-1, -1, id, -1, -1); });
+            Suspended([this, id] { AddTreatments(-1, -1, id, -1, -1); });
     };
-    actProduceInvoice = add("actProduceInvoice", "Invoicing", Qt::Key_F11);
-    actProduceInvoice->OnUpdate = [this, ready](TCustomAction *A) {
+    actProduceInvoice = PublicAction("actProduceInvoice", "Invoicing", Qt::Key_F11);
+    actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
         bool allowed = false;
         if (SingleFlagged() > 0)
             allowed = Granted(Invoicing, Access, LocationOfGroup(SingleFlagged()));
         else if (Selections()->Count() > 1)
             allowed = Granted(Invoicing, Access, FSelectedLocations->ToQStringList());
-        A->SetEnabled(ready() && allowed);
+        A->SetEnabled(RowReady() && allowed);
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
-    actMakePayment = add("actMakePayment", "Payments", Qt::Key_F12);
-    actMakePayment->OnUpdate = [this, ready](TCustomAction *A) {
-        A->SetEnabled(ready() && SingleFlagged() > 0 && Granted(20030, Access, LocationOfGroup(SingleFlagged())));
+    actMakePayment = PublicAction("actMakePayment", "Payments", Qt::Key_F12);
+    actMakePayment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(RowReady() && SingleFlagged() > 0 && Granted(20030, Access, LocationOfGroup(SingleFlagged())));
     };
-    actMakePayment->OnExecute = [this, suspended](TCustomAction *) {
+    actMakePayment->OnExecute = [this](TCustomAction *) {
         const int id = SingleFlagged();
-        suspended([this, id] {
+        Suspended([this, id] {
             int incident = -1;
             if (id > 0)
                 ProduceIncidentPayment(id, true, incident, nullptr);
         });
     };
-    separator();
-    const auto launcher = [&](const char *AName, const char *ACaption, int AKey, int ARight,
-                              std::function<void(int AGroup)> ARun) {
-        TCustomAction *a = add(AName, ACaption, AKey);
-        a->OnUpdate = [this, ready, ARight](TCustomAction *A) {
-            A->SetEnabled(ready() && Granted(ARight, Access, RowLocation()));
-        };
-        a->OnExecute = [this, ARun](TCustomAction *) {
-            if (CurrentID() > 0)
-                ARun(CurrentID());
-        };
-        return a;
+}
+
+TCustomAction *TKalmoraGroupCodeListModuleForm::Launcher(const char *AName, const char *ACaption, int AKey, int ARight,
+                                                        std::function<void(int AGroup)> ARun)
+{
+    using namespace KalmoraGroupCodeListModuleLocal;
+    TCustomAction *a = PublicAction(AName, ACaption, AKey);
+    a->OnUpdate = [this, ARight](TCustomAction *A) {
+        A->SetEnabled(RowReady() && Granted(ARight, Access, RowLocation()));
     };
-    actActivityByService = launcher("actActivityByService", "Group services", Qt::Key_F5, 10013,
+    a->OnExecute = [this, ARun](TCustomAction *) {
+        if (CurrentID() > 0)
+            ARun(CurrentID());
+    };
+    return a;
+}
+
+void TKalmoraGroupCodeListModuleForm::BuildActivityLaunchers()
+{
+    actActivityByService = Launcher("actActivityByService", "Group services", Qt::Key_F5, 10013,
                                     [this](int G) { OpenClientServices(G, -1); });
-    actActivityByInvoice = launcher("actActivityByInvoice", "Group invoices", Qt::Key_F6, 10012,
+    actActivityByInvoice = Launcher("actActivityByInvoice", "Group invoices", Qt::Key_F6, 10012,
                                     [this](int G) { OpenClientInvoices(G, -1); });
-    actActivityByPayment = launcher("actActivityByPayment", "Activity by payment", 0, 10025,
+    actActivityByPayment = Launcher("actActivityByPayment", "Activity by payment", 0, 10025,
                                     [this](int G) { OpenClientPayments(G, -1); });
-    actActivityByProgressNote = launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
+    actActivityByProgressNote = Launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
                                          [this](int G) { OpenClientProgressNotes(G, -1, QStringLiteral("*")); });
-    actActivityByDocument = launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
+    actActivityByDocument = Launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
                                      [this](int G) { OpenClientDocuments(G, -1); });
-    actGroupContactLogs = launcher("actGroupContactLogs", "Contact logs", 0, 10018,
+    actGroupContactLogs = Launcher("actGroupContactLogs", "Contact logs", 0, 10018,
                                    [this](int G) { OpenContactLogs(G); });
-    actActivityByGoal = launcher("actActivityByGoal", "Activity by goal", 0, 10700,
+    actActivityByGoal = Launcher("actActivityByGoal", "Activity by goal", 0, 10700,
                                  [this](int G) { OpenClientGoals(G, -1); });
-    separator();
-    actGroupSchedule = launcher("actGroupSchedule", "Group schedule", 0, 10030, [this](int G) {
+}
+
+void TKalmoraGroupCodeListModuleForm::BuildAppointmentLaunchers()
+{
+    actGroupSchedule = Launcher("actGroupSchedule", "Group schedule", 0, 10030, [this](int G) {
         OpenSchedule(G, std::max(0, RowLocation()), -1, -1, DateToDayNumber(QDate::currentDate()));
     });
-    actSearchAppointment = launcher("actSearchAppointment", "Search appointments", 0, 21070, [this, suspended](int G) {
+    actSearchAppointment = Launcher("actSearchAppointment", "Search appointments", 0, 21070, [this](int G) {
         const int location = RowLocation() > 0 ? RowLocation() : (LoginUser() ? LoginUser()->LoginLocationID() : -1);
-        suspended([this, G, location] { FindAppointment(G, location, -1, -1, -1, false); });
+        Suspended([this, G, location] { FindAppointment(G, location, -1, -1, -1, false); });
     });
-    separator();
-    actGroupAccountSummary = launcher("actGroupAccountSummary", "Group account summary", 0, 10024,
+}
+
+void TKalmoraGroupCodeListModuleForm::BuildAccountActions()
+{
+    using namespace KalmoraGroupCodeListModuleLocal;
+    actGroupAccountSummary = Launcher("actGroupAccountSummary", "Group account summary", 0, 10024,
                                       [this](int G) { OpenClientAccountSummary(G); });
-    actDischargeGroup = add("actDischargeGroup", "Discharge current group");
+    actDischargeGroup = PublicAction("actDischargeGroup", "Discharge current group");
     actDischargeGroup->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(SingleFlagged() > 0 && Granted(21140, Access, LocationOfGroup(SingleFlagged())));
     };

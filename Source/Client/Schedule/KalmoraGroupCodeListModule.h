@@ -6,6 +6,7 @@
 
 #include "Shell/KalmoraListModule.h"
 
+#include <functional>
 #include <memory>
 
 class QLineEdit;
@@ -63,6 +64,17 @@ protected:
 
 private:
     void BuildActions();
+    void BuildListActions();
+    TCustomAction *PublicAction(const char *AName, const char *ACaption, int AKey = 0);
+    void PublicSeparator();
+    bool RowReady() const;
+    void Suspended(const std::function<void()> &ARun);
+    void BuildChargeActions();
+    TCustomAction *Launcher(const char *AName, const char *ACaption, int AKey, int ARight,
+                            std::function<void(int AGroup)> ARun);
+    void BuildActivityLaunchers();
+    void BuildAppointmentLaunchers();
+    void BuildAccountActions();
     int RowInt(const QString &AField, int ARow) const;
     int CurrentID() const;
     // The row's location for the rights, the login location when it has none.

@@ -469,6 +469,18 @@ TCustomActionList *TKalmoraGroupDetailModuleForm::GridActions(TKDBGrid *AGrid, T
 
 void TKalmoraGroupDetailModuleForm::BuildActions()
 {
+    BuildGridActions();
+    BuildGroupActions();
+    PublicSeparator();
+    BuildActivityLaunchers();
+    PublicSeparator();
+    BuildScheduleActions();
+    PublicSeparator();
+    BuildAccountActions();
+}
+
+void TKalmoraGroupDetailModuleForm::BuildGridActions()
+{
     using namespace KalmoraGroupDetailModuleGrids;
     actProviders = GridActions(grdProviders, ProviderFlags.get(), "Provider",
                                {QStringLiteral("New group provider"), QStringLiteral("Select current goal provider"),
@@ -497,30 +509,50 @@ void TKalmoraGroupDetailModuleForm::BuildActions()
                               QStringLiteral("Deselect all group members"),
                               QStringLiteral("Delete selected group member(s)")},
                              actNewMember, actDeleteMembers);
+}
 
-    TCustomActionList *list = actPublics;
-    const auto separator = [list] { list->Add(QString(), QStringLiteral("-")); };
-    const auto add = [list](const char *AName, const char *ACaption, int AKey = 0) {
-        TCustomAction *a = list->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        if (AKey)
-            a->setShortcut(QKeySequence(AKey));
-        return a;
-    };
-    const auto saved = [this] { return GetGroupID() > 0; };
-    const auto savedOrPending = [this] { return GetGroupID() > 0 || IsModified(); };
-    const auto access = [this](int AModule) { return Granted(AModule, Access, -1); };
+TCustomAction *KalmoraAddGroupAction(TCustomActionList *AList, const char *AName, const char *ACaption, int AKey)
+{
+    TCustomAction *a = AList->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    if (AKey)
+        a->setShortcut(QKeySequence(AKey));
+    return a;
+}
 
-    actNewGroup = add("actNewGroup", "Create new group");
+TCustomAction *TKalmoraGroupDetailModuleForm::PublicAction(const char *AName, const char *ACaption, int AKey)
+{
+    return KalmoraAddGroupAction(actPublics, AName, ACaption, AKey);
+}
+
+void TKalmoraGroupDetailModuleForm::PublicSeparator()
+{
+    actPublics->Add(QString(), QStringLiteral("-"));
+}
+
+bool TKalmoraGroupDetailModuleForm::SavedOrPending() const
+{
+    return GetGroupID() > 0 || IsModified();
+}
+
+bool TKalmoraGroupDetailModuleForm::ModuleGranted(int AModule)
+{
+    return Granted(AModule, KalmoraGroupDetailModuleGrids::Access, -1);
+}
+
+void TKalmoraGroupDetailModuleForm::BuildGroupActions()
+{
+    using namespace KalmoraGroupDetailModuleGrids;
+    actNewGroup = PublicAction("actNewGroup", "Create new group");
     actNewGroup->SetImageIndex(0);
     actNewGroup->OnExecute = [this](TCustomAction *) { actNewGroupExecute(); };
     actNewGroup->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && Granted(GroupModule, KALMORA_PERMISSION_ADD, -1));
     };
-    separator();
-    actNewTreatment = add("actNewTreatment", "New Treatment", Qt::Key_F10);
-    actNewTreatment->OnUpdate = [this, savedOrPending, access](TCustomAction *A) {
+    PublicSeparator();
+    actNewTreatment = PublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
+    actNewTreatment->OnUpdate = [this](TCustomAction *A) {
         const bool exclusive = UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
-        A->SetEnabled(savedOrPending() && !exclusive && access(20010));
+        A->SetEnabled(SavedOrPending() && !exclusive && ModuleGranted(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
@@ -530,55 +562,63 @@ void TKalmoraGroupDetailModuleForm::BuildActions()
         if (incident > 0)
             ShowGroupNotes(incident);
     };
-    actProduceInvoice = add("actProduceInvoice", "Invoicing", Qt::Key_F11);
-    actProduceInvoice->OnUpdate = [saved, access](TCustomAction *A) { A->SetEnabled(saved() && access(20020)); };
+    actProduceInvoice = PublicAction("actProduceInvoice", "Invoicing", Qt::Key_F11);
+    actProduceInvoice->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20020)); };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
-    actMakePayment = add("actMakePayment", "Payments", Qt::Key_F12);
-    actMakePayment->OnUpdate = [saved, access](TCustomAction *A) { A->SetEnabled(saved() && access(20030)); };
+    actMakePayment = PublicAction("actMakePayment", "Payments", Qt::Key_F12);
+    actMakePayment->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(20030)); };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
         int incident = -1;
         ProduceIncidentPayment(GetGroupID(), true, incident, nullptr);
         ShowGroupNotes(-1);
     };
-    separator();
-    // The activity screens save first and open on the group as their client.
-    const auto launcher = [&](const char *AName, const char *ACaption, int AKey, int ARight,
-                              std::function<void(int AGroup)> ARun) {
-        TCustomAction *a = add(AName, ACaption, AKey);
-        a->OnUpdate = [savedOrPending, access, ARight](TCustomAction *A) {
-            A->SetEnabled(savedOrPending() && access(ARight));
-        };
-        a->OnExecute = [this, ARun](TCustomAction *) {
-            ApplyChanges();
-            if (GetGroupID() > 0)
-                ARun(GetGroupID());
-        };
-        return a;
+}
+
+// The activity screens save first and open on the group as their client.
+TCustomAction *TKalmoraGroupDetailModuleForm::Launcher(const char *AName, const char *ACaption, int AKey, int ARight,
+                                                      std::function<void(int AGroup)> ARun)
+{
+    TCustomAction *a = PublicAction(AName, ACaption, AKey);
+    a->OnUpdate = [this, ARight](TCustomAction *A) { A->SetEnabled(SavedOrPending() && ModuleGranted(ARight)); };
+    a->OnExecute = [this, ARun](TCustomAction *) {
+        ApplyChanges();
+        if (GetGroupID() > 0)
+            ARun(GetGroupID());
     };
-    actActivityByService = launcher("actActivityByService", "Activity by services", Qt::Key_F5, 10013,
+    return a;
+}
+
+void TKalmoraGroupDetailModuleForm::BuildActivityLaunchers()
+{
+    actActivityByService = Launcher("actActivityByService", "Activity by services", Qt::Key_F5, 10013,
                                     [this](int G) { OpenClientServices(G, -1); });
-    actActivityByInvoice = launcher("actActivityByInvoice", "Activity by invoices", Qt::Key_F6, 10012,
+    actActivityByInvoice = Launcher("actActivityByInvoice", "Activity by invoices", Qt::Key_F6, 10012,
                                     [this](int G) { OpenClientInvoices(G, -1); });
-    actActivityByPayment = launcher("actActivityByPayment", "Activity by payment", 0, 10025,
+    actActivityByPayment = Launcher("actActivityByPayment", "Activity by payment", 0, 10025,
                                     [this](int G) { OpenClientPayments(G, -1); });
-    actActivityByProgressNote = launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
+    actActivityByProgressNote = Launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
                                          [this](int G) { OpenClientProgressNotes(G, -1, QStringLiteral("*")); });
-    actActivityByDocument = launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
+    actActivityByDocument = Launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
                                      [this](int G) { OpenClientDocuments(G, -1); });
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     actActivityByProgressNote->SetVisible(emr);
     actActivityByDocument->SetVisible(emr);
-    actGroupContactLogs = launcher("actGroupContactLogs", "Contact logs", 0, 10018,
+    actGroupContactLogs = Launcher("actGroupContactLogs", "Contact logs", 0, 10018,
                                    [this](int G) { OpenContactLogs(G); });
-    actActivityByGoal = launcher("actActivityByGoal", "Activity by goal", 0, 10700,
+    actActivityByGoal = Launcher("actActivityByGoal", "Activity by goal", 0, 10700,
                                  [this](int G) { OpenClientGoals(G, -1); });
-    separator();
-    actGroupSchedule = launcher("actGroupSchedule", "Schedule", 0, 10030, [this](int G) {
+}
+
+void TKalmoraGroupDetailModuleForm::BuildScheduleActions()
+{
+    actGroupSchedule = Launcher("actGroupSchedule", "Schedule", 0, 10030, [this](int G) {
         OpenSchedule(G, 0, -1, -1, DateToDayNumber(QDate::currentDate()));
     });
-    actSearchAppointment = add("actSearchAppointment", "Search appointment(s)");
-    actSearchAppointment->OnUpdate = [saved, access](TCustomAction *A) { A->SetEnabled(saved() && access(21070)); };
+    actSearchAppointment = PublicAction("actSearchAppointment", "Search appointment(s)");
+    actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21070));
+    };
     actSearchAppointment->OnExecute = [this](TCustomAction *) {
         if (GetGroupID() <= 0)
             return;
@@ -586,18 +626,22 @@ void TKalmoraGroupDetailModuleForm::BuildActions()
         FindAppointment(GetGroupID(), location > 0 ? location : (LoginUser() ? LoginUser()->LoginLocationID() : -1),
                         -1, -1, -1, false);
     };
-    separator();
-    actGroupAccountSummary = add("actGroupAccountSummary", "Group account summary");
-    actGroupAccountSummary->OnUpdate = [saved](TCustomAction *A) { A->SetEnabled(saved()); };
+}
+
+void TKalmoraGroupDetailModuleForm::BuildAccountActions()
+{
+    using namespace KalmoraGroupDetailModuleGrids;
+    actGroupAccountSummary = PublicAction("actGroupAccountSummary", "Group account summary");
+    actGroupAccountSummary->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0); };
     actGroupAccountSummary->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
         OpenClientAccountSummary(GetGroupID());
     };
-    actDischargeGroup = add("actDischargeGroup", "Discharge group");
-    actDischargeGroup->OnUpdate = [saved, access](TCustomAction *A) { A->SetEnabled(saved() && access(21140)); };
+    actDischargeGroup = PublicAction("actDischargeGroup", "Discharge group");
+    actDischargeGroup->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(GetGroupID() > 0 && ModuleGranted(21140)); };
     actDischargeGroup->OnExecute = [this](TCustomAction *) { DischargeIncident(GetGroupID(), -1); };
-    separator();
-    actDeleteGroup = add("actDeleteGroup", "Delete current group");
+    PublicSeparator();
+    actDeleteGroup = PublicAction("actDeleteGroup", "Delete current group");
     actDeleteGroup->SetImageIndex(2);
     actDeleteGroup->OnExecute = [this](TCustomAction *) { actDeleteGroupExecute(); };
     actDeleteGroup->OnUpdate = [this](TCustomAction *A) {

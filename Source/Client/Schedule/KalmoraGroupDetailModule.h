@@ -13,6 +13,7 @@
 #include "Shell/KalmoraDetailModule.h"
 #include "KalmoraScheduleRowFlags.h"
 
+#include <functional>
 #include <memory>
 
 class QGroupBox;
@@ -33,6 +34,9 @@ class TKMemo;
 class TKSpinEdit;
 class TKTextEdit;
 class TStringList;
+
+// A new action of the group screens' lists, with its shortcut key (0: none).
+TCustomAction *KalmoraAddGroupAction(TCustomActionList *AList, const char *AName, const char *ACaption, int AKey = 0);
 
 class TKalmoraGroupDetailModuleForm : public TKalmoraDetailModuleForm
 {
@@ -222,6 +226,17 @@ private:
     void BuildMembersPage();
     void BuildDischargePage();
     void BuildActions();
+    void BuildGridActions();
+    TCustomAction *PublicAction(const char *AName, const char *ACaption, int AKey = 0);
+    void PublicSeparator();
+    bool SavedOrPending() const;
+    bool ModuleGranted(int AModule);
+    void BuildGroupActions();
+    TCustomAction *Launcher(const char *AName, const char *ACaption, int AKey, int ARight,
+                            std::function<void(int AGroup)> ARun);
+    void BuildActivityLaunchers();
+    void BuildScheduleActions();
+    void BuildAccountActions();
     TKDBGrid *NewGrid(QWidget *AParent, const char *AName, bool AHeader, TDataSource *ASource);
     TCustomActionList *GridActions(TKDBGrid *AGrid, TKalmoraScheduleRowFlags *AFlags, const char *AWhat,
                                    const QStringList &ACaptions, TCustomAction *&ANew, TCustomAction *&ADelete);

@@ -57,6 +57,20 @@ void LimitLength(QPlainTextEdit *AMemo, int AMax)
     });
 }
 
+// The incident, fee type and fee of the first row of ds; false without a row.
+bool ReadIncidentFee(TDataSet *ds, int &IncidentID, int &AFeeType, int &FeeID)
+{
+    if (!ds)
+        return false;
+    ds->First();
+    if (ds->Eof())
+        return false;
+    IncidentID = FieldValue::Integer(ds, "INCIDENT_ID");
+    AFeeType = FieldValue::Integer(ds, "FEE_TYPEID");
+    FeeID = FieldValue::Integer(ds, "FEE_ID");
+    return true;
+}
+
 } // namespace KalmoraNewScheduleDialogLocal
 
 
@@ -76,6 +90,31 @@ TKalmoraNewScheduleDialogForm::TKalmoraNewScheduleDialogForm(QObject *AOwner, QW
     body->setContentsMargins(10, 0, 10, 0);
     root->addLayout(body, 1);
 
+    BuildAvailableTimesGrid();
+    body->addWidget(grdAvailableTimes, 1);
+
+    pgcSchedule = new QTabWidget(this);
+    pgcSchedule->setObjectName(QStringLiteral("pgcSchedule"));
+    BuildAppointmentPage();
+    pgcSchedule->addTab(tshAppointment, QStringLiteral("Appointment"));
+    BuildBlockingPage();
+    pgcSchedule->addTab(tshBlocking, QStringLiteral("Blocking"));
+    body->addWidget(pgcSchedule);
+
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 8, 10, 0), QStringLiteral("Book"));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    connect(cbxClients, &QComboBox::currentIndexChanged, this, [this] { cbxClientsListItemChange(); });
+    connect(cbxIncidents, &QComboBox::currentIndexChanged, this, [this] { cbxIncidentsListItemChange(); });
+    connect(cbxBlockingFeeCodes, &QComboBox::currentIndexChanged, this, [this] { cbxBlockingFeeCodesListItemChange(); });
+    connect(edtDescription, &QLineEdit::textChanged, this, [this] { HideHint(); });
+    resize(640, 560);
+}
+
+void TKalmoraNewScheduleDialogForm::BuildAvailableTimesGrid()
+{
+    using namespace KalmoraNewScheduleDialogLocal;
     grdAvailableTimes = new QTableWidget(0, 4, this);
     grdAvailableTimes->setObjectName(QStringLiteral("grdAvailableTimes"));
     grdAvailableTimes->setHorizontalHeaderLabels({QStringLiteral("Date"), QStringLiteral("Time"),
@@ -91,10 +130,11 @@ TKalmoraNewScheduleDialogForm::TKalmoraNewScheduleDialogForm(QObject *AOwner, QW
     grdAvailableTimes->setColumnWidth(colAvailableResource, 90);
     grdAvailableTimes->setColumnWidth(colLocation, 192);
     grdAvailableTimes->horizontalHeader()->setStretchLastSection(true);
-    body->addWidget(grdAvailableTimes, 1);
+}
 
-    pgcSchedule = new QTabWidget(this);
-    pgcSchedule->setObjectName(QStringLiteral("pgcSchedule"));
+void TKalmoraNewScheduleDialogForm::BuildAppointmentPage()
+{
+    using namespace KalmoraNewScheduleDialogLocal;
     tshAppointment = new QWidget;
     tshAppointment->setObjectName(QStringLiteral("tshAppointment"));
     auto *appt = new QFormLayout(tshAppointment);
@@ -118,8 +158,11 @@ TKalmoraNewScheduleDialogForm::TKalmoraNewScheduleDialogForm(QObject *AOwner, QW
     appt->addRow(QStringLiteral(" Duration"), edtDuration);
     appt->addRow(QStringLiteral(" Note"), memApptNotes);
     appt->addRow(QStringLiteral(" Fee Code"), cbxFeeCodes);
-    pgcSchedule->addTab(tshAppointment, QStringLiteral("Appointment"));
+}
 
+void TKalmoraNewScheduleDialogForm::BuildBlockingPage()
+{
+    using namespace KalmoraNewScheduleDialogLocal;
     tshBlocking = new QWidget;
     tshBlocking->setObjectName(QStringLiteral("tshBlocking"));
     auto *block = new QFormLayout(tshBlocking);
@@ -145,18 +188,6 @@ TKalmoraNewScheduleDialogForm::TKalmoraNewScheduleDialogForm(QObject *AOwner, QW
     block->addRow(QStringLiteral(" Note"), memBlockingNotes);
     block->addRow(QStringLiteral(" Fee Code"), cbxBlockingFeeCodes);
     block->addRow(QString(), chkDoNotCountAsAvailableTime);
-    pgcSchedule->addTab(tshBlocking, QStringLiteral("Blocking"));
-    body->addWidget(pgcSchedule);
-
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 8, 10, 0), QStringLiteral("Book"));
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-    connect(cbxClients, &QComboBox::currentIndexChanged, this, [this] { cbxClientsListItemChange(); });
-    connect(cbxIncidents, &QComboBox::currentIndexChanged, this, [this] { cbxIncidentsListItemChange(); });
-    connect(cbxBlockingFeeCodes, &QComboBox::currentIndexChanged, this, [this] { cbxBlockingFeeCodesListItemChange(); });
-    connect(edtDescription, &QLineEdit::textChanged, this, [this] { HideHint(); });
-    resize(640, 560);
 }
 
 TKalmoraNewScheduleDialogForm::~TKalmoraNewScheduleDialogForm() = default;
@@ -317,60 +348,86 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
         return false;
     contact->First();
     int feeType = -1;
-    const auto readPlan = [&] {
-        std::unique_ptr<TDataSet> plan(OpenQuery(Schedule, QStringLiteral("TREATMENTPLANSCHEDULE_DETAIL"),
-                                                 {QStringLiteral("TreatmentPlanScheduleID")}, {TreatmentPlanScheduleID}));
-        if (!plan)
-            return;
-        plan->First();
-        if (plan->Eof())
-            return;
-        IncidentID = FieldValue::Integer(plan.get(), "INCIDENT_ID");
-        feeType = FieldValue::Integer(plan.get(), "FEE_TYPEID");
-        FeeID = FieldValue::Integer(plan.get(), "FEE_ID");
-        TreatmentLocationID = FieldValue::Integer(plan.get(), "TREATMENTLOCATION_ID");
-    };
-    QStringList locationText;
-    for (int id : ALocations)
-        locationText << QString::number(id);
-    const bool group = FieldValue::Text(contact.get(), "CONTACT_TYPE") == QLatin1String("GP");
-    if (!group) {
-        if (TreatmentPlanScheduleID > 0)
-            readPlan();
-        cbxClients->setEnabled(TreatmentPlanScheduleID < 1);
-        cbxIncidents->setEnabled(TreatmentPlanScheduleID < 1);
-        const int user = LoginUser() ? LoginUser()->ID() : -1;
-        FillCombo(cbxClients, VarToStr(CallFunc(Lookup, QStringLiteral("ScheduleClients"),
-                                                {locationText.join(QLatin1Char(',')), user, QStringLiteral("N"),
-                                                 QStringLiteral("N"), FormatSettings().ShortDateFormat, 0})));
-    } else {
+    if (FieldValue::Text(contact.get(), "CONTACT_TYPE") == QLatin1String("GP")) {
         FillCombo(cbxClients, FieldValue::Text(contact.get(), "DISPLAY_NAME") + QLatin1Char('=') +
                                   QString::number(FieldValue::Integer(contact.get(), "ID")));
-        if (TreatmentPlanScheduleID < 1) {
-            std::unique_ptr<TDataSet> incident(
-                OpenQuery(Contact, QStringLiteral("GROUP_INCIDENT"), {QStringLiteral("GroupID")}, {ClientID}));
-            if (incident) {
-                incident->First();
-                if (!incident->Eof()) {
-                    IncidentID = FieldValue::Integer(incident.get(), "INCIDENT_ID");
-                    feeType = FieldValue::Integer(incident.get(), "FEE_TYPEID");
-                    FeeID = FieldValue::Integer(incident.get(), "FEE_ID");
-                }
-            }
-        } else
-            readPlan();
+        if (TreatmentPlanScheduleID < 1)
+            ReadGroupIncident(ClientID, IncidentID, feeType, FeeID);
+        else
+            ReadPlan(TreatmentPlanScheduleID, IncidentID, feeType, FeeID, TreatmentLocationID);
         cbxClients->setEnabled(false);
         cbxIncidents->setEnabled(false);
         cbxFeeCodes->setEnabled(false);
+    } else {
+        if (TreatmentPlanScheduleID > 0)
+            ReadPlan(TreatmentPlanScheduleID, IncidentID, feeType, FeeID, TreatmentLocationID);
+        cbxClients->setEnabled(TreatmentPlanScheduleID < 1);
+        cbxIncidents->setEnabled(TreatmentPlanScheduleID < 1);
+        FillScheduleClients(ALocations);
     }
     SelectValue(cbxClients, ClientID);
     if (ALocations.size() == 1)
         FLocationID = ALocations.first();
     FFeeTypeID = feeType;
-    LoadIncidents(ClientID);
+    if (!ChooseIncidentAndFee(ClientID, IncidentID, FeeID))
+        return false;
+    if (Duration > 0)
+        edtDuration->setText(QString::number(Duration) + QStringLiteral(" min(s)"));
+    pgcSchedule->setCurrentWidget(tshAppointment);
+    FUpdating = false;
+    if (ShowModal() != mrOk)
+        return false;
+    ClientName = cbxClients->currentText();
+    IncidentID = KalmoraComboData(cbxIncidents);
+    FeeID = KalmoraComboData(cbxFeeCodes);
+    Notes = memApptNotes->toPlainText();
+    return true;
+}
+
+// The incident, fee type, fee and treatment location of the treatment plan's
+// schedule, when it has a row.
+void TKalmoraNewScheduleDialogForm::ReadPlan(int ATreatmentPlanScheduleID, int &IncidentID, int &AFeeType, int &FeeID,
+                                             int &TreatmentLocationID)
+{
+    using namespace KalmoraNewScheduleDialogLocal;
+    std::unique_ptr<TDataSet> plan(OpenQuery(Schedule, QStringLiteral("TREATMENTPLANSCHEDULE_DETAIL"),
+                                             {QStringLiteral("TreatmentPlanScheduleID")}, {ATreatmentPlanScheduleID}));
+    if (ReadIncidentFee(plan.get(), IncidentID, AFeeType, FeeID))
+        TreatmentLocationID = FieldValue::Integer(plan.get(), "TREATMENTLOCATION_ID");
+}
+
+// The group's incident, fee type and fee, when it has one.
+void TKalmoraNewScheduleDialogForm::ReadGroupIncident(int AGroupID, int &IncidentID, int &AFeeType, int &FeeID)
+{
+    using namespace KalmoraNewScheduleDialogLocal;
+    std::unique_ptr<TDataSet> incident(
+        OpenQuery(Contact, QStringLiteral("GROUP_INCIDENT"), {QStringLiteral("GroupID")}, {AGroupID}));
+    ReadIncidentFee(incident.get(), IncidentID, AFeeType, FeeID);
+}
+
+// The clients the user may book at the locations.
+void TKalmoraNewScheduleDialogForm::FillScheduleClients(const QList<int> &ALocations)
+{
+    using namespace KalmoraNewScheduleDialogLocal;
+    QStringList locationText;
+    for (int id : ALocations)
+        locationText << QString::number(id);
+    const int user = LoginUser() ? LoginUser()->ID() : -1;
+    FillCombo(cbxClients, VarToStr(CallFunc(Lookup, QStringLiteral("ScheduleClients"),
+                                            {locationText.join(QLatin1Char(',')), user, QStringLiteral("N"),
+                                             QStringLiteral("N"), FormatSettings().ShortDateFormat, 0})));
+}
+
+// The client's incidents with IncidentID chosen (without one, the client's
+// last active incident), and the fees of its service location with FeeID
+// chosen and fixed; false when the server gave no answer.
+bool TKalmoraNewScheduleDialogForm::ChooseIncidentAndFee(int AClientID, int &IncidentID, int FeeID)
+{
+    using namespace KalmoraNewScheduleDialogLocal;
+    LoadIncidents(AClientID);
     if (IncidentID < 1) {
         std::unique_ptr<TDataSet> last(
-            OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {ClientID}));
+            OpenQuery(Operation, QStringLiteral("CLIENT_ACTIVEINCIDENT"), {QStringLiteral("ClientID")}, {AClientID}));
         if (!last)
             return false;
         last->First();
@@ -387,16 +444,6 @@ bool TKalmoraNewScheduleDialogForm::OpenAppointment(const QList<int> &ALocations
         SelectValue(cbxFeeCodes, FeeID);
         cbxFeeCodes->setEnabled(false);
     }
-    if (Duration > 0)
-        edtDuration->setText(QString::number(Duration) + QStringLiteral(" min(s)"));
-    pgcSchedule->setCurrentWidget(tshAppointment);
-    FUpdating = false;
-    if (ShowModal() != mrOk)
-        return false;
-    ClientName = cbxClients->currentText();
-    IncidentID = KalmoraComboData(cbxIncidents);
-    FeeID = KalmoraComboData(cbxFeeCodes);
-    Notes = memApptNotes->toPlainText();
     return true;
 }
 

@@ -75,6 +75,13 @@ private:
     bool OpenAppointment(const QList<int> &ALocations, TStrings *ASchedules, int TreatmentPlanScheduleID, int ClientID,
                          const QDate &StartDate, const QDate &EndDate, int Duration, int &IncidentID, int &FeeID,
                          int &TreatmentLocationID, QString &ClientName, QString &Notes);
+    void ReadPlan(int ATreatmentPlanScheduleID, int &IncidentID, int &AFeeType, int &FeeID, int &TreatmentLocationID);
+    void ReadGroupIncident(int AGroupID, int &IncidentID, int &AFeeType, int &FeeID);
+    void FillScheduleClients(const QList<int> &ALocations);
+    bool ChooseIncidentAndFee(int AClientID, int &IncidentID, int FeeID);
+    void BuildAvailableTimesGrid();
+    void BuildAppointmentPage();
+    void BuildBlockingPage();
     void FillGrid(TStrings *ASchedules, const QDate &AStartDate, const QDate &AEndDate, bool AShowLocation);
     void ShowPage(QWidget *APage);
     void ShowHint(QWidget *APage, QWidget *AControl, const QString &AMessage);

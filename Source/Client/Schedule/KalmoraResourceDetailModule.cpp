@@ -112,78 +112,102 @@ void TKalmoraResourceDetailModuleForm::BuildGeneralFields(QVBoxLayout *general)
     general->setContentsMargins(8, 8, 8, 8);
     auto *fields = new QGridLayout;
     int row = 0;
-    const auto label = [this](const char *AName, const char *ACaption) {
-        auto *l = new QLabel(QString::fromLatin1(ACaption), tshGeneral);
-        l->setObjectName(QString::fromLatin1(AName));
-        return l;
-    };
-    const auto spin = [this](const char *AName, const char *AField, int AMin) {
-        auto *e = new TKSpinEdit(tshGeneral);
-        e->setObjectName(QString::fromLatin1(AName));
-        e->SetMin(AMin);
-        e->SetMax(1440);
-        e->SetStep(AMin);
-        e->SetDataSource(dsResource);
-        e->SetFieldName(QString::fromLatin1(AField));
-        e->setMaximumWidth(90);
-        return e;
-    };
-    lblLocation = label("lblLocation", " Location");
+    AddIdentityFields(fields, row);
+    AddDurationFields(fields, row);
+    AddAvailabilitySwitches(fields, row);
+    fields->setColumnStretch(3, 1);
+    general->addLayout(fields);
+}
+
+QLabel *TKalmoraResourceDetailModuleForm::GeneralLabel(const char *AName, const char *ACaption)
+{
+    auto *l = new QLabel(QString::fromLatin1(ACaption), tshGeneral);
+    l->setObjectName(QString::fromLatin1(AName));
+    return l;
+}
+
+TKSpinEdit *TKalmoraResourceDetailModuleForm::GeneralSpin(const char *AName, const char *AField, int AMin)
+{
+    auto *e = new TKSpinEdit(tshGeneral);
+    e->setObjectName(QString::fromLatin1(AName));
+    e->SetMin(AMin);
+    e->SetMax(1440);
+    e->SetStep(AMin);
+    e->SetDataSource(dsResource);
+    e->SetFieldName(QString::fromLatin1(AField));
+    e->setMaximumWidth(90);
+    return e;
+}
+
+// Location, provider and description.
+void TKalmoraResourceDetailModuleForm::AddIdentityFields(QGridLayout *AFields, int &ARow)
+{
+    lblLocation = GeneralLabel("lblLocation", " Location");
     cbxLocations = new TKComboBox(tshGeneral);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxLocations->SetDataSource(dsResource);
     cbxLocations->SetFieldName(QStringLiteral("LOCATION_ID"));
     cbxLocations->OnChange = [this](QObject *) { LocationChosen(); };
     lblLocation->setBuddy(cbxLocations);
-    fields->addWidget(lblLocation, row, 0);
-    fields->addWidget(cbxLocations, row++, 1, 1, 2);
-    lblProvider = label("lblProvider", " Provider");
+    AFields->addWidget(lblLocation, ARow, 0);
+    AFields->addWidget(cbxLocations, ARow++, 1, 1, 2);
+    lblProvider = GeneralLabel("lblProvider", " Provider");
     cbxProviders = new TKComboBox(tshGeneral);
     cbxProviders->setObjectName(QStringLiteral("cbxProviders"));
     cbxProviders->SetDataSource(dsResource);
     cbxProviders->SetFieldName(QStringLiteral("PROVIDER_ID"));
     lblProvider->setBuddy(cbxProviders);
-    fields->addWidget(lblProvider, row, 0);
-    fields->addWidget(cbxProviders, row++, 1, 1, 2);
-    lblDescription = label("lblDescription", " Description");
+    AFields->addWidget(lblProvider, ARow, 0);
+    AFields->addWidget(cbxProviders, ARow++, 1, 1, 2);
+    lblDescription = GeneralLabel("lblDescription", " Description");
     edtDescription = new TKTextEdit(tshGeneral);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
     edtDescription->SetDataSource(dsResource);
     edtDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
     edtDescription->SetMaxLength(128);
     lblDescription->setBuddy(edtDescription);
-    fields->addWidget(lblDescription, row, 0);
-    fields->addWidget(edtDescription, row++, 1, 1, 2);
+    AFields->addWidget(lblDescription, ARow, 0);
+    AFields->addWidget(edtDescription, ARow++, 1, 1, 2);
+}
+
+// Durations and counts: minimum appointment, occupancy, web booking lead time
+// and separation.
+void TKalmoraResourceDetailModuleForm::AddDurationFields(QGridLayout *AFields, int &ARow)
+{
     const auto minutes = [this] { return new QLabel(QStringLiteral("Minute(s)"), tshGeneral); };
-    lblMinDuration = label("lblMinDuration", " Minimum Appointment Duration");
-    edtMinDuration = spin("edtMinDuration", "MIN_DURATION", 15);
+    lblMinDuration = GeneralLabel("lblMinDuration", " Minimum Appointment Duration");
+    edtMinDuration = GeneralSpin("edtMinDuration", "MIN_DURATION", 15);
     lblMinDurationUnit = minutes();
     lblMinDuration->setBuddy(edtMinDuration);
-    fields->addWidget(lblMinDuration, row, 0);
-    fields->addWidget(edtMinDuration, row, 1);
-    fields->addWidget(lblMinDurationUnit, row++, 2);
-    lblMaxOccupancy = label("lblMaxOccupancy", " Maximum Occupancy");
-    edtMaxOccupancy = spin("edtMaxOccupancy", "MAX_OCCUPANCY", 1);
+    AFields->addWidget(lblMinDuration, ARow, 0);
+    AFields->addWidget(edtMinDuration, ARow, 1);
+    AFields->addWidget(lblMinDurationUnit, ARow++, 2);
+    lblMaxOccupancy = GeneralLabel("lblMaxOccupancy", " Maximum Occupancy");
+    edtMaxOccupancy = GeneralSpin("edtMaxOccupancy", "MAX_OCCUPANCY", 1);
     edtMaxOccupancy->SetMax(9999);
     lblMaxOccupancy->setBuddy(edtMaxOccupancy);
-    fields->addWidget(lblMaxOccupancy, row, 0);
-    fields->addWidget(edtMaxOccupancy, row++, 1);
-    lblLeadTime = label("lblLeadTime", " Web Booking Lead Time");
-    edtLeadTime = spin("edtLeadTime", "LEAD_TIME", 15);
+    AFields->addWidget(lblMaxOccupancy, ARow, 0);
+    AFields->addWidget(edtMaxOccupancy, ARow++, 1);
+    lblLeadTime = GeneralLabel("lblLeadTime", " Web Booking Lead Time");
+    edtLeadTime = GeneralSpin("edtLeadTime", "LEAD_TIME", 15);
     edtLeadTime->SetMax(99999);
     lblLeadTimeUnit = minutes();
     lblLeadTime->setBuddy(edtLeadTime);
-    fields->addWidget(lblLeadTime, row, 0);
-    fields->addWidget(edtLeadTime, row, 1);
-    fields->addWidget(lblLeadTimeUnit, row++, 2);
-    lblMaxSeparationMins = label("lblMaxSeparationMins", " Web Booking Max Separation");
-    edtMaxSeparationMins = spin("edtMaxSeparationMins", "MAX_APPT_SEPARATION_MINS", 15);
+    AFields->addWidget(lblLeadTime, ARow, 0);
+    AFields->addWidget(edtLeadTime, ARow, 1);
+    AFields->addWidget(lblLeadTimeUnit, ARow++, 2);
+    lblMaxSeparationMins = GeneralLabel("lblMaxSeparationMins", " Web Booking Max Separation");
+    edtMaxSeparationMins = GeneralSpin("edtMaxSeparationMins", "MAX_APPT_SEPARATION_MINS", 15);
     edtMaxSeparationMins->SetMax(99999);
     lblMaxSeparationUnit = minutes();
     lblMaxSeparationMins->setBuddy(edtMaxSeparationMins);
-    fields->addWidget(lblMaxSeparationMins, row, 0);
-    fields->addWidget(edtMaxSeparationMins, row, 1);
-    fields->addWidget(lblMaxSeparationUnit, row++, 2);
+    AFields->addWidget(lblMaxSeparationMins, ARow, 0);
+    AFields->addWidget(edtMaxSeparationMins, ARow, 1);
+    AFields->addWidget(lblMaxSeparationUnit, ARow++, 2);
+}
+
+void TKalmoraResourceDetailModuleForm::AddAvailabilitySwitches(QGridLayout *AFields, int &ARow)
+{
     chkAlwaysAvailable = new TKCheckBox(tshGeneral);
     chkAlwaysAvailable->setObjectName(QStringLiteral("chkAlwaysAvailable"));
     chkAlwaysAvailable->SetCaption(QStringLiteral("Always available"));
@@ -203,10 +227,8 @@ void TKalmoraResourceDetailModuleForm::BuildGeneralFields(QVBoxLayout *general)
     chkSuspended->SetDataSource(dsResource);
     chkSuspended->SetFieldName(QStringLiteral("TEMPORARILY_SUSPEND"));
     chkSuspended->setMinimumSize(200, 22);
-    fields->addWidget(chkAlwaysAvailable, row++, 1, 1, 2);
-    fields->addWidget(chkSuspended, row++, 1, 1, 2);
-    fields->setColumnStretch(3, 1);
-    general->addLayout(fields);
+    AFields->addWidget(chkAlwaysAvailable, ARow++, 1, 1, 2);
+    AFields->addWidget(chkSuspended, ARow++, 1, 1, 2);
 }
 
 // The weekly schedule grid under the fields.

@@ -26,6 +26,7 @@ class TKDBTextColumn;
 class TKDBNumberSpinColumn;
 class TStringList;
 class QDate;
+class QGridLayout;
 class QGroupBox;
 class QToolBar;
 class QVBoxLayout;
@@ -176,6 +177,11 @@ protected:
 private:
     // The constructor's pages and groups, one builder each.
     void BuildGeneralFields(QVBoxLayout *general);
+    QLabel *GeneralLabel(const char *AName, const char *ACaption);
+    TKSpinEdit *GeneralSpin(const char *AName, const char *AField, int AMin);
+    void AddIdentityFields(QGridLayout *AFields, int &ARow);
+    void AddDurationFields(QGridLayout *AFields, int &ARow);
+    void AddAvailabilitySwitches(QGridLayout *AFields, int &ARow);
     void BuildSchedulesGroup(QVBoxLayout *general);
     void BuildResourceActions();
     void BuildShiftsPage();

@@ -109,7 +109,8 @@ void TKalmoraScheduleModuleForm::CreateClientActions()
                     actAppointment->Add(QStringLiteral("actPhoneCall"),
                                         QStringLiteral("Phone Call Notification for this appointment")));
     std::vector<TClientActionRow> rows = ClientRecordActionRows();
-    for (std::vector<TClientActionRow> more : {NotificationActionRows(), ClinicalActionRows()})
+    for (std::vector<TClientActionRow> more : {PrintActionRows(), ClientServiceActionRows(), NotificationActionRows(),
+                                               ClinicalActionRows(), ClientContactActionRows()})
         for (TClientActionRow &row : more)
             rows.push_back(std::move(row));
     for (const TClientActionRow &row : rows) {
@@ -246,6 +247,13 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
             FindAppointment(ActionClientID(), LocationValue(), ScheduleModule() ? ScheduleModule()->FIncidentID : -1, -1, -1,
                             false);
          }},
+    };
+}
+
+// Labels, billing sheets and statements of the current client.
+std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraScheduleModuleForm::PrintActionRows()
+{
+    return {
         {"actPrintAppointmentLabel", QStringLiteral("Print appointment label"), QKeySequence(), false,
          [this] { return ActionClientID() > 0 && ActionGranted(33010); },
          [this] {
@@ -289,6 +297,14 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
             TFinally resume{[this] { ResumeMainWindow(); }};
             PrintAccountStatements(QString(), QString::number(ActionClientID()), IncidentSelectorValue(), ActionClientID());
          }},
+    };
+}
+
+// Diagnosis conversion, incident measures and the outside services of the
+// current client and incident.
+std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraScheduleModuleForm::ClientServiceActionRows()
+{
+    return {
         {"actICD9toICD10", QStringLiteral("ICD9 to ICD10 Conversion for the current client incident"), QKeySequence(), false,
          [this] { return IncidentSelectorValue() > 0 && Granted(22900, 0x8000, -1); },
          [this] {
@@ -426,6 +442,14 @@ std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraSchedul
                           Granted(22400, 0x8000, appt->LocationID);
          },
          [this] { UpdateIncidentStatus(); }},
+    };
+}
+
+// Discharge, messages and teletherapy of the current client.
+std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> TKalmoraScheduleModuleForm::ClientContactActionRows()
+{
+    using namespace KalmoraScheduleModuleActionsLocal;
+    return {
         {"actDischargeClient", QStringLiteral("Discharge client incident"), QKeySequence(), false,
          [this] { return LocationValue() > 0 && Granted(21140, 0x8000, LocationValue()); },
          [this] {

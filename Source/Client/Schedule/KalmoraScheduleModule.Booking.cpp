@@ -390,15 +390,7 @@ bool TKalmoraScheduleModuleForm::BookThroughEditor(bool ABlocking, int LocationI
             const int rid = others.Strings(i).toInt();
             if (rid <= 0)
                 continue;
-            TKalmoraAppointment extra;
-            extra.Assign(A);
-            extra.ProviderResourceID = extra.RoomResourceID = extra.EquipmentResourceID = -1;
-            if (ResourceType == QLatin1String("P") || ResourceType == QLatin1String("G"))
-                extra.ProviderResourceID = rid;
-            else if (ResourceType == QLatin1String("R"))
-                extra.RoomResourceID = rid;
-            else
-                extra.EquipmentResourceID = rid;
+            const TKalmoraAppointment extra = ForOtherResource(*A, ResourceType, rid);
             if (!authorized(extra.ProviderResourceID))
                 continue;
             const QString more = send(extra);
@@ -424,6 +416,22 @@ bool TKalmoraScheduleModuleForm::BookThroughEditor(bool ABlocking, int LocationI
         conflicts << QStringLiteral("%1=%2").arg(QStringLiteral("Not booked"), ResourceNameOf(rid.toInt()));
     ShowConflicts(A->Description, conflicts);
     return result;
+}
+
+// A copy of A for one more resource of the editor's kind.
+TKalmoraAppointment TKalmoraScheduleModuleForm::ForOtherResource(const TKalmoraAppointment &A,
+                                                                 const QString &AResourceType, int AResourceID)
+{
+    TKalmoraAppointment extra;
+    extra.Assign(&A);
+    extra.ProviderResourceID = extra.RoomResourceID = extra.EquipmentResourceID = -1;
+    if (AResourceType == QLatin1String("P") || AResourceType == QLatin1String("G"))
+        extra.ProviderResourceID = AResourceID;
+    else if (AResourceType == QLatin1String("R"))
+        extra.RoomResourceID = AResourceID;
+    else
+        extra.EquipmentResourceID = AResourceID;
+    return extra;
 }
 
 void TKalmoraScheduleModuleForm::ShowConflicts(const QString &AResourceName, const QStringList &ALines)
@@ -609,19 +617,8 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
         return;
     BeginUpdate();
     TFinally end{[this] { EndUpdate(); }};
-    if (m->FClientID <= 0) {
-        CallFunc(QString(), QStringLiteral("ShowCaptionHint"),
-                 {QStringLiteral("Client is missing.  Please select a client from here.")});
-        return;
-    }
-    const int incident = cbxIncidents->ValueExists() ? cbxIncidents->AsInteger() : 0;
-    if (incident <= 0) {
-        LastBookingHint = QStringLiteral("Incident is missing.");
-        if (KalmoraGlobalResources)
-            KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr, LastBookingHint, QString());
-        return;
-    }
-    if (!MayBookForClient(QStringLiteral("Can not create new treatment for the client.")))
+    const int incident = QuickBookingIncident();
+    if (incident <= 0)
         return;
     const int col = grdSchedules->CurrentColumn(), row = grdSchedules->CurrentRow();
     const int location = LocationValue();
@@ -644,10 +641,53 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
     if (!least)
         return;
     A.Duration = WholeSlots(*least, FAppointmentLabelInterval);
-    std::unique_ptr<TDataSet> ds(
-        OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {incident}));
-    if (!ds)
+    if (!ReadIncidentDefaults(A))
         return;
+    if (!CheckAppointment(incident, A.ProviderResourceID, A.StartDate, A.StartTime, 0))
+        return;
+    if (A.ProviderResourceID > 0 && !ResourceAuthorized(incident, A.ProviderResourceID))
+        return;
+    A.RecurrenceType = QStringLiteral("1");
+    SetOpenWeekdays(A);
+    A.ID = BookSingleAppointment(location, A, -1);
+    if (A.ID < 1)
+        return;
+    FDataChanged = true;
+    MessageClientAfterBooking(A.WiredClientID, location, A.ID, A.ClientID, incident, true);
+}
+
+// The incident of the client chosen in the book, when the book has a client
+// and an incident and the client may be booked; else 0, with a hint.
+int TKalmoraScheduleModuleForm::QuickBookingIncident()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (m->FClientID <= 0) {
+        CallFunc(QString(), QStringLiteral("ShowCaptionHint"),
+                 {QStringLiteral("Client is missing.  Please select a client from here.")});
+        return 0;
+    }
+    const int incident = cbxIncidents->ValueExists() ? cbxIncidents->AsInteger() : 0;
+    if (incident <= 0) {
+        LastBookingHint = QStringLiteral("Incident is missing.");
+        if (KalmoraGlobalResources)
+            KalmoraGlobalResources->ShowHintAt(mtWarning, cbxIncidents, nullptr, LastBookingHint, QString());
+        return 0;
+    }
+    if (!MayBookForClient(QStringLiteral("Can not create new treatment for the client.")))
+        return 0;
+    return incident;
+}
+
+// The incident's messaging ID, colour, fee, treatment location and home visit
+// into A; the fee's own duration when the practice enforces it. False when
+// the server gave no answer.
+bool TKalmoraScheduleModuleForm::ReadIncidentDefaults(TKalmoraAppointment &A)
+{
+    using namespace KalmoraScheduleModuleBookingLocal;
+    std::unique_ptr<TDataSet> ds(
+        OpenQuery(Schedule, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {A.IncidentID}));
+    if (!ds)
+        return false;
     A.WiredClientID = FieldValue::Integer(ds.get(), "WC_ID");
     A.ColorID = FieldValue::Integer(ds.get(), "APPOINTMENTCOLOR_ID");
     A.FeeID = FieldValue::Integer(ds.get(), "FEE_ID");
@@ -660,34 +700,7 @@ void TKalmoraScheduleModuleForm::QuickNewAppointment()
         if (least > 0)
             A.Duration = std::max(A.Duration, WholeSlots(least, FAppointmentLabelInterval));
     }
-    if (!CheckAppointment(incident, A.ProviderResourceID, A.StartDate, A.StartTime, 0))
-        return;
-    if (A.ProviderResourceID > 0 && !ResourceAuthorized(incident, A.ProviderResourceID))
-        return;
-    A.RecurrenceType = QStringLiteral("1");
-    SetOpenWeekdays(A);
-    try {
-        const QString text = SendAppointment(location, A, -1, QStringLiteral("2"), false);
-        if (text.isEmpty())
-            return;
-        const QJsonObject answer = ParseJSON(text).value_or(QJsonObject());
-        A.ID = answer.value(QStringLiteral("id")).toInt();
-        if (A.ID < 1) {
-            const QString error = answer.value(QStringLiteral("error")).toString();
-            if (!error.isEmpty())
-                Warn(QStringLiteral("New Appointment"), QStringLiteral("Failed to Book Appointment."), error);
-            return;
-        }
-        ShowBooked(A.StartDate, A.ID);
-    } catch (const EAbort &) {
-        throw;
-    } catch (const std::exception &E) {
-        Warn(QStringLiteral("New Appointment"), QStringLiteral("Failed to Book Appointment."),
-             ScheduleConflictMessage(E, A.StartTime, A.Duration));
-        return;
-    }
-    FDataChanged = true;
-    MessageClientAfterBooking(A.WiredClientID, location, A.ID, A.ClientID, incident, true);
+    return true;
 }
 
 void TKalmoraScheduleModuleForm::NewBlocking()
@@ -824,12 +837,7 @@ bool TKalmoraScheduleModuleForm::BookWaitingList(int ACol, int ClientID, int Sta
         !Granted(WaitingListRight, 0x8000, location) || !rs)
         return false;
     int entryStart = -1;
-    int entry = -1;
-    {
-        auto dialog = std::make_unique<TKalmoraFindWaitingListDialogForm>(this);
-        entry = dialog->Execute(location, cbxLocations->AsText(), ClientID, rs->ScheduleDate.startOfDay(), StartTime,
-                                EndTime, rs->ResourceID, rs->ResourceName, ExactMatch, entryStart);
-    }
+    const int entry = ChooseWaitingListEntry(*rs, ClientID, StartTime, EndTime, ExactMatch, entryStart);
     if (entry <= 0)
         return false;
     std::unique_ptr<TDataSet> ds(OpenQuery(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("WAITLISTING_DETAIL"),
@@ -877,26 +885,47 @@ bool TKalmoraScheduleModuleForm::BookWaitingList(int ACol, int ClientID, int Sta
     A.TreatmentLocationID = -1;
     A.RecurrenceType = QStringLiteral("1");
     SetOpenWeekdays(A);
+    if (BookSingleAppointment(location, A, waitingListID) < 1)
+        return false;
+    FDataChanged = true;
+    return true;
+}
+
+// The waiting list entry the user picks for the time of the column's resource
+// (0 or below: none); AEntryStart is the time the entry is booked at.
+int TKalmoraScheduleModuleForm::ChooseWaitingListEntry(const TKalmoraResourceSchedule &ASchedule, int AClientID,
+                                                      int AStartTime, int AEndTime, bool AExactMatch, int &AEntryStart)
+{
+    auto dialog = std::make_unique<TKalmoraFindWaitingListDialogForm>(this);
+    return dialog->Execute(LocationValue(), cbxLocations->AsText(), AClientID, ASchedule.ScheduleDate.startOfDay(),
+                           AStartTime, AEndTime, ASchedule.ResourceID, ASchedule.ResourceName, AExactMatch,
+                           AEntryStart);
+}
+
+// Books A on its own (never over a conflict) and shows it; the new
+// appointment's ID, or 0 when nothing was booked (the user was told why).
+int TKalmoraScheduleModuleForm::BookSingleAppointment(int ALocation, const TKalmoraAppointment &A, int AWaitingListID)
+{
+    using namespace KalmoraScheduleModuleBookingLocal;
     try {
-        const QString text = SendAppointment(location, A, waitingListID, QStringLiteral("2"), false);
+        const QString text = SendAppointment(ALocation, A, AWaitingListID, QStringLiteral("2"), false);
         if (text.isEmpty())
-            return false;
+            return 0;
         const QJsonObject answer = ParseJSON(text).value_or(QJsonObject());
         const int id = answer.value(QStringLiteral("id")).toInt();
         if (id < 1) {
             const QString error = answer.value(QStringLiteral("error")).toString();
             if (!error.isEmpty())
                 Warn(QStringLiteral("New Appointment"), QStringLiteral("Failed to Book Appointment."), error);
-            return false;
+            return 0;
         }
         ShowBooked(A.StartDate, id);
+        return id;
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
         Warn(QStringLiteral("New Appointment"), QStringLiteral("Failed to Book Appointment."),
              ScheduleConflictMessage(E, A.StartTime, A.Duration));
-        return false;
+        return 0;
     }
-    FDataChanged = true;
-    return true;
 }

@@ -112,6 +112,86 @@ QDate KnownDate(TDataSet *ds, const char *AName)
     return d > ZeroDate() ? d : QDate();
 }
 
+// Pieces of the appointment detail text: "<label>: <text>" (an empty text
+// reads "<None>"), a padded column, and the row's dates, times, stamps and
+// money as the detail shows them.
+QString DetailLine(const QString &ALabel, const QString &AText)
+{
+    return ALabel + QStringLiteral(": ") + (AText.isEmpty() ? QStringLiteral("<None>") : AText);
+}
+
+QString DetailPad(const QString &AText, int AWidth)
+{
+    return AText.leftJustified(AWidth, QLatin1Char(' '));
+}
+
+QString DetailDate(TDataSet *ds, const char *AName, const QString &AFormat)
+{
+    const QDate d = KnownDate(ds, AName);
+    return d.isValid() ? QLocale(QLocale::English).toString(d, AFormat) : QString();
+}
+
+QString DetailTime(int AMinute)
+{
+    return AMinute > 0 ? FieldFormat::DisplayMinuteOfDay(AMinute) : QString();
+}
+
+// A server stamp (UTC) in local time.
+QString DetailStamp(TDataSet *ds, const char *AName)
+{
+    QDateTime t = FieldValue::DateTime(ds, AName);
+    if (!t.isValid() || t.date() <= ZeroDate())
+        return QString();
+    t = QDateTime(t.date(), t.time(), QTimeZone::utc()).toLocalTime();
+    return FieldFormat::DisplayDateTime(t);
+}
+
+QString DetailMoney(TDataSet *ds, const char *AName)
+{
+    return LocaleFormat::FormatMoney(FieldValue::Money(ds, AName), 2);
+}
+
+// A status letter as the detail names it (the practice's own labels for late,
+// hold and rebook).
+QString DetailStatus(const QString &S, const TKalmoraGlobalSettings *gs)
+{
+    const auto label = [](const QString &AText, const char *ADefault) {
+        return AText.isEmpty() ? QString::fromLatin1(ADefault) : AText;
+    };
+    return S == QLatin1String("A")   ? QStringLiteral("Arrived")
+           : S == QLatin1String("C") ? QStringLiteral("Complete")
+           : S == QLatin1String("X") ? QStringLiteral("Client Cancelled")
+           : S == QLatin1String("T") ? QStringLiteral("Therapist Cancelled")
+           : S == QLatin1String("L") ? label(gs ? gs->ApptLaterLabel() : QString(), "Late")
+           : S == QLatin1String("N") ? QStringLiteral("No Show")
+           : S == QLatin1String("H") ? label(gs ? gs->ApptHoldLabel() : QString(), "Hold")
+           : S == QLatin1String("R") ? label(gs ? gs->ApptRebookLabel() : QString(), "Rebook")
+                                     : QStringLiteral("Pending");
+}
+
+// The note with its date and author, then who made, last changed and last
+// set the status of the appointment, and when.
+void AddDetailNoteAndStamps(TDataSet *ds, QStringList &lines)
+{
+    if (const QString notes = FieldValue::Text(ds, "NOTES"); !notes.isEmpty()) {
+        QString label = QStringLiteral("Notes");
+        if (const QDate d = KnownDate(ds, "NOTE_DATE"); d.isValid()) {
+            label += QStringLiteral(" (") + FieldFormat::DisplayDate(d);
+            if (const QString by = FieldValue::Text(ds, "NOTE_USERNAME"); !by.isEmpty())
+                label += QStringLiteral(" by ") + by;
+            label += QLatin1Char(')');
+        }
+        lines << QString() << label + QStringLiteral(":  ") + notes;
+    }
+    lines << QString() << DetailLine(QStringLiteral("Created on"), DetailStamp(ds, "APPOINTMENT_STAMP"))
+          << DetailLine(QStringLiteral("Created by"), FieldValue::Text(ds, "USER_NAME"));
+    const bool updated = !FieldValue::Text(ds, "UPDATED_USERNAME").isEmpty();
+    lines << QString() << DetailLine(QStringLiteral("Last updated on"), updated ? DetailStamp(ds, "UPDATE_STAMP") : QString())
+          << DetailLine(QStringLiteral("Last updated by"), FieldValue::Text(ds, "UPDATED_USERNAME"));
+    lines << QString() << DetailLine(QStringLiteral("Last status was changed on"), DetailStamp(ds, "LASTSTATUS_STAMP"))
+          << DetailLine(QStringLiteral("Last status was changed by"), FieldValue::Text(ds, "LASTSTATUS_USERNAME"));
+}
+
 } // namespace KalmoraScheduleModuleEditingLocal
 
 // ---------------------------------------------------------------------------
@@ -736,6 +816,22 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
         InvalidateGridRect(nullptr);
         return;
     }
+    if (!ConfirmMove(A, oldResourceName, *target, newStart))
+        return;
+    if ((type == QLatin1String("P") || type == QLatin1String("G")) && newResource > 0 && A.IncidentID > 0 &&
+        !ResourceAuthorized(A.IncidentID, newResource)) {
+        InvalidateGridRect(nullptr);
+        return;
+    }
+    SendMove(A, oldCol, oldResource, newResource, newDay, newStart);
+}
+
+// Asks before a move when the user's settings say so; false when the user said No.
+bool TKalmoraScheduleModuleForm::ConfirmMove(const TKalmoraAppointment &A, const QString &AOldResourceName,
+                                             const TKalmoraResourceSchedule &ATarget, int ANewStart)
+{
+    const QDate newDay = ATarget.ScheduleDate;
+    const int newStart = ANewStart;
     const TKalmoraUserSettings *us = UserSettings();
     if (us && us->ScheduleNeedConfirmWhenMovingAppt() && KalmoraCustomResources) {
         const auto time = [](int AMinute) { return FieldFormat::DisplayMinuteOfDay(AMinute); };
@@ -743,20 +839,23 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
             A.IsBlock() ? QStringLiteral("Are you sure you want to move %1 from %2 on %3 under %4 to %5 on %6 under %7?")
                         : QStringLiteral("Are you sure you want to move the appointment of %1 from %2 on %3 under %4 to "
                                          "%5 on %6 under %7?");
-        if (!KalmoraCustomResources->ShowConfirmation(
-                pattern.arg(A.Description, time(A.StartTime), FieldFormat::DisplayDate(A.StartDate),
-                            oldResourceName, time(newStart), FieldFormat::DisplayDate(newDay),
-                            target->ResourceName)))
-            return;
+        return KalmoraCustomResources->ShowConfirmation(
+            pattern.arg(A.Description, time(A.StartTime), FieldFormat::DisplayDate(A.StartDate), AOldResourceName,
+                        time(newStart), FieldFormat::DisplayDate(newDay), ATarget.ResourceName));
     }
-    if ((type == QLatin1String("P") || type == QLatin1String("G")) && newResource > 0 && A.IncidentID > 0 &&
-        !ResourceAuthorized(A.IncidentID, newResource)) {
-        InvalidateGridRect(nullptr);
-        return;
-    }
+    return true;
+}
+
+// Moves the appointment on the server; a slot left free is offered to the
+// waiting list, and the messaging service hears of both.
+void TKalmoraScheduleModuleForm::SendMove(const TKalmoraAppointment &A, int AOldCol, int AOldResource, int ANewResource,
+                                          const QDate &ANewDay, int ANewStart)
+{
+    using namespace KalmoraScheduleModuleEditingLocal;
+    const TKalmoraUserSettings *us = UserSettings();
     try {
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("MoveAppointment"),
-                                        {A.ID, newDay.startOfDay(), newStart, oldResource, newResource}));
+                                        {A.ID, ANewDay.startOfDay(), ANewStart, AOldResource, ANewResource}));
         if (r == -1 || r == -2 || r == -3) {
             PasteRefused(r, false);
             return;
@@ -765,7 +864,7 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
         if (!A.IsBlock() && us && us->TriggerWaitingList() && Granted(WaitingListRight, Access, LocationValue())) {
             FApptDragBox->hide();
             int bookedClient = -1, bookedWired = -1;
-            if (BookWaitingList(oldCol, A.ClientID, A.StartTime, A.EndTime, false, bookedClient, bookedWired) &&
+            if (BookWaitingList(AOldCol, A.ClientID, A.StartTime, A.EndTime, false, bookedClient, bookedWired) &&
                 bookedWired > 0 && bookedWired != A.WiredClientID) {
                 if (KalmoraGlobalResources)
                     KalmoraGlobalResources->OutsideServices().UpdateWiredClient(bookedWired, r);
@@ -778,7 +877,7 @@ void TKalmoraScheduleModuleForm::MoveAppointment(int X, int Y)
         throw;
     } catch (const std::exception &E) {
         KalmoraScheduleWarn(QStringLiteral("Move Appointment"), QStringLiteral("Failed to Move Appointment."),
-             KalmoraScheduleReasons(ScheduleConflictMessage(E, newStart, A.Duration)));
+             KalmoraScheduleReasons(ScheduleConflictMessage(E, ANewStart, A.Duration)));
     }
 }
 
@@ -1015,108 +1114,68 @@ void TKalmoraScheduleModuleForm::ApplyAppointmentColor(int ASchemeID)
 QString TKalmoraScheduleModuleForm::AppointmentDetailText(TDataSet *ds) const
 {
     using namespace KalmoraScheduleModuleEditingLocal;
-    const QLocale english(QLocale::English);
-    const QString none = QStringLiteral("<None>");
-    const auto value = [&](const QString &AText) { return AText.isEmpty() ? none : AText; };
-    const auto line = [&](const QString &ALabel, const QString &AText) { return ALabel + QStringLiteral(": ") + value(AText); };
-    const auto pad = [](const QString &AText, int AWidth) { return AText.leftJustified(AWidth, QLatin1Char(' ')); };
-    const auto date = [&](const char *AName, const QString &AFormat) {
-        const QDate d = KnownDate(ds, AName);
-        return d.isValid() ? english.toString(d, AFormat) : QString();
-    };
-    const auto time = [&](int AMinute) {
-        return AMinute > 0 ? FieldFormat::DisplayMinuteOfDay(AMinute) : QString();
-    };
-    const auto stamp = [&](const char *AName) {
-        QDateTime t = FieldValue::DateTime(ds, AName);
-        if (!t.isValid() || t.date() <= ZeroDate())
-            return QString();
-        t = QDateTime(t.date(), t.time(), QTimeZone::utc()).toLocalTime();
-        return FieldFormat::DisplayDateTime(t);
-    };
-    const auto money = [&](const char *AName) {
-        return LocaleFormat::FormatMoney(FieldValue::Money(ds, AName), 2);
-    };
     const bool block = FieldValue::Text(ds, "STATUS") == QLatin1String("B");
-    const TKalmoraGlobalSettings *gs = GlobalSettings();
     QStringList lines;
     if (!block)
-        lines << line(QStringLiteral("File#"), FieldValue::Text(ds, "FILE_NUMBER")) + QStringLiteral(",  ") +
-                     line(QStringLiteral("Birth date"), date("BIRTH_DATE", QStringLiteral("MMM d, yyyy")));
+        lines << DetailLine(QStringLiteral("File#"), FieldValue::Text(ds, "FILE_NUMBER")) + QStringLiteral(",  ") +
+                     DetailLine(QStringLiteral("Birth date"), DetailDate(ds, "BIRTH_DATE", QStringLiteral("MMM d, yyyy")));
     lines << QString();
     if (LocationValue() < 1)
-        lines << line(QStringLiteral("Location"), FieldValue::Text(ds, "LOCATION_NAME"));
-    lines << pad(line(QStringLiteral("Date"), date("APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"))), 25) +
+        lines << DetailLine(QStringLiteral("Location"), FieldValue::Text(ds, "LOCATION_NAME"));
+    lines << DetailPad(DetailLine(QStringLiteral("Date"),
+                                  DetailDate(ds, "APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"))), 25) +
                  QStringLiteral("Duration: ") + FieldValue::Text(ds, "DURATION") + QStringLiteral(" min(s)");
-    lines << pad(line(QStringLiteral("Start time"), time(FieldValue::Integer(ds, "START_TIME"))), 25) +
-                 line(QStringLiteral("End time"), time(FieldValue::Integer(ds, "END_TIME")));
+    lines << DetailPad(DetailLine(QStringLiteral("Start time"), DetailTime(FieldValue::Integer(ds, "START_TIME"))), 25) +
+                 DetailLine(QStringLiteral("End time"), DetailTime(FieldValue::Integer(ds, "END_TIME")));
     if (const QString t = FieldValue::Text(ds, "TREATMENT_LOCATION"); !t.isEmpty())
         lines << QStringLiteral("Treatment Location: ") + t;
     if (const QString t = FieldValue::Text(ds, "ADDRESS"); !t.isEmpty())
-        lines << line(QStringLiteral("Address"), t);
-    if (!block) {
-        const QString contact = date("CONTACT_DATE", QStringLiteral("MMM d, yyyy"));
-        lines << QString()
-              << line(QStringLiteral("Incident"),
-                      contact.isEmpty() ? FieldValue::Text(ds, "INCIDENT") : contact + QLatin1Char(' ') + FieldValue::Text(ds, "INCIDENT"));
-        if (const QString fee = FieldValue::Text(ds, "FEE_CODE"); !fee.isEmpty())
-            lines << line(QStringLiteral("Fee Code"), fee) + QStringLiteral("; ") +
-                         line(QStringLiteral("Fee Description"), FieldValue::Text(ds, "FEE_DESCRIPTION"));
-        const QString s = FieldValue::Text(ds, "STATUS");
-        const auto label = [](const QString &AText, const char *ADefault) {
-            return AText.isEmpty() ? QString::fromLatin1(ADefault) : AText;
-        };
-        const QString status = s == QLatin1String("A")   ? QStringLiteral("Arrived")
-                               : s == QLatin1String("C") ? QStringLiteral("Complete")
-                               : s == QLatin1String("X") ? QStringLiteral("Client Cancelled")
-                               : s == QLatin1String("T") ? QStringLiteral("Therapist Cancelled")
-                               : s == QLatin1String("L") ? label(gs ? gs->ApptLaterLabel() : QString(), "Late")
-                               : s == QLatin1String("N") ? QStringLiteral("No Show")
-                               : s == QLatin1String("H") ? label(gs ? gs->ApptHoldLabel() : QString(), "Hold")
-                               : s == QLatin1String("R") ? label(gs ? gs->ApptRebookLabel() : QString(), "Rebook")
-                                                         : QStringLiteral("Pending");
-        lines << QString()
-              << pad(line(QStringLiteral("Status"), status), 27) +
-                     (FieldValue::Text(ds, "CONFIRMED") == QLatin1String("Y") ? QStringLiteral("Confirmed: Yes")
-                                                                    : QStringLiteral("Confirmed: No"));
-        QStringList resources;
-        for (const char *f : {"PROVIDER", "ROOM", "EQUIPMENT"})
-            if (const QString t = FieldValue::Text(ds, f); !t.isEmpty())
-                resources << t;
-        lines << QString() << line(QStringLiteral("Provider/Room/Equip"), resources.join(QLatin1Char('/')));
-        lines << QString()
-              << pad(line(QStringLiteral("Check-in time"), time(FieldValue::Integer(ds, "CHECKIN_TIME"))), 30) +
-                     line(QStringLiteral("Check-out time"), time(FieldValue::Integer(ds, "CHECKOUT_TIME")));
-        if (Granted(AmountsRight, Access, FieldValue::Integer(ds, "LOCATION_ID")))
-            lines << QString()
-                  << pad(line(QStringLiteral("Charged"), money("CHARGED")), 25) +
-                         pad(line(QStringLiteral("Billed"), money("BILLED")), 25) + line(QStringLiteral("Paid"), money("PAID"));
-        QString next = date("NEXT_APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"));
-        if (const int t = FieldValue::Integer(ds, "NEXT_APPOINTMENT_TIME"); t > 0 && !next.isEmpty())
-            next = QStringLiteral("%1 at %2").arg(next, FieldFormat::DisplayMinuteOfDay(t));
-        lines << QString() << line(QStringLiteral("Next Appointment Date"), next);
-        lines << line(QStringLiteral("Next eval due date"), date("NEXT_EVALUATION_DUEDATE", QStringLiteral("ddd MMM d, yyyy")))
-              << line(QStringLiteral("Last doctor visit date"), date("LAST_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")))
-              << line(QStringLiteral("Next doctor visit date"), date("NEXT_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")));
-    }
-    if (const QString notes = FieldValue::Text(ds, "NOTES"); !notes.isEmpty()) {
-        QString label = QStringLiteral("Notes");
-        if (const QDate d = KnownDate(ds, "NOTE_DATE"); d.isValid()) {
-            label += QStringLiteral(" (") + FieldFormat::DisplayDate(d);
-            if (const QString by = FieldValue::Text(ds, "NOTE_USERNAME"); !by.isEmpty())
-                label += QStringLiteral(" by ") + by;
-            label += QLatin1Char(')');
-        }
-        lines << QString() << label + QStringLiteral(":  ") + notes;
-    }
-    lines << QString() << line(QStringLiteral("Created on"), stamp("APPOINTMENT_STAMP"))
-          << line(QStringLiteral("Created by"), FieldValue::Text(ds, "USER_NAME"));
-    const bool updated = !FieldValue::Text(ds, "UPDATED_USERNAME").isEmpty();
-    lines << QString() << line(QStringLiteral("Last updated on"), updated ? stamp("UPDATE_STAMP") : QString())
-          << line(QStringLiteral("Last updated by"), FieldValue::Text(ds, "UPDATED_USERNAME"));
-    lines << QString() << line(QStringLiteral("Last status was changed on"), stamp("LASTSTATUS_STAMP"))
-          << line(QStringLiteral("Last status was changed by"), FieldValue::Text(ds, "LASTSTATUS_USERNAME"));
+        lines << DetailLine(QStringLiteral("Address"), t);
+    if (!block)
+        AddClientDetailLines(ds, lines);
+    AddDetailNoteAndStamps(ds, lines);
     return lines.join(QLatin1Char('\n'));
+}
+
+// The client's side of the detail: incident and fee, status, resources,
+// check-in, amounts (with the right), next appointment and visits.
+void TKalmoraScheduleModuleForm::AddClientDetailLines(TDataSet *ds, QStringList &lines) const
+{
+    using namespace KalmoraScheduleModuleEditingLocal;
+    const QString contact = DetailDate(ds, "CONTACT_DATE", QStringLiteral("MMM d, yyyy"));
+    lines << QString()
+          << DetailLine(QStringLiteral("Incident"), contact.isEmpty() ? FieldValue::Text(ds, "INCIDENT")
+                                                                       : contact + QLatin1Char(' ') + FieldValue::Text(ds, "INCIDENT"));
+    if (const QString fee = FieldValue::Text(ds, "FEE_CODE"); !fee.isEmpty())
+        lines << DetailLine(QStringLiteral("Fee Code"), fee) + QStringLiteral("; ") +
+                     DetailLine(QStringLiteral("Fee Description"), FieldValue::Text(ds, "FEE_DESCRIPTION"));
+    lines << QString()
+          << DetailPad(DetailLine(QStringLiteral("Status"), DetailStatus(FieldValue::Text(ds, "STATUS"), GlobalSettings())), 27) +
+                 (FieldValue::Text(ds, "CONFIRMED") == QLatin1String("Y") ? QStringLiteral("Confirmed: Yes")
+                                                                          : QStringLiteral("Confirmed: No"));
+    QStringList resources;
+    for (const char *f : {"PROVIDER", "ROOM", "EQUIPMENT"})
+        if (const QString t = FieldValue::Text(ds, f); !t.isEmpty())
+            resources << t;
+    lines << QString() << DetailLine(QStringLiteral("Provider/Room/Equip"), resources.join(QLatin1Char('/')));
+    lines << QString()
+          << DetailPad(DetailLine(QStringLiteral("Check-in time"), DetailTime(FieldValue::Integer(ds, "CHECKIN_TIME"))), 30) +
+                 DetailLine(QStringLiteral("Check-out time"), DetailTime(FieldValue::Integer(ds, "CHECKOUT_TIME")));
+    if (Granted(AmountsRight, Access, FieldValue::Integer(ds, "LOCATION_ID")))
+        lines << QString()
+              << DetailPad(DetailLine(QStringLiteral("Charged"), DetailMoney(ds, "CHARGED")), 25) +
+                     DetailPad(DetailLine(QStringLiteral("Billed"), DetailMoney(ds, "BILLED")), 25) +
+                     DetailLine(QStringLiteral("Paid"), DetailMoney(ds, "PAID"));
+    QString next = DetailDate(ds, "NEXT_APPOINTMENT_DATE", QStringLiteral("ddd MMM d, yyyy"));
+    if (const int t = FieldValue::Integer(ds, "NEXT_APPOINTMENT_TIME"); t > 0 && !next.isEmpty())
+        next = QStringLiteral("%1 at %2").arg(next, FieldFormat::DisplayMinuteOfDay(t));
+    lines << QString() << DetailLine(QStringLiteral("Next Appointment Date"), next);
+    lines << DetailLine(QStringLiteral("Next eval due date"),
+                        DetailDate(ds, "NEXT_EVALUATION_DUEDATE", QStringLiteral("ddd MMM d, yyyy")))
+          << DetailLine(QStringLiteral("Last doctor visit date"),
+                        DetailDate(ds, "LAST_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")))
+          << DetailLine(QStringLiteral("Next doctor visit date"),
+                        DetailDate(ds, "NEXT_DOCTOR_VISIT", QStringLiteral("ddd MMM d, yyyy")));
 }
 
 void TKalmoraScheduleModuleForm::ShowAppointmentDetail()

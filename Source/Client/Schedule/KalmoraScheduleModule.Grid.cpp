@@ -50,6 +50,64 @@ struct TWalkFields
     }
 };
 
+// The fields of a scheduled resource row (one column of the book).
+struct TResourceFields
+{
+    TField *Resource, *Provider, *Date, *Week, *Description, *Start, *End, *Location, *LocationName, *TimeSheet,
+        *NoteID, *Note, *ProviderType, *GroupName, *GroupID, *WC, *Token, *Link, *First, *Last;
+    explicit TResourceFields(TDataSet *ds);
+    std::unique_ptr<TKalmoraResourceSchedule> Read() const;
+};
+
+TResourceFields::TResourceFields(TDataSet *ds)
+    : Resource(ds->FieldByName(QStringLiteral("RESOURCE_ID"))),
+      Provider(ds->FieldByName(QStringLiteral("PROVIDER_ID"))),
+      Date(ds->FieldByName(QStringLiteral("RESOURCE_DATE"))),
+      Week(ds->FieldByName(QStringLiteral("WEEK"))),
+      Description(ds->FieldByName(QStringLiteral("DESCRIPTION"))),
+      Start(ds->FieldByName(QStringLiteral("START_TIME"))),
+      End(ds->FieldByName(QStringLiteral("END_TIME"))),
+      Location(ds->FieldByName(QStringLiteral("LOCATION_ID"))),
+      LocationName(ds->FieldByName(QStringLiteral("LOCATION_NAME"))),
+      TimeSheet(ds->FieldByName(QStringLiteral("TIMESHEET_ID"))),
+      NoteID(ds->FieldByName(QStringLiteral("SCHEDULINGNOTE_ID"))),
+      Note(ds->FieldByName(QStringLiteral("SCHEDULINGNOTE"))),
+      ProviderType(ds->FieldByName(QStringLiteral("PROVIDER_TYPE"))),
+      GroupName(ds->FieldByName(QStringLiteral("GROUP_NAME"))),
+      GroupID(ds->FieldByName(QStringLiteral("GROUP_ID"))),
+      WC(ds->FieldByName(QStringLiteral("WC_ID"))),
+      Token(ds->FieldByName(QStringLiteral("INSIG_APITOKEN"))),
+      Link(ds->FieldByName(QStringLiteral("PROVIDER_VIRTUAL_LINK"))),
+      First(ds->FieldByName(QStringLiteral("FIRST_NAME"))),
+      Last(ds->FieldByName(QStringLiteral("LAST_NAME")))
+{
+}
+
+std::unique_ptr<TKalmoraResourceSchedule> TResourceFields::Read() const
+{
+    auto rs = std::make_unique<TKalmoraResourceSchedule>();
+    rs->LocationID = Location->AsInteger();
+    rs->ResourceID = Resource->AsInteger();
+    rs->ResourceName = Description->AsString();
+    rs->ProviderID = Provider->AsInteger();
+    rs->ScheduleDate = Date->AsDate();
+    rs->StartTime = Start->AsInteger();
+    rs->EndTime = End->AsInteger();
+    if (rs->EndTime == 0)
+        rs->EndTime = 1440;
+    rs->TimeSheetID = TimeSheet->AsInteger();
+    rs->SchedulingNoteID = NoteID->AsInteger();
+    rs->SchedulingNote = Note->AsString();
+    rs->Group = GroupName->AsString();
+    rs->GroupID = GroupID->AsInteger();
+    rs->WiredClientStaffID = WC->AsInteger();
+    rs->InsigApiToken = Token->AsString();
+    rs->VirtualLink = Link->AsString();
+    rs->FirstName = First->AsString();
+    rs->LastName = Last->AsString();
+    return rs;
+}
+
 } // namespace KalmoraScheduleGridLocal
 
 
@@ -374,21 +432,12 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
     const bool allLocations = LocationValue() == -1;
     int currentRow = -1, currentCol = -1, slotRow = -1;
     FCurrentAppointment.reset();
-    const float scale = grdSchedules->ScaleFactor();
-    auto S = [scale](int v) { return qRound(v * scale); };
 
     BeginUpdate();
     grdSchedules->BeginUpdate();
     TFinally restore{[&] { RestoreView(currentRow, currentCol, slotRow); }};
 
-    grdSchedules->ClearRows(true);
-    for (int c = grdSchedules->Columns()->Count() - 1; c >= 1; --c)
-        grdSchedules->Columns()->Delete(c);
-    if (m && (m->FShift || m->FFocusAppt)) {
-        grdSchedules->HorzScrollBar()->SetPosition(0);
-        grdSchedules->VertScrollBar()->SetPosition(0);
-    }
-    ClearAppointments();
+    ClearBook(m && (m->FShift || m->FFocusAppt));
     if (!m)
         return;
 
@@ -396,132 +445,17 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
     const int resource = ResourceValue();
     const QString type = m->FResourceType;
     QDate start, end;
-    if (DayMode()) {
-        start = end = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
-    } else {
-        start = edtWeekCalendar->FirstDateOfWeek();
-        end = edtWeekCalendar->LastDateOfWeek();
-        if (!start.isValid()) {
-            start = end = m->FCurrentDate;
-        }
-    }
+    LoadedDays(start, end);
 
     std::unique_ptr<TDataSet> resources(
         OpenQuery(KalmoraScheduleGridLocal::ScheduleService, QStringLiteral("GetScheduledResources"),
                   QVariantList{location, resource, start.startOfDay(), end.startOfDay(), type}));
     if (!resources)
         return;
-    grdSchedules->SetHeaderSize(location < 1 ? S(64) : S(48));
-    colTimeSlot->SetWidth(S(80));
-    {
-        TField *fResource = resources->FieldByName(QStringLiteral("RESOURCE_ID"));
-        TField *fProvider = resources->FieldByName(QStringLiteral("PROVIDER_ID"));
-        TField *fDate = resources->FieldByName(QStringLiteral("RESOURCE_DATE"));
-        TField *fWeek = resources->FieldByName(QStringLiteral("WEEK"));
-        TField *fDescription = resources->FieldByName(QStringLiteral("DESCRIPTION"));
-        TField *fStart = resources->FieldByName(QStringLiteral("START_TIME"));
-        TField *fEnd = resources->FieldByName(QStringLiteral("END_TIME"));
-        TField *fLocation = resources->FieldByName(QStringLiteral("LOCATION_ID"));
-        TField *fLocationName = resources->FieldByName(QStringLiteral("LOCATION_NAME"));
-        TField *fTimeSheet = resources->FieldByName(QStringLiteral("TIMESHEET_ID"));
-        TField *fNoteID = resources->FieldByName(QStringLiteral("SCHEDULINGNOTE_ID"));
-        TField *fNote = resources->FieldByName(QStringLiteral("SCHEDULINGNOTE"));
-        TField *fProviderType = resources->FieldByName(QStringLiteral("PROVIDER_TYPE"));
-        TField *fGroupName = resources->FieldByName(QStringLiteral("GROUP_NAME"));
-        TField *fGroupID = resources->FieldByName(QStringLiteral("GROUP_ID"));
-        TField *fWC = resources->FieldByName(QStringLiteral("WC_ID"));
-        TField *fToken = resources->FieldByName(QStringLiteral("INSIG_APITOKEN"));
-        TField *fLink = resources->FieldByName(QStringLiteral("PROVIDER_VIRTUAL_LINK"));
-        TField *fFirst = resources->FieldByName(QStringLiteral("FIRST_NAME"));
-        TField *fLast = resources->FieldByName(QStringLiteral("LAST_NAME"));
-        QHash<int, bool> opened; // location -> the user may open it here
-        for (resources->First(); !resources->Eof(); resources->Next()) {
-            const int rowLocation = fLocation->AsInteger();
-            if (allLocations) {
-                auto it = opened.find(rowLocation);
-                if (it == opened.end())
-                    it = opened.insert(rowLocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, rowLocation));
-                if (!it.value())
-                    continue;
-            }
-            auto rs = std::make_unique<TKalmoraResourceSchedule>();
-            rs->LocationID = rowLocation;
-            rs->ResourceID = fResource->AsInteger();
-            rs->ResourceName = fDescription->AsString();
-            rs->ProviderID = fProvider->AsInteger();
-            rs->ScheduleDate = fDate->AsDate();
-            rs->StartTime = fStart->AsInteger();
-            rs->EndTime = fEnd->AsInteger();
-            if (rs->EndTime == 0)
-                rs->EndTime = 1440;
-            if (rs->EndTime > FEndTime)
-                rs->EndTime = FEndTime;
-            rs->TimeSheetID = fTimeSheet->AsInteger();
-            rs->SchedulingNoteID = fNoteID->AsInteger();
-            rs->SchedulingNote = fNote->AsString();
-            rs->Group = fGroupName->AsString();
-            rs->GroupID = fGroupID->AsInteger();
-            rs->WiredClientStaffID = fWC->AsInteger();
-            rs->InsigApiToken = fToken->AsString();
-            rs->VirtualLink = fLink->AsString();
-            rs->FirstName = fFirst->AsString();
-            rs->LastName = fLast->AsString();
-
-            TKCustomColumn *col = grdSchedules->AddColumn<TKTextColumn>();
-            col->SetAlignment(taCenter);
-            col->Header()->SetAlignment(taCenter);
-            col->Header()->SetColor(0xE9DED8);
-            col->SetOptions({kcoCanClick});
-            col->SetWidth(FColumnWidth);
-            col->Header()->SetHint(rs->SchedulingNote);
-            col->OnHint = [this](TKCustomColumn *Sender, int X, int Y, QRect &, QString &AHint) {
-                const int c = grdSchedules->Columns()->IndexOf(Sender);
-                TKalmoraResourceSchedule *s = ScheduleOf(c);
-                AHint = s && s->SchedulingNoteRect.contains(X, Y) ? s->SchedulingNote : QString();
-            };
-            const int week = qBound(0, fWeek->AsInteger(), 6);
-            col->Header()->SetGroupTitle(QString::fromLatin1(KalmoraScheduleGridLocal::DayNames[week]) + QLatin1Char('[') +
-                                         QLocale::c().toString(rs->ScheduleDate, QStringLiteral("MMM d, yyyy")) +
-                                         QLatin1Char(']'));
-            col->SetGroupID(KalmoraScheduleGridLocal::DayOf(rs->ScheduleDate));
-            QString caption = rs->ResourceName;
-            const QString providerType = fProviderType->AsString();
-            if (!providerType.isEmpty())
-                caption += QStringLiteral(" (") + providerType + QLatin1Char(')');
-            const QString groupName = rs->Group;
-            if (location < 1) {
-                caption += QStringLiteral("\r\n(");
-                if (!groupName.isEmpty() && resource < -3)
-                    caption += groupName + QStringLiteral(", ");
-                caption += fLocationName->AsString() + QLatin1Char(')');
-            } else if (!groupName.isEmpty() && resource < -3) {
-                grdSchedules->SetHeaderSize(S(64));
-                caption += QStringLiteral("\r\n(") + groupName + QLatin1Char(')');
-            }
-            col->Header()->SetCaption(caption);
-            FResourceSchedules.push_back(std::move(rs));
-        }
-    }
+    AddResourceColumns(resources.get(), allLocations, location, resource);
     resources.reset();
 
-    // The rows of the day.
-    const int interval = FAppointmentLabelInterval > 0 ? FAppointmentLabelInterval : 15;
-    const int rowCount = (FEndTime + interval - FStartTime - 1) / interval + 1;
-    if (rowCount > 0) {
-        grdSchedules->ReserveRows(rowCount);
-        for (int i = 0; i < rowCount; ++i) {
-            auto slot = std::make_unique<TKalmoraTimeSlot>();
-            slot->Time = FStartTime + i * interval;
-            slot->Color = i % 2 == 0 ? 0xAC815E : 0xC1A181;
-            slot->ApptColor = i % 2 == 0 ? 0xF4EFEC : 0xF0E9E5;
-            grdSchedules->GetRows(i)->Tag = i;
-            if (i < rowCount - 1)
-                grdSchedules->SetCells(0, i, FieldFormat::DisplayMinuteOfDay(slot->Time));
-            if (slot->Time == m->FTimeSlot)
-                slotRow = i;
-            FTimeSlots.push_back(std::move(slot));
-        }
-    }
+    AddTimeSlotRows(slotRow);
     if (FResourceSchedules.empty())
         return;
     AutoZoom(false);
@@ -538,12 +472,121 @@ void TKalmoraScheduleModuleForm::LoadSchedule()
     PlaceAppointments(appointments.get(), allLocations, currentRow, currentCol);
 }
 
+void TKalmoraScheduleModuleForm::ClearBook(bool AScrollHome)
+{
+    grdSchedules->ClearRows(true);
+    for (int c = grdSchedules->Columns()->Count() - 1; c >= 1; --c)
+        grdSchedules->Columns()->Delete(c);
+    if (AScrollHome) {
+        grdSchedules->HorzScrollBar()->SetPosition(0);
+        grdSchedules->VertScrollBar()->SetPosition(0);
+    }
+    ClearAppointments();
+}
+
+void TKalmoraScheduleModuleForm::LoadedDays(QDate &AStart, QDate &AEnd) const
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    if (DayMode()) {
+        AStart = AEnd = edtDayCalendar->SelectedDate().isValid() ? edtDayCalendar->SelectedDate() : m->FCurrentDate;
+    } else {
+        AStart = edtWeekCalendar->FirstDateOfWeek();
+        AEnd = edtWeekCalendar->LastDateOfWeek();
+        if (!AStart.isValid()) {
+            AStart = AEnd = m->FCurrentDate;
+        }
+    }
+}
+
+void TKalmoraScheduleModuleForm::AddResourceColumns(TDataSet *AResources, bool AAllLocations, int ALocation, int AResource)
+{
+    const float scale = grdSchedules->ScaleFactor();
+    grdSchedules->SetHeaderSize(ALocation < 1 ? qRound(64 * scale) : qRound(48 * scale));
+    colTimeSlot->SetWidth(qRound(80 * scale));
+    const KalmoraScheduleGridLocal::TResourceFields f(AResources);
+    QHash<int, bool> opened; // location -> the user may open it here
+    for (AResources->First(); !AResources->Eof(); AResources->Next()) {
+        const int rowLocation = f.Location->AsInteger();
+        if (AAllLocations) {
+            auto it = opened.find(rowLocation);
+            if (it == opened.end())
+                it = opened.insert(rowLocation, Granted(KalmoraScheduleGridLocal::ScheduleModuleID, 0x8000, rowLocation));
+            if (!it.value())
+                continue;
+        }
+        std::unique_ptr<TKalmoraResourceSchedule> rs = f.Read();
+        if (rs->EndTime > FEndTime)
+            rs->EndTime = FEndTime;
+        AddResourceColumn(*rs, f, ALocation, AResource);
+        FResourceSchedules.push_back(std::move(rs));
+    }
+}
+
+void TKalmoraScheduleModuleForm::AddResourceColumn(const TKalmoraResourceSchedule &ASchedule,
+                                                   const KalmoraScheduleGridLocal::TResourceFields &AFields,
+                                                   int ALocation, int AResource)
+{
+    TKCustomColumn *col = grdSchedules->AddColumn<TKTextColumn>();
+    col->SetAlignment(taCenter);
+    col->Header()->SetAlignment(taCenter);
+    col->Header()->SetColor(0xE9DED8);
+    col->SetOptions({kcoCanClick});
+    col->SetWidth(FColumnWidth);
+    col->Header()->SetHint(ASchedule.SchedulingNote);
+    col->OnHint = [this](TKCustomColumn *Sender, int X, int Y, QRect &, QString &AHint) {
+        const int c = grdSchedules->Columns()->IndexOf(Sender);
+        TKalmoraResourceSchedule *s = ScheduleOf(c);
+        AHint = s && s->SchedulingNoteRect.contains(X, Y) ? s->SchedulingNote : QString();
+    };
+    const int week = qBound(0, AFields.Week->AsInteger(), 6);
+    col->Header()->SetGroupTitle(QString::fromLatin1(KalmoraScheduleGridLocal::DayNames[week]) + QLatin1Char('[') +
+                                 QLocale::c().toString(ASchedule.ScheduleDate, QStringLiteral("MMM d, yyyy")) +
+                                 QLatin1Char(']'));
+    col->SetGroupID(KalmoraScheduleGridLocal::DayOf(ASchedule.ScheduleDate));
+    QString caption = ASchedule.ResourceName;
+    const QString providerType = AFields.ProviderType->AsString();
+    if (!providerType.isEmpty())
+        caption += QStringLiteral(" (") + providerType + QLatin1Char(')');
+    const QString groupName = ASchedule.Group;
+    if (ALocation < 1) {
+        caption += QStringLiteral("\r\n(");
+        if (!groupName.isEmpty() && AResource < -3)
+            caption += groupName + QStringLiteral(", ");
+        caption += AFields.LocationName->AsString() + QLatin1Char(')');
+    } else if (!groupName.isEmpty() && AResource < -3) {
+        grdSchedules->SetHeaderSize(qRound(64 * grdSchedules->ScaleFactor()));
+        caption += QStringLiteral("\r\n(") + groupName + QLatin1Char(')');
+    }
+    col->Header()->SetCaption(caption);
+}
+
+// The rows of the day.
+void TKalmoraScheduleModuleForm::AddTimeSlotRows(int &ASlotRow)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    const int interval = FAppointmentLabelInterval > 0 ? FAppointmentLabelInterval : 15;
+    const int rowCount = (FEndTime + interval - FStartTime - 1) / interval + 1;
+    if (rowCount <= 0)
+        return;
+    grdSchedules->ReserveRows(rowCount);
+    for (int i = 0; i < rowCount; ++i) {
+        auto slot = std::make_unique<TKalmoraTimeSlot>();
+        slot->Time = FStartTime + i * interval;
+        slot->Color = i % 2 == 0 ? 0xAC815E : 0xC1A181;
+        slot->ApptColor = i % 2 == 0 ? 0xF4EFEC : 0xF0E9E5;
+        grdSchedules->GetRows(i)->Tag = i;
+        if (i < rowCount - 1)
+            grdSchedules->SetCells(0, i, FieldFormat::DisplayMinuteOfDay(slot->Time));
+        if (slot->Time == m->FTimeSlot)
+            ASlotRow = i;
+        FTimeSlots.push_back(std::move(slot));
+    }
+}
+
 void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocations, int &CurrentRow, int &CurrentCol)
 {
     // The lanes follow the cells written here.
     TFinally relane{[this] { FLanesBuilt = false; }};
-    TKalmoraScheduleModule *m = ScheduleModule();
-    TKCells *cells = grdSchedules->CellStore();
     const KalmoraScheduleGridLocal::TWalkFields f(ds);
     const int interval = FAppointmentLabelInterval > 0 ? FAppointmentLabelInterval : 15;
     const int columns = grdSchedules->Columns()->Count();
@@ -574,94 +617,15 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
             const TKalmoraTimeSlot *slot = SlotOf(r);
             if (!slot)
                 continue;
-            // The start as the rows know it: raised to the first row, an
-            // off-grid minute taken back to its slot.
-            const auto normalised = [&](int AStart) {
-                const int firstTime = FTimeSlots.empty() ? 0 : FTimeSlots.front()->Time;
-                if (AStart < firstTime)
-                    AStart = firstTime;
-                if (AStart % interval != 0) {
-                    bool exact = false;
-                    for (int k = r; k < grdSchedules->RowCount() && !exact; ++k) {
-                        const TKalmoraTimeSlot *s = SlotOf(k);
-                        exact = s && s->Time == AStart;
-                    }
-                    if (!exact)
-                        AStart = (AStart / interval) * interval;
-                }
-                if ((AStart - slot->Time) % interval != 0 && AStart - slot->Time < interval && AStart - slot->Time > 0)
-                    AStart = slot->Time;
-                return AStart;
-            };
             int rid = f.ResourceID->AsInteger();
             int gid = f.GroupID->AsInteger();
             QDate date = f.Date->AsDate();
-            int start = normalised(f.StartTime->AsInteger());
+            int start = SlotStart(f.StartTime->AsInteger(), r, interval);
             while (date == rs->ScheduleDate && rid == rs->ResourceID && gid == rs->GroupID && slot->Time == start) {
-                int row = r;
                 // 4. an occupied cell: a free sub-row of the slot, else a new one
-                if (cells->GetCell(col, row)->Tag != 0) {
-                    int parent = row;
-                    while (parent > 0 && IsSubRow(parent))
-                        --parent;
-                    int found = -1;
-                    const int lastChild = parent + grdSchedules->GetChildCount(parent, true);
-                    for (int k = parent + 1; k <= lastChild; ++k) {
-                        const int here = cells->GetCell(col, k)->Tag;
-                        if (here == 0 || here == cells->GetCell(col, k - 1)->Tag) {
-                            found = k;
-                            break;
-                        }
-                    }
-                    if (found < 0) {
-                        grdSchedules->AddChildRow(parent, kcrLast, nullptr);
-                        found = grdSchedules->LastAddedRow();
-                        TKRow *added = grdSchedules->GetRows(found);
-                        added->Tag = grdSchedules->GetRows(parent)->Tag;
-                        if (!grdSchedules->GetExpanded(parent))
-                            grdSchedules->SetExpanded(parent, true);
-                        for (int c = 1; c < columns; ++c)
-                            cells->GetCell(c, found)->Tag = cells->GetCell(c, found - 1)->Tag;
-                        if (CurrentRow >= found) {
-                            ++CurrentRow;
-                            m->FRow = CurrentRow;
-                        }
-                    }
-                    row = found;
-                }
-                // 5. the appointment itself
-                auto appt = std::make_unique<TKalmoraAppointment>();
-                appt->Load(apptFields);
-                TKalmoraAppointment *placed = appt.get();
-                const int id = placed->ID;
-                FAppointments[id] = std::move(appt);
-                placed = LocateAppointment(id);
-                // 6. the appointment to make current
-                if (id == m->FApptID && placed->ClientID == m->FClientID && id > 0 && CurrentRow < 0 &&
-                    CurrentCol < 1) {
-                    CurrentRow = row;
-                    CurrentCol = col;
-                    m->FRow = row;
-                    m->FCol = col;
-                    FCurrentAppointment = std::make_unique<TKalmoraAppointment>();
-                    FCurrentAppointment->Assign(placed);
-                    if (FDragAppointment)
-                        FDragAppointment = FCurrentAppointment.get();
-                }
-                // 7. every cell it covers
-                const int startRowTime = SlotOf(row)->Time;
-                const bool zeroLength = placed->EndTime == startRowTime;
-                bool subRowsOnly = true;
-                for (int k = row; k < grdSchedules->RowCount(); ++k) {
-                    const TKalmoraTimeSlot *s = SlotOf(k);
-                    if (k != row) {
-                        subRowsOnly = subRowsOnly && IsSubRow(k);
-                        const bool covers = s && s->Time < placed->EndTime;
-                        if (!covers && !(zeroLength && subRowsOnly))
-                            break;
-                    }
-                    cells->GetCell(col, k)->Tag = id;
-                }
+                const int row = FreeRowOfSlot(col, r, CurrentRow);
+                // 5. the appointment itself, 6. made current, 7. every cell it covers
+                CoverCells(col, row, *KeepAppointment(apptFields, col, row, CurrentRow, CurrentCol));
                 ds->Next();
                 if (ds->Eof()) {
                     done = true;
@@ -672,7 +636,7 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
                 date = f.Date->AsDate();
                 // Normalised as well: a second booking at the same off-grid
                 // minute belongs to this slot too and would else be lost.
-                start = normalised(f.StartTime->AsInteger());
+                start = SlotStart(f.StartTime->AsInteger(), r, interval);
             }
         }
         if (done)
@@ -686,6 +650,103 @@ void TKalmoraScheduleModuleForm::PlaceAppointments(TDataSet *ds, bool AAllLocati
     }
 }
 
+// The start as the rows know it: raised to the first row, an off-grid minute
+// taken back to its slot.
+int TKalmoraScheduleModuleForm::SlotStart(int AStart, int ARow, int AInterval) const
+{
+    const TKalmoraTimeSlot *slot = SlotOf(ARow);
+    const int firstTime = FTimeSlots.empty() ? 0 : FTimeSlots.front()->Time;
+    if (AStart < firstTime)
+        AStart = firstTime;
+    if (AStart % AInterval != 0) {
+        bool exact = false;
+        for (int k = ARow; k < grdSchedules->RowCount() && !exact; ++k) {
+            const TKalmoraTimeSlot *s = SlotOf(k);
+            exact = s && s->Time == AStart;
+        }
+        if (!exact)
+            AStart = (AStart / AInterval) * AInterval;
+    }
+    if ((AStart - slot->Time) % AInterval != 0 && AStart - slot->Time < AInterval && AStart - slot->Time > 0)
+        AStart = slot->Time;
+    return AStart;
+}
+
+// ARow when its cell of ACol is free; else the first free sub-row of its slot,
+// or a new sub-row (CurrentRow moves down with the rows below it).
+int TKalmoraScheduleModuleForm::FreeRowOfSlot(int ACol, int ARow, int &CurrentRow)
+{
+    TKCells *cells = grdSchedules->CellStore();
+    if (cells->GetCell(ACol, ARow)->Tag == 0)
+        return ARow;
+    int parent = ARow;
+    while (parent > 0 && IsSubRow(parent))
+        --parent;
+    const int lastChild = parent + grdSchedules->GetChildCount(parent, true);
+    for (int k = parent + 1; k <= lastChild; ++k) {
+        const int here = cells->GetCell(ACol, k)->Tag;
+        if (here == 0 || here == cells->GetCell(ACol, k - 1)->Tag)
+            return k;
+    }
+    grdSchedules->AddChildRow(parent, kcrLast, nullptr);
+    const int found = grdSchedules->LastAddedRow();
+    TKRow *added = grdSchedules->GetRows(found);
+    added->Tag = grdSchedules->GetRows(parent)->Tag;
+    if (!grdSchedules->GetExpanded(parent))
+        grdSchedules->SetExpanded(parent, true);
+    const int columns = grdSchedules->Columns()->Count();
+    for (int c = 1; c < columns; ++c)
+        cells->GetCell(c, found)->Tag = cells->GetCell(c, found - 1)->Tag;
+    if (CurrentRow >= found) {
+        ++CurrentRow;
+        ScheduleModule()->FRow = CurrentRow;
+    }
+    return found;
+}
+
+// Keeps the appointment of the current row; the one the module asked for
+// becomes the current cell.
+TKalmoraAppointment *TKalmoraScheduleModuleForm::KeepAppointment(TKalmoraAppointmentFields &AFields, int ACol,
+                                                                 int ARow, int &CurrentRow, int &CurrentCol)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    auto appt = std::make_unique<TKalmoraAppointment>();
+    appt->Load(AFields);
+    const int id = appt->ID;
+    FAppointments[id] = std::move(appt);
+    TKalmoraAppointment *placed = LocateAppointment(id);
+    if (id == m->FApptID && placed->ClientID == m->FClientID && id > 0 && CurrentRow < 0 && CurrentCol < 1) {
+        CurrentRow = ARow;
+        CurrentCol = ACol;
+        m->FRow = ARow;
+        m->FCol = ACol;
+        FCurrentAppointment = std::make_unique<TKalmoraAppointment>();
+        FCurrentAppointment->Assign(placed);
+        if (FDragAppointment)
+            FDragAppointment = FCurrentAppointment.get();
+    }
+    return placed;
+}
+
+// Tags every cell of ACol the appointment covers from ARow down.
+void TKalmoraScheduleModuleForm::CoverCells(int ACol, int ARow, const TKalmoraAppointment &AAppointment)
+{
+    TKCells *cells = grdSchedules->CellStore();
+    const int startRowTime = SlotOf(ARow)->Time;
+    const bool zeroLength = AAppointment.EndTime == startRowTime;
+    bool subRowsOnly = true;
+    for (int k = ARow; k < grdSchedules->RowCount(); ++k) {
+        const TKalmoraTimeSlot *s = SlotOf(k);
+        if (k != ARow) {
+            subRowsOnly = subRowsOnly && IsSubRow(k);
+            const bool covers = s && s->Time < AAppointment.EndTime;
+            if (!covers && !(zeroLength && subRowsOnly))
+                break;
+        }
+        cells->GetCell(ACol, k)->Tag = AAppointment.ID;
+    }
+}
+
 void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int SlotRow)
 {
     TKalmoraScheduleModule *m = ScheduleModule();
@@ -696,23 +757,8 @@ void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int
         return;
     }
     int row = m->FRow;
-    int col = m->FCol;
+    const int col = RestoredColumn();
     const int columns = grdSchedules->Columns()->Count();
-    if (columns > 1 && (col < 1 || col >= columns)) {
-        QDate day = m->FCurrentDate;
-        col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
-        if (!DayMode()) {
-            const QDate first = edtWeekCalendar->FirstDateOfWeek();
-            while (col < 0 && first.isValid() && day > first) {
-                day = day.addDays(-1);
-                col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
-            }
-            if (col > 0)
-                m->FCurrentDate = day;
-        }
-        if (col < 0)
-            col = 1;
-    }
     if (columns > 1) {
         grdSchedules->SetCurrentColumn(col);
         if (col >= 1 && col < columns)
@@ -730,39 +776,11 @@ void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int
             grdSchedules->ScrollToRow(row);
     }
     EndUpdate();
-    if (!FCurrentAppointment && col >= 1 && col < columns && grdSchedules->RowExists(grdSchedules->CurrentRow())) {
-        TKalmoraAppointment *here = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
-        if (here && (m->FApptID <= 0 || m->FApptID == here->ID)) {
-            m->FApptID = here->ID;
-            m->FRow = grdSchedules->CurrentRow();
-            m->FCol = grdSchedules->CurrentColumn();
-            CurrentRow = m->FRow;
-            CurrentCol = m->FCol;
-            FCurrentAppointment = std::make_unique<TKalmoraAppointment>();
-            FCurrentAppointment->Assign(here);
-        }
-    }
-    int firstRow = -1;
-    if (FCurrentAppointment) {
-        QRect r;
-        int last, unbroken, column;
-        GetAppointmentRect(CurrentCol, CurrentRow, r, last, unbroken, firstRow, column);
-        FCurrentAppointment->ClientRect = r;
-        if (firstRow >= 0) {
-            CurrentRow = firstRow;
-            CurrentCol = column;
-        }
-    }
-    // Kept offsets are the user's; a scroll worked out here before the book
-    // is shown is done again at its size.
-    FScrollWhenSized = !grdSchedules->isVisible() && m->FHorzOffset < 0 && m->FVertOffset < 0;
-    if (m->FHorzOffset >= 0 && grdSchedules->HorzScrollBar()->Visible())
-        grdSchedules->HorzScrollBar()->SetPosition(m->FHorzOffset);
-    m->FHorzOffset = grdSchedules->HorzScrollBar()->Position();
-    if (m->FVertOffset >= 0 && grdSchedules->VertScrollBar()->Visible())
-        grdSchedules->VertScrollBar()->SetPosition(m->FVertOffset);
-    m->FVertOffset = grdSchedules->VertScrollBar()->Position();
-    grdSchedules->unsetCursor();
+    if (!FCurrentAppointment && col >= 1 && col < columns && grdSchedules->RowExists(grdSchedules->CurrentRow()))
+        AdoptCurrentCellAppointment(CurrentRow, CurrentCol);
+    if (FCurrentAppointment)
+        PlaceCurrentAppointmentRect(CurrentRow, CurrentCol);
+    RestoreScrollOffsets();
     if (m->FFocusAppt) {
         m->FFocusAppt = false;
         if (FCurrentAppointment && CurrentRow >= 0) {
@@ -773,4 +791,76 @@ void TKalmoraScheduleModuleForm::RestoreView(int CurrentRow, int CurrentCol, int
                 grdSchedules->ScrollToColumn(grdSchedules->Columns()->GetItem(CurrentCol));
         }
     }
+}
+
+// The kept column; out of range, the first column of the current day (in a
+// week, of the nearest earlier day shown), else the first.
+int TKalmoraScheduleModuleForm::RestoredColumn()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    int col = m->FCol;
+    const int columns = grdSchedules->Columns()->Count();
+    if (columns > 1 && (col < 1 || col >= columns)) {
+        QDate day = m->FCurrentDate;
+        col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
+        if (!DayMode()) {
+            const QDate first = edtWeekCalendar->FirstDateOfWeek();
+            while (col < 0 && first.isValid() && day > first) {
+                day = day.addDays(-1);
+                col = FirstColumnOfDay(KalmoraScheduleGridLocal::DayOf(day), 0);
+            }
+            if (col > 0)
+                m->FCurrentDate = day;
+        }
+        if (col < 0)
+            col = 1;
+    }
+    return col;
+}
+
+// The appointment under the current cell becomes the current one when the
+// module asked for none or for it.
+void TKalmoraScheduleModuleForm::AdoptCurrentCellAppointment(int &CurrentRow, int &CurrentCol)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    TKalmoraAppointment *here = AppointmentAt(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow());
+    if (here && (m->FApptID <= 0 || m->FApptID == here->ID)) {
+        m->FApptID = here->ID;
+        m->FRow = grdSchedules->CurrentRow();
+        m->FCol = grdSchedules->CurrentColumn();
+        CurrentRow = m->FRow;
+        CurrentCol = m->FCol;
+        FCurrentAppointment = std::make_unique<TKalmoraAppointment>();
+        FCurrentAppointment->Assign(here);
+    }
+}
+
+// The current appointment's rectangle; its first row and lane become the
+// current cell.
+void TKalmoraScheduleModuleForm::PlaceCurrentAppointmentRect(int &CurrentRow, int &CurrentCol)
+{
+    int firstRow = -1;
+    QRect r;
+    int last, unbroken, column;
+    GetAppointmentRect(CurrentCol, CurrentRow, r, last, unbroken, firstRow, column);
+    FCurrentAppointment->ClientRect = r;
+    if (firstRow >= 0) {
+        CurrentRow = firstRow;
+        CurrentCol = column;
+    }
+}
+
+// Kept offsets are the user's; a scroll worked out here before the book is
+// shown is done again at its size.
+void TKalmoraScheduleModuleForm::RestoreScrollOffsets()
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    FScrollWhenSized = !grdSchedules->isVisible() && m->FHorzOffset < 0 && m->FVertOffset < 0;
+    if (m->FHorzOffset >= 0 && grdSchedules->HorzScrollBar()->Visible())
+        grdSchedules->HorzScrollBar()->SetPosition(m->FHorzOffset);
+    m->FHorzOffset = grdSchedules->HorzScrollBar()->Position();
+    if (m->FVertOffset >= 0 && grdSchedules->VertScrollBar()->Visible())
+        grdSchedules->VertScrollBar()->SetPosition(m->FVertOffset);
+    m->FVertOffset = grdSchedules->VertScrollBar()->Position();
+    grdSchedules->unsetCursor();
 }

@@ -91,6 +91,12 @@ void FillTriangle(QPainter &Canvas, const QPoint &A, const QPoint &B, const QPoi
 
 void TKalmoraScheduleModuleForm::BindGridEvents()
 {
+    BindCellEvents();
+    BindHeaderEvents();
+}
+
+void TKalmoraScheduleModuleForm::BindCellEvents()
+{
     grdSchedules->OnCellColoring = [this](QObject *, int ACol, int ARow, TColor &CellColor, TColor &,
                                           TKCellState State) {
         CellColoring(ACol, ARow, CellColor, State.Contains(kcsEmpty) ? 1 : 0);
@@ -135,6 +141,12 @@ void TKalmoraScheduleModuleForm::BindGridEvents()
             FCurrentAppointment->ClientRect = r;
         }
     };
+}
+
+// The current day's headers stand out; a day's header shows the scheduling
+// note's picture beside its caption when there is room.
+void TKalmoraScheduleModuleForm::BindHeaderEvents()
+{
     ScheduleStyle->OnColumnHeaderColoring = [this](QObject *, TKCustomColumn *AColumn, bool, bool, TColor &AColor,
                                                    TColor &) {
         TKalmoraScheduleModule *m = ScheduleModule();
@@ -307,49 +319,13 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         return;
     // 5. icons, right to left from the end of the first text line
     QRect text = AppointmentTextRect(Rect);
-    const QSize image = KalmoraSchedulePaintLocal::ImageSize();
-    int x = text.right() + 1 - image.width();
-    const int y = text.top() - 2;
-    const bool greyed = fade != 0;
-    int lastLeft = -1;
-    auto icon = [&](int AIndex) {
-        KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), AIndex, greyed);
-        lastLeft = x;
-        x -= image.width();
-    };
-    if (appt->IsBlock()) {
-        if (!appt->Notes.isEmpty())
-            KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, greyed);
-    } else {
-        // Beside others the box is narrow: the start time keeps its room
-        // and the status picture comes first, so fewer icons may show.
-        const bool sideBySide = ALane && ALane->Lanes > 1;
-        int keep = -1; // measured only when an icon would come near the time
-        for (int index : AppointmentIcons(*appt)) {
-            if (sideBySide && lastLeft >= 0) {
-                if (keep < 0) // the plain font, with room for a bold one
-                    keep = Canvas.fontMetrics().horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) * 11 / 10 + 4;
-                if (x - text.left() < keep)
-                    break;
-            }
-            icon(index);
-        }
-        if (lastLeft >= 0)
-            text.setRight(lastLeft - 4 - 1);
-    }
+    DrawAppointmentIcons(Canvas, *appt, text, ALane, fade != 0);
     // 7. check-in and check-out corner
-    if (appt->CheckInTime >= 1 || appt->CheckOutTime > 0) {
-        const QPoint a(Rect.left() + 1, Rect.top() + 1), b(Rect.left() + 8, Rect.top() + 1),
-            c(Rect.left() + 1, Rect.top() + 8);
-        if (appt->CheckInTime >= 1)
-            KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c, faded(KalmoraSchedulePaintLocal::CheckInColor));
-        if (appt->CheckOutTime > 0)
-            KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c, fade ? BlendColors(KalmoraSchedulePaintLocal::CheckOutColor, clBlack, 64) : KalmoraSchedulePaintLocal::CheckOutColor);
-    }
+    DrawCheckMarks(Canvas, *appt, Rect, fade);
     // 8. drag mark
     if (WithDragMark) {
         KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 12, false);
-        text.setLeft(text.left() + image.width());
+        text.setLeft(text.left() + KalmoraSchedulePaintLocal::ImageSize().width());
     }
     // 9. the text
     TColor textColor = appt->Discharged ? TColor(0x808080) : (ContrastTextColor(quint32(appt->Color)) ? clWhite : clBlack);
@@ -361,6 +337,56 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         else if (FDragState == TKalmoraApptDragState::adsCopying)
             KalmoraSchedulePaintLocal::DrawImage(Canvas, Rect.topLeft(), 13, false);
     }
+}
+
+// The appointment's pictures, right to left from the end of its first text
+// line; the text then ends before them (AText).
+void TKalmoraScheduleModuleForm::DrawAppointmentIcons(QPainter &Canvas, const TKalmoraAppointment &A, QRect &AText,
+                                                      const TKalmoraApptLane *ALane, bool AGreyed)
+{
+    const QSize image = KalmoraSchedulePaintLocal::ImageSize();
+    int x = AText.right() + 1 - image.width();
+    const int y = AText.top() - 2;
+    if (A.IsBlock()) {
+        if (!A.Notes.isEmpty())
+            KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, AGreyed);
+        return;
+    }
+    // Beside others the box is narrow: the start time keeps its room and the
+    // status picture comes first, so fewer icons may show.
+    const bool sideBySide = ALane && ALane->Lanes > 1;
+    int lastLeft = -1;
+    int keep = -1; // measured only when an icon would come near the time
+    for (int index : AppointmentIcons(A)) {
+        if (sideBySide && lastLeft >= 0) {
+            if (keep < 0) // the plain font, with room for a bold one
+                keep = Canvas.fontMetrics().horizontalAdvance(FieldFormat::DisplayMinuteOfDay(A.StartTime)) * 11 / 10 + 4;
+            if (x - AText.left() < keep)
+                break;
+        }
+        KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), index, AGreyed);
+        lastLeft = x;
+        x -= image.width();
+    }
+    if (lastLeft >= 0)
+        AText.setRight(lastLeft - 4 - 1);
+}
+
+// The corner that marks a checked-in (and a checked-out) appointment.
+void TKalmoraScheduleModuleForm::DrawCheckMarks(QPainter &Canvas, const TKalmoraAppointment &A, const QRect &Rect,
+                                                int AFade)
+{
+    if (A.CheckInTime < 1 && A.CheckOutTime <= 0)
+        return;
+    const QPoint a(Rect.left() + 1, Rect.top() + 1), b(Rect.left() + 8, Rect.top() + 1), c(Rect.left() + 1, Rect.top() + 8);
+    if (A.CheckInTime >= 1)
+        KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c,
+                                                AFade ? BlendColors(KalmoraSchedulePaintLocal::CheckInColor, clBlack, AFade)
+                                                      : KalmoraSchedulePaintLocal::CheckInColor);
+    if (A.CheckOutTime > 0)
+        KalmoraSchedulePaintLocal::FillTriangle(Canvas, a, b, c,
+                                                AFade ? BlendColors(KalmoraSchedulePaintLocal::CheckOutColor, clBlack, 64)
+                                                      : KalmoraSchedulePaintLocal::CheckOutColor);
 }
 
 void TKalmoraScheduleModuleForm::DrawAppointmentText(QPainter &Canvas, const TKalmoraAppointment &Appt, QRect Text,

@@ -205,21 +205,37 @@ QString KalmoraTimesheetStartedText()
 
 void TKalmoraScheduleModuleForm::CreateEditingActions()
 {
-    using namespace KalmoraScheduleModuleStatusLocal;
-    const auto find = [this](TCustomActionList *AList, const char *AName, const QString &ACaption) {
-        TCustomAction *a = Action(QString::fromLatin1(AName));
-        if (!a) {
-            a = AList->Add(QString::fromLatin1(AName), ACaption);
-            FActions.insert(QString::fromLatin1(AName), a);
-        } else if (!ACaption.isEmpty()) {
-            a->SetCaption(ACaption);
-        }
-        return a;
-    };
-    const auto location = [this] { return ScheduleModule() ? ScheduleModule()->FLocationID : 0; };
-    const auto granted = [this, location](int ARight) { return location() > 0 && Granted(ARight, Access, location()); };
+    CreateStatusActions();
+    CreateAppointmentActions();
+    CreateNoteActions();
+    CreateClipboardActions();
+    connect(menuApplyColorScheme, &QMenu::triggered, this,
+            [this](QAction *AItem) { ApplyAppointmentColor(AItem->data().toInt()); });
+}
 
-    // The nine statuses, in the order of their menu.
+// The action of AName (made in AList when new); ACaption, when given, is its caption.
+TCustomAction *TKalmoraScheduleModuleForm::EditingAction(TCustomActionList *AList, const char *AName,
+                                                         const QString &ACaption)
+{
+    TCustomAction *a = Action(QString::fromLatin1(AName));
+    if (!a) {
+        a = AList->Add(QString::fromLatin1(AName), ACaption);
+        FActions.insert(QString::fromLatin1(AName), a);
+    } else if (!ACaption.isEmpty()) {
+        a->SetCaption(ACaption);
+    }
+    return a;
+}
+
+bool TKalmoraScheduleModuleForm::EditGranted(int ARight)
+{
+    return ActionLocationID() > 0 && ActionGranted(ARight);
+}
+
+// The nine statuses, in the order of their menu.
+void TKalmoraScheduleModuleForm::CreateStatusActions()
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
     struct TStatus
     {
         const char *Name, *Letter;
@@ -246,39 +262,49 @@ void TKalmoraScheduleModuleForm::CreateEditingActions()
             popAppointmentStatus->addSeparator();
             continue;
         }
-        TCustomAction *a = find(actAppointmentStatus, st.Name, st.Caption);
+        TCustomAction *a = EditingAction(actAppointmentStatus, st.Name, st.Caption);
         a->SetImageIndex(st.Image);
         const QString letter = QString::fromLatin1(st.Letter);
-        a->OnUpdate = [granted](TCustomAction *A) { A->SetEnabled(granted(StatusRight)); };
+        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(EditGranted(StatusRight)); };
         a->OnExecute = [this, letter](TCustomAction *) { SetAppointmentStatus(letter); };
         popAppointmentStatus->addAction(a);
     }
+}
 
-    const auto onAppointment = [this, granted](int ARight, bool AWithID) {
+void TKalmoraScheduleModuleForm::CreateAppointmentActions()
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    const auto onAppointment = [this](int ARight, bool AWithID) {
         const TKalmoraAppointment *a = CellAppointment();
-        return a && !a->IsBlock() && (!AWithID || a->ID > 0) && granted(ARight);
+        return a && !a->IsBlock() && (!AWithID || a->ID > 0) && EditGranted(ARight);
     };
-    TCustomAction *a = find(actAppointment, "actCheckIn", QStringLiteral("Check-in Appointment"));
+    TCustomAction *a = EditingAction(actAppointment, "actCheckIn", QStringLiteral("Check-in Appointment"));
     a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, false)); };
     a->OnExecute = [this](TCustomAction *) { CheckInOut(false); };
-    a = find(actAppointment, "actCheckout", QStringLiteral("Check-out Appointment"));
+    a = EditingAction(actAppointment, "actCheckout", QStringLiteral("Check-out Appointment"));
     a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, false)); };
     a->OnExecute = [this](TCustomAction *) { CheckInOut(true); };
-    a = find(actAppointment, "actConfirmAppointment", QStringLiteral("Confirm/Unconfirm Appointment"));
+    a = EditingAction(actAppointment, "actConfirmAppointment", QStringLiteral("Confirm/Unconfirm Appointment"));
     a->OnUpdate = [onAppointment](TCustomAction *A) { A->SetEnabled(onAppointment(BookRight, true)); };
     a->OnExecute = [this](TCustomAction *) { ConfirmAppointment(); };
-    const auto mayDelete = [this, granted] {
+    const auto mayDelete = [this] {
         const TKalmoraAppointment *a = CellAppointment();
-        return a && a->ID > 0 && granted(a->IsBlock() ? DeleteBlockRight : DeleteRight);
+        return a && a->ID > 0 && EditGranted(a->IsBlock() ? DeleteBlockRight : DeleteRight);
     };
-    a = find(actAppointment, "actDeleteAppointment", QStringLiteral("Delete selected appointment"));
+    a = EditingAction(actAppointment, "actDeleteAppointment", QStringLiteral("Delete selected appointment"));
     a->OnUpdate = [mayDelete](TCustomAction *A) { A->SetEnabled(mayDelete()); };
     a->OnExecute = [this](TCustomAction *) { DeleteCurrentAppointment(); };
-    a = find(actAppointment, "actDeleteAppointmentBlocking", QStringLiteral("Delete Appointment/Blocking"));
+    a = EditingAction(actAppointment, "actDeleteAppointmentBlocking", QStringLiteral("Delete Appointment/Blocking"));
     a->OnUpdate = [mayDelete](TCustomAction *A) { A->SetEnabled(mayDelete()); };
     a->OnExecute = [this](TCustomAction *) { DeleteCurrentAppointment(); };
+}
 
-    a = find(actAppointment, "actAddEditAppointmentNote", QStringLiteral("Add/Edit Appointment Note"));
+// The notes and the waiting list.
+void TKalmoraScheduleModuleForm::CreateNoteActions()
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    TCustomAction *a =
+        EditingAction(actAppointment, "actAddEditAppointmentNote", QStringLiteral("Add/Edit Appointment Note"));
     a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraAppointment *appt = CellAppointment();
         A->SetEnabled(appt && appt->ID > 0 && Granted(NoteRight, Access, appt->LocationID));
@@ -290,67 +316,70 @@ void TKalmoraScheduleModuleForm::CreateEditingActions()
             ChangeAppointmentNotes(appt->ID, appt->Description, appt->Notes, appt->NoteDate, appt->NoteUserName);
         }
     };
-    a = find(actAppointment, "actAddEditSchedulingNote", QStringLiteral("Add/Edit Scheduling Note"));
-    a->OnUpdate = [this, granted](TCustomAction *A) {
+    a = EditingAction(actAppointment, "actAddEditSchedulingNote", QStringLiteral("Add/Edit Scheduling Note"));
+    a->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(grdSchedules->CurrentColumn() > 0 && ScheduleOf(grdSchedules->CurrentColumn()) &&
-                      granted(NoteRight));
+                      EditGranted(NoteRight));
     };
     a->OnExecute = [this](TCustomAction *) { ChangeSchedulingNotes(ScheduleOf(grdSchedules->CurrentColumn())); };
-    a = find(actAppointment, "actDeleteSchedulingNote", QStringLiteral("Delete Scheduling Note"));
-    a->OnUpdate = [this, granted](TCustomAction *A) {
+    a = EditingAction(actAppointment, "actDeleteSchedulingNote", QStringLiteral("Delete Scheduling Note"));
+    a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraResourceSchedule *rs = ScheduleOf(grdSchedules->CurrentColumn());
         A->SetEnabled(LocationValue() > 0 && grdSchedules->CurrentColumn() >= 1 && rs && rs->SchedulingNoteID >= 1 &&
-                      granted(NoteRight));
+                      EditGranted(NoteRight));
     };
     a->OnExecute = [this](TCustomAction *) { DeleteSchedulingNote(); };
-    a = find(actAppointment, "actMoveToWaitingList", QStringLiteral("Move Appointment to Waiting List"));
-    a->OnUpdate = [this, granted](TCustomAction *A) {
+    a = EditingAction(actAppointment, "actMoveToWaitingList", QStringLiteral("Move Appointment to Waiting List"));
+    a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraAppointment *appt = CellAppointment();
         A->SetEnabled(IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()) && appt &&
-                      !appt->IsBlock() && !IsCancel(appt->Status()) && granted(StatusRight));
+                      !appt->IsBlock() && !IsCancel(appt->Status()) && EditGranted(StatusRight));
     };
     a->OnExecute = [this](TCustomAction *) { MoveToWaitingList(); };
-    a = find(actAppointment, "actCheckWaitingList", QStringLiteral("Checking for waiting list"));
-    a->OnUpdate = [this, granted](TCustomAction *A) {
+    a = EditingAction(actAppointment, "actCheckWaitingList", QStringLiteral("Checking for waiting list"));
+    a->OnUpdate = [this](TCustomAction *A) {
         const TKalmoraScheduleModule *m = ScheduleModule();
         A->SetEnabled(m && (m->FResourceType == QLatin1String("P") || m->FResourceType == QLatin1String("G")) &&
                       grdSchedules->CurrentColumn() > 0 && grdSchedules->RowExists(grdSchedules->CurrentRow()) &&
-                      granted(WaitingListRight));
+                      EditGranted(WaitingListRight));
     };
     a->OnExecute = [this](TCustomAction *) { CheckWaitingList(); };
+}
 
-    // The clipboard, the series and the detail.
+// The clipboard, the series and the detail.
+void TKalmoraScheduleModuleForm::CreateClipboardActions()
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
     const auto shortcut = [this](TCustomAction *A, const QKeySequence &AKey) {
         A->setShortcut(AKey);
         A->setShortcutContext(Qt::WidgetWithChildrenShortcut);
         addAction(A);
     };
-    const auto onCell = [this, granted] {
+    const auto onCell = [this] {
         const TKalmoraAppointment *appt = CellAppointment();
-        return appt && appt->ID >= 1 && granted(appt->IsBlock() ? 21013 : BookRight);
+        return appt && appt->ID >= 1 && EditGranted(appt->IsBlock() ? 21013 : BookRight);
     };
-    a = find(actAppointment, "actCutAppointmentBlocking", QStringLiteral("Cut Appointment/Blocking"));
+    TCustomAction *a =
+        EditingAction(actAppointment, "actCutAppointmentBlocking", QStringLiteral("Cut Appointment/Blocking"));
     shortcut(a, QKeySequence(Qt::CTRL | Qt::Key_X));
     a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
     a->OnExecute = [this](TCustomAction *) { CutAppointment(); };
-    a = find(actAppointment, "actCopyAppointmentBlocking", QString());
+    a = EditingAction(actAppointment, "actCopyAppointmentBlocking", QString());
     a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
     a->OnExecute = [this](TCustomAction *) { CopyAppointment(); };
-    a = find(actAppointment, "actPasteAppointmentBlocking", QStringLiteral("Paste Appointment/Blocking"));
+    a = EditingAction(actAppointment, "actPasteAppointmentBlocking", QStringLiteral("Paste Appointment/Blocking"));
     shortcut(a, QKeySequence(Qt::CTRL | Qt::Key_V));
-    a->OnUpdate = [this, location](TCustomAction *A) {
-        A->SetEnabled(location() > 0 && FApptClipBoard &&
+    a->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(ActionLocationID() > 0 && FApptClipBoard &&
                       IsScheduleCell(grdSchedules->CurrentColumn(), grdSchedules->CurrentRow()));
     };
     a->OnExecute = [this](TCustomAction *) { PasteAppointment(); };
-    a = find(actAppointment, "actRecurAppointment", QStringLiteral("Recur Appointment"));
+    a = EditingAction(actAppointment, "actRecurAppointment", QStringLiteral("Recur Appointment"));
     a->OnUpdate = [onCell](TCustomAction *A) { A->SetEnabled(onCell()); };
     a->OnExecute = [this](TCustomAction *) { RecurAppointment(); };
-    a = find(actPublics, "actShowApptDetail", QStringLiteral("Appointment Detail"));
+    a = EditingAction(actPublics, "actShowApptDetail", QStringLiteral("Appointment Detail"));
     a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FCurrentAppointment && FCurrentAppointment->ID > 0); };
     a->OnExecute = [this](TCustomAction *) { ShowAppointmentDetail(); };
-    connect(menuApplyColorScheme, &QMenu::triggered, this,
-            [this](QAction *AItem) { ApplyAppointmentColor(AItem->data().toInt()); });
 }
 
 TKalmoraAppointment *TKalmoraScheduleModuleForm::CellAppointment() const
@@ -465,11 +494,7 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     if (!cell || cell->Status() == S)
         return;
     const int col = grdSchedules->CurrentColumn();
-    const bool hasSchedule = ScheduleOf(col) != nullptr;
-    const bool block = cell->IsBlock();
-    const bool cancel = IsCancel(S);
-    if ((S == QLatin1String("A") && (!hasSchedule || block)) || (S == QLatin1String("C") && block) ||
-        (cancel && (!hasSchedule || block || IsCancel(cell->Status()))) || (S == QLatin1String("R") && !hasSchedule))
+    if (!StatusFits(*cell, S, ScheduleOf(col) != nullptr))
         return;
     // The reload after a charge frees the book's objects: work on a copy.
     TKalmoraAppointment A;
@@ -477,114 +502,158 @@ void TKalmoraScheduleModuleForm::SetAppointmentStatus(const QString &S)
     A.NoteDate = cell->NoteDate;
     A.NoteUserName = cell->NoteUserName;
     const TKalmoraGlobalSettings *gs = GlobalSettings();
-    const TKalmoraUserSettings *us = UserSettings();
+    const bool cancel = IsCancel(S);
     const bool withReason = cancel || S == QLatin1String("R");
     const bool noted = withReason || S == QLatin1String("N") || S == QLatin1String("H");
-    int staffID = 0, staffWired = 0;
-    QString staffName;
-    StaffContact(A, staffID, staffWired, staffName);
-
-    QString note = A.Notes;
-    const bool blankBefore = note.trimmed().isEmpty();
-    bool contactLog = false;
-    bool textProvider = withReason && gs && gs->TextProviderUponApptCancelled();
-    QString reason;
+    TStatusNote n;
+    StaffContact(A, n.StaffID, n.StaffWired, n.StaffName);
+    n.Note = A.Notes;
+    const bool blankBefore = n.Note.trimmed().isEmpty();
+    n.TextProvider = withReason && gs && gs->TextProviderUponApptCancelled();
     const bool required = gs && (S == QLatin1String("N") ? gs->NeedCommentForAppointmentNoShow()
                                                          : noted && gs->NeedCommentForAppointmentCancellation());
-    if (required) {
-        const TNoteKind kind = NoteKindOf(S, gs);
-        const bool allowText = cancel ? staffID >= 1 && staffWired > 0
-                                      : S == QLatin1String("R") && staffID > 0 && staffWired > 0;
-        const auto ask = [&] {
-            contactLog = gs->ForceContactLog();
-            if (!withReason)
-                textProvider = false;
-            auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
-            return dialog->Execute(kind.Title.arg(A.Description), kind.Reason, true, allowText, note, contactLog,
-                                   textProvider, A.NoteDate, A.NoteUserName, true, false);
-        };
-        if (!KalmoraAskForNonBlankNote(note, ask, kind.WarnTitle, kind.WarnInstruction, kind.WarnContent))
-            return;
-        if (withReason)
-            reason = note.trimmed();
-    }
+    if (required && !AskStatusNote(A, S, withReason, n))
+        return;
     const bool arrival = S == QLatin1String("A");
     int checkIn = 0;
     if (arrival) {
         const QTime now = QTime::currentTime();
         checkIn = int((now.msecsSinceStartOfDay() + 30000) / 60000);
     }
-    if (!ChangeAppointmentStatus(A.ID, S, A.StartTime, A.Duration, checkIn, note, contactLog,
+    if (!ChangeAppointmentStatus(A.ID, S, A.StartTime, A.Duration, checkIn, n.Note, n.ContactLog,
                                  withReason ? CancellationLogText(A) : QString()))
         return;
 
-    const auto setStatus = [this, &A, &S, arrival, checkIn, gs] {
-        for (TKalmoraAppointment *a : {LocateAppointment(A.ID), FCurrentAppointment.get()})
-            if (a && a->ID == A.ID) {
-                a->SetStatus(S);
-                if (arrival && gs && gs->AutoCheckInTimeWhenArrived())
-                    a->CheckInTime = checkIn;
-            }
-        InvalidateGridRect(nullptr);
-    };
     if (noted)
-        StampNote(A.ID, note, blankBefore);
-    if (cancel) {
-        std::unique_ptr<TDataSet> checks(OpenQuery(Schedule, QStringLiteral("CheckAppointment"),
-                                                   {QStringLiteral("IncidentID"), QStringLiteral("ResourceID"),
-                                                    QStringLiteral("ApptDate"), QStringLiteral("ApptTime"),
-                                                    QStringLiteral("ApptID")},
-                                                   {A.IncidentID, -1, A.StartDate.startOfDay(), A.StartTime, A.ID}));
-        if (checks)
-            for (checks->First(); !checks->Eof(); checks->Next())
-                if (FieldValue::Integer(checks.get(), "RESULT") == -2) {
-                    KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancel Patient Appointment"),
-                         QStringLiteral("The patient has other appointment(s) on the same date with\n"
-                                        "other provider or the same provider."));
-                    break;
-                }
-    }
-    setStatus();
-    if (arrival || S == QLatin1String("C")) {
-        const QString on = us ? us->AutoChargeUpon() : QString();
-        const bool charge = !(gs && gs->TimeSheetEnabled()) &&
-                            (on == QLatin1String("AC") || on == (arrival ? QLatin1String("AO") : QLatin1String("CO")));
-        if (charge && ChargeAppointment(&A)) {
-            if (A.WiredClientID < 1)
-                RefreshSchedule();
-            ShowNotes(A.ClientID, QStringLiteral("PT"), A.IncidentID);
-            ShowKeyInformation(A.ClientID, A.IncidentID);
-        }
-    }
-    if (arrival && staffID > 0 && staffWired > 0 && A.StartDate == QDate::currentDate() && gs &&
+        StampNote(A.ID, n.Note, blankBefore);
+    if (cancel)
+        WarnOtherAppointmentsThatDay(A);
+    ShowStatus(A.ID, S, arrival, checkIn);
+    if (arrival || S == QLatin1String("C"))
+        ChargeOnStatus(A, arrival);
+    if (arrival && n.StaffID > 0 && n.StaffWired > 0 && A.StartDate == QDate::currentDate() && gs &&
         gs->TextProviderUponApptArrived())
-        TextStaff(staffID, QStringLiteral("%1, your patient %2 scheduled at %3 has arrived.")
-                               .arg(staffName, A.Description, FieldFormat::DisplayMinuteOfDay(A.StartTime)));
+        TextStaff(n.StaffID, QStringLiteral("%1, your patient %2 scheduled at %3 has arrived.")
+                                 .arg(n.StaffName, A.Description, FieldFormat::DisplayMinuteOfDay(A.StartTime)));
     if (withReason) {
-        if (textProvider && staffID > 0 && staffWired > 0 && A.StartDate >= QDate::currentDate()) {
-            QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
-                               .arg(A.Description, LongDate(A.StartDate), FieldFormat::DisplayMinuteOfDay(A.StartTime));
-            if (!reason.isEmpty())
-                text += QStringLiteral(" The reason is as follows: ") + reason;
-            TextStaff(staffID, text);
-        }
-        if (cancel && gs && gs->TextClientUponApptCancelled() && A.WiredClientID > 0) {
-            const QString text =
-                staffID > 0
-                    ? QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
-                          .arg(A.LocationName, (A.ProviderFirstName + QLatin1Char(' ') + A.ProviderLastName).trimmed(),
-                               FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate), gs->CancelFollowUpComment())
-                    : QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
-                          .arg(A.LocationName, FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate),
-                               gs->CancelFollowUpComment());
-            TextClient(A.ClientID, A.IncidentID, A.LocationID, text.trimmed());
-        }
+        TellOfCancellation(A, cancel, n);
         OfferWaitingList(col, A);
     }
     if (A.WiredClientID > 0) {
         if (KalmoraGlobalResources)
             KalmoraGlobalResources->OutsideServices().UpdateWiredClient(A.WiredClientID, A.LocationID);
         SetDataChanged(true);
+    }
+}
+
+// Whether status S may be set on the appointment of the cell: arrival and
+// cancellation need a resource column and an appointment, completion an
+// appointment, a rebooking a resource column.
+bool TKalmoraScheduleModuleForm::StatusFits(const TKalmoraAppointment &ACell, const QString &S, bool AHasSchedule)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    const bool block = ACell.IsBlock();
+    return !((S == QLatin1String("A") && (!AHasSchedule || block)) || (S == QLatin1String("C") && block) ||
+             (IsCancel(S) && (!AHasSchedule || block || IsCancel(ACell.Status()))) ||
+             (S == QLatin1String("R") && !AHasSchedule));
+}
+
+// The note the status needs, asked until it is not blank; false when the user
+// gave up.
+bool TKalmoraScheduleModuleForm::AskStatusNote(TKalmoraAppointment &A, const QString &S, bool AWithReason,
+                                               TStatusNote &ANote)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    const TNoteKind kind = NoteKindOf(S, gs);
+    const bool allowText = IsCancel(S) ? ANote.StaffID >= 1 && ANote.StaffWired > 0
+                                       : S == QLatin1String("R") && ANote.StaffID > 0 && ANote.StaffWired > 0;
+    const auto ask = [&] {
+        ANote.ContactLog = gs->ForceContactLog();
+        if (!AWithReason)
+            ANote.TextProvider = false;
+        auto dialog = std::make_unique<TKalmoraAppointmentNotesDialogForm>(this);
+        return dialog->Execute(kind.Title.arg(A.Description), kind.Reason, true, allowText, ANote.Note,
+                               ANote.ContactLog, ANote.TextProvider, A.NoteDate, A.NoteUserName, true, false);
+    };
+    if (!KalmoraAskForNonBlankNote(ANote.Note, ask, kind.WarnTitle, kind.WarnInstruction, kind.WarnContent))
+        return false;
+    if (AWithReason)
+        ANote.Reason = ANote.Note.trimmed();
+    return true;
+}
+
+void TKalmoraScheduleModuleForm::WarnOtherAppointmentsThatDay(const TKalmoraAppointment &A)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    std::unique_ptr<TDataSet> checks(OpenQuery(Schedule, QStringLiteral("CheckAppointment"),
+                                               {QStringLiteral("IncidentID"), QStringLiteral("ResourceID"),
+                                                QStringLiteral("ApptDate"), QStringLiteral("ApptTime"),
+                                                QStringLiteral("ApptID")},
+                                               {A.IncidentID, -1, A.StartDate.startOfDay(), A.StartTime, A.ID}));
+    if (checks)
+        for (checks->First(); !checks->Eof(); checks->Next())
+            if (FieldValue::Integer(checks.get(), "RESULT") == -2) {
+                KalmoraScheduleWarn(QStringLiteral("Appointment Cancellation"), QStringLiteral("Cancel Patient Appointment"),
+                     QStringLiteral("The patient has other appointment(s) on the same date with\n"
+                                    "other provider or the same provider."));
+                break;
+            }
+}
+
+// The book's copies of the appointment take the new status.
+void TKalmoraScheduleModuleForm::ShowStatus(int AApptID, const QString &S, bool AArrival, int ACheckIn)
+{
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    for (TKalmoraAppointment *a : {LocateAppointment(AApptID), FCurrentAppointment.get()})
+        if (a && a->ID == AApptID) {
+            a->SetStatus(S);
+            if (AArrival && gs && gs->AutoCheckInTimeWhenArrived())
+                a->CheckInTime = ACheckIn;
+        }
+    InvalidateGridRect(nullptr);
+}
+
+// Charges the appointment on arrival or completion as the user's setting asks.
+void TKalmoraScheduleModuleForm::ChargeOnStatus(TKalmoraAppointment &A, bool AArrival)
+{
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    const TKalmoraUserSettings *us = UserSettings();
+    const QString on = us ? us->AutoChargeUpon() : QString();
+    const bool charge = !(gs && gs->TimeSheetEnabled()) &&
+                        (on == QLatin1String("AC") || on == (AArrival ? QLatin1String("AO") : QLatin1String("CO")));
+    if (charge && ChargeAppointment(&A)) {
+        if (A.WiredClientID < 1)
+            RefreshSchedule();
+        ShowNotes(A.ClientID, QStringLiteral("PT"), A.IncidentID);
+        ShowKeyInformation(A.ClientID, A.IncidentID);
+    }
+}
+
+// Texts the provider and the client of a cancellation or rebooking, as the
+// settings ask.
+void TKalmoraScheduleModuleForm::TellOfCancellation(const TKalmoraAppointment &A, bool ACancel,
+                                                    const TStatusNote &ANote)
+{
+    using namespace KalmoraScheduleModuleStatusLocal;
+    const TKalmoraGlobalSettings *gs = GlobalSettings();
+    if (ANote.TextProvider && ANote.StaffID > 0 && ANote.StaffWired > 0 && A.StartDate >= QDate::currentDate()) {
+        QString text = QStringLiteral("Patient %1 scheduled for %2 at %3 has cancelled.")
+                           .arg(A.Description, LongDate(A.StartDate), FieldFormat::DisplayMinuteOfDay(A.StartTime));
+        if (!ANote.Reason.isEmpty())
+            text += QStringLiteral(" The reason is as follows: ") + ANote.Reason;
+        TextStaff(ANote.StaffID, text);
+    }
+    if (ACancel && gs && gs->TextClientUponApptCancelled() && A.WiredClientID > 0) {
+        const QString text =
+            ANote.StaffID > 0
+                ? QStringLiteral("Hello from %1. Your appointment with %2 at %3 on %4 has been cancelled. %5")
+                      .arg(A.LocationName, (A.ProviderFirstName + QLatin1Char(' ') + A.ProviderLastName).trimmed(),
+                           FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate), gs->CancelFollowUpComment())
+                : QStringLiteral("Hello from %1. Your appointment at %2 on %3 has been cancelled. %4")
+                      .arg(A.LocationName, FieldFormat::DisplayMinuteOfDay(A.StartTime), LongDate(A.StartDate),
+                           gs->CancelFollowUpComment());
+        TextClient(A.ClientID, A.IncidentID, A.LocationID, text.trimmed());
     }
 }
 
@@ -882,98 +951,25 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
     TStringList fees;
     QStringList posted, notPosted;
     for (; !rows->Eof(); rows->Next()) {
-        TDataSet *r = rows.get();
-        const QString description = FieldValue::Text(r, "FEE_DESCRIPTION");
+        const QString description = FieldValue::Text(rows.get(), "FEE_DESCRIPTION");
         if (stopped) {
             notPosted << description;
             continue;
         }
-        const int package = FieldValue::Integer(r, "FEEPACKAGE_ID");
-        A.FeeID = FieldValue::Integer(r, "FEE_ID");
-        TField *rateField = r->FindField(QStringLiteral("RATE"));
-        const QVariant rate =
-            !rateField || rateField->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(rateField->AsCurrency());
-        TKalmoraCharge charge(package, A.ID);
-        FillCharge(charge, r, A, description);
-        charge.UpdateBillingRules();
-        if (!charge.BillingRules()) {
+        switch (ChargeRow(rows.get(), A, batch, country, fees)) {
+        case TChargeOutcome::Posted:
+            result = true;
+            posted << description;
+            break;
+        case TChargeOutcome::NotPosted:
+            notPosted << description;
+            break;
+        case TChargeOutcome::Stop:
             stopped = true;
             notPosted << description;
-            continue;
-        }
-        const TKalmoraBillingRuleEntry *active = charge.ActiveRule(A.StartDate);
-        const int payor = active ? active->PartyID : -1;
-        Currency rate4, rateUnits, hourly;
-        bool special = false;
-        int extension = -1;
-        Currency total;
-        try {
-            total = GetIncidentRate(A.IncidentID, package, A.FeeID, charge.Duration, charge.Visits, charge.Quantity,
-                                    charge.Units, payor, rate, rate4, rateUnits, hourly, special, extension);
-        } catch (const EAbort &) {
-            throw;
-        } catch (const std::exception &E) {
-            QString message, kind;
-            ParseServerError(ExceptionMessage(E), message, kind);
-            if (kind == QLatin1String("EXCEPTION_FEEISNOTAVAILABLE")) {
-                // the server's text holds one "%s"; it is replaced, never read as a pattern
-                KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
-                     QStringLiteral("Fee Code: ") + QString(message).replace(QStringLiteral("%s"),
-                                                                             QStringLiteral("is disallowed for")));
-                notPosted << description;
-                if (package > 0)
-                    continue;
-                stopped = true;
-                continue;
-            }
-            // A service is never posted at a price that was not found.
-            KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("The price of the service was not found."),
-                 KalmoraScheduleReasons(description + QStringLiteral(": ") + (message.isEmpty() ? ExceptionMessage(E) : message)));
-            notPosted << description;
-            continue;
-        }
-        charge.SetAmount(total);
-        charge.Amount4 = rate4;
-        charge.Units = rateUnits;
-        charge.HourlyRate = hourly;
-        charge.ExtensionTypeID = extension;
-        charge.OriginalAmount = total;
-        charge.OriginalAmount4 = rate4;
-        if (!charge.Apply(nullptr))
-            continue;
-        const QStringList missing = MissingChargeInfo(charge, r);
-        if (country == 2 && !charge.CCIChecking(-1, -1)) {
-            notPosted << description;
-            continue;
-        }
-        if (!missing.isEmpty()) {
-            KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
-                 missing.join(QLatin1Char('\n')));
-            const TKalmoraTreatmentAdjustment adj = AdjustmentOf(A, charge, batch, package, description);
-            auto adjust = Seams::Find(KalmoraScheduleSeams::AdjustTreatment);
-            if (!adjust)
-                adjust = KalmoraBillingDialogs().AdjustTreatment;
-            if (!adjust || !adjust(*this, adj)) {
-                stopped = true;
-                notPosted << description;
-                continue;
-            }
-            result = true;
-            posted << description;
-            continue;
-        }
-        charge.CreateTransaction(batch, -1, nullptr, &fees);
-        if (charge.TransactionID > 0) {
-            result = true;
-            posted << description;
-        } else {
-            if (KalmoraCustomResources)
-                KalmoraCustomResources->ShowMessage(
-                    mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
-                    QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                                   "managing provider is not allowed to bill the service fee (%1)")
-                        .arg(description));
-            notPosted << description;
+            break;
+        case TChargeOutcome::Skipped:
+            break;
         }
     }
     CloseChargeBatch(batch, stopped && !result);
@@ -988,6 +984,95 @@ bool TKalmoraScheduleModuleForm::ChargeAppointment(TKalmoraAppointment *Appointm
     }
     OfferOverpayment(A.IncidentID, fees);
     return result;
+}
+
+// Posts the service of one charge row of the appointment.
+TKalmoraScheduleModuleForm::TChargeOutcome TKalmoraScheduleModuleForm::ChargeRow(TDataSet *r, TKalmoraAppointment &A,
+                                                                                 int ABatch, int ACountry,
+                                                                                 TStringList &AFees)
+{
+    const QString description = FieldValue::Text(r, "FEE_DESCRIPTION");
+    const int package = FieldValue::Integer(r, "FEEPACKAGE_ID");
+    A.FeeID = FieldValue::Integer(r, "FEE_ID");
+    TField *rateField = r->FindField(QStringLiteral("RATE"));
+    const QVariant rate =
+        !rateField || rateField->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(rateField->AsCurrency());
+    TKalmoraCharge charge(package, A.ID);
+    KalmoraScheduleModuleStatusLocal::FillCharge(charge, r, A, description);
+    charge.UpdateBillingRules();
+    if (!charge.BillingRules())
+        return TChargeOutcome::Stop;
+    if (const std::optional<TChargeOutcome> failed = PriceCharge(charge, A, package, rate, description))
+        return *failed;
+    if (!charge.Apply(nullptr))
+        return TChargeOutcome::Skipped;
+    const QStringList missing = KalmoraScheduleModuleStatusLocal::MissingChargeInfo(charge, r);
+    if (ACountry == 2 && !charge.CCIChecking(-1, -1))
+        return TChargeOutcome::NotPosted;
+    if (!missing.isEmpty()) {
+        KalmoraScheduleWarn(QStringLiteral("New charge to %1").arg(A.Description), QStringLiteral("Failed to create service charge."),
+             missing.join(QLatin1Char('\n')));
+        const TKalmoraTreatmentAdjustment adj =
+            KalmoraScheduleModuleStatusLocal::AdjustmentOf(A, charge, ABatch, package, description);
+        auto adjust = Seams::Find(KalmoraScheduleSeams::AdjustTreatment);
+        if (!adjust)
+            adjust = KalmoraBillingDialogs().AdjustTreatment;
+        if (!adjust || !adjust(*this, adj))
+            return TChargeOutcome::Stop;
+        return TChargeOutcome::Posted;
+    }
+    charge.CreateTransaction(ABatch, -1, nullptr, &AFees);
+    if (charge.TransactionID > 0)
+        return TChargeOutcome::Posted;
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
+            QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
+                           "managing provider is not allowed to bill the service fee (%1)")
+                .arg(description));
+    return TChargeOutcome::NotPosted;
+}
+
+// Prices the charge at the incident's rate; a failure tells the user and says
+// what becomes of the row (nothing when priced).
+std::optional<TKalmoraScheduleModuleForm::TChargeOutcome>
+TKalmoraScheduleModuleForm::PriceCharge(TKalmoraCharge &ACharge, const TKalmoraAppointment &A, int APackage,
+                                        const QVariant &ARate, const QString &ADescription)
+{
+    const TKalmoraBillingRuleEntry *active = ACharge.ActiveRule(A.StartDate);
+    const int payor = active ? active->PartyID : -1;
+    Currency rate4, rateUnits, hourly;
+    bool special = false;
+    int extension = -1;
+    Currency total;
+    try {
+        total = GetIncidentRate(A.IncidentID, APackage, A.FeeID, ACharge.Duration, ACharge.Visits, ACharge.Quantity,
+                                ACharge.Units, payor, ARate, rate4, rateUnits, hourly, special, extension);
+    } catch (const EAbort &) {
+        throw;
+    } catch (const std::exception &E) {
+        QString message, kind;
+        ParseServerError(ExceptionMessage(E), message, kind);
+        if (kind == QLatin1String("EXCEPTION_FEEISNOTAVAILABLE")) {
+            // the server's text holds one "%s"; it is replaced, never read as a pattern
+            KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("Invalid fee code."),
+                 QStringLiteral("Fee Code: ") + QString(message).replace(QStringLiteral("%s"),
+                                                                         QStringLiteral("is disallowed for")));
+            return APackage > 0 ? TChargeOutcome::NotPosted : TChargeOutcome::Stop;
+        }
+        // A service is never posted at a price that was not found.
+        KalmoraScheduleWarn(QStringLiteral("New Treatment"), QStringLiteral("The price of the service was not found."),
+             KalmoraScheduleReasons(ADescription + QStringLiteral(": ") + (message.isEmpty() ? ExceptionMessage(E) : message)));
+        return TChargeOutcome::NotPosted;
+    }
+    ACharge.SetAmount(total);
+    ACharge.Amount4 = rate4;
+    ACharge.Units = rateUnits;
+    ACharge.HourlyRate = hourly;
+    ACharge.ExtensionTypeID = extension;
+    ACharge.OriginalAmount = total;
+    ACharge.OriginalAmount4 = rate4;
+    return std::nullopt;
 }
 
 void TKalmoraScheduleModuleForm::CloseChargeBatch(int ABatch, bool ADiscard)

@@ -170,7 +170,26 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     auto *bar = new QHBoxLayout(gbxOptionBar);
     bar->setContentsMargins(4, 4, 4, 4);
     bar->setSpacing(6);
+    CreateSelectors();
+    BalloonHint = new TKBalloonHint(this);
+    BalloonHint->OnClose = [this](QObject *) { InvalidateGridRect(nullptr); };
+    LayOutSelectors(bar);
+    layout->addWidget(gbxOptionBar);
 
+    CreateBookGrid();
+    layout->addWidget(grdSchedules, 1);
+
+    Timer = new QTimer(this);
+    Timer->setObjectName(QStringLiteral("Timer"));
+    Timer->setInterval(KalmoraScheduleModuleLocal::RepaintInterval);
+    connect(Timer, &QTimer::timeout, this, [this] { grdSchedules->update(); });
+
+    CreatePopupMenus();
+    ConnectSelectors();
+}
+
+void TKalmoraScheduleModuleForm::CreateSelectors()
+{
     cbxLocations = new TKComboBox(gbxOptionBar);
     cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
     cbxResources = new TKComboBox(gbxOptionBar);
@@ -201,8 +220,10 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     };
     if (KalmoraGlobalResources)
         cbxResources->SetImages(KalmoraGlobalResources->imgSchedule);
-    BalloonHint = new TKBalloonHint(this);
-    BalloonHint->OnClose = [this](QObject *) { InvalidateGridRect(nullptr); };
+}
+
+void TKalmoraScheduleModuleForm::LayOutSelectors(QHBoxLayout *ABar)
+{
     const auto caption = [](QWidget *AInput, const QString &AText, const char *AName) {
         QLabel *label = KalmoraCaptionFor(AInput, AText);
         label->setObjectName(QLatin1String(AName));
@@ -217,27 +238,29 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     // narrows to what its text needs where it has not, so a narrow window
     // never draws the captions over them. They share a narrow bar in
     // proportion to their full widths.
-    const auto selector = [bar](QWidget *AInput, int AWidth, int ANarrowest) {
+    const auto selector = [ABar](QWidget *AInput, int AWidth, int ANarrowest) {
         AInput->setMinimumWidth(ANarrowest);
         AInput->setMaximumWidth(AWidth);
-        bar->addWidget(AInput, AWidth);
+        ABar->addWidget(AInput, AWidth);
     };
-    bar->addWidget(lblLocation);
+    ABar->addWidget(lblLocation);
     selector(cbxLocations, 220, 140);
-    bar->addWidget(lblResource);
+    ABar->addWidget(lblResource);
     selector(cbxResources, 200, 130);
-    bar->addWidget(lblDay);
+    ABar->addWidget(lblDay);
     selector(edtDayCalendar, 130, 110);
-    bar->addWidget(lblWeek);
+    ABar->addWidget(lblWeek);
     selector(edtWeekCalendar, 170, 150);
-    bar->addWidget(btnCurrentClientMode);
-    bar->addWidget(lblIncident);
+    ABar->addWidget(btnCurrentClientMode);
+    ABar->addWidget(lblIncident);
     // An incident reads as its description and date: room for both.
     selector(cbxIncidents, 360, 150);
     // What the selectors leave at their full widths.
-    bar->addStretch(0);
-    layout->addWidget(gbxOptionBar);
+    ABar->addStretch(0);
+}
 
+void TKalmoraScheduleModuleForm::CreateBookGrid()
+{
     grdSchedules = new TKGrid(this);
     grdSchedules->setObjectName(QStringLiteral("grdSchedules"));
     ScheduleStyle = new TKFlatStyleExRender(this);
@@ -263,13 +286,10 @@ void TKalmoraScheduleModuleForm::CreateComponents()
     grdSchedules->SetFixedCols(1);
     const bool twoLines = UserSettings() && UserSettings()->ScheduleShowTreatmentLocation();
     grdSchedules->SetRowHeight(twoLines ? 46 : 23);
-    layout->addWidget(grdSchedules, 1);
+}
 
-    Timer = new QTimer(this);
-    Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(KalmoraScheduleModuleLocal::RepaintInterval);
-    connect(Timer, &QTimer::timeout, this, [this] { grdSchedules->update(); });
-
+void TKalmoraScheduleModuleForm::CreatePopupMenus()
+{
     popGridMenu = new QMenu(this);
     popGridMenu->setObjectName(QStringLiteral("popGridMenu"));
     popAppointmentStatus = new QMenu(this);
@@ -292,8 +312,11 @@ void TKalmoraScheduleModuleForm::CreateComponents()
                 EndUpdate();
         });
     });
+}
 
-    // Change handlers: nothing while the form fills its controls itself.
+// Change handlers: nothing while the form fills its controls itself.
+void TKalmoraScheduleModuleForm::ConnectSelectors()
+{
     cbxLocations->OnListItemChange = [this](QObject *, const QString &) { LocationChange(); };
     cbxResources->OnListItemChange = [this](QObject *, const QString &) { ResourceChange(); };
     cbxIncidents->OnListItemChange = [this](QObject *, const QString &) { IncidentChange(); };
@@ -600,46 +623,71 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
         locations.prepend(QStringLiteral("<All Locations, View Only>=-1"));
     if (user)
         user->SetScheduleLastClientID(client);
-    int location = m->FLocationID;
-    if (location == 0) {
-        if (locations.size() == 1)
-            location = KalmoraScheduleModuleLocal::LineValue(locations.first());
-        else if (m->FServiceLocationID > 0)
-            location = m->FServiceLocationID;
-        else if (user)
-            location = user->ServiceLocationID() >= 1 ? user->ServiceLocationID() : user->LoginLocationID();
-        m->FLocationID = location;
-    }
+    if (m->FLocationID == 0)
+        m->FLocationID = InitialLocation(locations);
     if (resource == 0 && us) {
         resource = us->DefaultScheduleResourceID();
         m->FResourceID = resource;
     }
     const bool dayMode = us && us->ScheduleShowOneDayAtTime() && resource < 1;
     SetDayMode(dayMode);
-    if (!(us && us->ScheduleShowAllClients())) {
-        bool listed = false;
-        for (const QString &l : locations)
-            listed = listed || KalmoraScheduleModuleLocal::LineValue(l) == m->FLocationID;
-        if (!listed) {
-            m->FClientID = -1;
-            m->FIncidentID = -1;
-            m->FLocationID = -1;
-        }
-    }
+    if (!(us && us->ScheduleShowAllClients()))
+        ForgetUnlistedLocation(locations);
     if (!ReadLocationSettings(m->FLocationID, true))
         return;
 
+    FillSelectors(locations, dayMode);
+    LoadSchedule();
+}
+
+// The location the book opens at when none was kept: the only one, the
+// module's service location, or the user's own.
+int TKalmoraScheduleModuleForm::InitialLocation(const QStringList &ALocations)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    TKalmoraUser *user = LoginUser();
+    int location = 0;
+    if (ALocations.size() == 1)
+        location = KalmoraScheduleModuleLocal::LineValue(ALocations.first());
+    else if (m->FServiceLocationID > 0)
+        location = m->FServiceLocationID;
+    else if (user)
+        location = user->ServiceLocationID() >= 1 ? user->ServiceLocationID() : user->LoginLocationID();
+    return location;
+}
+
+// A location the user may not open is forgotten with its client and incident.
+void TKalmoraScheduleModuleForm::ForgetUnlistedLocation(const QStringList &ALocations)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    bool listed = false;
+    for (const QString &l : ALocations)
+        listed = listed || KalmoraScheduleModuleLocal::LineValue(l) == m->FLocationID;
+    if (!listed) {
+        m->FClientID = -1;
+        m->FIncidentID = -1;
+        m->FLocationID = -1;
+    }
+}
+
+// The calendars, locations, incidents and resources as the module left them.
+void TKalmoraScheduleModuleForm::FillSelectors(const QStringList &ALocations, bool ADayMode)
+{
+    TKalmoraScheduleModule *m = ScheduleModule();
+    TKalmoraUser *user = LoginUser();
+    TKalmoraUserSettings *us = UserSettings();
+    TKalmoraGlobalSettings *gs = GlobalSettings();
     BeginUpdate();
-    SetCalendarDate(!dayMode, m->FCurrentDate);
+    SetCalendarDate(!ADayMode, m->FCurrentDate);
     // Without the practice's first day the week picker keeps its own, Monday.
     if (gs && gs->FirstDayOfWeek() >= 1 && gs->FirstDayOfWeek() <= 7)
         edtWeekCalendar->SetFirstDayOfWeek(gs->FirstDayOfWeek());
     SetCalendarDate(true, m->FCurrentDate);
-    cbxLocations->SetItems(locations);
-    if (m->FLocationID == 0 && !locations.isEmpty())
-        m->FLocationID = KalmoraScheduleModuleLocal::LineValue(locations.first());
+    cbxLocations->SetItems(ALocations);
+    if (m->FLocationID == 0 && !ALocations.isEmpty())
+        m->FLocationID = KalmoraScheduleModuleLocal::LineValue(ALocations.first());
     cbxLocations->SetAsInteger(m->FLocationID);
-    cbxLocations->setEnabled(locations.size() > 1);
+    cbxLocations->setEnabled(ALocations.size() > 1);
     m->FLocationID = LocationValue();
     if (user)
         user->SetScheduleLastLocationID(m->FLocationID);
@@ -652,7 +700,6 @@ void TKalmoraScheduleModuleForm::KCustomModuleFormViewInitialize(QObject *Sender
     }
     LoadResources(m->FLocationID);
     EndUpdate();
-    LoadSchedule();
 }
 
 void TKalmoraScheduleModuleForm::ViewShowing()

@@ -21,6 +21,7 @@
 #include <vector>
 
 class QKeySequence;
+class QHBoxLayout;
 class QLabel;
 class QMenu;
 class QFont;
@@ -37,6 +38,10 @@ class TKCustomColumn;
 class TKFlatStyleExRender;
 class QJsonObject;
 class TDataSet;
+class TKalmoraCharge;
+namespace KalmoraScheduleGridLocal {
+struct TResourceFields;
+}
 namespace KalmoraScheduleModuleActionsLocal {
 struct TClientActionRow;
 }
@@ -424,6 +429,11 @@ public:
     void ShowAppointmentDetail();
     // The detail lines of an "AppointmentDetail" row (the balloon's text).
     QString AppointmentDetailText(TDataSet *ds) const;
+    void AddClientDetailLines(TDataSet *ds, QStringList &lines) const;
+    bool ConfirmMove(const TKalmoraAppointment &A, const QString &AOldResourceName,
+                     const TKalmoraResourceSchedule &ATarget, int ANewStart);
+    void SendMove(const TKalmoraAppointment &A, int AOldCol, int AOldResource, int ANewResource, const QDate &ANewDay,
+                  int ANewStart);
     TKalmoraApptDragBox *ApptDragBox() const { return FApptDragBox; }
     TKalmoraScheduleEdit *InplaceEdit() const { return FInplaceEdit; }
     // The last balloon of the detail: header and text.
@@ -442,8 +452,33 @@ protected:
     void showEvent(QShowEvent *AEvent) override;
 
 private:
+    // Steps of SetAppointmentStatus: the note the status asks for and who is
+    // told of it.
+    struct TStatusNote
+    {
+        QString Note, Reason, StaffName;
+        int StaffID = 0, StaffWired = 0;
+        bool ContactLog = false, TextProvider = false;
+    };
+    static bool StatusFits(const TKalmoraAppointment &ACell, const QString &S, bool AHasSchedule);
+    bool AskStatusNote(TKalmoraAppointment &A, const QString &S, bool AWithReason, TStatusNote &ANote);
+    void WarnOtherAppointmentsThatDay(const TKalmoraAppointment &A);
+    void ShowStatus(int AApptID, const QString &S, bool AArrival, int ACheckIn);
+    void ChargeOnStatus(TKalmoraAppointment &A, bool AArrival);
+    void TellOfCancellation(const TKalmoraAppointment &A, bool ACancel, const TStatusNote &ANote);
+    // What became of one service of ChargeAppointment.
+    enum class TChargeOutcome { Posted, NotPosted, Stop, Skipped };
+    TChargeOutcome ChargeRow(TDataSet *r, TKalmoraAppointment &A, int ABatch, int ACountry, TStringList &AFees);
+    std::optional<TChargeOutcome> PriceCharge(TKalmoraCharge &ACharge, const TKalmoraAppointment &A, int APackage,
+                                              const QVariant &ARate, const QString &ADescription);
     void ScrollToCurrentCellOnceSized();
     void CreateEditingActions();
+    TCustomAction *EditingAction(TCustomActionList *AList, const char *AName, const QString &ACaption);
+    bool EditGranted(int ARight);
+    void CreateStatusActions();
+    void CreateAppointmentActions();
+    void CreateNoteActions();
+    void CreateClipboardActions();
     void BindEditingEvents();
     TKalmoraAppointment *CellAppointment() const;
     void StaffContact(const TKalmoraAppointment &A, int &AContactID, int &AMessagingID, QString &AFirstName) const;
@@ -460,6 +495,14 @@ private:
     // Where the grid was last pressed (viewport coordinates).
     QPoint FPressPoint{-1, -1};
     void CreateComponents();
+    void CreateSelectors();
+    int InitialLocation(const QStringList &ALocations);
+    void ForgetUnlistedLocation(const QStringList &ALocations);
+    void FillSelectors(const QStringList &ALocations, bool ADayMode);
+    void LayOutSelectors(QHBoxLayout *ABar);
+    void CreateBookGrid();
+    void CreatePopupMenus();
+    void ConnectSelectors();
     void CreateActions();
     void CreateBookingActions();
     void CreateClientActions();
@@ -469,14 +512,24 @@ private:
     bool ActionGranted(int ARight);
     void CreateActivityLaunchers();
     std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> ClientRecordActionRows();
+    std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> PrintActionRows();
+    std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> ClientServiceActionRows();
     std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> NotificationActionRows();
     std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> ClinicalActionRows();
+    std::vector<KalmoraScheduleModuleActionsLocal::TClientActionRow> ClientContactActionRows();
     // The action's deleted-client message; true when the client is deleted.
     bool RefuseDeletedClient(const QString &ATitle, const QString &AInstruction);
     // AType: a TMsgDlgType.
     void Message(int AType, const QString &ATitle, const QString &AInstruction, const QString &AContent);
     bool MayBookForClient(const QString &AInstruction);
     bool BookThroughEditor(bool ABlocking, int LocationID, const QString &ResourceType, TKalmoraAppointment *A);
+    static TKalmoraAppointment ForOtherResource(const TKalmoraAppointment &A, const QString &AResourceType,
+                                                int AResourceID);
+    int ChooseWaitingListEntry(const TKalmoraResourceSchedule &ASchedule, int AClientID, int AStartTime, int AEndTime,
+                               bool AExactMatch, int &AEntryStart);
+    int BookSingleAppointment(int ALocation, const TKalmoraAppointment &A, int AWaitingListID);
+    int QuickBookingIncident();
+    bool ReadIncidentDefaults(TKalmoraAppointment &A);
     void SetResourceIDs(TKalmoraAppointment &A, int AResourceID) const;
     void SetOpenWeekdays(TKalmoraAppointment &A) const;
     bool InWorkingHours(const TKalmoraResourceSchedule *ASchedule, int AStartTime, const QString &ATitle);
@@ -488,14 +541,34 @@ private:
                                    bool AClientFromDetail);
     QString ResourceNameOf(int AResourceID) const;
     void BindGridEvents();
+    void BindCellEvents();
+    void BindHeaderEvents();
     void ScheduleUpdateMessage(qintptr ALocation, qintptr ASession);
     // Reads one LOCATION_SCHEDULE row into the form; false without a row.
     bool ReadLocationSettings(int ALocationID, bool AAtInitialisation);
     void FillIncidents(int ALocation, int AClient);
     void ShowCurrentClientButton();
     void ClearAppointments();
+    // Steps of LoadSchedule.
+    void ClearBook(bool AScrollHome);
+    void LoadedDays(QDate &AStart, QDate &AEnd) const;
+    void AddResourceColumns(TDataSet *AResources, bool AAllLocations, int ALocation, int AResource);
+    void AddResourceColumn(const TKalmoraResourceSchedule &ASchedule,
+                           const KalmoraScheduleGridLocal::TResourceFields &AFields, int ALocation, int AResource);
+    void AddTimeSlotRows(int &ASlotRow);
     void PlaceAppointments(TDataSet *ds, bool AAllLocations, int &CurrentRow, int &CurrentCol);
+    // Steps of PlaceAppointments.
+    int SlotStart(int AStart, int ARow, int AInterval) const;
+    int FreeRowOfSlot(int ACol, int ARow, int &CurrentRow);
+    TKalmoraAppointment *KeepAppointment(TKalmoraAppointmentFields &AFields, int ACol, int ARow, int &CurrentRow,
+                                         int &CurrentCol);
+    void CoverCells(int ACol, int ARow, const TKalmoraAppointment &AAppointment);
     void RestoreView(int CurrentRow, int CurrentCol, int SlotRow);
+    // Steps of RestoreView.
+    int RestoredColumn();
+    void AdoptCurrentCellAppointment(int &CurrentRow, int &CurrentCol);
+    void PlaceCurrentAppointmentRect(int &CurrentRow, int &CurrentCol);
+    void RestoreScrollOffsets();
     void SetCalendarDate(bool AWeek, const QDate &ADate);
     // Runs a load with context Shift on, resetting it also on failure.
     void ShiftedLoad();
@@ -507,6 +580,9 @@ private:
     void DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect, bool &Handled);
     void PostDraw(QPainter &Canvas);
     void DrawAppointments(QPainter &Canvas, const QRect &AVisible);
+    void DrawAppointmentIcons(QPainter &Canvas, const TKalmoraAppointment &A, QRect &AText,
+                              const TKalmoraApptLane *ALane, bool AGreyed);
+    void DrawCheckMarks(QPainter &Canvas, const TKalmoraAppointment &A, const QRect &Rect, int AFade);
     int AppointmentLastRow(int AFirstRow, const TKalmoraAppointment &Appt) const;
     void BuildLanes() const;
     void PostDrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect);

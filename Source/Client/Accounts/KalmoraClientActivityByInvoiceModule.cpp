@@ -51,7 +51,6 @@ namespace KalmoraClientActivityByInvoiceModuleLocal {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int ModuleID = 10012;
-constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
 constexpr TColor TopRowColor = 0xF0E9E5;
@@ -73,7 +72,7 @@ TKalmoraClientActivityByInvoiceModule::TKalmoraClientActivityByInvoiceModule(QOb
 
 // Long: the option bar, grid and panels are built in the order they show.
 TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
+    : TKalmoraClientAccountViewForm(AOwner, AParent)
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     setObjectName(QStringLiteral("KalmoraClientActivityByInvoiceModuleForm"));
@@ -100,9 +99,7 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     cbxOption->addItem(QStringLiteral("Unpaid/Unbilled"), QStringLiteral("Y"));
     cbxOption->addItem(QStringLiteral("Paid and Billed"), QStringLiteral("N"));
     cbxOption->addItem(QStringLiteral("All"), QStringLiteral("X"));
-    cbxIncidents = new QComboBox(gbxOptionBar);
-    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
-    cbxIncidents->setMinimumWidth(280);
+    CreateIncidentChooser();
     bar->addWidget(boldLabel(QStringLiteral("SHOW:"), cbxOption));
     bar->addWidget(cbxOption);
     bar->addSpacing(12);
@@ -293,7 +290,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
     const auto flaggedAny = [this] { return grdInvoices->RowCount() > 0; };
     const auto client = [this] { return ClientID(); };
     const auto incident = [this] { return IncidentContext(); };
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    using J = TKalmoraClientJump;
+    const TKalmoraClientJumps jumps = Jumps();
     AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit selected payment", 14,
          [this] {
@@ -364,62 +362,20 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
         {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
          [this] { return FHasOverpayments && Access(20050); }, [this] { ShowApplyOverpayments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actActivityByService, "actActivityByService", "Activity by service", "Activity by service", 13,
-         [this] { return Access(10013); }, [=, this] { OpenClientServices(client(), incident()); },
-         QKeySequence(Qt::Key_F5)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by payment", 69,
-         [this] { return Access(10025); },
-         [=, this] {
-             if (!Module())
-                 return;
-             ApplyChanges();
-             OpenClientPayments(client(), incident());
-         }},
-        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note",
-         "Activity by progress note", 37, [this] { return Access(10015); },
-         [=, this] {
-             if (!Module())
-                 return;
-             ApplyChanges();
-             OpenClientProgressNotes(client(), incident(), QString());
-         },
-         QKeySequence(Qt::Key_F7), emr},
-        {&actActivityByDocument, "actActivityByDocument", "Activity by document", "Activity by document", 38,
-         [this] { return Access(10014); },
-         [=, this] {
-             if (!Module())
-                 return;
-             ApplyChanges();
-             OpenClientDocuments(client(), incident());
-         },
-         QKeySequence(Qt::Key_F8), emr},
-        {&actClientContactLogs, "actClientContactLogs", "Contact logs", "Contact logs", 45,
-         [=, this] { return client() > 0 && Access(10018); }, [=, this] { OpenContactLogs(client()); }},
-        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", "Activity by goal", 81,
-         [this] { return Access(10700); }, [=, this] { OpenClientGoals(client(), incident()); }},
+        jumps.Row(&actActivityByService, J::Services, "Activity by service", "Activity by service"),
+        jumps.Row(&actActivityByPayment, J::Payments, "Activity by Payment", "Activity by payment", true),
+        jumps.Row(&actActivityByProgressNote, J::ProgressNotes, "Activity by progress note",
+                  "Activity by progress note", true),
+        jumps.Row(&actActivityByDocument, J::Documents, "Activity by document", "Activity by document", true),
+        jumps.Row(&actClientContactLogs, J::ContactLogs, "Contact logs", "Contact logs"),
+        jumps.Row(&actActivityByGoal, J::Goals, "Activity by goal", "Activity by goal"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientSchedule, "actClientSchedule", "Schedule", "Schedule", 28, [this] { return Access(10030); },
-         [=, this] {
-             if (client() > 0)
-                 OpenSchedule(client(), 0, incident(), -1, 0);
-         }},
-        {&actSearchAppointment, "actSearchAppointment", "Search appointments", "Search appointments", 15,
-         [this] { return Access(21070); },
-         [=, this] {
-             const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-             FindAppointment(client(), location, -1, -1, -1, false);
-         }},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", "Show client/group detail", -1,
-         [this] { return Access(10011); }, [this] { ClientDetail(); }, QKeySequence(), false},
+        jumps.Row(&actClientSchedule, J::Schedule, "Schedule", "Schedule"),
+        jumps.Row(&actSearchAppointment, J::SearchAppointments, "Search appointments", "Search appointments"),
+        jumps.Row(&actClientDetail, J::Detail, "Client/Group detail", "Show client/group detail"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientAccountSummary, "actClientAccountSummary", "Account summary", "Account summary", 48,
-         [=, this] { return client() > 0 && Access(10024); }, [=, this] { OpenClientAccountSummary(client()); }},
-        {&actDischargeClient, "actDischargeClient", "Discharge incident", "Discharge incident", 55,
-         [this] { return Access(21140); },
-         [=, this] {
-             if (client() > 0)
-                 DischargeIncident(client(), SelectedIncident());
-         }},
+        jumps.Row(&actClientAccountSummary, J::AccountSummary, "Account summary", "Account summary"),
+        jumps.Row(&actDischargeClient, J::Discharge, "Discharge incident", "Discharge incident"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
          [this] {
@@ -428,12 +384,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
          },
          [this] { Comments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 68,
-         [=, this] { return client() > 0 && Access(20180); },
-         [=, this] {
-             ApplyChanges();
-             LaunchWibbi(client(), SelectedIncident(), -1);
-         }},
+        jumps.Row(&actLaunchPhysiotec, J::Physiotec, "Launch Physiotec", "Launch Physiotec"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
          [this] {
@@ -494,26 +445,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateHistoryActions()
 
 // ---- contexts and small helpers ----------------------------------------------------------------
 
-int TKalmoraClientActivityByInvoiceModuleForm::ClientID() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ClientID"))) : 0;
-}
-
-int TKalmoraClientActivityByInvoiceModuleForm::IncidentContext() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("IncidentID"))) : 0;
-}
-
-int TKalmoraClientActivityByInvoiceModuleForm::SelectedIncident() const
-{
-    return cbxIncidents->currentIndex() >= 0 ? cbxIncidents->currentData().toInt() : IncidentContext();
-}
-
-bool TKalmoraClientActivityByInvoiceModuleForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraClientActivityByInvoiceModuleLocal::Access, -1);
-}
-
 bool TKalmoraClientActivityByInvoiceModuleForm::Flagged(const TStringList *AList) const
 {
     return AList->Count() > 0;
@@ -529,12 +460,6 @@ TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::TransactionOf(in
     const TKRow *row = grdInvoices->GetRows(ARow);
     auto *data = row ? static_cast<TKalmoraInvoiceRowData *>(row->Data) : nullptr;
     return data ? &data->Transaction : nullptr;
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::UpdateModule()
-{
-    if (TKCustomModule *m = Module())
-        m->Update();
 }
 
 QStringList TKalmoraClientActivityByInvoiceModuleForm::FlaggedInvoiceNumbers() const
@@ -553,19 +478,20 @@ QStringList TKalmoraClientActivityByInvoiceModuleForm::FlaggedInvoiceNumbers() c
 
 // ---- view -------------------------------------------------------------------------------------------
 
-void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+QWidget *TKalmoraClientActivityByInvoiceModuleForm::ViewGrid() const
 {
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (!Module())
-        return;
-    SuspendMainWindow();
-    const TFinally resume([this] { ResumeMainWindow(); });
+    return grdInvoices;
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::RestoreContexts()
+{
     FExpandLevel0->Clear();
     FExpandLevel0->SetCommaText(VarToStr(Module()->GetContexts(QStringLiteral("ExpandLevel0"))));
-    TKalmoraClientAccountStart start;
-    if (!start.Open(*this, FClientName, FContactType))
-        return;
-    SetAmountColumnsVisible(start.LocationID);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::OpenView(int ALocationID)
+{
+    SetAmountColumnsVisible(ALocationID);
     FillIncidents();
     {
         const QSignalBlocker block(cbxOption);
@@ -577,20 +503,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(
 
 void TKalmoraClientActivityByInvoiceModuleForm::SetAmountColumnsVisible(int AServiceLocationID)
 {
-    const bool amounts = Granted(21800, KalmoraClientActivityByInvoiceModuleLocal::Access, AServiceLocationID);
-    for (TKNumberColumn *c : {colBilled, colPaid, colDue})
-        c->SetVisible(amounts);
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::FillIncidents()
-{
-    FillClientIncidents(*this, cbxIncidents);
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
-{
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowClientViewPanels(*this, grdInvoices);
+    ShowAmountColumns(AServiceLocationID, {colBilled, colPaid, colDue});
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::RefreshInvoices()
@@ -976,40 +889,10 @@ void TKalmoraClientActivityByInvoiceModuleForm::cbxOptionChange()
     RefreshInvoices();
 }
 
-bool TKalmoraClientActivityByInvoiceModuleForm::event(QEvent *AEvent)
-{
-    return ClientAccountAsyncResult(*this, AEvent, [this] { LoadInvoices(IncidentContext()); })
-           || TKalmoraCustomActivitiesModuleForm::event(AEvent);
-}
-
-bool TKalmoraClientActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (AWatched == grdInvoices && ListKeyAction(AEvent, actClientDetail, actDeleteServices))
-        return true;
-    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::EventOccurred(int AEventID, int AEventResult)
-{
-    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
-    if (RemittanceImported(AEventID, AEventResult))
-        UpdateModule();
-}
-
 void TKalmoraClientActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 {
-    TKalmoraCustomActivitiesModuleForm::GetHotKeys(AText);
+    TKalmoraClientAccountViewForm::GetHotKeys(AText);
     AText += QStringLiteral("  <b>Enter</b> [Client details]");
-}
-
-bool TKalmoraClientActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
-{
-    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
-        ResetSelections(0);
-        UpdateModule();
-    });
-    return result;
 }
 
 TCustomActionList *TKalmoraClientActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
@@ -1019,7 +902,7 @@ TCustomActionList *TKalmoraClientActivityByInvoiceModuleForm::ModuleActions(int 
             LoadTransferParties(SelectedIncident(), false);
         return actTransferBalance;
     }
-    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+    return TKalmoraClientAccountViewForm::ModuleActions(ModuleID, AAction);
 }
 
 // ---- actions ----------------------------------------------------------------------------------------------
@@ -1427,11 +1310,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
         AMenu->addSeparator();
         AMenu->addMenu(styles);
     }
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::ClientDetail()
-{
-    OpenClientOrGroupDetail(ClientID(), FContactType);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::DoTransferPayment()

@@ -401,7 +401,7 @@ TCustomActionList *TKalmoraPayorActivityByInvoiceModuleForm::ModuleActions(int M
         BuildTransferTargets();
         return actTransferBalance;
     }
-    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+    return TKalmoraPayorAccountViewForm::ModuleActions(ModuleID, AAction);
 }
 
 // ---- deleting ---------------------------------------------------------------------------------------------
@@ -656,23 +656,19 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
 
 void TKalmoraPayorActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 {
-    TKalmoraCustomActivitiesModuleForm::GetHotKeys(AText);
+    TKalmoraPayorAccountViewForm::GetHotKeys(AText);
     AText += QStringLiteral("  <b>Enter</b> [Payor details]");
 }
 
-bool TKalmoraPayorActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+void TKalmoraPayorActivityByInvoiceModuleForm::PayorSwitched()
 {
-    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] {
-        EndOverpaymentProcessing();
-        ResetSelections(0);
-    });
-    return result;
+    EndOverpaymentProcessing();
+    ResetSelections(0);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
-    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
+    TKalmoraPayorAccountViewForm::EventOccurred(AEventID, AEventResult);
     // A remittance import changes what the invoices stand at.
     if (AEventID == 20300 && AEventResult == 1)
         if (TKCustomModule *m = Module())

@@ -39,7 +39,6 @@
 namespace KalmoraPayorActivityByInvoiceModuleLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children
 // 236/239/244, invoices found by a search 216/222/233.
@@ -61,7 +60,7 @@ TKalmoraPayorActivityByInvoiceModule::TKalmoraPayorActivityByInvoiceModule(QObje
 // ---------------------------------------------------------------------------
 
 TKalmoraPayorActivityByInvoiceModuleForm::TKalmoraPayorActivityByInvoiceModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent)
+    : TKalmoraPayorAccountViewForm(AOwner, AParent)
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
     setObjectName(QStringLiteral("KalmoraPayorActivityByInvoiceModuleForm"));
@@ -82,10 +81,7 @@ TKalmoraPayorActivityByInvoiceModuleForm::TKalmoraPayorActivityByInvoiceModuleFo
     CreateGrid();
     layout->addWidget(grdInvoices, 1);
     CreateActions();
-    FLoad = new TKalmoraAccountTreeLoad(this);
-    FLoad->OnChoosers = [this](bool AEnabled) { SetChoosersEnabled(AEnabled); };
-    FLoad->OnLoad = [this](TDataSet *ds) { LoadInvoices(ds); };
-    FLoad->OnEnded = [this] { LoadEnded(); };
+    CreateTreeLoad([this](TDataSet *ds) { LoadInvoices(ds); });
     connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
 }
 
@@ -274,31 +270,9 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
 
 // ---- contexts and small helpers ----------------------------------------------------------------
 
-int TKalmoraPayorActivityByInvoiceModuleForm::PayorID() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("PayorID"))) : 0;
-}
-
-int TKalmoraPayorActivityByInvoiceModuleForm::LocationContext() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("LocationID"))) : -1;
-}
-
 int TKalmoraPayorActivityByInvoiceModuleForm::LoginLocation() const
 {
     return LoginUser() ? LoginUser()->LoginLocationID() : -1;
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraPayorActivityByInvoiceModuleLocal::Access, -1);
-}
-
-TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::TransactionOf(int ARow) const
-{
-    const TKRow *row = ARow >= 0 ? grdInvoices->GetRows(ARow) : nullptr;
-    auto *data = row ? static_cast<TKalmoraInvoiceRowData *>(row->Data) : nullptr;
-    return data ? &data->Transaction : nullptr;
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::InvoiceFlagged() const
@@ -333,7 +307,7 @@ QStringList TKalmoraPayorActivityByInvoiceModuleForm::FlaggedInvoiceNumbers(bool
 
 void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraPayorAccountViewForm::KCustomModuleFormViewInitialize(Sender, AModule);
     TKCustomModule *m = Module();
     if (!m)
         return;
@@ -355,31 +329,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::FillLocations()
     FillAccountLocations(*this, cbxLocations, 10022);
 }
 
-void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
-{
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-        grdInvoices->setFocus();
-}
-
-void TKalmoraPayorActivityByInvoiceModuleForm::ChooserChanged(const QString &AContext, const QVariant &AValue)
-{
-    TKCustomModule *m = Module();
-    if (!m || m->Suspended() || !AValue.isValid() || AValue.toString().isEmpty())
-        return;
-    m->SetContexts(AContext, AValue);
-    FExpandLevel0.Clear(m);
-    ResetSelections(0);
-    RefreshInvoices();
-}
-
-void TKalmoraPayorActivityByInvoiceModuleForm::SetChoosersEnabled(bool AEnabled)
-{
-    for (QWidget *w : {static_cast<QWidget *>(cbxOption), static_cast<QWidget *>(edtClientName)})
-        w->setEnabled(AEnabled);
-    cbxLocations->setEnabled(AEnabled && cbxLocations->count() > 1);
-}
-
 // ---- loading ------------------------------------------------------------------------------------------
 
 void TKalmoraPayorActivityByInvoiceModuleForm::RefreshInvoices()
@@ -398,12 +347,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
         SelectRow(FReselectKind, FReselectID);
         FReselectKind = FReselectID = 0;
     }
-    ShowPayorViewPanels(*this, PayorID(), grdInvoices);
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::event(QEvent *AEvent)
-{
-    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    TKalmoraPayorAccountViewForm::LoadEnded();
 }
 
 TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTransaction(TKalmoraTransaction *AParent,
@@ -621,16 +565,9 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateInvoiceStatus(bool AWithAmo
 
 // ---- search -------------------------------------------------------------------------------------------
 
-void TKalmoraPayorActivityByInvoiceModuleForm::ClearInvoiceSearch()
-{
-    FSearchResults.clear();
-    FSearchIndex = -1;
-    grdInvoices->update();
-}
-
 void TKalmoraPayorActivityByInvoiceModuleForm::RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox)
 {
-    ClearInvoiceSearch();
+    ClearSearch();
     QVariant answer;
     {
         if (AWaitBox && KalmoraCustomResources)
@@ -663,56 +600,24 @@ void TKalmoraPayorActivityByInvoiceModuleForm::SearchByDialog(const QString &ACa
         RunSearch(AFunc, text, AWaitBox);
 }
 
-bool TKalmoraPayorActivityByInvoiceModuleForm::GoToSearchResult(int AIndex)
+TKGrid *TKalmoraPayorActivityByInvoiceModuleForm::ViewGrid() const
 {
-    const int id = FSearchResults.value(AIndex).trimmed().toInt();
-    if (id <= 0)
-        return false;
-    for (int row = 0; row < grdInvoices->RowCount(); ++row) {
-        const TKalmoraTransaction *t = TransactionOf(row);
-        if (t && !t->Parent() && t->TransType == KalmoraPayorActivityByInvoiceModuleLocal::kInvoice && t->ID == id) {
-            grdInvoices->SetCurrentRow(row);
-            grdInvoices->ScrollToRow(row);
-            if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-                grdInvoices->setFocus();
-            return true;
-        }
-    }
-    return false;
+    return grdInvoices;
 }
 
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchFirst()
+bool TKalmoraPayorActivityByInvoiceModuleForm::SearchRow(const TKalmoraTransaction *ATransaction) const
 {
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchLast()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchNext()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchPrevious()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
-                          [this](int i) { return GoToSearchResult(i); });
+    return !ATransaction->Parent() && ATransaction->TransType == KalmoraPayorActivityByInvoiceModuleLocal::kInvoice;
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdInvoices
-        && ListKeyStep(AEvent, [this] { OpenPayor(PayorID()); }, [this] { actDeleteServices->Execute(); }))
-        return true;
     // Entering a chooser or the search box starts over without hits.
     if (AEvent->type() == QEvent::FocusIn && AWatched != grdInvoices) {
-        ClearInvoiceSearch();
+        ClearSearch();
         edtClientName->clear();
     }
-    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
+    return TKalmoraPayorAccountViewForm::eventFilter(AWatched, AEvent);
 }
 
 namespace KalmoraPayorActivityByInvoiceModuleLocal {

@@ -746,7 +746,7 @@ TCustomActionList *TKalmoraPayorActivityByServiceModuleForm::ModuleActions(int M
         BuildTransferTargets();
         return actTransferBalance;
     }
-    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+    return TKalmoraPayorAccountViewForm::ModuleActions(ModuleID, AAction);
 }
 
 QVariant TKalmoraPayorActivityByServiceModuleForm::TransferBalance(const QVariantList &Args)

@@ -1,0 +1,165 @@
+#include "Accounts/KalmoraPayorAccountView.h"
+
+#include "Accounts/KalmoraClientActivityByInvoiceModule.h"
+#include "Grid/OrbelGrid.h"
+#include "KalmoraClasses.Charges.h"
+#include "Modules/OrbelCustomModule.h"
+#include "Shell/KalmoraActionRows.h"
+#include "Variants.h"
+
+#include <QComboBox>
+#include <QEvent>
+#include <QLineEdit>
+
+namespace KalmoraPayorAccountViewLocal {
+
+constexpr int Access = 0x8000;
+
+} // namespace KalmoraPayorAccountViewLocal
+
+TKalmoraPayorAccountViewForm::TKalmoraPayorAccountViewForm(QObject *AOwner, QWidget *AParent)
+    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent)
+{
+}
+
+TKalmoraPayorAccountViewForm::~TKalmoraPayorAccountViewForm() = default;
+
+void TKalmoraPayorAccountViewForm::CreateTreeLoad(const std::function<void(TDataSet *ADataSet)> &AOnLoad)
+{
+    FLoad = new TKalmoraAccountTreeLoad(this);
+    FLoad->OnChoosers = [this](bool AEnabled) { SetChoosersEnabled(AEnabled); };
+    FLoad->OnLoad = AOnLoad;
+    FLoad->OnEnded = [this] { LoadEnded(); };
+}
+
+// ---- contexts and small helpers ----------------------------------------------------------------
+
+int TKalmoraPayorAccountViewForm::PayorID() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("PayorID"))) : 0;
+}
+
+int TKalmoraPayorAccountViewForm::LocationContext() const
+{
+    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("LocationID"))) : -1;
+}
+
+bool TKalmoraPayorAccountViewForm::Access(int ARight) const
+{
+    return Granted(ARight, KalmoraPayorAccountViewLocal::Access, -1);
+}
+
+TKalmoraTransaction *TKalmoraPayorAccountViewForm::TransactionOf(int ARow) const
+{
+    const TKGrid *grid = ViewGrid();
+    const TKRow *row = ARow >= 0 && ARow < grid->RowCount() ? grid->GetRows(ARow) : nullptr;
+    auto *data = row ? static_cast<TKalmoraInvoiceRowData *>(row->Data) : nullptr;
+    return data ? &data->Transaction : nullptr;
+}
+
+// ---- view -------------------------------------------------------------------------------------------
+
+void TKalmoraPayorAccountViewForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
+{
+    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
+    TKGrid *grid = ViewGrid();
+    if (grid->isVisible() && grid->isEnabled())
+        grid->setFocus();
+}
+
+void TKalmoraPayorAccountViewForm::ForgetExpansion(TKCustomModule *AModule)
+{
+    FExpandLevel0.Clear(AModule);
+}
+
+void TKalmoraPayorAccountViewForm::ChooserChanged(const QString &AContext, const QVariant &AValue)
+{
+    TKCustomModule *m = Module();
+    if (!m || m->Suspended() || !AValue.isValid() || AValue.toString().isEmpty())
+        return;
+    m->SetContexts(AContext, AValue);
+    ForgetExpansion(m);
+    ClearFlags();
+    RefreshView();
+}
+
+void TKalmoraPayorAccountViewForm::SetChoosersEnabled(bool AEnabled)
+{
+    cbxOption->setEnabled(AEnabled);
+    edtClientName->setEnabled(AEnabled);
+    cbxLocations->setEnabled(AEnabled && cbxLocations->count() > 1);
+}
+
+void TKalmoraPayorAccountViewForm::LoadEnded()
+{
+    ShowPayorViewPanels(*this, PayorID(), ViewGrid());
+}
+
+bool TKalmoraPayorAccountViewForm::event(QEvent *AEvent)
+{
+    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraCustomActivitiesModuleForm::event(AEvent);
+}
+
+bool TKalmoraPayorAccountViewForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+{
+    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
+    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] { PayorSwitched(); });
+    return result;
+}
+
+bool TKalmoraPayorAccountViewForm::eventFilter(QObject *AWatched, QEvent *AEvent)
+{
+    if (AWatched == ViewGrid()
+        && ListKeyStep(AEvent, [this] { OpenPayor(PayorID()); }, [this] { actDeleteServices->Execute(); }))
+        return true;
+    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
+}
+
+// ---- search -------------------------------------------------------------------------------------------
+
+void TKalmoraPayorAccountViewForm::ClearSearch()
+{
+    FSearchResults.clear();
+    FSearchIndex = -1;
+    ViewGrid()->update();
+}
+
+bool TKalmoraPayorAccountViewForm::GoToSearchResult(int AIndex)
+{
+    const int id = FSearchResults.value(AIndex).trimmed().toInt();
+    if (id <= 0)
+        return false;
+    TKGrid *grid = ViewGrid();
+    for (int row = 0; row < grid->RowCount(); ++row) {
+        const TKalmoraTransaction *t = TransactionOf(row);
+        if (t && SearchRow(t) && t->ID == id) {
+            grid->SetCurrentRow(row);
+            grid->ScrollToRow(row);
+            if (grid->isVisible() && grid->isEnabled())
+                grid->setFocus();
+            return true;
+        }
+    }
+    return false;
+}
+
+bool TKalmoraPayorAccountViewForm::SearchFirst()
+{
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
+}
+
+bool TKalmoraPayorAccountViewForm::SearchLast()
+{
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
+}
+
+bool TKalmoraPayorAccountViewForm::SearchNext()
+{
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
+}
+
+bool TKalmoraPayorAccountViewForm::SearchPrevious()
+{
+    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
+                          [this](int i) { return GoToSearchResult(i); });
+}

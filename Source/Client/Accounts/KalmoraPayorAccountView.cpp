@@ -4,7 +4,6 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Charges.h"
 #include "Modules/OrbelCustomModule.h"
-#include "Shell/KalmoraActionRows.h"
 #include "Variants.h"
 
 #include <QComboBox>
@@ -30,6 +29,46 @@ void TKalmoraPayorAccountViewForm::CreateTreeLoad(const std::function<void(TData
     FLoad->OnChoosers = [this](bool AEnabled) { SetChoosersEnabled(AEnabled); };
     FLoad->OnLoad = AOnLoad;
     FLoad->OnEnded = [this] { LoadEnded(); };
+}
+
+// ---- actions ---------------------------------------------------------------------------------------
+
+TKalmoraActionRow TKalmoraPayorAccountViewForm::PaymentsJumpAction()
+{
+    return {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
+            [this] { return Access(10026); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }};
+}
+
+TKalmoraActionRow TKalmoraPayorAccountViewForm::ContactLogsAction()
+{
+    return {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(10018); },
+            [this] {
+                ApplyChanges();
+                OpenContactLogs(PayorID());
+            }};
+}
+
+TKalmoraActionRow TKalmoraPayorAccountViewForm::ClientDetailAction(int AKind)
+{
+    return {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
+            [this, AKind] {
+                const TKalmoraTransaction *t = TransactionOf(ViewGrid()->CurrentRow());
+                return t && t->TransType == AKind && Access(10011);
+            },
+            [this] {
+                if (const TKalmoraTransaction *t = TransactionOf(ViewGrid()->CurrentRow()); t && t->ClientID > 0)
+                    OpenClient(t->ClientID, 0);
+            }};
+}
+
+TKalmoraActionRow TKalmoraPayorAccountViewForm::SearchKeyAction()
+{
+    return {&actSearch, "actSearch", "Search", "Search", -1, [] { return true; },
+            [this] {
+                if (edtClientName->isVisible() && edtClientName->isEnabled())
+                    edtClientName->setFocus();
+            },
+            QKeySequence(Qt::Key_F3), false};
 }
 
 // ---- contexts and small helpers ----------------------------------------------------------------

@@ -7,6 +7,7 @@
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPayorAccountViews.h"
+#include "Shell/KalmoraActionRows.h"
 
 #include <QString>
 #include <QStringList>
@@ -100,6 +101,14 @@ protected:
     virtual void ForgetExpansion(TKCustomModule *AModule);
     // The tree was loaded (or not): the payor's notes and key information beside it.
     virtual void LoadEnded();
+
+    // Rows of the action tables both views have: the payor's payments and
+    // contact logs, the record of the client of the current row of AKind and
+    // the search box's key.
+    TKalmoraActionRow PaymentsJumpAction();
+    TKalmoraActionRow ContactLogsAction();
+    TKalmoraActionRow ClientDetailAction(int AKind);
+    TKalmoraActionRow SearchKeyAction();
 
     // The background load: AOnLoad builds the tree from the answer.
     void CreateTreeLoad(const std::function<void(TDataSet *ADataSet)> &AOnLoad);

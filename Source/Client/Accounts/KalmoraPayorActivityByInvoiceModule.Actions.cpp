@@ -133,29 +133,11 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
         {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", 13,
          [this] { return Access(10023); }, [this] { OpenPayorServices(PayorID(), edtClientName->text()); },
          QKeySequence(Qt::Key_F5)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
-         [this] { return Access(10026); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }},
-        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(10018); },
-         [this] {
-             ApplyChanges();
-             OpenContactLogs(PayorID());
-         }},
+        PaymentsJumpAction(),
+        ContactLogsAction(),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
-         [=, this] {
-             const TKalmoraTransaction *t = current();
-             return rows() && t && t->TransType == L::kInvoice && Access(10011);
-         },
-         [=, this] {
-             if (const TKalmoraTransaction *t = current(); t && t->ClientID > 0)
-                 OpenClient(t->ClientID, 0);
-         }},
-        {&actSearch, "actSearch", "Search", "Search", -1, [] { return true; },
-         [this] {
-             if (edtClientName->isVisible() && edtClientName->isEnabled())
-                 edtClientName->setFocus();
-         },
-         QKeySequence(Qt::Key_F3), false},
+        ClientDetailAction(L::kInvoice),
+        SearchKeyAction(),
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
          [=, this] {
              const TKalmoraTransaction *t = current();

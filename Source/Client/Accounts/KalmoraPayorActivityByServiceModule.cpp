@@ -367,29 +367,11 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by invoice", "Activity by invoice", 12,
          [this] { return Access(10022); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
          QKeySequence(Qt::Key_F6)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
-         [this] { return Access(10026); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }},
-        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(10018); },
-         [this] {
-             ApplyChanges();
-             OpenContactLogs(PayorID());
-         }},
+        PaymentsJumpAction(),
+        ContactLogsAction(),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
-         [this] {
-             const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
-             return t && t->TransType == ttIncident && Access(10011);
-         },
-         [this] {
-             if (const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow()); t && t->ClientID > 0)
-                 OpenClient(t->ClientID, 0);
-         }},
-        {&actSearch, "actSearch", "Search", "Search", -1, [] { return true; },
-         [this] {
-             if (edtClientName->isVisible() && edtClientName->isEnabled())
-                 edtClientName->setFocus();
-         },
-         QKeySequence(Qt::Key_F3), false},
+        ClientDetailAction(ttIncident),
+        SearchKeyAction(),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actComments, "actComments", "Comment for the charge", "Write comment for the charge", 67,
          [this] {

@@ -7,6 +7,7 @@
 
 #include "Accounts/KalmoraEDI837AttachmentDialog.h"
 #include "Accounts/KalmoraEditTreatmentDialog.h"
+#include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "Accounts/KalmoraWarningHint.h"
@@ -505,16 +506,9 @@ bool TKalmoraClientActivityByServiceModuleForm::CanDelete() const
 
 QString TKalmoraClientActivityByServiceModuleForm::DeleteQuestion() const
 {
-    QStringList parts;
-    if (FTransactionSelections->Count() > 0)
-        parts << QStringLiteral("service(s)");
-    if (FTransferSelections->Count() > 0)
-        parts << QStringLiteral("transfer(s)");
-    if (FInvoiceSelections->Count() > 0)
-        parts << QStringLiteral("invoice(s)");
-    if (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0)
-        parts << QStringLiteral("payment(s)");
-    return QStringLiteral("Are you sure you want to delete selected %1?").arg(parts.join(QStringLiteral(", ")));
+    return AccountDeleteQuestion(FTransactionSelections->Count() > 0, FTransferSelections->Count() > 0,
+                                 FInvoiceSelections->Count() > 0,
+                                 FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0);
 }
 
 void TKalmoraClientActivityByServiceModuleForm::DeleteServices()

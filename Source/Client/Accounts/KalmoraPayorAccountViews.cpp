@@ -907,3 +907,17 @@ QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *ACli
                                                     {QStringLiteral("ContactID")}, {VarToInt(m->GetContexts(QStringLiteral("PayorID")))}));
     return payor && !payor->IsEmpty() ? payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
 }
+
+QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, bool APayments)
+{
+    QStringList parts;
+    if (AServices)
+        parts << QStringLiteral("service(s)");
+    if (ATransfers)
+        parts << QStringLiteral("transfer(s)");
+    if (AInvoices)
+        parts << QStringLiteral("invoice(s)");
+    if (APayments)
+        parts << QStringLiteral("payment(s)");
+    return QStringLiteral("Are you sure you want to delete selected %1?").arg(parts.join(QStringLiteral(", ")));
+}

@@ -345,3 +345,7 @@ QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy,
 // searched for and the option ("Y" unless one is stored), chosen without a
 // signal. Answers the payor's name.
 QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *AClientName, QComboBox *AOption);
+
+// The question before deleting what is flagged in an account tree: the
+// services, transfers, invoices and payments among it.
+QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, bool APayments);

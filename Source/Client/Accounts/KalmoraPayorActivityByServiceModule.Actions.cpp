@@ -445,16 +445,9 @@ bool TKalmoraPayorActivityByServiceModuleForm::CanDelete() const
 
 QString TKalmoraPayorActivityByServiceModuleForm::DeleteQuestion() const
 {
-    QStringList kinds;
-    if (FTransactionSelections->Count() > 0)
-        kinds << QStringLiteral("service(s)");
-    if (FTransferSelections->Count() > 0)
-        kinds << QStringLiteral("transfer(s)");
-    if (FInvoiceSelections->Count() > 0)
-        kinds << QStringLiteral("invoice(s)");
-    if (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0)
-        kinds << QStringLiteral("payment(s)");
-    return QStringLiteral("Are you sure you want to delete selected %1?").arg(kinds.join(QStringLiteral(", ")));
+    return AccountDeleteQuestion(FTransactionSelections->Count() > 0, FTransferSelections->Count() > 0,
+                                 FInvoiceSelections->Count() > 0,
+                                 FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0);
 }
 
 void TKalmoraPayorActivityByServiceModuleForm::DeleteServices()

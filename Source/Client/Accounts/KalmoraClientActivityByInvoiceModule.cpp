@@ -78,8 +78,7 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     setObjectName(QStringLiteral("KalmoraClientActivityByInvoiceModuleForm"));
     setWindowTitle(QStringLiteral("Activities by Invoice"));
     for (std::unique_ptr<TStringList> *list : {&FInvoiceSelections, &FInvoiceFeeSelections, &FFeeTaxSelections,
-                                               &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections,
-                                               &FExpandLevel0}) {
+                                               &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections}) {
         *list = std::make_unique<TStringList>();
         (*list)->SetSorted(true);
     }
@@ -230,47 +229,13 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         ACanvas.drawPolygon(mark);
         ACanvas.restore();
     };
-    grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
-        const TKalmoraTransaction *t = TransactionOf(AIndex);
-        if (!t || t->Deleted) {
-            Allow = false;
-            return;
-        }
-        const TKalmoraTransaction *parent = t->Parent();
-        if (ASelected && FInvoiceSelectionOnly && parent && parent->TransType == L::kInvoice)
-            Allow = false;
-        const int parentRow = grdInvoices->GetParent(AIndex);
-        if (!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
-            && grdInvoices->GetSelected(parentRow))
-            Allow = false;
-    };
     TKalmoraAccountTreeEvents events = AccountTreeEventsOf(this);
     events.FlagImage = L::FlagImage;
     events.UpdateStatus = [this] { UpdateStatus(true); };
     events.LoadDetail = [this](int ARow) { LoadInvoiceDetails(ARow); };
     events.Building = [this] { return FLoading; };
     SetAccountTreeEvents(events);
-    grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (!t || grdInvoices->GetLevel(ARow) != 0)
-            return;
-        if (!AExpand && t->TransType == L::kOverpaymentHeader)
-            for (int child = grdInvoices->GetFirstChild(ARow); child >= 0; child = grdInvoices->GetNextSibling(child))
-                if (!grdInvoices->GetSelected(ARow))
-                    grdInvoices->SetSelected(child, false);
-        if (FLoading)
-            return;
-        const QString key = QString::number(t->ID);
-        const int at = FExpandLevel0->IndexOf(key);
-        if (AExpand && at < 0)
-            FExpandLevel0->Add(key);
-        else if (!AExpand && at >= 0)
-            FExpandLevel0->Delete(at);
-        if (TKCustomModule *m = Module())
-            m->SetContexts(QStringLiteral("ExpandLevel0"), FExpandLevel0->CommaText());
-        if (grdInvoices->UpdateCount() == 0)
-            UpdateStatus(true);
-    };
+    SetTreeRules(events, this, &FExpandLevel0, [this] { return FInvoiceSelectionOnly; });
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
@@ -485,8 +450,7 @@ QWidget *TKalmoraClientActivityByInvoiceModuleForm::ViewGrid() const
 
 void TKalmoraClientActivityByInvoiceModuleForm::RestoreContexts()
 {
-    FExpandLevel0->Clear();
-    FExpandLevel0->SetCommaText(VarToStr(Module()->GetContexts(QStringLiteral("ExpandLevel0"))));
+    FExpandLevel0.Load(Module());
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::OpenView(int ALocationID)
@@ -571,7 +535,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
                 if (top < 0)
                     return;
                 const TKalmoraTransaction *t = TransactionOf(top);
-                const bool expand = t && FExpandLevel0->IndexOf(QString::number(t->ID)) >= 0;
+                const bool expand = t && FExpandLevel0.Contains(t->ID);
                 // An invoice left open comes back open, with its lines and their flags.
                 if (expand)
                     LoadInvoiceDetails(top);
@@ -686,24 +650,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoiceDetails(int ARow)
 
 void TKalmoraClientActivityByInvoiceModuleForm::LoadSelectedInvoiceDetails()
 {
-    const int current = grdInvoices->CurrentRow();
-    const TKalmoraTransaction *currentTransaction = TransactionOf(current);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    grdInvoices->BeginUpdate();
-    {
-        const TFinally done([this] {
-            grdInvoices->EndUpdate();
-            QApplication::restoreOverrideCursor();
-        });
-        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
-            if (grdInvoices->GetSelected(row))
-                LoadInvoiceDetails(row);
-    }
-    for (int row = 0; row < grdInvoices->RowCount(); ++row)
-        if (TransactionOf(row) == currentTransaction) {
-            grdInvoices->SetCurrentRow(row);
-            break;
-        }
+    LoadFlaggedRows([this](int ARow) { return TransactionOf(ARow); }, [this](int ARow) { LoadInvoiceDetails(ARow); });
 }
 
 // ---- selections -----------------------------------------------------------------------------------------
@@ -779,7 +726,7 @@ int TKalmoraClientActivityByInvoiceModuleForm::FlaggedCount() const
                                     FPaymentHeaderSelections.get(), FOverpaymentSelections.get()})
         for (int i = 0; i < list->Count(); ++i) {
             const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
-            if (t && t->Parent() && FExpandLevel0->IndexOf(QString::number(t->Parent()->ID)) >= 0)
+            if (t && t->Parent() && FExpandLevel0.Contains(t->Parent()->ID))
                 ++count;
         }
     return count;
@@ -858,8 +805,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::cbxIncidentsChange()
         return;
     const int incident = cbxIncidents->currentData().toInt();
     m->SetContexts(QStringLiteral("IncidentID"), incident);
-    FExpandLevel0->Clear();
-    m->SetContexts(QStringLiteral("ExpandLevel0"), QString());
+    FExpandLevel0.Clear(m);
     m->Suspend();
     {
         const TFinally resume([m] { m->Resume(); });
@@ -883,8 +829,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::cbxOptionChange()
     if (!m || m->Suspended() || cbxOption->currentIndex() < 0)
         return;
     m->SetContexts(QStringLiteral("Option"), cbxOption->currentData().toString());
-    FExpandLevel0->Clear();
-    m->SetContexts(QStringLiteral("ExpandLevel0"), QString());
+    FExpandLevel0.Clear(m);
     ResetSelections(0);
     RefreshInvoices();
 }

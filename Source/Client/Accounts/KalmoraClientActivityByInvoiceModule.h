@@ -84,7 +84,7 @@ public:
     std::unique_ptr<TStringList> FPaymentHeaderSelections;
     std::unique_ptr<TStringList> FOverpaymentSelections;
     std::unique_ptr<TStringList> FTransferSelections;
-    std::unique_ptr<TStringList> FExpandLevel0;
+    TKalmoraExpandMemory FExpandLevel0;
     bool FInvoiceSelectionOnly = false;
 
     // ---- operations -------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QDateTime>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFont>
 #include <QLabel>
@@ -920,4 +921,57 @@ QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, b
     if (APayments)
         parts << QStringLiteral("payment(s)");
     return QStringLiteral("Are you sure you want to delete selected %1?").arg(parts.join(QStringLiteral(", ")));
+}
+
+void TKalmoraInvoiceTreeGrid::SetTreeRules(const TKalmoraAccountTreeEvents &AEvents, TKalmoraEmbeddedModuleForm *AForm,
+                                           TKalmoraExpandMemory *AExpanded,
+                                           const std::function<bool()> &AInvoiceLinesOnly) const
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    TKGrid *grid = grdInvoices;
+    const auto transactionOf = AEvents.TransactionOf;
+    grid->OnBeforeSelectRow = [grid, transactionOf, AInvoiceLinesOnly](QObject *, int AIndex, bool ASelected,
+                                                                       bool &Allow) {
+        const TKalmoraTransaction *t = transactionOf(AIndex);
+        const TKalmoraTransaction *parent = t ? t->Parent() : nullptr;
+        const int parentRow = grid->GetParent(AIndex);
+        Allow = t && !t->Deleted && !(ASelected && AInvoiceLinesOnly() && parent && parent->TransType == L::kInvoice)
+                && !(!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
+                     && grid->GetSelected(parentRow));
+    };
+    grid->OnExpand = [grid, AEvents, AForm, AExpanded](QObject *, int ARow, bool AExpand) {
+        const TKalmoraTransaction *t = AEvents.TransactionOf(ARow);
+        if (!t || grid->GetLevel(ARow) != 0)
+            return;
+        if (!AExpand && t->TransType == L::kOverpaymentHeader && !grid->GetSelected(ARow))
+            for (int child = grid->GetFirstChild(ARow); child >= 0; child = grid->GetNextSibling(child))
+                grid->SetSelected(child, false);
+        if (AEvents.Building())
+            return;
+        AExpanded->Set(AForm->Module(), t->ID, AExpand);
+        if (grid->UpdateCount() == 0)
+            AEvents.UpdateStatus();
+    };
+}
+
+void TKalmoraInvoiceTreeGrid::LoadFlaggedRows(const std::function<TKalmoraTransaction *(int ARow)> &ATransactionOf,
+                                              const std::function<void(int ARow)> &ALoad) const
+{
+    const TKalmoraTransaction *current = ATransactionOf(grdInvoices->CurrentRow());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    grdInvoices->BeginUpdate();
+    {
+        const TFinally done([this] {
+            grdInvoices->EndUpdate();
+            QApplication::restoreOverrideCursor();
+        });
+        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
+            if (grdInvoices->GetSelected(row))
+                ALoad(row);
+    }
+    for (int row = 0; row < grdInvoices->RowCount(); ++row)
+        if (current && ATransactionOf(row) == current) {
+            grdInvoices->SetCurrentRow(row);
+            break;
+        }
 }

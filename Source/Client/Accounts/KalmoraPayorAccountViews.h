@@ -190,6 +190,8 @@ TKImageColumn *AddAccountImageColumn(TKGrid *AGrid, const char *AName, const cha
 TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth,
                                        bool AHideZero);
 
+struct TKalmoraAccountTreeEvents;
+
 // The grid and columns of an account tree by invoice, alike in the client's
 // and the payor's view; each view adds its own name column.
 struct TKalmoraInvoiceTreeGrid
@@ -214,6 +216,18 @@ struct TKalmoraInvoiceTreeGrid
     // The footers from the load's totals row: Billed shows a zero total once
     // an invoice was loaded, Paid and Due never.
     void SetTreeFooters(TDataSet *ADataSet, bool AInvoiceSeen) const;
+    // The tree's own flag and open rules: a deleted row takes no flag; while
+    // AInvoiceLinesOnly() a line under an invoice takes none of its own; a
+    // payment under a flagged group of unapplied payments (7) keeps its flag,
+    // and closing an unflagged group drops its payments' flags. Top rows
+    // opened or closed are remembered in AExpanded for AForm's module (not
+    // while AEvents.Building()), and the status follows outside of updates.
+    void SetTreeRules(const TKalmoraAccountTreeEvents &AEvents, TKalmoraEmbeddedModuleForm *AForm,
+                      TKalmoraExpandMemory *AExpanded, const std::function<bool()> &AInvoiceLinesOnly) const;
+    // Reads the lines of every flagged row (ALoad, last row first, in one
+    // update behind the wait cursor); the row that was current stays current.
+    void LoadFlaggedRows(const std::function<TKalmoraTransaction *(int ARow)> &ATransactionOf,
+                         const std::function<void(int ARow)> &ALoad) const;
 };
 
 // What the account tree grids handle alike: invoices (5) show their box

@@ -239,33 +239,13 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
 void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
-    grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
-        const TKalmoraTransaction *t = TransactionOf(AIndex);
-        const TKalmoraTransaction *parent = t ? t->Parent() : nullptr;
-        const int parentRow = grdInvoices->GetParent(AIndex);
-        Allow = t && !t->Deleted && !(ASelected && FInvoiceSelectionOnly && parent && parent->TransType == L::kInvoice)
-                && !(!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
-                     && grdInvoices->GetSelected(parentRow));
-    };
     TKalmoraAccountTreeEvents events = AccountTreeEventsOf(this);
     events.FlagImage = L::FlagImage;
     events.UpdateStatus = [this] { UpdateInvoiceStatus(true); };
     events.LoadDetail = [this](int ARow) { LoadInvoiceDetail(ARow); };
     events.Building = [this] { return FBuilding; };
     SetAccountTreeEvents(events);
-    grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (!t || grdInvoices->GetLevel(ARow) != 0)
-            return;
-        if (!AExpand && t->TransType == L::kOverpaymentHeader && !grdInvoices->GetSelected(ARow))
-            for (int child = grdInvoices->GetFirstChild(ARow); child >= 0; child = grdInvoices->GetNextSibling(child))
-                grdInvoices->SetSelected(child, false);
-        if (FBuilding)
-            return;
-        FExpandLevel0.Set(Module(), t->ID, AExpand);
-        if (grdInvoices->UpdateCount() == 0)
-            UpdateInvoiceStatus(true);
-    };
+    SetTreeRules(events, this, &FExpandLevel0, [this] { return FInvoiceSelectionOnly; });
 }
 
 // ---- contexts and small helpers ----------------------------------------------------------------
@@ -477,23 +457,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoiceDetail(int ARow)
 
 void TKalmoraPayorActivityByInvoiceModuleForm::LoadFlaggedDetails()
 {
-    const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    grdInvoices->BeginUpdate();
-    {
-        const TFinally done([this] {
-            grdInvoices->EndUpdate();
-            QApplication::restoreOverrideCursor();
-        });
-        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
-            if (grdInvoices->GetSelected(row))
-                LoadInvoiceDetail(row);
-    }
-    for (int row = 0; row < grdInvoices->RowCount(); ++row)
-        if (current && TransactionOf(row) == current) {
-            grdInvoices->SetCurrentRow(row);
-            break;
-        }
+    LoadFlaggedRows([this](int ARow) { return TransactionOf(ARow); }, [this](int ARow) { LoadInvoiceDetail(ARow); });
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FillInvoiceRow(int ARow)

@@ -4,6 +4,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Charges.h"
 #include "Modules/OrbelCustomModule.h"
+#include "StringList.h"
 #include "Variants.h"
 
 #include <QComboBox>
@@ -69,6 +70,39 @@ TKalmoraActionRow TKalmoraPayorAccountViewForm::SearchKeyAction()
                     edtClientName->setFocus();
             },
             QKeySequence(Qt::Key_F3), false};
+}
+
+// ---- transfers -------------------------------------------------------------------------------------
+
+void TKalmoraPayorAccountViewForm::ResetTransferTargets()
+{
+    delete actTransferBalance;
+    actTransferBalance = new TCustomActionList(this);
+    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+}
+
+void TKalmoraPayorAccountViewForm::AddTransferTargets(int AIncident, const std::function<bool()> &AEnabled,
+                                                      const std::function<void(int ATarget)> &ATransfer)
+{
+    TStringList targets;
+    for (const QString &target : AccountTransferTargets(*this, AIncident))
+        targets.Add(target);
+    for (int i = 0; i < targets.Count(); ++i) {
+        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
+        const int target = targets.ValueFromIndex(i).toInt();
+        a->setData(target);
+        a->OnUpdate = [AEnabled](TCustomAction *A) { A->SetEnabled(AEnabled()); };
+        a->OnExecute = [ATransfer, target](TCustomAction *) { ATransfer(target); };
+    }
+}
+
+TCustomActionList *TKalmoraPayorAccountViewForm::ModuleActions(int ModuleID, TCustomAction *AAction)
+{
+    if (ModuleID == 20080) {
+        BuildTransferTargets();
+        return actTransferBalance;
+    }
+    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
 }
 
 // ---- contexts and small helpers ----------------------------------------------------------------

@@ -79,7 +79,12 @@ public:
     bool SearchPrevious();
     void ClearSearch();
 
+    // Refills actTransferBalance with the places the flagged lines' balances can go.
+    virtual void BuildTransferTargets() = 0;
+
     bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
+    // The transfer targets (20080), built afresh each time the main window asks.
+    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
 
 protected:
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
@@ -109,6 +114,13 @@ protected:
     TKalmoraActionRow ContactLogsAction();
     TKalmoraActionRow ClientDetailAction(int AKind);
     TKalmoraActionRow SearchKeyAction();
+
+    // A fresh, empty actTransferBalance.
+    void ResetTransferTargets();
+    // One action per place the balances of lines of AIncident can go
+    // (AccountTransferTargets), enabled by AEnabled; ATransfer moves them.
+    void AddTransferTargets(int AIncident, const std::function<bool()> &AEnabled,
+                            const std::function<void(int ATarget)> &ATransfer);
 
     // The background load: AOnLoad builds the tree from the answer.
     void CreateTreeLoad(const std::function<void(TDataSet *ADataSet)> &AOnLoad);

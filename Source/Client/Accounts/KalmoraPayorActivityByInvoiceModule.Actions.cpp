@@ -339,10 +339,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::ClearFlagsAndUpdate()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
 {
-    // The main window asks for the list again each time it opens the submenu.
-    delete actTransferBalance;
-    actTransferBalance = new TCustomActionList(this);
-    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+    ResetTransferTargets();
     TStringList lines;
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
     GatherPayableLines(lines, temporary, false);
@@ -353,16 +350,8 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
         const int of = static_cast<TKalmoraTransaction *>(lines.Objects(i))->IncidentID;
         incident = i == 0 ? of : (incident == of ? incident : -1);
     }
-    TStringList targets;
-    for (const QString &target : AccountTransferTargets(*this, incident))
-        targets.Add(target);
-    for (int i = 0; i < targets.Count(); ++i) {
-        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
-        const int target = targets.ValueFromIndex(i).toInt();
-        a->setData(target);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(PayableFlagged() && Access(20080)); };
-        a->OnExecute = [this, target](TCustomAction *) { TransferBalanceTo(target); };
-    }
+    AddTransferTargets(incident, [this] { return PayableFlagged() && Access(20080); },
+                       [this](int ATarget) { TransferBalanceTo(ATarget); });
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::TransferBalanceTo(int ATarget)
@@ -375,15 +364,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::TransferBalanceTo(int ATarget)
         return;
     if (TransferAccountBalance(*this, TKalmoraAccountFlags::Keys(&lines), ATarget))
         ClearFlagsAndUpdate();
-}
-
-TCustomActionList *TKalmoraPayorActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
-{
-    if (ModuleID == 20080) {
-        BuildTransferTargets();
-        return actTransferBalance;
-    }
-    return TKalmoraPayorAccountViewForm::ModuleActions(ModuleID, AAction);
 }
 
 // ---- deleting ---------------------------------------------------------------------------------------------

@@ -69,13 +69,12 @@ public:
     QString AppliedLineKeys();
     void BeginOverpaymentProcessing();
     void EndOverpaymentProcessing();
-    void BuildTransferTargets();
+    void BuildTransferTargets() override;
     void TransferBalanceTo(int ATarget);
     void ChangeInvoiceStyle(int AStyleID);
     void BuildPopupMenu(QMenu *AMenu);
 
     void GetHotKeys(QString &AText) override;
-    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
     void EventOccurred(int AEventID, int AEventResult) override;
 
     // ---- published functions (the Actions menu); -1 asks whether they can run ----

@@ -701,10 +701,7 @@ QString TKalmoraPayorActivityByServiceModuleForm::TransferLineKeys() const
 
 void TKalmoraPayorActivityByServiceModuleForm::BuildTransferTargets()
 {
-    // The main window asks for the list again each time it opens the submenu.
-    delete actTransferBalance;
-    actTransferBalance = new TCustomActionList(this);
-    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+    ResetTransferTargets();
     int incident = 0;
     bool any = false;
     for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
@@ -716,30 +713,13 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildTransferTargets()
             }
     if (!any)
         return;
-    TStringList targets;
-    for (const QString &target : AccountTransferTargets(*this, incident))
-        targets.Add(target);
-    for (int i = 0; i < targets.Count(); ++i) {
-        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
-        const int target = targets.ValueFromIndex(i).toInt();
-        a->setData(target);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled((FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080));
-        };
-        a->OnExecute = [this, target](TCustomAction *) {
-            if (TransferAccountBalance(*this, TransferLineKeys(), target))
+    AddTransferTargets(
+        incident,
+        [this] { return (FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080); },
+        [this](int ATarget) {
+            if (TransferAccountBalance(*this, TransferLineKeys(), ATarget))
                 ClearFlagsAndUpdate();
-        };
-    }
-}
-
-TCustomActionList *TKalmoraPayorActivityByServiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
-{
-    if (ModuleID == 20080) {
-        BuildTransferTargets();
-        return actTransferBalance;
-    }
-    return TKalmoraPayorAccountViewForm::ModuleActions(ModuleID, AAction);
+        });
 }
 
 QVariant TKalmoraPayorActivityByServiceModuleForm::TransferBalance(const QVariantList &Args)

@@ -134,7 +134,7 @@ public:
     void BuildPopupMenu(QMenu *AMenu);
     // The current invoice, billed to a party other than the client, in another style.
     void ChangeInvoiceStyle(int AStyle);
-    void BuildTransferTargets();
+    void BuildTransferTargets() override;
     // The flagged charge lines and transfers (ID above 0), each once.
     QString TransferLineKeys() const;
     // After an action changed data: no flags, the whole tree again.
@@ -152,7 +152,6 @@ public:
     Q_INVOKABLE QVariant ProduceReceipts(const QVariantList &Args);
     Q_INVOKABLE QVariant ProducePaymentReceipts(const QVariantList &Args);
 
-    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
     void EventOccurred(int AEventID, int AEventResult) override;
 
 protected:

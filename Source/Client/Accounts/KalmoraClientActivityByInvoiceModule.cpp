@@ -429,16 +429,7 @@ TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::TransactionOf(in
 
 QStringList TKalmoraClientActivityByInvoiceModuleForm::FlaggedInvoiceNumbers() const
 {
-    QStringList lines;
-    QStringList seen;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
-            continue;
-        seen << t->Number;
-        lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-    }
-    return lines;
+    return AccountInvoiceNumbers(FInvoiceSelections.get(), true);
 }
 
 // ---- view -------------------------------------------------------------------------------------------
@@ -1325,10 +1316,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ProduceReceipts(const QVaria
             PrintFlaggedPaymentReceipts(false);
             return;
         }
-        QStringList numbers;
-        for (const QString &line : FlaggedInvoiceNumbers())
-            numbers << line.section(QLatin1Char('='), 0, 0);
-        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+        PrintGenericReceipt(AccountInvoiceNumbers(FInvoiceSelections.get(), false).join(QStringLiteral("\r\n")));
     });
 }
 

@@ -975,3 +975,16 @@ void TKalmoraInvoiceTreeGrid::LoadFlaggedRows(const std::function<TKalmoraTransa
             break;
         }
 }
+
+QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle)
+{
+    QStringList lines, seen;
+    for (int i = 0; i < AInvoices->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(AInvoices->Objects(i));
+        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
+            continue;
+        seen << t->Number;
+        lines << (AWithStyle ? t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID) : t->Number);
+    }
+    return lines;
+}

@@ -363,3 +363,7 @@ QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *ACli
 // The question before deleting what is flagged in an account tree: the
 // services, transfers, invoices and payments among it.
 QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, bool APayments);
+
+// The numbers of the flagged invoices (AInvoices' transactions), each once
+// and none without a number; as "number=style" lines with AWithStyle.
+QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle);

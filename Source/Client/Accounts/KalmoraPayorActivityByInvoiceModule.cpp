@@ -272,15 +272,7 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::PaymentsFlagged() const
 
 QStringList TKalmoraPayorActivityByInvoiceModuleForm::FlaggedInvoiceNumbers(bool AWithStyle) const
 {
-    QStringList lines, seen;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
-            continue;
-        seen << t->Number;
-        lines << (AWithStyle ? t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID) : t->Number);
-    }
-    return lines;
+    return AccountInvoiceNumbers(FInvoiceSelections, AWithStyle);
 }
 
 // ---- view -------------------------------------------------------------------------------------------

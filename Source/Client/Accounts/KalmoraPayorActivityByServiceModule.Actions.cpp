@@ -606,14 +606,7 @@ void TKalmoraPayorActivityByServiceModuleForm::PrintFlaggedPaymentReceipts(bool 
 void TKalmoraPayorActivityByServiceModuleForm::PrintFlaggedInvoices()
 {
     ApplyChanges();
-    QStringList lines, seen;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
-            continue;
-        seen << t->Number;
-        lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-    }
+    const QStringList lines = AccountInvoiceNumbers(FInvoiceSelections, true);
     if (lines.isEmpty())
         return;
     PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
@@ -656,12 +649,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceReceipts(const QVarian
             PrintFlaggedPaymentReceipts(false);
             return;
         }
-        QStringList numbers;
-        for (int i = 0; i < FInvoiceSelections->Count(); ++i)
-            if (const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-                t && !t->Number.trimmed().isEmpty() && !numbers.contains(t->Number))
-                numbers << t->Number;
-        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+        PrintGenericReceipt(AccountInvoiceNumbers(FInvoiceSelections, false).join(QStringLiteral("\r\n")));
     });
 }
 

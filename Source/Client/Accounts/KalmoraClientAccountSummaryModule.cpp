@@ -224,7 +224,7 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
     const auto client = [this] { return ClientID(); };
     const auto incident = [this] { return IncidentContext(); };
     using J = TKalmoraClientJump;
-    const TKalmoraClientJumps jumps{*this, client, incident, [this] { return SelectedIncident(); },
+    const TKalmoraClientJumps jumps{*this, *this, client, incident, [this] { return SelectedIncident(); },
                                     [this](int ARight) { return Access(ARight); }, FContactType};
     const auto open = [this](const std::function<void()> &ARun) {
         return [this, ARun] {
@@ -272,27 +272,27 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
          [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        jumps.Row(&actActivityByService, J::Services, "Activity by service", "Activity by service", true),
-        jumps.Row(&actActivityByInvoice, J::Invoices, "Activity by invoice", "Activity by invoice"),
-        jumps.Row(&actActivityByPayment, J::Payments, "Activity by payment", "Activity by payment", true),
-        jumps.Row(&actActivityByProgressNote, J::ProgressNotes, "Activity by progress notes",
+        jumps.Row(J::Services, "Activity by service", "Activity by service", true),
+        jumps.Row(J::Invoices, "Activity by invoice", "Activity by invoice"),
+        jumps.Row(J::Payments, "Activity by payment", "Activity by payment", true),
+        jumps.Row(J::ProgressNotes, "Activity by progress notes",
                   "Activity by progress notes", true),
-        jumps.Row(&actActivityByDocument, J::Documents, "Activity by document", "Activity by document"),
-        jumps.Row(&actClientContactLogs, J::ContactLogs, "Contact logs", "Contact logs"),
-        jumps.Row(&actActivityByGoal, J::Goals, "Activity by goal", "Activity by goal"),
+        jumps.Row(J::Documents, "Activity by document", "Activity by document"),
+        jumps.Row(J::ContactLogs, "Contact logs", "Contact logs"),
+        jumps.Row(J::Goals, "Activity by goal", "Activity by goal"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        jumps.Row(&actClientSchedule, J::Schedule, "Schedule", "Schedule"),
+        jumps.Row(J::Schedule, "Schedule", "Schedule"),
         {&actSearchAppointment, "actSearchAppointment", "Search appointment(s)", "Search appointment(s)", 15,
          [this] { return Access(21070); },
          [=, this] {
              FindAppointment(client(), LoginUser() ? LoginUser()->LoginLocationID() : -1, -1, -1, -1, false);
              UpdateModule();
          }},
-        jumps.Row(&actClientDetail, J::Detail, "Client/Group detail", "Shwo client/group detail"),
+        jumps.Row(J::Detail, "Client/Group detail", "Shwo client/group detail"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        jumps.Row(&actDischargeClient, J::Discharge, "Discharge incident", "Discharge incident"),
+        jumps.Row(J::Discharge, "Discharge incident", "Discharge incident"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        jumps.Row(&actLaunchPhysiotec, J::Physiotec, "Launch Physiotec", "Launch Physiotec"),
+        jumps.Row(J::Physiotec, "Launch Physiotec", "Launch Physiotec"),
     });
 }
 

@@ -21,6 +21,7 @@ constexpr int Access = 0x8000;
 struct TJumpRow
 {
     TKalmoraClientJump Jump;
+    TCustomAction *TKalmoraClientJumpActions::*Action;
     const char *Name;
     int Image;
     int Right;
@@ -33,20 +34,21 @@ struct TJumpRow
 const TJumpRow *JumpRowOf(TKalmoraClientJump AJump)
 {
     using J = TKalmoraClientJump;
+    using A = TKalmoraClientJumpActions;
     static const TJumpRow rows[] = {
-        {J::Services, "actActivityByService", 13, 10013, QKeySequence(Qt::Key_F5), false, true, false},
-        {J::Invoices, "actActivityByInvoice", 12, 10012, QKeySequence(Qt::Key_F6), false, true, false},
-        {J::Payments, "actActivityByPayment", 69, 10025, QKeySequence(), false, true, false},
-        {J::ProgressNotes, "actActivityByProgressNote", 37, 10015, QKeySequence(Qt::Key_F7), false, true, true},
-        {J::Documents, "actActivityByDocument", 38, 10014, QKeySequence(Qt::Key_F8), false, true, true},
-        {J::ContactLogs, "actClientContactLogs", 45, 10018, QKeySequence(), true, true, false},
-        {J::Goals, "actActivityByGoal", 81, 10700, QKeySequence(), false, true, false},
-        {J::Schedule, "actClientSchedule", 28, 10030, QKeySequence(), false, true, false},
-        {J::SearchAppointments, "actSearchAppointment", 15, 21070, QKeySequence(), false, true, false},
-        {J::Detail, "actClientDetail", -1, 10011, QKeySequence(), false, false, false},
-        {J::AccountSummary, "actClientAccountSummary", 48, 10024, QKeySequence(), true, true, false},
-        {J::Discharge, "actDischargeClient", 55, 21140, QKeySequence(), false, true, false},
-        {J::Physiotec, "actLaunchPhysiotec", 68, 20180, QKeySequence(), true, true, false},
+        {J::Services, &A::actActivityByService, "actActivityByService", 13, 10013, QKeySequence(Qt::Key_F5), false, true, false},
+        {J::Invoices, &A::actActivityByInvoice, "actActivityByInvoice", 12, 10012, QKeySequence(Qt::Key_F6), false, true, false},
+        {J::Payments, &A::actActivityByPayment, "actActivityByPayment", 69, 10025, QKeySequence(), false, true, false},
+        {J::ProgressNotes, &A::actActivityByProgressNote, "actActivityByProgressNote", 37, 10015, QKeySequence(Qt::Key_F7), false, true, true},
+        {J::Documents, &A::actActivityByDocument, "actActivityByDocument", 38, 10014, QKeySequence(Qt::Key_F8), false, true, true},
+        {J::ContactLogs, &A::actClientContactLogs, "actClientContactLogs", 45, 10018, QKeySequence(), true, true, false},
+        {J::Goals, &A::actActivityByGoal, "actActivityByGoal", 81, 10700, QKeySequence(), false, true, false},
+        {J::Schedule, &A::actClientSchedule, "actClientSchedule", 28, 10030, QKeySequence(), false, true, false},
+        {J::SearchAppointments, &A::actSearchAppointment, "actSearchAppointment", 15, 21070, QKeySequence(), false, true, false},
+        {J::Detail, &A::actClientDetail, "actClientDetail", -1, 10011, QKeySequence(), false, false, false},
+        {J::AccountSummary, &A::actClientAccountSummary, "actClientAccountSummary", 48, 10024, QKeySequence(), true, true, false},
+        {J::Discharge, &A::actDischargeClient, "actDischargeClient", 55, 21140, QKeySequence(), false, true, false},
+        {J::Physiotec, &A::actLaunchPhysiotec, "actLaunchPhysiotec", 68, 20180, QKeySequence(), true, true, false},
     };
     for (const TJumpRow &row : rows)
         if (row.Jump == AJump)
@@ -56,8 +58,8 @@ const TJumpRow *JumpRowOf(TKalmoraClientJump AJump)
 
 } // namespace KalmoraClientAccountViewLocal
 
-TKalmoraActionRow TKalmoraClientJumps::Row(TCustomAction **ATarget, TKalmoraClientJump AJump, const char *ACaption,
-                                           const char *AHint, bool AApplyFirst) const
+TKalmoraActionRow TKalmoraClientJumps::Row(TKalmoraClientJump AJump, const char *ACaption, const char *AHint,
+                                           bool AApplyFirst) const
 {
     namespace L = KalmoraClientAccountViewLocal;
     using J = TKalmoraClientJump;
@@ -117,7 +119,7 @@ TKalmoraActionRow TKalmoraClientJumps::Row(TCustomAction **ATarget, TKalmoraClie
     if (row.NeedsClient)
         enabled = [access, client, right = row.Right] { return client() > 0 && access(right); };
     const bool visible = row.Visible && (!row.EMROnly || (form->GlobalSettings() && form->GlobalSettings()->EMR()));
-    return {ATarget, row.Name, ACaption, AHint, row.Image, std::move(enabled), std::move(run), row.Key, visible};
+    return {&(Actions.*row.Action), row.Name, ACaption, AHint, row.Image, std::move(enabled), std::move(run), row.Key, visible};
 }
 
 // ---------------------------------------------------------------------------
@@ -147,7 +149,7 @@ void TKalmoraClientAccountViewForm::ShowAmountColumns(int AServiceLocationID,
 
 TKalmoraClientJumps TKalmoraClientAccountViewForm::Jumps()
 {
-    return {*this, [this] { return ClientID(); }, [this] { return IncidentContext(); },
+    return {*this, *this, [this] { return ClientID(); }, [this] { return IncidentContext(); },
             [this] { return SelectedIncident(); }, [this](int ARight) { return Access(ARight); }, FContactType};
 }
 

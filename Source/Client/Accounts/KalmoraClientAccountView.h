@@ -24,6 +24,25 @@ class TKNumberColumn;
 enum class TKalmoraClientJump { Services, Invoices, Payments, ProgressNotes, Documents, ContactLogs, Goals, Schedule,
                                 SearchAppointments, Detail, AccountSummary, Discharge, Physiotec };
 
+// The actions of a client view's jumps, one per TKalmoraClientJump; those a
+// view does not offer stay null.
+struct TKalmoraClientJumpActions
+{
+    TCustomAction *actActivityByService = nullptr;
+    TCustomAction *actActivityByInvoice = nullptr;
+    TCustomAction *actActivityByPayment = nullptr;
+    TCustomAction *actActivityByProgressNote = nullptr;
+    TCustomAction *actActivityByDocument = nullptr;
+    TCustomAction *actClientContactLogs = nullptr;
+    TCustomAction *actActivityByGoal = nullptr;
+    TCustomAction *actClientSchedule = nullptr;
+    TCustomAction *actSearchAppointment = nullptr;
+    TCustomAction *actClientDetail = nullptr;
+    TCustomAction *actClientAccountSummary = nullptr;
+    TCustomAction *actDischargeClient = nullptr;
+    TCustomAction *actLaunchPhysiotec = nullptr;
+};
+
 // The jumps of one view. Each jump's action name, picture, key, right and
 // step are one row of a table; the view gives only its own caption and hint,
 // and whether the screen's changes are sent first (without a module the
@@ -31,17 +50,19 @@ enum class TKalmoraClientJump { Services, Invoices, Payments, ProgressNotes, Doc
 struct TKalmoraClientJumps
 {
     TKalmoraEmbeddedModuleForm &Form;
+    TKalmoraClientJumpActions &Actions;
     std::function<int()> Client, Incident, SelectedIncident;
     std::function<bool(int ARight)> Access;
     const QString &ContactType;
     // The status filter the progress notes open with.
     QString NoteStatus = QString();
 
-    TKalmoraActionRow Row(TCustomAction **ATarget, TKalmoraClientJump AJump, const char *ACaption, const char *AHint,
+    // The jump's row, making its action of Actions.
+    TKalmoraActionRow Row(TKalmoraClientJump AJump, const char *ACaption, const char *AHint,
                           bool AApplyFirst = false) const;
 };
 
-class TKalmoraClientAccountViewForm : public TKalmoraCustomActivitiesModuleForm
+class TKalmoraClientAccountViewForm : public TKalmoraCustomActivitiesModuleForm, public TKalmoraClientJumpActions
 {
     Q_OBJECT
 public:
@@ -52,24 +73,13 @@ public:
     QWidget *gbxOptionBar = nullptr;
     QComboBox *cbxIncidents = nullptr;
 
-    // ---- actions both views have ----------------------------------------------------------
+    // ---- actions both views have (and the jumps) -------------------------------------------
     TCustomAction *actEditPayment = nullptr;
     TCustomAction *actPrint = nullptr;
     TCustomAction *actPrintLabels = nullptr;
     TCustomAction *actSelectCurrentLine = nullptr;
     TCustomAction *actDeselectCurrentLine = nullptr;
-    TCustomAction *actActivityByService = nullptr;
-    TCustomAction *actActivityByProgressNote = nullptr;
-    TCustomAction *actActivityByDocument = nullptr;
-    TCustomAction *actClientContactLogs = nullptr;
-    TCustomAction *actActivityByGoal = nullptr;
-    TCustomAction *actClientSchedule = nullptr;
-    TCustomAction *actSearchAppointment = nullptr;
-    TCustomAction *actClientDetail = nullptr;
-    TCustomAction *actClientAccountSummary = nullptr;
-    TCustomAction *actDischargeClient = nullptr;
     TCustomAction *actComments = nullptr;
-    TCustomAction *actLaunchPhysiotec = nullptr;
     TCustomAction *actDeleteServices = nullptr;
 
     // ---- state --------------------------------------------------------------------------

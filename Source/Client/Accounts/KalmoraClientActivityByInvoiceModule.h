@@ -65,7 +65,6 @@ public:
     TCustomAction *actDeselectAll = nullptr;
     TCustomAction *actPayment = nullptr;
     TCustomAction *actApplyoverpayments = nullptr;
-    TCustomAction *actActivityByPayment = nullptr;
     TCustomActionList *actOverpayments = nullptr;
     TCustomAction *actApplyPayment = nullptr;
     TCustomAction *actAutoApplyOldest = nullptr;

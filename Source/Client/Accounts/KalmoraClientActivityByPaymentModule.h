@@ -67,7 +67,6 @@ public:
     // ---- actions ----------------------------------------------------------------------
     TCustomAction *actSelectAllLines = nullptr;
     TCustomAction *actDeselectAllLines = nullptr;
-    TCustomAction *actActivityByInvoice = nullptr;
     TCustomAction *actSearch = nullptr;
 
     // ---- state --------------------------------------------------------------------------

@@ -4,6 +4,7 @@
 #include "Grid/OrbelGrid.h"
 #include "KalmoraClasses.Charges.h"
 #include "Modules/OrbelCustomModule.h"
+#include "Records/KalmoraClientDialogs.h"
 #include "StringList.h"
 #include "Variants.h"
 
@@ -189,6 +190,17 @@ bool TKalmoraPayorAccountViewForm::eventFilter(QObject *AWatched, QEvent *AEvent
 }
 
 // ---- search -------------------------------------------------------------------------------------------
+
+bool TKalmoraPayorAccountViewForm::AskSearchText(const QString &ACaption, const QString &ALabel, QString &AText)
+{
+    return Seams::Call(
+        PayorInvoiceSearchDialog,
+        [this](const QString &C, const QString &L, QString &T) {
+            TKalmoraSearchClientDialogForm dialog(this);
+            return dialog.Execute(C, L, T);
+        },
+        ACaption, ALabel, AText);
+}
 
 void TKalmoraPayorAccountViewForm::ClearSearch()
 {

@@ -7,6 +7,7 @@
 
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPayorAccountViews.h"
+#include "Seams.h"
 #include "Shell/KalmoraActionRows.h"
 
 #include <QString>
@@ -19,6 +20,10 @@ class QLineEdit;
 class QWidget;
 class TDataSet;
 class TKGrid;
+
+// The small search dialog (caption, label, text); true on OK.
+constexpr TSeam<bool(const QString &ACaption, const QString &ALabel, QString &AText)> PayorInvoiceSearchDialog{
+    "Accounts.PayorInvoices.SearchDialog"};
 
 class TKalmoraPayorAccountViewForm : public TKalmoraCustomActivitiesModuleForm
 {
@@ -121,6 +126,9 @@ protected:
     // (AccountTransferTargets), enabled by AEnabled; ATransfer moves them.
     void AddTransferTargets(int AIncident, const std::function<bool()> &AEnabled,
                             const std::function<void(int ATarget)> &ATransfer);
+
+    // The text to search for, asked in the small search dialog; false when cancelled.
+    bool AskSearchText(const QString &ACaption, const QString &ALabel, QString &AText);
 
     // The background load: AOnLoad builds the tree from the answer.
     void CreateTreeLoad(const std::function<void(TDataSet *ADataSet)> &AOnLoad);

@@ -17,7 +17,6 @@
 #include "LocaleFormat.h"
 #include "Messages.h"
 #include "SOATransportClient.h"
-#include "Records/KalmoraClientDialogs.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -545,14 +544,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::SearchByDialog(const QString &ACa
                                                               const QString &AFunc, bool AWaitBox)
 {
     QString text;
-    const bool ok = Seams::Call(
-        PayorInvoiceSearchDialog,
-        [this](const QString &C, const QString &L, QString &T) {
-            TKalmoraSearchClientDialogForm dialog(this);
-            return dialog.Execute(C, L, T);
-        },
-        ACaption, ALabel, text);
-    if (ok && !text.trimmed().isEmpty())
+    if (AskSearchText(ACaption, ALabel, text) && !text.trimmed().isEmpty())
         RunSearch(AFunc, text, AWaitBox);
 }
 

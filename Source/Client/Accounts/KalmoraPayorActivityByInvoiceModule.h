@@ -7,15 +7,10 @@
 
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
 #include "Accounts/KalmoraPayorAccountView.h"
-#include "Seams.h"
 
 #include <QStringList>
 
 class QLineEdit;
-
-// The small search dialog (caption, label, text); true on OK.
-constexpr TSeam<bool(const QString &ACaption, const QString &ALabel, QString &AText)> PayorInvoiceSearchDialog{
-    "Accounts.PayorInvoices.SearchDialog"};
 
 class TKalmoraPayorActivityByInvoiceModuleForm : public TKalmoraPayorAccountViewForm, public TKalmoraInvoiceTreeGrid
 {

@@ -447,16 +447,8 @@ void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
     if (FTransactionSelections->Count() == 1 && FTransactionSelections->Strings(0).toInt() > 0) {
         const auto *service = static_cast<const TKalmoraTransaction *>(FTransactionSelections->Objects(0));
         const int id = FTransactionSelections->Strings(0).toInt();
-        for (int i = 0; service && i < service->ChildCount(); ++i) {
-            const int type = service->GetChild(i)->TransType;
-            if ((type == ttPayment && !RightAt(20015)) || (type == ttInvoice && !RightAt(20013))) {
-                if (KalmoraCustomResources)
-                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
-                                                        QStringLiteral("Can not edit the treatment!"),
-                                                        QStringLiteral("The treatment has been either paid or invoiced."));
-                return;
-            }
-        }
+        if (!TreatmentEditable(service, [this](int ARight) { return RightAt(ARight); }))
+            return;
         int answer = 0;
         {
             if (Module())

@@ -988,3 +988,19 @@ QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle)
     }
     return lines;
 }
+
+bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<bool(int ARight)> &ARight)
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    for (int i = 0; AService && i < AService->ChildCount(); ++i) {
+        const int kind = AService->GetChild(i)->TransType;
+        if ((kind == L::kPayment && !ARight(20015)) || (kind == L::kInvoice && !ARight(20013))) {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
+                                                    QStringLiteral("Can not edit the treatment!"),
+                                                    QStringLiteral("The treatment has been either paid or invoiced."));
+            return false;
+        }
+    }
+    return true;
+}

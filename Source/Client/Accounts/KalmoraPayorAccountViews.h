@@ -367,3 +367,8 @@ QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, b
 // The numbers of the flagged invoices (AInvoices' transactions), each once
 // and none without a number; as "number=style" lines with AWithStyle.
 QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle);
+
+// Whether a service's treatment may be edited: not while it has a payment
+// line (6) and ARight(20015) fails, nor an invoice (5) and ARight(20013)
+// fails; the refusal is shown.
+bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<bool(int ARight)> &ARight);

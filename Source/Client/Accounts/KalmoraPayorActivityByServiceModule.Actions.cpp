@@ -4,7 +4,6 @@
 #include "Accounts/KalmoraEditTreatmentDialog.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Billing/KalmoraInvoiceStyle.h"
-#include "Records/KalmoraClientDialogs.h"
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "Finally.h"
@@ -277,16 +276,8 @@ void TKalmoraPayorActivityByServiceModuleForm::EditTreatment()
         const int id = FTransactionSelections->Strings(0).toInt();
         if (id <= 0)
             return;
-        for (int i = 0; service && i < service->ChildCount(); ++i) {
-            const int kind = service->GetChild(i)->TransType;
-            if ((kind == ttPayment && !Access(20015)) || (kind == ttInvoice && !Access(20013))) {
-                if (KalmoraCustomResources)
-                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
-                                                        QStringLiteral("Can not edit the treatment!"),
-                                                        QStringLiteral("The treatment has been either paid or invoiced."));
-                return;
-            }
-        }
+        if (!TreatmentEditable(service, [this](int ARight) { return Access(ARight); }))
+            return;
         int answer = 0;
         {
             DoViewDeactivate();
@@ -663,14 +654,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::FindClientBySIN(const QVarian
 {
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, true, [this] {
         QString text;
-        const bool ok = Seams::Call(
-            PayorInvoiceSearchDialog,
-            [this](const QString &C, const QString &L, QString &T) {
-                TKalmoraSearchClientDialogForm dialog(this);
-                return dialog.Execute(C, L, T);
-            },
-            QStringLiteral("Find client by SSN"), QStringLiteral("SSN"), text);
-        if (ok)
+        if (AskSearchText(QStringLiteral("Find client by SSN"), QStringLiteral("SSN"), text))
             RunSearch(QStringLiteral("SearchClientBySIN"), text);
     });
 }

@@ -1193,27 +1193,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
 
 QMenu *TKalmoraClientActivityByInvoiceModuleForm::BuildChangeStyleMenu(QWidget *AParent)
 {
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
-    if (!Access(20140) || !t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency())
-        return nullptr;
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    auto *menu = new QMenu(QStringLiteral("Change Invoice Style"), AParent);
-    menu->setObjectName(QStringLiteral("mnuChangeInvoiceStyle"));
-    for (int i = 0; i < styles.Count(); ++i) {
-        const int style = styles.ValueFromIndex(i).toInt();
-        if (style == t->InvoiceStyleID)
-            continue;
-        QAction *a = menu->addAction(styles.Names(i));
-        a->setData(style);
-        connect(a, &QAction::triggered, this, [this, style] { ChangeInvoiceStyle(style); });
-    }
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return nullptr;
-    }
-    return menu;
+    return InvoiceStyleMenu(AParent, TransactionOf(grdInvoices->CurrentRow()), Access(20140),
+                            QStringLiteral("mnuChangeInvoiceStyle"), [this](int AStyle) { ChangeInvoiceStyle(AStyle); });
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::ChangeInvoiceStyle(int AStyleID)

@@ -3,6 +3,7 @@
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "Accounts/KalmoraTransactionKindImages.h"
+#include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
@@ -1003,4 +1004,31 @@ bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<
         }
     }
     return true;
+}
+
+QMenu *InvoiceStyleMenu(QWidget *AParent, const TKalmoraTransaction *ATransaction, bool AAllowed, const QString &AName,
+                        const std::function<void(int AStyle)> &AChange)
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    const TKalmoraTransaction *t = ATransaction;
+    if (!AAllowed || !t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency())
+        return nullptr;
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    auto *menu = new QMenu(QStringLiteral("Change Invoice Style"), AParent);
+    if (!AName.isEmpty())
+        menu->setObjectName(AName);
+    for (int i = 0; i < styles.Count(); ++i) {
+        const int style = styles.ValueFromIndex(i).toInt();
+        if (style == t->InvoiceStyleID)
+            continue;
+        QAction *a = menu->addAction(styles.Names(i));
+        a->setData(style);
+        QObject::connect(a, &QAction::triggered, a, [AChange, style] { AChange(style); });
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
 }

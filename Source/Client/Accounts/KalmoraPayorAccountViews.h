@@ -372,3 +372,12 @@ QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle)
 // line (6) and ARight(20015) fails, nor an invoice (5) and ARight(20013)
 // fails; the refusal is shown.
 bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<bool(int ARight)> &ARight);
+
+class QMenu;
+
+// "Change Invoice Style" for an invoice row (5) billed to a party other than
+// its client and not below zero, when AAllowed: the enabled styles the
+// invoice does not have, each running AChange with its style; the menu is
+// named AName when one is given. Null when the row takes no other style.
+QMenu *InvoiceStyleMenu(QWidget *AParent, const TKalmoraTransaction *ATransaction, bool AAllowed, const QString &AName,
+                        const std::function<void(int AStyle)> &AChange);

@@ -597,23 +597,11 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
         AMenu->insertAction(AMenu->actions().value(0), actHistory);
         AMenu->insertSeparator(AMenu->actions().value(1));
     }
-    if (!t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency() || !Access(20140))
-        return;
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    auto *sub = new QMenu(QStringLiteral("Change Invoice Style"), AMenu);
-    for (int i = 0; i < styles.Count(); ++i) {
-        const int style = styles.ValueFromIndex(i).toInt();
-        if (style == t->InvoiceStyleID)
-            continue;
-        sub->addAction(styles.Names(i), this, [this, style] { ChangeInvoiceStyle(style); });
+    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(20140), QString(),
+                                         [this](int AStyle) { ChangeInvoiceStyle(AStyle); })) {
+        AMenu->addSeparator();
+        AMenu->addMenu(styles);
     }
-    if (sub->actions().isEmpty()) {
-        delete sub;
-        return;
-    }
-    AMenu->addSeparator();
-    AMenu->addMenu(sub);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::GetHotKeys(QString &AText)

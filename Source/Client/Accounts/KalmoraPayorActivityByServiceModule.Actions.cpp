@@ -388,20 +388,11 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildPopupMenu(QMenu *AMenu)
             a->Update();
     }
     BuildActionMenu(AMenu, actPublics);
-    if (!t || t->TransType != ttInvoice || t->PartyID == t->ClientID || t->Billed < Currency() || !Access(20140))
-        return;
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    auto *sub = new QMenu(QStringLiteral("Change Invoice Style"), AMenu);
-    for (int i = 0; i < styles.Count(); ++i)
-        if (const int style = styles.ValueFromIndex(i).toInt(); style != t->InvoiceStyleID)
-            sub->addAction(styles.Names(i), this, [this, style] { ChangeInvoiceStyle(style); });
-    if (sub->actions().isEmpty()) {
-        delete sub;
-        return;
+    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(20140), QString(),
+                                         [this](int AStyle) { ChangeInvoiceStyle(AStyle); })) {
+        AMenu->addSeparator();
+        AMenu->addMenu(styles);
     }
-    AMenu->addSeparator();
-    AMenu->addMenu(sub);
 }
 
 void TKalmoraPayorActivityByServiceModuleForm::ChangeInvoiceStyle(int AStyle)

@@ -1,6 +1,7 @@
 #include "Accounts/KalmoraClientAccountSummaryModule.h"
 
 #include "Accounts/KalmoraPayorAccountViews.h"
+#include "Accounts/KalmoraClientAccountView.h"
 
 #include "Colors.h"
 #include "DB.h"
@@ -222,7 +223,9 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
 {
     const auto client = [this] { return ClientID(); };
     const auto incident = [this] { return IncidentContext(); };
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    using J = TKalmoraClientJump;
+    const TKalmoraClientJumps jumps{*this, *this, client, incident, [this] { return SelectedIncident(); },
+                                    [this](int ARight) { return Access(ARight); }, FContactType};
     const auto open = [this](const std::function<void()> &ARun) {
         return [this, ARun] {
             ApplyChanges();
@@ -269,53 +272,27 @@ void TKalmoraClientAccountSummaryModuleForm::CreateActions()
          [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
          [=, this] { PrintContactLabel(client(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actActivityByService, "actActivityByService", "Activity by service", "Activity by service", 13,
-         [this] { return Access(10013); }, open([=, this] { OpenClientServices(client(), incident()); }),
-         QKeySequence(Qt::Key_F5)},
-        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoice", "Activity by invoice", 12,
-         [this] { return Access(10012); }, [=, this] { OpenClientInvoices(client(), incident()); },
-         QKeySequence(Qt::Key_F6)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by payment", "Activity by payment", 69,
-         [this] { return Access(10025); }, open([=, this] { OpenClientPayments(client(), incident()); })},
-        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress notes",
-         "Activity by progress notes", 37, [this] { return Access(10015); },
-         open([=, this] { OpenClientProgressNotes(client(), incident(), QString()); }), QKeySequence(Qt::Key_F7), emr},
-        {&actActivityByDocument, "actActivityByDocument", "Activity by document", "Activity by document", 38,
-         [this] { return Access(10014); }, [=, this] { OpenClientDocuments(client(), incident()); },
-         QKeySequence(Qt::Key_F8), emr},
-        {&actClientContactLogs, "actClientContactLogs", "Contact logs", "Contact logs", 45,
-         [=, this] { return client() > 0 && Access(10018); }, [=, this] { OpenContactLogs(client()); }},
-        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", "Activity by goal", 81,
-         [this] { return Access(10700); }, [=, this] { OpenClientGoals(client(), incident()); }},
+        jumps.Row(J::Services, "Activity by service", "Activity by service", true),
+        jumps.Row(J::Invoices, "Activity by invoice", "Activity by invoice"),
+        jumps.Row(J::Payments, "Activity by payment", "Activity by payment", true),
+        jumps.Row(J::ProgressNotes, "Activity by progress notes",
+                  "Activity by progress notes", true),
+        jumps.Row(J::Documents, "Activity by document", "Activity by document"),
+        jumps.Row(J::ContactLogs, "Contact logs", "Contact logs"),
+        jumps.Row(J::Goals, "Activity by goal", "Activity by goal"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientSchedule, "actClientSchedule", "Schedule", "Schedule", 28, [this] { return Access(10030); },
-         [=, this] {
-             if (client() > 0)
-                 OpenSchedule(client(), 0, incident(), -1, 0);
-         }},
+        jumps.Row(J::Schedule, "Schedule", "Schedule"),
         {&actSearchAppointment, "actSearchAppointment", "Search appointment(s)", "Search appointment(s)", 15,
          [this] { return Access(21070); },
          [=, this] {
              FindAppointment(client(), LoginUser() ? LoginUser()->LoginLocationID() : -1, -1, -1, -1, false);
              UpdateModule();
          }},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", "Shwo client/group detail", -1,
-         [this] { return Access(10011); }, [=, this] { OpenClientOrGroupDetail(client(), FContactType); },
-         QKeySequence(), false},
+        jumps.Row(J::Detail, "Client/Group detail", "Shwo client/group detail"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actDischargeClient, "actDischargeClient", "Discharge incident", "Discharge incident", 55,
-         [this] { return Access(21140); },
-         [=, this] {
-             if (client() > 0)
-                 DischargeIncident(client(), SelectedIncident());
-         }},
+        jumps.Row(J::Discharge, "Discharge incident", "Discharge incident"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 68,
-         [=, this] { return client() > 0 && Access(20180); },
-         open([=, this] {
-             if (client() > 0)
-                 LaunchWibbi(client(), SelectedIncident(), -1);
-         })},
+        jumps.Row(J::Physiotec, "Launch Physiotec", "Launch Physiotec"),
     });
 }
 

@@ -5,6 +5,7 @@
 // printed summary are one action away.
 #pragma once
 
+#include "Accounts/KalmoraClientAccountView.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 
 #include <QObject>
@@ -17,7 +18,7 @@ class QWidget;
 class TDataSet;
 class TKGrid;
 
-class TKalmoraClientAccountSummaryModuleForm : public TKalmoraEmbeddedModuleForm
+class TKalmoraClientAccountSummaryModuleForm : public TKalmoraEmbeddedModuleForm, public TKalmoraClientJumpActions
 {
     Q_OBJECT
 public:
@@ -50,18 +51,7 @@ public:
     TCustomAction *actPrintAccountStatements = nullptr;
     TCustomAction *actPrintClientStatements = nullptr;
     TCustomAction *actPrintLabels = nullptr;
-    TCustomAction *actActivityByService = nullptr;
-    TCustomAction *actActivityByInvoice = nullptr;
-    TCustomAction *actActivityByPayment = nullptr;
-    TCustomAction *actActivityByProgressNote = nullptr;
-    TCustomAction *actActivityByDocument = nullptr;
-    TCustomAction *actClientContactLogs = nullptr;
-    TCustomAction *actActivityByGoal = nullptr;
-    TCustomAction *actClientSchedule = nullptr;
-    TCustomAction *actSearchAppointment = nullptr;
-    TCustomAction *actClientDetail = nullptr;
-    TCustomAction *actDischargeClient = nullptr;
-    TCustomAction *actLaunchPhysiotec = nullptr;
+    // The jumps' actions come with TKalmoraClientJumpActions.
 
     QString FClientName;
     QString FContactType;

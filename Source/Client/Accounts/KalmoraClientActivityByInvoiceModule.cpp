@@ -51,7 +51,6 @@ namespace KalmoraClientActivityByInvoiceModuleLocal {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int ModuleID = 10012;
-constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children 236/239/244.
 constexpr TColor TopRowColor = 0xF0E9E5;
@@ -73,14 +72,13 @@ TKalmoraClientActivityByInvoiceModule::TKalmoraClientActivityByInvoiceModule(QOb
 
 // Long: the option bar, grid and panels are built in the order they show.
 TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
+    : TKalmoraClientAccountViewForm(AOwner, AParent)
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     setObjectName(QStringLiteral("KalmoraClientActivityByInvoiceModuleForm"));
     setWindowTitle(QStringLiteral("Activities by Invoice"));
     for (std::unique_ptr<TStringList> *list : {&FInvoiceSelections, &FInvoiceFeeSelections, &FFeeTaxSelections,
-                                               &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections,
-                                               &FExpandLevel0}) {
+                                               &FPaymentHeaderSelections, &FOverpaymentSelections, &FTransferSelections}) {
         *list = std::make_unique<TStringList>();
         (*list)->SetSorted(true);
     }
@@ -100,9 +98,7 @@ TKalmoraClientActivityByInvoiceModuleForm::TKalmoraClientActivityByInvoiceModule
     cbxOption->addItem(QStringLiteral("Unpaid/Unbilled"), QStringLiteral("Y"));
     cbxOption->addItem(QStringLiteral("Paid and Billed"), QStringLiteral("N"));
     cbxOption->addItem(QStringLiteral("All"), QStringLiteral("X"));
-    cbxIncidents = new QComboBox(gbxOptionBar);
-    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
-    cbxIncidents->setMinimumWidth(280);
+    CreateIncidentChooser();
     bar->addWidget(boldLabel(QStringLiteral("SHOW:"), cbxOption));
     bar->addWidget(cbxOption);
     bar->addSpacing(12);
@@ -233,47 +229,13 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateGrid()
         ACanvas.drawPolygon(mark);
         ACanvas.restore();
     };
-    grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
-        const TKalmoraTransaction *t = TransactionOf(AIndex);
-        if (!t || t->Deleted) {
-            Allow = false;
-            return;
-        }
-        const TKalmoraTransaction *parent = t->Parent();
-        if (ASelected && FInvoiceSelectionOnly && parent && parent->TransType == L::kInvoice)
-            Allow = false;
-        const int parentRow = grdInvoices->GetParent(AIndex);
-        if (!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
-            && grdInvoices->GetSelected(parentRow))
-            Allow = false;
-    };
     TKalmoraAccountTreeEvents events = AccountTreeEventsOf(this);
     events.FlagImage = L::FlagImage;
     events.UpdateStatus = [this] { UpdateStatus(true); };
     events.LoadDetail = [this](int ARow) { LoadInvoiceDetails(ARow); };
     events.Building = [this] { return FLoading; };
     SetAccountTreeEvents(events);
-    grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (!t || grdInvoices->GetLevel(ARow) != 0)
-            return;
-        if (!AExpand && t->TransType == L::kOverpaymentHeader)
-            for (int child = grdInvoices->GetFirstChild(ARow); child >= 0; child = grdInvoices->GetNextSibling(child))
-                if (!grdInvoices->GetSelected(ARow))
-                    grdInvoices->SetSelected(child, false);
-        if (FLoading)
-            return;
-        const QString key = QString::number(t->ID);
-        const int at = FExpandLevel0->IndexOf(key);
-        if (AExpand && at < 0)
-            FExpandLevel0->Add(key);
-        else if (!AExpand && at >= 0)
-            FExpandLevel0->Delete(at);
-        if (TKCustomModule *m = Module())
-            m->SetContexts(QStringLiteral("ExpandLevel0"), FExpandLevel0->CommaText());
-        if (grdInvoices->UpdateCount() == 0)
-            UpdateStatus(true);
-    };
+    SetTreeRules(events, this, &FExpandLevel0, [this] { return FInvoiceSelectionOnly; });
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
@@ -293,7 +255,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
     const auto flaggedAny = [this] { return grdInvoices->RowCount() > 0; };
     const auto client = [this] { return ClientID(); };
     const auto incident = [this] { return IncidentContext(); };
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    using J = TKalmoraClientJump;
+    const TKalmoraClientJumps jumps = Jumps();
     AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit selected payment", 14,
          [this] {
@@ -364,62 +327,20 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
         {&actApplyoverpayments, "actApplyoverpayments", "Apply overpayment(s)", "Apply overpayment(s)", 95,
          [this] { return FHasOverpayments && Access(20050); }, [this] { ShowApplyOverpayments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actActivityByService, "actActivityByService", "Activity by service", "Activity by service", 13,
-         [this] { return Access(10013); }, [=, this] { OpenClientServices(client(), incident()); },
-         QKeySequence(Qt::Key_F5)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by payment", 69,
-         [this] { return Access(10025); },
-         [=, this] {
-             if (!Module())
-                 return;
-             ApplyChanges();
-             OpenClientPayments(client(), incident());
-         }},
-        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note",
-         "Activity by progress note", 37, [this] { return Access(10015); },
-         [=, this] {
-             if (!Module())
-                 return;
-             ApplyChanges();
-             OpenClientProgressNotes(client(), incident(), QString());
-         },
-         QKeySequence(Qt::Key_F7), emr},
-        {&actActivityByDocument, "actActivityByDocument", "Activity by document", "Activity by document", 38,
-         [this] { return Access(10014); },
-         [=, this] {
-             if (!Module())
-                 return;
-             ApplyChanges();
-             OpenClientDocuments(client(), incident());
-         },
-         QKeySequence(Qt::Key_F8), emr},
-        {&actClientContactLogs, "actClientContactLogs", "Contact logs", "Contact logs", 45,
-         [=, this] { return client() > 0 && Access(10018); }, [=, this] { OpenContactLogs(client()); }},
-        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", "Activity by goal", 81,
-         [this] { return Access(10700); }, [=, this] { OpenClientGoals(client(), incident()); }},
+        jumps.Row(J::Services, "Activity by service", "Activity by service"),
+        jumps.Row(J::Payments, "Activity by Payment", "Activity by payment", true),
+        jumps.Row(J::ProgressNotes, "Activity by progress note",
+                  "Activity by progress note", true),
+        jumps.Row(J::Documents, "Activity by document", "Activity by document", true),
+        jumps.Row(J::ContactLogs, "Contact logs", "Contact logs"),
+        jumps.Row(J::Goals, "Activity by goal", "Activity by goal"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientSchedule, "actClientSchedule", "Schedule", "Schedule", 28, [this] { return Access(10030); },
-         [=, this] {
-             if (client() > 0)
-                 OpenSchedule(client(), 0, incident(), -1, 0);
-         }},
-        {&actSearchAppointment, "actSearchAppointment", "Search appointments", "Search appointments", 15,
-         [this] { return Access(21070); },
-         [=, this] {
-             const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-             FindAppointment(client(), location, -1, -1, -1, false);
-         }},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", "Show client/group detail", -1,
-         [this] { return Access(10011); }, [this] { ClientDetail(); }, QKeySequence(), false},
+        jumps.Row(J::Schedule, "Schedule", "Schedule"),
+        jumps.Row(J::SearchAppointments, "Search appointments", "Search appointments"),
+        jumps.Row(J::Detail, "Client/Group detail", "Show client/group detail"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientAccountSummary, "actClientAccountSummary", "Account summary", "Account summary", 48,
-         [=, this] { return client() > 0 && Access(10024); }, [=, this] { OpenClientAccountSummary(client()); }},
-        {&actDischargeClient, "actDischargeClient", "Discharge incident", "Discharge incident", 55,
-         [this] { return Access(21140); },
-         [=, this] {
-             if (client() > 0)
-                 DischargeIncident(client(), SelectedIncident());
-         }},
+        jumps.Row(J::AccountSummary, "Account summary", "Account summary"),
+        jumps.Row(J::Discharge, "Discharge incident", "Discharge incident"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
          [this] {
@@ -428,12 +349,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
          },
          [this] { Comments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 68,
-         [=, this] { return client() > 0 && Access(20180); },
-         [=, this] {
-             ApplyChanges();
-             LaunchWibbi(client(), SelectedIncident(), -1);
-         }},
+        jumps.Row(J::Physiotec, "Launch Physiotec", "Launch Physiotec"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
          [this] {
@@ -494,26 +410,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateHistoryActions()
 
 // ---- contexts and small helpers ----------------------------------------------------------------
 
-int TKalmoraClientActivityByInvoiceModuleForm::ClientID() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ClientID"))) : 0;
-}
-
-int TKalmoraClientActivityByInvoiceModuleForm::IncidentContext() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("IncidentID"))) : 0;
-}
-
-int TKalmoraClientActivityByInvoiceModuleForm::SelectedIncident() const
-{
-    return cbxIncidents->currentIndex() >= 0 ? cbxIncidents->currentData().toInt() : IncidentContext();
-}
-
-bool TKalmoraClientActivityByInvoiceModuleForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraClientActivityByInvoiceModuleLocal::Access, -1);
-}
-
 bool TKalmoraClientActivityByInvoiceModuleForm::Flagged(const TStringList *AList) const
 {
     return AList->Count() > 0;
@@ -531,41 +427,26 @@ TKalmoraTransaction *TKalmoraClientActivityByInvoiceModuleForm::TransactionOf(in
     return data ? &data->Transaction : nullptr;
 }
 
-void TKalmoraClientActivityByInvoiceModuleForm::UpdateModule()
-{
-    if (TKCustomModule *m = Module())
-        m->Update();
-}
-
 QStringList TKalmoraClientActivityByInvoiceModuleForm::FlaggedInvoiceNumbers() const
 {
-    QStringList lines;
-    QStringList seen;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
-            continue;
-        seen << t->Number;
-        lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-    }
-    return lines;
+    return AccountInvoiceNumbers(FInvoiceSelections.get(), true);
 }
 
 // ---- view -------------------------------------------------------------------------------------------
 
-void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+QWidget *TKalmoraClientActivityByInvoiceModuleForm::ViewGrid() const
 {
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (!Module())
-        return;
-    SuspendMainWindow();
-    const TFinally resume([this] { ResumeMainWindow(); });
-    FExpandLevel0->Clear();
-    FExpandLevel0->SetCommaText(VarToStr(Module()->GetContexts(QStringLiteral("ExpandLevel0"))));
-    TKalmoraClientAccountStart start;
-    if (!start.Open(*this, FClientName, FContactType))
-        return;
-    SetAmountColumnsVisible(start.LocationID);
+    return grdInvoices;
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::RestoreContexts()
+{
+    FExpandLevel0.Load(Module());
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::OpenView(int ALocationID)
+{
+    SetAmountColumnsVisible(ALocationID);
     FillIncidents();
     {
         const QSignalBlocker block(cbxOption);
@@ -577,20 +458,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(
 
 void TKalmoraClientActivityByInvoiceModuleForm::SetAmountColumnsVisible(int AServiceLocationID)
 {
-    const bool amounts = Granted(21800, KalmoraClientActivityByInvoiceModuleLocal::Access, AServiceLocationID);
-    for (TKNumberColumn *c : {colBilled, colPaid, colDue})
-        c->SetVisible(amounts);
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::FillIncidents()
-{
-    FillClientIncidents(*this, cbxIncidents);
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
-{
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowClientViewPanels(*this, grdInvoices);
+    ShowAmountColumns(AServiceLocationID, {colBilled, colPaid, colDue});
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::RefreshInvoices()
@@ -658,7 +526,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
                 if (top < 0)
                     return;
                 const TKalmoraTransaction *t = TransactionOf(top);
-                const bool expand = t && FExpandLevel0->IndexOf(QString::number(t->ID)) >= 0;
+                const bool expand = t && FExpandLevel0.Contains(t->ID);
                 // An invoice left open comes back open, with its lines and their flags.
                 if (expand)
                     LoadInvoiceDetails(top);
@@ -773,24 +641,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoiceDetails(int ARow)
 
 void TKalmoraClientActivityByInvoiceModuleForm::LoadSelectedInvoiceDetails()
 {
-    const int current = grdInvoices->CurrentRow();
-    const TKalmoraTransaction *currentTransaction = TransactionOf(current);
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    grdInvoices->BeginUpdate();
-    {
-        const TFinally done([this] {
-            grdInvoices->EndUpdate();
-            QApplication::restoreOverrideCursor();
-        });
-        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
-            if (grdInvoices->GetSelected(row))
-                LoadInvoiceDetails(row);
-    }
-    for (int row = 0; row < grdInvoices->RowCount(); ++row)
-        if (TransactionOf(row) == currentTransaction) {
-            grdInvoices->SetCurrentRow(row);
-            break;
-        }
+    LoadFlaggedRows([this](int ARow) { return TransactionOf(ARow); }, [this](int ARow) { LoadInvoiceDetails(ARow); });
 }
 
 // ---- selections -----------------------------------------------------------------------------------------
@@ -866,7 +717,7 @@ int TKalmoraClientActivityByInvoiceModuleForm::FlaggedCount() const
                                     FPaymentHeaderSelections.get(), FOverpaymentSelections.get()})
         for (int i = 0; i < list->Count(); ++i) {
             const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
-            if (t && t->Parent() && FExpandLevel0->IndexOf(QString::number(t->Parent()->ID)) >= 0)
+            if (t && t->Parent() && FExpandLevel0.Contains(t->Parent()->ID))
                 ++count;
         }
     return count;
@@ -945,8 +796,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::cbxIncidentsChange()
         return;
     const int incident = cbxIncidents->currentData().toInt();
     m->SetContexts(QStringLiteral("IncidentID"), incident);
-    FExpandLevel0->Clear();
-    m->SetContexts(QStringLiteral("ExpandLevel0"), QString());
+    FExpandLevel0.Clear(m);
     m->Suspend();
     {
         const TFinally resume([m] { m->Resume(); });
@@ -970,46 +820,15 @@ void TKalmoraClientActivityByInvoiceModuleForm::cbxOptionChange()
     if (!m || m->Suspended() || cbxOption->currentIndex() < 0)
         return;
     m->SetContexts(QStringLiteral("Option"), cbxOption->currentData().toString());
-    FExpandLevel0->Clear();
-    m->SetContexts(QStringLiteral("ExpandLevel0"), QString());
+    FExpandLevel0.Clear(m);
     ResetSelections(0);
     RefreshInvoices();
 }
 
-bool TKalmoraClientActivityByInvoiceModuleForm::event(QEvent *AEvent)
-{
-    return ClientAccountAsyncResult(*this, AEvent, [this] { LoadInvoices(IncidentContext()); })
-           || TKalmoraCustomActivitiesModuleForm::event(AEvent);
-}
-
-bool TKalmoraClientActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
-{
-    if (AWatched == grdInvoices && ListKeyAction(AEvent, actClientDetail, actDeleteServices))
-        return true;
-    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::EventOccurred(int AEventID, int AEventResult)
-{
-    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
-    if (RemittanceImported(AEventID, AEventResult))
-        UpdateModule();
-}
-
 void TKalmoraClientActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 {
-    TKalmoraCustomActivitiesModuleForm::GetHotKeys(AText);
+    TKalmoraClientAccountViewForm::GetHotKeys(AText);
     AText += QStringLiteral("  <b>Enter</b> [Client details]");
-}
-
-bool TKalmoraClientActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
-{
-    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
-        ResetSelections(0);
-        UpdateModule();
-    });
-    return result;
 }
 
 TCustomActionList *TKalmoraClientActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
@@ -1019,7 +838,7 @@ TCustomActionList *TKalmoraClientActivityByInvoiceModuleForm::ModuleActions(int 
             LoadTransferParties(SelectedIncident(), false);
         return actTransferBalance;
     }
-    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+    return TKalmoraClientAccountViewForm::ModuleActions(ModuleID, AAction);
 }
 
 // ---- actions ----------------------------------------------------------------------------------------------
@@ -1374,27 +1193,8 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
 
 QMenu *TKalmoraClientActivityByInvoiceModuleForm::BuildChangeStyleMenu(QWidget *AParent)
 {
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
-    if (!Access(20140) || !t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency())
-        return nullptr;
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    auto *menu = new QMenu(QStringLiteral("Change Invoice Style"), AParent);
-    menu->setObjectName(QStringLiteral("mnuChangeInvoiceStyle"));
-    for (int i = 0; i < styles.Count(); ++i) {
-        const int style = styles.ValueFromIndex(i).toInt();
-        if (style == t->InvoiceStyleID)
-            continue;
-        QAction *a = menu->addAction(styles.Names(i));
-        a->setData(style);
-        connect(a, &QAction::triggered, this, [this, style] { ChangeInvoiceStyle(style); });
-    }
-    if (menu->actions().isEmpty()) {
-        delete menu;
-        return nullptr;
-    }
-    return menu;
+    return InvoiceStyleMenu(AParent, TransactionOf(grdInvoices->CurrentRow()), Access(20140),
+                            QStringLiteral("mnuChangeInvoiceStyle"), [this](int AStyle) { ChangeInvoiceStyle(AStyle); });
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::ChangeInvoiceStyle(int AStyleID)
@@ -1427,11 +1227,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
         AMenu->addSeparator();
         AMenu->addMenu(styles);
     }
-}
-
-void TKalmoraClientActivityByInvoiceModuleForm::ClientDetail()
-{
-    OpenClientOrGroupDetail(ClientID(), FContactType);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::DoTransferPayment()
@@ -1502,10 +1297,7 @@ QVariant TKalmoraClientActivityByInvoiceModuleForm::ProduceReceipts(const QVaria
             PrintFlaggedPaymentReceipts(false);
             return;
         }
-        QStringList numbers;
-        for (const QString &line : FlaggedInvoiceNumbers())
-            numbers << line.section(QLatin1Char('='), 0, 0);
-        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+        PrintGenericReceipt(AccountInvoiceNumbers(FInvoiceSelections.get(), false).join(QStringLiteral("\r\n")));
     });
 }
 

@@ -6,7 +6,7 @@
 // unapplying and voiding payments, changing an invoice's style.
 #pragma once
 
-#include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Accounts/KalmoraClientAccountView.h"
 #include "Accounts/KalmoraPayorAccountViews.h"
 #include "KalmoraClasses.Charges.h"
 
@@ -39,7 +39,7 @@ public:
     TKalmoraTransaction Transaction;
 };
 
-class TKalmoraClientActivityByInvoiceModuleForm : public TKalmoraCustomActivitiesModuleForm, public TKalmoraInvoiceTreeGrid
+class TKalmoraClientActivityByInvoiceModuleForm : public TKalmoraClientAccountViewForm, public TKalmoraInvoiceTreeGrid
 {
     Q_OBJECT
 public:
@@ -47,9 +47,7 @@ public:
     ~TKalmoraClientActivityByInvoiceModuleForm() override;
 
     // ---- controls -----------------------------------------------------------------
-    QWidget *gbxOptionBar = nullptr;
     QComboBox *cbxOption = nullptr;
-    QComboBox *cbxIncidents = nullptr;
     QWidget *gbxApplyOverpayments = nullptr;
     QLineEdit *edtTotalOverpayments = nullptr;
     QLineEdit *edtAppliedPayments = nullptr;
@@ -61,31 +59,12 @@ public:
     TKTextColumn *colChargedTo = nullptr;
 
     // ---- actions ------------------------------------------------------------------
-    TCustomAction *actEditPayment = nullptr;
-    TCustomAction *actPrint = nullptr;
     TCustomAction *actPrintAccountStatements = nullptr;
     TCustomAction *actPrintClientStatements = nullptr;
-    TCustomAction *actPrintLabels = nullptr;
-    TCustomAction *actSelectCurrentLine = nullptr;
-    TCustomAction *actDeselectCurrentLine = nullptr;
     TCustomAction *actSelectAll = nullptr;
     TCustomAction *actDeselectAll = nullptr;
     TCustomAction *actPayment = nullptr;
     TCustomAction *actApplyoverpayments = nullptr;
-    TCustomAction *actActivityByService = nullptr;
-    TCustomAction *actActivityByPayment = nullptr;
-    TCustomAction *actActivityByProgressNote = nullptr;
-    TCustomAction *actActivityByDocument = nullptr;
-    TCustomAction *actClientContactLogs = nullptr;
-    TCustomAction *actActivityByGoal = nullptr;
-    TCustomAction *actClientSchedule = nullptr;
-    TCustomAction *actSearchAppointment = nullptr;
-    TCustomAction *actClientDetail = nullptr;
-    TCustomAction *actClientAccountSummary = nullptr;
-    TCustomAction *actDischargeClient = nullptr;
-    TCustomAction *actComments = nullptr;
-    TCustomAction *actLaunchPhysiotec = nullptr;
-    TCustomAction *actDeleteServices = nullptr;
     TCustomActionList *actOverpayments = nullptr;
     TCustomAction *actApplyPayment = nullptr;
     TCustomAction *actAutoApplyOldest = nullptr;
@@ -96,9 +75,6 @@ public:
     TCustomActionList *actTransferBalance = nullptr;
 
     // ---- state ----------------------------------------------------------------------
-    QString FClientName;
-    QString FContactType;
-    int FTotalItems = 0;
     bool FHasOverpayments = false;
     QString FOverpaymentHeader;
     std::unique_ptr<TStringList> FInvoiceSelections;
@@ -107,7 +83,7 @@ public:
     std::unique_ptr<TStringList> FPaymentHeaderSelections;
     std::unique_ptr<TStringList> FOverpaymentSelections;
     std::unique_ptr<TStringList> FTransferSelections;
-    std::unique_ptr<TStringList> FExpandLevel0;
+    TKalmoraExpandMemory FExpandLevel0;
     bool FInvoiceSelectionOnly = false;
 
     // ---- operations -------------------------------------------------------------------
@@ -140,12 +116,9 @@ public:
     void TransferBalance(int APartyID);
     // The pop-up menu as it opens.
     void BuildPopupMenu(QMenu *AMenu);
-    int SelectedIncident() const;
 
     void GetHotKeys(QString &AText) override;
-    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
     TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
-    void EventOccurred(int AEventID, int AEventResult) override;
 
     // ---- published functions (the Actions menu); -1 asks whether they can run ----
     Q_INVOKABLE QVariant ApplyOverpayments(const QVariantList &Args);
@@ -177,10 +150,11 @@ public:
     } Operations;
 
 protected:
-    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
-    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
-    bool event(QEvent *AEvent) override;
-    bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    QWidget *ViewGrid() const override;
+    void RefreshView() override { RefreshInvoices(); }
+    void ClientSwitched() override { ResetSelections(0); }
+    void RestoreContexts() override;
+    void OpenView(int ALocationID) override;
 
 private:
     void CreateActions();
@@ -191,7 +165,6 @@ private:
     void cbxIncidentsChange();
     void cbxOptionChange();
     void SetAmountColumnsVisible(int AServiceLocationID);
-    void FillIncidents();
     void AddChild(int AParentRow, TDataSet *ADataSet);
     void ShowApplyOverpayments();
     void ApplyPayment();
@@ -206,18 +179,13 @@ private:
     void Payment();
     void DeleteSelected();
     void Comments();
-    void ClientDetail();
     void DoTransferPayment();
-    void UpdateModule();
     bool Flagged(const TStringList *AList) const;
     // Payment lines or unapplied payments are flagged.
     bool PaymentsFlagged() const;
     int Count(const TStringList *AList) const;
     // "number=style" lines of the flagged invoices with a number.
     QStringList FlaggedInvoiceNumbers() const;
-    bool Access(int ARight) const;
-    int ClientID() const;
-    int IncidentContext() const;
 
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> FInvoices;
     bool FLoading = false;

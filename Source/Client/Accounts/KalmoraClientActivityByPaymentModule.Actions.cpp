@@ -116,11 +116,6 @@ void TKalmoraClientActivityByPaymentModuleForm::Comments()
     grdPayments->update();
 }
 
-void TKalmoraClientActivityByPaymentModuleForm::ClientDetail()
-{
-    OpenClientOrGroupDetail(ClientID(), FContactType);
-}
-
 void TKalmoraClientActivityByPaymentModuleForm::DoTransferPayment()
 {
     if (FUnappliedPaymentSelections->Count() != 1)

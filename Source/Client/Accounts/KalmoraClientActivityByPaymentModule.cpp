@@ -38,7 +38,6 @@ namespace KalmoraClientActivityByPaymentModuleLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
 // Cell backgrounds (blue-green-red): search hits 216/222/233, other top rows
@@ -67,7 +66,7 @@ TKalmoraClientActivityByPaymentModule::TKalmoraClientActivityByPaymentModule(QOb
 // ---------------------------------------------------------------------------
 
 TKalmoraClientActivityByPaymentModuleForm::TKalmoraClientActivityByPaymentModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent), FClientName(QStringLiteral("Unknown"))
+    : TKalmoraClientAccountViewForm(AOwner, AParent)
 {
     namespace L = KalmoraClientActivityByPaymentModuleLocal;
     setObjectName(QStringLiteral("KalmoraClientActivityByPaymentModuleForm"));
@@ -117,9 +116,7 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateOptionBar()
     cbxOptions->addItem(QStringLiteral("All payments"), 0);
     cbxOptions->addItem(QStringLiteral("Client payments only"), 1);
     cbxOptions->addItem(QStringLiteral("Payor payments only"), 2);
-    cbxIncidents = new QComboBox(gbxOptionBar);
-    cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
-    cbxIncidents->setMinimumWidth(280);
+    CreateIncidentChooser();
     edtDescription = new QLineEdit(gbxOptionBar);
     edtDescription->setObjectName(QStringLiteral("edtDescription"));
     edtDescription->setMaxLength(16);
@@ -264,8 +261,9 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateActions()
     namespace L = KalmoraClientActivityByPaymentModuleLocal;
     const auto rows = [this] { return grdPayments->RowCount() > 0; };
     const auto client = [this] { return ClientID(); };
-    const auto incident = [this] { return IncidentContext(); };
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    using J = TKalmoraClientJump;
+    TKalmoraClientJumps jumps = Jumps();
+    jumps.NoteStatus = QStringLiteral("*");
     const auto flagged = [](const TStringList *AList) { return AList->Count() > 0; };
     AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit payment", 14,
@@ -296,50 +294,20 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateActions()
              UpdatePaymentStatus();
          }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actActivityByService, "actActivityByService", "Client Activity by Service", "Client Activity by Service", 13,
-         [this] { return Access(10013); }, [=, this] { OpenClientServices(client(), incident()); },
-         QKeySequence(Qt::Key_F5)},
-        {&actActivityByInvoice, "actActivityByInvoice", "Activity by invoice", "Activity by invoice", 12,
-         [this] { return Access(10012); }, [=, this] { OpenClientInvoices(client(), incident()); },
-         QKeySequence(Qt::Key_F6)},
-        {&actActivityByProgressNote, "actActivityByProgressNote", "Activity by progress note", "Show progress notes", 37,
-         [this] { return Access(10015); },
-         [=, this] {
-             ApplyChanges();
-             OpenClientProgressNotes(client(), incident(), QStringLiteral("*"));
-         },
-         QKeySequence(Qt::Key_F7), emr},
-        {&actActivityByDocument, "actActivityByDocument", "Activity by document", "Activity by document", 38,
-         [this] { return Access(10014); },
-         [=, this] {
-             ApplyChanges();
-             OpenClientDocuments(client(), incident());
-         },
-         QKeySequence(Qt::Key_F8), emr},
-        {&actClientContactLogs, "actClientContactLogs", "Contact logs", "Contact logs", 45,
-         [=, this] { return client() > 0 && Access(10018); }, [=, this] { OpenContactLogs(client()); }},
-        {&actActivityByGoal, "actActivityByGoal", "Activity by goal", "Activity by goal", 81,
-         [this] { return Access(10700); }, [=, this] { OpenClientGoals(client(), incident()); }},
+        jumps.Row(J::Services, "Client Activity by Service", "Client Activity by Service"),
+        jumps.Row(J::Invoices, "Activity by invoice", "Activity by invoice"),
+        jumps.Row(J::ProgressNotes, "Activity by progress note", "Show progress notes",
+                  true),
+        jumps.Row(J::Documents, "Activity by document", "Activity by document", true),
+        jumps.Row(J::ContactLogs, "Contact logs", "Contact logs"),
+        jumps.Row(J::Goals, "Activity by goal", "Activity by goal"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientSchedule, "actClientSchedule", "Schedule", "Schedule", 28, [this] { return Access(10030); },
-         [=, this] {
-             if (client() > 0)
-                 OpenSchedule(client(), 0, incident(), -1, 0);
-         }},
-        {&actSearchAppointment, "actSearchAppointment", "Search appointment(s)", "Search current appointment", 15,
-         [this] { return Access(21070); },
-         [=, this] { FindAppointment(client(), LoginUser() ? LoginUser()->LoginLocationID() : -1, -1, -1, -1, false); }},
-        {&actClientDetail, "actClientDetail", "Client/Group detail", "Client/Group detail", -1,
-         [this] { return Access(10011); }, [this] { ClientDetail(); }, QKeySequence(), false},
+        jumps.Row(J::Schedule, "Schedule", "Schedule"),
+        jumps.Row(J::SearchAppointments, "Search appointment(s)", "Search current appointment"),
+        jumps.Row(J::Detail, "Client/Group detail", "Client/Group detail"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientAccountSummary, "actClientAccountSummary", "Account Summary", "Account Summary", 48,
-         [=, this] { return client() > 0 && Access(10024); }, [=, this] { OpenClientAccountSummary(client()); }},
-        {&actDischargeClient, "actDischargeClient", "Discharge incident", "Discharge incident", 55,
-         [this] { return Access(21140); },
-         [=, this] {
-             if (client() > 0)
-                 DischargeIncident(client(), SelectedIncident());
-         }},
+        jumps.Row(J::AccountSummary, "Account Summary", "Account Summary"),
+        jumps.Row(J::Discharge, "Discharge incident", "Discharge incident"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
          [=, this] {
@@ -347,13 +315,7 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateActions()
              return rows() && t && t->TransType == L::kOverpayment;
          },
          [this] { Comments(); }},
-        {&actLaunchPhysiotec, "actLaunchPhysiotec", "Launch Physiotec", "Launch Physiotec", 68,
-         [=, this] { return client() > 0 && Access(20180); },
-         [=, this] {
-             ApplyChanges();
-             if (client() > 0)
-                 LaunchWibbi(client(), SelectedIncident(), -1);
-         }},
+        jumps.Row(J::Physiotec, "Launch Physiotec", "Launch Physiotec"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
          [=, this] {
@@ -368,29 +330,9 @@ void TKalmoraClientActivityByPaymentModuleForm::CreateActions()
 
 // ---- contexts and small helpers ----------------------------------------------------------------
 
-int TKalmoraClientActivityByPaymentModuleForm::ClientID() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("ClientID"))) : 0;
-}
-
-int TKalmoraClientActivityByPaymentModuleForm::IncidentContext() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("IncidentID"))) : 0;
-}
-
 int TKalmoraClientActivityByPaymentModuleForm::OptionsContext() const
 {
     return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("Options"))) : 0;
-}
-
-int TKalmoraClientActivityByPaymentModuleForm::SelectedIncident() const
-{
-    return cbxIncidents->currentIndex() >= 0 ? cbxIncidents->currentData().toInt() : IncidentContext();
-}
-
-bool TKalmoraClientActivityByPaymentModuleForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraClientActivityByPaymentModuleLocal::Access, -1);
 }
 
 TKalmoraTransaction *TKalmoraClientActivityByPaymentModuleForm::TransactionOf(int ARow) const
@@ -398,12 +340,6 @@ TKalmoraTransaction *TKalmoraClientActivityByPaymentModuleForm::TransactionOf(in
     const TKRow *row = grdPayments->GetRows(ARow);
     auto *data = row ? static_cast<TKalmoraPaymentRowData *>(row->Data) : nullptr;
     return data ? &data->Transaction : nullptr;
-}
-
-void TKalmoraClientActivityByPaymentModuleForm::UpdateModule()
-{
-    if (TKCustomModule *m = Module())
-        m->Update();
 }
 
 QString TKalmoraClientActivityByPaymentModuleForm::OwnFlagged(const TStringList *AList) const
@@ -419,19 +355,20 @@ QString TKalmoraClientActivityByPaymentModuleForm::OwnFlagged(const TStringList 
 
 // ---- view ---------------------------------------------------------------------------------------------
 
-void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
+QWidget *TKalmoraClientActivityByPaymentModuleForm::ViewGrid() const
 {
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    if (!Module())
-        return;
-    SuspendMainWindow();
-    const TFinally resume([this] { ResumeMainWindow(); });
+    return grdPayments;
+}
+
+void TKalmoraClientActivityByPaymentModuleForm::RestoreContexts()
+{
     FExpandLevel0.Load(Module());
-    TKalmoraClientAccountStart start;
-    if (!start.Open(*this, FClientName, FContactType))
-        return;
+}
+
+void TKalmoraClientActivityByPaymentModuleForm::OpenView(int ALocationID)
+{
     const TFlagScope updating(FLoading);
-    SetAmountColumnsVisible(start.LocationID);
+    SetAmountColumnsVisible(ALocationID);
     FillIncidents();
     {
         const QSignalBlocker block(cbxOptions);
@@ -442,20 +379,7 @@ void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewInitialize(
 
 void TKalmoraClientActivityByPaymentModuleForm::SetAmountColumnsVisible(int AServiceLocationID)
 {
-    const bool amounts = Granted(21800, KalmoraClientActivityByPaymentModuleLocal::Access, AServiceLocationID);
-    for (TKNumberColumn *c : {colCharged, colBilled, colPaid, colDue})
-        c->SetVisible(amounts);
-}
-
-void TKalmoraClientActivityByPaymentModuleForm::FillIncidents()
-{
-    FillClientIncidents(*this, cbxIncidents);
-}
-
-void TKalmoraClientActivityByPaymentModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
-{
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    ShowClientViewPanels(*this, grdPayments);
+    ShowAmountColumns(AServiceLocationID, {colCharged, colBilled, colPaid, colDue});
 }
 
 void TKalmoraClientActivityByPaymentModuleForm::RefreshPayments()
@@ -753,12 +677,6 @@ void TKalmoraClientActivityByPaymentModuleForm::MoveToHit(bool AForward)
 
 // ---- messages and keys ----------------------------------------------------------------------------------
 
-bool TKalmoraClientActivityByPaymentModuleForm::event(QEvent *AEvent)
-{
-    return ClientAccountAsyncResult(*this, AEvent, [this] { RefreshPayments(); })
-           || TKalmoraCustomActivitiesModuleForm::event(AEvent);
-}
-
 bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
     if (AWatched == edtDescription && AEvent->type() == QEvent::FocusIn) {
@@ -767,8 +685,6 @@ bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, Q
             grdPayments->SetCurrentRow(0);
         grdPayments->update();
     }
-    if (AWatched == grdPayments && ListKeyAction(AEvent, actClientDetail, actDeleteServices))
-        return true;
     if (AWatched == grdPayments && AEvent->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(AEvent);
         if ((key->modifiers() & Qt::ControlModifier) && (key->key() == Qt::Key_Down || key->key() == Qt::Key_Up)) {
@@ -776,28 +692,11 @@ bool TKalmoraClientActivityByPaymentModuleForm::eventFilter(QObject *AWatched, Q
             return true;
         }
     }
-    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
-}
-
-void TKalmoraClientActivityByPaymentModuleForm::EventOccurred(int AEventID, int AEventResult)
-{
-    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
-    if (RemittanceImported(AEventID, AEventResult))
-        UpdateModule();
+    return TKalmoraClientAccountViewForm::eventFilter(AWatched, AEvent);
 }
 
 void TKalmoraClientActivityByPaymentModuleForm::GetHotKeys(QString &AText)
 {
-    TKalmoraCustomActivitiesModuleForm::GetHotKeys(AText);
+    TKalmoraClientAccountViewForm::GetHotKeys(AText);
     AText += QStringLiteral("  <b>Enter</b> [Client Detail]  <b>Ctrl+Down/Up Arrow</b> [Next/Prev Match]");
-}
-
-bool TKalmoraClientActivityByPaymentModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
-{
-    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    ClientViewChooserOption(*this, OptionID, AOption, FClientName, FContactType, [this] {
-        FFlags.Clear();
-        UpdateModule();
-    });
-    return result;
 }

@@ -5,7 +5,7 @@
 // a payment's method, location or comment and print receipts from here.
 #pragma once
 
-#include "Accounts/KalmoraCustomActivitiesModule.h"
+#include "Accounts/KalmoraClientAccountView.h"
 #include "Accounts/KalmoraPayorAccountViews.h"
 #include "KalmoraClasses.Charges.h"
 
@@ -36,7 +36,7 @@ public:
     TKalmoraTransaction Transaction;
 };
 
-class TKalmoraClientActivityByPaymentModuleForm : public TKalmoraCustomActivitiesModuleForm
+class TKalmoraClientActivityByPaymentModuleForm : public TKalmoraClientAccountViewForm
 {
     Q_OBJECT
 public:
@@ -44,9 +44,7 @@ public:
     ~TKalmoraClientActivityByPaymentModuleForm() override;
 
     // ---- controls -------------------------------------------------------------------
-    QWidget *gbxOptionBar = nullptr;
     QComboBox *cbxOptions = nullptr;
-    QComboBox *cbxIncidents = nullptr;
     QLabel *lblFoundPayments = nullptr;
     QLineEdit *edtDescription = nullptr;
     TKGrid *grdPayments = nullptr;
@@ -67,33 +65,11 @@ public:
     TKNumberColumn *colDue = nullptr;
 
     // ---- actions ----------------------------------------------------------------------
-    TCustomAction *actEditPayment = nullptr;
-    TCustomAction *actPrint = nullptr;
-    TCustomAction *actPrintLabels = nullptr;
-    TCustomAction *actSelectCurrentLine = nullptr;
-    TCustomAction *actDeselectCurrentLine = nullptr;
     TCustomAction *actSelectAllLines = nullptr;
     TCustomAction *actDeselectAllLines = nullptr;
-    TCustomAction *actActivityByService = nullptr;
-    TCustomAction *actActivityByInvoice = nullptr;
-    TCustomAction *actActivityByProgressNote = nullptr;
-    TCustomAction *actActivityByDocument = nullptr;
-    TCustomAction *actClientContactLogs = nullptr;
-    TCustomAction *actActivityByGoal = nullptr;
-    TCustomAction *actClientSchedule = nullptr;
-    TCustomAction *actSearchAppointment = nullptr;
-    TCustomAction *actClientDetail = nullptr;
-    TCustomAction *actClientAccountSummary = nullptr;
-    TCustomAction *actDischargeClient = nullptr;
-    TCustomAction *actComments = nullptr;
-    TCustomAction *actLaunchPhysiotec = nullptr;
-    TCustomAction *actDeleteServices = nullptr;
     TCustomAction *actSearch = nullptr;
 
     // ---- state --------------------------------------------------------------------------
-    QString FClientName;
-    QString FContactType;
-    int FTotalItems = 0;
     // Payment headers (6, 7), applied (2, 4), unapplied (8), reversals (11)
     // and payment transfers (12).
     TKalmoraAccountFlags FFlags{5};
@@ -133,8 +109,6 @@ public:
     void ChangePaymentLocation(int ALocationID);
 
     void GetHotKeys(QString &AText) override;
-    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
-    void EventOccurred(int AEventID, int AEventResult) override;
 
     // ---- published functions (the Actions menu); -1 asks whether they can run ----
     Q_INVOKABLE QVariant ReversePayments(const QVariantList &Args);
@@ -155,12 +129,13 @@ public:
     } Operations;
 
 protected:
-    void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
-    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
-    bool event(QEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    QWidget *ViewGrid() const override;
+    void RefreshView() override { RefreshPayments(); }
+    void ClientSwitched() override { FFlags.Clear(); }
+    void RestoreContexts() override;
+    void OpenView(int ALocationID) override;
 
-protected:
     void CreateOptionBar();
     void CreateGrid();
     void CreateGridEvents();
@@ -172,22 +147,14 @@ protected:
     void AddChildRow(int AParentRow, TKalmoraTransaction *ATransaction, QObject *AData);
     void SetExpansion(int ARow);
     void SetAmountColumnsVisible(int AServiceLocationID);
-    void FillIncidents();
     virtual void FilterChanged(bool AIncident);
     void EditPayment();
     void Comments();
-    void ClientDetail();
     void DoTransferPayment();
     void PrintReceipts(bool AWithPayments, bool AWithDetails);
-    void UpdateModule();
     // The flagged rows of a list whose payment row is not flagged, as comma text.
     QString OwnFlagged(const TStringList *AList) const;
-    bool Access(int ARight) const;
-    // The contact whose payments are shown.
-    virtual int ClientID() const;
-    int IncidentContext() const;
     int OptionsContext() const;
-    int SelectedIncident() const;
 
     std::vector<std::unique_ptr<TKalmoraPaymentRowData>> FPayments;
     bool FLoading = false;

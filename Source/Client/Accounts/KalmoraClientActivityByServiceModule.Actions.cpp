@@ -7,6 +7,7 @@
 
 #include "Accounts/KalmoraEDI837AttachmentDialog.h"
 #include "Accounts/KalmoraEditTreatmentDialog.h"
+#include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
 #include "Accounts/KalmoraWarningHint.h"
@@ -446,16 +447,8 @@ void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
     if (FTransactionSelections->Count() == 1 && FTransactionSelections->Strings(0).toInt() > 0) {
         const auto *service = static_cast<const TKalmoraTransaction *>(FTransactionSelections->Objects(0));
         const int id = FTransactionSelections->Strings(0).toInt();
-        for (int i = 0; service && i < service->ChildCount(); ++i) {
-            const int type = service->GetChild(i)->TransType;
-            if ((type == ttPayment && !RightAt(20015)) || (type == ttInvoice && !RightAt(20013))) {
-                if (KalmoraCustomResources)
-                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
-                                                        QStringLiteral("Can not edit the treatment!"),
-                                                        QStringLiteral("The treatment has been either paid or invoiced."));
-                return;
-            }
-        }
+        if (!TreatmentEditable(service, [this](int ARight) { return RightAt(ARight); }))
+            return;
         int answer = 0;
         {
             if (Module())
@@ -505,16 +498,9 @@ bool TKalmoraClientActivityByServiceModuleForm::CanDelete() const
 
 QString TKalmoraClientActivityByServiceModuleForm::DeleteQuestion() const
 {
-    QStringList parts;
-    if (FTransactionSelections->Count() > 0)
-        parts << QStringLiteral("service(s)");
-    if (FTransferSelections->Count() > 0)
-        parts << QStringLiteral("transfer(s)");
-    if (FInvoiceSelections->Count() > 0)
-        parts << QStringLiteral("invoice(s)");
-    if (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0)
-        parts << QStringLiteral("payment(s)");
-    return QStringLiteral("Are you sure you want to delete selected %1?").arg(parts.join(QStringLiteral(", ")));
+    return AccountDeleteQuestion(FTransactionSelections->Count() > 0, FTransferSelections->Count() > 0,
+                                 FInvoiceSelections->Count() > 0,
+                                 FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0);
 }
 
 void TKalmoraClientActivityByServiceModuleForm::DeleteServices()

@@ -7,6 +7,7 @@
 #include "DB.h"
 #include "Finally.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.User.h"

@@ -3,6 +3,7 @@
 #include "Accounts/KalmoraCustomActivitiesModule.h"
 #include "Accounts/KalmoraPaymentDialog.h"
 #include "Accounts/KalmoraTransactionKindImages.h"
+#include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
@@ -31,6 +32,7 @@
 #include <QComboBox>
 #include <QKeyEvent>
 #include <QDateTime>
+#include <QApplication>
 #include <QBoxLayout>
 #include <QFont>
 #include <QLabel>
@@ -906,4 +908,127 @@ QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *ACli
     std::unique_ptr<TDataSet> payor(AForm.OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("CONTACT_DETAIL"),
                                                     {QStringLiteral("ContactID")}, {VarToInt(m->GetContexts(QStringLiteral("PayorID")))}));
     return payor && !payor->IsEmpty() ? payor->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString() : QString();
+}
+
+QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, bool APayments)
+{
+    QStringList parts;
+    if (AServices)
+        parts << QStringLiteral("service(s)");
+    if (ATransfers)
+        parts << QStringLiteral("transfer(s)");
+    if (AInvoices)
+        parts << QStringLiteral("invoice(s)");
+    if (APayments)
+        parts << QStringLiteral("payment(s)");
+    return QStringLiteral("Are you sure you want to delete selected %1?").arg(parts.join(QStringLiteral(", ")));
+}
+
+void TKalmoraInvoiceTreeGrid::SetTreeRules(const TKalmoraAccountTreeEvents &AEvents, TKalmoraEmbeddedModuleForm *AForm,
+                                           TKalmoraExpandMemory *AExpanded,
+                                           const std::function<bool()> &AInvoiceLinesOnly) const
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    TKGrid *grid = grdInvoices;
+    const auto transactionOf = AEvents.TransactionOf;
+    grid->OnBeforeSelectRow = [grid, transactionOf, AInvoiceLinesOnly](QObject *, int AIndex, bool ASelected,
+                                                                       bool &Allow) {
+        const TKalmoraTransaction *t = transactionOf(AIndex);
+        const TKalmoraTransaction *parent = t ? t->Parent() : nullptr;
+        const int parentRow = grid->GetParent(AIndex);
+        Allow = t && !t->Deleted && !(ASelected && AInvoiceLinesOnly() && parent && parent->TransType == L::kInvoice)
+                && !(!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
+                     && grid->GetSelected(parentRow));
+    };
+    grid->OnExpand = [grid, AEvents, AForm, AExpanded](QObject *, int ARow, bool AExpand) {
+        const TKalmoraTransaction *t = AEvents.TransactionOf(ARow);
+        if (!t || grid->GetLevel(ARow) != 0)
+            return;
+        if (!AExpand && t->TransType == L::kOverpaymentHeader && !grid->GetSelected(ARow))
+            for (int child = grid->GetFirstChild(ARow); child >= 0; child = grid->GetNextSibling(child))
+                grid->SetSelected(child, false);
+        if (AEvents.Building())
+            return;
+        AExpanded->Set(AForm->Module(), t->ID, AExpand);
+        if (grid->UpdateCount() == 0)
+            AEvents.UpdateStatus();
+    };
+}
+
+void TKalmoraInvoiceTreeGrid::LoadFlaggedRows(const std::function<TKalmoraTransaction *(int ARow)> &ATransactionOf,
+                                              const std::function<void(int ARow)> &ALoad) const
+{
+    const TKalmoraTransaction *current = ATransactionOf(grdInvoices->CurrentRow());
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    grdInvoices->BeginUpdate();
+    {
+        const TFinally done([this] {
+            grdInvoices->EndUpdate();
+            QApplication::restoreOverrideCursor();
+        });
+        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
+            if (grdInvoices->GetSelected(row))
+                ALoad(row);
+    }
+    for (int row = 0; row < grdInvoices->RowCount(); ++row)
+        if (current && ATransactionOf(row) == current) {
+            grdInvoices->SetCurrentRow(row);
+            break;
+        }
+}
+
+QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle)
+{
+    QStringList lines, seen;
+    for (int i = 0; i < AInvoices->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(AInvoices->Objects(i));
+        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
+            continue;
+        seen << t->Number;
+        lines << (AWithStyle ? t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID) : t->Number);
+    }
+    return lines;
+}
+
+bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<bool(int ARight)> &ARight)
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    for (int i = 0; AService && i < AService->ChildCount(); ++i) {
+        const int kind = AService->GetChild(i)->TransType;
+        if ((kind == L::kPayment && !ARight(20015)) || (kind == L::kInvoice && !ARight(20013))) {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
+                                                    QStringLiteral("Can not edit the treatment!"),
+                                                    QStringLiteral("The treatment has been either paid or invoiced."));
+            return false;
+        }
+    }
+    return true;
+}
+
+QMenu *InvoiceStyleMenu(QWidget *AParent, const TKalmoraTransaction *ATransaction, bool AAllowed, const QString &AName,
+                        const std::function<void(int AStyle)> &AChange)
+{
+    namespace L = KalmoraPayorAccountViewsLocal;
+    const TKalmoraTransaction *t = ATransaction;
+    if (!AAllowed || !t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency())
+        return nullptr;
+    TStringList styles;
+    GetInvoiceStyleList(&styles);
+    auto *menu = new QMenu(QStringLiteral("Change Invoice Style"), AParent);
+    if (!AName.isEmpty())
+        menu->setObjectName(AName);
+    for (int i = 0; i < styles.Count(); ++i) {
+        const int style = styles.ValueFromIndex(i).toInt();
+        if (style == t->InvoiceStyleID)
+            continue;
+        QAction *a = menu->addAction(styles.Names(i));
+        a->setData(style);
+        QObject::connect(a, &QAction::triggered, a, [AChange, style] { AChange(style); });
+    }
+    if (menu->actions().isEmpty()) {
+        delete menu;
+        return nullptr;
+    }
+    return menu;
 }

@@ -190,6 +190,8 @@ TKImageColumn *AddAccountImageColumn(TKGrid *AGrid, const char *AName, const cha
 TKNumberColumn *AddAccountAmountColumn(TKGrid *AGrid, const char *AName, const char *ACaption, int AWidth,
                                        bool AHideZero);
 
+struct TKalmoraAccountTreeEvents;
+
 // The grid and columns of an account tree by invoice, alike in the client's
 // and the payor's view; each view adds its own name column.
 struct TKalmoraInvoiceTreeGrid
@@ -214,6 +216,18 @@ struct TKalmoraInvoiceTreeGrid
     // The footers from the load's totals row: Billed shows a zero total once
     // an invoice was loaded, Paid and Due never.
     void SetTreeFooters(TDataSet *ADataSet, bool AInvoiceSeen) const;
+    // The tree's own flag and open rules: a deleted row takes no flag; while
+    // AInvoiceLinesOnly() a line under an invoice takes none of its own; a
+    // payment under a flagged group of unapplied payments (7) keeps its flag,
+    // and closing an unflagged group drops its payments' flags. Top rows
+    // opened or closed are remembered in AExpanded for AForm's module (not
+    // while AEvents.Building()), and the status follows outside of updates.
+    void SetTreeRules(const TKalmoraAccountTreeEvents &AEvents, TKalmoraEmbeddedModuleForm *AForm,
+                      TKalmoraExpandMemory *AExpanded, const std::function<bool()> &AInvoiceLinesOnly) const;
+    // Reads the lines of every flagged row (ALoad, last row first, in one
+    // update behind the wait cursor); the row that was current stays current.
+    void LoadFlaggedRows(const std::function<TKalmoraTransaction *(int ARow)> &ATransactionOf,
+                         const std::function<void(int ARow)> &ALoad) const;
 };
 
 // What the account tree grids handle alike: invoices (5) show their box
@@ -345,3 +359,25 @@ QLabel *AccountOptionLabel(QWidget *ABar, const QString &AText, QWidget *ABuddy,
 // searched for and the option ("Y" unless one is stored), chosen without a
 // signal. Answers the payor's name.
 QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *AClientName, QComboBox *AOption);
+
+// The question before deleting what is flagged in an account tree: the
+// services, transfers, invoices and payments among it.
+QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, bool APayments);
+
+// The numbers of the flagged invoices (AInvoices' transactions), each once
+// and none without a number; as "number=style" lines with AWithStyle.
+QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle);
+
+// Whether a service's treatment may be edited: not while it has a payment
+// line (6) and ARight(20015) fails, nor an invoice (5) and ARight(20013)
+// fails; the refusal is shown.
+bool TreatmentEditable(const TKalmoraTransaction *AService, const std::function<bool(int ARight)> &ARight);
+
+class QMenu;
+
+// "Change Invoice Style" for an invoice row (5) billed to a party other than
+// its client and not below zero, when AAllowed: the enabled styles the
+// invoice does not have, each running AChange with its style; the menu is
+// named AName when one is given. Null when the row takes no other style.
+QMenu *InvoiceStyleMenu(QWidget *AParent, const TKalmoraTransaction *ATransaction, bool AAllowed, const QString &AName,
+                        const std::function<void(int AStyle)> &AChange);

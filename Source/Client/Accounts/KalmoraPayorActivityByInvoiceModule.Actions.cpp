@@ -133,29 +133,11 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
         {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", 13,
          [this] { return Access(10023); }, [this] { OpenPayorServices(PayorID(), edtClientName->text()); },
          QKeySequence(Qt::Key_F5)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
-         [this] { return Access(10026); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }},
-        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(10018); },
-         [this] {
-             ApplyChanges();
-             OpenContactLogs(PayorID());
-         }},
+        PaymentsJumpAction(),
+        ContactLogsAction(),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
-         [=, this] {
-             const TKalmoraTransaction *t = current();
-             return rows() && t && t->TransType == L::kInvoice && Access(10011);
-         },
-         [=, this] {
-             if (const TKalmoraTransaction *t = current(); t && t->ClientID > 0)
-                 OpenClient(t->ClientID, 0);
-         }},
-        {&actSearch, "actSearch", "Search", "Search", -1, [] { return true; },
-         [this] {
-             if (edtClientName->isVisible() && edtClientName->isEnabled())
-                 edtClientName->setFocus();
-         },
-         QKeySequence(Qt::Key_F3), false},
+        ClientDetailAction(L::kInvoice),
+        SearchKeyAction(),
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
          [=, this] {
              const TKalmoraTransaction *t = current();
@@ -357,10 +339,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::ClearFlagsAndUpdate()
 
 void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
 {
-    // The main window asks for the list again each time it opens the submenu.
-    delete actTransferBalance;
-    actTransferBalance = new TCustomActionList(this);
-    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+    ResetTransferTargets();
     TStringList lines;
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> temporary;
     GatherPayableLines(lines, temporary, false);
@@ -371,16 +350,8 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildTransferTargets()
         const int of = static_cast<TKalmoraTransaction *>(lines.Objects(i))->IncidentID;
         incident = i == 0 ? of : (incident == of ? incident : -1);
     }
-    TStringList targets;
-    for (const QString &target : AccountTransferTargets(*this, incident))
-        targets.Add(target);
-    for (int i = 0; i < targets.Count(); ++i) {
-        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
-        const int target = targets.ValueFromIndex(i).toInt();
-        a->setData(target);
-        a->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(PayableFlagged() && Access(20080)); };
-        a->OnExecute = [this, target](TCustomAction *) { TransferBalanceTo(target); };
-    }
+    AddTransferTargets(incident, [this] { return PayableFlagged() && Access(20080); },
+                       [this](int ATarget) { TransferBalanceTo(ATarget); });
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::TransferBalanceTo(int ATarget)
@@ -393,15 +364,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::TransferBalanceTo(int ATarget)
         return;
     if (TransferAccountBalance(*this, TKalmoraAccountFlags::Keys(&lines), ATarget))
         ClearFlagsAndUpdate();
-}
-
-TCustomActionList *TKalmoraPayorActivityByInvoiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
-{
-    if (ModuleID == 20080) {
-        BuildTransferTargets();
-        return actTransferBalance;
-    }
-    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
 }
 
 // ---- deleting ---------------------------------------------------------------------------------------------
@@ -635,44 +597,28 @@ void TKalmoraPayorActivityByInvoiceModuleForm::BuildPopupMenu(QMenu *AMenu)
         AMenu->insertAction(AMenu->actions().value(0), actHistory);
         AMenu->insertSeparator(AMenu->actions().value(1));
     }
-    if (!t || t->TransType != L::kInvoice || t->PartyID == t->ClientID || t->Billed < Currency() || !Access(20140))
-        return;
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    auto *sub = new QMenu(QStringLiteral("Change Invoice Style"), AMenu);
-    for (int i = 0; i < styles.Count(); ++i) {
-        const int style = styles.ValueFromIndex(i).toInt();
-        if (style == t->InvoiceStyleID)
-            continue;
-        sub->addAction(styles.Names(i), this, [this, style] { ChangeInvoiceStyle(style); });
+    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(20140), QString(),
+                                         [this](int AStyle) { ChangeInvoiceStyle(AStyle); })) {
+        AMenu->addSeparator();
+        AMenu->addMenu(styles);
     }
-    if (sub->actions().isEmpty()) {
-        delete sub;
-        return;
-    }
-    AMenu->addSeparator();
-    AMenu->addMenu(sub);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::GetHotKeys(QString &AText)
 {
-    TKalmoraCustomActivitiesModuleForm::GetHotKeys(AText);
+    TKalmoraPayorAccountViewForm::GetHotKeys(AText);
     AText += QStringLiteral("  <b>Enter</b> [Payor details]");
 }
 
-bool TKalmoraPayorActivityByInvoiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+void TKalmoraPayorActivityByInvoiceModuleForm::PayorSwitched()
 {
-    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] {
-        EndOverpaymentProcessing();
-        ResetSelections(0);
-    });
-    return result;
+    EndOverpaymentProcessing();
+    ResetSelections(0);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
-    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
+    TKalmoraPayorAccountViewForm::EventOccurred(AEventID, AEventResult);
     // A remittance import changes what the invoices stand at.
     if (AEventID == 20300 && AEventResult == 1)
         if (TKCustomModule *m = Module())

@@ -17,7 +17,6 @@
 #include "LocaleFormat.h"
 #include "Messages.h"
 #include "SOATransportClient.h"
-#include "Records/KalmoraClientDialogs.h"
 #include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -39,7 +38,6 @@
 namespace KalmoraPayorActivityByInvoiceModuleLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 // Cell backgrounds (blue-green-red): top rows 229/233/240, children
 // 236/239/244, invoices found by a search 216/222/233.
@@ -61,7 +59,7 @@ TKalmoraPayorActivityByInvoiceModule::TKalmoraPayorActivityByInvoiceModule(QObje
 // ---------------------------------------------------------------------------
 
 TKalmoraPayorActivityByInvoiceModuleForm::TKalmoraPayorActivityByInvoiceModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent)
+    : TKalmoraPayorAccountViewForm(AOwner, AParent)
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
     setObjectName(QStringLiteral("KalmoraPayorActivityByInvoiceModuleForm"));
@@ -82,10 +80,7 @@ TKalmoraPayorActivityByInvoiceModuleForm::TKalmoraPayorActivityByInvoiceModuleFo
     CreateGrid();
     layout->addWidget(grdInvoices, 1);
     CreateActions();
-    FLoad = new TKalmoraAccountTreeLoad(this);
-    FLoad->OnChoosers = [this](bool AEnabled) { SetChoosersEnabled(AEnabled); };
-    FLoad->OnLoad = [this](TDataSet *ds) { LoadInvoices(ds); };
-    FLoad->OnEnded = [this] { LoadEnded(); };
+    CreateTreeLoad([this](TDataSet *ds) { LoadInvoices(ds); });
     connect(popMenu, &QMenu::aboutToShow, this, [this] { BuildPopupMenu(popMenu); });
 }
 
@@ -243,62 +238,20 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateGridEvents()
 void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleLocal;
-    grdInvoices->OnBeforeSelectRow = [this](QObject *, int AIndex, bool ASelected, bool &Allow) {
-        const TKalmoraTransaction *t = TransactionOf(AIndex);
-        const TKalmoraTransaction *parent = t ? t->Parent() : nullptr;
-        const int parentRow = grdInvoices->GetParent(AIndex);
-        Allow = t && !t->Deleted && !(ASelected && FInvoiceSelectionOnly && parent && parent->TransType == L::kInvoice)
-                && !(!ASelected && parent && parent->TransType == L::kOverpaymentHeader && parentRow >= 0
-                     && grdInvoices->GetSelected(parentRow));
-    };
     TKalmoraAccountTreeEvents events = AccountTreeEventsOf(this);
     events.FlagImage = L::FlagImage;
     events.UpdateStatus = [this] { UpdateInvoiceStatus(true); };
     events.LoadDetail = [this](int ARow) { LoadInvoiceDetail(ARow); };
     events.Building = [this] { return FBuilding; };
     SetAccountTreeEvents(events);
-    grdInvoices->OnExpand = [this](QObject *, int ARow, bool AExpand) {
-        const TKalmoraTransaction *t = TransactionOf(ARow);
-        if (!t || grdInvoices->GetLevel(ARow) != 0)
-            return;
-        if (!AExpand && t->TransType == L::kOverpaymentHeader && !grdInvoices->GetSelected(ARow))
-            for (int child = grdInvoices->GetFirstChild(ARow); child >= 0; child = grdInvoices->GetNextSibling(child))
-                grdInvoices->SetSelected(child, false);
-        if (FBuilding)
-            return;
-        FExpandLevel0.Set(Module(), t->ID, AExpand);
-        if (grdInvoices->UpdateCount() == 0)
-            UpdateInvoiceStatus(true);
-    };
+    SetTreeRules(events, this, &FExpandLevel0, [this] { return FInvoiceSelectionOnly; });
 }
 
 // ---- contexts and small helpers ----------------------------------------------------------------
 
-int TKalmoraPayorActivityByInvoiceModuleForm::PayorID() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("PayorID"))) : 0;
-}
-
-int TKalmoraPayorActivityByInvoiceModuleForm::LocationContext() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("LocationID"))) : -1;
-}
-
 int TKalmoraPayorActivityByInvoiceModuleForm::LoginLocation() const
 {
     return LoginUser() ? LoginUser()->LoginLocationID() : -1;
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraPayorActivityByInvoiceModuleLocal::Access, -1);
-}
-
-TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::TransactionOf(int ARow) const
-{
-    const TKRow *row = ARow >= 0 ? grdInvoices->GetRows(ARow) : nullptr;
-    auto *data = row ? static_cast<TKalmoraInvoiceRowData *>(row->Data) : nullptr;
-    return data ? &data->Transaction : nullptr;
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::InvoiceFlagged() const
@@ -318,22 +271,14 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::PaymentsFlagged() const
 
 QStringList TKalmoraPayorActivityByInvoiceModuleForm::FlaggedInvoiceNumbers(bool AWithStyle) const
 {
-    QStringList lines, seen;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
-            continue;
-        seen << t->Number;
-        lines << (AWithStyle ? t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID) : t->Number);
-    }
-    return lines;
+    return AccountInvoiceNumbers(FInvoiceSelections, AWithStyle);
 }
 
 // ---- view -------------------------------------------------------------------------------------------
 
 void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraPayorAccountViewForm::KCustomModuleFormViewInitialize(Sender, AModule);
     TKCustomModule *m = Module();
     if (!m)
         return;
@@ -355,31 +300,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::FillLocations()
     FillAccountLocations(*this, cbxLocations, 10022);
 }
 
-void TKalmoraPayorActivityByInvoiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
-{
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-        grdInvoices->setFocus();
-}
-
-void TKalmoraPayorActivityByInvoiceModuleForm::ChooserChanged(const QString &AContext, const QVariant &AValue)
-{
-    TKCustomModule *m = Module();
-    if (!m || m->Suspended() || !AValue.isValid() || AValue.toString().isEmpty())
-        return;
-    m->SetContexts(AContext, AValue);
-    FExpandLevel0.Clear(m);
-    ResetSelections(0);
-    RefreshInvoices();
-}
-
-void TKalmoraPayorActivityByInvoiceModuleForm::SetChoosersEnabled(bool AEnabled)
-{
-    for (QWidget *w : {static_cast<QWidget *>(cbxOption), static_cast<QWidget *>(edtClientName)})
-        w->setEnabled(AEnabled);
-    cbxLocations->setEnabled(AEnabled && cbxLocations->count() > 1);
-}
-
 // ---- loading ------------------------------------------------------------------------------------------
 
 void TKalmoraPayorActivityByInvoiceModuleForm::RefreshInvoices()
@@ -398,12 +318,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadEnded()
         SelectRow(FReselectKind, FReselectID);
         FReselectKind = FReselectID = 0;
     }
-    ShowPayorViewPanels(*this, PayorID(), grdInvoices);
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::event(QEvent *AEvent)
-{
-    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraCustomActivitiesModuleForm::event(AEvent);
+    TKalmoraPayorAccountViewForm::LoadEnded();
 }
 
 TKalmoraTransaction *TKalmoraPayorActivityByInvoiceModuleForm::CreateInvoiceTransaction(TKalmoraTransaction *AParent,
@@ -533,23 +448,7 @@ void TKalmoraPayorActivityByInvoiceModuleForm::LoadInvoiceDetail(int ARow)
 
 void TKalmoraPayorActivityByInvoiceModuleForm::LoadFlaggedDetails()
 {
-    const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-    grdInvoices->BeginUpdate();
-    {
-        const TFinally done([this] {
-            grdInvoices->EndUpdate();
-            QApplication::restoreOverrideCursor();
-        });
-        for (int row = grdInvoices->RowCount() - 1; row >= 0; --row)
-            if (grdInvoices->GetSelected(row))
-                LoadInvoiceDetail(row);
-    }
-    for (int row = 0; row < grdInvoices->RowCount(); ++row)
-        if (current && TransactionOf(row) == current) {
-            grdInvoices->SetCurrentRow(row);
-            break;
-        }
+    LoadFlaggedRows([this](int ARow) { return TransactionOf(ARow); }, [this](int ARow) { LoadInvoiceDetail(ARow); });
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FillInvoiceRow(int ARow)
@@ -621,16 +520,9 @@ void TKalmoraPayorActivityByInvoiceModuleForm::UpdateInvoiceStatus(bool AWithAmo
 
 // ---- search -------------------------------------------------------------------------------------------
 
-void TKalmoraPayorActivityByInvoiceModuleForm::ClearInvoiceSearch()
-{
-    FSearchResults.clear();
-    FSearchIndex = -1;
-    grdInvoices->update();
-}
-
 void TKalmoraPayorActivityByInvoiceModuleForm::RunSearch(const QString &AFunc, const QString &AText, bool AWaitBox)
 {
-    ClearInvoiceSearch();
+    ClearSearch();
     QVariant answer;
     {
         if (AWaitBox && KalmoraCustomResources)
@@ -652,67 +544,28 @@ void TKalmoraPayorActivityByInvoiceModuleForm::SearchByDialog(const QString &ACa
                                                               const QString &AFunc, bool AWaitBox)
 {
     QString text;
-    const bool ok = Seams::Call(
-        PayorInvoiceSearchDialog,
-        [this](const QString &C, const QString &L, QString &T) {
-            TKalmoraSearchClientDialogForm dialog(this);
-            return dialog.Execute(C, L, T);
-        },
-        ACaption, ALabel, text);
-    if (ok && !text.trimmed().isEmpty())
+    if (AskSearchText(ACaption, ALabel, text) && !text.trimmed().isEmpty())
         RunSearch(AFunc, text, AWaitBox);
 }
 
-bool TKalmoraPayorActivityByInvoiceModuleForm::GoToSearchResult(int AIndex)
+TKGrid *TKalmoraPayorActivityByInvoiceModuleForm::ViewGrid() const
 {
-    const int id = FSearchResults.value(AIndex).trimmed().toInt();
-    if (id <= 0)
-        return false;
-    for (int row = 0; row < grdInvoices->RowCount(); ++row) {
-        const TKalmoraTransaction *t = TransactionOf(row);
-        if (t && !t->Parent() && t->TransType == KalmoraPayorActivityByInvoiceModuleLocal::kInvoice && t->ID == id) {
-            grdInvoices->SetCurrentRow(row);
-            grdInvoices->ScrollToRow(row);
-            if (grdInvoices->isVisible() && grdInvoices->isEnabled())
-                grdInvoices->setFocus();
-            return true;
-        }
-    }
-    return false;
+    return grdInvoices;
 }
 
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchFirst()
+bool TKalmoraPayorActivityByInvoiceModuleForm::SearchRow(const TKalmoraTransaction *ATransaction) const
 {
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchLast()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchNext()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::SearchPrevious()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
-                          [this](int i) { return GoToSearchResult(i); });
+    return !ATransaction->Parent() && ATransaction->TransType == KalmoraPayorActivityByInvoiceModuleLocal::kInvoice;
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdInvoices
-        && ListKeyStep(AEvent, [this] { OpenPayor(PayorID()); }, [this] { actDeleteServices->Execute(); }))
-        return true;
     // Entering a chooser or the search box starts over without hits.
     if (AEvent->type() == QEvent::FocusIn && AWatched != grdInvoices) {
-        ClearInvoiceSearch();
+        ClearSearch();
         edtClientName->clear();
     }
-    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
+    return TKalmoraPayorAccountViewForm::eventFilter(AWatched, AEvent);
 }
 
 namespace KalmoraPayorActivityByInvoiceModuleLocal {

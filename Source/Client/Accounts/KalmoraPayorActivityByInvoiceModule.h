@@ -6,18 +6,13 @@
 #pragma once
 
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
-#include "Accounts/KalmoraPayorAccountViews.h"
-#include "Seams.h"
+#include "Accounts/KalmoraPayorAccountView.h"
 
 #include <QStringList>
 
 class QLineEdit;
 
-// The small search dialog (caption, label, text); true on OK.
-constexpr TSeam<bool(const QString &ACaption, const QString &ALabel, QString &AText)> PayorInvoiceSearchDialog{
-    "Accounts.PayorInvoices.SearchDialog"};
-
-class TKalmoraPayorActivityByInvoiceModuleForm : public TKalmoraCustomActivitiesModuleForm, public TKalmoraInvoiceTreeGrid
+class TKalmoraPayorActivityByInvoiceModuleForm : public TKalmoraPayorAccountViewForm, public TKalmoraInvoiceTreeGrid
 {
     Q_OBJECT
 public:
@@ -25,16 +20,9 @@ public:
     ~TKalmoraPayorActivityByInvoiceModuleForm() override;
 
     // ---- controls -----------------------------------------------------------------
-    QWidget *gbxOptionBar = nullptr;
-    QLabel *lblLocations = nullptr;
-    QComboBox *cbxLocations = nullptr;
     QLabel *lblDisplayOrder = nullptr;
     QComboBox *cbxDisplayOrder = nullptr;
-    QComboBox *cbxOption = nullptr;
-    QLineEdit *edtClientName = nullptr;
     QWidget *gbxApplyOverpayments = nullptr;
-    // The bar's controls; the members below name them.
-    TKalmoraOverpaymentControls Overpayment;
     QLineEdit *edtTotalOverpayments = nullptr;
     QLineEdit *edtAppliedPayments = nullptr;
     QPushButton *btnApplyPayment = nullptr;
@@ -45,36 +33,12 @@ public:
 
     // ---- actions ------------------------------------------------------------------
     TCustomAction *actEditPayment = nullptr;
-    TCustomAction *actPrint = nullptr;
-    TCustomAction *actPrintAccountStatements = nullptr;
-    TCustomAction *actPrintClientStatements = nullptr;
-    TCustomAction *actPrintLabels = nullptr;
-    TCustomAction *actFlagCurrentLine = nullptr;
-    TCustomAction *actUnflagCurrentLine = nullptr;
-    TCustomAction *actFlagAll = nullptr;
-    TCustomAction *actUnflagAll = nullptr;
     TCustomAction *actPayment = nullptr;
-    TCustomAction *actApplyoverpayments = nullptr;
     TCustomAction *actActivityByServices = nullptr;
-    TCustomAction *actActivityByPayment = nullptr;
-    TCustomAction *actContactLogs = nullptr;
-    TCustomAction *actClientDetail = nullptr;
-    TCustomAction *actSearch = nullptr;
-    TCustomAction *actComments = nullptr;
-    TCustomAction *actDeleteServices = nullptr;
-    TCustomActionList *InvisibleActions = nullptr;
     TCustomAction *actApplyOverPayment = nullptr;
-    TCustomAction *actAutoApplyOldest = nullptr;
-    TCustomActionList *actSubmissionRemittanceHistory = nullptr;
-    TCustomAction *actHistory = nullptr;
     // One action per transfer target, rebuilt when the menu opens.
-    TCustomActionList *actTransferBalance = nullptr;
 
     // ---- state ----------------------------------------------------------------------
-    QString FPayorName;
-    int FTotalItems = 0;
-    bool FHasOverpayments = false;
-    QString FOverpaymentHeader;
     TKalmoraAccountFlags FFlags{6};
     TStringList *FInvoiceSelections = nullptr;
     TStringList *FInvoiceFeeSelections = nullptr;
@@ -82,12 +46,8 @@ public:
     TStringList *FPaymentHeaderSelections = nullptr;
     TStringList *FOverpaymentSelections = nullptr;
     TStringList *FTransferSelections = nullptr;
-    TKalmoraExpandMemory FExpandLevel0;
-    QStringList FSearchResults;
-    int FSearchIndex = -1;
     bool FProcessingOverpayment = false;
     bool FInvoiceSelectionOnly = false;
-    TKalmoraAccountTreeLoad *FLoad = nullptr;
 
     // ---- operations -------------------------------------------------------------------
     void RefreshInvoices();
@@ -102,24 +62,14 @@ public:
     void UpdateInvoiceStatus(bool AWithAmounts);
     // The keys of the lines the flagged unapplied payment would be applied to.
     QString AppliedLineKeys();
-    TKalmoraTransaction *TransactionOf(int ARow) const;
     void BeginOverpaymentProcessing();
     void EndOverpaymentProcessing();
-    void BuildTransferTargets();
+    void BuildTransferTargets() override;
     void TransferBalanceTo(int ATarget);
     void ChangeInvoiceStyle(int AStyleID);
     void BuildPopupMenu(QMenu *AMenu);
-    // Search navigation; false without hits.
-    bool SearchFirst();
-    bool SearchLast();
-    bool SearchNext();
-    bool SearchPrevious();
-    bool GoToSearchResult(int AIndex);
-    void ClearInvoiceSearch();
 
     void GetHotKeys(QString &AText) override;
-    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
-    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
     void EventOccurred(int AEventID, int AEventResult) override;
 
     // ---- published functions (the Actions menu); -1 asks whether they can run ----
@@ -135,9 +85,13 @@ public:
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
-    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
-    bool event(QEvent *AEvent) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
+    TKGrid *ViewGrid() const override;
+    void RefreshView() override { RefreshInvoices(); }
+    void ClearFlags() override { ResetSelections(0); }
+    void PayorSwitched() override;
+    bool SearchRow(const TKalmoraTransaction *ATransaction) const override;
+    void LoadEnded() override;
 
 private:
     void CreateOptionBar();
@@ -149,9 +103,6 @@ private:
     void CreatePublicActions();
     void CreateInvisibleActions();
     void FillLocations();
-    void ChooserChanged(const QString &AContext, const QVariant &AValue);
-    void SetChoosersEnabled(bool AEnabled);
-    void LoadEnded();
     void FillInvoiceRow(int ARow);
     int AddTreeRow(int AParentRow, TKalmoraTransaction *ATransaction, bool AFlagged);
     TKalmoraTransaction *CreateInvoiceTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
@@ -180,9 +131,6 @@ private:
     bool InvoiceFlagged() const;
     bool PayableFlagged() const;
     bool PaymentsFlagged() const;
-    bool Access(int ARight) const;
-    int PayorID() const;
-    int LocationContext() const;
     int LoginLocation() const;
 
     // Makes the row of that kind and ID current; false when it is gone.

@@ -4,6 +4,7 @@
 #include "Finally.h"
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelGrid.h"
+#include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.User.h"
 #include "Messages.h"
 #include "SOATransportClient.h"

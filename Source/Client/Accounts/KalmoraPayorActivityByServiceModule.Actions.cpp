@@ -4,7 +4,6 @@
 #include "Accounts/KalmoraEditTreatmentDialog.h"
 #include "Accounts/KalmoraPayorActivityByInvoiceModule.h"
 #include "Billing/KalmoraInvoiceStyle.h"
-#include "Records/KalmoraClientDialogs.h"
 #include "DB.h"
 #include "KalmoraClasses.User.h"
 #include "Finally.h"
@@ -277,16 +276,8 @@ void TKalmoraPayorActivityByServiceModuleForm::EditTreatment()
         const int id = FTransactionSelections->Strings(0).toInt();
         if (id <= 0)
             return;
-        for (int i = 0; service && i < service->ChildCount(); ++i) {
-            const int kind = service->GetChild(i)->TransType;
-            if ((kind == ttPayment && !Access(20015)) || (kind == ttInvoice && !Access(20013))) {
-                if (KalmoraCustomResources)
-                    KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Edit Treatment"),
-                                                        QStringLiteral("Can not edit the treatment!"),
-                                                        QStringLiteral("The treatment has been either paid or invoiced."));
-                return;
-            }
-        }
+        if (!TreatmentEditable(service, [this](int ARight) { return Access(ARight); }))
+            return;
         int answer = 0;
         {
             DoViewDeactivate();
@@ -397,20 +388,11 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildPopupMenu(QMenu *AMenu)
             a->Update();
     }
     BuildActionMenu(AMenu, actPublics);
-    if (!t || t->TransType != ttInvoice || t->PartyID == t->ClientID || t->Billed < Currency() || !Access(20140))
-        return;
-    TStringList styles;
-    GetInvoiceStyleList(&styles);
-    auto *sub = new QMenu(QStringLiteral("Change Invoice Style"), AMenu);
-    for (int i = 0; i < styles.Count(); ++i)
-        if (const int style = styles.ValueFromIndex(i).toInt(); style != t->InvoiceStyleID)
-            sub->addAction(styles.Names(i), this, [this, style] { ChangeInvoiceStyle(style); });
-    if (sub->actions().isEmpty()) {
-        delete sub;
-        return;
+    if (QMenu *styles = InvoiceStyleMenu(AMenu, t, Access(20140), QString(),
+                                         [this](int AStyle) { ChangeInvoiceStyle(AStyle); })) {
+        AMenu->addSeparator();
+        AMenu->addMenu(styles);
     }
-    AMenu->addSeparator();
-    AMenu->addMenu(sub);
 }
 
 void TKalmoraPayorActivityByServiceModuleForm::ChangeInvoiceStyle(int AStyle)
@@ -445,16 +427,9 @@ bool TKalmoraPayorActivityByServiceModuleForm::CanDelete() const
 
 QString TKalmoraPayorActivityByServiceModuleForm::DeleteQuestion() const
 {
-    QStringList kinds;
-    if (FTransactionSelections->Count() > 0)
-        kinds << QStringLiteral("service(s)");
-    if (FTransferSelections->Count() > 0)
-        kinds << QStringLiteral("transfer(s)");
-    if (FInvoiceSelections->Count() > 0)
-        kinds << QStringLiteral("invoice(s)");
-    if (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0)
-        kinds << QStringLiteral("payment(s)");
-    return QStringLiteral("Are you sure you want to delete selected %1?").arg(kinds.join(QStringLiteral(", ")));
+    return AccountDeleteQuestion(FTransactionSelections->Count() > 0, FTransferSelections->Count() > 0,
+                                 FInvoiceSelections->Count() > 0,
+                                 FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0);
 }
 
 void TKalmoraPayorActivityByServiceModuleForm::DeleteServices()
@@ -613,14 +588,7 @@ void TKalmoraPayorActivityByServiceModuleForm::PrintFlaggedPaymentReceipts(bool 
 void TKalmoraPayorActivityByServiceModuleForm::PrintFlaggedInvoices()
 {
     ApplyChanges();
-    QStringList lines, seen;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (!t || t->Number.trimmed().isEmpty() || seen.contains(t->Number))
-            continue;
-        seen << t->Number;
-        lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-    }
+    const QStringList lines = AccountInvoiceNumbers(FInvoiceSelections, true);
     if (lines.isEmpty())
         return;
     PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
@@ -663,12 +631,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::ProduceReceipts(const QVarian
             PrintFlaggedPaymentReceipts(false);
             return;
         }
-        QStringList numbers;
-        for (int i = 0; i < FInvoiceSelections->Count(); ++i)
-            if (const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-                t && !t->Number.trimmed().isEmpty() && !numbers.contains(t->Number))
-                numbers << t->Number;
-        PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
+        PrintGenericReceipt(AccountInvoiceNumbers(FInvoiceSelections, false).join(QStringLiteral("\r\n")));
     });
 }
 
@@ -682,14 +645,7 @@ QVariant TKalmoraPayorActivityByServiceModuleForm::FindClientBySIN(const QVarian
 {
     return KalmoraPayorActivityByServiceModuleActionsLocal::Published(Args, true, [this] {
         QString text;
-        const bool ok = Seams::Call(
-            PayorInvoiceSearchDialog,
-            [this](const QString &C, const QString &L, QString &T) {
-                TKalmoraSearchClientDialogForm dialog(this);
-                return dialog.Execute(C, L, T);
-            },
-            QStringLiteral("Find client by SSN"), QStringLiteral("SSN"), text);
-        if (ok)
+        if (AskSearchText(QStringLiteral("Find client by SSN"), QStringLiteral("SSN"), text))
             RunSearch(QStringLiteral("SearchClientBySIN"), text);
     });
 }
@@ -708,10 +664,7 @@ QString TKalmoraPayorActivityByServiceModuleForm::TransferLineKeys() const
 
 void TKalmoraPayorActivityByServiceModuleForm::BuildTransferTargets()
 {
-    // The main window asks for the list again each time it opens the submenu.
-    delete actTransferBalance;
-    actTransferBalance = new TCustomActionList(this);
-    actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
+    ResetTransferTargets();
     int incident = 0;
     bool any = false;
     for (const TStringList *list : {FTransactionFeeSelections, FTransferSelections})
@@ -723,30 +676,13 @@ void TKalmoraPayorActivityByServiceModuleForm::BuildTransferTargets()
             }
     if (!any)
         return;
-    TStringList targets;
-    for (const QString &target : AccountTransferTargets(*this, incident))
-        targets.Add(target);
-    for (int i = 0; i < targets.Count(); ++i) {
-        TCustomAction *a = actTransferBalance->Add(QStringLiteral("actTransfer%1").arg(i), targets.Names(i));
-        const int target = targets.ValueFromIndex(i).toInt();
-        a->setData(target);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled((FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080));
-        };
-        a->OnExecute = [this, target](TCustomAction *) {
-            if (TransferAccountBalance(*this, TransferLineKeys(), target))
+    AddTransferTargets(
+        incident,
+        [this] { return (FTransactionFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080); },
+        [this](int ATarget) {
+            if (TransferAccountBalance(*this, TransferLineKeys(), ATarget))
                 ClearFlagsAndUpdate();
-        };
-    }
-}
-
-TCustomActionList *TKalmoraPayorActivityByServiceModuleForm::ModuleActions(int ModuleID, TCustomAction *AAction)
-{
-    if (ModuleID == 20080) {
-        BuildTransferTargets();
-        return actTransferBalance;
-    }
-    return TKalmoraCustomActivitiesModuleForm::ModuleActions(ModuleID, AAction);
+        });
 }
 
 QVariant TKalmoraPayorActivityByServiceModuleForm::TransferBalance(const QVariantList &Args)

@@ -427,13 +427,6 @@ void TKalmoraPayorActivityByServiceModuleForm::UpdateStatus(bool AWithAmounts)
 
 // ---- search -------------------------------------------------------------------------------------------
 
-void TKalmoraPayorActivityByServiceModuleForm::ClearSearch()
-{
-    FSearchResults.clear();
-    FSearchIndex = -1;
-    grdTransactions->update();
-}
-
 void TKalmoraPayorActivityByServiceModuleForm::RunClientSearch()
 {
     RunSearch(QStringLiteral("SearchClientByActivity"), edtClientName->text());
@@ -452,41 +445,3 @@ void TKalmoraPayorActivityByServiceModuleForm::RunSearch(const QString &AFunc, c
         edtClientName->setFocus();
 }
 
-bool TKalmoraPayorActivityByServiceModuleForm::GoToSearchResult(int AIndex)
-{
-    const int id = FSearchResults.value(AIndex).trimmed().toInt();
-    if (id <= 0)
-        return false;
-    for (int row = 0; row < grdTransactions->RowCount(); ++row) {
-        const TKalmoraTransaction *t = TransactionOf(row);
-        if (t && t->TransType == ttIncident && t->ID == id) {
-            grdTransactions->SetCurrentRow(row);
-            grdTransactions->ScrollToRow(row);
-            if (grdTransactions->isVisible() && grdTransactions->isEnabled())
-                grdTransactions->setFocus();
-            return true;
-        }
-    }
-    return false;
-}
-
-bool TKalmoraPayorActivityByServiceModuleForm::SearchFirst()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::First, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByServiceModuleForm::SearchLast()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Last, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByServiceModuleForm::SearchNext()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Next, [this](int i) { return GoToSearchResult(i); });
-}
-
-bool TKalmoraPayorActivityByServiceModuleForm::SearchPrevious()
-{
-    return StepSearchHits(FSearchResults, FSearchIndex, TKalmoraSearchStep::Previous,
-                          [this](int i) { return GoToSearchResult(i); });
-}

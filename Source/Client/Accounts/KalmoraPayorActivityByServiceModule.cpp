@@ -38,7 +38,7 @@
 namespace KalmoraPayorActivityByServiceModuleLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
-constexpr int AccessRight = 0x8000;
+constexpr int Access = 0x8000;
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
 constexpr int FemaleImage = 10;
@@ -70,7 +70,7 @@ TKalmoraPayorActivityByServiceModule::TKalmoraPayorActivityByServiceModule(QObje
 // ---------------------------------------------------------------------------
 
 TKalmoraPayorActivityByServiceModuleForm::TKalmoraPayorActivityByServiceModuleForm(QObject *AOwner, QWidget *AParent)
-    : TKalmoraCustomActivitiesModuleForm(AOwner, AParent)
+    : TKalmoraPayorAccountViewForm(AOwner, AParent)
 {
     namespace L = KalmoraPayorActivityByServiceModuleLocal;
     setObjectName(QStringLiteral("KalmoraPayorActivityByServiceModuleForm"));
@@ -91,17 +91,14 @@ TKalmoraPayorActivityByServiceModuleForm::TKalmoraPayorActivityByServiceModuleFo
     CreateGrid();
     layout->addWidget(grdTransactions, 1);
     CreateActions();
-    FLoad = new TKalmoraAccountTreeLoad(this);
-    FLoad->OnChoosers = [this](bool AEnabled) { SetChoosersEnabled(AEnabled); };
-    FLoad->OnLoad = [this](TDataSet *ds) {
+    CreateTreeLoad([this](TDataSet *ds) {
         try {
             BuildTree(ds);
         } catch (const Exception &e) {
             if (KalmoraCustomResources)
                 KalmoraCustomResources->ShowMessage(mtError, windowTitle(), e.Message(), QString());
         }
-    };
-    FLoad->OnEnded = [this] { LoadEnded(); };
+    });
 }
 
 TKalmoraPayorActivityByServiceModuleForm::~TKalmoraPayorActivityByServiceModuleForm()
@@ -370,29 +367,11 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by invoice", "Activity by invoice", 12,
          [this] { return Access(10022); }, [this] { OpenPayorInvoices(PayorID(), edtClientName->text()); },
          QKeySequence(Qt::Key_F6)},
-        {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", 69,
-         [this] { return Access(10026); }, [this] { OpenPayorPayments(PayorID(), edtClientName->text()); }},
-        {&actContactLogs, "actContactLogs", "Contact logs", "Contact logs", 45, [this] { return Access(10018); },
-         [this] {
-             ApplyChanges();
-             OpenContactLogs(PayorID());
-         }},
+        PaymentsJumpAction(),
+        ContactLogsAction(),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
-        {&actClientDetail, "actClientDetail", "Client Detail", "Client Detail", -1,
-         [this] {
-             const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
-             return t && t->TransType == ttIncident && Access(10011);
-         },
-         [this] {
-             if (const TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow()); t && t->ClientID > 0)
-                 OpenClient(t->ClientID, 0);
-         }},
-        {&actSearch, "actSearch", "Search", "Search", -1, [] { return true; },
-         [this] {
-             if (edtClientName->isVisible() && edtClientName->isEnabled())
-                 edtClientName->setFocus();
-         },
-         QKeySequence(Qt::Key_F3), false},
+        ClientDetailAction(ttIncident),
+        SearchKeyAction(),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actComments, "actComments", "Comment for the charge", "Write comment for the charge", 67,
          [this] {
@@ -410,28 +389,6 @@ void TKalmoraPayorActivityByServiceModuleForm::CreateActions()
 }
 
 // ---- contexts and small helpers ----------------------------------------------------------------
-
-int TKalmoraPayorActivityByServiceModuleForm::PayorID() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("PayorID"))) : 0;
-}
-
-int TKalmoraPayorActivityByServiceModuleForm::LocationContext() const
-{
-    return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("LocationID"))) : -1;
-}
-
-bool TKalmoraPayorActivityByServiceModuleForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraPayorActivityByServiceModuleLocal::AccessRight, -1);
-}
-
-TKalmoraTransaction *TKalmoraPayorActivityByServiceModuleForm::TransactionOf(int ARow) const
-{
-    const TKRow *row = ARow >= 0 && ARow < grdTransactions->RowCount() ? grdTransactions->GetRows(ARow) : nullptr;
-    auto *data = row ? static_cast<TKalmoraInvoiceRowData *>(row->Data) : nullptr;
-    return data ? &data->Transaction : nullptr;
-}
 
 const TKalmoraTransaction *TKalmoraPayorActivityByServiceModuleForm::IncidentOf(const TKalmoraTransaction *t) const
 {
@@ -451,7 +408,7 @@ bool TKalmoraPayorActivityByServiceModuleForm::SearchHit(const TKalmoraTransacti
 
 void TKalmoraPayorActivityByServiceModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
+    TKalmoraPayorAccountViewForm::KCustomModuleFormViewInitialize(Sender, AModule);
     TKCustomModule *m = Module();
     if (!m)
         return;
@@ -461,6 +418,22 @@ void TKalmoraPayorActivityByServiceModuleForm::KCustomModuleFormViewInitialize(Q
     FExpandLevel1.Load(m);
     FPayorName = ShowPayorViewContexts(*this, edtClientName, cbxOption);
     LoadTransactions();
+}
+
+TKGrid *TKalmoraPayorActivityByServiceModuleForm::ViewGrid() const
+{
+    return grdTransactions;
+}
+
+bool TKalmoraPayorActivityByServiceModuleForm::SearchRow(const TKalmoraTransaction *ATransaction) const
+{
+    return ATransaction->TransType == ttIncident;
+}
+
+void TKalmoraPayorActivityByServiceModuleForm::ForgetExpansion(TKCustomModule *AModule)
+{
+    TKalmoraPayorAccountViewForm::ForgetExpansion(AModule);
+    FExpandLevel1.Clear(AModule);
 }
 
 void TKalmoraPayorActivityByServiceModuleForm::FillLocations()
@@ -476,36 +449,10 @@ void TKalmoraPayorActivityByServiceModuleForm::ShowColumns()
     colQuantitySummary->SetVisible(!enhanced);
     for (TKNumberColumn *c : {colQty, colUnits, colDuration, colVisits})
         c->SetVisible(enhanced);
-    const bool charged = Granted(21800, KalmoraPayorActivityByServiceModuleLocal::AccessRight, LocationContext());
+    const bool charged = Granted(21800, KalmoraPayorActivityByServiceModuleLocal::Access, LocationContext());
     for (TKNumberColumn *c : {colCharged, colBilled, colPaid, colDue})
         c->SetVisible(charged);
     colAdjustments->SetVisible(charged && enhanced);
-}
-
-void TKalmoraPayorActivityByServiceModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
-{
-    TKalmoraCustomActivitiesModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (grdTransactions->isVisible() && grdTransactions->isEnabled())
-        grdTransactions->setFocus();
-}
-
-void TKalmoraPayorActivityByServiceModuleForm::ChooserChanged(const QString &AContext, const QVariant &AValue)
-{
-    TKCustomModule *m = Module();
-    if (!m || m->Suspended() || !AValue.isValid() || AValue.toString().isEmpty())
-        return;
-    m->SetContexts(AContext, AValue);
-    FExpandLevel0.Clear(m);
-    FExpandLevel1.Clear(m);
-    ResetSelections(rsClear);
-    LoadTransactions();
-}
-
-void TKalmoraPayorActivityByServiceModuleForm::SetChoosersEnabled(bool AEnabled)
-{
-    cbxOption->setEnabled(AEnabled);
-    edtClientName->setEnabled(AEnabled);
-    cbxLocations->setEnabled(AEnabled && cbxLocations->count() > 1);
 }
 
 // ---- loading ------------------------------------------------------------------------------------------
@@ -519,31 +466,17 @@ void TKalmoraPayorActivityByServiceModuleForm::LoadTransactions()
                  {PayorID(), cbxOption->currentData().toString(), LocationContext(), LoginUser() ? LoginUser()->ID() : -1});
 }
 
-void TKalmoraPayorActivityByServiceModuleForm::LoadEnded()
-{
-    ShowPayorViewPanels(*this, PayorID(), grdTransactions);
-}
-
-bool TKalmoraPayorActivityByServiceModuleForm::event(QEvent *AEvent)
-{
-    return (FLoad && FLoad->ResultEvent(AEvent)) || TKalmoraCustomActivitiesModuleForm::event(AEvent);
-}
-
 // ---- published ---------------------------------------------------------------------------------------
 
-bool TKalmoraPayorActivityByServiceModuleForm::ModuleOptions(int OptionID, QString &AOption, int &AImageIndex)
+void TKalmoraPayorActivityByServiceModuleForm::PayorSwitched()
 {
-    const bool result = TKalmoraCustomActivitiesModuleForm::ModuleOptions(OptionID, AOption, AImageIndex);
-    PayorChooserOption(*this, OptionID, AOption, FPayorName, [this] {
-        LeaveOverpaymentMode();
-        ResetSelections(rsClear);
-    });
-    return result;
+    LeaveOverpaymentMode();
+    ResetSelections(rsClear);
 }
 
 void TKalmoraPayorActivityByServiceModuleForm::EventOccurred(int AEventID, int AEventResult)
 {
-    TKalmoraCustomActivitiesModuleForm::EventOccurred(AEventID, AEventResult);
+    TKalmoraPayorAccountViewForm::EventOccurred(AEventID, AEventResult);
     // The accounting settings and a remittance import change what is shown.
     if (AEventResult == 1 && (AEventID == 40010 || AEventID == 20300))
         if (TKCustomModule *m = Module())
@@ -554,14 +487,6 @@ bool TKalmoraPayorActivityByServiceModuleForm::eventFilter(QObject *AWatched, QE
 {
     if (AWatched == grdTransactions && AEvent->type() == QEvent::KeyPress) {
         const auto *key = static_cast<QKeyEvent *>(AEvent);
-        if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-            OpenPayor(PayorID());
-            return true;
-        }
-        if (key->key() == Qt::Key_Delete) {
-            actDeleteServices->Execute();
-            return true;
-        }
         if (key->key() == Qt::Key_F12) {
             // Every F12 stops here; with Ctrl alone it commits the service.
             if (key->modifiers() == Qt::ControlModifier)
@@ -574,7 +499,7 @@ bool TKalmoraPayorActivityByServiceModuleForm::eventFilter(QObject *AWatched, QE
         ClearSearch();
         edtClientName->clear();
     }
-    return TKalmoraCustomActivitiesModuleForm::eventFilter(AWatched, AEvent);
+    return TKalmoraPayorAccountViewForm::eventFilter(AWatched, AEvent);
 }
 
 namespace KalmoraPayorActivityByServiceModuleLocal {

@@ -7,13 +7,13 @@
 #pragma once
 
 #include "Accounts/KalmoraClientActivityByInvoiceModule.h"
-#include "Accounts/KalmoraPayorAccountViews.h"
+#include "Accounts/KalmoraPayorAccountView.h"
 
 #include <QStringList>
 
 class QLineEdit;
 
-class TKalmoraPayorActivityByServiceModuleForm : public TKalmoraCustomActivitiesModuleForm
+class TKalmoraPayorActivityByServiceModuleForm : public TKalmoraPayorAccountViewForm
 {
     Q_OBJECT
 public:
@@ -30,14 +30,7 @@ public:
     enum TResetMode { rsClear = 0, rsDetach = 1, rsDrop = 2 };
 
     // ---- controls -----------------------------------------------------------------
-    QWidget *gbxOptionBar = nullptr;
     QLabel *lblShow = nullptr;
-    QComboBox *cbxOption = nullptr;
-    QLabel *lblLocations = nullptr;
-    QComboBox *cbxLocations = nullptr;
-    QLineEdit *edtClientName = nullptr;
-    // Shown in the apply-overpayment mode only.
-    TKalmoraOverpaymentControls Overpayment;
     TKGrid *grdTransactions = nullptr;
     TKTreeColumn *colTreeNode = nullptr;
     TKImageColumn *colSelection = nullptr;
@@ -61,44 +54,18 @@ public:
 
     // ---- actions ------------------------------------------------------------------
     TCustomAction *actEditTreatment = nullptr;
-    TCustomAction *actPrint = nullptr;
-    TCustomAction *actPrintAccountStatements = nullptr;
-    TCustomAction *actPrintClientStatements = nullptr;
-    TCustomAction *actPrintLabels = nullptr;
     TCustomAction *actProduceInvoice = nullptr;
     TCustomAction *actPayments = nullptr;
-    TCustomAction *actApplyoverpayments = nullptr;
-    TCustomAction *actComments = nullptr;
-    TCustomAction *actDeleteServices = nullptr;
-    // The pop-up menu's line actions.
-    TCustomActionList *actSubmissionRemittanceHistory = nullptr;
-    TCustomAction *actHistory = nullptr;
-    // One action per transfer target, rebuilt when the Actions menu asks.
-    TCustomActionList *actTransferBalance = nullptr;
     TCustomActionList *actResubmission = nullptr;
     TCustomAction *actResubmit = nullptr;
     TCustomActionList *actSubmissionNote = nullptr;
     TCustomAction *actSetSubmissionNote = nullptr;
-    TCustomAction *actFlagCurrentLine = nullptr;
-    TCustomAction *actUnflagCurrentLine = nullptr;
-    TCustomAction *actFlagAll = nullptr;
-    TCustomAction *actUnflagAll = nullptr;
     TCustomAction *actActivityByInvoices = nullptr;
-    TCustomAction *actActivityByPayment = nullptr;
-    TCustomAction *actContactLogs = nullptr;
-    TCustomAction *actClientDetail = nullptr;
-    TCustomAction *actSearch = nullptr;
     // The buttons of the apply-overpayment mode.
-    TCustomActionList *InvisibleActions = nullptr;
     TCustomAction *actApplyPayment = nullptr;
-    TCustomAction *actAutoApplyOldest = nullptr;
 
     // ---- state ----------------------------------------------------------------------
-    QString FPayorName;
-    bool FHasOverpayments = false;
     bool FProcessingOverPayment = false;
-    int FTotalItems = 0;
-    TKalmoraExpandMemory FExpandLevel0{QStringLiteral("ExpandLevel0")};
     TKalmoraExpandMemory FExpandLevel1{QStringLiteral("ExpandLevel1")};
     TKalmoraAccountFlags FFlags{8};
     TStringList *FIncidentSelections = nullptr;
@@ -107,12 +74,8 @@ public:
     TStringList *FFeeTaxSelections = nullptr;
     TStringList *FTransferSelections = nullptr;
     TStringList *FInvoiceSelections = nullptr;
-    QString FOverpaymentHeader;
     TStringList *FPaymentSelections = nullptr;
     TStringList *FOverpaymentSelections = nullptr;
-    QStringList FSearchResults;
-    int FSearchIndex = -1;
-    TKalmoraAccountTreeLoad *FLoad = nullptr;
 
     // ---- the tree ---------------------------------------------------------------------
     void LoadTransactions();
@@ -123,19 +86,12 @@ public:
     // Adds a child row, flagged when its ID is or its parent row is.
     int AddChildTransaction(int AParentRow, TKalmoraTransaction *ATransaction);
     void FillRow(int ARow);
-    TKalmoraTransaction *TransactionOf(int ARow) const;
     void ResetSelections(TResetMode AMode);
     TStringList *SelectionListOf(int ATransType) const;
     void UpdateSelection(TKalmoraTransaction *ATransaction, bool AFlagged);
     int CountFlagged() const;
     // The status line; in the apply-overpayment mode, with AWithAmounts, the amounts too.
     void UpdateStatus(bool AWithAmounts = true);
-    // Search navigation; false without a hit shown.
-    bool SearchFirst();
-    bool SearchLast();
-    bool SearchNext();
-    bool SearchPrevious();
-    void ClearSearch();
     void RunClientSearch();
     // A search function of "SERVICE_CONTACT" (payor, text, option, location)
     // whose incident IDs become the hits.
@@ -178,7 +134,7 @@ public:
     void BuildPopupMenu(QMenu *AMenu);
     // The current invoice, billed to a party other than the client, in another style.
     void ChangeInvoiceStyle(int AStyle);
-    void BuildTransferTargets();
+    void BuildTransferTargets() override;
     // The flagged charge lines and transfers (ID above 0), each once.
     QString TransferLineKeys() const;
     // After an action changed data: no flags, the whole tree again.
@@ -196,14 +152,16 @@ public:
     Q_INVOKABLE QVariant ProduceReceipts(const QVariantList &Args);
     Q_INVOKABLE QVariant ProducePaymentReceipts(const QVariantList &Args);
 
-    bool ModuleOptions(int OptionID, QString &AOption, int &AImageIndex) override;
-    TCustomActionList *ModuleActions(int ModuleID, TCustomAction *AAction) override;
     void EventOccurred(int AEventID, int AEventResult) override;
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
-    void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
-    bool event(QEvent *AEvent) override;
+    TKGrid *ViewGrid() const override;
+    void RefreshView() override { LoadTransactions(); }
+    void ClearFlags() override { ResetSelections(rsClear); }
+    void PayorSwitched() override;
+    bool SearchRow(const TKalmoraTransaction *ATransaction) const override;
+    void ForgetExpansion(TKCustomModule *AModule) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
@@ -219,9 +177,6 @@ private:
                             std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> &ATemporary);
     void FillLocations();
     void ShowColumns();
-    void ChooserChanged(const QString &AContext, const QVariant &AValue);
-    void SetChoosersEnabled(bool AEnabled);
-    void LoadEnded();
     void SetFooters(TDataSet *ADataSet, bool AServiceSeen);
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     // A row of "PayorTransactions" or "PAYOR_INCIDENTTRANSACTIONS" as a transaction.
@@ -232,7 +187,6 @@ private:
     // The incident row of a row: itself, its parent or its grandparent.
     const TKalmoraTransaction *IncidentOf(const TKalmoraTransaction *ATransaction) const;
     bool SearchHit(const TKalmoraTransaction *ATransaction) const;
-    bool GoToSearchResult(int AIndex);
     // The charge lines ProduceInvoice may bill among the flagged rows; false
     // when a line is flagged but none of them can be billed.
     bool PaymentsFlagged() const;
@@ -243,9 +197,6 @@ private:
     bool DeleteFlagged(int AHeaderToVoid, QStringList &AClaims);
     // Tries to void the claims (last first); warns about those that stay.
     void VoidClaims(QStringList AClaims);
-    bool Access(int ARight) const;
-    int PayorID() const;
-    int LocationContext() const;
 
     std::vector<std::unique_ptr<TKalmoraInvoiceRowData>> FTransactions;
     bool FUpdatingTree = false;

@@ -18,12 +18,16 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
+#include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+
+#include <cmath>
 
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,6 +68,42 @@ void DrawImage(QPainter &Canvas, const QPoint &At, int AIndex, bool AGreyed)
     Canvas.drawImage(At, images.at(AIndex).convertToFormat(QImage::Format_Grayscale8).convertToFormat(
                              QImage::Format_ARGB32));
     Canvas.restore();
+}
+
+// A start time as the screens show it, kept per minute: a book of many
+// overlaps measures and draws each box's time, and the format is read from
+// the settings anew for every call.
+const QString &TimeText(int AMinute)
+{
+    static QHash<int, QString> texts;
+    static QString format;
+    if (format != FormatSettings().ShortTimeFormat) {
+        format = FormatSettings().ShortTimeFormat;
+        texts.clear();
+    }
+    const auto it = texts.constFind(AMinute);
+    if (it != texts.constEnd())
+        return *it;
+    return *texts.insert(AMinute, FieldFormat::DisplayMinuteOfDay(AMinute));
+}
+
+// A book of many overlaps fits the same few times into the same few lane
+// widths: the fitted fonts are kept, as making one costs more than the
+// painting of its time.
+QFont FittedTimeFontOf(const QFont &AFont, const QString &ATime, int AAdvance, int AWidth)
+{
+    static QHash<quint64, QFont> fitted;
+    const quint64 flags = (AFont.bold() ? 1 : 0) | (AFont.italic() ? 2 : 0) | (AFont.underline() ? 4 : 0) |
+                          (AFont.strikeOut() ? 8 : 0);
+    const quint64 key = (quint64(quint16(AWidth)) << 48) | (quint64(quint16(AAdvance)) << 32) |
+                        (quint64(quint16(qRound(AFont.pointSizeF() * 4))) << 16) |
+                        (quint64(qHash(AFont.family()) & 0xFFF) << 4) | flags;
+    const auto it = fitted.constFind(key);
+    if (it != fitted.constEnd())
+        return *it;
+    if (fitted.size() > 256) // a font or size change leaves the old ones behind
+        fitted.clear();
+    return *fitted.insert(key, TKalmoraScheduleModuleForm::FittedTimeFont(AFont, ATime, AWidth));
 }
 
 QColor Q(TColor AColor)
@@ -309,7 +349,7 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
     QRect text = AppointmentTextRect(Rect);
     const QSize image = KalmoraSchedulePaintLocal::ImageSize();
     int x = text.right() + 1 - image.width();
-    const int y = text.top() - 2;
+    int y = text.top() - 2;
     const bool greyed = fade != 0;
     int lastLeft = -1;
     auto icon = [&](int AIndex) {
@@ -322,19 +362,23 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
             KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, greyed);
     } else {
         // Beside others the box is narrow: the start time keeps its room
-        // and the status picture comes first, so fewer icons may show.
+        // and the status picture comes first, so fewer icons may show. When
+        // not even the status picture fits beside the whole time, the icons
+        // go on the line below the box's text, if the box is tall enough.
         const bool sideBySide = ALane && ALane->Lanes > 1;
-        int keep = -1; // measured only when an icon would come near the time
+        // the plain font, with room for a bold one
+        const int keep = sideBySide ? Canvas.fontMetrics().horizontalAdvance(KalmoraSchedulePaintLocal::TimeText(appt->StartTime)) * 11 / 10 + 4 : 0;
+        const int line = sideBySide ? SideBySideIconLine(text.width(), keep, image.width(), Rect.bottom() + 1 - y,
+                                                         text.height() - 4, appt->TreatmentLocation.isEmpty() ? 2 : 3)
+                                    : 0;
+        const bool below = line > 0;
+        y += qMax(line, 0) * (text.height() - 4);
         for (int index : AppointmentIcons(*appt)) {
-            if (sideBySide && lastLeft >= 0) {
-                if (keep < 0) // the plain font, with room for a bold one
-                    keep = Canvas.fontMetrics().horizontalAdvance(FieldFormat::DisplayMinuteOfDay(appt->StartTime)) * 11 / 10 + 4;
-                if (x - text.left() < keep)
-                    break;
-            }
+            if (below ? x < text.left() : sideBySide && x - text.left() < keep)
+                break;
             icon(index);
         }
-        if (lastLeft >= 0)
+        if (lastLeft >= 0 && !below)
             text.setRight(lastLeft - 4 - 1);
     }
     // 7. check-in and check-out corner
@@ -379,9 +423,23 @@ void TKalmoraScheduleModuleForm::DrawAppointmentText(QPainter &Canvas, const TKa
     if (ALane && ALane->Lanes > 1 && !Appt.IsBlock()) {
         // Side by side the box is narrow: the start time on the first line,
         // the client on the next, across the whole box.
-        // A time is short: cut by the box rather than measured for an ellipsis.
-        Canvas.drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        FieldFormat::DisplayMinuteOfDay(Appt.StartTime));
+        // A time is short: in a box too narrow for it, it takes the box's
+        // padding (but for a drag mark's room), then a smaller type (down
+        // to three quarters) before the box cuts it.
+        const QString &time = KalmoraSchedulePaintLocal::TimeText(Appt.StartTime);
+        const int advance = fm.horizontalAdvance(time);
+        const bool fits = advance + (font.italic() ? 2 : 0) <= Text.width();
+        QRect timeRect = Text;
+        if (!fits) {
+            const QRect padded = AppointmentTextRect(Rect);
+            timeRect.setRight(qMax(Text.right(), padded.right() + 2));
+            if (Text.left() == padded.left())
+                timeRect.setLeft(Text.left() - 2);
+            Canvas.setFont(KalmoraSchedulePaintLocal::FittedTimeFontOf(font, time, advance, timeRect.width()));
+        }
+        Canvas.drawText(timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
+        if (!fits)
+            Canvas.setFont(font);
         Text = AppointmentTextRect(Rect).translated(0, Text.height() - 4);
         line(Text, AppointmentCaption(Appt), fm);
     } else
@@ -409,6 +467,34 @@ int TKalmoraScheduleModuleForm::AppointmentFade(const TKalmoraAppointment &Appt,
         FDragAppointment->ID == Appt.ID)
         return 144;
     return 0;
+}
+
+int TKalmoraScheduleModuleForm::SideBySideIconLine(int ATextWidth, int AKeep, int AIcon, int AHeight,
+                                                   int ALineHeight, int ATextLines)
+{
+    if (ATextWidth - AIcon >= AKeep)
+        return 0;
+    return ATextLines * ALineHeight + AIcon <= AHeight ? ATextLines : -1;
+}
+
+QFont TKalmoraScheduleModuleForm::FittedTimeFont(const QFont &AFont, const QString &ATime, int AWidth)
+{
+    // An italic time leans past its advance.
+    const int room = AWidth - (AFont.italic() ? 2 : 0);
+    QFont font = AFont;
+    const int advance = QFontMetrics(AFont).horizontalAdvance(ATime);
+    if (AFont.pointSizeF() <= 0 || advance <= room)
+        return font;
+    // From the size the widths' ratio gives, down in quarter points, so a
+    // book of many overlaps measures a time once or twice.
+    const double floor = AFont.pointSizeF() * 0.75;
+    const double start = std::floor(AFont.pointSizeF() * qMax(0, room) / advance * 4) / 4;
+    for (double size = qBound(floor, start, AFont.pointSizeF() - 0.25); size >= floor; size -= 0.25) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(ATime) <= room)
+            break;
+    }
+    return font;
 }
 
 QFont TKalmoraScheduleModuleForm::AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const

@@ -87,17 +87,41 @@ const QString &TimeText(int AMinute)
     return *texts.insert(AMinute, FieldFormat::DisplayMinuteOfDay(AMinute));
 }
 
+// The part of a cache key that tells fonts of the book apart: family,
+// size and style.
+quint64 FontKey(const QFont &AFont)
+{
+    const quint64 flags = (AFont.bold() ? 1 : 0) | (AFont.italic() ? 2 : 0) | (AFont.underline() ? 4 : 0) |
+                          (AFont.strikeOut() ? 8 : 0);
+    return (quint64(quint16(qRound(AFont.pointSizeF() * 4))) << 16) | (quint64(qHash(AFont.family()) & 0xFFF) << 4) |
+           flags;
+}
+
+// The width of a start time (TimeText) in a font, kept as the text is.
+int TimeAdvance(const QFont &AFont, int AMinute)
+{
+    static QHash<quint64, int> advances;
+    static QString format;
+    if (format != FormatSettings().ShortTimeFormat) {
+        format = FormatSettings().ShortTimeFormat;
+        advances.clear();
+    }
+    const quint64 key = (quint64(quint16(AMinute)) << 32) | FontKey(AFont);
+    const auto it = advances.constFind(key);
+    if (it != advances.constEnd())
+        return *it;
+    if (advances.size() > 4096) // a font or size change leaves the old ones behind
+        advances.clear();
+    return *advances.insert(key, QFontMetrics(AFont).horizontalAdvance(TimeText(AMinute)));
+}
+
 // A book of many overlaps fits the same few times into the same few lane
 // widths: the fitted fonts are kept, as making one costs more than the
 // painting of its time.
 QFont FittedTimeFontOf(const QFont &AFont, const QString &ATime, int AAdvance, int AWidth)
 {
     static QHash<quint64, QFont> fitted;
-    const quint64 flags = (AFont.bold() ? 1 : 0) | (AFont.italic() ? 2 : 0) | (AFont.underline() ? 4 : 0) |
-                          (AFont.strikeOut() ? 8 : 0);
-    const quint64 key = (quint64(quint16(AWidth)) << 48) | (quint64(quint16(AAdvance)) << 32) |
-                        (quint64(quint16(qRound(AFont.pointSizeF() * 4))) << 16) |
-                        (quint64(qHash(AFont.family()) & 0xFFF) << 4) | flags;
+    const quint64 key = (quint64(quint16(AWidth)) << 48) | (quint64(quint16(AAdvance)) << 32) | FontKey(AFont);
     const auto it = fitted.constFind(key);
     if (it != fitted.constEnd())
         return *it;
@@ -367,7 +391,7 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         // go on the line below the box's text, if the box is tall enough.
         const bool sideBySide = ALane && ALane->Lanes > 1;
         // the plain font, with room for a bold one
-        const int keep = sideBySide ? Canvas.fontMetrics().horizontalAdvance(KalmoraSchedulePaintLocal::TimeText(appt->StartTime)) * 11 / 10 + 4 : 0;
+        const int keep = sideBySide ? KalmoraSchedulePaintLocal::TimeAdvance(Canvas.font(), appt->StartTime) * 11 / 10 + 4 : 0;
         const int line = sideBySide ? SideBySideIconLine(text.width(), keep, image.width(), Rect.bottom() + 1 - y,
                                                          text.height() - 4, appt->TreatmentLocation.isEmpty() ? 2 : 3)
                                     : 0;
@@ -427,7 +451,7 @@ void TKalmoraScheduleModuleForm::DrawAppointmentText(QPainter &Canvas, const TKa
         // padding (but for a drag mark's room), then a smaller type (down
         // to three quarters) before the box cuts it.
         const QString &time = KalmoraSchedulePaintLocal::TimeText(Appt.StartTime);
-        const int advance = fm.horizontalAdvance(time);
+        const int advance = KalmoraSchedulePaintLocal::TimeAdvance(font, Appt.StartTime);
         const bool fits = advance + (font.italic() ? 2 : 0) <= Text.width();
         QRect timeRect = Text;
         if (!fits) {

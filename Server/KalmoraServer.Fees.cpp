@@ -11,6 +11,7 @@
 #include "KalmoraServerDB.h"
 #include "KalmoraServerRows.h"
 #include "DateUtils.h"
+#include "LocaleFormat.h"
 #include "Variants.h"
 
 #include <QDate>
@@ -55,8 +56,9 @@ int CountryOf(const QVariant &AValue)
 
 QString RateText(const QVariant &ARate, int AType, int AQuantity, int AVisits, int ADuration, int AUnit)
 {
-    const Currency rate = VarToCurrency(ARate).RoundTo(AType == 6 || AType == 8 ? 2 : 4);
-    const QString money = QStringLiteral("$") + rate.ToString();
+    // Shown as it stands in the fee list: the money form, with the rate's third
+    // and fourth places only where a per-unit rate carries them.
+    const QString money = LocaleFormat::FormatMoneyUpTo(VarToCurrency(ARate), AType == 6 || AType == 8 ? 2 : 4);
     switch (AType) {
     case 6: return money + QStringLiteral(" flat fee");
     case 7: return money + QStringLiteral(" per %1 item(s)").arg(AQuantity);

@@ -115,7 +115,7 @@ shot 04-housekeeping-menu
 xdotool key Right Return
 sleep 1
 shot 04b-body-parts
-xdotool mousemove $((X + $(scaled 320))) $((Y + $(scaled 160))) click 1
+xdotool mousemove $((X + $(scaled 320))) $((Y + $(scaled 175))) click 1
 xdotool type --delay 40 sh
 xdotool key Tab
 sleep 0.5

@@ -116,7 +116,7 @@ TEST_F(FeesServer, TheFeeListShowsFeesWithTheirRuleAndPayorRatesButNoPackages)
             EXPECT_EQ(ds->FieldByName(QStringLiteral("PAYORRATE"))->AsString(), QStringLiteral("Y"));
         }
         if (code == QLatin1String("97035")) {
-            EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE_STRING"))->AsString(), QStringLiteral("$18.5 per 15 minutes"));
+            EXPECT_EQ(ds->FieldByName(QStringLiteral("RATE_STRING"))->AsString(), QStringLiteral("$18.50 per 15 minutes"));
         }
     }
     EXPECT_TRUE(codes.contains(QStringLiteral("BRACE-RENT")));

@@ -276,7 +276,9 @@ QString TKDBDateColumn::FormatDate(const QString &Value) const
         return DateEmptyCaption;
     if (!D.isValid())
         return QString();
-    return DisplayFormat.isEmpty() ? FieldFormat::DisplayDate(D.date()) : FieldFormat::FormatDateTime(DisplayFormat, D);
+    if (!DisplayFormat.isEmpty())
+        return FieldFormat::FormatDateTime(DisplayFormat, D);
+    return ShowTime ? FieldFormat::DisplayDateTime(D) : FieldFormat::DisplayDate(D.date());
 }
 
 QString TKDBDateColumn::GetDisplayText(int ARow, const QString &Value)

@@ -141,7 +141,7 @@ QString TKalmoraWebAppointmentListModuleForm::FormatStartTime(const QString &AFo
 
 QString TKalmoraWebAppointmentListModuleForm::StartTimeText(int AMinutes)
 {
-    return AMinutes > 0 ? FormatStartTime(QStringLiteral("hh:nn AM/PM"), AMinutes) : QString();
+    return AMinutes > 0 ? FieldFormat::DisplayMinuteOfDay(AMinutes) : QString();
 }
 
 QString TKalmoraWebAppointmentListModuleForm::StatusText(const QString &AStatus, const QString &AProviderName)

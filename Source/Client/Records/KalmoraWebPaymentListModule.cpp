@@ -6,6 +6,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "LocaleFormat.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraModule.h"
 #include "StringList.h"
@@ -42,14 +43,14 @@ TKalmoraWebPaymentListModuleForm::TKalmoraWebPaymentListModuleForm(QObject *AOwn
 
     colClientName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colClientName", "DISPLAY_NAME", "Client Name");
     colCreateStamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colCreateStamp", "CREATE_STAMP", "Payment Date/Time");
-    colCreateStamp->DisplayFormat = StampFormat();
+    colCreateStamp->ShowTime = true;
     colApprovedAmount = KalmoraAddListColumn<TKDBNumberColumn>(grdList, "colApprovedAmount", "APPROVED_AMOUNT", "Approved Amount");
     colApprovedAmount->Precision = 2;
-    colApprovedAmount->FormatMask = QStringLiteral("#,##0.00");
+    colApprovedAmount->FormatMask = LocaleFormat::MoneyMask();
     colSaleID = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colSaleID", "SALE_ID", "Sale ID");
     colApprovalCode = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colApprovalCode", "APPROVAL_CODE", "Approval Code");
     colPostStamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colPostStamp", "POST_STAMP", "Post Time");
-    colPostStamp->DisplayFormat = StampFormat();
+    colPostStamp->ShowTime = true;
     colUserName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colUserName", "USER_NAME", "User");
     colLocation = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colLocation", "LOCATION", "Location");
 

@@ -18,12 +18,16 @@
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
+#include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "StringList.h"
+
+#include <cmath>
 
 #include <QAction>
 #include <QApplication>
 #include <QFontMetrics>
+#include <QHash>
 #include <QMenu>
 #include <QPainter>
 #include <QPainterPath>
@@ -64,6 +68,66 @@ void DrawImage(QPainter &Canvas, const QPoint &At, int AIndex, bool AGreyed)
     Canvas.drawImage(At, images.at(AIndex).convertToFormat(QImage::Format_Grayscale8).convertToFormat(
                              QImage::Format_ARGB32));
     Canvas.restore();
+}
+
+// A start time as the screens show it, kept per minute: a book of many
+// overlaps measures and draws each box's time, and the format is read from
+// the settings anew for every call.
+const QString &TimeText(int AMinute)
+{
+    static QHash<int, QString> texts;
+    static QString format;
+    if (format != FormatSettings().ShortTimeFormat) {
+        format = FormatSettings().ShortTimeFormat;
+        texts.clear();
+    }
+    const auto it = texts.constFind(AMinute);
+    if (it != texts.constEnd())
+        return *it;
+    return *texts.insert(AMinute, FieldFormat::DisplayMinuteOfDay(AMinute));
+}
+
+// The part of a cache key that tells fonts of the book apart: family,
+// size and style.
+quint64 FontKey(const QFont &AFont)
+{
+    const quint64 flags = (AFont.bold() ? 1 : 0) | (AFont.italic() ? 2 : 0) | (AFont.underline() ? 4 : 0) |
+                          (AFont.strikeOut() ? 8 : 0);
+    return (quint64(quint16(qRound(AFont.pointSizeF() * 4))) << 16) | (quint64(qHash(AFont.family()) & 0xFFF) << 4) |
+           flags;
+}
+
+// The width of a start time (TimeText) in a font, kept as the text is.
+int TimeAdvance(const QFont &AFont, int AMinute)
+{
+    static QHash<quint64, int> advances;
+    static QString format;
+    if (format != FormatSettings().ShortTimeFormat) {
+        format = FormatSettings().ShortTimeFormat;
+        advances.clear();
+    }
+    const quint64 key = (quint64(quint16(AMinute)) << 32) | FontKey(AFont);
+    const auto it = advances.constFind(key);
+    if (it != advances.constEnd())
+        return *it;
+    if (advances.size() > 4096) // a font or size change leaves the old ones behind
+        advances.clear();
+    return *advances.insert(key, QFontMetrics(AFont).horizontalAdvance(TimeText(AMinute)));
+}
+
+// A book of many overlaps fits the same few times into the same few lane
+// widths: the fitted fonts are kept, as making one costs more than the
+// painting of its time.
+QFont FittedTimeFontOf(const QFont &AFont, const QString &ATime, int AAdvance, int AWidth)
+{
+    static QHash<quint64, QFont> fitted;
+    const quint64 key = (quint64(quint16(AWidth)) << 48) | (quint64(quint16(AAdvance)) << 32) | FontKey(AFont);
+    const auto it = fitted.constFind(key);
+    if (it != fitted.constEnd())
+        return *it;
+    if (fitted.size() > 256) // a font or size change leaves the old ones behind
+        fitted.clear();
+    return *fitted.insert(key, TKalmoraScheduleModuleForm::FittedTimeFont(AFont, ATime, AWidth));
 }
 
 QColor Q(TColor AColor)
@@ -319,7 +383,7 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
         return;
     // 5. icons, right to left from the end of the first text line
     QRect text = AppointmentTextRect(Rect);
-    DrawAppointmentIcons(Canvas, *appt, text, ALane, fade != 0);
+    DrawAppointmentIcons(Canvas, *appt, Rect, text, ALane, fade != 0);
     // 7. check-in and check-out corner
     DrawCheckMarks(Canvas, *appt, Rect, fade);
     // 8. drag mark
@@ -341,34 +405,38 @@ void TKalmoraScheduleModuleForm::DrawAppointment(QPainter &Canvas, int ACol, boo
 
 // The appointment's pictures, right to left from the end of its first text
 // line; the text then ends before them (AText).
-void TKalmoraScheduleModuleForm::DrawAppointmentIcons(QPainter &Canvas, const TKalmoraAppointment &A, QRect &AText,
-                                                      const TKalmoraApptLane *ALane, bool AGreyed)
+void TKalmoraScheduleModuleForm::DrawAppointmentIcons(QPainter &Canvas, const TKalmoraAppointment &A, const QRect &ARect,
+                                                      QRect &AText, const TKalmoraApptLane *ALane, bool AGreyed)
 {
     const QSize image = KalmoraSchedulePaintLocal::ImageSize();
     int x = AText.right() + 1 - image.width();
-    const int y = AText.top() - 2;
+    int y = AText.top() - 2;
     if (A.IsBlock()) {
         if (!A.Notes.isEmpty())
             KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), 9, AGreyed);
         return;
     }
     // Beside others the box is narrow: the start time keeps its room and the
-    // status picture comes first, so fewer icons may show.
+    // status picture comes first, so fewer icons may show. When not even the
+    // status picture fits beside the whole time, the icons go on the line
+    // below the box's text, if the box is tall enough.
     const bool sideBySide = ALane && ALane->Lanes > 1;
+    // the plain font, with room for a bold one
+    const int keep = sideBySide ? KalmoraSchedulePaintLocal::TimeAdvance(Canvas.font(), A.StartTime) * 11 / 10 + 4 : 0;
+    const int line = sideBySide ? SideBySideIconLine(AText.width(), keep, image.width(), ARect.bottom() + 1 - y,
+                                                     AText.height() - 4, A.TreatmentLocation.isEmpty() ? 2 : 3)
+                                : 0;
+    const bool below = line > 0;
+    y += qMax(line, 0) * (AText.height() - 4);
     int lastLeft = -1;
-    int keep = -1; // measured only when an icon would come near the time
     for (int index : AppointmentIcons(A)) {
-        if (sideBySide && lastLeft >= 0) {
-            if (keep < 0) // the plain font, with room for a bold one
-                keep = Canvas.fontMetrics().horizontalAdvance(FieldFormat::DisplayMinuteOfDay(A.StartTime)) * 11 / 10 + 4;
-            if (x - AText.left() < keep)
-                break;
-        }
+        if (below ? x < AText.left() : sideBySide && x - AText.left() < keep)
+            break;
         KalmoraSchedulePaintLocal::DrawImage(Canvas, QPoint(x, y), index, AGreyed);
         lastLeft = x;
         x -= image.width();
     }
-    if (lastLeft >= 0)
+    if (lastLeft >= 0 && !below)
         AText.setRight(lastLeft - 4 - 1);
 }
 
@@ -405,9 +473,23 @@ void TKalmoraScheduleModuleForm::DrawAppointmentText(QPainter &Canvas, const TKa
     if (ALane && ALane->Lanes > 1 && !Appt.IsBlock()) {
         // Side by side the box is narrow: the start time on the first line,
         // the client on the next, across the whole box.
-        // A time is short: cut by the box rather than measured for an ellipsis.
-        Canvas.drawText(Text, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
-                        FieldFormat::DisplayMinuteOfDay(Appt.StartTime));
+        // A time is short: in a box too narrow for it, it takes the box's
+        // padding (but for a drag mark's room), then a smaller type (down
+        // to three quarters) before the box cuts it.
+        const QString &time = KalmoraSchedulePaintLocal::TimeText(Appt.StartTime);
+        const int advance = KalmoraSchedulePaintLocal::TimeAdvance(font, Appt.StartTime);
+        const bool fits = advance + (font.italic() ? 2 : 0) <= Text.width();
+        QRect timeRect = Text;
+        if (!fits) {
+            const QRect padded = AppointmentTextRect(Rect);
+            timeRect.setRight(qMax(Text.right(), padded.right() + 2));
+            if (Text.left() == padded.left())
+                timeRect.setLeft(Text.left() - 2);
+            Canvas.setFont(KalmoraSchedulePaintLocal::FittedTimeFontOf(font, time, advance, timeRect.width()));
+        }
+        Canvas.drawText(timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
+        if (!fits)
+            Canvas.setFont(font);
         Text = AppointmentTextRect(Rect).translated(0, Text.height() - 4);
         line(Text, AppointmentCaption(Appt), fm);
     } else
@@ -435,6 +517,34 @@ int TKalmoraScheduleModuleForm::AppointmentFade(const TKalmoraAppointment &Appt,
         FDragAppointment->ID == Appt.ID)
         return 144;
     return 0;
+}
+
+int TKalmoraScheduleModuleForm::SideBySideIconLine(int ATextWidth, int AKeep, int AIcon, int AHeight,
+                                                   int ALineHeight, int ATextLines)
+{
+    if (ATextWidth - AIcon >= AKeep)
+        return 0;
+    return ATextLines * ALineHeight + AIcon <= AHeight ? ATextLines : -1;
+}
+
+QFont TKalmoraScheduleModuleForm::FittedTimeFont(const QFont &AFont, const QString &ATime, int AWidth)
+{
+    // An italic time leans past its advance.
+    const int room = AWidth - (AFont.italic() ? 2 : 0);
+    QFont font = AFont;
+    const int advance = QFontMetrics(AFont).horizontalAdvance(ATime);
+    if (AFont.pointSizeF() <= 0 || advance <= room)
+        return font;
+    // From the size the widths' ratio gives, down in quarter points, so a
+    // book of many overlaps measures a time once or twice.
+    const double floor = AFont.pointSizeF() * 0.75;
+    const double start = std::floor(AFont.pointSizeF() * qMax(0, room) / advance * 4) / 4;
+    for (double size = qBound(floor, start, AFont.pointSizeF() - 0.25); size >= floor; size -= 0.25) {
+        font.setPointSizeF(size);
+        if (QFontMetrics(font).horizontalAdvance(ATime) <= room)
+            break;
+    }
+    return font;
 }
 
 QFont TKalmoraScheduleModuleForm::AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const

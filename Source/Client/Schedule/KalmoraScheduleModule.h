@@ -269,6 +269,15 @@ public:
     int AppointmentFade(const TKalmoraAppointment &Appt, bool WithDragMark) const;
     QFont AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const;
     static QString AppointmentCaption(const TKalmoraAppointment &Appt);
+    // The font a start time is drawn in within AWidth: AFont, or a smaller
+    // one (down to three quarters of its size) in which the time fits.
+    static QFont FittedTimeFont(const QFont &AFont, const QString &ATime, int AWidth);
+    // The line a side-by-side box's icons (AIcon square) go on: its time's
+    // (0) while the time (AKeep) and one icon fit there; else the line below
+    // its ATextLines lines when the box (AHeight from the icons' first line)
+    // holds it; else none (-1).
+    static int SideBySideIconLine(int ATextWidth, int AKeep, int AIcon, int AHeight, int ALineHeight,
+                                  int ATextLines);
     // The caption as the cell shows it: appointments that share their slot
     // with others (the slot has sub-rows) each lead with their start time.
     QString AppointmentCellText(const TKalmoraAppointment &Appt, int AFirstRow);
@@ -580,7 +589,7 @@ private:
     void DrawCell(QPainter &Canvas, int ACol, int ARow, const QRect &CellRect, bool &Handled);
     void PostDraw(QPainter &Canvas);
     void DrawAppointments(QPainter &Canvas, const QRect &AVisible);
-    void DrawAppointmentIcons(QPainter &Canvas, const TKalmoraAppointment &A, QRect &AText,
+    void DrawAppointmentIcons(QPainter &Canvas, const TKalmoraAppointment &A, const QRect &ARect, QRect &AText,
                               const TKalmoraApptLane *ALane, bool AGreyed);
     void DrawCheckMarks(QPainter &Canvas, const TKalmoraAppointment &A, const QRect &Rect, int AFade);
     int AppointmentLastRow(int AFirstRow, const TKalmoraAppointment &Appt) const;

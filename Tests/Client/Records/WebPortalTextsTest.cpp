@@ -2,9 +2,9 @@
 // lists and the notices mailed and texted when requests are booked or
 // deleted.
 #include "DB.h"
+#include "DisplayFormatCases.h"
 #include "MemTable.h"
 #include "Records/KalmoraWebAppointmentListModule.h"
-#include "Records/KalmoraWebPaymentListModule.h"
 #include "FieldFormat.h"
 
 #include <QDateTime>
@@ -51,12 +51,13 @@ TEST(WebPortalTexts, DateAndTimePatternsOfTheNotices)
               QStringLiteral("Friday November 14, 2025"));
     EXPECT_EQ(FieldFormat::FormatDateTime(QStringLiteral("dddd, mmmm dd, yyyy"), Friday),
               QStringLiteral("Friday, November 14, 2025"));
-    EXPECT_EQ(FieldFormat::FormatDateTime(TKalmoraWebPaymentListModuleForm::StampFormat(),
-                                          QDateTime(QDate(2025, 11, 14), QTime(14, 5))),
-              QStringLiteral("Friday, November 14, 2025 02:05 pm"));
     EXPECT_EQ(TForm::StartTimeText(0), QString());
     EXPECT_EQ(TForm::StartTimeText(-5), QString());
-    EXPECT_EQ(TForm::StartTimeText(9 * 60 + 30), QStringLiteral("09:30 AM"));
+    // The list's start time reads as every screen's time does.
+    for (const DisplayFormatCases::TDisplayCase &c : DisplayFormatCases::Cases) {
+        DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
+        EXPECT_EQ(TForm::StartTimeText(8 * 60 + 30), c.MorningSlot) << c.Name;
+    }
 }
 
 TEST(WebPortalTexts, StatusTextsAndAddressees)

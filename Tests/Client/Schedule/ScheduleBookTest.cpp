@@ -653,6 +653,53 @@ TEST_F(ScheduleBookPaint, OverlapsStandSideBySideAndAPressPicksTheOneUnderThePoi
     }
 }
 
+// A start time in a lane narrower than it takes a smaller type, down to
+// three quarters of the size, before the lane cuts it.
+TEST(ScheduleTimeFont, ATimeShrinksToItsLaneDownToThreeQuarters)
+{
+    QFont base;
+    base.setPointSizeF(9);
+    const QString time = QStringLiteral("12:45 PM");
+    const int whole = QFontMetrics(base).horizontalAdvance(time);
+    EXPECT_EQ(TKalmoraScheduleModuleForm::FittedTimeFont(base, time, whole).pointSizeF(), 9);
+    for (int width : {whole * 95 / 100, whole * 85 / 100}) {
+        const QFont f = TKalmoraScheduleModuleForm::FittedTimeFont(base, time, width);
+        EXPECT_LT(f.pointSizeF(), 9) << width;
+        EXPECT_GE(f.pointSizeF(), 9 * 0.75) << width;
+        EXPECT_LE(QFontMetrics(f).horizontalAdvance(time), width) << width;
+    }
+    EXPECT_GE(TKalmoraScheduleModuleForm::FittedTimeFont(base, time, whole / 3).pointSizeF(), 9 * 0.75);
+    QFont italic = base; // leaning past its advance, it needs a little more room
+    italic.setItalic(true);
+    const int leaning = QFontMetrics(italic).horizontalAdvance(time);
+    EXPECT_LT(TKalmoraScheduleModuleForm::FittedTimeFont(italic, time, leaning).pointSizeF(), 9);
+    EXPECT_EQ(TKalmoraScheduleModuleForm::FittedTimeFont(italic, time, leaning + 2).pointSizeF(), 9);
+}
+
+// Side by side, icons share the time's line only while the whole time and
+// one icon fit; else they go below the box's text when the box is tall
+// enough for one more line, else they are left out.
+TEST(ScheduleIconLine, IconsLeaveTheTimesLineWhenBothDoNotFit)
+{
+    struct TCase
+    {
+        const char *Name;
+        int TextWidth, Height, TextLines, Line;
+    };
+    // a 50-pixel time, 16-pixel icons, 19-pixel lines
+    const TCase cases[] = {
+        {"wide: beside the time", 90, 40, 2, 0},
+        {"just wide enough", 66, 40, 2, 0},
+        {"narrow and tall: below the client", 60, 60, 2, 2},
+        {"narrow, tall, a treatment location too", 60, 80, 3, 3},
+        {"narrow, no line to spare", 60, 50, 2, -1},
+        {"narrow, the location takes the spare line", 60, 60, 3, -1},
+    };
+    for (const TCase &c : cases)
+        EXPECT_EQ(TKalmoraScheduleModuleForm::SideBySideIconLine(c.TextWidth, 50, 16, c.Height, 19, c.TextLines), c.Line)
+            << c.Name;
+}
+
 // The resource selector draws an all-of-a-type line as a section header (a
 // line across, the bold name on the background) and other lines with their
 // type's picture; marked incidents are greyed.

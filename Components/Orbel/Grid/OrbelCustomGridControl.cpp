@@ -86,6 +86,13 @@ int RestFloor(const TKCustomColumn *ARest)
     return qMax(60, TextNeed(ARest->Header()->Font(), ARest->Header()->Caption()));
 }
 
+// The most a column's content claims as its floor: one very long memo or
+// path must not make the grid a street wide.
+int ContentCap(const TKCustomColumn *C)
+{
+    return QFontMetrics(C->Font()).averageCharWidth() * 50 + 10;
+}
+
 // A column whose text is cut, with the width that shows it whole.
 struct TCutColumn
 {
@@ -1004,6 +1011,7 @@ void TKCustomGridControl::FitContentColumns()
     StopFilling();
     const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
     TKCustomColumn *Description = nullptr;
+    int DescriptionFloor = 0;
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty;
     // without one either (a list of names), the last text column of a key.
@@ -1045,6 +1053,10 @@ void TKCustomGridControl::FitContentColumns()
             WidenToCaption(C);
             if (Kind == TKColumnContent::Description || Plain || Auto)
                 Need = ContentNeed(C, Rows);
+            // The description keeps the width its content needs however
+            // narrow the pane: the grid scrolls sideways rather than cut it.
+            if (C == Description)
+                DescriptionFloor = qMin(Need, ContentCap(C));
             if (!Auto && Need > C->Width())
                 Cut.append({C, Need});
         }
@@ -1064,7 +1076,7 @@ void TKCustomGridControl::FitContentColumns()
         const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
         const int Spare = ShareTheRest(Room - Total, FillingLack, Cut, Measured);
         if (Description && !Description->Options().Contains(kcoAutoSize))
-            StartFilling(Description, StandIn, Spare);
+            StartFilling(Description, StandIn, Spare, StandIn ? 0 : DescriptionFloor);
         ShareFillingColumns(Filling, Cols, Room);
     }
     FitHeaderToCaptions();
@@ -1166,10 +1178,11 @@ void TKCustomGridControl::StopFilling()
     FFillColumn = nullptr;
 }
 
-void TKCustomGridControl::StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare)
+void TKCustomGridControl::StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare, int AFloor)
 {
     FFillColumn = ARest;
     FFillStandIn = AStandIn;
+    FFillFloor = AFloor;
     FFillBase = ARest->Width();
     FFillWidth = -1;
     FillRest(ASpare);
@@ -1178,12 +1191,13 @@ void TKCustomGridControl::StartFilling(TKCustomColumn *ARest, bool AStandIn, int
 void TKCustomGridControl::FillRest(int ASpare)
 {
     TKCustomColumn *D = FFillColumn;
-    const int Floor = OrbelCustomGridControlUnit::RestFloor(D);
+    const int Floor = qMax(OrbelCustomGridControlUnit::RestFloor(D), FFillFloor);
     int Width = FFillBase;
     if (ASpare > 0)
         Width += ASpare;
     else if (ASpare < 0 && !FFillStandIn && FFillBase > Floor)
         Width = qMax(Floor, FFillBase + ASpare);
+    Width = qMax(Width, FFillFloor);
     if (Width != D->Width())
         D->SetWidth(Width);
     FFillWidth = Width;

@@ -593,8 +593,9 @@ private:
     // filling it as the grid is resized (a dialog often grows after its grids
     // first show rows), from its width before it took the rest.
     // FillRest(ASpare) gives it ASpare more (or takes some back, down to
-    // its floor, unless it stands in for a missing description).
-    void StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare);
+    // its floor: its caption and AFloor of its content; a stand-in for a
+    // missing description gives nothing back).
+    void StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare, int AFloor);
     void StopFilling();
     void FillRest();
     void FillRest(int ASpare);
@@ -608,6 +609,7 @@ private:
     int FFillBase = 0;
     int FFillWidth = -1;
     bool FFillStandIn = false;
+    int FFillFloor = 0;
     mutable int FPaintRow = -1;
     mutable int FPaintRowTop = 0;
 };

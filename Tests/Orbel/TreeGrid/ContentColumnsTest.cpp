@@ -112,6 +112,25 @@ TEST(ContentColumns, TheDescriptionFollowsTheGridsWidth)
     EXPECT_EQ(g.Description->Width(), fitted);
 }
 
+// A pane too narrow for every column (a settings grid of nineteen): the
+// description keeps the width its text needs, also when the grid narrows
+// later, and the grid scrolls sideways instead; a very long memo claims no
+// more than a few dozen characters.
+TEST(ContentColumns, ATooNarrowPaneScrollsRatherThanCutTheDescription)
+{
+    TGrid g;
+    g.Grid.AddRow(1, nullptr, false);
+    g.Grid.SetCells(g.Description->Index(), 0, QStringLiteral("Heartland EDI Gateway, therapeutic exercise"));
+    g.Grid.SetCells(g.Description->Index(), 2, QStringLiteral("A memo that goes on ").repeated(20));
+    g.Show(300);
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_LT(g.Description->Width(), g.Text(g.Description, 2) / 2) << "capped";
+    EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0) << "the columns past the edge stay within reach";
+    g.Grid.resize(200, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0)) << "a narrower pane keeps the floor";
+}
+
 // A description that shares out the rest by itself (auto-size) spares room
 // for a plain column that would cut its rows, and still ends at the edge.
 TEST(ContentColumns, AnAutoSizedDescriptionSparesRoomForACutColumn)

@@ -157,6 +157,26 @@ int ShareTheRest(int ASpare, int AFillingLack, const QList<TCutColumn> &ACut, co
     return ASpare - WidenCutColumns(ACut, ASpare);
 }
 
+// The width the visible columns take at the least: a column that fills the
+// rest counts with its content's floor.
+int LeastColumnsWidth(const TKColumns *ACols)
+{
+    int Sum = 0;
+    for (int P = 0; P < ACols->Count(); ++P)
+        if (const TKCustomColumn *C = ACols->GetPositionItem(P); C->Visible())
+            Sum += C->Options().Contains(kcoAutoSize) ? C->ContentWidth() : C->Width();
+    return Sum;
+}
+
+// Where the grid scrolls sideways anyway, a wider column costs nothing more:
+// each cut column shows its content whole, up to the cap.
+void ShowCutColumnsWhole(const QList<TCutColumn> &ACut)
+{
+    for (const TCutColumn &C : ACut)
+        if (const int Width = qMin(C.Need, ContentCap(C.Column)); C.Column->Width() < Width)
+            C.Column->SetWidth(Width);
+}
+
 // Columns that fill the rest (a name and a description) share the room the
 // others leave of ARoom: each its content's floor, then what its text lacks,
 // then a share by its width.
@@ -174,13 +194,16 @@ void ShareFillingColumns(const QList<TCutColumn> &AFilling, const TKColumns *ACo
         Lacks += qMax(0, F.Need - F.Column->ContentWidth());
         Widths += F.Column->Width();
     }
-    if (Floors >= ARoom || Lacks == 0)
+    // Even where no text is cut, a share by width alone could drop a column
+    // below its floor.
+    if (Floors >= ARoom)
         return;
     const qint64 Given = qMin<qint64>(Lacks, ARoom - Floors);
     const qint64 Rest = ARoom - Floors - Given;
     for (const TCutColumn &F : AFilling) {
         const qint64 Lack = qMax(0, F.Need - F.Column->ContentWidth());
-        F.Column->SetWidth(int(F.Column->ContentWidth() + Lack * Given / Lacks + F.Column->Width() * Rest / qMax<qint64>(1, Widths)));
+        F.Column->SetWidth(int(F.Column->ContentWidth() + Lack * Given / qMax<qint64>(1, Lacks) +
+                               F.Column->Width() * Rest / qMax<qint64>(1, Widths)));
     }
 }
 } // namespace OrbelCustomGridControlUnit
@@ -1055,8 +1078,11 @@ void TKCustomGridControl::FitContentColumns()
                 Need = ContentNeed(C, Rows);
             // The description keeps the width its content needs however
             // narrow the pane: the grid scrolls sideways rather than cut it.
+            // One that shares out the rest by itself keeps it as its floor.
             if (C == Description)
                 DescriptionFloor = qMin(Need, ContentCap(C));
+            if (C == Description && Auto)
+                C->SetContentWidth(qMax(C->ContentWidth(), DescriptionFloor));
             if (!Auto && Need > C->Width())
                 Cut.append({C, Need});
         }
@@ -1078,6 +1104,8 @@ void TKCustomGridControl::FitContentColumns()
         if (Description && !Description->Options().Contains(kcoAutoSize))
             StartFilling(Description, StandIn, Spare, StandIn ? 0 : DescriptionFloor);
         ShareFillingColumns(Filling, Cols, Room);
+        if (LeastColumnsWidth(Cols) > Room)
+            ShowCutColumnsWhole(Cut);
     }
     FitHeaderToCaptions();
     // A column widened right of one that fills the rest shares the width out

@@ -10,7 +10,6 @@
 #include "Editors/OrbelEdits.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "Grid/OrbelDBGrid.h"
-#include "Grid/OrbelScrollControl.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Shell/KalmoraDialog.h"
 #include "KalmoraClasses.User.h"
@@ -18,7 +17,6 @@
 #include "Pages/OrbelPageControl.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 
-#include <QCoreApplication>
 #include <QPushButton>
 #include <gtest/gtest.h>
 
@@ -107,21 +105,11 @@ TEST_F(EDI837InvoiceSettingsEndToEnd, GlobalSettingsCodesAndANewClearingHouseAre
     TDataSet *houses = form->DataSetByName(QStringLiteral("XCode.ClearingHouses"));
     ASSERT_NE(houses, nullptr);
     SaveShot(form, "edi837-clearing-houses");
-    // Nineteen columns overflow the dialog: the grid scrolls sideways and
-    // the houses' names show whole.
-    form->resize(TKalmoraDialogForm::FittedSize(form));
+    // Nineteen columns overflow the dialog below a wide screen: the grid
+    // scrolls sideways and the houses' names (every cell) show whole.
     form->show();
     form->pgcPages->SetActivePage(form->tshClearingHouses); // its showing opens the first page
-    form->grab(); // the first paint fits the columns
-    for (int i = 0; i < 3; ++i)
-        QCoreApplication::processEvents();
-    TKDBGrid *grid = form->grdClearingHouses;
-    TKCustomColumn *name = grid->GetColumnByName(QStringLiteral("colDESCRIPTION"));
-    ASSERT_TRUE(name);
-    ASSERT_GT(grid->RowCount(), 1);
-    for (int row = 0; row < grid->RowCount(); ++row)
-        EXPECT_GE(name->Width(), grid->MeasureCellText(name->Index(), row)) << grid->Cells(name->Index(), row).toStdString();
-    EXPECT_GT(grid->HorzScrollBar()->Max(), 0);
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeCells(form, TKalmoraDialogForm::FittedSize(form), form->grdClearingHouses));
     const int demoHouses = houses->RecordCount();
     EXPECT_GE(demoHouses, 1) << "the demo clearing houses are listed";
     ASSERT_TRUE(form->actNewClearingHouse->Execute());

@@ -82,15 +82,13 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_GE(g.Date->Width(), QFontMetrics(g.Date->Header()->Font()).horizontalAdvance(QStringLiteral("Date")));
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
-        const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
+        EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
         if (c.Width == 900) {
-            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0))
-                << "a column of no known kind shows its rows whole out of the description's spare room";
             EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
         } else {
-            EXPECT_EQ(g.Other->Width(), qMax(40, caption))
-                << "without room a column of no known kind keeps its width, widened only to show its caption whole";
+            EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0)
+                << "without room the grid scrolls sideways, so a column of no known kind shows its rows whole too";
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
         }
         EXPECT_GE(g.Description->Width(), 60);
@@ -115,16 +113,19 @@ TEST(ContentColumns, TheDescriptionFollowsTheGridsWidth)
 // A pane too narrow for every column (a settings grid of nineteen): the
 // description keeps the width its text needs, also when the grid narrows
 // later, and the grid scrolls sideways instead; a very long memo claims no
-// more than a few dozen characters.
+// more than a few dozen characters, nor does a long path in a plain column.
 TEST(ContentColumns, ATooNarrowPaneScrollsRatherThanCutTheDescription)
 {
     TGrid g;
     g.Grid.AddRow(1, nullptr, false);
     g.Grid.SetCells(g.Description->Index(), 0, QStringLiteral("Heartland EDI Gateway, therapeutic exercise"));
     g.Grid.SetCells(g.Description->Index(), 2, QStringLiteral("A memo that goes on ").repeated(20));
+    g.Grid.SetCells(g.Other->Index(), 1, QStringLiteral("/outbound/claims").repeated(20));
     g.Show(300);
     EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
     EXPECT_LT(g.Description->Width(), g.Text(g.Description, 2) / 2) << "capped";
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "the grid scrolls anyway";
+    EXPECT_LT(g.Other->Width(), g.Text(g.Other, 1) / 2) << "capped";
     EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0) << "the columns past the edge stay within reach";
     g.Grid.resize(200, 200);
     QCoreApplication::processEvents();

@@ -169,12 +169,12 @@ int LeastColumnsWidth(const TKColumns *ACols)
 }
 
 // Where the grid scrolls sideways anyway, a wider column costs nothing more:
-// each cut column shows its content whole, up to the cap.
+// each cut column shows its content whole (up to the cap its need carries).
 void ShowCutColumnsWhole(const QList<TCutColumn> &ACut)
 {
     for (const TCutColumn &C : ACut)
-        if (const int Width = qMin(C.Need, ContentCap(C.Column)); C.Column->Width() < Width)
-            C.Column->SetWidth(Width);
+        if (C.Column->Width() < C.Need)
+            C.Column->SetWidth(C.Need);
 }
 
 // Columns that fill the rest (a name and a description) share the room the
@@ -1083,8 +1083,9 @@ void TKCustomGridControl::FitContentColumns()
                 DescriptionFloor = qMin(Need, ContentCap(C));
             if (C == Description && Auto)
                 C->SetContentWidth(qMax(C->ContentWidth(), DescriptionFloor));
+            // Beyond the cap a column takes only what the pane spares.
             if (!Auto && Need > C->Width())
-                Cut.append({C, Need});
+                Cut.append({C, qMin(Need, qMax(C->Width(), ContentCap(C)))});
         }
         if (Need > 0)
             (Auto ? Filling : Measured).append({C, Need});
@@ -1104,7 +1105,8 @@ void TKCustomGridControl::FitContentColumns()
         if (Description && !Description->Options().Contains(kcoAutoSize))
             StartFilling(Description, StandIn, Spare, StandIn ? 0 : DescriptionFloor);
         ShareFillingColumns(Filling, Cols, Room);
-        if (LeastColumnsWidth(Cols) > Room)
+        // Content that does not fit the pane is scrolled to, not cut.
+        if (LeastColumnsWidth(Cols) > Room || Lacking(Cut) > 0)
             ShowCutColumnsWhole(Cut);
     }
     FitHeaderToCaptions();

@@ -96,13 +96,14 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
 }
 
 // A dialog often grows after its grids first show rows: the description
-// keeps taking the rest as the grid widens and gives it back as it narrows.
+// keeps taking the rest as the grid widens and gives it back as it narrows
+// (down to a width where every column's content still fits).
 TEST(ContentColumns, TheDescriptionFollowsTheGridsWidth)
 {
     TGrid g;
-    g.Show(500);
+    g.Show(600);
     const int fitted = g.Description->Width();
-    for (const int width : {900, 500}) {
+    for (const int width : {900, 600}) {
         g.Grid.resize(width, 200);
         QCoreApplication::processEvents();
         EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << width;
@@ -130,6 +131,17 @@ TEST(ContentColumns, ATooNarrowPaneScrollsRatherThanCutTheDescription)
     g.Grid.resize(200, 200);
     QCoreApplication::processEvents();
     EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0)) << "a narrower pane keeps the floor";
+}
+
+// A pane where the keys, the amount and the description fit but a plain
+// column's text does not: the grid scrolls sideways rather than cut it.
+TEST(ContentColumns, ContentThatDoesNotFitIsScrolledToNotCut)
+{
+    TGrid g;
+    g.Show(480);
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(g.Other), static_cast<TKCustomColumn *>(g.Description)})
+        EXPECT_GE(c->Width(), g.Text(c, 0)) << c->Header()->Caption().toStdString();
+    EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0);
 }
 
 // A description that shares out the rest by itself (auto-size) spares room

@@ -2,9 +2,12 @@
 // when the grid first paints rows, every column to its caption, amounts stand
 // right-aligned, and the description column takes the width left over or
 // gives some back.
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelScrollControl.h"
 #include "Grid/OrbelVirtualColumn.h"
+#include "MemTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -488,6 +491,68 @@ TEST(ContentColumns, RowsArrivingLaterWidenACutKeyColumn)
             for (int i = 0; i < g.Grid.Columns()->Count(); ++i)
                 EXPECT_EQ(g.Grid.Columns()->GetItem(i)->Width(), widths[size_t(i)]) << i;
         }
+    }
+}
+
+// A data-aware grid whose rows are read anew in the same number (a list
+// reloaded after a save) widens a key column they would cut; an edit of a
+// row in place is not measured.
+void FillCodes(TMemTable &ATable, const QString &ACode)
+{
+    for (int r = 0; r < 2; ++r) {
+        ATable.Append();
+        ATable.FieldByName(QStringLiteral("CODE"))->SetAsString(ACode);
+        ATable.Post();
+    }
+}
+
+TEST(ContentColumns, RowsReadAnewInTheSameNumberWidenACutKeyColumn)
+{
+    const std::pair<const char *, std::function<void(TMemTable &)>> cases[] = {
+        {"reloaded",
+         [](TMemTable &t) {
+             t.DisableControls();
+             t.EmptyTable();
+             FillCodes(t, LongCode);
+             t.EnableControls();
+         }},
+        {"edited in place",
+         [](TMemTable &t) {
+             t.Edit();
+             t.FieldByName(QStringLiteral("CODE"))->SetAsString(LongCode);
+             t.Post();
+         }},
+    };
+    for (const auto &[name, change] : cases) {
+        SCOPED_TRACE(name);
+        TMemTable table;
+        table.FieldDefs().Add(QStringLiteral("CODE"), ftString, 60);
+        table.FieldDefs().Add(QStringLiteral("DESCRIPTION"), ftString, 60);
+        table.CreateDataSet();
+        FillCodes(table, QStringLiteral("97110"));
+        TDataSource source;
+        source.SetDataSet(&table);
+        TKDBGrid grid;
+        auto *code = grid.AddColumn<TKDBTextColumn>();
+        code->SetFieldName(QStringLiteral("CODE"));
+        code->Header()->SetCaption(QStringLiteral("Code"));
+        grid.AddColumn<TKDBTextColumn>()->SetFieldName(QStringLiteral("DESCRIPTION"));
+        grid.SetDataSource(&source);
+        grid.resize(600, 200);
+        grid.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const int fitted = code->Width();
+        change(table);
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
+        const int need = QFontMetrics(code->Font()).horizontalAdvance(LongCode);
+        if (QByteArray(name) == "reloaded") {
+            EXPECT_GE(code->Width(), need);
+        } else {
+            EXPECT_EQ(code->Width(), fitted);
+        }
+        grid.SetDataSource(nullptr);
     }
 }
 

@@ -93,6 +93,17 @@ int ContentCap(const TKCustomColumn *C)
     return QFontMetrics(C->Font()).averageCharWidth() * 50 + 10;
 }
 
+// The description keeps the width its content needs (up to the cap) however
+// narrow the pane: the grid scrolls sideways rather than cut it. One that
+// shares out the rest by itself keeps it as its floor. Answers the floor.
+int KeepDescriptionFloor(TKCustomColumn *C, int ANeed)
+{
+    const int Floor = qMin(ANeed, ContentCap(C));
+    if (C->Options().Contains(kcoAutoSize))
+        C->SetContentWidth(qMax(C->ContentWidth(), Floor));
+    return Floor;
+}
+
 // A column whose text is cut, with the width that shows it whole.
 struct TCutColumn
 {
@@ -1066,23 +1077,13 @@ void TKCustomGridControl::FitContentColumns()
             C->SetAlignment(taRightJustify);
         int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
-            // Its header's caption and its footer's total are content as well.
-            // Rows fitted again never lower the floor the first ones set.
-            Need = qMax(C->ContentWidth(), ContentNeed(C, Rows));
-            C->SetContentWidth(Need);
-            if (C->Width() < Need)
-                C->SetWidth(Need);
+            Need = FitKeyToContent(C, Rows);
         } else if (!FUserWidths) {
             WidenToCaption(C);
             if (Kind == TKColumnContent::Description || Plain || Auto)
                 Need = ContentNeed(C, Rows);
-            // The description keeps the width its content needs however
-            // narrow the pane: the grid scrolls sideways rather than cut it.
-            // One that shares out the rest by itself keeps it as its floor.
             if (C == Description)
-                DescriptionFloor = qMin(Need, ContentCap(C));
-            if (C == Description && Auto)
-                C->SetContentWidth(qMax(C->ContentWidth(), DescriptionFloor));
+                DescriptionFloor = KeepDescriptionFloor(C, Need);
             // Beyond the cap a column takes only what the pane spares.
             if (!Auto && Need > C->Width())
                 Cut.append({C, qMin(Need, qMax(C->Width(), ContentCap(C)))});
@@ -1116,6 +1117,18 @@ void TKCustomGridControl::FitContentColumns()
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
     viewport()->update();
+}
+
+// A key or an amount is widened to its content, its header's caption and
+// its footer's total included, and keeps it as its floor: rows fitted again
+// never lower the floor the first ones set. Answers the need.
+int TKCustomGridControl::FitKeyToContent(TKCustomColumn *C, int ARows)
+{
+    const int Need = qMax(C->ContentWidth(), ContentNeed(C, ARows));
+    C->SetContentWidth(Need);
+    if (C->Width() < Need)
+        C->SetWidth(Need);
+    return Need;
 }
 
 void TKCustomGridControl::RowsArrived()

@@ -605,6 +605,7 @@ private:
     bool FHeaderFitted = false;
     // The width a column needs for its caption and its first ARows rows whole.
     int ContentNeed(TKCustomColumn *C, int ARows);
+    int FitKeyToContent(TKCustomColumn *C, int ARows);
     QPointer<TKCustomColumn> FFillColumn;
     int FFillBase = 0;
     int FFillWidth = -1;

@@ -536,6 +536,9 @@ public:
     // Bumped by every change of the rows or of the view (filter, index);
     // local SQL uses it to copy a dataset again.
     quint64 ChangeStamp() const { return FChangeStamp; }
+    // Bumped when the rows are read anew (opened, closed, replaced), not by
+    // an edit or a move: controls that measure the rows measure again.
+    quint32 Epoch() const { return FEpoch; }
 
     using TDataSetNotifyEvent = std::function<void(TDataSet &)>;
     TDataSetNotifyEvent BeforeOpen, AfterOpen, BeforeClose, AfterClose;

@@ -11,6 +11,8 @@
 #include "Shell/KalmoraResources.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraServer.h"
+#include "Grid/OrbelCustomGridControl.h"
+#include "Grid/OrbelScrollControl.h"
 #include "ListControls/OrbelComboBox.h"
 #include "MemTable.h"
 #include "Modules/OrbelCustomModule.h"
@@ -195,6 +197,34 @@ protected:
             widget->grab().save(dir + QLatin1Char('/') + QLatin1String(AName) + QStringLiteral(".png"));
         if (widget && hidden)
             widget->hide();
+    }
+
+    // Every cell of the grid's visible text columns shows whole (its column
+    // at least as wide as its text), checked as the user sees the grid: its
+    // screen shown at ASize and painted once, so the columns are fitted.
+    static void ExpectWholeCells(QWidget *AScreen, const QSize &ASize, TKCustomGridControl *AGrid)
+    {
+        AScreen->resize(ASize);
+        AScreen->show();
+        AScreen->grab();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        ASSERT_GT(AGrid->RowCount(), 0);
+        for (int c = 0; c < AGrid->Columns()->Count(); ++c) {
+            TKCustomColumn *column = AGrid->Columns()->GetItem(c);
+            if (!column->Visible() || column->ColumnType() != kctText)
+                continue;
+            for (int row = 0; row < AGrid->RowCount(); ++row)
+                EXPECT_GE(column->Width(), AGrid->MeasureCellText(c, row))
+                    << column->Header()->Caption().toStdString() << ": " << AGrid->Cells(c, row).toStdString();
+        }
+        int width = 0;
+        for (int c = 0; c < AGrid->Columns()->Count(); ++c)
+            if (const TKCustomColumn *column = AGrid->Columns()->GetItem(c); column->Visible())
+                width += column->Width();
+        if (width > AGrid->InnerWidth()) { // the columns past the edge stay within reach
+            EXPECT_GT(AGrid->HorzScrollBar()->Max(), 0);
+        }
     }
 
     // The signed-in user holds exactly these screens' rights, all of them, at

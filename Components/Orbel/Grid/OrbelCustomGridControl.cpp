@@ -86,6 +86,24 @@ int RestFloor(const TKCustomColumn *ARest)
     return qMax(60, TextNeed(ARest->Header()->Font(), ARest->Header()->Caption()));
 }
 
+// The most a column's content claims as its floor: one very long memo or
+// path must not make the grid a street wide.
+int ContentCap(const TKCustomColumn *C)
+{
+    return QFontMetrics(C->Font()).averageCharWidth() * 50 + 10;
+}
+
+// The description keeps the width its content needs (up to the cap) however
+// narrow the pane: the grid scrolls sideways rather than cut it. One that
+// shares out the rest by itself keeps it as its floor. Answers the floor.
+int KeepDescriptionFloor(TKCustomColumn *C, int ANeed)
+{
+    const int Floor = qMin(ANeed, ContentCap(C));
+    if (C->Options().Contains(kcoAutoSize))
+        C->SetContentWidth(qMax(C->ContentWidth(), Floor));
+    return Floor;
+}
+
 // A column whose text is cut, with the width that shows it whole.
 struct TCutColumn
 {
@@ -150,6 +168,26 @@ int ShareTheRest(int ASpare, int AFillingLack, const QList<TCutColumn> &ACut, co
     return ASpare - WidenCutColumns(ACut, ASpare);
 }
 
+// The width the visible columns take at the least: a column that fills the
+// rest counts with its content's floor.
+int LeastColumnsWidth(const TKColumns *ACols)
+{
+    int Sum = 0;
+    for (int P = 0; P < ACols->Count(); ++P)
+        if (const TKCustomColumn *C = ACols->GetPositionItem(P); C->Visible())
+            Sum += C->Options().Contains(kcoAutoSize) ? C->ContentWidth() : C->Width();
+    return Sum;
+}
+
+// Where the grid scrolls sideways anyway, a wider column costs nothing more:
+// each cut column shows its content whole (up to the cap its need carries).
+void ShowCutColumnsWhole(const QList<TCutColumn> &ACut)
+{
+    for (const TCutColumn &C : ACut)
+        if (C.Column->Width() < C.Need)
+            C.Column->SetWidth(C.Need);
+}
+
 // Columns that fill the rest (a name and a description) share the room the
 // others leave of ARoom: each its content's floor, then what its text lacks,
 // then a share by its width.
@@ -167,13 +205,16 @@ void ShareFillingColumns(const QList<TCutColumn> &AFilling, const TKColumns *ACo
         Lacks += qMax(0, F.Need - F.Column->ContentWidth());
         Widths += F.Column->Width();
     }
-    if (Floors >= ARoom || Lacks == 0)
+    // Even where no text is cut, a share by width alone could drop a column
+    // below its floor.
+    if (Floors >= ARoom)
         return;
     const qint64 Given = qMin<qint64>(Lacks, ARoom - Floors);
     const qint64 Rest = ARoom - Floors - Given;
     for (const TCutColumn &F : AFilling) {
         const qint64 Lack = qMax(0, F.Need - F.Column->ContentWidth());
-        F.Column->SetWidth(int(F.Column->ContentWidth() + Lack * Given / Lacks + F.Column->Width() * Rest / qMax<qint64>(1, Widths)));
+        F.Column->SetWidth(int(F.Column->ContentWidth() + Lack * Given / qMax<qint64>(1, Lacks) +
+                               F.Column->Width() * Rest / qMax<qint64>(1, Widths)));
     }
 }
 } // namespace OrbelCustomGridControlUnit
@@ -1004,6 +1045,7 @@ void TKCustomGridControl::FitContentColumns()
     StopFilling();
     const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
     TKCustomColumn *Description = nullptr;
+    int DescriptionFloor = 0;
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty;
     // without one either (a list of names), the last text column of a key.
@@ -1035,18 +1077,16 @@ void TKCustomGridControl::FitContentColumns()
             C->SetAlignment(taRightJustify);
         int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
-            // Its header's caption and its footer's total are content as well.
-            // Rows fitted again never lower the floor the first ones set.
-            Need = qMax(C->ContentWidth(), ContentNeed(C, Rows));
-            C->SetContentWidth(Need);
-            if (C->Width() < Need)
-                C->SetWidth(Need);
+            Need = FitKeyToContent(C, Rows);
         } else if (!FUserWidths) {
             WidenToCaption(C);
             if (Kind == TKColumnContent::Description || Plain || Auto)
                 Need = ContentNeed(C, Rows);
+            if (C == Description)
+                DescriptionFloor = KeepDescriptionFloor(C, Need);
+            // Beyond the cap a column takes only what the pane spares.
             if (!Auto && Need > C->Width())
-                Cut.append({C, Need});
+                Cut.append({C, qMin(Need, qMax(C->Width(), ContentCap(C)))});
         }
         if (Need > 0)
             (Auto ? Filling : Measured).append({C, Need});
@@ -1064,8 +1104,11 @@ void TKCustomGridControl::FitContentColumns()
         const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
         const int Spare = ShareTheRest(Room - Total, FillingLack, Cut, Measured);
         if (Description && !Description->Options().Contains(kcoAutoSize))
-            StartFilling(Description, StandIn, Spare);
+            StartFilling(Description, StandIn, Spare, StandIn ? 0 : DescriptionFloor);
         ShareFillingColumns(Filling, Cols, Room);
+        // Content that does not fit the pane is scrolled to, not cut.
+        if (LeastColumnsWidth(Cols) > Room || Lacking(Cut) > 0)
+            ShowCutColumnsWhole(Cut);
     }
     FitHeaderToCaptions();
     // A column widened right of one that fills the rest shares the width out
@@ -1074,6 +1117,18 @@ void TKCustomGridControl::FitContentColumns()
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
     viewport()->update();
+}
+
+// A key or an amount is widened to its content, its header's caption and
+// its footer's total included, and keeps it as its floor: rows fitted again
+// never lower the floor the first ones set. Answers the need.
+int TKCustomGridControl::FitKeyToContent(TKCustomColumn *C, int ARows)
+{
+    const int Need = qMax(C->ContentWidth(), ContentNeed(C, ARows));
+    C->SetContentWidth(Need);
+    if (C->Width() < Need)
+        C->SetWidth(Need);
+    return Need;
 }
 
 void TKCustomGridControl::RowsArrived()
@@ -1166,10 +1221,11 @@ void TKCustomGridControl::StopFilling()
     FFillColumn = nullptr;
 }
 
-void TKCustomGridControl::StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare)
+void TKCustomGridControl::StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare, int AFloor)
 {
     FFillColumn = ARest;
     FFillStandIn = AStandIn;
+    FFillFloor = AFloor;
     FFillBase = ARest->Width();
     FFillWidth = -1;
     FillRest(ASpare);
@@ -1178,12 +1234,13 @@ void TKCustomGridControl::StartFilling(TKCustomColumn *ARest, bool AStandIn, int
 void TKCustomGridControl::FillRest(int ASpare)
 {
     TKCustomColumn *D = FFillColumn;
-    const int Floor = OrbelCustomGridControlUnit::RestFloor(D);
+    const int Floor = qMax(OrbelCustomGridControlUnit::RestFloor(D), FFillFloor);
     int Width = FFillBase;
     if (ASpare > 0)
         Width += ASpare;
     else if (ASpare < 0 && !FFillStandIn && FFillBase > Floor)
         Width = qMax(Floor, FFillBase + ASpare);
+    Width = qMax(Width, FFillFloor);
     if (Width != D->Width())
         D->SetWidth(Width);
     FFillWidth = Width;

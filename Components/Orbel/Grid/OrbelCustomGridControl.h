@@ -593,8 +593,9 @@ private:
     // filling it as the grid is resized (a dialog often grows after its grids
     // first show rows), from its width before it took the rest.
     // FillRest(ASpare) gives it ASpare more (or takes some back, down to
-    // its floor, unless it stands in for a missing description).
-    void StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare);
+    // its floor: its caption and AFloor of its content; a stand-in for a
+    // missing description gives nothing back).
+    void StartFilling(TKCustomColumn *ARest, bool AStandIn, int ASpare, int AFloor);
     void StopFilling();
     void FillRest();
     void FillRest(int ASpare);
@@ -604,10 +605,12 @@ private:
     bool FHeaderFitted = false;
     // The width a column needs for its caption and its first ARows rows whole.
     int ContentNeed(TKCustomColumn *C, int ARows);
+    int FitKeyToContent(TKCustomColumn *C, int ARows);
     QPointer<TKCustomColumn> FFillColumn;
     int FFillBase = 0;
     int FFillWidth = -1;
     bool FFillStandIn = false;
+    int FFillFloor = 0;
     mutable int FPaintRow = -1;
     mutable int FPaintRowTop = 0;
 };

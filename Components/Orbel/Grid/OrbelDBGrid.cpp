@@ -354,6 +354,7 @@ void TKDBGrid::LinkActiveChanged()
         DS->First();
         FDataLink->SetActiveRecord(0);
         FDataLink->FCurrentRecord = 0;
+        FFittedEpoch = DS->Epoch();
         RowsArrived();
     } else {
         FDataLink->SetBufferCount(0);
@@ -384,9 +385,14 @@ void TKDBGrid::LinkLayoutChanged()
 void TKDBGrid::LinkDataSetChanged()
 {
     FDataLink->UpdateBufferCount();
-    // Scrolling lands here too: only a change in the rows is fitted again.
-    if (RowCount() != FittedRowCount())
+    // Scrolling and edits land here too: only other rows (more or fewer, or
+    // rows read anew by a reload or a reopen) are fitted again.
+    const TDataSet *DS = FDataLink->DataSet();
+    const quint32 Epoch = DS ? DS->Epoch() : 0;
+    if (RowCount() != FittedRowCount() || Epoch != FFittedEpoch) {
+        FFittedEpoch = Epoch;
         RowsArrived();
+    }
     if (FUpdating || UpdateCount() > 0)
         return;
     if (AutoScroll && RowCount() > 0)

@@ -157,4 +157,6 @@ private:
     QPointer<TDataSource> FDataSource;
     TKDBOptions FDBOptions{kdoAddColumns, kdoBufferRecords};
     bool FUpdating = false;
+    // The dataset's epoch of the rows last fitted (see LinkDataSetChanged).
+    quint32 FFittedEpoch = 0;
 };

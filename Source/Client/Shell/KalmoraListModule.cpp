@@ -16,6 +16,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QStyle>
+#include <QTimer>
 #include <QVBoxLayout>
 
 namespace {
@@ -196,16 +197,24 @@ void TKalmoraListModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TK
     if (!FGridUpdating) {
         grdList->BeginUpdate();
         FGridUpdating = true;
+        // A screen opened but never shown is never activated: its update
+        // ends once the initialisation is over all the same.
+        QTimer::singleShot(0, this, [this] { EndGridUpdate(); });
+    }
+}
+
+void TKalmoraListModuleForm::EndGridUpdate()
+{
+    if (FGridUpdating) {
+        FGridUpdating = false;
+        grdList->EndUpdate();
     }
 }
 
 void TKalmoraListModuleForm::KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraEmbeddedModuleForm::KCustomModuleFormViewActivate(Sender, AModule);
-    if (FGridUpdating) {
-        FGridUpdating = false;
-        grdList->EndUpdate();
-    }
+    EndGridUpdate();
     RestorePosition();
 }
 

@@ -160,6 +160,7 @@ private:
     QPointer<TDataSet> FDisabledDataSet;
     // The grid's update begun at view initialisation and not yet ended.
     bool FGridUpdating = false;
+    void EndGridUpdate();
 
     std::unique_ptr<TStringList> FSelections;
     std::unique_ptr<TStringList> FSearchResults;

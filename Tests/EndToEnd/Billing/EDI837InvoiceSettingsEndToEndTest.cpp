@@ -105,6 +105,11 @@ TEST_F(EDI837InvoiceSettingsEndToEnd, GlobalSettingsCodesAndANewClearingHouseAre
     TDataSet *houses = form->DataSetByName(QStringLiteral("XCode.ClearingHouses"));
     ASSERT_NE(houses, nullptr);
     SaveShot(form, "edi837-clearing-houses");
+    // Nineteen columns overflow the dialog below a wide screen: the grid
+    // scrolls sideways and the houses' names (every cell) show whole.
+    form->show();
+    form->pgcPages->SetActivePage(form->tshClearingHouses); // its showing opens the first page
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeCells(form, TKalmoraDialogForm::FittedSize(form), form->grdClearingHouses));
     const int demoHouses = houses->RecordCount();
     EXPECT_GE(demoHouses, 1) << "the demo clearing houses are listed";
     ASSERT_TRUE(form->actNewClearingHouse->Execute());

@@ -109,6 +109,11 @@ TEST_F(FeesEndToEnd, TheDemoRentalIsPostedToTheCentOncePerPeriodOneBatchPerCharg
     ASSERT_TRUE(list->actProcess->isEnabled());
     list->ProcessSelected();
     SaveShot(list, "30-recurring-charges", {1100, 720});
+    // The module pane at 1366: the grid scrolls sideways and every cell
+    // shows whole; a fee reads as the fee lookup names it, code and name.
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeCells(list, {1100, 720}, list->grdList));
+    EXPECT_EQ(list->colFee->GetDisplayText(0, list->grdList->Cells(list->colFee->Index(), 0)),
+              QStringLiteral("BRACE-RENT - Knee brace rental (monthly)"));
     ASSERT_EQ(Questions.size(), 1);
     EXPECT_TRUE(Questions.first().contains(QLatin1String("during the current period.\r\n\r\nAre you sure to continue")));
 

@@ -531,6 +531,9 @@ TEST_F(WaitingListDemoEndToEnd, TheDemoListsEntriesWithPreferredTimesAndOpensThe
     EXPECT_EQ(grey, 1);
     EXPECT_GE(struck, 1);
     SaveShot(form, "waiting-list", QSize(1100, 500));
+    // The module pane at 1366 is narrower than the rows' content: the grid
+    // scrolls sideways rather than cut a phone number, a type or a comment.
+    ASSERT_NO_FATAL_FAILURE(ExpectWholeCells(form, {1100, 500}, form->grdList));
     form->grdList->SetCurrentRow(0);
 
     // the appointment finder itself, on the entry's preferred times

@@ -2,9 +2,12 @@
 // when the grid first paints rows, every column to its caption, amounts stand
 // right-aligned, and the description column takes the width left over or
 // gives some back.
+#include "Grid/OrbelDBColumns.h"
+#include "Grid/OrbelDBGrid.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelScrollControl.h"
 #include "Grid/OrbelVirtualColumn.h"
+#include "MemTable.h"
 
 #include <QCoreApplication>
 #include <QFile>
@@ -82,15 +85,13 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_GE(g.Date->Width(), QFontMetrics(g.Date->Header()->Font()).horizontalAdvance(QStringLiteral("Date")));
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
-        const int caption = QFontMetrics(g.Other->Header()->Font()).horizontalAdvance(QStringLiteral("Provider")) + 12;
+        EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
         if (c.Width == 900) {
-            EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0))
-                << "a column of no known kind shows its rows whole out of the description's spare room";
             EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
             EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
         } else {
-            EXPECT_EQ(g.Other->Width(), qMax(40, caption))
-                << "without room a column of no known kind keeps its width, widened only to show its caption whole";
+            EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0)
+                << "without room the grid scrolls sideways, so a column of no known kind shows its rows whole too";
             EXPECT_LT(g.Description->Width(), 150) << "the description gives room back";
         }
         EXPECT_GE(g.Description->Width(), 60);
@@ -98,18 +99,52 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
 }
 
 // A dialog often grows after its grids first show rows: the description
-// keeps taking the rest as the grid widens and gives it back as it narrows.
+// keeps taking the rest as the grid widens and gives it back as it narrows
+// (down to a width where every column's content still fits).
 TEST(ContentColumns, TheDescriptionFollowsTheGridsWidth)
 {
     TGrid g;
-    g.Show(500);
+    g.Show(600);
     const int fitted = g.Description->Width();
-    for (const int width : {900, 500}) {
+    for (const int width : {900, 600}) {
         g.Grid.resize(width, 200);
         QCoreApplication::processEvents();
         EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << width;
     }
     EXPECT_EQ(g.Description->Width(), fitted);
+}
+
+// A pane too narrow for every column (a settings grid of nineteen): the
+// description keeps the width its text needs, also when the grid narrows
+// later, and the grid scrolls sideways instead; a very long memo claims no
+// more than a few dozen characters, nor does a long path in a plain column.
+TEST(ContentColumns, ATooNarrowPaneScrollsRatherThanCutTheDescription)
+{
+    TGrid g;
+    g.Grid.AddRow(1, nullptr, false);
+    g.Grid.SetCells(g.Description->Index(), 0, QStringLiteral("Heartland EDI Gateway, therapeutic exercise"));
+    g.Grid.SetCells(g.Description->Index(), 2, QStringLiteral("A memo that goes on ").repeated(20));
+    g.Grid.SetCells(g.Other->Index(), 1, QStringLiteral("/outbound/claims").repeated(20));
+    g.Show(300);
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_LT(g.Description->Width(), g.Text(g.Description, 2) / 2) << "capped";
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "the grid scrolls anyway";
+    EXPECT_LT(g.Other->Width(), g.Text(g.Other, 1) / 2) << "capped";
+    EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0) << "the columns past the edge stay within reach";
+    g.Grid.resize(200, 200);
+    QCoreApplication::processEvents();
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0)) << "a narrower pane keeps the floor";
+}
+
+// A pane where the keys, the amount and the description fit but a plain
+// column's text does not: the grid scrolls sideways rather than cut it.
+TEST(ContentColumns, ContentThatDoesNotFitIsScrolledToNotCut)
+{
+    TGrid g;
+    g.Show(480);
+    for (TKCustomColumn *c : {static_cast<TKCustomColumn *>(g.Other), static_cast<TKCustomColumn *>(g.Description)})
+        EXPECT_GE(c->Width(), g.Text(c, 0)) << c->Header()->Caption().toStdString();
+    EXPECT_GT(g.Grid.HorzScrollBar()->Max(), 0);
 }
 
 // A description that shares out the rest by itself (auto-size) spares room
@@ -456,6 +491,68 @@ TEST(ContentColumns, RowsArrivingLaterWidenACutKeyColumn)
             for (int i = 0; i < g.Grid.Columns()->Count(); ++i)
                 EXPECT_EQ(g.Grid.Columns()->GetItem(i)->Width(), widths[size_t(i)]) << i;
         }
+    }
+}
+
+// A data-aware grid whose rows are read anew in the same number (a list
+// reloaded after a save) widens a key column they would cut; an edit of a
+// row in place is not measured.
+void FillCodes(TMemTable &ATable, const QString &ACode)
+{
+    for (int r = 0; r < 2; ++r) {
+        ATable.Append();
+        ATable.FieldByName(QStringLiteral("CODE"))->SetAsString(ACode);
+        ATable.Post();
+    }
+}
+
+TEST(ContentColumns, RowsReadAnewInTheSameNumberWidenACutKeyColumn)
+{
+    const std::pair<const char *, std::function<void(TMemTable &)>> cases[] = {
+        {"reloaded",
+         [](TMemTable &t) {
+             t.DisableControls();
+             t.EmptyTable();
+             FillCodes(t, LongCode);
+             t.EnableControls();
+         }},
+        {"edited in place",
+         [](TMemTable &t) {
+             t.Edit();
+             t.FieldByName(QStringLiteral("CODE"))->SetAsString(LongCode);
+             t.Post();
+         }},
+    };
+    for (const auto &[name, change] : cases) {
+        SCOPED_TRACE(name);
+        TMemTable table;
+        table.FieldDefs().Add(QStringLiteral("CODE"), ftString, 60);
+        table.FieldDefs().Add(QStringLiteral("DESCRIPTION"), ftString, 60);
+        table.CreateDataSet();
+        FillCodes(table, QStringLiteral("97110"));
+        TDataSource source;
+        source.SetDataSet(&table);
+        TKDBGrid grid;
+        auto *code = grid.AddColumn<TKDBTextColumn>();
+        code->SetFieldName(QStringLiteral("CODE"));
+        code->Header()->SetCaption(QStringLiteral("Code"));
+        grid.AddColumn<TKDBTextColumn>()->SetFieldName(QStringLiteral("DESCRIPTION"));
+        grid.SetDataSource(&source);
+        grid.resize(600, 200);
+        grid.show();
+        for (int i = 0; i < 3; ++i)
+            QCoreApplication::processEvents();
+        const int fitted = code->Width();
+        change(table);
+        for (int i = 0; i < 2; ++i)
+            QCoreApplication::processEvents();
+        const int need = QFontMetrics(code->Font()).horizontalAdvance(LongCode);
+        if (QByteArray(name) == "reloaded") {
+            EXPECT_GE(code->Width(), need);
+        } else {
+            EXPECT_EQ(code->Width(), fitted);
+        }
+        grid.SetDataSource(nullptr);
     }
 }
 

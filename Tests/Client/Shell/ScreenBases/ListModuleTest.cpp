@@ -6,6 +6,7 @@
 #include "ScreenFixtures.h"
 #include "StringList.h"
 
+#include <QCoreApplication>
 #include <gtest/gtest.h>
 
 namespace {
@@ -155,6 +156,25 @@ TEST_F(ListModuleTest, FlagsSurviveReloadingUnlessCleared)
     EXPECT_EQ(FHost.LastStatus(), "5 item(s) (1 flagged)");
     FForm->OpenList("List.Test", MakeRows(5), true);
     EXPECT_EQ(FForm->GetSelectedCount(), 0);
+}
+
+// A list initialised (its rows read) but never shown holds its grid in no
+// update once the initialisation is over; shown later, it still fits its
+// columns to the rows at its first showing.
+TEST_F(ListModuleTest, AListNeverShownLeavesItsGridOutOfUpdate)
+{
+    FModule->InitializeView();
+    Load(3);
+    QCoreApplication::processEvents();
+    EXPECT_FALSE(FForm->isVisible());
+    EXPECT_EQ(FForm->grdList->UpdateCount(), 0);
+    FForm->resize(600, 300);
+    FForm->show();
+    FForm->grab();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(FForm->grdList->FittedRowCount(), 3);
+    EXPECT_EQ(FForm->grdList->UpdateCount(), 0);
 }
 
 TEST_F(ListModuleTest, SearchesWrapAroundBothWays)

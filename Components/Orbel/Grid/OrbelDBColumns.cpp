@@ -276,9 +276,7 @@ QString TKDBDateColumn::FormatDate(const QString &Value) const
         return DateEmptyCaption;
     if (!D.isValid())
         return QString();
-    if (!DisplayFormat.isEmpty())
-        return FieldFormat::FormatDateTime(DisplayFormat, D);
-    return ShowTime ? FieldFormat::DisplayDateTime(D) : FieldFormat::DisplayDate(D.date());
+    return DisplayFormat.isEmpty() ? FieldFormat::DisplayDate(D.date()) : FieldFormat::FormatDateTime(DisplayFormat, D);
 }
 
 QString TKDBDateColumn::GetDisplayText(int ARow, const QString &Value)

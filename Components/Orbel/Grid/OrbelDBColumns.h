@@ -106,7 +106,6 @@ public:
     explicit TKDBDateColumn(QObject *AOwner = nullptr);
     TKColumnContent ContentKind() const override { return TKColumnContent::Key; }
     QString DisplayFormat;
-    bool ShowTime = false; // without a display format: the short time after the date
     QString DateEmptyCaption; // the date column's own empty caption
     bool HideWhenEmpty = false;
     QString GetDisplayText(int ARow, const QString &Value) override;

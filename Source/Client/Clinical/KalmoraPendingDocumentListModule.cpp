@@ -15,7 +15,6 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.h"
-#include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraOptionListModule.h"
 #include "Practice/KalmoraContactDocuments.h"
@@ -90,8 +89,7 @@ TKalmoraPendingDocumentListingModuleForm::TKalmoraPendingDocumentListingModuleFo
     setObjectName(QStringLiteral("KalmoraPendingDocumentListingModuleForm"));
     setWindowTitle(QStringLiteral("Pending PDF forms"));
     auto *stamp = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colDOC_STAMP", "DOC_STAMP", "Form Stamp");
-    // The short date and time of the settings, as every screen shows a moment.
-    stamp->DisplayFormat = FormatSettings().ShortDateFormat + QLatin1Char(' ') + FormatSettings().ShortTimeFormat;
+    stamp->DisplayFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm");
     KalmoraAddListColumn<TKDBTextColumn>(grdList, "colDESCRIPTION", "DESCRIPTION", "Description");
     colCategory = KalmoraAddListColumn<TKDBComboBoxColumn>(grdList, "colCategory", "DOCTYPE_ID", "Category");
     colUser = KalmoraAddListColumn<TKDBComboBoxColumn>(grdList, "colUser", "USER_ID", "Assigned to user");

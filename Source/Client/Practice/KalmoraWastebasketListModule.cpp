@@ -97,7 +97,7 @@ TKalmoraWastebasketListModuleForm::TKalmoraWastebasketListModuleForm(QObject *AO
     colDeletedOn->SetFieldName(QStringLiteral("DELETED_ON"));
     colDeletedOn->Header()->SetCaption(QStringLiteral("Deleted On"));
     colDeletedOn->SetOptions(colDeletedOn->Options() - kcoCanSort - kcoCanEdit);
-    colDeletedOn->ShowTime = true;
+    colDeletedOn->DisplayFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn AM/PM");
     colKind->SetWidth(130);
     colDeletedBy = AddText(grdList, "colDeletedBy", "DELETED_BY", "Deleted By");
     // Nothing is added or edited here.

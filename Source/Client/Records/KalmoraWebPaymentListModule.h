@@ -31,6 +31,9 @@ public:
     TKDBTextColumn *colLocation = nullptr;
     TCustomAction *actApplyPayments = nullptr;
 
+    // The date-time pattern of the payment and post times.
+    static QString StampFormat() { return QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm"); }
+
     // Opens the list for the module's LocationID and Option.
     void LoadList() override;
     void actApplyPaymentsExecute(TCustomAction *Sender);

@@ -1,5 +1,4 @@
 #include "DBGridFixtures.h"
-#include "DisplayFormatCases.h"
 
 #include "Calendar/OrbelCalendars.h"
 #include "Editors/OrbelButtonEdit.h"
@@ -191,16 +190,4 @@ TEST(DBColumns, DateColumnHidesTheZeroDateAndShowsNothingForNonDates)
     Date.DisplayFormat = QStringLiteral("yyyy-mm-dd hh:nn");
     EXPECT_EQ(Date.GetDisplayText(0, QStringLiteral("3/5/2024 10:30")), QStringLiteral("on 2024-03-05 10:30"));
     EXPECT_EQ(Date.GetHintText(0, QString()), QStringLiteral("never"));
-}
-
-TEST(DBColumns, DateColumnWithTimeReadsInTheSettingsFormats)
-{
-    for (const DisplayFormatCases::TDisplayCase &c : DisplayFormatCases::Cases) {
-        DisplayFormatCases::TDisplaySettingsScope scope(c.Settings);
-        TKDBDateColumn Stamp;
-        Stamp.ShowTime = true;
-        EXPECT_EQ(Stamp.GetDisplayText(0, QStringLiteral("2026-03-05T14:30:00")), c.DateTime) << c.Name;
-        Stamp.ShowTime = false;
-        EXPECT_EQ(Stamp.GetDisplayText(0, QStringLiteral("2026-03-05T14:30:00")), c.Date) << c.Name;
-    }
 }

@@ -1,5 +1,6 @@
 // "SERVICE_REPORT", continued: eligibility, funding, invoices, payments and progress notes.
 #include "SOAService.h"
+#include "Service.ColumnGroups.h"
 
 namespace {
 
@@ -646,46 +647,38 @@ const TSOAFieldDecl PatientCalendar_Fields[] = {
     {"DAY7", ftString, 1024},
 };
 
-const TSOAFieldDecl PatientFallOff_Fields[] = {
-    {"CLIENT_ID", ftInteger},
-    {"CLIENT_NAME", ftString, 128},
-    {"BIRTH_DATE", ftDate},
-    {"INCIDENT_ID", ftInteger},
-    {"INCIDENT_DESC", ftString, 128},
-    {"INCIDENT_PHYSICIAN", ftString, 128},
-    {"PHYSICIAN_CREDENTIALS", ftString, 32},
-    {"PHYSICIAN_STREET", ftString, 128},
-    {"PHYSICIAN_CITY", ftString, 32},
-    {"PHYSICIAN_REGION", ftString, 64},
-    {"PHYSICIAN_POSTALCODE", ftString, 16},
-    {"PHYSICIAN_PHONE", ftString, 32},
-    {"MANAGING_PROVIDER", ftString, 128},
-    {"LAST_PROVIDER", ftString, 128},
-    {"CLIENT_PHONE", ftString, 32},
-    {"HOME_EMAIL", ftString, 64},
-    {"WORK_EMAIL", ftString, 64},
-    {"LAST_ATTENDED", ftDate},
-    {"LAST_STATUS", ftString, 1},
-    {"DAYS_ATTEND", ftInteger},
-    {"DAYS_NOSHOW", ftInteger},
-    {"DAYS_CANCEL", ftInteger},
-    {"TOTAL_CHARGE", ftCurrency},
-    {"CLIENT_NOTES1", ftString, 2048},
-    {"CLIENT_NOTES2", ftString, 2048},
-    {"CLIENT_NOTES3", ftString, 2048},
-    {"CLIENT_NOTES4", ftString, 2048},
-    {"CLIENT_NOTES5", ftString, 2048},
-    {"CLIENT_NOTES6", ftString, 2048},
-    {"NOTE_DATE1", ftDate},
-    {"NOTE_DATE2", ftDate},
-    {"NOTE_DATE3", ftDate},
-    {"NOTE_DATE4", ftDate},
-    {"NOTE_DATE5", ftDate},
-    {"NOTE_DATE6", ftDate},
-    {"DIAGNOSTIC_CODES", ftString, 256},
-    {"BODY_PARTS", ftString, 256},
-    {"INJURY_CODES", ftString, 256},
-};
+constexpr auto PatientFallOff_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"CLIENT_ID", ftInteger},
+        {"CLIENT_NAME", ftString, 128},
+        {"BIRTH_DATE", ftDate},
+        {"INCIDENT_ID", ftInteger},
+        {"INCIDENT_DESC", ftString, 128},
+        {"INCIDENT_PHYSICIAN", ftString, 128},
+        {"PHYSICIAN_CREDENTIALS", ftString, 32},
+        {"PHYSICIAN_STREET", ftString, 128},
+        {"PHYSICIAN_CITY", ftString, 32},
+        {"PHYSICIAN_REGION", ftString, 64},
+        {"PHYSICIAN_POSTALCODE", ftString, 16},
+        {"PHYSICIAN_PHONE", ftString, 32},
+        {"MANAGING_PROVIDER", ftString, 128},
+        {"LAST_PROVIDER", ftString, 128},
+        {"CLIENT_PHONE", ftString, 32},
+        {"HOME_EMAIL", ftString, 64},
+        {"WORK_EMAIL", ftString, 64},
+        {"LAST_ATTENDED", ftDate},
+        {"LAST_STATUS", ftString, 1},
+        {"DAYS_ATTEND", ftInteger},
+        {"DAYS_NOSHOW", ftInteger},
+        {"DAYS_CANCEL", ftInteger},
+        {"TOTAL_CHARGE", ftCurrency},
+    },
+    KalmoraColumnGroups::ClientNotes,
+    {
+        {"DIAGNOSTIC_CODES", ftString, 256},
+        {"BODY_PARTS", ftString, 256},
+        {"INJURY_CODES", ftString, 256},
+    });
 
 const TSOAFieldDecl PatientFallOffExp_Fields[] = {
     {"SALUTATION", ftString, 8},

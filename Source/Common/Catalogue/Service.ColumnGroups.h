@@ -152,4 +152,152 @@ inline constexpr TSOAFieldDecl StatementHeader[] = {
     {"SERVICE_DATE", ftDate},
 };
 
+// A spine evaluation's history and pain questions, the cervical and lumbar
+// forms' alike.
+inline constexpr TSOAFieldDecl SpineEvaluationHistory[] = {
+    {"REFERRAL_SOURCE", ftString, 128},
+    {"ONSET_DATE", ftDate},
+    {"HISTORY_OF_DIAGNOSIS", ftMemo},
+    {"CHIEF_COMPLAINT", ftMemo},
+    {"PMH_PSH", ftMemo},
+    {"COMPLICATIONS_PRECAUTIONS", ftMemo},
+    {"MEDICATIONS", ftMemo},
+    {"SYMPTOMS_LOCATION", ftMemo},
+    {"HAS_IT_SPREAD", ftString, 1},
+    {"HAS_IT_SPREAD_TEXT", ftMemo},
+    {"NOW_LEVEL", ftInteger},
+    {"BEST_LEVEL", ftInteger},
+    {"WORST_LEVEL", ftInteger},
+    {"PAIN_STYLE", ftString, 1},
+    {"PAIN_TIME", ftString, 1},
+    {"PAIN_WORSE_REASON", ftMemo},
+    {"PAIN_BETTER_REASON", ftMemo},
+    {"HAD_PAIN_BEFORE", ftString, 1},
+    {"HAD_TREATMENT_BEFORE", ftString, 1},
+    {"DISCIPLINE", ftMemo},
+    {"WAS_IT_HELPFUL", ftString, 1},
+    {"PAIN_AWAKEN_FROM_SLEEP", ftString, 1},
+    {"PILLOWS", ftString, 1024},
+    {"POSITIONS", ftString, 1024},
+    {"JOB_REQUIPMENTS", ftMemo},
+    {"LAST_WORK_DATE", ftDate},
+    {"PRIOR_FUNCTIONAL_STATUS", ftMemo},
+    {"ASSISTIVE_DEVICE", ftMemo},
+    {"DEVIATION_DURING_MOVEMENT", ftMemo},
+    {"REPEATED_CERVICAL_FLEXION", ftString, 1},
+    {"REPEATED_CERVICAL_EXTENSION", ftString, 1},
+};
+
+// A spine evaluation's findings and plan.
+inline constexpr TSOAFieldDecl EvaluationPlan[] = {
+    {"PROBLEM_LIST", ftMemo},
+    {"ASSESSMENT", ftMemo},
+    {"RECOMMENDATION", ftMemo},
+    {"TREATMENT_PLAN", ftMemo},
+    {"FREQUENCY_VISITS", ftString, 128},
+    {"FREQUENCY_WEEKS", ftInteger},
+    {"RH_POTENTIAL", ftString, 16},
+    {"DISCHARGE_PLAN", ftMemo},
+};
+
+// A service entry: client, fee or package, provider, quantities, modifiers
+// and amount.
+inline constexpr TSOAFieldDecl ServiceTransaction[] = {
+    {"ID", ftInteger},
+    {"SERVICE_DATE", ftDate},
+    {"INCIDENT_ID", ftInteger},
+    {"CLIENT_ID", ftInteger},
+    {"CLIENT_NAME", ftString, 128},
+    {"FEEPACKAGE_ID", ftInteger},
+    {"PACKAGE_ID", ftInteger},
+    {"PACKAGE_DESCRIPTION", ftString, 128},
+    {"FEE_ID", ftInteger},
+    {"FEE_DESCRIPTION", ftString, 128},
+    {"PROVIDER_ID", ftInteger},
+    {"SERVICELOCATION_ID", ftInteger},
+    {"DURATION", ftInteger},
+    {"VISITS", ftInteger},
+    {"QUANTITY", ftInteger},
+    {"UNITS", ftCurrency},
+    {"UNIT_DURATION", ftInteger},
+    {"CAN_MODIFY_DESCRIPTION", ftString, 1},
+    {"FEE_EXTENSIONTYPEID", ftInteger},
+    {"MODIFIER_CODE1", ftString, 16},
+    {"MODIFIER_CODE2", ftString, 16},
+    {"MODIFIER_CODE3", ftString, 16},
+    {"MODIFIER_CODE4", ftString, 16},
+    {"TOTAL_AMOUNT", ftCurrency},
+};
+
+// What a service entry's fee asks of it, and where the service took place.
+inline constexpr TSOAFieldDecl ServiceTransactionContext[] = {
+    {"ALLOW_COMPENSATION", ftString, 1},
+    {"PROGRESSNOTE_REQUIRED", ftString, 1},
+    {"SPLITINFO_REQUIRED", ftString, 1},
+    {"APPOINTMENT_ID", ftInteger},
+    {"INCIDENT_LOCATIONID", ftInteger},
+    {"TIMED_FEECODE", ftString, 1},
+    {"TREATMENTLOCATION_ID", ftInteger},
+    {"AT_HOME", ftString, 1},
+};
+
+// An account view's transaction row: whom it is charged to, what, by whom,
+// the amounts and the links to its invoices and payments.
+inline constexpr TSOAFieldDecl AccountTransaction[] = {
+    {"CHARGED_TO", ftString, 1024},
+    {"QUANTITY", ftString, 64},
+    {"QUANTITY_UNIT", ftString, 16},
+    {"CODE", ftString, 16},
+    {"DESCRIPTION", ftString, 1024},
+    {"PROVIDER", ftString, 128},
+    {"CHARGED", ftCurrency},
+    {"BILLED", ftCurrency},
+    {"PAID", ftCurrency},
+    {"ADJ", ftCurrency},
+    {"OTHER_PAID", ftCurrency},
+    {"DUE", ftCurrency},
+    {"INVOICESTYLE_ID", ftInteger},
+    {"CLIENT_ID", ftInteger},
+    {"INCIDENT_ID", ftInteger},
+    {"PARTY_ID", ftInteger},
+    {"TAX", ftCurrency},
+    {"TRANSFER_AMOUNT", ftCurrency},
+    {"REMITTANCE_CODE", ftString, 16},
+    {"LINKS", ftString, 4096},
+    {"ORIGINAL_SERVICEDATE", ftDate},
+};
+
+// An account view's transaction row: its comments and the work it counts.
+inline constexpr TSOAFieldDecl AccountTransactionWork[] = {
+    {"COMMENTS", ftString, 1024},
+    {"ATTACHMENT_INCLUDED", ftString, 1},
+    {"DURATION", ftInteger},
+    {"VISITS", ftInteger},
+    {"ITEMS", ftInteger},
+    {"UNITS", ftCurrency},
+};
+
+// A service on a progress note or document, after the row's own keys.
+inline constexpr TSOAFieldDecl DocumentServiceLine[] = {
+    {"FEE_ID", ftInteger, 0, "", "FEE_ID"},
+    {"UNITS", ftInteger, 0, "", "UNITS"},
+    {"DURATION", ftInteger, 0, "", "DURATION"},
+    {"MODIFIER_CODE1", ftString, 16, "", "MODIFIER_CODE1"},
+    {"MODIFIER_CODE2", ftString, 16, "", "MODIFIER_CODE2"},
+    {"MODIFIER_CODE3", ftString, 16, "", "MODIFIER_CODE3"},
+    {"MODIFIER_CODE4", ftString, 16, "", "MODIFIER_CODE4"},
+    {"SERVICELOCATION_ID", ftInteger, 0, "", "SERVICELOCATION_ID"},
+    {"CODE", ftString, 16},
+    {"DESCRIPTION", ftString, 128},
+    {"SERVICETRANSACTION_ID", ftInteger},
+    {"TIMED_FEECODE", ftString, 1},
+    {"DISPLAY_NAME", ftString, 128},
+    {"INCIDENT", ftString, 128},
+    {"INCIDENT_ID", ftInteger},
+    {"SERVICE_LOCATION", ftString, 128},
+    {"PRIMARY_PROVIDERID", ftInteger},
+    {"BILLING_PROVIDERID", ftInteger},
+    {"EXTENSIONTYPE_ID", ftInteger},
+};
+
 } // namespace KalmoraColumnGroups

@@ -300,4 +300,114 @@ inline constexpr TSOAFieldDecl DocumentServiceLine[] = {
     {"EXTENSIONTYPE_ID", ftInteger},
 };
 
+// A funding rule's limits and what of them is used, the funding report's and
+// its export's alike.
+inline constexpr TSOAFieldDecl FundingUse[] = {
+    {"PERCENTAGE", ftCurrency},
+    {"TOTAL_AMOUNT", ftCurrency},
+    {"PER_ITEM", ftCurrency},
+    {"PER_DAY", ftCurrency},
+    {"VISITS", ftInteger},
+    {"UNITS", ftCurrency},
+    {"RENEW_TYPE", ftString, 1},
+    {"RENEW_DAY", ftInteger},
+    {"RENEW_MONTH", ftInteger},
+    {"UNTIL_DATE", ftDate},
+    {"SERVICE_DATE", ftDate},
+    {"UNIQUE_DATES", ftInteger},
+    {"COST_AMOUNT", ftCurrency},
+    {"TOTAL_VISITS", ftInteger},
+    {"TOTAL_UNITS", ftCurrency},
+    {"ORIGINAL_DEDUCTIBLE", ftCurrency},
+    {"REMAINING_DEDUCTIBLE", ftCurrency},
+};
+
+// An appointment and the mail that tells the client of it (a notification or
+// a booked web request's confirmation).
+inline constexpr TSOAFieldDecl AppointmentNotice[] = {
+    {"ID", ftInteger},
+    {"CLIENT_ID", ftInteger},
+    {"LOCATION_ID", ftInteger},
+    {"APPOINTMENT_DATE", ftDateTime},
+    {"START_TIME", ftInteger},
+    {"RESOURCE_NAME", ftString, 128},
+    {"CLIENT_FIRSTNAME", ftString, 32},
+    {"HOME_EMAIL", ftString, 64},
+    {"WORK_EMAIL", ftString, 64},
+    {"FROM_ADDRESS", ftString, 64},
+    {"FROM_FULLNAME", ftString, 1024},
+    {"EMAIL_SUBJECT", ftString, 1024},
+    {"EMAIL_HEADER", ftMemo},
+    {"EMAIL_FOOTER", ftMemo},
+    {"DISPLAY_NAME", ftString, 128},
+    {"VIRTUAL_LINK", ftString, 1024},
+};
+
+// The answers of a Teleplan form, as stored and as reported.
+inline constexpr TSOAFieldDecl TeleplanFormAnswers[] = {
+    {"CONCURRENT_TREATMENT", ftString, 1},
+    {"DURATION", ftString, 1},
+    {"FIRST_TREATMENT_PROVIDER", ftString, 32},
+    {"DISABLED", ftString, 1},
+    {"DISABILITY_DATE", ftDate},
+    {"REHAB_TYPE", ftString, 1},
+    {"SUBJECTIVE", ftString, 1024},
+    {"PRIOR_PROBLEM", ftString, 1024},
+    {"CURRENT_PROBLEM", ftString, 1024},
+    {"FULL_DUTIES", ftString, 1},
+    {"ESTIMATED_TIME", ftString, 1},
+    {"RECOVERY_DATE", ftDate},
+    {"CONSULT_WITH_WCB", ftString, 1},
+    {"REHAB", ftString, 1},
+    {"ADDITIONAL_INFO", ftString, 1},
+};
+
+// A trend row's amounts, one a month.
+inline constexpr TSOAFieldDecl TrendMonths[] = {
+    {"MONTH1", ftCurrency},
+    {"MONTH2", ftCurrency},
+    {"MONTH3", ftCurrency},
+    {"MONTH4", ftCurrency},
+    {"MONTH5", ftCurrency},
+    {"MONTH6", ftCurrency},
+    {"MONTH7", ftCurrency},
+    {"MONTH8", ftCurrency},
+    {"MONTH9", ftCurrency},
+    {"MONTH10", ftCurrency},
+    {"MONTH11", ftCurrency},
+    {"MONTH12", ftCurrency},
+};
+
+// The answers of a communicator (IEP confirmation) form, printed or exported.
+inline constexpr TSOAFieldDecl CommunicatorFormAnswers[] = {
+    {"FORM_DATE", ftDate},
+    {"PAYOR_NAME", ftString, 128},
+    {"SERVICES_RECOMMENDED", ftString, 1},
+    {"IEP_SIGNED", ftString, 1},
+    {"EVALUATION_LOCATION", ftString, 1024},
+    {"SERVICEDELIVERY_1", ftString, 1},
+    {"SERVICEMODE_1", ftString, 1},
+    {"DURATION_1", ftString, 1024},
+    {"SITE_NAME_1", ftString, 1024},
+    {"SERVICEDELIVERY_2", ftString, 1},
+    {"SERVICEMODE_2", ftString, 1},
+    {"DURATION_2", ftString, 1024},
+    {"SITE_NAME_2", ftString, 1024},
+};
+
+// A charge to enter: its quantities, modifiers, what its fee asks and its group.
+inline constexpr TSOAFieldDecl ChargeQuantities[] = {
+    {"DURATION", ftInteger},
+    {"QUANTITY", ftInteger},
+    {"VISITS", ftInteger},
+    {"UNITS", ftCurrency},
+    {"MODIFIER_CODE1", ftString, 16},
+    {"MODIFIER_CODE2", ftString, 16},
+    {"MODIFIER_CODE3", ftString, 16},
+    {"MODIFIER_CODE4", ftString, 16},
+    {"PROGRESSNOTE_REQUIRED", ftString, 1},
+    {"SPLITINFO_REQUIRED", ftString, 1},
+    {"GROUP_INDEX", ftInteger},
+};
+
 } // namespace KalmoraColumnGroups

@@ -4,25 +4,12 @@
 
 namespace {
 
-const TSOAFieldDecl BCTELEPLAN_FORM_Fields[] = {
-    {"ID", ftInteger},
-    {"INCIDENT_ID", ftInteger},
-    {"CONCURRENT_TREATMENT", ftString, 1},
-    {"DURATION", ftString, 1},
-    {"FIRST_TREATMENT_PROVIDER", ftString, 32},
-    {"DISABLED", ftString, 1},
-    {"DISABILITY_DATE", ftDate},
-    {"REHAB_TYPE", ftString, 1},
-    {"SUBJECTIVE", ftString, 1024},
-    {"PRIOR_PROBLEM", ftString, 1024},
-    {"CURRENT_PROBLEM", ftString, 1024},
-    {"FULL_DUTIES", ftString, 1},
-    {"ESTIMATED_TIME", ftString, 1},
-    {"RECOVERY_DATE", ftDate},
-    {"CONSULT_WITH_WCB", ftString, 1},
-    {"REHAB", ftString, 1},
-    {"ADDITIONAL_INFO", ftString, 1},
-};
+constexpr auto BCTELEPLAN_FORM_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"ID", ftInteger},
+        {"INCIDENT_ID", ftInteger},
+    },
+    KalmoraColumnGroups::TeleplanFormAnswers);
 
 const TSOAFieldDecl CCI_CHECKING_Fields[] = {
     {"FEE_CODE", ftString, 16},
@@ -524,30 +511,23 @@ const TSOAFieldDecl RECURRINGCHARGES_Fields[] = {
     {"CONTACT_TYPE", ftString, 2},
 };
 
-const TSOAFieldDecl RECURRINGCHARGE_Fields[] = {
-    {"SERVICE_DATE", ftDate},
-    {"INCIDENT_ID", ftInteger},
-    {"PACKAGE_ID", ftInteger},
-    {"FEEPACKAGE_ID", ftInteger},
-    {"FEE_ID", ftInteger},
-    {"FEE_DESCRIPTION", ftString, 128},
-    {"RATE", ftCurrency},
-    {"PROVIDER_ID", ftInteger},
-    {"SERVICELOCATION_ID", ftInteger},
-    {"DURATION", ftInteger},
-    {"QUANTITY", ftInteger},
-    {"VISITS", ftInteger},
-    {"UNITS", ftCurrency},
-    {"MODIFIER_CODE1", ftString, 16},
-    {"MODIFIER_CODE2", ftString, 16},
-    {"MODIFIER_CODE3", ftString, 16},
-    {"MODIFIER_CODE4", ftString, 16},
-    {"PROGRESSNOTE_REQUIRED", ftString, 1},
-    {"SPLITINFO_REQUIRED", ftString, 1},
-    {"GROUP_INDEX", ftInteger},
-    {"TREATMENTLOCATION_ID", ftInteger},
-    {"AT_HOME", ftString, 1},
-};
+constexpr auto RECURRINGCHARGE_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"SERVICE_DATE", ftDate},
+        {"INCIDENT_ID", ftInteger},
+        {"PACKAGE_ID", ftInteger},
+        {"FEEPACKAGE_ID", ftInteger},
+        {"FEE_ID", ftInteger},
+        {"FEE_DESCRIPTION", ftString, 128},
+        {"RATE", ftCurrency},
+        {"PROVIDER_ID", ftInteger},
+        {"SERVICELOCATION_ID", ftInteger},
+    },
+    KalmoraColumnGroups::ChargeQuantities,
+    {
+        {"TREATMENTLOCATION_ID", ftInteger},
+        {"AT_HOME", ftString, 1},
+    });
 
 const TSOAFieldDecl PartyUnbilledServices_Fields[] = {
     {"INCIDENT_ID", ftInteger},
@@ -892,41 +872,34 @@ const TSOAFieldDecl ADMINFEE_CHARGE_VELMARA_Fields[] = {
     {"DURATION", ftInteger},
 };
 
-const TSOAFieldDecl APPOINTMENT_CHARGE_Fields[] = {
-    {"INCIDENT_ID", ftInteger},
-    {"SERVICE_DATE", ftDate},
-    {"FEEPACKAGE_ID", ftInteger},
-    {"PACKAGE_ID", ftInteger},
-    {"FEE_ID", ftInteger},
-    {"FEE_DESCRIPTION", ftString, 128},
-    {"PROVIDER_ID", ftInteger},
-    {"BILLINGPROVIDER_ID", ftInteger},
-    {"SERVICELOCATION_ID", ftInteger},
-    {"RATE", ftCurrency},
-    {"DURATION", ftInteger},
-    {"QUANTITY", ftInteger},
-    {"VISITS", ftInteger},
-    {"UNITS", ftCurrency},
-    {"MODIFIER_CODE1", ftString, 16},
-    {"MODIFIER_CODE2", ftString, 16},
-    {"MODIFIER_CODE3", ftString, 16},
-    {"MODIFIER_CODE4", ftString, 16},
-    {"PROGRESSNOTE_REQUIRED", ftString, 1},
-    {"SPLITINFO_REQUIRED", ftString, 1},
-    {"GROUP_INDEX", ftInteger},
-    {"LOCATION_ID", ftInteger},
-    {"TREATMENTLOCATION_ID", ftInteger},
-    {"AT_HOME", ftString, 1},
-    {"BATCH_ID", ftInteger},
-    {"START_TIME", ftInteger},
-    {"DIAGNOSIS_SELECTED", ftString, 1},
-    {"BODYPART_SELECTED", ftString, 1},
-    {"INJURY_SELECTED", ftString, 1},
-    {"APPOINTMENT_ID", ftInteger},
-    {"PROGRESSNOTESERVICE_ID", ftInteger},
-    {"DOCUMENTSERVICE_ID", ftInteger},
-    {"COMMENTS", ftString, 1024},
-};
+constexpr auto APPOINTMENT_CHARGE_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"INCIDENT_ID", ftInteger},
+        {"SERVICE_DATE", ftDate},
+        {"FEEPACKAGE_ID", ftInteger},
+        {"PACKAGE_ID", ftInteger},
+        {"FEE_ID", ftInteger},
+        {"FEE_DESCRIPTION", ftString, 128},
+        {"PROVIDER_ID", ftInteger},
+        {"BILLINGPROVIDER_ID", ftInteger},
+        {"SERVICELOCATION_ID", ftInteger},
+        {"RATE", ftCurrency},
+    },
+    KalmoraColumnGroups::ChargeQuantities,
+    {
+        {"LOCATION_ID", ftInteger},
+        {"TREATMENTLOCATION_ID", ftInteger},
+        {"AT_HOME", ftString, 1},
+        {"BATCH_ID", ftInteger},
+        {"START_TIME", ftInteger},
+        {"DIAGNOSIS_SELECTED", ftString, 1},
+        {"BODYPART_SELECTED", ftString, 1},
+        {"INJURY_SELECTED", ftString, 1},
+        {"APPOINTMENT_ID", ftInteger},
+        {"PROGRESSNOTESERVICE_ID", ftInteger},
+        {"DOCUMENTSERVICE_ID", ftInteger},
+        {"COMMENTS", ftString, 1024},
+    });
 
 const TSOAFieldDecl SPECIAL_CHARGES_Fields[] = {
     {"ID", ftInteger},

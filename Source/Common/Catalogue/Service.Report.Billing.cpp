@@ -63,68 +63,42 @@ const TSOAFieldDecl FeeListing_Fields[] = {
     {"LAST_DATE_USED", ftDate},
 };
 
-const TSOAFieldDecl Funding_Fields[] = {
-    {"BILLINGRULE_ID", ftInteger},
-    {"CLIENT_ID", ftInteger},
-    {"CLIENT_NAME", ftString, 128},
-    {"INCIDENT_DESC", ftString, 128},
-    {"INCIDENT_PHYSICIAN", ftString, 128},
-    {"PHYSICIAN_CREDENTIALS", ftString, 32},
-    {"PAYOR_NAME", ftString, 128},
-    {"PERCENTAGE", ftCurrency},
-    {"TOTAL_AMOUNT", ftCurrency},
-    {"PER_ITEM", ftCurrency},
-    {"PER_DAY", ftCurrency},
-    {"VISITS", ftInteger},
-    {"UNITS", ftCurrency},
-    {"RENEW_TYPE", ftString, 1},
-    {"RENEW_DAY", ftInteger},
-    {"RENEW_MONTH", ftInteger},
-    {"UNTIL_DATE", ftDate},
-    {"SERVICE_DATE", ftDate},
-    {"UNIQUE_DATES", ftInteger},
-    {"COST_AMOUNT", ftCurrency},
-    {"TOTAL_VISITS", ftInteger},
-    {"TOTAL_UNITS", ftCurrency},
-    {"ORIGINAL_DEDUCTIBLE", ftCurrency},
-    {"REMAINING_DEDUCTIBLE", ftCurrency},
-    {"DIAGNOSTIC_CODES", ftString, 256},
-    {"BODY_PARTS", ftString, 256},
-    {"INJURY_CODES", ftString, 256},
-    {"PREAPPROVAL_TYPE", ftString, 2},
-    {"PREAPPROVAL_DATE", ftDate},
-    {"ADJUSTER_NAME", ftString, 128},
-    {"ADJUSTER_PHONE", ftString, 32},
-};
+constexpr auto Funding_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"BILLINGRULE_ID", ftInteger},
+        {"CLIENT_ID", ftInteger},
+        {"CLIENT_NAME", ftString, 128},
+        {"INCIDENT_DESC", ftString, 128},
+        {"INCIDENT_PHYSICIAN", ftString, 128},
+        {"PHYSICIAN_CREDENTIALS", ftString, 32},
+        {"PAYOR_NAME", ftString, 128},
+    },
+    KalmoraColumnGroups::FundingUse,
+    {
+        {"DIAGNOSTIC_CODES", ftString, 256},
+        {"BODY_PARTS", ftString, 256},
+        {"INJURY_CODES", ftString, 256},
+        {"PREAPPROVAL_TYPE", ftString, 2},
+        {"PREAPPROVAL_DATE", ftDate},
+        {"ADJUSTER_NAME", ftString, 128},
+        {"ADJUSTER_PHONE", ftString, 32},
+    });
 
-const TSOAFieldDecl FundingExp_Fields[] = {
-    {"CLIENT_ID", ftInteger},
-    {"FIRST_NAME", ftString, 32},
-    {"LAST_NAME", ftString, 32},
-    {"HOME_EMAIL", ftString, 64},
-    {"WORK_EMAIL", ftString, 64},
-    {"INCIDENT_DESC", ftString, 128},
-    {"PAYOR_NAME", ftString, 128},
-    {"PERCENTAGE", ftCurrency},
-    {"TOTAL_AMOUNT", ftCurrency},
-    {"PER_ITEM", ftCurrency},
-    {"PER_DAY", ftCurrency},
-    {"VISITS", ftInteger},
-    {"UNITS", ftCurrency},
-    {"RENEW_TYPE", ftString, 1},
-    {"RENEW_DAY", ftInteger},
-    {"RENEW_MONTH", ftInteger},
-    {"UNTIL_DATE", ftDate},
-    {"SERVICE_DATE", ftDate},
-    {"UNIQUE_DATES", ftInteger},
-    {"COST_AMOUNT", ftCurrency},
-    {"TOTAL_VISITS", ftInteger},
-    {"TOTAL_UNITS", ftCurrency},
-    {"ORIGINAL_DEDUCTIBLE", ftCurrency},
-    {"REMAINING_DEDUCTIBLE", ftCurrency},
-    {"PREAPPROVAL_TYPE", ftString, 2},
-    {"PREAPPROVAL_DATE", ftDate},
-};
+constexpr auto FundingExp_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"CLIENT_ID", ftInteger},
+        {"FIRST_NAME", ftString, 32},
+        {"LAST_NAME", ftString, 32},
+        {"HOME_EMAIL", ftString, 64},
+        {"WORK_EMAIL", ftString, 64},
+        {"INCIDENT_DESC", ftString, 128},
+        {"PAYOR_NAME", ftString, 128},
+    },
+    KalmoraColumnGroups::FundingUse,
+    {
+        {"PREAPPROVAL_TYPE", ftString, 2},
+        {"PREAPPROVAL_DATE", ftDate},
+    });
 
 const TSOAFieldDecl FeeListingCreditCard_Fields[] = {
     {"CLIENT_ID", ftInteger},
@@ -812,22 +786,14 @@ const TSOAFieldDecl PayorListing_Fields[] = {
     {"HAS_ADJUSTER", ftString, 1},
 };
 
-const TSOAFieldDecl PayorRevenueTrend_Fields[] = {
-    {"PAYOR_NAME", ftString, 128},
-    {"MONTH1", ftCurrency},
-    {"MONTH2", ftCurrency},
-    {"MONTH3", ftCurrency},
-    {"MONTH4", ftCurrency},
-    {"MONTH5", ftCurrency},
-    {"MONTH6", ftCurrency},
-    {"MONTH7", ftCurrency},
-    {"MONTH8", ftCurrency},
-    {"MONTH9", ftCurrency},
-    {"MONTH10", ftCurrency},
-    {"MONTH11", ftCurrency},
-    {"MONTH12", ftCurrency},
-    {"TOTAL_AMOUNT", ftCurrency},
-};
+constexpr auto PayorRevenueTrend_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"PAYOR_NAME", ftString, 128},
+    },
+    KalmoraColumnGroups::TrendMonths,
+    {
+        {"TOTAL_AMOUNT", ftCurrency},
+    });
 
 const TSOAFieldDecl Payroll_Fields[] = {
     {"TIMESHEET_DATE", ftDate},

@@ -531,43 +531,21 @@ constexpr auto ClientStatements_Fields = KalmoraColumnGroups::Joined(
         {"LOCATION_ADDRESS", ftString, 512},
     });
 
-const TSOAFieldDecl CommunicatorForm_Fields[] = {
-    {"PATIENT_NAME", ftString, 128},
-    {"PROVIDER_NAME", ftString, 128},
-    {"FORM_DATE", ftDate},
-    {"PAYOR_NAME", ftString, 128},
-    {"SERVICES_RECOMMENDED", ftString, 1},
-    {"IEP_SIGNED", ftString, 1},
-    {"EVALUATION_LOCATION", ftString, 1024},
-    {"SERVICEDELIVERY_1", ftString, 1},
-    {"SERVICEMODE_1", ftString, 1},
-    {"DURATION_1", ftString, 1024},
-    {"SITE_NAME_1", ftString, 1024},
-    {"SERVICEDELIVERY_2", ftString, 1},
-    {"SERVICEMODE_2", ftString, 1},
-    {"DURATION_2", ftString, 1024},
-    {"SITE_NAME_2", ftString, 1024},
-};
+constexpr auto CommunicatorForm_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"PATIENT_NAME", ftString, 128},
+        {"PROVIDER_NAME", ftString, 128},
+    },
+    KalmoraColumnGroups::CommunicatorFormAnswers);
 
-const TSOAFieldDecl CommunicatorFormExp_Fields[] = {
-    {"PATIENT_LASTNAME", ftString, 32},
-    {"PATIENT_FIRSTNAME", ftString, 32},
-    {"PROVIDER_LASTNAME", ftString, 32},
-    {"PROVIDER_FIRSTNAME", ftString, 32},
-    {"FORM_DATE", ftDate},
-    {"PAYOR_NAME", ftString, 128},
-    {"SERVICES_RECOMMENDED", ftString, 1},
-    {"IEP_SIGNED", ftString, 1},
-    {"EVALUATION_LOCATION", ftString, 1024},
-    {"SERVICEDELIVERY_1", ftString, 1},
-    {"SERVICEMODE_1", ftString, 1},
-    {"DURATION_1", ftString, 1024},
-    {"SITE_NAME_1", ftString, 1024},
-    {"SERVICEDELIVERY_2", ftString, 1},
-    {"SERVICEMODE_2", ftString, 1},
-    {"DURATION_2", ftString, 1024},
-    {"SITE_NAME_2", ftString, 1024},
-};
+constexpr auto CommunicatorFormExp_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"PATIENT_LASTNAME", ftString, 32},
+        {"PATIENT_FIRSTNAME", ftString, 32},
+        {"PROVIDER_LASTNAME", ftString, 32},
+        {"PROVIDER_FIRSTNAME", ftString, 32},
+    },
+    KalmoraColumnGroups::CommunicatorFormAnswers);
 
 const TSOAFieldDecl CompactProgressNote_Fields[] = {
     {"NOTE_ID", ftInteger},

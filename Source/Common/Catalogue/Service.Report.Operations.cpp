@@ -382,22 +382,12 @@ const TSOAFieldDecl RevenueSummary_Fields[] = {
     {"TOTAL_PAYORAMOUNT", ftCurrency},
 };
 
-const TSOAFieldDecl RevenueTrend_Fields[] = {
-    {"FEE_CODE", ftString, 16},
-    {"FEE_DESCRIPTION", ftString, 128},
-    {"MONTH1", ftCurrency},
-    {"MONTH2", ftCurrency},
-    {"MONTH3", ftCurrency},
-    {"MONTH4", ftCurrency},
-    {"MONTH5", ftCurrency},
-    {"MONTH6", ftCurrency},
-    {"MONTH7", ftCurrency},
-    {"MONTH8", ftCurrency},
-    {"MONTH9", ftCurrency},
-    {"MONTH10", ftCurrency},
-    {"MONTH11", ftCurrency},
-    {"MONTH12", ftCurrency},
-};
+constexpr auto RevenueTrend_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"FEE_CODE", ftString, 16},
+        {"FEE_DESCRIPTION", ftString, 128},
+    },
+    KalmoraColumnGroups::TrendMonths);
 
 const TSOAFieldDecl SchedulerLabel_Fields[] = {
     {"CLIENT_NAME", ftString, 128},

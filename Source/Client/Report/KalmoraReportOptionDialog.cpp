@@ -1424,6 +1424,13 @@ bool TKalmoraReportOptionDialogModuleForm::CheckDateSpan(TKCalendarEdit *AStart,
     return true;
 }
 
+void TKalmoraReportOptionDialogModuleForm::SetPeriodToToday(TKCalendarEdit *AStart, TKCalendarEdit *AEnd)
+{
+    const QDate today = QDate::currentDate();
+    AStart->SetAsDate(today);
+    AEnd->SetAsDate(today);
+}
+
 bool TKalmoraReportOptionDialogModuleForm::CheckLocationRights(TKComboBox *ALocation, const QString &AMessage)
 {
     if (!ALocation || !ALocation->isEnabled())

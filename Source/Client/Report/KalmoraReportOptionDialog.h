@@ -318,6 +318,8 @@ protected:
     // A period's dates: both required ("Start date is missing.", "End date is
     // missing."), the end not before the start (AOrderMessage at the end date).
     bool CheckDateSpan(TKCalendarEdit *AStart, TKCalendarEdit *AEnd, const QString &AOrderMessage);
+    // The period a screen opens at: today to today.
+    static void SetPeriodToToday(TKCalendarEdit *AStart, TKCalendarEdit *AEnd);
     // Only while the location list is enabled: a value is required ("Location
     // is missing."), and a chosen location needs the access right of the
     // screen's module there (the message shown otherwise). "All" is never checked.

@@ -110,8 +110,7 @@ void TKalmoraCompensationReportModuleForm::KCustomModuleFormViewInitialize(QObje
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
+    SetPeriodToToday(edtStartDate, edtEndDate);
     edtServiceTo->SetAsDate(today);
     edtServiceFrom->SetAsDate(QDate(2000, 1, 1));
     edtSignedFrom->SetAsDate(edtServiceFrom->AsDate());

@@ -154,8 +154,7 @@ void TKalmoraPaymentJournalReportModuleForm::KCustomModuleFormViewInitialize(QOb
         // Filling the lists is no user change.
         const TFlagScope updating(FUpdating);
         const QDate today = QDate::currentDate();
-        edtStartDate->SetAsDate(today);
-        edtEndDate->SetAsDate(today);
+        SetPeriodToToday(edtStartDate, edtEndDate);
         edtStartFrom->SetAsDate(TKalmoraCustomReportResources::GetFarBackDate());
         edtEndTo->SetAsDate(today);
         // In the order the lists have always asked the server.

@@ -1,5 +1,7 @@
 #include "KalmoraGroupCodeListModule.h"
 
+#include "KalmoraGroupActions.h"
+
 #include "DB.h"
 #include "DateUtils.h"
 #include "Finally.h"
@@ -370,12 +372,9 @@ void TKalmoraGroupCodeListModuleForm::BuildActions()
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("M_440")); };
 
     TCustomActionList *list = actPublics;
-    const auto separator = [list] { list->Add(QString(), QStringLiteral("-")); };
+    const auto separator = [list] { KalmoraGroupActions::Separator(list); };
     const auto add = [list](const char *AName, const char *ACaption, int AKey = 0) {
-        TCustomAction *a = list->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        if (AKey)
-            a->setShortcut(QKeySequence(AKey));
-        return a;
+        return KalmoraGroupActions::Add(list, AName, ACaption, AKey);
     };
     // Most actions work on the current row of a focused, non-empty list.
     const auto ready = [this] { return !grdList->IsEmpty() && grdList->hasFocus(); };
@@ -440,20 +439,7 @@ void TKalmoraGroupCodeListModuleForm::BuildActions()
         };
         return a;
     };
-    actActivityByService = launcher("actActivityByService", "Group services", Qt::Key_F5, 10013,
-                                    [this](int G) { OpenClientServices(G, -1); });
-    actActivityByInvoice = launcher("actActivityByInvoice", "Group invoices", Qt::Key_F6, 10012,
-                                    [this](int G) { OpenClientInvoices(G, -1); });
-    actActivityByPayment = launcher("actActivityByPayment", "Activity by payment", 0, 10025,
-                                    [this](int G) { OpenClientPayments(G, -1); });
-    actActivityByProgressNote = launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
-                                         [this](int G) { OpenClientProgressNotes(G, -1, QStringLiteral("*")); });
-    actActivityByDocument = launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
-                                     [this](int G) { OpenClientDocuments(G, -1); });
-    actGroupContactLogs = launcher("actGroupContactLogs", "Contact logs", 0, 10018,
-                                   [this](int G) { OpenContactLogs(G); });
-    actActivityByGoal = launcher("actActivityByGoal", "Activity by goal", 0, 10700,
-                                 [this](int G) { OpenClientGoals(G, -1); });
+    KalmoraGroupActions::AddActivityLaunchers(this, launcher, "Group services", "Group invoices");
     separator();
     actGroupSchedule = launcher("actGroupSchedule", "Group schedule", 0, 10030, [this](int G) {
         OpenSchedule(G, std::max(0, RowLocation()), -1, -1, DateToDayNumber(QDate::currentDate()));

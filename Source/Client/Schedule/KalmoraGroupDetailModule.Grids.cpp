@@ -3,6 +3,8 @@
 // schedule days and the group's actions.
 #include "KalmoraGroupDetailModule.h"
 
+#include "KalmoraGroupActions.h"
+
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
 #include "DateUtils.h"
@@ -499,12 +501,9 @@ void TKalmoraGroupDetailModuleForm::BuildActions()
                              actNewMember, actDeleteMembers);
 
     TCustomActionList *list = actPublics;
-    const auto separator = [list] { list->Add(QString(), QStringLiteral("-")); };
+    const auto separator = [list] { KalmoraGroupActions::Separator(list); };
     const auto add = [list](const char *AName, const char *ACaption, int AKey = 0) {
-        TCustomAction *a = list->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        if (AKey)
-            a->setShortcut(QKeySequence(AKey));
-        return a;
+        return KalmoraGroupActions::Add(list, AName, ACaption, AKey);
     };
     const auto saved = [this] { return GetGroupID() > 0; };
     const auto savedOrPending = [this] { return GetGroupID() > 0 || IsModified(); };
@@ -556,23 +555,10 @@ void TKalmoraGroupDetailModuleForm::BuildActions()
         };
         return a;
     };
-    actActivityByService = launcher("actActivityByService", "Activity by services", Qt::Key_F5, 10013,
-                                    [this](int G) { OpenClientServices(G, -1); });
-    actActivityByInvoice = launcher("actActivityByInvoice", "Activity by invoices", Qt::Key_F6, 10012,
-                                    [this](int G) { OpenClientInvoices(G, -1); });
-    actActivityByPayment = launcher("actActivityByPayment", "Activity by payment", 0, 10025,
-                                    [this](int G) { OpenClientPayments(G, -1); });
-    actActivityByProgressNote = launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
-                                         [this](int G) { OpenClientProgressNotes(G, -1, QStringLiteral("*")); });
-    actActivityByDocument = launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
-                                     [this](int G) { OpenClientDocuments(G, -1); });
+    KalmoraGroupActions::AddActivityLaunchers(this, launcher, "Activity by services", "Activity by invoices");
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     actActivityByProgressNote->SetVisible(emr);
     actActivityByDocument->SetVisible(emr);
-    actGroupContactLogs = launcher("actGroupContactLogs", "Contact logs", 0, 10018,
-                                   [this](int G) { OpenContactLogs(G); });
-    actActivityByGoal = launcher("actActivityByGoal", "Activity by goal", 0, 10700,
-                                 [this](int G) { OpenClientGoals(G, -1); });
     separator();
     actGroupSchedule = launcher("actGroupSchedule", "Schedule", 0, 10030, [this](int G) {
         OpenSchedule(G, 0, -1, -1, DateToDayNumber(QDate::currentDate()));

@@ -209,6 +209,30 @@ QCheckBox *TKalmoraClientPortalNoteDialogForm::AddCheck(QGroupBox *AGroup, const
     return box;
 }
 
+void TKalmoraClientPortalNoteDialogForm::AddVisitChecks(QGroupBox *ADetails)
+{
+    QGroupBox *d = ADetails;
+    chkIncludeVisitCount = AddCheck(d, "chkIncludeVisitCount", QStringLiteral(" Include visit count"), true);
+    chkIncludeInOutDuration =
+        AddCheck(d, "chkIncludeInOutDuration", QStringLiteral(" Include check-in, check-out and duration"), true);
+    chkIncludeRefAssessmentDates =
+        AddCheck(d, "chkIncludeRefAssessmentDates", QStringLiteral(" Include referral && assessment dates"), true);
+    chkIncludePayorID = AddCheck(d, "chkIncludePayorID", QStringLiteral(" Include payor ID info"));
+    chkNoMetGoals = AddCheck(d, "chkNoMetGoals", QStringLiteral(" Exclude previously met goals"));
+    chkIncludeDoctorSignature =
+        AddCheck(d, "chkIncludeDoctorSignature", QStringLiteral(" Include Physician Signature line"));
+    chkIncludeLocationCode = AddCheck(d, "chkIncludeLocationCode", QStringLiteral(" Include location code"));
+}
+
+void TKalmoraClientPortalNoteDialogForm::AddClosingChecks(QGroupBox *ADetails)
+{
+    QGroupBox *d = ADetails;
+    chkTodayGoalsOnly = AddCheck(d, "chkTodayGoalsOnly", QStringLiteral(" Only show goals worked on today"));
+    chkIncludeClientSignature =
+        AddCheck(d, "chkIncludeClientSignature", QStringLiteral(" Include Client/Authorized Signature"));
+    chkNoIncidentInfo = AddCheck(d, "chkNoIncidentInfo", QStringLiteral(" Do not include incident info"));
+}
+
 bool TKalmoraClientPortalNoteDialogForm::Enabled(const QCheckBox *ABox)
 {
     return ABox->isEnabled() && ABox->isChecked();

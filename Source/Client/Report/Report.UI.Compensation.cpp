@@ -25,11 +25,6 @@ const TKalmoraModuleRegistrar<TKalmoraCompensationReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QCheckBox *ABox)
-{
-    return ABox->isEnabled() && ABox->isChecked();
-}
-
 } // namespace ReportUICompensationLocal
 
 TKalmoraCompensationReportModuleForm::TKalmoraCompensationReportModuleForm(QObject *AOwner, QWidget *AParent)
@@ -180,7 +175,7 @@ bool TKalmoraCompensationReportModuleForm::CheckOptions()
 
 bool TKalmoraCompensationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
 {
-    using ReportUICompensationLocal::Ticked;
+    using KalmoraReportControls::Ticked;
     if (!CheckDates() || !CheckOptions())
         return false;
     if (auto *r = ReportOfClass<TKalmoraCompensationReport>(AReport)) {

@@ -96,7 +96,6 @@ protected:
     // The history switch and the contact log enable what they govern.
     void UpdateShared(const std::initializer_list<QWidget *> &AHistoryOff);
     static int WholeNumber(const TKSpinEdit *AEdit);
-    static bool Ticked(const QCheckBox *ABox);
 
     QStringList FClientIDs;
     QStringList FPayorIDs; // account statements only

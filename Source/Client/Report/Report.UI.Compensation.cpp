@@ -153,12 +153,7 @@ void TKalmoraCompensationReportModuleForm::UpdateControls()
 bool TKalmoraCompensationReportModuleForm::CheckDates()
 {
     const auto range = [this](TKCalendarEdit *AStart, TKCalendarEdit *AEnd) {
-        if (!AStart->AsDate().isValid())
-            return CheckRequired(AStart, QString(), QStringLiteral("Start date is missing."));
-        if (!AEnd->AsDate().isValid())
-            return CheckRequired(AEnd, QString(), QStringLiteral("End date is missing."));
-        return AStart->AsDate() <= AEnd->AsDate() ||
-               CheckRequired(AEnd, QString(), QStringLiteral("The ending date cannot be earlier than starting date."));
+        return CheckDateSpan(AStart, AEnd, QStringLiteral("The ending date cannot be earlier than starting date."));
     };
     return range(edtStartDate, edtEndDate) && (!rbxPaidByPeriod->isChecked() || range(edtServiceFrom, edtServiceTo)) &&
            (!rbxSignedNotes->isChecked() || range(edtSignedFrom, edtSignedTo));

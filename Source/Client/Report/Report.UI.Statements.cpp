@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <memory>
 
 namespace ReportUIStatementsLocal {
@@ -39,13 +38,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 TKalmoraStatementsReportModuleForm::TKalmoraStatementsReportModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
 {
-}
-
-int TKalmoraStatementsReportModuleForm::WholeNumber(const TKSpinEdit *AEdit)
-{
-    bool ok = false;
-    const double value = AEdit->AsValue().toDouble(&ok);
-    return ok ? int(std::trunc(value)) : 0;
 }
 
 void TKalmoraStatementsReportModuleForm::BuildPages(const QString &AZeroCreditName, const QString &ALocationCaption)

@@ -1,6 +1,7 @@
 #include "ClientPortal.ProgressNote.h"
 
 #include "Report.ProgressNote.h"
+#include "Report.UI.Controls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -45,6 +46,7 @@ void TKalmoraClientPortalProgressNoteDialogForm::UpdateEnabling()
 
 std::unique_ptr<TKalmoraCustomNoteReport> TKalmoraClientPortalProgressNoteDialogForm::NewReport() const
 {
+    using KalmoraReportControls::Ticked;
     auto report = std::make_unique<TKalmoraProgressNoteReport>();
     CopyCommon(*report);
     const bool compact = chkCompactVersion->isChecked();
@@ -52,9 +54,9 @@ std::unique_ptr<TKalmoraCustomNoteReport> TKalmoraClientPortalProgressNoteDialog
     report->DisplayOrder = compact ? 1 : 0;
     report->PrintGoals = chkPrintGoals->isChecked();
     report->IncludeTestResults = chkIncludeTestResults->isChecked();
-    report->PrintBodyChart = Enabled(chkPrintBodyChart);
-    report->ObjectiveGoals = Enabled(chkObjectiveGoals);
-    report->IncludeProviderNameInFooter = Enabled(chkIncludeProviderNameInFooter);
-    report->RemoveSpaceLines = compact || Enabled(chkRemoveSpaceLines);
+    report->PrintBodyChart = Ticked(chkPrintBodyChart);
+    report->ObjectiveGoals = Ticked(chkObjectiveGoals);
+    report->IncludeProviderNameInFooter = Ticked(chkIncludeProviderNameInFooter);
+    report->RemoveSpaceLines = compact || Ticked(chkRemoveSpaceLines);
     return report;
 }

@@ -6,6 +6,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.ProgressNote.h"
+#include "Report.UI.Controls.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraClasses.User.h"
@@ -233,11 +234,6 @@ void TKalmoraClientPortalNoteDialogForm::AddClosingChecks(QGroupBox *ADetails)
     chkNoIncidentInfo = AddCheck(d, "chkNoIncidentInfo", QStringLiteral(" Do not include incident info"));
 }
 
-bool TKalmoraClientPortalNoteDialogForm::Enabled(const QCheckBox *ABox)
-{
-    return ABox->isEnabled() && ABox->isChecked();
-}
-
 QString TKalmoraClientPortalNoteDialogForm::ServiceType() const
 {
     const QString value = cbxServiceType->currentData().toString();
@@ -254,13 +250,14 @@ void TKalmoraClientPortalNoteDialogForm::UpdateEnabling()
 
 void TKalmoraClientPortalNoteDialogForm::CopyCommon(TKalmoraCustomNoteReport &AReport) const
 {
+    using KalmoraReportControls::Ticked;
     AReport.ProgressNotes = QStringList{QString::number(FProgressNoteID)};
     AReport.IncidentID = FIncidentID;
     AReport.StatusCode = QStringLiteral("*");
     AReport.ServiceType = ServiceType();
-    AReport.IncludeLocationCode = Enabled(chkIncludeLocationCode);
-    AReport.NoMetGoals = Enabled(chkNoMetGoals);
-    AReport.TodayGoalsOnly = Enabled(chkTodayGoalsOnly);
+    AReport.IncludeLocationCode = Ticked(chkIncludeLocationCode);
+    AReport.NoMetGoals = Ticked(chkNoMetGoals);
+    AReport.TodayGoalsOnly = Ticked(chkTodayGoalsOnly);
     AReport.IncludePayorID = chkIncludePayorID->isChecked();
     AReport.IncludeDoctorSignature = chkIncludeDoctorSignature->isChecked();
     AReport.IncludeInOutDuration = chkIncludeInOutDuration->isChecked();

@@ -105,8 +105,6 @@ protected:
     // location code, and from today's goals to the incident info.
     void AddVisitChecks(QGroupBox *ADetails);
     void AddClosingChecks(QGroupBox *ADetails);
-    // A box's value when it is enabled, else false.
-    static bool Enabled(const QCheckBox *ABox);
     // The options both reports share: the one note, incident, status,
     // services and the shared boxes.
     void CopyCommon(TKalmoraCustomNoteReport &AReport) const;

@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
+#include "Clinical/KalmoraClientViewActions.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
@@ -386,12 +387,10 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
          },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return Access(10013); },
-         [=, this] { OpenClientServices(client(), incident()); }, QKeySequence(Qt::Key_F5)},
-        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return Access(10012); },
-         [=, this] { OpenClientInvoices(client(), incident()); }, QKeySequence(Qt::Key_F6)},
-        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return Access(10025); },
-         [=, this] { OpenClientPayments(client(), incident()); }},
+    }, TKalmoraActionHint::Caption);
+    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); }, client, incident,
+                                TKalmoraActionHint::Caption);
+    AddActionRows(actPublics, {
         {nullptr, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
          [this] { return Access(10015); },
          [=, this] { OpenClientProgressNotes(client(), incident(), QString()); }, QKeySequence(Qt::Key_F7)},

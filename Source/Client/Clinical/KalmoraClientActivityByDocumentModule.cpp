@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByDocumentModule.h"
+#include "Clinical/KalmoraClientViewActions.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
@@ -22,6 +23,7 @@
 #include "Practice/KalmoraContactDocuments.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
 #include "Records/KalmoraIncidentGoalsDialog.h"
+#include "Records/KalmoraOptionListModule.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraActionRows.h"
@@ -61,7 +63,6 @@ constexpr int TransferRight = 21600;
 constexpr int PortalRight = 22012;
 constexpr int FlagImage = 2;
 constexpr int NoteImage = 5;
-constexpr TColor OptionBarColor = 16052204;
 
 // The grid's columns by position, as the rows are filled.
 enum TColumn {
@@ -171,8 +172,8 @@ TKalmoraClientActivityByDocumentModuleForm::TKalmoraClientActivityByDocumentModu
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    // The bar puts itself on top of the column.
     BuildFilterBar();
-    column->addWidget(gbxOptionBar);
     BuildColumns();
     KalmoraClientActivityByDocumentModuleLocal::WidenToFit(*grdDocuments, {colDate, colCreateDate});
     column->addWidget(grdDocuments, 1);
@@ -185,15 +186,8 @@ TKalmoraClientActivityByDocumentModuleForm::~TKalmoraClientActivityByDocumentMod
 void TKalmoraClientActivityByDocumentModuleForm::BuildFilterBar()
 {
     using namespace KalmoraClientActivityByDocumentModuleLocal;
-    gbxOptionBar = new QWidget(this);
-    gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
-    gbxOptionBar->setAutoFillBackground(true);
-    QPalette bar = gbxOptionBar->palette();
-    bar.setColor(QPalette::Window, QColor(OptionBarColor & 0xFF, (OptionBarColor >> 8) & 0xFF, (OptionBarColor >> 16) & 0xFF));
-    bar.setColor(QPalette::WindowText, Qt::black);
-    gbxOptionBar->setPalette(bar);
-    auto *row = new QHBoxLayout(gbxOptionBar);
-    row->setContentsMargins(6, 3, 6, 3);
+    gbxOptionBar = KalmoraAddOptionBar(this);
+    auto *row = static_cast<QHBoxLayout *>(gbxOptionBar->layout());
     const auto combo = [this, row](const char *AName, const char *ACaption, int AWidth) {
         auto *box = KalmoraClinicalControls::AddCaptionedBox<QComboBox>(gbxOptionBar, row, AName,
                                                                         QString::fromLatin1(ACaption), AWidth, 10);
@@ -393,12 +387,10 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
          },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return Access(10013); },
-         [=, this] { OpenClientServices(client(), incident()); }, QKeySequence(Qt::Key_F5)},
-        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return Access(10012); },
-         [=, this] { OpenClientInvoices(client(), incident()); }, QKeySequence(Qt::Key_F6)},
-        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return Access(10025); },
-         [=, this] { OpenClientPayments(client(), incident()); }},
+    }, TKalmoraActionHint::Caption);
+    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); }, client, incident,
+                                TKalmoraActionHint::Caption);
+    AddActionRows(actPublics, {
         {nullptr, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
          [this] { return Access(10015); },
          [=, this] { OpenClientProgressNotes(client(), incident(), QString()); }, QKeySequence(Qt::Key_F7)},

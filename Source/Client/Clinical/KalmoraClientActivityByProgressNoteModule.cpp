@@ -1,4 +1,5 @@
 #include "Clinical/KalmoraClientActivityByProgressNoteModule.h"
+#include "Clinical/KalmoraClientViewActions.h"
 #include "Clinical/KalmoraClinicalControls.h"
 
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
@@ -234,12 +235,9 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
          },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return Access(10013); },
-         [=, this] { OpenClientServices(client(), incident()); }, QKeySequence(Qt::Key_F5)},
-        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return Access(10012); },
-         [=, this] { OpenClientInvoices(client(), incident()); }, QKeySequence(Qt::Key_F6)},
-        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return Access(10025); },
-         [=, this] { OpenClientPayments(client(), incident()); }},
+    });
+    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); }, client, incident);
+    AddActionRows(actPublics, {
         {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return Access(10014); },
          [=, this] { OpenClientDocuments(client(), incident()); }, QKeySequence(Qt::Key_F8)},
         {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [=, this] { return client() > 0 && Access(10018); },

@@ -1,6 +1,7 @@
 #include "ClientPortal.ProgressNote.h"
 
 #include "Report.ProgressNote.h"
+#include "Report.UI.Controls.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -19,23 +20,11 @@ TKalmoraClientPortalProgressNoteDialogForm::TKalmoraClientPortalProgressNoteDial
     chkIncludeESignature =
         AddCheck(d, "chkIncludeESignature", QStringLiteral(" Include date/time of electronic signature"), true);
     chkPrintBodyChart = AddCheck(d, "chkPrintBodyChart", QStringLiteral(" Print Body Chart"));
-    chkIncludeVisitCount = AddCheck(d, "chkIncludeVisitCount", QStringLiteral(" Include visit count"), true);
-    chkIncludeInOutDuration =
-        AddCheck(d, "chkIncludeInOutDuration", QStringLiteral(" Include check-in, check-out and duration"), true);
-    chkIncludeRefAssessmentDates =
-        AddCheck(d, "chkIncludeRefAssessmentDates", QStringLiteral(" Include referral && assessment dates"), true);
-    chkIncludePayorID = AddCheck(d, "chkIncludePayorID", QStringLiteral(" Include payor ID info"));
-    chkNoMetGoals = AddCheck(d, "chkNoMetGoals", QStringLiteral(" Exclude previously met goals"));
-    chkIncludeDoctorSignature =
-        AddCheck(d, "chkIncludeDoctorSignature", QStringLiteral(" Include Physician Signature line"));
-    chkIncludeLocationCode = AddCheck(d, "chkIncludeLocationCode", QStringLiteral(" Include location code"));
+    AddVisitChecks(d);
     chkIncludeTestResults = AddCheck(d, "chkIncludeTestResults", QStringLiteral(" Include Test Results"));
     chkNoBlankSections = AddCheck(d, "chkNoBlankSections", QStringLiteral(" Don't print blank sections"), true);
     chkObjectiveGoals = AddCheck(d, "chkObjectiveGoals", QStringLiteral(" Show goals in Objective section"));
-    chkTodayGoalsOnly = AddCheck(d, "chkTodayGoalsOnly", QStringLiteral(" Only show goals worked on today"));
-    chkIncludeClientSignature =
-        AddCheck(d, "chkIncludeClientSignature", QStringLiteral(" Include Client/Authorized Signature"));
-    chkNoIncidentInfo = AddCheck(d, "chkNoIncidentInfo", QStringLiteral(" Do not include incident info"));
+    AddClosingChecks(d);
     chkIncludeProviderNameInFooter =
         AddCheck(d, "chkIncludeProviderNameInFooter", QStringLiteral(" Include Provider Name in footer"));
     UpdateEnabling();
@@ -57,6 +46,7 @@ void TKalmoraClientPortalProgressNoteDialogForm::UpdateEnabling()
 
 std::unique_ptr<TKalmoraCustomNoteReport> TKalmoraClientPortalProgressNoteDialogForm::NewReport() const
 {
+    using KalmoraReportControls::Ticked;
     auto report = std::make_unique<TKalmoraProgressNoteReport>();
     CopyCommon(*report);
     const bool compact = chkCompactVersion->isChecked();
@@ -64,9 +54,9 @@ std::unique_ptr<TKalmoraCustomNoteReport> TKalmoraClientPortalProgressNoteDialog
     report->DisplayOrder = compact ? 1 : 0;
     report->PrintGoals = chkPrintGoals->isChecked();
     report->IncludeTestResults = chkIncludeTestResults->isChecked();
-    report->PrintBodyChart = Enabled(chkPrintBodyChart);
-    report->ObjectiveGoals = Enabled(chkObjectiveGoals);
-    report->IncludeProviderNameInFooter = Enabled(chkIncludeProviderNameInFooter);
-    report->RemoveSpaceLines = compact || Enabled(chkRemoveSpaceLines);
+    report->PrintBodyChart = Ticked(chkPrintBodyChart);
+    report->ObjectiveGoals = Ticked(chkObjectiveGoals);
+    report->IncludeProviderNameInFooter = Ticked(chkIncludeProviderNameInFooter);
+    report->RemoveSpaceLines = compact || Ticked(chkRemoveSpaceLines);
     return report;
 }

@@ -6,6 +6,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.ProgressNote.h"
+#include "Report.UI.Controls.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraClasses.User.h"
@@ -209,9 +210,28 @@ QCheckBox *TKalmoraClientPortalNoteDialogForm::AddCheck(QGroupBox *AGroup, const
     return box;
 }
 
-bool TKalmoraClientPortalNoteDialogForm::Enabled(const QCheckBox *ABox)
+void TKalmoraClientPortalNoteDialogForm::AddVisitChecks(QGroupBox *ADetails)
 {
-    return ABox->isEnabled() && ABox->isChecked();
+    QGroupBox *d = ADetails;
+    chkIncludeVisitCount = AddCheck(d, "chkIncludeVisitCount", QStringLiteral(" Include visit count"), true);
+    chkIncludeInOutDuration =
+        AddCheck(d, "chkIncludeInOutDuration", QStringLiteral(" Include check-in, check-out and duration"), true);
+    chkIncludeRefAssessmentDates =
+        AddCheck(d, "chkIncludeRefAssessmentDates", QStringLiteral(" Include referral && assessment dates"), true);
+    chkIncludePayorID = AddCheck(d, "chkIncludePayorID", QStringLiteral(" Include payor ID info"));
+    chkNoMetGoals = AddCheck(d, "chkNoMetGoals", QStringLiteral(" Exclude previously met goals"));
+    chkIncludeDoctorSignature =
+        AddCheck(d, "chkIncludeDoctorSignature", QStringLiteral(" Include Physician Signature line"));
+    chkIncludeLocationCode = AddCheck(d, "chkIncludeLocationCode", QStringLiteral(" Include location code"));
+}
+
+void TKalmoraClientPortalNoteDialogForm::AddClosingChecks(QGroupBox *ADetails)
+{
+    QGroupBox *d = ADetails;
+    chkTodayGoalsOnly = AddCheck(d, "chkTodayGoalsOnly", QStringLiteral(" Only show goals worked on today"));
+    chkIncludeClientSignature =
+        AddCheck(d, "chkIncludeClientSignature", QStringLiteral(" Include Client/Authorized Signature"));
+    chkNoIncidentInfo = AddCheck(d, "chkNoIncidentInfo", QStringLiteral(" Do not include incident info"));
 }
 
 QString TKalmoraClientPortalNoteDialogForm::ServiceType() const
@@ -230,13 +250,14 @@ void TKalmoraClientPortalNoteDialogForm::UpdateEnabling()
 
 void TKalmoraClientPortalNoteDialogForm::CopyCommon(TKalmoraCustomNoteReport &AReport) const
 {
+    using KalmoraReportControls::Ticked;
     AReport.ProgressNotes = QStringList{QString::number(FProgressNoteID)};
     AReport.IncidentID = FIncidentID;
     AReport.StatusCode = QStringLiteral("*");
     AReport.ServiceType = ServiceType();
-    AReport.IncludeLocationCode = Enabled(chkIncludeLocationCode);
-    AReport.NoMetGoals = Enabled(chkNoMetGoals);
-    AReport.TodayGoalsOnly = Enabled(chkTodayGoalsOnly);
+    AReport.IncludeLocationCode = Ticked(chkIncludeLocationCode);
+    AReport.NoMetGoals = Ticked(chkNoMetGoals);
+    AReport.TodayGoalsOnly = Ticked(chkTodayGoalsOnly);
     AReport.IncludePayorID = chkIncludePayorID->isChecked();
     AReport.IncludeDoctorSignature = chkIncludeDoctorSignature->isChecked();
     AReport.IncludeInOutDuration = chkIncludeInOutDuration->isChecked();

@@ -101,8 +101,10 @@ protected:
     // The services box in a group of its own, then the dialog's details.
     QGroupBox *AddGroup(const QString &ACaption, int APosition = -1);
     QCheckBox *AddCheck(QGroupBox *AGroup, const char *AName, const QString &ACaption, bool AChecked = false);
-    // A box's value when it is enabled, else false.
-    static bool Enabled(const QCheckBox *ABox);
+    // The details both notes show, in their order: from the visit count to the
+    // location code, and from today's goals to the incident info.
+    void AddVisitChecks(QGroupBox *ADetails);
+    void AddClosingChecks(QGroupBox *ADetails);
     // The options both reports share: the one note, incident, status,
     // services and the shared boxes.
     void CopyCommon(TKalmoraCustomNoteReport &AReport) const;

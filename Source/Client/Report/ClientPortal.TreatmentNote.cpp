@@ -16,21 +16,9 @@ TKalmoraClientPortalTreatmentNoteDialogForm::TKalmoraClientPortalTreatmentNoteDi
     QGroupBox *d = AddGroup(QStringLiteral("Details "));
     chkIncludeESignature =
         AddCheck(d, "chkIncludeESignature", QStringLiteral(" Include date/time of electronic signature"), true);
-    chkIncludeVisitCount = AddCheck(d, "chkIncludeVisitCount", QStringLiteral(" Include visit count"), true);
-    chkIncludeInOutDuration =
-        AddCheck(d, "chkIncludeInOutDuration", QStringLiteral(" Include check-in, check-out and duration"), true);
-    chkIncludeRefAssessmentDates =
-        AddCheck(d, "chkIncludeRefAssessmentDates", QStringLiteral(" Include referral && assessment dates"), true);
-    chkIncludePayorID = AddCheck(d, "chkIncludePayorID", QStringLiteral(" Include payor ID info"));
-    chkNoMetGoals = AddCheck(d, "chkNoMetGoals", QStringLiteral(" Exclude previously met goals"));
-    chkIncludeDoctorSignature =
-        AddCheck(d, "chkIncludeDoctorSignature", QStringLiteral(" Include Physician Signature line"));
-    chkIncludeLocationCode = AddCheck(d, "chkIncludeLocationCode", QStringLiteral(" Include location code"));
+    AddVisitChecks(d);
     chkNoBlankSections = AddCheck(d, "chkNoBlankSections", QStringLiteral(" Don't print blank sections"));
-    chkTodayGoalsOnly = AddCheck(d, "chkTodayGoalsOnly", QStringLiteral(" Only show goals worked on today"));
-    chkIncludeClientSignature =
-        AddCheck(d, "chkIncludeClientSignature", QStringLiteral(" Include Client/Authorized Signature"));
-    chkNoIncidentInfo = AddCheck(d, "chkNoIncidentInfo", QStringLiteral(" Do not include incident info"));
+    AddClosingChecks(d);
     UpdateEnabling();
 }
 

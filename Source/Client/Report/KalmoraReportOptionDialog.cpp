@@ -3,6 +3,7 @@
 #include "Calendar/OrbelCalendars.h"
 
 #include "Editors/OrbelEdit.h"
+#include "Editors/OrbelSpinEdit.h"
 #include "Exceptions.h"
 #include "Finally.h"
 #include "Kalmora.Resources.Core.h"
@@ -50,6 +51,8 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 #include <QVBoxLayout>
+
+#include <cmath>
 
 namespace KalmoraReportOptionDialogLocal {
 
@@ -1422,6 +1425,20 @@ bool TKalmoraReportOptionDialogModuleForm::CheckDateSpan(TKCalendarEdit *AStart,
     if (AEnd->AsDate() < AStart->AsDate())
         return CheckRequired(AEnd, QString(), AOrderMessage);
     return true;
+}
+
+void TKalmoraReportOptionDialogModuleForm::SetPeriodToToday(TKCalendarEdit *AStart, TKCalendarEdit *AEnd)
+{
+    const QDate today = QDate::currentDate();
+    AStart->SetAsDate(today);
+    AEnd->SetAsDate(today);
+}
+
+int TKalmoraReportOptionDialogModuleForm::WholeNumber(const TKSpinEdit *AEdit)
+{
+    bool ok = false;
+    const double value = AEdit->AsValue().toDouble(&ok);
+    return ok ? int(std::trunc(value)) : 0;
 }
 
 bool TKalmoraReportOptionDialogModuleForm::CheckLocationRights(TKComboBox *ALocation, const QString &AMessage)

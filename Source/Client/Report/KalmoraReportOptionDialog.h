@@ -33,6 +33,7 @@ class QRadioButton;
 class QSpinBox;
 class TKCalendarEdit;
 class TKComboBox;
+class TKSpinEdit;
 class TKCustomPage;
 class TKPageControl;
 class TKReport;
@@ -318,6 +319,10 @@ protected:
     // A period's dates: both required ("Start date is missing.", "End date is
     // missing."), the end not before the start (AOrderMessage at the end date).
     bool CheckDateSpan(TKCalendarEdit *AStart, TKCalendarEdit *AEnd, const QString &AOrderMessage);
+    // The period a screen opens at: today to today.
+    static void SetPeriodToToday(TKCalendarEdit *AStart, TKCalendarEdit *AEnd);
+    // The whole part of the number typed into a spin edit, 0 when it is none.
+    static int WholeNumber(const TKSpinEdit *AEdit);
     // Only while the location list is enabled: a value is required ("Location
     // is missing."), and a chosen location needs the access right of the
     // screen's module there (the message shown otherwise). "All" is never checked.

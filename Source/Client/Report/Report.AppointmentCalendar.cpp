@@ -1,6 +1,7 @@
 #include "Report.AppointmentCalendar.h"
 
 #include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 #include "Report.OfficeDayAtAGlance.h"
 #include "KalmoraGlobals.h"
@@ -32,7 +33,7 @@ bool TKalmoraCustomAppointmentCalendarReport::PrepareDatasets(int ABatchIndex)
     AddParam(person, rptString, name);
     AddParam(QStringLiteral("LocationID"), rptString, QString::number(LocationID));
     AddParam(QStringLiteral("LocationDesc"), rptString,
-             TKalmoraCustomOfficeDayAtAGlanceReport::LocationText(LocationID, LocationName));
+             KalmoraChosenLocationText(LocationID, LocationName));
     QStringList names{QStringLiteral("StartDate"), QStringLiteral("EndDate"), QStringLiteral("ExcludeCancelled")};
     QVariantList values{StartDate, EndDate, BoolToYN(ExcludeCancelled)};
     AddPersonParams(names, values);

@@ -5,6 +5,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
+#include "Report.LocationText.h"
 #include "StringList.h"
 
 #include <memory>
@@ -55,9 +56,7 @@ QString TKalmoraCustomClientAttendanceReport::DivisionDescription() const
 
 QString TKalmoraCustomClientAttendanceReport::LocationDescription() const
 {
-    if (LocationID == -1)
-        return LocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
-    return QStringLiteral("Location: ") + LocationName;
+    return KalmoraChosenLocationText(LocationID, LocationName);
 }
 
 bool TKalmoraCustomClientAttendanceReport::PrepareDatasets(int ABatchIndex)

@@ -6,6 +6,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 #include "StringList.h"
 
@@ -228,9 +229,7 @@ QString TKalmoraCustomClientListingReport::DivisionDesc() const
 
 QString TKalmoraCustomClientListingReport::LocationDesc() const
 {
-    if (LocationID == -1)
-        return LocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
-    return QStringLiteral("Location: ") + LocationName;
+    return KalmoraChosenLocationText(LocationID, LocationName);
 }
 
 void TKalmoraCustomClientListingReport::AddVariables()

@@ -3,6 +3,7 @@
 #include "FieldFormat.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
 
 #include <QDateTime>
 
@@ -16,14 +17,7 @@ QString TKalmoraCustomOfficeDayAtAGlanceReport::ResourceDescription() const
 
 QString TKalmoraCustomOfficeDayAtAGlanceReport::LocationDescription() const
 {
-    return LocationText(LocationID, LocationName);
-}
-
-QString TKalmoraCustomOfficeDayAtAGlanceReport::LocationText(int ALocationID, const QString &ALocationName)
-{
-    if (ALocationID == -1)
-        return ALocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
-    return QStringLiteral("Location: ") + ALocationName;
+    return KalmoraChosenLocationText(LocationID, LocationName);
 }
 
 QString TKalmoraCustomOfficeDayAtAGlanceReport::ProduceDateText(const QDate &ADate)

@@ -26,9 +26,6 @@ public:
     // The header's lines.
     QString ResourceDescription() const;
     QString LocationDescription() const;
-    // A location as the header names it: "Location: " and its name; -1 is
-    // "All Locations" when the list showed a name, else nothing.
-    static QString LocationText(int ALocationID, const QString &ALocationName);
     // A day as the header names it: "Monday, December 07, 2026".
     static QString ProduceDateText(const QDate &ADate);
 };

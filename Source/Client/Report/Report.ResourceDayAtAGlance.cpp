@@ -2,6 +2,7 @@
 
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 #include "Report.OfficeDayAtAGlance.h"
 
@@ -115,7 +116,7 @@ bool TKalmoraCustomResourceDayAtAGlanceReport::PrepareDatasets(int ABatchIndex)
         AddParam(QLatin1String(name), rptBoolean, this->*field);
     AddParam(QStringLiteral("ResourceDesc"), rptString, ResourceDescription());
     AddParam(QStringLiteral("LocationDesc"), rptString,
-             TKalmoraCustomOfficeDayAtAGlanceReport::LocationText(LocationID, LocationName));
+             KalmoraChosenLocationText(LocationID, LocationName));
     QStringList names{QStringLiteral("ProduceDate"), QStringLiteral("ResourceID")};
     QVariantList values{ProduceDate, ResourceID};
     for (const auto &[name, field] : QueryFlags) {

@@ -3,6 +3,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Export.h"
+#include "Report.LocationText.h"
 #include "Report.OfficeDayAtAGlance.h"
 #include "Report.ResourceDayAtAGlance.h"
 #include "SOAGlobals.h"
@@ -62,7 +63,7 @@ bool TKalmoraCustomResourceWeekAtAGlanceReport::PrepareDatasets(int ABatchIndex)
     AddParam(QStringLiteral("ResourceDesc"), rptString,
              TKalmoraCustomResourceDayAtAGlanceReport::ResourceText(ResourceID, ResourceName));
     AddParam(QStringLiteral("LocationDesc"), rptString,
-             TKalmoraCustomOfficeDayAtAGlanceReport::LocationText(LocationID, LocationName));
+             KalmoraChosenLocationText(LocationID, LocationName));
     bool number = false;
     const int resource = FResourceList.value(ABatchIndex).toInt(&number);
     QVariantList values = SharedValues(number ? resource : -1);

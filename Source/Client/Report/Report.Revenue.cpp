@@ -6,6 +6,7 @@
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
 #include "Report.Export.h"
+#include "Report.LocationText.h"
 #include "Report.Modules.h"
 #include "Variants.h"
 
@@ -95,13 +96,6 @@ std::vector<const TParamRow *> RowsOf(TKalmoraCustomRevenueReport::TQuery AQuery
 }
 
 // The header's text of a filter whose all-entry may have been left out.
-QString LocationText(int AID, const QString &AName)
-{
-    if (AID == -1)
-        return AName.isEmpty() ? QString() : QStringLiteral("All Locations");
-    return QStringLiteral("Location: ") + AName;
-}
-
 QString ReferralText(int AID, const QString &AName)
 {
     if (AID >= 0)
@@ -461,7 +455,7 @@ void TKalmoraCustomRevenueReport::AddDescParams(const TBatch &ABatch)
     AddParam(QStringLiteral("IncidentDiagnosisDesc"), rptString, incident.join(QStringLiteral("; ")));
     filter("DivisionDesc", DivisionID, "All Divisions", "Division: ", DivisionName);
     filter("NetworkDesc", NetworkID, "All Networks", "Network: ", NetworkName);
-    AddParam(QStringLiteral("LocationDesc"), rptString, LocationText(LocationID, LocationName));
+    AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraChosenLocationText(LocationID, LocationName));
     filter("ZoneDesc", ZoneID, "All Zones", "Zone: ", ZoneName);
     filter("ServiceLocationDesc", ServiceLocationID, "All Service Locations", "Service Location: ", ServiceLocationName);
     filter("TreatmentLocationDesc", TreatmentLocationID, "All Treatment Locations", "Treatment Location: ",

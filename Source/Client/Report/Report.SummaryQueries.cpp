@@ -5,6 +5,7 @@
 #include "KalmoraCustomReport.h"
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
+#include "Report.LocationText.h"
 
 namespace KalmoraSummaryQueries {
 
@@ -47,13 +48,6 @@ TQuery PaymentSummary(const TScope &AScope, int AAction, bool AByAge)
     return query;
 }
 
-QString LocationDesc(int ALocationID, const QString &ALocationName)
-{
-    if (ALocationID == -1)
-        return ALocationName.isEmpty() ? QString() : QStringLiteral("All Locations");
-    return QStringLiteral("Location: ") + ALocationName;
-}
-
 void AddHeaderParams(TKalmoraCustomReport &AReport, const TSummaryOptions &AOptions)
 {
     const TKalmoraGlobalSettings *settings = AReport.Resources() ? AReport.Resources()->GlobalSettings() : nullptr;
@@ -66,7 +60,7 @@ void AddHeaderParams(TKalmoraCustomReport &AReport, const TSummaryOptions &AOpti
     AReport.AddParam(QStringLiteral("DivisionDesc"), rptString,
                      TKalmoraCustomReport::FilterText(AOptions.DivisionID, QStringLiteral("All Divisions"),
                                                       QStringLiteral("Division: "), AOptions.DivisionName));
-    AReport.AddParam(QStringLiteral("LocationDesc"), rptString, LocationDesc(AOptions.LocationID, AOptions.LocationName));
+    AReport.AddParam(QStringLiteral("LocationDesc"), rptString, KalmoraChosenLocationText(AOptions.LocationID, AOptions.LocationName));
     AReport.AddParam(QStringLiteral("ZoneDesc"), rptString,
                      TKalmoraCustomReport::FilterText(AOptions.ZoneID, QStringLiteral("All Zones"),
                                                       QStringLiteral("Zone: "), AOptions.ZoneName));

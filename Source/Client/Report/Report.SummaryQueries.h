@@ -46,10 +46,6 @@ TQuery ProviderAttnSummary(const TScope &AScope, const TAttendanceSwitches &ASwi
 // every payment of the period by payment date, read with AAction's right.
 TQuery PaymentSummary(const TScope &AScope, int AAction, bool AByAge);
 
-// The header's location text: "All Locations" for all when the list was
-// offered (a name is given), nothing when it was not, else the location.
-QString LocationDesc(int ALocationID, const QString &ALocationName);
-
 // What both summaries are run with: the period, the date referrals count
 // by, the switches they share and the division, location and zone chosen.
 struct TSummaryOptions

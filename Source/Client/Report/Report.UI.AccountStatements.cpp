@@ -126,6 +126,7 @@ void TKalmoraAccountStatementsReportModuleForm::KCustomModuleFormViewInitialize(
 
 void TKalmoraAccountStatementsReportModuleForm::UpdateControls()
 {
+    using KalmoraReportControls::Ticked;
     if (FUpdating)
         return;
     const bool service = rbxServiceBased->isChecked();
@@ -150,6 +151,7 @@ void TKalmoraAccountStatementsReportModuleForm::UpdateControls()
 
 bool TKalmoraAccountStatementsReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
 {
+    using KalmoraReportControls::Ticked;
     const bool service = rbxServiceBased->isChecked();
     const auto payor = [this] {
         return cbxPayor->isHidden() ||

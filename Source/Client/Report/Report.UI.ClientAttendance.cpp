@@ -18,25 +18,9 @@
 #include <QRadioButton>
 #include <QVBoxLayout>
 
-#include <cmath>
-
 namespace ReportUIClientAttendanceLocal {
 
 const TKalmoraModuleRegistrar<TKalmoraClientAttendanceReportModule> Registrar;
-
-// A spin edit's whole number, 0 when it holds no number.
-int WholeNumber(const TKSpinEdit *AEdit)
-{
-    bool ok = false;
-    const double value = AEdit->AsValue().toDouble(&ok);
-    return ok ? int(std::trunc(value)) : 0;
-}
-
-// A date counts as missing when it is empty or not after day 0.
-QString DateValue(const TKCalendarEdit *AEdit)
-{
-    return AEdit->AsDate().isValid() ? AEdit->AsValue() : QString();
-}
 
 // A date group: two captioned date edits, then the group's other rows.
 QGroupBox *DateGroup(const QString &ACaption, TKCalendarEdit *AFrom, const QString &AFromCaption, TKCalendarEdit *ATo)
@@ -182,15 +166,7 @@ void TKalmoraClientAttendanceReportModuleForm::KCustomModuleFormViewInitialize(Q
 
 bool TKalmoraClientAttendanceReportModuleForm::CheckDates(TKCalendarEdit *AStart, TKCalendarEdit *AEnd)
 {
-    using namespace ReportUIClientAttendanceLocal;
-    if (!CheckRequired(AStart, DateValue(AStart), QStringLiteral("Start date is missing.")) ||
-        !CheckRequired(AEnd, DateValue(AEnd), QStringLiteral("End date is missing.")))
-        return false;
-    if (AStart->AsDate() > AEnd->AsDate()) {
-        ShowFaultAt(AEnd, QStringLiteral("The ending date cannot be earlier than starting date."), 0);
-        return false;
-    }
-    return true;
+    return CheckDateSpan(AStart, AEnd, QStringLiteral("The ending date cannot be earlier than starting date."));
 }
 
 bool TKalmoraClientAttendanceReportModuleForm::CheckOptions()

@@ -337,8 +337,7 @@ void TKalmoraClientListingReportModuleForm::KCustomModuleFormViewInitialize(QObj
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const QDate today = QDate::currentDate();
-    edtDateFrom->SetAsDate(today);
-    edtDateTo->SetAsDate(today);
+    SetPeriodToToday(edtDateFrom, edtDateTo);
     const int next = today.month() % 12 + 1;
     const TKalmoraGlobalResources *global = GlobalResources();
     for (const auto &[month, day, last] : {std::tuple{cbxBirthMonthFrom, cbxBirthDayFrom, false},

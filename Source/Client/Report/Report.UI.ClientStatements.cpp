@@ -85,6 +85,7 @@ void TKalmoraClientStatementsReportModuleForm::KCustomModuleFormViewInitialize(Q
 
 void TKalmoraClientStatementsReportModuleForm::UpdateControls()
 {
+    using KalmoraReportControls::Ticked;
     if (FUpdating)
         return;
     UpdateShared({chkShowDiagnosticDetails, chkShowDayTotalsOnly, chkPrintTearOffSection, lblNote, memStatementNote,
@@ -95,6 +96,7 @@ void TKalmoraClientStatementsReportModuleForm::UpdateControls()
 
 bool TKalmoraClientStatementsReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
 {
+    using KalmoraReportControls::Ticked;
     const auto providerInfo = [this] {
         return CheckRequired(cbxProviderInfo, cbxProviderInfo->AsValue(), QStringLiteral("The provider info is missing."));
     };

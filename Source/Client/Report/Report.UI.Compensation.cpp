@@ -25,11 +25,6 @@ const TKalmoraModuleRegistrar<TKalmoraCompensationReportModule> Registrar;
 
 using namespace KalmoraReportControls;
 
-bool Ticked(const QCheckBox *ABox)
-{
-    return ABox->isEnabled() && ABox->isChecked();
-}
-
 } // namespace ReportUICompensationLocal
 
 TKalmoraCompensationReportModuleForm::TKalmoraCompensationReportModuleForm(QObject *AOwner, QWidget *AParent)
@@ -110,8 +105,7 @@ void TKalmoraCompensationReportModuleForm::KCustomModuleFormViewInitialize(QObje
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
+    SetPeriodToToday(edtStartDate, edtEndDate);
     edtServiceTo->SetAsDate(today);
     edtServiceFrom->SetAsDate(QDate(2000, 1, 1));
     edtSignedFrom->SetAsDate(edtServiceFrom->AsDate());
@@ -159,12 +153,7 @@ void TKalmoraCompensationReportModuleForm::UpdateControls()
 bool TKalmoraCompensationReportModuleForm::CheckDates()
 {
     const auto range = [this](TKCalendarEdit *AStart, TKCalendarEdit *AEnd) {
-        if (!AStart->AsDate().isValid())
-            return CheckRequired(AStart, QString(), QStringLiteral("Start date is missing."));
-        if (!AEnd->AsDate().isValid())
-            return CheckRequired(AEnd, QString(), QStringLiteral("End date is missing."));
-        return AStart->AsDate() <= AEnd->AsDate() ||
-               CheckRequired(AEnd, QString(), QStringLiteral("The ending date cannot be earlier than starting date."));
+        return CheckDateSpan(AStart, AEnd, QStringLiteral("The ending date cannot be earlier than starting date."));
     };
     return range(edtStartDate, edtEndDate) && (!rbxPaidByPeriod->isChecked() || range(edtServiceFrom, edtServiceTo)) &&
            (!rbxSignedNotes->isChecked() || range(edtSignedFrom, edtSignedTo));
@@ -181,7 +170,7 @@ bool TKalmoraCompensationReportModuleForm::CheckOptions()
 
 bool TKalmoraCompensationReportModuleForm::ApplyOptions(TKalmoraCustomReport *AReport, TKalmoraReportState AState)
 {
-    using ReportUICompensationLocal::Ticked;
+    using KalmoraReportControls::Ticked;
     if (!CheckDates() || !CheckOptions())
         return false;
     if (auto *r = ReportOfClass<TKalmoraCompensationReport>(AReport)) {

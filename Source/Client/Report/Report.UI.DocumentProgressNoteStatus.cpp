@@ -79,9 +79,7 @@ void TKalmoraDocumentProgressNoteStatusReportModuleForm::KCustomModuleFormViewIn
                                                                                          TKCustomModule *AModule)
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
+    SetPeriodToToday(edtStartDate, edtEndDate);
     cbxStatus->SetItems({QStringLiteral("Complete Signed=C"), QStringLiteral("Incomplete=X"),
                          QStringLiteral("Complete Unsigned=U"), QStringLiteral("NOT Completed/Signed=N"),
                          QStringLiteral("\"Client/Authorized Signature\" missing=S"), QStringLiteral("Missing=!")});

@@ -87,9 +87,7 @@ void TKalmoraDocumentsOnFileReportModuleForm::UpdateControls()
 void TKalmoraDocumentsOnFileReportModuleForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
+    SetPeriodToToday(edtStartDate, edtEndDate);
     QStringList types = ListLines(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("StorageTypes"));
     types.prepend(QStringLiteral("<No Category>=-2"));
     cbxDocumentType->SetItems(types);

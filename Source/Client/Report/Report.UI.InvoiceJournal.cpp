@@ -86,9 +86,7 @@ void TKalmoraInvoiceJournalReportModuleForm::KCustomModuleFormViewInitialize(QOb
     {
         FUpdating = true;
         const auto done = qScopeGuard([this] { FUpdating = false; });
-        const QDate today = QDate::currentDate();
-        edtStartDate->SetAsDate(today);
-        edtEndDate->SetAsDate(today);
+        SetPeriodToToday(edtStartDate, edtEndDate);
         FillOptionLists();
     }
     UpdateControls();

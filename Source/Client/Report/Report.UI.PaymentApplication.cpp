@@ -131,8 +131,7 @@ void TKalmoraPaymentApplicationReportModuleForm::KCustomModuleFormViewInitialize
     TKalmoraReceivableOptionsFormW::KCustomModuleFormViewInitialize(Sender, AModule);
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
-    edtStartDate->SetAsDate(QDate::currentDate());
-    edtEndDate->SetAsDate(QDate::currentDate());
+    SetPeriodToToday(edtStartDate, edtEndDate);
     FillLists();
 }
 

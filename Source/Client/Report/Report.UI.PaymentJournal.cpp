@@ -154,8 +154,7 @@ void TKalmoraPaymentJournalReportModuleForm::KCustomModuleFormViewInitialize(QOb
         // Filling the lists is no user change.
         const TFlagScope updating(FUpdating);
         const QDate today = QDate::currentDate();
-        edtStartDate->SetAsDate(today);
-        edtEndDate->SetAsDate(today);
+        SetPeriodToToday(edtStartDate, edtEndDate);
         edtStartFrom->SetAsDate(TKalmoraCustomReportResources::GetFarBackDate());
         edtEndTo->SetAsDate(today);
         // In the order the lists have always asked the server.
@@ -200,12 +199,7 @@ void TKalmoraPaymentJournalReportModuleForm::rbxByEntryDateClick()
 bool TKalmoraPaymentJournalReportModuleForm::CheckDates()
 {
     const auto range = [this](TKCalendarEdit *AStart, TKCalendarEdit *AEnd) {
-        if (!AStart->AsDate().isValid())
-            return CheckRequired(AStart, QString(), QStringLiteral("Start date is missing."));
-        if (!AEnd->AsDate().isValid())
-            return CheckRequired(AEnd, QString(), QStringLiteral("End date is missing."));
-        return AStart->AsDate() <= AEnd->AsDate() ||
-               CheckRequired(AEnd, QString(), QStringLiteral("The ending date cannot be earlier than starting date."));
+        return CheckDateSpan(AStart, AEnd, QStringLiteral("The ending date cannot be earlier than starting date."));
     };
     return range(edtStartDate, edtEndDate) && (!rbxByEntryDate->isChecked() || range(edtStartFrom, edtEndTo));
 }

@@ -44,9 +44,7 @@ TKalmoraReportClass TKalmoraPayrollReportForm::KalmoraReportClass() const
 void TKalmoraPayrollReportForm::KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule)
 {
     TKalmoraTimesheetOptionsForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
+    SetPeriodToToday(edtStartDate, edtEndDate);
     edtHoursInPayPeriod->SetAsInteger(0);
     FillProviderList(cbxProvider);
     UpdatePrintStyle(cbxProvider->AsValue());

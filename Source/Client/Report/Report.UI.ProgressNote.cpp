@@ -126,9 +126,7 @@ void TKalmoraNoteReportModuleForm::KCustomModuleFormViewInitialize(QObject *Send
 
 void TKalmoraNoteReportModuleForm::FillLists()
 {
-    const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
+    SetPeriodToToday(edtStartDate, edtEndDate);
     cbxStatus->SetItems({QStringLiteral("Complete Signed=C"), QStringLiteral("Incomplete=X"),
                          QStringLiteral("Complete Unsigned=U"), QStringLiteral("NOT Completed/Signed=N")});
     FillOptionLists({cbxProvider, cbxPayor, cbxDivision});

@@ -210,8 +210,7 @@ void TKalmoraRevenueReportModuleForm::KCustomModuleFormViewInitialize(QObject *S
         FUpdating = true;
         const auto done = qScopeGuard([this] { FUpdating = false; });
         const QDate today = QDate::currentDate();
-        edtStartDate->SetAsDate(today);
-        edtEndDate->SetAsDate(today);
+        SetPeriodToToday(edtStartDate, edtEndDate);
         edtStartFrom->SetAsDate(TKalmoraCustomReportResources::GetFarBackDate());
         edtEndTo->SetAsDate(today);
         cbxReportType->SetItems({QStringLiteral("Details and Summary=1"), QStringLiteral("Summary Only=2"),

@@ -25,7 +25,6 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include <cmath>
 #include <memory>
 
 namespace ReportUIStatementsLocal {
@@ -34,29 +33,11 @@ using namespace KalmoraReportControls;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 
-// A date counts as missing when it is empty.
-QString DateValue(const TKCalendarEdit *AEdit)
-{
-    return AEdit->AsDate().isValid() ? AEdit->AsValue() : QString();
-}
-
 } // namespace ReportUIStatementsLocal
 
 TKalmoraStatementsReportModuleForm::TKalmoraStatementsReportModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportOptionDialogModuleForm(AOwner, AParent)
 {
-}
-
-int TKalmoraStatementsReportModuleForm::WholeNumber(const TKSpinEdit *AEdit)
-{
-    bool ok = false;
-    const double value = AEdit->AsValue().toDouble(&ok);
-    return ok ? int(std::trunc(value)) : 0;
-}
-
-bool TKalmoraStatementsReportModuleForm::Ticked(const QCheckBox *ABox)
-{
-    return ABox->isEnabled() && ABox->isChecked();
 }
 
 void TKalmoraStatementsReportModuleForm::BuildPages(const QString &AZeroCreditName, const QString &ALocationCaption)
@@ -281,13 +262,8 @@ bool TKalmoraStatementsReportModuleForm::CheckShared(bool AOverdueShown, const s
                                                      const QString &ARightsMessage)
 {
     using namespace ReportUIStatementsLocal;
-    if (!CheckRequired(edtStartDate, DateValue(edtStartDate), QStringLiteral("Start date is missing.")) ||
-        !CheckRequired(edtEndDate, DateValue(edtEndDate), QStringLiteral("End date is missing.")))
+    if (!CheckDateSpan(edtStartDate, edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date.")))
         return false;
-    if (edtStartDate->AsDate() > edtEndDate->AsDate()) {
-        ShowFaultAt(edtEndDate, QStringLiteral("The ending date cannot be earlier than starting date."), 0);
-        return false;
-    }
     if (AOverdueShown && WholeNumber(edtOverDueDaysTo) < WholeNumber(edtOverDueDaysFrom)) {
         ShowFaultAt(edtOverDueDaysTo, QStringLiteral("The ending overdue day cannot be earlier than starting day."), 0);
         return false;
@@ -317,6 +293,7 @@ bool TKalmoraStatementsReportModuleForm::CheckContactLog()
 
 void TKalmoraStatementsReportModuleForm::ApplyShared(TKalmoraCustomStatementsReport &r, TKalmoraReportState AState)
 {
+    using KalmoraReportControls::Ticked;
     const bool history = Ticked(chkPrintVisitHistoryOnly);
     r.IsEmailing = AState == rsEmail;
     r.CrossIncident = chkCrossIncident->isChecked();

@@ -95,8 +95,6 @@ protected:
     void ApplyShared(TKalmoraCustomStatementsReport &AReport, TKalmoraReportState AState);
     // The history switch and the contact log enable what they govern.
     void UpdateShared(const std::initializer_list<QWidget *> &AHistoryOff);
-    static int WholeNumber(const TKSpinEdit *AEdit);
-    static bool Ticked(const QCheckBox *ABox);
 
     QStringList FClientIDs;
     QStringList FPayorIDs; // account statements only

@@ -23,9 +23,7 @@ void TKalmoraSummaryOptionsForm::KCustomModuleFormViewInitialize(QObject *Sender
     TKalmoraReportOptionDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
     FUpdating = true;
     const auto done = qScopeGuard([this] { FUpdating = false; });
-    const QDate today = QDate::currentDate();
-    edtStartDate->SetAsDate(today);
-    edtEndDate->SetAsDate(today);
+    SetPeriodToToday(edtStartDate, edtEndDate);
     FillOptionLists();
 }
 

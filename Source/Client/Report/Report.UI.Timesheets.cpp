@@ -168,8 +168,7 @@ void TKalmoraTimesheetReportForm::KCustomModuleFormViewInitialize(QObject *Sende
         tshGeneral->SetTabVisible(false);
         return;
     }
-    edtStartDate->SetAsDate(QDate::currentDate());
-    edtEndDate->SetAsDate(QDate::currentDate());
+    SetPeriodToToday(edtStartDate, edtEndDate);
     FillProviderList(cbxProvider);
 }
 
@@ -299,8 +298,7 @@ void TKalmoraTimesheetRecapReportForm::KCustomModuleFormViewInitialize(QObject *
     TKalmoraTimesheetOptionsForm::KCustomModuleFormViewInitialize(Sender, AModule);
     const QString lookup = QStringLiteral("SERVICE_LOOKUP");
     const TKalmoraUser *user = LoginUser();
-    edtStartDate->SetAsDate(QDate::currentDate());
-    edtEndDate->SetAsDate(QDate::currentDate());
+    SetPeriodToToday(edtStartDate, edtEndDate);
     FillProviderList(cbxProvider);
     cbxArea->SetItems(ListLines(lookup, QStringLiteral("OfficeDistricts")));
     FillLocationList(cbxLocation, {ReportModuleID(), user ? user->ID() : 0});

@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGroupActions.h"
 #include "KalmoraGroupDetailModule.h"
 #include "StringList.h"
 #include "Variants.h"
@@ -390,12 +391,12 @@ void TKalmoraGroupCodeListModuleForm::BuildListActions()
 
 TCustomAction *TKalmoraGroupCodeListModuleForm::PublicAction(const char *AName, const char *ACaption, int AKey)
 {
-    return KalmoraAddGroupAction(actPublics, AName, ACaption, AKey);
+    return KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
 }
 
 void TKalmoraGroupCodeListModuleForm::PublicSeparator()
 {
-    actPublics->Add(QString(), QStringLiteral("-"));
+    KalmoraGroupActions::Separator(actPublics);
 }
 
 // Most actions work on the current row of a focused, non-empty list.
@@ -472,20 +473,9 @@ TCustomAction *TKalmoraGroupCodeListModuleForm::Launcher(const char *AName, cons
 
 void TKalmoraGroupCodeListModuleForm::BuildActivityLaunchers()
 {
-    actActivityByService = Launcher("actActivityByService", "Group services", Qt::Key_F5, 10013,
-                                    [this](int G) { OpenClientServices(G, -1); });
-    actActivityByInvoice = Launcher("actActivityByInvoice", "Group invoices", Qt::Key_F6, 10012,
-                                    [this](int G) { OpenClientInvoices(G, -1); });
-    actActivityByPayment = Launcher("actActivityByPayment", "Activity by payment", 0, 10025,
-                                    [this](int G) { OpenClientPayments(G, -1); });
-    actActivityByProgressNote = Launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
-                                         [this](int G) { OpenClientProgressNotes(G, -1, QStringLiteral("*")); });
-    actActivityByDocument = Launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
-                                     [this](int G) { OpenClientDocuments(G, -1); });
-    actGroupContactLogs = Launcher("actGroupContactLogs", "Contact logs", 0, 10018,
-                                   [this](int G) { OpenContactLogs(G); });
-    actActivityByGoal = Launcher("actActivityByGoal", "Activity by goal", 0, 10700,
-                                 [this](int G) { OpenClientGoals(G, -1); });
+    KalmoraGroupActions::AddActivityLaunchers(this, [this](const char *AName, const char *ACaption, int AKey, int ARight, std::function<void(int)> AOpen) {
+        return Launcher(AName, ACaption, AKey, ARight, std::move(AOpen));
+    }, "Group services", "Group invoices");
 }
 
 void TKalmoraGroupCodeListModuleForm::BuildAppointmentLaunchers()

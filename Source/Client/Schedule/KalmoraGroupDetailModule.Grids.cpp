@@ -11,6 +11,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGroupActions.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
@@ -511,22 +512,15 @@ void TKalmoraGroupDetailModuleForm::BuildGridActions()
                              actNewMember, actDeleteMembers);
 }
 
-TCustomAction *KalmoraAddGroupAction(TCustomActionList *AList, const char *AName, const char *ACaption, int AKey)
-{
-    TCustomAction *a = AList->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-    if (AKey)
-        a->setShortcut(QKeySequence(AKey));
-    return a;
-}
 
 TCustomAction *TKalmoraGroupDetailModuleForm::PublicAction(const char *AName, const char *ACaption, int AKey)
 {
-    return KalmoraAddGroupAction(actPublics, AName, ACaption, AKey);
+    return KalmoraGroupActions::Add(actPublics, AName, ACaption, AKey);
 }
 
 void TKalmoraGroupDetailModuleForm::PublicSeparator()
 {
-    actPublics->Add(QString(), QStringLiteral("-"));
+    KalmoraGroupActions::Separator(actPublics);
 }
 
 bool TKalmoraGroupDetailModuleForm::SavedOrPending() const
@@ -591,23 +585,12 @@ TCustomAction *TKalmoraGroupDetailModuleForm::Launcher(const char *AName, const 
 
 void TKalmoraGroupDetailModuleForm::BuildActivityLaunchers()
 {
-    actActivityByService = Launcher("actActivityByService", "Activity by services", Qt::Key_F5, 10013,
-                                    [this](int G) { OpenClientServices(G, -1); });
-    actActivityByInvoice = Launcher("actActivityByInvoice", "Activity by invoices", Qt::Key_F6, 10012,
-                                    [this](int G) { OpenClientInvoices(G, -1); });
-    actActivityByPayment = Launcher("actActivityByPayment", "Activity by payment", 0, 10025,
-                                    [this](int G) { OpenClientPayments(G, -1); });
-    actActivityByProgressNote = Launcher("actActivityByProgressNote", "Activity by progress note", Qt::Key_F7, 10015,
-                                         [this](int G) { OpenClientProgressNotes(G, -1, QStringLiteral("*")); });
-    actActivityByDocument = Launcher("actActivityByDocument", "Activity by document", Qt::Key_F8, 10014,
-                                     [this](int G) { OpenClientDocuments(G, -1); });
+    KalmoraGroupActions::AddActivityLaunchers(this, [this](const char *AName, const char *ACaption, int AKey, int ARight, std::function<void(int)> AOpen) {
+        return Launcher(AName, ACaption, AKey, ARight, std::move(AOpen));
+    }, "Activity by services", "Activity by invoices");
     const bool emr = GlobalSettings() && GlobalSettings()->EMR();
     actActivityByProgressNote->SetVisible(emr);
     actActivityByDocument->SetVisible(emr);
-    actGroupContactLogs = Launcher("actGroupContactLogs", "Contact logs", 0, 10018,
-                                   [this](int G) { OpenContactLogs(G); });
-    actActivityByGoal = Launcher("actActivityByGoal", "Activity by goal", 0, 10700,
-                                 [this](int G) { OpenClientGoals(G, -1); });
 }
 
 void TKalmoraGroupDetailModuleForm::BuildScheduleActions()

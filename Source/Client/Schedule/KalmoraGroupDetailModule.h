@@ -35,9 +35,6 @@ class TKSpinEdit;
 class TKTextEdit;
 class TStringList;
 
-// A new action of the group screens' lists, with its shortcut key (0: none).
-TCustomAction *KalmoraAddGroupAction(TCustomActionList *AList, const char *AName, const char *ACaption, int AKey = 0);
-
 class TKalmoraGroupDetailModuleForm : public TKalmoraDetailModuleForm
 {
     Q_OBJECT

@@ -2,6 +2,8 @@
 // This unit: notes, evaluations, documents and paragraphs.
 #include "Service.Document.h"
 
+#include "Service.ColumnGroups.h"
+
 namespace {
 
 const TSOAFieldDecl DOCUMENT_TRANSCRIPTS_Fields[] = {
@@ -490,53 +492,19 @@ const TSOAFieldDecl ACTIVITYBYTIMESHEETACTIVITY_Fields[] = {
     {"SIGN_SUPERVISOR", ftString, 64},
 };
 
-const TSOAFieldDecl PROGRESSNOTE_SERVICE_Fields[] = {
-    {"ID", ftInteger, 0, "", "ID"},
-    {"PROGRESSNOTE_ID", ftInteger, 0, "", "PROGRESSNOTE_ID"},
-    {"FEE_ID", ftInteger, 0, "", "FEE_ID"},
-    {"UNITS", ftInteger, 0, "", "UNITS"},
-    {"DURATION", ftInteger, 0, "", "DURATION"},
-    {"MODIFIER_CODE1", ftString, 16, "", "MODIFIER_CODE1"},
-    {"MODIFIER_CODE2", ftString, 16, "", "MODIFIER_CODE2"},
-    {"MODIFIER_CODE3", ftString, 16, "", "MODIFIER_CODE3"},
-    {"MODIFIER_CODE4", ftString, 16, "", "MODIFIER_CODE4"},
-    {"SERVICELOCATION_ID", ftInteger, 0, "", "SERVICELOCATION_ID"},
-    {"CODE", ftString, 16},
-    {"DESCRIPTION", ftString, 128},
-    {"SERVICETRANSACTION_ID", ftInteger},
-    {"TIMED_FEECODE", ftString, 1},
-    {"DISPLAY_NAME", ftString, 128},
-    {"INCIDENT", ftString, 128},
-    {"INCIDENT_ID", ftInteger},
-    {"SERVICE_LOCATION", ftString, 128},
-    {"PRIMARY_PROVIDERID", ftInteger},
-    {"BILLING_PROVIDERID", ftInteger},
-    {"EXTENSIONTYPE_ID", ftInteger},
-};
+constexpr auto PROGRESSNOTE_SERVICE_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"ID", ftInteger, 0, "", "ID"},
+        {"PROGRESSNOTE_ID", ftInteger, 0, "", "PROGRESSNOTE_ID"},
+    },
+    KalmoraColumnGroups::DocumentServiceLine);
 
-const TSOAFieldDecl DOCUMENT_SERVICE_Fields[] = {
-    {"ID", ftInteger, 0, "", "ID"},
-    {"DOCUMENT_ID", ftInteger, 0, "", "DOCUMENT_ID"},
-    {"FEE_ID", ftInteger, 0, "", "FEE_ID"},
-    {"UNITS", ftInteger, 0, "", "UNITS"},
-    {"DURATION", ftInteger, 0, "", "DURATION"},
-    {"MODIFIER_CODE1", ftString, 16, "", "MODIFIER_CODE1"},
-    {"MODIFIER_CODE2", ftString, 16, "", "MODIFIER_CODE2"},
-    {"MODIFIER_CODE3", ftString, 16, "", "MODIFIER_CODE3"},
-    {"MODIFIER_CODE4", ftString, 16, "", "MODIFIER_CODE4"},
-    {"SERVICELOCATION_ID", ftInteger, 0, "", "SERVICELOCATION_ID"},
-    {"CODE", ftString, 16},
-    {"DESCRIPTION", ftString, 128},
-    {"SERVICETRANSACTION_ID", ftInteger},
-    {"TIMED_FEECODE", ftString, 1},
-    {"DISPLAY_NAME", ftString, 128},
-    {"INCIDENT", ftString, 128},
-    {"INCIDENT_ID", ftInteger},
-    {"SERVICE_LOCATION", ftString, 128},
-    {"PRIMARY_PROVIDERID", ftInteger},
-    {"BILLING_PROVIDERID", ftInteger},
-    {"EXTENSIONTYPE_ID", ftInteger},
-};
+constexpr auto DOCUMENT_SERVICE_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"ID", ftInteger, 0, "", "ID"},
+        {"DOCUMENT_ID", ftInteger, 0, "", "DOCUMENT_ID"},
+    },
+    KalmoraColumnGroups::DocumentServiceLine);
 
 const TSOAFieldDecl PARAGRAPH_Fields[] = {
     {"ID", ftInteger},

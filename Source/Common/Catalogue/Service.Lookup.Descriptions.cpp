@@ -150,43 +150,14 @@ const TSOAFieldDecl ICD9Codes_Fields[] = {
     {"FCODE", ftString, 16},
 };
 
-const TSOAFieldDecl LastTransaction_Fields[] = {
-    {"ID", ftInteger},
-    {"SERVICE_DATE", ftDate},
-    {"INCIDENT_ID", ftInteger},
-    {"CLIENT_ID", ftInteger},
-    {"CLIENT_NAME", ftString, 128},
-    {"FEEPACKAGE_ID", ftInteger},
-    {"PACKAGE_ID", ftInteger},
-    {"PACKAGE_DESCRIPTION", ftString, 128},
-    {"FEE_ID", ftInteger},
-    {"FEE_DESCRIPTION", ftString, 128},
-    {"PROVIDER_ID", ftInteger},
-    {"SERVICELOCATION_ID", ftInteger},
-    {"DURATION", ftInteger},
-    {"VISITS", ftInteger},
-    {"QUANTITY", ftInteger},
-    {"UNITS", ftCurrency},
-    {"UNIT_DURATION", ftInteger},
-    {"CAN_MODIFY_DESCRIPTION", ftString, 1},
-    {"FEE_EXTENSIONTYPEID", ftInteger},
-    {"MODIFIER_CODE1", ftString, 16},
-    {"MODIFIER_CODE2", ftString, 16},
-    {"MODIFIER_CODE3", ftString, 16},
-    {"MODIFIER_CODE4", ftString, 16},
-    {"TOTAL_AMOUNT", ftCurrency},
-    {"ALLOW_COMPENSATION", ftString, 1},
-    {"PROGRESSNOTE_REQUIRED", ftString, 1},
-    {"SPLITINFO_REQUIRED", ftString, 1},
-    {"APPOINTMENT_ID", ftInteger},
-    {"INCIDENT_LOCATIONID", ftInteger},
-    {"TIMED_FEECODE", ftString, 1},
-    {"TREATMENTLOCATION_ID", ftInteger},
-    {"AT_HOME", ftString, 1},
-    {"MEASURE_COUNT", ftInteger},
-    {"BILLINGPROVIDER_ID", ftInteger},
-    {"CLIENT_ONLY", ftString, 1},
-};
+constexpr auto LastTransaction_Fields = KalmoraColumnGroups::Joined(
+    KalmoraColumnGroups::ServiceTransaction,
+    KalmoraColumnGroups::ServiceTransactionContext,
+    {
+        {"MEASURE_COUNT", ftInteger},
+        {"BILLINGPROVIDER_ID", ftInteger},
+        {"CLIENT_ONLY", ftString, 1},
+    });
 
 const TSOAFieldDecl CCIFee_Fields[] = {
     {"CODE", ftString, 16},

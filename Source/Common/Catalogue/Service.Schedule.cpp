@@ -1,6 +1,8 @@
 // Result sets of "SERVICE_SCHEDULE": the appointment book, resources and their time, the waiting list, notifications and timesheets.
 #include "Service.Schedule.h"
 
+#include "Service.ColumnGroups.h"
+
 namespace {
 
 const TSOAFieldDecl TEXT_APPOINTMENT_Fields[] = {
@@ -161,32 +163,25 @@ const TSOAFieldDecl APPOINTMENT_DETAIL_Fields[] = {
     {"ON_HOLD", ftString, 1},
 };
 
-const TSOAFieldDecl TIMESHEET_CHARGE_Fields[] = {
-    {"BATCH_ID", ftInteger},
-    {"APPOINTMENT_DATE", ftDate},
-    {"INCIDENT_ID", ftInteger},
-    {"FEEPACKAGE_ID", ftInteger},
-    {"PACKAGE_ID", ftInteger},
-    {"SERVICE_FEEID", ftInteger},
-    {"FEE_DESCRIPTION", ftString, 128},
-    {"PROVIDER_ID", ftInteger},
-    {"SERVICELOCATION_ID", ftInteger},
-    {"DURATION", ftInteger},
-    {"QUANTITY", ftInteger},
-    {"VISITS", ftInteger},
-    {"UNITS", ftCurrency},
-    {"MODIFIER_CODE1", ftString, 16},
-    {"MODIFIER_CODE2", ftString, 16},
-    {"MODIFIER_CODE3", ftString, 16},
-    {"MODIFIER_CODE4", ftString, 16},
-    {"PROGRESSNOTE_REQUIRED", ftString, 1},
-    {"SPLITINFO_REQUIRED", ftString, 1},
-    {"GROUP_INDEX", ftInteger},
-    {"LEAD_PROVIDERID", ftInteger},
-    {"ACTUAL_DURATION", ftInteger},
-    {"TREATMENTLOCATION_ID", ftInteger},
-    {"AT_HOME", ftString, 1},
-};
+constexpr auto TIMESHEET_CHARGE_Fields = KalmoraColumnGroups::Joined(
+    {
+        {"BATCH_ID", ftInteger},
+        {"APPOINTMENT_DATE", ftDate},
+        {"INCIDENT_ID", ftInteger},
+        {"FEEPACKAGE_ID", ftInteger},
+        {"PACKAGE_ID", ftInteger},
+        {"SERVICE_FEEID", ftInteger},
+        {"FEE_DESCRIPTION", ftString, 128},
+        {"PROVIDER_ID", ftInteger},
+        {"SERVICELOCATION_ID", ftInteger},
+    },
+    KalmoraColumnGroups::ChargeQuantities,
+    {
+        {"LEAD_PROVIDERID", ftInteger},
+        {"ACTUAL_DURATION", ftInteger},
+        {"TREATMENTLOCATION_ID", ftInteger},
+        {"AT_HOME", ftString, 1},
+    });
 
 const TSOAFieldDecl INCIDENT_DETAIL_Fields[] = {
     {"ID", ftInteger},
@@ -359,57 +354,29 @@ const TSOAFieldDecl COPY_RESOURCESCHEDULE_Fields[] = {
     {"LOCATION_NAME", ftString, 128},
 };
 
-const TSOAFieldDecl EMAIL_APPOINTMENTS_Fields[] = {
-    {"ID", ftInteger},
-    {"CLIENT_ID", ftInteger},
-    {"LOCATION_ID", ftInteger},
-    {"APPOINTMENT_DATE", ftDateTime},
-    {"START_TIME", ftInteger},
-    {"RESOURCE_NAME", ftString, 128},
-    {"CLIENT_FIRSTNAME", ftString, 32},
-    {"HOME_EMAIL", ftString, 64},
-    {"WORK_EMAIL", ftString, 64},
-    {"FROM_ADDRESS", ftString, 64},
-    {"FROM_FULLNAME", ftString, 1024},
-    {"EMAIL_SUBJECT", ftString, 1024},
-    {"EMAIL_HEADER", ftMemo},
-    {"EMAIL_FOOTER", ftMemo},
-    {"DISPLAY_NAME", ftString, 128},
-    {"VIRTUAL_LINK", ftString, 1024},
-    {"WC_ID", ftInteger},
-    {"PROVIDER", ftString, 32},
-    {"APPT_DURATION", ftInteger},
-    {"PROVIDER_ID", ftInteger},
-    {"CLIENT_NAME", ftString, 128},
-};
+constexpr auto EMAIL_APPOINTMENTS_Fields = KalmoraColumnGroups::Joined(
+    KalmoraColumnGroups::AppointmentNotice,
+    {
+        {"WC_ID", ftInteger},
+        {"PROVIDER", ftString, 32},
+        {"APPT_DURATION", ftInteger},
+        {"PROVIDER_ID", ftInteger},
+        {"CLIENT_NAME", ftString, 128},
+    });
 
-const TSOAFieldDecl BOOK_WEB_APPOINTMENT_Fields[] = {
-    {"ID", ftInteger},
-    {"CLIENT_ID", ftInteger},
-    {"LOCATION_ID", ftInteger},
-    {"APPOINTMENT_DATE", ftDateTime},
-    {"START_TIME", ftInteger},
-    {"RESOURCE_NAME", ftString, 128},
-    {"CLIENT_FIRSTNAME", ftString, 32},
-    {"HOME_EMAIL", ftString, 64},
-    {"WORK_EMAIL", ftString, 64},
-    {"FROM_ADDRESS", ftString, 64},
-    {"FROM_FULLNAME", ftString, 1024},
-    {"EMAIL_SUBJECT", ftString, 1024},
-    {"EMAIL_HEADER", ftMemo},
-    {"EMAIL_FOOTER", ftMemo},
-    {"DISPLAY_NAME", ftString, 128},
-    {"VIRTUAL_LINK", ftString, 1024},
-    {"PROVIDER_WCID", ftInteger},
-    {"CLIENT_WCID", ftInteger},
-    {"APPT_DURATION", ftInteger},
-    {"PROVIDER_ID", ftInteger},
-    {"PROVIDER", ftString, 32},
-    {"PROVIDER_FULLNAME", ftString, 64},
-    {"CLIENT_NAME", ftString, 64},
-    {"INCIDENT_ID", ftInteger},
-    {"LOCATION_NAME", ftString, 128},
-};
+constexpr auto BOOK_WEB_APPOINTMENT_Fields = KalmoraColumnGroups::Joined(
+    KalmoraColumnGroups::AppointmentNotice,
+    {
+        {"PROVIDER_WCID", ftInteger},
+        {"CLIENT_WCID", ftInteger},
+        {"APPT_DURATION", ftInteger},
+        {"PROVIDER_ID", ftInteger},
+        {"PROVIDER", ftString, 32},
+        {"PROVIDER_FULLNAME", ftString, 64},
+        {"CLIENT_NAME", ftString, 64},
+        {"INCIDENT_ID", ftInteger},
+        {"LOCATION_NAME", ftString, 128},
+    });
 
 const TSOAFieldDecl PHONE_CALLS_Fields[] = {
     {"ID", ftInteger},

@@ -23,6 +23,7 @@ using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::DeclaredTableRows;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::CheckParams;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -31,14 +32,6 @@ const QString Storage = QStringLiteral("SERVICE_STORAGE");
 using TCall = TKalmoraServer::TCall;
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;
-
-// A query parameter the function does not know is an error, never ignored.
-void RefuseUnknownParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params)
-        if (!AKnown.contains(p.Name, Qt::CaseInsensitive))
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-}
 
 // "caption=value" lines of a two-column statement.
 TSOAReply LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
@@ -70,7 +63,7 @@ const QString ContactName = QStringLiteral(
 // a payor's own, else the one its incidents' rules give.
 TSOAReply PartyInvoiceStyle(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("PartyID")});
+    CheckParams(call, {QStringLiteral("PartyID")});
     const int party = VarToInt(call.Param(QStringLiteral("PartyID")));
     bool payorStyle = false;
     bool rules = false;
@@ -164,7 +157,7 @@ TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
 // shown under; saved through the generic apply of the CONTACT table.
 TSOAReply ContactDetail(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("ContactID")});
+    CheckParams(call, {QStringLiteral("ContactID")});
     return DeclaredTableRows(server, call, Contact, QStringLiteral("CONTACT_DETAIL"), QStringLiteral("CONTACT T"),
                              QStringLiteral("CONTACT"),
                              {{QStringLiteral("DISPLAY_FULLNAME"),
@@ -178,7 +171,7 @@ TSOAReply ContactDetail(TKalmoraServer &server, TCall &call)
 // "Y"/"N"): the contact's documents, newest first by the chosen date.
 TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"), QStringLiteral("SortByCreateDate")});
+    CheckParams(call, {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"), QStringLiteral("SortByCreateDate")});
     QString where = QStringLiteral("T.CONTACT_ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'");
     QVariantList binds{VarToInt(call.Param(QStringLiteral("ContactID")))};
     const int type = VarToInt(call.Param(QStringLiteral("DocTypeID")));
@@ -232,7 +225,7 @@ TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
 // "STORAGE_DETAIL" ("StorageID"): the stored file of a document, as it was sent.
 TSOAReply StorageDetail(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("StorageID")});
+    CheckParams(call, {QStringLiteral("StorageID")});
     return DeclaredTableRows(server, call, Storage, QStringLiteral("STORAGE_DETAIL"), QStringLiteral("DOC_STORAGE T"),
                              QStringLiteral("DOC_STORAGE"), {}, QStringLiteral("T.ID = ?"),
                              {VarToInt(call.Param(QStringLiteral("StorageID")))});

@@ -28,19 +28,12 @@ const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::CheckParams;
 
 // Positional argument or the parameter of that name.
 QVariant Argument(TCall &call, const QString &AName, int AIndex)
 {
     return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
-
-// A query's parameters must name what it filters by.
-void CheckParams(TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params)
-        if (!AKnown.contains(p.Name, Qt::CaseInsensitive))
-            throw Exception(QStringLiteral("Unknown parameter <%1> of <%2>.").arg(p.Name, call.Request.Func));
 }
 
 QList<TSOAFieldInfo> Fields(const QString &AService, const QString &AFunc)

@@ -596,9 +596,7 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
 // location without a book.
 TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
 {
-    for (const TSOAParam &p : call.Request.Params)
-        if (p.Name.compare(QLatin1String("LocationID"), Qt::CaseInsensitive) != 0)
-            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
+    KalmoraServerAreaHelpers::CheckParams(call, {QStringLiteral("LocationID")});
     // All locations (-1) are shown in the hours of the caller's office.
     int location = VarToInt(ArgOrParam(call, QStringLiteral("LocationID"), 0));
     if (location <= 0)

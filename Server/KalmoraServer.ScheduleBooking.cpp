@@ -29,6 +29,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::ColumnOrNull;
+using KalmoraServerAreaHelpers::CheckParams;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -38,18 +39,6 @@ constexpr int BlockRight = 21013;
 constexpr int BookModule = 10030;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
-
-// Only the named parameters are understood; any other is an error.
-void CheckParams(const TCall &call, const QStringList &ANames)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &n : ANames)
-            known = known || p.Name.compare(n, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
-    }
-}
 
 QString YN(bool AValue)
 {

@@ -143,6 +143,15 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
     }
 }
 
+// The rows of a function that takes one ID parameter and no other, under the
+// catalogue's fields; the statement binds the ID once.
+inline TSOAReply CatalogueRowsOfID(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
+                                   const QString &AFunction, const QString &AParam, const QString &ASql)
+{
+    CheckParams(call, {AParam});
+    return CatalogueRows(server, call, AService, AFunction, ASql, {VarToInt(call.Param(AParam))});
+}
+
 // Report parameters: a day as a date (invalid when missing) or as ISO text
 // (an error when missing), an ID (-1 or ADefault when not sent) and a "Y"/"N"
 // switch (off when not sent).

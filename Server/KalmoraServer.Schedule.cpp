@@ -738,6 +738,16 @@ TSOAReply ClientActiveIncidents(TKalmoraServer &server, TCall &call)
     return Value(lines.join(QStringLiteral("\r\n")));
 }
 
+// The book's parts in their own units, after the book's own steps.
+const TKalmoraServerArea *const ScheduleParts[] = {&ScheduleBookingPart, &ScheduleNotificationsPart,
+                                                   &ScheduleEditingPart, &ScheduleAvailabilityPart};
+
+void LoadSchedulePartsDemo(TKalmoraServer &server)
+{
+    for (const TKalmoraServerArea *part : ScheduleParts)
+        part->LoadDemo(server);
+}
+
 void CreateScheduleSchema(TKalmoraServer &server)
 {
     server.Exec(QStringLiteral(
@@ -768,7 +778,8 @@ void CreateScheduleSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("GROUP_ID"), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("CONTACT_DATE"), QStringLiteral("DATE"));
     server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("DISCHARGE_DATE"), QStringLiteral("DATE"));
-    CreateScheduleBookingSchema(server);
+    for (const TKalmoraServerArea *part : ScheduleParts)
+        part->CreateSchema(server);
 }
 
 void RegisterSchedule(TKalmoraServer &server)
@@ -780,7 +791,8 @@ void RegisterSchedule(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("Resources"), Resources);
     server.RegisterFunction(Lookup, QStringLiteral("APPOINTMENT_COLOR"), AppointmentColors);
     server.RegisterFunction(Lookup, QStringLiteral("ClientActiveIncidents"), ClientActiveIncidents);
-    RegisterScheduleBooking(server);
+    for (const TKalmoraServerArea *part : ScheduleParts)
+        part->Register(server);
 }
 
 // ---- demo data ---------------------------------------------------------
@@ -1012,7 +1024,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
     const int north = DemoSecondOffice(server, main, admin);
     LoadDemoBookSettings(server, main, north, admin);
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE")).toInt() > 0) {
-        LoadScheduleBookingDemo(server);
+        LoadSchedulePartsDemo(server);
         return; // a demo database that has a book keeps it
     }
     server.Run([&](QSqlDatabase &db) {
@@ -1039,7 +1051,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                      540 + 60 * day});
         db.commit();
     });
-    LoadScheduleBookingDemo(server);
+    LoadSchedulePartsDemo(server);
 }
 
 QList<TSOAFieldInfo> ScheduleDeclaredFieldsOf(const QString &AService, const QString &AFunc)

@@ -539,17 +539,7 @@ void LoadDemo(TKalmoraServer &server)
 
 } // namespace KalmoraServerScheduleAvailabilityArea
 
-void CreateScheduleAvailabilitySchema(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleAvailabilityArea::CreateSchema(AServer);
-}
-
-void RegisterScheduleAvailability(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleAvailabilityArea::Register(AServer);
-}
-
-void LoadScheduleAvailabilityDemo(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleAvailabilityArea::LoadDemo(AServer);
-}
+const TKalmoraServerArea ScheduleAvailabilityPart{"ScheduleAvailability",
+                                                   KalmoraServerScheduleAvailabilityArea::CreateSchema,
+                                                   KalmoraServerScheduleAvailabilityArea::Register,
+                                                   KalmoraServerScheduleAvailabilityArea::LoadDemo};

@@ -908,31 +908,9 @@ void LoadBookingDemo(TKalmoraServer &server)
 
 } // namespace KalmoraServerScheduleBookingArea
 
-// The booking's tables and columns extend the book's own (APPOINTMENT,
-// LOCATION_SCHEDULE), so the schedule area runs these after its own steps.
-void CreateScheduleBookingSchema(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
-    CreateScheduleNotificationSchema(AServer);
-    CreateScheduleEditingSchema(AServer);
-    CreateScheduleAvailabilitySchema(AServer);
-}
-
-void RegisterScheduleBooking(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
-    RegisterScheduleNotifications(AServer);
-    RegisterScheduleEditing(AServer);
-    RegisterScheduleAvailability(AServer);
-}
-
-void LoadScheduleBookingDemo(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
-    LoadScheduleNotificationDemo(AServer);
-    LoadScheduleEditingDemo(AServer);
-    LoadScheduleAvailabilityDemo(AServer);
-}
+const TKalmoraServerArea ScheduleBookingPart{"ScheduleBooking", KalmoraServerScheduleBookingArea::CreateBookingSchema,
+                                              KalmoraServerScheduleBookingArea::RegisterBooking,
+                                              KalmoraServerScheduleBookingArea::LoadBookingDemo};
 
 QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest)
 {

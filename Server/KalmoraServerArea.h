@@ -311,6 +311,14 @@ inline QString PartyNameSql(const QString &AAlias)
         .arg(AAlias);
 }
 
+// SQL of a person's name, last name first ("Hart, Emily"; "Hart" without a
+// first name), for the contact of table alias AAlias.
+inline QString PersonNameSql(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
+        .arg(AAlias);
+}
+
 // SQL of the code a charge's share (TRANSACTION_FEE AShare) is billed under:
 // the code its payor's rate for the fee AFeeID shows, else ACode; a client's
 // share (party AClientID) always shows ACode.

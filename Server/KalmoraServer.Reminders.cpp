@@ -23,6 +23,7 @@ namespace KalmoraServerRemindersArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -198,15 +199,11 @@ TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)
     fields << TSOAFieldInfo{QStringLiteral("REMIND_MONTH"), ftInteger, 0, QString(), false, false}
            << TSOAFieldInfo{QStringLiteral("REMIND_DAY"), ftInteger, 0, QString(), false, false}
            << TSOAFieldInfo{QStringLiteral("EXPIRY_DATE"), ftDateTime, 0, QString(), false, false};
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, REMIND_TIME, NOTES, REMIND_TO, %1, EXPIRY_DATE FROM "
-                                                   "USER_REMINDERS WHERE ID = ?")
-                                        .arg(ListColumns),
-                                    {VarToInt(idArg)}, fields, call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT ID, REMIND_TIME, NOTES, REMIND_TO, %1, EXPIRY_DATE FROM "
+                                    "USER_REMINDERS WHERE ID = ?")
+                         .arg(ListColumns),
+                     {VarToInt(idArg)});
 }
 
 // ID, location, user (-1: every user of the location), reminder time, text,
@@ -389,12 +386,9 @@ TSOAReply UserRows(TKalmoraServer &server, TCall &call)
     QList<TSOAFieldInfo> fields{TSOAFieldInfo{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
                                 TSOAFieldInfo{QStringLiteral("NAME"), ftString, 32, QString(), false, false},
                                 TSOAFieldInfo{QStringLiteral("DISPLAY_NAME"), ftString, 64, QString(), false, false}};
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db, QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
-                                    {}, fields, call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
+                     {});
 }
 
 TSOAReply Users(TKalmoraServer &server, TCall &call)

@@ -30,6 +30,7 @@ namespace KalmoraServerScheduleLocal {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -686,14 +687,10 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
 TSOAReply AppointmentColors(TKalmoraServer &server, TCall &call)
 {
     const QList<TSOAFieldInfo> fields = DeclaredFields(Lookup, QStringLiteral("APPOINTMENT_COLOR"));
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, COLOR, DESCRIPTION FROM APPOINTMENT_COLOR WHERE "
-                                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"),
-                                    {}, fields, call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT ID, COLOR, DESCRIPTION FROM APPOINTMENT_COLOR WHERE "
+                                    "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"),
+                     {});
 }
 
 // Arguments: client, "Y" to list discharged incidents too, location (-1

@@ -30,6 +30,7 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -809,15 +810,10 @@ TSOAReply WaitingListEmailSettings(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << f.Name;
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT %1 FROM LOCATION_SCHEDULE WHERE LOCATION_ID = ?")
-                                        .arg(select.join(QStringLiteral(", "))),
-                                    {VarToInt(call.Param(QStringLiteral("LocationID")))}, fields,
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT %1 FROM LOCATION_SCHEDULE WHERE LOCATION_ID = ?")
+                         .arg(select.join(QStringLiteral(", "))),
+                     {VarToInt(call.Param(QStringLiteral("LocationID")))});
 }
 
 // ---------------------------------------------------------------------------

@@ -618,12 +618,7 @@ void RegisterActivityQueries(TKalmoraServer &server)
             CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("ShowOnly")});
             const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
             const QVariantList binds = sql.contains(QLatin1Char('?')) ? QVariantList{header} : QVariantList{};
-            TSOAReply reply;
-            s.Run([&](QSqlDatabase &db) {
-                reply.ResultStream = s.QueryStream(db, sql, binds, ScheduleDeclaredFields(Schedule, func),
-                                                   call.DefinitionsOnly());
-            });
-            return reply;
+            return FieldRows(s, call, ScheduleDeclaredFields(Schedule, func), sql, binds);
         });
     }
 }

@@ -21,6 +21,7 @@ namespace KalmoraServerWebPortalArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -125,12 +126,7 @@ TSOAReply WebAppointments(TKalmoraServer &server, TCall &call)
                        "LEFT JOIN LOCATIONS L ON L.ID = W.LOCATION_ID WHERE %2 ORDER BY "
                        "W.APPOINTMENT_DATE %3, W.START_TIME %3, W.ID %3")
             .arg(ContactName, where.join(QStringLiteral(" AND ")), order);
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db, sql, binds, Fields(Schedule, QStringLiteral("WEB_APPOINTMENT")),
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Schedule, QStringLiteral("WEB_APPOINTMENT")), sql, binds);
 }
 
 // The mail sender of a location: its schedule settings, else the office's own address.
@@ -246,16 +242,11 @@ TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
 // the users who may book them, while any is pending.
 TSOAReply CheckWebAppointment(TKalmoraServer &server, TCall &call)
 {
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT DISTINCT P.USER_ID FROM KALMORA_PRIVILEGES P WHERE P.ACTION_ID = ? AND "
-                           "P.ACCESS_PRIVILEGE = 'Y' AND COALESCE(P.PRIVILEGE_TYPE, '') <> 'R' AND EXISTS (SELECT 1 "
-                           "FROM WEB_APPOINTMENT_REQUEST WHERE STATUS = 'P') ORDER BY 1"),
-            {WebAppointmentModule}, Fields(Schedule, QStringLiteral("CheckWebAppointment")), call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Schedule, QStringLiteral("CheckWebAppointment")),
+                     QStringLiteral("SELECT DISTINCT P.USER_ID FROM KALMORA_PRIVILEGES P WHERE P.ACTION_ID = ? AND "
+                                    "P.ACCESS_PRIVILEGE = 'Y' AND COALESCE(P.PRIVILEGE_TYPE, '') <> 'R' AND EXISTS (SELECT 1 "
+                                    "FROM WEB_APPOINTMENT_REQUEST WHERE STATUS = 'P') ORDER BY 1"),
+                     {WebAppointmentModule});
 }
 
 // ---- pending web payments ------------------------------------------------
@@ -271,18 +262,13 @@ TSOAReply WebPayments(TKalmoraServer &server, TCall &call)
         where << QStringLiteral("P.LOCATION_ID = ?");
         binds << location;
     }
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT P.ID, P.CLIENT_ID, %1, P.CREATE_STAMP, P.APPROVED_AMOUNT, P.POST_STAMP, U.NAME, "
-                           "P.SALE_ID, P.APPROVAL_CODE, L.COMPANY_NAME FROM WEB_PENDING_PAYMENT P LEFT JOIN CONTACT C "
-                           "ON C.ID = P.CLIENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = P.POSTED_BY LEFT JOIN LOCATIONS "
-                           "L ON L.ID = P.LOCATION_ID WHERE %2 ORDER BY P.CREATE_STAMP, P.ID")
-                .arg(ContactName, where.join(QStringLiteral(" AND "))),
-            binds, Fields(Operation, QStringLiteral("WEB_PAYMENT")), call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Operation, QStringLiteral("WEB_PAYMENT")),
+                     QStringLiteral("SELECT P.ID, P.CLIENT_ID, %1, P.CREATE_STAMP, P.APPROVED_AMOUNT, P.POST_STAMP, U.NAME, "
+                                    "P.SALE_ID, P.APPROVAL_CODE, L.COMPANY_NAME FROM WEB_PENDING_PAYMENT P LEFT JOIN CONTACT C "
+                                    "ON C.ID = P.CLIENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = P.POSTED_BY LEFT JOIN LOCATIONS "
+                                    "L ON L.ID = P.LOCATION_ID WHERE %2 ORDER BY P.CREATE_STAMP, P.ID")
+                         .arg(ContactName, where.join(QStringLiteral(" AND "))),
+                     binds);
 }
 
 // "ApplyWebPendingPayment" (ID): posts a pending payment to the client's
@@ -342,13 +328,9 @@ TSOAReply StoredList(TKalmoraServer &server, TCall &call, const QString &AFunc, 
 // "PENDINGPAYMENT_EXISTS": one row per online payment not applied yet.
 TSOAReply PendingPaymentExists(TKalmoraServer &server, TCall &call)
 {
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID FROM WEB_PENDING_PAYMENT WHERE POST_STAMP IS NULL ORDER BY ID"),
-                                    {}, Fields(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS")), call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS")),
+                     QStringLiteral("SELECT ID FROM WEB_PENDING_PAYMENT WHERE POST_STAMP IS NULL ORDER BY ID"),
+                     {});
 }
 
 // ---- goal and test sheets ---------------------------------------------------
@@ -498,16 +480,11 @@ TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
 TSOAReply Tests(TKalmoraServer &server, TCall &call)
 {
     const int header = VarToInt(call.Param(QStringLiteral("IncidentTestHeaderID")));
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED, "
-                                                   "DELETE_STAMP, DELETED_BY FROM INCIDENT_TEST WHERE "
-                                                   "INCIDENTTESTHEADER_ID = ? ORDER BY ID"),
-                                    {header}, Fields(Documentation, QStringLiteral("INCIDENT_TESTS")),
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Documentation, QStringLiteral("INCIDENT_TESTS")),
+                     QStringLiteral("SELECT ID, INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED, "
+                                    "DELETE_STAMP, DELETED_BY FROM INCIDENT_TEST WHERE "
+                                    "INCIDENTTESTHEADER_ID = ? ORDER BY ID"),
+                     {header});
 }
 
 // "INCIDENT_GOALTESTS" (ClientID, IncidentID, Options): the goal sheets
@@ -533,12 +510,7 @@ TSOAReply GoalTests(TKalmoraServer &server, TCall &call)
                                "INCIDENT_GOAL_HEADER H JOIN INCIDENT I ON I.ID = H.INCIDENT_ID WHERE %1 ORDER BY "
                                "H.SERVICE_DATE DESC, H.ID DESC")
                     .arg(where);
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db, sql, binds, Fields(Documentation, QStringLiteral("INCIDENT_GOALTESTS")),
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Documentation, QStringLiteral("INCIDENT_GOALTESTS")), sql, binds);
 }
 
 // "ValidateIncidentGoalTests" (goal header, new-goal flag, test header):

@@ -29,6 +29,7 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
 using KalmoraServerAreaHelpers::PersonNameSql;
+using KalmoraServerAreaHelpers::OwnReportProvider;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -45,15 +46,6 @@ void CheckReportRights(TKalmoraServer &server, const TCall &call, int ALocation)
 QString Money(const TCall &call, const QString &AName)
 {
     return call.HasParam(AName) ? VarToCurrency(call.Param(AName)).ToString() : QStringLiteral("0");
-}
-
-// The provider a user who reports on himself only sees, -1 for everyone.
-int OwnProvider(TKalmoraServer &server, int AUser)
-{
-    const QVariant own = server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN COALESCE("
-                                                      "PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS WHERE ID = ?"),
-                                       {AUser});
-    return own.isNull() ? -1 : VarToInt(own);
 }
 
 // Opens a report query: the parameters checked by name, the report's rights
@@ -121,7 +113,7 @@ QStringList FundingFilters(TKalmoraServer &server, const TCall &call, QVariantMa
     id("ProviderID", "I.PRIMARY_PROVIDERID");
     id("DivisionID", "I.DIVISION_ID");
     id("LocationID", "CL.LOCATION_ID");
-    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     if (on("ShowFundingAmount")) {
         where << QStringLiteral("CAST(V.TOTAL_AMOUNT AS NUMERIC) - V.USED_AMOUNT BETWEEN CAST(:fundfrom AS NUMERIC) "
@@ -400,7 +392,7 @@ QString ListingRows(TKalmoraServer &server, const TCall &call, QVariantList &ABi
         where << contact;
     if (const int location = ParamID(call, QStringLiteral("LocationID")); location > 0)
         where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
-    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     const QString keep = ParamYes(call, QStringLiteral("IncludeAllIncidents")) ? QStringLiteral("1 = 1")
                                                                                : QStringLiteral("K.INCIDENT_RANK = 1");
@@ -624,7 +616,7 @@ QStringList ReferralFilters(TKalmoraServer &server, const TCall &call, QVariantL
         where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
     if (const int zone = ParamID(call, QStringLiteral("ZoneID")); zone > 0)
         where << QStringLiteral("C.ZONE_ID = %1").arg(zone);
-    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
         where << QStringLiteral("COALESCE(B.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     return where;
 }

@@ -220,10 +220,7 @@ TSOAReply Export(TKalmoraServer &server, TCall &call)
 TSOAReply Providers(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {});
-    const int own = VarToInt(server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN "
-                                                          "COALESCE(PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS "
-                                                          "WHERE ID = ?"),
-                                           {call.Session.UserID}));
+    const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return Value(KalmoraServerAreaHelpers::NameValueLines(
         server,
         QStringLiteral("SELECT %1, ID FROM CONTACT C WHERE CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' AND "

@@ -311,6 +311,16 @@ inline QString PartyNameSql(const QString &AAlias)
         .arg(AAlias);
 }
 
+// The provider whose rows alone a user who reports on himself sees; -1 for
+// a user who sees everyone's.
+inline int OwnReportProvider(TKalmoraServer &server, int AUser)
+{
+    const QVariant own = server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN COALESCE("
+                                                      "PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS WHERE ID = ?"),
+                                       {AUser});
+    return own.isNull() ? -1 : VarToInt(own);
+}
+
 // SQL of a person's name, last name first ("Hart, Emily"; "Hart" without a
 // first name), for the contact of table alias AAlias.
 inline QString PersonNameSql(const QString &AAlias)

@@ -36,11 +36,7 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::FieldRows;
-
-QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
+using KalmoraServerAreaHelpers::ParamOrArg;
 
 QString Now()
 {

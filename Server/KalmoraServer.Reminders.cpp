@@ -24,6 +24,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::ParamOrArg;
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -158,11 +159,6 @@ QByteArray ReminderRows(TKalmoraServer &server, TCall &call, int AUser, bool ACo
         SQLExec(db, QStringLiteral("DROP TABLE temp.REMINDER_ROWS"));
     });
     return stream;
-}
-
-QVariant ParamOrArg(TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
 }
 
 TSOAReply ReminderList(TKalmoraServer &server, TCall &call)

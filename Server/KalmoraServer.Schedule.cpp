@@ -84,12 +84,6 @@ QList<TSOAFieldInfo> DeclaredFields(const QString &AService, const QString &AFun
     return fields;
 }
 
-// Positional argument or the parameter of that name.
-QVariant ArgOrParam(TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
-
 // Resource type letter of an "all of a type" selector value (-1 .. -4).
 QString TypeOfAll(int AResourceID)
 {
@@ -599,7 +593,7 @@ TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
 {
     KalmoraServerAreaHelpers::CheckParams(call, {QStringLiteral("LocationID")});
     // All locations (-1) are shown in the hours of the caller's office.
-    int location = VarToInt(ArgOrParam(call, QStringLiteral("LocationID"), 0));
+    int location = VarToInt(KalmoraServerAreaHelpers::ParamOrArg(call, QStringLiteral("LocationID"), 0));
     if (location <= 0)
         location = call.Session.LocationID;
     const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("LOCATION_SCHEDULE"));

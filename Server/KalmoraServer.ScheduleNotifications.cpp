@@ -27,6 +27,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::IsoDateOrNull;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -53,11 +54,6 @@ const char *const TemplateColumns[] = {
 QDate DateArg(const QVariant &v)
 {
     return ScheduleArgDate(v);
-}
-
-QVariant IsoOrNull(const QDate &d)
-{
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
 }
 
 const TCatalogueFunction *Declared(const QString &AService, const QString &AFunc)
@@ -454,8 +450,8 @@ TSOAReply UpdateIncident(TKalmoraServer &server, TCall &call)
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("UPDATE INCIDENT SET NEXT_DOCTOR_VISIT = ?, NEXT_EVALUATION_DUEDATE = ?, "
                                              "ASSESSMENT_DATE = ? WHERE ID = ?"),
-                              {IsoOrNull(DateArg(call.Arg(1))), IsoOrNull(DateArg(call.Arg(2))),
-                               IsoOrNull(DateArg(call.Arg(3))), incident});
+                              {IsoDateOrNull(DateArg(call.Arg(1))), IsoDateOrNull(DateArg(call.Arg(2))),
+                               IsoDateOrNull(DateArg(call.Arg(3))), incident});
         done = q.numRowsAffected() > 0 ? 1 : 0;
     });
     return Value(done);

@@ -22,6 +22,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::IsoDateOrNull;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -60,11 +61,6 @@ QDate DateOf(const QVariant &v)
     const QString s = v.toString();
     QDate date = QDate::fromString(s.left(10), Qt::ISODate);
     return date;
-}
-
-QVariant DateText(const QDate &d)
-{
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
 }
 
 QString NowText()
@@ -346,7 +342,7 @@ int SheetHeader(QSqlDatabase &db, const QString &ATable, int AIncident, const QD
                                     QStringLiteral("SELECT ID FROM %1 WHERE INCIDENT_ID = ? AND SERVICE_DATE = ? AND "
                                                    "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 1")
                                         .arg(ATable),
-                                    {AIncident, DateText(ADate)});
+                                    {AIncident, IsoDateOrNull(ADate)});
     if (have.isValid() && !have.isNull())
         return have.toInt();
     if (AExtra.isEmpty()) {
@@ -354,14 +350,14 @@ int SheetHeader(QSqlDatabase &db, const QString &ATable, int AIncident, const QD
                               QStringLiteral("INSERT INTO %1 (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, DELETED) VALUES "
                                              "(?, ?, ?, 'N')")
                                   .arg(ATable),
-                              {AIncident, DateText(ADate), NowText()});
+                              {AIncident, IsoDateOrNull(ADate), NowText()});
         return q.lastInsertId().toInt();
     }
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("INSERT INTO %1 (INCIDENT_ID, SERVICE_DATE, IEP_EXPIRY_DATE, "
                                          "TRIANNUAL_DUE_DATE, LAST_MODIFIED, DELETED) VALUES (?, ?, ?, ?, ?, 'N')")
                               .arg(ATable),
-                          {AIncident, DateText(ADate), AExtra.value(0), AExtra.value(1), NowText()});
+                          {AIncident, IsoDateOrNull(ADate), AExtra.value(0), AExtra.value(1), NowText()});
     return q.lastInsertId().toInt();
 }
 
@@ -378,8 +374,8 @@ TSOAReply GoalHeader(TKalmoraServer &server, TCall &call)
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         const int id = SheetHeader(db, QStringLiteral("INCIDENT_GOAL_HEADER"), incident, date,
-                                   {DateText(DateOf(call.Param(QStringLiteral("IEPExpiryDate")))),
-                                    DateText(DateOf(call.Param(QStringLiteral("TriannualDueDate"))))});
+                                   {IsoDateOrNull(DateOf(call.Param(QStringLiteral("IEPExpiryDate")))),
+                                    IsoDateOrNull(DateOf(call.Param(QStringLiteral("TriannualDueDate"))))});
         stream = server.QueryStream(
             db,
             QStringLiteral("SELECT H.ID, H.INCIDENT_ID, H.SERVICE_DATE, H.IEP_EXPIRY_DATE, H.TRIANNUAL_DUE_DATE, "
@@ -728,7 +724,7 @@ void LoadDemoRequests(TKalmoraServer &server, const QDate &today)
                                    "RESOURCE_NAME, APPOINTMENT_DATE, START_TIME, DURATION, NOTES, STATUS, CREATE_STAMP) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {r.Client, r.Incident > 0 ? QVariant(r.Incident) : QVariant(), r.Location,
-                     *r.Resource ? QVariant(QString::fromLatin1(r.Resource)) : QVariant(), DateText(today.addDays(r.Days)), r.Start,
+                     *r.Resource ? QVariant(QString::fromLatin1(r.Resource)) : QVariant(), IsoDateOrNull(today.addDays(r.Days)), r.Start,
                      r.Duration, QString::fromLatin1(r.Notes), QString::fromLatin1(r.Status),
                      QDateTime(today.addDays(-1 - n++), QTime(9, 15)).toString(Qt::ISODate)});
 }
@@ -813,7 +809,7 @@ void LoadDemoGoalSheets(TKalmoraServer &server, const QDate &today)
     const QDate first = today.addDays(-14), second = today.addDays(-7);
     server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, "
                                "MOST_RECENT, DELETED) VALUES (301, ?, ?, 'N', 'N'), (301, ?, ?, 'Y', 'N')"),
-                {DateText(first), QDateTime(first, QTime(10, 30)).toString(Qt::ISODate), DateText(second),
+                {IsoDateOrNull(first), QDateTime(first, QTime(10, 30)).toString(Qt::ISODate), IsoDateOrNull(second),
                  QDateTime(second, QTime(11, 0)).toString(Qt::ISODate)});
     const int h1 = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
     const int h2 = server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
@@ -836,12 +832,12 @@ void LoadDemoGoalSheets(TKalmoraServer &server, const QDate &today)
                                        "DURATION, MET, DELETED, UPDATED, SHOW_GOAL) SELECT ?, ID, DESCRIPTION, ?, ?, ?, "
                                        "?, ?, ?, 15, 'N', 'N', 'Y', 'Y' FROM GOAL WHERE ID = ?"),
                         {header, QString::fromLatin1(g.Target), QString::fromLatin1(g.Met),
-                         QString::fromLatin1(g.Term), DateText(first), ordinal++, QString::fromLatin1(g.Today),
+                         QString::fromLatin1(g.Term), IsoDateOrNull(first), ordinal++, QString::fromLatin1(g.Today),
                          goal(g.Code)});
     }
     server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST_HEADER (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, DELETED) "
                                "VALUES (301, ?, ?, 'N')"),
-                {DateText(second), QDateTime(second, QTime(11, 5)).toString(Qt::ISODate)});
+                {IsoDateOrNull(second), QDateTime(second, QTime(11, 5)).toString(Qt::ISODate)});
     const int t = server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_TEST_HEADER")).toInt();
     server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST (INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED) "
                                "SELECT ?, ID, CASE WHEN DESCRIPTION LIKE 'Oswestry%' THEN 34 ELSE 12.5 END, 'N' FROM "

@@ -2,8 +2,10 @@
 // that a query names only parameters it knows, a parameter read by name or
 // position, a report's date, ID and switch parameters, the bind marks of an IN
 // list, "caption=value" and ID lines from a statement, the IDs of a comma
-// list, a date in the format the client program sends, a function's declared
-// fields read from expressions and a table's columns, and the office list.
+// list, a date in the format the client program sends, a date or key as
+// stored (Null for none), names of people and parties in SQL, the provider a
+// self-reporting user sees, a function's declared fields read from
+// expressions and a table's columns, and the office list.
 #pragma once
 
 #include "KalmoraServer.h"
@@ -309,6 +311,19 @@ inline QString PartyNameSql(const QString &AAlias)
     return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
                           "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
         .arg(AAlias);
+}
+
+// A date written as stored (ISO text), Null for no date.
+inline QVariant IsoDateOrNull(const QDate &ADate)
+{
+    return ADate.isValid() ? QVariant(ADate.toString(Qt::ISODate)) : QVariant();
+}
+
+// A key as stored: 0 and -1 (a combo's "none") are Null.
+inline QVariant IDOrNull(const QVariant &AValue)
+{
+    const int id = VarToInt(AValue);
+    return id > 0 ? QVariant(id) : QVariant();
 }
 
 // The provider whose rows alone a user who reports on himself sees; -1 for

@@ -654,16 +654,6 @@ TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// The comma texts of IDs as numbers; anything else is left out.
-QList<int> IdList(const QVariant &AText)
-{
-    QList<int> ids;
-    for (const QString &part : VarToStr(AText).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (bool ok = false; part.trimmed().toInt(&ok) > 0 && ok)
-            ids << part.trimmed().toInt();
-    return ids;
-}
-
 // "UpdateTimeSheetactivitiesAndGoals" (record, comment, activity IDs, goal
 // IDs): the record's choices replaced; the record is kept from then on.
 TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
@@ -680,10 +670,10 @@ TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
         if (done > 0) {
             SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ?"), {header});
             SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ?"), {header});
-            for (int id : IdList(call.Arg(2)))
+            for (int id : KalmoraServerAreaHelpers::PositiveIDList(call.Arg(2)))
                 SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYDETAIL (HEADER_ID, ACTIVITY_ID) VALUES (?, ?)"),
                         {header, id});
-            for (int id : IdList(call.Arg(3)))
+            for (int id : KalmoraServerAreaHelpers::PositiveIDList(call.Arg(3)))
                 SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYGOAL (HEADER_ID, INCIDENTGOAL_ID) VALUES (?, ?)"),
                         {header, id});
         }

@@ -68,20 +68,6 @@ QString NowText()
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
 }
 
-// The IDs of a comma list; anything that is no whole number is refused.
-QList<int> IDList(const QString &AText)
-{
-    QList<int> ids;
-    for (const QString &part : AText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Invalid ID list: %1").arg(AText));
-        ids << id;
-    }
-    return ids;
-}
-
 void RequireRight(TKalmoraServer &server, const TCall &call, int AModule, int AMask, const QString &AWhat)
 {
     if (!server.HasRight(call.Session, {AModule}, AMask))
@@ -203,7 +189,7 @@ TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
     if (call.DefinitionsOnly())
         return ValueAndRows(QVariant(), TSOADataStreamWriter(fields).Finish());
     RequireRight(server, call, WebAppointmentModule, 4, QStringLiteral("delete web appointments"));
-    const QList<int> ids = IDList(VarToStr(call.Param(QStringLiteral("WebAppts"))));
+    const QList<int> ids = KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("WebAppts")));
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         QStringList marks;

@@ -258,6 +258,19 @@ inline QList<int> IDList(const QVariant &AValue)
     return ids;
 }
 
+// The positive IDs of a comma list; anything else in it is left out.
+inline QList<int> PositiveIDList(const QVariant &AValue)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AValue).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok && id > 0)
+            ids << id;
+    }
+    return ids;
+}
+
 // The digits of a text (a phone or licence number typed with any punctuation).
 inline QString Digits(const QString &AText)
 {

@@ -613,7 +613,7 @@ TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
 {
     const int note = VarToInt(call.Arg(0));
     const int paragraph = VarToInt(call.Arg(1));
-    const bool addFees = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
+    const bool addFees = IsYes(call.Arg(2));
     QString text;
     bool fees = false, live = false;
     server.Run([&](QSqlDatabase &db) {

@@ -33,6 +33,7 @@ using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::CatalogueRows;
 using KalmoraServerAreaHelpers::CatalogueRowsOfID;
+using KalmoraServerAreaHelpers::IsYes;
 using TRow = QHash<QString, QVariant>;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -92,7 +93,7 @@ QList<TRow> AllRecords(QSqlDatabase &db, const QString &ASql, const QVariantList
 
 QString Flag(const QVariant &AValue)
 {
-    return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    return IsYes(AValue) ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
 QString IsoDate(const QVariant &AValue)

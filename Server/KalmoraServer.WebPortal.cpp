@@ -23,6 +23,7 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::IsoDateOrNull;
+using KalmoraServerAreaHelpers::IsYes;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -503,7 +504,7 @@ TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
 {
     const int goalHeader = VarToInt(call.Arg(0));
     const int testHeader = VarToInt(call.Arg(2));
-    if (VarToStr(call.Arg(1)).trimmed().toUpper() == QLatin1String("Y"))
+    if (IsYes(call.Arg(1)))
         return Value(0);
     // Dropping an empty sheet deletes it in the user's eyes.
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL_HEADER"), 4);

@@ -154,6 +154,12 @@ inline TSOAReply CatalogueRowsOfID(TKalmoraServer &server, const TKalmoraServer:
     return CatalogueRows(server, call, AService, AFunction, ASql, {VarToInt(call.Param(AParam))});
 }
 
+// A "Y" switch as callers send it (any case, spaces around); anything else is off.
+inline bool IsYes(const QVariant &AValue)
+{
+    return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y");
+}
+
 // Report parameters: a day as a date (invalid when missing) or as ISO text
 // (an error when missing), an ID (-1 or ADefault when not sent) and a "Y"/"N"
 // switch (off when not sent).

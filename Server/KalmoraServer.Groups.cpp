@@ -277,13 +277,6 @@ QString DayName(int ADayOfWeek)
     return ADayOfWeek >= 1 && ADayOfWeek <= 7 ? QString::fromLatin1(names[ADayOfWeek - 1]) : QString();
 }
 
-// The bit of a schedule day (1 Monday .. 7 Sunday) in the report's weekday
-// sum, where Sunday is 1 and Saturday 64.
-int DayBit(int ADayOfWeek)
-{
-    return ADayOfWeek == 7 ? 1 : (ADayOfWeek >= 1 && ADayOfWeek <= 6 ? 1 << ADayOfWeek : 0);
-}
-
 // The open groups the listing asks for, one column per value it shows of a
 // group, by code.
 QSqlQuery ListedGroups(QSqlDatabase &db, int AGroupID, int ALocationID, int AProviderID)
@@ -327,7 +320,7 @@ QStringList PlanSessions(QSqlDatabase &db, const QVariant &APlanID, int &ADayBit
     const TServerRow session(d);
     while (d.next()) {
         const int day = session.Int(QStringLiteral("DAY_OF_WEEK"));
-        ADayBits |= DayBit(day);
+        ADayBits |= WeekdayBit(day);
         const QTime at = QTime(0, 0).addSecs(session.Int(QStringLiteral("DAY_TIME")) * 60);
         schedule << QStringLiteral("%1 %2 (%3 min)")
                         .arg(DayName(day), QLocale::c().toString(at, QStringLiteral("h:mm AP")))

@@ -160,6 +160,13 @@ inline bool IsYes(const QVariant &AValue)
     return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y");
 }
 
+// The bit of a day of the week (1 Monday .. 7 Sunday) in the reports' weekday
+// sets (Sunday 1, Monday 2 .. Saturday 64); 0 for no day.
+inline int WeekdayBit(int ADayOfWeek)
+{
+    return ADayOfWeek >= 1 && ADayOfWeek <= 7 ? 1 << (ADayOfWeek % 7) : 0;
+}
+
 // Report parameters: a day as a date (invalid when missing) or as ISO text
 // (an error when missing), an ID (-1 or ADefault when not sent) and a "Y"/"N"
 // switch (off when not sent).

@@ -24,6 +24,7 @@ using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::DeclaredTableRows;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::PositiveIDList;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -37,19 +38,6 @@ constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 TSOAReply LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
 {
     return Answer(KalmoraServerAreaHelpers::NameValueLines(server, ASql, ABinds));
-}
-
-// IDs of a comma list; anything that is no positive number is dropped.
-QList<int> IDsOf(const QVariant &AText)
-{
-    QList<int> ids;
-    for (const QString &part : VarToStr(AText).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (ok && id > 0)
-            ids << id;
-    }
-    return ids;
 }
 
 // The name a contact is shown under.
@@ -105,7 +93,7 @@ QString OpenFeeLines(const QList<int> &AFeeLines, QVariantList &ABinds)
 TSOAReply InvoicingPayors(TKalmoraServer &server, TCall &call)
 {
     QVariantList binds{VarToInt(call.Arg(0))};
-    const QString from = OpenFeeLines(IDsOf(call.Arg(1)), binds);
+    const QString from = OpenFeeLines(PositiveIDList(call.Arg(1)), binds);
     return LinesOf(server,
                    QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.ID IN (SELECT F.PARTY_ID %2) ORDER BY "
                                   "C.CONTACT_TYPE = 'PT', 1 COLLATE NOCASE")
@@ -197,7 +185,7 @@ TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
 TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 4);
-    const QList<int> ids = IDsOf(call.Arg(0));
+    const QList<int> ids = PositiveIDList(call.Arg(0));
     if (ids.isEmpty())
         return Answer(0);
     const QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID, IDArray(ids)};

@@ -51,11 +51,6 @@ inline Currency Money(const QVariant &AValue)
     return KalmoraServerRows::StoredMoney(AValue);
 }
 
-QVariant Amount(const Currency &AValue)
-{
-    return QVariant::fromValue(AValue);
-}
-
 // The name a party goes by in the account views.
 // Rows built here go out with the fields the catalogue declares for the function.
 TSOAReply RowsReply(const TCall &call, const QString &AFunc, const QList<TRow> &ARows)
@@ -124,12 +119,12 @@ TRow InvoiceRow(QSqlDatabase &db, const TServerRow &q)
                 {QStringLiteral("CHARGED_TO"), q[QStringLiteral("CHARGED_TO")]},
                 {QStringLiteral("CONTACT_TYPE"), q[QStringLiteral("CONTACT_TYPE")]},
                 {QStringLiteral("DESCRIPTION"), QStringLiteral("Invoice #%1").arg(number)},
-                {QStringLiteral("CHARGED"), Amount(billed)},
-                {QStringLiteral("BILLED"), Amount(billed)},
-                {QStringLiteral("PAID"), Amount(paid)},
-                {QStringLiteral("ADJ"), Amount(writeOff)},
-                {QStringLiteral("TRANSFER_AMOUNT"), Amount(transferred)},
-                {QStringLiteral("DUE"), Amount(due)}};
+                {QStringLiteral("CHARGED"), CurrencyToVariant(billed)},
+                {QStringLiteral("BILLED"), CurrencyToVariant(billed)},
+                {QStringLiteral("PAID"), CurrencyToVariant(paid)},
+                {QStringLiteral("ADJ"), CurrencyToVariant(writeOff)},
+                {QStringLiteral("TRANSFER_AMOUNT"), CurrencyToVariant(transferred)},
+                {QStringLiteral("DUE"), CurrencyToVariant(due)}};
 }
 
 // Live unapplied payments of the headers AWhere picks (binds ABinds), each
@@ -161,7 +156,7 @@ QList<TRow> OverpaymentRows(QSqlDatabase &db, const QString &AWhere, const QVari
                       {QStringLiteral("CONTACT_TYPE"), row[QStringLiteral("CONTACT_TYPE")]},
                       {QStringLiteral("CODE"), row[QStringLiteral("CODE")]},
                       {QStringLiteral("DESCRIPTION"), row[QStringLiteral("DESCRIPTION")]},
-                      {QStringLiteral("PAID"), Amount(amount)},
+                      {QStringLiteral("PAID"), CurrencyToVariant(amount)},
                       {QStringLiteral("COMMENTS"), row[QStringLiteral("COMMENTS")]},
                       {QStringLiteral("LINKS"), row.Str(QStringLiteral("ID"))},
                       {QStringLiteral("DELETED"), QStringLiteral("N")}});
@@ -184,8 +179,8 @@ void AddOverpaymentGroup(QList<TRow> &ARows, const QList<TRow> &AOverpayments, c
     TRow header = AHeader;
     header.insert(TRow{{QStringLiteral("TRANSACTION_TYPE"), int(kOverpaymentHeader)},
                        {QStringLiteral("CHARGED_TO"), QStringLiteral("Unapplied payments")},
-                       {QStringLiteral("PAID"), Amount(total)},
-                       {QStringLiteral("DUE"), Amount(Currency() - total)},
+                       {QStringLiteral("PAID"), CurrencyToVariant(total)},
+                       {QStringLiteral("DUE"), CurrencyToVariant(Currency() - total)},
                        {QStringLiteral("DELETED"), QStringLiteral("N")}});
     ARows << header << AOverpayments;
     ADue -= total;
@@ -212,9 +207,9 @@ struct TInvoiceTotals
                     {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
                     {QStringLiteral("QUANTITY"), QString::number(Services)},
                     {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("service(s)")},
-                    {QStringLiteral("BILLED"), Amount(Billed)},
-                    {QStringLiteral("PAID"), Amount(Paid)},
-                    {QStringLiteral("DUE"), Amount(Due)}};
+                    {QStringLiteral("BILLED"), CurrencyToVariant(Billed)},
+                    {QStringLiteral("PAID"), CurrencyToVariant(Paid)},
+                    {QStringLiteral("DUE"), CurrencyToVariant(Due)}};
     }
 };
 
@@ -326,12 +321,12 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
             row.insert(QStringLiteral("CODE"), line[QStringLiteral("CODE")]);
             row.insert(QStringLiteral("DESCRIPTION"), line[QStringLiteral("DESCRIPTION")]);
             row.insert(QStringLiteral("PROVIDER"), line[QStringLiteral("PROVIDER")]);
-            row.insert(QStringLiteral("CHARGED"), Amount(line.Money(QStringLiteral("AMOUNT"))));
-            row.insert(QStringLiteral("BILLED"), Amount(line.Money(QStringLiteral("AMOUNT"))));
-            row.insert(QStringLiteral("PAID"), Amount(f.Paid));
-            row.insert(QStringLiteral("ADJ"), Amount(f.WriteOff));
-            row.insert(QStringLiteral("TRANSFER_AMOUNT"), Amount(f.Transferred));
-            row.insert(QStringLiteral("DUE"), Amount(f.Due));
+            row.insert(QStringLiteral("CHARGED"), CurrencyToVariant(line.Money(QStringLiteral("AMOUNT"))));
+            row.insert(QStringLiteral("BILLED"), CurrencyToVariant(line.Money(QStringLiteral("AMOUNT"))));
+            row.insert(QStringLiteral("PAID"), CurrencyToVariant(f.Paid));
+            row.insert(QStringLiteral("ADJ"), CurrencyToVariant(f.WriteOff));
+            row.insert(QStringLiteral("TRANSFER_AMOUNT"), CurrencyToVariant(f.Transferred));
+            row.insert(QStringLiteral("DUE"), CurrencyToVariant(f.Due));
             // A line without a payer of its own goes to the invoice's.
             for (const auto &[field, fallback] : {std::pair{QStringLiteral("PARTY_ID"), party},
                                                   std::pair{QStringLiteral("CHARGED_TO"), partyName},
@@ -355,7 +350,8 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
                 tr.insert(QStringLiteral("CODE"), line[QStringLiteral("CODE")]);
                 tr.insert(QStringLiteral("DESCRIPTION"),
                           QStringLiteral("Transfer to %1").arg(transfer.Str(QStringLiteral("PARTY_NAME"))));
-                tr.insert(QStringLiteral("BILLED"), Amount(Currency() - transfer.Money(QStringLiteral("AMOUNT"))));
+                tr.insert(QStringLiteral("BILLED"),
+                          CurrencyToVariant(Currency() - transfer.Money(QStringLiteral("AMOUNT"))));
                 tr.insert(QStringLiteral("PARTY_ID"), transfer[QStringLiteral("PARTY_ID")]);
                 tr.insert(QStringLiteral("CHARGED_TO"), partyName);
                 tr.insert(QStringLiteral("COMMENTS"), transfer[QStringLiteral("COMMENTS")]);
@@ -391,14 +387,14 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
                 pr.insert(QStringLiteral("TRANSACTION_DATE"), payment.Date(QStringLiteral("PAYMENT_DATE")));
                 for (const char *field : {"PARTY_ID", "CHARGED_TO", "CONTACT_TYPE", "CODE", "DESCRIPTION"})
                     pr.insert(QLatin1String(field), payment[QLatin1String(field)]);
-                pr.insert(QStringLiteral("PAID"), Amount(Currency()));
-                pr.insert(QStringLiteral("ADJ"), Amount(Currency()));
+                pr.insert(QStringLiteral("PAID"), CurrencyToVariant(Currency()));
+                pr.insert(QStringLiteral("ADJ"), CurrencyToVariant(Currency()));
                 pr.insert(QStringLiteral("LINKS"), QString());
                 payments.insert(header, pr);
             }
             TRow &pr = payments[header];
             const QString field = payment.Flag(QStringLiteral("WRITE_OFF")) ? QStringLiteral("ADJ") : QStringLiteral("PAID");
-            pr.insert(field, Amount(Money(pr.value(field)) + payment.Money(QStringLiteral("AMOUNT"))));
+            pr.insert(field, CurrencyToVariant(Money(pr.value(field)) + payment.Money(QStringLiteral("AMOUNT"))));
             QString links = pr.value(QStringLiteral("LINKS")).toString();
             links += (links.isEmpty() ? QString() : QStringLiteral(",")) + payment.Str(QStringLiteral("PAYMENT_ID"));
             pr.insert(QStringLiteral("LINKS"), links);

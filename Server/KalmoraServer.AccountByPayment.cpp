@@ -39,11 +39,6 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 // Row kinds of the tree by payment.
 enum TKind { kFee = 2, kPayment = 6, kWriteOff = 7, kOverpayment = 8, kTotals = 10, kReversal = 11, kTransfer = 12 };
 
-QVariant Amount(const Currency &AValue)
-{
-    return QVariant::fromValue(AValue);
-}
-
 // What the payment entries of one incident add up to (kind 10).
 struct TPaymentTotals
 {
@@ -78,12 +73,13 @@ void AddAppliedRows(QSqlDatabase &db, int AHeader, bool AWriteOff, const TRow &A
                         {QStringLiteral("CODE"), line[QStringLiteral("CODE")]},
                         {QStringLiteral("DESCRIPTION"), line[QStringLiteral("DESCRIPTION")]},
                         {QStringLiteral("PROVIDER"), line[QStringLiteral("PROVIDER")]},
-                        {QStringLiteral("CHARGED"), Amount(charged)},
-                        {QStringLiteral("BILLED"), Amount(charged)},
-                        {QStringLiteral("PAID"), Amount(AWriteOff ? Currency() : amount)},
-                        {QStringLiteral("ADJ"), Amount(AWriteOff ? amount : Currency())},
-                        {QStringLiteral("OTHER_PAID"), Amount(KalmoraPaymentLedger::FeeLinePaid(db, fee) - amount)},
-                        {QStringLiteral("DUE"), Amount(KalmoraPaymentLedger::FeeLineDue(db, fee))}});
+                        {QStringLiteral("CHARGED"), CurrencyToVariant(charged)},
+                        {QStringLiteral("BILLED"), CurrencyToVariant(charged)},
+                        {QStringLiteral("PAID"), CurrencyToVariant(AWriteOff ? Currency() : amount)},
+                        {QStringLiteral("ADJ"), CurrencyToVariant(AWriteOff ? amount : Currency())},
+                        {QStringLiteral("OTHER_PAID"),
+                         CurrencyToVariant(KalmoraPaymentLedger::FeeLinePaid(db, fee) - amount)},
+                        {QStringLiteral("DUE"), CurrencyToVariant(KalmoraPaymentLedger::FeeLineDue(db, fee))}});
         ATotals.Charged += charged;
         ATotals.Billed += charged;
         ARows << row;
@@ -109,7 +105,7 @@ void AddUnappliedRow(QSqlDatabase &db, int AHeader, const TRow &ACommon, QList<T
                         {QStringLiteral("TRANSACTION_TYPE"), int(kOverpayment)},
                         {QStringLiteral("TRANSACTION_DATE"), line.Date(QStringLiteral("PAYMENT_DATE"))},
                         {QStringLiteral("DESCRIPTION"), QStringLiteral("Unapplied payment")},
-                        {QStringLiteral("PAID"), Amount(amount)},
+                        {QStringLiteral("PAID"), CurrencyToVariant(amount)},
                         {QStringLiteral("COMMENTS"), line[QStringLiteral("COMMENTS")]}});
         ARows << row;
     }
@@ -153,7 +149,8 @@ void AddLaterEntries(QSqlDatabase &db, int AHeader, const TRow &ACommon, QList<T
                             {QStringLiteral("CODE"), entry[QStringLiteral("CODE")]},
                             {QStringLiteral("DESCRIPTION"), description},
                             // A transfer took the money away from this entry.
-                            {QStringLiteral("PAID"), Amount(k.Kind == kTransfer ? Currency() - amount : amount)}});
+                            {QStringLiteral("PAID"),
+                             CurrencyToVariant(k.Kind == kTransfer ? Currency() - amount : amount)}});
             ARows << row;
         }
     }
@@ -193,8 +190,8 @@ void AddPaymentEntries(QSqlDatabase &db, const QString &AWhere, const QVariantLi
                         {QStringLiteral("TRANSACTION_DATE"), h.Date(QStringLiteral("PAYMENT_DATE"))},
                         {QStringLiteral("CODE"), h[QStringLiteral("CODE")]},
                         {QStringLiteral("DESCRIPTION"), h[QStringLiteral("DESCRIPTION")]},
-                        {QStringLiteral("PAID"), Amount(writeOff ? Currency() : held)},
-                        {QStringLiteral("ADJ"), Amount(writeOff ? held : Currency())}});
+                        {QStringLiteral("PAID"), CurrencyToVariant(writeOff ? Currency() : held)},
+                        {QStringLiteral("ADJ"), CurrencyToVariant(writeOff ? held : Currency())}});
         ARows << top;
         ++ATotals.Payments;
         ATotals.Paid += held;
@@ -213,10 +210,10 @@ TRow TotalsRow(const TPaymentTotals &ATotals, const Currency &ADue)
                 {QStringLiteral("TRANSACTION_TYPE"), int(kTotals)},
                 {QStringLiteral("QUANTITY"), QString::number(ATotals.Payments)},
                 {QStringLiteral("QUANTITY_UNIT"), QStringLiteral("payment(s)")},
-                {QStringLiteral("CHARGED"), Amount(ATotals.Charged)},
-                {QStringLiteral("BILLED"), Amount(ATotals.Billed)},
-                {QStringLiteral("PAID"), Amount(ATotals.Paid)},
-                {QStringLiteral("DUE"), Amount(ADue)}};
+                {QStringLiteral("CHARGED"), CurrencyToVariant(ATotals.Charged)},
+                {QStringLiteral("BILLED"), CurrencyToVariant(ATotals.Billed)},
+                {QStringLiteral("PAID"), CurrencyToVariant(ATotals.Paid)},
+                {QStringLiteral("DUE"), CurrencyToVariant(ADue)}};
 }
 
 // "INCIDENT_PAYMENTS" ("IncidentID", "Options" 0 all, 1 the client's own, 2

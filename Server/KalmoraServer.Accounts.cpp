@@ -23,6 +23,8 @@ using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::DeclaredTableRows;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::PositiveIDList;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
@@ -32,31 +34,10 @@ using TCall = TKalmoraServer::TCall;
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;
 
-// A query parameter the function does not know is an error, never ignored.
-void RefuseUnknownParams(const TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params)
-        if (!AKnown.contains(p.Name, Qt::CaseInsensitive))
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
-}
-
 // "caption=value" lines of a two-column statement.
 TSOAReply LinesOf(TKalmoraServer &server, const QString &ASql, const QVariantList &ABinds = {})
 {
     return Answer(KalmoraServerAreaHelpers::NameValueLines(server, ASql, ABinds));
-}
-
-// IDs of a comma list; anything that is no positive number is dropped.
-QList<int> IDsOf(const QVariant &AText)
-{
-    QList<int> ids;
-    for (const QString &part : VarToStr(AText).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (ok && id > 0)
-            ids << id;
-    }
-    return ids;
 }
 
 // The name a contact is shown under.
@@ -70,7 +51,7 @@ const QString ContactName = QStringLiteral(
 // a payor's own, else the one its incidents' rules give.
 TSOAReply PartyInvoiceStyle(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("PartyID")});
+    CheckParams(call, {QStringLiteral("PartyID")});
     const int party = VarToInt(call.Param(QStringLiteral("PartyID")));
     bool payorStyle = false;
     bool rules = false;
@@ -112,7 +93,7 @@ QString OpenFeeLines(const QList<int> &AFeeLines, QVariantList &ABinds)
 TSOAReply InvoicingPayors(TKalmoraServer &server, TCall &call)
 {
     QVariantList binds{VarToInt(call.Arg(0))};
-    const QString from = OpenFeeLines(IDsOf(call.Arg(1)), binds);
+    const QString from = OpenFeeLines(PositiveIDList(call.Arg(1)), binds);
     return LinesOf(server,
                    QStringLiteral("SELECT %1, C.ID FROM CONTACT C WHERE C.ID IN (SELECT F.PARTY_ID %2) ORDER BY "
                                   "C.CONTACT_TYPE = 'PT', 1 COLLATE NOCASE")
@@ -164,7 +145,7 @@ TSOAReply IncidentBillingParty(TKalmoraServer &server, TCall &call)
 // shown under; saved through the generic apply of the CONTACT table.
 TSOAReply ContactDetail(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("ContactID")});
+    CheckParams(call, {QStringLiteral("ContactID")});
     return DeclaredTableRows(server, call, Contact, QStringLiteral("CONTACT_DETAIL"), QStringLiteral("CONTACT T"),
                              QStringLiteral("CONTACT"),
                              {{QStringLiteral("DISPLAY_FULLNAME"),
@@ -178,7 +159,7 @@ TSOAReply ContactDetail(TKalmoraServer &server, TCall &call)
 // "Y"/"N"): the contact's documents, newest first by the chosen date.
 TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"), QStringLiteral("SortByCreateDate")});
+    CheckParams(call, {QStringLiteral("ContactID"), QStringLiteral("DocTypeID"), QStringLiteral("SortByCreateDate")});
     QString where = QStringLiteral("T.CONTACT_ID = ? AND COALESCE(T.DELETED, 'N') <> 'Y'");
     QVariantList binds{VarToInt(call.Param(QStringLiteral("ContactID")))};
     const int type = VarToInt(call.Param(QStringLiteral("DocTypeID")));
@@ -204,7 +185,7 @@ TSOAReply ContactDocuments(TKalmoraServer &server, TCall &call)
 TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
 {
     server.CheckWriteRight(call.Session, QStringLiteral("DOCUMENT"), 4);
-    const QList<int> ids = IDsOf(call.Arg(0));
+    const QList<int> ids = PositiveIDList(call.Arg(0));
     if (ids.isEmpty())
         return Answer(0);
     const QVariantList binds{QDateTime::currentDateTime(), call.Session.UserID, IDArray(ids)};
@@ -232,7 +213,7 @@ TSOAReply DeleteDocuments(TKalmoraServer &server, TCall &call)
 // "STORAGE_DETAIL" ("StorageID"): the stored file of a document, as it was sent.
 TSOAReply StorageDetail(TKalmoraServer &server, TCall &call)
 {
-    RefuseUnknownParams(call, {QStringLiteral("StorageID")});
+    CheckParams(call, {QStringLiteral("StorageID")});
     return DeclaredTableRows(server, call, Storage, QStringLiteral("STORAGE_DETAIL"), QStringLiteral("DOC_STORAGE T"),
                              QStringLiteral("DOC_STORAGE"), {}, QStringLiteral("T.ID = ?"),
                              {VarToInt(call.Param(QStringLiteral("StorageID")))});

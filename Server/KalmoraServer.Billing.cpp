@@ -279,30 +279,32 @@ TSOAReply CreateTransaction(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-TSOAReply CreateTransactionFee(TKalmoraServer &server, TCall &call)
+// A row that belongs to a posted service (a fee line, a provider's split),
+// its first column the service's ID; answers the new row's ID.
+template <int N>
+TSOAReply CreateTransactionPart(TKalmoraServer &server, TCall &call, const QString &ATable,
+                                const char *const (&AColumns)[N])
 {
-    // A fee line is part of posting the service.
+    // Writing it is part of posting the service.
     server.CheckMayPostServices(call.Session);
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
-        const QVariantList values = Args(call, 14);
+        const QVariantList values = Args(call, N);
         RequireTransaction(db, values[0]);
-        reply.Value = InsertRow(db, QStringLiteral("TRANSACTION_FEE"), FeeColumns, 14, values).toInt();
+        reply.Value = InsertRow(db, ATable, AColumns, N, values).toInt();
     });
     return reply;
+}
+
+TSOAReply CreateTransactionFee(TKalmoraServer &server, TCall &call)
+{
+    return CreateTransactionPart(server, call, QStringLiteral("TRANSACTION_FEE"), FeeColumns);
 }
 
 TSOAReply CreateSplitInfo(TKalmoraServer &server, TCall &call)
 {
     static const char *const columns[] = {"TRANSACTION_ID", "PROVIDER_ID", "AMOUNT", "AMOUNT_4"};
-    server.CheckMayPostServices(call.Session);
-    TSOAReply reply;
-    server.Run([&](QSqlDatabase &db) {
-        const QVariantList values = Args(call, 4);
-        RequireTransaction(db, values[0]);
-        reply.Value = InsertRow(db, QStringLiteral("SERVICE_SPLITINFO"), columns, 4, values).toInt();
-    });
-    return reply;
+    return CreateTransactionPart(server, call, QStringLiteral("SERVICE_SPLITINFO"), columns);
 }
 
 // Replaces the statistics codes of a transaction with the comma-separated list.

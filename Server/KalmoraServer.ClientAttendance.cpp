@@ -26,6 +26,7 @@ using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
+using KalmoraServerAreaHelpers::PersonNameSql;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -127,12 +128,6 @@ QString Select(const TOptions &o, const QString &AColumns)
         .arg(VisitDays(o), AColumns, ClientsWithVisits(o), Where(o));
 }
 
-QString Name(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
-}
-
 // The declared fields of the report, in order; the client's notes, newest
 // first, only with the option.
 QString MainColumns(const TOptions &o)
@@ -152,7 +147,7 @@ QString MainColumns(const TOptions &o)
                "LAST_VISIT_DATE, V.FUTURE AS FUTURE_APPOINTMENTS, I.DISCHARGE_DATE, V.LATEST AS LATEST_APPT_DATE, "
                "I.ID AS INCIDENT_ID, '' AS BALANCE_DESCRIPTION, %4 AS CONTACT_NOTES, '' AS PATIENT_RESPONSIBILITY, '' "
                "AS FUNDING_DESCRIPTION")
-        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("MP")), Name(QStringLiteral("DR")), notes);
+        .arg(PersonNameSql(QStringLiteral("C")), PersonNameSql(QStringLiteral("MP")), PersonNameSql(QStringLiteral("DR")), notes);
 }
 
 // The export's fields, in order: the appointment counts per status of the
@@ -168,7 +163,7 @@ QString ExportColumns(const TOptions &o)
                           "LAST_VISIT_DATE, V.FUTURE AS FUTURE_APPOINTMENTS, V.LATEST AS LATEST_APPT_DATE, %2 AS "
                           "ATTENDED_COUNT, %3 AS CLIENT_CANCELLED_COUNT, %4 AS THERAPIST_CANCELLED_COUNT, %5 AS "
                           "REBOOK_COUNT, %6 AS HOLD_COUNT, %7 AS NOSHOW_COUNT")
-        .arg(Name(QStringLiteral("MP")), counted("'A', 'C', 'L'"), counted("'X'"), counted("'T'"), counted("'R'"),
+        .arg(PersonNameSql(QStringLiteral("MP")), counted("'A', 'C', 'L'"), counted("'X'"), counted("'T'"), counted("'R'"),
              counted("'H'"), counted("'N'"));
 }
 

@@ -19,19 +19,6 @@ using TCall = TKalmoraServer::TCall;
 
 using KalmoraServerAreaHelpers::Value;
 
-// A comma list of IDs as numbers; anything else in it is dropped.
-QList<int> IDList(const QString &AText)
-{
-    QList<int> ids;
-    for (const QString &part : AText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (ok && id > 0)
-            ids << id;
-    }
-    return ids;
-}
-
 // "CreateInvoiceBatch" ("", kind): a new batch number.
 TSOAReply CreateInvoiceBatch(TKalmoraServer &server, TCall &)
 {
@@ -49,7 +36,7 @@ TSOAReply CreateInvoiceBatch(TKalmoraServer &server, TCall &)
 // fee lines when named.
 TSOAReply UnbilledByIncident(TKalmoraServer &server, TCall &call)
 {
-    const QList<int> ids = IDList(VarToStr(call.Arg(1)));
+    const QList<int> ids = KalmoraServerAreaHelpers::PositiveIDList(call.Arg(1));
     QString sql = QStringLiteral("SELECT COUNT(DISTINCT F.TRANSACTION_ID) FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION "
                                  "T ON T.ID = F.TRANSACTION_ID WHERE T.INCIDENT_ID = ? AND NOT (%1)")
                       .arg(KalmoraInvoicedFeeCondition());

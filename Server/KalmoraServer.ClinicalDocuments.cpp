@@ -86,14 +86,12 @@ TSOAReply DocumentDetail(TKalmoraServer &server, TCall &call)
 // publishing and locking check.
 TSOAReply DocumentStorage(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentID")});
-    return CatalogueRows(
-        server, call, Documentation, QStringLiteral("DOCUMENT_STORAGE"),
+    return CatalogueRowsOfID(
+        server, call, Documentation, QStringLiteral("DOCUMENT_STORAGE"), QStringLiteral("DocumentID"),
         QStringLiteral("SELECT D.ID, D.CLIENTPORTAL_DATE, D.STORAGE_ID, D.INCIDENT_ID, COALESCE(D.DOCUMENTNAME_ID, 0), "
                        "D.DOC_DATE, COALESCE(D.STATUS, D.STATUS_PRIMARY), D.FILE_TYPE, COALESCE(D.LOCKED, 'N') FROM "
                        "DOCUMENT D WHERE D.ID = ? AND %1")
-            .arg(QLatin1String(LiveDocument)),
-        {VarToInt(call.Param(QStringLiteral("DocumentID")))});
+            .arg(QLatin1String(LiveDocument)));
 }
 
 // "SignDocument" (document, provider or -1, co-provider or -1, doctor,

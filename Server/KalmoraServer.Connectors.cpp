@@ -11,12 +11,12 @@
 #include "KalmoraServerArea.h"
 #include "Catalogue/KalmoraSecretColumns.h"
 
+#include "Encoding.h"
 #include "Exceptions.h"
 #include "Kalmora3rdPartyClients.h"
 #include "KalmoraServerDB.h"
 #include "Variants.h"
 
-#include <QJsonDocument>
 #include <QJsonObject>
 #include <QSqlQuery>
 
@@ -29,11 +29,6 @@ const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 
 constexpr auto Answer = KalmoraServerAreaHelpers::Value;
-
-QString Compact(const QJsonObject &AObject)
-{
-    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
-}
 
 // One row of a table by a column's value, as column name -> value; the
 // columns asked for that the table lacks are absent. Empty when no row.
@@ -202,7 +197,7 @@ TSOAReply WiredClient(TKalmoraServer &server, TCall &call)
         QJsonObject record;
         record.insert(QStringLiteral("api_sync"), Yes(Practice(db).value(QStringLiteral("WC_CONFIRM_IS_REQUIRED"))));
         record.insert(QStringLiteral("client"), client);
-        answer = Compact(record);
+        answer = CompactJson(record);
     });
     return Answer(answer);
 }
@@ -223,7 +218,7 @@ TSOAReply WiredStaff(TKalmoraServer &server, TCall &call)
         AddPerson(staff, person);
         staff.insert(QStringLiteral("credentials"), Str(person, QStringLiteral("CREDENTIALS")));
         staff.insert(QStringLiteral("job_title"), Str(person, QStringLiteral("JOB_TITLE")));
-        answer = Compact(QJsonObject{{QStringLiteral("staff"), staff}});
+        answer = CompactJson(QJsonObject{{QStringLiteral("staff"), staff}});
     });
     return Answer(answer);
 }
@@ -331,7 +326,7 @@ TSOAReply WiredMessaging(TKalmoraServer &server, TCall &call)
         TKalmoraWiredClient connector(url);
         connector.SetTimeout(180);
         try {
-            return Answer(staff ? connector.SendStaffMsg(Compact(body)) : connector.SendClientMsg(Compact(body)));
+            return Answer(staff ? connector.SendStaffMsg(CompactJson(body)) : connector.SendClientMsg(CompactJson(body)));
         } catch (const Exception &e) {
             return TSOAReply::Error(e.Message());
         }
@@ -400,10 +395,10 @@ TSOAReply FotoClient(TKalmoraServer &server, TCall &call)
         QJsonObject record{{QStringLiteral("api_key"), apiKey},
                            {QStringLiteral("location"), LocationName(db, location)},
                            {QStringLiteral("foto_id"), fotoID},
-                           {QStringLiteral("foto_text"), Compact(registration)},
+                           {QStringLiteral("foto_text"), CompactJson(registration)},
                            {QStringLiteral("clientid"), clientID},
                            {QStringLiteral("url"), Setting(db, QStringLiteral("FOTO_URL"))}};
-        answer = Compact(record);
+        answer = CompactJson(record);
     });
     return Answer(answer);
 }
@@ -459,7 +454,7 @@ TSOAReply GetInsigAppointment(TKalmoraServer &server, TCall &call)
                             {QStringLiteral("endTime"), q.value(4).toInt()},
                             {QStringLiteral("patient"), patient},
                             {QStringLiteral("provider"), doctor}};
-        answer = Compact(booking);
+        answer = CompactJson(booking);
     });
     return Answer(answer);
 }

@@ -719,13 +719,11 @@ TSOAReply SetFieldValue(TKalmoraServer &server, TCall &call)
 // document, a zlib stream carried as a memo of one character per byte.
 TSOAReply DocumentTranscripts(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentID")});
-    return CatalogueRows(
-        server, call, Documentation, QStringLiteral("DOCUMENT_TRANSCRIPTS"),
+    return CatalogueRowsOfID(
+        server, call, Documentation, QStringLiteral("DOCUMENT_TRANSCRIPTS"), QStringLiteral("DocumentID"),
         QStringLiteral("SELECT T.TRANSCRIPTS FROM DOCUMENT_TRANSCRIPT T JOIN DOCUMENT D ON D.ID = T.DOCUMENT_ID WHERE "
                        "T.DOCUMENT_ID = ? AND %1")
-            .arg(QLatin1String(LiveDocument)),
-        {VarToInt(call.Param(QStringLiteral("DocumentID")))});
+            .arg(QLatin1String(LiveDocument)));
 }
 
 void CreateSchema(TKalmoraServer &server)

@@ -25,12 +25,6 @@ const QString Operation = QStringLiteral("SERVICE_OPERATION");
 
 using TCall = TKalmoraServer::TCall;
 
-QVariant DateOrNull(const QVariant &AValue)
-{
-    const QDate d = AValue.toDate();
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
-}
-
 // "DischargeIncident" (incident or 0 for all active ones, client, start
 // date, date, status, provider, comment, delete future appointments, no
 // further contact): answers the client's texting-service ID, 0 without one.
@@ -55,7 +49,7 @@ TSOAReply DischargeIncident(TKalmoraServer &server, TCall &call)
                     QStringLiteral("UPDATE INCIDENT SET DISCHARGE_STARTDATE = ?, DISCHARGE_DATE = ?, "
                                    "DISCHARGE_CATEGORYID = ?, DISCHARGE_PROVIDERID = ?, DISCHARGE_COMMENT = ?, "
                                    "NO_FURTHER_CONTACT = ? WHERE ID = ?"),
-                    {DateOrNull(call.Arg(2)), DateOrNull(call.Arg(3)), call.Arg(4), call.Arg(5),
+                    {IsoDateOrNull(call.Arg(2).toDate()), IsoDateOrNull(call.Arg(3).toDate()), call.Arg(4), call.Arg(5),
                      VarToStr(call.Arg(6)),
                      VarToStr(call.Arg(8)) == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N"), id});
             if (VarToStr(call.Arg(7)) == QLatin1String("Y"))

@@ -30,10 +30,7 @@ using TCall = TKalmoraServer::TCall;
 // incident's rules, none otherwise.
 TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
 {
-    for (const TSOAParam &p : call.Request.Params)
-        if (p.Name.compare(QLatin1String("IncidentID"), Qt::CaseInsensitive) != 0
-            && p.Name.compare(QLatin1String("PayorID"), Qt::CaseInsensitive) != 0)
-            throw Exception(QStringLiteral("Unknown parameter <%1> of %2.").arg(p.Name, call.Request.Func));
+    CheckParams(call, {QStringLiteral("IncidentID"), QStringLiteral("PayorID")});
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
     TSOAReply r;

@@ -35,13 +35,6 @@ const QString GroupIncidentOf =
 const QString PlanOf = QStringLiteral("(SELECT MIN(P.ID) FROM INCIDENT_TREATMENTPLAN P WHERE P.INCIDENT_ID = %1 AND "
                                       "COALESCE(P.DELETED, 'N') <> 'Y')");
 
-// A key of a combo: -1 and 0 stand for none.
-QVariant KeyOrNull(const QVariant &AValue)
-{
-    const int id = VarToInt(AValue);
-    return id > 0 ? QVariant(id) : QVariant();
-}
-
 QVariant DateOrNull(const QVariant &AValue)
 {
     if (AValue.isNull() || !AValue.isValid())
@@ -129,14 +122,14 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
         InTransaction(db, [&] {
             incident = SQLScalar(db, QStringLiteral("SELECT ") + GroupIncidentOf.arg(QStringLiteral("?")), {group}).toInt();
             const QVariantList incidentValues{TextOrNull(VarToStr(arg(1)).trimmed()),
-                                              KeyOrNull(arg(2)),
-                                              KeyOrNull(arg(5)),
-                                              KeyOrNull(arg(6)),
+                                              IDOrNull(arg(2)),
+                                              IDOrNull(arg(5)),
+                                              IDOrNull(arg(6)),
                                               DateOrNull(arg(11)),
-                                              KeyOrNull(arg(12)),
-                                              KeyOrNull(arg(13)),
+                                              IDOrNull(arg(12)),
+                                              IDOrNull(arg(13)),
                                               TextOrNull(arg(14)),
-                                              KeyOrNull(arg(15))};
+                                              IDOrNull(arg(15))};
             const QString columns = QStringLiteral("DESCRIPTION = ?, SERVICELOCATION_ID = ?, FUNCTIONALITYLEVEL_ID = ?, "
                                                    "APPOINTMENTCOLOR_ID = ?, DISCHARGE_DATE = ?, DISCHARGE_CATEGORYID = "
                                                    "?, DISCHARGE_PROVIDERID = ?, DISCHARGE_COMMENT = ?, "
@@ -145,14 +138,14 @@ TSOAReply SetGroupIncident(TKalmoraServer &server, TCall &call)
                 incident = NextValue(db, QStringLiteral("SEQ_INCIDENT"), QStringLiteral("INCIDENT"));
                 SQLExec(db, QStringLiteral("INSERT INTO INCIDENT (ID, CLIENT_ID, CONTACT_DATE, BILLINGLOCATION_ID) "
                                            "VALUES (?, ?, ?, ?)"),
-                        {incident, group, QDate::currentDate().toString(Qt::ISODate), KeyOrNull(arg(2))});
+                        {incident, group, QDate::currentDate().toString(Qt::ISODate), IDOrNull(arg(2))});
             }
             SQLExec(db, QStringLiteral("UPDATE INCIDENT SET %1 WHERE ID = ?").arg(columns),
                     incidentValues + QVariantList{incident});
             SQLExec(db, QStringLiteral("UPDATE CLIENT SET GROUP_FEETYPEID = ?, GROUP_FEEID = ? WHERE ID = ?"),
-                    {KeyOrNull(arg(3)), KeyOrNull(arg(4)), group});
+                    {IDOrNull(arg(3)), IDOrNull(arg(4)), group});
             plan = SQLScalar(db, QStringLiteral("SELECT ") + PlanOf.arg(QStringLiteral("?")), {incident}).toInt();
-            const QVariantList planValues{KeyOrNull(arg(7)), DateOrNull(arg(8)),
+            const QVariantList planValues{IDOrNull(arg(7)), DateOrNull(arg(8)),
                                           arg(9).isNull() ? QVariant() : QVariant(VarToInt(arg(9))),
                                           TextOrNull(VarToStr(arg(10)).left(1))};
             if (plan <= 0) {
@@ -284,13 +277,6 @@ QString DayName(int ADayOfWeek)
     return ADayOfWeek >= 1 && ADayOfWeek <= 7 ? QString::fromLatin1(names[ADayOfWeek - 1]) : QString();
 }
 
-// The bit of a schedule day (1 Monday .. 7 Sunday) in the report's weekday
-// sum, where Sunday is 1 and Saturday 64.
-int DayBit(int ADayOfWeek)
-{
-    return ADayOfWeek == 7 ? 1 : (ADayOfWeek >= 1 && ADayOfWeek <= 6 ? 1 << ADayOfWeek : 0);
-}
-
 // The open groups the listing asks for, one column per value it shows of a
 // group, by code.
 QSqlQuery ListedGroups(QSqlDatabase &db, int AGroupID, int ALocationID, int AProviderID)
@@ -334,7 +320,7 @@ QStringList PlanSessions(QSqlDatabase &db, const QVariant &APlanID, int &ADayBit
     const TServerRow session(d);
     while (d.next()) {
         const int day = session.Int(QStringLiteral("DAY_OF_WEEK"));
-        ADayBits |= DayBit(day);
+        ADayBits |= WeekdayBit(day);
         const QTime at = QTime(0, 0).addSecs(session.Int(QStringLiteral("DAY_TIME")) * 60);
         schedule << QStringLiteral("%1 %2 (%3 min)")
                         .arg(DayName(day), QLocale::c().toString(at, QStringLiteral("h:mm AP")))

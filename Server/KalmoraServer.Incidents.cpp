@@ -36,11 +36,8 @@ using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::FieldRows;
-
-QVariant ParamOrArg(const TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
+using KalmoraServerAreaHelpers::ParamOrArg;
+using KalmoraServerAreaHelpers::IsYes;
 
 QString Now()
 {
@@ -391,7 +388,7 @@ TSOAReply CreateProgressNote(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Arg(0));
     const QDate given = DateOf(VarToDateTime(call.Arg(3)));
     const QString day = (given.isValid() ? given : QDate::currentDate()).toString(Qt::ISODate);
-    const bool checkDay = VarToStr(call.Arg(4)).trimmed().toUpper() == QLatin1String("Y");
+    const bool checkDay = IsYes(call.Arg(4));
     const auto positive = [](const QVariant &AValue) { return VarToInt(AValue) > 0 ? QVariant(VarToInt(AValue)) : QVariant(); };
     int result = -1;
     server.Run([&](QSqlDatabase &db) {

@@ -28,6 +28,8 @@ using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
+using KalmoraServerAreaHelpers::PersonNameSql;
+using KalmoraServerAreaHelpers::OwnReportProvider;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -44,21 +46,6 @@ void CheckReportRights(TKalmoraServer &server, const TCall &call, int ALocation)
 QString Money(const TCall &call, const QString &AName)
 {
     return call.HasParam(AName) ? VarToCurrency(call.Param(AName)).ToString() : QStringLiteral("0");
-}
-
-// The provider a user who reports on himself only sees, -1 for everyone.
-int OwnProvider(TKalmoraServer &server, int AUser)
-{
-    const QVariant own = server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN COALESCE("
-                                                      "PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS WHERE ID = ?"),
-                                       {AUser});
-    return own.isNull() ? -1 : VarToInt(own);
-}
-
-QString Name(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
 }
 
 // Opens a report query: the parameters checked by name, the report's rights
@@ -126,7 +113,7 @@ QStringList FundingFilters(TKalmoraServer &server, const TCall &call, QVariantMa
     id("ProviderID", "I.PRIMARY_PROVIDERID");
     id("DivisionID", "I.DIVISION_ID");
     id("LocationID", "CL.LOCATION_ID");
-    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     if (on("ShowFundingAmount")) {
         where << QStringLiteral("CAST(V.TOTAL_AMOUNT AS NUMERIC) - V.USED_AMOUNT BETWEEN CAST(:fundfrom AS NUMERIC) "
@@ -210,8 +197,8 @@ TSOAReply Funding(TKalmoraServer &server, TCall &call)
         "X.INCIDENT_ID = V.INCIDENT_ID AND COALESCE(X.DELETED, 'N') <> 'Y'), '')");
     const QStringList columns{
         QStringLiteral("V.ID AS BILLINGRULE_ID, V.CLIENT_ID, %1 AS CLIENT_NAME, I.DESCRIPTION AS INCIDENT_DESC")
-            .arg(Name(QStringLiteral("C"))),
-        blankUnless("ShowIncidentPhysician", Name(QStringLiteral("DR")), "INCIDENT_PHYSICIAN"),
+            .arg(PersonNameSql(QStringLiteral("C"))),
+        blankUnless("ShowIncidentPhysician", PersonNameSql(QStringLiteral("DR")), "INCIDENT_PHYSICIAN"),
         blankUnless("ShowIncidentPhysician", QStringLiteral("COALESCE(DR.CREDENTIALS, '')"), "PHYSICIAN_CREDENTIALS"),
         QStringLiteral("COALESCE(P.COMPANY_NAME, P.DISPLAY_NAME) AS PAYOR_NAME"),
         UsedColumns(ParamYes(call, QStringLiteral("ShowFinancials"))),
@@ -222,7 +209,7 @@ TSOAReply Funding(TKalmoraServer &server, TCall &call)
         blankUnless("ShowDiagnosisInfo", diagnosis.arg(QStringLiteral("CODE"), QStringLiteral("INJURY"),
                                                        QStringLiteral("INJURY_ID")), "INJURY_CODES"),
         QStringLiteral("PC.PREAPPROVAL_TYPE, PC.PREAPPROVAL_DATE"),
-        blankUnless("ShowAdjusterInfo", Name(QStringLiteral("AJ")), "ADJUSTER_NAME"),
+        blankUnless("ShowAdjusterInfo", PersonNameSql(QStringLiteral("AJ")), "ADJUSTER_NAME"),
         blankUnless("ShowAdjusterInfo", QStringLiteral("COALESCE(AJ.WORK_PHONE, '')"), "ADJUSTER_PHONE")};
     return RunFunding(server, call,
                       FundingExpParams + QStringList{QStringLiteral("ShowAdjusterInfo"),
@@ -253,7 +240,7 @@ TSOAReply FeeListingCreditCard(TKalmoraServer &server, TCall &call)
         "AND TRIM(COALESCE(CL.CARD%1_ACCOUNTNO, '')) <> '' AND CAST(CL.CARD%1_YEAR AS INTEGER) * 100 + "
         "CAST(CL.CARD%1_MONTH AS INTEGER) BETWEEN ? AND ?");
     return ReportRows(server, call, QStringLiteral("%1 UNION ALL %2 ORDER BY 2 COLLATE NOCASE, 6, 5")
-            .arg(card.arg(1).arg(Name(QStringLiteral("C"))), card.arg(2).arg(Name(QStringLiteral("C")))),
+            .arg(card.arg(1).arg(PersonNameSql(QStringLiteral("C"))), card.arg(2).arg(PersonNameSql(QStringLiteral("C")))),
         {from, to, from, to});
 }
 
@@ -405,7 +392,7 @@ QString ListingRows(TKalmoraServer &server, const TCall &call, QVariantList &ABi
         where << contact;
     if (const int location = ParamID(call, QStringLiteral("LocationID")); location > 0)
         where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
-    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     const QString keep = ParamYes(call, QStringLiteral("IncludeAllIncidents")) ? QStringLiteral("1 = 1")
                                                                                : QStringLiteral("K.INCIDENT_RANK = 1");
@@ -431,14 +418,14 @@ QHash<QString, QString> ListingColumns(const TCall &call)
                                         "ORDER BY X.ORDINAL, X.ID LIMIT 1 OFFSET %1)");
     QHash<QString, QString> c{
         {"CLIENT_ID", "L.CLIENT_ID"}, {"SALUTATION", "C.SALUTATION"}, {"FIRST_NAME", "C.FIRST_NAME"},
-        {"LAST_NAME", "C.LAST_NAME"}, {"CLIENT_NAME", Name(QStringLiteral("C"))}, {"BIRTH_DATE", "CL.BIRTH_DATE"},
+        {"LAST_NAME", "C.LAST_NAME"}, {"CLIENT_NAME", PersonNameSql(QStringLiteral("C"))}, {"BIRTH_DATE", "CL.BIRTH_DATE"},
         {"GENDER", "CL.GENDER"}, {"AGE", Age(QStringLiteral("CL.BIRTH_DATE"))}, {"HEALTH_NUMBER", "CL.HEALTH_NUMBER"},
         {"FILE_NUMBER", "CL.FILE_NUMBER"}, {"HOME_PHONE", "C.HOME_PHONE"}, {"WORK_PHONE", "C.WORK_PHONE"},
         {"OTHER_PHONE", "C.OTHER_PHONE"}, {"HOME_EMAIL", "C.HOME_EMAIL"}, {"HOMEEMAIL_CONTACT", "CL.HOMEEMAIL_CONTACT"},
         {"WORK_EMAIL", "C.WORK_EMAIL"}, {"WORKEMAIL_CONTACT", "CL.WORKEMAIL_CONTACT"}, {"STREET", "C.STREET"},
         {"CITY", "C.CITY"}, {"REGION", "(SELECT RG.CODE FROM REGIONS RG WHERE RG.ID = C.REGION_ID)"},
-        {"COUNTRY_ID", "C.COUNTRY_ID"}, {"POSTAL_CODE", "C.POSTAL_CODE"}, {"PROVIDER_NAME", Name(QStringLiteral("MP"))},
-        {"MANAGING_PROVIDER", Name(QStringLiteral("MP"))}, {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"},
+        {"COUNTRY_ID", "C.COUNTRY_ID"}, {"POSTAL_CODE", "C.POSTAL_CODE"}, {"PROVIDER_NAME", PersonNameSql(QStringLiteral("MP"))},
+        {"MANAGING_PROVIDER", PersonNameSql(QStringLiteral("MP"))}, {"INCIDENT_DESCRIPTION", "I.DESCRIPTION"},
         {"INJURY_DATE", "I.INJURY_DATE"}, {"CONTACT_DATE", "I.CONTACT_DATE"}, {"ASSESSMENT_DATE", "I.ASSESSMENT_DATE"},
         {"DISCHARGE_DATE", "I.DISCHARGE_DATE"}, {"DIVISION_NAME", "DV.DESCRIPTION"}, {"INCIDENT_ID", "L.INCIDENT_ID"},
         {"CLIENT_FLAG", "L.CLIENT_FLAG"}, {"INCIDENT_FLAG", "L.INCIDENT_FLAG"}, {"OCCUPATION", "CL.OCCUPATION"},
@@ -453,10 +440,10 @@ QHash<QString, QString> ListingColumns(const TCall &call)
                                            "I.ID AND COALESCE(A.DELETED, 'N') <> 'Y')")},
         {"ATTENDED_COUNT", when("IncludeAppt", ApptCount(1))}, {"CANCELREBOOK_COUNT", when("IncludeAppt", ApptCount(2))},
         {"NOSHOW_COUNT", when("IncludeAppt", ApptCount(3))},
-        {"PHYSICIAN_NAME", when("IncludePhysician", Name(QStringLiteral("DR")))},
+        {"PHYSICIAN_NAME", when("IncludePhysician", PersonNameSql(QStringLiteral("DR")))},
         {"PHYSICIAN_FIRSTNAME", "DR.FIRST_NAME"}, {"PHYSICIAN_LASTNAME", "DR.LAST_NAME"},
         {"REFERRAL_SOURCE", when("IncludeReferralSource", QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME)")
-                                                              .arg(Name(QStringLiteral("RS"))))},
+                                                              .arg(PersonNameSql(QStringLiteral("RS"))))},
         {"REFERRALSOURCE_LASTNAME", when("IncludeReferralSource", "RS.LAST_NAME")},
         {"REFERRALSOURCE_FIRSTNAME", when("IncludeReferralSource", "RS.FIRST_NAME")},
         {"NO_FURTHER_CONTACT", "I.NO_FURTHER_CONTACT"}, {"PREFER_LANGUAGE", "CL.PREFER_LANGUAGE"},
@@ -629,7 +616,7 @@ QStringList ReferralFilters(TKalmoraServer &server, const TCall &call, QVariantL
         where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
     if (const int zone = ParamID(call, QStringLiteral("ZoneID")); zone > 0)
         where << QStringLiteral("C.ZONE_ID = %1").arg(zone);
-    if (const int own = OwnProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
         where << QStringLiteral("COALESCE(B.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     return where;
 }
@@ -664,7 +651,7 @@ QString SourceColumn()
 {
     return QStringLiteral("CASE WHEN B.SOURCE_ID IS NULL THEN '<No referral source>' ELSE COALESCE(NULLIF(%1, ''), "
                           "RS.COMPANY_NAME) END AS REFERRAL_SOURCE")
-        .arg(Name(QStringLiteral("RS")));
+        .arg(PersonNameSql(QStringLiteral("RS")));
 }
 
 TSOAReply Referral(TKalmoraServer &server, TCall &call)
@@ -690,10 +677,10 @@ TSOAReply Referral(TKalmoraServer &server, TCall &call)
     return RunReferral(
         server, call, ReferralParams,
         sql.arg(CategoryColumn(), ref("STREET", "REF_STREET"), ref("CITY", "REF_CITY"),
-                ref("POSTAL_CODE", "REF_POSTALCODE"), ref("WORK_PHONE", "REF_PHONE"), Name(QStringLiteral("C")),
-                Name(QStringLiteral("MP")), financials,
-                (info & 1) ? Name(QStringLiteral("FD")) : QStringLiteral("''"))
-            .arg((info & 2) ? Name(QStringLiteral("DR")) : QStringLiteral("''"), SourceColumn()),
+                ref("POSTAL_CODE", "REF_POSTALCODE"), ref("WORK_PHONE", "REF_PHONE"), PersonNameSql(QStringLiteral("C")),
+                PersonNameSql(QStringLiteral("MP")), financials,
+                (info & 1) ? PersonNameSql(QStringLiteral("FD")) : QStringLiteral("''"))
+            .arg((info & 2) ? PersonNameSql(QStringLiteral("DR")) : QStringLiteral("''"), SourceColumn()),
         QStringLiteral("ORDER BY 1 COLLATE NOCASE, 4 COLLATE NOCASE, CLIENT_NAME COLLATE NOCASE, B.ID"));
 }
 
@@ -770,7 +757,7 @@ TSOAReply ReferralByCategory(TKalmoraServer &server, TCall &call)
     return KalmoraServerAreaHelpers::Value(KalmoraServerAreaHelpers::NameValueLines(
         server, QStringLiteral("SELECT COALESCE(NULLIF(%1, ''), COMPANY_NAME), ID FROM CONTACT C WHERE %2 AND COALESCE("
                                "DELETED, 'N') <> 'Y' ORDER BY 1 COLLATE NOCASE")
-                    .arg(Name(QStringLiteral("C")), where)));
+                    .arg(PersonNameSql(QStringLiteral("C")), where)));
 }
 
 void Register(TKalmoraServer &server)

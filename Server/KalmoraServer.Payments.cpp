@@ -566,8 +566,7 @@ TSOAReply TransferBalance(TKalmoraServer &server, TCall &call)
 // applying overpayments after an entry.
 TSOAReply UpdateLastApplyOverpayment(TKalmoraServer &server, TCall &call)
 {
-    const QString flag = VarToStr(call.Arg(0)).trimmed().toUpper() == QLatin1String("Y") ? QStringLiteral("Y")
-                                                                                         : QStringLiteral("N");
+    const QString flag = IsYes(call.Arg(0)) ? QStringLiteral("Y") : QStringLiteral("N");
     server.Run([&](QSqlDatabase &db) {
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO USER_SETTINGS (USERID) VALUES (?)"), {call.Session.UserID});
         SQLExec(db, QStringLiteral("UPDATE USER_SETTINGS SET STATUS_APPLYOVERPAYMENT = ? WHERE USERID = ?"),
@@ -862,11 +861,6 @@ QByteArray Hanging(TKalmoraServer &server, QSqlDatabase &db, TCall &call, const 
         CatalogueFunctionFields(Operation, call.Request.Func), call.DefinitionsOnly());
 }
 
-bool YesParam(const TCall &call, const QString &AName)
-{
-    return VarToStr(call.Param(AName)).trimmed().toUpper() == QLatin1String("Y");
-}
-
 // "VALIDATE_TRANSACTIONS" (QueueID of charge lines, ShowPayments, ShowInvoices).
 TSOAReply ValidateTransactions(TKalmoraServer &server, TCall &call)
 {
@@ -875,8 +869,8 @@ TSOAReply ValidateTransactions(TKalmoraServer &server, TCall &call)
     server.Run([&](QSqlDatabase &db) {
         r.ResultStream = Hanging(server, db, call, QStringLiteral("SELECT ITEM_ID FROM ID_QUEUES WHERE QUEUE_ID = ?"),
                                  VarToInt(call.Param(QStringLiteral("QueueID"))),
-                                 YesParam(call, QStringLiteral("ShowInvoices")),
-                                 YesParam(call, QStringLiteral("ShowPayments")));
+                                 IsYes(call.Param(QStringLiteral("ShowInvoices"))),
+                                 IsYes(call.Param(QStringLiteral("ShowPayments"))));
     });
     return r;
 }

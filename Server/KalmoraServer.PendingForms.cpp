@@ -51,12 +51,10 @@ TSOAReply ImportedForms(TKalmoraServer &server, TCall &call)
 // it; saved through the generic apply of the DOCUMENT table.
 TSOAReply ImportedForm(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("DocumentID")});
-    return CatalogueRows(server, call, Documentation, QStringLiteral("IMPORTED_FORM"),
+    return CatalogueRowsOfID(server, call, Documentation, QStringLiteral("IMPORTED_FORM"), QStringLiteral("DocumentID"),
                          QStringLiteral("SELECT D.ID, D.DESCRIPTION, D.DOCTYPE_ID, D.USER_ID, D.CREATE_DATE FROM "
                                         "DOCUMENT D WHERE D.ID = ? AND %1")
-                             .arg(QLatin1String(Waiting)),
-                         {VarToInt(call.Param(QStringLiteral("DocumentID")))});
+                             .arg(QLatin1String(Waiting)));
 }
 
 // "PurgeDocuments" (IDs joined by ","): waiting forms are removed for good

@@ -87,33 +87,30 @@ TSOAReply ProgressNoteDetail(TKalmoraServer &server, TCall &call)
 // of one character per byte.
 TSOAReply ProgressNoteTranscripts(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ProgressNoteID")});
-    return CatalogueRows(server, call, Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS"),
+    return CatalogueRowsOfID(server, call, Documentation, QStringLiteral("PROGRESSNOTE_TRANSCRIPTS"),
+        QStringLiteral("ProgressNoteID"),
         QStringLiteral("SELECT T.TRANSCRIPTS FROM PROGRESSNOTE_TRANSCRIPT T JOIN PROGRESS_NOTE N ON N.ID = "
             "T.PROGRESSNOTE_ID WHERE T.PROGRESSNOTE_ID = ? AND %1")
-            .arg(QLatin1String(LiveNote)),
-        {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))});
+            .arg(QLatin1String(LiveNote)));
 }
 
 // "PROGRESSNOTE_STORAGE" ("ProgressNoteID"): the note's client portal mark
 // (the publishing date and the stored PDF's ID) with what publishing checks.
 TSOAReply ProgressNoteStorage(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ProgressNoteID")});
-    return CatalogueRows(server, call, Documentation, QStringLiteral("PROGRESSNOTE_STORAGE"),
+    return CatalogueRowsOfID(server, call, Documentation, QStringLiteral("PROGRESSNOTE_STORAGE"),
+        QStringLiteral("ProgressNoteID"),
         QStringLiteral("SELECT N.ID, N.CLIENTPORTAL_DATE, N.STORAGE_ID, N.INCIDENT_ID, N.SERVICE_DATE, "
             "COALESCE(N.NOTE_STATUS, N.STATUS_PRIMARY) FROM PROGRESS_NOTE N WHERE N.ID = ? AND %1")
-            .arg(QLatin1String(LiveNote)),
-        {VarToInt(call.Param(QStringLiteral("ProgressNoteID")))});
+            .arg(QLatin1String(LiveNote)));
 }
 
 // "CLIENT_STORAGE" ("StorageID"): a file kept for the client portal.
 TSOAReply ClientStorage(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("StorageID")});
-    return CatalogueRows(server, call, ClientStorageService, QStringLiteral("CLIENT_STORAGE"),
-        QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"),
-        {VarToInt(call.Param(QStringLiteral("StorageID")))});
+    return CatalogueRowsOfID(server, call, ClientStorageService, QStringLiteral("CLIENT_STORAGE"),
+        QStringLiteral("StorageID"),
+        QStringLiteral("SELECT ID, DOC_DATE, STORAGE_CONTENT FROM DOC_STORAGE WHERE ID = ?"));
 }
 
 // "DeleteStorage" (storage): the stored file goes; nothing when it is not there.
@@ -382,13 +379,11 @@ TSOAReply ClientExport(TKalmoraServer &server, TCall &call)
 // sections, oldest first.
 TSOAReply ProgressNoteExport(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("ClientID")});
-    return CatalogueRows(server, call, Lookup, QStringLiteral("PROGRESSNOTE_EXPORT"),
+    return CatalogueRowsOfID(server, call, Lookup, QStringLiteral("PROGRESSNOTE_EXPORT"), QStringLiteral("ClientID"),
         QStringLiteral("SELECT N.ID, N.SUBJECTIVE, N.OBJECTIVE, N.ASSESSMENT, N.PLAN_NOTE, N.SUBJECTIVE_TEXT, "
             "N.OBJECTIVE_TEXT, N.ASSESSMENT_TEXT, N.PLAN_TEXT FROM PROGRESS_NOTE N JOIN INCIDENT I ON I.ID = "
             "N.INCIDENT_ID WHERE I.CLIENT_ID = ? AND %1 ORDER BY N.SERVICE_DATE, N.ID")
-            .arg(QLatin1String(LiveNote)),
-        {VarToInt(call.Param(QStringLiteral("ClientID")))});
+            .arg(QLatin1String(LiveNote)));
 }
 
 // "TransferProgressNote" (incident, comma list of notes): moves the notes to
@@ -618,7 +613,7 @@ TSOAReply CreateNoteFee(TKalmoraServer &server, TCall &call)
 {
     const int note = VarToInt(call.Arg(0));
     const int paragraph = VarToInt(call.Arg(1));
-    const bool addFees = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
+    const bool addFees = IsYes(call.Arg(2));
     QString text;
     bool fees = false, live = false;
     server.Run([&](QSqlDatabase &db) {

@@ -26,12 +26,6 @@ const QString Report = QStringLiteral("SERVICE_REPORT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 
-QString Name(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
-}
-
 // "GetDistinctPaymentHeaderIDs"(header IDs, payment IDs): the headers of
 // both lists ("-1" for none), each once, in ID order.
 TSOAReply GetDistinctPaymentHeaderIDs(TKalmoraServer &server, TCall &call)
@@ -80,7 +74,7 @@ TSOAReply ReceiptEmailInfo(TKalmoraServer &server, TCall &call)
         {QStringLiteral("PARTY_ID"), QStringLiteral("PC.ID")},
         {QStringLiteral("CLIENT_ID"), QStringLiteral("H.CLIENT_ID")},
         {QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
-        {QStringLiteral("TO_FULLNAME"), Name(QStringLiteral("PC"))},
+        {QStringLiteral("TO_FULLNAME"), PersonNameSql(QStringLiteral("PC"))},
         {QStringLiteral("TO_ADDRESS"), QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), NULLIF(PC.WORK_EMAIL, ''))")},
         {QStringLiteral("CC_ADDRESS"), QStringLiteral("SE.CC_EMAIL")},
         {QStringLiteral("FROM_ADDRESS"), QStringLiteral("SS.FROM_ADDRESS")},
@@ -108,7 +102,7 @@ TSOAReply PaymentReceipt(TKalmoraServer &server, TCall &call)
     const bool details = ParamYes(call, QStringLiteral("WithPayment"));
     const auto address = [](const char *APrefix, const QString &AAlias) {
         return QList<std::pair<QString, QString>>{
-            {QLatin1String(APrefix) + QStringLiteral("NAME"), Name(AAlias)},
+            {QLatin1String(APrefix) + QStringLiteral("NAME"), PersonNameSql(AAlias)},
             {QLatin1String(APrefix) + QStringLiteral("STREET"), AAlias + QStringLiteral(".STREET")},
             {QLatin1String(APrefix) + QStringLiteral("CITY"), AAlias + QStringLiteral(".CITY")},
             {QLatin1String(APrefix) + QStringLiteral("REGIONCODE"),
@@ -167,7 +161,7 @@ TSOAReply GenericReceipt(TKalmoraServer &server, TCall &call)
         {QStringLiteral("PAYMENT_DESCRIPTION"),
          QStringLiteral("TRIM(COALESCE(M.DESCRIPTION, '') || COALESCE(' - ' || NULLIF(H.DESCRIPTION, ''), ''))")},
         {QStringLiteral("PAYMENT_AMOUNT"), QStringLiteral("PAID.AMOUNT")},
-        {QStringLiteral("FOR_NAME"), QStringLiteral("COALESCE(NULLIF(PC.COMPANY_NAME, ''), %1)").arg(Name(QStringLiteral("PC")))},
+        {QStringLiteral("FOR_NAME"), QStringLiteral("COALESCE(NULLIF(PC.COMPANY_NAME, ''), %1)").arg(PersonNameSql(QStringLiteral("PC")))},
         {QStringLiteral("FOR_STREET"), QStringLiteral("PC.STREET")},
         {QStringLiteral("FOR_CITY"), QStringLiteral("PC.CITY")},
         {QStringLiteral("FOR_REGIONCODE"), QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = PC.REGION_ID)")},

@@ -34,6 +34,7 @@ using KalmoraServerAreaHelpers::ParamDay;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::ReportRows;
+using KalmoraServerAreaHelpers::PersonNameSql;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 constexpr int UnbilledServicesID = 30090;
@@ -206,12 +207,6 @@ TSOAReply UnbilledServicesBatches(TKalmoraServer &server, TCall &call)
     return QueueBatches(server, call, fees, ParamYes(call, QStringLiteral("ProviderIndividually")));
 }
 
-QString ClientName(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
-}
-
 // The expressions of the declared fields of "UnbilledServices"; a field not
 // named here is empty.
 QHash<QString, QString> UnbilledColumns(bool ADiagnoses)
@@ -222,7 +217,7 @@ QHash<QString, QString> UnbilledColumns(bool ADiagnoses)
         {QStringLiteral("PAYOR_NAME"),
          QStringLiteral("CASE WHEN F.PARTY_ID = I.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) END")},
         {QStringLiteral("CLIENT_ID"), QStringLiteral("I.CLIENT_ID")},
-        {QStringLiteral("CLIENT_NAME"), ClientName(QStringLiteral("C"))},
+        {QStringLiteral("CLIENT_NAME"), PersonNameSql(QStringLiteral("C"))},
         {QStringLiteral("BIRTH_DATE"), QStringLiteral("CL.BIRTH_DATE")},
         {QStringLiteral("FILE_NUMBER"), QStringLiteral("CL.FILE_NUMBER")},
         {QStringLiteral("INCIDENT_ID"), QStringLiteral("I.ID")},
@@ -234,7 +229,7 @@ QHash<QString, QString> UnbilledColumns(bool ADiagnoses)
         {QStringLiteral("VISITS"), QStringLiteral("S.VISITS")},
         {QStringLiteral("QUANTITY"), QStringLiteral("S.QUANTITY")},
         {QStringLiteral("UNSIGNED"), QStringLiteral("'N'")},
-        {QStringLiteral("PROVIDER_NAME"), ClientName(QStringLiteral("PR"))},
+        {QStringLiteral("PROVIDER_NAME"), PersonNameSql(QStringLiteral("PR"))},
         {QStringLiteral("FEE_CODE"), QStringLiteral("FE.CODE")},
         {QStringLiteral("FEE_DESCRIPTION"), QStringLiteral("COALESCE(S.DESCRIPTION, FE.DESCRIPTION)")},
         {QStringLiteral("AMOUNT"), QStringLiteral("F.AMOUNT")},
@@ -387,7 +382,7 @@ QString ARSelection(const TCall &call, QVariantList &ABinds)
                           "INVOICE V JOIN CONTACT C ON C.ID = V.CLIENT_ID LEFT JOIN INCIDENT I ON I.ID = V.INCIDENT_ID "
                           "LEFT JOIN CONTACT P ON P.ID = V.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = V.PARTY_ID WHERE %2 "
                           "ORDER BY %3, V.INVOICE_DATE, V.INVOICE_NO")
-        .arg(ClientName(QStringLiteral("C")), where.join(QStringLiteral(" AND ")), type >= 3 ? byPayor : byClient);
+        .arg(PersonNameSql(QStringLiteral("C")), where.join(QStringLiteral(" AND ")), type >= 3 ? byPayor : byClient);
 }
 
 // The aging column of an amount due AAge days: under 30, 30-59, 60-89,
@@ -523,7 +518,7 @@ QHash<QString, QString> ARColumns()
         {QStringLiteral("PAYOR_NAME"),
          QStringLiteral("CASE WHEN V.PARTY_ID = V.CLIENT_ID THEN 'Client' ELSE COALESCE(P.DISPLAY_NAME, P.COMPANY_NAME) END")},
         {QStringLiteral("CLIENT_ID"), QStringLiteral("V.CLIENT_ID")},
-        {QStringLiteral("CLIENT_NAME"), ClientName(QStringLiteral("C"))},
+        {QStringLiteral("CLIENT_NAME"), PersonNameSql(QStringLiteral("C"))},
         {QStringLiteral("CLIENT_BIRTHDATE"), QStringLiteral("CL.BIRTH_DATE")},
         {QStringLiteral("CLIENT_PHONE"), QStringLiteral("C.HOME_PHONE")},
         {QStringLiteral("FILE_NUMBER"), QStringLiteral("CL.FILE_NUMBER")},
@@ -763,7 +758,7 @@ QString UnpaidSelection(const TCall &call, QVariantList &ABinds)
                "= F.PARTY_ID LEFT JOIN PAYOR PY ON PY.ID = F.PARTY_ID LEFT JOIN FEE FE ON FE.ID = S.FEE_ID LEFT JOIN "
                "CONTACT PR ON PR.ID = S.PROVIDER_ID LEFT JOIN DIVISION D ON D.ID = I.DIVISION_ID LEFT JOIN INVOICE V "
                "ON V.ID = %5 WHERE %6 ORDER BY %7, S.SERVICE_DATE, S.ID, F.ID")
-        .arg(ClientName(QStringLiteral("C")), ClientName(QStringLiteral("PR")),
+        .arg(PersonNameSql(QStringLiteral("C")), PersonNameSql(QStringLiteral("PR")),
              QLatin1String(ParamYes(call, QStringLiteral("ShowServiceComment")) ? "1" : "0"),
              noteColumns.join(QStringLiteral(", ")), invoice, where.join(QStringLiteral(" AND ")),
              type >= 3 ? byPayor : byClient);
@@ -924,8 +919,8 @@ QString ApplicationSelection(const TCall &call, QVariantList &ABinds)
                "(SELECT MAX(L.INVOICE_ID) FROM INVOICE_LINE L JOIN INVOICE X ON X.ID = L.INVOICE_ID WHERE "
                "L.TRANSACTIONFEE_ID = F.ID AND COALESCE(X.DELETED, 'N') <> 'Y') WHERE %5 ORDER BY PAYOR_NAME COLLATE "
                "NOCASE, CLIENT_NAME COLLATE NOCASE, H.PAYMENT_DATE, H.ID, P.ID")
-        .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("PC")), ClientName(QStringLiteral("C")),
-             ClientName(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")));
+        .arg(KalmoraServerAreaHelpers::PartyNameSql(QStringLiteral("PC")), PersonNameSql(QStringLiteral("C")),
+             PersonNameSql(QStringLiteral("PR")), adjustment, where.join(QStringLiteral(" AND ")));
 }
 
 // The selected lines with their money typed, each with what its charge line

@@ -227,18 +227,6 @@ TSOAReply CloneContact(TKalmoraServer &server, TCall &call)
     return Value(id);
 }
 
-QVariant DateOrNull(const QVariant &AValue)
-{
-    const QDate d = VarToDate(AValue);
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
-}
-
-QVariant IDOrNull(const QVariant &AValue)
-{
-    const int id = VarToInt(AValue);
-    return id > 0 ? QVariant(id) : QVariant();
-}
-
 // "UpdateClientIncident" (client, incident, provider, description, division,
 // colour, referral contact, referral date, assessment date, usual fee,
 // billing location): incident -1 opens a new incident of the client, any
@@ -251,8 +239,8 @@ TSOAReply UpdateClientIncident(TKalmoraServer &server, TCall &call)
     QString description = VarToStr(call.Arg(3)).trimmed().left(128);
     const QVariantList values{IDOrNull(call.Arg(2)),    description,
                               IDOrNull(call.Arg(4)),    IDOrNull(call.Arg(5)),
-                              IDOrNull(call.Arg(6)),    DateOrNull(call.Arg(7)),
-                              DateOrNull(call.Arg(8)),  IDOrNull(call.Arg(9)),
+                              IDOrNull(call.Arg(6)),    IsoDateOrNull(VarToDate(call.Arg(7))),
+                              IsoDateOrNull(VarToDate(call.Arg(8))),  IDOrNull(call.Arg(9)),
                               IDOrNull(call.Arg(10))};
     server.Run([&](QSqlDatabase &db) {
         const QVariant office = SQLScalar(db, QStringLiteral("SELECT COALESCE(CL.LOCATION_ID, C.LOCATION_ID) FROM CONTACT C "

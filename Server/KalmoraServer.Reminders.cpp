@@ -23,6 +23,8 @@ namespace KalmoraServerRemindersArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
+using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::ParamOrArg;
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -159,11 +161,6 @@ QByteArray ReminderRows(TKalmoraServer &server, TCall &call, int AUser, bool ACo
     return stream;
 }
 
-QVariant ParamOrArg(TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
-
 TSOAReply ReminderList(TKalmoraServer &server, TCall &call)
 {
     const QVariant userArg = ParamOrArg(call, QStringLiteral("UserID"), 0);
@@ -198,15 +195,11 @@ TSOAReply ReminderDetail(TKalmoraServer &server, TCall &call)
     fields << TSOAFieldInfo{QStringLiteral("REMIND_MONTH"), ftInteger, 0, QString(), false, false}
            << TSOAFieldInfo{QStringLiteral("REMIND_DAY"), ftInteger, 0, QString(), false, false}
            << TSOAFieldInfo{QStringLiteral("EXPIRY_DATE"), ftDateTime, 0, QString(), false, false};
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, REMIND_TIME, NOTES, REMIND_TO, %1, EXPIRY_DATE FROM "
-                                                   "USER_REMINDERS WHERE ID = ?")
-                                        .arg(ListColumns),
-                                    {VarToInt(idArg)}, fields, call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT ID, REMIND_TIME, NOTES, REMIND_TO, %1, EXPIRY_DATE FROM "
+                                    "USER_REMINDERS WHERE ID = ?")
+                         .arg(ListColumns),
+                     {VarToInt(idArg)});
 }
 
 // ID, location, user (-1: every user of the location), reminder time, text,
@@ -389,12 +382,9 @@ TSOAReply UserRows(TKalmoraServer &server, TCall &call)
     QList<TSOAFieldInfo> fields{TSOAFieldInfo{QStringLiteral("ID"), ftInteger, 0, QString(), false, false},
                                 TSOAFieldInfo{QStringLiteral("NAME"), ftString, 32, QString(), false, false},
                                 TSOAFieldInfo{QStringLiteral("DISPLAY_NAME"), ftString, 64, QString(), false, false}};
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db, QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
-                                    {}, fields, call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT ID, NAME, FULL_NAME FROM KALMORA_USERS ORDER BY NAME"),
+                     {});
 }
 
 TSOAReply Users(TKalmoraServer &server, TCall &call)

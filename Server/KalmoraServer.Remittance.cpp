@@ -382,7 +382,7 @@ TSOAReply RemittanceByClient(TKalmoraServer &server, TCall &call)
     server.CheckWriteRight(call.Session, QStringLiteral("PAYMENT_HEADER"), 1);
     const int batch = VarToInt(call.Arg(0));
     const QString interchange = VarToStr(call.Arg(1)).trimmed();
-    const bool applyOverpayment = VarToStr(call.Arg(2)).trimmed().toUpper() == QLatin1String("Y");
+    const bool applyOverpayment = IsYes(call.Arg(2));
     const int location = VarToInt(call.Arg(3));
     server.Run([&](QSqlDatabase &db) {
         KalmoraServerPaymentsArea::InTransaction(db, [&] {

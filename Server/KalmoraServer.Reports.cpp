@@ -20,11 +20,10 @@
 #include <QPainter>
 #include <QSqlQuery>
 
-#include <algorithm>
-#include <initializer_list>
 
 namespace KalmoraServerReportsArea {
 
+using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::FieldRows;
 using TCall = TKalmoraServer::TCall;
 
@@ -32,19 +31,6 @@ const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 // The program's own templates, compiled into the server.
 const QString TemplateFolder = QStringLiteral(":/kalmora/templates");
-
-// A query parameter that matches nothing the function reads is a caller's
-// mistake: refused, never ignored.
-void CheckParams(const TCall &call, std::initializer_list<const char *> AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        const bool known = std::any_of(AKnown.begin(), AKnown.end(), [&](const char *k) {
-            return p.Name.compare(QLatin1String(k), Qt::CaseInsensitive) == 0;
-        });
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
-    }
-}
 
 QList<TSOAFieldInfo> DeclaredFields(const QString &AService, const QString &AFunc)
 {

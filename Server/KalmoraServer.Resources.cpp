@@ -28,20 +28,8 @@ const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
-
-// Positional argument or the parameter of that name.
-QVariant Argument(TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
-}
-
-// A query's parameters must name what it filters by.
-void CheckParams(TCall &call, const QStringList &AKnown)
-{
-    for (const TSOAParam &p : call.Request.Params)
-        if (!AKnown.contains(p.Name, Qt::CaseInsensitive))
-            throw Exception(QStringLiteral("Unknown parameter <%1> of <%2>.").arg(p.Name, call.Request.Func));
-}
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::ParamOrArg;
 
 QList<TSOAFieldInfo> Fields(const QString &AService, const QString &AFunc)
 {
@@ -62,8 +50,8 @@ const QString DuplicateOf = QStringLiteral(
 TSOAReply ResourceList(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("LocationID"), QStringLiteral("ResourceType")});
-    const int location = VarToInt(Argument(call, QStringLiteral("LocationID"), 0));
-    const QString type = VarToStr(Argument(call, QStringLiteral("ResourceType"), 1)).trimmed().toUpper();
+    const int location = VarToInt(ParamOrArg(call, QStringLiteral("LocationID"), 0));
+    const QString type = VarToStr(ParamOrArg(call, QStringLiteral("ResourceType"), 1)).trimmed().toUpper();
     QString sql = QStringLiteral(
                       "SELECT R.ID, R.RESOURCE_TYPE, R.LOCATION_ID, R.PROVIDER_ID, R.DESCRIPTION, R.ORDINAL, "
                       "R.ALWAYS_AVAILABLE, R.MIN_DURATION, R.MAX_OCCUPANCY, L.COMPANY_NAME, L.CODE, CASE WHEN %1 "
@@ -92,9 +80,9 @@ TSOAReply ResourceList(TKalmoraServer &server, TCall &call)
 TSOAReply ResourceSchedule(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("ResourceID"), QStringLiteral("ResourceType"), QStringLiteral("LocationID")});
-    const int resource = VarToInt(Argument(call, QStringLiteral("ResourceID"), 0));
-    const QString type = VarToStr(Argument(call, QStringLiteral("ResourceType"), 1)).trimmed().toUpper();
-    const int location = VarToInt(Argument(call, QStringLiteral("LocationID"), 2));
+    const int resource = VarToInt(ParamOrArg(call, QStringLiteral("ResourceID"), 0));
+    const QString type = VarToStr(ParamOrArg(call, QStringLiteral("ResourceType"), 1)).trimmed().toUpper();
+    const int location = VarToInt(ParamOrArg(call, QStringLiteral("LocationID"), 2));
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QString columns =
@@ -363,15 +351,15 @@ struct TShiftRequest
 TShiftRequest ReadShiftRequest(TCall &call)
 {
     TShiftRequest r;
-    r.Shift = VarToInt(Argument(call, QStringLiteral("ShiftID"), 0));
-    r.Resource = VarToInt(Argument(call, QStringLiteral("ResourceID"), 1));
-    r.First = VarToDateTime(Argument(call, QStringLiteral("ShiftStartDate"), 2)).date();
-    r.Last = VarToDateTime(Argument(call, QStringLiteral("ShiftEndDate"), 3)).date();
-    const int start = VarToInt(Argument(call, QStringLiteral("StartTime"), 4));
-    const int end = VarToInt(Argument(call, QStringLiteral("EndTime"), 5));
-    r.DayOff = VarToStr(Argument(call, QStringLiteral("DayOff"), 6)) == QLatin1String("Y");
-    r.Replace = VarToStr(Argument(call, QStringLiteral("ReplaceExisting"), 7)) == QLatin1String("Y");
-    r.OtherLocations = VarToStr(Argument(call, QStringLiteral("ApplyToOtherLocations"), 8)) == QLatin1String("Y");
+    r.Shift = VarToInt(ParamOrArg(call, QStringLiteral("ShiftID"), 0));
+    r.Resource = VarToInt(ParamOrArg(call, QStringLiteral("ResourceID"), 1));
+    r.First = VarToDateTime(ParamOrArg(call, QStringLiteral("ShiftStartDate"), 2)).date();
+    r.Last = VarToDateTime(ParamOrArg(call, QStringLiteral("ShiftEndDate"), 3)).date();
+    const int start = VarToInt(ParamOrArg(call, QStringLiteral("StartTime"), 4));
+    const int end = VarToInt(ParamOrArg(call, QStringLiteral("EndTime"), 5));
+    r.DayOff = VarToStr(ParamOrArg(call, QStringLiteral("DayOff"), 6)) == QLatin1String("Y");
+    r.Replace = VarToStr(ParamOrArg(call, QStringLiteral("ReplaceExisting"), 7)) == QLatin1String("Y");
+    r.OtherLocations = VarToStr(ParamOrArg(call, QStringLiteral("ApplyToOtherLocations"), 8)) == QLatin1String("Y");
     if (!r.Last.isValid() || r.Last < r.First || r.Shift > 0)
         r.Last = r.First;
     r.Start = r.DayOff || start < 0 ? QVariant() : QVariant(start);

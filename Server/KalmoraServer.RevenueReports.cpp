@@ -25,6 +25,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ReportRows;
+using KalmoraServerAreaHelpers::PersonNameSql;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -86,12 +87,6 @@ QString Conditions(QStringList AWhere)
 {
     AWhere.removeAll(QString());
     return AWhere.isEmpty() ? QStringLiteral("1 = 1") : AWhere.join(QStringLiteral(" AND "));
-}
-
-QString Name(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
 }
 
 // One row per charge of the period that passes the filters: the charge, its
@@ -199,7 +194,7 @@ TSOAReply ProviderAttnSummary(TKalmoraServer &server, TCall &call)
                        "COALESCE(%5, 0) AS REVENUE_AMOUNT, 0 AS COLLECTED_AMOUNT, %6 AS CLIENT_CANCELLED_NUMBER, %7 AS "
                        "THERAPIST_CANCELLED_NUMBER, %8 AS NOSHOW_NUMBER, %9 AS REBOOK_NUMBER, %10 AS HOLD_NUMBER, %11 "
                        "AS PENDING_NUMBER")
-            .arg(Name(QStringLiteral("P")), incidents.arg(ReferralDate(f.DateType), f.Start, f.End, incidentWhere),
+            .arg(PersonNameSql(QStringLiteral("P")), incidents.arg(ReferralDate(f.DateType), f.Start, f.End, incidentWhere),
                  incidents.arg(QStringLiteral("I.DISCHARGE_DATE"), f.Start, f.End, incidentWhere),
                  appointments.arg(QStringLiteral("'A', 'C'")), revenue,
                  appointments.arg(rebookNotCancel ? QStringLiteral("'X'") : QStringLiteral("'X', 'R'")),
@@ -227,11 +222,11 @@ QString ActivityRows(const TFilter &f)
                                         "FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID JOIN CLIENT CL ON CL.ID = "
                                         "I.CLIENT_ID LEFT JOIN DIVISION DV ON DV.ID = I.DIVISION_ID LEFT JOIN CONTACT RS "
                                         "ON RS.ID = I.REFERRALSOURCE_ID WHERE %4 BETWEEN '%5' AND '%6' AND %7");
-    const QString source = QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME, '')").arg(Name(QStringLiteral("RS")));
-    return part.arg(QStringLiteral("1"), Name(QStringLiteral("C")), source, ReferralDate(f.DateType), f.Start, f.End,
+    const QString source = QStringLiteral("COALESCE(NULLIF(%1, ''), RS.COMPANY_NAME, '')").arg(PersonNameSql(QStringLiteral("RS")));
+    return part.arg(QStringLiteral("1"), PersonNameSql(QStringLiteral("C")), source, ReferralDate(f.DateType), f.Start, f.End,
                     Conditions(where)) +
            QStringLiteral(" UNION ALL ") +
-           part.arg(QStringLiteral("2"), Name(QStringLiteral("C")), source, QStringLiteral("I.DISCHARGE_DATE"), f.Start,
+           part.arg(QStringLiteral("2"), PersonNameSql(QStringLiteral("C")), source, QStringLiteral("I.DISCHARGE_DATE"), f.Start,
                     f.End, Conditions(where));
 }
 
@@ -272,7 +267,7 @@ TSOAReply ClientsWithBalance(TKalmoraServer &server, TCall &call)
                           "BALANCE_DUE FROM INCIDENT I JOIN "
                           "CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID IN (SELECT X.INCIDENT_ID FROM (%2) X)) WHERE "
                           "BALANCE_DUE > 0 ORDER BY CLIENT_NAME COLLATE NOCASE")
-                          .arg(Name(QStringLiteral("C")), Charges(f, true)));
+                          .arg(PersonNameSql(QStringLiteral("C")), Charges(f, true)));
 }
 
 // Attended appointments of the period that pass the filters, with the
@@ -298,7 +293,7 @@ QString AttendedVisits(const TFilter &f)
                "JOIN RESOURCE R ON R.ID = A.RESOURCE_ID JOIN CONTACT C ON C.ID = A.CLIENT_ID LEFT JOIN CONTACT P ON "
                "P.ID = R.PROVIDER_ID LEFT JOIN INCIDENT I ON I.ID = A.INCIDENT_ID LEFT JOIN CONTACT L ON L.ID = "
                "A.LOCATION_ID WHERE %3")
-        .arg(Name(QStringLiteral("C")), Name(QStringLiteral("P")), Conditions(where));
+        .arg(PersonNameSql(QStringLiteral("C")), PersonNameSql(QStringLiteral("P")), Conditions(where));
 }
 
 TSOAReply BillingReconciliation(TKalmoraServer &server, TCall &call)

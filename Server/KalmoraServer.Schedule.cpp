@@ -30,6 +30,7 @@ namespace KalmoraServerScheduleLocal {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -81,12 +82,6 @@ QList<TSOAFieldInfo> DeclaredFields(const QString &AService, const QString &AFun
     for (TSOAFieldInfo &f : fields)
         f.Origin.clear();
     return fields;
-}
-
-// Positional argument or the parameter of that name.
-QVariant ArgOrParam(TCall &call, const QString &AName, int AIndex)
-{
-    return call.HasParam(AName) ? call.Param(AName) : call.Arg(AIndex);
 }
 
 // Resource type letter of an "all of a type" selector value (-1 .. -4).
@@ -596,11 +591,9 @@ TSOAReply GetAppointments(TKalmoraServer &server, TCall &call)
 // location without a book.
 TSOAReply LocationSchedule(TKalmoraServer &server, TCall &call)
 {
-    for (const TSOAParam &p : call.Request.Params)
-        if (p.Name.compare(QLatin1String("LocationID"), Qt::CaseInsensitive) != 0)
-            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
+    KalmoraServerAreaHelpers::CheckParams(call, {QStringLiteral("LocationID")});
     // All locations (-1) are shown in the hours of the caller's office.
-    int location = VarToInt(ArgOrParam(call, QStringLiteral("LocationID"), 0));
+    int location = VarToInt(KalmoraServerAreaHelpers::ParamOrArg(call, QStringLiteral("LocationID"), 0));
     if (location <= 0)
         location = call.Session.LocationID;
     const QList<TSOAFieldInfo> fields = DeclaredFields(Schedule, QStringLiteral("LOCATION_SCHEDULE"));
@@ -688,14 +681,10 @@ TSOAReply Resources(TKalmoraServer &server, TCall &call)
 TSOAReply AppointmentColors(TKalmoraServer &server, TCall &call)
 {
     const QList<TSOAFieldInfo> fields = DeclaredFields(Lookup, QStringLiteral("APPOINTMENT_COLOR"));
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, COLOR, DESCRIPTION FROM APPOINTMENT_COLOR WHERE "
-                                                   "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"),
-                                    {}, fields, call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT ID, COLOR, DESCRIPTION FROM APPOINTMENT_COLOR WHERE "
+                                    "COALESCE(DELETED, 'N') <> 'Y' ORDER BY DESCRIPTION, ID"),
+                     {});
 }
 
 // Arguments: client, "Y" to list discharged incidents too, location (-1
@@ -740,6 +729,16 @@ TSOAReply ClientActiveIncidents(TKalmoraServer &server, TCall &call)
     return Value(lines.join(QStringLiteral("\r\n")));
 }
 
+// The book's parts in their own units, after the book's own steps.
+const TKalmoraServerArea *const ScheduleParts[] = {&ScheduleBookingPart, &ScheduleNotificationsPart,
+                                                   &ScheduleEditingPart, &ScheduleAvailabilityPart};
+
+void LoadSchedulePartsDemo(TKalmoraServer &server)
+{
+    for (const TKalmoraServerArea *part : ScheduleParts)
+        part->LoadDemo(server);
+}
+
 void CreateScheduleSchema(TKalmoraServer &server)
 {
     server.Exec(QStringLiteral(
@@ -770,7 +769,8 @@ void CreateScheduleSchema(TKalmoraServer &server)
     server.EnsureColumn(QStringLiteral("RESOURCE"), QStringLiteral("GROUP_ID"), QStringLiteral("INTEGER"));
     server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("CONTACT_DATE"), QStringLiteral("DATE"));
     server.EnsureColumn(QStringLiteral("INCIDENT"), QStringLiteral("DISCHARGE_DATE"), QStringLiteral("DATE"));
-    CreateScheduleBookingSchema(server);
+    for (const TKalmoraServerArea *part : ScheduleParts)
+        part->CreateSchema(server);
 }
 
 void RegisterSchedule(TKalmoraServer &server)
@@ -782,7 +782,8 @@ void RegisterSchedule(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("Resources"), Resources);
     server.RegisterFunction(Lookup, QStringLiteral("APPOINTMENT_COLOR"), AppointmentColors);
     server.RegisterFunction(Lookup, QStringLiteral("ClientActiveIncidents"), ClientActiveIncidents);
-    RegisterScheduleBooking(server);
+    for (const TKalmoraServerArea *part : ScheduleParts)
+        part->Register(server);
 }
 
 // ---- demo data ---------------------------------------------------------
@@ -1014,7 +1015,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
     const int north = DemoSecondOffice(server, main, admin);
     LoadDemoBookSettings(server, main, north, admin);
     if (server.Scalar(QStringLiteral("SELECT COUNT(*) FROM RESOURCE")).toInt() > 0) {
-        LoadScheduleBookingDemo(server);
+        LoadSchedulePartsDemo(server);
         return; // a demo database that has a book keeps it
     }
     server.Run([&](QSqlDatabase &db) {
@@ -1041,7 +1042,7 @@ void LoadScheduleDemo(TKalmoraServer &server)
                      540 + 60 * day});
         db.commit();
     });
-    LoadScheduleBookingDemo(server);
+    LoadSchedulePartsDemo(server);
 }
 
 QList<TSOAFieldInfo> ScheduleDeclaredFieldsOf(const QString &AService, const QString &AFunc)

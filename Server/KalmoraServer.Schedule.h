@@ -9,6 +9,7 @@
 class QVariant;
 class QSqlDatabase;
 class TKalmoraServer;
+struct TKalmoraServerArea;
 struct TKalmoraServerSession;
 struct TSOAFieldInfo;
 
@@ -52,24 +53,17 @@ struct TScheduleResourceDay
 QList<TScheduleResourceDay> ScheduleResourceDays(QSqlDatabase &db, int ALocationID, const QString &AType,
                                                  const QDate &AFirst, const QDate &ALast);
 
-// Booking (KalmoraServer.ScheduleBooking.cpp): run by the schedule area after
-// its own tables, functions and demo rows.
-void CreateScheduleBookingSchema(TKalmoraServer &AServer);
-void RegisterScheduleBooking(TKalmoraServer &AServer);
-void LoadScheduleBookingDemo(TKalmoraServer &AServer);
-
-// Free times, location resources, treatment-plan slots and the booking
-// dialog's lookups (KalmoraServer.ScheduleAvailability.cpp), run by the
-// schedule area after booking.
-void CreateScheduleAvailabilitySchema(TKalmoraServer &AServer);
-void RegisterScheduleAvailability(TKalmoraServer &AServer);
-void LoadScheduleAvailabilityDemo(TKalmoraServer &AServer);
-
-// Notifications (KalmoraServer.ScheduleNotifications.cpp): run by the
-// schedule area after booking.
-void CreateScheduleNotificationSchema(TKalmoraServer &AServer);
-void RegisterScheduleNotifications(TKalmoraServer &AServer);
-void LoadScheduleNotificationDemo(TKalmoraServer &AServer);
+// The book's parts in units of their own, run by the schedule area after its
+// own tables, functions and demo rows, in this order (their tables and
+// columns extend the book's): booking (KalmoraServer.ScheduleBooking.cpp),
+// notifications (KalmoraServer.ScheduleNotifications.cpp), changes of booked
+// appointments (KalmoraServer.ScheduleEditing.cpp), and free times, location
+// resources, treatment-plan slots and the booking dialog's lookups
+// (KalmoraServer.ScheduleAvailability.cpp).
+extern const TKalmoraServerArea ScheduleBookingPart;
+extern const TKalmoraServerArea ScheduleNotificationsPart;
+extern const TKalmoraServerArea ScheduleEditingPart;
+extern const TKalmoraServerArea ScheduleAvailabilityPart;
 // One stored appointment or blocking (status "B") as the handlers that
 // change or undelete it read it.
 struct TScheduleAppointment
@@ -89,9 +83,3 @@ TScheduleAppointment ScheduleReadAppointment(TKalmoraServer &AServer, int AID, b
 QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest);
 bool ScheduleSlotOccupied(QSqlDatabase &db, int AResourceID, const QDate &ADate, int AStart, int ADuration,
                           int AIgnoreID, QString &AClashLocation);
-
-// Changes of booked appointments (KalmoraServer.ScheduleEditing.cpp), run
-// after the booking's steps.
-void CreateScheduleEditingSchema(TKalmoraServer &AServer);
-void RegisterScheduleEditing(TKalmoraServer &AServer);
-void LoadScheduleEditingDemo(TKalmoraServer &AServer);

@@ -33,6 +33,7 @@ using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::IDArray;
 using KalmoraServerAreaHelpers::IDsIn;
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -86,19 +87,12 @@ TSOAReply LocationSchedules(TKalmoraServer &server, TCall &call)
 {
     const QList<int> locations = IDList(KalmoraServerAreaHelpers::ParamOrArg(call, QStringLiteral("Locations"), 0));
     const QList<TSOAFieldInfo> fields = ScheduleDeclaredFields(Schedule, QStringLiteral("LocationSchedules"));
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT MIN(START_TIME), MAX(END_TIME), MIN(APPOINTMENT_LABEL_INTERVAL), MAX(MONDAY), "
-                           "MAX(TUESDAY), MAX(WEDNESDAY), MAX(THURSDAY), MAX(FRIDAY), MAX(SATURDAY), MAX(SUNDAY) FROM "
-                           "LOCATION_SCHEDULE WHERE LOCATION_ID IN (%1) HAVING COUNT(*) > 0")
-                .arg(locations.isEmpty() ? QStringLiteral("NULL") : IDsIn()),
-            Binds(locations), fields, call.DefinitionsOnly());
-    });
-    TSOAReply r;
-    r.ResultStream = stream;
-    return r;
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT MIN(START_TIME), MAX(END_TIME), MIN(APPOINTMENT_LABEL_INTERVAL), MAX(MONDAY), "
+                                    "MAX(TUESDAY), MAX(WEDNESDAY), MAX(THURSDAY), MAX(FRIDAY), MAX(SATURDAY), MAX(SUNDAY) FROM "
+                                    "LOCATION_SCHEDULE WHERE LOCATION_ID IN (%1) HAVING COUNT(*) > 0")
+                         .arg(locations.isEmpty() ? QStringLiteral("NULL") : IDsIn()),
+                     Binds(locations));
 }
 
 // ---------------------------------------------------------------- free slots
@@ -428,23 +422,16 @@ TSOAReply TreatmentPlanScheduleDetail(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << expressions.value(f.Name, QStringLiteral("D.") + f.Name);
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM TREATMENTPLAN_DAY D LEFT JOIN INCIDENT_TREATMENTPLAN P ON P.ID = "
-                           "D.TREATMENTPLAN_ID LEFT JOIN INCIDENT I ON I.ID = COALESCE(D.INCIDENT_ID, P.INCIDENT_ID) "
-                           "LEFT JOIN CONTACT PR ON PR.ID = COALESCE(D.PROVIDER_ID, I.PRIMARY_PROVIDERID) AND "
-                           "PR.CONTACT_TYPE = 'PR' LEFT JOIN RESOURCE PC ON PC.ID = COALESCE(D.PROVIDER_ID, "
-                           "I.PRIMARY_PROVIDERID) AND PC.RESOURCE_TYPE = 'P' AND COALESCE(PC.PROVIDER_ID, 0) <= 0 LEFT JOIN "
-                           "LOCATIONS L ON L.ID = D.SERVICELOCATION_ID LEFT JOIN FEE F ON F.ID = COALESCE(D.FEE_ID, "
-                           "I.FEE_ID) WHERE D.ID = ?")
-                .arg(select.join(QStringLiteral(", "))),
-            {VarToInt(call.Param(QStringLiteral("TreatmentPlanScheduleID")))}, fields, call.DefinitionsOnly());
-    });
-    TSOAReply r;
-    r.ResultStream = stream;
-    return r;
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT %1 FROM TREATMENTPLAN_DAY D LEFT JOIN INCIDENT_TREATMENTPLAN P ON P.ID = "
+                                    "D.TREATMENTPLAN_ID LEFT JOIN INCIDENT I ON I.ID = COALESCE(D.INCIDENT_ID, P.INCIDENT_ID) "
+                                    "LEFT JOIN CONTACT PR ON PR.ID = COALESCE(D.PROVIDER_ID, I.PRIMARY_PROVIDERID) AND "
+                                    "PR.CONTACT_TYPE = 'PR' LEFT JOIN RESOURCE PC ON PC.ID = COALESCE(D.PROVIDER_ID, "
+                                    "I.PRIMARY_PROVIDERID) AND PC.RESOURCE_TYPE = 'P' AND COALESCE(PC.PROVIDER_ID, 0) <= 0 LEFT JOIN "
+                                    "LOCATIONS L ON L.ID = D.SERVICELOCATION_ID LEFT JOIN FEE F ON F.ID = COALESCE(D.FEE_ID, "
+                                    "I.FEE_ID) WHERE D.ID = ?")
+                         .arg(select.join(QStringLiteral(", "))),
+                     {VarToInt(call.Param(QStringLiteral("TreatmentPlanScheduleID")))});
 }
 
 // ---------------------------------------------------------------- lookups
@@ -539,17 +526,7 @@ void LoadDemo(TKalmoraServer &server)
 
 } // namespace KalmoraServerScheduleAvailabilityArea
 
-void CreateScheduleAvailabilitySchema(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleAvailabilityArea::CreateSchema(AServer);
-}
-
-void RegisterScheduleAvailability(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleAvailabilityArea::Register(AServer);
-}
-
-void LoadScheduleAvailabilityDemo(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleAvailabilityArea::LoadDemo(AServer);
-}
+const TKalmoraServerArea ScheduleAvailabilityPart{"ScheduleAvailability",
+                                                   KalmoraServerScheduleAvailabilityArea::CreateSchema,
+                                                   KalmoraServerScheduleAvailabilityArea::Register,
+                                                   KalmoraServerScheduleAvailabilityArea::LoadDemo};

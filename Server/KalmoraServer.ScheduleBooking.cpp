@@ -29,6 +29,8 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
 using KalmoraServerAreaHelpers::ColumnOrNull;
+using KalmoraServerAreaHelpers::CheckParams;
+using KalmoraServerAreaHelpers::FieldRows;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -38,18 +40,6 @@ constexpr int BlockRight = 21013;
 constexpr int BookModule = 10030;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
-
-// Only the named parameters are understood; any other is an error.
-void CheckParams(const TCall &call, const QStringList &ANames)
-{
-    for (const TSOAParam &p : call.Request.Params) {
-        bool known = false;
-        for (const QString &n : ANames)
-            known = known || p.Name.compare(n, Qt::CaseInsensitive) == 0;
-        if (!known)
-            throw Exception(QStringLiteral("Unknown parameter <%1>.").arg(p.Name));
-    }
-}
 
 QString YN(bool AValue)
 {
@@ -820,15 +810,10 @@ TSOAReply WaitingListEmailSettings(TKalmoraServer &server, TCall &call)
     QStringList select;
     for (const TSOAFieldInfo &f : fields)
         select << f.Name;
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT %1 FROM LOCATION_SCHEDULE WHERE LOCATION_ID = ?")
-                                        .arg(select.join(QStringLiteral(", "))),
-                                    {VarToInt(call.Param(QStringLiteral("LocationID")))}, fields,
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, fields,
+                     QStringLiteral("SELECT %1 FROM LOCATION_SCHEDULE WHERE LOCATION_ID = ?")
+                         .arg(select.join(QStringLiteral(", "))),
+                     {VarToInt(call.Param(QStringLiteral("LocationID")))});
 }
 
 // ---------------------------------------------------------------------------
@@ -919,31 +904,9 @@ void LoadBookingDemo(TKalmoraServer &server)
 
 } // namespace KalmoraServerScheduleBookingArea
 
-// The booking's tables and columns extend the book's own (APPOINTMENT,
-// LOCATION_SCHEDULE), so the schedule area runs these after its own steps.
-void CreateScheduleBookingSchema(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleBookingArea::CreateBookingSchema(AServer);
-    CreateScheduleNotificationSchema(AServer);
-    CreateScheduleEditingSchema(AServer);
-    CreateScheduleAvailabilitySchema(AServer);
-}
-
-void RegisterScheduleBooking(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleBookingArea::RegisterBooking(AServer);
-    RegisterScheduleNotifications(AServer);
-    RegisterScheduleEditing(AServer);
-    RegisterScheduleAvailability(AServer);
-}
-
-void LoadScheduleBookingDemo(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleBookingArea::LoadBookingDemo(AServer);
-    LoadScheduleNotificationDemo(AServer);
-    LoadScheduleEditingDemo(AServer);
-    LoadScheduleAvailabilityDemo(AServer);
-}
+const TKalmoraServerArea ScheduleBookingPart{"ScheduleBooking", KalmoraServerScheduleBookingArea::CreateBookingSchema,
+                                              KalmoraServerScheduleBookingArea::RegisterBooking,
+                                              KalmoraServerScheduleBookingArea::LoadBookingDemo};
 
 QList<QDate> ScheduleSeriesDates(const QJsonObject &ARequest)
 {

@@ -723,20 +723,9 @@ void LoadDemo(TKalmoraServer &server)
 
 } // namespace KalmoraServerScheduleEditingArea
 
-void CreateScheduleEditingSchema(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleEditingArea::CreateSchema(AServer);
-}
-
-void RegisterScheduleEditing(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleEditingArea::Register(AServer);
-}
-
-void LoadScheduleEditingDemo(TKalmoraServer &AServer)
-{
-    KalmoraServerScheduleEditingArea::LoadDemo(AServer);
-}
+const TKalmoraServerArea ScheduleEditingPart{"ScheduleEditing", KalmoraServerScheduleEditingArea::CreateSchema,
+                                              KalmoraServerScheduleEditingArea::Register,
+                                              KalmoraServerScheduleEditingArea::LoadDemo};
 
 // Services are posted from the book and from the screens that own them
 // (recurring charges, service entry, timesheet posting); every step of a

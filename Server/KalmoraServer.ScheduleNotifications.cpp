@@ -27,6 +27,7 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::IsoDateOrNull;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -53,11 +54,6 @@ const char *const TemplateColumns[] = {
 QDate DateArg(const QVariant &v)
 {
     return ScheduleArgDate(v);
-}
-
-QVariant IsoOrNull(const QDate &d)
-{
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
 }
 
 const TCatalogueFunction *Declared(const QString &AService, const QString &AFunc)
@@ -454,8 +450,8 @@ TSOAReply UpdateIncident(TKalmoraServer &server, TCall &call)
         QSqlQuery q = SQLExec(db,
                               QStringLiteral("UPDATE INCIDENT SET NEXT_DOCTOR_VISIT = ?, NEXT_EVALUATION_DUEDATE = ?, "
                                              "ASSESSMENT_DATE = ? WHERE ID = ?"),
-                              {IsoOrNull(DateArg(call.Arg(1))), IsoOrNull(DateArg(call.Arg(2))),
-                               IsoOrNull(DateArg(call.Arg(3))), incident});
+                              {IsoDateOrNull(DateArg(call.Arg(1))), IsoDateOrNull(DateArg(call.Arg(2))),
+                               IsoDateOrNull(DateArg(call.Arg(3))), incident});
         done = q.numRowsAffected() > 0 ? 1 : 0;
     });
     return Value(done);
@@ -524,30 +520,21 @@ TSOAReply CheckTimeSheet(TKalmoraServer &server, TCall &call)
 // ---------------------------------------------------------------------------
 // Area
 
-void CreateSchema(TKalmoraServer &server)
+void CreateSchema(TKalmoraServer &AServer)
 {
-    server.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS GROUP_ATTENDANCE (INCIDENT_ID INTEGER NOT NULL, "
-                               "ATTENDANCE_DATE DATE NOT NULL, MEMBERS TEXT, USER_ID INTEGER, PRIMARY KEY (INCIDENT_ID, "
-                               "ATTENDANCE_DATE))"));
-}
-
-} // namespace KalmoraServerScheduleNotificationsArea
-
-void CreateScheduleNotificationSchema(TKalmoraServer &AServer)
-{
-    using namespace KalmoraServerScheduleNotificationsArea;
     for (const char *column : TemplateColumns) {
         const QString c = QString::fromLatin1(column);
         AServer.EnsureColumn(QStringLiteral("LOCATION_SCHEDULE"), c.section(QLatin1Char(' '), 0, 0),
                              c.section(QLatin1Char(' '), 1));
     }
     AServer.EnsureColumn(QStringLiteral("APPOINTMENT"), QStringLiteral("PHONECALL_MESSAGE"), QStringLiteral("VARCHAR(1024)"));
-    CreateSchema(AServer);
+    AServer.Exec(QStringLiteral("CREATE TABLE IF NOT EXISTS GROUP_ATTENDANCE (INCIDENT_ID INTEGER NOT NULL, "
+                                "ATTENDANCE_DATE DATE NOT NULL, MEMBERS TEXT, USER_ID INTEGER, PRIMARY KEY (INCIDENT_ID, "
+                                "ATTENDANCE_DATE))"));
 }
 
-void RegisterScheduleNotifications(TKalmoraServer &AServer)
+void Register(TKalmoraServer &AServer)
 {
-    using namespace KalmoraServerScheduleNotificationsArea;
     AServer.RegisterFunction(Lookup, QStringLiteral("EMAIL_SETTING"), EmailSetting);
     AServer.RegisterFunction(Lookup, QStringLiteral("PHONE_CALLING"), PhoneCalling);
     AServer.AllowChanges(QStringLiteral("LOCATION_SCHEDULE"));
@@ -569,7 +556,7 @@ void RegisterScheduleNotifications(TKalmoraServer &AServer)
 }
 
 // Every office gets an appointment template and a reminder-call account.
-void LoadScheduleNotificationDemo(TKalmoraServer &AServer)
+void LoadDemo(TKalmoraServer &AServer)
 {
     // what an office's template lacks is filled in, what it has is kept
     AServer.Exec(QStringLiteral(
@@ -583,3 +570,10 @@ void LoadScheduleNotificationDemo(TKalmoraServer &AServer)
                                 "PASS_WORD) SELECT ID, 540, 1080, 'office' || ID, 'demo' FROM LOCATIONS WHERE ID NOT IN "
                                 "(SELECT LOCATION_ID FROM PHONE_CALLING WHERE LOCATION_ID IS NOT NULL)"));
 }
+
+} // namespace KalmoraServerScheduleNotificationsArea
+
+const TKalmoraServerArea ScheduleNotificationsPart{"ScheduleNotifications",
+                                                    KalmoraServerScheduleNotificationsArea::CreateSchema,
+                                                    KalmoraServerScheduleNotificationsArea::Register,
+                                                    KalmoraServerScheduleNotificationsArea::LoadDemo};

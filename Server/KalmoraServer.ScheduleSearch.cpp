@@ -25,16 +25,12 @@ using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::ColumnOrNull;
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::IsYes;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 constexpr int FinderModule = 21070;
 constexpr int UndeleteRight = 21015;
 constexpr int UndeleteBlockRight = 21016;
-
-bool Yes(const QVariant &v)
-{
-    return VarToStr(v).trimmed().toUpper() == QLatin1String("Y");
-}
 
 // The offices the caller may search: the one asked for, or every office the
 // finder is open to the caller at.
@@ -164,15 +160,15 @@ TFinderFilter FinderFilter(QSqlDatabase &db, const TCall &call, const QList<int>
         where << QStringLiteral("A.COLOR_ID = ?");
         binds << color;
     }
-    if (Yes(param("NewAppointments")))
+    if (IsYes(param("NewAppointments")))
         // clients who were never seen: no arrived or completed visit
         where << QStringLiteral("A.CLIENT_ID > 0 AND NOT EXISTS (SELECT 1 FROM APPOINTMENT X WHERE X.CLIENT_ID = "
                                 "A.CLIENT_ID AND X.STATUS IN ('A', 'C') AND COALESCE(X.DELETED, 'N') <> 'Y')");
-    if (!Yes(param("IncludeDeletedAppointments")))
+    if (!IsYes(param("IncludeDeletedAppointments")))
         where << QStringLiteral("COALESCE(A.DELETED, 'N') <> 'Y'");
-    if (!Yes(param("IncludeDeletedResources")) && resource.contains(QLatin1String("DELETED")))
+    if (!IsYes(param("IncludeDeletedResources")) && resource.contains(QLatin1String("DELETED")))
         where << QStringLiteral("COALESCE(R.DELETED, 'N') <> 'Y'");
-    if (Yes(param("WebApptOnly")))
+    if (IsYes(param("WebApptOnly")))
         where << QStringLiteral("COALESCE(A.WEB_BYCLIENT, 'N') = 'Y'");
     return filter;
 }

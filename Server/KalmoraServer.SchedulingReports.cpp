@@ -26,6 +26,7 @@ using KalmoraServerAreaHelpers::ParamID;
 using KalmoraServerAreaHelpers::ParamYes;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ReportRows;
+using KalmoraServerAreaHelpers::PersonNameSql;
 
 const QString Report = QStringLiteral("SERVICE_REPORT");
 
@@ -119,12 +120,6 @@ QString Select(const TOptions &o, const QString &AColumns, const QString &AOrder
         .arg(AColumns, ClientsWithVisits(o), where.join(QStringLiteral(" AND ")), AOrder);
 }
 
-QString Name(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
-}
-
 TSOAReply Run(TKalmoraServer &server, TCall &call, const QStringList &AParams,
               const std::function<QString(const TOptions &)> &AColumns, const QString &AOrder)
 {
@@ -178,7 +173,7 @@ QString MainColumns(const TOptions &o)
                + QStringLiteral(" AS ") + QLatin1String(AName);
     };
     const QStringList doctor{
-        physician(Name(QStringLiteral("DR")), "INCIDENT_PHYSICIAN"),
+        physician(PersonNameSql(QStringLiteral("DR")), "INCIDENT_PHYSICIAN"),
         physician(QStringLiteral("DR.CREDENTIALS"), "PHYSICIAN_CREDENTIALS"),
         physician(QStringLiteral("DR.STREET"), "PHYSICIAN_STREET"),
         physician(QStringLiteral("DR.CITY"), "PHYSICIAN_CITY"),
@@ -191,8 +186,8 @@ QString MainColumns(const TOptions &o)
                "C.HOME_EMAIL, C.WORK_EMAIL, V.LAST_DAY AS LAST_ATTENDED, V.STATUSES AS LAST_STATUS, V.D_ATTEND AS "
                "DAYS_ATTEND, V.D_NOSHOW AS DAYS_NOSHOW, V.D_CANCEL AS DAYS_CANCEL, COALESCE(V.CHARGES, 0) AS "
                "TOTAL_CHARGE, %5")
-        .arg(Name(QStringLiteral("C")), doctor.join(QStringLiteral(", ")), Name(QStringLiteral("MP")),
-             Name(QStringLiteral("LP")), (NoteColumns(o) + DiagnosisColumns(o)).join(QStringLiteral(", ")));
+        .arg(PersonNameSql(QStringLiteral("C")), doctor.join(QStringLiteral(", ")), PersonNameSql(QStringLiteral("MP")),
+             PersonNameSql(QStringLiteral("LP")), (NoteColumns(o) + DiagnosisColumns(o)).join(QStringLiteral(", ")));
 }
 
 TSOAReply ByClientName(TKalmoraServer &server, TCall &call)
@@ -225,15 +220,12 @@ TSOAReply Export(TKalmoraServer &server, TCall &call)
 TSOAReply Providers(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {});
-    const int own = VarToInt(server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN "
-                                                          "COALESCE(PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS "
-                                                          "WHERE ID = ?"),
-                                           {call.Session.UserID}));
+    const int own = KalmoraServerAreaHelpers::OwnReportProvider(server, call.Session.UserID);
     return Value(KalmoraServerAreaHelpers::NameValueLines(
         server,
         QStringLiteral("SELECT %1, ID FROM CONTACT C WHERE CONTACT_TYPE = 'PR' AND COALESCE(DELETED, 'N') <> 'Y' AND "
                        "(? < 0 OR ID = ?) ORDER BY LAST_NAME COLLATE NOCASE, FIRST_NAME COLLATE NOCASE")
-            .arg(Name(QStringLiteral("C"))),
+            .arg(PersonNameSql(QStringLiteral("C"))),
         {own, own}));
 }
 

@@ -48,12 +48,8 @@ bool SameBytes(const QByteArray &a, const QByteArray &b)
     return diff == 0;
 }
 
-bool YN(const QVariant &v)
-{
-    return v.toString().trimmed().toUpper() == QLatin1String("Y");
-}
-
 using KalmoraServerAreaHelpers::Value;
+using KalmoraServerAreaHelpers::IsYes;
 
 // Key fields of every table the server keeps, in creation order.
 const char *const Schema[] = {
@@ -244,7 +240,7 @@ bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call,
         waitBeforeRefusal(held);
         return false;
     }
-    const bool known = !AUser.isEmpty() && !YN(AUser[13]);
+    const bool known = !AUser.isEmpty() && !IsYes(AUser[13]);
     bool ok = false;
     {
         TKalmoraSignInGuard::THashSlot slot(guard, address);
@@ -322,7 +318,7 @@ void TKalmoraServer::RegisterSecurity()
 
             const QDate expires = VarToDate(user[12]);
             const int days = expires.isValid() ? int(QDate::currentDate().daysTo(expires)) : 0;
-            const bool expired = YN(user[11]) || (expires.isValid() && days < 0);
+            const bool expired = IsYes(user[11]) || (expires.isValid() && days < 0);
             const int serviceLocation = user[3].toInt();
             answer.insert(QStringLiteral("userid"), userID);
             answer.insert(QStringLiteral("sessionid"), s.ID);
@@ -337,9 +333,9 @@ void TKalmoraServer::RegisterSecurity()
             answer.insert(QStringLiteral("regionid"), user[5].toInt());
             answer.insert(QStringLiteral("providerid"), user[6].toInt());
             answer.insert(QStringLiteral("viewtype"), user[7].toString());
-            answer.insert(QStringLiteral("viewselfreports"), YN(user[8]));
-            answer.insert(QStringLiteral("viewselfschedules"), YN(user[9]));
-            answer.insert(QStringLiteral("viewselfclients"), YN(user[10]));
+            answer.insert(QStringLiteral("viewselfreports"), IsYes(user[8]));
+            answer.insert(QStringLiteral("viewselfschedules"), IsYes(user[9]));
+            answer.insert(QStringLiteral("viewselfclients"), IsYes(user[10]));
             answer.insert(QStringLiteral("duration"), days > 0 ? days : 0);
             answer.insert(QStringLiteral("scheduleclientid"), user[14].toInt());
             answer.insert(QStringLiteral("schedulelocationid"), user[15].toInt());

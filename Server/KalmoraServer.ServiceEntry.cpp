@@ -32,6 +32,8 @@ using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::CatalogueRows;
+using KalmoraServerAreaHelpers::CatalogueRowsOfID;
+using KalmoraServerAreaHelpers::IsYes;
 using TRow = QHash<QString, QVariant>;
 
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
@@ -91,7 +93,7 @@ QList<TRow> AllRecords(QSqlDatabase &db, const QString &ASql, const QVariantList
 
 QString Flag(const QVariant &AValue)
 {
-    return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y") ? QStringLiteral("Y") : QStringLiteral("N");
+    return IsYes(AValue) ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
 QString IsoDate(const QVariant &AValue)
@@ -493,12 +495,10 @@ TSOAReply IncidentTaxes(TKalmoraServer &server, TCall &call)
 // billing order.
 TSOAReply BillingRuleParty(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("IncidentID")});
-    return CatalogueRows(server, call, Operation, QStringLiteral("BILLINGRULE_PARTY"),
+    return CatalogueRowsOfID(server, call, Operation, QStringLiteral("BILLINGRULE_PARTY"), QStringLiteral("IncidentID"),
         QStringLiteral("SELECT R.PARTY_ID, COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME, R.PARTY_NAME), COALESCE(R.TAX_EXEMPT, "
             "'N') FROM BILLING_RULE R LEFT JOIN CONTACT C ON C.ID = R.PARTY_ID WHERE R.INCIDENT_ID = ? "
-            "ORDER BY R.ORDINAL, R.ID"),
-        {VarToInt(call.Param(QStringLiteral("IncidentID")))});
+            "ORDER BY R.ORDINAL, R.ID"));
 }
 
 // ---------------------------------------------------------------- checking and committing
@@ -617,12 +617,11 @@ TSOAReply ServiceSplitInfo(TKalmoraServer &server, TCall &call)
 // "TRANSACTION_FEE" (TransactionID): the shares the service was posted with.
 TSOAReply TransactionFees(TKalmoraServer &server, TCall &call)
 {
-    CheckParams(call, {QStringLiteral("TransactionID")});
-    return CatalogueRows(server, call, Operation, QStringLiteral("TRANSACTION_FEE"),
+    return CatalogueRowsOfID(server, call, Operation, QStringLiteral("TRANSACTION_FEE"),
+        QStringLiteral("TransactionID"),
         QStringLiteral("SELECT PARTY_ID, AMOUNT, AMOUNT_4, VISITS, UNITS, CLIENT_DEDUCTIBLE, CLIENT_COPAY, TAX_EXEMPT, "
             "PREDICTIVE_AMOUNT, PREDICTIVE_AMOUNT_4 FROM TRANSACTION_FEE WHERE TRANSACTION_ID = ? ORDER "
-            "BY ID"),
-        {VarToInt(call.Param(QStringLiteral("TransactionID")))});
+            "BY ID"));
 }
 
 // "VALIDATE_TRANSACTION" (TransactionID, ShowPayments, ShowInvoices): the

@@ -78,18 +78,11 @@ TSOAReply StatementsNote(TKalmoraServer &server, TCall &)
     return Value(server.Scalar(QStringLiteral("SELECT COALESCE(NOTE, '') FROM STATEMENT_SETTINGS ORDER BY ID LIMIT 1")));
 }
 
-// The name a contact is addressed by, last name first.
-QString NameOf(const QString &AAlias)
-{
-    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
-        .arg(AAlias);
-}
-
 // The e-mail columns of a statement whose paying party is PC, for client C.
 QHash<QString, QString> EmailColumns()
 {
     return {{QStringLiteral("HELLO_NAME"), QStringLiteral("TRIM(COALESCE(PC.FIRST_NAME, '') || ' ' || COALESCE(PC.LAST_NAME, ''))")},
-            {QStringLiteral("TO_FULLNAME"), NameOf(QStringLiteral("PC"))},
+            {QStringLiteral("TO_FULLNAME"), PersonNameSql(QStringLiteral("PC"))},
             {QStringLiteral("TO_ADDRESS"),
              QStringLiteral("COALESCE(SE.EMAIL, NULLIF(PC.HOME_EMAIL, ''), SEC.EMAIL, NULLIF(C.HOME_EMAIL, ''))")},
             {QStringLiteral("CC_ADDRESS"), QStringLiteral("COALESCE(SE.CC_EMAIL, SEC.CC_EMAIL)")},
@@ -361,14 +354,14 @@ QHash<QString, QString> StatementColumns(const QString &ALocationType, bool AIns
         {"HAS_LOGO", QStringLiteral("'N'")},
         {"STATEMENT_ID", QStringLiteral("N.STATEMENT_ID")},
         {"PARTY_ID", QStringLiteral("PC.ID")},
-        {"PARTY_NAME", NameOf(QStringLiteral("PC"))},
+        {"PARTY_NAME", PersonNameSql(QStringLiteral("PC"))},
         {"PARTY_STREET", QStringLiteral("PC.STREET")},
         {"PARTY_CITY", QStringLiteral("PC.CITY")},
         {"PARTY_REGIONCODE", QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = PC.REGION_ID)")},
         {"PARTY_POSTALCODE", QStringLiteral("PC.POSTAL_CODE")},
         {"PARTY_COUNTRYID", QStringLiteral("PC.COUNTRY_ID")},
         {"CLIENT_ID", QStringLiteral("N.CID")},
-        {"CLIENT_NAME", NameOf(QStringLiteral("C"))},
+        {"CLIENT_NAME", PersonNameSql(QStringLiteral("C"))},
         {"CLIENT_STREET", QStringLiteral("C.STREET")},
         {"CLIENT_CITY", QStringLiteral("C.CITY")},
         {"CLIENT_REGIONCODE", QStringLiteral("(SELECT R.CODE FROM REGIONS R WHERE R.ID = C.REGION_ID)")},

@@ -618,12 +618,7 @@ void RegisterActivityQueries(TKalmoraServer &server)
             CheckParams(call, {QStringLiteral("TimeSheetActivityHeaderID"), QStringLiteral("ShowOnly")});
             const int header = VarToInt(ParamOrArg(call, QStringLiteral("TimeSheetActivityHeaderID"), 0));
             const QVariantList binds = sql.contains(QLatin1Char('?')) ? QVariantList{header} : QVariantList{};
-            TSOAReply reply;
-            s.Run([&](QSqlDatabase &db) {
-                reply.ResultStream = s.QueryStream(db, sql, binds, ScheduleDeclaredFields(Schedule, func),
-                                                   call.DefinitionsOnly());
-            });
-            return reply;
+            return FieldRows(s, call, ScheduleDeclaredFields(Schedule, func), sql, binds);
         });
     }
 }
@@ -659,16 +654,6 @@ TSOAReply CreateTimeSheetActivities(TKalmoraServer &server, TCall &call)
     return reply;
 }
 
-// The comma texts of IDs as numbers; anything else is left out.
-QList<int> IdList(const QVariant &AText)
-{
-    QList<int> ids;
-    for (const QString &part : VarToStr(AText).split(QLatin1Char(','), Qt::SkipEmptyParts))
-        if (bool ok = false; part.trimmed().toInt(&ok) > 0 && ok)
-            ids << part.trimmed().toInt();
-    return ids;
-}
-
 // "UpdateTimeSheetactivitiesAndGoals" (record, comment, activity IDs, goal
 // IDs): the record's choices replaced; the record is kept from then on.
 TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
@@ -685,10 +670,10 @@ TSOAReply UpdateTimeSheetActivitiesAndGoals(TKalmoraServer &server, TCall &call)
         if (done > 0) {
             SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYDETAIL WHERE HEADER_ID = ?"), {header});
             SQLExec(db, QStringLiteral("DELETE FROM TIMESHEET_ACTIVITYGOAL WHERE HEADER_ID = ?"), {header});
-            for (int id : IdList(call.Arg(2)))
+            for (int id : KalmoraServerAreaHelpers::PositiveIDList(call.Arg(2)))
                 SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYDETAIL (HEADER_ID, ACTIVITY_ID) VALUES (?, ?)"),
                         {header, id});
-            for (int id : IdList(call.Arg(3)))
+            for (int id : KalmoraServerAreaHelpers::PositiveIDList(call.Arg(3)))
                 SQLExec(db, QStringLiteral("INSERT INTO TIMESHEET_ACTIVITYGOAL (HEADER_ID, INCIDENTGOAL_ID) VALUES (?, ?)"),
                         {header, id});
         }

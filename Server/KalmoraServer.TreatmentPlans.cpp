@@ -18,12 +18,6 @@ using namespace KalmoraServerAreaHelpers;
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 using TCall = TKalmoraServer::TCall;
 
-QVariant DateOrNull(const QVariant &AValue)
-{
-    const QDate d = AValue.toDate();
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
-}
-
 // "IncidentTreatmentPlans" (IncidentID, sort key): the incident's plans with
 // the visits and units of the incident's services of the plan's fee inside
 // its dates; key 1/2 authorization date up/down, 3/4 end date, 5/6 funding
@@ -118,11 +112,11 @@ TSOAReply AuthorizeTreatmentPlan(TKalmoraServer &server, TCall &call)
                               VarToInt(call.Arg(5)) > 0 ? call.Arg(5) : QVariant(),
                               VarToStr(call.Arg(6)),
                               VarToStr(call.Arg(7)),
-                              DateOrNull(call.Arg(8)),
-                              DateOrNull(call.Arg(9)),
-                              DateOrNull(call.Arg(10)),
-                              DateOrNull(call.Arg(11)),
-                              DateOrNull(call.Arg(12))};
+                              IsoDateOrNull(call.Arg(8).toDate()),
+                              IsoDateOrNull(call.Arg(9).toDate()),
+                              IsoDateOrNull(call.Arg(10).toDate()),
+                              IsoDateOrNull(call.Arg(11).toDate()),
+                              IsoDateOrNull(call.Arg(12).toDate())};
     server.Run([&](QSqlDatabase &db) {
         if (id > 0) {
             QVariantList binds = values;

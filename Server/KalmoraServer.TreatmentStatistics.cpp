@@ -73,7 +73,7 @@ bool Flag(const TCall &call, const QString &AName)
     if (!call.HasParam(AName))
         return false;
     const QVariant v = call.Param(AName);
-    return v.typeId() == QMetaType::Bool ? v.toBool() : VarToStr(v).trimmed().toUpper() == QLatin1String("Y");
+    return v.typeId() == QMetaType::Bool ? v.toBool() : IsYes(v);
 }
 
 TOptions ReadOptions(const TCall &call)

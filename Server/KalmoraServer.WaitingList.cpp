@@ -177,19 +177,12 @@ TSOAReply ChangeWaitingListOrder(TKalmoraServer &server, TCall &call)
     return Value(1);
 }
 
-// The bit of a preferred day (1 Monday ... 7 Sunday) in the report's
-// weekday set (Sunday 1, Monday 2 ... Saturday 64).
-int DayBit(int ADayOfWeek)
-{
-    return ADayOfWeek >= 1 && ADayOfWeek <= 7 ? 1 << (ADayOfWeek % 7) : 0;
-}
-
 // Whether a preferred time (-1 or none: any day; no start or end: open)
 // fits the weekday set and the minute of the day (-1: any time).
 bool PreferredTimeFits(const QVariant &ADay, const QVariant &AStart, const QVariant &AEnd, int ADays, int ATime)
 {
     const int day = ADay.isNull() ? -1 : ADay.toInt();
-    if (day >= 1 && !(DayBit(day) & ADays))
+    if (day >= 1 && !(KalmoraServerAreaHelpers::WeekdayBit(day) & ADays))
         return false;
     if (day < 1 && ADays <= 0)
         return false;

@@ -21,6 +21,9 @@ namespace KalmoraServerWebPortalArea {
 using TCall = TKalmoraServer::TCall;
 using KalmoraServerAreaHelpers::Value;
 using KalmoraServerAreaHelpers::ValueAndRows;
+using KalmoraServerAreaHelpers::FieldRows;
+using KalmoraServerAreaHelpers::IsoDateOrNull;
+using KalmoraServerAreaHelpers::IsYes;
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
@@ -61,28 +64,9 @@ QDate DateOf(const QVariant &v)
     return date;
 }
 
-QVariant DateText(const QDate &d)
-{
-    return d.isValid() ? QVariant(d.toString(Qt::ISODate)) : QVariant();
-}
-
 QString NowText()
 {
     return QDateTime::currentDateTime().toString(QStringLiteral("yyyy-MM-ddTHH:mm:ss.zzz"));
-}
-
-// The IDs of a comma list; anything that is no whole number is refused.
-QList<int> IDList(const QString &AText)
-{
-    QList<int> ids;
-    for (const QString &part : AText.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
-        bool ok = false;
-        const int id = part.trimmed().toInt(&ok);
-        if (!ok)
-            throw Exception(QStringLiteral("Invalid ID list: %1").arg(AText));
-        ids << id;
-    }
-    return ids;
 }
 
 void RequireRight(TKalmoraServer &server, const TCall &call, int AModule, int AMask, const QString &AWhat)
@@ -125,12 +109,7 @@ TSOAReply WebAppointments(TKalmoraServer &server, TCall &call)
                        "LEFT JOIN LOCATIONS L ON L.ID = W.LOCATION_ID WHERE %2 ORDER BY "
                        "W.APPOINTMENT_DATE %3, W.START_TIME %3, W.ID %3")
             .arg(ContactName, where.join(QStringLiteral(" AND ")), order);
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db, sql, binds, Fields(Schedule, QStringLiteral("WEB_APPOINTMENT")),
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Schedule, QStringLiteral("WEB_APPOINTMENT")), sql, binds);
 }
 
 // The mail sender of a location: its schedule settings, else the office's own address.
@@ -211,7 +190,7 @@ TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
     if (call.DefinitionsOnly())
         return ValueAndRows(QVariant(), TSOADataStreamWriter(fields).Finish());
     RequireRight(server, call, WebAppointmentModule, 4, QStringLiteral("delete web appointments"));
-    const QList<int> ids = IDList(VarToStr(call.Param(QStringLiteral("WebAppts"))));
+    const QList<int> ids = KalmoraServerAreaHelpers::IDList(call.Param(QStringLiteral("WebAppts")));
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         QStringList marks;
@@ -246,16 +225,11 @@ TSOAReply DeleteWebAppointment(TKalmoraServer &server, TCall &call)
 // the users who may book them, while any is pending.
 TSOAReply CheckWebAppointment(TKalmoraServer &server, TCall &call)
 {
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT DISTINCT P.USER_ID FROM KALMORA_PRIVILEGES P WHERE P.ACTION_ID = ? AND "
-                           "P.ACCESS_PRIVILEGE = 'Y' AND COALESCE(P.PRIVILEGE_TYPE, '') <> 'R' AND EXISTS (SELECT 1 "
-                           "FROM WEB_APPOINTMENT_REQUEST WHERE STATUS = 'P') ORDER BY 1"),
-            {WebAppointmentModule}, Fields(Schedule, QStringLiteral("CheckWebAppointment")), call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Schedule, QStringLiteral("CheckWebAppointment")),
+                     QStringLiteral("SELECT DISTINCT P.USER_ID FROM KALMORA_PRIVILEGES P WHERE P.ACTION_ID = ? AND "
+                                    "P.ACCESS_PRIVILEGE = 'Y' AND COALESCE(P.PRIVILEGE_TYPE, '') <> 'R' AND EXISTS (SELECT 1 "
+                                    "FROM WEB_APPOINTMENT_REQUEST WHERE STATUS = 'P') ORDER BY 1"),
+                     {WebAppointmentModule});
 }
 
 // ---- pending web payments ------------------------------------------------
@@ -271,18 +245,13 @@ TSOAReply WebPayments(TKalmoraServer &server, TCall &call)
         where << QStringLiteral("P.LOCATION_ID = ?");
         binds << location;
     }
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT P.ID, P.CLIENT_ID, %1, P.CREATE_STAMP, P.APPROVED_AMOUNT, P.POST_STAMP, U.NAME, "
-                           "P.SALE_ID, P.APPROVAL_CODE, L.COMPANY_NAME FROM WEB_PENDING_PAYMENT P LEFT JOIN CONTACT C "
-                           "ON C.ID = P.CLIENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = P.POSTED_BY LEFT JOIN LOCATIONS "
-                           "L ON L.ID = P.LOCATION_ID WHERE %2 ORDER BY P.CREATE_STAMP, P.ID")
-                .arg(ContactName, where.join(QStringLiteral(" AND "))),
-            binds, Fields(Operation, QStringLiteral("WEB_PAYMENT")), call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Operation, QStringLiteral("WEB_PAYMENT")),
+                     QStringLiteral("SELECT P.ID, P.CLIENT_ID, %1, P.CREATE_STAMP, P.APPROVED_AMOUNT, P.POST_STAMP, U.NAME, "
+                                    "P.SALE_ID, P.APPROVAL_CODE, L.COMPANY_NAME FROM WEB_PENDING_PAYMENT P LEFT JOIN CONTACT C "
+                                    "ON C.ID = P.CLIENT_ID LEFT JOIN KALMORA_USERS U ON U.ID = P.POSTED_BY LEFT JOIN LOCATIONS "
+                                    "L ON L.ID = P.LOCATION_ID WHERE %2 ORDER BY P.CREATE_STAMP, P.ID")
+                         .arg(ContactName, where.join(QStringLiteral(" AND "))),
+                     binds);
 }
 
 // "ApplyWebPendingPayment" (ID): posts a pending payment to the client's
@@ -342,13 +311,9 @@ TSOAReply StoredList(TKalmoraServer &server, TCall &call, const QString &AFunc, 
 // "PENDINGPAYMENT_EXISTS": one row per online payment not applied yet.
 TSOAReply PendingPaymentExists(TKalmoraServer &server, TCall &call)
 {
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID FROM WEB_PENDING_PAYMENT WHERE POST_STAMP IS NULL ORDER BY ID"),
-                                    {}, Fields(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS")), call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS")),
+                     QStringLiteral("SELECT ID FROM WEB_PENDING_PAYMENT WHERE POST_STAMP IS NULL ORDER BY ID"),
+                     {});
 }
 
 // ---- goal and test sheets ---------------------------------------------------
@@ -364,7 +329,7 @@ int SheetHeader(QSqlDatabase &db, const QString &ATable, int AIncident, const QD
                                     QStringLiteral("SELECT ID FROM %1 WHERE INCIDENT_ID = ? AND SERVICE_DATE = ? AND "
                                                    "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID LIMIT 1")
                                         .arg(ATable),
-                                    {AIncident, DateText(ADate)});
+                                    {AIncident, IsoDateOrNull(ADate)});
     if (have.isValid() && !have.isNull())
         return have.toInt();
     if (AExtra.isEmpty()) {
@@ -372,14 +337,14 @@ int SheetHeader(QSqlDatabase &db, const QString &ATable, int AIncident, const QD
                               QStringLiteral("INSERT INTO %1 (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, DELETED) VALUES "
                                              "(?, ?, ?, 'N')")
                                   .arg(ATable),
-                              {AIncident, DateText(ADate), NowText()});
+                              {AIncident, IsoDateOrNull(ADate), NowText()});
         return q.lastInsertId().toInt();
     }
     QSqlQuery q = SQLExec(db,
                           QStringLiteral("INSERT INTO %1 (INCIDENT_ID, SERVICE_DATE, IEP_EXPIRY_DATE, "
                                          "TRIANNUAL_DUE_DATE, LAST_MODIFIED, DELETED) VALUES (?, ?, ?, ?, ?, 'N')")
                               .arg(ATable),
-                          {AIncident, DateText(ADate), AExtra.value(0), AExtra.value(1), NowText()});
+                          {AIncident, IsoDateOrNull(ADate), AExtra.value(0), AExtra.value(1), NowText()});
     return q.lastInsertId().toInt();
 }
 
@@ -396,8 +361,8 @@ TSOAReply GoalHeader(TKalmoraServer &server, TCall &call)
     QByteArray stream;
     server.Run([&](QSqlDatabase &db) {
         const int id = SheetHeader(db, QStringLiteral("INCIDENT_GOAL_HEADER"), incident, date,
-                                   {DateText(DateOf(call.Param(QStringLiteral("IEPExpiryDate")))),
-                                    DateText(DateOf(call.Param(QStringLiteral("TriannualDueDate"))))});
+                                   {IsoDateOrNull(DateOf(call.Param(QStringLiteral("IEPExpiryDate")))),
+                                    IsoDateOrNull(DateOf(call.Param(QStringLiteral("TriannualDueDate"))))});
         stream = server.QueryStream(
             db,
             QStringLiteral("SELECT H.ID, H.INCIDENT_ID, H.SERVICE_DATE, H.IEP_EXPIRY_DATE, H.TRIANNUAL_DUE_DATE, "
@@ -498,16 +463,11 @@ TSOAReply GoalsCreateNew(TKalmoraServer &server, TCall &call)
 TSOAReply Tests(TKalmoraServer &server, TCall &call)
 {
     const int header = VarToInt(call.Param(QStringLiteral("IncidentTestHeaderID")));
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db,
-                                    QStringLiteral("SELECT ID, INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED, "
-                                                   "DELETE_STAMP, DELETED_BY FROM INCIDENT_TEST WHERE "
-                                                   "INCIDENTTESTHEADER_ID = ? ORDER BY ID"),
-                                    {header}, Fields(Documentation, QStringLiteral("INCIDENT_TESTS")),
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Documentation, QStringLiteral("INCIDENT_TESTS")),
+                     QStringLiteral("SELECT ID, INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED, "
+                                    "DELETE_STAMP, DELETED_BY FROM INCIDENT_TEST WHERE "
+                                    "INCIDENTTESTHEADER_ID = ? ORDER BY ID"),
+                     {header});
 }
 
 // "INCIDENT_GOALTESTS" (ClientID, IncidentID, Options): the goal sheets
@@ -533,12 +493,7 @@ TSOAReply GoalTests(TKalmoraServer &server, TCall &call)
                                "INCIDENT_GOAL_HEADER H JOIN INCIDENT I ON I.ID = H.INCIDENT_ID WHERE %1 ORDER BY "
                                "H.SERVICE_DATE DESC, H.ID DESC")
                     .arg(where);
-    QByteArray stream;
-    server.Run([&](QSqlDatabase &db) {
-        stream = server.QueryStream(db, sql, binds, Fields(Documentation, QStringLiteral("INCIDENT_GOALTESTS")),
-                                    call.DefinitionsOnly());
-    });
-    return ValueAndRows(QVariant(), stream);
+    return FieldRows(server, call, Fields(Documentation, QStringLiteral("INCIDENT_GOALTESTS")), sql, binds);
 }
 
 // "ValidateIncidentGoalTests" (goal header, new-goal flag, test header):
@@ -549,7 +504,7 @@ TSOAReply ValidateGoalTests(TKalmoraServer &server, TCall &call)
 {
     const int goalHeader = VarToInt(call.Arg(0));
     const int testHeader = VarToInt(call.Arg(2));
-    if (VarToStr(call.Arg(1)).trimmed().toUpper() == QLatin1String("Y"))
+    if (IsYes(call.Arg(1)))
         return Value(0);
     // Dropping an empty sheet deletes it in the user's eyes.
     server.CheckWriteRight(call.Session, QStringLiteral("INCIDENT_GOAL_HEADER"), 4);
@@ -756,7 +711,7 @@ void LoadDemoRequests(TKalmoraServer &server, const QDate &today)
                                    "RESOURCE_NAME, APPOINTMENT_DATE, START_TIME, DURATION, NOTES, STATUS, CREATE_STAMP) "
                                    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
                     {r.Client, r.Incident > 0 ? QVariant(r.Incident) : QVariant(), r.Location,
-                     *r.Resource ? QVariant(QString::fromLatin1(r.Resource)) : QVariant(), DateText(today.addDays(r.Days)), r.Start,
+                     *r.Resource ? QVariant(QString::fromLatin1(r.Resource)) : QVariant(), IsoDateOrNull(today.addDays(r.Days)), r.Start,
                      r.Duration, QString::fromLatin1(r.Notes), QString::fromLatin1(r.Status),
                      QDateTime(today.addDays(-1 - n++), QTime(9, 15)).toString(Qt::ISODate)});
 }
@@ -841,7 +796,7 @@ void LoadDemoGoalSheets(TKalmoraServer &server, const QDate &today)
     const QDate first = today.addDays(-14), second = today.addDays(-7);
     server.Exec(QStringLiteral("INSERT INTO INCIDENT_GOAL_HEADER (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, "
                                "MOST_RECENT, DELETED) VALUES (301, ?, ?, 'N', 'N'), (301, ?, ?, 'Y', 'N')"),
-                {DateText(first), QDateTime(first, QTime(10, 30)).toString(Qt::ISODate), DateText(second),
+                {IsoDateOrNull(first), QDateTime(first, QTime(10, 30)).toString(Qt::ISODate), IsoDateOrNull(second),
                  QDateTime(second, QTime(11, 0)).toString(Qt::ISODate)});
     const int h1 = server.Scalar(QStringLiteral("SELECT MIN(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
     const int h2 = server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_GOAL_HEADER")).toInt();
@@ -864,12 +819,12 @@ void LoadDemoGoalSheets(TKalmoraServer &server, const QDate &today)
                                        "DURATION, MET, DELETED, UPDATED, SHOW_GOAL) SELECT ?, ID, DESCRIPTION, ?, ?, ?, "
                                        "?, ?, ?, 15, 'N', 'N', 'Y', 'Y' FROM GOAL WHERE ID = ?"),
                         {header, QString::fromLatin1(g.Target), QString::fromLatin1(g.Met),
-                         QString::fromLatin1(g.Term), DateText(first), ordinal++, QString::fromLatin1(g.Today),
+                         QString::fromLatin1(g.Term), IsoDateOrNull(first), ordinal++, QString::fromLatin1(g.Today),
                          goal(g.Code)});
     }
     server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST_HEADER (INCIDENT_ID, SERVICE_DATE, LAST_MODIFIED, DELETED) "
                                "VALUES (301, ?, ?, 'N')"),
-                {DateText(second), QDateTime(second, QTime(11, 5)).toString(Qt::ISODate)});
+                {IsoDateOrNull(second), QDateTime(second, QTime(11, 5)).toString(Qt::ISODate)});
     const int t = server.Scalar(QStringLiteral("SELECT MAX(ID) FROM INCIDENT_TEST_HEADER")).toInt();
     server.Exec(QStringLiteral("INSERT INTO INCIDENT_TEST (INCIDENTTESTHEADER_ID, FUNCTIONALTEST_ID, SCORE, DELETED) "
                                "SELECT ?, ID, CASE WHEN DESCRIPTION LIKE 'Oswestry%' THEN 34 ELSE 12.5 END, 'N' FROM "

@@ -220,9 +220,7 @@ TSOAReply WordIncident(TKalmoraServer &server, TCall &call)
 // One of the incident's lists: the statement takes the incident once.
 TSOAReply IncidentList(TKalmoraServer &server, TCall &call, const char *AFunc, const QString &ASql)
 {
-    CheckParams(call, {QStringLiteral("IncidentID")});
-    return CatalogueRows(server, call, Documentation, QLatin1String(AFunc), ASql,
-                         {VarToInt(call.Param(QStringLiteral("IncidentID")))});
+    return CatalogueRowsOfID(server, call, Documentation, QLatin1String(AFunc), QStringLiteral("IncidentID"), ASql);
 }
 
 // "WORD_INCIDENTDIAGNOSIS" (IncidentID): the live diagnoses in their order.

@@ -2,8 +2,10 @@
 // that a query names only parameters it knows, a parameter read by name or
 // position, a report's date, ID and switch parameters, the bind marks of an IN
 // list, "caption=value" and ID lines from a statement, the IDs of a comma
-// list, a date in the format the client program sends, a function's declared
-// fields read from expressions and a table's columns, and the office list.
+// list, a date in the format the client program sends, a date or key as
+// stored (Null for none), names of people and parties in SQL, the provider a
+// self-reporting user sees, a function's declared fields read from
+// expressions and a table's columns, and the office list.
 #pragma once
 
 #include "KalmoraServer.h"
@@ -143,6 +145,28 @@ inline void CheckParams(const TKalmoraServer::TCall &call, const QStringList &AK
     }
 }
 
+// The rows of a function that takes one ID parameter and no other, under the
+// catalogue's fields; the statement binds the ID once.
+inline TSOAReply CatalogueRowsOfID(TKalmoraServer &server, const TKalmoraServer::TCall &call, const QString &AService,
+                                   const QString &AFunction, const QString &AParam, const QString &ASql)
+{
+    CheckParams(call, {AParam});
+    return CatalogueRows(server, call, AService, AFunction, ASql, {VarToInt(call.Param(AParam))});
+}
+
+// A "Y" switch as callers send it (any case, spaces around); anything else is off.
+inline bool IsYes(const QVariant &AValue)
+{
+    return VarToStr(AValue).trimmed().toUpper() == QLatin1String("Y");
+}
+
+// The bit of a day of the week (1 Monday .. 7 Sunday) in the reports' weekday
+// sets (Sunday 1, Monday 2 .. Saturday 64); 0 for no day.
+inline int WeekdayBit(int ADayOfWeek)
+{
+    return ADayOfWeek >= 1 && ADayOfWeek <= 7 ? 1 << (ADayOfWeek % 7) : 0;
+}
+
 // Report parameters: a day as a date (invalid when missing) or as ISO text
 // (an error when missing), an ID (-1 or ADefault when not sent) and a "Y"/"N"
 // switch (off when not sent).
@@ -247,6 +271,19 @@ inline QList<int> IDList(const QVariant &AValue)
     return ids;
 }
 
+// The positive IDs of a comma list; anything else in it is left out.
+inline QList<int> PositiveIDList(const QVariant &AValue)
+{
+    QList<int> ids;
+    for (const QString &part : VarToStr(AValue).split(QLatin1Char(','), Qt::SkipEmptyParts)) {
+        bool ok = false;
+        const int id = part.trimmed().toInt(&ok);
+        if (ok && id > 0)
+            ids << id;
+    }
+    return ids;
+}
+
 // The digits of a text (a phone or licence number typed with any punctuation).
 inline QString Digits(const QString &AText)
 {
@@ -299,6 +336,37 @@ inline QString PartyNameSql(const QString &AAlias)
 {
     return QStringLiteral("COALESCE(NULLIF(%1.DISPLAY_NAME, ''), NULLIF(%1.COMPANY_NAME, ''), TRIM(COALESCE(%1.LAST_NAME, "
                           "'') || ', ' || COALESCE(%1.FIRST_NAME, '')))")
+        .arg(AAlias);
+}
+
+// A date written as stored (ISO text), Null for no date.
+inline QVariant IsoDateOrNull(const QDate &ADate)
+{
+    return ADate.isValid() ? QVariant(ADate.toString(Qt::ISODate)) : QVariant();
+}
+
+// A key as stored: 0 and -1 (a combo's "none") are Null.
+inline QVariant IDOrNull(const QVariant &AValue)
+{
+    const int id = VarToInt(AValue);
+    return id > 0 ? QVariant(id) : QVariant();
+}
+
+// The provider whose rows alone a user who reports on himself sees; -1 for
+// a user who sees everyone's.
+inline int OwnReportProvider(TKalmoraServer &server, int AUser)
+{
+    const QVariant own = server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN COALESCE("
+                                                      "PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS WHERE ID = ?"),
+                                       {AUser});
+    return own.isNull() ? -1 : VarToInt(own);
+}
+
+// SQL of a person's name, last name first ("Hart, Emily"; "Hart" without a
+// first name), for the contact of table alias AAlias.
+inline QString PersonNameSql(const QString &AAlias)
+{
+    return QStringLiteral("TRIM(COALESCE(%1.LAST_NAME, '') || COALESCE(', ' || NULLIF(%1.FIRST_NAME, ''), ''))")
         .arg(AAlias);
 }
 

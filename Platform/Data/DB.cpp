@@ -8,6 +8,7 @@
 #include "FilterExpression.h"
 
 #include <QDataStream>
+#include <type_traits>
 
 namespace {
 
@@ -969,6 +970,12 @@ void TDataSet::CheckBrowseMode()
 bool TDataSet::MatchesAt(qint64 row, const QVector<TField *> &fields, const QVariantList &values,
                          TLocateOptions options) const
 {
+    // Whether the field's stored value of one kind, read by ARead, equals AWant.
+    const auto storedEquals = [this](const TField *AField, auto ARead, const auto &AWant) {
+        std::remove_cvref_t<decltype(AWant)> have;
+        (this->*ARead)(AField, have);
+        return have == AWant;
+    };
     return WithRow(row, [&] {
         for (int i = 0; i < fields.size(); ++i) {
             TField *f = fields[i];
@@ -990,27 +997,18 @@ bool TDataSet::MatchesAt(qint64 row, const QVector<TField *> &fields, const QVar
                     return false;
                 break;
             }
-            case TStorageKind::Integer: {
-                qint64 have;
-                ReadIntOf(f, have);
-                if (have != want.toLongLong())
+            case TStorageKind::Integer:
+                if (!storedEquals(f, &TDataSet::ReadIntOf, want.toLongLong()))
                     return false;
                 break;
-            }
-            case TStorageKind::Float: {
-                double have;
-                ReadFloatOf(f, have);
-                if (have != want.toDouble())
+            case TStorageKind::Float:
+                if (!storedEquals(f, &TDataSet::ReadFloatOf, want.toDouble()))
                     return false;
                 break;
-            }
-            case TStorageKind::Bytes: {
-                QByteArray have;
-                ReadBytesOf(f, have);
-                if (have != want.toByteArray())
+            case TStorageKind::Bytes:
+                if (!storedEquals(f, &TDataSet::ReadBytesOf, want.toByteArray()))
                     return false;
                 break;
-            }
             default:
                 return false;
             }

@@ -97,3 +97,17 @@ private:
     TConnectionList FConnections;
     std::atomic<bool> FRunning{false};
 };
+
+// What a server on a connection host tells about its listener: the request
+// server and the message broker answer alike from their host.
+class TSOAHostedServer
+{
+public:
+    int Port() const { return Host().Port(); }
+    bool Running() const { return Host().Running(); }
+    int ConnectionCount() const { return Host().ConnectionCount(); }
+
+protected:
+    ~TSOAHostedServer() = default;
+    virtual const TSOAConnectionHost &Host() const = 0;
+};

@@ -272,19 +272,9 @@ TSOAMessageBroker::~TSOAMessageBroker()
     Stop();
 }
 
-int TSOAMessageBroker::Port() const
+const TSOAConnectionHost &TSOAMessageBroker::Host() const
 {
-    return D->Host.Port();
-}
-
-bool TSOAMessageBroker::Running() const
-{
-    return D->Host.Running();
-}
-
-int TSOAMessageBroker::ConnectionCount() const
-{
-    return D->Host.ConnectionCount();
+    return D->Host;
 }
 
 int TSOAMessageBroker::SubscriberCount() const

@@ -91,7 +91,7 @@ private:
 };
 
 // Server end: relays publications to subscribers; can publish on its own.
-class TSOAMessageBroker
+class TSOAMessageBroker : public TSOAHostedServer
 {
 public:
     TSOAMessageBroker();
@@ -116,15 +116,12 @@ public:
 
     void Start(const QString &host, int port);
     void Stop();
-    int Port() const;
-    bool Running() const;
 
     // Publishes under the given sender, without its password or token.
     void Publish(const TSOAMessage &message);
     // Closes every connection that presented this session: nothing more is
     // delivered to it, however busy it keeps its link.
     void EndSession(const QString &token);
-    int ConnectionCount() const;
     // Connections that have presented a live session.
     int SubscriberCount() const;
     // Of those, the ones subscribed to the subject (tests wait on it); with
@@ -132,6 +129,7 @@ public:
     int SubscriberCount(const QString &subject, const QString &token = QString()) const;
 
 private:
+    const TSOAConnectionHost &Host() const override;
     struct TConnection;
     void Serve(std::shared_ptr<TConnection> c);
     void Deliver(const std::shared_ptr<TConnection> &c);

@@ -122,19 +122,9 @@ TSOARequestServer::~TSOARequestServer()
     Stop();
 }
 
-int TSOARequestServer::Port() const
+const TSOAConnectionHost &TSOARequestServer::Host() const
 {
-    return D->Host.Port();
-}
-
-bool TSOARequestServer::Running() const
-{
-    return D->Host.Running();
-}
-
-int TSOARequestServer::ConnectionCount() const
-{
-    return D->Host.ConnectionCount();
+    return D->Host;
 }
 
 void TSOARequestServer::Start(const QString &host, int port)

@@ -46,7 +46,7 @@ private:
     std::thread FSender; // started with the first part
 };
 
-class TSOARequestServer
+class TSOARequestServer : public TSOAHostedServer
 {
 public:
     // Runs on the connection's thread; exceptions become error replies.
@@ -71,11 +71,9 @@ public:
     // Takes no new request, lets the requests being handled finish and send
     // their replies, then closes the listener and every connection.
     void Stop();
-    int Port() const;
-    bool Running() const;
-    int ConnectionCount() const;
 
 private:
+    const TSOAConnectionHost &Host() const override;
     struct TConnection;
     struct TState;
     void Serve(std::shared_ptr<TConnection> c);

@@ -233,34 +233,27 @@ private:
         return l;
     }
 
+    // One of the prefix operators AOps applied to what ASelf parses (so they
+    // repeat), or else what ANext parses.
+    TKExprPtr ParsePrefix(std::initializer_list<int> AOps, TKExprPtr (Parser::*ASelf)(), TKExprPtr (Parser::*ANext)())
+    {
+        if (std::find(AOps.begin(), AOps.end(), T) == AOps.end())
+            return (this->*ANext)();
+        const int op = T;
+        NextToken();
+        auto n = Node(TKExprKind::Unary);
+        n->Op = op;
+        n->Args.push_back((this->*ASelf)());
+        return n;
+    }
+
     TKExprPtr ParseOr() { return ParseChain({TOr}, &Parser::ParseAnd); }
     TKExprPtr ParseAnd() { return ParseChain({TAnd}, &Parser::ParseNot); }
-    TKExprPtr ParseNot()
-    {
-        if (T == TNot) {
-            NextToken();
-            auto n = Node(TKExprKind::Unary);
-            n->Op = TNot;
-            n->Args.push_back(ParseNot());
-            return n;
-        }
-        return ParseCompare();
-    }
+    TKExprPtr ParseNot() { return ParsePrefix({TNot}, &Parser::ParseNot, &Parser::ParseCompare); }
     TKExprPtr ParseCompare() { return ParseChain({TEq, TNe, TLt, TGt, TLe, TGe}, &Parser::ParseAdd); }
     TKExprPtr ParseAdd() { return ParseChain({TPlus, TMinus}, &Parser::ParseMul); }
     TKExprPtr ParseMul() { return ParseChain({TStar, TSlash, TDiv, TMod}, &Parser::ParseUnary); }
-    TKExprPtr ParseUnary()
-    {
-        if (T == TMinus || T == TPlus) {
-            const int op = T;
-            NextToken();
-            auto n = Node(TKExprKind::Unary);
-            n->Op = op;
-            n->Args.push_back(ParseUnary());
-            return n;
-        }
-        return ParsePrimary();
-    }
+    TKExprPtr ParseUnary() { return ParsePrefix({TMinus, TPlus}, &Parser::ParseUnary, &Parser::ParsePrimary); }
 
     // <Data.Set."FIELD"> : the angle form lets dataset names carry dots.
     TKExprPtr ParseAngleField()

@@ -65,6 +65,7 @@ TEST(ReportExpression, ValuesFormatsAndFunctions)
         {"[FormatFloat('#,##0.00', 1234.5)]", "", "1,234.50"},
         {"[1234.5]", "#,##0.00", "1,234.50"},
         {"[(1 < 2) and not (2 < 1) or False]", "", "True"},
+        {"[not not (1 < 2)] [- -3] [-+2 * 3]", "", "True 3 -6"},
         {"[Copy(UpperCase('abcdef'), 2, 3)][Length('abc')]", "", "BCD3"},
         {"Total: [[x] [1 + 1]", "", "Total: [x] 2"},
     };

@@ -113,7 +113,7 @@ QStringList FundingFilters(TKalmoraServer &server, const TCall &call, QVariantMa
     id("ProviderID", "I.PRIMARY_PROVIDERID");
     id("DivisionID", "I.DIVISION_ID");
     id("LocationID", "CL.LOCATION_ID");
-    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     if (on("ShowFundingAmount")) {
         where << QStringLiteral("CAST(V.TOTAL_AMOUNT AS NUMERIC) - V.USED_AMOUNT BETWEEN CAST(:fundfrom AS NUMERIC) "
@@ -392,7 +392,7 @@ QString ListingRows(TKalmoraServer &server, const TCall &call, QVariantList &ABi
         where << contact;
     if (const int location = ParamID(call, QStringLiteral("LocationID")); location > 0)
         where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
-    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
         where << QStringLiteral("COALESCE(I.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     const QString keep = ParamYes(call, QStringLiteral("IncludeAllIncidents")) ? QStringLiteral("1 = 1")
                                                                                : QStringLiteral("K.INCIDENT_RANK = 1");
@@ -616,7 +616,7 @@ QStringList ReferralFilters(TKalmoraServer &server, const TCall &call, QVariantL
         where << QStringLiteral("CL.LOCATION_ID = %1").arg(location);
     if (const int zone = ParamID(call, QStringLiteral("ZoneID")); zone > 0)
         where << QStringLiteral("C.ZONE_ID = %1").arg(zone);
-    if (const int own = OwnReportProvider(server, ParamID(call, QStringLiteral("UserID"))); own >= 0)
+    if (const int own = OwnReportProvider(server, call.Session.UserID); own >= 0)
         where << QStringLiteral("COALESCE(B.PRIMARY_PROVIDERID, 0) = %1").arg(own);
     return where;
 }

@@ -359,7 +359,8 @@ inline int OwnReportProvider(TKalmoraServer &server, int AUser)
     const QVariant own = server.Scalar(QStringLiteral("SELECT CASE WHEN VIEW_SELF_REPORTS = 'Y' THEN COALESCE("
                                                       "PROVIDER_ID, 0) ELSE -1 END FROM KALMORA_USERS WHERE ID = ?"),
                                        {AUser});
-    return own.isNull() ? -1 : VarToInt(own);
+    // No user row: no provider's rows rather than everyone's.
+    return own.isNull() ? 0 : VarToInt(own);
 }
 
 // SQL of a person's name, last name first ("Hart, Emily"; "Hart" without a

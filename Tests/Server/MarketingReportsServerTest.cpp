@@ -92,6 +92,20 @@ TEST_F(MarketingReportsServer, FundingShowsWhatTheRuleAuthorisedAndUsed)
     EXPECT_EQ(field("RENEW_DAY")->AsInteger(), 15);
 }
 
+// A user who reports on himself sees his own provider's rows whatever user the
+// call names: the restriction is the signed-in user's, not a parameter's.
+TEST_F(MarketingReportsServer, SelfReportingUsersCannotNameAnotherUser)
+{
+    Server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET VIEW_SELF_REPORTS = 'Y', PROVIDER_ID = 99999 WHERE NAME = 'admin'"));
+    for (int named : {1, 999}) {
+        QVariantList values = Values({});
+        values.last() = named;
+        std::unique_ptr<TDataSet> ds(Client->OpenQuery(Report, QStringLiteral("FundingExp"), FundingExpNames, values));
+        ASSERT_TRUE(ds);
+        EXPECT_EQ(ds->RecordCount(), 0) << "named user " << named;
+    }
+}
+
 TEST_F(MarketingReportsServer, EachFundingFilterLetsTheRuleThroughOrNot)
 {
     const QDate today = QDate::currentDate(), renews = NextFifteenth(today);

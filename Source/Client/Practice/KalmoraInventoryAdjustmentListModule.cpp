@@ -85,7 +85,7 @@ TKalmoraInventoryAdjustmentDialogForm::TKalmoraInventoryAdjustmentDialogForm(QOb
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
     cbxProduct->OnListItemChange = [this](QObject *, const QString &) {
-        HideHint();
+        FHint.Hide();
         if (!cbxProduct->ValueExists()) {
             edtDescription->SetAsValue(QString());
             return;
@@ -94,51 +94,33 @@ TKalmoraInventoryAdjustmentDialogForm::TKalmoraInventoryAdjustmentDialogForm(QOb
                                                      QStringLiteral("DescriptionByID"),
                                                      {QStringLiteral("FEE"), cbxProduct->AsInteger()})));
     };
-    cbxStock->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
-    edtQuantity->OnChange = [this](QObject *) { HideHint(); };
-    edtDate->OnChange = [this](QObject *) { HideHint(); };
+    cbxStock->OnListItemChange = [this](QObject *, const QString &) { FHint.Hide(); };
+    edtQuantity->OnChange = [this](QObject *) { FHint.Hide(); };
+    edtDate->OnChange = [this](QObject *) { FHint.Hide(); };
     resize(420, 380);
-}
-
-void TKalmoraInventoryAdjustmentDialogForm::Hint(QWidget *AControl, const QString &AText)
-{
-    FLastHint = AText;
-    FLastHintControl = AControl;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
-}
-
-void TKalmoraInventoryAdjustmentDialogForm::HideHint()
-{
-    if (FLastHint.isEmpty())
-        return;
-    FLastHint.clear();
-    FLastHintControl = nullptr;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->HideMessage();
 }
 
 bool TKalmoraInventoryAdjustmentDialogForm::Validate()
 {
     if (!cbxLocation->ValueExists()) {
-        Hint(cbxLocation, QStringLiteral("Location is missing."));
+        FHint.Show(cbxLocation, QStringLiteral("Location is missing."));
         return false;
     }
     if (!edtDate->AsDate().isValid()) {
-        Hint(edtDate, QStringLiteral("Adjustment date is missing."));
+        FHint.Show(edtDate, QStringLiteral("Adjustment date is missing."));
         return false;
     }
     if (!cbxProduct->ValueExists()) {
-        Hint(cbxProduct, QStringLiteral("Product code is missing."));
+        FHint.Show(cbxProduct, QStringLiteral("Product code is missing."));
         return false;
     }
     // The direction is what the message calls the adjustment type.
     if (!cbxStock->ValueExists()) {
-        Hint(cbxStock, QStringLiteral("Adjustment type is missing."));
+        FHint.Show(cbxStock, QStringLiteral("Adjustment type is missing."));
         return false;
     }
     if (edtQuantity->AsValue().trimmed().isEmpty()) {
-        Hint(edtQuantity, QStringLiteral("Quantity is missing."));
+        FHint.Show(edtQuantity, QStringLiteral("Quantity is missing."));
         return false;
     }
     return true;

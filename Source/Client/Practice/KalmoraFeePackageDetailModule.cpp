@@ -166,13 +166,7 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
         if (grdItems->Columns()->GetItem(ACol) == colFee)
             FeeChosen(ARow);
     };
-    grdItems->OnCellClick = [this](QObject *, int ACol, int ARow) {
-        if (ACol == 0 && ARow >= 0) {
-            grdItems->SetCurrentRow(ARow);
-            int at;
-            FlagItems(FSelection->Find(grdItems->FieldByName(QStringLiteral("ID"), ARow), at) ? 1 : 0);
-        }
-    };
+    KalmoraToggleFeeRowOnClick(grdItems, FSelection.get(), [this](int AMode) { FlagItems(AMode); });
 }
 
 void TKalmoraFeePackageDetailModuleForm::BuildPackageActions()
@@ -263,14 +257,8 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemActions()
                       && grdItems->CurrentRow() < grdItems->RowCount() - 1 && Granted(id, KALMORA_PERMISSION_EDIT, -1));
     };
     actMoveDown->OnExecute = [this](TCustomAction *) { MoveItem(1); };
-    int mode = 0;
-    for (TCustomAction *a : {actSelectItem, actDeselectItem, actSelectAllItems, actDeselectAllItems}) {
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(GetFeeID() > 0 && grdItems->IsDataSetAvailable() && !grdItems->IsEmpty());
-        };
-        a->OnExecute = [this, mode](TCustomAction *) { FlagItems(mode); };
-        ++mode;
-    }
+    KalmoraBindFeeFlagActions({actSelectItem, actDeselectItem, actSelectAllItems, actDeselectAllItems}, grdItems,
+                              [this] { return GetFeeID() > 0; }, [this](int AMode) { FlagItems(AMode); });
 }
 
 TKalmoraFeePackageDetailModuleForm::~TKalmoraFeePackageDetailModuleForm()
@@ -385,20 +373,7 @@ void TKalmoraFeePackageDetailModuleForm::FlagItems(int AMode)
 {
     if (!grdItems->IsDataSetAvailable())
         return;
-    grdItems->ApplyChanges();
-    const auto flag = [this](int ARow, bool AOn) {
-        const QString id = grdItems->FieldByName(QStringLiteral("ID"), ARow);
-        if (!id.isEmpty())
-            SetSelection(FSelection.get(), id, nullptr, AOn, ARow);
-    };
-    if (AMode <= 1) {
-        if (!grdItems->IsEmpty())
-            flag(grdItems->CurrentRow(), AMode == 0);
-    } else {
-        for (int r = 0; r < grdItems->RowCount(); ++r)
-            flag(r, AMode == 2);
-    }
-    grdItems->update();
+    KalmoraFlagFeeRows(this, grdItems, FSelection.get(), AMode);
 }
 
 void TKalmoraFeePackageDetailModuleForm::DeleteItems()

@@ -57,23 +57,34 @@ void KalmoraToggleFeeRowOnClick(TKDBGrid *AGrid, TStringList *ASelection, std::f
 void KalmoraBindFeeFlagActions(std::initializer_list<TCustomAction *> AActions, TKDBGrid *const &AGrid,
                                std::function<bool()> AFeeSaved, std::function<void(int)> AFlag);
 
-class TKalmoraFeeDetailModule : public TKalmoraDetailModule
+// What the fee and the fee package records share: one right, their caption
+// and pictures, and the fee they show.
+class TKalmoraCustomFeeDetailModule : public TKalmoraDetailModule
 {
     Q_OBJECT
     // 0 or less: a fee not saved yet.
     Q_PROPERTY(int FeeID MEMBER FFeeID)
-    Q_PROPERTY(int LocationID MEMBER FLocationID)
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
     static int ID() { return 11061; }
-    static QString ModuleName() { return QStringLiteral("M_0_7"); }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static int LargeImageIndex() { return 6; }
     static int SmallImageIndex() { return 3; }
-    static TKCustomModuleFormClass FormClass();
 
     int FFeeID = -1;
+};
+
+class TKalmoraFeeDetailModule : public TKalmoraCustomFeeDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+
+public:
+    using TKalmoraCustomFeeDetailModule::TKalmoraCustomFeeDetailModule;
+    static QString ModuleName() { return QStringLiteral("M_0_7"); }
+    static TKCustomModuleFormClass FormClass();
+
     int FLocationID = 0;
 };
 

@@ -7,6 +7,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "ListControls/OrbelComboBox.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
@@ -360,6 +361,22 @@ QWidget *KalmoraCodeTables::NewOptionBar(QWidget *APanel, const QString &AName)
     if (auto *panel = qobject_cast<QVBoxLayout *>(APanel->layout()))
         panel->insertWidget(0, bar);
     return bar;
+}
+
+TKComboBox *KalmoraCodeTables::AddLocationChoice(TKalmoraModuleForm *AForm, QWidget *ABar, const QString &ACaption,
+                                                 std::function<void(int)> AChosen)
+{
+    auto *bar = static_cast<QHBoxLayout *>(ABar->layout());
+    auto *box = new TKComboBox(ABar);
+    bar->addWidget(KalmoraCaptionFor(box, ACaption));
+    box->setObjectName(QStringLiteral("cbxLocations"));
+    box->setMinimumWidth(220);
+    bar->addWidget(box);
+    box->OnListItemChange = [AForm, box, AChosen](QObject *, const QString &) {
+        if (!AForm->IsUpdating() && box->ValueExists())
+            AChosen(box->AsInteger());
+    };
+    return box;
 }
 
 // ---------------------------------------------------------------------------

@@ -219,16 +219,9 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
     };
 
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    cbxLocations = new TKComboBox(gbxOptions);
-    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("LOCATION:")));
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    bar->addWidget(cbxLocations);
+    cbxLocations = KalmoraCodeTables::AddLocationChoice(this, gbxOptions, QStringLiteral("LOCATION:"),
+                                                        [this](int AID) { ChooseLocation(AID); });
     bar->addSpacing(12);
-    cbxLocations->OnListItemChange = [this](QObject *, const QString &) {
-        if (!FUpdating && cbxLocations->ValueExists())
-            ChooseLocation(cbxLocations->AsInteger());
-    };
     edtCode = AddSearchEdit(QStringLiteral("Code:"), "edtCode", [this](const QString &T) { return SearchByCode(T); });
     bar->addStretch();
 

@@ -197,16 +197,9 @@ TKalmoraInventoryAdjustmentListModuleForm::TKalmoraInventoryAdjustmentListModule
 
     gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    cbxLocations = new TKComboBox(gbxOptions);
-    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("LOCATION:")));
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    bar->addWidget(cbxLocations);
+    cbxLocations = KalmoraCodeTables::AddLocationChoice(this, gbxOptions, QStringLiteral("LOCATION:"),
+                                                        [this](int AID) { ChooseLocation(AID); });
     bar->addStretch();
-    cbxLocations->OnListItemChange = [this](QObject *, const QString &) {
-        if (!FUpdating && cbxLocations->ValueExists())
-            ChooseLocation(cbxLocations->AsInteger());
-    };
 
     actNewRecord->SetHint(QStringLiteral("New Adjustment"));
     actNewRecord->OnExecute = [this](TCustomAction *) { NewAdjustment(); };

@@ -115,11 +115,8 @@ void TKalmoraRecurringChargeListModuleForm::BuildOptionBar()
 {
     gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    cbxLocations = new TKComboBox(gbxOptions);
-    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("BILLING LOCATION:")));
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    bar->addWidget(cbxLocations);
+    cbxLocations = KalmoraCodeTables::AddLocationChoice(this, gbxOptions, QStringLiteral("BILLING LOCATION:"),
+                                                        [this](int AID) { ChooseLocation(AID); });
     bar->addSpacing(12);
     edtName = new QLineEdit(gbxOptions);
     bar->addWidget(KalmoraCaptionFor(edtName, QStringLiteral("Name:")));
@@ -134,10 +131,6 @@ void TKalmoraRecurringChargeListModuleForm::BuildOptionBar()
     edtName->installEventFilter(this);
     bar->addWidget(edtName);
     bar->addStretch();
-    cbxLocations->OnListItemChange = [this](QObject *, const QString &) {
-        if (!FUpdating && cbxLocations->ValueExists())
-            ChooseLocation(cbxLocations->AsInteger());
-    };
 }
 
 // The list's own actions for recurring charges, then the screen's action rows.

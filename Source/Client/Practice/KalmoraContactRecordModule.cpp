@@ -562,6 +562,23 @@ void TKalmoraContactRecordForm::AddAddressRows(TKalmoraRecordPageGrid &g, QWidge
     g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
 }
 
+void TKalmoraContactRecordForm::AddFirstNameRows(TKalmoraRecordPageGrid &g, QWidget *APage)
+{
+    using KalmoraRecordsParts::Bound;
+    QWidget *p = APage;
+    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
+    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
+}
+
+void TKalmoraContactRecordForm::AddLastNameRows(TKalmoraRecordPageGrid &g, QWidget *APage)
+{
+    using KalmoraRecordsParts::Bound;
+    QWidget *p = APage;
+    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
+    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
+    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+}
+
 void TKalmoraContactRecordForm::UsePracticeAddressCaptions()
 {
     if (!GlobalSettings() || !FRegionLabel || !FPostalLabel)
@@ -656,4 +673,18 @@ void TKalmoraContactRecordForm::ShowGridRows(const QString &ADataSetName, TDataS
 std::function<bool()> TKalmoraContactRecordForm::RecordGranted(int AModuleID, int APermission)
 {
     return [this, AModuleID, APermission] { return PendingOrSaved() && Granted(AModuleID, APermission); };
+}
+
+std::function<void()> TKalmoraContactRecordForm::SavedThen(std::function<void()> AStep, bool ANeedsModule,
+                                                           std::function<void()> AAfterSave)
+{
+    return [this, AStep, ANeedsModule, AAfterSave] {
+        if (ANeedsModule && !Module())
+            return;
+        ApplyChanges();
+        if (AAfterSave)
+            AAfterSave();
+        if (RecordID() > 0)
+            AStep();
+    };
 }

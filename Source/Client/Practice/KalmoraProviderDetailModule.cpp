@@ -204,11 +204,8 @@ void TKalmoraProviderDetailModuleForm::BuildProviderPage()
     QWidget *p = tshGeneral;
     TKalmoraRecordPageGrid g(p);
     g.Group(QStringLiteral("Name"));
-    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
-    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
-    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
-    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
-    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+    AddFirstNameRows(g, p);
+    AddLastNameRows(g, p);
     g.Add(QStringLiteral(" Licensing Name"),
           edtLicensingName = Bound<TKTextEdit>(p, dsDetail, "edtLicensingName", "LICENSING_NAME"));
     g.Group(QStringLiteral("Address"));
@@ -510,26 +507,19 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
     const auto granted = [this](int AModuleID, int APermission) -> std::function<bool()> {
         return [=, this] { return Granted(AModuleID, APermission); };
     };
-    const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
-        return [this, AStep] {
-            ApplyChanges();
-            if (RecordID() > 0)
-                AStep();
-        };
-    };
     AddActionRows(actPublics, {
         {&actNewProvider, "actNewProvider", "New provider", nullptr, -1, granted(ProviderRecord, KALMORA_PERMISSION_ADD),
          [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print provider label(s)", nullptr, -1,
-         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {&actShowProviderList, "actShowProviderList", "Show all providers", nullptr, -1,
          granted(11150, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actProviderContactLogs, "actProviderContactLogs", "Provider contact logs", nullptr, -1,
-         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), savedThen([this] { OpenContactLogs(RecordID()); })},
+         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), SavedThen([this] { OpenContactLogs(RecordID()); })},
         {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, RecordGranted(10400, KALMORA_PERMISSION_ACCESS),
-         savedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
+         SavedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
         {&actPhysiotecRegisterProvider, "actPhysiotecRegisterProvider", "Register/Update Wibbi provider", nullptr, -1,
          nullptr, [this] { RegisterPhysiotecProvider(); }, QKeySequence(), false},

@@ -1,6 +1,5 @@
 #include "KalmoraCodeTableLists.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "Editors/OrbelEdit.h"
@@ -592,7 +591,7 @@ void TKalmoraCodeTableListModuleForm::OpenTable()
     QVariantList args;
     if (FTable->CountryParam) {
         params << QStringLiteral("CountryID");
-        args << KalmoraPracticeParts::Country();
+        args << KalmoraPracticeCountry();
     }
     TDataSet *rows =
         CreateQuery(QString::fromLatin1(FTable->Service), QString::fromLatin1(FTable->Query), params, args);
@@ -689,7 +688,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
         return;
     }
     if (AFieldName == QLatin1String("COUNTRY_ID") && FTable->CountryParam) {
-        ADefaultValue = QString::number(KalmoraPracticeParts::Country());
+        ADefaultValue = QString::number(KalmoraPracticeCountry());
         return;
     }
     // Ordered tables keep their order in an ordinal of its own sequence.
@@ -782,7 +781,7 @@ TKalmoraCCIListModuleForm::TKalmoraCCIListModuleForm(QObject *AOwner, QWidget *A
 void TKalmoraCCIListModuleForm::BeforeLoad()
 {
     const QString fees = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CCIFee"),
-                                           {KalmoraPracticeParts::Country()}));
+                                           {KalmoraPracticeCountry()}));
     SetComboItems(QStringLiteral("FEE_CODE1"), fees);
     SetComboItems(QStringLiteral("FEE_CODE2"), fees);
     SetComboItems(QStringLiteral("MODIFIER"),
@@ -801,7 +800,7 @@ void TKalmoraICD9toICD10ListModuleForm::BeforeLoad()
 {
     SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD9Codes"))));
     SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD10Codes"),
-                                                             {KalmoraPracticeParts::Country()})));
+                                                             {KalmoraPracticeCountry()})));
 }
 
 void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
@@ -820,7 +819,7 @@ void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
     const QString text = value.isEmpty()
                              ? QString()
                              : VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICDDescription"),
-                                                 {value, KalmoraPracticeParts::Country()}));
+                                                 {value, KalmoraPracticeCountry()}));
     grdList->ApplyChange(description, ARow, text);
     grdList->update();
 }

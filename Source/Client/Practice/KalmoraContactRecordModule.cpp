@@ -134,7 +134,7 @@ QString TKalmoraContactRecordForm::DisplayName() const
 
 int TKalmoraContactRecordForm::BuildCountry() const
 {
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    return KalmoraPracticeCountry();
 }
 
 void TKalmoraContactRecordForm::LoadLookups()

@@ -1,6 +1,5 @@
 #include "KalmoraFeeDetailModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -76,7 +75,7 @@ int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const 
     ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
     ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(APackage ? QStringLiteral("Y") : QStringLiteral("N"));
     if (TField *country = ds->FindField(QStringLiteral("COUNTRY_ID")); country && country->IsNull())
-        country->SetAsInteger(KalmoraPracticeParts::Country());
+        country->SetAsInteger(KalmoraPracticeCountry());
     ds->Post();
     if (TKCustomModule *previous = module->NextModule(-1))
         if (previous->ClassType() && previous->ClassType()->ModuleName() == AListName) {
@@ -952,7 +951,7 @@ void TKalmoraFeeDetailModuleForm::LoadChargeTaxes(int ALocationID)
     grdTaxes->setRowCount(0);
     grdTaxes->setColumnCount(1);
     const TFinally updates{[this] { grdTaxes->setUpdatesEnabled(true); }};
-    const QStringList taxes = VarToLines(CallFunc(Lookup, QStringLiteral("Taxes"), {KalmoraPracticeParts::Country()}));
+    const QStringList taxes = VarToLines(CallFunc(Lookup, QStringLiteral("Taxes"), {KalmoraPracticeCountry()}));
     if (taxes.isEmpty())
         return;
     grdTaxes->setColumnCount(1 + int(taxes.size()));
@@ -1292,7 +1291,7 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
             ApplyChanges();
             const TKalmoraUser *user = LoginUser();
             AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                        {KalmoraPracticeParts::Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                        {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
         }
         break;
     case 3: {

@@ -1,6 +1,5 @@
 #include "KalmoraFeePackageDetailModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -280,7 +279,7 @@ void TKalmoraFeePackageDetailModuleForm::KCustomModuleFormViewInitialize(QObject
         return;
     const TKalmoraUser *user = LoginUser();
     colFee->Items = VarToLines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                   {KalmoraPracticeParts::Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                   {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
     const QStringList modifiers = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
     for (TKDBComboBoxColumn *m : std::as_const(colModifiers))
         m->Items = modifiers;
@@ -299,7 +298,7 @@ void TKalmoraFeePackageDetailModuleForm::LoadItems()
     using namespace KalmoraFeePackageDetailModuleLocal;
     FSelection->Clear();
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("PACKATE_ITEMS"),
-                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {KalmoraPracticeParts::Country(), GetFeeID()});
+                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {KalmoraPracticeCountry(), GetFeeID()});
     if (!ds)
         return;
     dsItems->SetDataSet(nullptr);
@@ -442,7 +441,7 @@ bool TKalmoraFeePackageDetailModuleForm::ModuleOptions(int OptionID, QString &AO
         AOption = PackageCaption() + QLatin1Char('=') + QString::number(GetFeeID());
     } else if (OptionID == 1 && (AOption.isEmpty() || IsModified())) {
         ApplyChanges();
-        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {KalmoraPracticeParts::Country()}));
+        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {KalmoraPracticeCountry()}));
     } else if (OptionID == 3) {
         QString name, value;
         const int id = ParseOption(AOption, name, value);

@@ -136,7 +136,7 @@ bool TKalmoraInventoryAdjustmentDialogForm::Execute(TKalmoraInventory *AInventor
 {
     using namespace KalmoraInventoryAdjustmentListModuleLocal;
     const TKalmoraUser *user = LoginUser();
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    const int country = KalmoraPracticeCountry();
     cbxProduct->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Products"),
                                         {country, -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)})));
     cbxLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));

@@ -1,5 +1,4 @@
 #include "Practice/KalmoraPayorDetailModule.h"
-#include "Practice/KalmoraPracticeParts.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
@@ -742,7 +741,7 @@ void TKalmoraPayorDetailModuleForm::BindAdjusterGrid()
             AValue = LoginUser() && LoginUser()->RegionID() > 0 ? QString::number(LoginUser()->RegionID())
                                                                 : FDefaultValues->Values(QStringLiteral("REGION_ID"));
         else if (field == QLatin1String("COUNTRY_ID"))
-            AValue = QString::number(KalmoraPracticeParts::Country());
+            AValue = QString::number(KalmoraPracticeCountry());
         else
             AValue = FDefaultValues->Values(field);
     };
@@ -920,7 +919,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     chkInterestAutoBilled->SetReadOnly(interestReadOnly);
 
     colSalutation->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Salutations")));
-    cbxBillingKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
+    cbxBillingKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeCountry()})));
     cbxNetwork->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
     cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
     QStringList providers = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
@@ -943,7 +942,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             return;
         }
         const int country = payor < 1 || contact->IsEmpty()
-                                ? KalmoraPracticeParts::Country()
+                                ? KalmoraPracticeCountry()
                                 : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
         FPostalMask = PostalCodeFormat(country);
         edtPostalCode->SetDisplayFormat(FPostalMask);

@@ -1,5 +1,4 @@
 #include "Practice/KalmoraPayorListModule.h"
-#include "Practice/KalmoraPracticeParts.h"
 #include "Practice/KalmoraCodeTableLists.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
@@ -108,7 +107,7 @@ void TKalmoraPayorCriteriaDialogForm::LoadItems()
     using namespace KalmoraPayorListModuleLocal;
     FUpdating = true;
     cbxInvoiceStyle->SetItems(InvoiceStyleLines());
-    cbxKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
+    cbxKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeCountry()})));
     cbxNetworks->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
     cbxClearingHouses->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
     for (TKComboBox *c : {cbxInvoiceStyle, cbxKind, cbxNetworks, cbxClearingHouses})

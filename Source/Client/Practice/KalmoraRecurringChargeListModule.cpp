@@ -1,6 +1,5 @@
 #include "KalmoraRecurringChargeListModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "DateUtils.h"
@@ -295,7 +294,7 @@ void TKalmoraRecurringChargeListModuleForm::KCustomModuleFormViewInitialize(QObj
                                          incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString())
                              + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
         colIncident->Items = items;
-        colPaymentMethod->Items = VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeParts::Country()}));
+        colPaymentMethod->Items = VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeCountry()}));
         colProvider->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     } catch (...) {
         EndUpdate();
@@ -528,7 +527,7 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
                 endRun = true;
                 break;
             }
-            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeParts::Country(), ruleRows.get());
+            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeCountry(), ruleRows.get());
             TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(date) : nullptr;
             const int payor = active ? active->PartyID : -1;
 

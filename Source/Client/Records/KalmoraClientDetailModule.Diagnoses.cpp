@@ -193,7 +193,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
         return;
     TPageUpdating updating(this);
     Diagnoses->IncidentID = GetIncidentID();
-    Diagnoses->FillLists(KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2);
+    Diagnoses->FillLists(KalmoraPracticeCountry());
     cbxFunctionalityLevel->SetItems(VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LevelOfFunactionality"))));
     // The level list came after the row: show the row's level again.
     dsIncident->Refresh();

@@ -415,7 +415,7 @@ void TKalmoraClientDetailModuleForm::LoadPolicyHolder(int AContactID, const QStr
     TPageUpdating updating(this);
     int country = holder->IsEmpty() ? 0 : holder->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
     if (country <= 0)
-        country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+        country = KalmoraPracticeCountry();
     SetPostalMask(edtHolderPostalCode, PostalCodeFormat(country));
     cbxHolderRegion->SetItems(VarToLines(GetCountryRegions(country)));
     cbxHolderSalutation->SetItems(cbxSalutation->Items()->ToQStringList());

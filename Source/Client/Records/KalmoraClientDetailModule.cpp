@@ -769,7 +769,7 @@ int TKalmoraClientDetailModuleForm::GetIncidentID() const
 
 int TKalmoraClientDetailModuleForm::BuildCountry() const
 {
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    return KalmoraPracticeCountry();
 }
 
 // ---- loading -----------------------------------------------------------------------

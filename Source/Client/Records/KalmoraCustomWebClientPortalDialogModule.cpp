@@ -381,7 +381,7 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::KCustomModuleFormViewInitial
 {
     namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    const int country = KalmoraPracticeCountry();
     colPaymentMethod->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, country}));
     colWebUser->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("Users"), {}));
     if (std::unique_ptr<TDataSet> pending{OpenQuery(L::Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), QStringList{},
@@ -426,7 +426,7 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::PageChanged()
         LoadList(QStringLiteral("Web.Policies"), QStringLiteral("WEB_POLICIES"), dsPolicies);
         grid = grdPolicies;
     } else if (page == tshFeeCodes) {
-        const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+        const int country = KalmoraPracticeCountry();
         LoadList(QStringLiteral("Web.FeeCodeOrder"), QStringLiteral("WEBPORTAL_FEES"), dsFeeCodes,
                  {QStringLiteral("CountryID")}, {country});
         grid = grdFeeCodes;

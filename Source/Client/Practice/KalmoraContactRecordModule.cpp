@@ -527,6 +527,16 @@ TKDBGrid *TKalmoraContactRecordForm::RecordGrid(QWidget *AParent, const char *AN
     return grid;
 }
 
+TKDBGrid *TKalmoraContactRecordForm::AddPageGrid(QWidget *APage, QBoxLayout *ALayout, const char *AName,
+                                                TDataSource *&ASource)
+{
+    ASource = new TDataSource(this);
+    TKDBGrid *grid = RecordGrid(APage, AName);
+    grid->SetDataSource(ASource);
+    ALayout->addWidget(grid);
+    return grid;
+}
+
 bool TKalmoraContactRecordForm::LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText)
 {
     const QString text = AText.trimmed();

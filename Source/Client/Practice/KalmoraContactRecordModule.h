@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QBoxLayout;
 class QGridLayout;
 class QLineEdit;
 class TCustomAction;
@@ -149,6 +150,9 @@ public:
     }
     // A grid of rows that only come from the server.
     static TKDBGrid *RecordGrid(QWidget *AParent, const char *AName);
+    // Such a grid next in a page's layout, bound to a new data source of the
+    // form (ASource).
+    TKDBGrid *AddPageGrid(QWidget *APage, QBoxLayout *ALayout, const char *AName, TDataSource *&ASource);
     // Goes to the first row whose field starts with the text (any case).
     static bool LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText);
     // A box that finds a row of a page's grid by the start of a name.

@@ -120,10 +120,7 @@ void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
     payors->addWidget(title);
     edtSearchPayor = SearchEdit(tshPayorNumbers, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
     payors->addWidget(edtSearchPayor);
-    dsBillingNo = new TDataSource(this);
-    grdBillingNo = RecordGrid(tshPayorNumbers, "grdBillingNo");
-    grdBillingNo->SetDataSource(dsBillingNo);
-    payors->addWidget(grdBillingNo);
+    grdBillingNo = AddPageGrid(tshPayorNumbers, payors, "grdBillingNo", dsBillingNo);
     auto *payorName = AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
     payorName->SetOptions(payorName->Options() + kcoAutoSize);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);

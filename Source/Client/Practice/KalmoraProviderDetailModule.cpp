@@ -344,10 +344,7 @@ void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
     page->addWidget(new QLabel(QStringLiteral("<b>Billing # info per payor</b>"), tshBillingNo));
     edtSearchPayor = SearchEdit(tshBillingNo, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
     page->addWidget(edtSearchPayor);
-    dsBillingNo = new TDataSource(this);
-    grdBillingNo = RecordGrid(tshBillingNo, "grdBillingNo");
-    grdBillingNo->SetDataSource(dsBillingNo);
-    page->addWidget(grdBillingNo);
+    grdBillingNo = AddPageGrid(tshBillingNo, page, "grdBillingNo", dsBillingNo);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
     AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colAuthorized", "AUTHORIZED", QStringLiteral("Authorized"), true);
@@ -383,10 +380,7 @@ void TKalmoraProviderDetailModuleForm::BuildCompensationPage()
     top->addStretch();
     top->addWidget(btnCopyCompensation);
     page->addLayout(top);
-    dsCompensation = new TDataSource(this);
-    grdCompensation = RecordGrid(tshCompensation, "grdCompensation");
-    grdCompensation->SetDataSource(dsCompensation);
-    page->addWidget(grdCompensation);
+    grdCompensation = AddPageGrid(tshCompensation, page, "grdCompensation", dsCompensation);
     AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeCode", "CODE", QStringLiteral("Fee Code"), false);
     AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeDescription", "DESCRIPTION", QStringLiteral("Fee Description"),
                                   false);
@@ -456,10 +450,7 @@ void TKalmoraProviderDetailModuleForm::BuildTimesheetPage()
     t.Finish();
     page->addWidget(fields);
     page->addWidget(new QLabel(QStringLiteral("<b>Time sheet</b>"), tshTimesheet));
-    dsTimesheet = new TDataSource(this);
-    grdTimesheet = RecordGrid(tshTimesheet, "grdTimesheet");
-    grdTimesheet->SetDataSource(dsTimesheet);
-    page->addWidget(grdTimesheet);
+    grdTimesheet = AddPageGrid(tshTimesheet, page, "grdTimesheet", dsTimesheet);
     AddGridColumn<TKDBTextColumn>(grdTimesheet, "colTimesheetStatus", "DESCRIPTION", QStringLiteral("Status"), false);
     auto *paid = AddGridColumn<TKDBComboBoxColumn>(grdTimesheet, "colPaid", "STATUS", QStringLiteral("Paid/Unpaid"), true);
     paid->Items = {QStringLiteral("Paid=P"), QStringLiteral("Unpaid=U")};

@@ -6,6 +6,7 @@
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraRecordsParts.h"
 
+#include "KalmoraClasses.User.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -42,8 +43,6 @@ namespace KalmoraClientDetailModuleBillingRules {
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BillingRulesName = QStringLiteral("Client.Incident.BillingRules");
-constexpr int EditRight = 2;
-constexpr int AccessRight = 0x8000;
 constexpr int BillingRulesRight = 10033;
 constexpr int FlagImage = 2;
 
@@ -532,7 +531,7 @@ void TKalmoraClientDetailModuleForm::BuildBillingRuleActions()
 {
     using namespace KalmoraClientDetailModuleBillingRules;
     const auto editable = [this] {
-        return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1) && Granted(BillingRulesRight, EditRight, -1);
+        return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1) && Granted(BillingRulesRight, KALMORA_PERMISSION_EDIT, -1);
     };
     const auto notEmpty = [this] { return grdBillingRules->IsDataSetAvailable() && !grdBillingRules->IsEmpty(); };
     actNewBillingRule->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };

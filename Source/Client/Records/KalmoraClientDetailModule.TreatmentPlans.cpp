@@ -33,7 +33,6 @@
 namespace KalmoraClientDetailModuleTreatmentPlans {
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
-constexpr int EditRight = 2;
 // Column order of the grid.
 enum { ColSelection, ColAuthDate, ColAuthNo, ColAuthFrom, ColExpiryDate, ColPayor, ColComments, ColFeeCode, ColVisits,
        ColUsedVisits, ColUnits, ColUsedUnits, ColContractStart, ColContractEnd, ColCount };
@@ -72,7 +71,7 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
 void TKalmoraClientDetailModuleForm::BuildTreatmentPlanActions()
 {
     using namespace KalmoraClientDetailModuleTreatmentPlans;
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1); };
     const auto listed = [this] { return GetIncidentID() > 0 && grdTreatmentPlan->RowCount() > 0; };
     actTreatmentPlans = new TCustomActionList(this);
     AddActionRows(actTreatmentPlans, {

@@ -19,12 +19,7 @@ TKalmoraBoundRows::TKalmoraBoundRows(QWidget *APage) : FParent(APage), FGrid(new
 TKCheckBox *TKalmoraBoundRows::Check(const char *AName, const QString &ACaption, TKDataSource *ASource,
                                      const char *AField)
 {
-    auto *check = new TKCheckBox(FParent);
-    check->setObjectName(QString::fromLatin1(AName));
-    check->SetCaption(ACaption);
-    check->SetDataSource(ASource);
-    check->SetFieldName(QString::fromLatin1(AField));
-    KalmoraSizeCheckBox(check);
+    TKCheckBox *check = KalmoraBoundCheckBox(FParent, QString::fromLatin1(AName), ACaption, ASource, AField);
     FGrid->addWidget(check, FRow++, 0, 1, 3);
     return check;
 }

@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace KalmoraContactRecordModuleLocal {
 
@@ -534,6 +535,18 @@ TKDBGrid *TKalmoraContactRecordForm::AddPageGrid(QWidget *APage, QBoxLayout *ALa
     TKDBGrid *grid = RecordGrid(APage, AName);
     grid->SetDataSource(ASource);
     ALayout->addWidget(grid);
+    return grid;
+}
+
+TKDBGrid *TKalmoraContactRecordForm::AddPayorNumbersGrid(QWidget *APage, const QString &ATitle, QLineEdit *&ASearch,
+                                                        TDataSource *&ASource)
+{
+    auto *page = new QVBoxLayout(APage);
+    page->addWidget(new QLabel(ATitle, APage));
+    ASearch = SearchEdit(APage, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
+    page->addWidget(ASearch);
+    TKDBGrid *grid = AddPageGrid(APage, page, "grdBillingNo", ASource);
+    LocateOnSearch(ASearch, grid, QStringLiteral("PAYOR_NAME"));
     return grid;
 }
 

@@ -153,6 +153,9 @@ public:
     // Such a grid next in a page's layout, bound to a new data source of the
     // form (ASource).
     TKDBGrid *AddPageGrid(QWidget *APage, QBoxLayout *ALayout, const char *AName, TDataSource *&ASource);
+    // A page of billing numbers per payor: its title, the payor name box
+    // (ASearch, finding a payor by the start of its name) and the grid.
+    TKDBGrid *AddPayorNumbersGrid(QWidget *APage, const QString &ATitle, QLineEdit *&ASearch, TDataSource *&ASource);
     // Goes to the first row whose field starts with the text (any case).
     static bool LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText);
     // A box that finds a row of a page's grid by the start of a name.

@@ -115,12 +115,8 @@ void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
 {
     using namespace KalmoraDoctorDetailModuleLocal;
     tshPayorNumbers = AddDetailPage("tshPayorNumbers", QStringLiteral("Payor #'s"));
-    auto *payors = new QVBoxLayout(tshPayorNumbers);
-    auto *title = new QLabel(QStringLiteral("<b>Billing # info per payor </b>"), tshPayorNumbers);
-    payors->addWidget(title);
-    edtSearchPayor = SearchEdit(tshPayorNumbers, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
-    payors->addWidget(edtSearchPayor);
-    grdBillingNo = AddPageGrid(tshPayorNumbers, payors, "grdBillingNo", dsBillingNo);
+    grdBillingNo = AddPayorNumbersGrid(tshPayorNumbers, QStringLiteral("<b>Billing # info per payor </b>"), edtSearchPayor,
+                                       dsBillingNo);
     auto *payorName = AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
     payorName->SetOptions(payorName->Options() + kcoAutoSize);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
@@ -128,7 +124,6 @@ void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
     colQualifier = AddGridColumn<TKDBComboBoxColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("Qualifier"), true);
     colQualifier->Items = Qualifiers();
     MarkChangedOnEdit({number, colQualifier}, BillingNoSet);
-    LocateOnSearch(edtSearchPayor, grdBillingNo, QStringLiteral("PAYOR_NAME"));
 }
 
 void TKalmoraDoctorDetailModuleForm::BuildActions()

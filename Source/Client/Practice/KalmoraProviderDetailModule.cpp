@@ -340,11 +340,8 @@ void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
 {
     using namespace KalmoraProviderDetailModuleLocal;
     tshBillingNo = AddDetailPage("tshBillingNo", QStringLiteral("Billing #'s"));
-    auto *page = new QVBoxLayout(tshBillingNo);
-    page->addWidget(new QLabel(QStringLiteral("<b>Billing # info per payor</b>"), tshBillingNo));
-    edtSearchPayor = SearchEdit(tshBillingNo, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
-    page->addWidget(edtSearchPayor);
-    grdBillingNo = AddPageGrid(tshBillingNo, page, "grdBillingNo", dsBillingNo);
+    grdBillingNo = AddPayorNumbersGrid(tshBillingNo, QStringLiteral("<b>Billing # info per payor</b>"), edtSearchPayor,
+                                       dsBillingNo);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
     AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colAuthorized", "AUTHORIZED", QStringLiteral("Authorized"), true);
@@ -362,7 +359,6 @@ void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("HCFA 24I"), true);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colGroupNo", "GROUP_NO", QStringLiteral("HCFA Box 33b"), true);
     MarkChangedOnEdit(ColumnsFrom(grdBillingNo, 2), BillingNoSet);
-    LocateOnSearch(edtSearchPayor, grdBillingNo, QStringLiteral("PAYOR_NAME"));
 
 }
 

@@ -7,6 +7,7 @@
 #include "Records/KalmoraRecordsParts.h"
 
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -601,7 +602,6 @@ QString TKalmoraClientDetailModuleForm::BillingRuleDefault(const QString &AField
 {
     const QString f = AFieldName.toUpper();
     TKalmoraGlobalSettings *settings = GlobalSettings();
-    const auto yesNo = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     if (f == QLatin1String("ID"))
         return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                  {QStringLiteral("SEQ_INCIDENT_BILLINGRULE"), 1}));
@@ -619,9 +619,9 @@ QString TKalmoraClientDetailModuleForm::BillingRuleDefault(const QString &AField
     if (f == QLatin1String("TAKE_ACTION"))
         return settings && settings->EnforceBillingRule() ? QStringLiteral("R0") : QStringLiteral("R2");
     if (f == QLatin1String("COPAY_SHOWONLY"))
-        return yesNo(settings && settings->ClientCopayShowOnly());
+        return BoolToYN(settings && settings->ClientCopayShowOnly());
     if (f == QLatin1String("DEDUCTIBLE_SHOWONLY"))
-        return yesNo(settings && settings->ClientDeductibleShowOnly());
+        return BoolToYN(settings && settings->ClientDeductibleShowOnly());
     if (f == QLatin1String("PAYMENT_TO"))
         return QStringLiteral("PROVORG");
     static const QStringList no{"PAYMENT_TO_CLIENT",          "WARNING",

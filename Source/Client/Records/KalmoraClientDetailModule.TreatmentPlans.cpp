@@ -41,11 +41,6 @@ constexpr TColor Within = 0x8CBEA3;     // RGB(163, 190, 140)
 constexpr TColor Background = 0xF0E9E5; // RGB(229, 233, 240)
 constexpr TColor White = 0xFFFFFF;
 
-QString DateText(const QDate &ADate)
-{
-    return FieldFormat::DisplayDate(ADate);
-}
-
 QString Count(int AValue)
 {
     return AValue != 0 ? QString::number(AValue) : QString();
@@ -283,11 +278,12 @@ void TKalmoraClientDetailModuleForm::LoadTreatmentPlans(int AIncidentID)
         plan->Units = integer("UNITS");
         plan->UsedUnits = integer("USED_UNITS");
         plan->LocationID = integer("LOCATION_ID");
-        grdTreatmentPlan->AddCells({QString(), DateText(plan->EffectiveDate), plan->ReferenceNo, DateText(plan->StartDate),
-                                    DateText(plan->ExpiryDate), plan->PayorName, plan->Comments, plan->FeeCode,
-                                    Count(plan->Visits), Count(plan->UsedVisits), Count(plan->Units),
-                                    Count(plan->UsedUnits), DateText(plan->ContractStartDate),
-                                    DateText(plan->ContractEndDate)});
+        using FieldFormat::DisplayDate;
+        grdTreatmentPlan->AddCells({QString(), DisplayDate(plan->EffectiveDate), plan->ReferenceNo,
+                                    DisplayDate(plan->StartDate), DisplayDate(plan->ExpiryDate), plan->PayorName,
+                                    plan->Comments, plan->FeeCode, Count(plan->Visits), Count(plan->UsedVisits),
+                                    Count(plan->Units), Count(plan->UsedUnits), DisplayDate(plan->ContractStartDate),
+                                    DisplayDate(plan->ContractEndDate)});
         FTreatmentPlans.push_back(std::move(plan));
     }
     grdTreatmentPlan->EndUpdate();

@@ -409,3 +409,9 @@ protected:
 // resource module's tests, to any resources object); set by the constructor
 // of the first resources object and cleared when that one goes.
 extern TKalmoraCustomResources *KalmoraCustomResources;
+
+// The country of the signed-in practice; 2 when nobody is signed in.
+inline int KalmoraPracticeCountry()
+{
+    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+}

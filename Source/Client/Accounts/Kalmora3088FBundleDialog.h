@@ -1,7 +1,7 @@
 // The modifiers of the two fees reported with the measure fee 3288F.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialog.h"
 
 #include <memory>

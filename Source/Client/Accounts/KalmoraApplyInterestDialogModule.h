@@ -3,7 +3,7 @@
 // from an effective date. How much is charged to whom is the server's.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialogModule.h"
 
 class QComboBox;

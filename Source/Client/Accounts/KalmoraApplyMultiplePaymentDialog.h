@@ -2,7 +2,7 @@
 // charge lines, by incident or by payor.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Currency.h"
 #include "Shell/KalmoraDialog.h"
 

@@ -1,7 +1,7 @@
 // Changes the method and description of a recorded payment.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialog.h"
 
 class QLabel;

@@ -10,7 +10,7 @@
 #include "Accounts/KalmoraPayorAccountViews.h"
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 #include "Accounts/KalmoraTransferPaymentDialog.h"
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
 #include "FormControls/OrbelBalloonHint.h"

@@ -8,7 +8,7 @@
 #pragma once
 
 #include "Accounts/KalmoraReportingFeePoster.h"
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Currency.h"
 #include "Shell/KalmoraDialog.h"
 

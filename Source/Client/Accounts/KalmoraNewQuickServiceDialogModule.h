@@ -4,7 +4,7 @@
 // six operations that name the note's tables are the children's.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Currency.h"
 #include "Seams.h"
 #include "Shell/KalmoraDialogModule.h"

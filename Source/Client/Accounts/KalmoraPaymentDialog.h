@@ -3,7 +3,7 @@
 // the reversal of recorded payments.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Currency.h"
 #include "Shell/KalmoraDialog.h"
 

@@ -2,7 +2,7 @@
 // number of the claim it replaces and a note, for one invoice style.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialog.h"
 
 #include <QSet>

@@ -2,7 +2,7 @@
 // same or another client.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Currency.h"
 #include "Shell/KalmoraDialog.h"
 

@@ -6,7 +6,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
-#include "Practice/KalmoraPracticeParts.h"
+#include "Kalmora.Resources.Core.h"
 #include "Variants.h"
 
 #include <QPushButton>
@@ -152,7 +152,7 @@ void TKalmoraEDI835ClaimCodeListModuleForm::KCustomModuleFormViewInitialize(QObj
     InitColumns(L::Housekeeping, L::ClaimCodeFunc);
     colPaymentTypes->Items = QStringList{QStringLiteral("<") + QStringLiteral("Do not pay") + QStringLiteral(">=-1")} +
                              VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PaymentTypes"),
-                                                 {QString(), -1, -1, KalmoraPracticeParts::Country()})) +
+                                                 {QString(), -1, -1, KalmoraPracticeCountry()})) +
                              QStringList{QStringLiteral("<") + QStringLiteral("Transfer to next payor") + QStringLiteral(">=-2")};
     OpenList(L::ClaimCodeListName, CreateQuery(L::Housekeeping, L::ClaimCodeFunc, {}, {}), true);
 }

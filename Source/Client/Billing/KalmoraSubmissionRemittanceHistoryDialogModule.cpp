@@ -5,6 +5,7 @@
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "LocaleFormat.h"
+#include "TaskDialog/OrbelTaskDialog.h"
 
 #include <QHBoxLayout>
 #include <QLabel>

@@ -4,7 +4,7 @@
 // (UTF-8) only when there are any. Each export writes one client's files.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Seams.h"
 #include "Shell/KalmoraDialogModule.h"
 

@@ -5,7 +5,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "KalmoraClasses.User.h"
 #include "Records/KalmoraIncidentListGrid.h"
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelGridTypes.h"
 #include "Grid/OrbelRenders.h"

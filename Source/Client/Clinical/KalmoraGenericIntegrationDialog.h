@@ -4,7 +4,7 @@
 // screen asks for; both build them with the helpers below.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialog.h"
 
 #include <QStringList>

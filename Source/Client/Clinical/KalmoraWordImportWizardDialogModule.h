@@ -4,7 +4,7 @@
 // template descriptor.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialogModule.h"
 
 #include <QList>

@@ -3,7 +3,7 @@
 // documents folder and opens it.
 #pragma once
 
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 #include "Shell/KalmoraDialogModule.h"
 
 class QComboBox;

@@ -1,6 +1,5 @@
 #include "KalmoraAccountingSetup.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
@@ -205,7 +204,7 @@ void TKalmoraCustomAccountingDialogModuleForm::KCustomModuleFormViewInitialize(Q
 {
     using namespace KalmoraAccountingSetupLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    cbxWriteOffPaymentMethod->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeParts::Country()})));
+    cbxWriteOffPaymentMethod->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeCountry()})));
     TStringList styles;
     GetInvoiceStyleList(&styles);
     cbxClientInvoiceStyle->SetItems(styles);

@@ -7,239 +7,199 @@
 
 #include "Shell/KalmoraModule.h"
 
-class TKalmoraNewTreatmentModule : public TKalmoraModule
+// What an entry says about itself; the module class answers from it.
+struct TKalmoraActionModuleRow
 {
-    Q_OBJECT
-public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20010; }
-    static QString ModuleName() { return QStringLiteral("M_B_1"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("New Treatment..."); }
-    static QString Func() { return QStringLiteral("NewTreatment"); }
-    static QString HotKey() { return QStringLiteral("F10"); }
-    static int SmallImageIndex() { return 27; }
+    int ID;
+    const char *ModuleName;
+    const char *Caption;
+    const char *Func;
+    int SmallImageIndex = -1;
+    bool MenuSeparator = false;
+    const char *HotKey = "";
+    // Two entries of one ID are told apart by group.
+    int GroupIndex = 0;
 };
 
-class TKalmoraProduceInvoiceModule : public TKalmoraModule
+// The entries in menu order: ID, name, caption, function, picture, separator before, key, group.
+namespace KalmoraActionModuleRows {
+inline constexpr TKalmoraActionModuleRow NewTreatment{
+    20010, "M_B_1", "New Treatment...", "NewTreatment", 27, false, "F10"};
+inline constexpr TKalmoraActionModuleRow ProduceInvoice{
+    90000, "M_B_2", "Produce Invoices...", "ProduceInvoices", 28, false, "F11"};
+inline constexpr TKalmoraActionModuleRow ProducePayment{
+    20030, "M_B_3", "Payments...", "ProducePayments", 29, false, "F12"};
+inline constexpr TKalmoraActionModuleRow ReversePayment{
+    20040, "M_B_4", "Reverse Payment(s)...", "ReversePayments", 49};
+inline constexpr TKalmoraActionModuleRow TransferPayment{
+    20045, "M_B_5", "Transfer Unapplied Payment(s)...", "TransferPayment", 30};
+inline constexpr TKalmoraActionModuleRow ApplyOverpayment{
+    20050, "M_B_6", "Apply Overpayments...", "ApplyOverpayments", 48};
+inline constexpr TKalmoraActionModuleRow ReproduceInvoice{
+    20060, "M_B_7", "Reproduce Invoices...", "ReproduceInvoices", 26, true};
+inline constexpr TKalmoraActionModuleRow ProduceReceipt{
+    20070, "M_B_8", "Produce Receipts...", "ProduceReceipts", 26, false, "", 1};
+inline constexpr TKalmoraActionModuleRow ProducePaymentReceipt{
+    20070, "M_B_9", "Produce Receipts with Details...", "ProducePaymentReceipts", 26, false, "", 2};
+inline constexpr TKalmoraActionModuleRow TransferBalance{
+    20080, "M_B_A", "Transfer Balance...\\", "TransferBalance", 30, true};
+inline constexpr TKalmoraActionModuleRow TransferProgressNoteDocument{
+    90001, "M_B_C", "Transfer Progress notes/Document(s)...\\", "TransferProgressNoteOrDocuments", 30};
+inline constexpr TKalmoraActionModuleRow FindClientByPolicyClaim{
+    90003, "M_B_F", "Find client by claim/policy/ID #...", "FindClientByPolicyClaim", -1, true};
+inline constexpr TKalmoraActionModuleRow FindClientByInvoice{
+    90002, "M_B_G", "Find client by invoice #...", "FindClientByInvoice"};
+inline constexpr TKalmoraActionModuleRow FindClientByEmail{
+    90005, "M_B_H", "Find client by email...", "FindClientByEmail"};
+inline constexpr TKalmoraActionModuleRow FindClientByGuardian{
+    90006, "M_B_I", "Find client by guardian...", "FindClientByGuardian"};
+inline constexpr TKalmoraActionModuleRow DisconnectWiredClient{
+    23150, "M_C_D", "Disconnect client(s) from Ziraz Avuvev", "DisconnectWiredClient", -1, true};
+inline constexpr TKalmoraActionModuleRow FindClientBySIN{
+    90007, "M_B_J", "Find client by SSN...", "FindClientBySIN"};
+inline constexpr TKalmoraActionModuleRow TagForResubmission{
+    21090, "M_B_V", "Tag for Resubmission...", "TagForResubmission", -1, true};
+} // namespace KalmoraActionModuleRows
+
+template <const TKalmoraActionModuleRow &ARow>
+class TKalmoraActionModule : public TKalmoraModule
 {
-    Q_OBJECT
 public:
     using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 90000; }
-    static QString ModuleName() { return QStringLiteral("M_B_2"); }
+    static int ID() { return ARow.ID; }
+    static int GroupIndex() { return ARow.GroupIndex; }
+    static QString ModuleName() { return QLatin1String(ARow.ModuleName); }
     static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Produce Invoices..."); }
-    static QString Func() { return QStringLiteral("ProduceInvoices"); }
-    static QString HotKey() { return QStringLiteral("F11"); }
-    static int SmallImageIndex() { return 28; }
+    static QString Caption() { return QString::fromUtf8(ARow.Caption); }
+    static QString Func() { return QLatin1String(ARow.Func); }
+    static QString HotKey() { return QLatin1String(ARow.HotKey); }
+    static bool MenuSeparator() { return ARow.MenuSeparator; }
+    static int SmallImageIndex() { return ARow.SmallImageIndex; }
 };
 
-class TKalmoraProducePaymentModule : public TKalmoraModule
+class TKalmoraNewTreatmentModule : public TKalmoraActionModule<KalmoraActionModuleRows::NewTreatment>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20030; }
-    static QString ModuleName() { return QStringLiteral("M_B_3"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Payments..."); }
-    static QString Func() { return QStringLiteral("ProducePayments"); }
-    static QString HotKey() { return QStringLiteral("F12"); }
-    static int SmallImageIndex() { return 29; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraReversePaymentModule : public TKalmoraModule
+class TKalmoraProduceInvoiceModule : public TKalmoraActionModule<KalmoraActionModuleRows::ProduceInvoice>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20040; }
-    static QString ModuleName() { return QStringLiteral("M_B_4"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Reverse Payment(s)..."); }
-    static QString Func() { return QStringLiteral("ReversePayments"); }
-    static int SmallImageIndex() { return 49; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraTransferPaymentModule : public TKalmoraModule
+class TKalmoraProducePaymentModule : public TKalmoraActionModule<KalmoraActionModuleRows::ProducePayment>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20045; }
-    static QString ModuleName() { return QStringLiteral("M_B_5"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Transfer Unapplied Payment(s)..."); }
-    static QString Func() { return QStringLiteral("TransferPayment"); }
-    static int SmallImageIndex() { return 30; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraApplyOverpaymentModule : public TKalmoraModule
+class TKalmoraReversePaymentModule : public TKalmoraActionModule<KalmoraActionModuleRows::ReversePayment>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20050; }
-    static QString ModuleName() { return QStringLiteral("M_B_6"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Apply Overpayments..."); }
-    static QString Func() { return QStringLiteral("ApplyOverpayments"); }
-    static int SmallImageIndex() { return 48; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraReproduceInvoiceModule : public TKalmoraModule
+class TKalmoraTransferPaymentModule : public TKalmoraActionModule<KalmoraActionModuleRows::TransferPayment>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20060; }
-    static QString ModuleName() { return QStringLiteral("M_B_7"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Reproduce Invoices..."); }
-    static QString Func() { return QStringLiteral("ReproduceInvoices"); }
-    static bool MenuSeparator() { return true; }
-    static int SmallImageIndex() { return 26; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraProduceReceiptModule : public TKalmoraModule
+class TKalmoraApplyOverpaymentModule : public TKalmoraActionModule<KalmoraActionModuleRows::ApplyOverpayment>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20070; }
-    static QString ModuleName() { return QStringLiteral("M_B_8"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Produce Receipts..."); }
-    static QString Func() { return QStringLiteral("ProduceReceipts"); }
-    static int GroupIndex() { return 1; }
-    static int SmallImageIndex() { return 26; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraProducePaymentReceiptModule : public TKalmoraModule
+class TKalmoraReproduceInvoiceModule : public TKalmoraActionModule<KalmoraActionModuleRows::ReproduceInvoice>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20070; }
-    static QString ModuleName() { return QStringLiteral("M_B_9"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Produce Receipts with Details..."); }
-    static QString Func() { return QStringLiteral("ProducePaymentReceipts"); }
-    static int GroupIndex() { return 2; }
-    static int SmallImageIndex() { return 26; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraTransferBalanceModule : public TKalmoraModule
+class TKalmoraProduceReceiptModule : public TKalmoraActionModule<KalmoraActionModuleRows::ProduceReceipt>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 20080; }
-    static QString ModuleName() { return QStringLiteral("M_B_A"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Transfer Balance...\\"); }
-    static QString Func() { return QStringLiteral("TransferBalance"); }
-    static bool MenuSeparator() { return true; }
-    static int SmallImageIndex() { return 30; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraTransferProgressNoteDocumentModule : public TKalmoraModule
+class TKalmoraProducePaymentReceiptModule : public TKalmoraActionModule<KalmoraActionModuleRows::ProducePaymentReceipt>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 90001; }
-    static QString ModuleName() { return QStringLiteral("M_B_C"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Transfer Progress notes/Document(s)...\\"); }
-    static QString Func() { return QStringLiteral("TransferProgressNoteOrDocuments"); }
-    static int SmallImageIndex() { return 30; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraFindClientByPolicyClaim : public TKalmoraModule
+class TKalmoraTransferBalanceModule : public TKalmoraActionModule<KalmoraActionModuleRows::TransferBalance>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 90003; }
-    static QString ModuleName() { return QStringLiteral("M_B_F"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Find client by claim/policy/ID #..."); }
-    static QString Func() { return QStringLiteral("FindClientByPolicyClaim"); }
-    static bool MenuSeparator() { return true; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraFindClientByInvoice : public TKalmoraModule
+class TKalmoraTransferProgressNoteDocumentModule
+    : public TKalmoraActionModule<KalmoraActionModuleRows::TransferProgressNoteDocument>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 90002; }
-    static QString ModuleName() { return QStringLiteral("M_B_G"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Find client by invoice #..."); }
-    static QString Func() { return QStringLiteral("FindClientByInvoice"); }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraFindClientByEmail : public TKalmoraModule
+class TKalmoraFindClientByPolicyClaim : public TKalmoraActionModule<KalmoraActionModuleRows::FindClientByPolicyClaim>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 90005; }
-    static QString ModuleName() { return QStringLiteral("M_B_H"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Find client by email..."); }
-    static QString Func() { return QStringLiteral("FindClientByEmail"); }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraFindClientByGuardian : public TKalmoraModule
+class TKalmoraFindClientByInvoice : public TKalmoraActionModule<KalmoraActionModuleRows::FindClientByInvoice>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 90006; }
-    static QString ModuleName() { return QStringLiteral("M_B_I"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Find client by guardian..."); }
-    static QString Func() { return QStringLiteral("FindClientByGuardian"); }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraDisconnectWiredClient : public TKalmoraModule
+class TKalmoraFindClientByEmail : public TKalmoraActionModule<KalmoraActionModuleRows::FindClientByEmail>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 23150; }
-    static QString ModuleName() { return QStringLiteral("M_C_D"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Disconnect client(s) from Ziraz Avuvev"); }
-    static QString Func() { return QStringLiteral("DisconnectWiredClient"); }
-    static bool MenuSeparator() { return true; }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraFindClientBySIN : public TKalmoraModule
+class TKalmoraFindClientByGuardian : public TKalmoraActionModule<KalmoraActionModuleRows::FindClientByGuardian>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 90007; }
-    static QString ModuleName() { return QStringLiteral("M_B_J"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Find client by SSN..."); }
-    static QString Func() { return QStringLiteral("FindClientBySIN"); }
+    using TKalmoraActionModule::TKalmoraActionModule;
 };
 
-class TKalmoraTagForResubmissionModule : public TKalmoraModule
+class TKalmoraDisconnectWiredClient : public TKalmoraActionModule<KalmoraActionModuleRows::DisconnectWiredClient>
 {
     Q_OBJECT
 public:
-    using TKalmoraModule::TKalmoraModule;
-    static int ID() { return 21090; }
-    static QString ModuleName() { return QStringLiteral("M_B_V"); }
-    static QString Category() { return QStringLiteral("ACTIONS"); }
-    static QString Caption() { return QStringLiteral("Tag for Resubmission..."); }
-    static QString Func() { return QStringLiteral("TagForResubmission"); }
-    static bool MenuSeparator() { return true; }
+    using TKalmoraActionModule::TKalmoraActionModule;
+};
+
+class TKalmoraFindClientBySIN : public TKalmoraActionModule<KalmoraActionModuleRows::FindClientBySIN>
+{
+    Q_OBJECT
+public:
+    using TKalmoraActionModule::TKalmoraActionModule;
+};
+
+class TKalmoraTagForResubmissionModule : public TKalmoraActionModule<KalmoraActionModuleRows::TagForResubmission>
+{
+    Q_OBJECT
+public:
+    using TKalmoraActionModule::TKalmoraActionModule;
 };

@@ -1,12 +1,12 @@
 #include "KalmoraCodeTableLists.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "Editors/OrbelEdit.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "ListControls/OrbelComboBox.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
@@ -362,6 +362,22 @@ QWidget *KalmoraCodeTables::NewOptionBar(QWidget *APanel, const QString &AName)
     return bar;
 }
 
+TKComboBox *KalmoraCodeTables::AddLocationChoice(TKalmoraModuleForm *AForm, QWidget *ABar, const QString &ACaption,
+                                                 std::function<void(int)> AChosen)
+{
+    auto *bar = static_cast<QHBoxLayout *>(ABar->layout());
+    auto *box = new TKComboBox(ABar);
+    bar->addWidget(KalmoraCaptionFor(box, ACaption));
+    box->setObjectName(QStringLiteral("cbxLocations"));
+    box->setMinimumWidth(220);
+    bar->addWidget(box);
+    box->OnListItemChange = [AForm, box, AChosen](QObject *, const QString &) {
+        if (!AForm->IsUpdating() && box->ValueExists())
+            AChosen(box->AsInteger());
+    };
+    return box;
+}
+
 // ---------------------------------------------------------------------------
 
 TKalmoraCodeTableListModuleForm::TKalmoraCodeTableListModuleForm(QObject *AOwner, QWidget *AParent, int AModuleID)
@@ -575,7 +591,7 @@ void TKalmoraCodeTableListModuleForm::OpenTable()
     QVariantList args;
     if (FTable->CountryParam) {
         params << QStringLiteral("CountryID");
-        args << KalmoraPracticeParts::Country();
+        args << KalmoraPracticeCountry();
     }
     TDataSet *rows =
         CreateQuery(QString::fromLatin1(FTable->Service), QString::fromLatin1(FTable->Query), params, args);
@@ -672,7 +688,7 @@ void TKalmoraCodeTableListModuleForm::grdListDefaultValue(const QString &AFieldN
         return;
     }
     if (AFieldName == QLatin1String("COUNTRY_ID") && FTable->CountryParam) {
-        ADefaultValue = QString::number(KalmoraPracticeParts::Country());
+        ADefaultValue = QString::number(KalmoraPracticeCountry());
         return;
     }
     // Ordered tables keep their order in an ordinal of its own sequence.
@@ -765,7 +781,7 @@ TKalmoraCCIListModuleForm::TKalmoraCCIListModuleForm(QObject *AOwner, QWidget *A
 void TKalmoraCCIListModuleForm::BeforeLoad()
 {
     const QString fees = VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("CCIFee"),
-                                           {KalmoraPracticeParts::Country()}));
+                                           {KalmoraPracticeCountry()}));
     SetComboItems(QStringLiteral("FEE_CODE1"), fees);
     SetComboItems(QStringLiteral("FEE_CODE2"), fees);
     SetComboItems(QStringLiteral("MODIFIER"),
@@ -784,7 +800,7 @@ void TKalmoraICD9toICD10ListModuleForm::BeforeLoad()
 {
     SetComboItems(QStringLiteral("ICD9"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD9Codes"))));
     SetComboItems(QStringLiteral("ICD10"), VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICD10Codes"),
-                                                             {KalmoraPracticeParts::Country()})));
+                                                             {KalmoraPracticeCountry()})));
 }
 
 void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
@@ -803,7 +819,7 @@ void TKalmoraICD9toICD10ListModuleForm::grdListChange(int ACol, int ARow)
     const QString text = value.isEmpty()
                              ? QString()
                              : VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("ICDDescription"),
-                                                 {value, KalmoraPracticeParts::Country()}));
+                                                 {value, KalmoraPracticeCountry()}));
     grdList->ApplyChange(description, ARow, text);
     grdList->update();
 }

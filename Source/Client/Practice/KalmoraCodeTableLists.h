@@ -14,6 +14,8 @@
 #include <QStringList>
 #include <functional>
 
+class TKComboBox;
+
 class QLineEdit;
 class TKDBCustomColumn;
 
@@ -72,6 +74,11 @@ QColor StoredToColor(const QString &AText);
 // A bar above a list's grid (first in APanel's layout) with a row layout of
 // its own, painted in the window colour.
 QWidget *NewOptionBar(QWidget *APanel, const QString &AName);
+// The location box of such a bar ("cbxLocations" under its caption, at least
+// 220 wide); choosing a location runs AChosen with its ID, except while
+// AForm fills its boxes.
+TKComboBox *AddLocationChoice(TKalmoraModuleForm *AForm, QWidget *ABar, const QString &ACaption,
+                              std::function<void(int)> AChosen);
 } // namespace KalmoraCodeTables
 
 class TKalmoraCodeTableListModuleForm : public TKalmoraListModuleForm

@@ -29,6 +29,7 @@
 #include <QRegularExpression>
 #include <QToolButton>
 #include <QUrl>
+#include <QVBoxLayout>
 
 namespace KalmoraContactRecordModuleLocal {
 
@@ -134,7 +135,7 @@ QString TKalmoraContactRecordForm::DisplayName() const
 
 int TKalmoraContactRecordForm::BuildCountry() const
 {
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    return KalmoraPracticeCountry();
 }
 
 void TKalmoraContactRecordForm::LoadLookups()
@@ -527,6 +528,28 @@ TKDBGrid *TKalmoraContactRecordForm::RecordGrid(QWidget *AParent, const char *AN
     return grid;
 }
 
+TKDBGrid *TKalmoraContactRecordForm::AddPageGrid(QWidget *APage, QBoxLayout *ALayout, const char *AName,
+                                                TDataSource *&ASource)
+{
+    ASource = new TDataSource(this);
+    TKDBGrid *grid = RecordGrid(APage, AName);
+    grid->SetDataSource(ASource);
+    ALayout->addWidget(grid);
+    return grid;
+}
+
+TKDBGrid *TKalmoraContactRecordForm::AddPayorNumbersGrid(QWidget *APage, const QString &ATitle, QLineEdit *&ASearch,
+                                                        TDataSource *&ASource)
+{
+    auto *page = new QVBoxLayout(APage);
+    page->addWidget(new QLabel(ATitle, APage));
+    ASearch = SearchEdit(APage, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
+    page->addWidget(ASearch);
+    TKDBGrid *grid = AddPageGrid(APage, page, "grdBillingNo", ASource);
+    LocateOnSearch(ASearch, grid, QStringLiteral("PAYOR_NAME"));
+    return grid;
+}
+
 bool TKalmoraContactRecordForm::LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText)
 {
     const QString text = AText.trimmed();
@@ -560,6 +583,23 @@ void TKalmoraContactRecordForm::AddAddressRows(TKalmoraRecordPageGrid &g, QWidge
     FPostalLabel =
         g.Add(QStringLiteral(" Postal Code"), edtPostalCode = Bound<TKTextEdit>(p, dsContact, "edtPostalCode", "POSTAL_CODE"));
     g.Add(QStringLiteral(" Country"), cbxCountry = Bound<TKComboBox>(p, dsContact, "cbxCountry", "COUNTRY_ID"));
+}
+
+void TKalmoraContactRecordForm::AddFirstNameRows(TKalmoraRecordPageGrid &g, QWidget *APage)
+{
+    using KalmoraRecordsParts::Bound;
+    QWidget *p = APage;
+    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
+    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
+}
+
+void TKalmoraContactRecordForm::AddLastNameRows(TKalmoraRecordPageGrid &g, QWidget *APage)
+{
+    using KalmoraRecordsParts::Bound;
+    QWidget *p = APage;
+    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
+    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
+    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
 }
 
 void TKalmoraContactRecordForm::UsePracticeAddressCaptions()
@@ -656,4 +696,18 @@ void TKalmoraContactRecordForm::ShowGridRows(const QString &ADataSetName, TDataS
 std::function<bool()> TKalmoraContactRecordForm::RecordGranted(int AModuleID, int APermission)
 {
     return [this, AModuleID, APermission] { return PendingOrSaved() && Granted(AModuleID, APermission); };
+}
+
+std::function<void()> TKalmoraContactRecordForm::SavedThen(std::function<void()> AStep, bool ANeedsModule,
+                                                           std::function<void()> AAfterSave)
+{
+    return [this, AStep, ANeedsModule, AAfterSave] {
+        if (ANeedsModule && !Module())
+            return;
+        ApplyChanges();
+        if (AAfterSave)
+            AAfterSave();
+        if (RecordID() > 0)
+            AStep();
+    };
 }

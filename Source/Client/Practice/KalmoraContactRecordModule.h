@@ -17,6 +17,7 @@
 #include <functional>
 #include <initializer_list>
 
+class QBoxLayout;
 class QGridLayout;
 class QLineEdit;
 class TCustomAction;
@@ -65,6 +66,11 @@ public:
     TKComboBox *cbxRegion = nullptr;
     TKComboBox *cbxZone = nullptr;
     TKComboBox *cbxSalutation = nullptr;
+    // A person's name, when the screen has one.
+    TKTextEdit *edtFirstName = nullptr;
+    TKTextEdit *edtLastName = nullptr;
+    TKTextEdit *edtCredentials = nullptr;
+    TKTextEdit *edtJobTitle = nullptr;
     QList<TKCustomEdit *> PhoneEdits;
 
     // ---- what a screen says about itself (set by the derived constructors) --
@@ -101,6 +107,11 @@ public:
     bool PendingOrSaved() const { return IsModified() || RecordID() > 0; }
     // An action's check on such a contact: the user has the right too.
     std::function<bool()> RecordGranted(int AModuleID, int APermission);
+    // An action's step on the contact: sends what is pending, runs AAfterSave,
+    // then AStep once the contact has an ID. With ANeedsModule a screen
+    // without its module does nothing.
+    std::function<void()> SavedThen(std::function<void()> AStep, bool ANeedsModule = false,
+                                    std::function<void()> AAfterSave = nullptr);
 
     // The country's postal-code mask and regions.
     void ApplyCountry(int ACountryID);
@@ -139,6 +150,12 @@ public:
     }
     // A grid of rows that only come from the server.
     static TKDBGrid *RecordGrid(QWidget *AParent, const char *AName);
+    // Such a grid next in a page's layout, bound to a new data source of the
+    // form (ASource).
+    TKDBGrid *AddPageGrid(QWidget *APage, QBoxLayout *ALayout, const char *AName, TDataSource *&ASource);
+    // A page of billing numbers per payor: its title, the payor name box
+    // (ASearch, finding a payor by the start of its name) and the grid.
+    TKDBGrid *AddPayorNumbersGrid(QWidget *APage, const QString &ATitle, QLineEdit *&ASearch, TDataSource *&ASource);
     // Goes to the first row whose field starts with the text (any case).
     static bool LocatePrefix(TKDBGrid *AGrid, const QString &AField, const QString &AText);
     // A box that finds a row of a page's grid by the start of a name.
@@ -173,6 +190,10 @@ protected:
     // Street, city, region, postal code and country of the contact row, in
     // that order, on a page of the screen.
     void AddAddressRows(TKalmoraRecordPageGrid &g, QWidget *APage);
+    // A person's salutation and first name; then, after what a screen puts
+    // between, the last name, credentials and job title.
+    void AddFirstNameRows(TKalmoraRecordPageGrid &g, QWidget *APage);
+    void AddLastNameRows(TKalmoraRecordPageGrid &g, QWidget *APage);
     // The practice's own words for region and postal code, where it has them.
     void UsePracticeAddressCaptions();
     // Labels and lengths of both rows from the catalogue, the practice's

@@ -287,13 +287,10 @@ QGroupBox *TKalmoraCustomInvoiceFormatDialogModuleForm::BuildReceiptPreference()
 TKCheckBox *TKalmoraCustomInvoiceFormatDialogModuleForm::AddCheck(QWidget *AParent, QLayout *ALayout, const char *AField,
                                                                  const char *ACaption)
 {
-    auto *c = new TKCheckBox(AParent);
-    c->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField) +
-                     (AParent == gbxReceiptPreference ? QStringLiteral("Receipt") : QString()));
-    c->SetCaption(QString::fromLatin1(ACaption));
-    c->SetDataSource(dsFormats);
-    c->SetFieldName(QString::fromLatin1(AField));
-    KalmoraSizeCheckBox(c);
+    TKCheckBox *c = KalmoraBoundCheckBox(AParent,
+                                         QStringLiteral("chk") + QString::fromLatin1(AField) +
+                                             (AParent == gbxReceiptPreference ? QStringLiteral("Receipt") : QString()),
+                                         QString::fromLatin1(ACaption), dsFormats, AField);
     ALayout->addWidget(c);
     return c;
 }

@@ -363,24 +363,6 @@ bool TKalmoraCustomStorageDialogForm::OpenRecords(int AContactID, int ADocumentI
     return true;
 }
 
-void TKalmoraCustomStorageDialogForm::ShowFieldHint(QWidget *AControl, const QString &AText)
-{
-    FLastHint = AText;
-    FLastHintControl = AControl;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
-}
-
-void TKalmoraCustomStorageDialogForm::HideFieldHint()
-{
-    if (FLastHint.isEmpty())
-        return;
-    FLastHint.clear();
-    FLastHintControl = nullptr;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->HideMessage();
-}
-
 TModalResult TKalmoraCustomStorageDialogForm::ShowSpellChecked(const QList<QWidget *> &AMemos)
 {
     const TKalmoraSpellCheckScope spelling(nullptr, AMemos);

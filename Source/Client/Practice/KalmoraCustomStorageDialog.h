@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Shell/KalmoraDialog.h"
+#include "Shell/KalmoraWarningHint.h"
 
 #include <QList>
 #include <QStringList>
@@ -66,8 +67,8 @@ public:
     // The records while the dialog runs, and the file imported or viewed.
     TDataSet *DocumentRecord() const { return FDocRec.get(); }
     // The warning the last check showed ("" when none), and where.
-    const QString &LastHint() const { return FLastHint; }
-    QWidget *LastHintControl() const { return FLastHintControl; }
+    const QString &LastHint() const { return FHint.Text(); }
+    QWidget *LastHintControl() const { return FHint.Control(); }
     TDataSet *StorageRecord() const { return FStorageRec.get(); }
     const QString &FileName() const { return FFileName; }
     int FileTypeImage() const;
@@ -104,8 +105,8 @@ protected:
     int Save();
     void Finish();
     // A warning hint at a control (the OK checks); hidden again by a change.
-    void ShowFieldHint(QWidget *AControl, const QString &AText);
-    void HideFieldHint();
+    void ShowFieldHint(QWidget *AControl, const QString &AText) { FHint.Show(AControl, AText); }
+    void HideFieldHint() { FHint.Hide(); }
     // Logs as viewed what was opened, as added what was created.
     void LogOpened(int ADocumentID);
 
@@ -121,8 +122,7 @@ protected:
     virtual bool CheckOK() { return true; }
 
 private:
-    QString FLastHint;
-    QWidget *FLastHintControl = nullptr;
+    TKalmoraWarningHint FHint{TKalmoraWarningHint::TStyle::OwnBalloon};
     std::unique_ptr<TDataSet> FDocRec;
     std::unique_ptr<TDataSet> FStorageRec;
 };

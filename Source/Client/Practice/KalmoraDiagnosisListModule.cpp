@@ -1,6 +1,5 @@
 #include "KalmoraDiagnosisListModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "DateUtils.h"
@@ -291,7 +290,7 @@ TKalmoraDiagnosisListModuleForm::TKalmoraDiagnosisListModuleForm(QObject *AOwner
 QVariant TKalmoraDiagnosisListModuleForm::CallSearch(const QString &AFunc, const QString &AText)
 {
     return CallFunc(KalmoraDiagnosisListModuleLocal::Housekeeping, AFunc,
-                    {AText, KalmoraPracticeParts::Country()});
+                    {AText, KalmoraPracticeCountry()});
 }
 
 bool TKalmoraDiagnosisListModuleForm::SearchByDescription(const QString &AText)

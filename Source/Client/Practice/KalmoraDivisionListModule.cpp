@@ -195,7 +195,7 @@ TKalmoraDivisionListModuleForm::TKalmoraDivisionListModuleForm(QObject *AOwner, 
 void TKalmoraDivisionListModuleForm::BeforeLoad()
 {
     using namespace KalmoraDivisionListModuleLocal;
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    const int country = KalmoraPracticeCountry();
     SetComboItems(QStringLiteral("LEDGERACCOUNT_ID"),
                   VarToStr(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("RevenueLedgerAccounts"))));
     SetComboItems(QStringLiteral("BILLINGLOCATION_ID"),

@@ -86,12 +86,9 @@ void TKalmoraDoctorDetailModuleForm::BuildPhysiciansPage()
     QWidget *p = tshGeneral;
     TKalmoraRecordPageGrid g(p);
     g.Group(QStringLiteral("Name"));
-    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
-    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
+    AddFirstNameRows(g, p);
     g.Add(QStringLiteral(" Middle Name"), edtMiddleName = Bound<TKTextEdit>(p, dsContact, "edtMiddleName", "MIDDLE_NAME"));
-    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
-    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
-    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+    AddLastNameRows(g, p);
     g.Add(QStringLiteral(" Company Name"), cbxCompanyName = Bound<TKComboBox>(p, dsContact, "cbxCompanyName", "COMPANY_NAME"));
     g.Group(QStringLiteral("Address"));
     AddAddressRows(g, p);
@@ -118,15 +115,8 @@ void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
 {
     using namespace KalmoraDoctorDetailModuleLocal;
     tshPayorNumbers = AddDetailPage("tshPayorNumbers", QStringLiteral("Payor #'s"));
-    auto *payors = new QVBoxLayout(tshPayorNumbers);
-    auto *title = new QLabel(QStringLiteral("<b>Billing # info per payor </b>"), tshPayorNumbers);
-    payors->addWidget(title);
-    edtSearchPayor = SearchEdit(tshPayorNumbers, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
-    payors->addWidget(edtSearchPayor);
-    dsBillingNo = new TDataSource(this);
-    grdBillingNo = RecordGrid(tshPayorNumbers, "grdBillingNo");
-    grdBillingNo->SetDataSource(dsBillingNo);
-    payors->addWidget(grdBillingNo);
+    grdBillingNo = AddPayorNumbersGrid(tshPayorNumbers, QStringLiteral("<b>Billing # info per payor </b>"), edtSearchPayor,
+                                       dsBillingNo);
     auto *payorName = AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
     payorName->SetOptions(payorName->Options() + kcoAutoSize);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
@@ -134,36 +124,21 @@ void TKalmoraDoctorDetailModuleForm::BuildPayorNumbersPage()
     colQualifier = AddGridColumn<TKDBComboBoxColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("Qualifier"), true);
     colQualifier->Items = Qualifiers();
     MarkChangedOnEdit({number, colQualifier}, BillingNoSet);
-    LocateOnSearch(edtSearchPayor, grdBillingNo, QStringLiteral("PAYOR_NAME"));
 }
 
 void TKalmoraDoctorDetailModuleForm::BuildActions()
 {
-    const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
-        return [this, AStep] {
-            if (!Module())
-                return;
-            ApplyChanges();
-            if (RecordID() > 0)
-                AStep();
-        };
-    };
     AddActionRows(actPublics, {
         {&actNewDoctor, "actNewDoctor", "New doctor", "New doctor", -1,
          [this] { return Granted(10041, KALMORA_PERMISSION_ADD); }, [this] { NewRecord(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", "Print label for current doctor", -1,
-         RecordGranted(33030, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33030, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); }, true)},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", "Doctor contact logs", -1,
-         RecordGranted(10018, KALMORA_PERMISSION_ACCESS),
-         [this] {
-             ApplyChanges();
-             if (RecordID() > 0)
-                 OpenContactLogs(RecordID());
-         }},
+         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), SavedThen([this] { OpenContactLogs(RecordID()); })},
         {&actDocuments, "actDocuments", "Doctor Documents", "Doctor Documents", -1, RecordGranted(10300, KALMORA_PERMISSION_ACCESS),
-         savedThen([this] { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()}); })},
+         SavedThen([this] { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {RecordID()}); }, true)},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteDoctor, "actDeleteDoctor", "Delete current doctor", "Delete current doctor", -1,
          RecordGranted(10041, KALMORA_PERMISSION_DELETE), [this] { DeleteRecord(); }},

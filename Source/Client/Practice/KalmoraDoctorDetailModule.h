@@ -15,11 +15,7 @@ class TKalmoraDoctorDetailModuleForm : public TKalmoraContactRecordForm
 public:
     explicit TKalmoraDoctorDetailModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKTextEdit *edtFirstName = nullptr;
     TKTextEdit *edtMiddleName = nullptr;
-    TKTextEdit *edtLastName = nullptr;
-    TKTextEdit *edtCredentials = nullptr;
-    TKTextEdit *edtJobTitle = nullptr;
     TKComboBox *cbxCompanyName = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;
     TKCustomEdit *edtFax = nullptr;

@@ -1,6 +1,5 @@
 #include "KalmoraFeeDetailModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -76,7 +75,7 @@ int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const 
     ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
     ds->FieldByName(QStringLiteral("IS_PACKAGE"))->SetAsString(APackage ? QStringLiteral("Y") : QStringLiteral("N"));
     if (TField *country = ds->FindField(QStringLiteral("COUNTRY_ID")); country && country->IsNull())
-        country->SetAsInteger(KalmoraPracticeParts::Country());
+        country->SetAsInteger(KalmoraPracticeCountry());
     ds->Post();
     if (TKCustomModule *previous = module->NextModule(-1))
         if (previous->ClassType() && previous->ClassType()->ModuleName() == AListName) {
@@ -86,6 +85,48 @@ int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const 
         }
     module->SetContexts(KalmoraFeeDetailModuleLocal::FeeIDContext, id);
     return id;
+}
+
+void KalmoraFlagFeeRows(TKalmoraModuleForm *AForm, TKDBGrid *AGrid, TStrings *ASelection, int AMode)
+{
+    AGrid->ApplyChanges();
+    const auto flag = [&](int ARow, bool AOn) {
+        const QString id = AGrid->FieldByName(QStringLiteral("ID"), ARow);
+        if (!id.isEmpty())
+            AForm->SetSelection(ASelection, id, nullptr, AOn, ARow);
+    };
+    if (AMode <= 1) {
+        if (!AGrid->IsEmpty())
+            flag(AGrid->CurrentRow(), AMode == 0);
+    } else {
+        for (int r = 0; r < AGrid->RowCount(); ++r)
+            flag(r, AMode == 2);
+    }
+    AGrid->update();
+}
+
+void KalmoraToggleFeeRowOnClick(TKDBGrid *AGrid, TStringList *ASelection, std::function<void(int)> AFlag)
+{
+    AGrid->OnCellClick = [AGrid, ASelection, AFlag](QObject *, int ACol, int ARow) {
+        if (ACol == 0 && ARow >= 0) {
+            AGrid->SetCurrentRow(ARow);
+            int at;
+            AFlag(ASelection->Find(AGrid->FieldByName(QStringLiteral("ID"), ARow), at) ? 1 : 0);
+        }
+    };
+}
+
+void KalmoraBindFeeFlagActions(std::initializer_list<TCustomAction *> AActions, TKDBGrid *const &AGrid,
+                               std::function<bool()> AFeeSaved, std::function<void(int)> AFlag)
+{
+    int mode = 0;
+    for (TCustomAction *a : AActions) {
+        a->OnUpdate = [&AGrid, AFeeSaved](TCustomAction *A) {
+            A->SetEnabled(AFeeSaved() && AGrid->IsDataSetAvailable() && !AGrid->IsEmpty());
+        };
+        a->OnExecute = [AFlag, mode](TCustomAction *) { AFlag(mode); };
+        ++mode;
+    }
 }
 
 TKCustomModuleFormClass TKalmoraFeeDetailModule::FormClass()
@@ -626,15 +667,9 @@ void TKalmoraFeeDetailModuleForm::BuildPayorRateActions()
         A->SetEnabled(GetFeeID() > 0 && FPayorSelection->Count() > 0);
     };
     actDeletePayorRates->OnExecute = [this](TCustomAction *) { DeletePayorRates(); };
-    const TCustomAction *const flagActions[] = {actFlagPayorRate, actUnflagPayorRate, actFlagAllPayorRates,
-                                                actUnflagAllPayorRates};
-    for (int mode = 0; mode < 4; ++mode) {
-        TCustomAction *a = const_cast<TCustomAction *>(flagActions[mode]);
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(GetFeeID() > 0 && grdPayorRates->IsDataSetAvailable() && !grdPayorRates->IsEmpty());
-        };
-        a->OnExecute = [this, mode](TCustomAction *) { FlagPayorRate(mode); };
-    }
+    KalmoraBindFeeFlagActions({actFlagPayorRate, actUnflagPayorRate, actFlagAllPayorRates, actUnflagAllPayorRates},
+                              grdPayorRates, [this] { return GetFeeID() > 0; },
+                              [this](int AMode) { FlagPayorRate(AMode); });
 }
 
 // The rate grid's edit rules.
@@ -668,13 +703,7 @@ void TKalmoraFeeDetailModuleForm::BindPayorRateGrid()
         if (grdPayorRates->Columns()->GetItem(ACol) == colPayor)
             AAccept = AcceptPayor(AValue.toInt());
     };
-    grdPayorRates->OnCellClick = [this](QObject *, int ACol, int ARow) {
-        if (ACol == 0 && ARow >= 0) {
-            grdPayorRates->SetCurrentRow(ARow);
-            int at;
-            FlagPayorRate(FPayorSelection->Find(grdPayorRates->FieldByName(QStringLiteral("ID"), ARow), at) ? 1 : 0);
-        }
-    };
+    KalmoraToggleFeeRowOnClick(grdPayorRates, FPayorSelection.get(), [this](int AMode) { FlagPayorRate(AMode); });
     // Pending edits of the rate belong to the row they were typed on.
     grdPayorRates->OnChangingRow = [this](QObject *, TKShiftState, int, int &) {
         if (dsPayorRate->Modified())
@@ -754,15 +783,8 @@ void TKalmoraFeeDetailModuleForm::BuildProviderTypesTab()
         if (ACol > 0 && GetFeeID() > 0)
             MarkChanged(KalmoraFeeDetailModuleLocal::ProviderTypeDataSet);
     };
-    grdProviderTypes->OnCellClick = [this](QObject *, int ACol, int ARow) {
-        if (ACol == 0 && ARow >= 0) {
-            grdProviderTypes->SetCurrentRow(ARow);
-            int at;
-            FlagProviderType(FProviderTypeSelection->Find(grdProviderTypes->FieldByName(QStringLiteral("ID"), ARow), at)
-                                 ? 1
-                                 : 0);
-        }
-    };
+    KalmoraToggleFeeRowOnClick(grdProviderTypes, FProviderTypeSelection.get(),
+                               [this](int AMode) { FlagProviderType(AMode); });
     types->addWidget(grdProviderTypes, 1);
     TCustomActionList *typeActions = new TCustomActionList(this);
     actNewProviderType = typeActions->Add(QStringLiteral("actNewProviderType"), QStringLiteral("New provider type"));
@@ -783,14 +805,10 @@ void TKalmoraFeeDetailModuleForm::BuildProviderTypesTab()
                       && Granted(TKalmoraFeeDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1));
     };
     actDeleteProviderTypes->OnExecute = [this](TCustomAction *) { DeleteProviderTypes(); };
-    int mode = 0;
-    for (TCustomAction *a : {actFlagProviderType, actUnflagProviderType, actFlagAllProviderTypes, actUnflagAllProviderTypes}) {
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(GetFeeID() > 0 && grdProviderTypes->IsDataSetAvailable() && !grdProviderTypes->IsEmpty());
-        };
-        a->OnExecute = [this, mode](TCustomAction *) { FlagProviderType(mode); };
-        ++mode;
-    }
+    KalmoraBindFeeFlagActions({actFlagProviderType, actUnflagProviderType, actFlagAllProviderTypes,
+                               actUnflagAllProviderTypes},
+                              grdProviderTypes, [this] { return GetFeeID() > 0; },
+                              [this](int AMode) { FlagProviderType(AMode); });
 }
 
 // Patient self-booking.
@@ -933,7 +951,7 @@ void TKalmoraFeeDetailModuleForm::LoadChargeTaxes(int ALocationID)
     grdTaxes->setRowCount(0);
     grdTaxes->setColumnCount(1);
     const TFinally updates{[this] { grdTaxes->setUpdatesEnabled(true); }};
-    const QStringList taxes = VarToLines(CallFunc(Lookup, QStringLiteral("Taxes"), {KalmoraPracticeParts::Country()}));
+    const QStringList taxes = VarToLines(CallFunc(Lookup, QStringLiteral("Taxes"), {KalmoraPracticeCountry()}));
     if (taxes.isEmpty())
         return;
     grdTaxes->setColumnCount(1 + int(taxes.size()));
@@ -1072,20 +1090,7 @@ void TKalmoraFeeDetailModuleForm::FlagPayorRate(int AMode)
 {
     if (dsPayorRate->Modified())
         dsPayorRate->ApplyChanges();
-    grdPayorRates->ApplyChanges();
-    const auto flag = [this](int ARow, bool AOn) {
-        const QString id = grdPayorRates->FieldByName(QStringLiteral("ID"), ARow);
-        if (!id.isEmpty())
-            SetSelection(FPayorSelection.get(), id, nullptr, AOn, ARow);
-    };
-    if (AMode <= 1) {
-        if (!grdPayorRates->IsEmpty())
-            flag(grdPayorRates->CurrentRow(), AMode == 0);
-    } else {
-        for (int r = 0; r < grdPayorRates->RowCount(); ++r)
-            flag(r, AMode == 2);
-    }
-    grdPayorRates->update();
+    KalmoraFlagFeeRows(this, grdPayorRates, FPayorSelection.get(), AMode);
 }
 
 void TKalmoraFeeDetailModuleForm::DeletePayorRates()
@@ -1120,20 +1125,7 @@ void TKalmoraFeeDetailModuleForm::NewProviderType()
 
 void TKalmoraFeeDetailModuleForm::FlagProviderType(int AMode)
 {
-    grdProviderTypes->ApplyChanges();
-    const auto flag = [this](int ARow, bool AOn) {
-        const QString id = grdProviderTypes->FieldByName(QStringLiteral("ID"), ARow);
-        if (!id.isEmpty())
-            SetSelection(FProviderTypeSelection.get(), id, nullptr, AOn, ARow);
-    };
-    if (AMode <= 1) {
-        if (!grdProviderTypes->IsEmpty())
-            flag(grdProviderTypes->CurrentRow(), AMode == 0);
-    } else {
-        for (int r = 0; r < grdProviderTypes->RowCount(); ++r)
-            flag(r, AMode == 2);
-    }
-    grdProviderTypes->update();
+    KalmoraFlagFeeRows(this, grdProviderTypes, FProviderTypeSelection.get(), AMode);
 }
 
 void TKalmoraFeeDetailModuleForm::DeleteProviderTypes()
@@ -1299,7 +1291,7 @@ bool TKalmoraFeeDetailModuleForm::ModuleOptions(int OptionID, QString &AOption, 
             ApplyChanges();
             const TKalmoraUser *user = LoginUser();
             AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                        {KalmoraPracticeParts::Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                        {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
         }
         break;
     case 3: {

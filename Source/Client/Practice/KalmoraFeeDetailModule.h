@@ -11,10 +11,13 @@
 #include <QHash>
 #include <QList>
 #include <QSet>
+#include <functional>
+#include <initializer_list>
 #include <memory>
 
 class QLabel;
 class QTableWidget;
+class TCustomAction;
 class TDataSource;
 class TKCheckBox;
 class TKComboBox;
@@ -27,6 +30,7 @@ class TKNumericEdit;
 class TKRadioGroup;
 class TKTextEdit;
 class TStringList;
+class TStrings;
 
 namespace KalmoraFeeDetailModuleLocal {
 struct TFeePageGrid;
@@ -38,23 +42,49 @@ struct TFeePageGrid;
 // changes of the source, sent by the generic apply.
 int KalmoraAppendNewFee(TKalmoraModuleForm *AForm, TKDataSource *ASource, const QString &AListName, bool APackage);
 
-class TKalmoraFeeDetailModule : public TKalmoraDetailModule
+// The flags of a fee screen's sub-grid (payor rates, provider types, package
+// items), kept by "ID" in ASelection. AMode 0 flags the current row, 1
+// unflags it, 2 flags every row, 3 unflags every row; rows without an ID
+// stay as they are. The grid's pending cell edit is posted first.
+void KalmoraFlagFeeRows(TKalmoraModuleForm *AForm, TKDBGrid *AGrid, TStrings *ASelection, int AMode);
+// A click in the grid's first column makes its row current and toggles its
+// flag through AFlag (with mode 0 or 1).
+void KalmoraToggleFeeRowOnClick(TKDBGrid *AGrid, TStringList *ASelection, std::function<void(int)> AFlag);
+// The four flag actions in mode order, each enabled while the fee is saved
+// (AFeeSaved) and the grid has rows, each running AFlag with its mode. AGrid
+// is the form's member, read when an action updates: the screens build their
+// actions before their grids.
+void KalmoraBindFeeFlagActions(std::initializer_list<TCustomAction *> AActions, TKDBGrid *const &AGrid,
+                               std::function<bool()> AFeeSaved, std::function<void(int)> AFlag);
+
+// What the fee and the fee package records share: one right, their caption
+// and pictures, and the fee they show.
+class TKalmoraCustomFeeDetailModule : public TKalmoraDetailModule
 {
     Q_OBJECT
     // 0 or less: a fee not saved yet.
     Q_PROPERTY(int FeeID MEMBER FFeeID)
-    Q_PROPERTY(int LocationID MEMBER FLocationID)
 
 public:
     using TKalmoraDetailModule::TKalmoraDetailModule;
     static int ID() { return 11061; }
-    static QString ModuleName() { return QStringLiteral("M_0_7"); }
     static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
     static int LargeImageIndex() { return 6; }
     static int SmallImageIndex() { return 3; }
-    static TKCustomModuleFormClass FormClass();
 
     int FFeeID = -1;
+};
+
+class TKalmoraFeeDetailModule : public TKalmoraCustomFeeDetailModule
+{
+    Q_OBJECT
+    Q_PROPERTY(int LocationID MEMBER FLocationID)
+
+public:
+    using TKalmoraCustomFeeDetailModule::TKalmoraCustomFeeDetailModule;
+    static QString ModuleName() { return QStringLiteral("M_0_7"); }
+    static TKCustomModuleFormClass FormClass();
+
     int FLocationID = 0;
 };
 

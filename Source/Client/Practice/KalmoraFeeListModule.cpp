@@ -1,6 +1,5 @@
 #include "KalmoraFeeListModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
@@ -219,16 +218,9 @@ TKalmoraFeeListModuleForm::TKalmoraFeeListModuleForm(QObject *AOwner, QWidget *A
     };
 
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    cbxLocations = new TKComboBox(gbxOptions);
-    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("LOCATION:")));
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    bar->addWidget(cbxLocations);
+    cbxLocations = KalmoraCodeTables::AddLocationChoice(this, gbxOptions, QStringLiteral("LOCATION:"),
+                                                        [this](int AID) { ChooseLocation(AID); });
     bar->addSpacing(12);
-    cbxLocations->OnListItemChange = [this](QObject *, const QString &) {
-        if (!FUpdating && cbxLocations->ValueExists())
-            ChooseLocation(cbxLocations->AsInteger());
-    };
     edtCode = AddSearchEdit(QStringLiteral("Code:"), "edtCode", [this](const QString &T) { return SearchByCode(T); });
     bar->addStretch();
 
@@ -300,7 +292,7 @@ void TKalmoraFeeListModuleForm::SearchAll()
     module->SetContexts(QStringLiteral("SearchBy"), 0);
     module->SetContexts(QStringLiteral("SearchContext"), QString());
     TDataSet *rows = CreateQuery(Housekeeping, QStringLiteral("FEE"), {QStringLiteral("CountryID"), QStringLiteral("LocationID")},
-                                 {KalmoraPracticeParts::Country(), module->GetContexts(QStringLiteral("LocationID")).toInt()});
+                                 {KalmoraPracticeCountry(), module->GetContexts(QStringLiteral("LocationID")).toInt()});
     if (rows)
         dsGrid->SetDataSet(nullptr);
     OpenList(QStringLiteral("List.Fee"), rows, true);
@@ -309,7 +301,7 @@ void TKalmoraFeeListModuleForm::SearchAll()
 bool TKalmoraFeeListModuleForm::SearchByCode(const QString &ACode)
 {
     return Search(1, QStringLiteral("SearchFeeByCode"), ACode,
-                  {KalmoraPracticeParts::Country(), cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0});
+                  {KalmoraPracticeCountry(), cbxLocations->ValueExists() ? cbxLocations->AsInteger() : 0});
 }
 
 void TKalmoraFeeListModuleForm::ChooseLocation(int ALocationID)
@@ -330,10 +322,10 @@ TKalmoraFeePackageListModuleForm::TKalmoraFeePackageListModuleForm(QObject *AOwn
     setWindowTitle(QStringLiteral("Fee Package List"));
     AddCodeAndDescriptionColumns();
     edtCode = AddSearchEdit(QStringLiteral("Code:"), "edtCode", [this](const QString &T) {
-        return Search(1, QStringLiteral("SearchPackageByCode"), T, {KalmoraPracticeParts::Country()});
+        return Search(1, QStringLiteral("SearchPackageByCode"), T, {KalmoraPracticeCountry()});
     });
     edtDescription = AddSearchEdit(QStringLiteral("Description:"), "edtDescription", [this](const QString &T) {
-        return Search(2, QStringLiteral("SearchPackageByDescription"), T, {KalmoraPracticeParts::Country()});
+        return Search(2, QStringLiteral("SearchPackageByDescription"), T, {KalmoraPracticeCountry()});
     });
     static_cast<QHBoxLayout *>(gbxOptions->layout())->addStretch();
     actNewRecord->SetHint(QStringLiteral("New fee package"));
@@ -375,7 +367,7 @@ void TKalmoraFeePackageListModuleForm::SearchAll()
         return;
     module->SetContexts(QStringLiteral("SearchBy"), 0);
     module->SetContexts(QStringLiteral("SearchContext"), QString());
-    TDataSet *rows = CreateQuery(Housekeeping, QStringLiteral("FEE_PACKAGE"), {QStringLiteral("CountryID")}, {KalmoraPracticeParts::Country()});
+    TDataSet *rows = CreateQuery(Housekeeping, QStringLiteral("FEE_PACKAGE"), {QStringLiteral("CountryID")}, {KalmoraPracticeCountry()});
     if (rows)
         dsGrid->SetDataSet(nullptr);
     OpenList(QStringLiteral("List.FeePackage"), rows, true);

@@ -1,6 +1,5 @@
 #include "KalmoraFeePackageDetailModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -166,13 +165,7 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemsGroup(QVBoxLayout *page)
         if (grdItems->Columns()->GetItem(ACol) == colFee)
             FeeChosen(ARow);
     };
-    grdItems->OnCellClick = [this](QObject *, int ACol, int ARow) {
-        if (ACol == 0 && ARow >= 0) {
-            grdItems->SetCurrentRow(ARow);
-            int at;
-            FlagItems(FSelection->Find(grdItems->FieldByName(QStringLiteral("ID"), ARow), at) ? 1 : 0);
-        }
-    };
+    KalmoraToggleFeeRowOnClick(grdItems, FSelection.get(), [this](int AMode) { FlagItems(AMode); });
 }
 
 void TKalmoraFeePackageDetailModuleForm::BuildPackageActions()
@@ -263,14 +256,8 @@ void TKalmoraFeePackageDetailModuleForm::BuildItemActions()
                       && grdItems->CurrentRow() < grdItems->RowCount() - 1 && Granted(id, KALMORA_PERMISSION_EDIT, -1));
     };
     actMoveDown->OnExecute = [this](TCustomAction *) { MoveItem(1); };
-    int mode = 0;
-    for (TCustomAction *a : {actSelectItem, actDeselectItem, actSelectAllItems, actDeselectAllItems}) {
-        a->OnUpdate = [this](TCustomAction *A) {
-            A->SetEnabled(GetFeeID() > 0 && grdItems->IsDataSetAvailable() && !grdItems->IsEmpty());
-        };
-        a->OnExecute = [this, mode](TCustomAction *) { FlagItems(mode); };
-        ++mode;
-    }
+    KalmoraBindFeeFlagActions({actSelectItem, actDeselectItem, actSelectAllItems, actDeselectAllItems}, grdItems,
+                              [this] { return GetFeeID() > 0; }, [this](int AMode) { FlagItems(AMode); });
 }
 
 TKalmoraFeePackageDetailModuleForm::~TKalmoraFeePackageDetailModuleForm()
@@ -292,7 +279,7 @@ void TKalmoraFeePackageDetailModuleForm::KCustomModuleFormViewInitialize(QObject
         return;
     const TKalmoraUser *user = LoginUser();
     colFee->Items = VarToLines(CallFunc(Lookup, QStringLiteral("FeesOnly"),
-                                   {KalmoraPracticeParts::Country(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
+                                   {KalmoraPracticeCountry(), -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)}));
     const QStringList modifiers = VarToLines(CallFunc(Lookup, QStringLiteral("ModifierCodes")));
     for (TKDBComboBoxColumn *m : std::as_const(colModifiers))
         m->Items = modifiers;
@@ -311,7 +298,7 @@ void TKalmoraFeePackageDetailModuleForm::LoadItems()
     using namespace KalmoraFeePackageDetailModuleLocal;
     FSelection->Clear();
     TDataSet *ds = OpenQuery(Housekeeping, QStringLiteral("PACKATE_ITEMS"),
-                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {KalmoraPracticeParts::Country(), GetFeeID()});
+                             {QStringLiteral("CountryID"), QStringLiteral("PackageID")}, {KalmoraPracticeCountry(), GetFeeID()});
     if (!ds)
         return;
     dsItems->SetDataSet(nullptr);
@@ -385,20 +372,7 @@ void TKalmoraFeePackageDetailModuleForm::FlagItems(int AMode)
 {
     if (!grdItems->IsDataSetAvailable())
         return;
-    grdItems->ApplyChanges();
-    const auto flag = [this](int ARow, bool AOn) {
-        const QString id = grdItems->FieldByName(QStringLiteral("ID"), ARow);
-        if (!id.isEmpty())
-            SetSelection(FSelection.get(), id, nullptr, AOn, ARow);
-    };
-    if (AMode <= 1) {
-        if (!grdItems->IsEmpty())
-            flag(grdItems->CurrentRow(), AMode == 0);
-    } else {
-        for (int r = 0; r < grdItems->RowCount(); ++r)
-            flag(r, AMode == 2);
-    }
-    grdItems->update();
+    KalmoraFlagFeeRows(this, grdItems, FSelection.get(), AMode);
 }
 
 void TKalmoraFeePackageDetailModuleForm::DeleteItems()
@@ -467,7 +441,7 @@ bool TKalmoraFeePackageDetailModuleForm::ModuleOptions(int OptionID, QString &AO
         AOption = PackageCaption() + QLatin1Char('=') + QString::number(GetFeeID());
     } else if (OptionID == 1 && (AOption.isEmpty() || IsModified())) {
         ApplyChanges();
-        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {KalmoraPracticeParts::Country()}));
+        AOption = VarToStr(CallFunc(Lookup, QStringLiteral("FeePackages"), {KalmoraPracticeCountry()}));
     } else if (OptionID == 3) {
         QString name, value;
         const int id = ParseOption(AOption, name, value);

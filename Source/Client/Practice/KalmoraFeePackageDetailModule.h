@@ -4,7 +4,7 @@
 // exchanges its contents with its neighbour, so ID and ORDINAL stay put.
 #pragma once
 
-#include "Shell/KalmoraDetailModule.h"
+#include "Practice/KalmoraFeeDetailModule.h"
 
 #include <memory>
 
@@ -16,22 +16,14 @@ class TKMemo;
 class TKTextEdit;
 class TStringList;
 
-class TKalmoraFeePackageDetailModule : public TKalmoraDetailModule
+class TKalmoraFeePackageDetailModule : public TKalmoraCustomFeeDetailModule
 {
     Q_OBJECT
-    // 0 or less: a package not saved yet.
-    Q_PROPERTY(int FeeID MEMBER FFeeID)
 
 public:
-    using TKalmoraDetailModule::TKalmoraDetailModule;
-    static int ID() { return 11061; }
+    using TKalmoraCustomFeeDetailModule::TKalmoraCustomFeeDetailModule;
     static QString ModuleName() { return QStringLiteral("M_0_8"); }
-    static QString DisplayFormat() { return QStringLiteral("%s (Detail)"); }
-    static int LargeImageIndex() { return 6; }
-    static int SmallImageIndex() { return 3; }
     static TKCustomModuleFormClass FormClass();
-
-    int FFeeID = -1;
 };
 
 class TKalmoraFeePackageDetailModuleForm : public TKalmoraDetailModuleForm

@@ -85,7 +85,7 @@ TKalmoraInventoryAdjustmentDialogForm::TKalmoraInventoryAdjustmentDialogForm(QOb
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });
 
     cbxProduct->OnListItemChange = [this](QObject *, const QString &) {
-        HideHint();
+        FHint.Hide();
         if (!cbxProduct->ValueExists()) {
             edtDescription->SetAsValue(QString());
             return;
@@ -94,51 +94,33 @@ TKalmoraInventoryAdjustmentDialogForm::TKalmoraInventoryAdjustmentDialogForm(QOb
                                                      QStringLiteral("DescriptionByID"),
                                                      {QStringLiteral("FEE"), cbxProduct->AsInteger()})));
     };
-    cbxStock->OnListItemChange = [this](QObject *, const QString &) { HideHint(); };
-    edtQuantity->OnChange = [this](QObject *) { HideHint(); };
-    edtDate->OnChange = [this](QObject *) { HideHint(); };
+    cbxStock->OnListItemChange = [this](QObject *, const QString &) { FHint.Hide(); };
+    edtQuantity->OnChange = [this](QObject *) { FHint.Hide(); };
+    edtDate->OnChange = [this](QObject *) { FHint.Hide(); };
     resize(420, 380);
-}
-
-void TKalmoraInventoryAdjustmentDialogForm::Hint(QWidget *AControl, const QString &AText)
-{
-    FLastHint = AText;
-    FLastHintControl = AControl;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
-}
-
-void TKalmoraInventoryAdjustmentDialogForm::HideHint()
-{
-    if (FLastHint.isEmpty())
-        return;
-    FLastHint.clear();
-    FLastHintControl = nullptr;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->HideMessage();
 }
 
 bool TKalmoraInventoryAdjustmentDialogForm::Validate()
 {
     if (!cbxLocation->ValueExists()) {
-        Hint(cbxLocation, QStringLiteral("Location is missing."));
+        FHint.Show(cbxLocation, QStringLiteral("Location is missing."));
         return false;
     }
     if (!edtDate->AsDate().isValid()) {
-        Hint(edtDate, QStringLiteral("Adjustment date is missing."));
+        FHint.Show(edtDate, QStringLiteral("Adjustment date is missing."));
         return false;
     }
     if (!cbxProduct->ValueExists()) {
-        Hint(cbxProduct, QStringLiteral("Product code is missing."));
+        FHint.Show(cbxProduct, QStringLiteral("Product code is missing."));
         return false;
     }
     // The direction is what the message calls the adjustment type.
     if (!cbxStock->ValueExists()) {
-        Hint(cbxStock, QStringLiteral("Adjustment type is missing."));
+        FHint.Show(cbxStock, QStringLiteral("Adjustment type is missing."));
         return false;
     }
     if (edtQuantity->AsValue().trimmed().isEmpty()) {
-        Hint(edtQuantity, QStringLiteral("Quantity is missing."));
+        FHint.Show(edtQuantity, QStringLiteral("Quantity is missing."));
         return false;
     }
     return true;
@@ -154,7 +136,7 @@ bool TKalmoraInventoryAdjustmentDialogForm::Execute(TKalmoraInventory *AInventor
 {
     using namespace KalmoraInventoryAdjustmentListModuleLocal;
     const TKalmoraUser *user = LoginUser();
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    const int country = KalmoraPracticeCountry();
     cbxProduct->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Products"),
                                         {country, -1, user && user->Granted(21800, KALMORA_PERMISSION_ACCESS, -1)})));
     cbxLocation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("UserLocations_CodeName"), {-1})));
@@ -215,16 +197,9 @@ TKalmoraInventoryAdjustmentListModuleForm::TKalmoraInventoryAdjustmentListModule
 
     gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    cbxLocations = new TKComboBox(gbxOptions);
-    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("LOCATION:")));
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    bar->addWidget(cbxLocations);
+    cbxLocations = KalmoraCodeTables::AddLocationChoice(this, gbxOptions, QStringLiteral("LOCATION:"),
+                                                        [this](int AID) { ChooseLocation(AID); });
     bar->addStretch();
-    cbxLocations->OnListItemChange = [this](QObject *, const QString &) {
-        if (!FUpdating && cbxLocations->ValueExists())
-            ChooseLocation(cbxLocations->AsInteger());
-    };
 
     actNewRecord->SetHint(QStringLiteral("New Adjustment"));
     actNewRecord->OnExecute = [this](TCustomAction *) { NewAdjustment(); };

@@ -6,6 +6,7 @@
 
 #include "Shell/KalmoraDialog.h"
 #include "Shell/KalmoraListModule.h"
+#include "Shell/KalmoraWarningHint.h"
 
 #include <QDateTime>
 
@@ -64,14 +65,11 @@ public:
     bool Validate();
     void btnOKClick();
     // The last balloon: its text and control (tests).
-    QString LastHint() const { return FLastHint; }
-    QWidget *LastHintControl() const { return FLastHintControl; }
+    QString LastHint() const { return FHint.Text(); }
+    QWidget *LastHintControl() const { return FHint.Control(); }
 
 private:
-    void Hint(QWidget *AControl, const QString &AText);
-    void HideHint();
-    QString FLastHint;
-    QWidget *FLastHintControl = nullptr;
+    TKalmoraWarningHint FHint{TKalmoraWarningHint::TStyle::OwnBalloon};
 };
 
 class TKalmoraInventoryAdjustmentListModule : public TKalmoraListModule

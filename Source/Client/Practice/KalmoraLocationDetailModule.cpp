@@ -204,10 +204,7 @@ void TKalmoraLocationDetailModuleForm::BuildTaxesPage()
     using namespace KalmoraLocationDetailModuleLocal;
     tshTaxes = AddDetailPage("tshTaxes", QStringLiteral("Taxes"));
     auto *page = new QVBoxLayout(tshTaxes);
-    dsTaxes = new TDataSource(this);
-    grdTaxes = RecordGrid(tshTaxes, "grdTaxes");
-    grdTaxes->SetDataSource(dsTaxes);
-    page->addWidget(grdTaxes);
+    grdTaxes = AddPageGrid(tshTaxes, page, "grdTaxes", dsTaxes);
     AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxCode", "CODE", QStringLiteral("Code"), false);
     AddGridColumn<TKDBTextColumn>(grdTaxes, "colTaxDescription", "DESCRIPTION", QStringLiteral("Description"), false);
     auto *rate = AddGridColumn<TKDBNumberColumn>(grdTaxes, "colTaxRate", "TAX_RATE", QStringLiteral("Rate"), true);

@@ -49,13 +49,10 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
     QWidget *p = tshGeneral;
     TKalmoraRecordPageGrid g(p);
     g.Group(QStringLiteral("Name"));
-    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
-    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
+    AddFirstNameRows(g, p);
     g.Add(QStringLiteral(" Middle Name"), edtMiddleName = Bound<TKTextEdit>(p, dsContact, "edtMiddleName", "MIDDLE_NAME"));
     g.AddBelow(chkMiddlePreferred = Check(p, dsContact, "chkMiddlePreferred", "IS_MIDDLE_PREFERRED", "Preferred?"));
-    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
-    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
-    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+    AddLastNameRows(g, p);
     g.Add(QStringLiteral(" Company Name"), edtCompanyName = Bound<TKTextEdit>(p, dsContact, "edtCompanyName", "COMPANY_NAME"));
     g.Group(QStringLiteral("Address"));
     AddAddressRows(g, p);
@@ -87,16 +84,11 @@ TKalmoraOtherContactDetailModuleForm::TKalmoraOtherContactDetailModuleForm(QObje
 void TKalmoraOtherContactDetailModuleForm::BuildActions()
 {
     // Saves and shows the saved contact, then runs the step for it.
-    const auto savedThen = [this](bool ANeedsModule, std::function<void()> AStep) -> std::function<void()> {
-        return [this, ANeedsModule, AStep] {
-            if (ANeedsModule && !Module())
-                return;
-            ApplyChanges();
+    const auto savedThen = [this](bool ANeedsModule, std::function<void()> AStep) {
+        return SavedThen(std::move(AStep), ANeedsModule, [this] {
             RefreshCaption();
             ShowKeyInformation(RecordID(), -1);
-            if (RecordID() > 0)
-                AStep();
-        };
+        });
     };
     AddActionRows(actPublics, {
         {&actNewContact, "actNewContact", "New contact", "New contact", -1,

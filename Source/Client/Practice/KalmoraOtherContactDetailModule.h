@@ -14,12 +14,8 @@ class TKalmoraOtherContactDetailModuleForm : public TKalmoraContactRecordForm
 public:
     explicit TKalmoraOtherContactDetailModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
-    TKTextEdit *edtFirstName = nullptr;
     TKTextEdit *edtMiddleName = nullptr;
-    TKTextEdit *edtLastName = nullptr;
     TKCheckBox *chkMiddlePreferred = nullptr;
-    TKTextEdit *edtCredentials = nullptr;
-    TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtCompanyName = nullptr;
     TKCheckBox *chkNoFurtherContact = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;

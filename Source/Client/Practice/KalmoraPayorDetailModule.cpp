@@ -1,5 +1,4 @@
 #include "Practice/KalmoraPayorDetailModule.h"
-#include "Practice/KalmoraPracticeParts.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
 #include "DB.h"
@@ -45,7 +44,6 @@ const QString PayorContact = QStringLiteral("Payor.Contact");
 const QString PayorDetail = QStringLiteral("Payor.Detail");
 const QString PayorAdjusters = QStringLiteral("Payor.PayorAdjusters");
 const QString PayorNumbers = QStringLiteral("Payor.Numbers");
-constexpr int Access = 0x8000;
 constexpr int OtherContactModule = 10051; // the rights of adjusters
 constexpr int InterestRight = 11600;
 
@@ -649,7 +647,7 @@ void TKalmoraPayorDetailModuleForm::BuildAdjusterActions()
          -1,
          [this] {
              return dsAdjusters->DataSet() && !dsAdjusters->DataSet()->IsEmpty() && FSelectedAdjusters->Count() > 0
-                    && Granted(33050, PayorDetailLocal::Access, -1);
+                    && Granted(33050, KALMORA_PERMISSION_ACCESS, -1);
          },
          [this] { PrintAdjusterLabels(); }},
         {nullptr, "actAdjusterSep3", "-", nullptr, -1, nullptr, nullptr},
@@ -742,7 +740,7 @@ void TKalmoraPayorDetailModuleForm::BindAdjusterGrid()
             AValue = LoginUser() && LoginUser()->RegionID() > 0 ? QString::number(LoginUser()->RegionID())
                                                                 : FDefaultValues->Values(QStringLiteral("REGION_ID"));
         else if (field == QLatin1String("COUNTRY_ID"))
-            AValue = QString::number(KalmoraPracticeParts::Country());
+            AValue = QString::number(KalmoraPracticeCountry());
         else
             AValue = FDefaultValues->Values(field);
     };
@@ -844,13 +842,13 @@ void TKalmoraPayorDetailModuleForm::BuildPublicActions()
          [this, payorModule] { return Granted(payorModule, KALMORA_PERMISSION_ADD, -1); }, [this] { NewPayor(); }},
         {nullptr, "Sep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
-         [this] { return Granted(31010, Access, -1); },
+         [this] { return Granted(31010, KALMORA_PERMISSION_ACCESS, -1); },
          saved(true, [this](int AID) { PrintAccountStatements(QString::number(AID), QString(), -1, -1); })},
         {&actPrintLabel, "actPrintLabel", "Print payor label(s)", "Print label for current payor", -1,
-         recordGranted(33020, Access), saved(true, [this](int AID) { PrintContactLabel(AID, -1); })},
+         recordGranted(33020, KALMORA_PERMISSION_ACCESS), saved(true, [this](int AID) { PrintContactLabel(AID, -1); })},
         {nullptr, "Sep2", "-", nullptr, -1, nullptr, nullptr},
         {&actProduceInvoices, "actProduceInvoices", "Produce invoice(s)", "Product invoices for the payor", -1,
-         [this] { return GetPayorID() > 0 && Granted(20021, Access, -1); },
+         [this] { return GetPayorID() > 0 && Granted(20021, KALMORA_PERMISSION_ACCESS, -1); },
          [this] {
              if (ProducePayorInvoice(GetPayorID(), cbxPrimaryInvoiceStyle->AsInteger()))
                  ShowNotes(GetPayorID(), QStringLiteral("PA"), -1);
@@ -858,16 +856,16 @@ void TKalmoraPayorDetailModuleForm::BuildPublicActions()
          QKeySequence(Qt::Key_F11)},
         {nullptr, "Sep3", "-", nullptr, -1, nullptr, nullptr},
         {&actActivityByServices, "actActivityByServices", "Activity by Services", "Activity by Services", -1,
-         recordGranted(10023, Access), saved(false, [this](int AID) { OpenPayorServices(AID, QString()); }),
+         recordGranted(10023, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorServices(AID, QString()); }),
          QKeySequence(Qt::Key_F5)},
         {&actActivityByInvoices, "actActivityByInvoices", "Activity by Invoices", "Activity by Invoices", -1,
-         recordGranted(10022, Access), saved(false, [this](int AID) { OpenPayorInvoices(AID, QString()); }),
+         recordGranted(10022, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorInvoices(AID, QString()); }),
          QKeySequence(Qt::Key_F6)},
         {&actActivityByPayment, "actActivityByPayment", "Activity by Payment", "Activity by Payment", -1,
-         recordGranted(10026, Access), saved(false, [this](int AID) { OpenPayorPayments(AID, QString()); })},
+         recordGranted(10026, KALMORA_PERMISSION_ACCESS), saved(false, [this](int AID) { OpenPayorPayments(AID, QString()); })},
         {&actPayorContactLogs, "actPayorContactLogs", "Payor Contact Logs", "Payor Contact Logs", -1,
-         recordGranted(10018, Access), saved(true, [this](int AID) { OpenContactLogs(AID); })},
-        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, recordGranted(10500, Access),
+         recordGranted(10018, KALMORA_PERMISSION_ACCESS), saved(true, [this](int AID) { OpenContactLogs(AID); })},
+        {&actDocuments, "actDocuments", "Payor Documents", "Payor Documents", -1, recordGranted(10500, KALMORA_PERMISSION_ACCESS),
          [this] {
              ApplyChanges();
              ShowCaption(0, QString(), -1);
@@ -912,7 +910,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     if (!Module())
         return;
     const int payor = GetPayorID();
-    tshInterest->SetTabVisible(Granted(InterestRight, Access, -1));
+    tshInterest->SetTabVisible(Granted(InterestRight, KALMORA_PERMISSION_ACCESS, -1));
     const bool interestReadOnly = !Granted(InterestRight, KALMORA_PERMISSION_EDIT, -1);
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtInterestRate, edtInterestDueDays, edtInterestMinimum,
                                                                  cbxInterestFee, cbxInterestProvider})
@@ -920,7 +918,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
     chkInterestAutoBilled->SetReadOnly(interestReadOnly);
 
     colSalutation->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Salutations")));
-    cbxBillingKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
+    cbxBillingKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeCountry()})));
     cbxNetwork->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
     cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
     QStringList providers = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
@@ -943,7 +941,7 @@ void TKalmoraPayorDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Sen
             return;
         }
         const int country = payor < 1 || contact->IsEmpty()
-                                ? KalmoraPracticeParts::Country()
+                                ? KalmoraPracticeCountry()
                                 : contact->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
         FPostalMask = PostalCodeFormat(country);
         edtPostalCode->SetDisplayFormat(FPostalMask);
@@ -1226,7 +1224,7 @@ QVariant TKalmoraPayorDetailModuleForm::ProduceInvoices(const QVariantList &Args
 QVariant TKalmoraPayorDetailModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
-        return GetPayorID() >= 1 && Granted(20060, PayorDetailLocal::Access, -1);
+        return GetPayorID() >= 1 && Granted(20060, KALMORA_PERMISSION_ACCESS, -1);
     ApplyChanges();
     return GetPayorID() > 0 && ReproduceContactInvoices(*this, {GetPayorID()}, false);
 }

@@ -1,5 +1,4 @@
 #include "Practice/KalmoraPayorListModule.h"
-#include "Practice/KalmoraPracticeParts.h"
 #include "Practice/KalmoraCodeTableLists.h"
 
 #include "Billing/KalmoraInvoiceStyle.h"
@@ -37,7 +36,6 @@ namespace KalmoraPayorListModuleLocal {
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int Access = 0x8000;
 constexpr int PayorRecord = 10021;
 constexpr int ProduceInvoiceRight = 20021;
 constexpr int ReproduceRight = 20060;
@@ -108,7 +106,7 @@ void TKalmoraPayorCriteriaDialogForm::LoadItems()
     using namespace KalmoraPayorListModuleLocal;
     FUpdating = true;
     cbxInvoiceStyle->SetItems(InvoiceStyleLines());
-    cbxKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeParts::Country()})));
+    cbxKind->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("PayorBillingKind"), {KalmoraPracticeCountry()})));
     cbxNetworks->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("NetWorks"))));
     cbxClearingHouses->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("ClearingHouses"), {8})));
     for (TKComboBox *c : {cbxInvoiceStyle, cbxKind, cbxNetworks, cbxClearingHouses})
@@ -268,11 +266,11 @@ void TKalmoraPayorListModuleForm::BuildActions()
     actDeleteRecords->setShortcut(QKeySequence());
     actNewRecord->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(PayorRecord, KALMORA_PERMISSION_ADD, -1)); };
     actNewRecord->OnExecute = [this](TCustomAction *) { OpenPayor(-1); };
-    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32140, Access, -1)); };
+    actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32140, KALMORA_PERMISSION_ACCESS, -1)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PayorListing")); };
     // The views of the current payor.
     const auto onRow = [this](int ARight) -> std::function<bool()> {
-        return [this, ARight] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, Access, -1); };
+        return [this, ARight] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, KALMORA_PERMISSION_ACCESS, -1); };
     };
     const auto forCurrent = [this](std::function<void(int AID)> AOpen) -> std::function<void()> {
         return [this, AOpen] {
@@ -285,10 +283,10 @@ void TKalmoraPayorListModuleForm::BuildActions()
         {&actSelectByFilter, "actSelectByFilter", "Select payor by criteria", "Select payors by criteria", -1, nullptr,
          [this] { SelectByCriteria(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements", -1,
-         [this] { return Selections()->Count() > 0 && Granted(31010, Access, -1); },
+         [this] { return Selections()->Count() > 0 && Granted(31010, KALMORA_PERMISSION_ACCESS, -1); },
          [this] { PrintAccountStatements(Selections()->CommaText(), QString(), -1, -1); }},
         {&actPrintLabels, "actPrintLabels", "Print payor label(s)", "Print payor label(s)", -1,
-         [this] { return Selections()->Count() > 0 && Granted(33020, Access, -1); },
+         [this] { return Selections()->Count() > 0 && Granted(33020, KALMORA_PERMISSION_ACCESS, -1); },
          [this] { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); }},
         {&actSearch, "actSearch", "Search", "Search", -1, nullptr, [this] { edtName->setFocus(); }, QKeySequence(Qt::Key_F3),
          false},
@@ -296,7 +294,7 @@ void TKalmoraPayorListModuleForm::BuildActions()
         {&actProduceInvoice, "actProduceInvoice", "Produce Invoice(s)...", "Produce Invoice(s)...", -1,
          [this] {
              return Selections()->Count() > 0 && !grdList->IsEmpty() && grdList->hasFocus()
-                    && Granted(ProduceInvoiceRight, Access, -1);
+                    && Granted(ProduceInvoiceRight, KALMORA_PERMISSION_ACCESS, -1);
          },
          [this] { ProduceFlaggedInvoices(); }, QKeySequence(Qt::Key_F11)},
         {nullptr, "Sep4", "-", nullptr, -1, nullptr, nullptr},
@@ -751,7 +749,7 @@ QVariant TKalmoraPayorListModuleForm::ProduceInvoices(const QVariantList &Args)
 QVariant TKalmoraPayorListModuleForm::ReproduceInvoices(const QVariantList &Args)
 {
     if (!Args.isEmpty() && VarToInt(Args.first()) == -1)
-        return Selections()->Count() > 0 && Granted(PayorListLocal::ReproduceRight, PayorListLocal::Access, -1);
+        return Selections()->Count() > 0 && Granted(PayorListLocal::ReproduceRight, KALMORA_PERMISSION_ACCESS, -1);
     ReprintFlaggedInvoices();
     return true;
 }

@@ -204,11 +204,8 @@ void TKalmoraProviderDetailModuleForm::BuildProviderPage()
     QWidget *p = tshGeneral;
     TKalmoraRecordPageGrid g(p);
     g.Group(QStringLiteral("Name"));
-    g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
-    g.Add(QStringLiteral(" First Name"), edtFirstName = Bound<TKTextEdit>(p, dsContact, "edtFirstName", "FIRST_NAME"));
-    g.Add(QStringLiteral(" Last Name"), edtLastName = Bound<TKTextEdit>(p, dsContact, "edtLastName", "LAST_NAME"));
-    g.Add(QStringLiteral(" Credentials"), edtCredentials = Bound<TKTextEdit>(p, dsContact, "edtCredentials", "CREDENTIALS"));
-    g.Add(QStringLiteral(" Job Title"), edtJobTitle = Bound<TKTextEdit>(p, dsContact, "edtJobTitle", "JOB_TITLE"));
+    AddFirstNameRows(g, p);
+    AddLastNameRows(g, p);
     g.Add(QStringLiteral(" Licensing Name"),
           edtLicensingName = Bound<TKTextEdit>(p, dsDetail, "edtLicensingName", "LICENSING_NAME"));
     g.Group(QStringLiteral("Address"));
@@ -343,14 +340,8 @@ void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
 {
     using namespace KalmoraProviderDetailModuleLocal;
     tshBillingNo = AddDetailPage("tshBillingNo", QStringLiteral("Billing #'s"));
-    auto *page = new QVBoxLayout(tshBillingNo);
-    page->addWidget(new QLabel(QStringLiteral("<b>Billing # info per payor</b>"), tshBillingNo));
-    edtSearchPayor = SearchEdit(tshBillingNo, "edtSearchPayor", QStringLiteral("Payor Name"), 260);
-    page->addWidget(edtSearchPayor);
-    dsBillingNo = new TDataSource(this);
-    grdBillingNo = RecordGrid(tshBillingNo, "grdBillingNo");
-    grdBillingNo->SetDataSource(dsBillingNo);
-    page->addWidget(grdBillingNo);
+    grdBillingNo = AddPayorNumbersGrid(tshBillingNo, QStringLiteral("<b>Billing # info per payor</b>"), edtSearchPayor,
+                                       dsBillingNo);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorName", "PAYOR_NAME", QStringLiteral("Payor Name"), false);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colPayorCity", "CITY", QStringLiteral("Payor City"), false);
     AddGridColumn<TKDBCheckBoxColumn>(grdBillingNo, "colAuthorized", "AUTHORIZED", QStringLiteral("Authorized"), true);
@@ -368,7 +359,6 @@ void TKalmoraProviderDetailModuleForm::BuildBillingNoPage()
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colQualifier", "QUALIFIER", QStringLiteral("HCFA 24I"), true);
     AddGridColumn<TKDBTextColumn>(grdBillingNo, "colGroupNo", "GROUP_NO", QStringLiteral("HCFA Box 33b"), true);
     MarkChangedOnEdit(ColumnsFrom(grdBillingNo, 2), BillingNoSet);
-    LocateOnSearch(edtSearchPayor, grdBillingNo, QStringLiteral("PAYOR_NAME"));
 
 }
 
@@ -386,10 +376,7 @@ void TKalmoraProviderDetailModuleForm::BuildCompensationPage()
     top->addStretch();
     top->addWidget(btnCopyCompensation);
     page->addLayout(top);
-    dsCompensation = new TDataSource(this);
-    grdCompensation = RecordGrid(tshCompensation, "grdCompensation");
-    grdCompensation->SetDataSource(dsCompensation);
-    page->addWidget(grdCompensation);
+    grdCompensation = AddPageGrid(tshCompensation, page, "grdCompensation", dsCompensation);
     AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeCode", "CODE", QStringLiteral("Fee Code"), false);
     AddGridColumn<TKDBTextColumn>(grdCompensation, "colFeeDescription", "DESCRIPTION", QStringLiteral("Fee Description"),
                                   false);
@@ -459,10 +446,7 @@ void TKalmoraProviderDetailModuleForm::BuildTimesheetPage()
     t.Finish();
     page->addWidget(fields);
     page->addWidget(new QLabel(QStringLiteral("<b>Time sheet</b>"), tshTimesheet));
-    dsTimesheet = new TDataSource(this);
-    grdTimesheet = RecordGrid(tshTimesheet, "grdTimesheet");
-    grdTimesheet->SetDataSource(dsTimesheet);
-    page->addWidget(grdTimesheet);
+    grdTimesheet = AddPageGrid(tshTimesheet, page, "grdTimesheet", dsTimesheet);
     AddGridColumn<TKDBTextColumn>(grdTimesheet, "colTimesheetStatus", "DESCRIPTION", QStringLiteral("Status"), false);
     auto *paid = AddGridColumn<TKDBComboBoxColumn>(grdTimesheet, "colPaid", "STATUS", QStringLiteral("Paid/Unpaid"), true);
     paid->Items = {QStringLiteral("Paid=P"), QStringLiteral("Unpaid=U")};
@@ -510,26 +494,19 @@ void TKalmoraProviderDetailModuleForm::BuildActions()
     const auto granted = [this](int AModuleID, int APermission) -> std::function<bool()> {
         return [=, this] { return Granted(AModuleID, APermission); };
     };
-    const auto savedThen = [this](std::function<void()> AStep) -> std::function<void()> {
-        return [this, AStep] {
-            ApplyChanges();
-            if (RecordID() > 0)
-                AStep();
-        };
-    };
     AddActionRows(actPublics, {
         {&actNewProvider, "actNewProvider", "New provider", nullptr, -1, granted(ProviderRecord, KALMORA_PERMISSION_ADD),
          [this] { NewRecord(); }},
         {nullptr, "actSep1", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintLabel, "actPrintLabel", "Print provider label(s)", nullptr, -1,
-         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), savedThen([this] { PrintContactLabel(RecordID(), -1); })},
+         RecordGranted(33040, KALMORA_PERMISSION_ACCESS), SavedThen([this] { PrintContactLabel(RecordID(), -1); })},
         {&actShowProviderList, "actShowProviderList", "Show all providers", nullptr, -1,
          granted(11150, KALMORA_PERMISSION_ACCESS), [this] { ShowAll(); }},
         {nullptr, "actSep2", "-", nullptr, -1, nullptr, nullptr},
         {&actProviderContactLogs, "actProviderContactLogs", "Provider contact logs", nullptr, -1,
-         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), savedThen([this] { OpenContactLogs(RecordID()); })},
+         RecordGranted(10018, KALMORA_PERMISSION_ACCESS), SavedThen([this] { OpenContactLogs(RecordID()); })},
         {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1, RecordGranted(10400, KALMORA_PERMISSION_ACCESS),
-         savedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
+         SavedThen([this] { LaunchGranted(10400, {QStringLiteral("ContactID")}, {RecordID()}); })},
         {nullptr, "actSep3", "-", nullptr, -1, nullptr, nullptr},
         {&actPhysiotecRegisterProvider, "actPhysiotecRegisterProvider", "Register/Update Wibbi provider", nullptr, -1,
          nullptr, [this] { RegisterPhysiotecProvider(); }, QKeySequence(), false},

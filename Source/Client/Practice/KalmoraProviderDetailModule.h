@@ -46,10 +46,6 @@ public:
     explicit TKalmoraProviderDetailModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 
     // ---- page "Provider"
-    TKTextEdit *edtFirstName = nullptr;
-    TKTextEdit *edtLastName = nullptr;
-    TKTextEdit *edtCredentials = nullptr;
-    TKTextEdit *edtJobTitle = nullptr;
     TKTextEdit *edtLicensingName = nullptr;
     TKCustomEdit *edtHomePhone = nullptr;
     TKCustomEdit *edtWorkPhone = nullptr;

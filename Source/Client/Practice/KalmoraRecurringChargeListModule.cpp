@@ -1,6 +1,5 @@
 #include "KalmoraRecurringChargeListModule.h"
 
-#include "KalmoraPracticeParts.h"
 
 #include "DB.h"
 #include "DateUtils.h"
@@ -115,11 +114,8 @@ void TKalmoraRecurringChargeListModuleForm::BuildOptionBar()
 {
     gbxOptions = KalmoraCodeTables::NewOptionBar(Panel1, QStringLiteral("gbxOptions"));
     auto *bar = static_cast<QHBoxLayout *>(gbxOptions->layout());
-    cbxLocations = new TKComboBox(gbxOptions);
-    bar->addWidget(KalmoraCaptionFor(cbxLocations, QStringLiteral("BILLING LOCATION:")));
-    cbxLocations->setObjectName(QStringLiteral("cbxLocations"));
-    cbxLocations->setMinimumWidth(220);
-    bar->addWidget(cbxLocations);
+    cbxLocations = KalmoraCodeTables::AddLocationChoice(this, gbxOptions, QStringLiteral("BILLING LOCATION:"),
+                                                        [this](int AID) { ChooseLocation(AID); });
     bar->addSpacing(12);
     edtName = new QLineEdit(gbxOptions);
     bar->addWidget(KalmoraCaptionFor(edtName, QStringLiteral("Name:")));
@@ -134,10 +130,6 @@ void TKalmoraRecurringChargeListModuleForm::BuildOptionBar()
     edtName->installEventFilter(this);
     bar->addWidget(edtName);
     bar->addStretch();
-    cbxLocations->OnListItemChange = [this](QObject *, const QString &) {
-        if (!FUpdating && cbxLocations->ValueExists())
-            ChooseLocation(cbxLocations->AsInteger());
-    };
 }
 
 // The list's own actions for recurring charges, then the screen's action rows.
@@ -302,7 +294,7 @@ void TKalmoraRecurringChargeListModuleForm::KCustomModuleFormViewInitialize(QObj
                                          incidents->FieldByName(QStringLiteral("DESCRIPTION"))->AsString())
                              + QLatin1Char('=') + incidents->FieldByName(QStringLiteral("ID"))->AsString();
         colIncident->Items = items;
-        colPaymentMethod->Items = VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeParts::Country()}));
+        colPaymentMethod->Items = VarToLines(CallFunc(Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, KalmoraPracticeCountry()}));
         colProvider->Items = VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {-1}));
     } catch (...) {
         EndUpdate();
@@ -535,7 +527,7 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
                 endRun = true;
                 break;
             }
-            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeParts::Country(), ruleRows.get());
+            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeCountry(), ruleRows.get());
             TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(date) : nullptr;
             const int payor = active ? active->PartyID : -1;
 

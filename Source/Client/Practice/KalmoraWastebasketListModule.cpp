@@ -165,7 +165,7 @@ void TKalmoraWastebasketListModuleForm::DoSearch()
     TKCustomModule *module = Module();
     if (!module)
         return;
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    const int country = KalmoraPracticeCountry();
     TDataSet *rows = OpenQuery(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("RecycleBin"),
                                {QStringLiteral("SearchContext"), QStringLiteral("CountryID"), QStringLiteral("SortBy")},
                                {module->GetContexts(QStringLiteral("SearchContext")).toString(), country,

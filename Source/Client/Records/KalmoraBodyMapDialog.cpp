@@ -2,6 +2,7 @@
 
 #include "Colors.h"
 #include "DB.h"
+#include "KalmoraGlobals.h"
 #include "Images/OrbelImage.h"
 #include "KalmoraClasses.Schedule.h"
 #include "Shell/KalmoraDialogParts.h"
@@ -470,19 +471,18 @@ TKalmoraBodyMapDialogForm::TBodyMaps TKalmoraBodyMapDialogForm::ReadMarks(TDataS
 
 QVariantList TKalmoraBodyMapDialogForm::MarkValues(const TKalmoraBodyMap &AMark, int AOwnerID)
 {
-    const auto flag = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     const bool removed = AMark.XRatio < 0 || AMark.YRatio < 0;
     return {AMark.ID,
             AOwnerID,
             removed ? -1.0 : AMark.XRatio,
             removed ? -1.0 : AMark.YRatio,
             AMark.PainLevel,
-            flag(AMark.SymptomSharp),
-            flag(AMark.SymptomDullAche),
-            flag(AMark.SymptomNumb),
-            flag(AMark.SymptomShooting),
-            flag(AMark.SymptomBurning),
-            flag(AMark.SymptomTingling),
+            BoolToYN(AMark.SymptomSharp),
+            BoolToYN(AMark.SymptomDullAche),
+            BoolToYN(AMark.SymptomNumb),
+            BoolToYN(AMark.SymptomShooting),
+            BoolToYN(AMark.SymptomBurning),
+            BoolToYN(AMark.SymptomTingling),
             AMark.HowOften,
             AMark.Description};
 }

@@ -23,9 +23,6 @@
 #include <QPushButton>
 
 namespace KalmoraClientDetailModuleActions {
-constexpr int AddRight = 1;
-constexpr int DeleteRight = 4;
-constexpr int AccessRight = 0x8000;
 const QString ClientDetailName = QStringLiteral("Client.Detail");
 } // namespace KalmoraClientDetailModuleActions
 
@@ -37,7 +34,7 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
     using namespace KalmoraClientDetailModuleActions;
     // A record: a saved client, or one whose first save is pending.
     const auto record = [this] { return GetClientID() > 0 || IsModified(); };
-    const auto granted = [this](int AModuleID) { return Granted(AModuleID, AccessRight, -1); };
+    const auto granted = [this](int AModuleID) { return Granted(AModuleID, KALMORA_PERMISSION_ACCESS, -1); };
     const auto clientAnd = [=, this](int AModuleID) -> std::function<bool()> {
         return [=, this] { return GetClientID() > 0 && granted(AModuleID); };
     };
@@ -55,7 +52,7 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
     const int client = TKalmoraClientDetailModule::ID();
     AddActionRows(actPublics, {
         {&actNewClient, "actNewClient", "New Client", "New client", -1,
-         [this, client] { return Granted(client, AddRight, -1); }, [this] { NewClient(); }, QKeySequence(Qt::Key_F9)},
+         [this, client] { return Granted(client, KALMORA_PERMISSION_ADD, -1); }, [this] { NewClient(); }, QKeySequence(Qt::Key_F9)},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
         {&actPrintProfile, "actPrintProfile", "Print client profile", nullptr, -1,
          [=] { return record() && granted(31020); }, [this] { PrintClientProfile(); }},
@@ -117,7 +114,7 @@ void TKalmoraClientDetailModuleForm::BuildPublicActions()
         {&actMessaging, "actMessaging", "Send messages", nullptr, -1, nullptr, nullptr},
         {nullptr, "", "-", nullptr, -1, nullptr, nullptr},
         {&actDeleteClient, "actDeleteClient", "Delete current client", nullptr, -1,
-         [=, this] { return record() && Granted(client, DeleteRight, -1); }, [this] { DeleteClient(); }},
+         [=, this] { return record() && Granted(client, KALMORA_PERMISSION_DELETE, -1); }, [this] { DeleteClient(); }},
     }, TKalmoraActionHint::Caption);
     BuildBodyMapAction();
     BuildOutsideServiceActions();
@@ -155,7 +152,7 @@ bool TKalmoraClientDetailModuleForm::NewTreatmentAllowed() const
     TDataSet *incidents = dsIncidents ? dsIncidents->DataSet() : nullptr;
     const bool hasIncident = LastIncidentID() > 0 || (incidents && !incidents->IsEmpty());
     return hasIncident && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive())
-           && Granted(20010, KalmoraClientDetailModuleActions::AccessRight, Context("LocationID"));
+           && Granted(20010, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
 }
 
 void TKalmoraClientDetailModuleForm::NewTreatmentForClient()
@@ -327,7 +324,7 @@ QVariant TKalmoraClientDetailModuleForm::ProducePayments(const QVariantList &Arg
 
 QVariant TKalmoraClientDetailModuleForm::ShowWordDocument(const QVariantList &Args)
 {
-    const bool available = GetClientID() > 0 && Granted(50020, KalmoraClientDetailModuleActions::AccessRight, -1);
+    const bool available = GetClientID() > 0 && Granted(50020, KALMORA_PERMISSION_ACCESS, -1);
     if (Args.isEmpty() || VarToInt(Args.first()) == -1)
         return available;
     if (!available)

@@ -6,6 +6,8 @@
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraRecordsParts.h"
 
+#include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -42,8 +44,6 @@ namespace KalmoraClientDetailModuleBillingRules {
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString BillingRulesName = QStringLiteral("Client.Incident.BillingRules");
-constexpr int EditRight = 2;
-constexpr int AccessRight = 0x8000;
 constexpr int BillingRulesRight = 10033;
 constexpr int FlagImage = 2;
 
@@ -532,7 +532,7 @@ void TKalmoraClientDetailModuleForm::BuildBillingRuleActions()
 {
     using namespace KalmoraClientDetailModuleBillingRules;
     const auto editable = [this] {
-        return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1) && Granted(BillingRulesRight, EditRight, -1);
+        return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1) && Granted(BillingRulesRight, KALMORA_PERMISSION_EDIT, -1);
     };
     const auto notEmpty = [this] { return grdBillingRules->IsDataSetAvailable() && !grdBillingRules->IsEmpty(); };
     actNewBillingRule->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
@@ -602,7 +602,6 @@ QString TKalmoraClientDetailModuleForm::BillingRuleDefault(const QString &AField
 {
     const QString f = AFieldName.toUpper();
     TKalmoraGlobalSettings *settings = GlobalSettings();
-    const auto yesNo = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     if (f == QLatin1String("ID"))
         return VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                  {QStringLiteral("SEQ_INCIDENT_BILLINGRULE"), 1}));
@@ -620,9 +619,9 @@ QString TKalmoraClientDetailModuleForm::BillingRuleDefault(const QString &AField
     if (f == QLatin1String("TAKE_ACTION"))
         return settings && settings->EnforceBillingRule() ? QStringLiteral("R0") : QStringLiteral("R2");
     if (f == QLatin1String("COPAY_SHOWONLY"))
-        return yesNo(settings && settings->ClientCopayShowOnly());
+        return BoolToYN(settings && settings->ClientCopayShowOnly());
     if (f == QLatin1String("DEDUCTIBLE_SHOWONLY"))
-        return yesNo(settings && settings->ClientDeductibleShowOnly());
+        return BoolToYN(settings && settings->ClientDeductibleShowOnly());
     if (f == QLatin1String("PAYMENT_TO"))
         return QStringLiteral("PROVORG");
     static const QStringList no{"PAYMENT_TO_CLIENT",          "WARNING",

@@ -16,7 +16,6 @@
 
 namespace KalmoraClientDetailModuleBodyMap {
 constexpr int BodyMapRight = 10028;
-constexpr int AccessRight = 0x8000;
 const QString ClientIncident = QStringLiteral("Client.Incident");
 } // namespace KalmoraClientDetailModuleBodyMap
 
@@ -26,7 +25,7 @@ void TKalmoraClientDetailModuleForm::BuildBodyMapAction()
     actBodyMap->SetHint(QStringLiteral("Incident body chart"));
     actBodyMap->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(pgcDetails->ActivePage() == tshIncidents && GetClientID() > 0
-                      && Granted(BodyMapRight, AccessRight, -1));
+                      && Granted(BodyMapRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actBodyMap->OnExecute = [this](TCustomAction *) { ShowBodyMap(); };
 }

@@ -6,6 +6,7 @@
 #include "Records/KalmoraRecordsParts.h"
 #include "Records/KalmoraICD9ToICD10Dialog.h"
 
+#include "KalmoraClasses.User.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -34,8 +35,6 @@
 namespace KalmoraClientDetailModuleDiagnoses {
 
 const QString StatisticsName = QStringLiteral("Client.Incident.Statistics");
-constexpr int EditRight = 2;
-constexpr int AccessRight = 0x8000;
 constexpr int ICD9ToICD10Right = 22900;
 
 } // namespace KalmoraClientDetailModuleDiagnoses
@@ -120,7 +119,7 @@ QVBoxLayout *TKalmoraClientDetailModuleForm::BuildKeyDatesColumn()
 void TKalmoraClientDetailModuleForm::BuildDiagnosisActions()
 {
     using namespace KalmoraClientDetailModuleDiagnoses;
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1); };
     const auto listed = [this] { return GetIncidentID() > 0 && grdDiagnoses->IsDataSetAvailable() && !grdDiagnoses->IsEmpty(); };
     const auto movable = [=, this](bool ADown) { return grdDiagnoses->hasFocus() && Diagnoses->CanMove(ADown) && editable(); };
     actIncidentDiagnosis = new TCustomActionList(this);
@@ -141,7 +140,7 @@ void TKalmoraClientDetailModuleForm::BuildDiagnosisActions()
         {&actDeselectAllDiagnosis, "actDeselectAllDiagnosis", "Unflag all incident diagnosis", nullptr, -1, listed,
          [this] { Diagnoses->Flag(false, true); }},
         {&actICD9ToICD10, "actICD9ToICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
-         [this] { return GetIncidentID() > 0 && Granted(ICD9ToICD10Right, AccessRight, -1); },
+         [this] { return GetIncidentID() > 0 && Granted(ICD9ToICD10Right, KALMORA_PERMISSION_ACCESS, -1); },
          [this] { ConvertICD9ToICD10(); }},
         {&actMoveDownDiagnosis, "actMoveDownDiagnosis", "Move diagnostic code down", nullptr, -1,
          [=] { return movable(true); }, [this] { Diagnoses->Move(true); }},
@@ -193,7 +192,7 @@ void TKalmoraClientDetailModuleForm::LoadIncidentStatistics()
         return;
     TPageUpdating updating(this);
     Diagnoses->IncidentID = GetIncidentID();
-    Diagnoses->FillLists(KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2);
+    Diagnoses->FillLists(KalmoraPracticeCountry());
     cbxFunctionalityLevel->SetItems(VarToLines(CallFunc(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("LevelOfFunactionality"))));
     // The level list came after the row: show the row's level again.
     dsIncident->Refresh();

@@ -53,9 +53,6 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString ClientIncident = QStringLiteral("Client.Incident");
 const QString ClientDetailName = QStringLiteral("Client.Detail");
-constexpr int AddRight = 1;
-constexpr int EditRight = 2;
-constexpr int AccessRight = 0x8000;
 constexpr int NewIncidentRight = 22100;
 constexpr int CopyIncidentRight = 22200;
 constexpr int DeleteIncidentRight = 22300;
@@ -357,8 +354,8 @@ void TKalmoraClientDetailModuleForm::BuildIncidentActions()
         return ds && !ds->IsEmpty();
     };
     actNewIncident->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() >= 1 && Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID"))
-                      && Granted(NewIncidentRight, AccessRight, -1));
+        A->SetEnabled(GetClientID() >= 1 && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID"))
+                      && Granted(NewIncidentRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actNewIncident->OnExecute = [this](TCustomAction *) { NewIncident(); };
     const auto flagUpdate = [this, validCurrent](TCustomAction *A) { A->SetEnabled(GetClientID() > 0 && validCurrent()); };
@@ -400,20 +397,20 @@ void TKalmoraClientDetailModuleForm::BuildIncidentActions()
     };
     actCopyCreateIncident->OnUpdate = [this, validCurrent](TCustomAction *A) {
         A->SetEnabled(validCurrent() && GetClientID() >= 1
-                      && Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID"))
-                      && Granted(CopyIncidentRight, AccessRight, -1));
+                      && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID"))
+                      && Granted(CopyIncidentRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actCopyCreateIncident->OnExecute = [this](TCustomAction *) { CopyCreateIncident(); };
     actDeleteIncidents->OnUpdate = [this](TCustomAction *A) {
         TDataSet *ds = dsIncidents->DataSet();
         A->SetEnabled(GetClientID() >= 1 && FIncidentSelection->Count() > 0 && ds && ds->RecordCount() >= 2
-                      && Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID"))
-                      && Granted(DeleteIncidentRight, AccessRight, -1));
+                      && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID"))
+                      && Granted(DeleteIncidentRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actDeleteIncidents->OnExecute = [this](TCustomAction *) { DeleteIncidents(); };
     actFoto->OnUpdate = [this, validCurrent](TCustomAction *A) {
         A->SetEnabled(validCurrent() && GetClientID() > 0
-                      && Granted(20500, AccessRight,
+                      && Granted(20500, KALMORA_PERMISSION_ACCESS,
                                  dsIncidents->DataSet()->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->AsInteger()));
     };
     actFoto->OnExecute = [this](TCustomAction *) { RegisterFotoPatient(); };
@@ -426,18 +423,18 @@ void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled((GetClientID() > 0 || IsModified()) && UserSettings()
                       && !UserSettings()->ScheduleChargesAndDailyNotesExclusive()
-                      && Granted(ProgressNoteModule, AddRight, -1));
+                      && Granted(ProgressNoteModule, KALMORA_PERMISSION_ADD, -1));
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { NewProgressNote(); };
     actSearchAppointment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(FinderModule, AccessRight, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(FinderModule, KALMORA_PERMISSION_ACCESS, -1));
     };
     actSearchAppointment->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
         FindAppointment(GetClientID(), Context("LocationID"), -1, -1, -1, false);
     };
     actDischargeClient->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(DischargeModule, AccessRight, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(DischargeModule, KALMORA_PERMISSION_ACCESS, -1));
     };
     actDischargeClient->OnExecute = [this](TCustomAction *) {
         DischargeIncident(GetClientID(), GetIncidentID());
@@ -671,11 +668,11 @@ void TKalmoraClientDetailModuleForm::HookIncidentDetailRules()
     };
 
     actAddIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(DoctorModule, AddRight, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(DoctorModule, KALMORA_PERMISSION_ADD, -1));
     };
     actAddIncidentDoctor->OnExecute = [this](TCustomAction *) { AddIncidentDoctor(); };
     actEditIncidentDoctor->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!cbxIncidentDoctor->AsValue().isEmpty() && Granted(DoctorModule, EditRight, -1));
+        A->SetEnabled(!cbxIncidentDoctor->AsValue().isEmpty() && Granted(DoctorModule, KALMORA_PERMISSION_EDIT, -1));
     };
     actEditIncidentDoctor->OnExecute = [this](TCustomAction *) {
         if (cbxIncidentDoctor->AsInteger() > 0)
@@ -1117,7 +1114,7 @@ int TKalmoraClientDetailModuleForm::IncidentFlagImage(int ARow) const
 void TKalmoraClientDetailModuleForm::ActivateIncident(int ARow)
 {
     using namespace KalmoraClientDetailModuleIncidents;
-    if (GetClientID() <= 0 || !Granted(TKalmoraClientDetailModule::ID(), EditRight, Context("LocationID")))
+    if (GetClientID() <= 0 || !Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID")))
         return;
     dsIncident->ApplyChanges();
     ApplyChanges();
@@ -1166,7 +1163,7 @@ void TKalmoraClientDetailModuleForm::NewProgressNote()
                     QStringLiteral("You are not allow to create/modify daily notes for other providers."));
         return;
     }
-    if (note <= 0 || !Granted(ProgressNoteModule, AccessRight, -1))
+    if (note <= 0 || !Granted(ProgressNoteModule, KALMORA_PERMISSION_ACCESS, -1))
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
         CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
@@ -1277,7 +1274,7 @@ void TKalmoraClientDetailModuleForm::ChooseReferralSource()
             edtReferralSource->setFocus();
     }};
     if (!ds || !ds->Active() || ds->IsEmpty()
-        || !Granted(TKalmoraClientDetailModule::ID(), ClientIncidentsLocal::EditRight, Context("LocationID")))
+        || !Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID")))
         return;
     dsIncident->ApplyChanges();
     int id = ds->FieldByName(QStringLiteral("REFERRALSOURCE_ID"))->AsInteger();

@@ -6,6 +6,7 @@
 #include "Records/KalmoraIncidentListGrid.h"
 #include "Records/KalmoraRecordsParts.h"
 
+#include "KalmoraClasses.User.h"
 #include "Colors.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -29,7 +30,6 @@ namespace KalmoraClientDetailModuleMeasures {
 const QString MeasuresName = QStringLiteral("Client.Incident.Measures");
 const QString ProvidersName = QStringLiteral("Client.Incident.Provider");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-constexpr int EditRight = 2;
 // The chosen line of the measure list.
 constexpr TColor SelectedMeasureColor = 11305310;
 
@@ -175,7 +175,7 @@ void TKalmoraClientDetailModuleForm::WireIncidentList(TKalmoraIncidentListGrid *
     const QList<TCustomAction *> &actions = AActions->List();
     TCustomAction *create = actions.first();
     TCustomAction *remove = actions.last();
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1); };
     create->OnUpdate = [this, editable](TCustomAction *A) { A->SetEnabled(GetIncidentID() >= 1 && editable()); };
     create->OnExecute = [this, AList](TCustomAction *) {
         if (!AList->DataSet())

@@ -22,7 +22,6 @@
 #include <memory>
 
 namespace KalmoraClientDetailModuleOutside {
-constexpr int AccessRight = 0x8000;
 constexpr int PhysiotecRight = 20180;
 constexpr int FotoRight = 20500;
 constexpr int WiredClientRight = 23120;
@@ -41,7 +40,7 @@ void TKalmoraClientDetailModuleForm::BuildOutsideServiceActions()
 {
     using namespace KalmoraClientDetailModuleOutside;
     actLaunchPhysiotec->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(PhysiotecRight, AccessRight, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(PhysiotecRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actLaunchPhysiotec->OnExecute = [this](TCustomAction *) { LaunchPhysiotec(); };
     for (TCustomAction *a : {actRegisterPhysiotecClient, actShowPhysiotecClientInfo}) {
@@ -52,11 +51,11 @@ void TKalmoraClientDetailModuleForm::BuildOutsideServiceActions()
     actShowPhysiotecClientInfo->OnExecute = [this](TCustomAction *) { ShowPhysiotecClientInfo(); };
     actWiredClient->SetHint(QStringLiteral("Send client data to The Ziraz Avuvev"));
     actWiredClient->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled((GetClientID() > 0 || IsModified()) && Granted(WiredClientRight, AccessRight, -1));
+        A->SetEnabled((GetClientID() > 0 || IsModified()) && Granted(WiredClientRight, KALMORA_PERMISSION_ACCESS, -1));
     };
     actWiredClient->OnExecute = [this](TCustomAction *) { SendWiredClient(); };
     actMessaging->SetHint(QStringLiteral("Send messages to the client"));
-    actMessaging->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(MessagingRight, AccessRight, -1)); };
+    actMessaging->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(MessagingRight, KALMORA_PERMISSION_ACCESS, -1)); };
     actMessaging->OnExecute = [this](TCustomAction *) { SendMessages(); };
 }
 
@@ -75,7 +74,7 @@ void TKalmoraClientDetailModuleForm::UpdatePhysiotecActions()
         location = LoginUser()->ServiceLocationID() > 0 ? LoginUser()->ServiceLocationID()
                                                         : LoginUser()->LoginLocationID();
     bool shown = false;
-    if (Granted(PhysiotecRight, AccessRight, Context("LocationID"))) {
+    if (Granted(PhysiotecRight, KALMORA_PERMISSION_ACCESS, Context("LocationID"))) {
         std::unique_ptr<TDataSet> config(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("PHYSIOTEC_CONFIG"),
                                                    {QStringLiteral("LocationID")}, {location}));
         shown = config && !config->IsEmpty() && !config->FieldByName(QStringLiteral("USER_NAME"))->AsString().isEmpty()
@@ -263,7 +262,7 @@ QVariant TKalmoraClientDetailModuleForm::DisconnectWiredClient(const QVariantLis
 {
     using namespace KalmoraClientDetailModuleOutside;
     if (Args.isEmpty() || VarToInt(Args.first()) == -1)
-        return GetClientID() > 0 && Granted(DisconnectRight, AccessRight, Context("LocationID"));
+        return GetClientID() > 0 && Granted(DisconnectRight, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
     if (GetClientID() <= 0)
         return false;
     CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("DisconnectWiredClient"), {GetClientID()});

@@ -9,6 +9,7 @@
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraRecordsParts.h"
 
+#include "KalmoraClasses.User.h"
 #include "Calendar/OrbelCalendars.h"
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -47,8 +48,6 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString PolicyHolderName = QStringLiteral("Client.PolicyHolder");
 const QString PolicyClaimName = QStringLiteral("Client.PolicyHolder.Claim");
-constexpr int EditRight = 2;
-constexpr int AccessRight = 0x8000;
 constexpr int PolicyClaimRight = 10031;
 constexpr int CopyToInvoicesRight = 22800;
 constexpr int OtherContactModule = 10051;
@@ -308,8 +307,8 @@ void TKalmoraClientDetailModuleForm::HookPolicyClaimEvents()
         edtPreapprovalDate->setEnabled(asOf);
     };
     const auto adjusterRights = [this] {
-        return GetPayorID() > 0 && Granted(OtherContactModule, EditRight, -1)
-               && Granted(PolicyClaimRight, EditRight, Context("LocationID"));
+        return GetPayorID() > 0 && Granted(OtherContactModule, KALMORA_PERMISSION_EDIT, -1)
+               && Granted(PolicyClaimRight, KALMORA_PERMISSION_EDIT, Context("LocationID"));
     };
     actAddAdjuster->OnUpdate = [adjusterRights](TCustomAction *A) { A->SetEnabled(adjusterRights()); };
     actAddAdjuster->OnExecute = [this](TCustomAction *) { AddAdjuster(); };
@@ -415,7 +414,7 @@ void TKalmoraClientDetailModuleForm::LoadPolicyHolder(int AContactID, const QStr
     TPageUpdating updating(this);
     int country = holder->IsEmpty() ? 0 : holder->FieldByName(QStringLiteral("COUNTRY_ID"))->AsInteger();
     if (country <= 0)
-        country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+        country = KalmoraPracticeCountry();
     SetPostalMask(edtHolderPostalCode, PostalCodeFormat(country));
     cbxHolderRegion->SetItems(VarToLines(GetCountryRegions(country)));
     cbxHolderSalutation->SetItems(cbxSalutation->Items()->ToQStringList());
@@ -636,20 +635,20 @@ void TKalmoraClientDetailModuleForm::CheckIncidentPageRights(int ALocationID)
     using namespace KalmoraClientDetailModulePolicies;
     constexpr int BillingRulesRight = 10033;
     if (QPushButton *b = IncidentPageButton(4))
-        b->setVisible(Granted(BillingRulesRight, AccessRight, -1));
+        b->setVisible(Granted(BillingRulesRight, KALMORA_PERMISSION_ACCESS, -1));
     if (QPushButton *b = IncidentPageButton(5))
-        b->setVisible(Granted(PolicyClaimRight, AccessRight, -1));
-    const bool rules = Granted(BillingRulesRight, EditRight, ALocationID);
+        b->setVisible(Granted(PolicyClaimRight, KALMORA_PERMISSION_ACCESS, -1));
+    const bool rules = Granted(BillingRulesRight, KALMORA_PERMISSION_EDIT, ALocationID);
     if (grdBillingRules) {
         grdBillingRules->ReadOnly = !rules;
         dsBillingRule->SetReadOnly(!rules);
     }
-    const bool claims = Granted(PolicyClaimRight, EditRight, ALocationID);
+    const bool claims = Granted(PolicyClaimRight, KALMORA_PERMISSION_EDIT, ALocationID);
     if (dsPolicyClaim) {
         dsPolicyClaim->SetReadOnly(!claims);
         dsPolicyHolder->SetReadOnly(!claims);
         rbxPolicyHolder->SetReadOnly(!claims);
         rbxPreapproval->SetReadOnly(!claims);
-        btnCopyPolicyClaim->setEnabled(Granted(CopyToInvoicesRight, AccessRight, -1));
+        btnCopyPolicyClaim->setEnabled(Granted(CopyToInvoicesRight, KALMORA_PERMISSION_ACCESS, -1));
     }
 }

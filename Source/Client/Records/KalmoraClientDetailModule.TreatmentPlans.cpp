@@ -33,7 +33,6 @@
 namespace KalmoraClientDetailModuleTreatmentPlans {
 
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
-constexpr int EditRight = 2;
 // Column order of the grid.
 enum { ColSelection, ColAuthDate, ColAuthNo, ColAuthFrom, ColExpiryDate, ColPayor, ColComments, ColFeeCode, ColVisits,
        ColUsedVisits, ColUnits, ColUsedUnits, ColContractStart, ColContractEnd, ColCount };
@@ -41,11 +40,6 @@ constexpr TColor Over = 0x6A61BF;       // RGB(191, 97, 106)
 constexpr TColor Within = 0x8CBEA3;     // RGB(163, 190, 140)
 constexpr TColor Background = 0xF0E9E5; // RGB(229, 233, 240)
 constexpr TColor White = 0xFFFFFF;
-
-QString DateText(const QDate &ADate)
-{
-    return FieldFormat::DisplayDate(ADate);
-}
 
 QString Count(int AValue)
 {
@@ -72,7 +66,7 @@ void TKalmoraClientDetailModuleForm::BuildTreatmentPlansPage()
 void TKalmoraClientDetailModuleForm::BuildTreatmentPlanActions()
 {
     using namespace KalmoraClientDetailModuleTreatmentPlans;
-    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), EditRight, -1); };
+    const auto editable = [this] { return Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1); };
     const auto listed = [this] { return GetIncidentID() > 0 && grdTreatmentPlan->RowCount() > 0; };
     actTreatmentPlans = new TCustomActionList(this);
     AddActionRows(actTreatmentPlans, {
@@ -284,11 +278,12 @@ void TKalmoraClientDetailModuleForm::LoadTreatmentPlans(int AIncidentID)
         plan->Units = integer("UNITS");
         plan->UsedUnits = integer("USED_UNITS");
         plan->LocationID = integer("LOCATION_ID");
-        grdTreatmentPlan->AddCells({QString(), DateText(plan->EffectiveDate), plan->ReferenceNo, DateText(plan->StartDate),
-                                    DateText(plan->ExpiryDate), plan->PayorName, plan->Comments, plan->FeeCode,
-                                    Count(plan->Visits), Count(plan->UsedVisits), Count(plan->Units),
-                                    Count(plan->UsedUnits), DateText(plan->ContractStartDate),
-                                    DateText(plan->ContractEndDate)});
+        using FieldFormat::DisplayDate;
+        grdTreatmentPlan->AddCells({QString(), DisplayDate(plan->EffectiveDate), plan->ReferenceNo,
+                                    DisplayDate(plan->StartDate), DisplayDate(plan->ExpiryDate), plan->PayorName,
+                                    plan->Comments, plan->FeeCode, Count(plan->Visits), Count(plan->UsedVisits),
+                                    Count(plan->Units), Count(plan->UsedUnits), DisplayDate(plan->ContractStartDate),
+                                    DisplayDate(plan->ContractEndDate)});
         FTreatmentPlans.push_back(std::move(plan));
     }
     grdTreatmentPlan->EndUpdate();

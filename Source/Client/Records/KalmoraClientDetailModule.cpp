@@ -62,9 +62,6 @@ const QString ClientDetail = QStringLiteral("Client.Detail");
 const QString GuardianContact = QStringLiteral("Client.Guardian.Contact");
 const QString GuardianDetail = QStringLiteral("Client.Guardian.Detail");
 const QString ClientContacts = QStringLiteral("Client.Contacts");
-constexpr int AddRight = 1;
-constexpr int EditRight = 2;
-constexpr int AccessRight = 0x8000;
 constexpr int PaymentInfoRight = 10027;
 constexpr int PortalPasswordRight = 23190;
 constexpr int DischargeDialogID = 21140;
@@ -386,7 +383,7 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
     btnShowPassword->setObjectName(QStringLiteral("btnShowPassword"));
     g.Grid->addWidget(btnShowPassword, g.Row++, g.Column + 1);
     connect(btnShowPassword, &QPushButton::clicked, this, [this] {
-        if (Granted(PortalPasswordRight, AccessRight, -1))
+        if (Granted(PortalPasswordRight, KALMORA_PERMISSION_ACCESS, -1))
             edtWebPassword->SetShowPassword(!edtWebPassword->ShowPassword());
     });
     g.NextColumn();
@@ -589,7 +586,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     actDeleteContacts =
         actClientContact->Add(QStringLiteral("actDeleteContacts"), QStringLiteral("Delete selected client contact(s)"));
     const auto editRight = [this] {
-        return GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, Context("LocationID"));
+        return GetClientID() > 0 && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, Context("LocationID"));
     };
     const auto hasRows = [this] {
         return GetClientID() > 0 && dsContacts->DataSet() && !dsContacts->DataSet()->IsEmpty();
@@ -618,7 +615,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     actFlagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(true, true); };
     actUnflagAllContacts->OnExecute = [this](TCustomAction *) { FlagContacts(false, true); };
     actNewContact->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(10051, ClientDetailLocal::AddRight, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(10051, KALMORA_PERMISSION_ADD, -1));
     };
     actNewContact->OnExecute = [this](TCustomAction *) {
         int category = -1;
@@ -638,7 +635,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     };
     actPrintContactLabels->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && FSelection->Count() > 0
-                      && Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::AccessRight, Context("LocationID")));
+                      && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_ACCESS, Context("LocationID")));
     };
     actPrintContactLabels->OnExecute = [this](TCustomAction *) {
         ApplyChanges();
@@ -766,7 +763,7 @@ int TKalmoraClientDetailModuleForm::GetIncidentID() const
 
 int TKalmoraClientDetailModuleForm::BuildCountry() const
 {
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    return KalmoraPracticeCountry();
 }
 
 // ---- loading -----------------------------------------------------------------------
@@ -844,7 +841,7 @@ void TKalmoraClientDetailModuleForm::KCustomModuleFormViewInitialize(QObject *Se
             // One site: the incident's billing and service locations are not a choice.
             cbxBillingLocation->setEnabled(MultipleSites());
             cbxServiceLocation->setEnabled(MultipleSites());
-            const bool clearPassword = Granted(PortalPasswordRight, AccessRight, -1);
+            const bool clearPassword = Granted(PortalPasswordRight, KALMORA_PERMISSION_ACCESS, -1);
             btnShowPassword->setVisible(clearPassword);
             edtWebPassword->SetReadOnly(!clearPassword);
             edtWebPassword->SetShowPassword(false);
@@ -892,7 +889,7 @@ void TKalmoraClientDetailModuleForm::Change(TKCustomModule *AModule)
 {
     TKalmoraDetailModuleForm::Change(AModule);
     const bool payment = GlobalSettings() && !GlobalSettings()->HideClientPaymentInfo()
-                         && Granted(ClientDetailLocal::PaymentInfoRight, ClientDetailLocal::AccessRight, -1);
+                         && Granted(ClientDetailLocal::PaymentInfoRight, KALMORA_PERMISSION_ACCESS, -1);
     tsPaymentInfo->SetTabVisible(payment);
     if (GetClientID() > 0)
         CheckEditRights(-1);
@@ -1521,11 +1518,11 @@ void TKalmoraClientDetailModuleForm::CheckEditRights(int ALocationID)
         return;
     }
     CheckIncidentPageRights(location);
-    if (!Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, location)) {
+    if (!Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, location)) {
         SetReadOnly(true);
         return;
     }
-    const bool cards = Granted(ClientDetailLocal::PaymentInfoRight, ClientDetailLocal::EditRight, location);
+    const bool cards = Granted(ClientDetailLocal::PaymentInfoRight, KALMORA_PERMISSION_EDIT, location);
     for (const TCardControls *c : {&Card1, &Card2}) {
         for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{c->Type, c->AccountNo, c->Month, c->Year,
                                                                      c->SecurityCode, c->Name, c->BillingAddress})
@@ -1608,7 +1605,7 @@ void TKalmoraClientDetailModuleForm::CopyClientToGuardian()
 
 void TKalmoraClientDetailModuleForm::btnClearGuardianClick()
 {
-    if (!Module() || !Granted(TKalmoraClientDetailModule::ID(), ClientDetailLocal::EditRight, -1))
+    if (!Module() || !Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_EDIT, -1))
         return;
     if (GetClientID() > 0 && FGuardianContactID > 0) {
         const int answer =
@@ -1704,15 +1701,15 @@ void TKalmoraClientDetailModuleForm::BuildPhotoActions(QWidget *APage, QGridLayo
     const auto editable = [this](int ARights) {
         if (!Module())
             return false;
-        for (int right : {AddRight, EditRight})
+        for (int right : {KALMORA_PERMISSION_ADD, KALMORA_PERMISSION_EDIT})
             if ((ARights & right) && Granted(TKalmoraClientDetailModule::ID(), right, -1))
                 return true;
         return false;
     };
-    actLoadPhoto->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(EditRight)); };
-    actScanner->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(AddRight | EditRight)); };
+    actLoadPhoto->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(KALMORA_PERMISSION_EDIT)); };
+    actScanner->OnUpdate = [editable](TCustomAction *A) { A->SetEnabled(editable(KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT)); };
     actClearPhoto->OnUpdate = [this, editable](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && editable(AddRight | EditRight));
+        A->SetEnabled(GetClientID() > 0 && editable(KALMORA_PERMISSION_ADD | KALMORA_PERMISSION_EDIT));
     };
     actLoadPhoto->OnExecute = [this](TCustomAction *) { actLoadPhotoExecute(); };
     actClearPhoto->OnExecute = [this](TCustomAction *) { actClearPhotoExecute(); };
@@ -1853,15 +1850,15 @@ void TKalmoraClientDetailModuleForm::BuildPickerActions()
         a->setIcon(ActionPicture(TKalmoraImageList::Editor, 1));
     constexpr int DoctorsModule = 10041;
     constexpr int ContactsModule = 10051;
-    actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, AddRight, -1)); };
+    actNewFamilyDoctor->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(DoctorsModule, KALMORA_PERMISSION_ADD, -1)); };
     actEditFamilyDoctor->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(cbxFamilyDoctor->AsInteger() > 0 && Granted(DoctorsModule, EditRight, -1));
+        A->SetEnabled(cbxFamilyDoctor->AsInteger() > 0 && Granted(DoctorsModule, KALMORA_PERMISSION_EDIT, -1));
     };
     actNewEmployer->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && Granted(ContactsModule, AddRight, -1));
+        A->SetEnabled(GetClientID() > 0 && Granted(ContactsModule, KALMORA_PERMISSION_ADD, -1));
     };
     actEditEmployer->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0 && Granted(ContactsModule, EditRight, -1));
+        A->SetEnabled(GetClientID() > 0 && cbxEmployer->AsInteger() > 0 && Granted(ContactsModule, KALMORA_PERMISSION_EDIT, -1));
     };
     actNewFamilyDoctor->OnExecute = [this](TCustomAction *) {
         int category = -1;

@@ -33,9 +33,6 @@ namespace KalmoraClientListModuleActions {
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString ClientRecord = QStringLiteral("M_0_1");
 constexpr int ClientRecordID = 10011;
-constexpr int AddRight = 1;
-constexpr int DeleteRight = 4;
-constexpr int AccessRight = 0x8000;
 constexpr int InvoicingScreen = 20020;
 
 // Entering a search box starts a new search.
@@ -140,7 +137,7 @@ void TKalmoraClientListModuleForm::BuildRecordActions()
     actNewRecord->setShortcut(QKeySequence(Qt::Key_F9));
     actNewRecord->OnUpdate = [this](TCustomAction *A) {
         const int at = BoxLocationID();
-        A->SetEnabled(!IsUpdating() && Granted(ClientRecordID, AddRight, at > 0 ? at : -1));
+        A->SetEnabled(!IsUpdating() && Granted(ClientRecordID, KALMORA_PERMISSION_ADD, at > 0 ? at : -1));
     };
     actNewRecord->OnExecute = [this](TCustomAction *) {
         const int at = BoxLocationID();
@@ -154,14 +151,14 @@ void TKalmoraClientListModuleForm::BuildRecordActions()
     actDeleteRecords->SetHint(QStringLiteral("Delete client(s)"));
     actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && Selections()->Count() > 0
-                      && Granted(ClientRecordID, DeleteRight, FlaggedLocations()));
+                      && Granted(ClientRecordID, KALMORA_PERMISSION_DELETE, FlaggedLocations()));
     };
     actPrint->SetCaption(QStringLiteral("Print client listing"));
     actPrint->setProperty("Tag", 30030);
     actPrint->OnUpdate = [this](TCustomAction *A) {
         const bool flags = Selections()->Count() > 0;
         A->SetHint(flags ? QStringLiteral("Print client profile(s)") : QStringLiteral("Print client listing"));
-        A->SetEnabled(!IsUpdating() && Granted(flags ? 31020 : 30030, AccessRight, BoxLocationID()));
+        A->SetEnabled(!IsUpdating() && Granted(flags ? 31020 : 30030, KALMORA_PERMISSION_ACCESS, BoxLocationID()));
     };
     actPrint->OnExecute = [this](TCustomAction *) {
         TKCustomModule *module = Module();
@@ -206,7 +203,7 @@ void TKalmoraClientListModuleForm::BuildFlaggedActions()
         TCustomAction *a = AddPublicAction(r.Name, r.Caption);
         this->*r.Action = a;
         a->OnUpdate = [this, right = r.Right](TCustomAction *A) {
-            A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(right, AccessRight, FlaggedLocations()));
+            A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Granted(right, KALMORA_PERMISSION_ACCESS, FlaggedLocations()));
         };
         a->OnExecute = [this, run = r.Run](TCustomAction *) { RunSuspended([this, run] { run(this); }); };
     }
@@ -220,7 +217,7 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
     actNewTreatment = AddPublicAction("actNewTreatment", "New Treatment", Qt::Key_F10);
     actNewTreatment->setProperty("Tag", 20010);
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(ListFocused() && !ChargesAndNotesExclusive() && Granted(20010, AccessRight, CurrentRowLocation()));
+        A->SetEnabled(ListFocused() && !ChargesAndNotesExclusive() && Granted(20010, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) {
         const int r = grdList->CurrentRow();
@@ -241,13 +238,13 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
     actProduceInvoice->setProperty("Tag", InvoicingScreen);
     actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(ListFocused() && Selections()->Count() > 0
-                      && Granted(InvoicingScreen, AccessRight, FlaggedLocations()));
+                      && Granted(InvoicingScreen, KALMORA_PERMISSION_ACCESS, FlaggedLocations()));
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { actProduceInvoiceExecute(); };
     actMakePayment = AddPublicAction("actMakePayment", "Payments", Qt::Key_F12);
     actMakePayment->setProperty("Tag", 20030);
     actMakePayment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(ListFocused() && SingleCurrentFlag() && Granted(20030, AccessRight, CurrentRowLocation()));
+        A->SetEnabled(ListFocused() && SingleCurrentFlag() && Granted(20030, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actMakePayment->OnExecute = [this](TCustomAction *) {
         const int client = Selections()->Count() == 1 ? Selections()->Strings(0).toInt() : -1;
@@ -276,7 +273,7 @@ void TKalmoraClientListModuleForm::AddLaunchers(std::initializer_list<TLauncherR
         TCustomAction *a = AddPublicAction(r.Name, r.Caption, r.Key);
         this->*r.Action = a;
         a->OnUpdate = [this, right = r.Right](TCustomAction *A) {
-            A->SetEnabled(ListFocused() && Granted(right, AccessRight, CurrentRowLocation()));
+            A->SetEnabled(ListFocused() && Granted(right, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
         };
         a->OnExecute = [this, run = r.Run](TCustomAction *) {
             const int row = grdList->CurrentRow();
@@ -313,7 +310,7 @@ void TKalmoraClientListModuleForm::BuildActivityActions()
     actNewProgressNote->OnUpdate = [this](TCustomAction *A) {
         const int r = grdList->IsEmpty() ? -1 : grdList->CurrentRow();
         A->SetEnabled(ListFocused() && CurrentRowLocation() > 0 && RowInt(QStringLiteral("INCIDENT_ID"), r) > 0
-                      && !ChargesAndNotesExclusive() && Granted(10016, AddRight, CurrentRowLocation()));
+                      && !ChargesAndNotesExclusive() && Granted(10016, KALMORA_PERMISSION_ADD, CurrentRowLocation()));
     };
     actNewProgressNote->OnExecute = [this](TCustomAction *) { actNewProgressNoteExecute(); };
     AddLaunchers({{&TForm::actActivityByDocument, "actActivityByDocument", "Documents", Qt::Key_F8, 10014,
@@ -341,7 +338,7 @@ void TKalmoraClientListModuleForm::BuildActivityActions()
     });
     actDischargeClient = AddPublicAction("actDischargeClient", "Discharge client incident");
     actDischargeClient->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && SingleCurrentFlag() && Granted(21140, AccessRight, CurrentRowLocation()));
+        A->SetEnabled(!IsUpdating() && SingleCurrentFlag() && Granted(21140, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actDischargeClient->OnExecute = [this](TCustomAction *) { actDischargeClientExecute(); };
 }
@@ -355,7 +352,7 @@ void TKalmoraClientListModuleForm::BuildServiceActions()
     actLaunchPhysiotec = AddPublicAction("actLaunchPhysiotec", "Launch Wibbi");
     actLaunchPhysiotec->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(grdList->IsDataSetAvailable() && grdList->hasFocus()
-                      && Granted(20180, AccessRight, CurrentRowLocation()));
+                      && Granted(20180, KALMORA_PERMISSION_ACCESS, CurrentRowLocation()));
     };
     actLaunchPhysiotec->OnExecute = [this](TCustomAction *) {
         const int r = grdList->CurrentRow();
@@ -363,7 +360,7 @@ void TKalmoraClientListModuleForm::BuildServiceActions()
             LaunchWibbi(RowInt(QStringLiteral("ID"), r), RowInt(QStringLiteral("INCIDENT_ID"), r), -1);
     };
     actFOTO = AddPublicAction("actFOTO", "Register FOTO Patient");
-    actFOTO->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FocusedWithIncident() && Granted(20500, AccessRight, -1)); };
+    actFOTO->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FocusedWithIncident() && Granted(20500, KALMORA_PERMISSION_ACCESS, -1)); };
     actFOTO->OnExecute = [this](TCustomAction *) {
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
         if (incident > 0 && KalmoraGlobalResources)
@@ -371,7 +368,7 @@ void TKalmoraClientListModuleForm::BuildServiceActions()
     };
     actICD9ToICD10 = AddPublicAction("actICD9ToICD10", "ICD9 to ICD10 Conversion");
     actICD9ToICD10->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FocusedWithIncident() && Granted(22900, AccessRight, -1));
+        A->SetEnabled(FocusedWithIncident() && Granted(22900, KALMORA_PERMISSION_ACCESS, -1));
     };
     actICD9ToICD10->OnExecute = [this](TCustomAction *) {
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
@@ -474,7 +471,7 @@ void TKalmoraClientListModuleForm::BuildClientPageActions()
     }
     actCloneClient = actClients->Add(QStringLiteral("actCloneClient"), QStringLiteral("Copy && paste"));
     actCloneClient->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(ListFocused() && Granted(ClientRecordID, AddRight, CurrentRowLocation()));
+        A->SetEnabled(ListFocused() && Granted(ClientRecordID, KALMORA_PERMISSION_ADD, CurrentRowLocation()));
     };
     actCloneClient->OnExecute = [this](TCustomAction *) { actCloneClientExecute(); };
     mnuClientInfo = new QMenu(QStringLiteral("Client"), this);
@@ -733,7 +730,7 @@ void TKalmoraClientListModuleForm::actNewProgressNoteExecute()
                            : QStringLiteral("You are not allow to create/modify daily notes for other providers."));
         return;
     }
-    if (note <= 0 || !Granted(10016, KalmoraClientListModuleActions::AccessRight, -1))
+    if (note <= 0 || !Granted(10016, KALMORA_PERMISSION_ACCESS, -1))
         return;
     if (GlobalSettings() && GlobalSettings()->RecordViewLog())
         CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
@@ -749,7 +746,7 @@ void TKalmoraClientListModuleForm::actCloneClientExecute()
     if (id <= 0)
         return;
     const int copy = VarToInt(CallFunc(KalmoraClientListModuleActions::Contact, QStringLiteral("CloneContact"), {id}));
-    if (copy > 0 && Granted(KalmoraClientListModuleActions::ClientRecordID, KalmoraClientListModuleActions::AccessRight, location))
+    if (copy > 0 && Granted(KalmoraClientListModuleActions::ClientRecordID, KALMORA_PERMISSION_ACCESS, location))
         LaunchModule(KalmoraClientListModuleActions::ClientRecord, {QStringLiteral("ClientID"), QStringLiteral("LocationID")},
                      {copy, location});
 }
@@ -802,7 +799,7 @@ void TKalmoraClientListModuleForm::popMenuPopup()
     const int r = grdList->IsEmpty() ? -1 : grdList->CurrentRow();
     mnuClientInfo->setEnabled(r >= 0
                               && Granted(KalmoraClientListModuleActions::ClientRecordID,
-                                         KalmoraClientListModuleActions::AccessRight, RowInt(QStringLiteral("LOCATION_ID"), r)));
+                                         KALMORA_PERMISSION_ACCESS, RowInt(QStringLiteral("LOCATION_ID"), r)));
     const QString name = RowText(QStringLiteral("DISPLAY_NAME"), r).trimmed();
     mnuClientInfo->setTitle(name.isEmpty() ? QStringLiteral("Client") : QStringLiteral("%1's Account").arg(name));
     const QString gender = RowText(QStringLiteral("GENDER"), r);
@@ -863,7 +860,7 @@ QVariant TKalmoraClientListModuleForm::ReproduceInvoices(const QVariantList &Arg
 {
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
-    const bool available = Selections()->Count() > 0 && Granted(20060, AccessRight, box);
+    const bool available = Selections()->Count() > 0 && Granted(20060, KALMORA_PERMISSION_ACCESS, box);
     if (Args.isEmpty() || VarToInt(Args.first()) == -1)
         return available;
     if (Selections()->Count() == 0)
@@ -878,7 +875,7 @@ QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList 
 {
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
-    const bool available = Selections()->Count() > 0 && Granted(23150, AccessRight, box);
+    const bool available = Selections()->Count() > 0 && Granted(23150, KALMORA_PERMISSION_ACCESS, box);
     if (Args.isEmpty() || VarToInt(Args.first()) == -1)
         return available;
     QStringList ids;
@@ -898,7 +895,7 @@ QVariant TKalmoraClientListModuleForm::ShowWordDocument(const QVariantList &Args
 {
     using namespace KalmoraClientListModuleActions;
     const bool available = !grdList->IsEmpty() && grdList->hasFocus()
-                           && Granted(50020, AccessRight, RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow()));
+                           && Granted(50020, KALMORA_PERMISSION_ACCESS, RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow()));
     if (Args.isEmpty() || VarToInt(Args.first()) == -1)
         return available;
     if (!available)

@@ -32,7 +32,6 @@ const QString ContactService = QStringLiteral("SERVICE_CONTACT");
 const QString ListingFunc = QStringLiteral("ClientListingByRev");
 const QString PatientUpdate = QStringLiteral("MSG.KALMORA.CLIENT.PATIENT.UPDATE");
 constexpr int ClientRecordID = 10011;
-constexpr int AccessRight = 0x8000;
 constexpr int DischargeDialogID = 21140;
 
 // The answer's rows in a table of our own: the transport keeps what it
@@ -620,7 +619,7 @@ void TKalmoraClientListModuleForm::OpenCurrentClient()
     const int row = grdList->CurrentRow();
     const int id = RowInt(QStringLiteral("ID"), row);
     const int location = RowInt(QStringLiteral("LOCATION_ID"), row);
-    if (id > 0 && Granted(ClientListLocal::ClientRecordID, ClientListLocal::AccessRight, location))
+    if (id > 0 && Granted(ClientListLocal::ClientRecordID, KALMORA_PERMISSION_ACCESS, location))
         OpenClient(id, location);
 }
 

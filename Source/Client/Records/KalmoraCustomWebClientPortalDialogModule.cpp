@@ -12,6 +12,7 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraBoundRows.h"
 #include "Shell/KalmoraResources.h"
 #include "FormControls/OrbelCheckBox.h"
 #include "ListControls/OrbelComboBox.h"
@@ -35,47 +36,21 @@ namespace KalmoraCustomWebClientPortalDialogModuleLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int ModuleID = 40190;
 
-// The rows of one page or group: a caption and a control, or a check box.
-class TPortalRows
+// The rows of one page or group; the portal's inputs are wider than a
+// settings page's.
+class TPortalRows : public TKalmoraBoundRows
 {
 public:
-    TPortalRows(QWidget *AParent, QGridLayout *AGrid) : FParent(AParent), FGrid(AGrid) {}
+    using TKalmoraBoundRows::TKalmoraBoundRows;
 
-    TKCheckBox *Check(const char *AName, const QString &ACaption, TKDataSource *ASource, const char *AField)
-    {
-        auto *check = new TKCheckBox(FParent);
-        check->setObjectName(QString::fromLatin1(AName));
-        check->SetCaption(ACaption);
-        check->SetDataSource(ASource);
-        check->SetFieldName(QString::fromLatin1(AField));
-        KalmoraSizeCheckBox(check);
-        FGrid->addWidget(check, FRow++, 0, 1, 3);
-        return check;
-    }
     template <class T>
     T *Edit(const char *AName, const QString &ACaption, TKDataSource *ASource, const char *AField,
             const QString &AAfter = QString())
     {
-        auto *edit = new T(FParent);
-        edit->setObjectName(QString::fromLatin1(AName));
+        T *edit = TKalmoraBoundRows::Edit<T>(AName, ACaption, ASource, AField, AAfter);
         edit->setMinimumWidth(std::is_same_v<T, TKComboBox> ? 220 : 420);
-        edit->SetDataSource(ASource);
-        edit->SetFieldName(QString::fromLatin1(AField));
-        KalmoraAddCaptionedRow(FGrid, FRow, 0, ACaption, edit);
-        if (!AAfter.isEmpty())
-            FGrid->addWidget(new QLabel(AAfter, FParent), FRow, 2);
-        ++FRow;
         return edit;
     }
-    void Widget(QWidget *AWidget)
-    {
-        FGrid->addWidget(AWidget, FRow++, 0, 1, 3);
-    }
-
-private:
-    QWidget *FParent;
-    QGridLayout *FGrid;
-    int FRow = 0;
 };
 
 QGridLayout *Group(QWidget *APage, QVBoxLayout *APageLayout, const QString &ATitle)
@@ -406,7 +381,7 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::KCustomModuleFormViewInitial
 {
     namespace L = KalmoraCustomWebClientPortalDialogModuleLocal;
     TKalmoraSettingsDialogModuleForm::KCustomModuleFormViewInitialize(Sender, AModule);
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    const int country = KalmoraPracticeCountry();
     colPaymentMethod->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("PaymentTypes"), {QString(), -1, -1, country}));
     colWebUser->Items = VarToLines(CallFunc(L::Lookup, QStringLiteral("Users"), {}));
     if (std::unique_ptr<TDataSet> pending{OpenQuery(L::Lookup, QStringLiteral("PENDINGPAYMENT_EXISTS"), QStringList{},
@@ -451,7 +426,7 @@ void TKalmoraCustomWebClientPortalDialogModuleForm::PageChanged()
         LoadList(QStringLiteral("Web.Policies"), QStringLiteral("WEB_POLICIES"), dsPolicies);
         grid = grdPolicies;
     } else if (page == tshFeeCodes) {
-        const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+        const int country = KalmoraPracticeCountry();
         LoadList(QStringLiteral("Web.FeeCodeOrder"), QStringLiteral("WEBPORTAL_FEES"), dsFeeCodes,
                  {QStringLiteral("CountryID")}, {country});
         grid = grdFeeCodes;

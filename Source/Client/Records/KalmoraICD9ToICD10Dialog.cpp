@@ -21,11 +21,6 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr TColor ReadOnlyColor = 15788517;
 constexpr TColor EditableColor = 16052204;
 
-
-int CountryID()
-{
-    return KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
-}
 } // namespace KalmoraICD9ToICD10DialogLocal
 
 TKalmoraICD9ToICD10DialogForm::TKalmoraICD9ToICD10DialogForm(QObject *AOwner, QWidget *AParent)
@@ -111,7 +106,7 @@ bool TKalmoraICD9ToICD10DialogForm::Execute(int IncidentID)
     if (!FRows)
         return false;
     FRows->First();
-    colICD10->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ICD10"), {CountryID()}));
+    colICD10->Items = VarToLines(CallFunc(Lookup, QStringLiteral("ICD10"), {KalmoraPracticeCountry()}));
     dsDiagnosis->SetDataSet(FRows.get());
     grdDiagnosis->SetDataSource(dsDiagnosis);
     const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
@@ -172,7 +167,7 @@ void TKalmoraICD9ToICD10DialogForm::colICD10ListSource(TStrings *AListSource)
 {
     using namespace KalmoraICD9ToICD10DialogLocal;
     const QString code = grdDiagnosis->FieldByName(QStringLiteral("CODE"), grdDiagnosis->CurrentRow()).remove(QLatin1Char('.'));
-    AListSource->SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ICD10ByICD9"), {code, CountryID()})));
+    AListSource->SetText(VarToStr(CallFunc(Lookup, QStringLiteral("ICD10ByICD9"), {code, KalmoraPracticeCountry()})));
 }
 
 void TKalmoraICD9ToICD10DialogForm::ChooseRecurrence(int ARow, int ADiagnosisID, int ARecurrenceID)

@@ -207,7 +207,7 @@ TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidge
     cbxCountry->OnListItemChange = [this](QObject *, const QString &) { cbxCountryListItemChange(); };
     cbxRegion->OnListSource = [this](QObject *, TStrings *AList) {
         const int chosen = TKalmoraIntakeDialogParts::BoxValue(cbxCountry);
-        const int country = chosen > 0 ? chosen : (KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2);
+        const int country = chosen > 0 ? chosen : KalmoraPracticeCountry();
         AList->SetText(GetCountryRegions(country));
     };
     cbxApptColors->OnListItemChange = [this](QObject *, const QString &) { cbxApptColorsListItemChange(); };
@@ -276,7 +276,7 @@ bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int Pro
         cbxProviders->SetAsInteger(ProviderID);
     TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxApptColors);
 
-    const int country = KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2;
+    const int country = KalmoraPracticeCountry();
     FContact.reset(OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {-1}));
     {
         int contactCountry = country;

@@ -138,7 +138,7 @@ bool TKalmoraNewIncidentStatisticsDialogForm::Execute(int AIncidentID)
 {
     FIncidentID = AIncidentID;
     Diagnoses->IncidentID = AIncidentID;
-    Diagnoses->FillLists(KalmoraCustomResources ? KalmoraCustomResources->CountryID() : 2);
+    Diagnoses->FillLists(KalmoraPracticeCountry());
     FRows.reset(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("INCIDENT_DIAGNOSIS"),
                           {QStringLiteral("IncidentID")}, {AIncidentID}));
     if (!FRows)

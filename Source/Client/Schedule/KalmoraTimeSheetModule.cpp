@@ -11,7 +11,6 @@
 #include "KalmoraAppTransportClient.h"
 #include "KalmoraClasses.User.h"
 #include "Messages.h"
-#include "Practice/KalmoraPracticeParts.h"
 #include "Practice/KalmoraRecurringChargeListModule.h"
 #include "Schedule/KalmoraNewTimeSheetDialog.h"
 #include "Schedule/KalmoraScheduleActions.h"
@@ -336,7 +335,7 @@ void TKalmoraTimesheetModuleForm::KCustomModuleFormViewInitialize(QObject *Sende
         FProviderName = contact->FieldByName(QStringLiteral("DISPLAY_NAME"))->AsString();
     colActualFeeCode->Items = VarToLines(CallFunc(
         Lookup, QStringLiteral("FeesByProvider"),
-        {KalmoraPracticeParts::Country(), -1, provider, Granted(AllFeesRight, KALMORA_PERMISSION_ACCESS)}));
+        {KalmoraPracticeCountry(), -1, provider, Granted(AllFeesRight, KALMORA_PERMISSION_ACCESS)}));
     const QStringList states = VarToLines(CallFunc(Lookup, QStringLiteral("TimeSheetStates"), {}));
     if (!states.isEmpty())
         colStatus->Items = states;

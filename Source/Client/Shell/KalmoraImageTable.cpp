@@ -316,14 +316,6 @@ QImage Render(const QString &AFile, int ASize)
     return img.convertToFormat(QImage::Format_ARGB32_Premultiplied);
 }
 
-QImage Tinted(QImage AImage, const QColor &AColor)
-{
-    QPainter p(&AImage);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(AImage.rect(), AColor);
-    return AImage;
-}
-
 QImage Greyed(const QImage &AImage)
 {
     QImage img = AImage.convertToFormat(QImage::Format_ARGB32);
@@ -399,7 +391,7 @@ QImage KalmoraEntryPicture(const TKalmoraImageEntry &AEntry, int ASize)
     if (img.isNull())
         return KalmoraGlyphPicture(AEntry.Fallback, ASize);
     if (const QColor tint = TintOf(AEntry); tint.isValid())
-        img = Tinted(img, tint);
+        img = KalmoraTinted(img, tint);
     if (AEntry.Fallback == G::CheckMarkGrey)
         img = Greyed(img);
     if (*AEntry.Overlay) {
@@ -453,4 +445,12 @@ bool KalmoraHasPicture(const QImage &AImage)
                 return true;
     }
     return false;
+}
+
+QImage KalmoraTinted(QImage AImage, const QColor &AColor)
+{
+    QPainter p(&AImage);
+    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
+    p.fillRect(AImage.rect(), AColor);
+    return AImage;
 }

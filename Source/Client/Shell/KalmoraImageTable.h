@@ -8,6 +8,8 @@
 #include <QImage>
 #include <QList>
 #include <QString>
+
+class QColor;
 #include <span>
 
 // The image lists of the central data module and of the main window.
@@ -69,3 +71,6 @@ QImage KalmoraEntryPicture(const TKalmoraImageEntry &AEntry, int ASize);
 QImage KalmoraGlyphPicture(TKalmoraGlyph AGlyph, int ASize);
 // True when the picture has at least one visible pixel.
 bool KalmoraHasPicture(const QImage &AImage);
+// AImage with every visible pixel in AColor, its transparency kept (a glyph
+// in the colour of the text it stands beside).
+QImage KalmoraTinted(QImage AImage, const QColor &AColor);

@@ -542,20 +542,12 @@ void TKalmoraSecurityUserDetailModuleForm::ShowGeneralTab(QWidget *AFocus)
 
 void TKalmoraSecurityUserDetailModuleForm::ShowFieldHint(QWidget *AControl, const QString &AMessage)
 {
-    FFieldHint = AMessage;
-    FFieldHintControl = AControl;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AMessage, QString());
+    FFieldHint.Show(AControl, AMessage);
 }
 
 void TKalmoraSecurityUserDetailModuleForm::HideFieldHint()
 {
-    if (FFieldHint.isEmpty())
-        return;
-    FFieldHint.clear();
-    FFieldHintControl = nullptr;
-    if (KalmoraGlobalResources)
-        KalmoraGlobalResources->HideMessage();
+    FFieldHint.Hide();
 }
 
 // ---- pages ---------------------------------------------------------------------

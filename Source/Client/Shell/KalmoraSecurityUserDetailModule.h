@@ -11,6 +11,7 @@
 #pragma once
 
 #include "Shell/KalmoraDetailModule.h"
+#include "Shell/KalmoraWarningHint.h"
 
 class QPushButton;
 class TKCheckBox;
@@ -127,8 +128,8 @@ public:
     void actDeleteUserUpdate(TCustomAction *Sender);
 
     // The warning hint shown at a field, empty when none is shown.
-    QString FieldHint() const { return FFieldHint; }
-    QWidget *FieldHintControl() const { return FFieldHintControl; }
+    QString FieldHint() const { return FFieldHint.Text(); }
+    QWidget *FieldHintControl() const { return FFieldHint.Control(); }
 
 protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
@@ -152,8 +153,7 @@ private:
     // only location there is.
     void InitDefaultValues(int AOnlyLocationID = 0);
 
-    QString FFieldHint;
-    QWidget *FFieldHintControl = nullptr;
+    TKalmoraWarningHint FFieldHint{TKalmoraWarningHint::TStyle::OwnBalloon};
     QStringList FLocations;
     QList<TKalmoraPrivilegeTab *> FTabs;
     // Set while the screen turns pages itself: no save, no check.

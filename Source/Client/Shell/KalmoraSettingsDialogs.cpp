@@ -28,12 +28,7 @@ const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 TKCheckBox *AddCheck(QWidget *AParent, QLayout *ALayout, const char *AName, const QString &ACaption,
                      TKDataSource *ASource, const char *AField)
 {
-    auto *check = new TKCheckBox(AParent);
-    check->setObjectName(QString::fromLatin1(AName));
-    check->SetCaption(ACaption);
-    check->SetDataSource(ASource);
-    check->SetFieldName(QString::fromLatin1(AField));
-    KalmoraSizeCheckBox(check);
+    TKCheckBox *check = KalmoraBoundCheckBox(AParent, QString::fromLatin1(AName), ACaption, ASource, AField);
     ALayout->addWidget(check);
     return check;
 }
@@ -45,15 +40,21 @@ void KalmoraSizeCheckBox(TKCheckBox *ACheck)
     ACheck->setMinimumSize(metrics.horizontalAdvance(ACheck->Caption()) + 28, std::max(20, metrics.height() + 6));
 }
 
-TKCheckBox *KalmoraSettingsCheckBox(QWidget *AParent, TKDataSource *ASource, const char *AField, const QString &ACaption)
+TKCheckBox *KalmoraBoundCheckBox(QWidget *AParent, const QString &AName, const QString &ACaption, TKDataSource *ASource,
+                                 const char *AField)
 {
     auto *check = new TKCheckBox(AParent);
-    check->setObjectName(QStringLiteral("chk") + QString::fromLatin1(AField));
+    check->setObjectName(AName);
     check->SetCaption(ACaption);
     check->SetDataSource(ASource);
     check->SetFieldName(QString::fromLatin1(AField));
     KalmoraSizeCheckBox(check);
     return check;
+}
+
+TKCheckBox *KalmoraSettingsCheckBox(QWidget *AParent, TKDataSource *ASource, const char *AField, const QString &ACaption)
+{
+    return KalmoraBoundCheckBox(AParent, QStringLiteral("chk") + QString::fromLatin1(AField), ACaption, ASource, AField);
 }
 
 TKalmoraSettingsDialogModuleForm::TKalmoraSettingsDialogModuleForm(QObject *AOwner, QWidget *AParent)

@@ -83,6 +83,9 @@ private:
 // Room for the box and its caption as a fixed minimum, a little taller than
 // the check box's own size hint (the settings pages' rows breathe).
 void KalmoraSizeCheckBox(TKCheckBox *ACheck);
+// A check box named AName bound to a field, sized as above.
+TKCheckBox *KalmoraBoundCheckBox(QWidget *AParent, const QString &AName, const QString &ACaption, TKDataSource *ASource,
+                                 const char *AField);
 // A check box bound to a settings field, named "chk" and the field, sized as above.
 TKCheckBox *KalmoraSettingsCheckBox(QWidget *AParent, TKDataSource *ASource, const char *AField, const QString &ACaption);
 

@@ -1,4 +1,5 @@
 #include "Shell/KalmoraSettingsPreferences.h"
+#include "Shell/KalmoraBoundRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 
@@ -24,77 +25,6 @@
 #include <QVBoxLayout>
 
 namespace {
-
-// The rows of a page: a caption column and a control column.
-class TRows
-{
-public:
-    explicit TRows(QWidget *APage) : FPage(APage), FGrid(new QGridLayout)
-    {
-        auto *outer = new QVBoxLayout(APage);
-        outer->addLayout(FGrid);
-        outer->addStretch(1);
-        FGrid->setColumnStretch(2, 1);
-    }
-
-    TKCheckBox *Check(const char *AName, const QString &ACaption, TKDataSource *ASource, const char *AField)
-    {
-        auto *check = new TKCheckBox(FPage);
-        check->setObjectName(QString::fromLatin1(AName));
-        check->SetCaption(ACaption);
-        check->SetDataSource(ASource);
-        check->SetFieldName(QString::fromLatin1(AField));
-        KalmoraSizeCheckBox(check);
-        FGrid->addWidget(check, FRow++, 0, 1, 3);
-        return check;
-    }
-
-    // A caption, the control and an optional text after it.
-    template <class T>
-    T *Edit(const char *AName, const QString &ACaption, TKDataSource *ASource, const char *AField,
-            const QString &AAfter = QString())
-    {
-        auto *edit = new T(FPage);
-        edit->setObjectName(QString::fromLatin1(AName));
-        edit->SetDataSource(ASource);
-        edit->SetFieldName(QString::fromLatin1(AField));
-        KalmoraAddCaptionedRow(FGrid, FRow, 0, ACaption, edit);
-        if (!AAfter.isEmpty())
-            FGrid->addWidget(new QLabel(AAfter, FPage), FRow, 2);
-        ++FRow;
-        return edit;
-    }
-
-    // A caption, a control and one beside it.
-    void Row(const QString &ACaption, QWidget *AControl, QWidget *AAfter)
-    {
-        KalmoraAddCaptionedRow(FGrid, FRow, 0, ACaption, AControl);
-        FGrid->addWidget(AAfter, FRow, 2, Qt::AlignLeft);
-        ++FRow;
-    }
-
-    void Widget(QWidget *AWidget, int AStretch = 0)
-    {
-        FGrid->addWidget(AWidget, FRow, 0, 1, 3);
-        if (AStretch)
-            FGrid->setRowStretch(FRow, AStretch);
-        ++FRow;
-    }
-
-    void Note(const QString &AText)
-    {
-        auto *label = new QLabel(AText, FPage);
-        label->setWordWrap(true);
-        Widget(label);
-    }
-
-    QWidget *Page() const { return FPage; }
-
-private:
-    QWidget *FPage;
-    QGridLayout *FGrid;
-    int FRow = 0;
-};
 
 TKMemo *MakeMemo(QWidget *AParent, const char *AName, TKDataSource *ASource, const char *AField)
 {
@@ -171,14 +101,14 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
 
     // Every office has its row: the grids edit, never add.
     {
-        TRows rows(tshWibbi);
+        TKalmoraBoundRows rows(tshWibbi);
         grdPhysiotec = AddSettingsGrid(tshWibbi, "grdPhysiotec", dsPhysiotecSettings,
                                        {{"LOCATION", "Location"}, {"FACILITY_NUMBER", "Facility #", 8, true}});
         rows.Widget(grdPhysiotec, 1);
     }
     BuildOpenEdge();
     {
-        TRows rows(tshFOTO);
+        TKalmoraBoundRows rows(tshFOTO);
         grdFoto = AddSettingsGrid(tshFOTO, "grdFoto", dsFoto,
                                   {{"LOCATION", "Location"}, {"FOTO_API_KEY", "API Key", 64, true}});
         rows.Widget(grdFoto, 1);
@@ -188,7 +118,7 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
     BuildWeb();
     BuildCheckIn();
     {
-        TRows rows(tshPatient360);
+        TKalmoraBoundRows rows(tshPatient360);
         grdPatient360 = AddSettingsGrid(tshPatient360, "grdPatient360", dsPatient360,
                                         {{"LOCATION", "Location"},
                                          {"PATIENT360_EMAIL", "Email", 36, true},
@@ -210,7 +140,7 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildGeneral()
 {
-    TRows rows(tshGeneral);
+    TKalmoraBoundRows rows(tshGeneral);
     chkAutoFileNumber = rows.Check("chkAutoFileNumber", QStringLiteral("Always auto generate File #'s for new patients"),
                                    dsGlobalSettings, "AUTO_FILENUMBER");
     chkClientListingAllLocations =
@@ -257,7 +187,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildGeneral()
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildSecurity()
 {
-    TRows rows(tshSecurity);
+    TKalmoraBoundRows rows(tshSecurity);
     edtAutoLogoutInterval = rows.Edit<TKSpinEdit>("edtAutoLogoutInterval", QStringLiteral(" Auto logout after"),
                                                   dsUserSettings, "AUTOLOGOUT_INTERVAL",
                                                   QStringLiteral("minute(s) idle time"));
@@ -322,7 +252,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildIntegration()
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildOpenEdge()
 {
-    TRows rows(tshOpenEdge);
+    TKalmoraBoundRows rows(tshOpenEdge);
     edtXCExecutable = rows.Edit<TKButtonEdit>("edtXCExecutable", QStringLiteral(" Executable File"), dsUserSettings,
                                               "XC_EXECUTABLE");
     edtXCExecutable->SetMaxLength(1024);
@@ -358,7 +288,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildOpenEdge()
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildFax()
 {
-    TRows rows(tshFax);
+    TKalmoraBoundRows rows(tshFax);
     grdFax = AddSettingsGrid(tshFax, "grdFax", dsFax,
                              {{"LOCATION", "Location"},
                               {"FAX_USERNAME", "User Name", 64, true},
@@ -379,7 +309,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildFax()
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildWiredClient()
 {
-    TRows rows(tshWiredClient);
+    TKalmoraBoundRows rows(tshWiredClient);
     grdWiredClient = AddSettingsGrid(tshWiredClient, "grdWiredClient", dsWiredClient,
                                      {{"LOCATION", "Location"}, {"WC_BRANCH_ACCT", "Branch Account Number", 36, true}});
     rows.Widget(grdWiredClient, 1);
@@ -424,7 +354,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildWiredClient()
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildWeb()
 {
-    TRows rows(tshWeb);
+    TKalmoraBoundRows rows(tshWeb);
     chkWebShowClientPhoto = rows.Check("chkWebShowClientPhoto", QStringLiteral("Show Client Pictures"), dsUserSettings,
                                        "WEB_SHOWCLIENTPHOTO");
     edtAPIKey = rows.Edit<TKTextEdit>("edtAPIKey", QStringLiteral(" API Key"), dsWebSettings, "APIKEY");
@@ -433,7 +363,7 @@ void TKalmoraCustomPreferenceDialogModuleForm::BuildWeb()
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildCheckIn()
 {
-    TRows rows(tshCheckIn);
+    TKalmoraBoundRows rows(tshCheckIn);
     memCheckInHomeScreen = MakeMemo(tshCheckIn, "memCheckInHomeScreen", dsGlobalSettings, "APP_CHECKIN_HOMESCREEN_TEXT");
     rows.Widget(KalmoraCaptionFor(memCheckInHomeScreen, QStringLiteral("Text to appear on home screen")));
     rows.Widget(memCheckInHomeScreen);

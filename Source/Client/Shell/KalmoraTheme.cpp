@@ -1,6 +1,7 @@
 // The product look of toolbars, menus and the status bar, and the list of
 // toolbar themes by name.
 #include "Shell/KalmoraTheme.h"
+#include "Shell/KalmoraImageTable.h"
 
 #include <QApplication>
 #include <QGuiApplication>
@@ -114,16 +115,6 @@ QList<QImage> MakeGlyphs()
         canvas([](QPainter &p) { p.drawEllipse(QPointF(8, 8), 3, 3); }),
         canvas([](QPainter &p) { p.drawPolygon(QPolygonF({QPointF(5, 6.5), QPointF(11, 6.5), QPointF(8, 9.5)})); }),
     };
-}
-
-// A glyph drawn in a colour of its own (the pictures are black on clear).
-QImage Tinted(const QImage &AGlyph, const QColor &AColor)
-{
-    QImage img = AGlyph;
-    QPainter p(&img);
-    p.setCompositionMode(QPainter::CompositionMode_SourceIn);
-    p.fillRect(img.rect(), AColor);
-    return img;
 }
 
 // ---- theme registry --------------------------------------------------------------------------
@@ -455,7 +446,7 @@ void TKalmoraTheme::PaintMenuItem(QPainter &ACanvas, const QStyleOptionMenuItem 
         ACanvas.drawPixmap(image.center().x() - 8, image.center().y() - 8, pm);
     } else if (checked && Glyphs().size() > GlyphRadio) {
         const QImage &g = Glyphs().at(AOption.checkType == QStyleOptionMenuItem::Exclusive ? GlyphRadio : GlyphCheck);
-        ACanvas.drawImage(image.center().x() - 8, image.center().y() - 8, Tinted(g, text));
+        ACanvas.drawImage(image.center().x() - 8, image.center().y() - 8, KalmoraTinted(g, text));
     }
 
     // Caption, then the shortcut after the tab.
@@ -471,7 +462,7 @@ void TKalmoraTheme::PaintMenuItem(QPainter &ACanvas, const QStyleOptionMenuItem 
     ACanvas.restore();
 
     if (AOption.menuItemType == QStyleOptionMenuItem::SubMenu && Glyphs().size() > GlyphSubmenu)
-        ACanvas.drawImage(r.right() - 14, r.center().y() - 8, Tinted(Glyphs().at(GlyphSubmenu), text));
+        ACanvas.drawImage(r.right() - 14, r.center().y() - 8, KalmoraTinted(Glyphs().at(GlyphSubmenu), text));
 }
 
 void TKalmoraTheme::drawPrimitive(PrimitiveElement AElement, const QStyleOption *AOption, QPainter *APainter,

@@ -45,11 +45,6 @@ const QString TimeColumnFormat = QStringLiteral("dddd, mmmm dd, yyyy hh:nn am/pm
 const char *const DayFields[7] = {"MONDAY", "TUESDAY", "WEDNESDAY", "THURSDAY", "FRIDAY", "SATURDAY", "SUNDAY"};
 const char *const DayCaptions[7] = {"Monday", "Tuesday", "Wednesday", "Thursday", "Friday", "Saturday", "Sunday"};
 
-QString YN(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
-
 // The value of a date-time for the server: a day number, 0 for none.
 QVariant DayNumberArg(const QDateTime &AValue)
 {
@@ -443,7 +438,7 @@ void TKalmoraReminderDialogForm::ReadBack(TKalmoraReminderValues &AValues, QList
     if (rbxWeeks->isChecked()) {
         AValues.Recurrence = QStringLiteral("W");
         for (int i = 0; i < 7; ++i)
-            AValues.Days[i] = YN(chkDays[i]->Checked());
+            AValues.Days[i] = BoolToYN(chkDays[i]->Checked());
     } else if (rbxDays->isChecked()) {
         AValues.Recurrence = QStringLiteral("D");
         AValues.Day = ComboNumber(cbxDays, 1);

@@ -31,6 +31,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QLineEdit>
+#include <QTest>
 #include <gtest/gtest.h>
 
 namespace ContactsEndToEndLocal {
@@ -178,6 +179,17 @@ TEST_F(ContactsEndToEnd, ANewDoctorSavedFromTheListComesBackSelected)
     EXPECT_FALSE(doctor->grdBillingNo->ReadOnly);
     ASSERT_TRUE(doctor->dsBillingNo->DataSet());
     EXPECT_GT(doctor->dsBillingNo->DataSet()->RecordCount(), 0);
+
+    // The payor name box finds a payor by the start of its name.
+    const int payors = doctor->grdBillingNo->RowCount();
+    ASSERT_GT(payors, 1);
+    const QString prefix = doctor->grdBillingNo->FieldByName(QStringLiteral("PAYOR_NAME"), payors - 1).left(4);
+    doctor->grdBillingNo->SetCurrentRow(0);
+    QTest::keyClicks(doctor->edtSearchPayor, prefix.toLower());
+    QTest::keyClick(doctor->edtSearchPayor, Qt::Key_Return);
+    EXPECT_TRUE(doctor->grdBillingNo->FieldByName(QStringLiteral("PAYOR_NAME"), doctor->grdBillingNo->CurrentRow())
+                    .startsWith(prefix, Qt::CaseInsensitive))
+        << prefix.toStdString();
 
     // Back in the list, the new doctor is the current row.
     doctor->actPublics->UpdateActions();

@@ -445,6 +445,23 @@ TEST_F(FeeRecordEndToEnd, APayorRateIsOnePerPayorAndStartsAsTheFeesRule)
                   .toInt(),
               1);
 
+    // The flag actions and a click in the flag column keep the rates' flags.
+    ASSERT_EQ(fee->grdPayorRates->RowCount(), 2);
+    fee->actFlagAllPayorRates->Update();
+    ASSERT_TRUE(fee->actFlagAllPayorRates->isEnabled());
+    fee->actFlagAllPayorRates->Execute();
+    EXPECT_EQ(fee->PayorSelection()->Count(), 2);
+    fee->grdPayorRates->SetCurrentRow(1);
+    fee->actUnflagPayorRate->Execute();
+    EXPECT_EQ(fee->PayorSelection()->Count(), 1);
+    fee->grdPayorRates->OnCellClick(nullptr, 0, 1);
+    EXPECT_EQ(fee->PayorSelection()->Count(), 2);
+    fee->grdPayorRates->OnCellClick(nullptr, 0, 0);
+    EXPECT_EQ(fee->PayorSelection()->Count(), 1);
+    EXPECT_EQ(fee->grdPayorRates->CurrentRow(), 0);
+    fee->actUnflagAllPayorRates->Execute();
+    EXPECT_EQ(fee->PayorSelection()->Count(), 0);
+
     // On a fee not saved yet nothing of the tab can be done.
     auto *fresh = OpenFee(-1, 2);
     ASSERT_TRUE(fresh);

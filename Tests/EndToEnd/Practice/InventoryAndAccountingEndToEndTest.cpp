@@ -106,6 +106,20 @@ TEST_F(InventoryAndAccountingEndToEnd, AnAdjustmentIsCheckedInOrderMovesTheStock
     EXPECT_EQ(list->grdList->FieldByName(QStringLiteral("ID"), list->grdList->CurrentRow()).toInt(), id);
     SaveShot(list, "35-inventory-adjustments", {1100, 720});
 
+    // Choosing an office in the bar lists that office alone, without the location column.
+    EXPECT_TRUE(list->colLocation->Visible());
+    list->cbxLocations->DropDown();
+    ASSERT_TRUE(list->cbxLocations->DropDownList());
+    const TStrings *offices = list->cbxLocations->DropDownList()->Items();
+    int office = 0;
+    while (office < offices->Count() && !offices->Strings(office).endsWith(QLatin1String("=1")))
+        ++office;
+    ASSERT_LT(office, offices->Count());
+    list->cbxLocations->DropDownList()->SetItemIndex(office);
+    list->cbxLocations->AcceptListSelection();
+    EXPECT_EQ(list->Module()->GetContexts(QStringLiteral("LocationID")).toInt(), 1);
+    EXPECT_FALSE(list->colLocation->Visible());
+
     // The product's Inventory tab shows the stock left.
     auto *fee = Open<TKalmoraFeeDetailModuleForm>(QStringLiteral("M_0_7"),
                                                   {QStringLiteral("FeeID"), QStringLiteral("ActivePage")}, {Product(), 3});

@@ -1,4 +1,4 @@
-#include "Accounts/KalmoraWarningHint.h"
+#include "Shell/KalmoraWarningHint.h"
 
 #include "Shell/KalmoraResources.h"
 
@@ -6,7 +6,7 @@ void TKalmoraWarningHint::Show(QWidget *AControl, const QString &AText)
 {
     FText = AText;
     FControl = AControl;
-    if (AControl && AControl->isVisible())
+    if (FStyle == TStyle::FocusAlways && AControl && AControl->isVisible())
         AControl->setFocus();
     if (KalmoraGlobalResources)
         KalmoraGlobalResources->ShowHintAt(mtWarning, AControl, nullptr, AText, QString());
@@ -14,6 +14,8 @@ void TKalmoraWarningHint::Show(QWidget *AControl, const QString &AText)
 
 void TKalmoraWarningHint::Hide()
 {
+    if (FStyle == TStyle::OwnBalloon && FText.isEmpty())
+        return;
     FText.clear();
     FControl = nullptr;
     if (KalmoraGlobalResources)

@@ -448,3 +448,13 @@ QJsonObject TKalmoraPayment::ToJson() const
                        {"XCAccountID", XCAccountID},
                        {"XCResult", XCResult}};
 }
+
+void KalmoraShowBillingProviderRefusal(const QString &ATitle, const QString &AService)
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtError, ATitle, QStringLiteral("Failed to create service charge."),
+            QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
+                           "managing provider is not allowed to bill the service fee (%1)")
+                .arg(AService));
+}

@@ -222,3 +222,7 @@ public:
     QString XCAccountID;
     QString XCResult;
 };
+
+// Tells the user a service charge was refused: the billing provider is missing
+// or none of the incident's providers may bill the service's fee.
+void KalmoraShowBillingProviderRefusal(const QString &ATitle, const QString &AService);

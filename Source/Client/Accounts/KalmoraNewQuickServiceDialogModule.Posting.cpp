@@ -20,6 +20,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "KalmoraClasses.Charges.h"
 
 #include <QApplication>
 #include <QComboBox>
@@ -416,10 +417,7 @@ void TKalmoraNewQuickServiceDialogModuleForm::CreateCharge(const TKalmoraNewTran
     Q_UNUSED(ACodes);
     const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
     if (transaction <= 0) {
-        Show(mtError, QStringLiteral("New charge to %1").arg(FClientName), QStringLiteral("Failed to create service charge."),
-             QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                            "managing provider is not allowed to bill the service fee (%1)")
-                 .arg(ACharge.Description));
+        KalmoraShowBillingProviderRefusal(QStringLiteral("New charge to %1").arg(FClientName), ACharge.Description);
         return;
     }
     for (int i = 0; i < ARules.RuleCount(); ++i) {

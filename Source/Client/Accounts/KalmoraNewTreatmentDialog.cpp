@@ -1696,12 +1696,7 @@ bool TKalmoraNewTreatmentDialogForm::ValidateCharges()
 
 void TKalmoraNewTreatmentDialogForm::ShowBillingProviderRefusal()
 {
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtError, QStringLiteral("New Treatment"), QStringLiteral("Failed to create service charge."),
-            QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                           "managing provider is not allowed to bill the service fee (%1)")
-                .arg(edtDescription->AsValue()));
+    KalmoraShowBillingProviderRefusal(QStringLiteral("New Treatment"), edtDescription->AsValue());
 }
 
 void TKalmoraNewTreatmentDialogForm::CreateTransactions()

@@ -19,6 +19,7 @@
 #include "Variants.h"
 #include "FieldFormat.h"
 #include "LocaleFormat.h"
+#include "KalmoraClasses.Charges.h"
 
 #include <QApplication>
 #include <QEvent>
@@ -593,12 +594,7 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
             const int transaction =
                 VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
             if (transaction <= 0) {
-                if (KalmoraCustomResources)
-                    KalmoraCustomResources->ShowMessage(
-                        mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
-                        QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                                       "managing provider is not allowed to bill the service fee (%1)")
-                            .arg(description));
+                KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), description);
                 continue;
             }
             if (!statistics.isEmpty())

@@ -1024,12 +1024,7 @@ TKalmoraScheduleModuleForm::TChargeOutcome TKalmoraScheduleModuleForm::ChargeRow
     charge.CreateTransaction(ABatch, -1, nullptr, &AFees);
     if (charge.TransactionID > 0)
         return TChargeOutcome::Posted;
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
-            QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                           "managing provider is not allowed to bill the service fee (%1)")
-                .arg(description));
+    KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), description);
     return TChargeOutcome::NotPosted;
 }
 

@@ -16,6 +16,7 @@
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
+#include "KalmoraClasses.Charges.h"
 
 #include <QApplication>
 #include <QGridLayout>
@@ -338,10 +339,7 @@ void TKalmoraTimeSheetPostDialogModuleForm::CreateCharge(const TKalmoraNewTransa
     using namespace KalmoraTimeSheetPostDialogModuleLocal;
     const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
     if (transaction <= 0) {
-        Show(mtError, QStringLiteral("Creating Charge(s)"), QStringLiteral("Failed to create service charge."),
-             QStringLiteral("Billing provider is missing or incident billing provider or treating provider or "
-                            "managing provider is not allowed to bill the service fee (%1)")
-                 .arg(ACharge.Description));
+        KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
         return;
     }
     if (!AStatistics.isEmpty())

@@ -69,7 +69,21 @@ TKalmoraAboutModuleForm::TKalmoraAboutModuleForm(QObject *AOwner, QWidget *APare
     Shape1->setAutoFillBackground(true);
     Shape1->setPalette(pal);
     Shape1->lower();
+    CreateHeadingLabels();
+    CreateContactLabels();
 
+    btnOK = new QPushButton(QStringLiteral("Close"), this);
+    btnOK->setObjectName(QStringLiteral("btnOK"));
+    btnOK->setDefault(true);
+    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
+    LayOutLabels();
+
+    OnShow = [this](QObject *) { KCustomModuleFormShow(); };
+}
+
+// The logo, the version, the address and the copyright.
+void TKalmoraAboutModuleForm::CreateHeadingLabels()
+{
     imgKalmoraLogo = MakeLabel(this, "imgKalmoraLogo", QStringLiteral("Kalmora"));
     QFont logoFont = imgKalmoraLogo->font();
     logoFont.setPointSize(24);
@@ -87,7 +101,11 @@ TKalmoraAboutModuleForm::TKalmoraAboutModuleForm(QObject *AOwner, QWidget *APare
     lblVersionInfo->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
     lblIPAddress = MakeLabel(this, "lblIPAddress", IPAddressText(KalmoraLocalIPv4Address()));
     lblIPAddress->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
+}
 
+// Where to find the makers: links open, phone and fax numbers are shown.
+void TKalmoraAboutModuleForm::CreateContactLabels()
+{
     lblWebPage = MakeLabel(this, "lblWebPage", QStringLiteral("Web Page:"));
     lblSupport = MakeLabel(this, "lblSupport", QStringLiteral("Support:"));
     lblSales = MakeLabel(this, "lblSales", QStringLiteral("Sales:"));
@@ -105,12 +123,10 @@ TKalmoraAboutModuleForm::TKalmoraAboutModuleForm(QObject *AOwner, QWidget *APare
     lblSalesPhone = MakeLabel(this, "lblSalesPhone", QStringLiteral("Phone: 1-800-555-0143"));
     lblSupportFax = MakeLabel(this, "lblSupportFax", QStringLiteral("Fax: 1-800-555-0144"));
     lblSalesFax = MakeLabel(this, "lblSalesFax", QStringLiteral("Fax: 1-800-555-0145"));
+}
 
-    btnOK = new QPushButton(QStringLiteral("Close"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
-    btnOK->setDefault(true);
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-
+void TKalmoraAboutModuleForm::LayOutLabels()
+{
     auto *main = new QVBoxLayout(this);
     main->setContentsMargins(16, 12, 16, 12);
     main->addSpacing(imgKalmoraLogo->height() + 8);
@@ -135,8 +151,6 @@ TKalmoraAboutModuleForm::TKalmoraAboutModuleForm(QObject *AOwner, QWidget *APare
     bottom->addWidget(lblCopyright, 1);
     bottom->addWidget(btnOK);
     main->addLayout(bottom);
-
-    OnShow = [this](QObject *) { KCustomModuleFormShow(); };
 }
 
 QString TKalmoraAboutModuleForm::VersionText(const QString &AFileVersion, const QString &AComment)

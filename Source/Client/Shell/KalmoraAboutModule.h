@@ -62,6 +62,9 @@ protected:
     void changeEvent(QEvent *event) override;
 
 private:
+    void CreateHeadingLabels();
+    void CreateContactLabels();
+    void LayOutLabels();
     // The inner top margin: one pixel more while the top line shows.
     void UpdateTopMargin();
     void CenterLogo();

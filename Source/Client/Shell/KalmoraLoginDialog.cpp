@@ -54,10 +54,33 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 0);
     root->setSpacing(0);
+    BuildLogoStrip(root);
 
+    lblTitle = new QLabel(QStringLiteral("To sign on the system, you must enter your username and password."), this);
+    lblTitle->setObjectName(QStringLiteral("lblTitle"));
+    lblTitle->setWordWrap(true);
+    lblTitle->setContentsMargins(16, 10, 16, 8);
+    root->addWidget(lblTitle);
+
+    root->addWidget(TopBorder(this));
+    root->addWidget(BuildLoginPanel());
+
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {16, 10, 16, 10}, QStringLiteral("Login"));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+
+    root->addWidget(TopBorder(this));
+    root->addWidget(BuildNewsPanel());
+    root->addWidget(BuildStatusBar());
+    resize(400, 0);
+    ConnectHandlers();
+}
+
+void TKalmoraLoginDialogForm::BuildLogoStrip(QVBoxLayout *ARoot)
+{
     // The title strip carries the logo, centred: the logo is the strip's own
     // child, so nothing is drawn over a sibling.
-    AddDialogGradientStrip(this, root);
+    AddDialogGradientStrip(this, ARoot);
     auto *strip = new QHBoxLayout(Gradient);
     imgKalmoraLogo = new QLabel(QStringLiteral("Kalmora"), Gradient);
     imgKalmoraLogo->setObjectName(QStringLiteral("imgKalmoraLogo"));
@@ -69,14 +92,11 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     lp.setColor(QPalette::WindowText, Qt::white);
     imgKalmoraLogo->setPalette(lp);
     strip->addWidget(imgKalmoraLogo, 0, Qt::AlignCenter);
+}
 
-    lblTitle = new QLabel(QStringLiteral("To sign on the system, you must enter your username and password."), this);
-    lblTitle->setObjectName(QStringLiteral("lblTitle"));
-    lblTitle->setWordWrap(true);
-    lblTitle->setContentsMargins(16, 10, 16, 8);
-    root->addWidget(lblTitle);
-
-    root->addWidget(TopBorder(this));
+// The sign-in picture beside the location, user name and password.
+QWidget *TKalmoraLoginDialogForm::BuildLoginPanel()
+{
     pnlLogin = new QWidget(this);
     pnlLogin->setObjectName(QStringLiteral("pnlLogin"));
     Fill(pnlLogin, PanelColor);
@@ -104,13 +124,11 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
     FFields->addRow(QStringLiteral(" User name"), edtUserName);
     FFields->addRow(QStringLiteral(" Password"), edtPassword);
     login->addLayout(FFields, 1);
-    root->addWidget(pnlLogin);
+    return pnlLogin;
+}
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {16, 10, 16, 10}, QStringLiteral("Login"));
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-
-    root->addWidget(TopBorder(this));
+QWidget *TKalmoraLoginDialogForm::BuildNewsPanel()
+{
     pnlUrl = new QWidget(this);
     pnlUrl->setObjectName(QStringLiteral("pnlUrl"));
     Fill(pnlUrl, PanelColor);
@@ -123,17 +141,23 @@ TKalmoraLoginDialogForm::TKalmoraLoginDialogForm(QObject *AOwner, QWidget *APare
                      .arg(NewsAddress));
     url->setTextInteractionFlags(Qt::LinksAccessibleByMouse);
     news->addWidget(url, 0, Qt::AlignHCenter);
-    root->addWidget(pnlUrl);
+    return pnlUrl;
+}
 
+QLabel *TKalmoraLoginDialogForm::BuildStatusBar()
+{
     StatusBar = new QLabel(this);
     StatusBar->setObjectName(QStringLiteral("StatusBar"));
     StatusBar->setContentsMargins(8, 3, 8, 3);
     QPalette sp = StatusBar->palette();
     sp.setColor(QPalette::WindowText, ColorToQColor(StatusColor));
     StatusBar->setPalette(sp);
-    root->addWidget(StatusBar);
-    resize(400, 0);
+    return StatusBar;
+}
 
+// OK signs in; Escape in either field cancels, Enter in the password signs in.
+void TKalmoraLoginDialogForm::ConnectHandlers()
+{
     connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(url, &QLabel::linkActivated, this, [this](const QString &href) { OpenLink(href); });
     edtUserName->OnChange = [this](QObject *) { StatusBar->clear(); };

@@ -8,6 +8,7 @@
 class QLabel;
 class QPushButton;
 class QFormLayout;
+class QVBoxLayout;
 class TKComboBox;
 class TKPasswordEdit;
 class TKTextEdit;
@@ -53,6 +54,11 @@ protected:
     virtual void OpenLink(const QString &AHref);
 
 private:
+    void BuildLogoStrip(QVBoxLayout *ARoot);
+    QWidget *BuildLoginPanel();
+    QWidget *BuildNewsPanel();
+    QLabel *BuildStatusBar();
+    void ConnectHandlers();
     void SetRowLabel(QWidget *AField, const QString &ACaption);
     void SetLocationsVisible(bool AVisible);
 

@@ -275,23 +275,33 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
         return QVariant();
 
     const QString type = FieldValue::Text(ds.get(), "CONTACT_TYPE");
+    if (!ShowKeyHeading(type, contactID))
+        return QVariant();
+    const bool client = type == QLatin1String("PT") && contactID >= 1;
+    ShowKeyPictures(ds.get(), client);
+    ShowKeyRows(ds.get(), client, contactID);
+    return QVariant();
+}
+
+// The heading for the kind of contact; false when the user may not see it.
+bool TKalmoraMainForm::ShowKeyHeading(const QString &AType, int AContactID)
+{
     QString heading = QStringLiteral("Key Information");
-    bool visible = contactID > 0;
+    bool visible = AContactID > 0;
     for (const TKeyHeading &h : KeyHeadings)
-        if (type == QLatin1String(h.Type)) {
+        if (AType == QLatin1String(h.Type)) {
             heading = QString::fromLatin1(h.Heading);
-            visible = contactID >= 1 && UserGranted(h.ModuleID, KALMORA_PERMISSION_ACCESS);
+            visible = AContactID >= 1 && UserGranted(h.ModuleID, KALMORA_PERMISSION_ACCESS);
         }
     lblKeyInformation->setText(heading);
     pnlKeyInfo->setVisible(visible);
-    if (!visible)
-        return QVariant();
+    return visible;
+}
 
-    const bool client = type == QLatin1String("PT") && contactID >= 1;
-    const QString autocall = FieldValue::Text(ds.get(), "AUTOCALL_PHONE");
-
-    // Photo and icons.
-    TField *photoField = ds->FindField(QStringLiteral("PHOTO"));
+// A client's photo and icons.
+void TKalmoraMainForm::ShowKeyPictures(TDataSet *ADS, bool AClient)
+{
+    TField *photoField = ADS->FindField(QStringLiteral("PHOTO"));
     const QByteArray photo = photoField && !photoField->IsNull() ? photoField->AsBytes() : QByteArray();
     QPixmap picture;
     if (!photo.isEmpty())
@@ -302,47 +312,51 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     imgPhoto->setPixmap(picture);
     imgPhoto->setVisible(!picture.isNull());
     imgDefault->setVisible(picture.isNull());
-    imgMale->setVisible(FieldValue::Text(ds.get(), "GENDER") == QLatin1String("M"));
-    imgFemale->setVisible(FieldValue::Text(ds.get(), "GENDER") == QLatin1String("F"));
-    imgCards->setVisible(FieldValue::Text(ds.get(), "CARD_ON_FILE") == QLatin1String("Y"));
-    imgFoto->setVisible(!FieldValue::Text(ds.get(), "FOTO_ID").isEmpty());
-    imgWiredClient->setVisible(FieldValue::Integer(ds.get(), "WC_ID") > 0);
-    imgClientPortal->setVisible(FieldValue::Text(ds.get(), "CLIENT_PORTAL") == QLatin1String("Y"));
-    pnlPhotos->setVisible(client && UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+    imgMale->setVisible(FieldValue::Text(ADS, "GENDER") == QLatin1String("M"));
+    imgFemale->setVisible(FieldValue::Text(ADS, "GENDER") == QLatin1String("F"));
+    imgCards->setVisible(FieldValue::Text(ADS, "CARD_ON_FILE") == QLatin1String("Y"));
+    imgFoto->setVisible(!FieldValue::Text(ADS, "FOTO_ID").isEmpty());
+    imgWiredClient->setVisible(FieldValue::Integer(ADS, "WC_ID") > 0);
+    imgClientPortal->setVisible(FieldValue::Text(ADS, "CLIENT_PORTAL") == QLatin1String("Y"));
+    pnlPhotos->setVisible(AClient && UserGranted(10011, KALMORA_PERMISSION_ACCESS));
+}
 
-    // Rows by kind of contact.
+// The rows a kind of contact shows, and their values.
+void TKalmoraMainForm::ShowKeyRows(TDataSet *ADS, bool AClient, int AContactID)
+{
+    const QString autocall = FieldValue::Text(ADS, "AUTOCALL_PHONE");
     for (QLabel *l : {lblDOB, lblFileNumber, lblProvider, lblLastVisit, lblDivision, lblHome, lblEvalDue, lblPhysician})
-        SetRowVisible(l, client);
+        SetRowVisible(l, AClient);
     for (QLabel *l : {lblWork, lblThird, lblOther})
-        SetRowVisible(l, contactID > 0);
-    ttlThird->setText(client ? QStringLiteral("Future") : QStringLiteral("Fax"));
+        SetRowVisible(l, AContactID > 0);
+    ttlThird->setText(AClient ? QStringLiteral("Future") : QStringLiteral("Fax"));
 
-    lblDOB->setText(KalmoraBirthDateText(FieldValue::Date(ds.get(), "BIRTH_DATE"), FieldValue::Integer(ds.get(), "AGE"), FieldValue::Integer(ds.get(), "MONTHS")));
-    lblFileNumber->setText(FieldValue::Text(ds.get(), "FILE_NUMBER").toHtmlEscaped());
+    lblDOB->setText(KalmoraBirthDateText(FieldValue::Date(ADS, "BIRTH_DATE"), FieldValue::Integer(ADS, "AGE"), FieldValue::Integer(ADS, "MONTHS")));
+    lblFileNumber->setText(FieldValue::Text(ADS, "FILE_NUMBER").toHtmlEscaped());
     const auto withHint = [](QLabel *ALabel, const QString &AHint, const QString &AValue, const QString &AShown) {
         ALabel->setText(AShown);
         ALabel->setToolTip(AHint + QStringLiteral(": ") + AValue);
     };
-    withHint(lblProvider, QStringLiteral("Provider"), FieldValue::Text(ds.get(), "PROVIDER"),
-             FieldValue::Text(ds.get(), "PROVIDER").toHtmlEscaped());
-    const QDate lastVisit = FieldValue::Date(ds.get(), "LAST_SERVICE_DATE");
+    withHint(lblProvider, QStringLiteral("Provider"), FieldValue::Text(ADS, "PROVIDER"),
+             FieldValue::Text(ADS, "PROVIDER").toHtmlEscaped());
+    const QDate lastVisit = FieldValue::Date(ADS, "LAST_SERVICE_DATE");
     lblLastVisit->setText(DateAboveZero(lastVisit) ? ShortDate(lastVisit) : QString());
-    withHint(lblDivision, QStringLiteral("Division"), FieldValue::Text(ds.get(), "DIVISION"),
-             FieldValue::Text(ds.get(), "DIVISION").toHtmlEscaped());
+    withHint(lblDivision, QStringLiteral("Division"), FieldValue::Text(ADS, "DIVISION"),
+             FieldValue::Text(ADS, "DIVISION").toHtmlEscaped());
     const auto phone = [&](QLabel *ALabel, const char *AField, const QString &ATitle, const char *ACode) {
-        const QString value = FieldValue::Text(ds.get(), AField);
+        const QString value = FieldValue::Text(ADS, AField);
         ALabel->setText(Phone(value, autocall == QLatin1String(ACode)));
         ALabel->setToolTip(ATitle + QStringLiteral(": ") + FormatPhone(value));
     };
     phone(lblHome, "HOME_PHONE", QStringLiteral("Home"), "H");
     phone(lblWork, "WORK_PHONE", QStringLiteral("Work"), "W");
     phone(lblOther, "OTHER_PHONE", QStringLiteral("Other"), "O");
-    if (client) {
-        const int future = FieldValue::Integer(ds.get(), "FUTURE_VISITS");
+    if (AClient) {
+        const int future = FieldValue::Integer(ADS, "FUTURE_VISITS");
         QString text;
         if (future > 0) {
             text = QString::number(future);
-            const QDate next = FieldValue::Date(ds.get(), "NEXT_APPOINTMENT");
+            const QDate next = FieldValue::Date(ADS, "NEXT_APPOINTMENT");
             if (DateAboveZero(next))
                 text += QStringLiteral(", ") + ShortDate(next);
         }
@@ -350,11 +364,10 @@ QVariant TKalmoraMainForm::ShowKeyInformation(const QVariantList &Args)
     } else {
         phone(lblThird, "FAX", QStringLiteral("Fax"), "F");
     }
-    const QDate evalDue = FieldValue::Date(ds.get(), "NEXT_EVALUATION_DUEDATE");
+    const QDate evalDue = FieldValue::Date(ADS, "NEXT_EVALUATION_DUEDATE");
     lblEvalDue->setText(DateAboveZero(evalDue) ? ShortDate(evalDue) : QString());
-    withHint(lblPhysician, QStringLiteral("Incident Doctor"), FieldValue::Text(ds.get(), "INCIDENT_DOCTOR"),
-             FieldValue::Text(ds.get(), "INCIDENT_DOCTOR").toHtmlEscaped());
-    return QVariant();
+    withHint(lblPhysician, QStringLiteral("Incident Doctor"), FieldValue::Text(ADS, "INCIDENT_DOCTOR"),
+             FieldValue::Text(ADS, "INCIDENT_DOCTOR").toHtmlEscaped());
 }
 
 // ---------------------------------------------------------------------------

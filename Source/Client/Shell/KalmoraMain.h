@@ -18,6 +18,7 @@
 #include <functional>
 
 class QAction;
+class TDataSet;
 class QLabel;
 class QMenu;
 class QMenuBar;
@@ -254,6 +255,9 @@ private:
     void CreateNotesMenu();
     void CreateModuleManager();
     void CreateKeyInformation(QWidget *AParent);
+    bool ShowKeyHeading(const QString &AType, int AContactID);
+    void ShowKeyPictures(TDataSet *ADS, bool AClient);
+    void ShowKeyRows(TDataSet *ADS, bool AClient, int AContactID);
     void ConnectModuleManager();
     void ConnectCaptionBar();
     // The caption bar's text, or the module's caption after its folder.

@@ -200,6 +200,114 @@ void TKalmoraGlobalResources::FlatGridSchemeDrawFooterSplitter(QObject *, QWidge
     Handled = true;
 }
 
+namespace KalmoraResourcesThemeLocal {
+
+// Toolbars stay where the form puts them and show the form behind them.
+void ThemeToolBar(QToolBar *ABar)
+{
+    ABar->setMovable(false);
+    ABar->setFloatable(false);
+    ABar->setAutoFillBackground(false);
+    ABar->setProperty(KalmoraToolBarNoBackground, true);
+}
+
+void ThemeEdit(TKCustomEdit *AEdit, double AScale)
+{
+    AEdit->SetHighlightBorderColor(ThemeAccent);
+    AEdit->SetFlatBorderColor(ThemeBorderColor);
+    AEdit->SetDisabledFlatBorderColor(ThemeBorderColor);
+    AEdit->SetEnabledColor(clWhite);
+    AEdit->SetColor(clWhite);
+    AEdit->SetDisabledColor(ThemeLight);
+    if (auto *phone = qobject_cast<TKPhoneEdit *>(AEdit)) {
+        if (KalmoraCustomResources && KalmoraCustomResources->GlobalSettings() &&
+            KalmoraCustomResources->GlobalSettings()->NoPhoneFormat())
+            phone->SetFormatStyle(TKPhoneFormatStyle::kfsNone);
+    } else if (auto *calendar = qobject_cast<TKCalendarEdit *>(AEdit)) {
+        calendar->CalendarColors().TitleBackColor = ThemeAccent;
+        calendar->CalendarColors().SelectedBackColor = ThemeAccent;
+    } else if (auto *combo = qobject_cast<TKCustomComboBox *>(AEdit)) {
+        combo->SetDropdownColor(ThemeWindowColor);
+        combo->SetDropdownWidth(0);
+        combo->SetDropdownBorderColor(ThemeAccent);
+        combo->SetItemHighlightColor(ThemeAccent);
+        combo->SetItemHeight(Scaled(18, AScale));
+    }
+}
+
+void ThemeControlLabel(TKCustomControlLabel *ALabel, double AScale)
+{
+    if (ALabel->Shape() == klsRoundRect)
+        ALabel->SetCircleSize(Scaled(23, AScale));
+    ALabel->SetAutoSize(true);
+    ALabel->SetFocusedColor(ThemeAccent);
+    ALabel->SetColor(BlendColors(clBlack, ThemeHeader, 15));
+    ALabel->SetDisableColor(ThemeLight);
+    ALabel->SetHalfShade(false);
+    // A check box shows its own focus.
+    if (qobject_cast<TKCheckBox *>(ALabel->FocusControl())) {
+        ALabel->SetFocusedColor(clNone);
+        ALabel->SetFocusedFontColor(clNone);
+    }
+}
+
+void ThemeCheckBox(TKCheckBox *ACheck)
+{
+    ACheck->SetFocusedBorderColor(ThemeAccent);
+    ACheck->SetBorderColor(ThemeBorderColor);
+    ACheck->SetEnableColor(clWhite);
+    ACheck->SetDisableColor(ThemeLight);
+    if (KalmoraGlobalResources)
+        ACheck->SetImages(KalmoraGlobalResources->imgCheckBoxes);
+    ACheck->SetCheckImageIndex(2);
+    ACheck->SetCheckDisabledImageIndex(3);
+}
+
+// The tabs' fonts and the pages' own font take the system font.
+void ThemePageControl(TKPageControl *APages, const QString &AFontName)
+{
+    if (AFontName.isEmpty())
+        return;
+    APages->SetTabHighlightFont(Named(APages->TabHighlightFont(), AFontName));
+    APages->SetTabDisabledFont(Named(APages->TabDisabledFont(), AFontName));
+    APages->SetTabEnabledFont(Named(APages->TabEnabledFont(), AFontName));
+    for (int i = 0; i < APages->PageCount(); ++i) {
+        if (TKCustomPage *page = APages->Pages(i)) {
+            QFont f = page->font();
+            f.setFamily(AFontName);
+            page->setFont(f);
+        }
+    }
+}
+
+// The theme's colours, sizes and pictures for one control, by its kind.
+void ThemeControl(QWidget *AControl, const QString &AFontName, double AScale)
+{
+    if (auto *bar = qobject_cast<QToolBar *>(AControl)) {
+        ThemeToolBar(bar);
+    } else if (auto *edit = qobject_cast<TKCustomEdit *>(AControl)) {
+        ThemeEdit(edit, AScale);
+    } else if (auto *label = qobject_cast<TKCustomControlLabel *>(AControl)) {
+        ThemeControlLabel(label, AScale);
+    } else if (auto *group = qobject_cast<TKGroupBox *>(AControl)) {
+        if (group->FlatBorderColor() != clNone)
+            group->SetFlatBorderColor(BlendColors(clBlack, ThemeHeader, 15));
+    } else if (auto *check = qobject_cast<TKCheckBox *>(AControl)) {
+        ThemeCheckBox(check);
+    } else if (auto *list = qobject_cast<TKCustomScrollListControl *>(AControl)) {
+        list->SetHighlightColor(ThemeAccent);
+    } else if (auto *grid = qobject_cast<TKCustomGridControl *>(AControl)) {
+        ThemeGrid(grid, AFontName, AScale);
+    } else if (auto *pages = qobject_cast<TKPageControl *>(AControl)) {
+        ThemePageControl(pages, AFontName);
+    } else if (auto *panel = qobject_cast<TKPanel *>(AControl)) {
+        panel->SetColor(ThemeLight);
+        panel->SetFlatBorderColor(ThemeBorderColor);
+    }
+}
+
+} // namespace KalmoraResourcesThemeLocal
+
 void ApplyKalmoraTheme(QWidget *AWinControl, double Scale)
 {
     if (!AWinControl)
@@ -214,83 +322,7 @@ void ApplyKalmoraTheme(QWidget *AWinControl, double Scale)
             f.setFamily(fontName);
             control->setFont(f);
         }
-        if (auto *bar = qobject_cast<QToolBar *>(control)) {
-            // Toolbars stay where the form puts them and show the form behind them.
-            bar->setMovable(false);
-            bar->setFloatable(false);
-            bar->setAutoFillBackground(false);
-            bar->setProperty(KalmoraToolBarNoBackground, true);
-        } else if (auto *edit = qobject_cast<TKCustomEdit *>(control)) {
-            edit->SetHighlightBorderColor(ThemeAccent);
-            edit->SetFlatBorderColor(ThemeBorderColor);
-            edit->SetDisabledFlatBorderColor(ThemeBorderColor);
-            edit->SetEnabledColor(clWhite);
-            edit->SetColor(clWhite);
-            edit->SetDisabledColor(ThemeLight);
-            if (auto *phone = qobject_cast<TKPhoneEdit *>(control)) {
-                if (KalmoraCustomResources && KalmoraCustomResources->GlobalSettings() &&
-                    KalmoraCustomResources->GlobalSettings()->NoPhoneFormat())
-                    phone->SetFormatStyle(TKPhoneFormatStyle::kfsNone);
-            } else if (auto *calendar = qobject_cast<TKCalendarEdit *>(control)) {
-                calendar->CalendarColors().TitleBackColor = ThemeAccent;
-                calendar->CalendarColors().SelectedBackColor = ThemeAccent;
-            } else if (auto *combo = qobject_cast<TKCustomComboBox *>(control)) {
-                combo->SetDropdownColor(ThemeWindowColor);
-                combo->SetDropdownWidth(0);
-                combo->SetDropdownBorderColor(ThemeAccent);
-                combo->SetItemHighlightColor(ThemeAccent);
-                combo->SetItemHeight(Scaled(18, Scale));
-            }
-        } else if (auto *label = qobject_cast<TKCustomControlLabel *>(control)) {
-            if (label->Shape() == klsRoundRect)
-                label->SetCircleSize(Scaled(23, Scale));
-            label->SetAutoSize(true);
-            label->SetFocusedColor(ThemeAccent);
-            label->SetColor(BlendColors(clBlack, ThemeHeader, 15));
-            label->SetDisableColor(ThemeLight);
-            label->SetHalfShade(false);
-            // A check box shows its own focus.
-            if (qobject_cast<TKCheckBox *>(label->FocusControl())) {
-                label->SetFocusedColor(clNone);
-                label->SetFocusedFontColor(clNone);
-            }
-        } else if (auto *group = qobject_cast<TKGroupBox *>(control)) {
-            if (group->FlatBorderColor() != clNone)
-                group->SetFlatBorderColor(BlendColors(clBlack, ThemeHeader, 15));
-        } else if (auto *check = qobject_cast<TKCheckBox *>(control)) {
-            check->SetFocusedBorderColor(ThemeAccent);
-            check->SetBorderColor(ThemeBorderColor);
-            check->SetEnableColor(clWhite);
-            check->SetDisableColor(ThemeLight);
-            if (KalmoraGlobalResources)
-                check->SetImages(KalmoraGlobalResources->imgCheckBoxes);
-            check->SetCheckImageIndex(2);
-            check->SetCheckDisabledImageIndex(3);
-        } else if (auto *list = qobject_cast<TKCustomScrollListControl *>(control)) {
-            list->SetHighlightColor(ThemeAccent);
-        } else if (auto *grid = qobject_cast<TKCustomGridControl *>(control)) {
-            ThemeGrid(grid, fontName, Scale);
-        } else if (auto *pages = qobject_cast<TKPageControl *>(control)) {
-            if (!fontName.isEmpty()) {
-                const auto named = [&fontName](TKFont f) {
-                    f.setFamily(fontName);
-                    return f;
-                };
-                pages->SetTabHighlightFont(named(pages->TabHighlightFont()));
-                pages->SetTabDisabledFont(named(pages->TabDisabledFont()));
-                pages->SetTabEnabledFont(named(pages->TabEnabledFont()));
-                for (int i = 0; i < pages->PageCount(); ++i) {
-                    if (TKCustomPage *page = pages->Pages(i)) {
-                        QFont f = page->font();
-                        f.setFamily(fontName);
-                        page->setFont(f);
-                    }
-                }
-            }
-        } else if (auto *panel = qobject_cast<TKPanel *>(control)) {
-            panel->SetColor(ThemeLight);
-            panel->SetFlatBorderColor(ThemeBorderColor);
-        }
+        KalmoraResourcesThemeLocal::ThemeControl(control, fontName, Scale);
         ApplyKalmoraTheme(control, Scale);
     }
 }

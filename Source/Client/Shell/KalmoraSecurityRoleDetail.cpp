@@ -58,10 +58,23 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     dsRole = new TKDataSource(this);
     dsRole->setObjectName(QStringLiteral("dsRole"));
     dsUsers = new TDataSource(this);
+    BuildGeneralPage();
+    BuildPrivilegeTabs();
+    CreateActions();
+    InitRoleFields();
+}
 
-    // ---- General -------------------------------------------------------------------
+// The role's name, view type and view-self boxes beside the users who have it.
+void TKalmoraSecurityRoleDetailModuleForm::BuildGeneralPage()
+{
     auto *general = new QHBoxLayout(tshGeneral);
     general->setContentsMargins(8, 8, 8, 8);
+    general->addLayout(BuildRoleColumn(), 1);
+    general->addWidget(BuildUsersGroup(), 1);
+}
+
+QVBoxLayout *TKalmoraSecurityRoleDetailModuleForm::BuildRoleColumn()
+{
     auto *left = new QVBoxLayout;
     auto *fields = new QGridLayout;
     lblRoleName = new TKControlLabel(tshGeneral);
@@ -102,8 +115,11 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     btnCopyRole->setObjectName(QStringLiteral("btnCopyRole"));
     left->addWidget(btnCopyRole, 0, Qt::AlignLeft);
     left->addStretch();
-    general->addLayout(left, 1);
+    return left;
+}
 
+QGroupBox *TKalmoraSecurityRoleDetailModuleForm::BuildUsersGroup()
+{
     grpUsers = new QGroupBox(QStringLiteral("Users"), tshGeneral);
     grpUsers->setObjectName(QStringLiteral("grpUsers"));
     auto *users = new QVBoxLayout(grpUsers);
@@ -123,9 +139,11 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     grdRoleUsers->OnBeforeDeleteRow = [](QObject *, int, bool &Allow) { Allow = false; };
     grdRoleUsers->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
     users->addWidget(grdRoleUsers);
-    general->addWidget(grpUsers, 1);
+    return grpUsers;
+}
 
-    // ---- privilege tabs -------------------------------------------------------------
+void TKalmoraSecurityRoleDetailModuleForm::BuildPrivilegeTabs()
+{
     TKalmoraPrivilegeOwner owner;
     owner.ModuleID = RoleModuleID;
     owner.PrivilegeType = QStringLiteral("R");
@@ -144,8 +162,10 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
         pgcDetailsChange(Sender);
         PageChanged();
     };
+}
 
-    // ---- actions ----------------------------------------------------------------------
+void TKalmoraSecurityRoleDetailModuleForm::CreateActions()
+{
     actNewRole = actPublics->Add(QStringLiteral("actNewRole"), QStringLiteral("New Role"));
     actPublics->Add(QStringLiteral("actSep1"), QStringLiteral("-"));
     actShowRoleList = actPublics->Add(QStringLiteral("actShowRoleList"), QStringLiteral("Show Role List"));
@@ -163,8 +183,11 @@ TKalmoraSecurityRoleDetailModuleForm::TKalmoraSecurityRoleDetailModuleForm(QObje
     actCopyRoles->OnExecute = [this](TCustomAction *) { actCopyRolesExecute(); };
     actCopyRoles->OnUpdate = [this](TCustomAction *) { actCopyRolesUpdate(); };
     connect(btnCopyRole, &QPushButton::clicked, this, [this] { actCopyRoles->Execute(); });
+}
 
-    // ---- creation -------------------------------------------------------------------
+// The labels from the server, the view types and a new role's defaults.
+void TKalmoraSecurityRoleDetailModuleForm::InitRoleFields()
+{
     InitLabels(TKalmoraSecurityService::PrefServiceName(), RoleDetailFunc, dsRole, true);
     QStringList viewTypes{QStringLiteral("Self=S"), QStringLiteral("All=A")};
     if (KalmoraGlobalResources && !KalmoraGlobalResources->ViewTypes().isEmpty())

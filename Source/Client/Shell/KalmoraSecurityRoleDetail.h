@@ -10,6 +10,7 @@
 
 class QGroupBox;
 class QPushButton;
+class QVBoxLayout;
 class TDataSource;
 class TKCheckBox;
 class TKComboBox;
@@ -89,6 +90,12 @@ protected:
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
 
 private:
+    void BuildGeneralPage();
+    QVBoxLayout *BuildRoleColumn();
+    QGroupBox *BuildUsersGroup();
+    void BuildPrivilegeTabs();
+    void CreateActions();
+    void InitRoleFields();
     void SetRoleID(int AID);
     // Enables the view-self boxes for "S" (when the role may be edited) and
     // disables them for "A", unticking them first when AUncheck.

@@ -78,35 +78,70 @@ TKalmoraSecurityUserDetailModuleForm::TKalmoraSecurityUserDetailModuleForm(QObje
     pgcDetails->OnChange = [this](QObject *Sender) { pgcDetailsChange(Sender); };
 }
 
-// Stays long: the page's rows in screen order, each control with its caption.
+// The rows of the General page in screen order: a caption beside its control,
+// or a control alone in the controls' column.
+struct TKalmoraSecurityUserDetailModuleForm::TGeneralRows
+{
+    QWidget *Page;
+    QGridLayout *Grid;
+    TKDataSource *Source;
+    int Row = 0;
+
+    void Place(TKControlLabel *&ALabel, QWidget *AControl, const QString &ACaption)
+    {
+        ALabel = new TKControlLabel(Page);
+        ALabel->SetCaption(ACaption);
+        ALabel->SetFocusControl(AControl);
+        ALabel->setMinimumSize(170, 20);
+        Grid->addWidget(ALabel, Row, 0);
+        Grid->addWidget(AControl, Row, 1);
+        ++Row;
+    }
+
+    void Bind(TKCustomEdit *AEdit, const char *AName, const char *AField) const
+    {
+        AEdit->setObjectName(QString::fromLatin1(AName));
+        AEdit->SetDataSource(Source);
+        AEdit->SetFieldName(QString::fromLatin1(AField));
+    }
+
+    TKComboBox *Combo(TKComboBox *&ABox, const char *AName, const char *AField) const
+    {
+        ABox = new TKComboBox(Page);
+        Bind(ABox, AName, AField);
+        return ABox;
+    }
+
+    void Check(TKCheckBox *&ABox, const char *AName, const char *AField, const QString &ACaption)
+    {
+        ABox = new TKCheckBox(Page);
+        ABox->setObjectName(QString::fromLatin1(AName));
+        ABox->SetCaption(ACaption);
+        ABox->SetDataSource(Source);
+        ABox->SetFieldName(QString::fromLatin1(AField));
+        ABox->setMinimumHeight(20);
+        Grid->addWidget(ABox, Row++, 1);
+    }
+};
+
 void TKalmoraSecurityUserDetailModuleForm::BuildGeneralPage()
 {
     auto *grid = new QGridLayout(tshGeneral);
     grid->setContentsMargins(8, 8, 8, 8);
-    int row = 0;
-    const auto place = [&](TKControlLabel *&ALabel, QWidget *AControl, const QString &ACaption) {
-        ALabel = new TKControlLabel(tshGeneral);
-        ALabel->SetCaption(ACaption);
-        ALabel->SetFocusControl(AControl);
-        ALabel->setMinimumSize(170, 20);
-        grid->addWidget(ALabel, row, 0);
-        grid->addWidget(AControl, row, 1);
-        ++row;
-    };
-    const auto bind = [this](TKCustomEdit *AEdit, const char *AName, const char *AField) {
-        AEdit->setObjectName(QString::fromLatin1(AName));
-        AEdit->SetDataSource(dsUser);
-        AEdit->SetFieldName(QString::fromLatin1(AField));
-    };
-    const auto combo = [&](TKComboBox *&ABox, const char *AName, const char *AField) {
-        ABox = new TKComboBox(tshGeneral);
-        bind(ABox, AName, AField);
-        return ABox;
-    };
+    TGeneralRows rows{tshGeneral, grid, dsUser};
+    BuildAccountRows(rows);
+    BuildDefaultRows(rows);
+    BuildAccessRows(rows);
+    grid->setRowStretch(rows.Row, 1);
+    grid->setColumnStretch(1, 1);
+}
 
+// User name, password with its show button, and full name.
+void TKalmoraSecurityUserDetailModuleForm::BuildAccountRows(TGeneralRows &ARows)
+{
     edtUserName = new TKTextEdit(tshGeneral);
-    bind(edtUserName, "edtUserName", "NAME");
-    place(lblUserName, edtUserName, QStringLiteral(" User name"));
+    ARows.Bind(edtUserName, "edtUserName", "NAME");
+    ARows.Place(lblUserName, edtUserName, QStringLiteral(" User name"));
 
     edtPassword = new TKPasswordEdit(tshGeneral);
     edtPassword->setObjectName(QStringLiteral("edtPassword"));
@@ -120,20 +155,27 @@ void TKalmoraSecurityUserDetailModuleForm::BuildGeneralPage()
     if (KalmoraGlobalResources)
         btnShowPassword->SetImages(KalmoraGlobalResources->imgPassword);
     btnShowPassword->OnClick = [this](QObject *Sender) { btnShowPasswordClick(Sender); };
-    place(lblPassword, edtPassword, QStringLiteral(" Password"));
-    grid->addWidget(btnShowPassword, row - 1, 2);
+    ARows.Place(lblPassword, edtPassword, QStringLiteral(" Password"));
+    ARows.Grid->addWidget(btnShowPassword, ARows.Row - 1, 2);
 
     edtFullName = new TKTextEdit(tshGeneral);
-    bind(edtFullName, "edtFullName", "FULL_NAME");
-    place(lblFullName, edtFullName, QStringLiteral(" Full name"));
+    ARows.Bind(edtFullName, "edtFullName", "FULL_NAME");
+    ARows.Place(lblFullName, edtFullName, QStringLiteral(" Full name"));
+}
 
-    place(lblRoles, combo(cbxRoles, "cbxRoles", "ROLE_ID"), QStringLiteral(" Role"));
-    place(lblProviders, combo(cbxProviders, "cbxProviders", "PROVIDER_ID"), QStringLiteral(" Provider Match"));
-    place(lblServiceLocations, combo(cbxServiceLocations, "cbxServiceLocations", "DEFAULT_SERVICE_LOCATIONID"),
-          QStringLiteral(" Default Location Code"));
-    place(lblBillingLocations, combo(cbxBillingLocations, "cbxBillingLocations", "DEFAULT_BILLING_LOCATIONID"),
-          QStringLiteral(" Default Billing Location"));
-    place(lblViewTypes, combo(cbxViewTypes, "cbxViewTypes", "VIEW_TYPE"), QStringLiteral(" View type"));
+// Role, provider, default locations, view type and the view-self boxes.
+void TKalmoraSecurityUserDetailModuleForm::BuildDefaultRows(TGeneralRows &ARows)
+{
+    ARows.Place(lblRoles, ARows.Combo(cbxRoles, "cbxRoles", "ROLE_ID"), QStringLiteral(" Role"));
+    ARows.Place(lblProviders, ARows.Combo(cbxProviders, "cbxProviders", "PROVIDER_ID"),
+                QStringLiteral(" Provider Match"));
+    ARows.Place(lblServiceLocations,
+                ARows.Combo(cbxServiceLocations, "cbxServiceLocations", "DEFAULT_SERVICE_LOCATIONID"),
+                QStringLiteral(" Default Location Code"));
+    ARows.Place(lblBillingLocations,
+                ARows.Combo(cbxBillingLocations, "cbxBillingLocations", "DEFAULT_BILLING_LOCATIONID"),
+                QStringLiteral(" Default Billing Location"));
+    ARows.Place(lblViewTypes, ARows.Combo(cbxViewTypes, "cbxViewTypes", "VIEW_TYPE"), QStringLiteral(" View type"));
 
     const QList<TKCheckBox *> viewSelf = NewViewSelfBoxes(tshGeneral, dsUser);
     chkViewSelfReports = viewSelf[0];
@@ -142,39 +184,32 @@ void TKalmoraSecurityUserDetailModuleForm::BuildGeneralPage()
     chkViewSelfProgressNotes = viewSelf[3];
     chkViewSelfContactLogs = viewSelf[4];
     for (TKCheckBox *box : viewSelf)
-        grid->addWidget(box, row++, 1);
-    const auto check = [&](TKCheckBox *&ABox, const char *AName, const char *AField, const QString &ACaption) {
-        ABox = new TKCheckBox(tshGeneral);
-        ABox->setObjectName(QString::fromLatin1(AName));
-        ABox->SetCaption(ACaption);
-        ABox->SetDataSource(dsUser);
-        ABox->SetFieldName(QString::fromLatin1(AField));
-        ABox->setMinimumHeight(20);
-        grid->addWidget(ABox, row++, 1);
-    };
+        ARows.Grid->addWidget(box, ARows.Row++, 1);
+}
 
-    place(lblParagraphEditingOption, combo(cbxParagraphEditingOption, "cbxParagraphEditingOption",
-                                           "PARAGRAPH_EDITING_OPTION"),
-          QStringLiteral(" Add/Edit Note Paragraphs to"));
+// Note paragraphs, the second-factor address, the access flags and Unlock.
+void TKalmoraSecurityUserDetailModuleForm::BuildAccessRows(TGeneralRows &ARows)
+{
+    ARows.Place(lblParagraphEditingOption,
+                ARows.Combo(cbxParagraphEditingOption, "cbxParagraphEditingOption", "PARAGRAPH_EDITING_OPTION"),
+                QStringLiteral(" Add/Edit Note Paragraphs to"));
     cbxParagraphEditingOption->SetItems(QStringList{QStringLiteral("All Users=A"), QStringLiteral("Self only=S")});
 
     edt2FAEmail = new TKTextEdit(tshGeneral);
-    bind(edt2FAEmail, "edt2FAEmail", "EMAIL_2FA");
+    ARows.Bind(edt2FAEmail, "edt2FAEmail", "EMAIL_2FA");
     edt2FAEmail->SetMaxLength(64);
-    place(lbl2FAEmail, edt2FAEmail, QStringLiteral(" 2FA Email"));
+    ARows.Place(lbl2FAEmail, edt2FAEmail, QStringLiteral(" 2FA Email"));
 
-    check(chkDisallowRemoteAccess, "chkDisallowRemoteAccess", "DISALLOW_REMOTE_ACCESS",
-          QStringLiteral("Disallow remote access"));
-    check(chkForcePasswordChange, "chkForcePasswordChange", "FORCE_PASSWORD_CHANGE",
-          QStringLiteral("Force password change on next login"));
+    ARows.Check(chkDisallowRemoteAccess, "chkDisallowRemoteAccess", "DISALLOW_REMOTE_ACCESS",
+                QStringLiteral("Disallow remote access"));
+    ARows.Check(chkForcePasswordChange, "chkForcePasswordChange", "FORCE_PASSWORD_CHANGE",
+                QStringLiteral("Force password change on next login"));
 
     btnUnlock = new QPushButton(QStringLiteral("Unlock"), tshGeneral);
     btnUnlock->setObjectName(QStringLiteral("btnUnlock"));
     btnUnlock->setEnabled(false);
     connect(btnUnlock, &QPushButton::clicked, this, [this] { btnUnlockClick(); });
-    grid->addWidget(btnUnlock, row++, 1, Qt::AlignLeft);
-    grid->setRowStretch(row, 1);
-    grid->setColumnStretch(1, 1);
+    ARows.Grid->addWidget(btnUnlock, ARows.Row++, 1, Qt::AlignLeft);
 }
 
 // The lists' sources and change handlers, the captions and the defaults.

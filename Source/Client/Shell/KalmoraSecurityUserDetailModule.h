@@ -137,7 +137,11 @@ protected:
     virtual void HideFieldHint();
 
 private:
+    struct TGeneralRows;
     void BuildGeneralPage();
+    void BuildAccountRows(TGeneralRows &ARows);
+    void BuildDefaultRows(TGeneralRows &ARows);
+    void BuildAccessRows(TGeneralRows &ARows);
     void BindGeneralPage();
     void BuildPrivilegeTabs();
     void BuildActions();

@@ -53,7 +53,26 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
 {
     setObjectName(QStringLiteral("KalmoraCustomPreferenceDialogModuleForm"));
     setWindowTitle(QStringLiteral("Preferences"));
+    CreateDataSources();
+    AddPages();
+    BuildGeneral();
+    BuildSecurity();
+    BuildIntegration();
+    BuildWibbi();
+    BuildOpenEdge();
+    BuildFOTO();
+    BuildFax();
+    BuildWiredClient();
+    BuildWeb();
+    BuildCheckIn();
+    BuildPatient360();
+    RegisterGridPages();
+    pgcPages->OnChange = [this](QObject *) { pgcPreferencesChange(); };
+    resize(760, 780);
+}
 
+void TKalmoraCustomPreferenceDialogModuleForm::CreateDataSources()
+{
     auto source = [this](const char *AName) {
         auto *ds = new TKDataSource(this);
         ds->setObjectName(QString::fromLatin1(AName));
@@ -73,7 +92,10 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
     dsFax = plain("dsFax");
     dsWiredClient = plain("dsWiredClient");
     dsPatient360 = plain("dsPatient360");
+}
 
+void TKalmoraCustomPreferenceDialogModuleForm::AddPages()
+{
     auto page = [this](const char *AName, const QString &ACaption) {
         TKCustomPage *p = pgcPages->AddPage(pgcPages->PageCount() == 0);
         p->setObjectName(QString::fromLatin1(AName));
@@ -94,38 +116,39 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
     tshWeb = page("tshWeb", QStringLiteral("Web"));
     tshCheckIn = page("tshCheckIn", QStringLiteral("Client Check-in"));
     tshPatient360 = page("tshPatient360", QStringLiteral("Patient 360"));
+}
 
-    BuildGeneral();
-    BuildSecurity();
-    BuildIntegration();
+// Every office has its row on the grid pages: the grids edit, never add.
+void TKalmoraCustomPreferenceDialogModuleForm::BuildWibbi()
+{
+    TKalmoraBoundRows rows(tshWibbi);
+    grdPhysiotec = AddSettingsGrid(tshWibbi, "grdPhysiotec", dsPhysiotecSettings,
+                                   {{"LOCATION", "Location"}, {"FACILITY_NUMBER", "Facility #", 8, true}});
+    rows.Widget(grdPhysiotec, 1);
+}
 
-    // Every office has its row: the grids edit, never add.
-    {
-        TKalmoraBoundRows rows(tshWibbi);
-        grdPhysiotec = AddSettingsGrid(tshWibbi, "grdPhysiotec", dsPhysiotecSettings,
-                                       {{"LOCATION", "Location"}, {"FACILITY_NUMBER", "Facility #", 8, true}});
-        rows.Widget(grdPhysiotec, 1);
-    }
-    BuildOpenEdge();
-    {
-        TKalmoraBoundRows rows(tshFOTO);
-        grdFoto = AddSettingsGrid(tshFOTO, "grdFoto", dsFoto,
-                                  {{"LOCATION", "Location"}, {"FOTO_API_KEY", "API Key", 64, true}});
-        rows.Widget(grdFoto, 1);
-    }
-    BuildFax();
-    BuildWiredClient();
-    BuildWeb();
-    BuildCheckIn();
-    {
-        TKalmoraBoundRows rows(tshPatient360);
-        grdPatient360 = AddSettingsGrid(tshPatient360, "grdPatient360", dsPatient360,
-                                        {{"LOCATION", "Location"},
-                                         {"PATIENT360_EMAIL", "Email", 36, true},
-                                         {"PATIENT360_PASSWORD", "Password", 0, true}});
-        rows.Widget(grdPatient360, 1);
-    }
+void TKalmoraCustomPreferenceDialogModuleForm::BuildFOTO()
+{
+    TKalmoraBoundRows rows(tshFOTO);
+    grdFoto = AddSettingsGrid(tshFOTO, "grdFoto", dsFoto,
+                              {{"LOCATION", "Location"}, {"FOTO_API_KEY", "API Key", 64, true}});
+    rows.Widget(grdFoto, 1);
+}
 
+void TKalmoraCustomPreferenceDialogModuleForm::BuildPatient360()
+{
+    TKalmoraBoundRows rows(tshPatient360);
+    grdPatient360 = AddSettingsGrid(tshPatient360, "grdPatient360", dsPatient360,
+                                    {{"LOCATION", "Location"},
+                                     {"PATIENT360_EMAIL", "Email", 36, true},
+                                     {"PATIENT360_PASSWORD", "Password", 0, true}});
+    rows.Widget(grdPatient360, 1);
+}
+
+// The pages whose rows load when the page first shows: their dataset, the
+// server's function and the control that takes the focus.
+void TKalmoraCustomPreferenceDialogModuleForm::RegisterGridPages()
+{
     FGridPages.insert(tshWibbi, {QStringLiteral("Settings.Physiotec"), QStringLiteral("PHYSIOTEC"),
                                  dsPhysiotecSettings, grdPhysiotec});
     FGridPages.insert(tshFOTO, {QStringLiteral("Settings.Foto"), QStringLiteral("FOTO"), dsFoto, grdFoto});
@@ -134,8 +157,6 @@ TKalmoraCustomPreferenceDialogModuleForm::TKalmoraCustomPreferenceDialogModuleFo
                                        dsWiredClient, edtWCBusinessAcct});
     FGridPages.insert(tshPatient360, {QStringLiteral("Settings.Patient360"), QStringLiteral("PATIENT_360"),
                                       dsPatient360, grdPatient360});
-    pgcPages->OnChange = [this](QObject *) { pgcPreferencesChange(); };
-    resize(760, 780);
 }
 
 void TKalmoraCustomPreferenceDialogModuleForm::BuildGeneral()

@@ -145,14 +145,20 @@ private:
         TDataSource *Source = nullptr;
         QWidget *Focus = nullptr;
     };
+    void CreateDataSources();
+    void AddPages();
     void BuildGeneral();
     void BuildSecurity();
     void BuildIntegration();
+    void BuildWibbi();
     void BuildOpenEdge();
+    void BuildFOTO();
     void BuildFax();
     void BuildWiredClient();
     void BuildWeb();
     void BuildCheckIn();
+    void BuildPatient360();
+    void RegisterGridPages();
     void PickFile(TKButtonEdit *AEdit, const QString &AFilter);
     void PickFolder(TKButtonEdit *AEdit);
 

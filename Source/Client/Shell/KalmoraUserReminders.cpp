@@ -130,7 +130,21 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     root->setContentsMargins(0, 0, 0, 12);
     root->setSpacing(8);
     lblTitle = AddDialogTitleStrip(this, root);
+    BuildPages(root);
+    BuildGeneralPage();
+    BuildAdvancedPage();
 
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(12, 0, 12, 0));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    ConnectHandlers();
+    resize(660, 520);
+
+    TKalmoraReminderDialogForm::KFormCreate();
+}
+
+void TKalmoraReminderDialogForm::BuildPages(QVBoxLayout *ARoot)
+{
     pgcReminder = new TKPageControl(this);
     pgcReminder->setObjectName(QStringLiteral("pgcReminder"));
     tshGeneral = pgcReminder->AddPage(true);
@@ -142,9 +156,12 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     auto *body = new QVBoxLayout;
     body->setContentsMargins(12, 0, 12, 0);
     body->addWidget(pgcReminder, 1);
-    root->addLayout(body, 1);
+    ARoot->addLayout(body, 1);
+}
 
-    // ---- General ----
+// The reminder's time, its notes and whom it reminds.
+void TKalmoraReminderDialogForm::BuildGeneralPage()
+{
     auto *general = new QVBoxLayout(tshGeneral);
     auto *grpTime = new QGroupBox(QStringLiteral("Reminder time"), tshGeneral);
     auto *timeRow = new QHBoxLayout(grpTime);
@@ -169,7 +186,11 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     memNotes->setMinimumHeight(90);
     general->addWidget(KalmoraCaptionFor(memNotes, QStringLiteral(" Notes")));
     general->addWidget(memNotes, 1);
+    general->addWidget(BuildRemindToGroup());
+}
 
+QGroupBox *TKalmoraReminderDialogForm::BuildRemindToGroup()
+{
     auto *grpRemindTo = new QGroupBox(QStringLiteral("Remind To"), tshGeneral);
     auto *to = new QGridLayout(grpRemindTo);
     rbxUser = NewRadio(grpRemindTo, "rbxUser", QStringLiteral(" Specific user(s)"));
@@ -202,9 +223,13 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     to->addWidget(rbxLocation, 1, 0);
     to->addWidget(cbxLocations, 1, 1);
     to->setColumnStretch(1, 1);
-    general->addWidget(grpRemindTo);
+    return grpRemindTo;
+}
 
-    // ---- Advanced ----
+// How the reminder recurs: once, on days of the week, on a day of each
+// month or on one day of the year, until its expiry date.
+void TKalmoraReminderDialogForm::BuildAdvancedPage()
+{
     auto *advanced = new QVBoxLayout(tshAdvanced);
     auto *grpRecurrence = new QGroupBox(QStringLiteral("Recurrence"), tshAdvanced);
     auto *rec = new QVBoxLayout(grpRecurrence);
@@ -212,20 +237,7 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     rec->addWidget(rbxOnceOnly);
     rbxWeeks = NewRadio(grpRecurrence, "rbxWeeks", QStringLiteral("Remind on these days of the week:"));
     rec->addWidget(rbxWeeks);
-    auto *days = new QHBoxLayout;
-    days->setContentsMargins(20, 0, 0, 0);
-    // Shown from Sunday, kept Monday first.
-    for (int shown : {6, 0, 1, 2, 3, 4, 5}) {
-        auto *check = new TKCheckBox(grpRecurrence);
-        check->setObjectName(QStringLiteral("chk") + QLatin1String(DayCaptions[shown]));
-        check->SetCaption(QLatin1String(DayCaptions[shown]));
-        // The box sizes itself to its caption, which the layout cannot ask.
-        check->setMinimumSize(check->fontMetrics().horizontalAdvance(check->Caption()) + 26, 20);
-        chkDays[shown] = check;
-        days->addWidget(check);
-    }
-    days->addStretch(1);
-    rec->addLayout(days);
+    rec->addLayout(BuildDayBoxes(grpRecurrence));
     auto *dayRow = new QHBoxLayout;
     rbxDays = NewRadio(grpRecurrence, "rbxDays", QStringLiteral("Remind on day"));
     cbxDays = NewCombo(grpRecurrence, "cbxDays");
@@ -258,11 +270,28 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     rec->addLayout(expiryRow);
     advanced->addWidget(grpRecurrence);
     advanced->addStretch(1);
+}
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(12, 0, 12, 0));
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
+QHBoxLayout *TKalmoraReminderDialogForm::BuildDayBoxes(QGroupBox *AGroup)
+{
+    auto *days = new QHBoxLayout;
+    days->setContentsMargins(20, 0, 0, 0);
+    // Shown from Sunday, kept Monday first.
+    for (int shown : {6, 0, 1, 2, 3, 4, 5}) {
+        auto *check = new TKCheckBox(AGroup);
+        check->setObjectName(QStringLiteral("chk") + QLatin1String(DayCaptions[shown]));
+        check->SetCaption(QLatin1String(DayCaptions[shown]));
+        // The box sizes itself to its caption, which the layout cannot ask.
+        check->setMinimumSize(check->fontMetrics().horizontalAdvance(check->Caption()) + 26, 20);
+        chkDays[shown] = check;
+        days->addWidget(check);
+    }
+    days->addStretch(1);
+    return days;
+}
 
+void TKalmoraReminderDialogForm::ConnectHandlers()
+{
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(rbxOnceOnly, &QRadioButton::clicked, this, [this] { rbxOnceOnlyClick(); });
     connect(rbxWeeks, &QRadioButton::clicked, this, [this] { rbxWeeksClick(); });
@@ -274,9 +303,6 @@ TKalmoraReminderDialogForm::TKalmoraReminderDialogForm(QObject *AOwner, QWidget 
     for (TKCustomEdit *e : std::initializer_list<TKCustomEdit *>{edtDate, cbxTimes, memNotes, cbxLocations, cbxDays,
                                                                  cbxMonths, cbxDaysOfMonth})
         e->OnChange = hide;
-    resize(660, 520);
-
-    TKalmoraReminderDialogForm::KFormCreate();
 }
 
 void TKalmoraReminderDialogForm::KFormCreate()

@@ -14,6 +14,8 @@
 #include <QPointer>
 #include <array>
 
+class QGroupBox;
+class QHBoxLayout;
 class QLabel;
 class QListWidget;
 class QMenu;
@@ -28,6 +30,7 @@ class TKDBDateColumn;
 class TKDBTextColumn;
 class TKMemo;
 class TKPageControl;
+class QVBoxLayout;
 
 // ---------------------------------------------------------------------------
 // The reminder record as the dialog and the server exchange it.
@@ -133,6 +136,12 @@ protected:
     virtual void HideValidationHint();
 
 private:
+    void BuildPages(QVBoxLayout *ARoot);
+    void BuildGeneralPage();
+    QGroupBox *BuildRemindToGroup();
+    void BuildAdvancedPage();
+    QHBoxLayout *BuildDayBoxes(QGroupBox *AGroup);
+    void ConnectHandlers();
     bool RunReminderDialog(int AReminderID, int AUserID, TKalmoraReminderValues &AValues, QList<int> &AUsers);
     bool FillUsers(int AUserID);
     void FillLocations();

@@ -1075,6 +1075,10 @@ void TKCustomGridControl::FitContentColumns()
             LastKey = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
+        // An amount's caption stands over its figures, right as they are.
+        if (Kind == TKColumnContent::Amount && C->Alignment() == taRightJustify &&
+            C->Header()->Alignment() == taLeftJustify && C->Header()->DisplayMode() == kdmTextOnly)
+            C->Header()->SetAlignment(taRightJustify);
         int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             Need = FitKeyToContent(C, Rows);

@@ -378,9 +378,12 @@ void TKStyleRender::DrawHeader(TKCustomColumn *Column, const QRect &R)
         Q = At.x() + W + 2;
     }
     if (H->DisplayMode() != kdmImageOnly) {
+        // Padded on both sides as a cell is, so a right-aligned caption keeps
+        // clear of the divider; the sort arrow keeps its own room.
+        const int Right = RectRight(R) - H->Margin() - (Column->Sorted() && DefaultDrawing ? 15 : 0);
         if (H->Orientation() == khoHorizontal)
-            DrawAlignedText(C, RectFromEdges(R.x() + H->Margin(), R.y(), RectRight(R), RectBottom(R)),
-                            H->Alignment(), H->VerticalAlignment(), H->Caption(), BiDiMode);
+            DrawAlignedText(C, RectFromEdges(R.x() + H->Margin(), R.y(), Right, RectBottom(R)), H->Alignment(),
+                            H->VerticalAlignment(), H->Caption(), BiDiMode);
         else
             DrawVerticalText(C, RectFromEdges(Q, R.y(), RectRight(R), RectBottom(R)), H->Caption());
     }
@@ -504,8 +507,9 @@ void TKStyleRender::DrawFooter(TKCustomColumn *Column, const QRect &R, bool Grid
         const QString Text =
             Ft->DisplayFormat().isEmpty() ? Ft->Caption() : FormatCaption(Ft->DisplayFormat(), Ft->Caption());
         UseFont(C, Ft->Font());
-        DrawAlignedText(C, RectFromEdges(X + Ft->Margin(), R.y(), RectRight(R), RectBottom(R)), Ft->Alignment(),
-                        Ft->VerticalAlignment(), Text, BiDiMode);
+        // A right-aligned total keeps clear of its divider, as a cell's amount does.
+        DrawAlignedText(C, RectFromEdges(X + Ft->Margin(), R.y(), RectRight(R) - Ft->Margin(), RectBottom(R)),
+                        Ft->Alignment(), Ft->VerticalAlignment(), Text, BiDiMode);
     }
 }
 

@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <functional>
 #include <vector>
@@ -84,7 +86,9 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_GE(g.Amount->Width(), g.Text(g.Amount, 0));
         EXPECT_GE(g.Date->Width(), QFontMetrics(g.Date->Header()->Font()).horizontalAdvance(QStringLiteral("Date")));
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
+        EXPECT_EQ(g.Amount->Header()->Alignment(), taRightJustify) << "the caption stands over the figures";
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
+        EXPECT_EQ(g.Code->Header()->Alignment(), taLeftJustify);
         EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
         if (c.Width == 900) {
             EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
@@ -556,6 +560,50 @@ TEST(ContentColumns, RowsReadAnewInTheSameNumberWidenACutKeyColumn)
     }
 }
 
+// A right-aligned caption and total are padded from the divider as the
+// column's figures are, in the last column too.
+TEST(ContentColumns, RightAlignedCaptionsAndTotalsKeepClearOfTheDivider)
+{
+    TKGrid grid;
+    grid.SetOptions({kgoGrid, kgoHeader, kgoFooter});
+    auto *name = grid.AddColumn<TKTextColumn>();
+    name->setObjectName(QStringLiteral("colName"));
+    name->Header()->SetCaption(QStringLiteral("Name"));
+    auto *due = grid.AddColumn<TKNumberColumn>();
+    due->setObjectName(QStringLiteral("colDue"));
+    due->Header()->SetCaption(QStringLiteral("Due"));
+    due->Footer()->SetCaption(QStringLiteral("$1,234.50"));
+    due->Footer()->SetAlignment(taRightJustify);
+    grid.AddRow(1, nullptr, false);
+    grid.SetCells(0, 0, QStringLiteral("A client"));
+    grid.SetCells(1, 0, QStringLiteral("1,234.50"));
+    grid.resize(400, 160);
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QRect cell = grid.GetCellRect(due->Index(), 0);
+    const auto rightmostInk = [&](const QRect &ABand) {
+        int right = -1;
+        for (int y = ABand.top(); y <= ABand.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right() && x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 100)
+                    right = qMax(right, x);
+        return right;
+    };
+    const struct
+    {
+        const char *Name;
+        QRect Band;
+    } bands[] = {{"header", grid.GetHeaderRect()}, {"footer", grid.GetFooterRect()}, {"cell", cell}};
+    for (const auto &b : bands) {
+        SCOPED_TRACE(b.Name);
+        const int ink = rightmostInk(b.Band);
+        ASSERT_GE(ink, cell.left()) << "the text is drawn";
+        EXPECT_LE(ink, cell.right() - 2);
+    }
+}
+
 TEST(ContentColumns, KindsByNameAndCaption)
 {
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colServiceDate")), TKColumnContent::Key);
@@ -565,6 +613,10 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colChargedTo")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Charged To")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colCharged")), TKColumnContent::Amount);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Transfer Balance to")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("TRANSFER_TO")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colTransferTo")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Balance Due")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Quantity")), TKColumnContent::Key);

@@ -630,6 +630,17 @@ void TKDefaultStyleRender::PaintHeaderBox(TKCustomColumn *Column, const QRect &R
         DrawHeaderBox(Column, R);
 }
 
+// The themed header keeps its plain face; a divider in the grid's line
+// colour keeps a right-aligned caption apart from its neighbour's.
+void TKDefaultStyleRender::DrawThemedHeaderBox(TKCustomColumn *Column, const QRect &R)
+{
+    TKCustomGridControl *G = GridOf(Column);
+    if (!Canvas || !G || !G->Options().Contains(kgoGrid))
+        return;
+    SetPen(*Canvas, G->GridLinesColor());
+    Line(*Canvas, RectRight(R) - 1, R.y() + 4, RectRight(R) - 1, RectBottom(R) - 4);
+}
+
 void TKDefaultStyleRender::DrawHeaderBox(TKCustomColumn *Column, const QRect &R)
 {
     if (!Canvas || !Column)

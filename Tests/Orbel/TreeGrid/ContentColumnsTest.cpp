@@ -140,6 +140,24 @@ TEST(ContentColumns, ATooNarrowPaneScrollsRatherThanCutTheDescription)
     EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0)) << "a narrower pane keeps the floor";
 }
 
+// A pane with room to spare: a long path beyond the cap takes what the
+// description does not need, and the description keeps its text whole.
+TEST(ContentColumns, RoomTheDescriptionDoesNotNeedGoesToTextBeyondTheCap)
+{
+    TGrid g;
+    const QString path = QStringLiteral("/tmp/test_EndToEnd_Clinical-CdBoDF/exercise-diary.txt");
+    g.Grid.SetCells(g.Other->Index(), 0, path + path.mid(1));
+    g.Show(1400);
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "shown whole";
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
+    TGrid narrow;
+    narrow.Grid.SetCells(narrow.Other->Index(), 0, path.repeated(20));
+    narrow.Show(900);
+    EXPECT_LT(narrow.Other->Width(), narrow.Text(narrow.Other, 0)) << "more than the room spared: cut";
+    EXPECT_GE(narrow.Description->Width(), narrow.Text(narrow.Description, 0));
+}
+
 // A pane where the keys, the amount and the description fit but a plain
 // column's text does not: the grid scrolls sideways rather than cut it.
 TEST(ContentColumns, ContentThatDoesNotFitIsScrolledToNotCut)
@@ -569,6 +587,10 @@ TEST(ContentColumns, RightAlignedCaptionsAndTotalsKeepClearOfTheDivider)
     auto *name = grid.AddColumn<TKTextColumn>();
     name->setObjectName(QStringLiteral("colName"));
     name->Header()->SetCaption(QStringLiteral("Name"));
+    // Figures a screen right-aligns in a column of no known kind.
+    auto *billed = grid.AddColumn<TKTextColumn>();
+    billed->Header()->SetCaption(QStringLiteral("Billed"));
+    billed->SetAlignment(taRightJustify);
     auto *due = grid.AddColumn<TKNumberColumn>();
     due->setObjectName(QStringLiteral("colDue"));
     due->Header()->SetCaption(QStringLiteral("Due"));
@@ -576,11 +598,15 @@ TEST(ContentColumns, RightAlignedCaptionsAndTotalsKeepClearOfTheDivider)
     due->Footer()->SetAlignment(taRightJustify);
     grid.AddRow(1, nullptr, false);
     grid.SetCells(0, 0, QStringLiteral("A client"));
-    grid.SetCells(1, 0, QStringLiteral("1,234.50"));
+    grid.SetCells(1, 0, QStringLiteral("$88.00"));
+    grid.SetCells(2, 0, QStringLiteral("1,234.50"));
     grid.resize(400, 160);
     grid.show();
     for (int i = 0; i < 3; ++i)
         QCoreApplication::processEvents();
+    EXPECT_EQ(billed->Header()->Alignment(), taRightJustify) << "the caption stands over its figures";
+    EXPECT_EQ(due->Header()->Alignment(), taRightJustify);
+    EXPECT_EQ(name->Header()->Alignment(), taLeftJustify);
     const QImage shot = grid.viewport()->grab().toImage();
     const QRect cell = grid.GetCellRect(due->Index(), 0);
     const auto rightmostInk = [&](const QRect &ABand) {

@@ -1112,10 +1112,12 @@ void TKCustomGridControl::FitContentColumns()
     if (!FUserWidths) {
         const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
         int Spare = ShareTheRest(Room - Total, FillingLack, Cut, Measured);
-        if (Description && !StandIn && !Description->Options().Contains(kcoAutoSize)) {
-            const int Surplus = Description->Width() + Spare - qMax(DescriptionNeed, RestFloor(Description));
-            Spare -= WidenCutColumns(Capped, Surplus);
-        }
+        // Columns that fill the rest are counted at their need already.
+        if (Fills)
+            Spare -= WidenCutColumns(Capped, Spare - FillingLack);
+        else if (Description && !StandIn)
+            Spare -= WidenCutColumns(Capped, Description->Width() + Spare -
+                                                 qMax(DescriptionNeed, RestFloor(Description)));
         if (Description && !Description->Options().Contains(kcoAutoSize))
             StartFilling(Description, StandIn, Spare, StandIn ? 0 : DescriptionFloor);
         ShareFillingColumns(Filling, Cols, Room);

@@ -151,6 +151,12 @@ TEST(ContentColumns, RoomTheDescriptionDoesNotNeedGoesToTextBeyondTheCap)
     EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "shown whole";
     EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
     EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
+    TGrid filling;
+    filling.Description->SetOptions(filling.Description->Options() + kcoAutoSize);
+    filling.Grid.SetCells(filling.Other->Index(), 0, path + path.mid(1));
+    filling.Show(1400);
+    EXPECT_GE(filling.Other->Width(), filling.Text(filling.Other, 0)) << "beside a description that fills the rest";
+    EXPECT_GE(filling.Description->Width(), filling.Text(filling.Description, 0));
     TGrid narrow;
     narrow.Grid.SetCells(narrow.Other->Index(), 0, path.repeated(20));
     narrow.Show(900);

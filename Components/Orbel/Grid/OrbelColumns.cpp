@@ -915,8 +915,9 @@ TKColumnContent KColumnContentByName(const QString &AName)
     // A note's status is a word or two, not the note.
     if (any({"DESCRIPTION", "DESCR", "COMMENT", "NOTE"}) && !any({"STATUS"}))
         return TKColumnContent::Description;
-    // Who a charge goes to is a name, not an amount.
-    if (any({"CHARGED TO", "CHARGED_TO", "CHARGEDTO", "PAID BY", "PAID_BY", "PAIDBY"}))
+    // Who a charge, or a balance moved on, goes to is a name, not an amount.
+    if (any({"CHARGED TO", "CHARGED_TO", "CHARGEDTO", "PAID BY", "PAID_BY", "PAIDBY", "BALANCE TO", "BALANCE_TO",
+             "TRANSFER TO", "TRANSFER_TO", "TRANSFERTO"}))
         return TKColumnContent::Key;
     if (any({"AMOUNT", "BALANCE", "CHARGED", "PAID", "TOTAL", "PRICE", "COST"}))
         return TKColumnContent::Amount;

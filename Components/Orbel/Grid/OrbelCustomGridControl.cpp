@@ -1054,9 +1054,10 @@ void TKCustomGridControl::FitContentColumns()
     // Descriptions and plain text columns that cut their text get the room
     // they lack before the description takes the rest; when the pane is too
     // narrow, columns wider than their content give the surplus back first.
-    QList<TCutColumn> Cut, Measured, Filling;
+    // Text longer than the cap gets the room the description does not need.
+    QList<TCutColumn> Cut, Measured, Filling, Capped;
     bool Fills = false;
-    int Total = 0, FillingLack = 0;
+    int Total = 0, FillingLack = 0, DescriptionNeed = 0;
     for (int P = 0; P < Cols->Count(); ++P) {
         TKCustomColumn *C = Cols->GetPositionItem(P);
         if (!C->Visible())
@@ -1075,6 +1076,10 @@ void TKCustomGridControl::FitContentColumns()
             LastKey = C;
         if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
             C->SetAlignment(taRightJustify);
+        // A caption stands over its figures: right where an amount's are.
+        if (C->Alignment() == taRightJustify && C->Header()->Alignment() == taLeftJustify &&
+            C->Header()->DisplayMode() == kdmTextOnly)
+            C->Header()->SetAlignment(taRightJustify);
         int Need = 0;
         if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
             Need = FitKeyToContent(C, Rows);
@@ -1082,11 +1087,15 @@ void TKCustomGridControl::FitContentColumns()
             WidenToCaption(C);
             if (Kind == TKColumnContent::Description || Plain || Auto)
                 Need = ContentNeed(C, Rows);
-            if (C == Description)
+            if (C == Description) {
                 DescriptionFloor = KeepDescriptionFloor(C, Need);
+                DescriptionNeed = Need;
+            }
             // Beyond the cap a column takes only what the pane spares.
             if (!Auto && Need > C->Width())
                 Cut.append({C, qMin(Need, qMax(C->Width(), ContentCap(C)))});
+            if (!Auto && C != Description && Need > qMax(C->Width(), ContentCap(C)))
+                Capped.append({C, Need});
         }
         if (Need > 0)
             (Auto ? Filling : Measured).append({C, Need});
@@ -1102,7 +1111,13 @@ void TKCustomGridControl::FitContentColumns()
         Description = Fills ? nullptr : (LastOther ? LastOther : LastKey);
     if (!FUserWidths) {
         const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
-        const int Spare = ShareTheRest(Room - Total, FillingLack, Cut, Measured);
+        int Spare = ShareTheRest(Room - Total, FillingLack, Cut, Measured);
+        // Columns that fill the rest are counted at their need already.
+        if (Fills)
+            Spare -= WidenCutColumns(Capped, Spare - FillingLack);
+        else if (Description && !StandIn)
+            Spare -= WidenCutColumns(Capped, Description->Width() + Spare -
+                                                 qMax(DescriptionNeed, RestFloor(Description)));
         if (Description && !Description->Options().Contains(kcoAutoSize))
             StartFilling(Description, StandIn, Spare, StandIn ? 0 : DescriptionFloor);
         ShareFillingColumns(Filling, Cols, Room);

@@ -378,9 +378,12 @@ void TKStyleRender::DrawHeader(TKCustomColumn *Column, const QRect &R)
         Q = At.x() + W + 2;
     }
     if (H->DisplayMode() != kdmImageOnly) {
+        // Padded on both sides as a cell is, so a right-aligned caption keeps
+        // clear of the divider; the sort arrow keeps its own room.
+        const int Right = RectRight(R) - H->Margin() - (Column->Sorted() && DefaultDrawing ? 15 : 0);
         if (H->Orientation() == khoHorizontal)
-            DrawAlignedText(C, RectFromEdges(R.x() + H->Margin(), R.y(), RectRight(R), RectBottom(R)),
-                            H->Alignment(), H->VerticalAlignment(), H->Caption(), BiDiMode);
+            DrawAlignedText(C, RectFromEdges(R.x() + H->Margin(), R.y(), Right, RectBottom(R)), H->Alignment(),
+                            H->VerticalAlignment(), H->Caption(), BiDiMode);
         else
             DrawVerticalText(C, RectFromEdges(Q, R.y(), RectRight(R), RectBottom(R)), H->Caption());
     }
@@ -504,8 +507,9 @@ void TKStyleRender::DrawFooter(TKCustomColumn *Column, const QRect &R, bool Grid
         const QString Text =
             Ft->DisplayFormat().isEmpty() ? Ft->Caption() : FormatCaption(Ft->DisplayFormat(), Ft->Caption());
         UseFont(C, Ft->Font());
-        DrawAlignedText(C, RectFromEdges(X + Ft->Margin(), R.y(), RectRight(R), RectBottom(R)), Ft->Alignment(),
-                        Ft->VerticalAlignment(), Text, BiDiMode);
+        // A right-aligned total keeps clear of its divider, as a cell's amount does.
+        DrawAlignedText(C, RectFromEdges(X + Ft->Margin(), R.y(), RectRight(R) - Ft->Margin(), RectBottom(R)),
+                        Ft->Alignment(), Ft->VerticalAlignment(), Text, BiDiMode);
     }
 }
 
@@ -624,6 +628,17 @@ void TKDefaultStyleRender::PaintHeaderBox(TKCustomColumn *Column, const QRect &R
         DrawThemedHeaderBox(Column, R);
     else
         DrawHeaderBox(Column, R);
+}
+
+// The themed header keeps its plain face; a divider in the grid's line
+// colour keeps a right-aligned caption apart from its neighbour's.
+void TKDefaultStyleRender::DrawThemedHeaderBox(TKCustomColumn *Column, const QRect &R)
+{
+    TKCustomGridControl *G = GridOf(Column);
+    if (!Canvas || !G || !G->Options().Contains(kgoGrid))
+        return;
+    SetPen(*Canvas, G->GridLinesColor());
+    Line(*Canvas, RectRight(R) - 1, R.y() + 4, RectRight(R) - 1, RectBottom(R) - 4);
 }
 
 void TKDefaultStyleRender::DrawHeaderBox(TKCustomColumn *Column, const QRect &R)

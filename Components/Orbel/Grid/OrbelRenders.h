@@ -136,7 +136,7 @@ public:
     void DrawIndicator(QWidget *AGrid, const QRect &R, int Index, bool Selected, bool Highlighted) override;
     void DrawInactiveHeader(QWidget *AGrid, const QRect &R) override;
     virtual void DrawHeaderBox(TKCustomColumn *Column, const QRect &R);
-    virtual void DrawThemedHeaderBox(TKCustomColumn *Column, const QRect &R) {}
+    virtual void DrawThemedHeaderBox(TKCustomColumn *Column, const QRect &R);
 
 protected:
     void PaintHeaderBox(TKCustomColumn *Column, const QRect &R, TColor BorderColor, TColor FillColor) override;

@@ -667,11 +667,18 @@ QRect TKCustomPageControl::GetTabBarRect() const
     return Style()->GetTabBarRect(FTabPosition, height(), width(), FTabBarHeight, ScaleFactor());
 }
 
+bool TKCustomPageControl::ShowsTabs() const
+{
+    return FPages.isEmpty() ||
+           std::any_of(FPages.cbegin(), FPages.cend(), [](const TKCustomPage *P) { return P->TabVisible(); });
+}
+
 QRect TKCustomPageControl::PageRect() const
 {
     QRect R = rect();
-    int H = FTabBarHeight + FInputSize;
-    if (H < 1)
+    // Pages whose tabs are all hidden keep no room for an empty bar.
+    int H = ShowsTabs() ? FTabBarHeight + FInputSize : FInputSize;
+    if (H < 1 && ShowsTabs())
         H = S(28);
     if (FTabPosition == TKTabPosition::ktpTop)
         R.setTop(R.top() + H);
@@ -759,8 +766,10 @@ void TKCustomPageControl::TabsChanged()
 {
     if (!FDefPageBarStyle || !FNavRightButton)
         return;
-    // A caption set after the page joined changes the room the tabs ask for.
+    // A caption set after the page joined changes the room the tabs ask for;
+    // hiding the last shown tab gives its bar to the pages.
     updateGeometry();
+    RealignPages();
     if (FFirstIndex <= 0)
         ShowNavButtons(TotalTabWidth() > GetTabBarRect().width());
     else

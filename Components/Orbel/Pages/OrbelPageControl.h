@@ -325,6 +325,8 @@ public:
     QSize minimumSizeHint() const override;
     // Where the pages are aligned.
     QRect PageRect() const;
+    // False when every page hides its tab: there is no tab bar then.
+    bool ShowsTabs() const;
     int GetPageTabWidth(const TKCustomPage *Page) const;
     // Where the tab of Page is drawn (empty when the tab is hidden or
     // scrolled out of the bar).

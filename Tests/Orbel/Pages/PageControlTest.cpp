@@ -111,6 +111,31 @@ TEST(PageControl, HiddenTabsTakeNoRoomButTheirSpaceCounts)
     }
 }
 
+// A page control whose every tab is hidden (a one-page screen) draws no bar
+// and keeps no room for it; while one tab shows, the bar stays.
+TEST(PageControl, HidingEveryTabGivesTheBarToThePages)
+{
+    struct Case
+    {
+        int Pages;
+        int Hidden;
+        int PageTop;
+    };
+    for (const Case &C : {Case{1, 1, 0}, Case{2, 1, 28}, Case{2, 2, 0}, Case{1, 0, 28}}) {
+        auto Control = MakeControl(C.Pages, 400);
+        const QSize Before = Control->minimumSizeHint();
+        for (int I = 0; I < C.Hidden; ++I)
+            Control->Pages(I)->SetTabVisible(false);
+        SCOPED_TRACE(testing::Message() << C.Pages << " pages, " << C.Hidden << " hidden");
+        EXPECT_EQ(Control->ShowsTabs(), C.PageTop > 0);
+        EXPECT_EQ(Control->Pages(0)->geometry(), QRect(0, C.PageTop, 400, 200 - C.PageTop));
+        EXPECT_EQ(Control->minimumSizeHint().height(), Before.height() - 28 + C.PageTop);
+        for (int I = 0; I < C.Hidden; ++I)
+            Control->Pages(I)->SetTabVisible(true);
+        EXPECT_EQ(Control->Pages(0)->geometry().top(), 28) << "shown again, the bar returns";
+    }
+}
+
 TEST(PageControl, ChangingToNoPageKeepsTheActivePage)
 {
     auto Control = MakeControl(3);

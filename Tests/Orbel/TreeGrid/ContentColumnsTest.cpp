@@ -12,6 +12,8 @@
 #include <QCoreApplication>
 #include <QFile>
 #include <QFontMetrics>
+#include <QImage>
+#include <QPixmap>
 #include <QTemporaryDir>
 #include <functional>
 #include <vector>
@@ -84,7 +86,9 @@ TEST(ContentColumns, KeysAndAmountsFitTheirContentAndTheDescriptionTakesTheRest)
         EXPECT_GE(g.Amount->Width(), g.Text(g.Amount, 0));
         EXPECT_GE(g.Date->Width(), QFontMetrics(g.Date->Header()->Font()).horizontalAdvance(QStringLiteral("Date")));
         EXPECT_EQ(g.Amount->Alignment(), taRightJustify);
+        EXPECT_EQ(g.Amount->Header()->Alignment(), taRightJustify) << "the caption stands over the figures";
         EXPECT_EQ(g.Code->Alignment(), taLeftJustify);
+        EXPECT_EQ(g.Code->Header()->Alignment(), taLeftJustify);
         EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0));
         if (c.Width == 900) {
             EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
@@ -134,6 +138,30 @@ TEST(ContentColumns, ATooNarrowPaneScrollsRatherThanCutTheDescription)
     g.Grid.resize(200, 200);
     QCoreApplication::processEvents();
     EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0)) << "a narrower pane keeps the floor";
+}
+
+// A pane with room to spare: a long path beyond the cap takes what the
+// description does not need, and the description keeps its text whole.
+TEST(ContentColumns, RoomTheDescriptionDoesNotNeedGoesToTextBeyondTheCap)
+{
+    TGrid g;
+    const QString path = QStringLiteral("/tmp/test_EndToEnd_Clinical-CdBoDF/exercise-diary.txt");
+    g.Grid.SetCells(g.Other->Index(), 0, path + path.mid(1));
+    g.Show(1400);
+    EXPECT_GE(g.Other->Width(), g.Text(g.Other, 0)) << "shown whole";
+    EXPECT_GE(g.Description->Width(), g.Text(g.Description, 0));
+    EXPECT_EQ(g.Total(), g.Grid.InnerWidth()) << "the description takes the rest";
+    TGrid filling;
+    filling.Description->SetOptions(filling.Description->Options() + kcoAutoSize);
+    filling.Grid.SetCells(filling.Other->Index(), 0, path + path.mid(1));
+    filling.Show(1400);
+    EXPECT_GE(filling.Other->Width(), filling.Text(filling.Other, 0)) << "beside a description that fills the rest";
+    EXPECT_GE(filling.Description->Width(), filling.Text(filling.Description, 0));
+    TGrid narrow;
+    narrow.Grid.SetCells(narrow.Other->Index(), 0, path.repeated(20));
+    narrow.Show(900);
+    EXPECT_LT(narrow.Other->Width(), narrow.Text(narrow.Other, 0)) << "more than the room spared: cut";
+    EXPECT_GE(narrow.Description->Width(), narrow.Text(narrow.Description, 0));
 }
 
 // A pane where the keys, the amount and the description fit but a plain
@@ -556,6 +584,58 @@ TEST(ContentColumns, RowsReadAnewInTheSameNumberWidenACutKeyColumn)
     }
 }
 
+// A right-aligned caption and total are padded from the divider as the
+// column's figures are, in the last column too.
+TEST(ContentColumns, RightAlignedCaptionsAndTotalsKeepClearOfTheDivider)
+{
+    TKGrid grid;
+    grid.SetOptions({kgoGrid, kgoHeader, kgoFooter});
+    auto *name = grid.AddColumn<TKTextColumn>();
+    name->setObjectName(QStringLiteral("colName"));
+    name->Header()->SetCaption(QStringLiteral("Name"));
+    // Figures a screen right-aligns in a column of no known kind.
+    auto *billed = grid.AddColumn<TKTextColumn>();
+    billed->Header()->SetCaption(QStringLiteral("Billed"));
+    billed->SetAlignment(taRightJustify);
+    auto *due = grid.AddColumn<TKNumberColumn>();
+    due->setObjectName(QStringLiteral("colDue"));
+    due->Header()->SetCaption(QStringLiteral("Due"));
+    due->Footer()->SetCaption(QStringLiteral("$1,234.50"));
+    due->Footer()->SetAlignment(taRightJustify);
+    grid.AddRow(1, nullptr, false);
+    grid.SetCells(0, 0, QStringLiteral("A client"));
+    grid.SetCells(1, 0, QStringLiteral("$88.00"));
+    grid.SetCells(2, 0, QStringLiteral("1,234.50"));
+    grid.resize(400, 160);
+    grid.show();
+    for (int i = 0; i < 3; ++i)
+        QCoreApplication::processEvents();
+    EXPECT_EQ(billed->Header()->Alignment(), taRightJustify) << "the caption stands over its figures";
+    EXPECT_EQ(due->Header()->Alignment(), taRightJustify);
+    EXPECT_EQ(name->Header()->Alignment(), taLeftJustify);
+    const QImage shot = grid.viewport()->grab().toImage();
+    const QRect cell = grid.GetCellRect(due->Index(), 0);
+    const auto rightmostInk = [&](const QRect &ABand) {
+        int right = -1;
+        for (int y = ABand.top(); y <= ABand.bottom(); ++y)
+            for (int x = cell.left(); x <= cell.right() && x < shot.width(); ++x)
+                if (qGray(shot.pixel(x, y)) < 100)
+                    right = qMax(right, x);
+        return right;
+    };
+    const struct
+    {
+        const char *Name;
+        QRect Band;
+    } bands[] = {{"header", grid.GetHeaderRect()}, {"footer", grid.GetFooterRect()}, {"cell", cell}};
+    for (const auto &b : bands) {
+        SCOPED_TRACE(b.Name);
+        const int ink = rightmostInk(b.Band);
+        ASSERT_GE(ink, cell.left()) << "the text is drawn";
+        EXPECT_LE(ink, cell.right() - 2);
+    }
+}
+
 TEST(ContentColumns, KindsByNameAndCaption)
 {
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colServiceDate")), TKColumnContent::Key);
@@ -565,6 +645,10 @@ TEST(ContentColumns, KindsByNameAndCaption)
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colChargedTo")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Charged To")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("colCharged")), TKColumnContent::Amount);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Transfer Balance to")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("TRANSFER_TO")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("colTransferTo")), TKColumnContent::Key);
+    EXPECT_EQ(KColumnContentByName(QStringLiteral("Balance Due")), TKColumnContent::Amount);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("DESCRIPTION")), TKColumnContent::Description);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("SHORT_DESCRIPTION")), TKColumnContent::Key);
     EXPECT_EQ(KColumnContentByName(QStringLiteral("Quantity")), TKColumnContent::Key);

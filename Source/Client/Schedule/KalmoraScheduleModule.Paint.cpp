@@ -130,6 +130,21 @@ QFont FittedTimeFontOf(const QFont &AFont, const QString &ATime, int AAdvance, i
     return *fitted.insert(key, TKalmoraScheduleModuleForm::FittedTimeFont(AFont, ATime, AWidth));
 }
 
+// A start time without its day period, kept as TimeText keeps the times.
+const QString &ShortTimeText(int AMinute)
+{
+    static QHash<int, QString> texts;
+    static QString format;
+    if (format != FormatSettings().ShortTimeFormat) {
+        format = FormatSettings().ShortTimeFormat;
+        texts.clear();
+    }
+    const auto it = texts.constFind(AMinute);
+    if (it != texts.constEnd())
+        return *it;
+    return *texts.insert(AMinute, TKalmoraScheduleModuleForm::WithoutDayPeriod(TimeText(AMinute)));
+}
+
 QColor Q(TColor AColor)
 {
     return ColorToQColor(AColor);
@@ -485,9 +500,16 @@ void TKalmoraScheduleModuleForm::DrawAppointmentText(QPainter &Canvas, const TKa
             timeRect.setRight(qMax(Text.right(), padded.right() + 2));
             if (Text.left() == padded.left())
                 timeRect.setLeft(Text.left() - 2);
-            Canvas.setFont(KalmoraSchedulePaintLocal::FittedTimeFontOf(font, time, advance, timeRect.width()));
-        }
-        Canvas.drawText(timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
+            // Where even the smallest type cuts the time, it goes without its
+            // day period, which the time column tells.
+            const QFont fitted = KalmoraSchedulePaintLocal::FittedTimeFontOf(font, time, advance, timeRect.width());
+            Canvas.setFont(fitted);
+            const bool whole = KalmoraSchedulePaintLocal::TimeAdvance(fitted, Appt.StartTime) +
+                                   (fitted.italic() ? 2 : 0) <= timeRect.width();
+            Canvas.drawText(timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine,
+                            whole ? time : KalmoraSchedulePaintLocal::ShortTimeText(Appt.StartTime));
+        } else
+            Canvas.drawText(timeRect, Qt::AlignLeft | Qt::AlignVCenter | Qt::TextSingleLine, time);
         if (!fits)
             Canvas.setFont(font);
         Text = AppointmentTextRect(Rect).translated(0, Text.height() - 4);
@@ -545,6 +567,15 @@ QFont TKalmoraScheduleModuleForm::FittedTimeFont(const QFont &AFont, const QStri
             break;
     }
     return font;
+}
+
+QString TKalmoraScheduleModuleForm::WithoutDayPeriod(const QString &ATime)
+{
+    // The day period is the letters at the end, with the blank before them.
+    qsizetype end = ATime.size();
+    while (end > 0 && (ATime.at(end - 1).isLetter() || ATime.at(end - 1) == u'.'))
+        --end;
+    return end == 0 ? ATime : ATime.left(end).trimmed();
 }
 
 QFont TKalmoraScheduleModuleForm::AppointmentFont(const TKalmoraAppointment &Appt, const QFont &ABase) const

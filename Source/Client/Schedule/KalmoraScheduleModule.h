@@ -272,6 +272,9 @@ public:
     // The font a start time is drawn in within AWidth: AFont, or a smaller
     // one (down to three quarters of its size) in which the time fits.
     static QFont FittedTimeFont(const QFont &AFont, const QString &ATime, int AWidth);
+    // A time without its day period ("8:30" of "8:30 AM"): what a lane too
+    // narrow for the whole time shows, since the time column tells the period.
+    static QString WithoutDayPeriod(const QString &ATime);
     // The line a side-by-side box's icons (AIcon square) go on: its time's
     // (0) while the time (AKeep) and one icon fit there; else the line below
     // its ATextLines lines when the box (AHeight from the icons' first line)

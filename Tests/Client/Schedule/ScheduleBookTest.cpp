@@ -676,6 +676,19 @@ TEST(ScheduleTimeFont, ATimeShrinksToItsLaneDownToThreeQuarters)
     EXPECT_EQ(TKalmoraScheduleModuleForm::FittedTimeFont(italic, time, leaning + 2).pointSizeF(), 9);
 }
 
+// A start time too wide for its lane even in the smallest type goes without
+// its day period rather than being cut; a time without one stays as it is.
+TEST(ScheduleTimeFont, ATimeWithoutItsDayPeriod)
+{
+    const struct
+    {
+        const char *Time, *Shown;
+    } cases[] = {{"8:30 AM", "8:30"}, {"12:45 p.m.", "12:45"}, {"14:30", "14:30"}, {"AM", "AM"}};
+    for (const auto &c : cases)
+        EXPECT_EQ(TKalmoraScheduleModuleForm::WithoutDayPeriod(QString::fromLatin1(c.Time)), QString::fromLatin1(c.Shown))
+            << c.Time;
+}
+
 // Side by side, icons share the time's line only while the whole time and
 // one icon fit; else they go below the box's text when the box is tall
 // enough for one more line, else they are left out.

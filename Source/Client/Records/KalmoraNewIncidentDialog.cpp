@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -35,57 +36,59 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Phone = QStringLiteral("Phone:");
 const QString Fax = QStringLiteral("Fax:");
 
-// The dialog's groups as they fill: a caption beside each control, wide rows
-// in the control column, every control bound to the incident.
-struct TIncidentGroups
-{
-    QWidget *Form;
-    TKDataSource *Source;
-    QGridLayout *Grid = nullptr;
-    QWidget *Box = nullptr;
-    int Row = 0;
-
-    void Group(QVBoxLayout *AColumn, const char *ACaption)
-    {
-        auto *g = new QGroupBox(QString::fromLatin1(ACaption), Form);
-        AColumn->addWidget(g);
-        Grid = new QGridLayout(g);
-        Box = g;
-        Row = 0;
-    }
-    QLabel *Add(const char *ACaption, QWidget *AControl)
-    {
-        auto *label = new QLabel(QString::fromLatin1(ACaption), Box);
-        Grid->addWidget(label, Row, 0);
-        Grid->addWidget(AControl, Row++, 1);
-        return label;
-    }
-    void Wide(QWidget *AControl) { Grid->addWidget(AControl, Row++, 1); }
-    template <class T>
-    T *Bound(T *AControl, const char *AName, const char *AField)
-    {
-        AControl->setObjectName(QString::fromLatin1(AName));
-        AControl->SetDataSource(Source);
-        AControl->SetFieldName(QString::fromLatin1(AField));
-        return AControl;
-    }
-    TKCheckBox *Check(const char *AName, const char *AField, const char *ACaption)
-    {
-        auto *c = Bound(new TKCheckBox(Box), AName, AField);
-        c->SetCaption(QString::fromLatin1(ACaption));
-        c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-        return c;
-    }
-    QLabel *Label(const char *AName)
-    {
-        auto *l = new QLabel(Box);
-        l->setObjectName(QString::fromLatin1(AName));
-        return l;
-    }
-};
 } // namespace KalmoraNewIncidentDialogLocal
 
 // ---- shared parts ------------------------------------------------------------------------
+
+QList<QVBoxLayout *> TKalmoraIntakeDialogParts::AddColumns(QVBoxLayout *ARoot, int ACount)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 6, 12, 6);
+    ARoot->addLayout(row, 1);
+    QList<QVBoxLayout *> columns;
+    for (int i = 0; i < ACount; ++i) {
+        columns << new QVBoxLayout;
+        row->addLayout(columns.back(), 1);
+    }
+    return columns;
+}
+
+void TKalmoraIntakeGroups::Group(QVBoxLayout *AColumn, const char *ACaption)
+{
+    auto *g = new QGroupBox(QString::fromLatin1(ACaption), Form);
+    AColumn->addWidget(g);
+    Grid = new QGridLayout(g);
+    Box = g;
+    Row = 0;
+}
+
+QLabel *TKalmoraIntakeGroups::Add(const char *ACaption, QWidget *AControl)
+{
+    auto *label = new QLabel(QString::fromLatin1(ACaption), Box);
+    Grid->addWidget(label, Row, 0);
+    Grid->addWidget(AControl, Row++, 1);
+    return label;
+}
+
+void TKalmoraIntakeGroups::Wide(QWidget *AControl)
+{
+    Grid->addWidget(AControl, Row++, 1);
+}
+
+TKCheckBox *TKalmoraIntakeGroups::Check(TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *c = Bound(new TKCheckBox(Box), ASource, AName, AField);
+    c->SetCaption(QString::fromLatin1(ACaption));
+    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
+    return c;
+}
+
+QLabel *TKalmoraIntakeGroups::Label(const char *AName, const char *AText)
+{
+    auto *l = new QLabel(QString::fromLatin1(AText), Box);
+    l->setObjectName(QString::fromLatin1(AName));
+    return l;
+}
 
 void TKalmoraIntakeDialogParts::FillAppointmentColors(TKalmoraDialogForm *AForm, TKComboBox *ABox)
 {
@@ -169,15 +172,10 @@ TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QW
     root->setContentsMargins(0, 0, 0, 12);
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("New Incident"));
 
-    auto *columns = new QHBoxLayout;
-    columns->setContentsMargins(12, 6, 12, 6);
-    root->addLayout(columns, 1);
-    auto *left = new QVBoxLayout, *right = new QVBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-    TIncidentGroups groups{this, dsIncident};
-    BuildDetailsColumn(groups, left);
-    BuildReferralColumn(groups, right);
+    const QList<QVBoxLayout *> columns = TKalmoraIntakeDialogParts::AddColumns(root, 2);
+    TKalmoraIntakeGroups groups{this, dsIncident};
+    BuildDetailsColumn(groups, columns[0]);
+    BuildReferralColumn(groups, columns[1]);
     BuildInvoicingRow(groups, root);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
     btnOK = buttons.OK;
@@ -188,7 +186,7 @@ TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QW
 }
 
 // The incident, administrative and physician details.
-void TKalmoraNewIncidentDialogForm::BuildDetailsColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+void TKalmoraNewIncidentDialogForm::BuildDetailsColumn(TKalmoraIntakeGroups &AGroups,
                                                        QVBoxLayout *AColumn)
 {
     AGroups.Group(AColumn, "Incident Details");
@@ -223,7 +221,7 @@ void TKalmoraNewIncidentDialogForm::BuildDetailsColumn(KalmoraNewIncidentDialogL
 }
 
 // The referral and location details.
-void TKalmoraNewIncidentDialogForm::BuildReferralColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+void TKalmoraNewIncidentDialogForm::BuildReferralColumn(TKalmoraIntakeGroups &AGroups,
                                                         QVBoxLayout *AColumn)
 {
     AGroups.Group(AColumn, "Referral Details");
@@ -245,7 +243,7 @@ void TKalmoraNewIncidentDialogForm::BuildReferralColumn(KalmoraNewIncidentDialog
 }
 
 // The statement and invoicing choices below the groups.
-void TKalmoraNewIncidentDialogForm::BuildInvoicingRow(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+void TKalmoraNewIncidentDialogForm::BuildInvoicingRow(TKalmoraIntakeGroups &AGroups,
                                                       QVBoxLayout *ARoot)
 {
     auto *below = new QHBoxLayout;

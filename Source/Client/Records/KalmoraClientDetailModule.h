@@ -869,6 +869,12 @@ private:
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();
+    void BuildContactsGrid(QVBoxLayout *AColumn);
+    void CreateContactActions();
+    void AddClientContactRow();
+    void AddOtherContact();
+    void BuildContactsButtons(QVBoxLayout *AColumn);
+    void BuildContactsPopup();
     void BuildIncidentsTab();
     void BuildIncidentSelector(QWidget *AContent, QVBoxLayout *AColumn);
     void BuildIncidentsToolbar(QVBoxLayout *AListPage);

@@ -48,6 +48,10 @@ class TKSpinEdit;
 class QGroupBox;
 class QDate;
 class TStringList;
+
+namespace KalmoraClientDetailModuleIncidents {
+struct TDetailColumns;
+}
 class TKalmoraBodyMap;
 class QIODevice;
 class QToolBar;
@@ -884,6 +888,11 @@ private:
     void BuildPublicActions();
     void BuildOutsideServiceActions();
     void BuildIncidentDetails(QWidget *AParent);
+    void BuildIncidentDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildPhysicianDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildReferralDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildBillingDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildAdministrativeDetailsGroups(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
     void HookIncidentDetailRules();
     void FillIncidentLookups();
     void ReloadIncidentPage();

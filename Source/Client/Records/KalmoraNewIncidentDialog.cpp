@@ -321,7 +321,34 @@ int TKalmoraNewIncidentDialogForm::Execute(const QString &ClientName, int Client
         FLocationID = user->LoginLocationID();
 
     FUpdating = true;
-    const int userID = user ? user->ID() : -1;
+    const int billing = user && user->BillingLocationID() > 0 ? user->BillingLocationID() : LocationID;
+    FillLists(user);
+    PresetLocations(billing, LocationID);
+    ShowContactPhoneFax(-1, lblDoctorPhone, lblDoctorFax);
+    ShowContactPhoneFax(-1, lblReferralPhone, lblReferralFax);
+    TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxAppointmentColor);
+    btnOK->setEnabled(false);
+
+    LoadFamilyDoctor(ClientID);
+    FIncident.reset(OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {-1}));
+    dsIncident->SetDataSet(FIncident.get());
+    // Binding pushed the empty row into the boxes; the presets are no change.
+    PresetLocations(billing, LocationID);
+    FUpdating = false;
+    btnOK->setEnabled(false);
+
+    const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
+    if (modal == mrOk && FIncident)
+        result = SaveIncident(ClientID, ProviderID, user);
+    dsIncident->SetDataSet(nullptr);
+    FIncident.reset();
+    return modal == mrOk ? result : -1;
+}
+
+void TKalmoraNewIncidentDialogForm::FillLists(TKalmoraUser *AUser)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
+    const int userID = AUser ? AUser->ID() : -1;
     if (KalmoraGlobalResources)
         cbxCauseOfInjury->SetItems(KalmoraGlobalResources->CauseOfInjury());
     else
@@ -335,68 +362,61 @@ int TKalmoraNewIncidentDialogForm::Execute(const QString &ClientName, int Client
     cbxServiceLocation->SetItems(lines("UserLocations", {10011}));
     cbxIncidentDoctor->SetItems(lines("Doctors", {}));
     cbxDivision->SetItems(lines("Description", {QStringLiteral("DIVISION"), -1}));
-    const int billing = user && user->BillingLocationID() > 0 ? user->BillingLocationID() : LocationID;
-    if (billing > 0)
-        cbxBillingLocation->SetAsInteger(billing);
-    if (LocationID > 0)
-        cbxServiceLocation->SetAsInteger(LocationID);
-    ShowContactPhoneFax(-1, lblDoctorPhone, lblDoctorFax);
-    ShowContactPhoneFax(-1, lblReferralPhone, lblReferralFax);
-    TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxAppointmentColor);
-    btnOK->setEnabled(false);
+}
 
+void TKalmoraNewIncidentDialogForm::PresetLocations(int ABilling, int ALocationID)
+{
+    if (ABilling > 0)
+        cbxBillingLocation->SetAsInteger(ABilling);
+    if (ALocationID > 0)
+        cbxServiceLocation->SetAsInteger(ALocationID);
+}
+
+// The client's family doctor, for the same-as-family-physician boxes.
+void TKalmoraNewIncidentDialogForm::LoadFamilyDoctor(int AClientID)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
     FFamilyDoctorID = -1;
     FFamilyDoctorName.clear();
-    {
-        std::unique_ptr<TDataSet> client(OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")},
-                                                   {ClientID}));
-        if (client && !client->IsEmpty()) {
-            client->First();
-            if (TField *f = client->FindField(QStringLiteral("FAMILY_DOCTORID")))
-                FFamilyDoctorID = f->IsNull() ? -1 : f->AsInteger();
-            if (TField *f = client->FindField(QStringLiteral("FAMILYDOCTOR")))
-                FFamilyDoctorName = f->AsString();
-        }
+    std::unique_ptr<TDataSet> client(OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")},
+                                               {AClientID}));
+    if (client && !client->IsEmpty()) {
+        client->First();
+        if (TField *f = client->FindField(QStringLiteral("FAMILY_DOCTORID")))
+            FFamilyDoctorID = f->IsNull() ? -1 : f->AsInteger();
+        if (TField *f = client->FindField(QStringLiteral("FAMILYDOCTOR")))
+            FFamilyDoctorName = f->AsString();
     }
-    FIncident.reset(OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {-1}));
-    dsIncident->SetDataSet(FIncident.get());
-    // Binding pushed the empty row into the boxes; the presets are no change.
-    if (billing > 0)
-        cbxBillingLocation->SetAsInteger(billing);
-    if (LocationID > 0)
-        cbxServiceLocation->SetAsInteger(LocationID);
-    FUpdating = false;
-    btnOK->setEnabled(false);
+}
 
-    const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
-    if (modal == mrOk && FIncident) {
-        result = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                   {QStringLiteral("SEQ_INCIDENT"), 1}));
-        TDataSet *ds = FIncident.get();
-        dsIncident->Append();
-        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(result);
-        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(ClientID);
-        const bool selfView = user && user->ViewType() == QLatin1String("S") && user->ProviderID() > 0;
-        if (ProviderID > 0 && !selfView)
-            ds->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->SetAsInteger(ProviderID);
-        ds->FieldByName(QStringLiteral("BILLINGLOCATION_ID"))
-            ->SetAsInteger(user && user->BillingLocationID() > 0 ? user->BillingLocationID() : FLocationID);
-        int service = FLocationID;
-        if (service < 1 && user)
-            service = user->ServiceLocationID() >= 1 ? user->ServiceLocationID() : user->LoginLocationID();
-        ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->SetAsInteger(service);
-        if (user)
-            ds->FieldByName(QStringLiteral("USER_ID"))->SetAsInteger(user->ID());
-        ds->FieldByName(QStringLiteral("CREATE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+// Appends the incident under a new number with the caller's locations and sends it; answers the number.
+int TKalmoraNewIncidentDialogForm::SaveIncident(int AClientID, int AProviderID, TKalmoraUser *AUser)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
+    const int result = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                               {QStringLiteral("SEQ_INCIDENT"), 1}));
+    TDataSet *ds = FIncident.get();
+    dsIncident->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(result);
+    ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(AClientID);
+    const bool selfView = AUser && AUser->ViewType() == QLatin1String("S") && AUser->ProviderID() > 0;
+    if (AProviderID > 0 && !selfView)
+        ds->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->SetAsInteger(AProviderID);
+    ds->FieldByName(QStringLiteral("BILLINGLOCATION_ID"))
+        ->SetAsInteger(AUser && AUser->BillingLocationID() > 0 ? AUser->BillingLocationID() : FLocationID);
+    int service = FLocationID;
+    if (service < 1 && AUser)
+        service = AUser->ServiceLocationID() >= 1 ? AUser->ServiceLocationID() : AUser->LoginLocationID();
+    ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->SetAsInteger(service);
+    if (AUser)
+        ds->FieldByName(QStringLiteral("USER_ID"))->SetAsInteger(AUser->ID());
+    ds->FieldByName(QStringLiteral("CREATE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+    ds->Post();
+    dsIncident->ApplyChanges();
+    if (ds->State() != dsBrowse)
         ds->Post();
-        dsIncident->ApplyChanges();
-        if (ds->State() != dsBrowse)
-            ds->Post();
-        ApplyChange(Contact, QStringLiteral("INCIDENT_DETAIL"), ds);
-    }
-    dsIncident->SetDataSet(nullptr);
-    FIncident.reset();
-    return modal == mrOk ? result : -1;
+    ApplyChange(Contact, QStringLiteral("INCIDENT_DETAIL"), ds);
+    return result;
 }
 
 void TKalmoraNewIncidentDialogForm::Hint(QWidget *AControl, const QString &AMessage)

@@ -19,6 +19,7 @@ class TKCheckBox;
 class TKComboBox;
 class TKDataSource;
 class TKTextEdit;
+class TKalmoraUser;
 class QGridLayout;
 class QVBoxLayout;
 
@@ -148,6 +149,10 @@ protected:
     void KFormCreate() override;
 
 private:
+    void FillLists(TKalmoraUser *AUser);
+    void PresetLocations(int ABilling, int ALocationID);
+    void LoadFamilyDoctor(int AClientID);
+    int SaveIncident(int AClientID, int AProviderID, TKalmoraUser *AUser);
     void BuildDetailsColumn(TKalmoraIntakeGroups &AGroups, QVBoxLayout *AColumn);
     void BuildReferralColumn(TKalmoraIntakeGroups &AGroups, QVBoxLayout *AColumn);
     void BuildInvoicingRow(TKalmoraIntakeGroups &AGroups, QVBoxLayout *ARoot);

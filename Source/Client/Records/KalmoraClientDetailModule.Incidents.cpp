@@ -658,6 +658,13 @@ void TKalmoraClientDetailModuleForm::HookIncidentDetailRules()
         else
             MarkChanged(ClientIncident);
     };
+    HookPhysicianAndReferralRules();
+    HookIncidentBoxRules();
+}
+
+// The physicians' boxes and the referral, which only its dialog and the copies fill.
+void TKalmoraClientDetailModuleForm::HookPhysicianAndReferralRules()
+{
     chkSameAsFamilyDoctor->OnClick = [this](QObject *) {
         if (IsUpdating() || !chkSameAsFamilyDoctor->Checked())
             return;
@@ -688,6 +695,12 @@ void TKalmoraClientDetailModuleForm::HookIncidentDetailRules()
             AKey = 0;
         }
     };
+}
+
+// Division, fee, colour, location and previous incident, and the incident doctor's actions.
+void TKalmoraClientDetailModuleForm::HookIncidentBoxRules()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     cbxDivision->OnChange = [this](QObject *) {
         if (!IsUpdating())
             DivisionChanged();

@@ -308,6 +308,12 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     // Spare width goes to every column of boxes, most to the phones and e-mails, whose texts run longest.
     for (const int column : {1, 3, 5})
         g.Grid->setColumnStretch(column, column == 3 ? 2 : 1);
+    HookClientTabFields();
+}
+
+// The family doctor's labels follow the box; contact fields are checked on leaving and hint at their faults.
+void TKalmoraClientDetailModuleForm::HookClientTabFields()
+{
     cbxFamilyDoctor->OnChange = [this](QObject *) {
         if (!FLoading)
             ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
@@ -387,6 +393,13 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
             edtWebPassword->SetShowPassword(!edtWebPassword->ShowPassword());
     });
     g.NextColumn();
+    BuildPhotoColumn(g);
+}
+
+// The client's photo, passport-sized, with its actions below.
+void TKalmoraClientDetailModuleForm::BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g)
+{
+    QWidget *p = g.Page;
     g.Group(QStringLiteral("Photo"));
     imgPhoto = new TKDBImage(p);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));

@@ -52,6 +52,9 @@ class TStringList;
 namespace KalmoraClientDetailModuleIncidents {
 struct TDetailColumns;
 }
+namespace KalmoraClientDetailModuleLocal {
+struct TPageGrid;
+}
 class TKalmoraBodyMap;
 class QIODevice;
 class QToolBar;
@@ -869,7 +872,9 @@ protected:
 
 private:
     void BuildClientTab();
+    void HookClientTabFields();
     void BuildDemographicsTab();
+    void BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g);
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();
@@ -894,6 +899,8 @@ private:
     void BuildBillingDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
     void BuildAdministrativeDetailsGroups(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
     void HookIncidentDetailRules();
+    void HookPhysicianAndReferralRules();
+    void HookIncidentBoxRules();
     void FillIncidentLookups();
     void ReloadIncidentPage();
     void ShowReferralLabels(int AContactID);

@@ -628,7 +628,22 @@ void TKalmoraClientDetailModuleForm::CreateContactActions()
     actNewContact->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && Granted(10051, KALMORA_PERMISSION_ADD, -1));
     };
-    actNewContact->OnExecute = [this](TCustomAction *) { AddOtherContact(); };
+    actNewContact->OnExecute = [this](TCustomAction *) {
+        int category = -1;
+        QString phone, fax, license;
+        const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Contact"), QStringLiteral("XX"), QStringList(),
+                                               phone, fax, license, category);
+        if (id <= 0)
+            return;
+        CallFunc(ClientDetailLocal::Contact, QStringLiteral("AddOtherContact"), {id, category});
+        // The contact joins the contact file and the Name list, not the client's grid.
+        QStringList names = VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("OtherContacts")))
+                            + VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
+        names.sort(Qt::CaseInsensitive);
+        colContactName->Items = names;
+        if (grdContacts->isVisible())
+            grdContacts->setFocus();
+    };
     actPrintContactLabels->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(GetClientID() > 0 && FSelection->Count() > 0
                       && Granted(TKalmoraClientDetailModule::ID(), KALMORA_PERMISSION_ACCESS, Context("LocationID")));
@@ -658,25 +673,6 @@ void TKalmoraClientDetailModuleForm::AddClientContactRow()
     if (grdContacts->isVisible())
         grdContacts->setFocus();
     UpdateContactActions();
-}
-
-// A new contact for the contact file, offered in the Name list afterwards.
-void TKalmoraClientDetailModuleForm::AddOtherContact()
-{
-    int category = -1;
-    QString phone, fax, license;
-    const int id = ExecuteNewContactDialog(-1, QStringLiteral("New Contact"), QStringLiteral("XX"), QStringList(),
-                                           phone, fax, license, category);
-    if (id <= 0)
-        return;
-    CallFunc(ClientDetailLocal::Contact, QStringLiteral("AddOtherContact"), {id, category});
-    // The contact joins the contact file and the Name list, not the client's grid.
-    QStringList names = VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("OtherContacts")))
-                        + VarToLines(CallFunc(ClientDetailLocal::Lookup, QStringLiteral("Doctors")));
-    names.sort(Qt::CaseInsensitive);
-    colContactName->Items = names;
-    if (grdContacts->isVisible())
-        grdContacts->setFocus();
 }
 
 void TKalmoraClientDetailModuleForm::BuildContactsButtons(QVBoxLayout *AColumn)

@@ -881,7 +881,6 @@ private:
     void BuildContactsGrid(QVBoxLayout *AColumn);
     void CreateContactActions();
     void AddClientContactRow();
-    void AddOtherContact();
     void BuildContactsButtons(QVBoxLayout *AColumn);
     void BuildContactsPopup();
     void BuildIncidentsTab();

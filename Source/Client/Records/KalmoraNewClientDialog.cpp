@@ -87,9 +87,9 @@ TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidge
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
-    resize(980, 560);
     ConnectHandlers();
     ConnectReferralSource();
+    resize(980, 560);
     KFormCreate();
 }
 

@@ -130,11 +130,9 @@ QImage TKalmoraBodyMapDialogForm::BodyChartPicture()
     return image;
 }
 
-// Stays long: the chart, its tools and the marks' grid in screen order.
 TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
-    using namespace KalmoraBodyMapDialogLocal;
     setObjectName(QStringLiteral("KalmoraBodyMapDialogForm"));
     setWindowTitle(QStringLiteral("Body Map"));
     auto *root = new QVBoxLayout(this);
@@ -143,6 +141,17 @@ TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *A
     auto *body = new QHBoxLayout;
     body->setContentsMargins(12, 6, 12, 0);
     root->addLayout(body, 1);
+    BuildChart(body);
+    BuildDetails(body);
+    BuildButtonRow(root);
+    resize(1000, 480);
+    ConnectHandlers();
+}
+
+// The figures to mark, at their drawn size.
+void TKalmoraBodyMapDialogForm::BuildChart(QHBoxLayout *ABody)
+{
+    using namespace KalmoraBodyMapDialogLocal;
     BodyMap = new TKChartXY(this);
     BodyMap->setObjectName(QStringLiteral("BodyMap"));
     BodyMap->SetAutoSize(true);
@@ -150,14 +159,30 @@ TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *A
     BodyMap->SetXYColor(PointColor);
     BodyMap->SetXYHotSpotColor(HotSpotColor);
     BodyMap->setFixedSize(ChartWidth, ChartHeight);
-    body->addWidget(BodyMap, 0, Qt::AlignTop);
+    ABody->addWidget(BodyMap, 0, Qt::AlignTop);
+}
 
+// The chosen mark's details.
+void TKalmoraBodyMapDialogForm::BuildDetails(QHBoxLayout *ABody)
+{
     gbxDetails = new QGroupBox(QStringLiteral("Details"), this);
     gbxDetails->setObjectName(QStringLiteral("gbxDetails"));
     auto *details = new QVBoxLayout(gbxDetails);
     lblNumber = new QLabel(gbxDetails);
     lblNumber->setObjectName(QStringLiteral("lblNumber"));
     details->addWidget(lblNumber);
+    BuildPainLevel(details);
+    BuildNature(details);
+    BuildHowOften(details);
+    details->addWidget(new QLabel(QStringLiteral("Describe the symptom"), gbxDetails));
+    memDescription = new QPlainTextEdit(gbxDetails);
+    memDescription->setObjectName(QStringLiteral("memDescription"));
+    details->addWidget(memDescription, 1);
+    ABody->addWidget(gbxDetails, 1);
+}
+
+void TKalmoraBodyMapDialogForm::BuildPainLevel(QVBoxLayout *ADetails)
+{
     auto *pain = new QGroupBox(QStringLiteral("Pain level"), gbxDetails);
     auto *painRow = new QHBoxLayout(pain);
     grpPainLevel = new QButtonGroup(this);
@@ -167,7 +192,11 @@ TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *A
         grpPainLevel->addButton(b, level);
         painRow->addWidget(b);
     }
-    details->addWidget(pain);
+    ADetails->addWidget(pain);
+}
+
+void TKalmoraBodyMapDialogForm::BuildNature(QVBoxLayout *ADetails)
+{
     auto *nature = new QGroupBox(QStringLiteral("Nature of symptom"), gbxDetails);
     auto *natureGrid = new QGridLayout(nature);
     const auto symptom = [&](const char *AName, const char *ACaption, int AIndex) {
@@ -183,7 +212,11 @@ TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *A
     chkShooting = symptom("chkShooting", "Shooting", 3);
     chkBurning = symptom("chkBurning", "Burning", 4);
     chkTingling = symptom("chkTingling", "Tingling", 5);
-    details->addWidget(nature);
+    ADetails->addWidget(nature);
+}
+
+void TKalmoraBodyMapDialogForm::BuildHowOften(QVBoxLayout *ADetails)
+{
     auto *often = new QGroupBox(QStringLiteral("How often"), gbxDetails);
     auto *oftenColumn = new QVBoxLayout(often);
     grpHowOften = new QButtonGroup(this);
@@ -197,13 +230,12 @@ TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *A
         grpHowOften->addButton(b, f.second);
         oftenColumn->addWidget(b);
     }
-    details->addWidget(often);
-    details->addWidget(new QLabel(QStringLiteral("Describe the symptom"), gbxDetails));
-    memDescription = new QPlainTextEdit(gbxDetails);
-    memDescription->setObjectName(QStringLiteral("memDescription"));
-    details->addWidget(memDescription, 1);
-    body->addWidget(gbxDetails, 1);
+    ADetails->addWidget(often);
+}
 
+// Delete on the left; Save and Cancel, the default, on the right.
+void TKalmoraBodyMapDialogForm::BuildButtonRow(QVBoxLayout *ARoot)
+{
     auto *buttons = new QHBoxLayout;
     buttons->setContentsMargins(12, 6, 12, 0);
     btnDelete = new QPushButton(QStringLiteral("Delete"), this);
@@ -217,9 +249,12 @@ TKalmoraBodyMapDialogForm::TKalmoraBodyMapDialogForm(QObject *AOwner, QWidget *A
     buttons->addStretch();
     buttons->addWidget(btnSave);
     buttons->addWidget(btnCancel);
-    root->addLayout(buttons);
-    resize(1000, 480);
+    ARoot->addLayout(buttons);
+}
 
+void TKalmoraBodyMapDialogForm::ConnectHandlers()
+{
+    using namespace KalmoraBodyMapDialogLocal;
     connect(btnDelete, &QPushButton::clicked, this, [this] { btnDeleteClick(); });
     connect(btnSave, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
     connect(btnCancel, &QPushButton::clicked, this, [this] { SetModalResult(mrCancel); });

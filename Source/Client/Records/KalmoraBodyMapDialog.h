@@ -17,12 +17,14 @@
 class QButtonGroup;
 class QCheckBox;
 class QGroupBox;
+class QHBoxLayout;
 class QIODevice;
 class QLabel;
 class QListWidget;
 class QPlainTextEdit;
 class QPushButton;
 class QRadioButton;
+class QVBoxLayout;
 class TKChartXY;
 class TKChartXYItem;
 class TKalmoraBodyMap;
@@ -93,6 +95,14 @@ public:
     std::function<int(TKalmoraBodyMapDialogForm *)> OnShowModal;
 
 private:
+    void BuildChart(QHBoxLayout *ABody);
+    void BuildDetails(QHBoxLayout *ABody);
+    void BuildButtonRow(QVBoxLayout *ARoot);
+    void ConnectHandlers();
+    // The details' groups, top down.
+    void BuildPainLevel(QVBoxLayout *ADetails);
+    void BuildNature(QVBoxLayout *ADetails);
+    void BuildHowOften(QVBoxLayout *ADetails);
     void StoreDetails();
     bool FShowing = false;
     QHash<const TKChartXYItem *, TKalmoraBodyMap *> FMarks;

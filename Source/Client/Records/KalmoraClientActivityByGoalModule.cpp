@@ -81,7 +81,7 @@ TKalmoraClientActivityByGoalModuleForm::TKalmoraClientActivityByGoalModuleForm(Q
     BuildActions();
 }
 
-// Stays long: the list's own actions renamed for goals, then the screen's action rows in the order shown.
+// The list's own actions renamed for goals, then the screen's action rows in the order shown.
 void TKalmoraClientActivityByGoalModuleForm::BuildActions()
 {
     namespace L = KalmoraClientActivityByGoalModuleLocal;
@@ -95,11 +95,27 @@ void TKalmoraClientActivityByGoalModuleForm::BuildActions()
     actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(Selections()->Count() > 0 && Granted(L::ModuleID, KALMORA_PERMISSION_DELETE, -1));
     };
+    AddGoalActionRows();
+    AddChargeActionRows();
+    AddActivityActionRows();
+    AddScheduleActionRows();
+    AddAccountActionRows();
+}
 
-    const auto client = [this] { return Context("ClientID"); };
-    const auto incident = [this] { return ChosenIncident(); };
-    const auto access = [this](int ARight) { return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1); };
-    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+int TKalmoraClientActivityByGoalModuleForm::GoalClient() const
+{
+    return Context("ClientID");
+}
+
+bool TKalmoraClientActivityByGoalModuleForm::CanAccess(int ARight)
+{
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+}
+
+// New and edit goals, then the client's statements and label.
+void TKalmoraClientActivityByGoalModuleForm::AddGoalActionRows()
+{
+    namespace L = KalmoraClientActivityByGoalModuleLocal;
     AddActionRows(actPublics, {
         {&actNewGoals, "actNewGoals", "New goal(s)", nullptr, -1,
          [this] { return Granted(L::ModuleID, KALMORA_PERMISSION_ADD, -1); },
@@ -112,96 +128,125 @@ void TKalmoraClientActivityByGoalModuleForm::BuildActions()
          },
          [this] { EditGoals(); }},
         {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
-         [=, this] { return access(31010); },
-         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
+         [this] { return CanAccess(31010); },
+         [this] { PrintAccountStatements(QString(), QString::number(GoalClient()), ChosenIncident(), -1); }},
         {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1,
-         [=, this] { return access(31015); },
-         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+         [this] { return CanAccess(31015); },
+         [this] { PrintClientStatements(QString::number(GoalClient()), ChosenIncident(), -1); }},
         {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
-         [=, this] { return access(33010) && FContactType == QLatin1String("PT"); },
-         [=, this] { PrintContactLabel(client(), -1); }},
+         [this] { return CanAccess(33010) && FContactType == QLatin1String("PT"); },
+         [this] { PrintContactLabel(GoalClient(), -1); }},
+    });
+}
+
+// Treatment, invoice and payment, after a separator.
+void TKalmoraClientActivityByGoalModuleForm::AddChargeActionRows()
+{
+    AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actNewTreatment", "New Treatment", nullptr, -1,
-         [=, this] { return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && access(20010); },
-         [=, this] {
+         [this] { return !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && CanAccess(20010); },
+         [this] {
              ApplyChanges();
-             if (AddTreatments(0, 0, client(), incident(), 0) > 0)
+             if (AddTreatments(0, 0, GoalClient(), ChosenIncident(), 0) > 0)
                  Reload();
          },
          QKeySequence(Qt::Key_F10)},
         {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
-         [=, this] { return access(20020) || access(20021); },
-         [=, this] {
+         [this] { return CanAccess(20020) || CanAccess(20021); },
+         [this] {
              ApplyChanges();
-             int id = incident();
+             int id = ChosenIncident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
-        {nullptr, "actPayment", "Payment", nullptr, -1, [=, this] { return access(20030); },
-         [=, this] {
+        {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return CanAccess(20030); },
+         [this] {
              ApplyChanges();
-             int id = incident();
-             ProduceIncidentPayment(client(), true, id, nullptr);
+             int id = ChosenIncident();
+             ProduceIncidentPayment(GoalClient(), true, id, nullptr);
          },
          QKeySequence(Qt::Key_F12)},
+    });
+}
+
+// The client's other activity views; notes and documents only with the clinical records.
+void TKalmoraClientActivityByGoalModuleForm::AddActivityActionRows()
+{
+    const bool emr = GlobalSettings() && GlobalSettings()->EMR();
+    AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [=, this] { return access(10013); },
-         [=, this] {
+        {nullptr, "actActivityByService", "Activity by service", nullptr, -1, [this] { return CanAccess(10013); },
+         [this] {
              ApplyChanges();
-             if (client() > 0)
-                 OpenClientServices(client(), incident());
+             if (GoalClient() > 0)
+                 OpenClientServices(GoalClient(), ChosenIncident());
          },
          QKeySequence(Qt::Key_F5)},
-        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [=, this] { return access(10012); },
-         [=, this] {
+        {nullptr, "actActivityByInvoice", "Activity by invoice", nullptr, -1, [this] { return CanAccess(10012); },
+         [this] {
              ApplyChanges();
-             if (client() > 0)
-                 OpenClientInvoices(client(), incident());
+             if (GoalClient() > 0)
+                 OpenClientInvoices(GoalClient(), ChosenIncident());
          },
          QKeySequence(Qt::Key_F6)},
-        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [=, this] { return access(10025); },
-         [=, this] {
+        {nullptr, "actActivityByPayment", "Activity by payment", nullptr, -1, [this] { return CanAccess(10025); },
+         [this] {
              ApplyChanges();
-             OpenClientPayments(client(), incident());
+             OpenClientPayments(GoalClient(), ChosenIncident());
          }},
-        {nullptr, "actActivityByNote", "Activity by progress note", nullptr, -1, [=, this] { return access(10015); },
-         [=, this] {
+        {nullptr, "actActivityByNote", "Activity by progress note", nullptr, -1, [this] { return CanAccess(10015); },
+         [this] {
              ApplyChanges();
-             OpenClientProgressNotes(client(), incident(), QString());
+             OpenClientProgressNotes(GoalClient(), ChosenIncident(), QString());
          },
          QKeySequence(Qt::Key_F7), emr},
-        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [=, this] { return access(10014); },
-         [=, this] {
+        {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return CanAccess(10014); },
+         [this] {
              ApplyChanges();
-             OpenClientDocuments(client(), incident());
+             OpenClientDocuments(GoalClient(), ChosenIncident());
          },
          QKeySequence(Qt::Key_F8), emr},
-        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [=, this] { return client() > 0 && access(10018); },
-         [=, this] { OpenContactLogs(client()); }},
+        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [this] { return GoalClient() > 0 && CanAccess(10018); },
+         [this] { OpenContactLogs(GoalClient()); }},
+    });
+}
+
+// The schedule and the appointment search.
+void TKalmoraClientActivityByGoalModuleForm::AddScheduleActionRows()
+{
+    AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actSchedule", "Schedule", nullptr, -1, [=, this] { return access(10030); },
-         [=, this] {
+        {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return CanAccess(10030); },
+         [this] {
              ApplyChanges();
-             if (client() > 0)
-                 OpenSchedule(client(), 0, incident(), -1, 0);
+             if (GoalClient() > 0)
+                 OpenSchedule(GoalClient(), 0, ChosenIncident(), -1, 0);
          }},
-        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [=, this] { return access(21070); },
-         [=, this] {
+        {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return CanAccess(21070); },
+         [this] {
              ApplyChanges();
-             if (client() > 0)
-                 FindAppointment(client(), -1, incident(), -1, -1, false);
+             if (GoalClient() > 0)
+                 FindAppointment(GoalClient(), -1, ChosenIncident(), -1, -1, false);
          }},
+    });
+}
+
+// The account summary, the discharge and the hidden client detail.
+void TKalmoraClientActivityByGoalModuleForm::AddAccountActionRows()
+{
+    AddActionRows(actPublics, {
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
-         [=, this] { return client() > 0 && access(10024); },
-         [=, this] { OpenClientAccountSummary(client()); }},
-        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [=, this] { return access(21140); },
-         [=, this] {
-             if (client() > 0)
-                 DischargeIncident(client(), cbxIncident->currentData().toInt());
+         [this] { return GoalClient() > 0 && CanAccess(10024); },
+         [this] { OpenClientAccountSummary(GoalClient()); }},
+        {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return CanAccess(21140); },
+         [this] {
+             if (GoalClient() > 0)
+                 DischargeIncident(GoalClient(), cbxIncident->currentData().toInt());
          }},
         {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
-         [=, this] { return access(10011); }, [this] { ClientDetail(); },
+         [this] { return CanAccess(10011); }, [this] { ClientDetail(); },
          QKeySequence(), false},
     });
 }

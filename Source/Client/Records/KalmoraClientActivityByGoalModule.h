@@ -61,6 +61,13 @@ protected:
 private:
     int ChosenIncident() const;
     void BuildActions();
+    void AddGoalActionRows();
+    void AddChargeActionRows();
+    void AddActivityActionRows();
+    void AddScheduleActionRows();
+    void AddAccountActionRows();
+    int GoalClient() const;
+    bool CanAccess(int ARight);
     void NewGoals();
     void EditGoals();
     void ClientDetail();

@@ -28,7 +28,8 @@ const QString ClientDetailName = QStringLiteral("Client.Detail");
 
 // The screen's public actions in toolbar order, each with its right. The
 // incident commands, the body map and the outside services get their rules
-// and handlers where they are built.
+// and handlers where they are built. Stays long: one table of data rows, one
+// action a row, in the order the toolbar shows them.
 void TKalmoraClientDetailModuleForm::BuildPublicActions()
 {
     using namespace KalmoraClientDetailModuleActions;

@@ -106,6 +106,60 @@ QLabel *Label(QWidget *AParent, const char *AName)
     return l;
 }
 
+// The details' columns as they fill: a bold group caption, then a caption
+// beside each control, wide rows in the control column.
+struct TDetailColumns
+{
+    QWidget *Parent;
+    TKalmoraFlowLayout *Flow;
+    TKDataSource *Source;
+    QWidget *Column = nullptr;
+    QGridLayout *Grid = nullptr;
+    int Row = 0;
+
+    void Next(const char *AName)
+    {
+        Column = new QWidget(Parent);
+        Column->setObjectName(QString::fromLatin1(AName));
+        Flow->addWidget(Column);
+        Grid = new QGridLayout(Column);
+        Grid->setContentsMargins(0, 0, 0, 0);
+        Grid->setColumnStretch(1, 1);
+        Row = 0;
+    }
+    void Group(const char *ACaption)
+    {
+        Grid->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(ACaption)), Column), Row++, 0, 1,
+                        2);
+    }
+    void Add(const QString &ACaption, QWidget *AControl)
+    {
+        auto *l = new TKControlLabel(Column);
+        l->SetCaption(ACaption);
+        l->SetFocusControl(AControl);
+        Grid->addWidget(l, Row, 0);
+        // A box keeps a readable width: narrower, the columns stack.
+        AControl->setMinimumWidth(qMax(AControl->minimumWidth(), 120));
+        Grid->addWidget(AControl, Row++, 1);
+    }
+    void Wide(QWidget *AControl)
+    {
+        // Contact lines wrap rather than widen the column.
+        if (auto *label = qobject_cast<QLabel *>(AControl))
+            label->setWordWrap(true);
+        Grid->addWidget(AControl, Row++, 1);
+    }
+    template <class T> T *Bound(const char *AName, const char *AField)
+    {
+        return KalmoraRecordsParts::Bound<T>(Column, Source, AName, AField);
+    }
+    TKCheckBox *Check(const char *AName, const char *AField, const char *ACaption)
+    {
+        return KalmoraClientDetailModuleIncidents::Check(Column, Source, AName, AField, ACaption);
+    }
+    QLabel *Label(const char *AName) { return KalmoraClientDetailModuleIncidents::Label(Column, AName); }
+};
+
 } // namespace KalmoraClientDetailModuleIncidents
 
 namespace ClientIncidentsLocal = KalmoraClientDetailModuleIncidents;
@@ -450,77 +504,62 @@ void TKalmoraClientDetailModuleForm::BuildIncidentTabPublicActions()
     };
 }
 
-// Stays long: the incident's captioned fields in reading order, in two columns of groups.
 void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
 {
     using namespace KalmoraClientDetailModuleIncidents;
-    TKDataSource *ds = dsIncident;
     // Two columns of groups, side by side while they fit beside the list and
     // one under the other when not, so the tab never scrolls sideways.
     auto *columns = new TKalmoraFlowLayout(AParent, 12);
     columns->SetFillRows(true);
     columns->setContentsMargins(4, 0, 4, 0);
-    QWidget *column = nullptr;
-    QGridLayout *grid = nullptr;
-    int row = 0;
-    const auto nextColumn = [&](const char *AName) {
-        column = new QWidget(AParent);
-        column->setObjectName(QString::fromLatin1(AName));
-        columns->addWidget(column);
-        grid = new QGridLayout(column);
-        grid->setContentsMargins(0, 0, 0, 0);
-        grid->setColumnStretch(1, 1);
-        row = 0;
-    };
-    const auto group = [&](const char *ACaption) {
-        grid->addWidget(new QLabel(QStringLiteral("<b>%1</b>").arg(QString::fromLatin1(ACaption)), column), row++, 0,
-                        1, 2);
-    };
-    const auto add = [&](const QString &ACaption, QWidget *AControl) {
-        auto *l = new TKControlLabel(column);
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        grid->addWidget(l, row, 0);
-        // A box keeps a readable width: narrower, the columns stack.
-        AControl->setMinimumWidth(qMax(AControl->minimumWidth(), 120));
-        grid->addWidget(AControl, row++, 1);
-    };
-    const auto wide = [&](QWidget *AControl) {
-        // Contact lines wrap rather than widen the column.
-        if (auto *label = qobject_cast<QLabel *>(AControl))
-            label->setWordWrap(true);
-        grid->addWidget(AControl, row++, 1);
-    };
+    TDetailColumns R{AParent, columns, dsIncident};
+    R.Next("pnlIncidentDetailsLeft");
+    BuildIncidentDetailsGroup(R);
+    BuildPhysicianDetailsGroup(R);
+    BuildReferralDetailsGroup(R);
+    R.Grid->setRowStretch(R.Row, 1);
+    R.Next("pnlIncidentDetailsRight");
+    BuildBillingDetailsGroup(R);
+    BuildAdministrativeDetailsGroups(R);
+    R.Grid->setRowStretch(R.Row, 1);
 
-    nextColumn("pnlIncidentDetailsLeft");
-    group("Incident Details");
-    edtIncidentNumber = Bound<TKTextEdit>(column, ds, "edtIncidentNumber", "INCIDENT_NUMBER");
+    HookIncidentDetailRules();
+}
+
+void TKalmoraClientDetailModuleForm::BuildIncidentDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R)
+{
+    R.Group("Incident Details");
+    edtIncidentNumber = R.Bound<TKTextEdit>("edtIncidentNumber", "INCIDENT_NUMBER");
     edtIncidentNumber->hide(); // the practice numbers incidents itself
-    add(QStringLiteral(" Description"),
-        cbxIncidentDescription = Bound<TKComboBox>(column, ds, "cbxIncidentDescription", "DESCRIPTION"));
+    R.Add(QStringLiteral(" Description"),
+        cbxIncidentDescription = R.Bound<TKComboBox>("cbxIncidentDescription", "DESCRIPTION"));
     cbxIncidentDescription->SetStyle(kbsText);
-    add(QStringLiteral(" Web Description"),
-        cbxWebDescription = Bound<TKComboBox>(column, ds, "cbxWebDescription", "WEB_DESCRIPTION"));
+    R.Add(QStringLiteral(" Web Description"),
+        cbxWebDescription = R.Bound<TKComboBox>("cbxWebDescription", "WEB_DESCRIPTION"));
     cbxWebDescription->SetStyle(kbsText);
-    add(QStringLiteral(" Primary Provider"),
-        cbxPrimaryProvider = Bound<TKComboBox>(column, ds, "cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
-    add(QStringLiteral(" Provider Type"), cbxProviderType = Bound<TKComboBox>(column, ds, "cbxProviderType", "PROVIDERTYPE_ID"));
-    add(QStringLiteral(" Cause of Injury"),
-        cbxCauseOfInjury = Bound<TKComboBox>(column, ds, "cbxCauseOfInjury", "CAUSE_OF_LOST"));
+    R.Add(QStringLiteral(" Primary Provider"),
+        cbxPrimaryProvider = R.Bound<TKComboBox>("cbxPrimaryProvider", "PRIMARY_PROVIDERID"));
+    R.Add(QStringLiteral(" Provider Type"), cbxProviderType = R.Bound<TKComboBox>("cbxProviderType", "PROVIDERTYPE_ID"));
+    R.Add(QStringLiteral(" Cause of Injury"),
+        cbxCauseOfInjury = R.Bound<TKComboBox>("cbxCauseOfInjury", "CAUSE_OF_LOST"));
     cbxCauseOfInjury->SetItems(QStringList{QStringLiteral("Auto=A"), QStringLiteral("Work Related=W"),
                                            QStringLiteral("Other=X")});
-    add(QStringLiteral(" Place of Injury"),
-        cbxPlaceOfInjury = Bound<TKComboBox>(column, ds, "cbxPlaceOfInjury", "PLACE_OF_INJURY"));
-    add(QStringLiteral(" Previous Incident"),
-        cbxPreviousIncident = Bound<TKComboBox>(column, ds, "cbxPreviousIncident", "PREVIOUS_INCIDENTID"));
+    R.Add(QStringLiteral(" Place of Injury"),
+        cbxPlaceOfInjury = R.Bound<TKComboBox>("cbxPlaceOfInjury", "PLACE_OF_INJURY"));
+    R.Add(QStringLiteral(" Previous Incident"),
+        cbxPreviousIncident = R.Bound<TKComboBox>("cbxPreviousIncident", "PREVIOUS_INCIDENTID"));
+}
 
-    group("Physician Details");
-    add(QStringLiteral(" Incident Physician"),
-        cbxIncidentDoctor = Bound<TKComboBox>(column, ds, "cbxIncidentDoctor", "INCIDENT_DOCTORID"));
+// The incident physician with its New and Edit buttons and the same-as-family-physician box.
+void TKalmoraClientDetailModuleForm::BuildPhysicianDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R)
+{
+    R.Group("Physician Details");
+    R.Add(QStringLiteral(" Incident Physician"),
+        cbxIncidentDoctor = R.Bound<TKComboBox>("cbxIncidentDoctor", "INCIDENT_DOCTORID"));
     cbxIncidentDoctor->SetDropdownWidth(400);
-    wide(lblIncidentDoctorPhone = Label(column, "lblIncidentDoctorPhone"));
-    wide(lblIncidentDoctorFax = Label(column, "lblIncidentDoctorFax"));
-    wide(lblIncidentDoctorCredentials = Label(column, "lblIncidentDoctorCredentials"));
+    R.Wide(lblIncidentDoctorPhone = R.Label("lblIncidentDoctorPhone"));
+    R.Wide(lblIncidentDoctorFax = R.Label("lblIncidentDoctorFax"));
+    R.Wide(lblIncidentDoctorCredentials = R.Label("lblIncidentDoctorCredentials"));
     actIncidentDoctor = new TCustomActionList(this);
     actAddIncidentDoctor = actIncidentDoctor->Add(QStringLiteral("actAddIncidentDoctor"), QStringLiteral("New"));
     actAddIncidentDoctor->SetHint(QStringLiteral("New incident doctor"));
@@ -528,70 +567,75 @@ void TKalmoraClientDetailModuleForm::BuildIncidentDetails(QWidget *AParent)
     actEditIncidentDoctor->SetHint(QStringLiteral("Edit incident doctor"));
     auto *doctorBar = new QHBoxLayout;
     for (TCustomAction *a : actIncidentDoctor->List()) {
-        auto *b = new QToolButton(column);
+        auto *b = new QToolButton(R.Column);
         b->setDefaultAction(a);
         doctorBar->addWidget(b);
     }
-    chkSameAsFamilyDoctor = Check(column, ds, "chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician");
+    chkSameAsFamilyDoctor = R.Check("chkSameAsFamilyDoctor", "SAME_AS_FAMILYDOCTOR", "Same as Family Physician");
     doctorBar->addWidget(chkSameAsFamilyDoctor);
-    grid->addLayout(doctorBar, row++, 1);
+    R.Grid->addLayout(doctorBar, R.Row++, 1);
+}
 
-    group("Referral Details");
-    add(QStringLiteral(" Referral Source"),
-        edtReferralSource = Bound<TKButtonEdit>(column, ds, "edtReferralSource", "REFERRAL_SOURCE"));
-    wide(lblReferralPhone = Label(column, "lblReferralPhone"));
-    wide(lblReferralFax = Label(column, "lblReferralFax"));
-    wide(lblReferralCompany = Label(column, "lblReferralCompany"));
-    add(QStringLiteral(" Referral Date"), edtReferralDate = Bound<TKCalendarEdit>(column, ds, "edtReferralDate", "REFERRAL_DATE"));
+void TKalmoraClientDetailModuleForm::BuildReferralDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R)
+{
+    R.Group("Referral Details");
+    R.Add(QStringLiteral(" Referral Source"),
+        edtReferralSource = R.Bound<TKButtonEdit>("edtReferralSource", "REFERRAL_SOURCE"));
+    R.Wide(lblReferralPhone = R.Label("lblReferralPhone"));
+    R.Wide(lblReferralFax = R.Label("lblReferralFax"));
+    R.Wide(lblReferralCompany = R.Label("lblReferralCompany"));
+    R.Add(QStringLiteral(" Referral Date"), edtReferralDate = R.Bound<TKCalendarEdit>("edtReferralDate", "REFERRAL_DATE"));
     edtReferralDate->setMaximumHeight(edtIncidentNumber->sizeHint().height());
-    wide(chkReferralSameAsDoctor = Check(column, ds, "chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR",
+    R.Wide(chkReferralSameAsDoctor = R.Check("chkReferralSameAsDoctor", "REFERRAL_SAME_AS_DOCTOR",
                                          "Same as Family Physician"));
-    wide(chkReferralSameAsIncidentDoctor = Check(column, ds, "chkReferralSameAsIncidentDoctor",
+    R.Wide(chkReferralSameAsIncidentDoctor = R.Check("chkReferralSameAsIncidentDoctor",
                                                  "REFERRAL_SAME_AS_INCIDENTDOCTOR", "Same as Incident Physician"));
-    grid->setRowStretch(row, 1);
-    nextColumn("pnlIncidentDetailsRight");
+}
 
-    group("Billing Details");
-    add(QStringLiteral(" Usual Fee Code"), cbxUsualFee = Bound<TKComboBox>(column, ds, "cbxUsualFee", "FEE_ID"));
+void TKalmoraClientDetailModuleForm::BuildBillingDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R)
+{
+    R.Group("Billing Details");
+    R.Add(QStringLiteral(" Usual Fee Code"), cbxUsualFee = R.Bound<TKComboBox>("cbxUsualFee", "FEE_ID"));
     cbxUsualFee->SetDropdownCount(20);
     cbxUsualFee->SetDropdownWidth(420);
-    add(QStringLiteral(" Usual Fee Price"), edtUsualFeePrice = Bound<TKNumericEdit>(column, ds, "edtUsualFeePrice", "FEE_PRICE"));
+    R.Add(QStringLiteral(" Usual Fee Price"), edtUsualFeePrice = R.Bound<TKNumericEdit>("edtUsualFeePrice", "FEE_PRICE"));
     edtUsualFeePrice->SetAllowNegative(false);
-    add(QStringLiteral(" Billing Provider"),
-        cbxBillingProvider = Bound<TKComboBox>(column, ds, "cbxBillingProvider", "BILLING_PROVIDERID"));
-    add(QStringLiteral(" Usual Duration"), edtUsualDuration = Bound<TKNumericEdit>(column, ds, "edtUsualDuration", "DURATION"));
+    R.Add(QStringLiteral(" Billing Provider"),
+        cbxBillingProvider = R.Bound<TKComboBox>("cbxBillingProvider", "BILLING_PROVIDERID"));
+    R.Add(QStringLiteral(" Usual Duration"), edtUsualDuration = R.Bound<TKNumericEdit>("edtUsualDuration", "DURATION"));
     edtUsualDuration->SetAllowNegative(false);
     edtUsualDuration->SetPrecision(0);
-    add(QStringLiteral(" Collection Rep"), cbxCollectionRep = Bound<TKComboBox>(column, ds, "cbxCollectionRep", "COLLECTIONREP_ID"));
-    add(QStringLiteral(" Collection Status"),
-        cbxCollectionStatus = Bound<TKComboBox>(column, ds, "cbxCollectionStatus", "COLLECTIONSTATUS_ID"));
+    R.Add(QStringLiteral(" Collection Rep"), cbxCollectionRep = R.Bound<TKComboBox>("cbxCollectionRep", "COLLECTIONREP_ID"));
+    R.Add(QStringLiteral(" Collection Status"),
+        cbxCollectionStatus = R.Bound<TKComboBox>("cbxCollectionStatus", "COLLECTIONSTATUS_ID"));
+}
 
-    group("Administrative Details");
-    add(QStringLiteral(" Division"), cbxDivision = Bound<TKComboBox>(column, ds, "cbxDivision", "DIVISION_ID"));
-    add(QStringLiteral(" Appointment Color"),
-        cbxAppointmentColor = Bound<TKComboBox>(column, ds, "cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
+// The administrative and location groups.
+void TKalmoraClientDetailModuleForm::BuildAdministrativeDetailsGroups(KalmoraClientDetailModuleIncidents::TDetailColumns &R)
+{
+    R.Group("Administrative Details");
+    R.Add(QStringLiteral(" Division"), cbxDivision = R.Bound<TKComboBox>("cbxDivision", "DIVISION_ID"));
+    R.Add(QStringLiteral(" Appointment Color"),
+        cbxAppointmentColor = R.Bound<TKComboBox>("cbxAppointmentColor", "APPOINTMENTCOLOR_ID"));
 
-    group("Location Details");
-    add(QStringLiteral(" Billing Location"),
-        cbxBillingLocation = Bound<TKComboBox>(column, ds, "cbxBillingLocation", "BILLINGLOCATION_ID"));
-    add(QStringLiteral(" Service Location"),
-        cbxServiceLocation = Bound<TKComboBox>(column, ds, "cbxServiceLocation", "SERVICELOCATION_ID"));
-    add(QStringLiteral(" Treatment Location"),
-        cbxTreatmentLocation = Bound<TKComboBox>(column, ds, "cbxTreatmentLocation", "TREATMENTLOCATION_ID"));
+    R.Group("Location Details");
+    R.Add(QStringLiteral(" Billing Location"),
+        cbxBillingLocation = R.Bound<TKComboBox>("cbxBillingLocation", "BILLINGLOCATION_ID"));
+    R.Add(QStringLiteral(" Service Location"),
+        cbxServiceLocation = R.Bound<TKComboBox>("cbxServiceLocation", "SERVICELOCATION_ID"));
+    R.Add(QStringLiteral(" Treatment Location"),
+        cbxTreatmentLocation = R.Bound<TKComboBox>("cbxTreatmentLocation", "TREATMENTLOCATION_ID"));
     for (TKComboBox *c : {cbxBillingLocation, cbxServiceLocation, cbxTreatmentLocation})
         c->SetDropdownWidth(400);
-    wide(chkAtHome = Check(column, ds, "chkAtHome", "AT_HOME", "At home"));
-    wide(chkShowClientResponsible =
-             Check(column, ds, "chkShowClientResponsible", "SHOW_CLIENTRESPONSIBLE", "Always show client responsible"));
-    wide(chkDoNotProduceStatement =
-             Check(column, ds, "chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Do not produce statement"));
-    wide(cbxDoNotInvoice = Bound<TKComboBox>(column, ds, "cbxDoNotInvoice", "DO_NOT_INVOICE"));
+    R.Wide(chkAtHome = R.Check("chkAtHome", "AT_HOME", "At home"));
+    R.Wide(chkShowClientResponsible =
+             R.Check("chkShowClientResponsible", "SHOW_CLIENTRESPONSIBLE", "Always show client responsible"));
+    R.Wide(chkDoNotProduceStatement =
+             R.Check("chkDoNotProduceStatement", "DO_NOT_PRODUCE_STATEMENT", "Do not produce statement"));
+    R.Wide(cbxDoNotInvoice = R.Bound<TKComboBox>("cbxDoNotInvoice", "DO_NOT_INVOICE"));
     cbxDoNotInvoice->SetItems(QStringList{QStringLiteral("Invoice as normal=N"), QStringLiteral("Don't invoice=Y"),
                                           QStringLiteral("Auto invoice=A")});
-    wide(chkChargeInterest = Check(column, ds, "chkChargeInterest", "CHARGE_INTEREST", "Charge Interest"));
-    grid->setRowStretch(row, 1);
-
-    HookIncidentDetailRules();
+    R.Wide(chkChargeInterest = R.Check("chkChargeInterest", "CHARGE_INTEREST", "Charge Interest"));
 }
 
 // Rules that tie the details together.
@@ -614,6 +658,13 @@ void TKalmoraClientDetailModuleForm::HookIncidentDetailRules()
         else
             MarkChanged(ClientIncident);
     };
+    HookPhysicianAndReferralRules();
+    HookIncidentBoxRules();
+}
+
+// The physicians' boxes and the referral, which only its dialog and the copies fill.
+void TKalmoraClientDetailModuleForm::HookPhysicianAndReferralRules()
+{
     chkSameAsFamilyDoctor->OnClick = [this](QObject *) {
         if (IsUpdating() || !chkSameAsFamilyDoctor->Checked())
             return;
@@ -644,6 +695,12 @@ void TKalmoraClientDetailModuleForm::HookIncidentDetailRules()
             AKey = 0;
         }
     };
+}
+
+// Division, fee, colour, location and previous incident, and the incident doctor's actions.
+void TKalmoraClientDetailModuleForm::HookIncidentBoxRules()
+{
+    using namespace KalmoraClientDetailModuleIncidents;
     cbxDivision->OnChange = [this](QObject *) {
         if (!IsUpdating())
             DivisionChanged();

@@ -308,6 +308,12 @@ void TKalmoraClientDetailModuleForm::BuildClientTab()
     // Spare width goes to every column of boxes, most to the phones and e-mails, whose texts run longest.
     for (const int column : {1, 3, 5})
         g.Grid->setColumnStretch(column, column == 3 ? 2 : 1);
+    HookClientTabFields();
+}
+
+// The family doctor's labels follow the box; contact fields are checked on leaving and hint at their faults.
+void TKalmoraClientDetailModuleForm::HookClientTabFields()
+{
     cbxFamilyDoctor->OnChange = [this](QObject *) {
         if (!FLoading)
             ShowDoctorLabels(cbxFamilyDoctor->AsInteger(), lblDoctorPhone, lblDoctorFax, lblDoctorCredentials);
@@ -387,6 +393,13 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
             edtWebPassword->SetShowPassword(!edtWebPassword->ShowPassword());
     });
     g.NextColumn();
+    BuildPhotoColumn(g);
+}
+
+// The client's photo, passport-sized, with its actions below.
+void TKalmoraClientDetailModuleForm::BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g)
+{
+    QWidget *p = g.Page;
     g.Group(QStringLiteral("Photo"));
     imgPhoto = new TKDBImage(p);
     imgPhoto->setObjectName(QStringLiteral("imgPhoto"));
@@ -515,15 +528,25 @@ void TKalmoraClientDetailModuleForm::BuildGuardianTab()
         e->OnShowHint = [this](QObject *S, QList<QImage> &I, int &X, QString &M) { FieldShowHint(S, I, X, M); };
 }
 
-// Stays long: the contacts tab's captioned rows in reading order.
 void TKalmoraClientDetailModuleForm::BuildContactsTab()
 {
     auto *column = new QVBoxLayout(tshContacts);
+    BuildContactsGrid(column);
+    CreateContactActions();
+    colContactName->OnEdit = [this](TKCustomColumn *, int, const QString &AValue) { colNameEdit(AValue); };
+
+    BuildContactsButtons(column);
+    BuildContactsPopup();
+}
+
+// The client's contacts with the flag column in front and the selection kept in FSelection.
+void TKalmoraClientDetailModuleForm::BuildContactsGrid(QVBoxLayout *AColumn)
+{
     grdContacts = new TKDBGrid(tshContacts);
     grdContacts->setObjectName(QStringLiteral("grdContacts"));
     grdContacts->SetDataSource(dsContacts);
     grdContacts->SetOptions({kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow, kgoNavigateCell});
-    column->addWidget(grdContacts);
+    AColumn->addWidget(grdContacts);
     // The flag column: the flag picture on the rows in FSelection.
     colContactFlag = grdContacts->AddColumn<TKDBImageColumn>();
     colContactFlag->setObjectName(QStringLiteral("colContactFlag"));
@@ -571,7 +594,10 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     grdContacts->OnGetSelected = [this](QObject *, int ARow, bool &ASelected) {
         ASelected = FSelection->IndexOf(grdContacts->FieldByName(QStringLiteral("ID"), ARow)) >= 0;
     };
+}
 
+void TKalmoraClientDetailModuleForm::CreateContactActions()
+{
     actClientContact = new TCustomActionList(this);
     actAddContact = actClientContact->Add(QStringLiteral("actAddContact"), QStringLiteral("New client contact"));
     actFlagContact = actClientContact->Add(QStringLiteral("actFlagContact"), QStringLiteral("Flag current client contact"));
@@ -592,22 +618,7 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
         return GetClientID() > 0 && dsContacts->DataSet() && !dsContacts->DataSet()->IsEmpty();
     };
     actAddContact->OnUpdate = [editRight](TCustomAction *A) { A->SetEnabled(editRight()); };
-    actAddContact->OnExecute = [this](TCustomAction *) {
-        TDataSet *ds = dsContacts->DataSet();
-        if (!ds)
-            return;
-        ds->CheckBrowseMode();
-        const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                         {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
-        ds->Append();
-        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
-        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
-        ds->Post();
-        MarkChanged(ClientDetailLocal::ClientContacts);
-        if (grdContacts->isVisible())
-            grdContacts->setFocus();
-        UpdateContactActions();
-    };
+    actAddContact->OnExecute = [this](TCustomAction *) { AddClientContactRow(); };
     for (TCustomAction *a : {actFlagContact, actUnflagContact, actFlagAllContacts, actUnflagAllContacts})
         a->OnUpdate = [hasRows](TCustomAction *A) { A->SetEnabled(hasRows()); };
     actFlagContact->OnExecute = [this](TCustomAction *) { FlagContacts(true, false); };
@@ -643,8 +654,29 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
     };
     actDeleteContacts->OnUpdate = [this, editRight](TCustomAction *A) { A->SetEnabled(FSelection->Count() > 0 && editRight()); };
     actDeleteContacts->OnExecute = [this](TCustomAction *) { DeleteClientContacts(); };
-    colContactName->OnEdit = [this](TKCustomColumn *, int, const QString &AValue) { colNameEdit(AValue); };
+}
 
+// A blank contact row of the client under a new number, to fill in the grid.
+void TKalmoraClientDetailModuleForm::AddClientContactRow()
+{
+    TDataSet *ds = dsContacts->DataSet();
+    if (!ds)
+        return;
+    ds->CheckBrowseMode();
+    const int id = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                     {QStringLiteral("SEQ_CLIENTCONTACT"), 1}));
+    ds->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(id);
+    ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(GetClientID());
+    ds->Post();
+    MarkChanged(ClientDetailLocal::ClientContacts);
+    if (grdContacts->isVisible())
+        grdContacts->setFocus();
+    UpdateContactActions();
+}
+
+void TKalmoraClientDetailModuleForm::BuildContactsButtons(QVBoxLayout *AColumn)
+{
     // The tab's buttons, in the actions' order; what one row cannot show wraps
     // onto the next, so the tab never widens the window nor hides an action.
     const int pictures[] = {0, 2, 3, 4, 5, 0, 7, 1}; // new, flags, new contact, label, delete
@@ -654,9 +686,12 @@ void TKalmoraClientDetailModuleForm::BuildContactsTab()
         a->setIcon(ClientDetailLocal::ActionPicture(TKalmoraImageList::ToolBars, pictures[i]));
         bar << a;
     }
-    column->insertLayout(0, KalmoraFlowToolButtons(tshContacts, bar, Qt::ToolButtonTextBesideIcon));
+    AColumn->insertLayout(0, KalmoraFlowToolButtons(tshContacts, bar, Qt::ToolButtonTextBesideIcon));
+}
 
-    // The grid's pop-up: the tab's actions, then the screen's public ones.
+void TKalmoraClientDetailModuleForm::BuildContactsPopup()
+{
+    // The tab's actions, then the screen's public ones.
     popContacts = new QMenu(this);
     popContacts->setObjectName(QStringLiteral("popContacts"));
     connect(popContacts, &QMenu::aboutToShow, this, [this] { PrepareContactsPopup(); });

@@ -48,6 +48,13 @@ class TKSpinEdit;
 class QGroupBox;
 class QDate;
 class TStringList;
+
+namespace KalmoraClientDetailModuleIncidents {
+struct TDetailColumns;
+}
+namespace KalmoraClientDetailModuleLocal {
+struct TPageGrid;
+}
 class TKalmoraBodyMap;
 class QIODevice;
 class QToolBar;
@@ -865,10 +872,17 @@ protected:
 
 private:
     void BuildClientTab();
+    void HookClientTabFields();
     void BuildDemographicsTab();
+    void BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g);
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();
+    void BuildContactsGrid(QVBoxLayout *AColumn);
+    void CreateContactActions();
+    void AddClientContactRow();
+    void BuildContactsButtons(QVBoxLayout *AColumn);
+    void BuildContactsPopup();
     void BuildIncidentsTab();
     void BuildIncidentSelector(QWidget *AContent, QVBoxLayout *AColumn);
     void BuildIncidentsToolbar(QVBoxLayout *AListPage);
@@ -878,7 +892,14 @@ private:
     void BuildPublicActions();
     void BuildOutsideServiceActions();
     void BuildIncidentDetails(QWidget *AParent);
+    void BuildIncidentDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildPhysicianDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildReferralDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildBillingDetailsGroup(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
+    void BuildAdministrativeDetailsGroups(KalmoraClientDetailModuleIncidents::TDetailColumns &R);
     void HookIncidentDetailRules();
+    void HookPhysicianAndReferralRules();
+    void HookIncidentBoxRules();
     void FillIncidentLookups();
     void ReloadIncidentPage();
     void ShowReferralLabels(int AContactID);

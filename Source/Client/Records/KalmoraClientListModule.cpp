@@ -96,7 +96,6 @@ TKCustomModuleFormClass TKalmoraClientListModule::FormClass()
 
 // ---------------------------------------------------------------------------
 
-// Stays long: the list's search boxes, grid columns and menus in screen order.
 TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
     , FUserLocations(std::make_unique<TStringList>())
@@ -111,7 +110,27 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     FClientListOptions->Add(QStringLiteral("Discharged Client(s)=2"));
     FClientListOptions->Add(QStringLiteral("Unapproved Clients=3"));
 
-    // The option bar and the search boxes above the grid.
+    BuildSearchBar();
+    BuildListColumns();
+    HookColumnTexts();
+    HookListRows();
+    actRefresh = actPublics->Add(QStringLiteral("actRefresh"), QStringLiteral("Refresh"));
+    actRefresh->SetHint(QStringLiteral("Refresh screen"));
+    actRefresh->SetVisible(false);
+    actRefresh->OnExecute = [this](TCustomAction *) {
+        if (Module() && !IsUpdating())
+            LoadClientListing();
+    };
+
+    connect(cbxLocations, &QComboBox::activated, this, [this](int) { cbxLocationsListItemChange(); });
+    OnViewShowing = [this](QObject *S, TKCustomModule *M) { KCustomModuleFormViewShowing(S, M); };
+    OnViewResume = [this](QObject *S, TKCustomModule *M) { KCustomModuleFormViewResume(S, M); };
+    BuildClientActions();
+}
+
+// The option bar and the search boxes above the grid.
+void TKalmoraClientListModuleForm::BuildSearchBar()
+{
     auto *panel = qobject_cast<QVBoxLayout *>(Panel1->layout());
     gbxOptionBar = KalmoraAddOptionBar(Panel1);
     const TKalmoraLocationBar bar = KalmoraAddLocationBar(gbxOptionBar);
@@ -135,7 +154,10 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
     edtHomePhone = edit("edtHomePhone", "Home Phone:", 16);
     search->addStretch();
     panel->insertWidget(1, searchRow);
+}
 
+void TKalmoraClientListModuleForm::BuildListColumns()
+{
     colName = ClientListLocal::AddTextColumn(grdList, "colName", "DISPLAY_NAME");
     colBirthDate = ClientListLocal::AddTextColumn(grdList, "colBirthDate", "BIRTH_DATE");
     colGender = grdList->AddColumn<TKDBImageColumn>();
@@ -176,7 +198,11 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
             o.Exclude(kcoCanSort);
             c->SetOptions(o);
         }
+}
 
+// What the status, sex and incident columns show.
+void TKalmoraClientListModuleForm::HookColumnTexts()
+{
     colStatus->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         if (!IsUpdating())
             AText = QString::number(StatusImage(ARow));
@@ -196,6 +222,11 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
         if (!IsUpdating())
             AText = IncidentText(ARow);
     };
+}
+
+// Discharged rows greyed, no rows added in place, Ctrl+arrows on the search hits.
+void TKalmoraClientListModuleForm::HookListRows()
+{
     grdList->OnCellFormatting = [this](QObject *S, int C, int R, QString &T, TColor &TC, QFont &F, TKCellState St) {
         TKalmoraListModuleForm::grdListCellFormatting(S, C, R, T, TC, F, St);
         if (IsUpdating() || St.Contains(kcsEmpty) || St.Contains(kcsFocused) || St.Contains(kcsHighlighted))
@@ -215,19 +246,6 @@ TKalmoraClientListModuleForm::TKalmoraClientListModuleForm(QObject *AOwner, QWid
         if ((QApplication::keyboardModifiers() & Qt::ControlModifier) && SearchResults()->Count() > 0)
             ANewRow = -1;
     };
-
-    actRefresh = actPublics->Add(QStringLiteral("actRefresh"), QStringLiteral("Refresh"));
-    actRefresh->SetHint(QStringLiteral("Refresh screen"));
-    actRefresh->SetVisible(false);
-    actRefresh->OnExecute = [this](TCustomAction *) {
-        if (Module() && !IsUpdating())
-            LoadClientListing();
-    };
-
-    connect(cbxLocations, &QComboBox::activated, this, [this](int) { cbxLocationsListItemChange(); });
-    OnViewShowing = [this](QObject *S, TKCustomModule *M) { KCustomModuleFormViewShowing(S, M); };
-    OnViewResume = [this](QObject *S, TKCustomModule *M) { KCustomModuleFormViewResume(S, M); };
-    BuildClientActions();
 }
 
 TKalmoraClientListModuleForm::~TKalmoraClientListModuleForm()

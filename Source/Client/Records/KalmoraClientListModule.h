@@ -211,6 +211,10 @@ private:
         void (*Run)(TKalmoraClientListModuleForm *AForm, int AClientID, int AIncidentID);
     };
     void BuildClientActions();
+    void BuildSearchBar();
+    void BuildListColumns();
+    void HookColumnTexts();
+    void HookListRows();
     void BuildRecordActions();
     void BuildFlaggedActions();
     void BuildTreatmentActions();

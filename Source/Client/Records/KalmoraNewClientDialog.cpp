@@ -20,7 +20,6 @@
 
 #include <QDesktopServices>
 #include <QGridLayout>
-#include <QGroupBox>
 #include <QLabel>
 #include <QPushButton>
 #include <QToolButton>
@@ -31,9 +30,43 @@ namespace KalmoraNewClientDialogLocal {
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 const QString Contact = QStringLiteral("SERVICE_CONTACT");
 
+template <class T> T *Named(T *AControl, const char *AName)
+{
+    AControl->setObjectName(QString::fromLatin1(AName));
+    return AControl;
+}
+
+TKTextEdit *Text(TKalmoraIntakeGroups &R, TKDataSource *ASource, const char *AName, const char *AField, int ALength)
+{
+    auto *e = R.Bound(new TKTextEdit(R.Box), ASource, AName, AField);
+    e->SetMaxLength(ALength);
+    return e;
+}
+
+TKPhoneEdit *Phone(TKalmoraIntakeGroups &R, TKDataSource *ASource, const char *AName, const char *AField)
+{
+    auto *e = R.Bound(new TKPhoneEdit(R.Box), ASource, AName, AField);
+    e->SetMaxLength(16);
+    return e;
+}
+
+// A record's data set shown without the change tracking firing on the swap.
+void AttachQuietly(TKDataSource *ASource, TDataSet *ADataSet)
+{
+    const bool tracking = ASource->Enabled();
+    ASource->SetEnabled(false);
+    ASource->SetDataSet(ADataSet);
+    ASource->SetEnabled(tracking);
+}
+
+QVariant DateOrNull(TKCalendarEdit *AEdit)
+{
+    const QDate d = AEdit->AsDate();
+    return d.isValid() ? QVariant(d) : QVariant();
+}
+
 } // namespace KalmoraNewClientDialogLocal
 
-// Stays long: one dialog's controls laid out in reading order, row by row.
 TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -44,106 +77,82 @@ TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidge
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 12);
     AddDialogTitleStrip(this, root, QStringLiteral("New Client"));
-    auto *columns = new QHBoxLayout;
-    columns->setContentsMargins(12, 6, 12, 6);
-    root->addLayout(columns, 1);
-    auto *left = new QVBoxLayout, *middle = new QVBoxLayout, *right = new QVBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(middle, 1);
-    columns->addLayout(right, 1);
-    QGridLayout *grid = nullptr;
-    QWidget *box = nullptr;
-    int row = 0;
-    const auto group = [&](QVBoxLayout *AColumn, const QString &ACaption) {
-        auto *g = new QGroupBox(ACaption, this);
-        AColumn->addWidget(g);
-        grid = new QGridLayout(g);
-        box = g;
-        row = 0;
-    };
-    const auto add = [&](const QString &ACaption, QWidget *AControl) {
-        auto *label = new QLabel(ACaption, box);
-        grid->addWidget(label, row, 0);
-        grid->addWidget(AControl, row++, 1);
-        return label;
-    };
-    const auto wide = [&](QWidget *AControl) { grid->addWidget(AControl, row++, 1); };
-    const auto named = [&](auto *AControl, const char *AName) {
-        AControl->setObjectName(QString::fromLatin1(AName));
-        return AControl;
-    };
-    const auto bound = [&](auto *AControl, TKDataSource *ASource, const char *AName, const char *AField) {
-        named(AControl, AName);
-        AControl->SetDataSource(ASource);
-        AControl->SetFieldName(QString::fromLatin1(AField));
-        return AControl;
-    };
-    const auto text = [&](TKDataSource *ASource, const char *AName, const char *AField, int ALength) {
-        auto *e = bound(new TKTextEdit(box), ASource, AName, AField);
-        e->SetMaxLength(ALength);
-        return e;
-    };
-    const auto phone = [&](TKDataSource *ASource, const char *AName, const char *AField) {
-        auto *e = bound(new TKPhoneEdit(box), ASource, AName, AField);
-        e->SetMaxLength(16);
-        return e;
-    };
-    const auto check = [&](TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption) {
-        auto *c = bound(new TKCheckBox(box), ASource, AName, AField);
-        c->SetCaption(QString::fromLatin1(ACaption));
-        c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-        return c;
-    };
+    const QList<QVBoxLayout *> columns = TKalmoraIntakeDialogParts::AddColumns(root, 3);
+    TKalmoraIntakeGroups rows{this};
+    BuildClientGroup(rows, columns[0]);
+    BuildContactGroup(rows, columns[1]);
+    BuildEmergencyGroup(rows, columns[1]);
+    BuildIncidentGroup(rows, columns[2]);
+
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    ConnectHandlers();
+    ConnectReferralSource();
+    resize(980, 560);
+    KFormCreate();
+}
+
+void TKalmoraNewClientDialogForm::BuildClientGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn)
+{
+    using namespace KalmoraNewClientDialogLocal;
+    R.Group(AColumn, "Client");
+    R.Add(" Salutation", cbxSalutation = R.Bound(new TKComboBox(R.Box), dsContact, "cbxSalutation", "SALUTATION"));
+    R.Add(" First Name", edtFirstName = Text(R, dsContact, "edtFirstName", "FIRST_NAME", 32));
+    R.Add(" Middle Name", edtMiddleName = Text(R, dsContact, "edtMiddleName", "MIDDLE_NAME", 32));
+    R.Wide(chkMiddlePreferred = R.Check(dsContact, "chkMiddlePreferred", "IS_MIDDLE_PREFERRED", "Preferred?"));
+    R.Add(" Last Name", edtLastName = Text(R, dsContact, "edtLastName", "LAST_NAME", 32));
+    R.Add(" Gender", cbxGender = R.Bound(new TKComboBox(R.Box), dsClient, "cbxGender", "GENDER"));
+    R.Add(" Birth Date", edtBirthDate = R.Bound(new TKCalendarEdit(R.Box), dsClient, "edtBirthDate", "BIRTH_DATE"));
+    btnCheckDuplicates = Named(new QPushButton(QStringLiteral("Check duplicates"), R.Box), "btnCheckDuplicates");
+    R.Grid->addWidget(btnCheckDuplicates, R.Row - 1, 2);
+    R.Add(" File #", edtFileNumber = Text(R, dsClient, "edtFileNumber", "FILE_NUMBER", 32));
+    R.Add(" Street", memStreet = R.Bound(new TKMemo(R.Box), dsContact, "memStreet", "STREET"));
+    memStreet->SetMaxLength(128);
+    memStreet->setMaximumHeight(48);
+    R.Add(" City", edtCity = Text(R, dsContact, "edtCity", "CITY", 32));
+    lblRegion = R.Add(" Region", cbxRegion = R.Bound(new TKComboBox(R.Box), dsContact, "cbxRegion", "REGION_ID"));
+    lblPostalCode =
+        R.Add(" Postal Code", edtPostalCode = Text(R, dsContact, "edtPostalCode", "POSTAL_CODE", 26));
+    R.Add(" Country", cbxCountry = R.Bound(new TKComboBox(R.Box), dsContact, "cbxCountry", "COUNTRY_ID"));
+    AColumn->addStretch();
+}
+
+void TKalmoraNewClientDialogForm::BuildContactGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn)
+{
+    using namespace KalmoraNewClientDialogLocal;
     const auto email = [&](const char *AName, const char *AField) {
-        auto *e = bound(new TKButtonEdit(box), dsContact, AName, AField);
+        auto *e = R.Bound(new TKButtonEdit(R.Box), dsContact, AName, AField);
         e->SetMaxLength(64);
         e->SetCharCase(TEditCharCase::ecLowerCase);
         e->OnButtonClick = [this, e](QObject *) { edtHomeEmailButtonClick(e); };
         return e;
     };
-    const auto label = [&](const char *AName, const char *AText) {
-        return named(new QLabel(QString::fromLatin1(AText), box), AName);
-    };
-
-    group(left, QStringLiteral("Client"));
-    add(QStringLiteral(" Salutation"), cbxSalutation = bound(new TKComboBox(box), dsContact, "cbxSalutation", "SALUTATION"));
-    add(QStringLiteral(" First Name"), edtFirstName = text(dsContact, "edtFirstName", "FIRST_NAME", 32));
-    add(QStringLiteral(" Middle Name"), edtMiddleName = text(dsContact, "edtMiddleName", "MIDDLE_NAME", 32));
-    wide(chkMiddlePreferred = check(dsContact, "chkMiddlePreferred", "IS_MIDDLE_PREFERRED", "Preferred?"));
-    add(QStringLiteral(" Last Name"), edtLastName = text(dsContact, "edtLastName", "LAST_NAME", 32));
-    add(QStringLiteral(" Gender"), cbxGender = bound(new TKComboBox(box), dsClient, "cbxGender", "GENDER"));
-    add(QStringLiteral(" Birth Date"), edtBirthDate = bound(new TKCalendarEdit(box), dsClient, "edtBirthDate", "BIRTH_DATE"));
-    btnCheckDuplicates = named(new QPushButton(QStringLiteral("Check duplicates"), box), "btnCheckDuplicates");
-    grid->addWidget(btnCheckDuplicates, row - 1, 2);
-    add(QStringLiteral(" File #"), edtFileNumber = text(dsClient, "edtFileNumber", "FILE_NUMBER", 32));
-    add(QStringLiteral(" Street"), memStreet = bound(new TKMemo(box), dsContact, "memStreet", "STREET"));
-    memStreet->SetMaxLength(128);
-    memStreet->setMaximumHeight(48);
-    add(QStringLiteral(" City"), edtCity = text(dsContact, "edtCity", "CITY", 32));
-    lblRegion = add(QStringLiteral(" Region"), cbxRegion = bound(new TKComboBox(box), dsContact, "cbxRegion", "REGION_ID"));
-    lblPostalCode = add(QStringLiteral(" Postal Code"), edtPostalCode = text(dsContact, "edtPostalCode", "POSTAL_CODE", 26));
-    add(QStringLiteral(" Country"), cbxCountry = bound(new TKComboBox(box), dsContact, "cbxCountry", "COUNTRY_ID"));
-    left->addStretch();
-
-    group(middle, QStringLiteral("Contact"));
-    add(QStringLiteral(" Home Email"), edtHomeEmail = email("edtHomeEmail", "HOME_EMAIL"));
-    wide(chkHomeEmailContact = check(dsClient, "chkHomeEmailContact", "HOMEEMAIL_CONTACT", "Contact?"));
-    add(QStringLiteral(" Work Email"), edtWorkEmail = email("edtWorkEmail", "WORK_EMAIL"));
-    wide(chkWorkEmailContact = check(dsClient, "chkWorkEmailContact", "WORKEMAIL_CONTACT", "Contact?"));
-    add(QStringLiteral(" Home Phone"), edtHomePhone = phone(dsContact, "edtHomePhone", "HOME_PHONE"));
-    add(QStringLiteral(" Work Phone"), edtWorkPhone = phone(dsContact, "edtWorkPhone", "WORK_PHONE"));
-    add(QStringLiteral(" Other Phone"), edtOtherPhone = phone(dsContact, "edtOtherPhone", "OTHER_PHONE"));
-    add(QStringLiteral(" Fax"), edtFax = phone(dsContact, "edtFax", "FAX"));
+    R.Group(AColumn, "Contact");
+    R.Add(" Home Email", edtHomeEmail = email("edtHomeEmail", "HOME_EMAIL"));
+    R.Wide(chkHomeEmailContact = R.Check(dsClient, "chkHomeEmailContact", "HOMEEMAIL_CONTACT", "Contact?"));
+    R.Add(" Work Email", edtWorkEmail = email("edtWorkEmail", "WORK_EMAIL"));
+    R.Wide(chkWorkEmailContact = R.Check(dsClient, "chkWorkEmailContact", "WORKEMAIL_CONTACT", "Contact?"));
+    R.Add(" Home Phone", edtHomePhone = Phone(R, dsContact, "edtHomePhone", "HOME_PHONE"));
+    R.Add(" Work Phone", edtWorkPhone = Phone(R, dsContact, "edtWorkPhone", "WORK_PHONE"));
+    R.Add(" Other Phone", edtOtherPhone = Phone(R, dsContact, "edtOtherPhone", "OTHER_PHONE"));
+    R.Add(" Fax", edtFax = Phone(R, dsContact, "edtFax", "FAX"));
     const QStringList phones{QStringLiteral("Home=H"), QStringLiteral("Work=W"), QStringLiteral("Other=O"),
                              QStringLiteral("Fax=F"), QStringLiteral("<None>=X")};
-    add(QStringLiteral("Auto Call Phone#"),
-        cbxAutoCallPhone = bound(new TKComboBox(box), dsContact, "cbxAutoCallPhone", "AUTOCALL_PHONE"));
-    add(QStringLiteral("Auto Text Phone#"),
-        cbxAutoTextPhone = bound(new TKComboBox(box), dsContact, "cbxAutoTextPhone", "AUTOTEXT_PHONE"));
+    R.Add("Auto Call Phone#",
+          cbxAutoCallPhone = R.Bound(new TKComboBox(R.Box), dsContact, "cbxAutoCallPhone", "AUTOCALL_PHONE"));
+    R.Add("Auto Text Phone#",
+          cbxAutoTextPhone = R.Bound(new TKComboBox(R.Box), dsContact, "cbxAutoTextPhone", "AUTOTEXT_PHONE"));
     cbxAutoCallPhone->SetItems(phones);
     cbxAutoTextPhone->SetItems(phones);
-    add(QStringLiteral("Family Physician"),
-        cbxFamilyDoctor = bound(new TKComboBox(box), dsClient, "cbxFamilyDoctor", "FAMILY_DOCTORID"));
+    BuildFamilyDoctorRows(R);
+}
+
+// The family physician's box with its New and Edit buttons, then the doctor's phone and fax.
+void TKalmoraNewClientDialogForm::BuildFamilyDoctorRows(TKalmoraIntakeGroups &R)
+{
+    R.Add("Family Physician",
+          cbxFamilyDoctor = R.Bound(new TKComboBox(R.Box), dsClient, "cbxFamilyDoctor", "FAMILY_DOCTORID"));
     cbxFamilyDoctor->SetDropdownWidth(400);
     auto *doctorActions = new TCustomActionList(this);
     actAddFamilyDoctor = doctorActions->Add(QStringLiteral("actAddFamilyDoctor"), QStringLiteral("New"));
@@ -152,46 +161,54 @@ TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidge
     actEditFamilyDoctor->SetHint(QStringLiteral("Edit family doctor"));
     auto *doctorBar = new QHBoxLayout;
     for (TCustomAction *a : doctorActions->List()) {
-        auto *b = new QToolButton(box);
+        auto *b = new QToolButton(R.Box);
         b->setDefaultAction(a);
         doctorBar->addWidget(b);
     }
-    grid->addLayout(doctorBar, row - 1, 2);
-    wide(lblDoctorPhone = label("lblDoctorPhone", "Phone:"));
-    wide(lblDoctorFax = label("lblDoctorFax", "Fax:"));
-    group(middle, QStringLiteral("Emergency Contact"));
-    add(QStringLiteral(" First Name"),
-        edtEmergencyFirstName = text(dsClient, "edtEmergencyFirstName", "EMERGENCY_CONTACT_FIRSTNAME", 32));
-    add(QStringLiteral(" Last Name"),
-        edtEmergencyLastName = text(dsClient, "edtEmergencyLastName", "EMERGENCY_CONTACT_LASTNAME", 32));
-    add(QStringLiteral(" Phone"), edtEmergencyPhone = phone(dsClient, "edtEmergencyPhone", "EMERGENCY_PHONE"));
-    add(QStringLiteral("Relationship"),
-        edtEmergencyRelationship = text(dsClient, "edtEmergencyRelationship", "EMERGENCY_RELATIONSHIP", 64));
-    wide(chkRelationshipIsSpouse = check(dsClient, "chkRelationshipIsSpouse", "RELATIONSHIP_IS_SPOUSE", "Spouse?"));
-    middle->addStretch();
+    R.Grid->addLayout(doctorBar, R.Row - 1, 2);
+    R.Wide(lblDoctorPhone = R.Label("lblDoctorPhone", "Phone:"));
+    R.Wide(lblDoctorFax = R.Label("lblDoctorFax", "Fax:"));
+}
 
-    group(right, QStringLiteral("Incident"));
-    add(QStringLiteral(" Provider"), cbxProviders = named(new TKComboBox(box), "cbxProviders"));
-    add(QStringLiteral(" Incident Description"), edtIncidentDescription = named(new TKTextEdit(box), "edtIncidentDescription"));
+void TKalmoraNewClientDialogForm::BuildEmergencyGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn)
+{
+    using namespace KalmoraNewClientDialogLocal;
+    R.Group(AColumn, "Emergency Contact");
+    R.Add(" First Name",
+          edtEmergencyFirstName = Text(R, dsClient, "edtEmergencyFirstName", "EMERGENCY_CONTACT_FIRSTNAME", 32));
+    R.Add(" Last Name",
+          edtEmergencyLastName = Text(R, dsClient, "edtEmergencyLastName", "EMERGENCY_CONTACT_LASTNAME", 32));
+    R.Add(" Phone", edtEmergencyPhone = Phone(R, dsClient, "edtEmergencyPhone", "EMERGENCY_PHONE"));
+    R.Add("Relationship",
+          edtEmergencyRelationship = Text(R, dsClient, "edtEmergencyRelationship", "EMERGENCY_RELATIONSHIP", 64));
+    R.Wide(chkRelationshipIsSpouse =
+               R.Check(dsClient, "chkRelationshipIsSpouse", "RELATIONSHIP_IS_SPOUSE", "Spouse?"));
+    AColumn->addStretch();
+}
+
+void TKalmoraNewClientDialogForm::BuildIncidentGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn)
+{
+    using namespace KalmoraNewClientDialogLocal;
+    R.Group(AColumn, "Incident");
+    R.Add(" Provider", cbxProviders = Named(new TKComboBox(R.Box), "cbxProviders"));
+    R.Add(" Incident Description", edtIncidentDescription = Named(new TKTextEdit(R.Box), "edtIncidentDescription"));
     edtIncidentDescription->SetMaxLength(128);
-    add(QStringLiteral(" Division"), cbxDivisions = named(new TKComboBox(box), "cbxDivisions"));
-    add(QStringLiteral(" Appointment Color"), cbxApptColors = named(new TKComboBox(box), "cbxApptColors"));
+    R.Add(" Division", cbxDivisions = Named(new TKComboBox(R.Box), "cbxDivisions"));
+    R.Add(" Appointment Color", cbxApptColors = Named(new TKComboBox(R.Box), "cbxApptColors"));
     TKalmoraIntakeDialogParts::DrawColors(this, cbxApptColors);
-    add(QStringLiteral(" Referral Source"), edtReferralSource = named(new TKButtonEdit(box), "edtReferralSource"));
-    add(QStringLiteral(" Referral Date"), edtReferralDate = named(new TKCalendarEdit(box), "edtReferralDate"));
-    add(QStringLiteral(" Usual Fee Code"), cbxFeeCodes = named(new TKComboBox(box), "cbxFeeCodes"));
+    R.Add(" Referral Source", edtReferralSource = Named(new TKButtonEdit(R.Box), "edtReferralSource"));
+    R.Add(" Referral Date", edtReferralDate = Named(new TKCalendarEdit(R.Box), "edtReferralDate"));
+    R.Add(" Usual Fee Code", cbxFeeCodes = Named(new TKComboBox(R.Box), "cbxFeeCodes"));
     cbxFeeCodes->SetDropdownCount(20);
     cbxFeeCodes->SetDropdownWidth(400);
-    add(QStringLiteral(" Assessment Date"), edtAssessmentDate = named(new TKCalendarEdit(box), "edtAssessmentDate"));
-    add(QStringLiteral(" Client notes"), edtClientNotes = named(new TKMemo(box), "edtClientNotes"));
+    R.Add(" Assessment Date", edtAssessmentDate = Named(new TKCalendarEdit(R.Box), "edtAssessmentDate"));
+    R.Add(" Client notes", edtClientNotes = Named(new TKMemo(R.Box), "edtClientNotes"));
     edtClientNotes->SetMaxLength(1024);
-    right->addStretch();
+    AColumn->addStretch();
+}
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    resize(980, 560);
-
+void TKalmoraNewClientDialogForm::ConnectHandlers()
+{
     connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     connect(btnCheckDuplicates, &QPushButton::clicked, this, [this] { btnCheckDuplicatesClick(); });
     dsContact->OnChange = [this](QObject *) { dsContactChange(); };
@@ -211,6 +228,11 @@ TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidge
         AList->SetText(GetCountryRegions(country));
     };
     cbxApptColors->OnListItemChange = [this](QObject *, const QString &) { cbxApptColorsListItemChange(); };
+}
+
+// The referral source is chosen with its button only; typing is ignored, deleting clears the choice.
+void TKalmoraNewClientDialogForm::ConnectReferralSource()
+{
     edtReferralSource->OnButtonClick = [this](QObject *) { edtReferralSourceButtonClick(); };
     edtReferralSource->OnKeyPress = [](QObject *, QChar &AKey) { AKey = QChar(); };
     edtReferralSource->OnKeyDown = [this](QObject *, int &AKey, Qt::KeyboardModifiers) {
@@ -226,7 +248,6 @@ TKalmoraNewClientDialogForm::TKalmoraNewClientDialogForm(QObject *AOwner, QWidge
         if (edtReferralSource->AsValue().isEmpty())
             FReferralSourceTag = 0;
     };
-    KFormCreate();
 }
 
 TKalmoraNewClientDialogForm::~TKalmoraNewClientDialogForm()
@@ -249,10 +270,8 @@ void TKalmoraNewClientDialogForm::KFormCreate()
         dsClient->SetDefaultValues(*defaults);
 }
 
-// Stays long: fills the lists, runs the dialog, then saves the client, its first incident and note in turn.
 bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int ProviderID)
 {
-    using namespace KalmoraNewClientDialogLocal;
     FReferralType.clear();
     FReferralSourceTag = 0;
     TKalmoraUser *user = LoginUser();
@@ -266,87 +285,15 @@ bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int Pro
     ClientID = -1;
 
     FFilling = true;
-    cbxGender->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Gender"))));
-    cbxSalutation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Salutations"))));
-    cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
-    cbxDivisions->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1})));
-    cbxFeeCodes->SetItems(VarToLines(LookUpFees(-1, true)));
-    cbxProviders->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {user ? user->ID() : -1})));
-    if (ProviderID > 0)
-        cbxProviders->SetAsInteger(ProviderID);
-    TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxApptColors);
-
-    const int country = KalmoraPracticeCountry();
-    FContact.reset(OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {-1}));
-    {
-        int contactCountry = country;
-        if (FContact && !FContact->IsEmpty())
-            if (TField *f = FContact->FindField(QStringLiteral("COUNTRY_ID")); f && f->AsInteger() > 0)
-                contactCountry = f->AsInteger();
-        cbxRegion->SetItems(VarToLines(GetCountryRegions(contactCountry)));
-        edtPostalCode->SetDisplayFormat(PostalCodeFormat(country));
-        const bool tracking = dsContact->Enabled();
-        dsContact->SetEnabled(false);
-        dsContact->SetDataSet(FContact.get());
-        dsContact->SetEnabled(tracking);
-    }
-    FClient.reset(OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {-1}));
-    LoadFamilyDoctors();
-    {
-        const bool tracking = dsClient->Enabled();
-        dsClient->SetEnabled(false);
-        dsClient->SetDataSet(FClient.get());
-        dsClient->SetEnabled(tracking);
-    }
+    FillLists(user, ProviderID);
+    OpenBlankRecords();
     FFilling = false;
     btnOK->setEnabled(false);
 
     const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
     if (modal == mrOk && FContact && FClient) {
-        TKalmoraGlobalSettings *settings = GlobalSettings();
-        ClientID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                     {QStringLiteral("SEQ_CONTACT"), 1}));
-        dsContact->Append();
-        FContact->FieldByName(QStringLiteral("ID"))->SetAsInteger(ClientID);
-        FContact->Post();
-        dsClient->Append();
-        FClient->FieldByName(QStringLiteral("ID"))->SetAsInteger(ClientID);
-        FClient->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(FLocationID);
-        if (settings && settings->AutoFileNumber())
-            FClient->FieldByName(QStringLiteral("FILE_NUMBER"))
-                ->SetAsString(VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                                {QStringLiteral("SEQ_FILENUMBER"), 1})));
-        FClient->Post();
-        // What was typed wins over what was set above.
-        dsContact->ApplyChanges();
-        if (FContact->State() != dsBrowse)
-            FContact->Post();
-        dsClient->ApplyChanges();
-        if (FClient->State() != dsBrowse)
-            FClient->Post();
-        ApplyChange(Contact, QStringLiteral("CONTACT_DETAIL"), FContact.get());
-        ApplyChange(Contact, QStringLiteral("CLIENT_DETAIL"), FClient.get());
-
-        const QString description = edtIncidentDescription->AsValue().trimmed().isEmpty()
-                                        ? QStringLiteral("New Incident")
-                                        : edtIncidentDescription->AsValue();
-        const bool selfView = user && user->ViewType() == QLatin1String("S") && user->ProviderID() > 0;
-        const int provider = selfView ? user->ProviderID() : TKalmoraIntakeDialogParts::BoxValue(cbxProviders);
-        const int division = TKalmoraIntakeDialogParts::BoxValue(cbxDivisions);
-        int billing = user && user->BillingLocationID() > 0 ? user->BillingLocationID() : FLocationID;
-        if (division > 0) {
-            const int own = VarToInt(CallFunc(Lookup, QStringLiteral("DivisionBillingLocation"), {division}));
-            if (own > 0)
-                billing = own;
-        }
-        const auto date = [](TKCalendarEdit *AEdit) {
-            const QDate d = AEdit->AsDate();
-            return d.isValid() ? QVariant(d) : QVariant();
-        };
-        CallFunc(Contact, QStringLiteral("UpdateClientIncident"),
-                 {ClientID, -1, provider, description, division, TKalmoraIntakeDialogParts::BoxValue(cbxApptColors),
-                  FReferralSourceTag, date(edtReferralDate), date(edtAssessmentDate),
-                  TKalmoraIntakeDialogParts::BoxValue(cbxFeeCodes), billing});
+        ClientID = SaveClient();
+        SaveFirstIncident(ClientID, user);
         const QString note = edtClientNotes->AsValue();
         if (!note.trimmed().isEmpty())
             CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("SetContactNote"), {ClientID, -1, note});
@@ -358,6 +305,90 @@ bool TKalmoraNewClientDialogForm::Execute(int LocationID, int &ClientID, int Pro
     if (modal != mrOk)
         ClientID = -1;
     return modal == mrOk;
+}
+
+void TKalmoraNewClientDialogForm::FillLists(TKalmoraUser *AUser, int AProviderID)
+{
+    using namespace KalmoraNewClientDialogLocal;
+    cbxGender->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Gender"))));
+    cbxSalutation->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Salutations"))));
+    cbxCountry->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Country"))));
+    cbxDivisions->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Description"), {QStringLiteral("DIVISION"), -1})));
+    cbxFeeCodes->SetItems(VarToLines(LookUpFees(-1, true)));
+    cbxProviders->SetItems(VarToLines(CallFunc(Lookup, QStringLiteral("Providers"), {AUser ? AUser->ID() : -1})));
+    if (AProviderID > 0)
+        cbxProviders->SetAsInteger(AProviderID);
+    TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxApptColors);
+}
+
+// Empty contact and client records to type into; the regions follow the contact's country.
+void TKalmoraNewClientDialogForm::OpenBlankRecords()
+{
+    using namespace KalmoraNewClientDialogLocal;
+    const int country = KalmoraPracticeCountry();
+    FContact.reset(OpenQuery(Contact, QStringLiteral("CONTACT_DETAIL"), {QStringLiteral("ContactID")}, {-1}));
+    int contactCountry = country;
+    if (FContact && !FContact->IsEmpty())
+        if (TField *f = FContact->FindField(QStringLiteral("COUNTRY_ID")); f && f->AsInteger() > 0)
+            contactCountry = f->AsInteger();
+    cbxRegion->SetItems(VarToLines(GetCountryRegions(contactCountry)));
+    edtPostalCode->SetDisplayFormat(PostalCodeFormat(country));
+    AttachQuietly(dsContact, FContact.get());
+    FClient.reset(OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")}, {-1}));
+    LoadFamilyDoctors();
+    AttachQuietly(dsClient, FClient.get());
+}
+
+// Appends the contact and client rows under a new number and sends them; answers the number.
+int TKalmoraNewClientDialogForm::SaveClient()
+{
+    using namespace KalmoraNewClientDialogLocal;
+    TKalmoraGlobalSettings *settings = GlobalSettings();
+    const int clientID = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                           {QStringLiteral("SEQ_CONTACT"), 1}));
+    dsContact->Append();
+    FContact->FieldByName(QStringLiteral("ID"))->SetAsInteger(clientID);
+    FContact->Post();
+    dsClient->Append();
+    FClient->FieldByName(QStringLiteral("ID"))->SetAsInteger(clientID);
+    FClient->FieldByName(QStringLiteral("LOCATION_ID"))->SetAsInteger(FLocationID);
+    if (settings && settings->AutoFileNumber())
+        FClient->FieldByName(QStringLiteral("FILE_NUMBER"))
+            ->SetAsString(VarToStr(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                                            {QStringLiteral("SEQ_FILENUMBER"), 1})));
+    FClient->Post();
+    // What was typed wins over what was set above.
+    dsContact->ApplyChanges();
+    if (FContact->State() != dsBrowse)
+        FContact->Post();
+    dsClient->ApplyChanges();
+    if (FClient->State() != dsBrowse)
+        FClient->Post();
+    ApplyChange(Contact, QStringLiteral("CONTACT_DETAIL"), FContact.get());
+    ApplyChange(Contact, QStringLiteral("CLIENT_DETAIL"), FClient.get());
+    return clientID;
+}
+
+// The client's first incident; a self-viewing provider is its own provider, a division may bill elsewhere.
+void TKalmoraNewClientDialogForm::SaveFirstIncident(int AClientID, TKalmoraUser *AUser)
+{
+    using namespace KalmoraNewClientDialogLocal;
+    const QString description = edtIncidentDescription->AsValue().trimmed().isEmpty()
+                                    ? QStringLiteral("New Incident")
+                                    : edtIncidentDescription->AsValue();
+    const bool selfView = AUser && AUser->ViewType() == QLatin1String("S") && AUser->ProviderID() > 0;
+    const int provider = selfView ? AUser->ProviderID() : TKalmoraIntakeDialogParts::BoxValue(cbxProviders);
+    const int division = TKalmoraIntakeDialogParts::BoxValue(cbxDivisions);
+    int billing = AUser && AUser->BillingLocationID() > 0 ? AUser->BillingLocationID() : FLocationID;
+    if (division > 0) {
+        const int own = VarToInt(CallFunc(Lookup, QStringLiteral("DivisionBillingLocation"), {division}));
+        if (own > 0)
+            billing = own;
+    }
+    CallFunc(Contact, QStringLiteral("UpdateClientIncident"),
+             {AClientID, -1, provider, description, division, TKalmoraIntakeDialogParts::BoxValue(cbxApptColors),
+              FReferralSourceTag, DateOrNull(edtReferralDate), DateOrNull(edtAssessmentDate),
+              TKalmoraIntakeDialogParts::BoxValue(cbxFeeCodes), billing});
 }
 
 void TKalmoraNewClientDialogForm::dsContactChange()

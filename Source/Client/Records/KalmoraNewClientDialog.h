@@ -22,6 +22,8 @@ class TKDataSource;
 class TKMemo;
 class TKPhoneEdit;
 class TKTextEdit;
+class TKalmoraUser;
+class QVBoxLayout;
 
 class TKalmoraNewClientDialogForm : public TKalmoraDialogForm
 {
@@ -111,6 +113,17 @@ protected:
     void KFormCreate() override;
 
 private:
+    void BuildClientGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn);
+    void BuildContactGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn);
+    void BuildFamilyDoctorRows(TKalmoraIntakeGroups &R);
+    void BuildEmergencyGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn);
+    void BuildIncidentGroup(TKalmoraIntakeGroups &R, QVBoxLayout *AColumn);
+    void ConnectHandlers();
+    void ConnectReferralSource();
+    void FillLists(TKalmoraUser *AUser, int AProviderID);
+    void OpenBlankRecords();
+    int SaveClient();
+    void SaveFirstIncident(int AClientID, TKalmoraUser *AUser);
     void LoadFamilyDoctors();
     void ShowDoctorPhoneFax(const QString &APhone, const QString &AFax);
     bool FFilling = false;

@@ -24,6 +24,7 @@
 #include <QDateTime>
 #include <QGridLayout>
 #include <QGroupBox>
+#include <QHBoxLayout>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QPushButton>
@@ -35,57 +36,59 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Phone = QStringLiteral("Phone:");
 const QString Fax = QStringLiteral("Fax:");
 
-// The dialog's groups as they fill: a caption beside each control, wide rows
-// in the control column, every control bound to the incident.
-struct TIncidentGroups
-{
-    QWidget *Form;
-    TKDataSource *Source;
-    QGridLayout *Grid = nullptr;
-    QWidget *Box = nullptr;
-    int Row = 0;
-
-    void Group(QVBoxLayout *AColumn, const char *ACaption)
-    {
-        auto *g = new QGroupBox(QString::fromLatin1(ACaption), Form);
-        AColumn->addWidget(g);
-        Grid = new QGridLayout(g);
-        Box = g;
-        Row = 0;
-    }
-    QLabel *Add(const char *ACaption, QWidget *AControl)
-    {
-        auto *label = new QLabel(QString::fromLatin1(ACaption), Box);
-        Grid->addWidget(label, Row, 0);
-        Grid->addWidget(AControl, Row++, 1);
-        return label;
-    }
-    void Wide(QWidget *AControl) { Grid->addWidget(AControl, Row++, 1); }
-    template <class T>
-    T *Bound(T *AControl, const char *AName, const char *AField)
-    {
-        AControl->setObjectName(QString::fromLatin1(AName));
-        AControl->SetDataSource(Source);
-        AControl->SetFieldName(QString::fromLatin1(AField));
-        return AControl;
-    }
-    TKCheckBox *Check(const char *AName, const char *AField, const char *ACaption)
-    {
-        auto *c = Bound(new TKCheckBox(Box), AName, AField);
-        c->SetCaption(QString::fromLatin1(ACaption));
-        c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
-        return c;
-    }
-    QLabel *Label(const char *AName)
-    {
-        auto *l = new QLabel(Box);
-        l->setObjectName(QString::fromLatin1(AName));
-        return l;
-    }
-};
 } // namespace KalmoraNewIncidentDialogLocal
 
 // ---- shared parts ------------------------------------------------------------------------
+
+QList<QVBoxLayout *> TKalmoraIntakeDialogParts::AddColumns(QVBoxLayout *ARoot, int ACount)
+{
+    auto *row = new QHBoxLayout;
+    row->setContentsMargins(12, 6, 12, 6);
+    ARoot->addLayout(row, 1);
+    QList<QVBoxLayout *> columns;
+    for (int i = 0; i < ACount; ++i) {
+        columns << new QVBoxLayout;
+        row->addLayout(columns.back(), 1);
+    }
+    return columns;
+}
+
+void TKalmoraIntakeGroups::Group(QVBoxLayout *AColumn, const char *ACaption)
+{
+    auto *g = new QGroupBox(QString::fromLatin1(ACaption), Form);
+    AColumn->addWidget(g);
+    Grid = new QGridLayout(g);
+    Box = g;
+    Row = 0;
+}
+
+QLabel *TKalmoraIntakeGroups::Add(const char *ACaption, QWidget *AControl)
+{
+    auto *label = new QLabel(QString::fromLatin1(ACaption), Box);
+    Grid->addWidget(label, Row, 0);
+    Grid->addWidget(AControl, Row++, 1);
+    return label;
+}
+
+void TKalmoraIntakeGroups::Wide(QWidget *AControl)
+{
+    Grid->addWidget(AControl, Row++, 1);
+}
+
+TKCheckBox *TKalmoraIntakeGroups::Check(TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption)
+{
+    auto *c = Bound(new TKCheckBox(Box), ASource, AName, AField);
+    c->SetCaption(QString::fromLatin1(ACaption));
+    c->setMinimumSize(c->fontMetrics().horizontalAdvance(QString::fromLatin1(ACaption)) + 24, 22);
+    return c;
+}
+
+QLabel *TKalmoraIntakeGroups::Label(const char *AName, const char *AText)
+{
+    auto *l = new QLabel(QString::fromLatin1(AText), Box);
+    l->setObjectName(QString::fromLatin1(AName));
+    return l;
+}
 
 void TKalmoraIntakeDialogParts::FillAppointmentColors(TKalmoraDialogForm *AForm, TKComboBox *ABox)
 {
@@ -169,15 +172,10 @@ TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QW
     root->setContentsMargins(0, 0, 0, 12);
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("New Incident"));
 
-    auto *columns = new QHBoxLayout;
-    columns->setContentsMargins(12, 6, 12, 6);
-    root->addLayout(columns, 1);
-    auto *left = new QVBoxLayout, *right = new QVBoxLayout;
-    columns->addLayout(left, 1);
-    columns->addLayout(right, 1);
-    TIncidentGroups groups{this, dsIncident};
-    BuildDetailsColumn(groups, left);
-    BuildReferralColumn(groups, right);
+    const QList<QVBoxLayout *> columns = TKalmoraIntakeDialogParts::AddColumns(root, 2);
+    TKalmoraIntakeGroups groups{this, dsIncident};
+    BuildDetailsColumn(groups, columns[0]);
+    BuildReferralColumn(groups, columns[1]);
     BuildInvoicingRow(groups, root);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 6, 12, 0});
     btnOK = buttons.OK;
@@ -188,7 +186,7 @@ TKalmoraNewIncidentDialogForm::TKalmoraNewIncidentDialogForm(QObject *AOwner, QW
 }
 
 // The incident, administrative and physician details.
-void TKalmoraNewIncidentDialogForm::BuildDetailsColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+void TKalmoraNewIncidentDialogForm::BuildDetailsColumn(TKalmoraIntakeGroups &AGroups,
                                                        QVBoxLayout *AColumn)
 {
     AGroups.Group(AColumn, "Incident Details");
@@ -223,7 +221,7 @@ void TKalmoraNewIncidentDialogForm::BuildDetailsColumn(KalmoraNewIncidentDialogL
 }
 
 // The referral and location details.
-void TKalmoraNewIncidentDialogForm::BuildReferralColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+void TKalmoraNewIncidentDialogForm::BuildReferralColumn(TKalmoraIntakeGroups &AGroups,
                                                         QVBoxLayout *AColumn)
 {
     AGroups.Group(AColumn, "Referral Details");
@@ -245,7 +243,7 @@ void TKalmoraNewIncidentDialogForm::BuildReferralColumn(KalmoraNewIncidentDialog
 }
 
 // The statement and invoicing choices below the groups.
-void TKalmoraNewIncidentDialogForm::BuildInvoicingRow(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups,
+void TKalmoraNewIncidentDialogForm::BuildInvoicingRow(TKalmoraIntakeGroups &AGroups,
                                                       QVBoxLayout *ARoot)
 {
     auto *below = new QHBoxLayout;
@@ -323,7 +321,34 @@ int TKalmoraNewIncidentDialogForm::Execute(const QString &ClientName, int Client
         FLocationID = user->LoginLocationID();
 
     FUpdating = true;
-    const int userID = user ? user->ID() : -1;
+    const int billing = user && user->BillingLocationID() > 0 ? user->BillingLocationID() : LocationID;
+    FillLists(user);
+    PresetLocations(billing, LocationID);
+    ShowContactPhoneFax(-1, lblDoctorPhone, lblDoctorFax);
+    ShowContactPhoneFax(-1, lblReferralPhone, lblReferralFax);
+    TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxAppointmentColor);
+    btnOK->setEnabled(false);
+
+    LoadFamilyDoctor(ClientID);
+    FIncident.reset(OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {-1}));
+    dsIncident->SetDataSet(FIncident.get());
+    // Binding pushed the empty row into the boxes; the presets are no change.
+    PresetLocations(billing, LocationID);
+    FUpdating = false;
+    btnOK->setEnabled(false);
+
+    const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
+    if (modal == mrOk && FIncident)
+        result = SaveIncident(ClientID, ProviderID, user);
+    dsIncident->SetDataSet(nullptr);
+    FIncident.reset();
+    return modal == mrOk ? result : -1;
+}
+
+void TKalmoraNewIncidentDialogForm::FillLists(TKalmoraUser *AUser)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
+    const int userID = AUser ? AUser->ID() : -1;
     if (KalmoraGlobalResources)
         cbxCauseOfInjury->SetItems(KalmoraGlobalResources->CauseOfInjury());
     else
@@ -337,68 +362,61 @@ int TKalmoraNewIncidentDialogForm::Execute(const QString &ClientName, int Client
     cbxServiceLocation->SetItems(lines("UserLocations", {10011}));
     cbxIncidentDoctor->SetItems(lines("Doctors", {}));
     cbxDivision->SetItems(lines("Description", {QStringLiteral("DIVISION"), -1}));
-    const int billing = user && user->BillingLocationID() > 0 ? user->BillingLocationID() : LocationID;
-    if (billing > 0)
-        cbxBillingLocation->SetAsInteger(billing);
-    if (LocationID > 0)
-        cbxServiceLocation->SetAsInteger(LocationID);
-    ShowContactPhoneFax(-1, lblDoctorPhone, lblDoctorFax);
-    ShowContactPhoneFax(-1, lblReferralPhone, lblReferralFax);
-    TKalmoraIntakeDialogParts::FillAppointmentColors(this, cbxAppointmentColor);
-    btnOK->setEnabled(false);
+}
 
+void TKalmoraNewIncidentDialogForm::PresetLocations(int ABilling, int ALocationID)
+{
+    if (ABilling > 0)
+        cbxBillingLocation->SetAsInteger(ABilling);
+    if (ALocationID > 0)
+        cbxServiceLocation->SetAsInteger(ALocationID);
+}
+
+// The client's family doctor, for the same-as-family-physician boxes.
+void TKalmoraNewIncidentDialogForm::LoadFamilyDoctor(int AClientID)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
     FFamilyDoctorID = -1;
     FFamilyDoctorName.clear();
-    {
-        std::unique_ptr<TDataSet> client(OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")},
-                                                   {ClientID}));
-        if (client && !client->IsEmpty()) {
-            client->First();
-            if (TField *f = client->FindField(QStringLiteral("FAMILY_DOCTORID")))
-                FFamilyDoctorID = f->IsNull() ? -1 : f->AsInteger();
-            if (TField *f = client->FindField(QStringLiteral("FAMILYDOCTOR")))
-                FFamilyDoctorName = f->AsString();
-        }
+    std::unique_ptr<TDataSet> client(OpenQuery(Contact, QStringLiteral("CLIENT_DETAIL"), {QStringLiteral("ClientID")},
+                                               {AClientID}));
+    if (client && !client->IsEmpty()) {
+        client->First();
+        if (TField *f = client->FindField(QStringLiteral("FAMILY_DOCTORID")))
+            FFamilyDoctorID = f->IsNull() ? -1 : f->AsInteger();
+        if (TField *f = client->FindField(QStringLiteral("FAMILYDOCTOR")))
+            FFamilyDoctorName = f->AsString();
     }
-    FIncident.reset(OpenQuery(Contact, QStringLiteral("INCIDENT_DETAIL"), {QStringLiteral("IncidentID")}, {-1}));
-    dsIncident->SetDataSet(FIncident.get());
-    // Binding pushed the empty row into the boxes; the presets are no change.
-    if (billing > 0)
-        cbxBillingLocation->SetAsInteger(billing);
-    if (LocationID > 0)
-        cbxServiceLocation->SetAsInteger(LocationID);
-    FUpdating = false;
-    btnOK->setEnabled(false);
+}
 
-    const int modal = OnShowModal ? OnShowModal(this) : ShowModal();
-    if (modal == mrOk && FIncident) {
-        result = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
-                                   {QStringLiteral("SEQ_INCIDENT"), 1}));
-        TDataSet *ds = FIncident.get();
-        dsIncident->Append();
-        ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(result);
-        ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(ClientID);
-        const bool selfView = user && user->ViewType() == QLatin1String("S") && user->ProviderID() > 0;
-        if (ProviderID > 0 && !selfView)
-            ds->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->SetAsInteger(ProviderID);
-        ds->FieldByName(QStringLiteral("BILLINGLOCATION_ID"))
-            ->SetAsInteger(user && user->BillingLocationID() > 0 ? user->BillingLocationID() : FLocationID);
-        int service = FLocationID;
-        if (service < 1 && user)
-            service = user->ServiceLocationID() >= 1 ? user->ServiceLocationID() : user->LoginLocationID();
-        ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->SetAsInteger(service);
-        if (user)
-            ds->FieldByName(QStringLiteral("USER_ID"))->SetAsInteger(user->ID());
-        ds->FieldByName(QStringLiteral("CREATE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+// Appends the incident under a new number with the caller's locations and sends it; answers the number.
+int TKalmoraNewIncidentDialogForm::SaveIncident(int AClientID, int AProviderID, TKalmoraUser *AUser)
+{
+    using namespace KalmoraNewIncidentDialogLocal;
+    const int result = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                               {QStringLiteral("SEQ_INCIDENT"), 1}));
+    TDataSet *ds = FIncident.get();
+    dsIncident->Append();
+    ds->FieldByName(QStringLiteral("ID"))->SetAsInteger(result);
+    ds->FieldByName(QStringLiteral("CLIENT_ID"))->SetAsInteger(AClientID);
+    const bool selfView = AUser && AUser->ViewType() == QLatin1String("S") && AUser->ProviderID() > 0;
+    if (AProviderID > 0 && !selfView)
+        ds->FieldByName(QStringLiteral("PRIMARY_PROVIDERID"))->SetAsInteger(AProviderID);
+    ds->FieldByName(QStringLiteral("BILLINGLOCATION_ID"))
+        ->SetAsInteger(AUser && AUser->BillingLocationID() > 0 ? AUser->BillingLocationID() : FLocationID);
+    int service = FLocationID;
+    if (service < 1 && AUser)
+        service = AUser->ServiceLocationID() >= 1 ? AUser->ServiceLocationID() : AUser->LoginLocationID();
+    ds->FieldByName(QStringLiteral("SERVICELOCATION_ID"))->SetAsInteger(service);
+    if (AUser)
+        ds->FieldByName(QStringLiteral("USER_ID"))->SetAsInteger(AUser->ID());
+    ds->FieldByName(QStringLiteral("CREATE_STAMP"))->SetAsDateTime(QDateTime::currentDateTime());
+    ds->Post();
+    dsIncident->ApplyChanges();
+    if (ds->State() != dsBrowse)
         ds->Post();
-        dsIncident->ApplyChanges();
-        if (ds->State() != dsBrowse)
-            ds->Post();
-        ApplyChange(Contact, QStringLiteral("INCIDENT_DETAIL"), ds);
-    }
-    dsIncident->SetDataSet(nullptr);
-    FIncident.reset();
-    return modal == mrOk ? result : -1;
+    ApplyChange(Contact, QStringLiteral("INCIDENT_DETAIL"), ds);
+    return result;
 }
 
 void TKalmoraNewIncidentDialogForm::Hint(QWidget *AControl, const QString &AMessage)

@@ -19,11 +19,9 @@ class TKCheckBox;
 class TKComboBox;
 class TKDataSource;
 class TKTextEdit;
+class TKalmoraUser;
+class QGridLayout;
 class QVBoxLayout;
-
-namespace KalmoraNewIncidentDialogLocal {
-struct TIncidentGroups;
-}
 
 // What the quick new-client and new-incident dialogs share: the appointment
 // colours, a contact's phone and fax, and the referral-source dialog.
@@ -45,6 +43,42 @@ struct TKalmoraIntakeDialogParts
                                   QString &ContactType, QString &ContactName, QString &WorkPhone, QString &Fax);
     // The integer value of a box, -1 when nothing is chosen.
     static int BoxValue(const TKComboBox *ABox);
+    // ACount columns of equal stretch side by side, below what ARoot holds.
+    static QList<QVBoxLayout *> AddColumns(QVBoxLayout *ARoot, int ACount);
+};
+
+// The intake dialogs' groups as they fill: a caption beside each control, wide
+// rows in the control column, controls bound to Source unless told another.
+struct TKalmoraIntakeGroups
+{
+    QWidget *Form;
+    TKDataSource *Source = nullptr;
+    QGridLayout *Grid = nullptr;
+    QWidget *Box = nullptr;
+    int Row = 0;
+
+    void Group(QVBoxLayout *AColumn, const char *ACaption);
+    QLabel *Add(const char *ACaption, QWidget *AControl);
+    void Wide(QWidget *AControl);
+    template <class T>
+    T *Bound(T *AControl, TKDataSource *ASource, const char *AName, const char *AField)
+    {
+        AControl->setObjectName(QString::fromLatin1(AName));
+        AControl->SetDataSource(ASource);
+        AControl->SetFieldName(QString::fromLatin1(AField));
+        return AControl;
+    }
+    template <class T>
+    T *Bound(T *AControl, const char *AName, const char *AField)
+    {
+        return Bound(AControl, Source, AName, AField);
+    }
+    TKCheckBox *Check(TKDataSource *ASource, const char *AName, const char *AField, const char *ACaption);
+    TKCheckBox *Check(const char *AName, const char *AField, const char *ACaption)
+    {
+        return Check(Source, AName, AField, ACaption);
+    }
+    QLabel *Label(const char *AName, const char *AText = "");
 };
 
 class TKalmoraNewIncidentDialogForm : public TKalmoraDialogForm
@@ -115,9 +149,13 @@ protected:
     void KFormCreate() override;
 
 private:
-    void BuildDetailsColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups, QVBoxLayout *AColumn);
-    void BuildReferralColumn(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups, QVBoxLayout *AColumn);
-    void BuildInvoicingRow(KalmoraNewIncidentDialogLocal::TIncidentGroups &AGroups, QVBoxLayout *ARoot);
+    void FillLists(TKalmoraUser *AUser);
+    void PresetLocations(int ABilling, int ALocationID);
+    void LoadFamilyDoctor(int AClientID);
+    int SaveIncident(int AClientID, int AProviderID, TKalmoraUser *AUser);
+    void BuildDetailsColumn(TKalmoraIntakeGroups &AGroups, QVBoxLayout *AColumn);
+    void BuildReferralColumn(TKalmoraIntakeGroups &AGroups, QVBoxLayout *AColumn);
+    void BuildInvoicingRow(TKalmoraIntakeGroups &AGroups, QVBoxLayout *ARoot);
     void BindControls();
     void SetReferral(int AContactID, const QString &AName);
     void Hint(QWidget *AControl, const QString &AMessage);

@@ -25,7 +25,6 @@ const char *const Types[] = {"DR", "XX", "AJ", "PR", "PT"};
 constexpr TColor HitColor = 15326936;
 } // namespace KalmoraReferralSourceDialogLocal
 
-// Stays long: one dialog's controls laid out in reading order.
 TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FSearchResults(std::make_unique<TStringList>())
@@ -39,7 +38,17 @@ TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwn
     for (const char *caption : {"Physicians", "Others", "Adjusters", "Providers", "Clients"})
         tabContacts->addTab(QString::fromLatin1(caption));
     column->addWidget(tabContacts);
-    // The input row: name and phone searches.
+    BuildSearchInputs(column);
+    FSource = new TDataSource(this);
+    BuildContactsGrid(column);
+    BuildButtonRow(column);
+    resize(640, 420);
+    ConnectHandlers();
+}
+
+// The input row: name and phone searches.
+void TKalmoraReferralSourceDialogForm::BuildSearchInputs(QVBoxLayout *AColumn)
+{
     auto *inputs = new QHBoxLayout;
     edtName = new QLineEdit(this);
     edtName->setObjectName(QStringLiteral("edtName"));
@@ -49,9 +58,12 @@ TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwn
     inputs->addWidget(edtName, 2);
     inputs->addWidget(KalmoraCaptionFor(edtPhone, QStringLiteral("Contact Phone:")));
     inputs->addWidget(edtPhone, 1);
-    column->addLayout(inputs);
+    AColumn->addLayout(inputs);
+}
 
-    FSource = new TDataSource(this);
+// The contacts of the chosen kind; search hits shaded, the rest greyed while a search is on.
+void TKalmoraReferralSourceDialogForm::BuildContactsGrid(QVBoxLayout *AColumn)
+{
     grdContacts = new TKDBGrid(this);
     grdContacts->setObjectName(QStringLiteral("grdContacts"));
     grdContacts->SetOptions({kgoGrid, kgoHeader, kgoSelectRow});
@@ -77,8 +89,11 @@ TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwn
             AColor = clBtnShadow;
     };
     grdContacts->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &AAllow) { AAllow = false; };
-    column->addWidget(grdContacts, 1);
+    AColumn->addWidget(grdContacts, 1);
+}
 
+void TKalmoraReferralSourceDialogForm::BuildButtonRow(QVBoxLayout *AColumn)
+{
     auto *row = new QHBoxLayout;
     btnNewContact = new QPushButton(QStringLiteral("New Contact ..."), this);
     btnNewContact->setObjectName(QStringLiteral("btnNewContact"));
@@ -90,9 +105,11 @@ TKalmoraReferralSourceDialogForm::TKalmoraReferralSourceDialogForm(QObject *AOwn
     row->addStretch();
     row->addWidget(btnOK);
     row->addWidget(btnCancel);
-    column->addLayout(row);
-    resize(640, 420);
+    AColumn->addLayout(row);
+}
 
+void TKalmoraReferralSourceDialogForm::ConnectHandlers()
+{
     connect(tabContacts, &QTabBar::currentChanged, this, [this] {
         if (!FUpdating)
             LoadContacts();

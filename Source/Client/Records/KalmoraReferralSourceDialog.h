@@ -11,6 +11,7 @@
 class QLineEdit;
 class QPushButton;
 class QTabBar;
+class QVBoxLayout;
 class TDataSet;
 class TDataSource;
 class TKDBGrid;
@@ -59,6 +60,10 @@ public:
         NewContactDialog;
 
 private:
+    void BuildSearchInputs(QVBoxLayout *AColumn);
+    void BuildContactsGrid(QVBoxLayout *AColumn);
+    void BuildButtonRow(QVBoxLayout *AColumn);
+    void ConnectHandlers();
     void SetPhoneColumn();
     void ClearSearch();
 

@@ -44,16 +44,21 @@ TKalmoraWebAppointmentModule::TKalmoraWebAppointmentModule(QObject *AOwner)
     FUnitName = QStringLiteral("appointment(s)");
 }
 
-// Stays long: the list's grid columns in the order shown.
 TKalmoraWebAppointmentListModuleForm::TKalmoraWebAppointmentListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraWebListModuleForm({QStringLiteral("Pending Appointments=0"), QStringLiteral("Completed Appointments=1")},
                                 AOwner, AParent)
 {
-    namespace L = KalmoraWebAppointmentListModuleLocal;
     setObjectName(QStringLiteral("KalmoraWebAppointmentListModuleForm"));
     setWindowTitle(QStringLiteral("Kalmora Web Appointments"));
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { cbxLocationsChange(); });
+    BuildColumns();
+    BuildActions();
+    HookListRows();
+}
 
+// The list's grid columns in the order shown.
+void TKalmoraWebAppointmentListModuleForm::BuildColumns()
+{
     colID = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colID", "ID", "Ref. #");
     colClientName = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");
     colAppointmentDate = KalmoraAddListColumn<TKDBDateColumn>(grdList, "colAppointmentDate", "APPOINTMENT_DATE", "Schedule Date");
@@ -89,7 +94,11 @@ TKalmoraWebAppointmentListModuleForm::TKalmoraWebAppointmentListModuleForm(QObje
                            grdList->FieldByName(QStringLiteral("WORK_EMAIL"), ARow), to, cc))
             AText = QStringLiteral("1");
     };
+}
 
+// The list's own actions renamed for appointments, then booking and the hidden client detail.
+void TKalmoraWebAppointmentListModuleForm::BuildActions()
+{
     actNewRecord->SetVisible(false);
     actPrint->SetVisible(false);
     actSelectCurrent->SetCaption(QStringLiteral("Select current appointment"));
@@ -114,7 +123,11 @@ TKalmoraWebAppointmentListModuleForm::TKalmoraWebAppointmentListModuleForm(QObje
         A->SetEnabled(dsGrid->DataSet() && dsGrid->DataSet()->Active() && !dsGrid->DataSet()->IsEmpty());
     };
     actClientDetail->OnExecute = [this](TCustomAction *A) { actClientDetailExecute(A); };
+}
 
+// A click on the date's header turns the sort; a new row shows its client's panels.
+void TKalmoraWebAppointmentListModuleForm::HookListRows()
+{
     grdList->OnHeaderClick = [this](QObject *, int ACol) {
         if (grdList->Columns()->GetPositionItem(ACol) != colAppointmentDate)
             return;

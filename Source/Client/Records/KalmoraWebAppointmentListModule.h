@@ -77,6 +77,9 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    void BuildColumns();
+    void BuildActions();
+    void HookListRows();
     struct TMailAccount
     {
         QString Host, Port, SslType, UserName, Password;

@@ -70,10 +70,11 @@ void DrawImage(QPainter &Canvas, const QPoint &At, int AIndex, bool AGreyed)
     Canvas.restore();
 }
 
-// A start time as the screens show it, kept per minute: a book of many
-// overlaps measures and draws each box's time, and the format is read from
-// the settings anew for every call.
-const QString &TimeText(int AMinute)
+// A text of a start time kept per minute until the time format changes: a
+// book of many overlaps measures and draws each box's time, and the format is
+// read from the settings anew for every call.
+template <QString (*AMake)(int)>
+const QString &KeptTimeText(int AMinute)
 {
     static QHash<int, QString> texts;
     static QString format;
@@ -84,7 +85,29 @@ const QString &TimeText(int AMinute)
     const auto it = texts.constFind(AMinute);
     if (it != texts.constEnd())
         return *it;
-    return *texts.insert(AMinute, FieldFormat::DisplayMinuteOfDay(AMinute));
+    return *texts.insert(AMinute, AMake(AMinute));
+}
+
+QString WholeTime(int AMinute)
+{
+    return FieldFormat::DisplayMinuteOfDay(AMinute);
+}
+
+// A start time as the screens show it.
+const QString &TimeText(int AMinute)
+{
+    return KeptTimeText<WholeTime>(AMinute);
+}
+
+QString TimeWithoutPeriod(int AMinute)
+{
+    return TKalmoraScheduleModuleForm::WithoutDayPeriod(TimeText(AMinute));
+}
+
+// A start time without its day period.
+const QString &ShortTimeText(int AMinute)
+{
+    return KeptTimeText<TimeWithoutPeriod>(AMinute);
 }
 
 // The part of a cache key that tells fonts of the book apart: family,
@@ -128,21 +151,6 @@ QFont FittedTimeFontOf(const QFont &AFont, const QString &ATime, int AAdvance, i
     if (fitted.size() > 256) // a font or size change leaves the old ones behind
         fitted.clear();
     return *fitted.insert(key, TKalmoraScheduleModuleForm::FittedTimeFont(AFont, ATime, AWidth));
-}
-
-// A start time without its day period, kept as TimeText keeps the times.
-const QString &ShortTimeText(int AMinute)
-{
-    static QHash<int, QString> texts;
-    static QString format;
-    if (format != FormatSettings().ShortTimeFormat) {
-        format = FormatSettings().ShortTimeFormat;
-        texts.clear();
-    }
-    const auto it = texts.constFind(AMinute);
-    if (it != texts.constEnd())
-        return *it;
-    return *texts.insert(AMinute, TKalmoraScheduleModuleForm::WithoutDayPeriod(TimeText(AMinute)));
 }
 
 QColor Q(TColor AColor)

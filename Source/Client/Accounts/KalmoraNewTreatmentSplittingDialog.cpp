@@ -52,14 +52,9 @@ TKalmoraNewTreatmentSplittingDialogForm::TKalmoraNewTreatmentSplittingDialogForm
     grdBillingParties->TrueString = QStringLiteral("Y");
     grdBillingParties->FalseString = QStringLiteral("N");
     root->addWidget(grdBillingParties, 1);
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    root->addLayout(bottom);
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, bottom, QMargins(0, 0, 10, 0));
+    const TKalmoraDialogButtons buttons = AddSplittingButtonRow(*this, root, [this] { btnOKClick(); });
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
-    btnOK->disconnect();
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
     grdBillingParties->OnBeforeEdit = [](QObject *, int ACol, int, bool &Accept) { Accept = ACol == 1; };
     grdBillingParties->OnEditAccept = [this](QObject *, int ACol, int ARow, QString &Value, bool &Accept) {
         if (ACol == 1)

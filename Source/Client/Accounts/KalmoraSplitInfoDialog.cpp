@@ -20,7 +20,6 @@
 #include <QVBoxLayout>
 
 
-// Long: the controls are built in the order they show, each a few lines.
 TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -29,9 +28,21 @@ TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidge
     auto *root = new QVBoxLayout(this);
     root->setContentsMargins(0, 0, 0, 6);
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Provider Split Information for total of %m charge"));
+    CreateToolBar(root);
+    CreateGrid(root);
+    const TKalmoraDialogButtons buttons = AddSplittingButtonRow(*this, root, [this] { btnOKClick(); });
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    ConnectActions();
+    ConnectGrid();
+    resize(480, 320);
+}
+
+void TKalmoraSplitInfoDialogForm::CreateToolBar(QVBoxLayout *ARoot)
+{
     auto *tools = new QHBoxLayout;
     tools->setContentsMargins(10, 4, 10, 0);
-    root->addLayout(tools);
+    ARoot->addLayout(tools);
     const auto action = [&](const char *AName, const QString &ACaption) {
         auto *a = new QAction(ACaption, this);
         a->setObjectName(QString::fromLatin1(AName));
@@ -47,7 +58,10 @@ TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidge
     actSelectAllSplitInfo = action("actSelectAllSplitInfo", QStringLiteral("Flag all splits"));
     actDeselectAllSplitInfo = action("actDeselectAllSplitInfo", QStringLiteral("Unflag all splits"));
     tools->addStretch();
+}
 
+void TKalmoraSplitInfoDialogForm::CreateGrid(QVBoxLayout *ARoot)
+{
     grdSplits = new TKGrid(this);
     grdSplits->setObjectName(QStringLiteral("grdSplits"));
     grdSplits->SetOptions({kgoHeader, kgoGrid, kgoFooter, kgoMultiSelect, kgoSelectRow});
@@ -72,19 +86,11 @@ TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidge
     amount->SetAlignment(taRightJustify);
     amount->SetWidth(90);
     amount->SetOptions({kcoCanClick, kcoCanEdit, kcoEditorAutoSelect});
-    QFont bold = font();
-    bold.setBold(true);
-    root->addWidget(grdSplits, 1);
+    ARoot->addWidget(grdSplits, 1);
+}
 
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    root->addLayout(bottom);
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, bottom, QMargins(0, 0, 10, 0));
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    btnOK->disconnect();
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
-
+void TKalmoraSplitInfoDialogForm::ConnectActions()
+{
     connect(actNewSplitInfo, &QAction::triggered, this, [this] {
         grdSplits->AddCells({QString(), QString(), QStringLiteral("0")});
         grdSplits->GetRows(grdSplits->RowCount() - 1)->TagStr = QStringLiteral("N");
@@ -116,6 +122,10 @@ TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidge
     connect(actDeselectSplitInfo, &QAction::triggered, this, [flagRows] { flagRows(false, false); });
     connect(actSelectAllSplitInfo, &QAction::triggered, this, [flagRows] { flagRows(true, true); });
     connect(actDeselectAllSplitInfo, &QAction::triggered, this, [flagRows] { flagRows(true, false); });
+}
+
+void TKalmoraSplitInfoDialogForm::ConnectGrid()
+{
     grdSplits->OnCellClick = [this](QObject *, int ACol, int ARow) {
         if (ACol != colFlag || ARow < 0 || grdSplits->MultiSelecting())
             return;
@@ -136,7 +146,6 @@ TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidge
             SetRowAmount(ARow, NewValue);
         UpdateFooter();
     };
-    resize(480, 320);
 }
 
 TKalmoraSplitInfoDialogForm::~TKalmoraSplitInfoDialogForm() = default;

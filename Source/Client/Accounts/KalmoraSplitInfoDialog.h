@@ -13,6 +13,7 @@
 class QAction;
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TDataSet;
 class TKGrid;
 class TKalmoraCharge;
@@ -52,6 +53,11 @@ public:
     QAction *actDeselectAllSplitInfo = nullptr;
 
 private:
+    // The form's parts, built by the constructor in this order.
+    void CreateToolBar(QVBoxLayout *ARoot);
+    void CreateGrid(QVBoxLayout *ARoot);
+    void ConnectActions();
+    void ConnectGrid();
     void UpdateActions();
     void UpdateFooter();
     void ShowHintAtGrid(const QString &AHeader, const QRect *ARect);

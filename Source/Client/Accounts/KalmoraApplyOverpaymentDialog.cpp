@@ -37,11 +37,9 @@ bool ReadApplied(const QString &AText, Currency &AValue)
 
 } // namespace KalmoraApplyOverpaymentDialogLocal
 
-// Long: the controls are built in the order they show, each a few lines.
 TKalmoraApplyOverpaymentDialogForm::TKalmoraApplyOverpaymentDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
-    using namespace KalmoraApplyOverpaymentDialogLocal;
     setObjectName(QStringLiteral("KalmoraApplyOverpaymentDialogForm"));
     setWindowTitle(QStringLiteral("Apply Overpayments"));
     auto *root = new QVBoxLayout(this);
@@ -51,7 +49,14 @@ TKalmoraApplyOverpaymentDialogForm::TKalmoraApplyOverpaymentDialogForm(QObject *
     lblPaymentInfo->setObjectName(QStringLiteral("lblPaymentInfo"));
     lblPaymentInfo->setContentsMargins(10, 4, 10, 4);
     root->addWidget(lblPaymentInfo);
+    CreateTransactionsGrid(root);
+    CreateButtonRow(root);
+    ConnectControls();
+    resize(820, 360);
+}
 
+void TKalmoraApplyOverpaymentDialogForm::CreateTransactionsGrid(QVBoxLayout *ARoot)
+{
     grdTransactions = new TKGrid(this);
     grdTransactions->setObjectName(QStringLiteral("grdTransactions"));
     grdTransactions->SetOptions({kgoHeader, kgoGrid, kgoFooter});
@@ -91,19 +96,25 @@ TKalmoraApplyOverpaymentDialogForm::TKalmoraApplyOverpaymentDialogForm(QObject *
     auto *applied = money("Apply Today");
     applied->SetOptions({kcoCanClick, kcoCanEdit, kcoEditorAutoSelect});
     applied->Header()->SetColor(TColor(6971839));
-    root->addWidget(grdTransactions, 1);
+    ARoot->addWidget(grdTransactions, 1);
+}
 
+void TKalmoraApplyOverpaymentDialogForm::CreateButtonRow(QVBoxLayout *ARoot)
+{
     auto *bottom = new QHBoxLayout;
     bottom->setContentsMargins(10, 0, 0, 0);
     btnApplyFromOldest = new QPushButton(QStringLiteral("Automatically Apply from oldest"), this);
     btnApplyFromOldest->setObjectName(QStringLiteral("btnApplyFromOldest"));
     bottom->addWidget(btnApplyFromOldest);
     bottom->addStretch();
-    root->addLayout(bottom);
+    ARoot->addLayout(bottom);
     const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, bottom, QMargins(0, 0, 10, 0));
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
+}
 
+void TKalmoraApplyOverpaymentDialogForm::ConnectControls()
+{
     connect(btnApplyFromOldest, &QPushButton::clicked, this, [this] {
         grdTransactions->ApplyEditing();
         ApplyFromOldest();
@@ -123,7 +134,6 @@ TKalmoraApplyOverpaymentDialogForm::TKalmoraApplyOverpaymentDialogForm(QObject *
         else if (!AState.Contains(kcsSelected))
             ATextColor = clWindowText;
     };
-    resize(820, 360);
 }
 
 bool TKalmoraApplyOverpaymentDialogForm::Eligible(const TKalmoraTransaction &APayment, const TKalmoraTransaction &AService)

@@ -13,6 +13,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class QWidget;
 class TKGrid;
 class TKalmoraTransaction;
@@ -53,6 +54,11 @@ public:
 
 private:
     enum TRefusal { rfNone, rfNotEligible, rfOverDue, rfOverPayment };
+
+    // The form's parts, built by the constructor in this order.
+    void CreateTransactionsGrid(QVBoxLayout *ARoot);
+    void CreateButtonRow(QVBoxLayout *ARoot);
+    void ConnectControls();
 
     void grdTransactionsEditAccept(int ACol, int ARow, QString &AValue, bool &AAccept);
     void grdTransactionsEndEdit(int ACol, int ARow);

@@ -24,7 +24,6 @@ const QString Contact = QStringLiteral("SERVICE_CONTACT");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 } // namespace KalmoraNewContactDialogLocal
 
-// Long: the contact fields are built in the order they show, each a few lines.
 TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -37,10 +36,21 @@ TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWid
     dsContact->setObjectName(QStringLiteral("dsContact"));
     dsContact->SetNullString(QStringLiteral("<Null>"));
     AddTableDefaults();
+    CreateContactFields(root);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    CloseOnOK(this, btnOK);
+    ConnectControls();
+    resize(620, 420);
+}
 
+// The captioned fields in two columns, in the order they show.
+void TKalmoraNewContactDialogForm::CreateContactFields(QVBoxLayout *ARoot)
+{
     auto *grid = new QGridLayout;
     grid->setContentsMargins(10, 6, 10, 0);
-    root->addLayout(grid);
+    ARoot->addLayout(grid);
     int row = 0;
     const auto place = [&](const QString &ACaption, QWidget *AControl, int AColumn = 0, QLabel **ALabel = nullptr) {
         QLabel *label = KalmoraAddCaptionedRow(grid, row, AColumn * 2, ACaption, AControl);
@@ -102,11 +112,10 @@ TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWid
     edtJobTitle = bound(new TKTextEdit(this), "edtJobTitle", "JOB_TITLE");
     edtJobTitle->SetMaxLength(64);
     place(QStringLiteral(" Job Title"), edtJobTitle, 1, &lblJobTitle);
+}
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, QMargins(10, 4, 10, 0));
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    CloseOnOK(this, btnOK);
+void TKalmoraNewContactDialogForm::ConnectControls()
+{
     dsContact->OnChange = [this](QObject *) { btnOK->setEnabled(dsContact->Modified()); };
     cbxCountry->OnChange = [this](QObject *) {
         if (FUpdating || !cbxCountry->ValueExists())
@@ -120,7 +129,6 @@ TKalmoraNewContactDialogForm::TKalmoraNewContactDialogForm(QObject *AOwner, QWid
         if (!address.isEmpty() && KalmoraGlobalResources)
             KalmoraGlobalResources->OpenFile(this, QStringLiteral("mailto:") + address);
     };
-    resize(620, 420);
 }
 
 TKalmoraNewContactDialogForm::~TKalmoraNewContactDialogForm()

@@ -10,6 +10,7 @@
 
 class QLabel;
 class QPushButton;
+class QVBoxLayout;
 class TDataSet;
 class TKButtonEdit;
 class TKCheckBox;
@@ -68,6 +69,8 @@ public:
     TDataSet *ContactRecord() const { return FContact.get(); }
 
 private:
+    void CreateContactFields(QVBoxLayout *ARoot);
+    void ConnectControls();
     void SetCountry(int ACountryID);
     void AddTableDefaults();
 

@@ -1,6 +1,5 @@
 #include "Accounts/KalmoraIncidentMeasureDialog.h"
 
-#include "Colors.h"
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
@@ -10,11 +9,11 @@
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Records/KalmoraIncidentListGrid.h"
+#include "Records/KalmoraIncidentMeasureList.h"
 #include "StringList.h"
 
 #include <QGroupBox>
 #include <QHBoxLayout>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolButton>
 #include <QVBoxLayout>
@@ -22,15 +21,11 @@
 namespace KalmoraIncidentMeasureDialogLocal {
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Function = QStringLiteral("UPDATE_INCIDENTMEASURES");
-// The chosen line of the measure list.
-constexpr TColor SelectedMeasureColor = 11305310;
 } // namespace KalmoraIncidentMeasureDialogLocal
 
-// Long: the controls are built in the order they show, each a few lines.
 TKalmoraIncidentMeasureDialogForm::TKalmoraIncidentMeasureDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent), FSelections(std::make_unique<TStringList>())
 {
-    using namespace KalmoraIncidentMeasureDialogLocal;
     setObjectName(QStringLiteral("KalmoraIncidentMeasureDialogForm"));
     setWindowTitle(QStringLiteral("Incident Measure"));
     auto *root = new QVBoxLayout(this);
@@ -43,32 +38,46 @@ TKalmoraIncidentMeasureDialogForm::TKalmoraIncidentMeasureDialogForm(QObject *AO
     margin->setContentsMargins(12, 0, 12, 0);
     margin->addWidget(group);
     root->addLayout(margin, 1);
+    CreateToolBar(group, groupLayout);
+    CreateMeasureGrid(group, groupLayout);
+    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 0, 12, 0});
+    btnOK = buttons.OK;
+    btnCancel = buttons.Cancel;
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+    resize(520, 360);
+    ConnectActions();
+}
 
+void TKalmoraIncidentMeasureDialogForm::CreateToolBar(QGroupBox *AGroup, QVBoxLayout *ALayout)
+{
     actMeasures = new TCustomActionList(this);
-    const auto add = [this](const char *AName, const char *ACaption) {
-        return actMeasures->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-    };
-    actNewMeasure = add("actNewMeasure", "New incident measure");
-    actSelectCurrent = add("actSelectCurrent", "Flag current incident measure");
-    actDeselectCurrent = add("actDeselectCurrent", "Unflag current incident measure");
-    actSelectAll = add("actSelectAll", "Flag all incident measures");
-    actDeselectAll = add("actDeselectAll", "Unflag all incident measures");
-    actImportMeasures = add("actImportMeasures", "Import default measures");
-    actDeleteMeasures = add("actDeleteMeasures", "Delete selected incident measure(s)");
+    const KalmoraIncidentMeasureList::TActions actions = KalmoraIncidentMeasureList::AddActions(
+        actMeasures, {"actNewMeasure", "actSelectCurrent", "actDeselectCurrent", "actSelectAll", "actDeselectAll",
+                      "actImportMeasures", "actDeleteMeasures"});
+    actNewMeasure = actions.New;
+    actSelectCurrent = actions.SelectCurrent;
+    actDeselectCurrent = actions.DeselectCurrent;
+    actSelectAll = actions.SelectAll;
+    actDeselectAll = actions.DeselectAll;
+    actImportMeasures = actions.Import;
+    actDeleteMeasures = actions.Delete;
     auto *bar = new QHBoxLayout;
     for (TCustomAction *a : actMeasures->List()) {
-        auto *b = new QToolButton(group);
+        auto *b = new QToolButton(AGroup);
         b->setDefaultAction(a);
         b->setToolTip(a->Caption());
         bar->addWidget(b);
     }
     bar->addStretch();
-    groupLayout->addLayout(bar);
+    ALayout->addLayout(bar);
+}
 
+void TKalmoraIncidentMeasureDialogForm::CreateMeasureGrid(QGroupBox *AGroup, QVBoxLayout *ALayout)
+{
     dsMeasures = new TDataSource(this);
-    grdMeasures = new TKDBGrid(group);
+    grdMeasures = new TKDBGrid(AGroup);
     grdMeasures->setObjectName(QStringLiteral("grdMeasures"));
-    groupLayout->addWidget(grdMeasures, 1);
+    ALayout->addWidget(grdMeasures, 1);
     Measures = new TKalmoraIncidentListGrid(grdMeasures, FSelections.get(), QStringLiteral("MEASURE_GROUPID"),
                                             QStringLiteral("Measure"), QStringLiteral("SEQ_INCIDENT_MEASURE"), this);
     Measures->CallFunc = [this](const QString &AService, const QString &AFunc, const QVariantList &Args) {
@@ -79,32 +88,12 @@ TKalmoraIncidentMeasureDialogForm::TKalmoraIncidentMeasureDialogForm(QObject *AO
     colMeasure = Measures->colValue;
     colMeasure->setObjectName(QStringLiteral("colMeasure"));
     colMeasure->DropDownCount = 20;
-    colMeasure->OnAcceptListItem = [this](QObject *, int AIndex, bool &AAccept) {
-        if (AIndex >= 0 && AIndex < colMeasure->Items.size())
-            AAccept = Choosable(TKCustomComboBox::ValuePart(colMeasure->Items.at(AIndex)));
-    };
-    colMeasure->OnDrawListItem = [this](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
-                                        bool &AHandled) {
-        if (AIndex < 0 || AIndex >= colMeasure->Items.size())
-            return;
-        const QString line = colMeasure->Items.at(AIndex);
-        const bool choosable = Choosable(TKCustomComboBox::ValuePart(line));
-        ACanvas.save();
-        ACanvas.fillRect(ARect, ASelected && choosable ? ColorToQColor(SelectedMeasureColor) : QColor(Qt::white));
-        ACanvas.setPen(!choosable ? ColorToQColor(clBtnShadow) : ASelected ? QColor(Qt::white) : QColor(Qt::black));
-        const int eq = line.lastIndexOf(QLatin1Char('='));
-        ACanvas.drawText(ARect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, eq >= 0 ? line.left(eq) : line);
-        ACanvas.restore();
-        AHandled = true;
-    };
+    KalmoraIncidentMeasureList::WireChoiceColumn(colMeasure, &FRetired, {});
     TKalmoraIncidentListGrid::StrikeOutArchived(grdMeasures, 1);
+}
 
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, root, {12, 0, 12, 0});
-    btnOK = buttons.OK;
-    btnCancel = buttons.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
-    resize(520, 360);
-
+void TKalmoraIncidentMeasureDialogForm::ConnectActions()
+{
     const auto listed = [this] { return FIncidentID > 0 && !Measures->IsEmpty(); };
     actNewMeasure->OnExecute = [this](TCustomAction *) {
         if (FRows)
@@ -166,15 +155,7 @@ bool TKalmoraIncidentMeasureDialogForm::Execute(int IncidentID)
     std::unique_ptr<TDataSet> list(OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("Measures"), {}, {}));
     if (!list)
         return false;
-    QStringList items;
-    FRetired.clear();
-    for (list->First(); !list->Eof(); list->Next()) {
-        const QString id = list->FieldByName(QStringLiteral("GROUP_ID"))->AsString();
-        items << list->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') + id;
-        if (list->FieldByName(QStringLiteral("NO_LONGER_USED"))->AsString() == QLatin1String("Y"))
-            FRetired.insert(id);
-    }
-    colMeasure->Items = items;
+    colMeasure->Items = KalmoraIncidentMeasureList::ReadChoices(list.get(), FRetired);
     FRows.reset(OpenQuery(Operation, Function, {QStringLiteral("IncidentID")}, {IncidentID}));
     if (!FRows)
         return false;

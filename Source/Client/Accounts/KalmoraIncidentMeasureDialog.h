@@ -8,7 +8,9 @@
 #include <QSet>
 #include <memory>
 
+class QGroupBox;
 class QPushButton;
+class QVBoxLayout;
 class TCustomAction;
 class TCustomActionList;
 class TDataSet;
@@ -53,6 +55,11 @@ public:
     void DeleteSelected();
 
 private:
+    // The form's parts, built by the constructor in this order.
+    void CreateToolBar(QGroupBox *AGroup, QVBoxLayout *ALayout);
+    void CreateMeasureGrid(QGroupBox *AGroup, QVBoxLayout *ALayout);
+    void ConnectActions();
+
     int FIncidentID = -1;
     std::unique_ptr<TStringList> FSelections;
     std::unique_ptr<TDataSet> FRows;

@@ -4,6 +4,7 @@
 // save; deleting archives the flagged rows at once, without a question.
 #include "Records/KalmoraClientDetailModule.h"
 #include "Records/KalmoraIncidentListGrid.h"
+#include "Records/KalmoraIncidentMeasureList.h"
 #include "Records/KalmoraRecordsParts.h"
 
 #include "KalmoraClasses.User.h"
@@ -20,7 +21,6 @@
 #include <QGroupBox>
 #include <QIcon>
 #include <QMenu>
-#include <QPainter>
 #include <QPushButton>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -30,8 +30,6 @@ namespace KalmoraClientDetailModuleMeasures {
 const QString MeasuresName = QStringLiteral("Client.Incident.Measures");
 const QString ProvidersName = QStringLiteral("Client.Incident.Provider");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-// The chosen line of the measure list.
-constexpr TColor SelectedMeasureColor = 11305310;
 
 // A toolbar of the actions with their pictures, hints from the captions.
 QToolBar *ActionBar(QWidget *AParent, const char *AName, TCustomActionList *AActions, std::initializer_list<int> APictures)
@@ -65,16 +63,16 @@ QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
     group->setObjectName(QStringLiteral("grpMeasures"));
     auto *column = new QVBoxLayout(group);
     actIncidentMeasures = new TCustomActionList(this);
-    const auto add = [this](const char *AName, const char *ACaption) {
-        return actIncidentMeasures->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-    };
-    actNewMeasure = add("actNewMeasure", "New incident measure");
-    actSelectCurrentMeasure = add("actSelectCurrentMeasure", "Flag current incident measure");
-    actDeselectCurrentMeasure = add("actDeselectCurrentMeasure", "Unflag current incident measure");
-    actSelectAllMeasures = add("actSelectAllMeasures", "Flag all incident measures");
-    actDeselectAllMeasures = add("actDeselectAllMeasures", "Unflag all incident measures");
-    actImportMeasures = add("actImportMeasures", "Import default measures");
-    actDeleteMeasures = add("actDeleteMeasures", "Delete selected incident measure(s)");
+    const KalmoraIncidentMeasureList::TActions actions = KalmoraIncidentMeasureList::AddActions(
+        actIncidentMeasures, {"actNewMeasure", "actSelectCurrentMeasure", "actDeselectCurrentMeasure",
+                              "actSelectAllMeasures", "actDeselectAllMeasures", "actImportMeasures", "actDeleteMeasures"});
+    actNewMeasure = actions.New;
+    actSelectCurrentMeasure = actions.SelectCurrent;
+    actDeselectCurrentMeasure = actions.DeselectCurrent;
+    actSelectAllMeasures = actions.SelectAll;
+    actDeselectAllMeasures = actions.DeselectAll;
+    actImportMeasures = actions.Import;
+    actDeleteMeasures = actions.Delete;
     column->addWidget(ActionBar(group, "tbrMeasures", actIncidentMeasures, {0, 2, 3, 4, 5, 8, 1}));
 
     dsMeasures = new TDataSource(this);
@@ -93,30 +91,8 @@ QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
     TKDBComboBoxColumn *measure = Measures->colValue;
     measure->setObjectName(QStringLiteral("colMeasure"));
     // A measure no longer used stays on the rows that have it but cannot be chosen.
-    measure->OnAcceptListItem = [this, measure](QObject *, int AIndex, bool &AAccept) {
-        if (AIndex >= 0 && AIndex < measure->Items.size())
-            AAccept = !FRetiredMeasures.contains(TKCustomComboBox::ValuePart(measure->Items.at(AIndex)));
-    };
-    measure->OnDrawListItem = [this, measure](QObject *, QPainter &ACanvas, int AIndex, bool ASelected, QRect &ARect, int &,
-                                              bool &AHandled) {
-        if (AIndex < 0 || AIndex >= measure->Items.size())
-            return;
-        const QString line = measure->Items.at(AIndex);
-        const bool retired = FRetiredMeasures.contains(TKCustomComboBox::ValuePart(line));
-        ACanvas.save();
-        ACanvas.fillRect(ARect, ASelected ? ColorToQColor(KalmoraClientDetailModuleMeasures::SelectedMeasureColor)
-                                          : QColor(Qt::white));
-        ACanvas.setPen(retired ? QColor(Qt::gray) : ASelected ? QColor(Qt::white) : QColor(Qt::black));
-        const int eq = line.lastIndexOf(QLatin1Char('='));
-        ACanvas.drawText(ARect.adjusted(1, 1, 0, 0), Qt::AlignLeft | Qt::AlignVCenter, eq >= 0 ? line.left(eq) : line);
-        if (ASelected) {
-            QPen frame(QColor(Qt::white), 1, Qt::DotLine);
-            ACanvas.setPen(frame);
-            ACanvas.drawRect(ARect.adjusted(0, 0, -1, -1));
-        }
-        ACanvas.restore();
-        AHandled = true;
-    };
+    // Qt's gray (160, 160, 164) for the retired ones.
+    KalmoraIncidentMeasureList::WireChoiceColumn(measure, &FRetiredMeasures, {true, TColor(0xA4A0A0), true});
 
     WireIncidentList(Measures, actIncidentMeasures, FMeasureSelection.get(), [this] { DeleteMeasures(); });
     actImportMeasures->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Measures->DataSet() && Measures->IsEmpty()); };
@@ -234,14 +210,8 @@ void TKalmoraClientDetailModuleForm::LoadIncidentMeasures()
         return;
     QStringList lines;
     FRetiredMeasures.clear();
-    if (std::unique_ptr<TDataSet> list{OpenQuery(Lookup, QStringLiteral("Measures"), QVariantList())}) {
-        for (list->First(); !list->Eof(); list->Next()) {
-            const QString id = list->FieldByName(QStringLiteral("GROUP_ID"))->AsString();
-            lines << list->FieldByName(QStringLiteral("DESCRIPTION"))->AsString() + QLatin1Char('=') + id;
-            if (list->FieldByName(QStringLiteral("NO_LONGER_USED"))->AsString() == QLatin1String("Y"))
-                FRetiredMeasures.insert(id);
-        }
-    }
+    if (std::unique_ptr<TDataSet> list{OpenQuery(Lookup, QStringLiteral("Measures"), QVariantList())})
+        lines = KalmoraIncidentMeasureList::ReadChoices(list.get(), FRetiredMeasures);
     Measures->colValue->Items = lines;
     Measures->IncidentID = GetIncidentID();
     ShowIncidentRows(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("INCIDENT_MEASURE"), MeasuresName, dsMeasures,

@@ -1,0 +1,53 @@
+// The list of an incident's outcome measures, shared by the client record's
+// "Statistics" page and the incident measure dialog: the list's seven
+// actions, the measures offered ("DESCRIPTION=GROUP_ID" lines of the
+// "Measures" lookup) and the measures no longer used, which stay on the rows
+// that have them but cannot be chosen.
+#pragma once
+
+#include "Colors.h"
+
+#include <QSet>
+#include <QStringList>
+#include <array>
+
+class TCustomAction;
+class TCustomActionList;
+class TDataSet;
+class TKDBComboBoxColumn;
+
+namespace KalmoraIncidentMeasureList {
+
+struct TActions
+{
+    TCustomAction *New = nullptr;
+    TCustomAction *SelectCurrent = nullptr;
+    TCustomAction *DeselectCurrent = nullptr;
+    TCustomAction *SelectAll = nullptr;
+    TCustomAction *DeselectAll = nullptr;
+    TCustomAction *Import = nullptr;
+    TCustomAction *Delete = nullptr;
+};
+
+// The seven actions in their toolbar order, given the object names in that order.
+TActions AddActions(TCustomActionList *AList, const std::array<const char *, 7> &ANames);
+
+// The measures of a "Measures" answer as list lines; ARetired becomes the
+// measures no longer used.
+QStringList ReadChoices(TDataSet *AList, QSet<QString> &ARetired);
+
+// How a screen draws the drop-down's lines: whether a retired measure under
+// the cursor is highlighted, its text colour, and a dotted frame around the
+// line under the cursor.
+struct TLook
+{
+    bool HighlightRetired = false;
+    TColor RetiredText = clBtnShadow;
+    bool FocusFrame = false;
+};
+
+// The drop-down refuses the measures of ARetired (the caller's set, read
+// whenever the list opens) and draws them dimmed.
+void WireChoiceColumn(TKDBComboBoxColumn *AColumn, const QSet<QString> *ARetired, const TLook &ALook);
+
+} // namespace KalmoraIncidentMeasureList

@@ -19,6 +19,7 @@
 #include "KalmoraClasses.Charges.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "KalmoraGlobals.Errors.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraUtils.h"
 #include "ListControls/OrbelComboBox.h"
@@ -33,11 +34,6 @@ namespace KalmoraEditTreatmentDialogLocal {
 using KalmoraServiceFields::ReadChargeCounts;
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 constexpr int SeeAmounts = 21800;
-
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
 
 // The posted service as a charge; the edited one and the one kept as loaded
 // are filled alike.
@@ -267,7 +263,6 @@ bool TKalmoraEditTreatmentDialogForm::ConfirmInvalidation(TDataSet *ADataSet)
 
 // ---------------------------------------------------------------- opening and saving
 
-// Long: loads the service, its shares and splits into the entry in one sequence before the modal run.
 int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
 {
     using namespace KalmoraEditTreatmentDialogLocal;
@@ -275,17 +270,9 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     FEditing = true;
     FUpdating = true;
     const TFinally end{[this] { FUpdating = false; }};
-    FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
-    FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
-    const QStringList locations = LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1});
-    FillCombo(cbxLocationCodes, locations);
-    cbxLocationCodes->setEnabled(!locations.isEmpty());
-    const QStringList treatmentLocations = LookupLines(QStringLiteral("TreatmentLocations"), {});
-    FillCombo(cbxTreatmentLocations, treatmentLocations);
-    cbxTreatmentLocations->setEnabled(!treatmentLocations.isEmpty());
-    const QStringList modifiers = LookupLines(QStringLiteral("ModifierCodes"), {});
-    for (TKComboBox *b : {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4})
-        FillCombo(b, modifiers);
+    const TEntryLists lists = FillEntryLists();
+    cbxLocationCodes->setEnabled(lists.LocationCodes);
+    cbxTreatmentLocations->setEnabled(lists.TreatmentLocations);
 
     std::unique_ptr<TDataSet> ds(
         OpenQuery(Operation, QStringLiteral("TRANSACTION"), {QStringLiteral("TransactionID")}, {TransactionID}));
@@ -298,11 +285,7 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     FCurrentTransactionID = TransactionID;
     FClientID = FieldValue::Integer(ds.get(), "CLIENT_ID");
     const int incident = FieldValue::Integer(ds.get(), "INCIDENT_ID"), location = FieldValue::Integer(ds.get(), "INCIDENT_LOCATIONID");
-    TStringList incidents;
-    incidents.AddStrings(
-        LookupLines(QStringLiteral("ClientIncidents"), {FClientID, -1, -1, FormatSettings().ShortDateFormat}));
-    StripItemMarkers(incidents);
-    cbxIncidents->SetItems(incidents);
+    LoadClientIncidents(FClientID);
     cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(location, true)));
 
     ClearCharges();
@@ -328,44 +311,13 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     UpdateRequiredLabels();
     btnSplitInfo->setVisible(c->SplitInfoRequired);
 
-    std::unique_ptr<TDataSet> splits(
-        OpenQuery(Operation, QStringLiteral("SERVICE_SPLITINFO"), {QStringLiteral("TransactionID")}, {TransactionID}));
-    if (splits)
-        for (splits->First(); !splits->Eof(); splits->Next())
-            for (TKalmoraCharge *x : {c, FOriginalCharge.get()})
-                x->AddSplit(FieldValue::Integer(splits.get(), "PROVIDER_ID"), FieldValue::Money(splits.get(), "AMOUNT"),
-                            FieldValue::Money(splits.get(), "AMOUNT_4"));
-    if (c->SplitInfoCount() == 0 && c->TreatingProviderID() > 0)
-        for (TKalmoraCharge *x : {c, FOriginalCharge.get()})
-            x->AddSplit(x->TreatingProviderID(), x->Amount(), x->Amount4);
-
+    LoadSplits(TransactionID, *c);
     SetupBillingPartyColumns(incident, location);
     LoadBillingParties(incident);
     LoadStatistics(incident, TransactionID > 0 ? TransactionID : -1, true);
-    const bool amounts = Granted(SeeAmounts, 0x8000, location);
-    edtAmount->setVisible(amounts);
-    grdCurrentTransactions->Columns()->GetItem(6)->SetVisible(amounts);
-    if (!amounts)
-        grdCurrentTransactions->Columns()->GetItem(1)->SetWidth(
-            grdCurrentTransactions->Columns()->GetItem(1)->Width() + grdCurrentTransactions->Columns()->GetItem(6)->Width());
-
-    // The shares start as they were posted, not from a new application of
-    // the rules.
-    std::unique_ptr<TDataSet> fees(
-        OpenQuery(Operation, QStringLiteral("TRANSACTION_FEE"), {QStringLiteral("TransactionID")}, {TransactionID}));
-    if (!fees)
+    ShowAmountColumns(location);
+    if (!TakePostedShares(TransactionID, *c))
         return -1;
-    for (fees->First(); !fees->Eof(); fees->Next()) {
-        const int party = FieldValue::Integer(fees.get(), "PARTY_ID");
-        for (int i = 0; i < c->RuleCount(); ++i) {
-            if (c->GetBillingRuleEntry(i)->PartyID != party)
-                continue;
-            TakeShare(*c->GetBillingRuleEntry(i), fees.get());
-            if (i < FOriginalCharge->RuleCount())
-                TakeShare(*FOriginalCharge->GetBillingRuleEntry(i), fees.get());
-            break;
-        }
-    }
     CalculateBillingPartyAmounts();
     FUpdating = false;
     LoadCurrentTransactions(incident);
@@ -373,6 +325,46 @@ int TKalmoraEditTreatmentDialogForm::Edit(int TransactionID)
     if (ShowModal() != mrOk)
         return -1;
     return Save();
+}
+
+// The provider splits as posted, into the edited charge and the one kept as
+// loaded; a service without splits is the treating provider's alone.
+void TKalmoraEditTreatmentDialogForm::LoadSplits(int TransactionID, TKalmoraCharge &ACharge)
+{
+    using namespace KalmoraEditTreatmentDialogLocal;
+    std::unique_ptr<TDataSet> splits(
+        OpenQuery(Operation, QStringLiteral("SERVICE_SPLITINFO"), {QStringLiteral("TransactionID")}, {TransactionID}));
+    if (splits)
+        for (splits->First(); !splits->Eof(); splits->Next())
+            for (TKalmoraCharge *x : {&ACharge, FOriginalCharge.get()})
+                x->AddSplit(FieldValue::Integer(splits.get(), "PROVIDER_ID"), FieldValue::Money(splits.get(), "AMOUNT"),
+                            FieldValue::Money(splits.get(), "AMOUNT_4"));
+    if (ACharge.SplitInfoCount() == 0 && ACharge.TreatingProviderID() > 0)
+        for (TKalmoraCharge *x : {&ACharge, FOriginalCharge.get()})
+            x->AddSplit(x->TreatingProviderID(), x->Amount(), x->Amount4);
+}
+
+// The shares start as they were posted, not from a new application of the
+// rules; false when they cannot be read.
+bool TKalmoraEditTreatmentDialogForm::TakePostedShares(int TransactionID, TKalmoraCharge &ACharge)
+{
+    using namespace KalmoraEditTreatmentDialogLocal;
+    std::unique_ptr<TDataSet> fees(
+        OpenQuery(Operation, QStringLiteral("TRANSACTION_FEE"), {QStringLiteral("TransactionID")}, {TransactionID}));
+    if (!fees)
+        return false;
+    for (fees->First(); !fees->Eof(); fees->Next()) {
+        const int party = FieldValue::Integer(fees.get(), "PARTY_ID");
+        for (int i = 0; i < ACharge.RuleCount(); ++i) {
+            if (ACharge.GetBillingRuleEntry(i)->PartyID != party)
+                continue;
+            TakeShare(*ACharge.GetBillingRuleEntry(i), fees.get());
+            if (i < FOriginalCharge->RuleCount())
+                TakeShare(*FOriginalCharge->GetBillingRuleEntry(i), fees.get());
+            break;
+        }
+    }
+    return true;
 }
 
 // Posts the changed service anew and removes the old one; when a step fails
@@ -451,8 +443,8 @@ int TKalmoraEditTreatmentDialogForm::Save()
             return -1;
         CallFunc(Operation, QStringLiteral("UpdateTransaction"),
                  {c->TransactionID, c->Description, c->BillingProviderID, c->LocationCodeID, c->TreatmentLocationID,
-                  YesNo(c->AtHome), YesNo(c->ProgressNoteRequired), c->Modifier1, c->Modifier2, c->Modifier3,
-                  c->Modifier4, YesNo(detail)});
+                  BoolToYN(c->AtHome), BoolToYN(c->ProgressNoteRequired), c->Modifier1, c->Modifier2, c->Modifier3,
+                  c->Modifier4, BoolToYN(detail)});
         if (FStatisticsChanged) {
             QStringList ticked;
             for (int r = 0; r < grdStatistics->RowCount(); ++r)

@@ -56,6 +56,8 @@ protected:
     bool ConfirmInvalidation(TDataSet *ADataSet);
 
 private:
+    void LoadSplits(int TransactionID, TKalmoraCharge &ACharge);
+    bool TakePostedShares(int TransactionID, TKalmoraCharge &ACharge);
     void CompareStatistics();
     int Save();
     int Replace(TKalmoraCharge *ACharge);

@@ -637,13 +637,7 @@ int TKalmoraNewTreatmentDialogForm::Add(int ApptID, int ProgressNoteID, int Clie
     {
         const TFinally end{[this] { FUpdating = false; }};
         FUpdating = true;
-        FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
-        FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
-        FillCombo(cbxLocationCodes, LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1}));
-        FillCombo(cbxTreatmentLocations, LookupLines(QStringLiteral("TreatmentLocations"), {}));
-        const QStringList modifiers = LookupLines(QStringLiteral("ModifierCodes"), {});
-        for (TKComboBox *b : {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4})
-            FillCombo(b, modifiers);
+        FillEntryLists();
         LoadFromLastTransaction(ApptID, ProgressNoteID, ClientID, IncidentID, incident, location);
         SetupBillingPartyColumns(incident, location);
         LoadBillingParties(incident);
@@ -667,7 +661,6 @@ int TKalmoraNewTreatmentDialogForm::Add(int ApptID, int ProgressNoteID, int Clie
     return KalmoraComboAsValue(cbxIncidents, 0);
 }
 
-// Long: the entry is filled from the book's adjustment field by field before the modal run.
 bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDate, int IncidentID, int LocationID,
                                             int ClientID, int FeeID, int ApptID, int FeePackageID, int GroupIndex,
                                             int ProviderID, int BillingProviderID, int LocationCodeID,
@@ -683,41 +676,26 @@ bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDat
     FClientID = ClientID;
     FLocationID = LocationID;
     FAppointmentID = ApptID;
-    for (QWidget *w : std::initializer_list<QWidget *>{cbxIncidents, edtServiceDate, cbxFeeCodes, edtDescription,
-                                                       cbxTreatingProviders, edtDuration, edtVisits, edtQuantity,
-                                                       edtUnits, edtAmount, chkNoCompensation,
-                                                       chkProgressNoteRequired})
-        w->setEnabled(false);
-    edtAmount->setVisible(Granted(SeeAmounts, 0x8000, LocationID));
+    LockAdjustedEntry(LocationID);
     {
         const TFinally end{[this] { FUpdating = false; }};
         FUpdating = true;
         FClientName = ClientName;
         lblTitle->setText(QStringLiteral("New Treatments for %1").arg(ClientName));
-        TStringList incidents;
-        incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
-                                         {ClientID, -1, -1, FormatSettings().ShortDateFormat}));
-        StripItemMarkers(incidents);
-        cbxIncidents->SetItems(incidents);
+        LoadClientIncidents(ClientID);
         SetComboValue(cbxIncidents, IncidentID);
         if (ServiceDate.isValid())
             edtServiceDate->SetAsDate(ServiceDate);
         cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(-1, true)));
         SetComboValue(cbxFeeCodes, FeeID);
         edtDescription->SetAsValue(FeeDescription);
-        FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
-        FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
+        FillEntryLists();
         SetComboValue(cbxBillingProviders, BillingProviderID);
         SetComboValue(cbxTreatingProviders, ProviderID);
-        FillCombo(cbxLocationCodes, LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1}));
         SetComboValue(cbxLocationCodes, LocationCodeID);
-        FillCombo(cbxTreatmentLocations, LookupLines(QStringLiteral("TreatmentLocations"), {}));
         SetComboValue(cbxTreatmentLocations, TreatmentLocationID);
         cbxTreatmentLocations->setEnabled(TreatmentLocationID > 0);
         chkAtHome->SetChecked(AtHome == QLatin1String("Y"));
-        const QStringList modifiers = LookupLines(QStringLiteral("ModifierCodes"), {});
-        for (TKComboBox *b : {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4})
-            FillCombo(b, modifiers);
 
         ClearCharges();
         auto charge = std::make_unique<TKalmoraCharge>(FeePackageID, ApptID);
@@ -746,12 +724,7 @@ bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDat
 
         SetupBillingPartyColumns(IncidentID, LocationID);
         LoadStatistics(IncidentID, -1, false);
-        if (AStatistics && AStatistics->Count() > 0)
-            for (int r = 0; r < grdStatistics->RowCount(); ++r)
-                grdStatistics->SetCells(colCheck, r,
-                                        AStatistics->IndexOf(QString::number(grdStatistics->GetRows(r)->Tag)) >= 0
-                                            ? QStringLiteral("Y")
-                                            : QStringLiteral("N"));
+        CheckListedStatistics(AStatistics);
         LoadBillingParties(IncidentID);
         TStringList warnings;
         ApplyCharges(&warnings, true);
@@ -766,7 +739,66 @@ bool TKalmoraNewTreatmentDialogForm::Adjust(int BatchID, const QDate &ServiceDat
     return ShowModal() == mrOk;
 }
 
-// Long: one pass over the answer's rows, each row filling a charge field by field.
+// The adjusted service is mostly given: only the rest stays open to the user.
+void TKalmoraNewTreatmentDialogForm::LockAdjustedEntry(int ALocationID)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    for (QWidget *w : std::initializer_list<QWidget *>{cbxIncidents, edtServiceDate, cbxFeeCodes, edtDescription,
+                                                       cbxTreatingProviders, edtDuration, edtVisits, edtQuantity,
+                                                       edtUnits, edtAmount, chkNoCompensation,
+                                                       chkProgressNoteRequired})
+        w->setEnabled(false);
+    edtAmount->setVisible(Granted(SeeAmounts, 0x8000, ALocationID));
+}
+
+// Ticks the statistics rows named in AStatistics and clears the others; no
+// list (or an empty one) leaves them as loaded.
+void TKalmoraNewTreatmentDialogForm::CheckListedStatistics(TStrings *AStatistics)
+{
+    if (!AStatistics || AStatistics->Count() == 0)
+        return;
+    for (int r = 0; r < grdStatistics->RowCount(); ++r)
+        grdStatistics->SetCells(colCheck, r,
+                                AStatistics->IndexOf(QString::number(grdStatistics->GetRows(r)->Tag)) >= 0
+                                    ? QStringLiteral("Y")
+                                    : QStringLiteral("N"));
+}
+
+TKalmoraNewTreatmentDialogForm::TEntryLists TKalmoraNewTreatmentDialogForm::FillEntryLists()
+{
+    FillCombo(cbxTreatingProviders, LookupLines(QStringLiteral("Providers"), {-1}));
+    FillCombo(cbxBillingProviders, LookupLines(QStringLiteral("BillableProviders"), {}));
+    const QStringList locations = LookupLines(QStringLiteral("Description"), {QStringLiteral("SERVICE_LOCATION"), -1});
+    FillCombo(cbxLocationCodes, locations);
+    const QStringList treatmentLocations = LookupLines(QStringLiteral("TreatmentLocations"), {});
+    FillCombo(cbxTreatmentLocations, treatmentLocations);
+    const QStringList modifiers = LookupLines(QStringLiteral("ModifierCodes"), {});
+    for (TKComboBox *b : {cbxModifier1, cbxModifier2, cbxModifier3, cbxModifier4})
+        FillCombo(b, modifiers);
+    return {!locations.isEmpty(), !treatmentLocations.isEmpty()};
+}
+
+void TKalmoraNewTreatmentDialogForm::LoadClientIncidents(int AClientID)
+{
+    TStringList incidents;
+    incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
+                                     {AClientID, -1, -1, FormatSettings().ShortDateFormat}));
+    StripItemMarkers(incidents);
+    cbxIncidents->SetItems(incidents);
+}
+
+void TKalmoraNewTreatmentDialogForm::ShowAmountColumns(int ALocationID)
+{
+    using namespace KalmoraNewTreatmentDialogLocal;
+    const bool amounts = Granted(SeeAmounts, 0x8000, ALocationID);
+    edtAmount->setVisible(amounts);
+    grdCurrentTransactions->Columns()->GetItem(6)->SetVisible(amounts);
+    // The description takes the width of the hidden amount.
+    if (!amounts)
+        grdCurrentTransactions->Columns()->GetItem(1)->SetWidth(
+            grdCurrentTransactions->Columns()->GetItem(1)->Width() + grdCurrentTransactions->Columns()->GetItem(6)->Width());
+}
+
 int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int ProgressNoteID, int ClientID,
                                                             int IncidentID, int &AIncidentID, int &ALocationID)
 {
@@ -794,93 +826,107 @@ int TKalmoraNewTreatmentDialogForm::LoadFromLastTransaction(int ApptID, int Prog
         cbxFeeCodes->ClearValue();
         cbxFeeCodes->SetItems(KalmoraLookupLines(LookUpFees(ALocationID, true)));
         for (; !ds->Eof(); ds->Next()) {
-            auto owned = std::make_unique<TKalmoraCharge>(FieldValue::Integer(ds.get(), "FEEPACKAGE_ID"), ApptID);
-            TKalmoraCharge *c = owned.get();
-            FCharges.push_back(std::move(owned));
             last = FieldValue::Integer(ds.get(), "ID");
-            c->IncidentID = FieldValue::Integer(ds.get(), "INCIDENT_ID");
-            AIncidentID = c->IncidentID;
-            c->PackageDescription = FieldValue::Text(ds.get(), "PACKAGE_DESCRIPTION");
-            c->ServiceDate = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
-            c->FeeID = FieldValue::Integer(ds.get(), "FEE_ID");
-            c->Description = FieldValue::Text(ds.get(), "FEE_DESCRIPTION");
-            const int provider = FieldValue::Integer(ds.get(), "PROVIDER_ID");
-            if (provider > 0)
-                c->SetTreatingProviderID(provider);
-            else if (LoginUser() && LoginUser()->ProviderID() > 0)
-                c->SetTreatingProviderID(LoginUser()->ProviderID());
-            c->BillingProviderID = FieldValue::Integer(ds.get(), "BILLINGPROVIDER_ID");
-            c->LocationCodeID = FieldValue::Integer(ds.get(), "SERVICELOCATION_ID");
-            c->TreatmentLocationID = FieldValue::Integer(ds.get(), "TREATMENTLOCATION_ID");
-            c->AtHome = FieldValue::Yes(ds.get(), "AT_HOME");
-            ReadChargeCounts(*c, ds.get(), "FEE_EXTENSIONTYPEID", emr);
-            if (c->FeeID > 0 && c->IncidentID > 0)
-                c->UpdateBillingRules();
-
-            if (FClientID < 1) {
-                FClientID = FieldValue::Integer(ds.get(), "CLIENT_ID");
-                FClientName = FieldValue::Text(ds.get(), "CLIENT_NAME");
-                TStringList incidents;
-                incidents.AddStrings(LookupLines(QStringLiteral("ClientIncidents"),
-                                                 {FClientID, -1, -1, FormatSettings().ShortDateFormat}));
-                StripItemMarkers(incidents);
-                cbxIncidents->ClearValue();
-                cbxIncidents->SetItems(incidents);
-                SetComboValue(cbxIncidents, c->IncidentID);
-                if (c->FeePackageID() > 0) {
-                    SetComboValue(cbxFeeCodes, FieldValue::Integer(ds.get(), "PACKAGE_ID"));
-                    edtDescription->SetAsValue(c->PackageDescription);
-                } else if (c->FeeID > 0) {
-                    SetComboValue(cbxFeeCodes, c->FeeID);
-                    edtDescription->SetAsValue(c->Description);
-                } else {
-                    cbxFeeCodes->ClearValue();
-                    edtDescription->SetAsValue(QString());
-                }
-                edtDescription->setEnabled(FieldValue::Yes(ds.get(), "CAN_MODIFY_DESCRIPTION"));
-                if (c->ServiceDate.isValid())
-                    edtServiceDate->SetAsDate(c->ServiceDate);
-                else
-                    edtServiceDate->SetAsValue(QString());
-                SetComboValue(cbxTreatingProviders, c->TreatingProviderID());
-                SetComboValue(cbxBillingProviders, c->BillingProviderID);
-                SetComboValue(cbxLocationCodes, c->LocationCodeID);
-                SetComboValue(cbxTreatmentLocations, c->TreatmentLocationID);
-                chkAtHome->SetChecked(c->AtHome);
-            }
+            const TKalmoraCharge &c = ReadLastTransactionRow(ds.get(), ApptID, emr);
+            AIncidentID = c.IncidentID;
+            if (FClientID < 1)
+                ShowFirstCharge(c, ds.get());
         }
         // A row without a fee only names the client and the incident.
         std::erase_if(FCharges, [](const std::unique_ptr<TKalmoraCharge> &c) { return c->FeeID <= 0; });
-        if (FCharges.size() == 1 && FCharges.front()->FeePackageID() <= 0) {
-            const TKalmoraCharge &c = *FCharges.front();
-            FLastFeeID = c.FeeID;
-            FLastModifier1 = c.Modifier1;
-            FLastModifier2 = c.Modifier2;
-            FLastModifier3 = c.Modifier3;
-            FLastModifier4 = c.Modifier4;
-        }
+        KeepLastFeeAndModifiers();
         UpdateRequiredLabels();
         btnSplitInfo->setVisible(FCharges.size() == 1 && FCharges.front()->SplitInfoRequired
                                  && Granted(SeeAmounts, 0x8000, ALocationID));
     }
-    if (KalmoraComboAsValue(cbxTreatingProviders, 0) > 0 && KalmoraComboAsValue(cbxLocationCodes, 0) <= 0) {
-        std::unique_ptr<TDataSet> provider(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
-                                                     {QStringLiteral("ProviderID")}, {KalmoraComboAsValue(cbxTreatingProviders, 0)}));
-        if (provider && !provider->Eof()) {
-            SetComboValue(cbxLocationCodes, FieldValue::Integer(provider.get(), "SERVICELOCATION_ID"));
-            for (auto &c : FCharges)
-                c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
-        }
-    }
+    TakeProviderLocationCode();
     lblTitle->setText(QStringLiteral("New Treatments for %1").arg(FClientName));
-    const bool amounts = Granted(SeeAmounts, 0x8000, ALocationID);
-    edtAmount->setVisible(amounts);
-    grdCurrentTransactions->Columns()->GetItem(6)->SetVisible(amounts);
-    if (!amounts)
-        grdCurrentTransactions->Columns()->GetItem(1)->SetWidth(
-            grdCurrentTransactions->Columns()->GetItem(1)->Width() + grdCurrentTransactions->Columns()->GetItem(6)->Width());
+    ShowAmountColumns(ALocationID);
     UpdateControlStates();
     return last;
+}
+
+// One row of "LastTransaction" as a new charge of the entry.
+const TKalmoraCharge &TKalmoraNewTreatmentDialogForm::ReadLastTransactionRow(TDataSet *ds, int ApptID, bool AEMR)
+{
+    auto owned = std::make_unique<TKalmoraCharge>(FieldValue::Integer(ds, "FEEPACKAGE_ID"), ApptID);
+    TKalmoraCharge *c = owned.get();
+    FCharges.push_back(std::move(owned));
+    c->IncidentID = FieldValue::Integer(ds, "INCIDENT_ID");
+    c->PackageDescription = FieldValue::Text(ds, "PACKAGE_DESCRIPTION");
+    c->ServiceDate = ds->FieldByName(QStringLiteral("SERVICE_DATE"))->AsDateTime().date();
+    c->FeeID = FieldValue::Integer(ds, "FEE_ID");
+    c->Description = FieldValue::Text(ds, "FEE_DESCRIPTION");
+    const int provider = FieldValue::Integer(ds, "PROVIDER_ID");
+    if (provider > 0)
+        c->SetTreatingProviderID(provider);
+    else if (LoginUser() && LoginUser()->ProviderID() > 0)
+        c->SetTreatingProviderID(LoginUser()->ProviderID());
+    c->BillingProviderID = FieldValue::Integer(ds, "BILLINGPROVIDER_ID");
+    c->LocationCodeID = FieldValue::Integer(ds, "SERVICELOCATION_ID");
+    c->TreatmentLocationID = FieldValue::Integer(ds, "TREATMENTLOCATION_ID");
+    c->AtHome = FieldValue::Yes(ds, "AT_HOME");
+    KalmoraNewTreatmentDialogLocal::ReadChargeCounts(*c, ds, "FEE_EXTENSIONTYPEID", AEMR);
+    if (c->FeeID > 0 && c->IncidentID > 0)
+        c->UpdateBillingRules();
+    return *c;
+}
+
+// The first row names the client and fills the entry's controls.
+void TKalmoraNewTreatmentDialogForm::ShowFirstCharge(const TKalmoraCharge &c, TDataSet *ds)
+{
+    FClientID = FieldValue::Integer(ds, "CLIENT_ID");
+    FClientName = FieldValue::Text(ds, "CLIENT_NAME");
+    cbxIncidents->ClearValue();
+    LoadClientIncidents(FClientID);
+    SetComboValue(cbxIncidents, c.IncidentID);
+    if (c.FeePackageID() > 0) {
+        SetComboValue(cbxFeeCodes, FieldValue::Integer(ds, "PACKAGE_ID"));
+        edtDescription->SetAsValue(c.PackageDescription);
+    } else if (c.FeeID > 0) {
+        SetComboValue(cbxFeeCodes, c.FeeID);
+        edtDescription->SetAsValue(c.Description);
+    } else {
+        cbxFeeCodes->ClearValue();
+        edtDescription->SetAsValue(QString());
+    }
+    edtDescription->setEnabled(FieldValue::Yes(ds, "CAN_MODIFY_DESCRIPTION"));
+    if (c.ServiceDate.isValid())
+        edtServiceDate->SetAsDate(c.ServiceDate);
+    else
+        edtServiceDate->SetAsValue(QString());
+    SetComboValue(cbxTreatingProviders, c.TreatingProviderID());
+    SetComboValue(cbxBillingProviders, c.BillingProviderID);
+    SetComboValue(cbxLocationCodes, c.LocationCodeID);
+    SetComboValue(cbxTreatmentLocations, c.TreatmentLocationID);
+    chkAtHome->SetChecked(c.AtHome);
+}
+
+// A single fee (no package) is remembered with its modifiers.
+void TKalmoraNewTreatmentDialogForm::KeepLastFeeAndModifiers()
+{
+    if (FCharges.size() != 1 || FCharges.front()->FeePackageID() > 0)
+        return;
+    const TKalmoraCharge &c = *FCharges.front();
+    FLastFeeID = c.FeeID;
+    FLastModifier1 = c.Modifier1;
+    FLastModifier2 = c.Modifier2;
+    FLastModifier3 = c.Modifier3;
+    FLastModifier4 = c.Modifier4;
+}
+
+// Without a service location of its own the entry takes the treating provider's.
+void TKalmoraNewTreatmentDialogForm::TakeProviderLocationCode()
+{
+    if (KalmoraComboAsValue(cbxTreatingProviders, 0) <= 0 || KalmoraComboAsValue(cbxLocationCodes, 0) > 0)
+        return;
+    std::unique_ptr<TDataSet> provider(OpenQuery(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER_DETAIL"),
+                                                 {QStringLiteral("ProviderID")}, {KalmoraComboAsValue(cbxTreatingProviders, 0)}));
+    if (provider && !provider->Eof()) {
+        SetComboValue(cbxLocationCodes, FieldValue::Integer(provider.get(), "SERVICELOCATION_ID"));
+        for (auto &c : FCharges)
+            c->LocationCodeID = KalmoraComboAsValue(cbxLocationCodes, 0);
+    }
 }
 
 void TKalmoraNewTreatmentDialogForm::LoadFeeCharges()

@@ -162,6 +162,18 @@ protected:
     int LoadFromLastTransaction(int ApptID, int ProgressNoteID, int ClientID, int IncidentID, int &AIncidentID,
                                 int &ALocationID);
     void LoadFeeCharges();
+    // The lists of the entry's combos (providers, billing providers, service
+    // and treatment locations, modifiers); whether the two location lists
+    // have any lines.
+    struct TEntryLists
+    {
+        bool LocationCodes = false;
+        bool TreatmentLocations = false;
+    };
+    TEntryLists FillEntryLists();
+    void LoadClientIncidents(int AClientID);
+    // The amount and the list's amount column only with the right to see amounts.
+    void ShowAmountColumns(int ALocationID);
     void ClearCharges();
     void UpdateRequiredLabels();
     void ApplyProviderModifiers(int AProviderID);
@@ -216,6 +228,13 @@ private:
     void ConnectListSources();
     void ConnectEditors();
     void ConnectGrids();
+    // Steps of Adjust and LoadFromLastTransaction.
+    void LockAdjustedEntry(int ALocationID);
+    void CheckListedStatistics(TStrings *AStatistics);
+    const TKalmoraCharge &ReadLastTransactionRow(TDataSet *ds, int ApptID, bool AEMR);
+    void ShowFirstCharge(const TKalmoraCharge &c, TDataSet *ds);
+    void KeepLastFeeAndModifiers();
+    void TakeProviderLocationCode();
     // Change handlers of the controls.
     void IncidentChanged();
     void FeeChanged();

@@ -46,22 +46,21 @@ int Kinds(bool ADiagnosis, bool ABodyPart, bool AInjury)
     return (ADiagnosis ? 1 : 0) | (ABodyPart ? 2 : 0) | (AInjury ? 4 : 0);
 }
 
+} // namespace KalmoraNewQuickServiceDialogModuleLocal
+
 // The operations that differ between notes and documents, by name.
-struct TNoteTables
+struct TKalmoraNoteKindQuickServiceDialogModuleForm::TNoteTables
 {
     const char *Prefix;   // "PROGRESSNOTE" / "DOCUMENT"
     const char *Param;    // "ProgressNoteID" / "DocumentID"
     const char *Update;   // the statistics update
     const char *NoteField;
 };
+
+namespace KalmoraNewQuickServiceDialogModuleLocal {
+using TNoteTables = TKalmoraNoteKindQuickServiceDialogModuleForm::TNoteTables;
 const TNoteTables NoteTables{"PROGRESSNOTE", "ProgressNoteID", "UpdateProgressNoteStatistics", "PROGRESSNOTE_ID"};
 const TNoteTables DocumentTables{"DOCUMENT", "DocumentID", "UpdateDocumentStatistics", "DOCUMENT_ID"};
-
-QString Func(const TNoteTables &T, const char *ASuffix)
-{
-    return QLatin1String(T.Prefix) + QLatin1String(ASuffix);
-}
-
 } // namespace KalmoraNewQuickServiceDialogModuleLocal
 
 TKalmoraNewQuickServiceDialogModuleForm::TKalmoraNewQuickServiceDialogModuleForm(QObject *AOwner, QWidget *AParent)
@@ -576,49 +575,69 @@ TDataSet *TKalmoraNewQuickServiceDialogModuleForm::OpenServices(int) { return nu
 TDataSet *TKalmoraNewQuickServiceDialogModuleForm::OpenServiceStatistics(int) { return nullptr; }
 TDataSet *TKalmoraNewQuickServiceDialogModuleForm::OpenFeeDetail(int) { return nullptr; }
 
-#define KALMORA_QUICK_SERVICE_KIND(FORM, TABLES)                                                                     \
-    void FORM::UpdateStatistics(int ANoteID, const QString &AFeeID, const QString &ALineIDs)                          \
-    {                                                                                                                 \
-        CallFunc(KalmoraNewQuickServiceDialogModuleLocal::Operation, QLatin1String(TABLES.Update),                    \
-                 {ANoteID, AFeeID, ALineIDs});                                                                        \
-    }                                                                                                                 \
-    TDataSet *FORM::OpenCharges(int ANoteID)                                                                          \
-    {                                                                                                                 \
-        return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Operation,                                          \
-                         KalmoraNewQuickServiceDialogModuleLocal::Func(TABLES, "_CHARGE"),                            \
-                         {QLatin1String(TABLES.Param), QStringLiteral("CheckModifiers")}, {ANoteID, QStringLiteral("Y")}); \
-    }                                                                                                                 \
-    QVariant FORM::GetDefaultValue(const QString &AFieldName)                                                         \
-    {                                                                                                                 \
-        if (AFieldName == QLatin1String("ID"))                                                                        \
-            return CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),                           \
-                            {QStringLiteral("SEQ_") + KalmoraNewQuickServiceDialogModuleLocal::Func(TABLES, "_SERVICE"), 1}); \
-        if (AFieldName == QLatin1String(TABLES.NoteField))                                                            \
-            return Context("ContextID");                                                                              \
-        return QVariant();                                                                                            \
-    }                                                                                                                 \
-    TDataSet *FORM::OpenServices(int ANoteID)                                                                         \
-    {                                                                                                                 \
-        return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Documentation,                                      \
-                         KalmoraNewQuickServiceDialogModuleLocal::Func(TABLES, "_SERVICE"),                           \
-                         {QLatin1String(TABLES.Param)}, {ANoteID});                                                   \
-    }                                                                                                                 \
-    TDataSet *FORM::OpenServiceStatistics(int ANoteID)                                                                \
-    {                                                                                                                 \
-        return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Operation,                                          \
-                         KalmoraNewQuickServiceDialogModuleLocal::Func(TABLES, "_INCIDENTSTATISTICS"),                \
-                         {QLatin1String(TABLES.Param)}, {ANoteID});                                                   \
-    }                                                                                                                 \
-    TDataSet *FORM::OpenFeeDetail(int AFeeID)                                                                         \
-    {                                                                                                                 \
-        return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Documentation,                                      \
-                         KalmoraNewQuickServiceDialogModuleLocal::Func(TABLES, "_FEEDETAIL"),                         \
-                         {QLatin1String(TABLES.Param), QStringLiteral("FeeID"), QStringLiteral("CheckModifiers")},    \
-                         {Context("ContextID"), AFeeID, QStringLiteral("Y")});                                        \
-    }
+TKalmoraNoteKindQuickServiceDialogModuleForm::TKalmoraNoteKindQuickServiceDialogModuleForm(const TNoteTables &ATables,
+                                                                                           QObject *AOwner,
+                                                                                           QWidget *AParent)
+    : TKalmoraNewQuickServiceDialogModuleForm(AOwner, AParent), FTables(ATables)
+{
+}
 
-KALMORA_QUICK_SERVICE_KIND(TKalmoraNewProgressNoteQuickServiceDialogModuleForm,
-                           KalmoraNewQuickServiceDialogModuleLocal::NoteTables)
-KALMORA_QUICK_SERVICE_KIND(TKalmoraNewDocumentQuickServiceDialogModuleForm,
-                           KalmoraNewQuickServiceDialogModuleLocal::DocumentTables)
-#undef KALMORA_QUICK_SERVICE_KIND
+QString TKalmoraNoteKindQuickServiceDialogModuleForm::Func(const char *ASuffix) const
+{
+    return QLatin1String(FTables.Prefix) + QLatin1String(ASuffix);
+}
+
+void TKalmoraNoteKindQuickServiceDialogModuleForm::UpdateStatistics(int ANoteID, const QString &AFeeID,
+                                                                    const QString &ALineIDs)
+{
+    CallFunc(KalmoraNewQuickServiceDialogModuleLocal::Operation, QLatin1String(FTables.Update),
+             {ANoteID, AFeeID, ALineIDs});
+}
+
+TDataSet *TKalmoraNoteKindQuickServiceDialogModuleForm::OpenCharges(int ANoteID)
+{
+    return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Operation, Func("_CHARGE"),
+                     {QLatin1String(FTables.Param), QStringLiteral("CheckModifiers")}, {ANoteID, QStringLiteral("Y")});
+}
+
+QVariant TKalmoraNoteKindQuickServiceDialogModuleForm::GetDefaultValue(const QString &AFieldName)
+{
+    if (AFieldName == QLatin1String("ID"))
+        return CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
+                        {QStringLiteral("SEQ_") + Func("_SERVICE"), 1});
+    if (AFieldName == QLatin1String(FTables.NoteField))
+        return Context("ContextID");
+    return QVariant();
+}
+
+TDataSet *TKalmoraNoteKindQuickServiceDialogModuleForm::OpenServices(int ANoteID)
+{
+    return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Documentation, Func("_SERVICE"),
+                     {QLatin1String(FTables.Param)}, {ANoteID});
+}
+
+TDataSet *TKalmoraNoteKindQuickServiceDialogModuleForm::OpenServiceStatistics(int ANoteID)
+{
+    return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Operation, Func("_INCIDENTSTATISTICS"),
+                     {QLatin1String(FTables.Param)}, {ANoteID});
+}
+
+TDataSet *TKalmoraNoteKindQuickServiceDialogModuleForm::OpenFeeDetail(int AFeeID)
+{
+    return OpenQuery(KalmoraNewQuickServiceDialogModuleLocal::Documentation, Func("_FEEDETAIL"),
+                     {QLatin1String(FTables.Param), QStringLiteral("FeeID"), QStringLiteral("CheckModifiers")},
+                     {Context("ContextID"), AFeeID, QStringLiteral("Y")});
+}
+
+TKalmoraNewProgressNoteQuickServiceDialogModuleForm::TKalmoraNewProgressNoteQuickServiceDialogModuleForm(QObject *AOwner,
+                                                                                                         QWidget *AParent)
+    : TKalmoraNoteKindQuickServiceDialogModuleForm(KalmoraNewQuickServiceDialogModuleLocal::NoteTables, AOwner, AParent)
+{
+}
+
+TKalmoraNewDocumentQuickServiceDialogModuleForm::TKalmoraNewDocumentQuickServiceDialogModuleForm(QObject *AOwner,
+                                                                                                 QWidget *AParent)
+    : TKalmoraNoteKindQuickServiceDialogModuleForm(KalmoraNewQuickServiceDialogModuleLocal::DocumentTables, AOwner,
+                                                   AParent)
+{
+}

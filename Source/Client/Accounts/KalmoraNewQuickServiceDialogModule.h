@@ -167,35 +167,43 @@ private:
     QDateTime FServiceDate;
 };
 
-// The service rows of progress notes and of documents.
-class TKalmoraNewProgressNoteQuickServiceDialogModuleForm : public TKalmoraNewQuickServiceDialogModuleForm
+// The service rows of one kind of note: the same steps over the functions
+// and fields of that kind's tables (TNoteTables, in the .cpp).
+class TKalmoraNoteKindQuickServiceDialogModuleForm : public TKalmoraNewQuickServiceDialogModuleForm
 {
     Q_OBJECT
 public:
-    using TKalmoraNewQuickServiceDialogModuleForm::TKalmoraNewQuickServiceDialogModuleForm;
+    struct TNoteTables;
 
 protected:
+    TKalmoraNoteKindQuickServiceDialogModuleForm(const TNoteTables &ATables, QObject *AOwner, QWidget *AParent);
+
     void UpdateStatistics(int ANoteID, const QString &AFeeID, const QString &ALineIDs) override;
     TDataSet *OpenCharges(int ANoteID) override;
     QVariant GetDefaultValue(const QString &AFieldName) override;
     TDataSet *OpenServices(int ANoteID) override;
     TDataSet *OpenServiceStatistics(int ANoteID) override;
     TDataSet *OpenFeeDetail(int AFeeID) override;
+
+private:
+    QString Func(const char *ASuffix) const;
+
+    const TNoteTables &FTables;
 };
 
-class TKalmoraNewDocumentQuickServiceDialogModuleForm : public TKalmoraNewQuickServiceDialogModuleForm
+// The service rows of progress notes and of documents.
+class TKalmoraNewProgressNoteQuickServiceDialogModuleForm : public TKalmoraNoteKindQuickServiceDialogModuleForm
 {
     Q_OBJECT
 public:
-    using TKalmoraNewQuickServiceDialogModuleForm::TKalmoraNewQuickServiceDialogModuleForm;
+    explicit TKalmoraNewProgressNoteQuickServiceDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
+};
 
-protected:
-    void UpdateStatistics(int ANoteID, const QString &AFeeID, const QString &ALineIDs) override;
-    TDataSet *OpenCharges(int ANoteID) override;
-    QVariant GetDefaultValue(const QString &AFieldName) override;
-    TDataSet *OpenServices(int ANoteID) override;
-    TDataSet *OpenServiceStatistics(int ANoteID) override;
-    TDataSet *OpenFeeDetail(int AFeeID) override;
+class TKalmoraNewDocumentQuickServiceDialogModuleForm : public TKalmoraNoteKindQuickServiceDialogModuleForm
+{
+    Q_OBJECT
+public:
+    explicit TKalmoraNewDocumentQuickServiceDialogModuleForm(QObject *AOwner = nullptr, QWidget *AParent = nullptr);
 };
 
 class TKalmoraNewProgressNoteQuickServiceDialogModule : public TKalmoraNewQuickServiceDialogModule

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraApplyMultiplePaymentDialog.h"
+#include "Accounts/KalmoraCheckedButtonRow.h"
 
 #include "Accounts/KalmoraPaymentDialog.h"
 
@@ -220,13 +221,9 @@ void TKalmoraApplyMultiplePaymentDialogForm::CreateReceiptRow(QVBoxLayout *ARoot
     chkApplyOverpayments =
         check("chkApplyOverpayments", "Apply overpayment to client balances after transfers", 1, 1);
     bottom->addLayout(boxes);
-    bottom->addStretch();
-    ARoot->addLayout(bottom);
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(this, bottom, QMargins(0, 0, 10, 0));
+    const TKalmoraDialogButtons buttons = AddCheckedButtonRow(*this, ARoot, bottom, [this] { btnOKClick(); });
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
-    btnOK->disconnect();
-    connect(btnOK, &QPushButton::clicked, this, [this] { btnOKClick(); });
 }
 
 // The buttons' and the payment fields' handlers.

@@ -8,12 +8,9 @@
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.Charges.h"
 #include "Shell/KalmoraDialog.h"
-#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 
 #include <QFontMetrics>
-#include <QHBoxLayout>
-#include <QPushButton>
 #include <memory>
 
 namespace KalmoraBillingPartyGridLocal {
@@ -203,16 +200,4 @@ void SetPartyShare(TKalmoraBillingRuleEntry &AEntry, const TKalmoraCharge &AChar
         AEntry.ClientDeductible = Currency();
         AEntry.ClientCoPay = Currency();
     }
-}
-
-TKalmoraDialogButtons AddSplittingButtonRow(TKalmoraDialogForm &AForm, QBoxLayout *ARoot,
-                                            const std::function<void()> &AOnOK)
-{
-    auto *bottom = new QHBoxLayout;
-    bottom->addStretch();
-    ARoot->addLayout(bottom);
-    const TKalmoraDialogButtons buttons = AddDialogButtonRow(&AForm, bottom, QMargins(0, 0, 10, 0));
-    buttons.OK->disconnect();
-    QObject::connect(buttons.OK, &QPushButton::clicked, &AForm, AOnOK);
-    return buttons;
 }

@@ -8,15 +8,12 @@
 #include "Currency.h"
 
 #include <QString>
-#include <functional>
 #include <vector>
 
-class QBoxLayout;
 class TKGrid;
 class TKalmoraBillingRuleEntry;
 class TKalmoraCharge;
 class TKalmoraDialogForm;
-struct TKalmoraDialogButtons;
 
 // Rebuilds the columns; the index of "Total". Without the office's taxes
 // only "Charged to" and "Amount" exist.
@@ -36,8 +33,3 @@ Currency ParseTypedAmount(const QString &AText);
 // visits, units, deductible and co-pay away, all of it gives it the charge's
 // visits and units without deductible or co-pay; anything between leaves them.
 void SetPartyShare(TKalmoraBillingRuleEntry &AEntry, const TKalmoraCharge &ACharge, Currency AShare);
-
-// The splitting dialogs' bottom row: OK and Cancel at the right, OK running
-// AOnOK (its checks) instead of closing at once.
-TKalmoraDialogButtons AddSplittingButtonRow(TKalmoraDialogForm &AForm, QBoxLayout *ARoot,
-                                            const std::function<void()> &AOnOK);

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraNewTreatmentSplittingDialog.h"
+#include "Accounts/KalmoraCheckedButtonRow.h"
 #include "LocaleFormat.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -10,6 +11,7 @@
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 
+#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -52,7 +54,7 @@ TKalmoraNewTreatmentSplittingDialogForm::TKalmoraNewTreatmentSplittingDialogForm
     grdBillingParties->TrueString = QStringLiteral("Y");
     grdBillingParties->FalseString = QStringLiteral("N");
     root->addWidget(grdBillingParties, 1);
-    const TKalmoraDialogButtons buttons = AddSplittingButtonRow(*this, root, [this] { btnOKClick(); });
+    const TKalmoraDialogButtons buttons = AddCheckedButtonRow(*this, root, new QHBoxLayout, [this] { btnOKClick(); });
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
     grdBillingParties->OnBeforeEdit = [](QObject *, int ACol, int, bool &Accept) { Accept = ACol == 1; };

@@ -1,4 +1,5 @@
 #include "Accounts/KalmoraSplitInfoDialog.h"
+#include "Accounts/KalmoraCheckedButtonRow.h"
 #include "LocaleFormat.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 
@@ -30,7 +31,7 @@ TKalmoraSplitInfoDialogForm::TKalmoraSplitInfoDialogForm(QObject *AOwner, QWidge
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Provider Split Information for total of %m charge"));
     CreateToolBar(root);
     CreateGrid(root);
-    const TKalmoraDialogButtons buttons = AddSplittingButtonRow(*this, root, [this] { btnOKClick(); });
+    const TKalmoraDialogButtons buttons = AddCheckedButtonRow(*this, root, new QHBoxLayout, [this] { btnOKClick(); });
     btnOK = buttons.OK;
     btnCancel = buttons.Cancel;
     ConnectActions();

@@ -51,16 +51,13 @@ TKalmoraIncidentMeasureDialogForm::TKalmoraIncidentMeasureDialogForm(QObject *AO
 void TKalmoraIncidentMeasureDialogForm::CreateToolBar(QGroupBox *AGroup, QVBoxLayout *ALayout)
 {
     actMeasures = new TCustomActionList(this);
-    const KalmoraIncidentMeasureList::TActions actions = KalmoraIncidentMeasureList::AddActions(
-        actMeasures, {"actNewMeasure", "actSelectCurrent", "actDeselectCurrent", "actSelectAll", "actDeselectAll",
-                      "actImportMeasures", "actDeleteMeasures"});
-    actNewMeasure = actions.New;
-    actSelectCurrent = actions.SelectCurrent;
-    actDeselectCurrent = actions.DeselectCurrent;
-    actSelectAll = actions.SelectAll;
-    actDeselectAll = actions.DeselectAll;
-    actImportMeasures = actions.Import;
-    actDeleteMeasures = actions.Delete;
+    KalmoraIncidentMeasureList::AddActions(actMeasures, {{{&actNewMeasure, "actNewMeasure"},
+                                                          {&actSelectCurrent, "actSelectCurrent"},
+                                                          {&actDeselectCurrent, "actDeselectCurrent"},
+                                                          {&actSelectAll, "actSelectAll"},
+                                                          {&actDeselectAll, "actDeselectAll"},
+                                                          {&actImportMeasures, "actImportMeasures"},
+                                                          {&actDeleteMeasures, "actDeleteMeasures"}}});
     auto *bar = new QHBoxLayout;
     for (TCustomAction *a : actMeasures->List()) {
         auto *b = new QToolButton(AGroup);

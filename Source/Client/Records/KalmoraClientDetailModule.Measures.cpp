@@ -63,16 +63,14 @@ QWidget *TKalmoraClientDetailModuleForm::BuildMeasuresGroup(QWidget *AParent)
     group->setObjectName(QStringLiteral("grpMeasures"));
     auto *column = new QVBoxLayout(group);
     actIncidentMeasures = new TCustomActionList(this);
-    const KalmoraIncidentMeasureList::TActions actions = KalmoraIncidentMeasureList::AddActions(
-        actIncidentMeasures, {"actNewMeasure", "actSelectCurrentMeasure", "actDeselectCurrentMeasure",
-                              "actSelectAllMeasures", "actDeselectAllMeasures", "actImportMeasures", "actDeleteMeasures"});
-    actNewMeasure = actions.New;
-    actSelectCurrentMeasure = actions.SelectCurrent;
-    actDeselectCurrentMeasure = actions.DeselectCurrent;
-    actSelectAllMeasures = actions.SelectAll;
-    actDeselectAllMeasures = actions.DeselectAll;
-    actImportMeasures = actions.Import;
-    actDeleteMeasures = actions.Delete;
+    KalmoraIncidentMeasureList::AddActions(actIncidentMeasures,
+                                           {{{&actNewMeasure, "actNewMeasure"},
+                                             {&actSelectCurrentMeasure, "actSelectCurrentMeasure"},
+                                             {&actDeselectCurrentMeasure, "actDeselectCurrentMeasure"},
+                                             {&actSelectAllMeasures, "actSelectAllMeasures"},
+                                             {&actDeselectAllMeasures, "actDeselectAllMeasures"},
+                                             {&actImportMeasures, "actImportMeasures"},
+                                             {&actDeleteMeasures, "actDeleteMeasures"}}});
     column->addWidget(ActionBar(group, "tbrMeasures", actIncidentMeasures, {0, 2, 3, 4, 5, 8, 1}));
 
     dsMeasures = new TDataSource(this);

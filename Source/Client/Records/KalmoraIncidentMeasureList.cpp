@@ -12,20 +12,14 @@ namespace KalmoraIncidentMeasureList {
 // The chosen line of the measure list.
 constexpr TColor SelectedMeasureColor = 11305310;
 
-TActions AddActions(TCustomActionList *AList, const std::array<const char *, 7> &ANames)
+void AddActions(TCustomActionList *AList, const std::array<TActionPlace, 7> &APlaces)
 {
-    const auto add = [AList, &ANames](int AIndex, const char *ACaption) {
-        return AList->Add(QString::fromLatin1(ANames[size_t(AIndex)]), QString::fromLatin1(ACaption));
-    };
-    TActions a;
-    a.New = add(0, "New incident measure");
-    a.SelectCurrent = add(1, "Flag current incident measure");
-    a.DeselectCurrent = add(2, "Unflag current incident measure");
-    a.SelectAll = add(3, "Flag all incident measures");
-    a.DeselectAll = add(4, "Unflag all incident measures");
-    a.Import = add(5, "Import default measures");
-    a.Delete = add(6, "Delete selected incident measure(s)");
-    return a;
+    static const char *const Captions[] = {"New incident measure",         "Flag current incident measure",
+                                           "Unflag current incident measure", "Flag all incident measures",
+                                           "Unflag all incident measures", "Import default measures",
+                                           "Delete selected incident measure(s)"};
+    for (size_t i = 0; i < APlaces.size(); ++i)
+        *APlaces[i].first = AList->Add(QString::fromLatin1(APlaces[i].second), QString::fromLatin1(Captions[i]));
 }
 
 QStringList ReadChoices(TDataSet *AList, QSet<QString> &ARetired)

@@ -10,6 +10,7 @@
 #include <QSet>
 #include <QStringList>
 #include <array>
+#include <utility>
 
 class TCustomAction;
 class TCustomActionList;
@@ -18,19 +19,11 @@ class TKDBComboBoxColumn;
 
 namespace KalmoraIncidentMeasureList {
 
-struct TActions
-{
-    TCustomAction *New = nullptr;
-    TCustomAction *SelectCurrent = nullptr;
-    TCustomAction *DeselectCurrent = nullptr;
-    TCustomAction *SelectAll = nullptr;
-    TCustomAction *DeselectAll = nullptr;
-    TCustomAction *Import = nullptr;
-    TCustomAction *Delete = nullptr;
-};
-
-// The seven actions in their toolbar order, given the object names in that order.
-TActions AddActions(TCustomActionList *AList, const std::array<const char *, 7> &ANames);
+// The seven actions in their toolbar order (new, flag current, unflag
+// current, flag all, unflag all, import, delete), each into its place with
+// its object name.
+using TActionPlace = std::pair<TCustomAction **, const char *>;
+void AddActions(TCustomActionList *AList, const std::array<TActionPlace, 7> &APlaces);
 
 // The measures of a "Measures" answer as list lines; ARetired becomes the
 // measures no longer used.

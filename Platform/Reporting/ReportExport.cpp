@@ -1,6 +1,7 @@
 #include "ReportExport.h"
 
 #include "Currency.h"
+#include "IndexOrAppend.h"
 #include "ReportExpression.h"
 #include "ReportPages.h"
 #include "RichTextConvert.h"
@@ -428,16 +429,7 @@ QByteArray CompoundFile(QByteArray stream)
     return h + stream + dir + fat;
 }
 
-// Formats in use, numbered from 164 (the first custom number); one not yet listed is added.
-int SheetFormatIndex(std::vector<QString> &formats, const QString &f)
-{
-    for (size_t i = 0; i < formats.size(); ++i)
-        if (formats[i] == f)
-            return int(i);
-    formats.push_back(f);
-    return int(formats.size() - 1);
-}
-
+// Formats in use, numbered from 164 (the first custom number).
 std::vector<QString> SheetFormats(const std::vector<SheetRow> &rows)
 {
     std::vector<QString> formats;
@@ -446,7 +438,7 @@ std::vector<QString> SheetFormats(const std::vector<SheetRow> &rows)
             if (ReportValues::IsNumber(c.Value) || IsDateValue(c.Value)) {
                 const QString f = SheetFormat(c.Value, c.Format);
                 if (!f.isEmpty())
-                    SheetFormatIndex(formats, f);
+                    IndexOrAppend(formats, f);
             }
     return formats;
 }
@@ -553,7 +545,7 @@ void XlsCells(Biff &g, const std::vector<SheetRow> &rows, std::vector<QString> &
             Biff::U16(b, quint16(c.Column));
             if (ReportValues::IsNumber(c.Value) || IsDateValue(c.Value)) {
                 const QString f = SheetFormat(c.Value, c.Format);
-                Biff::U16(b, quint16(f.isEmpty() ? 15 : 16 + SheetFormatIndex(formats, f)));
+                Biff::U16(b, quint16(f.isEmpty() ? 15 : 16 + IndexOrAppend(formats, f)));
                 Biff::F64(b, IsDateValue(c.Value) ? SerialDate(c.Value) : NumberValue(c.Value));
                 g.Record(0x0203, b);
             } else {

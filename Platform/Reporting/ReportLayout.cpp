@@ -2,6 +2,7 @@
 
 #include "Currency.h"
 #include "DB.h"
+#include "IndexOrAppend.h"
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportFunctions.h"
@@ -94,15 +95,6 @@ TKPreparedFont FontOf(const TKReportFont &f)
     return p;
 }
 
-int FontIndex(std::vector<TKPreparedFont> &fonts, const TKPreparedFont &f)
-{
-    for (size_t i = 0; i < fonts.size(); ++i)
-        if (fonts[i] == f)
-            return int(i);
-    fonts.push_back(f);
-    return int(fonts.size() - 1);
-}
-
 struct Segment
 {
     int Start = 0, Length = 0, Font = 0;
@@ -148,7 +140,7 @@ QString ParseTags(const QString &in, const TKPreparedFont &base, std::vector<TKP
                 else
                     known = false;
                 if (known) {
-                    flush(FontIndex(fonts, stack.back()));
+                    flush(IndexOrAppend(fonts, stack.back()));
                     if (closing) {
                         if (stack.size() > 1)
                             stack.pop_back();
@@ -162,7 +154,7 @@ QString ParseTags(const QString &in, const TKPreparedFont &base, std::vector<TKP
         }
         out += in.at(i++);
     }
-    flush(FontIndex(fonts, stack.back()));
+    flush(IndexOrAppend(fonts, stack.back()));
     return out;
 }
 
@@ -352,7 +344,7 @@ double LayoutRich(const QByteArray &source, const TKReportObject &o, TKPreparedO
                 QTextCharFormat cf = blk.charFormat();
                 TKPreparedFont mf = FontOfFormat(cf, defFont);
                 const double w = QFontMetricsF(ReportMeasure::MeasureFont(mf), MeasureDevice()).horizontalAdvance(marker + u' ');
-                tl.Runs.push_back({marker, FontIndex(po.Fonts, mf), (pos.x() + line.x() - w) / ReportMeasure::UnitsPerMm});
+                tl.Runs.push_back({marker, IndexOrAppend(po.Fonts, mf), (pos.x() + line.x() - w) / ReportMeasure::UnitsPerMm});
             }
             for (auto it = blk.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fr = it.fragment();
@@ -367,7 +359,7 @@ double LayoutRich(const QByteArray &source, const TKReportObject &o, TKPreparedO
                     t.chop(1);
                 if (t.trimmed().isEmpty())
                     continue;
-                const int fi = FontIndex(po.Fonts, FontOfFormat(fr.charFormat(), defFont));
+                const int fi = IndexOrAppend(po.Fonts, FontOfFormat(fr.charFormat(), defFont));
                 tl.Runs.push_back({t, fi, (pos.x() + line.cursorToX(a - blk.position())) / ReportMeasure::UnitsPerMm});
             }
             po.Lines.push_back(std::move(tl));

@@ -2,6 +2,7 @@
 
 #include "Encoding.h"
 #include "Exceptions.h"
+#include "IndexOrAppend.h"
 
 #include <QColor>
 #include <QRegularExpression>
@@ -451,24 +452,8 @@ struct TRtfTables
     QStringList Fonts;
     QList<QRgb> Colors;
 
-    int FontIndex(const QString &family)
-    {
-        auto i = Fonts.indexOf(family);
-        if (i < 0) {
-            Fonts.append(family);
-            i = Fonts.size() - 1;
-        }
-        return int(i);
-    }
-    int ColorIndex(const QColor &c)
-    {
-        auto i = Colors.indexOf(c.rgb());
-        if (i < 0) {
-            Colors.append(c.rgb());
-            i = Colors.size() - 1;
-        }
-        return int(i) + 1; // entry 0 is the automatic colour
-    }
+    int FontIndex(const QString &family) { return IndexOrAppend(Fonts, family); }
+    int ColorIndex(const QColor &c) { return IndexOrAppend(Colors, c.rgb()) + 1; } // entry 0 is the automatic colour
     QByteArray Header() const
     {
         QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";

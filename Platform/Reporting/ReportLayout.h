@@ -121,6 +121,7 @@ private:
     bool BandVisible(const TKReportBand *band);
     Built Build(const TKReportBand *band, double width);
     void BuildObject(const TKReportObject &o, Built &b, double bandWidth);
+    // Text and rich text answer whether the object may split across pages.
     bool BuildText(const TKReportObject &o, TKPreparedObject &po, Built &b);
     bool BuildRich(const TKReportObject &o, TKPreparedObject &po, Built &b);
     void BuildPicture(const TKReportObject &o, TKPreparedObject &po);

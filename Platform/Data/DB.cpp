@@ -740,7 +740,9 @@ void TDataSet::BeginInsertAt(int pos)
     Fire(AfterScroll, *this);
 }
 
-void TDataSet::Append()
+// Append and Insert open alike; the before-handlers run ahead of choosing the place, as they
+// may change the view.
+void TDataSet::PrepareInsert()
 {
     CheckActive();
     CheckBrowseMode();
@@ -748,6 +750,11 @@ void TDataSet::Append()
         DatabaseError(SDataSetReadOnly);
     Fire(BeforeInsert, *this);
     Fire(BeforeScroll, *this);
+}
+
+void TDataSet::Append()
+{
+    PrepareInsert();
     BeginInsertAt(ViewCount());
     FBof = false;
     FEof = true;
@@ -755,12 +762,7 @@ void TDataSet::Append()
 
 void TDataSet::Insert()
 {
-    CheckActive();
-    CheckBrowseMode();
-    if (!CanModify())
-        DatabaseError(SDataSetReadOnly);
-    Fire(BeforeInsert, *this);
-    Fire(BeforeScroll, *this);
+    PrepareInsert();
     const int count = ViewCount();
     BeginInsertAt(FCurPos < 0 ? 0 : qMin(FCurPos, count));
     FBof = FEof = false;

@@ -660,6 +660,7 @@ private:
     void SetPosition(int pos);
     void UpdateWindow(int oldFirst);
     void DoScrollNotify(int oldFirst);
+    void PrepareInsert();
     void BeginInsertAt(int pos);
     void LoadEditBuffer();
     void DoPost();

@@ -30,11 +30,104 @@ QString Pad(int value, int width)
 
 } // namespace
 
-QString FormatDateTime(const QString &format, const QDateTime &value)
+namespace FieldFormatLocal {
+
+// "am/pm", "a/p" (each in the case written) or "ampm" at Pos; answers how many letters it took,
+// 0 when none stands there.
+int AppendAmPm(const QString &format, int pos, const QTime &t, QString &out)
+{
+    const bool upper = format.at(pos).isUpper();
+    if (StartsWithCI(format, pos, QLatin1StringView("am/pm"))) {
+        QString s = t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
+        out += upper ? s.toUpper() : s;
+        return 5;
+    }
+    if (StartsWithCI(format, pos, QLatin1StringView("a/p"))) {
+        QString s = t.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
+        out += upper ? s.toUpper() : s;
+        return 3;
+    }
+    if (StartsWithCI(format, pos, QLatin1StringView("ampm"))) {
+        out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
+        return 4;
+    }
+    return 0;
+}
+
+// One run of a format letter ("dd", "mmmm", "hh"); false for a letter that is no format letter.
+// The letters stay one table: each case is a line or two, and "m" depends on the run before it.
+bool AppendLetterRun(QChar lower, int run, const QDateTime &value, bool twelve, bool &lastWasHour, QString &out)
 {
     const QDate d = value.date();
     const QTime t = value.time().isValid() ? value.time() : QTime(0, 0);
     const QLocale c = QLocale::c();
+    switch (lower.unicode()) {
+    case 'd':
+        if (run == 1 || run == 2)
+            out += d.isValid() ? Pad(d.day(), run) : QString();
+        else if (run == 3)
+            out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat);
+        else if (run == 4)
+            out += c.dayName(d.dayOfWeek(), QLocale::LongFormat);
+        else if (run == 5)
+            out += FormatDateTime(ShortDateFormat, value);
+        else
+            out += FormatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), value);
+        break;
+    case 'm':
+        if (lastWasHour && run <= 2)
+            out += Pad(t.minute(), run);
+        else if (run <= 2)
+            out += d.isValid() ? Pad(d.month(), run) : QString();
+        else if (run == 3)
+            out += c.monthName(d.month(), QLocale::ShortFormat);
+        else
+            out += c.monthName(d.month(), QLocale::LongFormat);
+        break;
+    case 'y':
+        if (d.isValid())
+            out += run <= 2 ? Pad(d.year() % 100, 2) : Pad(d.year(), 4);
+        break;
+    case 'h': {
+        int h = t.hour();
+        if (twelve) {
+            h %= 12;
+            if (h == 0)
+                h = 12;
+        }
+        out += Pad(h, qMin(run, 2));
+        lastWasHour = true;
+        return true;
+    }
+    case 'n':
+        out += Pad(t.minute(), qMin(run, 2));
+        break;
+    case 's':
+        out += Pad(t.second(), qMin(run, 2));
+        break;
+    case 'z':
+        out += run >= 3 ? Pad(t.msec(), 3) : QString::number(t.msec());
+        break;
+    case 'c':
+        out += FormatDateTime(ShortDateFormat, value);
+        if (t != QTime(0, 0))
+            out += QLatin1Char(' ') + FormatDateTime(LongTimeFormat, value);
+        break;
+    case 't':
+        out += FormatDateTime(run >= 2 ? LongTimeFormat : ShortTimeFormat, value);
+        break;
+    default:
+        return false;
+    }
+    lastWasHour = false;
+    return true;
+}
+
+} // namespace FieldFormatLocal
+
+QString FormatDateTime(const QString &format, const QDateTime &value)
+{
+    const QTime t = value.time().isValid() ? value.time() : QTime(0, 0);
     const bool twelve = HasAmPm(format);
     QString out;
     bool lastWasHour = false;
@@ -51,98 +144,19 @@ QString FormatDateTime(const QString &format, const QDateTime &value)
             i = j + 1;
             continue;
         }
+        if (lower == QLatin1Char('a')) {
+            const int taken = FieldFormatLocal::AppendAmPm(format, i, t, out);
+            if (taken == 0)
+                out += ch;
+            i += qMax(taken, 1);
+            continue;
+        }
         int run = 1;
         while (i + run < n && format.at(i + run).toLower() == lower)
             ++run;
-        if (lower == QLatin1Char('a')) {
-            if (StartsWithCI(format, i, QLatin1StringView("am/pm"))) {
-                const bool upper = format.at(i).isUpper();
-                QString s = t.hour() < 12 ? QStringLiteral("am") : QStringLiteral("pm");
-                out += upper ? s.toUpper() : s;
-                i += 5;
-            } else if (StartsWithCI(format, i, QLatin1StringView("a/p"))) {
-                const bool upper = format.at(i).isUpper();
-                QString s = t.hour() < 12 ? QStringLiteral("a") : QStringLiteral("p");
-                out += upper ? s.toUpper() : s;
-                i += 3;
-            } else if (StartsWithCI(format, i, QLatin1StringView("ampm"))) {
-                out += t.hour() < 12 ? QStringLiteral("AM") : QStringLiteral("PM");
-                i += 4;
-            } else {
-                out += ch;
-                ++i;
-            }
-            continue;
-        }
-        switch (lower.unicode()) {
-        case 'd':
-            if (run == 1 || run == 2)
-                out += d.isValid() ? Pad(d.day(), run) : QString();
-            else if (run == 3)
-                out += c.dayName(d.dayOfWeek(), QLocale::ShortFormat);
-            else if (run == 4)
-                out += c.dayName(d.dayOfWeek(), QLocale::LongFormat);
-            else if (run == 5)
-                out += FormatDateTime(ShortDateFormat, value);
-            else
-                out += FormatDateTime(QStringLiteral("dddd, mmmm d, yyyy"), value);
-            lastWasHour = false;
-            break;
-        case 'm':
-            if (lastWasHour && run <= 2)
-                out += Pad(t.minute(), run);
-            else if (run <= 2)
-                out += d.isValid() ? Pad(d.month(), run) : QString();
-            else if (run == 3)
-                out += c.monthName(d.month(), QLocale::ShortFormat);
-            else
-                out += c.monthName(d.month(), QLocale::LongFormat);
-            lastWasHour = false;
-            break;
-        case 'y':
-            if (d.isValid())
-                out += run <= 2 ? Pad(d.year() % 100, 2) : Pad(d.year(), 4);
-            lastWasHour = false;
-            break;
-        case 'h': {
-            int h = t.hour();
-            if (twelve) {
-                h %= 12;
-                if (h == 0)
-                    h = 12;
-            }
-            out += Pad(h, qMin(run, 2));
-            lastWasHour = true;
-            break;
-        }
-        case 'n':
-            out += Pad(t.minute(), qMin(run, 2));
-            lastWasHour = false;
-            break;
-        case 's':
-            out += Pad(t.second(), qMin(run, 2));
-            lastWasHour = false;
-            break;
-        case 'z':
-            out += run >= 3 ? Pad(t.msec(), 3) : QString::number(t.msec());
-            lastWasHour = false;
-            break;
-        case 'c':
-            out += FormatDateTime(ShortDateFormat, value);
-            if (t != QTime(0, 0))
-                out += QLatin1Char(' ') + FormatDateTime(LongTimeFormat, value);
-            lastWasHour = false;
-            break;
-        case 't':
-            out += FormatDateTime(run >= 2 ? LongTimeFormat : ShortTimeFormat, value);
-            lastWasHour = false;
-            break;
-        default:
-            // Separators and other literals keep an hour-minute pairing alive
-            // ("hh:mm").
+        // Separators and other literals keep an hour-minute pairing alive ("hh:mm").
+        if (!FieldFormatLocal::AppendLetterRun(lower, run, value, twelve, lastWasHour, out))
             out += format.mid(i, run);
-            break;
-        }
         i += run;
     }
     return out;

@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include "DateUtils.h"
+#include "Finally.h"
 #include "Variants.h"
 
 #include <QRegularExpression>
@@ -346,6 +347,79 @@ void TLocalSQL::Forget(const QString &key)
     FOrder.removeAll(key);
 }
 
+namespace LocalSQLLocal {
+
+// A field's value as the table keeps it: dates and times as ISO text, money as ten-thousandths.
+void BindField(sqlite3_stmt *stmt, int p, TField *f)
+{
+    const QVariant raw = f->RawValue();
+    if (!raw.isValid()) {
+        sqlite3_bind_null(stmt, p);
+        return;
+    }
+    switch (f->DataType()) {
+    case ftDate: {
+        const QByteArray t = DateText(raw.toLongLong()).toUtf8();
+        sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case ftTime: {
+        const QByteArray t = TimeText(raw.toLongLong()).toUtf8();
+        sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    case ftDateTime: case ftTimeStamp: {
+        const QByteArray t = DateTimeText(raw.toLongLong()).toUtf8();
+        sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
+        return;
+    }
+    default:
+        break;
+    }
+    switch (f->StorageKind()) {
+    case TStorageKind::Integer:
+        sqlite3_bind_int64(stmt, p, raw.toLongLong()); // money as ten-thousandths
+        break;
+    case TStorageKind::Float:
+        sqlite3_bind_double(stmt, p, raw.toDouble());
+        break;
+    case TStorageKind::String: {
+        const QString s = raw.toString();
+        sqlite3_bind_text16(stmt, p, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
+        break;
+    }
+    default: {
+        const QByteArray b = raw.toByteArray();
+        sqlite3_bind_blob(stmt, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
+        break;
+    }
+    }
+}
+
+} // namespace LocalSQLLocal
+
+sqlite3_stmt *TLocalSQL::Prepare(const QByteArray &sql) const
+{
+    sqlite3_stmt *stmt = nullptr;
+    if (sqlite3_prepare_v2(FDb, sql.constData(), int(sql.size()), &stmt, nullptr) != SQLITE_OK)
+        Fail();
+    return stmt;
+}
+
+// Every row of the dataset through its own cursor (what a filter shows), from the first.
+void TLocalSQL::InsertRows(sqlite3_stmt *stmt, TDataSet *ds, const std::vector<TField *> &fields)
+{
+    ds->First();
+    while (!ds->Eof()) {
+        for (size_t i = 0; i < fields.size(); ++i)
+            LocalSQLLocal::BindField(stmt, int(i) + 1, fields[i]);
+        if (sqlite3_step(stmt) != SQLITE_DONE)
+            Fail();
+        sqlite3_reset(stmt);
+        ds->Next();
+    }
+}
+
 void TLocalSQL::Load(Table &table)
 {
     TDataSet *ds = table.DataSet;
@@ -376,17 +450,10 @@ void TLocalSQL::Load(Table &table)
     for (size_t i = 0; i < fields.size(); ++i)
         marks << QStringLiteral("?");
     const QByteArray insert = QStringLiteral("INSERT INTO %1 VALUES (%2)").arg(Quoted(table.Name), marks.join(',')).toUtf8();
-    sqlite3_stmt *stmt = nullptr;
-    if (sqlite3_prepare_v2(FDb, insert.constData(), -1, &stmt, nullptr) != SQLITE_OK)
-        Fail();
-    struct Finalize
-    {
-        sqlite3_stmt *s;
-        ~Finalize() { sqlite3_finalize(s); }
-    } finalize{stmt};
+    sqlite3_stmt *stmt = Prepare(insert);
+    const TFinally finalize{[stmt] { sqlite3_finalize(stmt); }};
 
-    // One transaction for every row; the dataset is read through its own
-    // cursor (what a filter shows) and put back where it was.
+    // One transaction for every row; the dataset is put back where it was.
     Exec("BEGIN");
     ds->DisableControls();
     const TBookmark mark = ds->GetBookmark();
@@ -396,59 +463,7 @@ void TLocalSQL::Load(Table &table)
         ds->EnableControls();
     };
     try {
-        ds->First();
-        while (!ds->Eof()) {
-            for (size_t i = 0; i < fields.size(); ++i) {
-                TField *f = fields[i];
-                const int p = int(i) + 1;
-                const QVariant raw = f->RawValue();
-                if (!raw.isValid()) {
-                    sqlite3_bind_null(stmt, p);
-                    continue;
-                }
-                switch (f->DataType()) {
-                case ftDate: {
-                    const QByteArray t = DateText(raw.toLongLong()).toUtf8();
-                    sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                    continue;
-                }
-                case ftTime: {
-                    const QByteArray t = TimeText(raw.toLongLong()).toUtf8();
-                    sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                    continue;
-                }
-                case ftDateTime: case ftTimeStamp: {
-                    const QByteArray t = DateTimeText(raw.toLongLong()).toUtf8();
-                    sqlite3_bind_text(stmt, p, t.constData(), int(t.size()), SQLITE_TRANSIENT);
-                    continue;
-                }
-                default:
-                    break;
-                }
-                switch (f->StorageKind()) {
-                case TStorageKind::Integer:
-                    sqlite3_bind_int64(stmt, p, raw.toLongLong()); // money as ten-thousandths
-                    break;
-                case TStorageKind::Float:
-                    sqlite3_bind_double(stmt, p, raw.toDouble());
-                    break;
-                case TStorageKind::String: {
-                    const QString s = raw.toString();
-                    sqlite3_bind_text16(stmt, p, s.utf16(), int(s.size() * 2), SQLITE_TRANSIENT);
-                    break;
-                }
-                default: {
-                    const QByteArray b = raw.toByteArray();
-                    sqlite3_bind_blob(stmt, p, b.constData(), int(b.size()), SQLITE_TRANSIENT);
-                    break;
-                }
-                }
-            }
-            if (sqlite3_step(stmt) != SQLITE_DONE)
-                Fail();
-            sqlite3_reset(stmt);
-            ds->Next();
-        }
+        InsertRows(stmt, ds, fields);
         Exec("COMMIT");
     } catch (...) {
         sqlite3_exec(FDb, "ROLLBACK", nullptr, nullptr, nullptr);
@@ -477,86 +492,51 @@ TFieldType TLocalSQL::ColumnType(const QString &column) const
     return ftUnknown;
 }
 
-// The kind of a computed column from its expression: aggregates keep the kind
-// of what they aggregate, count is an integer, if() takes its values' kind.
-TFieldType TLocalSQL::InferType(const QString &expression) const
+// The kind a function call answers: aggregates keep the kind of what they aggregate, count is an
+// integer, if() takes its values' kind.
+TFieldType TLocalSQL::InferCallType(const QString &fn, const QStringList &args) const
 {
-    const QString e = StripOuterParens(expression);
-    if (e.isEmpty())
-        return ftUnknown;
-    static const QRegularExpression call(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\((.*)\\)$"),
-                                         QRegularExpression::DotMatchesEverythingOption);
-    static const QRegularExpression ident(QStringLiteral("^(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*)(\\.(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*))?$"));
-    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
-    static const QRegularExpression real(QStringLiteral("^-?\\d*\\.\\d+$"));
-
-    if (integer.match(e).hasMatch())
+    if (fn == QLatin1String("count") || fn == QLatin1String("length"))
         return ftInteger;
-    if (real.match(e).hasMatch())
+    if (fn == QLatin1String("total"))
         return ftFloat;
-    if (e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')) && SplitTopLevel(e, QLatin1Char('+')).size() == 1)
-        return ftWideString;
-    if (ident.match(e).hasMatch())
-        return ColumnType(e);
-
-    const auto m = call.match(e);
-    if (m.hasMatch() && StripOuterParens(QLatin1Char('(') + m.captured(2) + QLatin1Char(')')) != QLatin1Char('(') + m.captured(2) + QLatin1Char(')')) {
-        const QString fn = m.captured(1).toLower();
-        QString argText = m.captured(2).trimmed();
-        if (argText.startsWith(QLatin1String("distinct "), Qt::CaseInsensitive))
-            argText = argText.mid(9);
-        const QStringList args = SplitTopLevel(argText);
-        if (fn == QLatin1String("count") || fn == QLatin1String("length"))
-            return ftInteger;
-        if (fn == QLatin1String("total"))
-            return ftFloat;
-        if (fn == QLatin1String("avg")) {
-            const TFieldType t = InferType(args.value(0));
-            return t == ftCurrency ? ftCurrency : ftFloat;
+    if (fn == QLatin1String("avg")) {
+        const TFieldType t = InferType(args.value(0));
+        return t == ftCurrency ? ftCurrency : ftFloat;
+    }
+    if (fn == QLatin1String("sum") || fn == QLatin1String("min") || fn == QLatin1String("max")
+        || fn == QLatin1String("abs") || fn == QLatin1String("coalesce") || fn == QLatin1String("ifnull")
+        || fn == QLatin1String("nullif")) {
+        for (const QString &a : args) {
+            const TFieldType t = InferType(a);
+            if (t != ftUnknown)
+                return t;
         }
-        if (fn == QLatin1String("sum") || fn == QLatin1String("min") || fn == QLatin1String("max")
-            || fn == QLatin1String("abs") || fn == QLatin1String("coalesce") || fn == QLatin1String("ifnull")
-            || fn == QLatin1String("nullif")) {
-            for (const QString &a : args) {
-                const TFieldType t = InferType(a);
-                if (t != ftUnknown)
-                    return t;
-            }
-            return ftUnknown;
-        }
-        if (fn == QLatin1String("if") || fn == QLatin1String("iif")) {
-            const TFieldType a = InferType(args.value(1));
-            const TFieldType b = InferType(args.value(2));
-            if (a == ftUnknown)
-                return b;
-            if (a != b && IsNumericType(a) && IsNumericType(b) && (a == ftCurrency || b == ftCurrency))
-                return ftCurrency;
-            return a;
-        }
-        if (fn == QLatin1String("round"))
-            return args.size() > 1 ? ftFloat : ftLargeint;
-        if (fn == QLatin1String("upper") || fn == QLatin1String("lower") || fn == QLatin1String("trim")
-            || fn == QLatin1String("substr") || fn == QLatin1String("replace") || fn == QLatin1String("ltrim")
-            || fn == QLatin1String("rtrim"))
-            return ftWideString;
         return ftUnknown;
     }
-
-    // CASE ... THEN x ...: the kind of the first result.
-    const int then = FindTopLevelWord(e, QStringLiteral("then"));
-    if (e.startsWith(QLatin1String("case"), Qt::CaseInsensitive) && then > 0) {
-        int end = e.size();
-        for (const char *w : {"when", "else", "end"}) {
-            const int p = FindTopLevelWord(e, QLatin1String(w), then + 4);
-            if (p > 0)
-                end = qMin(end, p);
-        }
-        return InferType(e.mid(then + 4, end - then - 4));
+    if (fn == QLatin1String("if") || fn == QLatin1String("iif")) {
+        const TFieldType a = InferType(args.value(1));
+        const TFieldType b = InferType(args.value(2));
+        if (a == ftUnknown)
+            return b;
+        if (a != b && IsNumericType(a) && IsNumericType(b) && (a == ftCurrency || b == ftCurrency))
+            return ftCurrency;
+        return a;
     }
-
-    // Arithmetic: text joins make text; otherwise the widest numeric kind.
-    if (e.contains(QLatin1String("||")))
+    if (fn == QLatin1String("round"))
+        return args.size() > 1 ? ftFloat : ftLargeint;
+    if (fn == QLatin1String("upper") || fn == QLatin1String("lower") || fn == QLatin1String("trim")
+        || fn == QLatin1String("substr") || fn == QLatin1String("replace") || fn == QLatin1String("ltrim")
+        || fn == QLatin1String("rtrim"))
         return ftWideString;
+    return ftUnknown;
+}
+
+namespace LocalSQLLocal {
+
+// The operands of + - * / % outside quotes and brackets.
+QStringList ArithmeticOperands(const QString &e)
+{
     QStringList operands;
     QString current;
     int depth = 0;
@@ -584,6 +564,17 @@ TFieldType TLocalSQL::InferType(const QString &expression) const
     }
     if (!current.trimmed().isEmpty())
         operands << current.trimmed();
+    return operands;
+}
+
+} // namespace LocalSQLLocal
+
+// Arithmetic: text joins make text; otherwise the widest numeric kind.
+TFieldType TLocalSQL::InferArithmeticType(const QString &e) const
+{
+    if (e.contains(QLatin1String("||")))
+        return ftWideString;
+    const QStringList operands = LocalSQLLocal::ArithmeticOperands(e);
     if (operands.size() < 2)
         return ftUnknown;
     bool anyFloat = false, anyCurrency = false, anyLarge = false;
@@ -605,13 +596,57 @@ TFieldType TLocalSQL::InferType(const QString &expression) const
     return anyLarge ? ftLargeint : ftInteger;
 }
 
+// The kind of a computed column from its expression.
+TFieldType TLocalSQL::InferType(const QString &expression) const
+{
+    const QString e = StripOuterParens(expression);
+    if (e.isEmpty())
+        return ftUnknown;
+    static const QRegularExpression call(QStringLiteral("^([A-Za-z_][A-Za-z0-9_]*)\\s*\\((.*)\\)$"),
+                                         QRegularExpression::DotMatchesEverythingOption);
+    static const QRegularExpression ident(QStringLiteral("^(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*)(\\.(\"[^\"]+\"|[A-Za-z_][A-Za-z0-9_]*))?$"));
+    static const QRegularExpression integer(QStringLiteral("^-?\\d+$"));
+    static const QRegularExpression real(QStringLiteral("^-?\\d*\\.\\d+$"));
+
+    if (integer.match(e).hasMatch())
+        return ftInteger;
+    if (real.match(e).hasMatch())
+        return ftFloat;
+    if (e.startsWith(QLatin1Char('\'')) && e.endsWith(QLatin1Char('\'')) && SplitTopLevel(e, QLatin1Char('+')).size() == 1)
+        return ftWideString;
+    if (ident.match(e).hasMatch())
+        return ColumnType(e);
+
+    const auto m = call.match(e);
+    if (m.hasMatch() && StripOuterParens(QLatin1Char('(') + m.captured(2) + QLatin1Char(')')) != QLatin1Char('(') + m.captured(2) + QLatin1Char(')')) {
+        QString argText = m.captured(2).trimmed();
+        if (argText.startsWith(QLatin1String("distinct "), Qt::CaseInsensitive))
+            argText = argText.mid(9);
+        return InferCallType(m.captured(1).toLower(), SplitTopLevel(argText));
+    }
+
+    // CASE ... THEN x ...: the kind of the first result.
+    const int then = FindTopLevelWord(e, QStringLiteral("then"));
+    if (e.startsWith(QLatin1String("case"), Qt::CaseInsensitive) && then > 0) {
+        int end = e.size();
+        for (const char *w : {"when", "else", "end"}) {
+            const int p = FindTopLevelWord(e, QLatin1String(w), then + 4);
+            if (p > 0)
+                end = qMin(end, p);
+        }
+        return InferType(e.mid(then + 4, end - then - 4));
+    }
+    return InferArithmeticType(e);
+}
+
 std::unique_ptr<TMemTable> TLocalSQL::ExecSQL(const QString &sourceName, TDataSet *source, const QString &sql)
 {
     AddDataset(sourceName, source);
     return Query(sql);
 }
 
-std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
+// Tables whose dataset went are dropped; those whose dataset changed are read again.
+void TLocalSQL::RefreshTables()
 {
     for (const QString &key : QStringList(FOrder)) {
         Table &t = FTables[key];
@@ -620,91 +655,128 @@ std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
         else if (!t.Loaded || t.DataSet->ChangeStamp() != t.Stamp || !t.DataSet->Active())
             Load(t);
     }
+}
 
+QSet<QString> TLocalSQL::MoneyColumns() const
+{
     QSet<QString> money;
     for (const Table &t : std::as_const(FTables))
         for (auto c = t.Columns.cbegin(); c != t.Columns.cend(); ++c)
             if (c.value() == ftCurrency)
                 money.insert(c.key());
-    sqlite3_stmt *stmt = nullptr;
-    const QByteArray text = ScaleMoneyLiterals(sql, money).toUtf8();
-    if (sqlite3_prepare_v2(FDb, text.constData(), int(text.size()), &stmt, nullptr) != SQLITE_OK)
-        Fail();
-    struct Finalize
-    {
-        sqlite3_stmt *s;
-        ~Finalize() { sqlite3_finalize(s); }
-    } finalize{stmt};
-    if (!stmt)
-        throw EDatabaseError(QStringLiteral("No statement to run"));
+    return money;
+}
 
+// Names and kinds of the answer's columns: declared by the statement, or told by the
+// expression; a column still unknown takes the kind of its first value (ReadRows).
+TLocalSQL::ResultColumns TLocalSQL::ColumnsOf(sqlite3_stmt *stmt, const QString &sql) const
+{
     const int columns = sqlite3_column_count(stmt);
-    std::vector<TFieldType> types(size_t(columns), ftUnknown);
-    std::vector<int> sizes(size_t(columns), 0);
-    QStringList names;
+    ResultColumns r;
+    r.Types.assign(size_t(columns), ftUnknown);
+    r.Sizes.assign(size_t(columns), 0);
     const QHash<QString, QString> items = SelectItems(sql);
     for (int c = 0; c < columns; ++c) {
-        names << QString::fromUtf8(sqlite3_column_name(stmt, c));
+        r.Names << QString::fromUtf8(sqlite3_column_name(stmt, c));
         TFieldType type;
         int size;
         if (ParseDeclared(sqlite3_column_decltype(stmt, c), type, size)) {
-            types[size_t(c)] = type;
-            sizes[size_t(c)] = size;
+            r.Types[size_t(c)] = type;
+            r.Sizes[size_t(c)] = size;
         } else {
-            const QString upper = names.last().toUpper();
-            types[size_t(c)] = InferType(items.value(upper, names.last()));
+            const QString upper = r.Names.last().toUpper();
+            r.Types[size_t(c)] = InferType(items.value(upper, r.Names.last()));
         }
     }
+    return r;
+}
 
-    // Rows first: a column whose kind the statement does not tell takes the
-    // kind of its first value.
+namespace LocalSQLLocal {
+
+QVariant ColumnValue(sqlite3_stmt *stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER:
+        return qint64(sqlite3_column_int64(stmt, c));
+    case SQLITE_FLOAT:
+        return sqlite3_column_double(stmt, c);
+    case SQLITE_TEXT:
+        return QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(stmt, c)),
+                                  sqlite3_column_bytes16(stmt, c) / 2);
+    case SQLITE_BLOB:
+        return QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)), sqlite3_column_bytes(stmt, c));
+    default:
+        return QVariant();
+    }
+}
+
+TFieldType KindOfColumnValue(sqlite3_stmt *stmt, int c)
+{
+    switch (sqlite3_column_type(stmt, c)) {
+    case SQLITE_INTEGER: return ftLargeint;
+    case SQLITE_FLOAT: return ftFloat;
+    case SQLITE_TEXT: return ftWideString;
+    default: return ftBlob;
+    }
+}
+
+void SetResultField(TField *f, const QVariant &v)
+{
+    switch (f->DataType()) {
+    case ftCurrency:
+        // Ten-thousandths; an average or a scaled sum may come back
+        // as a real number of them.
+        f->SetAsCurrency(Currency::FromRaw(v.metaType().id() == QMetaType::Double
+                                               ? qint64(std::llround(v.toDouble()))
+                                               : v.toLongLong()));
+        break;
+    case ftBoolean:
+        f->SetAsBoolean(VarToBool(v));
+        break;
+    case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
+        f->SetValue(v.metaType().id() == QMetaType::QString ? IsoValue(f->DataType(), v.toString()) : v);
+        break;
+    default:
+        f->SetValue(v);
+        break;
+    }
+}
+
+} // namespace LocalSQLLocal
+
+// Rows first: a column whose kind the statement does not tell takes the kind of its first value.
+std::vector<std::vector<QVariant>> TLocalSQL::ReadRows(sqlite3_stmt *stmt, std::vector<TFieldType> &types) const
+{
+    const int columns = int(types.size());
     std::vector<std::vector<QVariant>> rows;
     int rc;
     while ((rc = sqlite3_step(stmt)) == SQLITE_ROW) {
         std::vector<QVariant> row(static_cast<size_t>(columns));
         for (int c = 0; c < columns; ++c) {
-            switch (sqlite3_column_type(stmt, c)) {
-            case SQLITE_INTEGER:
-                row[size_t(c)] = qint64(sqlite3_column_int64(stmt, c));
-                break;
-            case SQLITE_FLOAT:
-                row[size_t(c)] = sqlite3_column_double(stmt, c);
-                break;
-            case SQLITE_TEXT:
-                row[size_t(c)] = QString::fromUtf16(static_cast<const char16_t *>(sqlite3_column_text16(stmt, c)),
-                                                    sqlite3_column_bytes16(stmt, c) / 2);
-                break;
-            case SQLITE_BLOB:
-                row[size_t(c)] = QByteArray(static_cast<const char *>(sqlite3_column_blob(stmt, c)),
-                                            sqlite3_column_bytes(stmt, c));
-                break;
-            default:
-                break;
-            }
-            if (types[size_t(c)] == ftUnknown && row[size_t(c)].isValid()) {
-                switch (sqlite3_column_type(stmt, c)) {
-                case SQLITE_INTEGER: types[size_t(c)] = ftLargeint; break;
-                case SQLITE_FLOAT: types[size_t(c)] = ftFloat; break;
-                case SQLITE_TEXT: types[size_t(c)] = ftWideString; break;
-                default: types[size_t(c)] = ftBlob; break;
-                }
-            }
+            row[size_t(c)] = LocalSQLLocal::ColumnValue(stmt, c);
+            if (types[size_t(c)] == ftUnknown && row[size_t(c)].isValid())
+                types[size_t(c)] = LocalSQLLocal::KindOfColumnValue(stmt, c);
         }
         rows.push_back(std::move(row));
     }
     if (rc != SQLITE_DONE)
         Fail();
+    return rows;
+}
 
+std::unique_ptr<TMemTable> TLocalSQL::ResultTable(const ResultColumns &cols, const std::vector<std::vector<QVariant>> &rows)
+{
+    const int columns = int(cols.Names.size());
     auto result = std::make_unique<TMemTable>();
     QSet<QString> used;
     for (int c = 0; c < columns; ++c) {
-        TFieldType t = types[size_t(c)] == ftUnknown ? ftWideString : types[size_t(c)];
-        QString name = names[c];
+        TFieldType t = cols.Types[size_t(c)] == ftUnknown ? ftWideString : cols.Types[size_t(c)];
+        QString name = cols.Names[c];
         // Repeated column names ("select a.ID, b.ID") get a number.
         for (int n = 1; used.contains(name.toUpper()); ++n)
-            name = names[c] + QLatin1Char('_') + QString::number(n);
+            name = cols.Names[c] + QLatin1Char('_') + QString::number(n);
         used.insert(name.toUpper());
-        result->CreateField(name, t, sizes[size_t(c)]);
+        result->CreateField(name, t, cols.Sizes[size_t(c)]);
     }
     result->CreateDataSet();
     result->SetLogChanges(false);
@@ -713,27 +785,8 @@ std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
         result->Append();
         for (int c = 0; c < columns; ++c) {
             const QVariant &v = row[size_t(c)];
-            if (!v.isValid())
-                continue;
-            TField *f = result->Fields()[c];
-            switch (f->DataType()) {
-            case ftCurrency:
-                // Ten-thousandths; an average or a scaled sum may come back
-                // as a real number of them.
-                f->SetAsCurrency(Currency::FromRaw(v.metaType().id() == QMetaType::Double
-                                                       ? qint64(std::llround(v.toDouble()))
-                                                       : v.toLongLong()));
-                break;
-            case ftBoolean:
-                f->SetAsBoolean(VarToBool(v));
-                break;
-            case ftDate: case ftTime: case ftDateTime: case ftTimeStamp:
-                f->SetValue(v.metaType().id() == QMetaType::QString ? IsoValue(f->DataType(), v.toString()) : v);
-                break;
-            default:
-                f->SetValue(v);
-                break;
-            }
+            if (v.isValid())
+                LocalSQLLocal::SetResultField(result->Fields()[c], v);
         }
         result->Post();
     }
@@ -741,4 +794,17 @@ std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
     result->First();
     result->EnableControls();
     return result;
+}
+
+std::unique_ptr<TMemTable> TLocalSQL::Query(const QString &sql)
+{
+    RefreshTables();
+    const QByteArray text = ScaleMoneyLiterals(sql, MoneyColumns()).toUtf8();
+    sqlite3_stmt *stmt = Prepare(text);
+    const TFinally finalize{[stmt] { sqlite3_finalize(stmt); }};
+    if (!stmt)
+        throw EDatabaseError(QStringLiteral("No statement to run"));
+    ResultColumns cols = ColumnsOf(stmt, sql);
+    const std::vector<std::vector<QVariant>> rows = ReadRows(stmt, cols.Types);
+    return ResultTable(cols, rows);
 }

@@ -15,10 +15,13 @@
 
 #include <QHash>
 #include <QPointer>
+#include <QSet>
 
 #include <memory>
+#include <vector>
 
 struct sqlite3;
+struct sqlite3_stmt;
 
 class TLocalSQL
 {
@@ -53,12 +56,29 @@ private:
         QHash<QString, TFieldType> Columns; // upper-case name -> type
     };
 
+    // The answer's columns as the statement and its expressions tell them.
+    struct ResultColumns
+    {
+        QStringList Names;
+        std::vector<TFieldType> Types;
+        std::vector<int> Sizes;
+    };
+
     void Exec(const char *sql);
+    sqlite3_stmt *Prepare(const QByteArray &sql) const;
     void Load(Table &table);
+    void InsertRows(sqlite3_stmt *stmt, TDataSet *ds, const std::vector<TField *> &fields);
+    void RefreshTables();
+    QSet<QString> MoneyColumns() const;
+    ResultColumns ColumnsOf(sqlite3_stmt *stmt, const QString &sql) const;
+    std::vector<std::vector<QVariant>> ReadRows(sqlite3_stmt *stmt, std::vector<TFieldType> &types) const;
+    static std::unique_ptr<TMemTable> ResultTable(const ResultColumns &cols, const std::vector<std::vector<QVariant>> &rows);
     void DropTable(const QString &name);
     void Forget(const QString &key);
     TFieldType ColumnType(const QString &column) const;
     TFieldType InferType(const QString &expression) const;
+    TFieldType InferCallType(const QString &fn, const QStringList &args) const;
+    TFieldType InferArithmeticType(const QString &e) const;
     [[noreturn]] void Fail() const;
 
     sqlite3 *FDb = nullptr;

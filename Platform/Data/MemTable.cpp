@@ -522,6 +522,24 @@ quint64 TMemTable::KeyImage(const TIndexKey &key, quint32 row, bool &exact) cons
     return key.Descending ? ~k : k;
 }
 
+namespace MemTableLocal {
+
+// The first four UTF-16 units of a text as one number, in text order; Exact when they are the
+// whole text and hold no zero unit.
+quint64 TextImage(QStringView s, bool &exact)
+{
+    quint64 image = 0;
+    exact = s.size() <= 4;
+    for (qsizetype j = 0; j < 4; ++j) {
+        const char16_t ch = j < s.size() ? s.at(j).unicode() : 0;
+        exact = exact && (j >= s.size() || ch != 0);
+        image = (image << 16) | ch;
+    }
+    return image;
+}
+
+} // namespace MemTableLocal
+
 void TMemTable::SortRows(std::vector<quint32> &rows) const
 {
     // Most comparisons of a sort are settled by the integer images of the
@@ -567,15 +585,8 @@ void TMemTable::SortRows(std::vector<quint32> &rows) const
         if (text) {
             // Null texts take no part in the tail comparison: image 0.
             it.TailExact = true;
-            if (!text->IsNull(row)) {
-                const QStringView s = text->Text(row);
-                it.TailExact = s.size() <= 4;
-                for (qsizetype j = 0; j < 4; ++j) {
-                    const char16_t ch = j < s.size() ? s.at(j).unicode() : 0;
-                    it.TailExact = it.TailExact && (j >= s.size() || ch != 0);
-                    it.Tail = (it.Tail << 16) | ch;
-                }
-            }
+            if (!text->IsNull(row))
+                it.Tail = MemTableLocal::TextImage(text->Text(row), it.TailExact);
         }
     }
     std::sort(items.begin(), items.end(), [&](const Item &a, const Item &b) {

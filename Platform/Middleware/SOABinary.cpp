@@ -75,6 +75,43 @@ void TSOAWriter::WriteString(const QString &s)
     FSize = lenAt + 4 + n;
 }
 
+// A date, time or date-time; an invalid one travels as Null.
+void TSOAWriter::WriteDateOrTime(const QVariant &v)
+{
+    switch (v.typeId()) {
+    case QMetaType::QDateTime: {
+        const QDateTime dt = v.toDateTime();
+        if (!dt.isValid()) {
+            WriteU8(vtNull);
+            return;
+        }
+        WriteU8(vtDateTime);
+        WriteI64(SOADateTimeToWire(dt));
+        return;
+    }
+    case QMetaType::QDate: {
+        const QDate d = v.toDate();
+        if (!d.isValid()) {
+            WriteU8(vtNull);
+            return;
+        }
+        WriteU8(vtDate);
+        WriteI64(d.toJulianDay());
+        return;
+    }
+    default: {
+        const QTime t = v.toTime();
+        if (!t.isValid()) {
+            WriteU8(vtNull);
+            return;
+        }
+        WriteU8(vtTime);
+        WriteI32(t.msecsSinceStartOfDay());
+        return;
+    }
+    }
+}
+
 void TSOAWriter::WriteVariant(const QVariant &v)
 {
     if (!v.isValid() || v.isNull()) {
@@ -108,36 +145,11 @@ void TSOAWriter::WriteVariant(const QVariant &v)
         WriteU8(vtFloat);
         WriteDouble(v.toDouble());
         return;
-    case QMetaType::QDateTime: {
-        const QDateTime dt = v.toDateTime();
-        if (!dt.isValid()) {
-            WriteU8(vtNull);
-            return;
-        }
-        WriteU8(vtDateTime);
-        WriteI64(SOADateTimeToWire(dt));
+    case QMetaType::QDateTime:
+    case QMetaType::QDate:
+    case QMetaType::QTime:
+        WriteDateOrTime(v);
         return;
-    }
-    case QMetaType::QDate: {
-        const QDate d = v.toDate();
-        if (!d.isValid()) {
-            WriteU8(vtNull);
-            return;
-        }
-        WriteU8(vtDate);
-        WriteI64(d.toJulianDay());
-        return;
-    }
-    case QMetaType::QTime: {
-        const QTime t = v.toTime();
-        if (!t.isValid()) {
-            WriteU8(vtNull);
-            return;
-        }
-        WriteU8(vtTime);
-        WriteI32(t.msecsSinceStartOfDay());
-        return;
-    }
     case QMetaType::QByteArray:
         WriteU8(vtBytes);
         WriteBytes(v.toByteArray());

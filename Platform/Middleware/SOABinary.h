@@ -53,6 +53,7 @@ public:
     void PatchU32(qsizetype at, uint32_t v) { std::memcpy(FData + at, &v, 4); }
 
 private:
+    void WriteDateOrTime(const QVariant &v);
     template <typename T>
     void Put(T v)
     {

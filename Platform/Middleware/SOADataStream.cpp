@@ -749,14 +749,12 @@ void TSOAStreamTable::LoadFromStreamParts(const std::function<void(const TSOAPar
     First();
 }
 
-void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
+// Stream column -> storage column, and whether the stream's raw form fits as is.
+void TSOAStreamTable::MatchStreamColumns(const QList<TSOAFieldInfo> &infos, std::vector<int> &target,
+                                         std::vector<bool> &direct) const
 {
-    const QList<TSOAFieldInfo> &infos = reader.Fields();
-    // Stream column -> storage column, and whether the stream's raw form fits as is.
     const std::vector<TField *> &stored = StoredFields();
     const int columns = int(stored.size());
-    std::vector<int> target(size_t(infos.size()), -1);
-    std::vector<bool> direct(size_t(infos.size()), false);
     for (int j = 0; j < infos.size(); ++j) {
         for (int c = 0; c < columns; ++c) {
             if (stored[size_t(c)]->FieldName().compare(infos[j].Name, Qt::CaseInsensitive) == 0) {
@@ -769,6 +767,58 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
             }
         }
     }
+}
+
+// One value from the bytes straight into its column, in the raw form the stream and the
+// column share.
+void TSOAStreamTable::LoadDirectValue(TSOAReader &r, uint8_t kind, quint32 row, int c)
+{
+    static const QString EmptyText = QStringLiteral("");
+    switch (kind) {
+    case wkInt32: case wkDate:
+        SetLoadedInt(row, c, r.ReadI32());
+        break;
+    case wkInt64: case wkCurrency: case wkDateTime:
+        SetLoadedInt(row, c, r.ReadI64());
+        break;
+    case wkBool:
+        SetLoadedInt(row, c, r.ReadU8() != 0 ? 1 : 0);
+        break;
+    case wkTime: {
+        const int32_t ms = r.ReadI32();
+        if (ms < 0 || ms >= MSecsPerDay)
+            throw ESOAStreamError("bad time value");
+        SetLoadedInt(row, c, ms);
+        break;
+    }
+    case wkDouble:
+        SetLoadedFloat(row, c, r.ReadDouble());
+        break;
+    case wkBytes:
+        SetLoadedBytes(row, c, r.ReadBytes());
+        break;
+    default: {
+        // An empty text is a text, not Null.
+        const uint32_t len = r.ReadU32();
+        if (len == 0) {
+            SetLoadedString(row, c, QString(EmptyText));
+        } else {
+            // Decoded straight into the column's text storage.
+            const char *text = r.Skip(qsizetype(len));
+            char16_t *out = BeginLoadedText(c, qsizetype(len));
+            EndLoadedText(row, c, Utf8ToUtf16(text, qsizetype(len), out));
+        }
+    }
+    }
+}
+
+void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
+{
+    const QList<TSOAFieldInfo> &infos = reader.Fields();
+    const std::vector<TField *> &stored = StoredFields();
+    std::vector<int> target(size_t(infos.size()), -1);
+    std::vector<bool> direct(size_t(infos.size()), false);
+    MatchStreamColumns(infos, target, direct);
     // Rows go straight from the bytes into the columns: no variant per value
     // and no change-log or view work per row. Columns whose stream type
     // differs from the field's convert through the natural value.
@@ -776,7 +826,6 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
     const size_t n = kinds.size();
     const qsizetype maskBytes = qsizetype((n + 7) / 8);
     TSOAReader &r = *reader.R;
-    static const QString EmptyText = QStringLiteral("");
 
     const bool logging = LogChanges();
     SetLogChanges(false);
@@ -805,42 +854,7 @@ void TSOAStreamTable::LoadRows(TSOADataStreamReader &reader)
                     }
                     continue;
                 }
-                switch (kinds[i]) {
-                case wkInt32: case wkDate:
-                    SetLoadedInt(row, c, r.ReadI32());
-                    break;
-                case wkInt64: case wkCurrency: case wkDateTime:
-                    SetLoadedInt(row, c, r.ReadI64());
-                    break;
-                case wkBool:
-                    SetLoadedInt(row, c, r.ReadU8() != 0 ? 1 : 0);
-                    break;
-                case wkTime: {
-                    const int32_t ms = r.ReadI32();
-                    if (ms < 0 || ms >= MSecsPerDay)
-                        throw ESOAStreamError("bad time value");
-                    SetLoadedInt(row, c, ms);
-                    break;
-                }
-                case wkDouble:
-                    SetLoadedFloat(row, c, r.ReadDouble());
-                    break;
-                case wkBytes:
-                    SetLoadedBytes(row, c, r.ReadBytes());
-                    break;
-                default: {
-                    // An empty text is a text, not Null.
-                    const uint32_t len = r.ReadU32();
-                    if (len == 0) {
-                        SetLoadedString(row, c, QString(EmptyText));
-                    } else {
-                        // Decoded straight into the column's text storage.
-                        const char *text = r.Skip(qsizetype(len));
-                        char16_t *out = BeginLoadedText(c, qsizetype(len));
-                        EndLoadedText(row, c, Utf8ToUtf16(text, qsizetype(len), out));
-                    }
-                }
-                }
+                LoadDirectValue(r, kinds[i], row, c);
             }
         }
     } catch (const ESOAStreamError &e) {

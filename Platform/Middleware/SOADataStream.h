@@ -197,6 +197,10 @@ protected:
     void LoadRows(TSOADataStreamReader &reader);
     // True while LoadFromStream opens the table: no rows are to be fetched then.
     bool FLoadingStream = false;
+
+private:
+    void MatchStreamColumns(const QList<TSOAFieldInfo> &infos, std::vector<int> &target, std::vector<bool> &direct) const;
+    void LoadDirectValue(TSOAReader &r, uint8_t kind, quint32 row, int c);
 };
 
 struct TSOAChange

@@ -1,5 +1,6 @@
 #include "SOAMessaging.h"
 
+#include "Finally.h"
 #include "SOABinary.h"
 #include "SOAConnectionHost.h"
 #include "SOALink.h"
@@ -354,6 +355,62 @@ void TSOAMessageBroker::Deliver(const std::shared_ptr<TConnection> &c)
     }
 }
 
+// The hello names the peer's session; a peer without a valid one is refused (it sees the
+// connection close and gets nothing).
+bool TSOAMessageBroker::AcceptHello(TConnection &c)
+{
+    const QByteArray hello = c.Link->Receive();
+    TSOAReader r(hello);
+    if (r.ReadU8() != mopHello)
+        return false;
+    r.ReadString(); // cluster
+    r.ReadString(); // node
+    const QString token = r.AtEnd() ? QString() : r.ReadString();
+    TSOAClientIdentity sender;
+    if (token.isEmpty() || !Authenticate || !Authenticate(token, sender))
+        return false;
+    sender.Password.clear();
+    sender.Token.clear();
+    c.Token = token;
+    c.Sender = sender;
+    std::lock_guard g(D->Host.Lock());
+    c.Authenticated = true;
+    return true;
+}
+
+void TSOAMessageBroker::HandleFrame(TConnection &c, const QByteArray &frame)
+{
+    TSOAReader r(frame);
+    switch (r.ReadU8()) {
+    case mopHello:
+        break;
+    case mopSubscribe: {
+        const QString subject = r.ReadString().toUpper();
+        std::lock_guard g(D->Host.Lock());
+        c.Subjects.insert(subject);
+        break;
+    }
+    case mopUnsubscribe: {
+        const QString subject = r.ReadString().toUpper();
+        std::lock_guard g(D->Host.Lock());
+        c.Subjects.remove(subject);
+        break;
+    }
+    case mopPublish: {
+        TSOAMessage m = TSOAMessage::Read(r);
+        // Whatever the client wrote as its sender, the server says who sent it.
+        m.Sender = c.Sender;
+        m.Sender.Token = c.Token;
+        if (OnPublish && !OnPublish(m))
+            break;
+        Relay(m);
+        break;
+    }
+    default:
+        throw ESOAStreamError("unknown messaging operation");
+    }
+}
+
 void TSOAMessageBroker::Serve(std::shared_ptr<TConnection> c)
 {
     const TSOAServerSettings &s = D->Host.Settings();
@@ -362,44 +419,22 @@ void TSOAMessageBroker::Serve(std::shared_ptr<TConnection> c)
     link.SetFrameLimits(s.GuestFrameLimit);
     if (!link.Socket().WaitReadable(s.FrameTimeout > 0 ? s.FrameTimeout : -1))
         return;
-    {
-        const QByteArray hello = link.Receive();
-        TSOAReader r(hello);
-        if (r.ReadU8() != mopHello)
-            return;
-        r.ReadString(); // cluster
-        r.ReadString(); // node
-        const QString token = r.AtEnd() ? QString() : r.ReadString();
-        TSOAClientIdentity sender;
-        if (token.isEmpty() || !Authenticate || !Authenticate(token, sender))
-            return; // refused: the peer sees the connection close and gets nothing
-        sender.Password.clear();
-        sender.Token.clear();
-        c->Token = token;
-        c->Sender = sender;
-        std::lock_guard g(D->Host.Lock());
-        c->Authenticated = true;
-    }
+    if (!AcceptHello(*c))
+        return;
     link.SetFrameLimits(s.FrameLimit);
     TSOAWriter welcome;
     welcome.WriteU8(mopWelcome);
     Enqueue(*c, welcome.Take());
     std::thread writer([this, c] { Deliver(c); });
-    struct TStopWriter
-    {
-        TConnection &C;
-        std::thread &Writer;
-        ~TStopWriter()
+    const TFinally stopWriter{[&c = *c, &writer] {
         {
-            {
-                std::lock_guard q(C.QueueLock);
-                C.Closing = true;
-                C.QueueReady.notify_all();
-            }
-            C.Link->Socket().Shutdown();
-            Writer.join();
+            std::lock_guard q(c.QueueLock);
+            c.Closing = true;
+            c.QueueReady.notify_all();
         }
-    } stopWriter{*c, writer};
+        c.Link->Socket().Shutdown();
+        writer.join();
+    }};
     // Runs until the peer goes or its session ends; a bad frame throws and ends this connection only.
     for (;;) {
         if (!link.Socket().WaitReadable(SessionCheckInterval > 0 ? SessionCheckInterval : -1)) {
@@ -407,36 +442,7 @@ void TSOAMessageBroker::Serve(std::shared_ptr<TConnection> c)
                 return;
             continue;
         }
-        const QByteArray frame = link.Receive();
-        TSOAReader r(frame);
-        switch (r.ReadU8()) {
-        case mopHello:
-            break;
-        case mopSubscribe: {
-            const QString subject = r.ReadString().toUpper();
-            std::lock_guard g(D->Host.Lock());
-            c->Subjects.insert(subject);
-            break;
-        }
-        case mopUnsubscribe: {
-            const QString subject = r.ReadString().toUpper();
-            std::lock_guard g(D->Host.Lock());
-            c->Subjects.remove(subject);
-            break;
-        }
-        case mopPublish: {
-            TSOAMessage m = TSOAMessage::Read(r);
-            // Whatever the client wrote as its sender, the server says who sent it.
-            m.Sender = c->Sender;
-            m.Sender.Token = c->Token;
-            if (OnPublish && !OnPublish(m))
-                break;
-            Relay(m);
-            break;
-        }
-        default:
-            throw ESOAStreamError("unknown messaging operation");
-        }
+        HandleFrame(*c, link.Receive());
     }
 }
 

@@ -131,6 +131,8 @@ public:
 private:
     const TSOAConnectionHost &Host() const override;
     struct TConnection;
+    bool AcceptHello(TConnection &c);
+    void HandleFrame(TConnection &c, const QByteArray &frame);
     void Serve(std::shared_ptr<TConnection> c);
     void Deliver(const std::shared_ptr<TConnection> &c);
     void Relay(const TSOAMessage &message);

@@ -1,6 +1,7 @@
 #include "ReportExport.h"
 
 #include "Currency.h"
+#include "IndexOrAppend.h"
 #include "ReportExpression.h"
 #include "ReportPages.h"
 #include "RichTextConvert.h"
@@ -428,38 +429,22 @@ QByteArray CompoundFile(QByteArray stream)
     return h + stream + dir + fat;
 }
 
-QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
+// Formats in use, numbered from 164 (the first custom number).
+std::vector<QString> SheetFormats(const std::vector<SheetRow> &rows)
 {
-    const std::vector<SheetRow> rows = Rows(pages, o.PageNumbers);
-    // Formats in use, numbered from 164 (the first custom number).
     std::vector<QString> formats;
-    auto formatIndex = [&](const QString &f) {
-        for (size_t i = 0; i < formats.size(); ++i)
-            if (formats[i] == f)
-                return int(i);
-        formats.push_back(f);
-        return int(formats.size() - 1);
-    };
     for (const auto &r : rows)
         for (const auto &c : r)
             if (ReportValues::IsNumber(c.Value) || IsDateValue(c.Value)) {
                 const QString f = SheetFormat(c.Value, c.Format);
                 if (!f.isEmpty())
-                    formatIndex(f);
+                    IndexOrAppend(formats, f);
             }
-    Biff g;
-    g.Bof(0x0005); // workbook globals
-    {
-        QByteArray b;
-        Biff::U16(b, 1200);
-        g.Record(0x0042, b); // CODEPAGE: UTF-16
-    }
-    {
-        QByteArray b;
-        for (int v : {0x0168, 0x001E, 0x3A5C, 0x23BE, 0x0038, 0, 0, 1, 0x0258})
-            Biff::U16(b, quint16(v));
-        g.Record(0x003D, b); // WINDOW1
-    }
+    return formats;
+}
+
+void XlsFonts(Biff &g)
+{
     for (int i = 0; i < 5; ++i) {
         QByteArray b;
         Biff::U16(b, 200);
@@ -474,31 +459,58 @@ QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
         Biff::Str(b, QStringLiteral("Arial"), false);
         g.Record(0x0031, b);
     }
+}
+
+void XlsCellFormat(Biff &g, quint16 fmt, bool style)
+{
+    QByteArray b;
+    Biff::U16(b, 0);
+    Biff::U16(b, fmt);
+    Biff::U16(b, style ? 0xFFF5 : 0x0001);
+    b.append(char(0x20));
+    b.append(char(0));
+    b.append(char(0));
+    b.append(char(style ? 0 : 0xF8));
+    Biff::U32(b, 0);
+    Biff::U32(b, 0);
+    Biff::U16(b, 0x20C0);
+    g.Record(0x00E0, b);
+}
+
+// The number formats and the cell formats: 15 style formats, 15 for general cells, 16 + i for
+// format i.
+void XlsFormats(Biff &g, const std::vector<QString> &formats)
+{
     for (size_t i = 0; i < formats.size(); ++i) {
         QByteArray b;
         Biff::U16(b, quint16(164 + i));
         Biff::Str(b, formats[i], true);
         g.Record(0x041E, b);
     }
-    auto xf = [&](quint16 fmt, bool style) {
-        QByteArray b;
-        Biff::U16(b, 0);
-        Biff::U16(b, fmt);
-        Biff::U16(b, style ? 0xFFF5 : 0x0001);
-        b.append(char(0x20));
-        b.append(char(0));
-        b.append(char(0));
-        b.append(char(style ? 0 : 0xF8));
-        Biff::U32(b, 0);
-        Biff::U32(b, 0);
-        Biff::U16(b, 0x20C0);
-        g.Record(0x00E0, b);
-    };
     for (int i = 0; i < 15; ++i)
-        xf(0, true);
-    xf(0, false); // 15: general cells
+        XlsCellFormat(g, 0, true);
+    XlsCellFormat(g, 0, false); // 15: general cells
     for (size_t i = 0; i < formats.size(); ++i)
-        xf(quint16(164 + i), false); // 16 + i
+        XlsCellFormat(g, quint16(164 + i), false); // 16 + i
+}
+
+// The workbook globals up to the sheet's entry, whose stream position the caller patches.
+void XlsGlobals(Biff &g, const std::vector<QString> &formats)
+{
+    g.Bof(0x0005); // workbook globals
+    {
+        QByteArray b;
+        Biff::U16(b, 1200);
+        g.Record(0x0042, b); // CODEPAGE: UTF-16
+    }
+    {
+        QByteArray b;
+        for (int v : {0x0168, 0x001E, 0x3A5C, 0x23BE, 0x0038, 0, 0, 1, 0x0258})
+            Biff::U16(b, quint16(v));
+        g.Record(0x003D, b); // WINDOW1
+    }
+    XlsFonts(g);
+    XlsFormats(g, formats);
     {
         QByteArray b;
         Biff::U16(b, 0x8000);
@@ -506,20 +518,11 @@ QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
         b.append(char(0xFF));
         g.Record(0x0293, b); // STYLE: Normal
     }
-    const qsizetype boundSheetPos = g.Data.size();
-    {
-        QByteArray b;
-        Biff::U32(b, 0); // patched below
-        Biff::U16(b, 0);
-        Biff::Str(b, o.SheetName.left(31), false);
-        g.Record(0x0085, b);
-    }
-    g.Record(0x000A, QByteArray());
-    const quint32 sheetPos = quint32(g.Data.size());
-    char pos[4];
-    qToLittleEndian(sheetPos, pos);
-    g.Data.replace(boundSheetPos + 4, 4, QByteArray(pos, 4));
-    g.Bof(0x0010); // worksheet
+}
+
+// The sheet's size, then its cells: numbers and dates with their format, everything else as text.
+void XlsCells(Biff &g, const std::vector<SheetRow> &rows, std::vector<QString> &formats)
+{
     int maxCol = 0;
     for (const auto &r : rows)
         for (const auto &c : r)
@@ -542,7 +545,7 @@ QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
             Biff::U16(b, quint16(c.Column));
             if (ReportValues::IsNumber(c.Value) || IsDateValue(c.Value)) {
                 const QString f = SheetFormat(c.Value, c.Format);
-                Biff::U16(b, quint16(f.isEmpty() ? 15 : 16 + formatIndex(f)));
+                Biff::U16(b, quint16(f.isEmpty() ? 15 : 16 + IndexOrAppend(formats, f)));
                 Biff::F64(b, IsDateValue(c.Value) ? SerialDate(c.Value) : NumberValue(c.Value));
                 g.Record(0x0203, b);
             } else {
@@ -551,6 +554,29 @@ QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
                 g.Record(0x0204, b);
             }
         }
+}
+
+QByteArray Xls(const TKPreparedPages &pages, const TKSheetExportOptions &o)
+{
+    const std::vector<SheetRow> rows = Rows(pages, o.PageNumbers);
+    std::vector<QString> formats = SheetFormats(rows);
+    Biff g;
+    XlsGlobals(g, formats);
+    const qsizetype boundSheetPos = g.Data.size();
+    {
+        QByteArray b;
+        Biff::U32(b, 0); // patched below
+        Biff::U16(b, 0);
+        Biff::Str(b, o.SheetName.left(31), false);
+        g.Record(0x0085, b);
+    }
+    g.Record(0x000A, QByteArray());
+    const quint32 sheetPos = quint32(g.Data.size());
+    char pos[4];
+    qToLittleEndian(sheetPos, pos);
+    g.Data.replace(boundSheetPos + 4, 4, QByteArray(pos, 4));
+    g.Bof(0x0010); // worksheet
+    XlsCells(g, rows, formats);
     {
         QByteArray b;
         for (int v : {0x06B6, 0, 0, 64, 0, 0, 0, 0, 0})

@@ -427,6 +427,22 @@ bool IsDate(const QVariant &v)
     return id == QMetaType::QDate || id == QMetaType::QDateTime;
 }
 
+// +, - and * in the operands' own kind; any other operator divides the caller's way (whole
+// numbers divide into a fraction).
+template <typename T, typename Wrap, typename Divide>
+QVariant Operate(int op, const T &x, const T &y, bool divisorIsZero, Wrap wrap, Divide divide)
+{
+    switch (op) {
+    case TPlus: return wrap(x + y);
+    case TMinus: return wrap(x - y);
+    case TStar: return wrap(x * y);
+    default:
+        if (divisorIsZero)
+            throw EReportError(QStringLiteral("division by zero"));
+        return divide(x, y);
+    }
+}
+
 QVariant Arith(int op, const QVariant &a0, const QVariant &b0)
 {
     if (op == TPlus && (a0.metaType().id() == QMetaType::QString || b0.metaType().id() == QMetaType::QString))
@@ -451,39 +467,18 @@ QVariant Arith(int op, const QVariant &a0, const QVariant &b0)
     }
     if (IsInteger(a) && IsInteger(b)) {
         const qint64 x = a.toLongLong(), y = b.toLongLong();
-        switch (op) {
-        case TPlus: return x + y;
-        case TMinus: return x - y;
-        case TStar: return x * y;
-        default:
-            if (y == 0)
-                throw EReportError(QStringLiteral("division by zero"));
-            return double(x) / double(y);
-        }
+        return Operate(op, x, y, y == 0, [](qint64 v) { return QVariant(v); },
+                       [](qint64 n, qint64 d) { return QVariant(double(n) / double(d)); });
     }
     if ((IsCurrency(a) || IsInteger(a)) && (IsCurrency(b) || IsInteger(b))) {
         const Currency x = VariantToCurrency(a), y = VariantToCurrency(b);
-        switch (op) {
-        case TPlus: return CurrencyToVariant(x + y);
-        case TMinus: return CurrencyToVariant(x - y);
-        case TStar: return CurrencyToVariant(x * y);
-        default:
-            if (y.IsZero())
-                throw EReportError(QStringLiteral("division by zero"));
-            return CurrencyToVariant(x / y);
-        }
+        return Operate(op, x, y, y.IsZero(), CurrencyToVariant,
+                       [](const Currency &n, const Currency &d) { return CurrencyToVariant(n / d); });
     }
     const double x = IsCurrency(a) ? VariantToCurrency(a).ToDouble() : a.toDouble();
     const double y = IsCurrency(b) ? VariantToCurrency(b).ToDouble() : b.toDouble();
-    switch (op) {
-    case TPlus: return x + y;
-    case TMinus: return x - y;
-    case TStar: return x * y;
-    default:
-        if (y == 0)
-            throw EReportError(QStringLiteral("division by zero"));
-        return x / y;
-    }
+    return Operate(op, x, y, y == 0, [](double v) { return QVariant(v); },
+                   [](double n, double d) { return QVariant(n / d); });
 }
 
 double ToDouble(const QVariant &v)

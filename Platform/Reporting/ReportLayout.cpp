@@ -2,6 +2,7 @@
 
 #include "Currency.h"
 #include "DB.h"
+#include "IndexOrAppend.h"
 #include "ReportEngine.h"
 #include "ReportError.h"
 #include "ReportFunctions.h"
@@ -94,15 +95,6 @@ TKPreparedFont FontOf(const TKReportFont &f)
     return p;
 }
 
-int FontIndex(std::vector<TKPreparedFont> &fonts, const TKPreparedFont &f)
-{
-    for (size_t i = 0; i < fonts.size(); ++i)
-        if (fonts[i] == f)
-            return int(i);
-    fonts.push_back(f);
-    return int(fonts.size() - 1);
-}
-
 struct Segment
 {
     int Start = 0, Length = 0, Font = 0;
@@ -148,7 +140,7 @@ QString ParseTags(const QString &in, const TKPreparedFont &base, std::vector<TKP
                 else
                     known = false;
                 if (known) {
-                    flush(FontIndex(fonts, stack.back()));
+                    flush(IndexOrAppend(fonts, stack.back()));
                     if (closing) {
                         if (stack.size() > 1)
                             stack.pop_back();
@@ -162,8 +154,98 @@ QString ParseTags(const QString &in, const TKPreparedFont &base, std::vector<TKP
         }
         out += in.at(i++);
     }
-    flush(FontIndex(fonts, stack.back()));
+    flush(IndexOrAppend(fonts, stack.back()));
     return out;
+}
+
+// How far a line of natural width Width (units) moves right to take the box's alignment, in mm.
+double AlignShift(int hAlign, double widthUnits, double width)
+{
+    if (hAlign == 0)
+        return 0;
+    const double free = widthUnits - width;
+    return (hAlign == 1 ? free / 2 : free) / ReportMeasure::UnitsPerMm;
+}
+
+// Most texts are one short line: measured without a text layout. False when the text must wrap.
+bool LayoutOneLine(const QString &text, const TKReportObject &o, TKPreparedObject &po, double widthUnits,
+                   double &heightMm)
+{
+    TMeasuredFont &measured = Measured(po.Fonts.front());
+    const QFontMetricsF &fm = *measured.Metrics;
+    const double w = TextWidth(measured, text);
+    if (o.WordWrap && w > widthUnits)
+        return false;
+    TKTextLine tl;
+    tl.Height = fm.height() / ReportMeasure::UnitsPerMm;
+    tl.Baseline = fm.ascent() / ReportMeasure::UnitsPerMm;
+    const double shift = AlignShift(o.HAlign, widthUnits, w);
+    QString t = text;
+    while (!t.isEmpty() && t.back() == u' ')
+        t.chop(1);
+    if (!t.isEmpty())
+        tl.Runs.push_back({t, 0, shift});
+    po.Lines.push_back(std::move(tl));
+    heightMm = fm.height() / ReportMeasure::UnitsPerMm;
+    return true;
+}
+
+QList<QTextLayout::FormatRange> SegmentFormats(const std::vector<Segment> &segs, const std::vector<TKPreparedFont> &fonts)
+{
+    QList<QTextLayout::FormatRange> ranges;
+    for (const Segment &s : segs) {
+        QTextLayout::FormatRange r;
+        r.start = s.Start;
+        r.length = s.Length;
+        r.format.setFont(ReportMeasure::MeasureFont(fonts[size_t(s.Font)]));
+        ranges.append(r);
+    }
+    return ranges;
+}
+
+// Breaks the layout's text into lines; answers the height in units.
+double BreakLayout(QTextLayout &layout, bool wordWrap, double widthUnits)
+{
+    layout.beginLayout();
+    double y = 0;
+    for (;;) {
+        QTextLine line = layout.createLine();
+        if (!line.isValid())
+            break;
+        if (wordWrap)
+            line.setLineWidth(widthUnits);
+        line.setPosition(QPointF(0, y));
+        y += line.height();
+    }
+    layout.endLayout();
+    return y;
+}
+
+// The laid-out lines as runs of one font each, trailing spaces and breaks left out.
+void AddLayoutLines(const QTextLayout &layout, const QString &text, const std::vector<Segment> &segs, int hAlign,
+                    double widthUnits, TKPreparedObject &po)
+{
+    for (int li = 0; li < layout.lineCount(); ++li) {
+        const QTextLine line = layout.lineAt(li);
+        TKTextLine tl;
+        tl.Top = line.y() / ReportMeasure::UnitsPerMm;
+        tl.Height = line.height() / ReportMeasure::UnitsPerMm;
+        tl.Baseline = (line.y() + line.ascent()) / ReportMeasure::UnitsPerMm;
+        const double shift = AlignShift(hAlign, widthUnits, line.naturalTextWidth());
+        const int ls = line.textStart(), le = ls + line.textLength();
+        for (const Segment &s : segs) {
+            const int a = qMax(ls, s.Start), b = qMin(le, s.Start + s.Length);
+            if (a >= b)
+                continue;
+            QString t = text.mid(a, b - a);
+            while (!t.isEmpty() && (t.back() == QChar::LineSeparator || t.back() == u' '))
+                t.chop(1);
+            if (t.isEmpty())
+                continue;
+            tl.Runs.push_back({t, s.Font, line.cursorToX(a) / ReportMeasure::UnitsPerMm + shift});
+        }
+        po.Lines.push_back(std::move(tl));
+    }
 }
 
 // Breaks Text into lines within WidthMm; lines are positioned from the top
@@ -183,82 +265,18 @@ double LayoutLines(const QString &text0, const TKReportObject &o, TKPreparedObje
         segs.push_back({0, int(text.size()), 0});
     const double widthUnits = qMax(1.0, widthMm * ReportMeasure::UnitsPerMm);
     po.Lines.clear();
-    if (!tags && !text.contains(QChar::LineSeparator)) {
-        // Most texts are one short line: measured without a text layout.
-        TMeasuredFont &measured = Measured(base);
-        const QFontMetricsF &fm = *measured.Metrics;
-        const double w = TextWidth(measured, text);
-        if (!o.WordWrap || w <= widthUnits) {
-            TKTextLine tl;
-            tl.Height = fm.height() / ReportMeasure::UnitsPerMm;
-            tl.Baseline = fm.ascent() / ReportMeasure::UnitsPerMm;
-            double shift = 0;
-            if (o.HAlign != 0) {
-                const double free = widthUnits - w;
-                shift = (o.HAlign == 1 ? free / 2 : free) / ReportMeasure::UnitsPerMm;
-            }
-            QString t = text;
-            while (!t.isEmpty() && t.back() == u' ')
-                t.chop(1);
-            if (!t.isEmpty())
-                tl.Runs.push_back({t, 0, shift});
-            po.Lines.push_back(std::move(tl));
-            return fm.height() / ReportMeasure::UnitsPerMm;
-        }
-    }
+    double oneLineHeight = 0;
+    if (!tags && !text.contains(QChar::LineSeparator) && LayoutOneLine(text, o, po, widthUnits, oneLineHeight))
+        return oneLineHeight;
     QTextLayout layout(text, ReportMeasure::MeasureFont(base), MeasureDevice());
     QTextOption opt;
     opt.setWrapMode(o.WordWrap ? QTextOption::WrapAtWordBoundaryOrAnywhere : QTextOption::NoWrap);
     opt.setUseDesignMetrics(true);
     layout.setTextOption(opt);
-    if (tags) {
-        QList<QTextLayout::FormatRange> ranges;
-        for (const Segment &s : segs) {
-            QTextLayout::FormatRange r;
-            r.start = s.Start;
-            r.length = s.Length;
-            r.format.setFont(ReportMeasure::MeasureFont(po.Fonts[size_t(s.Font)]));
-            ranges.append(r);
-        }
-        layout.setFormats(ranges);
-    }
-    layout.beginLayout();
-    double y = 0;
-    for (;;) {
-        QTextLine line = layout.createLine();
-        if (!line.isValid())
-            break;
-        if (o.WordWrap)
-            line.setLineWidth(widthUnits);
-        line.setPosition(QPointF(0, y));
-        y += line.height();
-    }
-    layout.endLayout();
-    for (int li = 0; li < layout.lineCount(); ++li) {
-        const QTextLine line = layout.lineAt(li);
-        TKTextLine tl;
-        tl.Top = line.y() / ReportMeasure::UnitsPerMm;
-        tl.Height = line.height() / ReportMeasure::UnitsPerMm;
-        tl.Baseline = (line.y() + line.ascent()) / ReportMeasure::UnitsPerMm;
-        double shift = 0;
-        if (o.HAlign != 0) {
-            const double free = widthUnits - line.naturalTextWidth();
-            shift = (o.HAlign == 1 ? free / 2 : free) / ReportMeasure::UnitsPerMm;
-        }
-        const int ls = line.textStart(), le = ls + line.textLength();
-        for (const Segment &s : segs) {
-            const int a = qMax(ls, s.Start), b = qMin(le, s.Start + s.Length);
-            if (a >= b)
-                continue;
-            QString t = text.mid(a, b - a);
-            while (!t.isEmpty() && (t.back() == QChar::LineSeparator || t.back() == u' '))
-                t.chop(1);
-            if (t.isEmpty())
-                continue;
-            tl.Runs.push_back({t, s.Font, line.cursorToX(a) / ReportMeasure::UnitsPerMm + shift});
-        }
-        po.Lines.push_back(std::move(tl));
-    }
+    if (tags)
+        layout.setFormats(SegmentFormats(segs, po.Fonts));
+    const double y = BreakLayout(layout, o.WordWrap, widthUnits);
+    AddLayoutLines(layout, text, segs, o.HAlign, widthUnits, po);
     return y / ReportMeasure::UnitsPerMm;
 }
 
@@ -326,7 +344,7 @@ double LayoutRich(const QByteArray &source, const TKReportObject &o, TKPreparedO
                 QTextCharFormat cf = blk.charFormat();
                 TKPreparedFont mf = FontOfFormat(cf, defFont);
                 const double w = QFontMetricsF(ReportMeasure::MeasureFont(mf), MeasureDevice()).horizontalAdvance(marker + u' ');
-                tl.Runs.push_back({marker, FontIndex(po.Fonts, mf), (pos.x() + line.x() - w) / ReportMeasure::UnitsPerMm});
+                tl.Runs.push_back({marker, IndexOrAppend(po.Fonts, mf), (pos.x() + line.x() - w) / ReportMeasure::UnitsPerMm});
             }
             for (auto it = blk.begin(); !it.atEnd(); ++it) {
                 const QTextFragment fr = it.fragment();
@@ -341,7 +359,7 @@ double LayoutRich(const QByteArray &source, const TKReportObject &o, TKPreparedO
                     t.chop(1);
                 if (t.trimmed().isEmpty())
                     continue;
-                const int fi = FontIndex(po.Fonts, FontOfFormat(fr.charFormat(), defFont));
+                const int fi = IndexOrAppend(po.Fonts, FontOfFormat(fr.charFormat(), defFont));
                 tl.Runs.push_back({t, fi, (pos.x() + line.cursorToX(a - blk.position())) / ReportMeasure::UnitsPerMm});
             }
             po.Lines.push_back(std::move(tl));
@@ -807,9 +825,209 @@ TKReportRunner::Built TKReportRunner::Build(const TKReportBand *band, double wid
     return b;
 }
 
-void TKReportRunner::BuildObject(const TKReportObject &o, Built &b, double bandWidth)
+namespace ReportLayoutLocal {
+
+// A lone expression's own value goes to the sheet typed (number or date); other texts as shown.
+void AddTextCell(const TKReportObject &o, const QString &text, const QVariant &typed, bool single,
+                 TKReportRunner::Built &b)
+{
+    TKExportCell cell;
+    cell.X = o.Rect.x();
+    cell.Width = o.Rect.width();
+    cell.Format = o.Format;
+    const bool typedValue = single && typed.isValid()
+        && (ReportValues::IsNumber(typed) || typed.metaType().id() == QMetaType::QDate || typed.metaType().id() == QMetaType::QDateTime);
+    cell.Value = typedValue ? typed : QVariant(text);
+    if (!text.isEmpty() || typedValue) {
+        b.Row.Cells.push_back(cell);
+        b.HasRow = true;
+    }
+}
+
+// Rich text's lines as plain text for the export: runs joined by spaces, lines by breaks.
+QString PlainTextOf(const TKPreparedObject &po)
+{
+    QString plain;
+    for (const auto &l : po.Lines) {
+        QString line;
+        for (const auto &r : l.Runs)
+            line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + r.Text;
+        plain += (plain.isEmpty() ? QString() : QStringLiteral("\n")) + line;
+    }
+    return plain;
+}
+
+struct CrossTabEntry
+{
+    QVariant r, c, v;
+};
+
+// Rows and columns sorted by value; cells summed, with a total row and column after the last.
+struct CrossTabSums
+{
+    std::vector<QVariant> Rows, Columns;
+    std::map<std::pair<int, int>, QVariant> Cells;
+};
+
+CrossTabSums SumCrossTab(const std::vector<CrossTabEntry> &entries)
+{
+    CrossTabSums s;
+    auto &rows = s.Rows;
+    auto &cols = s.Columns;
+    auto indexOf = [](std::vector<QVariant> &list, const QVariant &v) {
+        for (size_t i = 0; i < list.size(); ++i)
+            if (ReportValues::Compare(list[i], v) == 0)
+                return int(i);
+        list.push_back(v);
+        return int(list.size() - 1);
+    };
+    for (const auto &e : entries) {
+        indexOf(rows, e.r);
+        indexOf(cols, e.c);
+    }
+    auto less = [](const QVariant &a, const QVariant &c) { return ReportValues::Compare(a, c) < 0; };
+    std::sort(rows.begin(), rows.end(), less);
+    std::sort(cols.begin(), cols.end(), less);
+    const int nr = int(rows.size()), nc = int(cols.size());
+    for (const auto &e : entries) {
+        const int ri = indexOf(rows, e.r), ci = indexOf(cols, e.c);
+        for (auto key : {std::pair{ri, ci}, std::pair{ri, nc}, std::pair{nr, ci}, std::pair{nr, nc}})
+            s.Cells[key] = ReportValues::Add(s.Cells[key], e.v);
+    }
+    return s;
+}
+
+// One framed cell of the cross-tab, laid out as a single line.
+void AddCrossTabCell(const TKReportObject &o, TKReportRunner::Built &b, const QString &text, double x, double y,
+                     double w, int align, bool bold)
+{
+    TKPreparedObject c;
+    c.Rect = QRectF(o.Rect.x() + x, o.Rect.y() + y, w, o.RowHeight);
+    c.Frame = o.Frame ? o.Frame : (fsLeft | fsTop | fsRight | fsBottom);
+    c.FrameWidth = o.FrameWidth;
+    c.FrameColor = o.FrameColor;
+    c.Fill = o.Fill;
+    TKReportObject style;
+    style.Font = o.Font;
+    style.Font.Bold = bold || o.Font.Bold;
+    style.HAlign = align;
+    style.WordWrap = false;
+    LayoutLines(text, style, c, w - 2 * PadX, false);
+    OffsetLines(c, PadX, PadY);
+    b.Objects.push_back(std::move(c));
+    b.Splittable.push_back(0);
+}
+
+// The header row of column values, then a row per row value; totals bold, last.
+void PlaceCrossTab(const TKReportObject &o, const CrossTabSums &s, TKReportRunner::Built &b)
+{
+    const int nr = int(s.Rows.size()), nc = int(s.Columns.size());
+    double y = 0;
+    AddCrossTabCell(o, b, QString(), 0, y, o.RowHeaderWidth, 0, true);
+    for (int ci = 0; ci <= nc; ++ci)
+        AddCrossTabCell(o, b, ci < nc ? ReportValues::ToText(s.Columns[size_t(ci)]) : QStringLiteral("Total"),
+                        o.RowHeaderWidth + ci * o.CellWidth, y, o.CellWidth, 1, true);
+    for (int ri = 0; ri <= nr; ++ri) {
+        y += o.RowHeight;
+        AddCrossTabCell(o, b, ri < nr ? ReportValues::ToText(s.Rows[size_t(ri)]) : QStringLiteral("Total"), 0, y,
+                        o.RowHeaderWidth, 0, ri == nr);
+        for (int ci = 0; ci <= nc; ++ci) {
+            auto it = s.Cells.find({ri, ci});
+            AddCrossTabCell(o, b, it == s.Cells.end() ? QString() : ReportValues::FormatValue(o.CellFormat, it->second),
+                            o.RowHeaderWidth + ci * o.CellWidth, y, o.CellWidth, 2, ri == nr || ci == nc);
+        }
+    }
+}
+
+} // namespace ReportLayoutLocal
+
+bool TKReportRunner::BuildText(const TKReportObject &o, TKPreparedObject &po, Built &b)
 {
     using namespace ReportLayoutLocal;
+    QString text;
+    QVariant typed;
+    bool single = o.Parts.size() == 1 && o.Parts[0].Expr;
+    for (const auto &p : o.Parts) {
+        if (!p.Expr) {
+            text += p.Literal;
+            continue;
+        }
+        const QVariant v = EvaluateReportExpression(*p.Expr, *this);
+        if (single)
+            typed = v;
+        text += ReportValues::FormatValue(o.Format, v);
+    }
+    const double h = LayoutLines(text, o, po, o.Rect.width() - 2 * PadX, o.Tags);
+    double dy = PadY;
+    if (o.Stretch && h + 2 * PadY > o.Rect.height())
+        po.Rect.setHeight(h + 2 * PadY);
+    else if (o.VAlign != 0)
+        dy = qMax(PadY, o.VAlign == 1 ? (o.Rect.height() - h) / 2 : o.Rect.height() - h - PadY);
+    OffsetLines(po, PadX, dy);
+    AddTextCell(o, text, typed, single, b);
+    return o.Split && po.Lines.size() > 1;
+}
+
+bool TKReportRunner::BuildRich(const TKReportObject &o, TKPreparedObject &po, Built &b)
+{
+    using namespace ReportLayoutLocal;
+    QByteArray src;
+    if (o.Expr) {
+        const QVariant v = EvaluateReportExpression(*o.Expr, *this);
+        src = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
+    } else {
+        src = o.Text.trimmed().toUtf8();
+    }
+    const double h = LayoutRich(src, o, po, o.Rect.width() - 2 * PadX);
+    OffsetLines(po, PadX, PadY);
+    if (o.Stretch && h + 2 * PadY > o.Rect.height())
+        po.Rect.setHeight(h + 2 * PadY);
+    const QString plain = PlainTextOf(po);
+    if (!plain.isEmpty()) {
+        b.Row.Cells.push_back({o.Rect.x(), o.Rect.width(), plain, QString()});
+        b.HasRow = true;
+    }
+    return o.Split && po.Lines.size() > 1;
+}
+
+void TKReportRunner::BuildPicture(const TKReportObject &o, TKPreparedObject &po)
+{
+    po.Kind = TKPreparedKind::Picture;
+    QByteArray data = o.Data;
+    if (o.Expr) {
+        const QVariant v = EvaluateReportExpression(*o.Expr, *this);
+        data = v.toByteArray();
+    } else if (data.isEmpty() && !o.Text.isEmpty()) {
+        data = QByteArray::fromBase64(o.Text.trimmed().toLatin1());
+    }
+    po.Picture = QImage::fromData(data);
+    po.Scale = o.Scale == QLatin1String("stretch") ? 1 : (o.Scale == QLatin1String("none") ? 2 : 0);
+}
+
+// The cross-tab's values: the program's own for a plain one, else one per row of its dataset.
+void TKReportRunner::BuildCrossTab(const TKReportObject &o, Built &b)
+{
+    using namespace ReportLayoutLocal;
+    std::vector<CrossTabEntry> entries;
+    if (o.DataSet.isEmpty()) {
+        for (const auto &v : R.CrossTabValues())
+            if (v.CrossTab.compare(o.Name, Qt::CaseInsensitive) == 0)
+                entries.push_back({v.Row, v.Column, NumberOf(v.Value)});
+    } else {
+        TDataSet *ds = DataSetOrFail(o.DataSet, o.Line);
+        const int saved = ds->RecNo();
+        for (ds->First(); !ds->Eof(); ds->Next())
+            entries.push_back({EvaluateReportExpression(*o.RowExpr, *this),
+                               EvaluateReportExpression(*o.ColumnExpr, *this),
+                               NumberOf(EvaluateReportExpression(*o.CellExpr, *this))});
+        if (saved > 0)
+            ds->SetRecNo(saved);
+    }
+    PlaceCrossTab(o, SumCrossTab(entries), b);
+}
+
+void TKReportRunner::BuildObject(const TKReportObject &o, Built &b, double bandWidth)
+{
     TKPreparedObject po;
     po.Rect = o.Rect;
     po.Fill = o.Fill;
@@ -818,80 +1036,15 @@ void TKReportRunner::BuildObject(const TKReportObject &o, Built &b, double bandW
     po.FrameColor = o.FrameColor;
     bool splittable = false;
     switch (o.Kind) {
-    case TKObjectKind::Text: {
-        QString text;
-        QVariant typed;
-        bool single = o.Parts.size() == 1 && o.Parts[0].Expr;
-        for (const auto &p : o.Parts) {
-            if (!p.Expr) {
-                text += p.Literal;
-                continue;
-            }
-            const QVariant v = EvaluateReportExpression(*p.Expr, *this);
-            if (single)
-                typed = v;
-            text += ReportValues::FormatValue(o.Format, v);
-        }
-        const double h = LayoutLines(text, o, po, o.Rect.width() - 2 * PadX, o.Tags);
-        double dy = PadY;
-        if (o.Stretch && h + 2 * PadY > o.Rect.height())
-            po.Rect.setHeight(h + 2 * PadY);
-        else if (o.VAlign != 0)
-            dy = qMax(PadY, o.VAlign == 1 ? (o.Rect.height() - h) / 2 : o.Rect.height() - h - PadY);
-        OffsetLines(po, PadX, dy);
-        splittable = o.Split && po.Lines.size() > 1;
-        TKExportCell cell;
-        cell.X = o.Rect.x();
-        cell.Width = o.Rect.width();
-        cell.Format = o.Format;
-        const bool typedValue = single && typed.isValid()
-            && (ReportValues::IsNumber(typed) || typed.metaType().id() == QMetaType::QDate || typed.metaType().id() == QMetaType::QDateTime);
-        cell.Value = typedValue ? typed : QVariant(text);
-        if (!text.isEmpty() || typedValue) {
-            b.Row.Cells.push_back(cell);
-            b.HasRow = true;
-        }
+    case TKObjectKind::Text:
+        splittable = BuildText(o, po, b);
         break;
-    }
-    case TKObjectKind::Rich: {
-        QByteArray src;
-        if (o.Expr) {
-            const QVariant v = EvaluateReportExpression(*o.Expr, *this);
-            src = v.metaType().id() == QMetaType::QByteArray ? v.toByteArray() : v.toString().toUtf8();
-        } else {
-            src = o.Text.trimmed().toUtf8();
-        }
-        const double h = LayoutRich(src, o, po, o.Rect.width() - 2 * PadX);
-        OffsetLines(po, PadX, PadY);
-        if (o.Stretch && h + 2 * PadY > o.Rect.height())
-            po.Rect.setHeight(h + 2 * PadY);
-        splittable = o.Split && po.Lines.size() > 1;
-        QString plain;
-        for (const auto &l : po.Lines) {
-            QString line;
-            for (const auto &r : l.Runs)
-                line += (line.isEmpty() ? QString() : QStringLiteral(" ")) + r.Text;
-            plain += (plain.isEmpty() ? QString() : QStringLiteral("\n")) + line;
-        }
-        if (!plain.isEmpty()) {
-            b.Row.Cells.push_back({o.Rect.x(), o.Rect.width(), plain, QString()});
-            b.HasRow = true;
-        }
+    case TKObjectKind::Rich:
+        splittable = BuildRich(o, po, b);
         break;
-    }
-    case TKObjectKind::Picture: {
-        po.Kind = TKPreparedKind::Picture;
-        QByteArray data = o.Data;
-        if (o.Expr) {
-            const QVariant v = EvaluateReportExpression(*o.Expr, *this);
-            data = v.toByteArray();
-        } else if (data.isEmpty() && !o.Text.isEmpty()) {
-            data = QByteArray::fromBase64(o.Text.trimmed().toLatin1());
-        }
-        po.Picture = QImage::fromData(data);
-        po.Scale = o.Scale == QLatin1String("stretch") ? 1 : (o.Scale == QLatin1String("none") ? 2 : 0);
+    case TKObjectKind::Picture:
+        BuildPicture(o, po);
         break;
-    }
     case TKObjectKind::Check:
         po.Kind = TKPreparedKind::Check;
         po.Checked = o.Expr ? ReportValues::IsTrue(EvaluateReportExpression(*o.Expr, *this)) : ReportValues::IsTrue(o.Text);
@@ -905,80 +1058,9 @@ void TKReportRunner::BuildObject(const TKReportObject &o, Built &b, double bandW
     case TKObjectKind::Rect:
         po.Kind = TKPreparedKind::Rect;
         break;
-    case TKObjectKind::CrossTab: {
-        // Rows and columns sorted by value; cells summed; totals last.
-        std::vector<QVariant> rows, cols;
-        std::map<std::pair<int, int>, QVariant> cells;
-        auto indexOf = [](std::vector<QVariant> &list, const QVariant &v) {
-            for (size_t i = 0; i < list.size(); ++i)
-                if (ReportValues::Compare(list[i], v) == 0)
-                    return int(i);
-            list.push_back(v);
-            return int(list.size() - 1);
-        };
-        struct Entry { QVariant r, c, v; };
-        std::vector<Entry> entries;
-        if (o.DataSet.isEmpty()) {
-            for (const auto &v : R.CrossTabValues())
-                if (v.CrossTab.compare(o.Name, Qt::CaseInsensitive) == 0)
-                    entries.push_back({v.Row, v.Column, NumberOf(v.Value)});
-        } else {
-            TDataSet *ds = DataSetOrFail(o.DataSet, o.Line);
-            const int saved = ds->RecNo();
-            for (ds->First(); !ds->Eof(); ds->Next())
-                entries.push_back({EvaluateReportExpression(*o.RowExpr, *this),
-                                   EvaluateReportExpression(*o.ColumnExpr, *this),
-                                   NumberOf(EvaluateReportExpression(*o.CellExpr, *this))});
-            if (saved > 0)
-                ds->SetRecNo(saved);
-        }
-        for (const auto &e : entries) {
-            indexOf(rows, e.r);
-            indexOf(cols, e.c);
-        }
-        auto less = [](const QVariant &a, const QVariant &c) { return ReportValues::Compare(a, c) < 0; };
-        std::sort(rows.begin(), rows.end(), less);
-        std::sort(cols.begin(), cols.end(), less);
-        const int nr = int(rows.size()), nc = int(cols.size());
-        for (const auto &e : entries) {
-            const int ri = indexOf(rows, e.r), ci = indexOf(cols, e.c);
-            for (auto key : {std::pair{ri, ci}, std::pair{ri, nc}, std::pair{nr, ci}, std::pair{nr, nc}})
-                cells[key] = ReportValues::Add(cells[key], e.v);
-        }
-        auto cellObject = [&](const QString &text, double x, double y, double w, int align, bool bold) {
-            TKPreparedObject c;
-            c.Rect = QRectF(o.Rect.x() + x, o.Rect.y() + y, w, o.RowHeight);
-            c.Frame = o.Frame ? o.Frame : (fsLeft | fsTop | fsRight | fsBottom);
-            c.FrameWidth = o.FrameWidth;
-            c.FrameColor = o.FrameColor;
-            c.Fill = o.Fill;
-            TKReportObject style;
-            style.Font = o.Font;
-            style.Font.Bold = bold || o.Font.Bold;
-            style.HAlign = align;
-            style.WordWrap = false;
-            LayoutLines(text, style, c, w - 2 * PadX, false);
-            OffsetLines(c, PadX, PadY);
-            b.Objects.push_back(std::move(c));
-            b.Splittable.push_back(0);
-        };
-        double y = 0;
-        cellObject(QString(), 0, y, o.RowHeaderWidth, 0, true);
-        for (int ci = 0; ci <= nc; ++ci)
-            cellObject(ci < nc ? ReportValues::ToText(cols[size_t(ci)]) : QStringLiteral("Total"),
-                       o.RowHeaderWidth + ci * o.CellWidth, y, o.CellWidth, 1, true);
-        for (int ri = 0; ri <= nr; ++ri) {
-            y += o.RowHeight;
-            TKExportRow row;
-            cellObject(ri < nr ? ReportValues::ToText(rows[size_t(ri)]) : QStringLiteral("Total"), 0, y, o.RowHeaderWidth, 0, ri == nr);
-            for (int ci = 0; ci <= nc; ++ci) {
-                auto it = cells.find({ri, ci});
-                cellObject(it == cells.end() ? QString() : ReportValues::FormatValue(o.CellFormat, it->second),
-                           o.RowHeaderWidth + ci * o.CellWidth, y, o.CellWidth, 2, ri == nr || ci == nc);
-            }
-        }
+    case TKObjectKind::CrossTab:
+        BuildCrossTab(o, b);
         return;
-    }
     case TKObjectKind::PdfPage:
         return; // whole pages of their own, placed by PlacePdfPages
     }
@@ -1010,16 +1092,93 @@ void TKReportRunner::PlaceFixed(const TKReportBand *band, double y)
     Emit(b, X0, y);
 }
 
+namespace ReportLayoutLocal {
+
+// A splittable object cut at Cut: the lines that fit stay on this page, the rest start the
+// next page's part at its top.
+void SplitObjectLines(TKPreparedObject o, double cut, TKReportRunner::Built &top, TKReportRunner::Built &rest)
+{
+    const QRectF r = o.Rect;
+    TKPreparedObject head = o;
+    head.Lines.clear();
+    size_t k = 0;
+    while (k < o.Lines.size() && r.top() + o.Lines[k].Top + o.Lines[k].Height <= cut + Eps)
+        ++k;
+    if (k == 0) {
+        o.Rect.moveTop(0);
+        rest.Objects.push_back(std::move(o));
+        rest.Splittable.push_back(1);
+        return;
+    }
+    head.Lines.assign(o.Lines.begin(), o.Lines.begin() + long(k));
+    head.Rect.setHeight(cut - r.top());
+    TKPreparedObject tail = o;
+    tail.Lines.assign(o.Lines.begin() + long(k), o.Lines.end());
+    const double shift = tail.Lines.empty() ? 0 : tail.Lines.front().Top - PadY;
+    for (auto &l : tail.Lines) {
+        l.Top -= shift;
+        l.Baseline -= shift;
+    }
+    const double used = cut - r.top();
+    double tailH = r.height() - used;
+    if (!tail.Lines.empty())
+        tailH = qMax(tailH, tail.Lines.back().Top + tail.Lines.back().Height + PadY);
+    tail.Rect = QRectF(r.x(), 0, r.width(), tailH);
+    top.Objects.push_back(std::move(head));
+    top.Splittable.push_back(1);
+    if (!tail.Lines.empty()) {
+        rest.Objects.push_back(std::move(tail));
+        rest.Splittable.push_back(1);
+    }
+}
+
+// Split: what fits above Cut stays, the rest continues on the next page.
+void SplitBuilt(const TKReportRunner::Built &b, double cut, TKReportRunner::Built &top, TKReportRunner::Built &rest)
+{
+    top.Row = b.Row;
+    top.HasRow = b.HasRow;
+    for (size_t i = 0; i < b.Objects.size(); ++i) {
+        TKPreparedObject o = b.Objects[i];
+        const QRectF r = o.Rect;
+        if (r.bottom() <= cut + Eps) {
+            top.Objects.push_back(std::move(o));
+            top.Splittable.push_back(b.Splittable[i]);
+        } else if (r.top() >= cut - Eps) {
+            o.Rect.translate(0, -cut);
+            rest.Objects.push_back(std::move(o));
+            rest.Splittable.push_back(b.Splittable[i]);
+        } else if (b.Splittable[i]) {
+            SplitObjectLines(std::move(o), cut, top, rest);
+        } else {
+            o.Rect.moveTop(0);
+            rest.Objects.push_back(std::move(o));
+            rest.Splittable.push_back(0);
+        }
+    }
+    rest.Height = qMax(0.0, b.Height - cut);
+    for (const auto &o : rest.Objects)
+        rest.Height = qMax(rest.Height, o.Rect.bottom());
+}
+
+bool HasPdfPage(const TKReportBand *band)
+{
+    for (const auto &o : band->Objects)
+        if (o.Kind == TKObjectKind::PdfPage)
+            return true;
+    return false;
+}
+
+} // namespace ReportLayoutLocal
+
 void TKReportRunner::Place(const TKReportBand *band, double minFollowing)
 {
     using namespace ReportLayoutLocal;
     if (!BandVisible(band))
         return;
-    for (const auto &o : band->Objects)
-        if (o.Kind == TKObjectKind::PdfPage) {
-            PlacePdfPages(band);
-            return;
-        }
+    if (HasPdfPage(band)) {
+        PlacePdfPages(band);
+        return;
+    }
     if (!PageOpen)
         NewPage();
     if (band->NewPageBefore && PageHasContent())
@@ -1050,59 +1209,8 @@ void TKReportRunner::Place(const TKReportBand *band, double minFollowing)
             Y += qMin(b.Height, avail);
             break;
         }
-        // Split: what fits stays, the rest continues on the next page.
         Built top, rest;
-        top.Row = b.Row;
-        top.HasRow = b.HasRow;
-        const double cut = avail;
-        for (size_t i = 0; i < b.Objects.size(); ++i) {
-            TKPreparedObject o = b.Objects[i];
-            const QRectF r = o.Rect;
-            if (r.bottom() <= cut + Eps) {
-                top.Objects.push_back(std::move(o));
-                top.Splittable.push_back(b.Splittable[i]);
-            } else if (r.top() >= cut - Eps) {
-                o.Rect.translate(0, -cut);
-                rest.Objects.push_back(std::move(o));
-                rest.Splittable.push_back(b.Splittable[i]);
-            } else if (b.Splittable[i]) {
-                TKPreparedObject head = o;
-                head.Lines.clear();
-                size_t k = 0;
-                while (k < o.Lines.size() && r.top() + o.Lines[k].Top + o.Lines[k].Height <= cut + Eps)
-                    ++k;
-                if (k == 0) {
-                    o.Rect.moveTop(0);
-                    rest.Objects.push_back(std::move(o));
-                    rest.Splittable.push_back(1);
-                    continue;
-                }
-                head.Lines.assign(o.Lines.begin(), o.Lines.begin() + long(k));
-                head.Rect.setHeight(cut - r.top());
-                TKPreparedObject tail = o;
-                tail.Lines.assign(o.Lines.begin() + long(k), o.Lines.end());
-                const double shift = tail.Lines.empty() ? 0 : tail.Lines.front().Top - PadY;
-                for (auto &l : tail.Lines) {
-                    l.Top -= shift;
-                    l.Baseline -= shift;
-                }
-                const double used = cut - r.top();
-                double tailH = r.height() - used;
-                if (!tail.Lines.empty())
-                    tailH = qMax(tailH, tail.Lines.back().Top + tail.Lines.back().Height + PadY);
-                tail.Rect = QRectF(r.x(), 0, r.width(), tailH);
-                top.Objects.push_back(std::move(head));
-                top.Splittable.push_back(1);
-                if (!tail.Lines.empty()) {
-                    rest.Objects.push_back(std::move(tail));
-                    rest.Splittable.push_back(1);
-                }
-            } else {
-                o.Rect.moveTop(0);
-                rest.Objects.push_back(std::move(o));
-                rest.Splittable.push_back(0);
-            }
-        }
+        SplitBuilt(b, avail, top, rest);
         if (top.Objects.empty() && PageHasContent()) {
             // Nothing of it fits here: start it on the next page whole.
             NewPage();
@@ -1110,9 +1218,6 @@ void TKReportRunner::Place(const TKReportBand *band, double minFollowing)
         }
         Emit(top, X0, Y);
         Y = Bottom;
-        rest.Height = qMax(0.0, b.Height - cut);
-        for (const auto &o : rest.Objects)
-            rest.Height = qMax(rest.Height, o.Rect.bottom());
         b = std::move(rest);
         NewPage();
     }
@@ -1288,13 +1393,10 @@ void TKReportRunner::PlaceCell(const TKReportBand *band, ColumnState &st)
     ++st.Cell;
 }
 
-void TKReportRunner::RunData(const TKReportBand *band, const QVariantList &masterValues)
+// The record numbers the band prints: its row count without a dataset, a detail's rows of the
+// master's row, or every row.
+std::vector<int> TKReportRunner::DataRowNumbers(const TKReportBand *band, TDataSet *ds, const QVariantList &masterValues)
 {
-    const TKReportBand *savedBand = CurBand;
-    CurBand = band;
-    Lines[band] = 0;
-    ResetAggregates(AggScope::Run, nullptr, band);
-    TDataSet *ds = band->DataSet.isEmpty() ? nullptr : DataSetOrFail(band->DataSet, band->Line);
     std::vector<int> rows;
     if (!ds) {
         for (int i = 1; i <= band->RowCount; ++i)
@@ -1307,6 +1409,43 @@ void TKReportRunner::RunData(const TKReportBand *band, const QVariantList &maste
         for (int i = 1; i <= n; ++i)
             rows.push_back(i);
     }
+    return rows;
+}
+
+// Footers of the open groups from the innermost down to level From, each closing its group.
+void TKReportRunner::CloseGroups(const TKReportBand *band, int from)
+{
+    for (int gi = int(band->Groups.size()) - 1; gi >= from; --gi) {
+        if (band->Groups[size_t(gi)]->Footer)
+            Place(band->Groups[size_t(gi)]->Footer.get());
+        OpenGroups.pop_back();
+    }
+}
+
+// Each detail band runs over the rows matching the present row's master fields.
+void TKReportRunner::RunDetails(const TKReportBand *band, TDataSet *ds)
+{
+    for (const auto &d : band->Details) {
+        QVariantList mv;
+        for (const QString &f : d->MasterFields) {
+            TField *fld = ds ? ds->FindField(f.trimmed()) : nullptr;
+            if (!fld)
+                Fail(QStringLiteral("unknown master field \"%1\"").arg(f), d->Line);
+            mv.append(fld->Value());
+        }
+        RunData(d.get(), mv);
+        CurBand = band;
+    }
+}
+
+void TKReportRunner::RunData(const TKReportBand *band, const QVariantList &masterValues)
+{
+    const TKReportBand *savedBand = CurBand;
+    CurBand = band;
+    Lines[band] = 0;
+    ResetAggregates(AggScope::Run, nullptr, band);
+    TDataSet *ds = band->DataSet.isEmpty() ? nullptr : DataSetOrFail(band->DataSet, band->Line);
+    const std::vector<int> rows = DataRowNumbers(band, ds, masterValues);
     const size_t ng = band->Groups.size();
     std::vector<QVariant> groupValues(ng), current(ng);
     bool first = true;
@@ -1333,11 +1472,7 @@ void TKReportRunner::RunData(const TKReportBand *band, const QVariantList &maste
             // Footers see the group's last row.
             if (ds)
                 ds->SetRecNo(prev);
-            for (int gi = int(ng) - 1; gi >= changed; --gi) {
-                if (band->Groups[size_t(gi)]->Footer)
-                    Place(band->Groups[size_t(gi)]->Footer.get());
-                OpenGroups.pop_back();
-            }
+            CloseGroups(band, changed);
             if (ds)
                 ds->SetRecNo(rec);
         }
@@ -1355,26 +1490,11 @@ void TKReportRunner::RunData(const TKReportBand *band, const QVariantList &maste
             Place(band);
         CurBand = band;
         Accumulate(band);
-        for (const auto &d : band->Details) {
-            QVariantList mv;
-            for (const QString &f : d->MasterFields) {
-                TField *fld = ds ? ds->FindField(f.trimmed()) : nullptr;
-                if (!fld)
-                    Fail(QStringLiteral("unknown master field \"%1\"").arg(f), d->Line);
-                mv.append(fld->Value());
-            }
-            RunData(d.get(), mv);
-            CurBand = band;
-        }
+        RunDetails(band, ds);
         prev = rec;
         first = false;
     }
-    if (!first) {
-        for (int gi = int(ng) - 1; gi >= 0; --gi) {
-            if (band->Groups[size_t(gi)]->Footer)
-                Place(band->Groups[size_t(gi)]->Footer.get());
-            OpenGroups.pop_back();
-        }
-    }
+    if (!first)
+        CloseGroups(band, 0);
     CurBand = savedBand;
 }

@@ -121,6 +121,11 @@ private:
     bool BandVisible(const TKReportBand *band);
     Built Build(const TKReportBand *band, double width);
     void BuildObject(const TKReportObject &o, Built &b, double bandWidth);
+    // Text and rich text answer whether the object may split across pages.
+    bool BuildText(const TKReportObject &o, TKPreparedObject &po, Built &b);
+    bool BuildRich(const TKReportObject &o, TKPreparedObject &po, Built &b);
+    void BuildPicture(const TKReportObject &o, TKPreparedObject &po);
+    void BuildCrossTab(const TKReportObject &o, Built &b);
     void Emit(Built &b, double x, double y);
     // Places a band at the cursor, breaking pages (and splitting) as needed.
     void Place(const TKReportBand *band, double minFollowing = 0);
@@ -128,6 +133,9 @@ private:
     void PlacePdfPages(const TKReportBand *band);
 
     void RunData(const TKReportBand *band, const QVariantList &masterValues);
+    std::vector<int> DataRowNumbers(const TKReportBand *band, TDataSet *ds, const QVariantList &masterValues);
+    void CloseGroups(const TKReportBand *band, int from);
+    void RunDetails(const TKReportBand *band, TDataSet *ds);
     void PlaceCell(const TKReportBand *band, ColumnState &state);
     std::vector<int> DetailRows(const TKReportBand *band, TDataSet *ds, const QVariantList &masterValues);
     void RepeatGroupHeaders();

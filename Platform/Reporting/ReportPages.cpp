@@ -67,6 +67,109 @@ QRectF Units(const QRectF &mm)
 
 } // namespace ReportPagesLocal
 
+namespace ReportPagesLocal {
+
+// Fonts and pens change rarely between runs: the painter's font is set only when it changes.
+class TPaintFonts
+{
+public:
+    TPaintFonts(QPainter &p, int dpi) : P(p), Dpi(dpi) { Fonts.reserve(16); }
+    void Use(const TKPreparedFont &f)
+    {
+        if (Current && *Current == f)
+            return;
+        for (auto &e : Fonts)
+            if (e.first == f) {
+                P.setFont(e.second);
+                P.setPen(f.Color);
+                Current = &e.first;
+                return;
+            }
+        Fonts.emplace_back(f, PaintFont(f, Dpi));
+        P.setFont(Fonts.back().second);
+        P.setPen(f.Color);
+        Current = nullptr; // the vector may move; compare by value next time
+    }
+    // The pen changed: the next text sets its font and colour again.
+    void Forget() { Current = nullptr; }
+
+private:
+    QPainter &P;
+    int Dpi;
+    std::vector<std::pair<TKPreparedFont, QFont>> Fonts;
+    const TKPreparedFont *Current = nullptr;
+};
+
+void DrawText(QPainter &p, const TKPreparedObject &o, const QRectF &r, TPaintFonts &fonts)
+{
+    for (const TKTextLine &line : o.Lines)
+        for (const TKTextRun &run : line.Runs) {
+            if (run.Font < int(o.Fonts.size()))
+                fonts.Use(o.Fonts[size_t(run.Font)]);
+            p.drawText(QPointF(r.x() + run.X * 100, r.y() + line.Baseline * 100), run.Text);
+        }
+}
+
+void DrawPicture(QPainter &p, const TKPreparedObject &o, const QRectF &r)
+{
+    if (o.Picture.isNull())
+        return;
+    QRectF target = r;
+    if (o.Scale == 0) {
+        QSizeF s = QSizeF(o.Picture.size()).scaled(r.size(), Qt::KeepAspectRatio);
+        target = QRectF(r.topLeft(), s);
+    } else if (o.Scale == 2) {
+        // Unscaled at 96 dpi, clipped to the box.
+        const QSizeF s(o.Picture.width() * 2540.0 / 96.0, o.Picture.height() * 2540.0 / 96.0);
+        target = QRectF(r.topLeft(), s).intersected(r);
+        p.drawImage(target, o.Picture, QRectF(0, 0, target.width() * 96 / 2540, target.height() * 96 / 2540));
+        return;
+    }
+    p.drawImage(target, o.Picture);
+}
+
+void DrawCheck(QPainter &p, const TKPreparedObject &o, const QRectF &r)
+{
+    const double side = qMin(r.width(), r.height());
+    const QRectF box(r.x(), r.y(), side, side);
+    QPen pen(o.FrameColor);
+    pen.setWidthF(20);
+    p.setPen(pen);
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(box);
+    if (o.Checked) {
+        const double m = side * 0.2;
+        p.drawLine(QPointF(box.left() + m, box.top() + side * 0.55), QPointF(box.left() + side * 0.42, box.bottom() - m));
+        p.drawLine(QPointF(box.left() + side * 0.42, box.bottom() - m), QPointF(box.right() - m, box.top() + m));
+    }
+}
+
+void DrawObject(QPainter &p, const TKPreparedObject &o, const QRectF &r, TPaintFonts &fonts)
+{
+    switch (o.Kind) {
+    case TKPreparedKind::Text:
+        DrawText(p, o, r, fonts);
+        break;
+    case TKPreparedKind::Rect:
+        break;
+    case TKPreparedKind::Line: {
+        QPen pen(o.FrameColor);
+        pen.setWidthF(o.FrameWidth * 100);
+        p.setPen(pen);
+        p.drawLine(r.topLeft(), r.bottomRight());
+        break;
+    }
+    case TKPreparedKind::Picture:
+        DrawPicture(p, o, r);
+        break;
+    case TKPreparedKind::Check:
+        DrawCheck(p, o, r);
+        break;
+    }
+}
+
+} // namespace ReportPagesLocal
+
 void PaintPreparedPage(QPainter &p, const TKPreparedPage &Page, double PixelsPerMm, const TKPaintOptions &Options)
 {
     using namespace ReportPagesLocal;
@@ -78,86 +181,18 @@ void PaintPreparedPage(QPainter &p, const TKPreparedPage &Page, double PixelsPer
     const int dpi = p.device() ? p.device()->logicalDpiY() : 96;
     if (Options.Background && Page.Background.isValid())
         p.fillRect(QRectF(0, 0, Page.Size.width() * 100, Page.Size.height() * 100), Page.Background);
-    // Fonts and pens change rarely between runs: set them only when they do.
-    std::vector<std::pair<TKPreparedFont, QFont>> fonts;
-    fonts.reserve(16);
-    const TKPreparedFont *currentFont = nullptr;
-    auto useFont = [&](const TKPreparedFont &f) {
-        if (currentFont && *currentFont == f)
-            return;
-        for (auto &e : fonts)
-            if (e.first == f) {
-                p.setFont(e.second);
-                p.setPen(f.Color);
-                currentFont = &e.first;
-                return;
-            }
-        fonts.emplace_back(f, PaintFont(f, dpi));
-        p.setFont(fonts.back().second);
-        p.setPen(f.Color);
-        currentFont = nullptr; // the vector may move; compare by value next time
-    };
+    TPaintFonts fonts(p, dpi);
     for (const TKPreparedObject &o : Page.Objects) {
         if (o.Background && !Options.Background)
             continue;
         const QRectF r = Units(o.Rect);
         if (o.Fill.isValid() && Options.Background)
             p.fillRect(r, o.Fill);
-        switch (o.Kind) {
-        case TKPreparedKind::Text:
-            for (const TKTextLine &line : o.Lines)
-                for (const TKTextRun &run : line.Runs) {
-                    if (run.Font < int(o.Fonts.size()))
-                        useFont(o.Fonts[size_t(run.Font)]);
-                    p.drawText(QPointF(r.x() + run.X * 100, r.y() + line.Baseline * 100), run.Text);
-                }
-            break;
-        case TKPreparedKind::Rect:
-            break;
-        case TKPreparedKind::Line: {
-            QPen pen(o.FrameColor);
-            pen.setWidthF(o.FrameWidth * 100);
-            p.setPen(pen);
-            p.drawLine(r.topLeft(), r.bottomRight());
-            break;
-        }
-        case TKPreparedKind::Picture: {
-            if (o.Picture.isNull())
-                break;
-            QRectF target = r;
-            if (o.Scale == 0) {
-                QSizeF s = QSizeF(o.Picture.size()).scaled(r.size(), Qt::KeepAspectRatio);
-                target = QRectF(r.topLeft(), s);
-            } else if (o.Scale == 2) {
-                // Unscaled at 96 dpi, clipped to the box.
-                const QSizeF s(o.Picture.width() * 2540.0 / 96.0, o.Picture.height() * 2540.0 / 96.0);
-                target = QRectF(r.topLeft(), s).intersected(r);
-                p.drawImage(target, o.Picture, QRectF(0, 0, target.width() * 96 / 2540, target.height() * 96 / 2540));
-                break;
-            }
-            p.drawImage(target, o.Picture);
-            break;
-        }
-        case TKPreparedKind::Check: {
-            const double side = qMin(r.width(), r.height());
-            const QRectF box(r.x(), r.y(), side, side);
-            QPen pen(o.FrameColor);
-            pen.setWidthF(20);
-            p.setPen(pen);
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(box);
-            if (o.Checked) {
-                const double m = side * 0.2;
-                p.drawLine(QPointF(box.left() + m, box.top() + side * 0.55), QPointF(box.left() + side * 0.42, box.bottom() - m));
-                p.drawLine(QPointF(box.left() + side * 0.42, box.bottom() - m), QPointF(box.right() - m, box.top() + m));
-            }
-            break;
-        }
-        }
+        DrawObject(p, o, r, fonts);
         DrawFrame(p, r, o.Kind == TKPreparedKind::Rect && !o.Frame ? (fsLeft | fsTop | fsRight | fsBottom) : o.Frame,
                   o.FrameWidth, o.FrameColor);
         if (o.Frame || o.Kind != TKPreparedKind::Text)
-            currentFont = nullptr; // the pen changed
+            fonts.Forget(); // the pen changed
     }
     p.restore();
 }

@@ -51,12 +51,19 @@ std::vector<int> ReportPrintSequence(int PageCount, const TKPrintOptions &Option
     return out;
 }
 
-bool PrintReport(const TKPreparedPages &Pages, QPrinter &Printer, const TKPrintOptions &Options)
+namespace ReportPrintLocal {
+
+// A page (or a part of it) on a sheet: where it goes and how large, in mm on the paper.
+struct Placement
 {
-    using namespace ReportPrintLocal;
-    const std::vector<int> sequence = ReportPrintSequence(Pages.Count(), Options);
-    if (sequence.empty())
-        return false;
+    int Page;
+    double X, Y, Scale;
+    QRectF Clip;
+};
+using Sheet = std::pair<QSizeF, std::vector<Placement>>;
+
+void SetUpPrinter(QPrinter &Printer, const TKPreparedPages &Pages, const TKPrintOptions &Options, int firstPage)
+{
     // Copies are laid out here so every printer (and a file) gets the same sheets.
     Printer.setCopyCount(1);
     Printer.setCollateCopies(false);
@@ -66,11 +73,17 @@ bool PrintReport(const TKPreparedPages &Pages, QPrinter &Printer, const TKPrintO
     case 3: Printer.setDuplex(QPrinter::DuplexNone); break;
     default: break;
     }
-    const int bin = Options.Bin >= 0 ? Options.Bin : Pages.Pages[size_t(sequence.front())].Bin;
+    const int bin = Options.Bin >= 0 ? Options.Bin : Pages.Pages[size_t(firstPage)].Bin;
     if (bin >= 0)
         Printer.setPaperSource(QPrinter::PaperSource(bin));
     if (!Options.BinName.isEmpty() && Printer.outputFormat() == QPrinter::NativeFormat)
         Printer.printEngine()->setProperty(CupsOptions, QStringList{QStringLiteral("InputSlot"), Options.BinName});
+}
+
+// The paper every sheet takes: the chosen page size, else the printer's; none (OwnSizes) when
+// each page prints on paper of its own size.
+QSizeF SheetPaper(QPrinter &Printer, const TKPrintOptions &Options, bool &ownSizes)
+{
     bool fixedPaper = !Options.PageSize.isEmpty() && Options.PageSize.compare(QLatin1String("Default"), Qt::CaseInsensitive) != 0;
     QSizeF paper;
     if (fixedPaper) {
@@ -79,12 +92,35 @@ bool PrintReport(const TKPreparedPages &Pages, QPrinter &Printer, const TKPrintO
         if (!known)
             fixedPaper = false;
     }
-    const bool ownSizes = !fixedPaper && Options.Mode == TKPrintMode::Default;
+    ownSizes = !fixedPaper && Options.Mode == TKPrintMode::Default;
     if (!fixedPaper && !ownSizes)
         paper = Printer.pageLayout().fullRect(QPageLayout::Millimeter).size();
-    // Sheets: each a list of (page, x, y, scale) placements in mm on the paper.
-    struct Placement { int Page; double X, Y, Scale; QRectF Clip; };
-    std::vector<std::pair<QSizeF, std::vector<Placement>>> sheets;
+    return paper;
+}
+
+// As many whole pages of one size as fit on the sheet, row by row, from sequence[i] on; i ends
+// at the last page placed.
+Sheet JoinedPages(const TKPreparedPages &Pages, const std::vector<int> &sequence, size_t &i, const QSizeF &sheet)
+{
+    const QSizeF size = Pages.Pages[size_t(sequence[i])].Size;
+    const int nx = qMax(1, int(sheet.width() / size.width()));
+    const int ny = qMax(1, int(sheet.height() / size.height()));
+    std::vector<Placement> placed;
+    for (int k = 0; k < nx * ny && i < sequence.size(); ++k) {
+        const int q = sequence[i];
+        placed.push_back({q, (k % nx) * size.width(), (k / nx) * size.height(), 1, QRectF()});
+        if (k + 1 < nx * ny && i + 1 < sequence.size() && Pages.Pages[size_t(sequence[i + 1])].Size == size)
+            ++i;
+        else
+            break;
+    }
+    return {sheet, placed};
+}
+
+std::vector<Sheet> PlanSheets(const TKPreparedPages &Pages, const TKPrintOptions &Options, const std::vector<int> &sequence,
+                              const QSizeF &paper, bool ownSizes)
+{
+    std::vector<Sheet> sheets;
     for (size_t i = 0; i < sequence.size(); ++i) {
         const int p = sequence[i];
         const QSizeF size = Pages.Pages[size_t(p)].Size;
@@ -111,27 +147,19 @@ bool PrintReport(const TKPreparedPages &Pages, QPrinter &Printer, const TKPrintO
                                                QRectF(x * sheet.width(), y * sheet.height(), sheet.width(), sheet.height())}}});
             break;
         }
-        case TKPrintMode::JoinSmallPages: {
-            // As many whole pages as fit on the sheet, row by row.
-            const int nx = qMax(1, int(sheet.width() / size.width()));
-            const int ny = qMax(1, int(sheet.height() / size.height()));
-            std::vector<Placement> placed;
-            for (int k = 0; k < nx * ny && i < sequence.size(); ++k) {
-                const int q = sequence[i];
-                placed.push_back({q, (k % nx) * size.width(), (k / nx) * size.height(), 1, QRectF()});
-                if (k + 1 < nx * ny && i + 1 < sequence.size() && Pages.Pages[size_t(sequence[i + 1])].Size == size)
-                    ++i;
-                else
-                    break;
-            }
-            sheets.push_back({sheet, placed});
+        case TKPrintMode::JoinSmallPages:
+            sheets.push_back(JoinedPages(Pages, sequence, i, sheet));
             break;
-        }
         case TKPrintMode::Default:
             sheets.push_back({sheet, {{p, 0, 0, 1, QRectF()}}});
             break;
         }
     }
+    return sheets;
+}
+
+bool PaintSheets(QPrinter &Printer, const TKPreparedPages &Pages, const std::vector<Sheet> &sheets)
+{
     Printer.setFullPage(true);
     Printer.setPageLayout(LayoutFor(sheets.front().first));
     QPainter painter;
@@ -155,6 +183,20 @@ bool PrintReport(const TKPreparedPages &Pages, QPrinter &Printer, const TKPrintO
         }
     }
     return painter.end();
+}
+
+} // namespace ReportPrintLocal
+
+bool PrintReport(const TKPreparedPages &Pages, QPrinter &Printer, const TKPrintOptions &Options)
+{
+    using namespace ReportPrintLocal;
+    const std::vector<int> sequence = ReportPrintSequence(Pages.Count(), Options);
+    if (sequence.empty())
+        return false;
+    SetUpPrinter(Printer, Pages, Options, sequence.front());
+    bool ownSizes = false;
+    const QSizeF paper = SheetPaper(Printer, Options, ownSizes);
+    return PaintSheets(Printer, Pages, PlanSheets(Pages, Options, sequence, paper, ownSizes));
 }
 
 bool PrintReport(const TKPreparedPages &Pages, const TKPrintOptions &Options, QWidget *DialogParent)

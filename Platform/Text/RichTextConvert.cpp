@@ -2,6 +2,7 @@
 
 #include "Encoding.h"
 #include "Exceptions.h"
+#include "IndexOrAppend.h"
 
 #include <QColor>
 #include <QRegularExpression>
@@ -443,90 +444,103 @@ static QByteArray EscapeRTF(const QString &text)
     return out;
 }
 
+namespace RichTextConvertLocal {
+
+// The font and colour tables a document's runs name, in order of first use.
+struct TRtfTables
+{
+    QStringList Fonts;
+    QList<QRgb> Colors;
+
+    int FontIndex(const QString &family) { return IndexOrAppend(Fonts, family); }
+    int ColorIndex(const QColor &c) { return IndexOrAppend(Colors, c.rgb()) + 1; } // entry 0 is the automatic colour
+    QByteArray Header() const
+    {
+        QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
+        for (int i = 0; i < Fonts.size(); ++i)
+            out += "{\\f" + QByteArray::number(i) + ' ' + EscapeRTF(Fonts.at(i)) + ";}";
+        out += "}\r\n{\\colortbl ;";
+        for (const QRgb c : Colors)
+            out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
+                   QByteArray::number(qBlue(c)) + ';';
+        out += "}\r\n";
+        return out;
+    }
+};
+
+// A paragraph's opening: alignment and, for a list item, its bullet.
+QByteArray ParagraphOpening(const QTextBlock &block, TRtfTables &tables)
+{
+    QByteArray body = "\\pard";
+    const Qt::Alignment a = block.blockFormat().alignment();
+    if (a & Qt::AlignHCenter)
+        body += "\\qc";
+    else if (a & Qt::AlignRight)
+        body += "\\qr";
+    else if (a & Qt::AlignJustify)
+        body += "\\qj";
+    if (block.textList()) {
+        // A bullet as word processors write one: the numbering group for
+        // readers that know it, the bullet's text for those that do not.
+        const QByteArray symbol = QByteArray::number(tables.FontIndex(QStringLiteral("Symbol")));
+        body += "{\\pntext\\f" + symbol + "\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf" + symbol +
+                "\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720";
+    }
+    body += ' ';
+    return body;
+}
+
+// One run of text as a group of its own with its font, size, style and colour.
+QByteArray FragmentRTF(const QTextFragment &frag, const QTextDocument &Document, const QString &defaultFamily,
+                       TRtfTables &tables)
+{
+    const QTextCharFormat f = frag.charFormat();
+    const QStringList families = f.fontFamilies().toStringList();
+    const QString family = families.isEmpty() ? defaultFamily : families.first();
+    double size = f.fontPointSize();
+    if (size <= 0)
+        size = Document.defaultFont().pointSizeF() > 0 ? Document.defaultFont().pointSizeF() : 12;
+    QByteArray body = "{\\f" + QByteArray::number(tables.FontIndex(family));
+    body += "\\fs" + QByteArray::number(static_cast<int>(std::lround(size * 2)));
+    if (f.fontWeight() >= QFont::Bold)
+        body += "\\b";
+    if (f.fontItalic())
+        body += "\\i";
+    if (f.fontUnderline())
+        body += "\\ul";
+    if (f.fontStrikeOut())
+        body += "\\strike";
+    if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
+        body += "\\cf" + QByteArray::number(tables.ColorIndex(f.foreground().color()));
+    body += ' ';
+    QString text = frag.text();
+    text.remove(QChar::ObjectReplacementCharacter); // pictures are not carried
+    body += EscapeRTF(text);
+    body += '}';
+    return body;
+}
+
+} // namespace RichTextConvertLocal
+
 QByteArray WriteRTF(const QTextDocument &Document)
 {
-    QStringList fonts;
-    QList<QRgb> colors;
-    auto fontIndex = [&fonts](const QString &family) {
-        auto i = fonts.indexOf(family);
-        if (i < 0) {
-            fonts.append(family);
-            i = fonts.size() - 1;
-        }
-        return i;
-    };
-    auto colorIndex = [&colors](const QColor &c) {
-        auto i = colors.indexOf(c.rgb());
-        if (i < 0) {
-            colors.append(c.rgb());
-            i = colors.size() - 1;
-        }
-        return i + 1; // entry 0 is the automatic colour
-    };
+    using namespace RichTextConvertLocal;
+    TRtfTables tables;
     const QString defaultFamily = Document.defaultFont().family();
-    fontIndex(defaultFamily);
+    tables.FontIndex(defaultFamily);
 
     QByteArray body;
     for (QTextBlock block = Document.begin(); block.isValid(); block = block.next()) {
-        body += "\\pard";
-        const Qt::Alignment a = block.blockFormat().alignment();
-        if (a & Qt::AlignHCenter)
-            body += "\\qc";
-        else if (a & Qt::AlignRight)
-            body += "\\qr";
-        else if (a & Qt::AlignJustify)
-            body += "\\qj";
-        if (block.textList()) {
-            // A bullet as word processors write one: the numbering group for
-            // readers that know it, the bullet's text for those that do not.
-            const QByteArray symbol = QByteArray::number(fontIndex(QStringLiteral("Symbol")));
-            body += "{\\pntext\\f" + symbol + "\\'B7\\tab}{\\*\\pn\\pnlvlblt\\pnf" + symbol +
-                    "\\pnindent0{\\pntxtb\\'B7}}\\fi-360\\li720";
-        }
-        body += ' ';
+        body += ParagraphOpening(block, tables);
         for (auto it = block.begin(); !it.atEnd(); ++it) {
             const QTextFragment frag = it.fragment();
-            if (!frag.isValid())
-                continue;
-            const QTextCharFormat f = frag.charFormat();
-            const QStringList families = f.fontFamilies().toStringList();
-            const QString family = families.isEmpty() ? defaultFamily : families.first();
-            double size = f.fontPointSize();
-            if (size <= 0)
-                size = Document.defaultFont().pointSizeF() > 0 ? Document.defaultFont().pointSizeF() : 12;
-            body += "{\\f" + QByteArray::number(fontIndex(family));
-            body += "\\fs" + QByteArray::number(static_cast<int>(std::lround(size * 2)));
-            if (f.fontWeight() >= QFont::Bold)
-                body += "\\b";
-            if (f.fontItalic())
-                body += "\\i";
-            if (f.fontUnderline())
-                body += "\\ul";
-            if (f.fontStrikeOut())
-                body += "\\strike";
-            if (f.hasProperty(QTextFormat::ForegroundBrush) && f.foreground().style() != Qt::NoBrush)
-                body += "\\cf" + QByteArray::number(colorIndex(f.foreground().color()));
-            body += ' ';
-            QString text = frag.text();
-            text.remove(QChar::ObjectReplacementCharacter); // pictures are not carried
-            body += EscapeRTF(text);
-            body += '}';
+            if (frag.isValid())
+                body += FragmentRTF(frag, Document, defaultFamily, tables);
         }
         if (block.next().isValid())
             body += "\\par\r\n";
     }
-
-    QByteArray out = "{\\rtf1\\ansi\\ansicpg1252\\deff0\\uc1{\\fonttbl";
-    for (int i = 0; i < fonts.size(); ++i)
-        out += "{\\f" + QByteArray::number(i) + ' ' + EscapeRTF(fonts.at(i)) + ";}";
-    out += "}\r\n{\\colortbl ;";
-    for (const QRgb c : colors)
-        out += "\\red" + QByteArray::number(qRed(c)) + "\\green" + QByteArray::number(qGreen(c)) + "\\blue" +
-               QByteArray::number(qBlue(c)) + ';';
-    out += "}\r\n";
-    out += body;
-    out += "}\r\n";
-    return out;
+    return tables.Header() + body + "}\r\n";
 }
 
 // ------------------------------------------------------------------ loading

@@ -770,8 +770,8 @@ void TSOAStreamTable::MatchStreamColumns(const QList<TSOAFieldInfo> &infos, std:
 }
 
 // One value from the bytes straight into its column, in the raw form the stream and the
-// column share.
-void TSOAStreamTable::LoadDirectValue(TSOAReader &r, uint8_t kind, quint32 row, int c)
+// column share. Always inlined: it runs once per value of the load loop.
+Q_ALWAYS_INLINE void TSOAStreamTable::LoadDirectValue(TSOAReader &r, uint8_t kind, quint32 row, int c)
 {
     static const QString EmptyText = QStringLiteral("");
     switch (kind) {

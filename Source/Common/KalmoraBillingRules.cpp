@@ -199,35 +199,40 @@ bool TKalmoraBillingRuleEntry::CoverageDatesAllow(const QDate &D, QString &AWarn
     return true;
 }
 
+namespace KalmoraBillingRulesLocal {
+// The part of Amount the share still holds and the client entry's limits
+// allow, taken out of the share (both sides).
+Currency TakeFromShare(Currency Amount, const TKalmoraBillingRuleEntry &K, Currency &r, Currency &r4)
+{
+    if (r < Amount)
+        Amount = r;
+    if (Amount > Currency())
+        Amount = K.LimitAmount(Amount);
+    r -= Amount;
+    r4 -= Amount;
+    return Amount;
+}
+} // namespace KalmoraBillingRulesLocal
+
 // Deductible first; the co-pay only when no deductible was taken.
 void TKalmoraBillingRuleEntry::TakeClientShare(const TKalmoraBillingRuleEntry &K, Currency &r, Currency &r4,
                                                Currency &d, Currency &m) const
 {
     const TKalmoraRule &R = *FRule;
     const Currency zero;
+    using KalmoraBillingRulesLocal::TakeFromShare;
     if (R.Deductible > zero) {
         d = R.Deductible > TotalUsedDeductible ? R.Deductible - TotalUsedDeductible : zero;
         if (d > zero) {
             if (MaxDeductible >= zero && MaxDeductible < d)
                 d = MaxDeductible;
-            if (r < d)
-                d = r;
-            if (d > zero)
-                d = K.LimitAmount(d);
-            r -= d;
-            r4 -= d;
+            d = TakeFromShare(d, K, r, r4);
         }
     }
     if (d <= zero && R.Copay > zero) {
         m = R.Copay > CoPayOnServiceDate ? R.Copay - CoPayOnServiceDate : zero;
-        if (m > zero) {
-            if (r < m)
-                m = r;
-            if (m > zero)
-                m = K.LimitAmount(m);
-            r -= m;
-            r4 -= m;
-        }
+        if (m > zero)
+            m = TakeFromShare(m, K, r, r4);
     }
     if (r < zero) {
         r = zero;

@@ -46,7 +46,20 @@ void SetDefaultValue(TStringList &AList, const QString &AColumn, const QString &
 
 // --------------------------------------------------------- global settings
 
+// Steps in the order of the settings row: a failing setting leaves those
+// read before it loaded (see the header).
 void TKalmoraGlobalSettings::Load(TDataSet *ds)
+{
+    LoadCaptions(ds);
+    LoadEntryRules(ds);
+    LoadScheduleRules(ds);
+    LoadNoteCaptions(ds);
+    LoadClientRules(ds);
+    LoadNoteRules(ds);
+    LoadSystemAndMessaging(ds);
+}
+
+void TKalmoraGlobalSettings::LoadCaptions(TDataSet *ds)
 {
     FEdition = SettingInt(ds, QStringLiteral("EDITION"));
     FPostalCodeCaption = SettingText(ds, QStringLiteral("POSTALCODE_CAPTION"));
@@ -60,6 +73,10 @@ void TKalmoraGlobalSettings::Load(TDataSet *ds)
     FApptLaterLabel = TextOr(ds, QStringLiteral("APPT_LABEL_LATER"), QStringLiteral("Late"));
     FApptRebookLabel = TextOr(ds, QStringLiteral("APPT_LABEL_REBOOK"), QStringLiteral("Rebook"));
     FApptHoldLabel = TextOr(ds, QStringLiteral("APPT_LABEL_HOLD"), QStringLiteral("Hold"));
+}
+
+void TKalmoraGlobalSettings::LoadEntryRules(TDataSet *ds)
+{
     FAllowMultipleSites = SettingBool(ds, QStringLiteral("MULTIPLE_SITE"));
     FEnforceBillingRule = SettingBool(ds, QStringLiteral("ENFORCE_BILLINGRULE"));
     FAllowMultipleEntries = SettingBool(ds, QStringLiteral("MULTIPLE_ENTRIES"));
@@ -76,6 +93,10 @@ void TKalmoraGlobalSettings::Load(TDataSet *ds)
     FReferralDateRequired = SettingBool(ds, QStringLiteral("REFERRALDATE_REQUIRED"));
     FGroupEnabled = SettingBool(ds, QStringLiteral("GROUP_ENABLED"));
     FTimeSheetEnabled = SettingBool(ds, QStringLiteral("TIMESHEET_ENABLED"));
+}
+
+void TKalmoraGlobalSettings::LoadScheduleRules(TDataSet *ds)
+{
     FDefaultAppointmentColor = PositiveOr(ds, QStringLiteral("SCHEDULE_APPOINTMENT_COLOR"), 0x80FFFF);
     FDefaultBlockingColor = PositiveOr(ds, QStringLiteral("SCHEDULE_BLOCKING_COLOR"), 0x800080);
     FDefaultUnavailableColor = PositiveOr(ds, QStringLiteral("SCHEDULE_UNAVAILABLE_COLOR"), 0xD8D8D8);
@@ -87,11 +108,19 @@ void TKalmoraGlobalSettings::Load(TDataSet *ds)
     FForceContactLog = SettingBool(ds, QStringLiteral("FORCE_CONTACTLOG"));
     FEnablePQRSFuncAutomation = SettingBool(ds, QStringLiteral("ENABLE_PQRSFUNC_AUTOMATION"));
     FHideClientPaymentInfo = !SettingBool(ds, QStringLiteral("PAYMENT_INFO"));
+}
+
+void TKalmoraGlobalSettings::LoadNoteCaptions(TDataSet *ds)
+{
     FSubjectiveCaption = TextOr(ds, QStringLiteral("SUBJECTIVE_CAPTION"), QStringLiteral("Subject"));
     FObjectiveCaption = TextOr(ds, QStringLiteral("OBJECTIVE_CAPTION"), QStringLiteral("Objective"));
     FAssessmentCaption = TextOr(ds, QStringLiteral("ASSESSMENT_CAPTION"), QStringLiteral("Assessment"));
     FPlanCaption = TextOr(ds, QStringLiteral("PLAN_CAPTION"), QStringLiteral("Plan"));
     FSOAPCaption = TextOr(ds, QStringLiteral("SOAP_CAPTION"), QStringLiteral("SOAP"));
+}
+
+void TKalmoraGlobalSettings::LoadClientRules(TDataSet *ds)
+{
     FShowClientIntake = SettingBool(ds, QStringLiteral("SHOW_CLIENT_INTAKE"));
     FPayorF5F6AllowAllLocations = SettingBool(ds, QStringLiteral("PAYOR_F5F6_SHOWALLLOCATIONS"));
     FDefaultAutoCallPhone = SettingText(ds, QStringLiteral("DEFAULT_AUTOCALL_PHONE"));
@@ -102,6 +131,10 @@ void TKalmoraGlobalSettings::Load(TDataSet *ds)
     FForceClientCopayShowOnly = SettingBool(ds, QStringLiteral("COPAY_SHOWONLY_FORCE"));
     FRequiredTodayGoals = SettingBool(ds, QStringLiteral("GOAL_REQUIRED"));
     FPQRSFLREntryProtection = SettingText(ds, QStringLiteral("PQRSFLR_ENTRY_PROTECTION"));
+}
+
+void TKalmoraGlobalSettings::LoadNoteRules(TDataSet *ds)
+{
     FTimePerUnitEnabled = SettingBool(ds, QStringLiteral("ENABLE_TIMEPERUNIT"));
     FRecordViewLog = SettingBool(ds, QStringLiteral("RECORD_VIEWLOG"));
     FEnforceMinimumDuration = SettingBool(ds, QStringLiteral("ENFORCE_MINIMUM_DURATION"));
@@ -121,6 +154,10 @@ void TKalmoraGlobalSettings::Load(TDataSet *ds)
     FMatchingProvider = SettingBool(ds, QStringLiteral("ENABLE_PROVIDER_MATCHING"));
     FAutoCalcDuration = SettingBool(ds, QStringLiteral("AUTO_CALC_DURATION"));
     FScheduleAllowAllLocations = SettingBool(ds, QStringLiteral("SCHEDULE_ALLOWALLLOCATIONS"));
+}
+
+void TKalmoraGlobalSettings::LoadSystemAndMessaging(TDataSet *ds)
+{
     FDeadlockRetryCount = SettingInt(ds, QStringLiteral("DEADLOCK_RETRY_COUNT"));
     FDeadlockRetryInterval = SettingSeconds(ds, QStringLiteral("DEADLOCK_RETRY_INTERVAL"));
     FTimeinoutRequired = SettingBool(ds, QStringLiteral("TIMEINOUT_REQUIRED"));
@@ -266,179 +303,211 @@ void TKalmoraCustomResources::FreeDBDefaultValues()
     FDBDefaultValues.reset();
 }
 
+namespace KalmoraResourcesCore {
+// What the defaults of a new row depend on: the practice's settings, the
+// signed-in user and the practice's country.
+struct TDefaultContext {
+    const TKalmoraGlobalSettings &Settings;
+    const TKalmoraUser &User;
+    QString Country;
+    QString Y = YesString;
+    QString N = NoString;
+};
+
+void Flags(TStringList &l, std::initializer_list<std::pair<const char *, QString>> values)
+{
+    for (const auto &[column, value] : values)
+        SetDefaultValue(l, QLatin1String(column), value);
+}
+
+void ContactDefaults(TStringList &l, const TDefaultContext &c)
+{
+    SetDefaultValue(l, QStringLiteral("IS_MIDDLE_PREFERRED"), c.N);
+    SetDefaultValue(l, QStringLiteral("COUNTRY_ID"), c.Country);
+    if (c.User.RegionID() > 0)
+        SetDefaultValue(l, QStringLiteral("REGION_ID"), QString::number(c.User.RegionID()));
+    const QString callPhone = c.Settings.DefaultAutoCallPhone();
+    const QString textPhone = c.Settings.DefaultAutoTextPhone();
+    SetDefaultValue(l, QStringLiteral("AUTOCALL_PHONE"), callPhone.isEmpty() ? QStringLiteral("X") : callPhone);
+    SetDefaultValue(l, QStringLiteral("AUTOTEXT_PHONE"), textPhone.isEmpty() ? QStringLiteral("X") : textPhone);
+}
+
+void ClientDefaults(TStringList &l, const TDefaultContext &c)
+{
+    Flags(l, {{"RELATIONSHIP_IS_SPOUSE", c.N}, {"HOMEEMAIL_CONTACT", c.Y}, {"WORKEMAIL_CONTACT", c.Y},
+              {"USER_ID", QString::number(c.User.ID())}, {"ATTENDANCE_REQUIRED", c.N},
+              {"CARD1_IS_PRIMARY", c.N}, {"CARD2_IS_PRIMARY", c.N}, {"NOT_RETAIN_CREDITCARD_INFO", c.N},
+              {"IS_PROVIDER", c.N}, {"ARCHIVE_EXISTS", c.N}, {"WEB_APPROVED", c.Y}, {"ON_HOLD", c.N}});
+}
+
+void ProviderDefaults(TStringList &l, const TDefaultContext &c)
+{
+    Flags(l, {{"CAN_NOT_BILL", c.N}, {"SUPERVISOR_SIGNATURE_REQUIRED", c.N}, {"INACTIVED", c.N}, {"AI_ENABLED", c.N},
+              {"WAITINGLIST_OWN_PROVIDERTYPE", c.N}});
+}
+
+void PayorDefaults(TStringList &l, const TDefaultContext &c)
+{
+    const int styleID = c.Settings.DefaultPayorInvoiceStyleID();
+    if (styleID > 0) {
+        SetDefaultValue(l, QStringLiteral("PRIMARY_INVOICESTYLEID"), QString::number(styleID));
+        SetDefaultValue(l, QStringLiteral("SUBSEQUENT_INVOICESTYLEID"), QString::number(styleID));
+    }
+    Flags(l, {{"ALWAYS_CHARGE", c.N},
+              {"DIAGNOSIS_REQUIRED", c.Y},
+              {"SERVICELOCATION_REQUIRED", c.Y},
+              {"HCFA_BOX26_SHOW", QStringLiteral("FO")},
+              {"BODYPART_REQUIRED", c.N},
+              {"INJURY_REQUIRED", c.N},
+              {"PAYMENT_TO_CLIENT", c.N},
+              {"NOTBILL_FROM_CLIENT", c.N},
+              {"TAX_EXEMPT", c.N},
+              {"SHOW_TOTALFEE_ONLY", c.N},
+              {"SHOW_LASTVISIT_DATE", c.N},
+              {"BILLED_UNDER_MANAGINGPROVIDER", c.N},
+              {"HCFA_33_SHOW", QStringLiteral("B")},
+              {"INCLUDE_DATE_SIGNED_IN_BOX31", c.N},
+              {"SHOW_CLIENT_SIGNATURE_DATE", c.N},
+              {"HCFA_33AB_SHOW", QStringLiteral("B")},
+              {"DATEFORMAT_IN_BOX19", QStringLiteral("mm/dd/yyyy")},
+              {"BILLINGRULE_ACCEPTASSIGNMENT", c.Y},
+              {"BILLINGRULE_RENEWTYPE", c.N},
+              {"BILLINGRULE_TAKEACTION", QStringLiteral("R0")},
+              {"BILLINGRULE_WARNING", c.N},
+              {"ONE_DATE_PER_CLAIM_FORM", c.N},
+              {"ONE_PROVIDER_PER_CLAIM_FORM", c.N},
+              {"SEND_OTHER", c.N},
+              {"ENABLE_BOX_24H", c.N},
+              {"FORCE_BOX29_TOBE_0", c.N},
+              {"ENABLE_CCI_CHECKING", c.N},
+              {"USE_SSN_IN_BOX25", c.N},
+              {"EDI837_SUPERVISINGPROVIDER", c.N},
+              {"HCFA_NOT_INCLUDE_TAXONOMY_CODE", c.N},
+              {"SEND_RENDERINGPROVIDER", c.Y},
+              {"DO_NOT_SHOW_PROVIDERINFO", c.N},
+              {"NOT_BILL_IFEXISTS_OPENED_PNOTES", c.N},
+              {"NOT_INCLUDE_SUBSEQUENT_PAYOR", c.N},
+              {"INTEREST_AUTOBILLED", c.N},
+              {"HCFA_NOT_SHOW_PAYORINFO", c.N},
+              {"PQRSFUNC_REQUIRED", c.N},
+              {"SHOW_PRIMARYID_IN_BOX9A", c.N},
+              {"HCFA_INCLUDE_BOX32", c.N},
+              {"HIDE_CLIENT_INFO", c.N},
+              {"HCFA_ENABLE_BOX30", c.N},
+              {"HCFA_SEND_FLR", c.N},
+              {"EDI837_CLIENTPAIDAMT_ONLOOP2300", c.N},
+              {"DIAGNOSTIC_CODING_SYSTEM", QStringLiteral("10")},
+              {"INCIDENT_PHYSICIAN_REQUIRED", c.Y},
+              {"NOT_SHOW_SERVICEOFFICE_NPI", c.N},
+              {"BOX14_INJURYDATE", c.N},
+              {"EDI_SSN_2010CA", c.N},
+              {"EDI_NOT_ADJUST_TO_NEGATIVE", c.Y},
+              {"EDI_EXCLUDE_NAME", c.N},
+              {"EDI_EXCLUDE_ADJUSTMENT", c.N},
+              {"EXCLUDE_MIPS_IN_CLAIMS", c.N},
+              {"AUTO_PREDICTIVE_WRITEOFF", c.N},
+              {"EXCLUDE_LOOP2310C", c.N},
+              {"INCLUDE_TIMEINOUT", c.N},
+              {"EDI_INCLUDE_CLAIMNUMBER", c.N},
+              {"USE_TREATMENTPLAN_AUTHINFO", c.Y},
+              {"SEND_BOTH_DN_DK", c.N},
+              {"INCLUDE_SERVICEDATE_RANGE", c.N}});
+}
+
+void IncidentDefaults(TStringList &l, const TDefaultContext &c)
+{
+    SetDefaultValue(l, QStringLiteral("DESCRIPTION"), QStringLiteral("New Incident"));
+    if (c.User.ViewType() == QLatin1String("S") && c.User.ProviderID() > 0)
+        SetDefaultValue(l, QStringLiteral("PRIMARY_PROVIDERID"), QString::number(c.User.ProviderID()));
+    Flags(l, {{"SAME_AS_FAMILYDOCTOR", c.N}, {"REFERRAL_SAME_AS_DOCTOR", c.N},
+              {"REFERRAL_SAME_AS_INCIDENTDOCTOR", c.N}});
+    SetDefaultValue(l, QStringLiteral("CONTACT_DATE"),
+                    FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat,
+                                                QDateTime(QDate::currentDate(), QTime(0, 0))));
+    if (c.User.BillingLocationID() > 0)
+        SetDefaultValue(l, QStringLiteral("BILLINGLOCATION_ID"), QString::number(c.User.BillingLocationID()));
+    const TKalmoraUser &u = c.User;
+    SetDefaultValue(l, QStringLiteral("SERVICELOCATION_ID"),
+                    QString::number(u.ServiceLocationID() < 1 ? u.LoginLocationID() : u.ServiceLocationID()));
+    Flags(l, {{"DO_NOT_INVOICE", c.Settings.ClientAutoInvoice() ? QStringLiteral("A") : c.N},
+              {"SHOW_CLIENTRESPONSIBLE", c.N},
+              {"DO_NOT_PRODUCE_STATEMENT", c.N},
+              {"GRADUAL_ONSET", c.N},
+              {"NO_FURTHER_CONTACT", c.N},
+              {"AT_HOME", c.N},
+              {"CHARGE_INTEREST", c.N},
+              {"EXTENDED_SCHOOL_YEAR", c.N},
+              {"WEB_BOOKING", c.Settings.CanBookOnline() == c.N ? c.N : c.Y},
+              {"CANCEL_ONLINE", c.Settings.CanCancelOnline().trimmed()},
+              {"WEB_ALLOW_BOOK_ALLFEECODES", c.Y},
+              {"WEB_ALLOW_BOOK_ALLPROVIDERS", c.Y}});
+}
+
+void FeeDefaults(TStringList &l, const TDefaultContext &c)
+{
+    Flags(l, {{"FEE_TYPEID", QStringLiteral("2")},
+              {"LEDGERACCOUNT_ID", QStringLiteral("6")},
+              {"CAN_MODIFY_DESCRIPTION", c.N},
+              {"COUNTRY_ID", c.Country},
+              {"IS_PRODUCT", c.N},
+              {"PROGRESSNOTE_REQUIRED", c.Y},
+              {"CLIENT_REQUIRED_ON_TIMESHEET", c.N},
+              {"SPLITINFO_REQUIRED", c.N},
+              {"CHARGEABLE_TO_CLIENT", c.N},
+              {"DO_NOT_SHOW_ON_SCHEDULE_REPORT", c.N},
+              {"TIMED_FEECODE", c.N},
+              {"DONOT_SHOWDURATION", c.N},
+              {"DONOT_SHOWDATE", c.N},
+              {"IS_PQRS", c.N},
+              {"IS_FUNCTIONAL", c.N},
+              {"NOT_SHOW_ON_FLATRATE_INVOICES", c.N},
+              {"EXCLUDE_FROM_PAYROLL", c.N},
+              {"IS_ADMIN", c.N},
+              {"MILEAGE_CODE", c.N},
+              {"DO_NOT_ROUND_TS_POSTING", c.N},
+              {"TIMESHEET_COMMENT_REQUIRED", c.N},
+              {"NOT_ALLOWED_ON_TIMESHEET_ENTRY", c.N},
+              {"IEP_REQUIRED", c.N},
+              {"IEP_FORM_REQUIRED", c.N},
+              {"TELETHERAPY", c.N}});
+}
+
+void LocationDefaults(TStringList &l, const TDefaultContext &c)
+{
+    Flags(l, {{"MONDAY", c.Y},
+              {"TUESDAY", c.Y},
+              {"WEDNESDAY", c.Y},
+              {"THURSDAY", c.Y},
+              {"FRIDAY", c.Y},
+              {"SATURDAY", c.N},
+              {"SUNDAY", c.N},
+              {"APPOINTMENT_LABEL_INTERVAL", QStringLiteral("15")},
+              {"NAME_INCLUDED_IN_LOGO", c.N},
+              {"USED_FOR_BILLINGLOCATION", c.N},
+              {"SSN", c.N},
+              {"INTEREST_AUTOBILLED", c.N},
+              {"EMAIL_INCLUDEVIRTUALLINK", c.N}});
+}
+
+using TDefaultsStep = void (*)(TStringList &, const TDefaultContext &);
+} // namespace KalmoraResourcesCore
+
 void TKalmoraCustomResources::BuildDBDefaultValues()
 {
+    using namespace KalmoraResourcesCore;
     if (!FDBDefaultValues)
         FDBDefaultValues = std::make_unique<std::map<QString, std::unique_ptr<TStringList>>>();
     FDBDefaultValues->clear();
-    const TKalmoraGlobalSettings &g = *FGlobalSettings;
-    const TKalmoraUser &u = *FUser;
-    const QString Y = YesString;
-    const QString N = NoString;
-    auto list = [this](const QString &ATable) {
+    const TDefaultContext context{*FGlobalSettings, *FUser, QString::number(FCountryID)};
+    const std::pair<const char *, TDefaultsStep> tables[] = {
+        {"CONTACT", ContactDefaults}, {"CLIENT", ClientDefaults},     {"PROVIDER", ProviderDefaults},
+        {"PAYOR", PayorDefaults},     {"INCIDENT", IncidentDefaults}, {"FEE", FeeDefaults},
+        {"LOCATION", LocationDefaults}};
+    for (const auto &[table, step] : tables) {
         auto l = std::make_unique<TStringList>();
-        TStringList *raw = l.get();
-        (*FDBDefaultValues)[ATable] = std::move(l);
-        return raw;
-    };
-    auto flags = [](TStringList *l, std::initializer_list<std::pair<const char *, QString>> values) {
-        for (const auto &[column, value] : values)
-            SetDefaultValue(*l, QLatin1String(column), value);
-    };
-    const QString country = QString::number(FCountryID);
-
-    TStringList *l = list(QStringLiteral("CONTACT"));
-    SetDefaultValue(*l, QStringLiteral("IS_MIDDLE_PREFERRED"), N);
-    SetDefaultValue(*l, QStringLiteral("COUNTRY_ID"), country);
-    if (u.RegionID() > 0)
-        SetDefaultValue(*l, QStringLiteral("REGION_ID"), QString::number(u.RegionID()));
-    SetDefaultValue(*l, QStringLiteral("AUTOCALL_PHONE"),
-                    g.DefaultAutoCallPhone().isEmpty() ? QStringLiteral("X") : g.DefaultAutoCallPhone());
-    SetDefaultValue(*l, QStringLiteral("AUTOTEXT_PHONE"),
-                    g.DefaultAutoTextPhone().isEmpty() ? QStringLiteral("X") : g.DefaultAutoTextPhone());
-
-    l = list(QStringLiteral("CLIENT"));
-    flags(l, {{"RELATIONSHIP_IS_SPOUSE", N}, {"HOMEEMAIL_CONTACT", Y}, {"WORKEMAIL_CONTACT", Y},
-              {"USER_ID", QString::number(u.ID())}, {"ATTENDANCE_REQUIRED", N}, {"CARD1_IS_PRIMARY", N},
-              {"CARD2_IS_PRIMARY", N}, {"NOT_RETAIN_CREDITCARD_INFO", N}, {"IS_PROVIDER", N}, {"ARCHIVE_EXISTS", N},
-              {"WEB_APPROVED", Y}, {"ON_HOLD", N}});
-
-    l = list(QStringLiteral("PROVIDER"));
-    flags(l, {{"CAN_NOT_BILL", N}, {"SUPERVISOR_SIGNATURE_REQUIRED", N}, {"INACTIVED", N}, {"AI_ENABLED", N},
-              {"WAITINGLIST_OWN_PROVIDERTYPE", N}});
-
-    l = list(QStringLiteral("PAYOR"));
-    if (g.DefaultPayorInvoiceStyleID() > 0) {
-        SetDefaultValue(*l, QStringLiteral("PRIMARY_INVOICESTYLEID"), QString::number(g.DefaultPayorInvoiceStyleID()));
-        SetDefaultValue(*l, QStringLiteral("SUBSEQUENT_INVOICESTYLEID"),
-                        QString::number(g.DefaultPayorInvoiceStyleID()));
+        step(*l, context);
+        (*FDBDefaultValues)[QLatin1String(table)] = std::move(l);
     }
-    flags(l, {{"ALWAYS_CHARGE", N},
-              {"DIAGNOSIS_REQUIRED", Y},
-              {"SERVICELOCATION_REQUIRED", Y},
-              {"HCFA_BOX26_SHOW", QStringLiteral("FO")},
-              {"BODYPART_REQUIRED", N},
-              {"INJURY_REQUIRED", N},
-              {"PAYMENT_TO_CLIENT", N},
-              {"NOTBILL_FROM_CLIENT", N},
-              {"TAX_EXEMPT", N},
-              {"SHOW_TOTALFEE_ONLY", N},
-              {"SHOW_LASTVISIT_DATE", N},
-              {"BILLED_UNDER_MANAGINGPROVIDER", N},
-              {"HCFA_33_SHOW", QStringLiteral("B")},
-              {"INCLUDE_DATE_SIGNED_IN_BOX31", N},
-              {"SHOW_CLIENT_SIGNATURE_DATE", N},
-              {"HCFA_33AB_SHOW", QStringLiteral("B")},
-              {"DATEFORMAT_IN_BOX19", QStringLiteral("mm/dd/yyyy")},
-              {"BILLINGRULE_ACCEPTASSIGNMENT", Y},
-              {"BILLINGRULE_RENEWTYPE", N},
-              {"BILLINGRULE_TAKEACTION", QStringLiteral("R0")},
-              {"BILLINGRULE_WARNING", N},
-              {"ONE_DATE_PER_CLAIM_FORM", N},
-              {"ONE_PROVIDER_PER_CLAIM_FORM", N},
-              {"SEND_OTHER", N},
-              {"ENABLE_BOX_24H", N},
-              {"FORCE_BOX29_TOBE_0", N},
-              {"ENABLE_CCI_CHECKING", N},
-              {"USE_SSN_IN_BOX25", N},
-              {"EDI837_SUPERVISINGPROVIDER", N},
-              {"HCFA_NOT_INCLUDE_TAXONOMY_CODE", N},
-              {"SEND_RENDERINGPROVIDER", Y},
-              {"DO_NOT_SHOW_PROVIDERINFO", N},
-              {"NOT_BILL_IFEXISTS_OPENED_PNOTES", N},
-              {"NOT_INCLUDE_SUBSEQUENT_PAYOR", N},
-              {"INTEREST_AUTOBILLED", N},
-              {"HCFA_NOT_SHOW_PAYORINFO", N},
-              {"PQRSFUNC_REQUIRED", N},
-              {"SHOW_PRIMARYID_IN_BOX9A", N},
-              {"HCFA_INCLUDE_BOX32", N},
-              {"HIDE_CLIENT_INFO", N},
-              {"HCFA_ENABLE_BOX30", N},
-              {"HCFA_SEND_FLR", N},
-              {"EDI837_CLIENTPAIDAMT_ONLOOP2300", N},
-              {"DIAGNOSTIC_CODING_SYSTEM", QStringLiteral("10")},
-              {"INCIDENT_PHYSICIAN_REQUIRED", Y},
-              {"NOT_SHOW_SERVICEOFFICE_NPI", N},
-              {"BOX14_INJURYDATE", N},
-              {"EDI_SSN_2010CA", N},
-              {"EDI_NOT_ADJUST_TO_NEGATIVE", Y},
-              {"EDI_EXCLUDE_NAME", N},
-              {"EDI_EXCLUDE_ADJUSTMENT", N},
-              {"EXCLUDE_MIPS_IN_CLAIMS", N},
-              {"AUTO_PREDICTIVE_WRITEOFF", N},
-              {"EXCLUDE_LOOP2310C", N},
-              {"INCLUDE_TIMEINOUT", N},
-              {"EDI_INCLUDE_CLAIMNUMBER", N},
-              {"USE_TREATMENTPLAN_AUTHINFO", Y},
-              {"SEND_BOTH_DN_DK", N},
-              {"INCLUDE_SERVICEDATE_RANGE", N}});
-
-    l = list(QStringLiteral("INCIDENT"));
-    SetDefaultValue(*l, QStringLiteral("DESCRIPTION"), QStringLiteral("New Incident"));
-    if (u.ViewType() == QLatin1String("S") && u.ProviderID() > 0)
-        SetDefaultValue(*l, QStringLiteral("PRIMARY_PROVIDERID"), QString::number(u.ProviderID()));
-    flags(l, {{"SAME_AS_FAMILYDOCTOR", N}, {"REFERRAL_SAME_AS_DOCTOR", N}, {"REFERRAL_SAME_AS_INCIDENTDOCTOR", N}});
-    SetDefaultValue(*l, QStringLiteral("CONTACT_DATE"),
-                    FieldFormat::FormatDateTime(FieldFormat::ShortDateFormat,
-                                                QDateTime(QDate::currentDate(), QTime(0, 0))));
-    if (u.BillingLocationID() > 0)
-        SetDefaultValue(*l, QStringLiteral("BILLINGLOCATION_ID"), QString::number(u.BillingLocationID()));
-    SetDefaultValue(*l, QStringLiteral("SERVICELOCATION_ID"),
-                    QString::number(u.ServiceLocationID() < 1 ? u.LoginLocationID() : u.ServiceLocationID()));
-    flags(l, {{"DO_NOT_INVOICE", g.ClientAutoInvoice() ? QStringLiteral("A") : N},
-              {"SHOW_CLIENTRESPONSIBLE", N},
-              {"DO_NOT_PRODUCE_STATEMENT", N},
-              {"GRADUAL_ONSET", N},
-              {"NO_FURTHER_CONTACT", N},
-              {"AT_HOME", N},
-              {"CHARGE_INTEREST", N},
-              {"EXTENDED_SCHOOL_YEAR", N},
-              {"WEB_BOOKING", g.CanBookOnline() == N ? N : Y},
-              {"CANCEL_ONLINE", g.CanCancelOnline().trimmed()},
-              {"WEB_ALLOW_BOOK_ALLFEECODES", Y},
-              {"WEB_ALLOW_BOOK_ALLPROVIDERS", Y}});
-
-    l = list(QStringLiteral("FEE"));
-    flags(l, {{"FEE_TYPEID", QStringLiteral("2")},
-              {"LEDGERACCOUNT_ID", QStringLiteral("6")},
-              {"CAN_MODIFY_DESCRIPTION", N},
-              {"COUNTRY_ID", country},
-              {"IS_PRODUCT", N},
-              {"PROGRESSNOTE_REQUIRED", Y},
-              {"CLIENT_REQUIRED_ON_TIMESHEET", N},
-              {"SPLITINFO_REQUIRED", N},
-              {"CHARGEABLE_TO_CLIENT", N},
-              {"DO_NOT_SHOW_ON_SCHEDULE_REPORT", N},
-              {"TIMED_FEECODE", N},
-              {"DONOT_SHOWDURATION", N},
-              {"DONOT_SHOWDATE", N},
-              {"IS_PQRS", N},
-              {"IS_FUNCTIONAL", N},
-              {"NOT_SHOW_ON_FLATRATE_INVOICES", N},
-              {"EXCLUDE_FROM_PAYROLL", N},
-              {"IS_ADMIN", N},
-              {"MILEAGE_CODE", N},
-              {"DO_NOT_ROUND_TS_POSTING", N},
-              {"TIMESHEET_COMMENT_REQUIRED", N},
-              {"NOT_ALLOWED_ON_TIMESHEET_ENTRY", N},
-              {"IEP_REQUIRED", N},
-              {"IEP_FORM_REQUIRED", N},
-              {"TELETHERAPY", N}});
-
-    l = list(QStringLiteral("LOCATION"));
-    flags(l, {{"MONDAY", Y},
-              {"TUESDAY", Y},
-              {"WEDNESDAY", Y},
-              {"THURSDAY", Y},
-              {"FRIDAY", Y},
-              {"SATURDAY", N},
-              {"SUNDAY", N},
-              {"APPOINTMENT_LABEL_INTERVAL", QStringLiteral("15")},
-              {"NAME_INCLUDED_IN_LOGO", N},
-              {"USED_FOR_BILLINGLOCATION", N},
-              {"SSN", N},
-              {"INTEREST_AUTOBILLED", N},
-              {"EMAIL_INCLUDEVIRTUALLINK", N}});
 }
 
 // ----------------------------------------------------------------- sign-in

@@ -212,6 +212,14 @@ public:
     void SetApptBookedMessage(const QString &Value) { FApptBookedMessage = Value; }
 
 private:
+    void LoadCaptions(TDataSet *ds);
+    void LoadEntryRules(TDataSet *ds);
+    void LoadScheduleRules(TDataSet *ds);
+    void LoadNoteCaptions(TDataSet *ds);
+    void LoadClientRules(TDataSet *ds);
+    void LoadNoteRules(TDataSet *ds);
+    void LoadSystemAndMessaging(TDataSet *ds);
+
     int FEdition = 0;
     QString FPostalCodeCaption;
     QString FPostalCodeFormat;

@@ -151,54 +151,99 @@ bool TKalmoraBillingRuleEntry::ApplyRule(int AVisits, bool NoClient, bool &Stop,
 
     TKalmoraBillingRuleEntry *K = NoClient ? nullptr : FOwner->PatientRuleEntry();
     Currency d, m;
+    if (!CoverageDatesAllow(D, AWarning))
+        return false;
+    if (PartyID != ClientID && r > zero && K)
+        TakeClientShare(*K, r, r4, d, m);
+    TakePercentage(PredictiveAllowed, r, r4);
+    const Currency asked = PredictiveAmount.IsZero() ? r : PredictiveAmount;
+    if (!CapAmount(R.TotalAmount, TotalUsedAmount, asked, &TKalmoraBillingRules::TotalAmountWarning, r, r4, Stop,
+                   AWarning))
+        return false;
+    if (!CapAmount(R.AmountPerDay, AmountOnServiceDate, r, &TKalmoraBillingRules::DailyLimitWarning, r, r4, Stop,
+                   AWarning))
+        return false;
+    if (!CountVisits(AVisits, AWarning) || !CountUnits(AUnits, AWarning) || !LimitUnitsPerDay(AWarning))
+        return false;
 
-    // Coverage dates.
+    Charge += r;
+    Charge4 += r4;
+    ClientDeductible = d;
+    ClientCoPay = m;
+    // What the client owes out of this party's part goes onto the client's
+    // own line (cents side; the four-decimal side settles in the leftover).
+    if (K && d + m > zero)
+        K->Charge += d + m;
+    return IsChargeable(WholeCharge);
+}
+
+void TKalmoraBillingRuleEntry::Warn(TWarningText Text, QString &AWarning) const
+{
+    if (FRule->Warning)
+        AWarning = (FOwner->*Text)(*this);
+}
+
+bool TKalmoraBillingRuleEntry::CoverageDatesAllow(const QDate &D, QString &AWarning) const
+{
+    const TKalmoraRule &R = *FRule;
     if (R.StartDate.isValid() && D < R.StartDate) {
-        if (R.Warning)
-            AWarning = FOwner->NotEffectiveWarning(*this);
+        Warn(&TKalmoraBillingRules::NotEffectiveWarning, AWarning);
         if (R.Action != R2)
             return false;
     }
     if (R.EndDate.isValid() && D > R.EndDate) {
-        if (R.Warning)
-            AWarning = FOwner->ExpiredWarning(*this);
+        Warn(&TKalmoraBillingRules::ExpiredWarning, AWarning);
         if (R.Action != R2)
             return false;
     }
+    return true;
+}
 
-    // Deductible first; the co-pay only when no deductible was taken.
-    if (PartyID != ClientID && r > zero && K) {
-        if (R.Deductible > zero) {
-            d = R.Deductible > TotalUsedDeductible ? R.Deductible - TotalUsedDeductible : zero;
-            if (d > zero) {
-                if (MaxDeductible >= zero && MaxDeductible < d)
-                    d = MaxDeductible;
-                if (r < d)
-                    d = r;
-                if (d > zero)
-                    d = K->LimitAmount(d);
-                r -= d;
-                r4 -= d;
-            }
-        }
-        if (d <= zero && R.Copay > zero) {
-            m = R.Copay > CoPayOnServiceDate ? R.Copay - CoPayOnServiceDate : zero;
-            if (m > zero) {
-                if (r < m)
-                    m = r;
-                if (m > zero)
-                    m = K->LimitAmount(m);
-                r -= m;
-                r4 -= m;
-            }
-        }
-        if (r < zero) {
-            r = zero;
-            r4 = zero;
+namespace KalmoraBillingRulesLocal {
+// The part of Amount the share still holds and the client entry's limits
+// allow, taken out of the share (both sides).
+Currency TakeFromShare(Currency Amount, const TKalmoraBillingRuleEntry &K, Currency &r, Currency &r4)
+{
+    if (r < Amount)
+        Amount = r;
+    if (Amount > Currency())
+        Amount = K.LimitAmount(Amount);
+    r -= Amount;
+    r4 -= Amount;
+    return Amount;
+}
+} // namespace KalmoraBillingRulesLocal
+
+// Deductible first; the co-pay only when no deductible was taken.
+void TKalmoraBillingRuleEntry::TakeClientShare(const TKalmoraBillingRuleEntry &K, Currency &r, Currency &r4,
+                                               Currency &d, Currency &m) const
+{
+    const TKalmoraRule &R = *FRule;
+    const Currency zero;
+    using KalmoraBillingRulesLocal::TakeFromShare;
+    if (R.Deductible > zero) {
+        d = R.Deductible > TotalUsedDeductible ? R.Deductible - TotalUsedDeductible : zero;
+        if (d > zero) {
+            if (MaxDeductible >= zero && MaxDeductible < d)
+                d = MaxDeductible;
+            d = TakeFromShare(d, K, r, r4);
         }
     }
+    if (d <= zero && R.Copay > zero) {
+        m = R.Copay > CoPayOnServiceDate ? R.Copay - CoPayOnServiceDate : zero;
+        if (m > zero)
+            m = TakeFromShare(m, K, r, r4);
+    }
+    if (r < zero) {
+        r = zero;
+        r4 = zero;
+    }
+}
 
-    // Percentage share.
+void TKalmoraBillingRuleEntry::TakePercentage(bool PredictiveAllowed, Currency &r, Currency &r4)
+{
+    TKalmoraRule &R = *FRule;
+    const Currency zero;
     if (R.Percentage < zero)
         R.Percentage = zero;
     if (r > zero) {
@@ -212,62 +257,55 @@ bool TKalmoraBillingRuleEntry::ApplyRule(int AVisits, bool NoClient, bool &Stop,
             r4 = PercentOf(r4, R.Percentage, 4);
         }
     }
+}
 
-    // Total amount of the coverage.
-    if (R.TotalAmount > zero && r > zero) {
-        const Currency a = PredictiveAmount.IsZero() ? r : PredictiveAmount;
-        if (!(R.TotalAmount > TotalUsedAmount && R.TotalAmount >= TotalUsedAmount + a)) {
-            if (R.Warning)
-                AWarning = FOwner->TotalAmountWarning(*this);
-            if (R.Action != R2) {
-                if (R.TotalAmount <= TotalUsedAmount) {
-                    Stop = true;
-                    return false;
-                }
-                Stop = R.Action == R1;
-                r = R.TotalAmount - TotalUsedAmount;
-                r4 = r;
-            }
-        }
+// The total and the daily amount of the coverage: a share that would pass
+// the cap is cut to what is left of it (unless the action keeps charging).
+bool TKalmoraBillingRuleEntry::CapAmount(Currency Cap, Currency Used, Currency Asked, TWarningText Text, Currency &r,
+                                         Currency &r4, bool &Stop, QString &AWarning) const
+{
+    const TKalmoraRule &R = *FRule;
+    const Currency zero;
+    if (!(Cap > zero && r > zero) || (Cap > Used && Cap >= Used + Asked))
+        return true;
+    Warn(Text, AWarning);
+    if (R.Action == R2)
+        return true;
+    if (Cap <= Used) {
+        Stop = true;
+        return false;
     }
+    Stop = R.Action == R1;
+    r = Cap - Used;
+    r4 = r;
+    return true;
+}
 
-    // Daily amount.
-    if (R.AmountPerDay > zero && r > zero) {
-        if (!(R.AmountPerDay > AmountOnServiceDate && R.AmountPerDay >= AmountOnServiceDate + r)) {
-            if (R.Warning)
-                AWarning = FOwner->DailyLimitWarning(*this);
-            if (R.Action != R2) {
-                if (R.AmountPerDay <= AmountOnServiceDate) {
-                    Stop = true;
-                    return false;
-                }
-                Stop = R.Action == R1;
-                r = R.AmountPerDay - AmountOnServiceDate;
-                r4 = r;
-            }
-        }
-    }
-
-    // Visits.
+bool TKalmoraBillingRuleEntry::CountVisits(int AVisits, QString &AWarning)
+{
+    const TKalmoraRule &R = *FRule;
     Visits += AVisits;
     if (R.Visits > 0 && Visits > 0) {
         if (!(R.Visits > TotalUsedVisits && TotalUsedVisits + Visits <= R.Visits)) {
-            if (R.Warning)
-                AWarning = FOwner->TotalVisitsWarning(*this);
+            Warn(&TKalmoraBillingRules::TotalVisitsWarning, AWarning);
             if (R.Action != R2) {
                 Visits = 0;
-                Units = zero;
+                Units = Currency();
                 return false;
             }
         }
     }
+    return true;
+}
 
-    // Units.
+bool TKalmoraBillingRuleEntry::CountUnits(Currency AUnits, QString &AWarning)
+{
+    const TKalmoraRule &R = *FRule;
+    const Currency zero;
     Units += AUnits;
     if (R.Units > zero && Units > zero) {
         if (!(R.Units > TotalUsedUnits && R.Units >= TotalUsedUnits + Units)) {
-            if (R.Warning)
-                AWarning = FOwner->TotalUnitsWarning(*this);
+            Warn(&TKalmoraBillingRules::TotalUnitsWarning, AWarning);
             if (R.Action != R2) {
                 Units = zero;
                 Visits = 0;
@@ -275,12 +313,16 @@ bool TKalmoraBillingRuleEntry::ApplyRule(int AVisits, bool NoClient, bool &Stop,
             }
         }
     }
+    return true;
+}
 
-    // Units per day.
+bool TKalmoraBillingRuleEntry::LimitUnitsPerDay(QString &AWarning)
+{
+    const TKalmoraRule &R = *FRule;
+    const Currency zero;
     if (R.UnitPerDay > zero && Units > zero) {
         if (!(R.UnitPerDay > UnitsOnServiceDate && R.UnitPerDay >= UnitsOnServiceDate + Units)) {
-            if (R.Warning)
-                AWarning = FOwner->UnitsPerDayWarning(*this);
+            Warn(&TKalmoraBillingRules::UnitsPerDayWarning, AWarning);
             if (R.Action != R2) {
                 if (R.UnitPerDay > UnitsOnServiceDate) {
                     Units = R.UnitPerDay - UnitsOnServiceDate;
@@ -292,16 +334,7 @@ bool TKalmoraBillingRuleEntry::ApplyRule(int AVisits, bool NoClient, bool &Stop,
             }
         }
     }
-
-    Charge += r;
-    Charge4 += r4;
-    ClientDeductible = d;
-    ClientCoPay = m;
-    // What the client owes out of this party's part goes onto the client's
-    // own line (cents side; the four-decimal side settles in the leftover).
-    if (K && d + m > zero)
-        K->Charge += d + m;
-    return IsChargeable(WholeCharge);
+    return true;
 }
 
 // ---------------------------------------------------------------------------

@@ -108,6 +108,20 @@ public:
     Currency ClientCoPay;
 
 protected:
+    // Steps of ApplyRule, in its order; one that answers false ends this
+    // party's share.
+    using TWarningText = QString (TKalmoraBillingRules::*)(const TKalmoraBillingRuleEntry &) const;
+    void Warn(TWarningText Text, QString &AWarning) const;
+    bool CoverageDatesAllow(const QDate &D, QString &AWarning) const;
+    void TakeClientShare(const TKalmoraBillingRuleEntry &K, Currency &r, Currency &r4, Currency &d,
+                         Currency &m) const;
+    void TakePercentage(bool PredictiveAllowed, Currency &r, Currency &r4);
+    bool CapAmount(Currency Cap, Currency Used, Currency Asked, TWarningText Text, Currency &r, Currency &r4,
+                   bool &Stop, QString &AWarning) const;
+    bool CountVisits(int AVisits, QString &AWarning);
+    bool CountUnits(Currency AUnits, QString &AWarning);
+    bool LimitUnitsPerDay(QString &AWarning);
+
     TKalmoraBillingRules *FOwner = nullptr;
     std::unique_ptr<TKalmoraRule> FRule;
     bool FPredictiveUsed = false;

@@ -208,6 +208,21 @@ void TKalmoraCharge::CreateTransaction(int ABatchID, int OriginalTransactionID, 
     if (!ServiceDate.isValid())
         ServiceDate = QDate::currentDate();
 
+    const QVariantList args = NewTransaction(ABatchID, OriginalTransactionID).Arguments();
+    // A failure here reaches the caller: nothing was created.
+    TransactionID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransaction"), args).toInt();
+    if (TransactionID <= 0)
+        return;
+
+    try {
+        PostTransactionParts(AStatistics, ATransactionFees);
+    } catch (const std::exception &e) {
+        TakeBackTransaction(e);
+    }
+}
+
+TKalmoraNewTransaction TKalmoraCharge::NewTransaction(int ABatchID, int OriginalTransactionID) const
+{
     TKalmoraNewTransaction t;
     t.OriginalTransactionID = OriginalTransactionID;
     t.IncidentID = IncidentID;
@@ -238,60 +253,64 @@ void TKalmoraCharge::CreateTransaction(int ABatchID, int OriginalTransactionID, 
     t.ExtensionTypeID = ExtensionTypeID;
     t.BatchID = ABatchID;
     t.BillingProviderID = BillingProviderID > 0 ? BillingProviderID : FTreatingProviderID;
-    const QVariantList args = t.Arguments();
-    // A failure here reaches the caller: nothing was created.
-    TransactionID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransaction"), args).toInt();
-    if (TransactionID <= 0)
-        return;
+    return t;
+}
 
-    try {
-        if (AStatistics && AStatistics->Count() > 0) {
-            QStringList ids;
-            for (int i = 0; i < AStatistics->Count(); ++i)
-                ids << AStatistics->Strings(i);
-            res.CallFunc(ServiceOperation, QStringLiteral("UpdateTransactionStatistic"),
-                         {TransactionID, ids.join(QLatin1Char(','))});
-        }
-        for (int i = 0; i < FBillingRules->RuleCount(); ++i) {
-            const TKalmoraBillingRuleEntry *e = FBillingRules->GetRules(i);
-            if (!e->IsChargeable(FAmount))
-                continue;
-            const int feeID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransactionFee"),
-                                           TransactionFeeArguments(TransactionID, *e, QStringLiteral("N")))
-                                  .toInt();
-            if (feeID > 0 && ATransactionFees) {
-                const QString text = QString::number(feeID);
-                if (ATransactionFees->IndexOf(text) < 0)
-                    ATransactionFees->Add(text);
-            }
-        }
-        for (const auto &s : FSplits)
-            if (s->ProviderID > 0)
-                res.CallFunc(ServiceOperation, QStringLiteral("CreateSplitInfo"),
-                             {TransactionID, s->ProviderID, CurrencyToVariant(s->Amount),
-                              CurrencyToVariant(s->Amount4)});
-    } catch (const std::exception &e) {
-        // A transaction without its fee lines is a wrong bill: take it back,
-        // and say so, naming it when it cannot be taken back.
-        const int posted = TransactionID;
-        const QString reason = dynamic_cast<const EAbort *>(&e) ? QString() : FailureText(e);
-        QString content;
-        try {
-            res.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
-                         {QStringLiteral("TBL_TRANSACTION"), posted});
-            content = QStringLiteral("The transaction was removed again; enter the charge once more.");
-        } catch (const std::exception &d) {
-            content = QStringLiteral("Transaction %1 is only partly posted and could not be removed (%2); "
-                                     "remove it from the account before entering the charge again.")
-                          .arg(posted)
-                          .arg(FailureText(d));
-        }
-        TransactionID = 0;
-        if (!reason.isEmpty())
-            content = reason + QStringLiteral("\n\n") + content;
-        res.ShowMessage(mtError, QStringLiteral("Error"),
-                        QStringLiteral("The charge of %1 could not be posted.").arg(Description), content);
+// The statistics, one fee line per chargeable party and the provider splits
+// of the transaction just created.
+void TKalmoraCharge::PostTransactionParts(TStrings *AStatistics, TStrings *ATransactionFees)
+{
+    TKalmoraCustomResources &res = Resources();
+    if (AStatistics && AStatistics->Count() > 0) {
+        QStringList ids;
+        for (int i = 0; i < AStatistics->Count(); ++i)
+            ids << AStatistics->Strings(i);
+        res.CallFunc(ServiceOperation, QStringLiteral("UpdateTransactionStatistic"),
+                     {TransactionID, ids.join(QLatin1Char(','))});
     }
+    for (int i = 0; i < FBillingRules->RuleCount(); ++i) {
+        const TKalmoraBillingRuleEntry *e = FBillingRules->GetRules(i);
+        if (!e->IsChargeable(FAmount))
+            continue;
+        const int feeID = res.CallFunc(ServiceOperation, QStringLiteral("CreateTransactionFee"),
+                                       TransactionFeeArguments(TransactionID, *e, QStringLiteral("N")))
+                              .toInt();
+        if (feeID > 0 && ATransactionFees) {
+            const QString text = QString::number(feeID);
+            if (ATransactionFees->IndexOf(text) < 0)
+                ATransactionFees->Add(text);
+        }
+    }
+    for (const auto &s : FSplits)
+        if (s->ProviderID > 0)
+            res.CallFunc(ServiceOperation, QStringLiteral("CreateSplitInfo"),
+                         {TransactionID, s->ProviderID, CurrencyToVariant(s->Amount),
+                          CurrencyToVariant(s->Amount4)});
+}
+
+void TKalmoraCharge::TakeBackTransaction(const std::exception &e)
+{
+    TKalmoraCustomResources &res = Resources();
+    // A transaction without its fee lines is a wrong bill: take it back,
+    // and say so, naming it when it cannot be taken back.
+    const int posted = TransactionID;
+    const QString reason = dynamic_cast<const EAbort *>(&e) ? QString() : FailureText(e);
+    QString content;
+    try {
+        res.CallFunc(QStringLiteral("SERVICE_HOUSEKEEPING"), QStringLiteral("DeleteRecord"),
+                     {QStringLiteral("TBL_TRANSACTION"), posted});
+        content = QStringLiteral("The transaction was removed again; enter the charge once more.");
+    } catch (const std::exception &d) {
+        content = QStringLiteral("Transaction %1 is only partly posted and could not be removed (%2); "
+                                 "remove it from the account before entering the charge again.")
+                      .arg(posted)
+                      .arg(FailureText(d));
+    }
+    TransactionID = 0;
+    if (!reason.isEmpty())
+        content = reason + QStringLiteral("\n\n") + content;
+    res.ShowMessage(mtError, QStringLiteral("Error"),
+                    QStringLiteral("The charge of %1 could not be posted.").arg(Description), content);
 }
 
 void TKalmoraCharge::AddSplit(int ProviderID, Currency AAmount, Currency AAmount4)

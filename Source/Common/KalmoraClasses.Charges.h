@@ -11,6 +11,7 @@
 
 #include <QDate>
 #include <QString>
+#include <exception>
 #include <memory>
 #include <vector>
 
@@ -18,6 +19,7 @@ class QJsonObject;
 class TStrings;
 class TKalmoraBillingRules;
 class TKalmoraBillingRuleEntry;
+struct TKalmoraNewTransaction;
 
 // A provider's share of a charge for compensation.
 class TKalmoraSplitInfo
@@ -119,6 +121,10 @@ public:
 
 private:
     void SumApplied();
+    // Steps of CreateTransaction.
+    TKalmoraNewTransaction NewTransaction(int ABatchID, int OriginalTransactionID) const;
+    void PostTransactionParts(TStrings *AStatistics, TStrings *ATransactionFees);
+    void TakeBackTransaction(const std::exception &e);
 
     int FFeePackageID = 0;
     int FAppointmentID = -1;

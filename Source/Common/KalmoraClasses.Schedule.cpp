@@ -83,6 +83,17 @@ void TKalmoraAppointment::Load(TDataSet *ds)
 
 void TKalmoraAppointment::Load(TKalmoraAppointmentFields &ds)
 {
+    // The steps read the columns in the row's order, which the field cache expects.
+    LoadVisit(ds);
+    Color = Int(ds, "COLOR");
+    if (DrawsBlack(Color))
+        Color = DefaultColor();
+    LoadNotesAndRecurrence(ds);
+    LoadResourcesAndProgress(ds);
+}
+
+void TKalmoraAppointment::LoadVisit(TKalmoraAppointmentFields &ds)
+{
     ID = Int(ds, "ID");
     SetStatus(Str(ds, "STATUS"));
     IncidentID = Int(ds, "INCIDENT_ID");
@@ -102,18 +113,22 @@ void TKalmoraAppointment::Load(TKalmoraAppointmentFields &ds)
     WiredStaffID = Int(ds, "PROVIDER_WCID");
     ProviderFirstName = Str(ds, "PROVIDER_FIRSTNAME");
     ProviderLastName = Str(ds, "PROVIDER_LASTNAME");
-    Color = Int(ds, "COLOR");
-    if (DrawsBlack(Color)) {
-        const TKalmoraGlobalSettings *g = KalmoraCustomResources ? KalmoraCustomResources->GlobalSettings() : nullptr;
-        if (!g)
-            Color = 0;
-        else if (IsBlock())
-            Color = g->DefaultBlockingColor();
-        else if (ContactType == QLatin1String("GP"))
-            Color = g->DefaultGroupColor();
-        else
-            Color = g->DefaultAppointmentColor();
-    }
+}
+
+int TKalmoraAppointment::DefaultColor() const
+{
+    const TKalmoraGlobalSettings *g = KalmoraCustomResources ? KalmoraCustomResources->GlobalSettings() : nullptr;
+    if (!g)
+        return 0;
+    if (IsBlock())
+        return g->DefaultBlockingColor();
+    if (ContactType == QLatin1String("GP"))
+        return g->DefaultGroupColor();
+    return g->DefaultAppointmentColor();
+}
+
+void TKalmoraAppointment::LoadNotesAndRecurrence(TKalmoraAppointmentFields &ds)
+{
     ColorID = Int(ds, "COLOR_ID");
     Notes = Str(ds, "NOTES");
     NoteDate = Stamp(ds, "NOTE_DATE");
@@ -134,6 +149,10 @@ void TKalmoraAppointment::Load(TKalmoraAppointmentFields &ds)
     EndDuration = Int(ds, "END_DURATION");
     EndPeriod = Str(ds, "END_PERIOD");
     ExpiryDate = Day(ds, "END_DATE");
+}
+
+void TKalmoraAppointment::LoadResourcesAndProgress(TKalmoraAppointmentFields &ds)
+{
     ProviderResourceID = Int(ds, "PROVIDER_RESOURCEID");
     RoomResourceID = Int(ds, "ROOM_RESOURCEID");
     EquipmentResourceID = Int(ds, "EQUIPMENT_RESOURCEID");

@@ -132,6 +132,12 @@ public:
     QRect ClientRect;
 
 private:
+    // Steps of Load.
+    void LoadVisit(TKalmoraAppointmentFields &ds);
+    int DefaultColor() const;
+    void LoadNotesAndRecurrence(TKalmoraAppointmentFields &ds);
+    void LoadResourcesAndProgress(TKalmoraAppointmentFields &ds);
+
     QString FStatus;
     int FStatusImageIndex = -1;
 };

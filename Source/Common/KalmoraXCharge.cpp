@@ -493,73 +493,40 @@ int TKalmoraCardPayments::PaymentMethodOf(bool DR, const QString &AccountType)
     return ok ? id : -1;
 }
 
+// One card charge under way: the terminal's settings, what is asked of it
+// and what it answered.
+struct TKalmoraCardPayments::TCardRun {
+    QString Executable;
+    QString UserName;
+    QString Password;
+    QString ResultFolder;
+    QString Receipt;
+    bool Debit = false;
+    bool Negative = false;
+    Currency Amount;
+    QString Answer;
+    TKalmoraCardReply Reply;
+};
+
 bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
 {
     if (APayment.Amount.IsZero())
         return true;
-    const TKalmoraUser *user = FResources->User();
-    std::unique_ptr<TDataSet> ds(FResources->OpenQuery(
-        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DetectXCharge"),
-        {QStringLiteral("PaymentMethodID"), QStringLiteral("PartyID"), QStringLiteral("UserID")},
-        {APayment.TypeID, APayment.PartyID, user->ID()}));
-    if (!ds || !ds->Active() || ds->IsEmpty())
+    TCardRun run;
+    if (!ReadCardSetup(APayment, run))
         return true;
-    const QString xcType = ds->FieldByName(QStringLiteral("XC_TYPE"))->AsString();
-    if (xcType.trimmed().isEmpty())
-        return true;
-    const QString executable = ds->FieldByName(QStringLiteral("XC_EXECUTABLE"))->AsString();
-    const QString xcUser = ds->FieldByName(QStringLiteral("XC_USERNAME"))->AsString();
-    const QString xcPassword = ds->FieldByName(QStringLiteral("XC_PASSWORD"))->AsString();
-    const QString resultFolder = ds->FieldByName(QStringLiteral("XC_RESULTFOLDER"))->AsString();
-    ds.reset();
-
-    const QString receipt =
+    run.Receipt =
         FResources->CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"), {QStringLiteral("SEQ_RECEIPT"), 1})
             .toString();
-    const bool debit = xcType == DebitCard;
-    const bool negative = APayment.Amount < Currency();
-    const Currency amount = negative ? -APayment.Amount : APayment.Amount;
+    run.Negative = APayment.Amount < Currency();
+    run.Amount = run.Negative ? -APayment.Amount : APayment.Amount;
 
-    TKalmoraCardReply reply;
-    QString answer;
     bool approved = false;
     try {
-        if (FZariruDarired && FZariruDarired->IsAvailable()) {
-            FZariruDarired->ClerkName = user->Name();
-            FZariruDarired->ReceiptID = receipt;
-            FResources->BeginWait(AReturn ? QStringLiteral("Please wait while processing refund...")
-                                          : QStringLiteral("Please wait while transaction in progress..."));
-            try {
-                answer = AReturn ? FZariruDarired->Return(debit, amount)
-                                 : FZariruDarired->Purchase(debit, APayment.XCAccountID, amount);
-            } catch (...) {
-                FResources->EndWait();
-                throw;
-            }
-            FResources->EndWait();
-            approved = FZariruDarired->CheckResult(answer, reply);
-        } else {
-            TKalmoraXChargeClient client(xcUser, xcPassword, user->Name());
-            client.SetExecutable(ExecFileOverride.trimmed().isEmpty() ? executable : ExecFileOverride);
-            client.SetResultFileFolder(ResultFolderOverride.trimmed().isEmpty() ? resultFolder : ResultFolderOverride);
-            client.SetReceiptID(receipt);
-            client.SetTimeout(TerminalTimeout);
-            if (!QFileInfo(client.Executable()).isFile()) {
-                FResources->ShowMessage(mtError, CardTitle, QStringLiteral("OpenEdge does not exist!"), client.Executable());
-                return false;
-            }
-            // The folder the answer will be written to: the program folder's
-            // "XCharge" when none is set.
-            const QString folder = QFileInfo(client.ResultFileName()).path();
-            if (!QFileInfo(folder).isDir()) {
-                FResources->ShowMessage(mtError, CardTitle, QStringLiteral("OpenEdge result file folder does not exist!"),
-                                        folder);
-                return false;
-            }
-            answer = AReturn ? client.Return(debit, APayment.XCAccountID, amount)
-                             : client.Purchase(debit, APayment.XCAccountID, amount);
-            approved = TKalmoraXChargeClient::CheckResult(answer, reply);
-        }
+        if (FZariruDarired && FZariruDarired->IsAvailable())
+            approved = ChargeOnDevice(APayment, AReturn, run);
+        else if (!ChargeThroughClient(APayment, AReturn, run, approved))
+            return false;
     } catch (const EAbort &) {
         throw;
     } catch (const std::exception &E) {
@@ -567,17 +534,88 @@ bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
         return false;
     }
     if (!approved) {
-        if (!reply.Error.isEmpty())
-            FResources->ShowMessage(mtError, CardTitle, NotCompleted, reply.Error);
+        if (!run.Reply.Error.isEmpty())
+            FResources->ShowMessage(mtError, CardTitle, NotCompleted, run.Reply.Error);
         return false;
     }
+    TakeReply(APayment, AReturn, run);
+    return true;
+}
 
-    APayment.Amount = negative ? -reply.Amount : reply.Amount;
+// False when the payment's method takes no card processing.
+bool TKalmoraCardPayments::ReadCardSetup(const TKalmoraPayment &APayment, TCardRun &Run)
+{
+    std::unique_ptr<TDataSet> ds(FResources->OpenQuery(
+        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("DetectXCharge"),
+        {QStringLiteral("PaymentMethodID"), QStringLiteral("PartyID"), QStringLiteral("UserID")},
+        {APayment.TypeID, APayment.PartyID, FResources->User()->ID()}));
+    if (!ds || !ds->Active() || ds->IsEmpty())
+        return false;
+    const QString xcType = ds->FieldByName(QStringLiteral("XC_TYPE"))->AsString();
+    if (xcType.trimmed().isEmpty())
+        return false;
+    Run.Executable = ds->FieldByName(QStringLiteral("XC_EXECUTABLE"))->AsString();
+    Run.UserName = ds->FieldByName(QStringLiteral("XC_USERNAME"))->AsString();
+    Run.Password = ds->FieldByName(QStringLiteral("XC_PASSWORD"))->AsString();
+    Run.ResultFolder = ds->FieldByName(QStringLiteral("XC_RESULTFOLDER"))->AsString();
+    Run.Debit = xcType == DebitCard;
+    return true;
+}
+
+bool TKalmoraCardPayments::ChargeOnDevice(const TKalmoraPayment &APayment, bool AReturn, TCardRun &Run)
+{
+    FZariruDarired->ClerkName = FResources->User()->Name();
+    FZariruDarired->ReceiptID = Run.Receipt;
+    FResources->BeginWait(AReturn ? QStringLiteral("Please wait while processing refund...")
+                                  : QStringLiteral("Please wait while transaction in progress..."));
+    try {
+        Run.Answer = AReturn ? FZariruDarired->Return(Run.Debit, Run.Amount)
+                             : FZariruDarired->Purchase(Run.Debit, APayment.XCAccountID, Run.Amount);
+    } catch (...) {
+        FResources->EndWait();
+        throw;
+    }
+    FResources->EndWait();
+    return FZariruDarired->CheckResult(Run.Answer, Run.Reply);
+}
+
+// False when the terminal program cannot run (the user was told);
+// Approved then says whether the card was charged.
+bool TKalmoraCardPayments::ChargeThroughClient(const TKalmoraPayment &APayment, bool AReturn, TCardRun &Run,
+                                               bool &Approved)
+{
+    TKalmoraXChargeClient client(Run.UserName, Run.Password, FResources->User()->Name());
+    client.SetExecutable(ExecFileOverride.trimmed().isEmpty() ? Run.Executable : ExecFileOverride);
+    client.SetResultFileFolder(ResultFolderOverride.trimmed().isEmpty() ? Run.ResultFolder : ResultFolderOverride);
+    client.SetReceiptID(Run.Receipt);
+    client.SetTimeout(TerminalTimeout);
+    if (!QFileInfo(client.Executable()).isFile()) {
+        FResources->ShowMessage(mtError, CardTitle, QStringLiteral("OpenEdge does not exist!"), client.Executable());
+        return false;
+    }
+    // The folder the answer will be written to: the program folder's
+    // "XCharge" when none is set.
+    const QString folder = QFileInfo(client.ResultFileName()).path();
+    if (!QFileInfo(folder).isDir()) {
+        FResources->ShowMessage(mtError, CardTitle, QStringLiteral("OpenEdge result file folder does not exist!"),
+                                folder);
+        return false;
+    }
+    Run.Answer = AReturn ? client.Return(Run.Debit, APayment.XCAccountID, Run.Amount)
+                         : client.Purchase(Run.Debit, APayment.XCAccountID, Run.Amount);
+    Approved = TKalmoraXChargeClient::CheckResult(Run.Answer, Run.Reply);
+    return true;
+}
+
+void TKalmoraCardPayments::TakeReply(TKalmoraPayment &APayment, bool AReturn, const TCardRun &Run)
+{
+    const TKalmoraCardReply &reply = Run.Reply;
+    APayment.Amount = Run.Negative ? -reply.Amount : reply.Amount;
     // The card has been charged: a mapping the server cannot give now must
     // not keep the payment from being recorded, so the method then stays.
     int method = -1;
     try {
-        method = PaymentMethodOf(debit, reply.AccountType);
+        method = PaymentMethodOf(Run.Debit, reply.AccountType);
     } catch (const std::exception &) {
         method = -1;
     }
@@ -586,8 +624,7 @@ bool TKalmoraCardPayments::Process(TKalmoraPayment &APayment, bool AReturn)
     APayment.Account = reply.AccountNo;
     APayment.AccountName = reply.AccountName;
     APayment.Expiration = reply.Expiration;
-    APayment.ReceiptID = receipt.toInt();
-    APayment.XCResult = answer;
-    APayment.XCAccountID = (AReturn || debit) ? QString() : reply.XCAccountID;
-    return true;
+    APayment.ReceiptID = Run.Receipt.toInt();
+    APayment.XCResult = Run.Answer;
+    APayment.XCAccountID = (AReturn || Run.Debit) ? QString() : reply.XCAccountID;
 }

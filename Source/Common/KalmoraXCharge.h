@@ -128,7 +128,13 @@ public:
     int PaymentMethodOf(bool DR, const QString &AccountType);
 
 private:
+    struct TCardRun;
     bool Process(TKalmoraPayment &APayment, bool AReturn);
+    // Steps of Process.
+    bool ReadCardSetup(const TKalmoraPayment &APayment, TCardRun &Run);
+    bool ChargeOnDevice(const TKalmoraPayment &APayment, bool AReturn, TCardRun &Run);
+    bool ChargeThroughClient(const TKalmoraPayment &APayment, bool AReturn, TCardRun &Run, bool &Approved);
+    void TakeReply(TKalmoraPayment &APayment, bool AReturn, const TCardRun &Run);
 
     TKalmoraCustomResources *FResources;
     TKalmoraZariruDarired *FZariruDarired;

@@ -1,6 +1,7 @@
 // The 271 reader's code tables: table prefix and code, description.
 #include "Billing/EDI.EDI271Parser.h"
 
+// Stays long: a pure data table, one row per code the clearing houses send.
 const std::vector<std::pair<const char *, const char *>> &EDI271CodeTable()
 {
     static const std::vector<std::pair<const char *, const char *>> table{

@@ -161,6 +161,14 @@ void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodesPage()
     tshCodes = pgcPages->AddPage(true);
     tshCodes->SetCaption(QStringLiteral("Resubmission Codes"));
     auto *page = new QVBoxLayout(tshCodes);
+    BuildCodeActions(page);
+    BuildCodesGrid(page);
+    BindCodeActions();
+}
+
+// The codes' action list and the toolbar that shows it.
+void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodeActions(QVBoxLayout *page)
+{
     actCodes = new TCustomActionList(this);
     const auto add = [this](TCustomAction *&AAction, const char *AName, const char *ACaption) {
         AAction = actCodes->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
@@ -176,7 +184,10 @@ void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodesPage()
     for (TCustomAction *a : actCodes->List())
         toolbar->addAction(a);
     page->addWidget(toolbar);
+}
 
+void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodesGrid(QVBoxLayout *page)
+{
     grdCodes = new TKDBGrid(tshCodes);
     grdCodes->setObjectName(QStringLiteral("grdCodes"));
     grdCodes->SetOptions({kgoGrid, kgoHeader, kgoNavigateCell, kgoUseDefaultValues});
@@ -216,6 +227,10 @@ void TKalmoraHCFAInvoiceSettingModuleForm::BuildCodesPage()
         else if (AField == QLatin1String("NOTE_REQUIRED") || AField == QLatin1String("DELETED"))
             AValue = QStringLiteral("N");
     };
+}
+
+void TKalmoraHCFAInvoiceSettingModuleForm::BindCodeActions()
+{
     const auto listed = [this] { return grdCodes->IsDataSetAvailable() && !grdCodes->IsEmpty(); };
     actNewCode->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(CanEdit() && grdCodes->IsDataSetAvailable()); };
     actNewCode->OnExecute = [this](TCustomAction *) {

@@ -13,6 +13,7 @@
 #include <QStringList>
 
 class QGroupBox;
+class QVBoxLayout;
 class TCustomAction;
 class TCustomActionList;
 class TKButtonEdit;
@@ -96,6 +97,9 @@ protected:
     void OpenGrid(const char *ADataSetName, const char *AFunc, TDataSource *ASource, bool AByCountry = false);
     QWidget *BuildGeneralPage();
     void BuildCodesPage();
+    void BuildCodeActions(QVBoxLayout *page);
+    void BuildCodesGrid(QVBoxLayout *page);
+    void BindCodeActions();
     // Rows flagged by their ID texts (a row without one cannot be flagged).
     static bool IsRowFlagged(TKDBGrid *AGrid, const QStringList &AFlags, int ARow);
     static void SetRowFlag(TKDBGrid *AGrid, QStringList &AFlags, int ARow, bool AFlagged, bool ASorted);

@@ -7,6 +7,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Errors.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraOutsideCall.h"
 #include "KalmoraUtils.h"
 #include "StringList.h"
@@ -799,21 +800,20 @@ QString TKalmora837P5010InvoiceStyle::NormalizeAdjustments(const QString &AText)
 QString TKalmora837PInvoiceStyle::Process(TStrings *ADataSets, TStrings *AParameters)
 {
     using namespace KalmoraInvoiceStylesUSClaimsLocal;
-    const auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     const bool printing = OperationMode() == TKalmoraOperationMode::imPrinting;
     TKalmoraInvoiceStyle::Process(ADataSets, AParameters);
     const int location = KalmoraCustomResources->User() ? KalmoraCustomResources->User()->LoginLocationID() : -1;
     ADataSets->AddObject(QStringLiteral("LocationInfoData"),
                          CreateQuery(Lookup, QStringLiteral("ReportTitleInfo"),
                                      {QStringLiteral("LocationID"), QStringLiteral("UseForcedBillingLocation")},
-                                     {location, yn(true)}));
+                                     {location, BoolToYN(true)}));
     ADataSets->AddObject(QStringLiteral("Invoice"),
                          CreateQuery(Invoice, QStringLiteral("EDI837P"),
                                      {QStringLiteral("InvoiceQueueID"), QStringLiteral("InvoiceStyleID"), QStringLiteral("BatchID")},
                                      {InvoiceQueueID(), StyleNumber(), BatchID()}));
-    AParameters->Add(QStringLiteral("PrintReport=") + yn(printing));
-    AParameters->Add(QStringLiteral("Reprinting=") + yn(Reprinting()));
-    AParameters->Add(QStringLiteral("ShowSubmissionReport=") + yn(InvoiceNumber().contains(QLatin1Char('-'))));
+    AParameters->Add(QStringLiteral("PrintReport=") + BoolToYN(printing));
+    AParameters->Add(QStringLiteral("Reprinting=") + BoolToYN(Reprinting()));
+    AParameters->Add(QStringLiteral("ShowSubmissionReport=") + BoolToYN(InvoiceNumber().contains(QLatin1Char('-'))));
     AParameters->Add(QStringLiteral("InvoiceStyle=") + QString::number(StyleNumber()));
     AParameters->Add(QStringLiteral("FileName="));
     if (!printing)

@@ -4,6 +4,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "MemTable.h"
 #include "StringList.h"
@@ -27,11 +28,6 @@ int UserID()
 int LoginLocation()
 {
     return KalmoraCustomResources->User() ? KalmoraCustomResources->User()->LoginLocationID() : -1;
-}
-
-QString YN(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
 bool IsPrinting(const TKalmoraInvoiceStyle &AStyle)
@@ -172,11 +168,11 @@ void TKalmoraHCFAInvoiceBaseStyle::AddSubmission(TStrings *ADataSets, const QStr
         ADataSets->AddObject(QStringLiteral("HCFAeBill"),
                              CreateQuery(Invoice, ARows, {QStringLiteral("InvoiceQueueID")}, {InvoiceQueueID()}));
         ADataSets->AddObject(QStringLiteral("LocationInfoData"),
-                             CreateQuery(Lookup, QStringLiteral("ReportTitleInfo"), titleParams, {LoginLocation(), YN(true)}));
+                             CreateQuery(Lookup, QStringLiteral("ReportTitleInfo"), titleParams, {LoginLocation(), BoolToYN(true)}));
     } else {
         ADataSets->AddObject(QStringLiteral("HCFAeBill"), CreateTable(Invoice, ARows));
         ADataSets->AddObject(QStringLiteral("LocationInfoData"),
-                             CreateQuery(Lookup, QStringLiteral("ReportTitleInfo"), titleParams, {-1, YN(false)}));
+                             CreateQuery(Lookup, QStringLiteral("ReportTitleInfo"), titleParams, {-1, BoolToYN(false)}));
     }
 }
 
@@ -194,7 +190,7 @@ QString TKalmoraHCFAInvoiceBaseStyle::ProcessForms(TStrings *ADataSets, TStrings
     AParameters->Add(QStringLiteral("Preview_Type=") + preview);
     settings.reset();
     const bool printing = IsPrinting(*this);
-    AParameters->Add(QStringLiteral("IsPrinting=") + YN(printing));
+    AParameters->Add(QStringLiteral("IsPrinting=") + BoolToYN(printing));
     AParameters->AddStrings(QStringList{QStringLiteral("FileName="), QStringLiteral("IsEBill=N"), QStringLiteral("IsOnPaper=Y")});
 
     AddSubmission(ADataSets, AOutput.SubmissionRows,

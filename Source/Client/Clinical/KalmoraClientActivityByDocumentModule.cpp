@@ -208,7 +208,7 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildFilterBar()
         cbxStatus->addItem(QString::fromLatin1(s[0]), QString::fromLatin1(s[1]));
 }
 
-// Stays long: the grid's columns, one short run of settings each.
+// The grid's columns, one short run of settings each, then its handlers.
 void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
 {
     using namespace KalmoraClientActivityByDocumentModuleLocal;
@@ -264,6 +264,12 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
         *hidden = text("", 0);
         (*hidden)->SetVisible(false);
     }
+    HookGridEvents();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::HookGridEvents()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
     // What came in over the web (a form the client filled in on the portal) reads underlined.
     grdDocuments->OnCellFormatting = [this](QObject *, int, int ARow, QString &, TColor &, QFont &AFont, TKCellState) {
         if (CellOf(colWeb, ARow) == QLatin1String("Y"))
@@ -294,68 +300,111 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildColumns()
     grdDocuments->installEventFilter(this);
 }
 
-// Stays long: the toolbar's action rows, in the order shown.
+// The toolbar's action rows, in the order shown.
 void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
 {
+    BuildDocumentActions();
+    BuildSelectionActions();
+    BuildChargeActions();
+    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); },
+                                [this] { return ViewClient(); }, [this] { return ViewIncident(); },
+                                TKalmoraActionHint::Caption);
+    BuildClientActions();
+    BuildVisitActions();
+    actTransferDocument = new TCustomActionList(this);
+}
+
+int TKalmoraClientActivityByDocumentModuleForm::ViewClient() const
+{
+    return DocumentModule() ? DocumentModule()->FClientID : 0;
+}
+
+int TKalmoraClientActivityByDocumentModuleForm::ViewIncident() const
+{
+    return DocumentModule() ? DocumentModule()->FIncidentID : 0;
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::ShowsLive() const
+{
+    return StatusFilter() != KalmoraClientActivityByDocumentModuleLocal::Deleted;
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::HasRows() const
+{
+    return grdDocuments->RowCount() > 0;
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::HasRight(int AModule, int APermission) const
+{
+    return Granted(AModule, APermission, -1);
+}
+
+bool TKalmoraClientActivityByDocumentModuleForm::ChargesExclusive() const
+{
+    return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildDocumentActions()
+{
     using namespace KalmoraClientActivityByDocumentModuleLocal;
-    const auto client = [this] { return DocumentModule() ? DocumentModule()->FClientID : 0; };
-    const auto incident = [this] { return DocumentModule() ? DocumentModule()->FIncidentID : 0; };
-    const auto live = [this] { return StatusFilter() != Deleted; };
-    const auto rows = [this] { return grdDocuments->RowCount() > 0; };
-    const auto right = [this](int AModule, int APermission) { return Granted(AModule, APermission, -1); };
-    const auto exclusive = [this] { return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive(); };
     AddActionRows(actPublics, {
         {&actNewDocument, "actNewDocument", "New Document", nullptr, -1,
-         [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); }, [] {}},
+         [this] { return ShowsLive() && HasRight(DocumentEditor, KALMORA_PERMISSION_ADD); }, [] {}},
         {&actEditDocument, "actEditDocument", "Edit current document", nullptr, -1,
-         [=] { return rows() && live() && right(DocumentEditor, KALMORA_PERMISSION_EDIT); },
+         [this] { return HasRows() && ShowsLive() && HasRight(DocumentEditor, KALMORA_PERMISSION_EDIT); },
          [this] { EditCurrentDocument(); }},
         {&actViewDoc, "actViewDoc", "View current scanned document", nullptr, -1,
-         [=, this] {
+         [this] {
              const int row = grdDocuments->CurrentRow();
-             return grdDocuments->RowExists(row) && live()
+             return grdDocuments->RowExists(row) && ShowsLive()
                     && (CellOf(colDocNameID, row).toInt() == 0 || CellOf(colLocked, row) == QLatin1String("Y"));
          },
          [this] { ViewCurrentDocument(); }},
         {&actScanner, "actScanner", "Scanner", nullptr, -1,
-         [=] { return live() && right(DocumentEditor, KALMORA_PERMISSION_ADD); },
+         [this] { return ShowsLive() && HasRight(DocumentEditor, KALMORA_PERMISSION_ADD); },
          [this] { ScanDocument(); }},
         {&actImportDoc, "actImportDoc", "Import Document...", nullptr, -1,
-         [=] { return right(DocumentEditor, KALMORA_PERMISSION_ADD); },
+         [this] { return HasRight(DocumentEditor, KALMORA_PERMISSION_ADD); },
          [this] { ImportDocument(); }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {&actPrint, "actPrint", "Print Document(s)", nullptr, -1,
          [this] { return FPrintableSelections->Count() > 0 && Access(32170); },
-         [=, this] {
+         [this] {
              if (FPrintableSelections->Count() > 0)
-                 PrintDocuments(FPrintableSelections->CommaText(), incident(), client());
+                 PrintDocuments(FPrintableSelections->CommaText(), ViewIncident(), ViewClient());
          }},
         {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
          [this] { return Access(31010); },
-         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), -1); }},
+         [this] { PrintAccountStatements(QString(), QString::number(ViewClient()), ViewIncident(), -1); }},
         {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(31015); },
-         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+         [this] { PrintClientStatements(QString::number(ViewClient()), ViewIncident(), -1); }},
         {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
          [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
-         [=, this] { PrintContactLabel(client(), -1); }},
+         [this] { PrintContactLabel(ViewClient(), -1); }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actSelect", "Select current document", nullptr, -1, rows,
+    }, TKalmoraActionHint::Caption);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildSelectionActions()
+{
+    AddActionRows(actPublics, {
+        {nullptr, "actSelect", "Select current document", nullptr, -1, [this] { return HasRows(); },
          [this] {
              SetFlag(grdDocuments->CurrentRow(), true);
              UpdateStatusText();
          }},
-        {nullptr, "actDeselect", "Deselect current document", nullptr, -1, rows,
+        {nullptr, "actDeselect", "Deselect current document", nullptr, -1, [this] { return HasRows(); },
          [this] {
              SetFlag(grdDocuments->CurrentRow(), false);
              UpdateStatusText();
          }},
-        {nullptr, "actSelectAll", "Select all documents", nullptr, -1, rows,
+        {nullptr, "actSelectAll", "Select all documents", nullptr, -1, [this] { return HasRows(); },
          [this] {
              for (int r = 0; r < grdDocuments->RowCount(); ++r)
                  SetFlag(r, true);
              UpdateStatusText();
          }},
-        {nullptr, "actDeselectAll", "Deselect all documents", nullptr, -1, rows,
+        {nullptr, "actDeselectAll", "Deselect all documents", nullptr, -1, [this] { return HasRows(); },
          [this] {
              for (int r = 0; r < grdDocuments->RowCount(); ++r)
                  SetFlag(r, false);
@@ -364,43 +413,53 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
              UpdateStatusText();
          }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actNewTreatment", "New treatment", nullptr, -1, [=, this] { return !exclusive() && Access(20010); },
-         [=, this] {
+    }, TKalmoraActionHint::Caption);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildChargeActions()
+{
+    AddActionRows(actPublics, {
+        {nullptr, "actNewTreatment", "New treatment", nullptr, -1,
+         [this] { return !ChargesExclusive() && Access(20010); },
+         [this] {
              ApplyChanges();
-             if (AddTreatments(-1, -1, client(), incident(), -1) > 0)
+             if (AddTreatments(-1, -1, ViewClient(), ViewIncident(), -1) > 0)
                  RefreshModule();
          },
          QKeySequence(Qt::Key_F10)},
         {nullptr, "actProduceInvoices", "Produce Invoices", nullptr, -1,
          [this] { return Access(20020) || Access(20021); },
-         [=, this] {
+         [this] {
              ApplyChanges();
-             int id = incident();
+             int id = ViewIncident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
         {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(20030); },
-         [=, this] {
+         [this] {
              ApplyChanges();
-             int id = incident();
-             ProduceIncidentPayment(client(), true, id, nullptr);
+             int id = ViewIncident();
+             ProduceIncidentPayment(ViewClient(), true, id, nullptr);
          },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
     }, TKalmoraActionHint::Caption);
-    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); }, client, incident,
-                                TKalmoraActionHint::Caption);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildClientActions()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
     AddActionRows(actPublics, {
         {nullptr, "actActivityByProgressNote", "Activity by progress note", nullptr, -1,
          [this] { return Access(10015); },
-         [=, this] { OpenClientProgressNotes(client(), incident(), QString()); }, QKeySequence(Qt::Key_F7)},
+         [this] { OpenClientProgressNotes(ViewClient(), ViewIncident(), QString()); }, QKeySequence(Qt::Key_F7)},
         {nullptr, "actClientContactLogs", "Contact logs", nullptr, -1,
-         [=, this] { return client() > 0 && Access(10018); },
-         [=, this] { OpenContactLogs(client()); }},
+         [this] { return ViewClient() > 0 && Access(10018); },
+         [this] { OpenContactLogs(ViewClient()); }},
         {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(10700); },
-         [=, this] { OpenClientGoals(client(), incident()); }},
+         [this] { OpenClientGoals(ViewClient(), ViewIncident()); }},
         {nullptr, "actGoals", "Add incident goal(s)", nullptr, -1,
-         [=, this] { return rows() && grdDocuments->hasFocus() && right(10700, KALMORA_PERMISSION_ADD); },
+         [this] { return HasRows() && grdDocuments->hasFocus() && HasRight(10700, KALMORA_PERMISSION_ADD); },
          [this] {
              const int row = grdDocuments->CurrentRow();
              const int id = grdDocuments->Cells(KalmoraClientActivityByDocumentModuleLocal::Incident, row).toInt();
@@ -420,54 +479,60 @@ void TKalmoraClientActivityByDocumentModuleForm::BuildActions()
              }
          }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+    }, TKalmoraActionHint::Caption);
+}
+
+void TKalmoraClientActivityByDocumentModuleForm::BuildVisitActions()
+{
+    using namespace KalmoraClientActivityByDocumentModuleLocal;
+    AddActionRows(actPublics, {
         {nullptr, "actClientSchedule", "Schedule", nullptr, -1, [this] { return Access(10030); },
-         [=, this] {
-             if (client() > 0) {
+         [this] {
+             if (ViewClient() > 0) {
                  ApplyChanges();
-                 OpenSchedule(client(), 0, incident(), -1, 0);
+                 OpenSchedule(ViewClient(), 0, ViewIncident(), -1, 0);
              }
          }},
         {nullptr, "actSearchAppointments", "Search Appointments", nullptr, -1, [this] { return Access(21070); },
-         [=, this] {
-             if (client() > 0)
-                 FindAppointment(client(), -1, -1, -1, -1, false);
+         [this] {
+             if (ViewClient() > 0)
+                 FindAppointment(ViewClient(), -1, -1, -1, -1, false);
          }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actClientAccountSummary", "Account summary", nullptr, -1,
-         [=, this] { return client() > 0 && Access(10024); },
-         [=, this] { OpenClientAccountSummary(client()); }},
+         [this] { return ViewClient() > 0 && Access(10024); },
+         [this] { OpenClientAccountSummary(ViewClient()); }},
         {nullptr, "actDischargeClient", "Discharge incident", nullptr, -1, [this] { return Access(21140); },
-         [=, this] {
-             if (client() > 0)
-                 DischargeIncident(client(), ChosenIncident());
+         [this] {
+             if (ViewClient() > 0)
+                 DischargeIncident(ViewClient(), ChosenIncident());
          }},
         {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1, [this] { return Access(10011); },
-         [=, this] { OpenClientOrGroupDetail(client(), FContactType); }, QKeySequence(), false},
+         [this] { OpenClientOrGroupDetail(ViewClient(), FContactType); }, QKeySequence(), false},
         {nullptr, "actLaunchPhysiotec", "Launch Wibbi", nullptr, -1,
-         [=, this] { return client() > 0 && Access(20180); },
-         [=, this] {
+         [this] { return ViewClient() > 0 && Access(20180); },
+         [this] {
              ApplyChanges();
-             LaunchWibbi(client(), ChosenIncident(), 0);
+             LaunchWibbi(ViewClient(), ChosenIncident(), 0);
          }},
         {nullptr, "actPhysiotecPDFImport", "Import Wibbi PDF", nullptr, -1,
-         [=, this] { return client() > 0 && Access(20180); },
+         [this] { return ViewClient() > 0 && Access(20180); },
          [this] { ImportExerciseProgram(); }},
         {nullptr, "actICD9toICD10", "ICD9 to ICD10 Conversion", nullptr, -1,
          [this] { return ChosenIncident() > 0 && Access(22900); },
-         [=, this] {
+         [this] {
              ApplyChanges();
              TKalmoraICD9ToICD10DialogForm dialog(this);
              if (dialog.Execute(ChosenIncident())) {
-                 ShowNotes(client(), QStringLiteral("PT"), ChosenIncident());
-                 ShowKeyInformation(client(), ChosenIncident());
+                 ShowNotes(ViewClient(), QStringLiteral("PT"), ChosenIncident());
+                 ShowKeyInformation(ViewClient(), ChosenIncident());
              }
          }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {&actDeleteDocuments, "actDeleteDocuments", "Delete document(s)", nullptr, -1,
-         [=, this] { return FSelections->Count() > 0 && right(DocumentEditor, KALMORA_PERMISSION_DELETE); },
+         [this] { return FSelections->Count() > 0 && HasRight(DocumentEditor, KALMORA_PERMISSION_DELETE); },
          [this] { DeleteOrRestoreDocuments(); }},
     }, TKalmoraActionHint::Caption);
-    actTransferDocument = new TCustomActionList(this);
 }
 
 void TKalmoraClientActivityByDocumentModuleForm::BuildNewDocumentActions()

@@ -181,7 +181,20 @@ protected:
 private:
     void BuildFilterBar();
     void BuildColumns();
+    void HookGridEvents();
     void BuildActions();
+    // Steps of BuildActions and what their rows ask.
+    void BuildDocumentActions();
+    void BuildSelectionActions();
+    void BuildChargeActions();
+    void BuildClientActions();
+    void BuildVisitActions();
+    int ViewClient() const;
+    int ViewIncident() const;
+    bool ShowsLive() const;
+    bool HasRows() const;
+    bool HasRight(int AModule, int APermission) const;
+    bool ChargesExclusive() const;
     void BuildNewDocumentActions();
     void AddTemplateAndDesignActions();
     // Saves, then the chosen incident; not above 0: the warning at the filter, 0.

@@ -164,8 +164,21 @@ void TKalmoraClientActivityByProgressNoteModuleForm::SetStatusFilter(const QStri
         Module()->setProperty("Status", AStatus);
 }
 
-// Stays long: the toolbar's action rows, in the order shown.
+// The toolbar's action rows, in the order shown.
 void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
+{
+    TuneListActions();
+    actTransfer = new TCustomActionList(this);
+    BuildNoteActions();
+    BuildChargeActions();
+    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); },
+                                [this] { return NoteClient(); }, [this] { return NoteIncident(); });
+    BuildClientActions();
+    BuildVisitActions();
+}
+
+// The list screen's own actions, as this screen names and guards them.
+void TKalmoraClientActivityByProgressNoteModuleForm::TuneListActions()
 {
     namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
     actNewRecord->SetVisible(false);
@@ -184,68 +197,98 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
             actDeleteRecordsExecute(A);
     };
     SetDeleteMeaning();
-    actTransfer = new TCustomActionList(this);
+}
 
-    const auto client = [this] { return Context("ClientID"); };
-    const auto incident = [this] { return Context("IncidentID"); };
-    const auto chosenIncident = [this] { return cbxIncident->currentData().toInt(); };
-    const auto exclusive = [this] { return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive(); };
-    const auto listFocused = [this] {
-        TDataSet *ds = dsGrid->DataSet();
-        return ds && ds->Active() && !ds->IsEmpty() && grdList->hasFocus();
-    };
+int TKalmoraClientActivityByProgressNoteModuleForm::NoteClient() const
+{
+    return Context("ClientID");
+}
+
+int TKalmoraClientActivityByProgressNoteModuleForm::NoteIncident() const
+{
+    return Context("IncidentID");
+}
+
+int TKalmoraClientActivityByProgressNoteModuleForm::ChosenIncident() const
+{
+    return cbxIncident->currentData().toInt();
+}
+
+bool TKalmoraClientActivityByProgressNoteModuleForm::ChargesExclusive() const
+{
+    return UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive();
+}
+
+bool TKalmoraClientActivityByProgressNoteModuleForm::ListFocused() const
+{
+    TDataSet *ds = dsGrid->DataSet();
+    return ds && ds->Active() && !ds->IsEmpty() && grdList->hasFocus();
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::BuildNoteActions()
+{
+    namespace L = KalmoraClientActivityByProgressNoteModuleLocal;
     AddActionRows(actPublics, {
         {&actNewNote, "actNewNote", "New Progress Note", nullptr, -1,
-         [=, this] { return StatusFilter() != QLatin1String("#") && !exclusive() && Granted(L::NoteEditor, KALMORA_PERMISSION_ADD, -1); },
+         [this] { return StatusFilter() != QLatin1String("#") && !ChargesExclusive() && Granted(L::NoteEditor, KALMORA_PERMISSION_ADD, -1); },
          [this] { NewProgressNote(); }},
         {&actEditNote, "actEditNote", "Edit current progress note", nullptr, -1,
-         [=, this] {
-             return listFocused() && StatusFilter() != QLatin1String("#") && Granted(L::NoteEditor, KALMORA_PERMISSION_EDIT, -1);
+         [this] {
+             return ListFocused() && StatusFilter() != QLatin1String("#") && Granted(L::NoteEditor, KALMORA_PERMISSION_EDIT, -1);
          },
          [this] { EditProgressNote(); }},
         {&actPrintNotes, "actPrintNotes", "Print progress notes", nullptr, -1,
          [this] { return Selections()->Count() > 0 && Access(30181); },
-         [=, this] { PrintProgressNotes(Selections()->CommaText(), client(), chosenIncident()); }},
+         [this] { PrintProgressNotes(Selections()->CommaText(), NoteClient(), ChosenIncident()); }},
         {nullptr, "actPrintAccountStatements", "Print Account Statements", nullptr, -1,
          [this] { return Access(31010); },
-         [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
+         [this] { PrintAccountStatements(QString(), QString::number(NoteClient()), NoteIncident(), NoteClient()); }},
         {nullptr, "actPrintClientStatements", "Print Client Statements", nullptr, -1, [this] { return Access(31015); },
-         [=, this] { PrintClientStatements(QString::number(client()), incident(), -1); }},
+         [this] { PrintClientStatements(QString::number(NoteClient()), NoteIncident(), -1); }},
         {nullptr, "actPrintLabel", "Print client label", nullptr, -1,
          [this] { return Access(33010) && FContactType == QLatin1String("PT"); },
-         [=, this] { PrintContactLabel(client(), -1); }},
+         [this] { PrintContactLabel(NoteClient(), -1); }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
-        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [=, this] { return !exclusive() && Access(20010); },
-         [=, this] {
-             if (AddTreatments(-1, -1, client(), incident(), -1) > 0)
+    });
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::BuildChargeActions()
+{
+    AddActionRows(actPublics, {
+        {nullptr, "actNewTreatment", "New Treatment", nullptr, -1, [this] { return !ChargesExclusive() && Access(20010); },
+         [this] {
+             if (AddTreatments(-1, -1, NoteClient(), NoteIncident(), -1) > 0)
                  Reload();
          },
          QKeySequence(Qt::Key_F10)},
         {nullptr, "actProduceInvoice", "Produce invoice", nullptr, -1,
          [this] { return Access(20020) || Access(20021); },
-         [=, this] {
-             int id = incident();
+         [this] {
+             int id = NoteIncident();
              ProduceIncidentInvoice(id, QString());
          },
          QKeySequence(Qt::Key_F11)},
         {nullptr, "actPayment", "Payment", nullptr, -1, [this] { return Access(20030); },
-         [=, this] {
-             int id = incident();
-             ProduceIncidentPayment(client(), true, id, nullptr);
+         [this] {
+             int id = NoteIncident();
+             ProduceIncidentPayment(NoteClient(), true, id, nullptr);
          },
          QKeySequence(Qt::Key_F12)},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
     });
-    AddClientAccountViewActions(actPublics, this, [this](int ARight) { return Access(ARight); }, client, incident);
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::BuildClientActions()
+{
     AddActionRows(actPublics, {
         {nullptr, "actActivityByDocument", "Activity by document", nullptr, -1, [this] { return Access(10014); },
-         [=, this] { OpenClientDocuments(client(), incident()); }, QKeySequence(Qt::Key_F8)},
-        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [=, this] { return client() > 0 && Access(10018); },
-         [=, this] { OpenContactLogs(client()); }},
+         [this] { OpenClientDocuments(NoteClient(), NoteIncident()); }, QKeySequence(Qt::Key_F8)},
+        {nullptr, "actContactLogs", "Contact logs", nullptr, -1, [this] { return NoteClient() > 0 && Access(10018); },
+         [this] { OpenContactLogs(NoteClient()); }},
         {nullptr, "actActivityByGoal", "Activity by goal", nullptr, -1, [this] { return Access(10700); },
-         [=, this] { OpenClientGoals(client(), incident()); }},
+         [this] { OpenClientGoals(NoteClient(), NoteIncident()); }},
         {nullptr, "actAddGoals", "Add incident goal(s)", nullptr, -1,
-         [=, this] { return listFocused() && Granted(10700, KALMORA_PERMISSION_ADD, -1); },
+         [this] { return ListFocused() && Granted(10700, KALMORA_PERMISSION_ADD, -1); },
          [this] {
              const int id = RowField("INCIDENT_ID").toInt();
              if (id <= 0)
@@ -257,37 +300,43 @@ void TKalmoraClientActivityByProgressNoteModuleForm::BuildActions()
         {nullptr, "actIncidentMeasure", "Incident Measure", nullptr, -1,
          [] { return true; }, [this] { IncidentMeasure(); }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
+    });
+}
+
+void TKalmoraClientActivityByProgressNoteModuleForm::BuildVisitActions()
+{
+    AddActionRows(actPublics, {
         {nullptr, "actSchedule", "Schedule", nullptr, -1, [this] { return Access(10030); },
-         [=, this] {
-             if (client() > 0)
-                 OpenSchedule(client(), 0, incident(), -1, 0);
+         [this] {
+             if (NoteClient() > 0)
+                 OpenSchedule(NoteClient(), 0, NoteIncident(), -1, 0);
          }},
         {nullptr, "actSearchAppointments", "Search appointments", nullptr, -1, [this] { return Access(21070); },
-         [=, this] {
-             if (client() > 0)
-                 FindAppointment(client(), -1, -1, -1, -1, false);
+         [this] {
+             if (NoteClient() > 0)
+                 FindAppointment(NoteClient(), -1, -1, -1, -1, false);
          }},
         {nullptr, "-", "", nullptr, -1, nullptr, nullptr},
         {nullptr, "actAccountSummary", "Account summary", nullptr, -1,
-         [=, this] { return client() > 0 && Access(10024); },
-         [=, this] { OpenClientAccountSummary(client()); }},
+         [this] { return NoteClient() > 0 && Access(10024); },
+         [this] { OpenClientAccountSummary(NoteClient()); }},
         {nullptr, "actDischargeIncident", "Discharge incident", nullptr, -1, [this] { return Access(21140); },
-         [=, this] {
-             if (client() > 0)
-                 DischargeIncident(client(), chosenIncident());
+         [this] {
+             if (NoteClient() > 0)
+                 DischargeIncident(NoteClient(), ChosenIncident());
          }},
         {&actClientDetail, "actClientDetail", "Client/Group detail", nullptr, -1,
          [this] { return Access(10011); }, [this] { ClientDetail(); },
          QKeySequence(), false},
         {nullptr, "actLaunchPhysiotec", "Launch Physiotec", nullptr, -1,
-         [=, this] { return client() > 0 && Access(20180); },
-         [=, this] { LaunchWibbi(client(), chosenIncident(), cbxProvider->currentData().toInt()); }},
+         [this] { return NoteClient() > 0 && Access(20180); },
+         [this] { LaunchWibbi(NoteClient(), ChosenIncident(), cbxProvider->currentData().toInt()); }},
         {nullptr, "actICD9ToICD10", "ICD9 to ICD10 Conversion ", nullptr, -1,
-         [=, this] { return chosenIncident() > 0 && Access(22900); },
-         [=, this] {
+         [this] { return ChosenIncident() > 0 && Access(22900); },
+         [this] {
              TKalmoraICD9ToICD10DialogForm dialog(this);
-             if (dialog.Execute(chosenIncident()))
-                 ShowNotes(client(), QStringLiteral("PT"), chosenIncident());
+             if (dialog.Execute(ChosenIncident()))
+                 ShowNotes(NoteClient(), QStringLiteral("PT"), ChosenIncident());
          }},
         {&actTimesheetDetail, "actTimesheetDetail", "View Timesheet activity detail", nullptr, -1,
          [] { return false; }, [] {}, QKeySequence(), false},

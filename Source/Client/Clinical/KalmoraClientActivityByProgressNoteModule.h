@@ -86,6 +86,17 @@ private:
     void BuildFilterBar();
     void BuildColumns();
     void BuildActions();
+    // Steps of BuildActions and what their rows ask.
+    void TuneListActions();
+    void BuildNoteActions();
+    void BuildChargeActions();
+    void BuildClientActions();
+    void BuildVisitActions();
+    int NoteClient() const;
+    int NoteIncident() const;
+    int ChosenIncident() const;
+    bool ChargesExclusive() const;
+    bool ListFocused() const;
     void FillProviders();
     void FillIncidents();
     void SetDeleteMeaning();

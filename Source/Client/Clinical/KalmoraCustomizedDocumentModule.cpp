@@ -7,6 +7,7 @@
 #include "Editors/OrbelEdits.h"
 #include "Exceptions.h"
 #include "FieldFormat.h"
+#include "FieldValue.h"
 #include "Finally.h"
 #include "Grid/OrbelGrid.h"
 #include "Grid/OrbelRenders.h"
@@ -101,14 +102,8 @@ struct TKalmoraCustomizedDocumentModuleForm::TRecord
 {
     explicit TRecord(TDataSet *ADetail)
     {
-        const auto text = [ADetail](const char *AName) {
-            TField *f = ADetail->FindField(QLatin1String(AName));
-            return f && !f->IsNull() ? f->AsString() : QString();
-        };
-        const auto number = [ADetail](const char *AName) {
-            TField *f = ADetail->FindField(QLatin1String(AName));
-            return f && !f->IsNull() ? f->AsInteger() : 0;
-        };
+        const auto text = [ADetail](const char *AName) { return FieldValue::Text(ADetail, AName); };
+        const auto number = [ADetail](const char *AName) { return FieldValue::Integer(ADetail, AName); };
         SectionID = number("SECTION_ID");
         SectionLabel = text("SECTION_LABEL");
         TableID = number("TABLE_ID");

@@ -141,20 +141,11 @@ void TKalmoraProgressNoteModuleForm::Suspended(bool AApplyFirst, const std::func
 // ---------------------------------------------------------------------------
 // Shortcuts to the client's other screens
 
-// Stays long: the shortcut rows, in the order the menu shows them.
+// The shortcut rows, in the order the menu shows them, and one loop.
 void TKalmoraProgressNoteModuleForm::BuildShortcutActions()
 {
     using TForm = TKalmoraProgressNoteModuleForm;
-    // Save: the other screen reads what this one has sent. Suspend: the step
-    // runs a dialog of its own while this screen waits.
-    struct TRow
-    {
-        const char *Name, *Caption;
-        int Key, Right;
-        bool Save, Suspend, NeedsClient;
-        void (*Run)(TForm *AForm, int AClientID, int AIncidentID);
-    };
-    static const TRow rows[] = {
+    static const TShortcutRow rows[] = {
         {"actActivityByService", "Activity by Service", Qt::Key_F5, 10013, true, false, false,
          [](TForm *F, int C, int I) { F->OpenClientServices(C, I); }},
         {"actActivityByInvoice", "Activity by Invoice", Qt::Key_F6, 10012, true, false, false,
@@ -206,23 +197,27 @@ void TKalmoraProgressNoteModuleForm::BuildShortcutActions()
          [](TForm *F, int, int I) { F->ShowIncidentMeasure(I); }},
     };
     actPublics->Add(QStringLiteral("actSepShortcuts"), QStringLiteral("-"));
-    for (const TRow &row : rows) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(row.Name), QString::fromLatin1(row.Caption));
-        a->setObjectName(QString::fromLatin1(row.Name));
-        if (row.Key)
-            a->setShortcut(QKeySequence(row.Key));
-        a->OnUpdate = [this, row](TCustomAction *A) { A->SetEnabled(ShortcutAllowed(row.Right, row.NeedsClient)); };
-        a->OnExecute = [this, row](TCustomAction *) {
-            const auto step = [this, row] { row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents)); };
-            if (row.Suspend)
-                Suspended(row.Save, step);
-            else {
-                if (row.Save)
-                    ApplyChanges();
-                step();
-            }
-        };
-    }
+    for (const TShortcutRow &row : rows)
+        AddShortcutAction(row);
+}
+
+void TKalmoraProgressNoteModuleForm::AddShortcutAction(const TShortcutRow &row)
+{
+    TCustomAction *a = actPublics->Add(QString::fromLatin1(row.Name), QString::fromLatin1(row.Caption));
+    a->setObjectName(QString::fromLatin1(row.Name));
+    if (row.Key)
+        a->setShortcut(QKeySequence(row.Key));
+    a->OnUpdate = [this, row](TCustomAction *A) { A->SetEnabled(ShortcutAllowed(row.Right, row.NeedsClient)); };
+    a->OnExecute = [this, row](TCustomAction *) {
+        const auto step = [this, row] { row.Run(this, ClientID(), KalmoraComboAsValue(cbxIncidents)); };
+        if (row.Suspend)
+            Suspended(row.Save, step);
+        else {
+            if (row.Save)
+                ApplyChanges();
+            step();
+        }
+    };
 }
 
 // ARight: the screen's right, 0 for the goals' add bit, -1 for always.

@@ -236,6 +236,17 @@ private:
     void BuildSpellingAction();
     void BuildNoteActions();
     void BuildShortcutActions();
+    // A shortcut to another screen. Save: the other screen reads what this
+    // one has sent. Suspend: the step runs a dialog of its own while this
+    // screen waits.
+    struct TShortcutRow
+    {
+        const char *Name, *Caption;
+        int Key, Right;
+        bool Save, Suspend, NeedsClient;
+        void (*Run)(TKalmoraProgressNoteModuleForm *AForm, int AClientID, int AIncidentID);
+    };
+    void AddShortcutAction(const TShortcutRow &row);
     void BuildFormatBar(QWidget *AParent, class QVBoxLayout *ARoot);
     void BuildFontBoxes(QWidget *AParent, class QHBoxLayout *ABar);
     bool FormatTarget() const;

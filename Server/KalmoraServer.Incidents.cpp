@@ -13,6 +13,7 @@
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Currency.h"
+#include "KalmoraGlobals.h"
 #include "DateUtils.h"
 #include "Variants.h"
 
@@ -463,6 +464,74 @@ TSOAReply LogDocument(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- rate and booking
 
+// The rate rule that prices a fee: the payor's own, else the fee's.
+struct TRateRule
+{
+    Currency Rate, Units;
+    bool Special = false; // the incident's own price for the fee
+    int Type = 6, Per = 1;
+};
+
+// Reads the rule on the database thread; a payor that does not allow the fee
+// refuses it with the error kind the screens know.
+TRateRule ReadRateRule(QSqlDatabase &db, int AFee, int APayor, int AIncident)
+{
+    TRateRule rule;
+    Currency specialRate;
+    const QString columns = QStringLiteral("RATE, EXTENSIONTYPE_ID, EXTEND_QUANTITY, EXTEND_VISITS, EXTEND_DURATION, "
+                                           "EXTEND_UNIT, UNITS");
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT %1, FEE_ALLOWED FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "
+                                         "? > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
+                              .arg(columns),
+                          {AFee, APayor, APayor});
+    if (q.next() && q.value(7).toString() == QLatin1String("N")) {
+        const QString code = SQLScalar(db, QStringLiteral("SELECT CODE FROM FEE WHERE ID = ?"), {AFee}).toString();
+        const QString name =
+            SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME) FROM CONTACT WHERE ID = ?"), {APayor})
+                .toString();
+        throw Exception(QStringLiteral("exception\r\nEXCEPTION_FEEISNOTAVAILABLE\r\n%1 %s %2").arg(code, name));
+    }
+    if (!q.isValid()) {
+        q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {AFee});
+        if (!q.next())
+            return rule;
+        // Without a payor rate, the incident's own price for the fee is
+        // a special price.
+        const Currency price = VarToCurrency(SQLScalar(
+            db, QStringLiteral("SELECT FEE_PRICE FROM INCIDENT WHERE ID = ? AND FEE_ID = ?"), {AIncident, AFee}));
+        if (price > Currency()) {
+            rule.Special = true;
+            specialRate = price;
+        }
+    }
+    rule.Rate = rule.Special ? specialRate : VarToCurrency(q.value(0));
+    rule.Type = q.value(1).isNull() ? 6 : q.value(1).toInt();
+    rule.Per = rule.Type >= 7 && rule.Type <= 10 ? q.value(rule.Type - 5).toInt() : 1;
+    rule.Units = VarToCurrency(q.value(6));
+    return rule;
+}
+
+// The counts a rule's type prices: flat, or per so many items, visits,
+// minutes or units.
+struct TRateCounts
+{
+    int Quantity, Visits, Duration;
+    Currency Units;
+};
+
+Currency PricedAmount(const Currency &ARate, const TRateRule &ARule, const TRateCounts &ACounts)
+{
+    const Currency divisor(std::max(1, ARule.Per));
+    switch (ARule.Type) {
+    case 7: return ARate * ACounts.Quantity / divisor;
+    case 8: return ARate * ACounts.Visits / divisor;
+    case 9: return ARate * ACounts.Duration / divisor;
+    case 10: return ARate * ACounts.Units / divisor;
+    default: return ARate;
+    }
+}
+
 // "INCIDENT_RATE": the payor's own rate rule for the fee before the fee's; the
 // rate given replaces the rule's rate. The rule's type prices the counts: flat,
 // or per so many items, visits, minutes or units. A payor that does not allow
@@ -476,61 +545,17 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
     const QVariant given = call.Param(QStringLiteral("Rate"));
     const int fee = VarToInt(call.Param(QStringLiteral("FeeID")));
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
-    const int duration = VarToInt(call.Param(QStringLiteral("Duration")));
-    const int visits = VarToInt(call.Param(QStringLiteral("Visits")));
-    const int quantity = VarToInt(call.Param(QStringLiteral("Quantity")));
-    Currency units = VarToCurrency(call.Param(QStringLiteral("Units")));
+    TRateCounts counts{VarToInt(call.Param(QStringLiteral("Quantity"))), VarToInt(call.Param(QStringLiteral("Visits"))),
+                       VarToInt(call.Param(QStringLiteral("Duration"))), VarToCurrency(call.Param(QStringLiteral("Units")))};
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
-    Currency ruleRate, ruleUnits, specialRate;
-    bool special = false;
-    int type = 6, per = 1;
-    server.Run([&](QSqlDatabase &db) {
-        const QString columns = QStringLiteral("RATE, EXTENSIONTYPE_ID, EXTEND_QUANTITY, EXTEND_VISITS, EXTEND_DURATION, "
-                                               "EXTEND_UNIT, UNITS");
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT %1, FEE_ALLOWED FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "
-                                             "? > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
-                                  .arg(columns),
-                              {fee, payor, payor});
-        if (q.next() && q.value(7).toString() == QLatin1String("N")) {
-            const QString code = SQLScalar(db, QStringLiteral("SELECT CODE FROM FEE WHERE ID = ?"), {fee}).toString();
-            const QString name =
-                SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME) FROM CONTACT WHERE ID = ?"), {payor})
-                    .toString();
-            throw Exception(QStringLiteral("exception\r\nEXCEPTION_FEEISNOTAVAILABLE\r\n%1 %s %2").arg(code, name));
-        }
-        if (!q.isValid()) {
-            q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {fee});
-            if (!q.next())
-                return;
-            // Without a payor rate, the incident's own price for the fee is
-            // a special price.
-            const Currency price = VarToCurrency(SQLScalar(
-                db, QStringLiteral("SELECT FEE_PRICE FROM INCIDENT WHERE ID = ? AND FEE_ID = ?"), {incident, fee}));
-            if (price > Currency()) {
-                special = true;
-                specialRate = price;
-            }
-        }
-        ruleRate = special ? specialRate : VarToCurrency(q.value(0));
-        type = q.value(1).isNull() ? 6 : q.value(1).toInt();
-        per = type >= 7 && type <= 10 ? q.value(type - 5).toInt() : 1;
-        ruleUnits = VarToCurrency(q.value(6));
-    });
-    const Currency rate = VarIsNull(given) ? ruleRate : VarToCurrency(given);
-    if (units <= Currency())
-        units = ruleUnits;
-    const Currency divisor(std::max(1, per));
-    Currency amount = rate;
-    switch (type) {
-    case 7: amount = rate * quantity / divisor; break;
-    case 8: amount = rate * visits / divisor; break;
-    case 9: amount = rate * duration / divisor; break;
-    case 10: amount = rate * units / divisor; break;
-    default: break;
-    }
+    TRateRule rule;
+    server.Run([&](QSqlDatabase &db) { rule = ReadRateRule(db, fee, payor, incident); });
+    const Currency rate = VarIsNull(given) ? rule.Rate : VarToCurrency(given);
+    if (counts.Units <= Currency())
+        counts.Units = rule.Units;
+    const Currency amount = PricedAmount(rate, rule, counts);
     const Currency charge = amount.RoundToCents();
-    const Currency hourly = duration > 0 ? charge * 60 / duration : Currency();
+    const Currency hourly = counts.Duration > 0 ? charge * 60 / counts.Duration : Currency();
     QStringList select;
     QVariantList binds;
     for (const TSOAFieldInfo &f : fields) {
@@ -541,13 +566,13 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
         else if (name == QLatin1String("RATE_4"))
             binds << amount.RoundTo(4).ToString();
         else if (name == QLatin1String("RATE_UNITS"))
-            binds << units.ToString();
+            binds << counts.Units.ToString();
         else if (name == QLatin1String("HOURLY_RATE"))
             binds << hourly.ToString();
         else if (name == QLatin1String("EXTENSIONTYPE_ID"))
-            binds << type;
+            binds << rule.Type;
         else if (name == QLatin1String("SPECIAL"))
-            binds << QString(special && VarIsNull(given) ? QStringLiteral("Y") : QStringLiteral("N"));
+            binds << BoolToYN(rule.Special && VarIsNull(given));
         else
             binds << QVariant();
     }

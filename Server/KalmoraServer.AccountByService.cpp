@@ -621,10 +621,7 @@ TSOAReply IncidentDetails(TKalmoraServer &server, TCall &call)
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
-        const auto pick = [&columns](const char *AName) {
-            const QString name = QString::fromLatin1(AName);
-            return columns.contains(name) ? QStringLiteral("I.") + name : QStringLiteral("NULL");
-        };
+        const auto pick = [&columns](const char *AName) { return ColumnOrNull(columns, QStringLiteral("I"), AName); };
         reply.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT %1, %2, %3, %4, %5, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.FIRST_NAME, '') || ' ' "

@@ -36,6 +36,7 @@ using KalmoraServerAreaHelpers::Value;
 
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::DeclaredRows;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::ParamOrArg;
 using KalmoraServerAreaHelpers::IsYes;
@@ -115,26 +116,13 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
 TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
-    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_CLIENT"));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (name == QLatin1String("DIVISION_ID") || name == QLatin1String("SERVICELOCATION_ID"))
-                select << QStringLiteral("I.") + name;
-            else
-                select << (contact.contains(name) ? QStringLiteral("C.") + name : QStringLiteral("NULL"));
-        }
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ? AND "
-                           "COALESCE(I.DELETED, 'N') <> 'Y'")
-                .arg(select.join(QStringLiteral(", "))),
-            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return DeclaredRows(server, call, Contact, QStringLiteral("INCIDENT_CLIENT"), QStringLiteral("C"),
+                        QStringLiteral("CONTACT"),
+                        {{QStringLiteral("DIVISION_ID"), QStringLiteral("I.DIVISION_ID")},
+                         {QStringLiteral("SERVICELOCATION_ID"), QStringLiteral("I.SERVICELOCATION_ID")}},
+                        QStringLiteral("FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ? AND "
+                                       "COALESCE(I.DELETED, 'N') <> 'Y'"),
+                        {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))});
 }
 
 // "DeleteIncidents" (IDs joined by ","): archives each incident that may go
@@ -334,45 +322,32 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
     if (!AFilterParam.isEmpty())
         known << AFilterParam;
     CheckParams(call, known);
-    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, AFunc);
     const QString type = VarToStr(ParamOrArg(call, QStringLiteral("ContactType"), 0)).trimmed().toUpper();
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (name == QLatin1String("DISPLAY_NAME"))
-                select << QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
-                                         "COALESCE(C.FIRST_NAME, ''), ', '), C.COMPANY_NAME)");
-            else
-                select << (columns.contains(name) ? QStringLiteral("C.") + Quoted(name) : QStringLiteral("NULL"));
-        }
-        QString where = QStringLiteral("C.CONTACT_TYPE = ? AND COALESCE(C.DELETED, 'N') <> 'Y'");
-        QVariantList binds{type};
-        if (AFilterParam == QLatin1String("Name")) {
-            where += QStringLiteral(" AND (UPPER(COALESCE(C.DISPLAY_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
-                                    "UPPER(COALESCE(C.LAST_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
-                                    "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? || '%' ESCAPE '\\')");
-            const QString name = LikeLiteral(VarToStr(ParamOrArg(call, AFilterParam, 1)).trimmed().toUpper());
-            binds << name << name << name;
-        } else if (AFilterParam == QLatin1String("Phone")) {
-            QString digits;
-            for (const QChar c : VarToStr(ParamOrArg(call, AFilterParam, 1)))
-                if (c.isDigit())
-                    digits += c;
-            where += QStringLiteral(" AND (COALESCE(C.WORK_PHONE, '') LIKE '%' || ? || '%' OR COALESCE(C.HOME_PHONE, "
-                                    "'') LIKE '%' || ? || '%')");
-            binds << digits << digits;
-        }
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM CONTACT C WHERE %2 ORDER BY COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME) "
-                           "COLLATE NOCASE")
-                .arg(select.join(QStringLiteral(", ")), where),
-            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    QString where = QStringLiteral("C.CONTACT_TYPE = ? AND COALESCE(C.DELETED, 'N') <> 'Y'");
+    QVariantList binds{type};
+    if (AFilterParam == QLatin1String("Name")) {
+        where += QStringLiteral(" AND (UPPER(COALESCE(C.DISPLAY_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
+                                "UPPER(COALESCE(C.LAST_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
+                                "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? || '%' ESCAPE '\\')");
+        const QString name = LikeLiteral(VarToStr(ParamOrArg(call, AFilterParam, 1)).trimmed().toUpper());
+        binds << name << name << name;
+    } else if (AFilterParam == QLatin1String("Phone")) {
+        QString digits;
+        for (const QChar c : VarToStr(ParamOrArg(call, AFilterParam, 1)))
+            if (c.isDigit())
+                digits += c;
+        where += QStringLiteral(" AND (COALESCE(C.WORK_PHONE, '') LIKE '%' || ? || '%' OR COALESCE(C.HOME_PHONE, "
+                                "'') LIKE '%' || ? || '%')");
+        binds << digits << digits;
+    }
+    return DeclaredRows(server, call, Contact, AFunc, QStringLiteral("C"), QStringLiteral("CONTACT"),
+                        {{QStringLiteral("DISPLAY_NAME"),
+                          QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                                         "COALESCE(C.FIRST_NAME, ''), ', '), C.COMPANY_NAME)")}},
+                        QStringLiteral("FROM CONTACT C WHERE %1 ORDER BY COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME) "
+                                       "COLLATE NOCASE")
+                            .arg(where),
+                        binds);
 }
 
 // ---------------------------------------------------------------- notes

@@ -11,6 +11,7 @@
 
 #include "Currency.h"
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.Payments.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -267,6 +268,137 @@ TSOAReply IncidentInvoices(TKalmoraServer &server, TCall &call)
     return RowsReply(call, QStringLiteral("IncidentInvoices"), rows);
 }
 
+// What every row of an invoice's detail shares, and the invoice's payer
+// that lines without one of their own go to.
+struct TInvoiceHead
+{
+    TRow Common;
+    QVariant Party, PartyName, ContactType;
+};
+
+// The invoice's head; false for no such invoice (of the incident, when one is named).
+bool ReadInvoiceHead(QSqlDatabase &db, int AInvoice, int AIncident, TInvoiceHead &AHead)
+{
+    QSqlQuery head = SQLExec(db,
+                             QStringLiteral("SELECT V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, V.INVOICESTYLE_ID, V.DELETED, %1 AS "
+                                            "PARTY_NAME, C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = V.PARTY_ID "
+                                            "WHERE V.ID = ? AND (? <= 0 OR V.INCIDENT_ID = ?)")
+                                 .arg(PartyNameSql(QStringLiteral("C"))),
+                             {AInvoice, AIncident, AIncident});
+    if (!head.next())
+        return false;
+    const TServerRow h(head);
+    AHead.Party = h[QStringLiteral("PARTY_ID")];
+    AHead.PartyName = h[QStringLiteral("PARTY_NAME")];
+    AHead.ContactType = h[QStringLiteral("CONTACT_TYPE")];
+    // Asked for any incident (-1), the lines carry the invoice's own.
+    AHead.Common = {{QStringLiteral("CLIENT_ID"), h[QStringLiteral("CLIENT_ID")]},
+                    {QStringLiteral("INCIDENT_ID"), AIncident > 0 ? QVariant(AIncident) : h[QStringLiteral("INCIDENT_ID")]},
+                    {QStringLiteral("INVOICESTYLE_ID"), h[QStringLiteral("INVOICESTYLE_ID")]},
+                    {QStringLiteral("DELETED"), BoolToYN(h.Flag(QStringLiteral("DELETED")))}};
+    return true;
+}
+
+// The row of one service line of the invoice, with its ledger figures.
+TRow InvoiceLineRow(QSqlDatabase &db, const TServerRow &ALine, const TInvoiceHead &AHead)
+{
+    const int fee = ALine.Int(QStringLiteral("TRANSACTIONFEE_ID"));
+    const TFeeLineFigures f = FeeLineFigures(db, fee);
+    TRow row = AHead.Common;
+    row.insert(QStringLiteral("ID"), fee);
+    row.insert(QStringLiteral("TRANSACTION_TYPE"), int(kService));
+    row.insert(QStringLiteral("TRANSACTION_DATE"), ALine.Date(QStringLiteral("SERVICE_DATE")));
+    row.insert(QStringLiteral("QUANTITY"), ALine.Str(QStringLiteral("QUANTITY")));
+    row.insert(QStringLiteral("CODE"), ALine[QStringLiteral("CODE")]);
+    row.insert(QStringLiteral("DESCRIPTION"), ALine[QStringLiteral("DESCRIPTION")]);
+    row.insert(QStringLiteral("PROVIDER"), ALine[QStringLiteral("PROVIDER")]);
+    row.insert(QStringLiteral("CHARGED"), CurrencyToVariant(ALine.Money(QStringLiteral("AMOUNT"))));
+    row.insert(QStringLiteral("BILLED"), CurrencyToVariant(ALine.Money(QStringLiteral("AMOUNT"))));
+    row.insert(QStringLiteral("PAID"), CurrencyToVariant(f.Paid));
+    row.insert(QStringLiteral("ADJ"), CurrencyToVariant(f.WriteOff));
+    row.insert(QStringLiteral("TRANSFER_AMOUNT"), CurrencyToVariant(f.Transferred));
+    row.insert(QStringLiteral("DUE"), CurrencyToVariant(f.Due));
+    // A line without a payer of its own goes to the invoice's.
+    for (const auto &[field, fallback] : {std::pair{QStringLiteral("PARTY_ID"), AHead.Party},
+                                          std::pair{QStringLiteral("CHARGED_TO"), AHead.PartyName},
+                                          std::pair{QStringLiteral("CONTACT_TYPE"), AHead.ContactType}})
+        row.insert(field, ALine.IsNull(field) ? fallback : ALine[field]);
+    return row;
+}
+
+// The balances of a service line moved to another payer.
+void AddTransferRows(QSqlDatabase &db, int AFee, const QVariant &ACode, const TInvoiceHead &AHead,
+                     QList<TRow> &ARows)
+{
+    QSqlQuery t = SQLExec(db,
+                          QStringLiteral("SELECT B.ID, B.TRANSFER_DATE, B.AMOUNT, B.PARTY_ID, %1 AS PARTY_NAME, "
+                                         "B.COMMENTS FROM "
+                                         "BALANCE_TRANSFER B LEFT JOIN CONTACT C ON C.ID = B.PARTY_ID WHERE "
+                                         "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID")
+                              .arg(PartyNameSql(QStringLiteral("C"))),
+                          {AFee});
+    const TServerRow transfer(t);
+    while (t.next()) {
+        TRow tr = AHead.Common;
+        tr.insert(QStringLiteral("ID"), transfer[QStringLiteral("ID")]);
+        tr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kTransferTo));
+        tr.insert(QStringLiteral("TRANSACTION_DATE"), transfer.Date(QStringLiteral("TRANSFER_DATE")));
+        tr.insert(QStringLiteral("CODE"), ACode);
+        tr.insert(QStringLiteral("DESCRIPTION"), QStringLiteral("Transfer to %1").arg(transfer.Str(QStringLiteral("PARTY_NAME"))));
+        tr.insert(QStringLiteral("BILLED"), CurrencyToVariant(Currency() - transfer.Money(QStringLiteral("AMOUNT"))));
+        tr.insert(QStringLiteral("PARTY_ID"), transfer[QStringLiteral("PARTY_ID")]);
+        tr.insert(QStringLiteral("CHARGED_TO"), AHead.PartyName);
+        tr.insert(QStringLiteral("COMMENTS"), transfer[QStringLiteral("COMMENTS")]);
+        ARows << tr;
+    }
+}
+
+// One row per payment entry applied to the invoice's lines AFees.
+QList<TRow> PaymentEntryRows(QSqlDatabase &db, const QList<int> &AFees, const TRow &ACommon)
+{
+    const QVariantList binds{IDArray(AFees)};
+    QSqlQuery p = SQLExec(
+        db,
+        QStringLiteral("SELECT H.ID AS HEADER_ID, H.PAYMENT_DATE, H.PARTY_ID, %1 AS CHARGED_TO, C.CONTACT_TYPE, "
+                       "M.CODE, COALESCE(NULLIF(H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment') AS DESCRIPTION, "
+                       "H.WRITE_OFF, P.ID AS PAYMENT_ID, P.AMOUNT FROM PAYMENT P JOIN "
+                       "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT "
+                       "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IN (%2) AND %3 "
+                       "ORDER BY H.PAYMENT_DATE, H.ID, P.ID")
+            .arg(PartyNameSql(QStringLiteral("C")), IDsIn(),
+                 KalmoraPaymentLedger::LiveLineCondition()),
+        binds);
+    QList<int> order;
+    QHash<int, TRow> payments;
+    const TServerRow payment(p);
+    while (p.next()) {
+        const int header = payment.Int(QStringLiteral("HEADER_ID"));
+        if (!payments.contains(header)) {
+            order << header;
+            TRow pr = ACommon;
+            pr.insert(QStringLiteral("ID"), header);
+            pr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kPayment));
+            pr.insert(QStringLiteral("TRANSACTION_DATE"), payment.Date(QStringLiteral("PAYMENT_DATE")));
+            for (const char *field : {"PARTY_ID", "CHARGED_TO", "CONTACT_TYPE", "CODE", "DESCRIPTION"})
+                pr.insert(QLatin1String(field), payment[QLatin1String(field)]);
+            pr.insert(QStringLiteral("PAID"), CurrencyToVariant(Currency()));
+            pr.insert(QStringLiteral("ADJ"), CurrencyToVariant(Currency()));
+            pr.insert(QStringLiteral("LINKS"), QString());
+            payments.insert(header, pr);
+        }
+        TRow &pr = payments[header];
+        const QString field = payment.Flag(QStringLiteral("WRITE_OFF")) ? QStringLiteral("ADJ") : QStringLiteral("PAID");
+        pr.insert(field, CurrencyToVariant(Money(pr.value(field)) + payment.Money(QStringLiteral("AMOUNT"))));
+        QString links = pr.value(QStringLiteral("LINKS")).toString();
+        links += (links.isEmpty() ? QString() : QStringLiteral(",")) + payment.Str(QStringLiteral("PAYMENT_ID"));
+        pr.insert(QStringLiteral("LINKS"), links);
+    }
+    QList<TRow> rows;
+    for (const int header : order)
+        rows << payments.value(header);
+    return rows;
+}
+
 // "INVOICE_DETAIL" ("InvoiceHeaderID", "IncidentID"): the service lines of
 // an invoice, the transfers of their balances and the payments applied to
 // them (one row per payment entry, LINKS the payment lines it holds).
@@ -277,24 +409,9 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
     QList<TRow> rows;
     server.Run([&](QSqlDatabase &db) {
-        QSqlQuery head = SQLExec(db,
-                                 QStringLiteral("SELECT V.CLIENT_ID, V.INCIDENT_ID, V.PARTY_ID, V.INVOICESTYLE_ID, V.DELETED, %1 AS "
-                                                "PARTY_NAME, C.CONTACT_TYPE FROM INVOICE V LEFT JOIN CONTACT C ON C.ID = V.PARTY_ID "
-                                                "WHERE V.ID = ? AND (? <= 0 OR V.INCIDENT_ID = ?)")
-                                     .arg(PartyNameSql(QStringLiteral("C"))),
-                                 {invoice, incident, incident});
-        if (!head.next())
+        TInvoiceHead head;
+        if (!ReadInvoiceHead(db, invoice, incident, head))
             return;
-        const TServerRow h(head);
-        const QVariant client = h[QStringLiteral("CLIENT_ID")], party = h[QStringLiteral("PARTY_ID")],
-                       style = h[QStringLiteral("INVOICESTYLE_ID")];
-        const QString deleted = h.Flag(QStringLiteral("DELETED")) ? QStringLiteral("Y") : QStringLiteral("N");
-        const QVariant partyName = h[QStringLiteral("PARTY_NAME")], contactType = h[QStringLiteral("CONTACT_TYPE")];
-        // Asked for any incident (-1), the lines carry the invoice's own.
-        const TRow common{{QStringLiteral("CLIENT_ID"), client},
-                          {QStringLiteral("INCIDENT_ID"), incident > 0 ? QVariant(incident) : h[QStringLiteral("INCIDENT_ID")]},
-                          {QStringLiteral("INVOICESTYLE_ID"), style},
-                          {QStringLiteral("DELETED"), deleted}};
         QList<TRow> transfers;
         QList<int> fees;
         QSqlQuery q = SQLExec(
@@ -312,95 +429,12 @@ TSOAReply InvoiceDetail(TKalmoraServer &server, TCall &call)
         while (q.next()) {
             const int fee = line.Int(QStringLiteral("TRANSACTIONFEE_ID"));
             fees << fee;
-            const TFeeLineFigures f = FeeLineFigures(db, fee);
-            TRow row = common;
-            row.insert(QStringLiteral("ID"), fee);
-            row.insert(QStringLiteral("TRANSACTION_TYPE"), int(kService));
-            row.insert(QStringLiteral("TRANSACTION_DATE"), line.Date(QStringLiteral("SERVICE_DATE")));
-            row.insert(QStringLiteral("QUANTITY"), line.Str(QStringLiteral("QUANTITY")));
-            row.insert(QStringLiteral("CODE"), line[QStringLiteral("CODE")]);
-            row.insert(QStringLiteral("DESCRIPTION"), line[QStringLiteral("DESCRIPTION")]);
-            row.insert(QStringLiteral("PROVIDER"), line[QStringLiteral("PROVIDER")]);
-            row.insert(QStringLiteral("CHARGED"), CurrencyToVariant(line.Money(QStringLiteral("AMOUNT"))));
-            row.insert(QStringLiteral("BILLED"), CurrencyToVariant(line.Money(QStringLiteral("AMOUNT"))));
-            row.insert(QStringLiteral("PAID"), CurrencyToVariant(f.Paid));
-            row.insert(QStringLiteral("ADJ"), CurrencyToVariant(f.WriteOff));
-            row.insert(QStringLiteral("TRANSFER_AMOUNT"), CurrencyToVariant(f.Transferred));
-            row.insert(QStringLiteral("DUE"), CurrencyToVariant(f.Due));
-            // A line without a payer of its own goes to the invoice's.
-            for (const auto &[field, fallback] : {std::pair{QStringLiteral("PARTY_ID"), party},
-                                                  std::pair{QStringLiteral("CHARGED_TO"), partyName},
-                                                  std::pair{QStringLiteral("CONTACT_TYPE"), contactType}})
-                row.insert(field, line.IsNull(field) ? fallback : line[field]);
-            rows << row;
-            // The balance moved to another payer.
-            QSqlQuery t = SQLExec(db,
-                                  QStringLiteral("SELECT B.ID, B.TRANSFER_DATE, B.AMOUNT, B.PARTY_ID, %1 AS PARTY_NAME, "
-                                                 "B.COMMENTS FROM "
-                                                 "BALANCE_TRANSFER B LEFT JOIN CONTACT C ON C.ID = B.PARTY_ID WHERE "
-                                                 "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID")
-                                      .arg(PartyNameSql(QStringLiteral("C"))),
-                                  {fee});
-            const TServerRow transfer(t);
-            while (t.next()) {
-                TRow tr = common;
-                tr.insert(QStringLiteral("ID"), transfer[QStringLiteral("ID")]);
-                tr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kTransferTo));
-                tr.insert(QStringLiteral("TRANSACTION_DATE"), transfer.Date(QStringLiteral("TRANSFER_DATE")));
-                tr.insert(QStringLiteral("CODE"), line[QStringLiteral("CODE")]);
-                tr.insert(QStringLiteral("DESCRIPTION"),
-                          QStringLiteral("Transfer to %1").arg(transfer.Str(QStringLiteral("PARTY_NAME"))));
-                tr.insert(QStringLiteral("BILLED"),
-                          CurrencyToVariant(Currency() - transfer.Money(QStringLiteral("AMOUNT"))));
-                tr.insert(QStringLiteral("PARTY_ID"), transfer[QStringLiteral("PARTY_ID")]);
-                tr.insert(QStringLiteral("CHARGED_TO"), partyName);
-                tr.insert(QStringLiteral("COMMENTS"), transfer[QStringLiteral("COMMENTS")]);
-                transfers << tr;
-            }
+            rows << InvoiceLineRow(db, line, head);
+            AddTransferRows(db, fee, line[QStringLiteral("CODE")], head, transfers);
         }
         rows << transfers;
-        if (fees.isEmpty())
-            return;
-        // One row per payment entry applied to the invoice's lines.
-        const QVariantList binds{IDArray(fees)};
-        QSqlQuery p = SQLExec(
-            db,
-            QStringLiteral("SELECT H.ID AS HEADER_ID, H.PAYMENT_DATE, H.PARTY_ID, %1 AS CHARGED_TO, C.CONTACT_TYPE, "
-                           "M.CODE, COALESCE(NULLIF(H.DESCRIPTION, ''), M.DESCRIPTION, 'Payment') AS DESCRIPTION, "
-                           "H.WRITE_OFF, P.ID AS PAYMENT_ID, P.AMOUNT FROM PAYMENT P JOIN "
-                           "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN CONTACT C ON C.ID = H.PARTY_ID LEFT "
-                           "JOIN PAYMENTMETHOD M ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID IN (%2) AND %3 "
-                           "ORDER BY H.PAYMENT_DATE, H.ID, P.ID")
-                .arg(PartyNameSql(QStringLiteral("C")), IDsIn(),
-                     KalmoraPaymentLedger::LiveLineCondition()),
-            binds);
-        QList<int> order;
-        QHash<int, TRow> payments;
-        const TServerRow payment(p);
-        while (p.next()) {
-            const int header = payment.Int(QStringLiteral("HEADER_ID"));
-            if (!payments.contains(header)) {
-                order << header;
-                TRow pr = common;
-                pr.insert(QStringLiteral("ID"), header);
-                pr.insert(QStringLiteral("TRANSACTION_TYPE"), int(kPayment));
-                pr.insert(QStringLiteral("TRANSACTION_DATE"), payment.Date(QStringLiteral("PAYMENT_DATE")));
-                for (const char *field : {"PARTY_ID", "CHARGED_TO", "CONTACT_TYPE", "CODE", "DESCRIPTION"})
-                    pr.insert(QLatin1String(field), payment[QLatin1String(field)]);
-                pr.insert(QStringLiteral("PAID"), CurrencyToVariant(Currency()));
-                pr.insert(QStringLiteral("ADJ"), CurrencyToVariant(Currency()));
-                pr.insert(QStringLiteral("LINKS"), QString());
-                payments.insert(header, pr);
-            }
-            TRow &pr = payments[header];
-            const QString field = payment.Flag(QStringLiteral("WRITE_OFF")) ? QStringLiteral("ADJ") : QStringLiteral("PAID");
-            pr.insert(field, CurrencyToVariant(Money(pr.value(field)) + payment.Money(QStringLiteral("AMOUNT"))));
-            QString links = pr.value(QStringLiteral("LINKS")).toString();
-            links += (links.isEmpty() ? QString() : QStringLiteral(",")) + payment.Str(QStringLiteral("PAYMENT_ID"));
-            pr.insert(QStringLiteral("LINKS"), links);
-        }
-        for (const int header : order)
-            rows << payments.value(header);
+        if (!fees.isEmpty())
+            rows << PaymentEntryRows(db, fees, head.Common);
     });
     return RowsReply(call, QStringLiteral("INVOICE_DETAIL"), rows);
 }

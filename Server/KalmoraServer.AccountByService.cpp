@@ -441,95 +441,95 @@ TSOAReply IncidentTransactions(TKalmoraServer &server, TCall &call)
     });
 }
 
-// The lines under a service: per charge line its row, the tax, the transfers
-// and the payments; then the invoices holding them (with AOwnLines only
-// those of the lines given, for one party's account).
-void AddServiceLines(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const TService &s,
-                     const std::vector<TFeeLine> &lines, bool AOwnLines)
+// The row of one charge line of the service (a transfer's line names where
+// its balance came from).
+TRowValues ChargeLineRow(QSqlDatabase &db, const TService &s, const TFeeLine &l, int style)
 {
-    bool taxShown = s.Tax.IsZero();
-    for (const TFeeLine &l : lines) {
-        const int style = StyleOf(db, l, s.ClientID);
-        TRowValues row = Common(s, l.TransferSource > 0 ? 4 : 2, l.ID);
-        row.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
-                    {QStringLiteral("CODE"), s.Code},
-                    {QStringLiteral("DESCRIPTION"),
-                     l.TransferSource > 0 ? QStringLiteral("Transfer from ") + ContactName(db, SQLScalar(db,
-                                                QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"),
-                                                {l.TransferSource}).toInt())
-                                          : s.Description},
-                    {QStringLiteral("CHARGED"), Amount(l.Amount)},
-                    {QStringLiteral("BILLED"), Amount(l.Invoiced)},
-                    {QStringLiteral("PAID"), Amount(l.Paid)},
-                    {QStringLiteral("ADJ"), Amount(l.WriteOff)},
-                    {QStringLiteral("DUE"), Amount(l.Due)},
-                    {QStringLiteral("TRANSFER_AMOUNT"), Amount(l.Transferred)},
-                    {QStringLiteral("PARTY_ID"), l.PartyID},
-                    {QStringLiteral("INVOICESTYLE_ID"), style},
-                    {QStringLiteral("NUMBER"), l.InvoiceNumber.isEmpty() ? QVariant() : QVariant(l.InvoiceNumber.toInt())},
-                    {QStringLiteral("INVOICE_COUNT"), l.InvoiceCount},
-                    {QStringLiteral("PAYMENT_COUNT"), l.PaymentCount}});
-        row.insert(QStringLiteral("CONTACT_TYPE"), l.ContactType);
-        out.Add(row);
-        if (!taxShown && l.PartyID == s.ClientID) {
-            // The service's tax is the client's to pay.
-            taxShown = true;
-            TRowValues tax = Common(s, 3, l.ID);
-            tax.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
-                        {QStringLiteral("CODE"), QStringLiteral("TAX")},
-                        {QStringLiteral("DESCRIPTION"), QStringLiteral("Tax")},
-                        {QStringLiteral("CHARGED"), Amount(s.Tax)},
-                        {QStringLiteral("PARTY_ID"), l.PartyID}});
-            out.Add(tax);
-        }
-        // Balances this line handed to another payer.
-        QSqlQuery t = SQLExec(db,
-                              QStringLiteral("SELECT B.TARGET_TRANSACTIONFEE_ID, B.AMOUNT, B.TRANSFER_DATE, "
-                                             "B.PARTY_ID, COALESCE(B.COMMENTS, '') AS COMMENTS FROM BALANCE_TRANSFER B WHERE "
-                                             "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID"),
-                              {l.ID});
-        const TServerRow transfer(t);
-        while (t.next()) {
-            TRowValues to = Common(s, 9, -transfer.Int(QStringLiteral("TARGET_TRANSACTIONFEE_ID")));
-            const Currency moved = transfer.Money(QStringLiteral("AMOUNT"));
-            const QString comments = transfer.Str(QStringLiteral("COMMENTS"));
-            to.insert({{QStringLiteral("TRANSACTION_DATE"), transfer[QStringLiteral("TRANSFER_DATE")]},
-                       {QStringLiteral("CHARGED_TO"), l.PartyName},
-                       {QStringLiteral("DESCRIPTION"),
-                        QStringLiteral("Transfer to ") + ContactName(db, transfer.Int(QStringLiteral("PARTY_ID")))
-                            + (comments.isEmpty() ? QString() : QStringLiteral(" - ") + comments)},
-                       {QStringLiteral("CHARGED"), Amount(Currency() - moved)},
-                       {QStringLiteral("PARTY_ID"), l.PartyID},
-                       {QStringLiteral("INVOICESTYLE_ID"), style}});
-            out.Add(to);
-        }
-        QSqlQuery p = SQLExec(db,
-                              QStringLiteral("SELECT P.ID, COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE) AS APPLIED_DATE, "
-                                             "COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, M.DESCRIPTION, '') "
-                                             "AS DESCRIPTION, P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF, "
-                                             "H.PARTY_ID FROM PAYMENT P JOIN "
-                                             "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M "
-                                             "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND "
-                                             "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' "
-                                             "ORDER BY P.ID"),
-                              {l.ID});
-        const TServerRow payment(p);
-        while (p.next()) {
-            const bool writeOff = payment.Flag(QStringLiteral("WRITE_OFF"));
-            TRowValues pay = Common(s, 6, payment.Int(QStringLiteral("ID")));
-            pay.insert({{QStringLiteral("TRANSACTION_DATE"), payment[QStringLiteral("APPLIED_DATE")]},
-                        {QStringLiteral("CHARGED_TO"), ContactName(db, payment.Int(QStringLiteral("PARTY_ID")))},
-                        {QStringLiteral("CODE"), payment[QStringLiteral("CODE")]},
-                        {QStringLiteral("DESCRIPTION"), payment[QStringLiteral("DESCRIPTION")]},
-                        {writeOff ? QStringLiteral("ADJ") : QStringLiteral("PAID"),
-                         Amount(payment.Money(QStringLiteral("AMOUNT")))},
-                        {QStringLiteral("DUE"), Amount(l.Due)},
-                        {QStringLiteral("PARTY_ID"), payment[QStringLiteral("PARTY_ID")]},
-                        {QStringLiteral("INVOICESTYLE_ID"), style}});
-            out.Add(pay);
-        }
+    TRowValues row = Common(s, l.TransferSource > 0 ? 4 : 2, l.ID);
+    row.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
+                {QStringLiteral("CODE"), s.Code},
+                {QStringLiteral("DESCRIPTION"),
+                 l.TransferSource > 0 ? QStringLiteral("Transfer from ") + ContactName(db, SQLScalar(db,
+                                            QStringLiteral("SELECT PARTY_ID FROM TRANSACTION_FEE WHERE ID = ?"),
+                                            {l.TransferSource}).toInt())
+                                      : s.Description},
+                {QStringLiteral("CHARGED"), Amount(l.Amount)},
+                {QStringLiteral("BILLED"), Amount(l.Invoiced)},
+                {QStringLiteral("PAID"), Amount(l.Paid)},
+                {QStringLiteral("ADJ"), Amount(l.WriteOff)},
+                {QStringLiteral("DUE"), Amount(l.Due)},
+                {QStringLiteral("TRANSFER_AMOUNT"), Amount(l.Transferred)},
+                {QStringLiteral("PARTY_ID"), l.PartyID},
+                {QStringLiteral("INVOICESTYLE_ID"), style},
+                {QStringLiteral("NUMBER"), l.InvoiceNumber.isEmpty() ? QVariant() : QVariant(l.InvoiceNumber.toInt())},
+                {QStringLiteral("INVOICE_COUNT"), l.InvoiceCount},
+                {QStringLiteral("PAYMENT_COUNT"), l.PaymentCount}});
+    row.insert(QStringLiteral("CONTACT_TYPE"), l.ContactType);
+    return row;
+}
+
+// Balances the charge line handed to another payer.
+void AddLineTransfers(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const TService &s, const TFeeLine &l,
+                      int style)
+{
+    QSqlQuery t = SQLExec(db,
+                          QStringLiteral("SELECT B.TARGET_TRANSACTIONFEE_ID, B.AMOUNT, B.TRANSFER_DATE, "
+                                         "B.PARTY_ID, COALESCE(B.COMMENTS, '') AS COMMENTS FROM BALANCE_TRANSFER B WHERE "
+                                         "B.TRANSACTIONFEE_ID = ? AND COALESCE(B.DELETED, 'N') <> 'Y' ORDER BY B.ID"),
+                          {l.ID});
+    const TServerRow transfer(t);
+    while (t.next()) {
+        TRowValues to = Common(s, 9, -transfer.Int(QStringLiteral("TARGET_TRANSACTIONFEE_ID")));
+        const Currency moved = transfer.Money(QStringLiteral("AMOUNT"));
+        const QString comments = transfer.Str(QStringLiteral("COMMENTS"));
+        to.insert({{QStringLiteral("TRANSACTION_DATE"), transfer[QStringLiteral("TRANSFER_DATE")]},
+                   {QStringLiteral("CHARGED_TO"), l.PartyName},
+                   {QStringLiteral("DESCRIPTION"),
+                    QStringLiteral("Transfer to ") + ContactName(db, transfer.Int(QStringLiteral("PARTY_ID")))
+                        + (comments.isEmpty() ? QString() : QStringLiteral(" - ") + comments)},
+                   {QStringLiteral("CHARGED"), Amount(Currency() - moved)},
+                   {QStringLiteral("PARTY_ID"), l.PartyID},
+                   {QStringLiteral("INVOICESTYLE_ID"), style}});
+        out.Add(to);
     }
-    // The invoices holding lines of the service, each with its share.
+}
+
+// The live payments and write-offs on the charge line.
+void AddLinePayments(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const TService &s, const TFeeLine &l,
+                     int style)
+{
+    QSqlQuery p = SQLExec(db,
+                          QStringLiteral("SELECT P.ID, COALESCE(P.APPLIED_DATE, H.PAYMENT_DATE) AS APPLIED_DATE, "
+                                         "COALESCE(M.CODE, '') AS CODE, COALESCE(H.DESCRIPTION, M.DESCRIPTION, '') "
+                                         "AS DESCRIPTION, P.AMOUNT, COALESCE(H.WRITE_OFF, 'N') AS WRITE_OFF, "
+                                         "H.PARTY_ID FROM PAYMENT P JOIN "
+                                         "PAYMENT_HEADER H ON H.ID = P.PAYMENTHEADER_ID LEFT JOIN PAYMENTMETHOD M "
+                                         "ON M.ID = H.PAYMENTMETHOD_ID WHERE P.TRANSACTIONFEE_ID = ? AND "
+                                         "COALESCE(P.DELETED, 'N') <> 'Y' AND COALESCE(H.VOIDED, 'N') <> 'Y' "
+                                         "ORDER BY P.ID"),
+                          {l.ID});
+    const TServerRow payment(p);
+    while (p.next()) {
+        const bool writeOff = payment.Flag(QStringLiteral("WRITE_OFF"));
+        TRowValues pay = Common(s, 6, payment.Int(QStringLiteral("ID")));
+        pay.insert({{QStringLiteral("TRANSACTION_DATE"), payment[QStringLiteral("APPLIED_DATE")]},
+                    {QStringLiteral("CHARGED_TO"), ContactName(db, payment.Int(QStringLiteral("PARTY_ID")))},
+                    {QStringLiteral("CODE"), payment[QStringLiteral("CODE")]},
+                    {QStringLiteral("DESCRIPTION"), payment[QStringLiteral("DESCRIPTION")]},
+                    {writeOff ? QStringLiteral("ADJ") : QStringLiteral("PAID"),
+                     Amount(payment.Money(QStringLiteral("AMOUNT")))},
+                    {QStringLiteral("DUE"), Amount(l.Due)},
+                    {QStringLiteral("PARTY_ID"), payment[QStringLiteral("PARTY_ID")]},
+                    {QStringLiteral("INVOICESTYLE_ID"), style}});
+        out.Add(pay);
+    }
+}
+
+// The invoices holding lines of the service, each with its share (with
+// AOwnLines only those of the lines given).
+void AddServiceInvoices(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const TService &s,
+                        const std::vector<TFeeLine> &lines, bool AOwnLines)
+{
     QSqlQuery v = SQLExec(db,
                           QStringLiteral("SELECT V.ID, V.INVOICE_NO, V.INVOICE_DATE, V.INVOICESTYLE_ID, V.PARTY_ID, "
                                          "L.TRANSACTIONFEE_ID, L.AMOUNT FROM INVOICE_LINE L JOIN INVOICE V ON V.ID = "
@@ -570,6 +570,33 @@ void AddServiceLines(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const T
     }
 }
 
+// The lines under a service: per charge line its row, the tax, the transfers
+// and the payments; then the invoices holding them (with AOwnLines only
+// those of the lines given, for one party's account).
+void AddServiceLines(QSqlDatabase &db, TKalmoraCatalogueRowsWriter &out, const TService &s,
+                     const std::vector<TFeeLine> &lines, bool AOwnLines)
+{
+    bool taxShown = s.Tax.IsZero();
+    for (const TFeeLine &l : lines) {
+        const int style = StyleOf(db, l, s.ClientID);
+        out.Add(ChargeLineRow(db, s, l, style));
+        if (!taxShown && l.PartyID == s.ClientID) {
+            // The service's tax is the client's to pay.
+            taxShown = true;
+            TRowValues tax = Common(s, 3, l.ID);
+            tax.insert({{QStringLiteral("CHARGED_TO"), l.PartyName},
+                        {QStringLiteral("CODE"), QStringLiteral("TAX")},
+                        {QStringLiteral("DESCRIPTION"), QStringLiteral("Tax")},
+                        {QStringLiteral("CHARGED"), Amount(s.Tax)},
+                        {QStringLiteral("PARTY_ID"), l.PartyID}});
+            out.Add(tax);
+        }
+        AddLineTransfers(db, out, s, l, style);
+        AddLinePayments(db, out, s, l, style);
+    }
+    AddServiceInvoices(db, out, s, lines, AOwnLines);
+}
+
 // "GetTransactionDetails" (service ID): per charge line its row, the tax,
 // the transfers and the payments; then the invoices of the service.
 TSOAReply TransactionDetails(TKalmoraServer &server, TCall &call)
@@ -594,10 +621,7 @@ TSOAReply IncidentDetails(TKalmoraServer &server, TCall &call)
     TSOAReply reply;
     server.Run([&](QSqlDatabase &db) {
         const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT"));
-        const auto pick = [&columns](const char *AName) {
-            const QString name = QString::fromLatin1(AName);
-            return columns.contains(name) ? QStringLiteral("I.") + name : QStringLiteral("NULL");
-        };
+        const auto pick = [&columns](const char *AName) { return ColumnOrNull(columns, QStringLiteral("I"), AName); };
         reply.ResultStream = server.QueryStream(
             db,
             QStringLiteral("SELECT %1, %2, %3, %4, %5, COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.FIRST_NAME, '') || ' ' "

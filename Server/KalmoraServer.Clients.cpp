@@ -494,13 +494,91 @@ TSOAReply Lines(const QString &ALines)
     return Value(ALines);
 }
 
+// The live contacts of the types ATypes (a quoted SQL list) by name.
+QString ContactsOfTypes(const QString &ATypes)
+{
+    return QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME), ID FROM CONTACT WHERE CONTACT_TYPE IN (%1) "
+                          "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY DISPLAY_NAME COLLATE NOCASE")
+        .arg(ATypes);
+}
+
+// "Description" (code table): the table's descriptions by name.
+TSOAReply DescriptionLines(TKalmoraServer &s, TCall &call)
+{
+    // Only the code tables the record and report screens ask for.
+    static const QStringList known{QStringLiteral("RACE"), QStringLiteral("DIVISION"),
+                                   QStringLiteral("COLLECTION_STATUS"), QStringLiteral("DISCHARGE_CATEGORY"),
+                                   QStringLiteral("COMMENT_CATEGORY"), QStringLiteral("CONTACT_CATEGORY"),
+                                   QStringLiteral("ZONE"), QStringLiteral("LEDGERACCOUNT"),
+                                   QStringLiteral("SERVICE_LOCATION"), QStringLiteral("WAITINGLIST_TYPE"),
+                                   QStringLiteral("NETWORK"), QStringLiteral("FUNCTIONAL_TEST"),
+                                   QStringLiteral("TASK")};
+    const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
+    if (!known.contains(table))
+        return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));
+    bool archived = false;
+    s.Run([&](QSqlDatabase &db) {
+        archived = TKalmoraServer::TableColumns(db, table).contains(QLatin1String("DELETED"));
+    });
+    return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM %1%2 ORDER BY DESCRIPTION")
+                                       .arg(table, archived ? QStringLiteral(" WHERE COALESCE(DELETED, 'N') <> 'Y'")
+                                                            : QString())));
+}
+
+TSOAReply PaymentTypeLines(TKalmoraServer &s, TCall &call)
+{
+    // Arguments: a style ("" every style), user, location, country. The
+    // practice's payment methods not archived, of the country or of
+    // every country.
+    const QString style = VarToStr(call.Arg(0)).trimmed();
+    const int country = VarToInt(call.Arg(3));
+    return Lines(NameValueLines(s,
+                                QStringLiteral("SELECT DESCRIPTION, ID FROM PAYMENTMETHOD WHERE COALESCE(DELETED, "
+                                               "'N') <> 'Y' AND (? = '' OR STYLE = ?) AND (? <= 0 OR "
+                                               "COALESCE(COUNTRY_ID, 0) IN (0, ?)) ORDER BY DESCRIPTION COLLATE "
+                                               "NOCASE, ID"),
+                                {style, style, country, country}));
+}
+
+TSOAReply ContactLines(TKalmoraServer &s, TCall &call)
+{
+    const QString type = VarToStr(call.Arg(0)).trimmed().toUpper();
+    return Lines(NameValueLines(s,
+                                QStringLiteral("SELECT COALESCE(COMPANY_NAME, DISPLAY_NAME), ID FROM CONTACT WHERE "
+                                               "CONTACT_TYPE = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1 "
+                                               "COLLATE NOCASE"),
+                                {type.isEmpty() ? QStringLiteral("XX") : type}));
+}
+
+TSOAReply ClientIncidentLines(TKalmoraServer &s, TCall &call)
+{
+    // Arguments: client, -1, an incident to leave out (-1 none), the
+    // date format. Lines "<contact date>  <description>=ID", newest
+    // first; the date in the format the client program gives;
+    // discharged incidents greyed ("{*...*}").
+    const QString format = VarToStr(call.Arg(3)).isEmpty() ? QStringLiteral("M/d/yyyy") : VarToStr(call.Arg(3));
+    QStringList lines;
+    s.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT CONTACT_DATE, DESCRIPTION, ID, DISCHARGE_DATE FROM INCIDENT "
+                                             "WHERE CLIENT_ID = ? AND ID <> ? AND COALESCE(DELETED, 'N') <> 'Y' "
+                                             "ORDER BY CONTACT_DATE DESC, ID DESC"),
+                              {VarToInt(call.Arg(0)), VarToInt(call.Arg(2))});
+        while (q.next()) {
+            const QDate d = StoredDate(q.value(0));
+            QString caption = q.value(1).toString();
+            if (d.isValid())
+                caption = KalmoraServerAreaHelpers::ClientDateText(d, format) + QStringLiteral("  ") + caption;
+            if (!q.value(3).isNull() && !q.value(3).toString().isEmpty())
+                caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
+            lines << caption + QLatin1Char('=') + q.value(2).toString();
+        }
+    });
+    return Lines(lines.join(QStringLiteral("\r\n")));
+}
+
 void RegisterLookups(TKalmoraServer &server)
 {
-    auto contactsOf = [](const QString &ATypes) {
-        return QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME), ID FROM CONTACT WHERE CONTACT_TYPE IN (%1) "
-                              "AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY DISPLAY_NAME COLLATE NOCASE")
-            .arg(ATypes);
-    };
     server.RegisterFunction(Lookup, QStringLiteral("Salutations"), [](TKalmoraServer &s, TCall &) {
         return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, DESCRIPTION FROM SALUTATION WHERE "
                                                       "COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")));
@@ -514,78 +592,16 @@ void RegisterLookups(TKalmoraServer &server)
     server.RegisterFunction(Lookup, QStringLiteral("Gender"), [](TKalmoraServer &, TCall &) {
         return Lines(QStringLiteral("Male=M\r\nFemale=F\r\nUnknown=U"));
     });
-    server.RegisterFunction(Lookup, QStringLiteral("Description"), [](TKalmoraServer &s, TCall &call) {
-        // Only the code tables the record and report screens ask for.
-        static const QStringList known{QStringLiteral("RACE"), QStringLiteral("DIVISION"),
-                                       QStringLiteral("COLLECTION_STATUS"), QStringLiteral("DISCHARGE_CATEGORY"),
-                                       QStringLiteral("COMMENT_CATEGORY"), QStringLiteral("CONTACT_CATEGORY"),
-                                       QStringLiteral("ZONE"), QStringLiteral("LEDGERACCOUNT"),
-                                       QStringLiteral("SERVICE_LOCATION"), QStringLiteral("WAITINGLIST_TYPE"),
-                                       QStringLiteral("NETWORK"), QStringLiteral("FUNCTIONAL_TEST"),
-                                       QStringLiteral("TASK")};
-        const QString table = VarToStr(call.Arg(0)).trimmed().toUpper();
-        if (!known.contains(table))
-            return TSOAReply::Error(QStringLiteral("Unknown description list <%1>.").arg(VarToStr(call.Arg(0))));
-        bool archived = false;
-        s.Run([&](QSqlDatabase &db) {
-            archived = TKalmoraServer::TableColumns(db, table).contains(QLatin1String("DELETED"));
-        });
-        return Lines(NameValueLines(s, QStringLiteral("SELECT DESCRIPTION, ID FROM %1%2 ORDER BY DESCRIPTION")
-                                           .arg(table, archived ? QStringLiteral(" WHERE COALESCE(DELETED, 'N') <> 'Y'")
-                                                                : QString())));
+    server.RegisterFunction(Lookup, QStringLiteral("Description"), DescriptionLines);
+    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypes"), PaymentTypeLines);
+    server.RegisterFunction(Lookup, QStringLiteral("Doctors"), [](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'DR'"))));
     });
-    server.RegisterFunction(Lookup, QStringLiteral("PaymentTypes"), [](TKalmoraServer &s, TCall &call) {
-        // Arguments: a style ("" every style), user, location, country. The
-        // practice's payment methods not archived, of the country or of
-        // every country.
-        const QString style = VarToStr(call.Arg(0)).trimmed();
-        const int country = VarToInt(call.Arg(3));
-        return Lines(NameValueLines(s,
-                                    QStringLiteral("SELECT DESCRIPTION, ID FROM PAYMENTMETHOD WHERE COALESCE(DELETED, "
-                                                   "'N') <> 'Y' AND (? = '' OR STYLE = ?) AND (? <= 0 OR "
-                                                   "COALESCE(COUNTRY_ID, 0) IN (0, ?)) ORDER BY DESCRIPTION COLLATE "
-                                                   "NOCASE, ID"),
-                                    {style, style, country, country}));
+    server.RegisterFunction(Lookup, QStringLiteral("Contact"), ContactLines);
+    server.RegisterFunction(Lookup, QStringLiteral("OtherContacts"), [](TKalmoraServer &s, TCall &) {
+        return Lines(NameValueLines(s, ContactsOfTypes(QStringLiteral("'XX'"))));
     });
-    server.RegisterFunction(Lookup, QStringLiteral("Doctors"), [contactsOf](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, contactsOf(QStringLiteral("'DR'"))));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("Contact"), [](TKalmoraServer &s, TCall &call) {
-        const QString type = VarToStr(call.Arg(0)).trimmed().toUpper();
-        return Lines(NameValueLines(s,
-                                    QStringLiteral("SELECT COALESCE(COMPANY_NAME, DISPLAY_NAME), ID FROM CONTACT WHERE "
-                                                   "CONTACT_TYPE = ? AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY 1 "
-                                                   "COLLATE NOCASE"),
-                                    {type.isEmpty() ? QStringLiteral("XX") : type}));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("OtherContacts"), [contactsOf](TKalmoraServer &s, TCall &) {
-        return Lines(NameValueLines(s, contactsOf(QStringLiteral("'XX'"))));
-    });
-    server.RegisterFunction(Lookup, QStringLiteral("ClientIncidents"), [](TKalmoraServer &s, TCall &call) {
-        // Arguments: client, -1, an incident to leave out (-1 none), the
-        // date format. Lines "<contact date>  <description>=ID", newest
-        // first; the date in the format the client program gives;
-        // discharged incidents greyed ("{*...*}").
-        const QString format = VarToStr(call.Arg(3)).isEmpty() ? QStringLiteral("M/d/yyyy") : VarToStr(call.Arg(3));
-        QStringList lines;
-        s.Run([&](QSqlDatabase &db) {
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("SELECT CONTACT_DATE, DESCRIPTION, ID, DISCHARGE_DATE FROM INCIDENT "
-                                                 "WHERE CLIENT_ID = ? AND ID <> ? AND COALESCE(DELETED, 'N') <> 'Y' "
-                                                 "ORDER BY CONTACT_DATE DESC, ID DESC"),
-                                  {VarToInt(call.Arg(0)), VarToInt(call.Arg(2))});
-            while (q.next()) {
-                const QDate d = StoredDate(q.value(0));
-                QString caption = q.value(1).toString();
-                if (d.isValid())
-                    caption = KalmoraServerAreaHelpers::ClientDateText(d, format) + QStringLiteral("  ") + caption;
-                if (!q.value(3).isNull() && !q.value(3).toString().isEmpty())
-                    caption = QStringLiteral("{*") + caption + QStringLiteral("*}");
-                lines << caption + QLatin1Char('=') + q.value(2).toString();
-            }
-        });
-        return Lines(lines.join(QStringLiteral("\r\n")));
-    });
+    server.RegisterFunction(Lookup, QStringLiteral("ClientIncidents"), ClientIncidentLines);
 }
 
 // ---------------------------------------------------------------- area

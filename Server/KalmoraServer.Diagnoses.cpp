@@ -25,28 +25,13 @@ using TCall = TKalmoraServer::TCall;
 TSOAReply IncidentDiagnoses(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_DIAGNOSIS"));
-        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("INCIDENT_DIAGNOSIS"));
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (name == QLatin1String("LETTER_7TH"))
-                select << QStringLiteral("DR.LETTER_7TH");
-            else if (columns.contains(name))
-                select << QStringLiteral("R.") + Quoted(name);
-            else
-                select << QStringLiteral("NULL");
-        }
-        const QString sql = QStringLiteral("SELECT %1 FROM INCIDENT_DIAGNOSIS R LEFT JOIN DIAGNOSIS_RECURRENCE DR ON "
-                                           "DR.ID = R.DIAGNOSISRECURRENCE_ID WHERE R.INCIDENT_ID = ? AND "
-                                           "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID")
-                                .arg(select.join(QStringLiteral(", ")));
-        r.ResultStream = server.QueryStream(db, sql, {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))},
-                                            fields, call.DefinitionsOnly());
-    });
-    return r;
+    return DeclaredRows(server, call, Contact, QStringLiteral("INCIDENT_DIAGNOSIS"), QStringLiteral("R"),
+                        QStringLiteral("INCIDENT_DIAGNOSIS"),
+                        {{QStringLiteral("LETTER_7TH"), QStringLiteral("DR.LETTER_7TH")}},
+                        QStringLiteral("FROM INCIDENT_DIAGNOSIS R LEFT JOIN DIAGNOSIS_RECURRENCE DR ON "
+                                       "DR.ID = R.DIAGNOSISRECURRENCE_ID WHERE R.INCIDENT_ID = ? AND "
+                                       "COALESCE(R.DELETED, 'N') <> 'Y' ORDER BY COALESCE(R.ORDINAL, R.ID), R.ID"),
+                        {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))});
 }
 
 // "DiagnosisRecurrence" (DiagnosisID): the 7th-letter entries of the code.

@@ -26,6 +26,60 @@ using namespace KalmoraServerAreaHelpers;
 
 using TCall = TKalmoraServer::TCall;
 
+// The expression of every field an eligibility request is built from.
+// A pure data table (field, expression): it stays whole, as the request's layout.
+const QHash<QString, QString> &EligibilityColumns()
+{
+    static const QHash<QString, QString> select{
+        {QStringLiteral("PAYOR_NAME"), QStringLiteral("COALESCE(NULLIF(PA.DISPLAY_NAME, ''), PA.COMPANY_NAME)")},
+        {QStringLiteral("PAYOR_IDENTIFIER"), QStringLiteral("P.IDENTIFIER")},
+        {QStringLiteral("CLIENT_FIRSTNAME"), QStringLiteral("C.FIRST_NAME")},
+        {QStringLiteral("CLIENT_LASTNAME"), QStringLiteral("C.LAST_NAME")},
+        {QStringLiteral("CLIENT_MIDDLENAME"), QStringLiteral("C.MIDDLE_NAME")},
+        {QStringLiteral("CLIENT_BIRTHDATE"), QStringLiteral("CL.BIRTH_DATE")},
+        {QStringLiteral("CLIENT_GENDER"), QStringLiteral("CL.GENDER")},
+        {QStringLiteral("INSURED_FIRSTNAME"), QStringLiteral("COALESCE(H.FIRST_NAME, C.FIRST_NAME)")},
+        {QStringLiteral("INSURED_LASTNAME"), QStringLiteral("COALESCE(H.LAST_NAME, C.LAST_NAME)")},
+        {QStringLiteral("INSURED_MIDDLENAME"), QStringLiteral("COALESCE(H.MIDDLE_NAME, C.MIDDLE_NAME)")},
+        {QStringLiteral("INSURED_BIRTHDATE"), QStringLiteral("COALESCE(PC.POLICYHOLDER_BIRTHDATE, CL.BIRTH_DATE)")},
+        {QStringLiteral("INSURED_GENDER"), QStringLiteral("COALESCE(PC.POLICYHOLDER_GENDER, CL.GENDER)")},
+        {QStringLiteral("INSURED_IDNUMBER"), QStringLiteral("PC.ID_NUMBER")},
+        {QStringLiteral("INSURED_RELATIONCODE"),
+         QStringLiteral("CASE COALESCE(PC.POLICYHOLDER_RELATIONSHIP, 'F') WHEN 'F' THEN '18' WHEN 'S' THEN '01' "
+                        "WHEN 'P' THEN '19' ELSE 'G8' END")},
+        {QStringLiteral("PROVIDER_ENTITY"), QStringLiteral("'1'")},
+        {QStringLiteral("PROVIDER_FIRSTNAME"), QStringLiteral("PR.FIRST_NAME")},
+        {QStringLiteral("PROVIDER_LASTNAME"), QStringLiteral("PR.LAST_NAME")},
+        {QStringLiteral("PROVIDER_NPI"), QStringLiteral("PR.LICENSE")},
+        {QStringLiteral("INTERCHANGE_CONTROLNUMBER"), QStringLiteral("?")},
+        {QStringLiteral("GROUP_CONTROLNUMBER"), QStringLiteral("?")},
+        {QStringLiteral("TRANSACTION_CONTROL_NUMBER"), QStringLiteral("?")},
+        // The payor's own clearing house; 0 when it has none.
+        {QStringLiteral("CLEARINGHOUSE_ID"), QStringLiteral("COALESCE(E.ID, 0)")},
+        {QStringLiteral("RUNNING_MODE"), QStringLiteral("COALESCE(NULLIF(E.RUNNING_MODE, ''), 'T')")},
+        {QStringLiteral("SECURITY_INFO_QUALIFIER"),
+         QStringLiteral("CASE WHEN COALESCE(E.SECURITY_INFO, '') = '' THEN '00' ELSE '01' END")},
+        {QStringLiteral("SECURITY_INFO"), QStringLiteral("E.SECURITY_INFO")},
+        {QStringLiteral("SENDER_CODE"), QStringLiteral("E.SENDER_CODE")},
+        {QStringLiteral("SENDER_QUALIFIER"), QStringLiteral("COALESCE(NULLIF(E.SENDER_QUALIFIER, ''), 'ZZ')")},
+        {QStringLiteral("SENDER_DUNS"), QStringLiteral("E.SENDER_DUNS")},
+        {QStringLiteral("RECEIVER_CODE"), QStringLiteral("E.RECEIVER_CODE")},
+        {QStringLiteral("RECEIVER_QUALIFIER"), QStringLiteral("COALESCE(NULLIF(E.RECEIVER_QUALIFIER, ''), 'ZZ')")},
+        {QStringLiteral("RECEIVER_DUNS"), QStringLiteral("E.RECEIVER_DUNS")},
+        {QStringLiteral("SUBMITTER_ID"), QStringLiteral("E.SENDER_CODE")},
+        {QStringLiteral("RECEIVER_ID"), QStringLiteral("E.RECEIVER_CODE")},
+        {QStringLiteral("SUBMISSION_STAMP"), QStringLiteral("?")},
+        {QStringLiteral("CLRHS_URL"), QStringLiteral("E.WEB_API_ADDRESS")},
+        {QStringLiteral("CLRHS_USERNAME"), QStringLiteral("E.WEB_API_USERNAME")},
+        {QStringLiteral("CLRHS_PASSWORD"), QStringLiteral("E.WEB_API_PASSWORD")},
+        // Plan coverage as of today.
+        {QStringLiteral("COVERAGE_DATETYPE"), QStringLiteral("'291'")},
+        {QStringLiteral("COVERAGE_DATEFROM"), QStringLiteral("?")},
+        {QStringLiteral("COVERAGE_DATETO"), QStringLiteral("NULL")},
+    };
+    return select;
+}
+
 // "InsuranceEligibility" (IncidentID, PayorID): one row for a payor of the
 // incident's rules, none otherwise.
 TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
@@ -41,53 +95,7 @@ TSOAReply InsuranceEligibility(TKalmoraServer &server, TCall &call)
         SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_EDI270', 0)"));
         SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_EDI270'"));
         const int control = SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_EDI270'")).toInt();
-        const QHash<QString, QString> select{
-            {QStringLiteral("PAYOR_NAME"), QStringLiteral("COALESCE(NULLIF(PA.DISPLAY_NAME, ''), PA.COMPANY_NAME)")},
-            {QStringLiteral("PAYOR_IDENTIFIER"), QStringLiteral("P.IDENTIFIER")},
-            {QStringLiteral("CLIENT_FIRSTNAME"), QStringLiteral("C.FIRST_NAME")},
-            {QStringLiteral("CLIENT_LASTNAME"), QStringLiteral("C.LAST_NAME")},
-            {QStringLiteral("CLIENT_MIDDLENAME"), QStringLiteral("C.MIDDLE_NAME")},
-            {QStringLiteral("CLIENT_BIRTHDATE"), QStringLiteral("CL.BIRTH_DATE")},
-            {QStringLiteral("CLIENT_GENDER"), QStringLiteral("CL.GENDER")},
-            {QStringLiteral("INSURED_FIRSTNAME"), QStringLiteral("COALESCE(H.FIRST_NAME, C.FIRST_NAME)")},
-            {QStringLiteral("INSURED_LASTNAME"), QStringLiteral("COALESCE(H.LAST_NAME, C.LAST_NAME)")},
-            {QStringLiteral("INSURED_MIDDLENAME"), QStringLiteral("COALESCE(H.MIDDLE_NAME, C.MIDDLE_NAME)")},
-            {QStringLiteral("INSURED_BIRTHDATE"), QStringLiteral("COALESCE(PC.POLICYHOLDER_BIRTHDATE, CL.BIRTH_DATE)")},
-            {QStringLiteral("INSURED_GENDER"), QStringLiteral("COALESCE(PC.POLICYHOLDER_GENDER, CL.GENDER)")},
-            {QStringLiteral("INSURED_IDNUMBER"), QStringLiteral("PC.ID_NUMBER")},
-            {QStringLiteral("INSURED_RELATIONCODE"),
-             QStringLiteral("CASE COALESCE(PC.POLICYHOLDER_RELATIONSHIP, 'F') WHEN 'F' THEN '18' WHEN 'S' THEN '01' "
-                            "WHEN 'P' THEN '19' ELSE 'G8' END")},
-            {QStringLiteral("PROVIDER_ENTITY"), QStringLiteral("'1'")},
-            {QStringLiteral("PROVIDER_FIRSTNAME"), QStringLiteral("PR.FIRST_NAME")},
-            {QStringLiteral("PROVIDER_LASTNAME"), QStringLiteral("PR.LAST_NAME")},
-            {QStringLiteral("PROVIDER_NPI"), QStringLiteral("PR.LICENSE")},
-            {QStringLiteral("INTERCHANGE_CONTROLNUMBER"), QStringLiteral("?")},
-            {QStringLiteral("GROUP_CONTROLNUMBER"), QStringLiteral("?")},
-            {QStringLiteral("TRANSACTION_CONTROL_NUMBER"), QStringLiteral("?")},
-            // The payor's own clearing house; 0 when it has none.
-            {QStringLiteral("CLEARINGHOUSE_ID"), QStringLiteral("COALESCE(E.ID, 0)")},
-            {QStringLiteral("RUNNING_MODE"), QStringLiteral("COALESCE(NULLIF(E.RUNNING_MODE, ''), 'T')")},
-            {QStringLiteral("SECURITY_INFO_QUALIFIER"),
-             QStringLiteral("CASE WHEN COALESCE(E.SECURITY_INFO, '') = '' THEN '00' ELSE '01' END")},
-            {QStringLiteral("SECURITY_INFO"), QStringLiteral("E.SECURITY_INFO")},
-            {QStringLiteral("SENDER_CODE"), QStringLiteral("E.SENDER_CODE")},
-            {QStringLiteral("SENDER_QUALIFIER"), QStringLiteral("COALESCE(NULLIF(E.SENDER_QUALIFIER, ''), 'ZZ')")},
-            {QStringLiteral("SENDER_DUNS"), QStringLiteral("E.SENDER_DUNS")},
-            {QStringLiteral("RECEIVER_CODE"), QStringLiteral("E.RECEIVER_CODE")},
-            {QStringLiteral("RECEIVER_QUALIFIER"), QStringLiteral("COALESCE(NULLIF(E.RECEIVER_QUALIFIER, ''), 'ZZ')")},
-            {QStringLiteral("RECEIVER_DUNS"), QStringLiteral("E.RECEIVER_DUNS")},
-            {QStringLiteral("SUBMITTER_ID"), QStringLiteral("E.SENDER_CODE")},
-            {QStringLiteral("RECEIVER_ID"), QStringLiteral("E.RECEIVER_CODE")},
-            {QStringLiteral("SUBMISSION_STAMP"), QStringLiteral("?")},
-            {QStringLiteral("CLRHS_URL"), QStringLiteral("E.WEB_API_ADDRESS")},
-            {QStringLiteral("CLRHS_USERNAME"), QStringLiteral("E.WEB_API_USERNAME")},
-            {QStringLiteral("CLRHS_PASSWORD"), QStringLiteral("E.WEB_API_PASSWORD")},
-            // Plan coverage as of today.
-            {QStringLiteral("COVERAGE_DATETYPE"), QStringLiteral("'291'")},
-            {QStringLiteral("COVERAGE_DATEFROM"), QStringLiteral("?")},
-            {QStringLiteral("COVERAGE_DATETO"), QStringLiteral("NULL")},
-        };
+        const QHash<QString, QString> &select = EligibilityColumns();
         QStringList columns;
         QVariantList binds;
         const QString now = QDateTime::currentDateTime().toString(Qt::ISODate);

@@ -13,6 +13,7 @@
 #include "KalmoraServerCatalogue.h"
 #include "KalmoraServerDB.h"
 #include "Currency.h"
+#include "KalmoraGlobals.h"
 #include "DateUtils.h"
 #include "Variants.h"
 
@@ -35,6 +36,7 @@ using KalmoraServerAreaHelpers::Value;
 
 using KalmoraServerAreaHelpers::CheckParams;
 using KalmoraServerAreaHelpers::NameValueLines;
+using KalmoraServerAreaHelpers::DeclaredRows;
 using KalmoraServerAreaHelpers::FieldRows;
 using KalmoraServerAreaHelpers::ParamOrArg;
 using KalmoraServerAreaHelpers::IsYes;
@@ -114,26 +116,13 @@ TSOAReply IncidentDetail(TKalmoraServer &server, TCall &call)
 TSOAReply IncidentClient(TKalmoraServer &server, TCall &call)
 {
     CheckParams(call, {QStringLiteral("IncidentID")});
-    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, QStringLiteral("INCIDENT_CLIENT"));
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QStringList contact = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (name == QLatin1String("DIVISION_ID") || name == QLatin1String("SERVICELOCATION_ID"))
-                select << QStringLiteral("I.") + name;
-            else
-                select << (contact.contains(name) ? QStringLiteral("C.") + name : QStringLiteral("NULL"));
-        }
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ? AND "
-                           "COALESCE(I.DELETED, 'N') <> 'Y'")
-                .arg(select.join(QStringLiteral(", "))),
-            {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))}, fields, call.DefinitionsOnly());
-    });
-    return r;
+    return DeclaredRows(server, call, Contact, QStringLiteral("INCIDENT_CLIENT"), QStringLiteral("C"),
+                        QStringLiteral("CONTACT"),
+                        {{QStringLiteral("DIVISION_ID"), QStringLiteral("I.DIVISION_ID")},
+                         {QStringLiteral("SERVICELOCATION_ID"), QStringLiteral("I.SERVICELOCATION_ID")}},
+                        QStringLiteral("FROM INCIDENT I JOIN CONTACT C ON C.ID = I.CLIENT_ID WHERE I.ID = ? AND "
+                                       "COALESCE(I.DELETED, 'N') <> 'Y'"),
+                        {VarToInt(ParamOrArg(call, QStringLiteral("IncidentID"), 0))});
 }
 
 // "DeleteIncidents" (IDs joined by ","): archives each incident that may go
@@ -333,45 +322,32 @@ TSOAReply ContactRows(TKalmoraServer &server, TCall &call, const QString &AFunc,
     if (!AFilterParam.isEmpty())
         known << AFilterParam;
     CheckParams(call, known);
-    const QList<TSOAFieldInfo> fields = CatalogueFunctionFields(Contact, AFunc);
     const QString type = VarToStr(ParamOrArg(call, QStringLiteral("ContactType"), 0)).trimmed().toUpper();
-    TSOAReply r;
-    server.Run([&](QSqlDatabase &db) {
-        const QStringList columns = TKalmoraServer::TableColumns(db, QStringLiteral("CONTACT"));
-        QStringList select;
-        for (const TSOAFieldInfo &f : fields) {
-            const QString name = f.Name.toUpper();
-            if (name == QLatin1String("DISPLAY_NAME"))
-                select << QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
-                                         "COALESCE(C.FIRST_NAME, ''), ', '), C.COMPANY_NAME)");
-            else
-                select << (columns.contains(name) ? QStringLiteral("C.") + Quoted(name) : QStringLiteral("NULL"));
-        }
-        QString where = QStringLiteral("C.CONTACT_TYPE = ? AND COALESCE(C.DELETED, 'N') <> 'Y'");
-        QVariantList binds{type};
-        if (AFilterParam == QLatin1String("Name")) {
-            where += QStringLiteral(" AND (UPPER(COALESCE(C.DISPLAY_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
-                                    "UPPER(COALESCE(C.LAST_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
-                                    "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? || '%' ESCAPE '\\')");
-            const QString name = LikeLiteral(VarToStr(ParamOrArg(call, AFilterParam, 1)).trimmed().toUpper());
-            binds << name << name << name;
-        } else if (AFilterParam == QLatin1String("Phone")) {
-            QString digits;
-            for (const QChar c : VarToStr(ParamOrArg(call, AFilterParam, 1)))
-                if (c.isDigit())
-                    digits += c;
-            where += QStringLiteral(" AND (COALESCE(C.WORK_PHONE, '') LIKE '%' || ? || '%' OR COALESCE(C.HOME_PHONE, "
-                                    "'') LIKE '%' || ? || '%')");
-            binds << digits << digits;
-        }
-        r.ResultStream = server.QueryStream(
-            db,
-            QStringLiteral("SELECT %1 FROM CONTACT C WHERE %2 ORDER BY COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME) "
-                           "COLLATE NOCASE")
-                .arg(select.join(QStringLiteral(", ")), where),
-            binds, fields, call.DefinitionsOnly());
-    });
-    return r;
+    QString where = QStringLiteral("C.CONTACT_TYPE = ? AND COALESCE(C.DELETED, 'N') <> 'Y'");
+    QVariantList binds{type};
+    if (AFilterParam == QLatin1String("Name")) {
+        where += QStringLiteral(" AND (UPPER(COALESCE(C.DISPLAY_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
+                                "UPPER(COALESCE(C.LAST_NAME, '')) LIKE ? || '%' ESCAPE '\\' OR "
+                                "UPPER(COALESCE(C.COMPANY_NAME, '')) LIKE ? || '%' ESCAPE '\\')");
+        const QString name = LikeLiteral(VarToStr(ParamOrArg(call, AFilterParam, 1)).trimmed().toUpper());
+        binds << name << name << name;
+    } else if (AFilterParam == QLatin1String("Phone")) {
+        QString digits;
+        for (const QChar c : VarToStr(ParamOrArg(call, AFilterParam, 1)))
+            if (c.isDigit())
+                digits += c;
+        where += QStringLiteral(" AND (COALESCE(C.WORK_PHONE, '') LIKE '%' || ? || '%' OR COALESCE(C.HOME_PHONE, "
+                                "'') LIKE '%' || ? || '%')");
+        binds << digits << digits;
+    }
+    return DeclaredRows(server, call, Contact, AFunc, QStringLiteral("C"), QStringLiteral("CONTACT"),
+                        {{QStringLiteral("DISPLAY_NAME"),
+                          QStringLiteral("COALESCE(C.DISPLAY_NAME, TRIM(COALESCE(C.LAST_NAME, '') || ', ' || "
+                                         "COALESCE(C.FIRST_NAME, ''), ', '), C.COMPANY_NAME)")}},
+                        QStringLiteral("FROM CONTACT C WHERE %1 ORDER BY COALESCE(C.DISPLAY_NAME, C.COMPANY_NAME) "
+                                       "COLLATE NOCASE")
+                            .arg(where),
+                        binds);
 }
 
 // ---------------------------------------------------------------- notes
@@ -463,6 +439,74 @@ TSOAReply LogDocument(TKalmoraServer &server, TCall &call)
 
 // ---------------------------------------------------------------- rate and booking
 
+// The rate rule that prices a fee: the payor's own, else the fee's.
+struct TRateRule
+{
+    Currency Rate, Units;
+    bool Special = false; // the incident's own price for the fee
+    int Type = 6, Per = 1;
+};
+
+// Reads the rule on the database thread; a payor that does not allow the fee
+// refuses it with the error kind the screens know.
+TRateRule ReadRateRule(QSqlDatabase &db, int AFee, int APayor, int AIncident)
+{
+    TRateRule rule;
+    Currency specialRate;
+    const QString columns = QStringLiteral("RATE, EXTENSIONTYPE_ID, EXTEND_QUANTITY, EXTEND_VISITS, EXTEND_DURATION, "
+                                           "EXTEND_UNIT, UNITS");
+    QSqlQuery q = SQLExec(db,
+                          QStringLiteral("SELECT %1, FEE_ALLOWED FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "
+                                         "? > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
+                              .arg(columns),
+                          {AFee, APayor, APayor});
+    if (q.next() && q.value(7).toString() == QLatin1String("N")) {
+        const QString code = SQLScalar(db, QStringLiteral("SELECT CODE FROM FEE WHERE ID = ?"), {AFee}).toString();
+        const QString name =
+            SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME) FROM CONTACT WHERE ID = ?"), {APayor})
+                .toString();
+        throw Exception(QStringLiteral("exception\r\nEXCEPTION_FEEISNOTAVAILABLE\r\n%1 %s %2").arg(code, name));
+    }
+    if (!q.isValid()) {
+        q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {AFee});
+        if (!q.next())
+            return rule;
+        // Without a payor rate, the incident's own price for the fee is
+        // a special price.
+        const Currency price = VarToCurrency(SQLScalar(
+            db, QStringLiteral("SELECT FEE_PRICE FROM INCIDENT WHERE ID = ? AND FEE_ID = ?"), {AIncident, AFee}));
+        if (price > Currency()) {
+            rule.Special = true;
+            specialRate = price;
+        }
+    }
+    rule.Rate = rule.Special ? specialRate : VarToCurrency(q.value(0));
+    rule.Type = q.value(1).isNull() ? 6 : q.value(1).toInt();
+    rule.Per = rule.Type >= 7 && rule.Type <= 10 ? q.value(rule.Type - 5).toInt() : 1;
+    rule.Units = VarToCurrency(q.value(6));
+    return rule;
+}
+
+// The counts a rule's type prices: flat, or per so many items, visits,
+// minutes or units.
+struct TRateCounts
+{
+    int Quantity, Visits, Duration;
+    Currency Units;
+};
+
+Currency PricedAmount(const Currency &ARate, const TRateRule &ARule, const TRateCounts &ACounts)
+{
+    const Currency divisor(std::max(1, ARule.Per));
+    switch (ARule.Type) {
+    case 7: return ARate * ACounts.Quantity / divisor;
+    case 8: return ARate * ACounts.Visits / divisor;
+    case 9: return ARate * ACounts.Duration / divisor;
+    case 10: return ARate * ACounts.Units / divisor;
+    default: return ARate;
+    }
+}
+
 // "INCIDENT_RATE": the payor's own rate rule for the fee before the fee's; the
 // rate given replaces the rule's rate. The rule's type prices the counts: flat,
 // or per so many items, visits, minutes or units. A payor that does not allow
@@ -476,61 +520,17 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
     const QVariant given = call.Param(QStringLiteral("Rate"));
     const int fee = VarToInt(call.Param(QStringLiteral("FeeID")));
     const int payor = VarToInt(call.Param(QStringLiteral("PayorID")));
-    const int duration = VarToInt(call.Param(QStringLiteral("Duration")));
-    const int visits = VarToInt(call.Param(QStringLiteral("Visits")));
-    const int quantity = VarToInt(call.Param(QStringLiteral("Quantity")));
-    Currency units = VarToCurrency(call.Param(QStringLiteral("Units")));
+    TRateCounts counts{VarToInt(call.Param(QStringLiteral("Quantity"))), VarToInt(call.Param(QStringLiteral("Visits"))),
+                       VarToInt(call.Param(QStringLiteral("Duration"))), VarToCurrency(call.Param(QStringLiteral("Units")))};
     const int incident = VarToInt(call.Param(QStringLiteral("IncidentID")));
-    Currency ruleRate, ruleUnits, specialRate;
-    bool special = false;
-    int type = 6, per = 1;
-    server.Run([&](QSqlDatabase &db) {
-        const QString columns = QStringLiteral("RATE, EXTENSIONTYPE_ID, EXTEND_QUANTITY, EXTEND_VISITS, EXTEND_DURATION, "
-                                               "EXTEND_UNIT, UNITS");
-        QSqlQuery q = SQLExec(db,
-                              QStringLiteral("SELECT %1, FEE_ALLOWED FROM PAYOR_RATE WHERE FEE_ID = ? AND PAYOR_ID = ? AND "
-                                             "? > 0 AND COALESCE(DELETED, 'N') <> 'Y' ORDER BY ID")
-                                  .arg(columns),
-                              {fee, payor, payor});
-        if (q.next() && q.value(7).toString() == QLatin1String("N")) {
-            const QString code = SQLScalar(db, QStringLiteral("SELECT CODE FROM FEE WHERE ID = ?"), {fee}).toString();
-            const QString name =
-                SQLScalar(db, QStringLiteral("SELECT COALESCE(DISPLAY_NAME, COMPANY_NAME) FROM CONTACT WHERE ID = ?"), {payor})
-                    .toString();
-            throw Exception(QStringLiteral("exception\r\nEXCEPTION_FEEISNOTAVAILABLE\r\n%1 %s %2").arg(code, name));
-        }
-        if (!q.isValid()) {
-            q = SQLExec(db, QStringLiteral("SELECT %1 FROM FEE WHERE ID = ?").arg(columns), {fee});
-            if (!q.next())
-                return;
-            // Without a payor rate, the incident's own price for the fee is
-            // a special price.
-            const Currency price = VarToCurrency(SQLScalar(
-                db, QStringLiteral("SELECT FEE_PRICE FROM INCIDENT WHERE ID = ? AND FEE_ID = ?"), {incident, fee}));
-            if (price > Currency()) {
-                special = true;
-                specialRate = price;
-            }
-        }
-        ruleRate = special ? specialRate : VarToCurrency(q.value(0));
-        type = q.value(1).isNull() ? 6 : q.value(1).toInt();
-        per = type >= 7 && type <= 10 ? q.value(type - 5).toInt() : 1;
-        ruleUnits = VarToCurrency(q.value(6));
-    });
-    const Currency rate = VarIsNull(given) ? ruleRate : VarToCurrency(given);
-    if (units <= Currency())
-        units = ruleUnits;
-    const Currency divisor(std::max(1, per));
-    Currency amount = rate;
-    switch (type) {
-    case 7: amount = rate * quantity / divisor; break;
-    case 8: amount = rate * visits / divisor; break;
-    case 9: amount = rate * duration / divisor; break;
-    case 10: amount = rate * units / divisor; break;
-    default: break;
-    }
+    TRateRule rule;
+    server.Run([&](QSqlDatabase &db) { rule = ReadRateRule(db, fee, payor, incident); });
+    const Currency rate = VarIsNull(given) ? rule.Rate : VarToCurrency(given);
+    if (counts.Units <= Currency())
+        counts.Units = rule.Units;
+    const Currency amount = PricedAmount(rate, rule, counts);
     const Currency charge = amount.RoundToCents();
-    const Currency hourly = duration > 0 ? charge * 60 / duration : Currency();
+    const Currency hourly = counts.Duration > 0 ? charge * 60 / counts.Duration : Currency();
     QStringList select;
     QVariantList binds;
     for (const TSOAFieldInfo &f : fields) {
@@ -541,13 +541,13 @@ TSOAReply IncidentRate(TKalmoraServer &server, TCall &call)
         else if (name == QLatin1String("RATE_4"))
             binds << amount.RoundTo(4).ToString();
         else if (name == QLatin1String("RATE_UNITS"))
-            binds << units.ToString();
+            binds << counts.Units.ToString();
         else if (name == QLatin1String("HOURLY_RATE"))
             binds << hourly.ToString();
         else if (name == QLatin1String("EXTENSIONTYPE_ID"))
-            binds << type;
+            binds << rule.Type;
         else if (name == QLatin1String("SPECIAL"))
-            binds << QString(special && VarIsNull(given) ? QStringLiteral("Y") : QStringLiteral("N"));
+            binds << BoolToYN(rule.Special && VarIsNull(given));
         else
             binds << QVariant();
     }

@@ -79,24 +79,27 @@ int StyleOf(QSqlDatabase &db, const TLine &ALine)
     return GenericInvoiceStyle;
 }
 
-// Makes the invoices of one run and answers their lines.
-QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASession, const TRun &ARun)
+// The statement of a run's fee lines not invoiced yet, with its binds.
+struct TRunStatement
 {
-    // Without the right nothing is invoiced; the screens list that among the reasons.
-    if (!server.HasRight(ASession, {ARun.RightID}, AccessRight))
-        return QString();
-    QString sql = QStringLiteral(
+    QString Sql;
+    QVariantList Binds;
+};
+
+TRunStatement RunStatement(const TRun &ARun, const QDate &AInvoiceDate)
+{
+    TRunStatement st;
+    st.Sql = QStringLiteral(
         "SELECT F.ID, F.TRANSACTION_ID, T.INCIDENT_ID, I.CLIENT_ID, F.PARTY_ID, F.INVOICESTYLE_ID, I.DIVISION_ID, "
         "I.BILLINGLOCATION_ID, COALESCE(T.SERVICELOCATION_ID, I.SERVICELOCATION_ID), T.SERVICE_DATE, "
         "T.DESCRIPTION, F.AMOUNT FROM TRANSACTION_FEE F JOIN SERVICE_TRANSACTION T ON T.ID = F.TRANSACTION_ID "
         "JOIN INCIDENT I ON I.ID = T.INCIDENT_ID WHERE COALESCE(I.DELETED, 'N') <> 'Y' AND F.PARTY_ID > 0 AND "
         "NOT (%1) AND T.SERVICE_DATE <= ?")
                       .arg(KalmoraInvoicedFeeCondition());
-    const QDate invoiceDate = ARun.InvoiceDate.isValid() ? ARun.InvoiceDate : QDate::currentDate();
-    QVariantList binds{invoiceDate.toString(Qt::ISODate)};
+    st.Binds = {AInvoiceDate.toString(Qt::ISODate)};
     const auto add = [&](const char *ACondition, const QVariant &AValue) {
-        sql += QStringLiteral(" AND ") + QLatin1String(ACondition);
-        binds << AValue;
+        st.Sql += QStringLiteral(" AND ") + QLatin1String(ACondition);
+        st.Binds << AValue;
     };
     // Each ID filter applies when it names one.
     const std::pair<const char *, int> filters[] = {
@@ -120,21 +123,74 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
         QStringList marks;
         for (const QString &part : ARun.TransactionFees.split(QLatin1Char(','), Qt::SkipEmptyParts)) {
             marks << QStringLiteral("?");
-            binds << part.trimmed().toLongLong();
+            st.Binds << part.trimmed().toLongLong();
         }
-        sql += QStringLiteral(" AND F.ID IN (%1)").arg(marks.join(QStringLiteral(", ")));
+        st.Sql += QStringLiteral(" AND F.ID IN (%1)").arg(marks.join(QStringLiteral(", ")));
     }
-    sql += QStringLiteral(" ORDER BY T.INCIDENT_ID, F.PARTY_ID, T.SERVICE_DATE, F.ID");
+    st.Sql += QStringLiteral(" ORDER BY T.INCIDENT_ID, F.PARTY_ID, T.SERVICE_DATE, F.ID");
+    return st;
+}
 
+QList<TLine> RunLines(QSqlDatabase &db, const TRunStatement &AStatement)
+{
+    QList<TLine> lines;
+    QSqlQuery q = SQLExec(db, AStatement.Sql, AStatement.Binds);
+    while (q.next())
+        lines << TLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
+                       q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(),
+                       q.value(8).toInt(), q.value(9).toString(), q.value(10).toString(),
+                       VarToCurrency(q.value(11).toString())};
+    return lines;
+}
+
+// The number of a new invoice: negative until the invoice screen posts it.
+int NewInvoiceNumber(QSqlDatabase &db)
+{
+    SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INVOICE', 0)"));
+    SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_INVOICE'"));
+    return -SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_INVOICE'")).toInt();
+}
+
+// One invoice of the lines ALines (of one incident and billed party) with a
+// line each; answers its line "<number>=<style>".
+QString MakeInvoice(QSqlDatabase &db, const TKalmoraServerSession &ASession, const TRun &ARun,
+                    const QDate &AInvoiceDate, const QString &AStamp, const QList<TLine> &ALines)
+{
+    Currency total;
+    for (const TLine &line : ALines)
+        total += line.Amount;
+    const TLine &head = ALines.first();
+    const int style = ARun.InvoiceStyleID > 0 ? ARun.InvoiceStyleID : StyleOf(db, head);
+    const int number = NewInvoiceNumber(db);
+    SQLExec(db,
+            QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
+                           "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, "
+                           "INVOICE_NOTE, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) VALUES "
+                           "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?)"),
+            {number, ARun.BatchID, AInvoiceDate.toString(Qt::ISODate), head.ClientID, head.IncidentID,
+             head.PartyID, style, head.Division, head.BillingLocation, head.ServiceLocation, ARun.Note,
+             total.ToString(), total.ToString(), ASession.UserID, AStamp});
+    const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
+    for (const TLine &line : ALines)
+        SQLExec(db,
+                QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
+                               "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
+                {invoice, line.TransactionID, line.FeeID, line.ServiceDate, line.Description,
+                 line.Amount.ToString()});
+    return QStringLiteral("%1=%2").arg(number).arg(style);
+}
+
+// Makes the invoices of one run and answers their lines.
+QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASession, const TRun &ARun)
+{
+    // Without the right nothing is invoiced; the screens list that among the reasons.
+    if (!server.HasRight(ASession, {ARun.RightID}, AccessRight))
+        return QString();
+    const QDate invoiceDate = ARun.InvoiceDate.isValid() ? ARun.InvoiceDate : QDate::currentDate();
+    const TRunStatement statement = RunStatement(ARun, invoiceDate);
     QStringList answer;
     server.Run([&](QSqlDatabase &db) {
-        QList<TLine> lines;
-        QSqlQuery q = SQLExec(db, sql, binds);
-        while (q.next())
-            lines << TLine{q.value(0).toInt(), q.value(1).toInt(), q.value(2).toInt(), q.value(3).toInt(),
-                           q.value(4).toInt(), q.value(5).toInt(), q.value(6).toInt(), q.value(7).toInt(),
-                           q.value(8).toInt(), q.value(9).toString(), q.value(10).toString(),
-                           VarToCurrency(q.value(11).toString())};
+        const QList<TLine> lines = RunLines(db, statement);
         if (lines.isEmpty())
             return;
         db.transaction();
@@ -144,34 +200,10 @@ QString RunInvoices(TKalmoraServer &server, const TKalmoraServerSession &ASessio
             for (qsizetype first = 0; first < lines.size();) {
                 // One invoice per incident and billed party.
                 qsizetype last = first;
-                Currency total;
                 while (last < lines.size() && lines[last].IncidentID == lines[first].IncidentID
                        && lines[last].PartyID == lines[first].PartyID)
-                    total += lines[last++].Amount;
-                const TLine &head = lines[first];
-                const int style = ARun.InvoiceStyleID > 0 ? ARun.InvoiceStyleID : StyleOf(db, head);
-                SQLExec(db, QStringLiteral("INSERT OR IGNORE INTO SEQUENCES (NAME, VALUE) VALUES ('SEQ_INVOICE', 0)"));
-                SQLExec(db, QStringLiteral("UPDATE SEQUENCES SET VALUE = VALUE + 1 WHERE NAME = 'SEQ_INVOICE'"));
-                const int number =
-                    -SQLScalar(db, QStringLiteral("SELECT VALUE FROM SEQUENCES WHERE NAME = 'SEQ_INVOICE'")).toInt();
-                SQLExec(db,
-                        QStringLiteral("INSERT INTO INVOICE (INVOICE_NO, BATCH_ID, INVOICE_DATE, CLIENT_ID, INCIDENT_ID, "
-                                       "PARTY_ID, INVOICESTYLE_ID, DIVISION_ID, BILLINGLOCATION_ID, SERVICELOCATION_ID, "
-                                       "INVOICE_NOTE, AMOUNT, BALANCE, POSTED, DELETED, CREATED_BY, CREATE_STAMP) VALUES "
-                                       "(?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, 'N', 'N', ?, ?)"),
-                        {number, ARun.BatchID, invoiceDate.toString(Qt::ISODate), head.ClientID, head.IncidentID,
-                         head.PartyID, style, head.Division, head.BillingLocation, head.ServiceLocation, ARun.Note,
-                         total.ToString(), total.ToString(), ASession.UserID, stamp});
-                const QVariant invoice = SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()"));
-                for (qsizetype i = first; i < last; ++i)
-                    SQLExec(db,
-                            QStringLiteral("INSERT INTO INVOICE_LINE (INVOICE_ID, TRANSACTION_ID, TRANSACTIONFEE_ID, "
-                                           "SERVICE_DATE, DESCRIPTION, AMOUNT) VALUES (?, ?, ?, ?, ?, ?)"),
-                            {invoice, lines[i].TransactionID, lines[i].FeeID, lines[i].ServiceDate,
-                             lines[i].Description, lines[i].Amount.ToString()});
-                for (qsizetype i = first; i < last; ++i)
-                    invoiced << lines[i].FeeID;
-                answer << QStringLiteral("%1=%2").arg(number).arg(style);
+                    invoiced << lines[last++].FeeID;
+                answer << MakeInvoice(db, ASession, ARun, invoiceDate, stamp, lines.mid(first, last - first));
                 first = last;
             }
             // What was paid on a line before it was invoiced is not owed on the invoice.

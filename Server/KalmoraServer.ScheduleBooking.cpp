@@ -9,6 +9,7 @@
 
 #include "DateUtils.h"
 #include "Exceptions.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraServer.h"
 #include "KalmoraServerArea.h"
 #include "KalmoraServerCatalogue.h"
@@ -40,11 +41,6 @@ constexpr int BlockRight = 21013;
 constexpr int BookModule = 10030;
 // A series never runs longer than this, whatever end it asks for.
 constexpr int MaxOccurrences = 400;
-
-QString YN(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
 
 void CheckBookingRight(TKalmoraServer &server, const TKalmoraServerSession &ASession, int ARight, int ALocation)
 {
@@ -225,8 +221,9 @@ int NewSeries(QSqlDatabase &db, const TRequest &r, const QDate &ALast)
             QStringLiteral("INSERT INTO APPOINTMENT_RECURRENCE (RECURRENCE, RECURRENCE_DAY, RECURRENCE_WEEK, MONDAY, "
                            "TUESDAY, WEDNESDAY, THURSDAY, FRIDAY, SATURDAY, SUNDAY, END_DURATION, END_PERIOD, "
                            "END_DATE, EXPIRY_DATE) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?, ?)"),
-            {r.RecurrenceType, r.RecurrenceDay, r.RecurrenceWeek, YN(r.Days[0]), YN(r.Days[1]), YN(r.Days[2]),
-             YN(r.Days[3]), YN(r.Days[4]), YN(r.Days[5]), YN(r.Days[6]), r.EndDuration, r.EndPeriod, IsoDateText(ALast),
+            {r.RecurrenceType, r.RecurrenceDay, r.RecurrenceWeek, BoolToYN(r.Days[0]), BoolToYN(r.Days[1]),
+             BoolToYN(r.Days[2]), BoolToYN(r.Days[3]), BoolToYN(r.Days[4]), BoolToYN(r.Days[5]), BoolToYN(r.Days[6]),
+             r.EndDuration, r.EndPeriod, IsoDateText(ALast),
              r.ExpiryDate.isValid() ? QVariant(IsoDateText(r.ExpiryDate)) : QVariant()});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }
@@ -298,9 +295,9 @@ int InsertAppointment(QSqlDatabase &db, const TBookingRow &b, const QDate &ADate
              IsoDateText(ADate), r.StartTime, r.Duration, r.Status, b.Blocking ? QVariant(r.Description) : QVariant(),
              b.Color, r.ColorID > 0 ? QVariant(r.ColorID) : QVariant(), notes ? QVariant(r.Notes) : QVariant(),
              !r.Notes.isEmpty() && notes ? QVariant(QDateTime::currentDateTime().toString(Qt::ISODate)) : QVariant(),
-             !r.Notes.isEmpty() && notes ? QVariant(b.UserName) : QVariant(), YN(r.Confirmed),
-             r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(), YN(r.AtHome), YN(r.TeleHealth),
-             YN(r.DoNotCount), b.SeriesID > 0 ? QVariant(b.SeriesID) : QVariant(),
+             !r.Notes.isEmpty() && notes ? QVariant(b.UserName) : QVariant(), BoolToYN(r.Confirmed),
+             r.TreatmentLocationID > 0 ? QVariant(r.TreatmentLocationID) : QVariant(), BoolToYN(r.AtHome),
+             BoolToYN(r.TeleHealth), BoolToYN(r.DoNotCount), b.SeriesID > 0 ? QVariant(b.SeriesID) : QVariant(),
              r.FeeID > 0 ? QVariant(r.FeeID) : QVariant(), QDateTime::currentDateTime().toString(Qt::ISODate)});
     return SQLScalar(db, QStringLiteral("SELECT last_insert_rowid()")).toInt();
 }

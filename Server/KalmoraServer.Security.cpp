@@ -270,125 +270,174 @@ bool PasswordAccepted(TKalmoraServer &server, const TKalmoraServer::TCall &call,
 
 } // namespace KalmoraServerSecurityArea
 
-void TKalmoraServer::RegisterSecurity()
+namespace KalmoraServerSecurityArea {
+
+using TCall = TKalmoraServer::TCall;
+
+QString CompactText(const QJsonObject &AObject)
 {
-    RegisterFunction(Security, QStringLiteral("ServerVersion"),
-                     [](TKalmoraServer &, TCall &) { return Value(TKalmoraServer::Version); }, true);
+    return QString::fromUtf8(QJsonDocument(AObject).toJson(QJsonDocument::Compact));
+}
 
-    RegisterFunction(
-        Security, QStringLiteral("Login"),
-        [](TKalmoraServer &server, TCall &call) {
-            const QString name = VarToStr(call.Arg(0)).trimmed();
-            const QString password = VarToStr(call.Arg(1));
-            const QString publicIP = VarToStr(call.Arg(2));
-            int locationID = VarToInt(call.Arg(3));
-            QJsonObject answer;
-            auto refuse = [&](int code) {
-                answer.insert(QStringLiteral("userid"), code);
-                answer.insert(QStringLiteral("sessionid"), 0);
-                answer.insert(QStringLiteral("expired"), false);
-                return Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-            };
-            QVariantList user;
-            server.Run([&](QSqlDatabase &db) {
-                QSqlQuery q = SQLExec(db,
-                                      QStringLiteral("SELECT ID, NAME, FULL_NAME, DEFAULT_SERVICE_LOCATIONID, "
-                                                     "DEFAULT_BILLING_LOCATIONID, REGION_ID, PROVIDER_ID, VIEW_TYPE, "
-                                                     "VIEW_SELF_REPORTS, VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, "
-                                                     "FORCE_PASSWORD_CHANGE, PW_EXPIRES, LOCKED, SCHEDULE_CLIENTID, "
-                                                     "SCHEDULE_LOCATIONID FROM KALMORA_USERS WHERE NAME = ? "
-                                                     // an archived user no longer signs in
-                                                     "AND COALESCE(DELETED, 'N') <> 'Y'"),
-                                      {name});
-                if (q.next())
-                    for (int i = 0; i < 16; ++i)
-                        user << q.value(i);
-            });
-            if (!KalmoraServerSecurityArea::PasswordAccepted(server, call, name, password, user))
-                return refuse(-1);
-            const int userID = user[0].toInt();
-            if (locationID <= 0)
-                locationID = user[3].toInt();
-            if (locationID > 0
-                && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE ID = ?"), {locationID}).toInt() == 0)
-                return refuse(-2); // no such office
-            const TKalmoraServerSession s =
-                server.NewSession(userID, user[1].toString(), locationID, publicIP, call.Request.Location);
-            server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LAST_LOCATIONID = ? WHERE ID = ?"), {locationID, userID});
+// A sign-in refused: the code (-1 bad name or password, -2 no such office)
+// stands in for the user ID.
+TSOAReply LoginRefusal(int ACode)
+{
+    QJsonObject answer;
+    answer.insert(QStringLiteral("userid"), ACode);
+    answer.insert(QStringLiteral("sessionid"), 0);
+    answer.insert(QStringLiteral("expired"), false);
+    return Value(CompactText(answer));
+}
 
-            const QDate expires = VarToDate(user[12]);
-            const int days = expires.isValid() ? int(QDate::currentDate().daysTo(expires)) : 0;
-            const bool expired = IsYes(user[11]) || (expires.isValid() && days < 0);
-            const int serviceLocation = user[3].toInt();
-            answer.insert(QStringLiteral("userid"), userID);
-            answer.insert(QStringLiteral("sessionid"), s.ID);
-            answer.insert(QStringLiteral("expired"), expired);
-            answer.insert(QStringLiteral("max_loc"),
-                          server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
-            answer.insert(QStringLiteral("name"), user[1].toString());
-            answer.insert(QStringLiteral("fullname"), user[2].toString());
-            answer.insert(QStringLiteral("servicelocationid"), serviceLocation);
-            answer.insert(QStringLiteral("loginlocationid"), locationID);
-            answer.insert(QStringLiteral("billinglocationid"), user[4].toInt());
-            answer.insert(QStringLiteral("regionid"), user[5].toInt());
-            answer.insert(QStringLiteral("providerid"), user[6].toInt());
-            answer.insert(QStringLiteral("viewtype"), user[7].toString());
-            answer.insert(QStringLiteral("viewselfreports"), IsYes(user[8]));
-            answer.insert(QStringLiteral("viewselfschedules"), IsYes(user[9]));
-            answer.insert(QStringLiteral("viewselfclients"), IsYes(user[10]));
-            answer.insert(QStringLiteral("duration"), days > 0 ? days : 0);
-            answer.insert(QStringLiteral("scheduleclientid"), user[14].toInt());
-            answer.insert(QStringLiteral("schedulelocationid"), user[15].toInt());
-            TSOAReply r = Value(QString::fromUtf8(QJsonDocument(answer).toJson(QJsonDocument::Compact)));
-            r.NewToken = s.Token;
-            return r;
-        },
-        true);
+// The user row a sign-in checks, by the columns' positions below; empty for
+// an unknown name.
+QVariantList SignInUser(TKalmoraServer &server, const QString &AName)
+{
+    QVariantList user;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("SELECT ID, NAME, FULL_NAME, DEFAULT_SERVICE_LOCATIONID, "
+                                             "DEFAULT_BILLING_LOCATIONID, REGION_ID, PROVIDER_ID, VIEW_TYPE, "
+                                             "VIEW_SELF_REPORTS, VIEW_SELF_SCHEDULES, VIEW_SELF_CLIENTS, "
+                                             "FORCE_PASSWORD_CHANGE, PW_EXPIRES, LOCKED, SCHEDULE_CLIENTID, "
+                                             "SCHEDULE_LOCATIONID FROM KALMORA_USERS WHERE NAME = ? "
+                                             // an archived user no longer signs in
+                                             "AND COALESCE(DELETED, 'N') <> 'Y'"),
+                              {AName});
+        if (q.next())
+            for (int i = 0; i < 16; ++i)
+                user << q.value(i);
+    });
+    return user;
+}
 
-    RegisterFunction(Security, QStringLiteral("Logout"), [](TKalmoraServer &server, TCall &call) {
+// What a granted sign-in tells the client about the user and the session.
+QJsonObject SignInAnswer(TKalmoraServer &server, const QVariantList &AUser, int ASessionID, int ALocationID)
+{
+    const QDate expires = VarToDate(AUser[12]);
+    const int days = expires.isValid() ? int(QDate::currentDate().daysTo(expires)) : 0;
+    const bool expired = IsYes(AUser[11]) || (expires.isValid() && days < 0);
+    const int serviceLocation = AUser[3].toInt();
+    QJsonObject answer;
+    answer.insert(QStringLiteral("userid"), AUser[0].toInt());
+    answer.insert(QStringLiteral("sessionid"), ASessionID);
+    answer.insert(QStringLiteral("expired"), expired);
+    answer.insert(QStringLiteral("max_loc"), server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS")).toInt());
+    answer.insert(QStringLiteral("name"), AUser[1].toString());
+    answer.insert(QStringLiteral("fullname"), AUser[2].toString());
+    answer.insert(QStringLiteral("servicelocationid"), serviceLocation);
+    answer.insert(QStringLiteral("loginlocationid"), ALocationID);
+    answer.insert(QStringLiteral("billinglocationid"), AUser[4].toInt());
+    answer.insert(QStringLiteral("regionid"), AUser[5].toInt());
+    answer.insert(QStringLiteral("providerid"), AUser[6].toInt());
+    answer.insert(QStringLiteral("viewtype"), AUser[7].toString());
+    answer.insert(QStringLiteral("viewselfreports"), IsYes(AUser[8]));
+    answer.insert(QStringLiteral("viewselfschedules"), IsYes(AUser[9]));
+    answer.insert(QStringLiteral("viewselfclients"), IsYes(AUser[10]));
+    answer.insert(QStringLiteral("duration"), days > 0 ? days : 0);
+    answer.insert(QStringLiteral("scheduleclientid"), AUser[14].toInt());
+    answer.insert(QStringLiteral("schedulelocationid"), AUser[15].toInt());
+    return answer;
+}
+
+TSOAReply Locations(TKalmoraServer &server, TCall &call)
+{
+    return KalmoraServerAreaHelpers::LocationLinesAndRows(
+        server, call, QStringLiteral("ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION"));
+}
+
+TSOAReply LastLoginLocation(TKalmoraServer &server, TCall &call)
+{
+    const QString publicIP = VarToStr(call.Arg(0));
+    const QVariant id = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM KALMORA_SESSIONS WHERE PUBLIC_IP = "
+                                                     "? ORDER BY ID DESC LIMIT 1"),
+                                      {publicIP});
+    return Value(VarToInt(id));
+}
+
+TSOAReply ChangePassword(TKalmoraServer &server, TCall &call)
+{
+    const QString name = VarToStr(call.Arg(0)).trimmed();
+    const QString oldPassword = VarToStr(call.Arg(1));
+    const QString newPassword = VarToStr(call.Arg(2));
+    // A user changes his own password only, and must know the old one.
+    if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
+        || !server.CheckPassword(call.Session.UserID, oldPassword))
+        return Value(0);
+    server.SetPassword(call.Session.UserID, newPassword);
+    server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'N', PW_EXPIRES = NULL WHERE ID = ?"),
+                {call.Session.UserID});
+    return Value(call.Session.UserID);
+}
+
+TSOAReply UnlockProcess(TKalmoraServer &server, TCall &call)
+{
+    const int process = VarToInt(call.Arg(0));
+    const int record = VarToInt(call.Arg(1));
+    int released = 0;
+    server.Run([&](QSqlDatabase &db) {
+        QSqlQuery q = SQLExec(db,
+                              QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE PROCESS_ID = ? AND RECORD_ID = ? AND "
+                                             "USER_ID = ?"),
+                              {process, record, call.Session.UserID});
+        released = q.numRowsAffected() > 0 ? 1 : 0;
+    });
+    if (released)
+        server.Publish(ProcessUpdate, {process, record});
+    return Value(released);
+}
+
+TSOAReply TakeoverProcess(TKalmoraServer &server, TCall &call)
+{
+    const int process = VarToInt(call.Arg(0));
+    const int record = VarToInt(call.Arg(1));
+    server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
+                               "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),
+                {process, record, call.Session.UserID, call.Session.ID, QDateTime::currentDateTime()});
+    server.Publish(ProcessUpdate, {process, record});
+    return Value(call.Session.UserID);
+}
+
+} // namespace KalmoraServerSecurityArea
+
+// The handlers that open and end sessions, which only the server itself may.
+struct TKalmoraServerSecurity
+{
+    using TCall = TKalmoraServer::TCall;
+
+    static TSOAReply Login(TKalmoraServer &server, TCall &call)
+    {
+        using namespace KalmoraServerSecurityArea;
+        const QString name = VarToStr(call.Arg(0)).trimmed();
+        const QString password = VarToStr(call.Arg(1));
+        const QString publicIP = VarToStr(call.Arg(2));
+        int locationID = VarToInt(call.Arg(3));
+        const QVariantList user = SignInUser(server, name);
+        if (!PasswordAccepted(server, call, name, password, user))
+            return LoginRefusal(-1);
+        const int userID = user[0].toInt();
+        if (locationID <= 0)
+            locationID = user[3].toInt();
+        if (locationID > 0
+            && server.Scalar(QStringLiteral("SELECT COUNT(*) FROM LOCATIONS WHERE ID = ?"), {locationID}).toInt() == 0)
+            return LoginRefusal(-2); // no such office
+        const TKalmoraServerSession s =
+            server.NewSession(userID, user[1].toString(), locationID, publicIP, call.Request.Location);
+        server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET LAST_LOCATIONID = ? WHERE ID = ?"), {locationID, userID});
+        TSOAReply r = Value(CompactText(SignInAnswer(server, user, s.ID, locationID)));
+        r.NewToken = s.Token;
+        return r;
+    }
+
+    static TSOAReply Logout(TKalmoraServer &server, TCall &call)
+    {
         server.EndSession(call.Session.Token);
         return TSOAReply();
-    });
+    }
 
-    RegisterFunction(Security, QStringLiteral("Heartbeat"), [](TKalmoraServer &, TCall &) { return TSOAReply(); });
-
-    // "UserPermissions" (own and role rights together) lives with the account
-    // administration functions.
-
-    RegisterFunction(
-        Security, QStringLiteral("Locations"),
-        [](TKalmoraServer &server, TCall &call) {
-            return KalmoraServerAreaHelpers::LocationLinesAndRows(
-                server, call, QStringLiteral("ID, CODE, COMPANY_NAME, STREET, CITY, POSTAL_CODE, REGION"));
-        },
-        true);
-
-    RegisterFunction(
-        Security, QStringLiteral("LastLoginLocation"),
-        [](TKalmoraServer &server, TCall &call) {
-            const QString publicIP = VarToStr(call.Arg(0));
-            const QVariant id = server.Scalar(QStringLiteral("SELECT LOCATION_ID FROM KALMORA_SESSIONS WHERE PUBLIC_IP = "
-                                                             "? ORDER BY ID DESC LIMIT 1"),
-                                              {publicIP});
-            return Value(VarToInt(id));
-        },
-        true);
-
-    RegisterFunction(Security, QStringLiteral("ChangePassword"), [](TKalmoraServer &server, TCall &call) {
-        const QString name = VarToStr(call.Arg(0)).trimmed();
-        const QString oldPassword = VarToStr(call.Arg(1));
-        const QString newPassword = VarToStr(call.Arg(2));
-        // A user changes his own password only, and must know the old one.
-        if (name.compare(call.Session.UserName, Qt::CaseInsensitive) != 0 || newPassword.isEmpty()
-            || !server.CheckPassword(call.Session.UserID, oldPassword))
-            return Value(0);
-        server.SetPassword(call.Session.UserID, newPassword);
-        server.Exec(QStringLiteral("UPDATE KALMORA_USERS SET FORCE_PASSWORD_CHANGE = 'N', PW_EXPIRES = NULL WHERE ID = ?"),
-                    {call.Session.UserID});
-        return Value(call.Session.UserID);
-    });
-
-    RegisterFunction(Security, QStringLiteral("LockProcess"), [](TKalmoraServer &server, TCall &call) {
+    static TSOAReply LockProcess(TKalmoraServer &server, TCall &call)
+    {
         const int process = VarToInt(call.Arg(0));
         const int record = VarToInt(call.Arg(1));
         // A holder that went away without signing out has timed out by now.
@@ -420,33 +469,25 @@ void TKalmoraServer::RegisterSecurity()
         if (taken)
             server.Publish(ProcessUpdate, {process, record});
         return Value(holder);
-    });
+    }
+};
 
-    RegisterFunction(Security, QStringLiteral("UnlockProcess"), [](TKalmoraServer &server, TCall &call) {
-        const int process = VarToInt(call.Arg(0));
-        const int record = VarToInt(call.Arg(1));
-        int released = 0;
-        server.Run([&](QSqlDatabase &db) {
-            QSqlQuery q = SQLExec(db,
-                                  QStringLiteral("DELETE FROM PROCESS_LOCKS WHERE PROCESS_ID = ? AND RECORD_ID = ? AND "
-                                                 "USER_ID = ?"),
-                                  {process, record, call.Session.UserID});
-            released = q.numRowsAffected() > 0 ? 1 : 0;
-        });
-        if (released)
-            server.Publish(ProcessUpdate, {process, record});
-        return Value(released);
-    });
-
-    RegisterFunction(Security, QStringLiteral("TakeoverProcess"), [](TKalmoraServer &server, TCall &call) {
-        const int process = VarToInt(call.Arg(0));
-        const int record = VarToInt(call.Arg(1));
-        server.Exec(QStringLiteral("INSERT OR REPLACE INTO PROCESS_LOCKS (PROCESS_ID, RECORD_ID, USER_ID, SESSION_ID, "
-                                   "LOCK_STAMP) VALUES (?, ?, ?, ?, ?)"),
-                    {process, record, call.Session.UserID, call.Session.ID, QDateTime::currentDateTime()});
-        server.Publish(ProcessUpdate, {process, record});
-        return Value(call.Session.UserID);
-    });
+void TKalmoraServer::RegisterSecurity()
+{
+    using namespace KalmoraServerSecurityArea;
+    RegisterFunction(Security, QStringLiteral("ServerVersion"),
+                     [](TKalmoraServer &, TCall &) { return Value(TKalmoraServer::Version); }, true);
+    RegisterFunction(Security, QStringLiteral("Login"), TKalmoraServerSecurity::Login, true);
+    RegisterFunction(Security, QStringLiteral("Logout"), TKalmoraServerSecurity::Logout);
+    RegisterFunction(Security, QStringLiteral("Heartbeat"), [](TKalmoraServer &, TCall &) { return TSOAReply(); });
+    // "UserPermissions" (own and role rights together) lives with the account
+    // administration functions.
+    RegisterFunction(Security, QStringLiteral("Locations"), Locations, true);
+    RegisterFunction(Security, QStringLiteral("LastLoginLocation"), LastLoginLocation, true);
+    RegisterFunction(Security, QStringLiteral("ChangePassword"), ChangePassword);
+    RegisterFunction(Security, QStringLiteral("LockProcess"), TKalmoraServerSecurity::LockProcess);
+    RegisterFunction(Security, QStringLiteral("UnlockProcess"), UnlockProcess);
+    RegisterFunction(Security, QStringLiteral("TakeoverProcess"), TakeoverProcess);
 }
 
 namespace KalmoraServerSecuritySequences {

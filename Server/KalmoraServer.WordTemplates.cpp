@@ -56,6 +56,7 @@ QString ContactColumn(const QString &A, const QString &ARest)
 }
 
 // Columns of the groups that are not plain contacts, or differ from one.
+// A pure data table (field, column): it stays whole, one row a field.
 const std::map<QString, QString> &OwnColumns()
 {
     static const std::map<QString, QString> columns{

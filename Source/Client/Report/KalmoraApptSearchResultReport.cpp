@@ -4,6 +4,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
 
@@ -22,11 +23,6 @@ const TKalmoraModuleRegistrar<TKalmoraApptSearchResultReportModule> Registrar;
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString PendingModule = QStringLiteral("PendingAppointments");
 const QString SearchModule = QStringLiteral("ApptSearchResult");
-
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
 
 QCheckBox *AddBox(QGroupBox *AGroup, QVBoxLayout *ALayout, const char *AName, const char *ACaption, bool AChecked)
 {
@@ -153,9 +149,9 @@ TDataSet *TKalmoraApptSearchResultReportForm::QueryAppointments(const QString &A
          QStringLiteral("IncludeDeletedResources"), QStringLiteral("UserID"), QStringLiteral("WebApptOnly"),
          QStringLiteral("ShowSignature"), QStringLiteral("SummaryByReasons")},
         {m->FLocationID, m->FResourceID, m->FClientID, m->FIncidentID, m->FDivisionID, m->FStatusOption, m->FStatus,
-         m->FColorID, DayOf(m->FStartDate).startOfDay(), DayOf(m->FEndDate).startOfDay(), YesNo(m->FNewAppointments),
-         YesNo(m->FShowDeletedAppointments), YesNo(m->FShowDeletedResources), user ? user->ID() : 0,
-         YesNo(m->FShowWebApptOnly), AShowSignature, YesNo(ASummaryByReasons)});
+         m->FColorID, DayOf(m->FStartDate).startOfDay(), DayOf(m->FEndDate).startOfDay(), BoolToYN(m->FNewAppointments),
+         BoolToYN(m->FShowDeletedAppointments), BoolToYN(m->FShowDeletedResources), user ? user->ID() : 0,
+         BoolToYN(m->FShowWebApptOnly), AShowSignature, BoolToYN(ASummaryByReasons)});
 }
 
 QString TKalmoraApptSearchResultReportForm::ColorSummary(TDataSet *AColors)
@@ -248,7 +244,7 @@ bool TKalmoraApptSearchResultReportForm::PrepareData(int AMode)
 
     FLocalSQL.Clear();
     TDataSet *rows = QueryAppointments(pending ? PendingModule : SearchModule,
-                                       pending ? QStringLiteral("X") : YesNo(showSignature), summary);
+                                       pending ? QStringLiteral("X") : BoolToYN(showSignature), summary);
     if (!rows)
         return false;
     // The office headers go in before the rows are handed on, so the

@@ -1,5 +1,7 @@
 #include "KalmoraClientProfileReport.h"
 
+#include "KalmoraGlobals.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -9,11 +11,6 @@ namespace KalmoraClientProfileReportLocal {
 const TKalmoraModuleRegistrar<TKalmoraClientProfileReportModule> Registrar;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
-
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
 
 QCheckBox *AddBox(QVBoxLayout *ALayout, const QString &ACaption, const char *AName, bool AChecked)
 {
@@ -93,7 +90,7 @@ bool TKalmoraClientProfileReportForm::PrepareData(int AMode)
     } queries[] = {
         {"ClientProfile", "ClientProfile",
          {clientID, incident, QStringLiteral("IncludeIntakeInfo"), QStringLiteral("IncludeDischarge"), velmara},
-         {client, incidentID, YesNo(intake), YesNo(chkIncludeDischarge->isChecked()), IsVelmara()}},
+         {client, incidentID, BoolToYN(intake), BoolToYN(chkIncludeDischarge->isChecked()), IsVelmara()}},
         {"ClientProfileDiagnosis", "Diagnosis", {clientID, incident}, {client, incidentID}},
         {"ClientProfileGoal", "Goals", {clientID, incident}, {chkIncludeGoals->isChecked() ? client : -1, incidentID}},
         {"ClientProfilePayorList", "PayorList", {clientID, incident, velmara}, {client, incidentID, IsVelmara()}},

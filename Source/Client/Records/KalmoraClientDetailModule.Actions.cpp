@@ -326,10 +326,5 @@ QVariant TKalmoraClientDetailModuleForm::ProducePayments(const QVariantList &Arg
 QVariant TKalmoraClientDetailModuleForm::ShowWordDocument(const QVariantList &Args)
 {
     const bool available = GetClientID() > 0 && Granted(50020, KALMORA_PERMISSION_ACCESS, -1);
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
-        return available;
-    if (!available)
-        return false;
-    OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), GetClientID(), -1);
-    return true;
+    return KalmoraRecordsParts::ShowWordDocumentOrAsk(*this, Args, available, [this] { return GetClientID(); });
 }

@@ -50,7 +50,9 @@ public:
 };
 
 // -1 as the first argument asks whether the action may run; anything else runs it.
+using KalmoraRecordsParts::AsksAvailability;
 using KalmoraRecordsParts::RunOrAsk;
+using KalmoraRecordsParts::ShowWordDocumentOrAsk;
 
 } // namespace KalmoraClientListModuleActions
 
@@ -861,7 +863,7 @@ QVariant TKalmoraClientListModuleForm::ReproduceInvoices(const QVariantList &Arg
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
     const bool available = Selections()->Count() > 0 && Granted(20060, KALMORA_PERMISSION_ACCESS, box);
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
+    if (AsksAvailability(Args))
         return available;
     if (Selections()->Count() == 0)
         return false;
@@ -876,7 +878,7 @@ QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList 
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
     const bool available = Selections()->Count() > 0 && Granted(23150, KALMORA_PERMISSION_ACCESS, box);
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
+    if (AsksAvailability(Args))
         return available;
     QStringList ids;
     for (int i = 0; i < FSelectedClients->Count(); ++i)
@@ -896,12 +898,8 @@ QVariant TKalmoraClientListModuleForm::ShowWordDocument(const QVariantList &Args
     using namespace KalmoraClientListModuleActions;
     const bool available = !grdList->IsEmpty() && grdList->hasFocus()
                            && Granted(50020, KALMORA_PERMISSION_ACCESS, RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow()));
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
-        return available;
-    if (!available)
-        return false;
-    OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), RowInt(QStringLiteral("ID"), grdList->CurrentRow()), -1);
-    return true;
+    return ShowWordDocumentOrAsk(*this, Args, available,
+                                 [this] { return RowInt(QStringLiteral("ID"), grdList->CurrentRow()); });
 }
 
 int TKalmoraClientListModuleForm::BoxLocationID() const

@@ -7,6 +7,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
+#include "Report.ClassicOptions.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -24,15 +25,6 @@ const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString PendingModule = QStringLiteral("PendingAppointments");
 const QString SearchModule = QStringLiteral("ApptSearchResult");
 
-QCheckBox *AddBox(QGroupBox *AGroup, QVBoxLayout *ALayout, const char *AName, const char *ACaption, bool AChecked)
-{
-    auto *box = new QCheckBox(QString::fromLatin1(ACaption), AGroup);
-    box->setObjectName(QString::fromLatin1(AName));
-    box->setChecked(AChecked);
-    ALayout->addWidget(box);
-    return box;
-}
-
 // The day of a context date; today when the finder gave none.
 QDate DayOf(const QDateTime &AValue)
 {
@@ -44,6 +36,7 @@ QDate DayOf(const QDateTime &AValue)
 TKalmoraApptSearchResultReportForm::TKalmoraApptSearchResultReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportDialog(AOwner, AParent)
 {
+    using namespace KalmoraClassicOptions;
     using namespace KalmoraApptSearchResultReportLocal;
     setObjectName(QStringLiteral("KalmoraApptSearchResultReportForm"));
     setWindowTitle(QStringLiteral("Appointment Search Results Options"));
@@ -53,24 +46,26 @@ TKalmoraApptSearchResultReportForm::TKalmoraApptSearchResultReportForm(QObject *
     gbxDetails->setObjectName(QStringLiteral("gbxDetails"));
     auto *details = new QVBoxLayout(gbxDetails);
     chkShowLastStatusChangeDetails =
-        AddBox(gbxDetails, details, "chkShowLastStatusChangeDetails", " Show last status change details", false);
-    chkShowFindingDuration = AddBox(gbxDetails, details, "chkShowFindingDuration", " Show duration", true);
-    chkSuppressNotes = AddBox(gbxDetails, details, "chkSuppressNotes", " Suppress appointment notes", false);
-    chkShowFeeCode = AddBox(gbxDetails, details, "chkShowFeeCode", " Show fee code", false);
+        AddCheck(details, QStringLiteral(" Show last status change details"), "chkShowLastStatusChangeDetails", false);
+    chkShowFindingDuration = AddCheck(details, QStringLiteral(" Show duration"), "chkShowFindingDuration", true);
+    chkSuppressNotes = AddCheck(details, QStringLiteral(" Suppress appointment notes"), "chkSuppressNotes", false);
+    chkShowFeeCode = AddCheck(details, QStringLiteral(" Show fee code"), "chkShowFeeCode", false);
     chkSummaryByReasons =
-        AddBox(gbxDetails, details, "chkSummaryByReasons", " Summarize Cancel, No-Show, Rebook reasons", false);
-    chkShowSignature = AddBox(gbxDetails, details, "chkShowSignature", " Show client signature", false);
+        AddCheck(details, QStringLiteral(" Summarize Cancel, No-Show, Rebook reasons"), "chkSummaryByReasons", false);
+    chkShowSignature = AddCheck(details, QStringLiteral(" Show client signature"), "chkShowSignature", false);
     GeneralLayout->addWidget(gbxDetails);
 
     gbxPendingDetails = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     gbxPendingDetails->setObjectName(QStringLiteral("gbxPendingDetails"));
     auto *pending = new QVBoxLayout(gbxPendingDetails);
-    chkSuppressLocation = AddBox(gbxPendingDetails, pending, "chkSuppressLocation", " Suppress location printing", false);
-    chkShowPendingDuration = AddBox(gbxPendingDetails, pending, "chkShowPendingDuration", " Show duration", false);
+    chkSuppressLocation =
+        AddCheck(pending, QStringLiteral(" Suppress location printing"), "chkSuppressLocation", false);
+    chkShowPendingDuration = AddCheck(pending, QStringLiteral(" Show duration"), "chkShowPendingDuration", false);
     chkSupressProviderInfo =
-        AddBox(gbxPendingDetails, pending, "chkSupressProviderInfo", " Suppress provider info", false);
-    chkShowJobTitle = AddBox(gbxPendingDetails, pending, "chkShowJobTitle", " Show Job Title", false);
-    chkIncludeApptNotes = AddBox(gbxPendingDetails, pending, "chkIncludeApptNotes", " Include appointment notes", false);
+        AddCheck(pending, QStringLiteral(" Suppress provider info"), "chkSupressProviderInfo", false);
+    chkShowJobTitle = AddCheck(pending, QStringLiteral(" Show Job Title"), "chkShowJobTitle", false);
+    chkIncludeApptNotes =
+        AddCheck(pending, QStringLiteral(" Include appointment notes"), "chkIncludeApptNotes", false);
     pending->addWidget(new QLabel(QStringLiteral("Comment to print on report:"), gbxPendingDetails));
     memPendingComment = new QPlainTextEdit(gbxPendingDetails);
     memPendingComment->setObjectName(QStringLiteral("memPendingComment"));

@@ -1,6 +1,7 @@
 #include "KalmoraClientProfileReport.h"
 
 #include "KalmoraGlobals.h"
+#include "Report.ClassicOptions.h"
 
 #include <QCheckBox>
 #include <QGroupBox>
@@ -12,20 +13,12 @@ const TKalmoraModuleRegistrar<TKalmoraClientProfileReportModule> Registrar;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
-QCheckBox *AddBox(QVBoxLayout *ALayout, const QString &ACaption, const char *AName, bool AChecked)
-{
-    auto *box = new QCheckBox(ACaption, ALayout->parentWidget());
-    box->setObjectName(QString::fromLatin1(AName));
-    box->setChecked(AChecked);
-    ALayout->addWidget(box);
-    return box;
-}
-
 } // namespace KalmoraClientProfileReportLocal
 
 TKalmoraClientProfileReportForm::TKalmoraClientProfileReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportDialog(AOwner, AParent)
 {
+    using namespace KalmoraClassicOptions;
     using namespace KalmoraClientProfileReportLocal;
     setObjectName(QStringLiteral("KalmoraClientProfileReportForm"));
     setWindowTitle(QStringLiteral("Client Profile Options"));
@@ -33,11 +26,11 @@ TKalmoraClientProfileReportForm::TKalmoraClientProfileReportForm(QObject *AOwner
     auto *details = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     auto *boxes = new QVBoxLayout(details);
     chkIncludeClientApprovalLine =
-        AddBox(boxes, QStringLiteral(" Include client approval line "), "chkIncludeClientApprovalLine", false);
-    chkIncludeIntakeInfo = AddBox(boxes, QStringLiteral(" Include Intake info"), "chkIncludeIntakeInfo", false);
-    chkIncludeComments = AddBox(boxes, QStringLiteral(" Include client comments"), "chkIncludeComments", true);
-    chkIncludeGoals = AddBox(boxes, QStringLiteral(" Include goals"), "chkIncludeGoals", false);
-    chkIncludeDischarge = AddBox(boxes, QStringLiteral(" Include Discharge info"), "chkIncludeDischarge", false);
+        AddCheck(boxes, QStringLiteral(" Include client approval line "), "chkIncludeClientApprovalLine", false);
+    chkIncludeIntakeInfo = AddCheck(boxes, QStringLiteral(" Include Intake info"), "chkIncludeIntakeInfo", false);
+    chkIncludeComments = AddCheck(boxes, QStringLiteral(" Include client comments"), "chkIncludeComments", true);
+    chkIncludeGoals = AddCheck(boxes, QStringLiteral(" Include goals"), "chkIncludeGoals", false);
+    chkIncludeDischarge = AddCheck(boxes, QStringLiteral(" Include Discharge info"), "chkIncludeDischarge", false);
     GeneralLayout->addWidget(details);
     GeneralLayout->addStretch();
 }

@@ -101,14 +101,16 @@ QStringList TKalmoraClientListModuleForm::FlaggedLocations() const
     return locations;
 }
 
-void TKalmoraClientListModuleForm::RunSuspended(const std::function<void()> &ARun)
+void TKalmoraClientListModuleForm::RunSuspended(const std::function<void()> &ARun, const std::function<void()> &AAfter)
 {
     TKCustomModule *module = Module();
     if (module)
         module->Suspend();
-    TFinally resume{[module] {
+    TFinally resume{[module, &AAfter] {
         if (module)
             module->Resume();
+        if (AAfter)
+            AAfter();
     }};
     ARun();
 }
@@ -225,16 +227,12 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
         const int r = grdList->CurrentRow();
         const int client = RowInt(QStringLiteral("ID"), r);
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), r);
-        TKCustomModule *module = Module();
-        if (module)
-            module->Suspend();
-        TFinally resume{[this, module] {
-            if (module)
-                module->Resume();
-            ShowClientNotes();
-        }};
-        if (AddTreatments(-1, -1, client, incident, -1) > 0)
-            FDataChanged = true;
+        RunSuspended(
+            [&] {
+                if (AddTreatments(-1, -1, client, incident, -1) > 0)
+                    FDataChanged = true;
+            },
+            [this] { ShowClientNotes(); });
     };
     actProduceInvoice = AddPublicAction("actProduceInvoice", "Invoicing", Qt::Key_F11);
     actProduceInvoice->setProperty("Tag", InvoicingScreen);
@@ -252,17 +250,13 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
         const int client = Selections()->Count() == 1 ? Selections()->Strings(0).toInt() : -1;
         if (client <= 0)
             return;
-        TKCustomModule *module = Module();
-        if (module)
-            module->Suspend();
-        TFinally resume{[this, module] {
-            if (module)
-                module->Resume();
-            ShowClientNotes();
-        }};
-        int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
-        if (ProduceIncidentPayment(client, true, incident, nullptr))
-            FDataChanged = true;
+        RunSuspended(
+            [&] {
+                int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
+                if (ProduceIncidentPayment(client, true, incident, nullptr))
+                    FDataChanged = true;
+            },
+            [this] { ShowClientNotes(); });
     };
 }
 

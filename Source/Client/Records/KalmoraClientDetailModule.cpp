@@ -25,6 +25,7 @@
 #include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Practice/KalmoraContactRecordModule.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraImageTable.h"
@@ -67,46 +68,6 @@ constexpr int PortalPasswordRight = 23190;
 constexpr int DischargeDialogID = 21140;
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
-
-// A grid of captions and controls on a page; each row a label and a control.
-struct TPageGrid
-{
-    QWidget *Page;
-    QGridLayout *Grid;
-    int Row = 0;
-    int Column = 0;
-    int MaxRow = 0;
-    int Stretched = -1;
-    explicit TPageGrid(QWidget *APage) : Page(APage), Grid(new QGridLayout(APage))
-    {
-        Grid->setContentsMargins(8, 8, 8, 8);
-        Grid->setHorizontalSpacing(6);
-    }
-    void Group(const QString &ACaption)
-    {
-        auto *l = new QLabel(QStringLiteral("<b>%1</b>").arg(ACaption.toHtmlEscaped()), Page);
-        Grid->addWidget(l, Row++, Column, 1, 2);
-    }
-    void Add(const QString &ACaption, QWidget *AControl)
-    {
-        auto *l = new TKControlLabel(Page);
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        Grid->addWidget(l, Row, Column);
-        Grid->addWidget(AControl, Row++, Column + 1);
-    }
-    // The space left goes below the longest column, not into a row of controls.
-    void NextColumn()
-    {
-        if (Stretched >= 0)
-            Grid->setRowStretch(Stretched, 0);
-        MaxRow = std::max(MaxRow, Row);
-        Stretched = std::max(MaxRow, 1);
-        Grid->setRowStretch(Stretched, 1);
-        Column += 2;
-        Row = 0;
-    }
-};
 } // namespace KalmoraClientDetailModuleLocal
 
 namespace ClientDetailLocal = KalmoraClientDetailModuleLocal;
@@ -240,7 +201,7 @@ TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QByteArray &ANa
 void TKalmoraClientDetailModuleForm::BuildClientTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tshGeneral);
+    TKalmoraRecordPageGrid g(tshGeneral);
     QWidget *p = tshGeneral;
     g.Group(QStringLiteral("Name"));
     g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
@@ -332,7 +293,7 @@ void TKalmoraClientDetailModuleForm::HookClientTabFields()
 void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tshDemographics);
+    TKalmoraRecordPageGrid g(tshDemographics);
     QWidget *p = tshDemographics;
     g.Group(QStringLiteral("Basic Information"));
     edtFileNumber = Bound<TKTextEdit>(p, dsClient, "edtFileNumber", "FILE_NUMBER");
@@ -397,7 +358,7 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
 }
 
 // The client's photo, passport-sized, with its actions below.
-void TKalmoraClientDetailModuleForm::BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g)
+void TKalmoraClientDetailModuleForm::BuildPhotoColumn(TKalmoraRecordPageGrid &g)
 {
     QWidget *p = g.Page;
     g.Group(QStringLiteral("Photo"));
@@ -421,7 +382,7 @@ void TKalmoraClientDetailModuleForm::BuildPhotoColumn(KalmoraClientDetailModuleL
 void TKalmoraClientDetailModuleForm::BuildPaymentTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tsPaymentInfo);
+    TKalmoraRecordPageGrid g(tsPaymentInfo);
     QWidget *p = tsPaymentInfo;
     QStringList months;
     for (int m = 1; m <= 12; ++m)
@@ -463,7 +424,7 @@ void TKalmoraClientDetailModuleForm::BuildPaymentTab()
 void TKalmoraClientDetailModuleForm::BuildGuardianTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tshGuardian);
+    TKalmoraRecordPageGrid g(tshGuardian);
     QWidget *p = tshGuardian;
     TKDataSource *c = dsGuardianContact;
     g.Group(QStringLiteral("Name"));

@@ -52,9 +52,7 @@ class TStringList;
 namespace KalmoraClientDetailModuleIncidents {
 struct TDetailColumns;
 }
-namespace KalmoraClientDetailModuleLocal {
-struct TPageGrid;
-}
+struct TKalmoraRecordPageGrid;
 class TKalmoraBodyMap;
 class QIODevice;
 class QToolBar;
@@ -874,7 +872,7 @@ private:
     void BuildClientTab();
     void HookClientTabFields();
     void BuildDemographicsTab();
-    void BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g);
+    void BuildPhotoColumn(TKalmoraRecordPageGrid &g);
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();

@@ -227,10 +227,7 @@ void TKalmoraClientDetailModuleForm::DeleteClient()
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this client?")))
             return;
         if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {client})) <= 0) {
-            ShowWarning(QStringLiteral("Delete Client(s)"), QStringLiteral("Failed to Delete Client(s)!"),
-                        QStringLiteral("Possible Reason(s):\r\n\r\n1) Client(s) has unbilled service(s), or\r\n2) "
-                                       "Client(s) has unpaid invoice(s), or\r\n3) Client(s) has overpayments, or\r\n4) "
-                                       "Client(s) has appointment(s) booked."));
+            KalmoraRecordsParts::ShowClientsNotDeleted();
             return;
         }
     }

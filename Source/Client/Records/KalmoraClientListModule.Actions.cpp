@@ -665,14 +665,7 @@ bool TKalmoraClientListModuleForm::DeleteRecords(const QString &AIDs)
     const int archived = VarToInt(CallFunc(KalmoraClientListModuleActions::Contact, QStringLiteral("ArchivePartyRecord"), {AIDs}));
     const int flagged = AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size();
     if (archived < flagged)
-        KalmoraCustomResources->ShowMessage(
-            mtWarning, QStringLiteral("Delete Client(s)"), QStringLiteral("Failed to Delete Client(s)!"),
-            QStringList{QStringLiteral("Possible Reason(s):"), QString(),
-                        QStringLiteral("1) Client(s) has unbilled service(s), or"),
-                        QStringLiteral("2) Client(s) has unpaid invoice(s), or"),
-                        QStringLiteral("3) Client(s) has overpayments, or"),
-                        QStringLiteral("4) Client(s) has appointment(s) booked.")}
-                .join(QStringLiteral("\r\n")));
+        KalmoraRecordsParts::ShowClientsNotDeleted();
     return true;
 }
 

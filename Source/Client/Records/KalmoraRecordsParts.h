@@ -146,6 +146,10 @@ inline QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
     return AAction->Execute();
 }
 
+// The warning when the server kept clients it was asked to delete, with the
+// reasons it may have had.
+void ShowClientsNotDeleted();
+
 // A published function no action backs: -1 as the first argument, or none,
 // asks whether it may run now.
 inline bool AsksAvailability(const QVariantList &Args)

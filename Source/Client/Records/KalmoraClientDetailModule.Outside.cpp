@@ -273,8 +273,7 @@ QVariant TKalmoraClientDetailModuleForm::DisconnectWiredClient(const QVariantLis
         contact->Post();
         MarkChanged(ClientContact);
     }
-    Show(mtInformation, QStringLiteral("The WiredClient"),
-         QStringLiteral("The selected client(s) have been disconnected from Ziraz Avuvev successfully."));
+    KalmoraRecordsParts::ShowClientsDisconnected();
     return true;
 }
 

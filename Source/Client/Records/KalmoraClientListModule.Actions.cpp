@@ -873,10 +873,7 @@ QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList 
     if (ids.isEmpty())
         return false;
     CallFunc(Contact, QStringLiteral("DisconnectWiredClient"), {ids.join(QLatin1Char(','))});
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtInformation, QStringLiteral("The WiredClient"),
-            QStringLiteral("The selected client(s) have been disconnected from Ziraz Avuvev successfully."), QString());
+    KalmoraRecordsParts::ShowClientsDisconnected();
     return true;
 }
 

@@ -18,4 +18,12 @@ void ShowClientsNotDeleted()
             .join(QStringLiteral("\r\n")));
 }
 
+void ShowClientsDisconnected()
+{
+    if (KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(
+            mtInformation, QStringLiteral("The WiredClient"),
+            QStringLiteral("The selected client(s) have been disconnected from Ziraz Avuvev successfully."), QString());
+}
+
 } // namespace KalmoraRecordsParts

@@ -149,6 +149,8 @@ inline QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
 // The warning when the server kept clients it was asked to delete, with the
 // reasons it may have had.
 void ShowClientsNotDeleted();
+// The word that the client-messaging service let the clients go.
+void ShowClientsDisconnected();
 
 // A published function no action backs: -1 as the first argument, or none,
 // asks whether it may run now.

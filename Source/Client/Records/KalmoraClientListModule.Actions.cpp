@@ -705,26 +705,8 @@ void TKalmoraClientListModuleForm::actProduceInvoiceExecute()
 void TKalmoraClientListModuleForm::actNewProgressNoteExecute()
 {
     const int r = grdList->CurrentRow();
-    const int client = RowInt(QStringLiteral("ID"), r);
-    const int note = VarToInt(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"),
-                                       {RowInt(QStringLiteral("INCIDENT_ID"), r), -1, -1, QDate::currentDate(),
-                                        QStringLiteral("N"), 0, -1}));
-    const QString title = QStringLiteral("Create new progress note");
-    const QString failed = QStringLiteral("Failed to create progress note.");
-    if (note == -1 || note == -3) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtWarning, title, failed,
-                note == -1 ? QStringLiteral("Progress note provider is missing.")
-                           : QStringLiteral("You are not allow to create/modify daily notes for other providers."));
-        return;
-    }
-    if (note <= 0 || !Granted(10016, KALMORA_PERMISSION_ACCESS, -1))
-        return;
-    if (GlobalSettings() && GlobalSettings()->RecordViewLog())
-        CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
-                 {note, -1, QDateTime::currentDateTime(), 1, 0});
-    OpenProgressNote(note, client, !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()));
+    KalmoraRecordsParts::CreateTodaysProgressNote(*this, RowInt(QStringLiteral("INCIDENT_ID"), r),
+                                                  RowInt(QStringLiteral("ID"), r));
 }
 
 void TKalmoraClientListModuleForm::actCloneClientExecute()

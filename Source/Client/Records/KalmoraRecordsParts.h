@@ -152,6 +152,11 @@ void ShowClientsNotDeleted();
 // The word that the client-messaging service let the clients go.
 void ShowClientsDisconnected();
 
+// Today's progress note of the incident, for the provider the server picks,
+// opened for the client; the server's refusals are told, and nothing opens
+// without the right on the progress notes.
+void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID);
+
 // A published function no action backs: -1 as the first argument, or none,
 // asks whether it may run now.
 inline bool AsksAvailability(const QVariantList &Args)

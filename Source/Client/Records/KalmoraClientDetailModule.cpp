@@ -1219,37 +1219,37 @@ void TKalmoraClientDetailModuleForm::MarkField(TKCustomEdit *AEdit, bool AFaulty
         }
 }
 
+// The postal code that does not fit its country's mask, the phone numbers
+// and the e-mail addresses of one contact, each marked when faulty.
+void TKalmoraClientDetailModuleForm::MarkContactFields(TKCustomEdit *APostalCode,
+                                                       std::initializer_list<TKCustomEdit *> APhones,
+                                                       std::initializer_list<TKCustomEdit *> AEmails)
+{
+    const QString postal = APostalCode->AsValue().trimmed();
+    const QString mask = FPostalMasks.value(APostalCode);
+    MarkField(APostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
+    for (TKCustomEdit *e : APhones)
+        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
+    for (TKCustomEdit *e : AEmails)
+        MarkField(e, !ValidEmail(e->AsValue()));
+}
+
 void TKalmoraClientDetailModuleForm::CheckClientContactFields()
 {
-    const QString postal = edtPostalCode->AsValue().trimmed();
-    const QString mask = FPostalMasks.value(edtPostalCode);
-    MarkField(edtPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
-    for (TKPhoneEdit *e : {edtHomePhone, edtWorkPhone, edtOtherPhone, edtFax})
-        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail})
-        MarkField(e, !ValidEmail(e->AsValue()));
+    MarkContactFields(edtPostalCode, {edtHomePhone, edtWorkPhone, edtOtherPhone, edtFax}, {edtHomeEmail, edtWorkEmail});
 }
 
 void TKalmoraClientDetailModuleForm::CheckGuardianContactFields()
 {
-    const QString postal = edtGuardianPostalCode->AsValue().trimmed();
-    const QString mask = FPostalMasks.value(edtGuardianPostalCode);
-    MarkField(edtGuardianPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
-    for (TKPhoneEdit *e : {edtGuardianHomePhone, edtGuardianWorkPhone, edtGuardianOtherPhone, edtGuardianFax})
-        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKButtonEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
-        MarkField(e, !ValidEmail(e->AsValue()));
+    MarkContactFields(edtGuardianPostalCode,
+                      {edtGuardianHomePhone, edtGuardianWorkPhone, edtGuardianOtherPhone, edtGuardianFax},
+                      {edtGuardianHomeEmail, edtGuardianWorkEmail});
 }
 
 void TKalmoraClientDetailModuleForm::CheckPolicyHolderContactFields()
 {
-    const QString postal = edtHolderPostalCode->AsValue().trimmed();
-    const QString mask = FPostalMasks.value(edtHolderPostalCode);
-    MarkField(edtHolderPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
-    for (TKPhoneEdit *e : {edtHolderHomePhone, edtHolderWorkPhone})
-        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKTextEdit *e : {edtHolderHomeEmail, edtHolderWorkEmail})
-        MarkField(e, !ValidEmail(e->AsValue()));
+    MarkContactFields(edtHolderPostalCode, {edtHolderHomePhone, edtHolderWorkPhone},
+                      {edtHolderHomeEmail, edtHolderWorkEmail});
 }
 
 QString TKalmoraClientDetailModuleForm::FieldHint(TKCustomEdit *AEdit) const

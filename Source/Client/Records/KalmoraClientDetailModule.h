@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <functional>
+#include <initializer_list>
 #include <QSet>
 #include <memory>
 #include <vector>
@@ -913,6 +914,8 @@ private:
     void dsClientPairChange(TKDataSource *ASource);
     void dsGuardianPairChange(TKDataSource *ASource);
     void MarkField(TKCustomEdit *AEdit, bool AFaulty);
+    void MarkContactFields(TKCustomEdit *APostalCode, std::initializer_list<TKCustomEdit *> APhones,
+                           std::initializer_list<TKCustomEdit *> AEmails);
     // The hover hint of a postal-code or phone edit whose text fails.
     void FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex, QString &AMessage);
     static QList<QImage> StatusImages();

@@ -227,10 +227,7 @@ void TKalmoraClientDetailModuleForm::DeleteClient()
             || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete this client?")))
             return;
         if (VarToInt(CallFunc(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("ArchivePartyRecord"), {client})) <= 0) {
-            ShowWarning(QStringLiteral("Delete Client(s)"), QStringLiteral("Failed to Delete Client(s)!"),
-                        QStringLiteral("Possible Reason(s):\r\n\r\n1) Client(s) has unbilled service(s), or\r\n2) "
-                                       "Client(s) has unpaid invoice(s), or\r\n3) Client(s) has overpayments, or\r\n4) "
-                                       "Client(s) has appointment(s) booked."));
+            KalmoraRecordsParts::ShowClientsNotDeleted();
             return;
         }
     }
@@ -284,22 +281,8 @@ void TKalmoraClientDetailModuleForm::ProduceClientInvoice()
     if (!ExecuteClientInvoiceDialog(client, division, incident, location, provider, dateOption, start, end,
                                     invoiceDate, note, feeType))
         return;
-    QString invoices;
-    int batch = -1;
-    SuspendAutoLogout();
-    try {
-        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
-                                  {QString(), QStringLiteral("I")}));
-        invoices = VarToStr(CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
-                                     {batch, client, division, provider, dateOption, start, end, invoiceDate,
-                                      location, 20020, note, feeType}));
-        ShowNotes(client, QStringLiteral("PT"), GetIncidentID());
-    } catch (...) {
-        ResumeAutoLogout();
-        throw;
-    }
-    ResumeAutoLogout();
-    PrintInvoices(batch, location, invoices, false);
+    ProduceClientInvoices({client}, division, provider, dateOption, start, end, invoiceDate, location, note, feeType,
+                          [this, client] { ShowNotes(client, QStringLiteral("PT"), GetIncidentID()); });
 }
 
 // ---- published operations ----------------------------------------------------------------
@@ -326,10 +309,5 @@ QVariant TKalmoraClientDetailModuleForm::ProducePayments(const QVariantList &Arg
 QVariant TKalmoraClientDetailModuleForm::ShowWordDocument(const QVariantList &Args)
 {
     const bool available = GetClientID() > 0 && Granted(50020, KALMORA_PERMISSION_ACCESS, -1);
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
-        return available;
-    if (!available)
-        return false;
-    OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), GetClientID(), -1);
-    return true;
+    return KalmoraRecordsParts::ShowWordDocumentOrAsk(*this, Args, available, [this] { return GetClientID(); });
 }

@@ -1208,25 +1208,7 @@ void TKalmoraClientDetailModuleForm::NewProgressNote()
             return;
         incident = ds->IsEmpty() ? -1 : ds->FieldByName(QStringLiteral("LAST_INCIDENTID"))->AsInteger();
     }
-    const int note = VarToInt(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"),
-                                       {incident, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1}));
-    if (note == -1) {
-        ShowWarning(QStringLiteral("Create new progress note"), QStringLiteral("Failed to create progress note."),
-                    QStringLiteral("Progress note provider is missing."));
-        return;
-    }
-    if (note == -3) {
-        ShowWarning(QStringLiteral("Create new progress note"), QStringLiteral("Failed to create progress note."),
-                    QStringLiteral("You are not allow to create/modify daily notes for other providers."));
-        return;
-    }
-    if (note <= 0 || !Granted(ProgressNoteModule, KALMORA_PERMISSION_ACCESS, -1))
-        return;
-    if (GlobalSettings() && GlobalSettings()->RecordViewLog())
-        CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
-                 {note, -1, QDateTime::currentDateTime(), 1, 0});
-    OpenProgressNote(note, GetClientID(),
-                     !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()));
+    KalmoraRecordsParts::CreateTodaysProgressNote(*this, incident, GetClientID());
 }
 
 // ---- details ---------------------------------------------------------------------------

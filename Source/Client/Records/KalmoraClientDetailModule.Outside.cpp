@@ -3,6 +3,7 @@
 // the client-messaging service (send, message, disconnect, resend after a
 // discharge).
 #include "Records/KalmoraClientDetailModule.h"
+#include "Records/KalmoraRecordsParts.h"
 
 #include "DB.h"
 #include "DataSource/OrbelDBVersionControl.h"
@@ -261,7 +262,7 @@ void TKalmoraClientDetailModuleForm::SendMessages()
 QVariant TKalmoraClientDetailModuleForm::DisconnectWiredClient(const QVariantList &Args)
 {
     using namespace KalmoraClientDetailModuleOutside;
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
+    if (KalmoraRecordsParts::AsksAvailability(Args))
         return GetClientID() > 0 && Granted(DisconnectRight, KALMORA_PERMISSION_ACCESS, Context("LocationID"));
     if (GetClientID() <= 0)
         return false;
@@ -272,8 +273,7 @@ QVariant TKalmoraClientDetailModuleForm::DisconnectWiredClient(const QVariantLis
         contact->Post();
         MarkChanged(ClientContact);
     }
-    Show(mtInformation, QStringLiteral("The WiredClient"),
-         QStringLiteral("The selected client(s) have been disconnected from Ziraz Avuvev successfully."));
+    KalmoraRecordsParts::ShowClientsDisconnected();
     return true;
 }
 

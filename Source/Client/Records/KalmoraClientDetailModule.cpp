@@ -25,6 +25,7 @@
 #include "LocaleFormat.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Pages/OrbelPageControl.h"
+#include "Practice/KalmoraContactRecordModule.h"
 #include "Records/KalmoraClientDialogs.h"
 #include "Records/KalmoraScannerFactory.h"
 #include "Shell/KalmoraImageTable.h"
@@ -67,46 +68,6 @@ constexpr int PortalPasswordRight = 23190;
 constexpr int DischargeDialogID = 21140;
 const QString BadPhone = QStringLiteral("Bad phone number");
 const QString BadPostalCode = QStringLiteral("Bad Postal/Zip code");
-
-// A grid of captions and controls on a page; each row a label and a control.
-struct TPageGrid
-{
-    QWidget *Page;
-    QGridLayout *Grid;
-    int Row = 0;
-    int Column = 0;
-    int MaxRow = 0;
-    int Stretched = -1;
-    explicit TPageGrid(QWidget *APage) : Page(APage), Grid(new QGridLayout(APage))
-    {
-        Grid->setContentsMargins(8, 8, 8, 8);
-        Grid->setHorizontalSpacing(6);
-    }
-    void Group(const QString &ACaption)
-    {
-        auto *l = new QLabel(QStringLiteral("<b>%1</b>").arg(ACaption.toHtmlEscaped()), Page);
-        Grid->addWidget(l, Row++, Column, 1, 2);
-    }
-    void Add(const QString &ACaption, QWidget *AControl)
-    {
-        auto *l = new TKControlLabel(Page);
-        l->SetCaption(ACaption);
-        l->SetFocusControl(AControl);
-        Grid->addWidget(l, Row, Column);
-        Grid->addWidget(AControl, Row++, Column + 1);
-    }
-    // The space left goes below the longest column, not into a row of controls.
-    void NextColumn()
-    {
-        if (Stretched >= 0)
-            Grid->setRowStretch(Stretched, 0);
-        MaxRow = std::max(MaxRow, Row);
-        Stretched = std::max(MaxRow, 1);
-        Grid->setRowStretch(Stretched, 1);
-        Column += 2;
-        Row = 0;
-    }
-};
 } // namespace KalmoraClientDetailModuleLocal
 
 namespace ClientDetailLocal = KalmoraClientDetailModuleLocal;
@@ -240,7 +201,7 @@ TKCheckBox *Check(QWidget *AParent, TKDataSource *ASource, const QByteArray &ANa
 void TKalmoraClientDetailModuleForm::BuildClientTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tshGeneral);
+    TKalmoraRecordPageGrid g(tshGeneral);
     QWidget *p = tshGeneral;
     g.Group(QStringLiteral("Name"));
     g.Add(QStringLiteral(" Salutation"), cbxSalutation = Bound<TKComboBox>(p, dsContact, "cbxSalutation", "SALUTATION"));
@@ -332,7 +293,7 @@ void TKalmoraClientDetailModuleForm::HookClientTabFields()
 void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tshDemographics);
+    TKalmoraRecordPageGrid g(tshDemographics);
     QWidget *p = tshDemographics;
     g.Group(QStringLiteral("Basic Information"));
     edtFileNumber = Bound<TKTextEdit>(p, dsClient, "edtFileNumber", "FILE_NUMBER");
@@ -397,7 +358,7 @@ void TKalmoraClientDetailModuleForm::BuildDemographicsTab()
 }
 
 // The client's photo, passport-sized, with its actions below.
-void TKalmoraClientDetailModuleForm::BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g)
+void TKalmoraClientDetailModuleForm::BuildPhotoColumn(TKalmoraRecordPageGrid &g)
 {
     QWidget *p = g.Page;
     g.Group(QStringLiteral("Photo"));
@@ -421,7 +382,7 @@ void TKalmoraClientDetailModuleForm::BuildPhotoColumn(KalmoraClientDetailModuleL
 void TKalmoraClientDetailModuleForm::BuildPaymentTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tsPaymentInfo);
+    TKalmoraRecordPageGrid g(tsPaymentInfo);
     QWidget *p = tsPaymentInfo;
     QStringList months;
     for (int m = 1; m <= 12; ++m)
@@ -463,7 +424,7 @@ void TKalmoraClientDetailModuleForm::BuildPaymentTab()
 void TKalmoraClientDetailModuleForm::BuildGuardianTab()
 {
     using namespace KalmoraClientDetailModuleLocal;
-    TPageGrid g(tshGuardian);
+    TKalmoraRecordPageGrid g(tshGuardian);
     QWidget *p = tshGuardian;
     TKDataSource *c = dsGuardianContact;
     g.Group(QStringLiteral("Name"));
@@ -1258,37 +1219,37 @@ void TKalmoraClientDetailModuleForm::MarkField(TKCustomEdit *AEdit, bool AFaulty
         }
 }
 
+// The postal code that does not fit its country's mask, the phone numbers
+// and the e-mail addresses of one contact, each marked when faulty.
+void TKalmoraClientDetailModuleForm::MarkContactFields(TKCustomEdit *APostalCode,
+                                                       std::initializer_list<TKCustomEdit *> APhones,
+                                                       std::initializer_list<TKCustomEdit *> AEmails)
+{
+    const QString postal = APostalCode->AsValue().trimmed();
+    const QString mask = FPostalMasks.value(APostalCode);
+    MarkField(APostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
+    for (TKCustomEdit *e : APhones)
+        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
+    for (TKCustomEdit *e : AEmails)
+        MarkField(e, !ValidEmail(e->AsValue()));
+}
+
 void TKalmoraClientDetailModuleForm::CheckClientContactFields()
 {
-    const QString postal = edtPostalCode->AsValue().trimmed();
-    const QString mask = FPostalMasks.value(edtPostalCode);
-    MarkField(edtPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
-    for (TKPhoneEdit *e : {edtHomePhone, edtWorkPhone, edtOtherPhone, edtFax})
-        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKButtonEdit *e : {edtHomeEmail, edtWorkEmail})
-        MarkField(e, !ValidEmail(e->AsValue()));
+    MarkContactFields(edtPostalCode, {edtHomePhone, edtWorkPhone, edtOtherPhone, edtFax}, {edtHomeEmail, edtWorkEmail});
 }
 
 void TKalmoraClientDetailModuleForm::CheckGuardianContactFields()
 {
-    const QString postal = edtGuardianPostalCode->AsValue().trimmed();
-    const QString mask = FPostalMasks.value(edtGuardianPostalCode);
-    MarkField(edtGuardianPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
-    for (TKPhoneEdit *e : {edtGuardianHomePhone, edtGuardianWorkPhone, edtGuardianOtherPhone, edtGuardianFax})
-        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKButtonEdit *e : {edtGuardianHomeEmail, edtGuardianWorkEmail})
-        MarkField(e, !ValidEmail(e->AsValue()));
+    MarkContactFields(edtGuardianPostalCode,
+                      {edtGuardianHomePhone, edtGuardianWorkPhone, edtGuardianOtherPhone, edtGuardianFax},
+                      {edtGuardianHomeEmail, edtGuardianWorkEmail});
 }
 
 void TKalmoraClientDetailModuleForm::CheckPolicyHolderContactFields()
 {
-    const QString postal = edtHolderPostalCode->AsValue().trimmed();
-    const QString mask = FPostalMasks.value(edtHolderPostalCode);
-    MarkField(edtHolderPostalCode, !postal.isEmpty() && !mask.isEmpty() && MatchEditMask(mask, postal) != 0);
-    for (TKPhoneEdit *e : {edtHolderHomePhone, edtHolderWorkPhone})
-        MarkField(e, !IsValidPhoneNumber(e->AsValue()));
-    for (TKTextEdit *e : {edtHolderHomeEmail, edtHolderWorkEmail})
-        MarkField(e, !ValidEmail(e->AsValue()));
+    MarkContactFields(edtHolderPostalCode, {edtHolderHomePhone, edtHolderWorkPhone},
+                      {edtHolderHomeEmail, edtHolderWorkEmail});
 }
 
 QString TKalmoraClientDetailModuleForm::FieldHint(TKCustomEdit *AEdit) const

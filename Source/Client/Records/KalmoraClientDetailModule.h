@@ -14,6 +14,7 @@
 
 #include <QHash>
 #include <functional>
+#include <initializer_list>
 #include <QSet>
 #include <memory>
 #include <vector>
@@ -52,9 +53,7 @@ class TStringList;
 namespace KalmoraClientDetailModuleIncidents {
 struct TDetailColumns;
 }
-namespace KalmoraClientDetailModuleLocal {
-struct TPageGrid;
-}
+struct TKalmoraRecordPageGrid;
 class TKalmoraBodyMap;
 class QIODevice;
 class QToolBar;
@@ -874,7 +873,7 @@ private:
     void BuildClientTab();
     void HookClientTabFields();
     void BuildDemographicsTab();
-    void BuildPhotoColumn(KalmoraClientDetailModuleLocal::TPageGrid &g);
+    void BuildPhotoColumn(TKalmoraRecordPageGrid &g);
     void BuildPaymentTab();
     void BuildGuardianTab();
     void BuildContactsTab();
@@ -915,6 +914,8 @@ private:
     void dsClientPairChange(TKDataSource *ASource);
     void dsGuardianPairChange(TKDataSource *ASource);
     void MarkField(TKCustomEdit *AEdit, bool AFaulty);
+    void MarkContactFields(TKCustomEdit *APostalCode, std::initializer_list<TKCustomEdit *> APhones,
+                           std::initializer_list<TKCustomEdit *> AEmails);
     // The hover hint of a postal-code or phone edit whose text fails.
     void FieldShowHint(QObject *ASender, QList<QImage> &AImages, int &AImageIndex, QString &AMessage);
     static QList<QImage> StatusImages();

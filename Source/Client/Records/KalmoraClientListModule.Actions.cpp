@@ -50,7 +50,9 @@ public:
 };
 
 // -1 as the first argument asks whether the action may run; anything else runs it.
+using KalmoraRecordsParts::AsksAvailability;
 using KalmoraRecordsParts::RunOrAsk;
+using KalmoraRecordsParts::ShowWordDocumentOrAsk;
 
 } // namespace KalmoraClientListModuleActions
 
@@ -99,14 +101,16 @@ QStringList TKalmoraClientListModuleForm::FlaggedLocations() const
     return locations;
 }
 
-void TKalmoraClientListModuleForm::RunSuspended(const std::function<void()> &ARun)
+void TKalmoraClientListModuleForm::RunSuspended(const std::function<void()> &ARun, const std::function<void()> &AAfter)
 {
     TKCustomModule *module = Module();
     if (module)
         module->Suspend();
-    TFinally resume{[module] {
+    TFinally resume{[module, &AAfter] {
         if (module)
             module->Resume();
+        if (AAfter)
+            AAfter();
     }};
     ARun();
 }
@@ -223,16 +227,12 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
         const int r = grdList->CurrentRow();
         const int client = RowInt(QStringLiteral("ID"), r);
         const int incident = RowInt(QStringLiteral("INCIDENT_ID"), r);
-        TKCustomModule *module = Module();
-        if (module)
-            module->Suspend();
-        TFinally resume{[this, module] {
-            if (module)
-                module->Resume();
-            ShowClientNotes();
-        }};
-        if (AddTreatments(-1, -1, client, incident, -1) > 0)
-            FDataChanged = true;
+        RunSuspended(
+            [&] {
+                if (AddTreatments(-1, -1, client, incident, -1) > 0)
+                    FDataChanged = true;
+            },
+            [this] { ShowClientNotes(); });
     };
     actProduceInvoice = AddPublicAction("actProduceInvoice", "Invoicing", Qt::Key_F11);
     actProduceInvoice->setProperty("Tag", InvoicingScreen);
@@ -250,17 +250,13 @@ void TKalmoraClientListModuleForm::BuildTreatmentActions()
         const int client = Selections()->Count() == 1 ? Selections()->Strings(0).toInt() : -1;
         if (client <= 0)
             return;
-        TKCustomModule *module = Module();
-        if (module)
-            module->Suspend();
-        TFinally resume{[this, module] {
-            if (module)
-                module->Resume();
-            ShowClientNotes();
-        }};
-        int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
-        if (ProduceIncidentPayment(client, true, incident, nullptr))
-            FDataChanged = true;
+        RunSuspended(
+            [&] {
+                int incident = RowInt(QStringLiteral("INCIDENT_ID"), grdList->CurrentRow());
+                if (ProduceIncidentPayment(client, true, incident, nullptr))
+                    FDataChanged = true;
+            },
+            [this] { ShowClientNotes(); });
     };
 }
 
@@ -669,14 +665,7 @@ bool TKalmoraClientListModuleForm::DeleteRecords(const QString &AIDs)
     const int archived = VarToInt(CallFunc(KalmoraClientListModuleActions::Contact, QStringLiteral("ArchivePartyRecord"), {AIDs}));
     const int flagged = AIDs.split(QLatin1Char(','), Qt::SkipEmptyParts).size();
     if (archived < flagged)
-        KalmoraCustomResources->ShowMessage(
-            mtWarning, QStringLiteral("Delete Client(s)"), QStringLiteral("Failed to Delete Client(s)!"),
-            QStringList{QStringLiteral("Possible Reason(s):"), QString(),
-                        QStringLiteral("1) Client(s) has unbilled service(s), or"),
-                        QStringLiteral("2) Client(s) has unpaid invoice(s), or"),
-                        QStringLiteral("3) Client(s) has overpayments, or"),
-                        QStringLiteral("4) Client(s) has appointment(s) booked.")}
-                .join(QStringLiteral("\r\n")));
+        KalmoraRecordsParts::ShowClientsNotDeleted();
     return true;
 }
 
@@ -716,26 +705,8 @@ void TKalmoraClientListModuleForm::actProduceInvoiceExecute()
 void TKalmoraClientListModuleForm::actNewProgressNoteExecute()
 {
     const int r = grdList->CurrentRow();
-    const int client = RowInt(QStringLiteral("ID"), r);
-    const int note = VarToInt(CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("CreateProgressNote"),
-                                       {RowInt(QStringLiteral("INCIDENT_ID"), r), -1, -1, QDate::currentDate(),
-                                        QStringLiteral("N"), 0, -1}));
-    const QString title = QStringLiteral("Create new progress note");
-    const QString failed = QStringLiteral("Failed to create progress note.");
-    if (note == -1 || note == -3) {
-        if (KalmoraCustomResources)
-            KalmoraCustomResources->ShowMessage(
-                mtWarning, title, failed,
-                note == -1 ? QStringLiteral("Progress note provider is missing.")
-                           : QStringLiteral("You are not allow to create/modify daily notes for other providers."));
-        return;
-    }
-    if (note <= 0 || !Granted(10016, KALMORA_PERMISSION_ACCESS, -1))
-        return;
-    if (GlobalSettings() && GlobalSettings()->RecordViewLog())
-        CallFunc(QStringLiteral("SERVICE_DOCUMENTATION"), QStringLiteral("LogDocument"),
-                 {note, -1, QDateTime::currentDateTime(), 1, 0});
-    OpenProgressNote(note, client, !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()));
+    KalmoraRecordsParts::CreateTodaysProgressNote(*this, RowInt(QStringLiteral("INCIDENT_ID"), r),
+                                                  RowInt(QStringLiteral("ID"), r));
 }
 
 void TKalmoraClientListModuleForm::actCloneClientExecute()
@@ -861,7 +832,7 @@ QVariant TKalmoraClientListModuleForm::ReproduceInvoices(const QVariantList &Arg
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
     const bool available = Selections()->Count() > 0 && Granted(20060, KALMORA_PERMISSION_ACCESS, box);
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
+    if (AsksAvailability(Args))
         return available;
     if (Selections()->Count() == 0)
         return false;
@@ -876,7 +847,7 @@ QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList 
     using namespace KalmoraClientListModuleActions;
     const int box = BoxLocationID();
     const bool available = Selections()->Count() > 0 && Granted(23150, KALMORA_PERMISSION_ACCESS, box);
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
+    if (AsksAvailability(Args))
         return available;
     QStringList ids;
     for (int i = 0; i < FSelectedClients->Count(); ++i)
@@ -884,10 +855,7 @@ QVariant TKalmoraClientListModuleForm::DisconnectWiredClient(const QVariantList 
     if (ids.isEmpty())
         return false;
     CallFunc(Contact, QStringLiteral("DisconnectWiredClient"), {ids.join(QLatin1Char(','))});
-    if (KalmoraCustomResources)
-        KalmoraCustomResources->ShowMessage(
-            mtInformation, QStringLiteral("The WiredClient"),
-            QStringLiteral("The selected client(s) have been disconnected from Ziraz Avuvev successfully."), QString());
+    KalmoraRecordsParts::ShowClientsDisconnected();
     return true;
 }
 
@@ -896,12 +864,8 @@ QVariant TKalmoraClientListModuleForm::ShowWordDocument(const QVariantList &Args
     using namespace KalmoraClientListModuleActions;
     const bool available = !grdList->IsEmpty() && grdList->hasFocus()
                            && Granted(50020, KALMORA_PERMISSION_ACCESS, RowInt(QStringLiteral("LOCATION_ID"), grdList->CurrentRow()));
-    if (Args.isEmpty() || VarToInt(Args.first()) == -1)
-        return available;
-    if (!available)
-        return false;
-    OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), RowInt(QStringLiteral("ID"), grdList->CurrentRow()), -1);
-    return true;
+    return ShowWordDocumentOrAsk(*this, Args, available,
+                                 [this] { return RowInt(QStringLiteral("ID"), grdList->CurrentRow()); });
 }
 
 int TKalmoraClientListModuleForm::BoxLocationID() const

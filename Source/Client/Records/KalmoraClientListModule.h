@@ -227,7 +227,8 @@ private:
     TCustomAction *AddPublicAction(const char *AName, const char *ACaption, int AKey = 0);
     void AddPublicSeparator();
     void SearchByDialog(const QString &ATitle, const QString &ALabel, int AMode);
-    void RunSuspended(const std::function<void()> &ARun);
+    // ARun with the screen suspended; AAfter runs once it resumes, also when ARun fails.
+    void RunSuspended(const std::function<void()> &ARun, const std::function<void()> &AAfter = {});
     bool ListFocused();
     // The office of the current row's client (-1: an empty list).
     int CurrentRowLocation() const;

@@ -12,6 +12,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraResources.h"
 #include "Shell/KalmoraSpellCheck.h"
 #include "Kalmora.Resources.Core.h"
@@ -22,7 +23,6 @@
 #include <QDate>
 #include <QGridLayout>
 #include <QGroupBox>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
 #include <QVBoxLayout>
@@ -171,17 +171,8 @@ void TKalmoraDischargeIncidentDialogModuleForm::BuildBillingAndButtons(QVBoxLayo
     lower->addWidget(chkDeleteFutureAppointments, 1, 1);
     lower->addWidget(chkNoFurtherContact, 2, 1);
     ARoot->addLayout(lower);
-    auto *buttons = new QHBoxLayout;
-    buttons->setContentsMargins(16, 0, 16, 0);
-    buttons->addStretch();
-    btnOK = new QPushButton(QStringLiteral("OK"), this);
-    btnOK->setObjectName(QStringLiteral("btnOK"));
+    AddModuleButtonRow(this, ARoot, {{&btnOK, "btnOK", "OK"}, {&btnCancel, "btnCancel", "Cancel"}});
     btnOK->setDefault(true);
-    btnCancel = new QPushButton(QStringLiteral("Cancel"), this);
-    btnCancel->setObjectName(QStringLiteral("btnCancel"));
-    buttons->addWidget(btnOK);
-    buttons->addWidget(btnCancel);
-    ARoot->addLayout(buttons);
 }
 
 TKalmoraDischargeIncidentDialogModuleForm::~TKalmoraDischargeIncidentDialogModuleForm()

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Grid/OrbelDBColumns.h"
 #include "Grid/OrbelDBGrid.h"
+#include "Records/KalmoraOptionListModule.h"
 #include "Variants.h"
 
 namespace KalmoraFunctionalTestListModuleLocal {
@@ -22,10 +23,7 @@ TKalmoraFunctionalTestListModuleForm::TKalmoraFunctionalTestListModuleForm(QObje
 {
     setObjectName(QStringLiteral("KalmoraFunctionalTestListModuleForm"));
     setWindowTitle(QStringLiteral("Functional Test"));
-    colDescription = grdList->AddColumn<TKDBTextColumn>();
-    colDescription->SetName(QStringLiteral("colDescription"));
-    colDescription->SetFieldName(QStringLiteral("DESCRIPTION"));
-    colDescription->Header()->SetCaption(QStringLiteral("Description"));
+    colDescription = KalmoraAddListColumn<TKDBTextColumn>(grdList, "colDescription", "DESCRIPTION", "Description");
     colDescription->SetMaxLength(128);
     colDescription->SetOptions(colDescription->Options() + kcoAutoSize);
     actPrint->SetVisible(false);

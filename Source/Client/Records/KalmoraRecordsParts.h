@@ -146,4 +146,36 @@ inline QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args)
     return AAction->Execute();
 }
 
+// The warning when the server kept clients it was asked to delete, with the
+// reasons it may have had.
+void ShowClientsNotDeleted();
+// The word that the client-messaging service let the clients go.
+void ShowClientsDisconnected();
+
+// Today's progress note of the incident, for the provider the server picks,
+// opened for the client; the server's refusals are told, and nothing opens
+// without the right on the progress notes.
+void CreateTodaysProgressNote(TKalmoraEmbeddedModuleForm &AForm, int AIncidentID, int AClientID);
+
+// A published function no action backs: -1 as the first argument, or none,
+// asks whether it may run now.
+inline bool AsksAvailability(const QVariantList &Args)
+{
+    return Args.isEmpty() || VarToInt(Args.first()) == -1;
+}
+
+// The client screens' published "ShowWordDocument": opens the document the
+// second and third arguments name for the client AClientID() gives.
+template <class TClientID>
+QVariant ShowWordDocumentOrAsk(TKalmoraEmbeddedModuleForm &AForm, const QVariantList &Args, bool AAvailable,
+                               TClientID AClientID)
+{
+    if (AsksAvailability(Args))
+        return AAvailable;
+    if (!AAvailable)
+        return false;
+    AForm.OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), AClientID(), -1);
+    return true;
+}
+
 } // namespace KalmoraRecordsParts

@@ -4,8 +4,10 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "MemTable.h"
+#include "Report.ClassicOptions.h"
 
 #include <QCheckBox>
 #include <QDate>
@@ -23,20 +25,6 @@ const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString PendingModule = QStringLiteral("PendingAppointments");
 const QString SearchModule = QStringLiteral("ApptSearchResult");
 
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
-
-QCheckBox *AddBox(QGroupBox *AGroup, QVBoxLayout *ALayout, const char *AName, const char *ACaption, bool AChecked)
-{
-    auto *box = new QCheckBox(QString::fromLatin1(ACaption), AGroup);
-    box->setObjectName(QString::fromLatin1(AName));
-    box->setChecked(AChecked);
-    ALayout->addWidget(box);
-    return box;
-}
-
 // The day of a context date; today when the finder gave none.
 QDate DayOf(const QDateTime &AValue)
 {
@@ -48,6 +36,7 @@ QDate DayOf(const QDateTime &AValue)
 TKalmoraApptSearchResultReportForm::TKalmoraApptSearchResultReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportDialog(AOwner, AParent)
 {
+    using namespace KalmoraClassicOptions;
     using namespace KalmoraApptSearchResultReportLocal;
     setObjectName(QStringLiteral("KalmoraApptSearchResultReportForm"));
     setWindowTitle(QStringLiteral("Appointment Search Results Options"));
@@ -57,24 +46,26 @@ TKalmoraApptSearchResultReportForm::TKalmoraApptSearchResultReportForm(QObject *
     gbxDetails->setObjectName(QStringLiteral("gbxDetails"));
     auto *details = new QVBoxLayout(gbxDetails);
     chkShowLastStatusChangeDetails =
-        AddBox(gbxDetails, details, "chkShowLastStatusChangeDetails", " Show last status change details", false);
-    chkShowFindingDuration = AddBox(gbxDetails, details, "chkShowFindingDuration", " Show duration", true);
-    chkSuppressNotes = AddBox(gbxDetails, details, "chkSuppressNotes", " Suppress appointment notes", false);
-    chkShowFeeCode = AddBox(gbxDetails, details, "chkShowFeeCode", " Show fee code", false);
+        AddCheck(details, QStringLiteral(" Show last status change details"), "chkShowLastStatusChangeDetails", false);
+    chkShowFindingDuration = AddCheck(details, QStringLiteral(" Show duration"), "chkShowFindingDuration", true);
+    chkSuppressNotes = AddCheck(details, QStringLiteral(" Suppress appointment notes"), "chkSuppressNotes", false);
+    chkShowFeeCode = AddCheck(details, QStringLiteral(" Show fee code"), "chkShowFeeCode", false);
     chkSummaryByReasons =
-        AddBox(gbxDetails, details, "chkSummaryByReasons", " Summarize Cancel, No-Show, Rebook reasons", false);
-    chkShowSignature = AddBox(gbxDetails, details, "chkShowSignature", " Show client signature", false);
+        AddCheck(details, QStringLiteral(" Summarize Cancel, No-Show, Rebook reasons"), "chkSummaryByReasons", false);
+    chkShowSignature = AddCheck(details, QStringLiteral(" Show client signature"), "chkShowSignature", false);
     GeneralLayout->addWidget(gbxDetails);
 
     gbxPendingDetails = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     gbxPendingDetails->setObjectName(QStringLiteral("gbxPendingDetails"));
     auto *pending = new QVBoxLayout(gbxPendingDetails);
-    chkSuppressLocation = AddBox(gbxPendingDetails, pending, "chkSuppressLocation", " Suppress location printing", false);
-    chkShowPendingDuration = AddBox(gbxPendingDetails, pending, "chkShowPendingDuration", " Show duration", false);
+    chkSuppressLocation =
+        AddCheck(pending, QStringLiteral(" Suppress location printing"), "chkSuppressLocation", false);
+    chkShowPendingDuration = AddCheck(pending, QStringLiteral(" Show duration"), "chkShowPendingDuration", false);
     chkSupressProviderInfo =
-        AddBox(gbxPendingDetails, pending, "chkSupressProviderInfo", " Suppress provider info", false);
-    chkShowJobTitle = AddBox(gbxPendingDetails, pending, "chkShowJobTitle", " Show Job Title", false);
-    chkIncludeApptNotes = AddBox(gbxPendingDetails, pending, "chkIncludeApptNotes", " Include appointment notes", false);
+        AddCheck(pending, QStringLiteral(" Suppress provider info"), "chkSupressProviderInfo", false);
+    chkShowJobTitle = AddCheck(pending, QStringLiteral(" Show Job Title"), "chkShowJobTitle", false);
+    chkIncludeApptNotes =
+        AddCheck(pending, QStringLiteral(" Include appointment notes"), "chkIncludeApptNotes", false);
     pending->addWidget(new QLabel(QStringLiteral("Comment to print on report:"), gbxPendingDetails));
     memPendingComment = new QPlainTextEdit(gbxPendingDetails);
     memPendingComment->setObjectName(QStringLiteral("memPendingComment"));
@@ -153,9 +144,9 @@ TDataSet *TKalmoraApptSearchResultReportForm::QueryAppointments(const QString &A
          QStringLiteral("IncludeDeletedResources"), QStringLiteral("UserID"), QStringLiteral("WebApptOnly"),
          QStringLiteral("ShowSignature"), QStringLiteral("SummaryByReasons")},
         {m->FLocationID, m->FResourceID, m->FClientID, m->FIncidentID, m->FDivisionID, m->FStatusOption, m->FStatus,
-         m->FColorID, DayOf(m->FStartDate).startOfDay(), DayOf(m->FEndDate).startOfDay(), YesNo(m->FNewAppointments),
-         YesNo(m->FShowDeletedAppointments), YesNo(m->FShowDeletedResources), user ? user->ID() : 0,
-         YesNo(m->FShowWebApptOnly), AShowSignature, YesNo(ASummaryByReasons)});
+         m->FColorID, DayOf(m->FStartDate).startOfDay(), DayOf(m->FEndDate).startOfDay(), BoolToYN(m->FNewAppointments),
+         BoolToYN(m->FShowDeletedAppointments), BoolToYN(m->FShowDeletedResources), user ? user->ID() : 0,
+         BoolToYN(m->FShowWebApptOnly), AShowSignature, BoolToYN(ASummaryByReasons)});
 }
 
 QString TKalmoraApptSearchResultReportForm::ColorSummary(TDataSet *AColors)
@@ -248,7 +239,7 @@ bool TKalmoraApptSearchResultReportForm::PrepareData(int AMode)
 
     FLocalSQL.Clear();
     TDataSet *rows = QueryAppointments(pending ? PendingModule : SearchModule,
-                                       pending ? QStringLiteral("X") : YesNo(showSignature), summary);
+                                       pending ? QStringLiteral("X") : BoolToYN(showSignature), summary);
     if (!rows)
         return false;
     // The office headers go in before the rows are handed on, so the

@@ -5,6 +5,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 #include "Report.UI.ResourceReportBase.h"
 #include "SOAGlobals.h"
@@ -36,15 +37,10 @@ constexpr int RunRight = 0x8000;
 // The resource kinds' pictures in the appointment book's list: provider, room, equipment.
 constexpr int FirstKindPicture = 35;
 
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
-
 // "Y" only for a box that is enabled and ticked.
 QString Flag(const QCheckBox *ABox)
 {
-    return YesNo(KalmoraClassicOptions::EnabledOnPage(ABox) && ABox->isEnabled() && ABox->isChecked());
+    return BoolToYN(KalmoraClassicOptions::EnabledOnPage(ABox) && ABox->isEnabled() && ABox->isChecked());
 }
 
 // Headings of the resource list (negative values) drawn across the entry.

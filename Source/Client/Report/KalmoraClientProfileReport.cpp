@@ -1,5 +1,8 @@
 #include "KalmoraClientProfileReport.h"
 
+#include "KalmoraGlobals.h"
+#include "Report.ClassicOptions.h"
+
 #include <QCheckBox>
 #include <QGroupBox>
 #include <QVBoxLayout>
@@ -10,25 +13,12 @@ const TKalmoraModuleRegistrar<TKalmoraClientProfileReportModule> Registrar;
 
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
-
-QCheckBox *AddBox(QVBoxLayout *ALayout, const QString &ACaption, const char *AName, bool AChecked)
-{
-    auto *box = new QCheckBox(ACaption, ALayout->parentWidget());
-    box->setObjectName(QString::fromLatin1(AName));
-    box->setChecked(AChecked);
-    ALayout->addWidget(box);
-    return box;
-}
-
 } // namespace KalmoraClientProfileReportLocal
 
 TKalmoraClientProfileReportForm::TKalmoraClientProfileReportForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraReportDialog(AOwner, AParent)
 {
+    using namespace KalmoraClassicOptions;
     using namespace KalmoraClientProfileReportLocal;
     setObjectName(QStringLiteral("KalmoraClientProfileReportForm"));
     setWindowTitle(QStringLiteral("Client Profile Options"));
@@ -36,11 +26,11 @@ TKalmoraClientProfileReportForm::TKalmoraClientProfileReportForm(QObject *AOwner
     auto *details = new QGroupBox(QStringLiteral("Details "), tabGeneral);
     auto *boxes = new QVBoxLayout(details);
     chkIncludeClientApprovalLine =
-        AddBox(boxes, QStringLiteral(" Include client approval line "), "chkIncludeClientApprovalLine", false);
-    chkIncludeIntakeInfo = AddBox(boxes, QStringLiteral(" Include Intake info"), "chkIncludeIntakeInfo", false);
-    chkIncludeComments = AddBox(boxes, QStringLiteral(" Include client comments"), "chkIncludeComments", true);
-    chkIncludeGoals = AddBox(boxes, QStringLiteral(" Include goals"), "chkIncludeGoals", false);
-    chkIncludeDischarge = AddBox(boxes, QStringLiteral(" Include Discharge info"), "chkIncludeDischarge", false);
+        AddCheck(boxes, QStringLiteral(" Include client approval line "), "chkIncludeClientApprovalLine", false);
+    chkIncludeIntakeInfo = AddCheck(boxes, QStringLiteral(" Include Intake info"), "chkIncludeIntakeInfo", false);
+    chkIncludeComments = AddCheck(boxes, QStringLiteral(" Include client comments"), "chkIncludeComments", true);
+    chkIncludeGoals = AddCheck(boxes, QStringLiteral(" Include goals"), "chkIncludeGoals", false);
+    chkIncludeDischarge = AddCheck(boxes, QStringLiteral(" Include Discharge info"), "chkIncludeDischarge", false);
     GeneralLayout->addWidget(details);
     GeneralLayout->addStretch();
 }
@@ -93,7 +83,7 @@ bool TKalmoraClientProfileReportForm::PrepareData(int AMode)
     } queries[] = {
         {"ClientProfile", "ClientProfile",
          {clientID, incident, QStringLiteral("IncludeIntakeInfo"), QStringLiteral("IncludeDischarge"), velmara},
-         {client, incidentID, YesNo(intake), YesNo(chkIncludeDischarge->isChecked()), IsVelmara()}},
+         {client, incidentID, BoolToYN(intake), BoolToYN(chkIncludeDischarge->isChecked()), IsVelmara()}},
         {"ClientProfileDiagnosis", "Diagnosis", {clientID, incident}, {client, incidentID}},
         {"ClientProfileGoal", "Goals", {clientID, incident}, {chkIncludeGoals->isChecked() ? client : -1, incidentID}},
         {"ClientProfilePayorList", "PayorList", {clientID, incident, velmara}, {client, incidentID, IsVelmara()}},

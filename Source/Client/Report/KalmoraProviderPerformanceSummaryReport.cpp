@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 
 #include <QCheckBox>
@@ -15,11 +16,6 @@
 
 namespace KalmoraProviderPerformanceSummaryReportLocal {
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
-
-QString YesNo(const QCheckBox *ABox)
-{
-    return ABox->isChecked() ? QStringLiteral("Y") : QStringLiteral("N");
-}
 } // namespace KalmoraProviderPerformanceSummaryReportLocal
 
 TKalmoraProviderPerformanceSummaryReportForm::TKalmoraProviderPerformanceSummaryReportForm(QObject *AOwner, QWidget *AParent)
@@ -106,8 +102,9 @@ void TKalmoraProviderPerformanceSummaryReportForm::LoadSummary()
          QStringLiteral("UsePredictiveRevenue"), QStringLiteral("IncludeProducts"), QStringLiteral("RebookNotCancel"),
          QStringLiteral("IncludeCancelRebook"), QStringLiteral("ProviderTypeID"), QStringLiteral("ProviderID"),
          QStringLiteral("LocationID"), QStringLiteral("ZoneID"), QStringLiteral("ActionID"), QStringLiteral("UserID")},
-        {day(edtStartDate), day(edtEndDate), dateType, YesNo(chkUsePredictiveRevenue), YesNo(chkIncludeProducts),
-         YesNo(chkRebookNotCancel), YesNo(chkIncludeCancelRebook), OptionValue(cbxProviderType), OptionValue(cbxProvider),
+        {day(edtStartDate), day(edtEndDate), dateType, BoolToYN(chkUsePredictiveRevenue->isChecked()),
+         BoolToYN(chkIncludeProducts->isChecked()), BoolToYN(chkRebookNotCancel->isChecked()),
+         BoolToYN(chkIncludeCancelRebook->isChecked()), OptionValue(cbxProviderType), OptionValue(cbxProvider),
          LocationOf(cbxLocation), OptionValue(cbxZone), ReportID, user ? user->ID() : 0}));
 }
 

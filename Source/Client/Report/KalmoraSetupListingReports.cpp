@@ -54,14 +54,6 @@ QString Rate(TDataSet &ARow)
     return field && !field->IsNull() ? LocaleFormat::FormatMoney(field->AsCurrency(), 2) : QString();
 }
 
-QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *AName)
-{
-    auto *box = new QCheckBox(ACaption, AGrid->parentWidget());
-    box->setObjectName(QLatin1String(AName));
-    KalmoraClassicOptions::AddWide(AGrid, box);
-    return box;
-}
-
 int PracticeCountry(TKalmoraReportDialog *ADialog)
 {
     TKalmoraGlobalResources *global = ::GlobalResources();

@@ -3,6 +3,7 @@
 #include "DB.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "Report.ClassicOptions.h"
 #include "Shell/KalmoraResources.h"
 #include "Variants.h"
@@ -272,7 +273,6 @@ TKalmoraTreatmentStatisticsReportForm::TChoices TKalmoraTreatmentStatisticsRepor
 void TKalmoraTreatmentStatisticsReportForm::AddOptionParams(const TChoices &c)
 {
     using namespace KalmoraTreatmentStatisticsReportLocal;
-    auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     TKalmoraUser *user = LoginUser();
     QStringList diagnosisDesc;
     if (c.BodyPart > 0)
@@ -295,8 +295,8 @@ void TKalmoraTreatmentStatisticsReportForm::AddOptionParams(const TChoices &c)
     AddParam(QStringLiteral("DischargeFrom"), rptString, edtDischargeFrom->text());
     AddParam(QStringLiteral("DischargeTo"), rptString, edtDischargeTo->text());
     AddParam(QStringLiteral("ShowIncidentPhysician"), rptBoolean, chkShowIncidentPhysician->isChecked());
-    AddParam(QStringLiteral("ShowDischargeComment"), rptString, yn(c.ShowComment));
-    AddParam(QStringLiteral("ShowCostDetails"), rptString, yn(chkShowCostDetails->isChecked()));
+    AddParam(QStringLiteral("ShowDischargeComment"), rptString, BoolToYN(c.ShowComment));
+    AddParam(QStringLiteral("ShowCostDetails"), rptString, BoolToYN(chkShowCostDetails->isChecked()));
     AddParam(QStringLiteral("IncludeDischargeProvider"), rptBoolean, c.DischargeProvider);
     AddParam(QStringLiteral("ClientStatusID"), rptInteger, c.Status);
     AddParam(QStringLiteral("ClientStatusDesc"), rptString, QStringLiteral("Client Status: ") + cbxClientStatus->currentText());
@@ -323,7 +323,6 @@ void TKalmoraTreatmentStatisticsReportForm::AddStatisticsData(const TChoices &c)
         const QDate d = QDate::fromString(AEdit->text().trimmed(), ReportDateFormat());
         return d.isValid() ? d : AFallback;
     };
-    auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     const QDate serviceFrom = day(edtServiceFrom, GetFarBackDate()), serviceTo = day(edtServiceTo, QDate::currentDate());
     const QDate dischargeFrom = day(edtDischargeFrom, GetFarBackDate()),
                 dischargeTo = day(edtDischargeTo, QDate::currentDate());
@@ -342,8 +341,9 @@ void TKalmoraTreatmentStatisticsReportForm::AddStatisticsData(const TChoices &c)
     const QVariantList tailValues{c.Status,   c.DischargeCode, c.BodyPart,   c.Diagnosis, c.Injury,
                                   c.Payor,    c.Provider,      c.Referral,   c.Division,  c.LocationID,
                                   c.Zone,     ReportID,        user ? user->ID() : 0};
-    const QString base = yn(chkBaseOnPrimaryDiagnosis->isChecked()), predictive = yn(chkUsePredictiveAmount->isChecked()),
-                  zero = yn(chkOnlyZeroClients->isChecked()), cost = yn(chkShowCostDetails->isChecked());
+    const QString base = BoolToYN(chkBaseOnPrimaryDiagnosis->isChecked()),
+                  predictive = BoolToYN(chkUsePredictiveAmount->isChecked()),
+                  zero = BoolToYN(chkOnlyZeroClients->isChecked()), cost = BoolToYN(chkShowCostDetails->isChecked());
 
     const QStringList detailNames =
         head +
@@ -353,8 +353,9 @@ void TKalmoraTreatmentStatisticsReportForm::AddStatisticsData(const TChoices &c)
                     QStringLiteral("IncludeDischargeProvider")} +
         tail;
     const QVariantList detailValues = headValues +
-                                      QVariantList{yn(chkShowIncidentPhysician->isChecked()), yn(c.ShowComment), base,
-                                                   predictive, zero, cost, yn(c.DischargeProvider)} +
+                                      QVariantList{BoolToYN(chkShowIncidentPhysician->isChecked()),
+                                                   BoolToYN(c.ShowComment), base, predictive, zero, cost,
+                                                   BoolToYN(c.DischargeProvider)} +
                                       tailValues;
     TDataSet *detail = OpenQuery(ServiceReport, QStringLiteral("TreatmentStatistics"), detailNames, detailValues);
     AddParam(QStringLiteral("PatientCount"), rptInteger, detail && detail->Active() ? detail->RecordCount() : 0);

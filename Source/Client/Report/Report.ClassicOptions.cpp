@@ -61,6 +61,15 @@ QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *ANa
     return box;
 }
 
+QCheckBox *AddCheck(QVBoxLayout *ARows, const QString &ACaption, const char *AName, bool AChecked)
+{
+    auto *box = new QCheckBox(ACaption, ARows->parentWidget());
+    box->setObjectName(QString::fromLatin1(AName));
+    box->setChecked(AChecked);
+    ARows->addWidget(box);
+    return box;
+}
+
 QRadioButton *AddRadio(QGridLayout *AGrid, const QString &ACaption, const char *AName)
 {
     auto *radio = new QRadioButton(ACaption, AGrid->parentWidget());

@@ -15,6 +15,7 @@ class QComboBox;
 class QGridLayout;
 class QLineEdit;
 class QRadioButton;
+class QVBoxLayout;
 class QWidget;
 class TKalmoraDropDownComboBox;
 class TKalmoraReportDialog;
@@ -28,7 +29,9 @@ void AddWide(QGridLayout *AGrid, QWidget *AControl);
 QComboBox *AddCombo(QGridLayout *AGrid, const QString &ACaption, const char *AName);
 QLineEdit *AddDateEdit(QGridLayout *AGrid, const QString &ACaption, const char *AName);
 // A named check box or radio button across the next free row.
-QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *AName, bool AChecked);
+QCheckBox *AddCheck(QGridLayout *AGrid, const QString &ACaption, const char *AName, bool AChecked = false);
+// A named check box on the next line of a column.
+QCheckBox *AddCheck(QVBoxLayout *ARows, const QString &ACaption, const char *AName, bool AChecked);
 QRadioButton *AddRadio(QGridLayout *AGrid, const QString &ACaption, const char *AName);
 // A "from ... to" pair of date edits in one row.
 void AddDateRange(QGridLayout *AGrid, const QString &ACaption, QLineEdit *&AFrom, const char *AFromName,

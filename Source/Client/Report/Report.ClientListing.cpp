@@ -356,7 +356,7 @@ QStringList TKalmoraCustomClientListingReport::ExportValues(TDataSet &ARow, bool
             values << TKalmoraCustomReportResources::GetBoolString(text);
             break;
         case TKind::WorkersComp:
-            values << (text.toInt() > 0 ? QStringLiteral("Yes") : QStringLiteral("No"));
+            values << TKalmoraCustomReportResources::GetBoolString(text.toInt() > 0);
             break;
         case TKind::Text:
             values << text;

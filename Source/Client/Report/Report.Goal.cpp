@@ -129,7 +129,7 @@ QString TKalmoraCustomGoalReport::ExportData(TStrings &Dta)
         for (int i = 0; i <= 7; ++i)
             cells << Text(*ds, QStringLiteral("PERCENT%1").arg(i).toLatin1().constData());
         cells << Text(*ds, "INC_DEC_PERCENT")
-              << (Text(*ds, "MET_ID") == QLatin1String("1") ? QStringLiteral("Yes") : QStringLiteral("No"));
+              << TKalmoraCustomReportResources::GetBoolString(Text(*ds, "MET_ID") == QLatin1String("1"));
         Dta.Add(KalmoraExportLine(columns, cells));
     }
     return name;

@@ -14,11 +14,6 @@ namespace ReportProgressNoteLocal {
 const QString ServiceReport = QStringLiteral("SERVICE_REPORT");
 const QString ServiceLookup = QStringLiteral("SERVICE_LOOKUP");
 
-QString YN(bool AValue)
-{
-    return BoolToYN(AValue);
-}
-
 } // namespace ReportProgressNoteLocal
 
 // ---- what both reports share ------------------------------------------------------------------
@@ -69,9 +64,9 @@ TDataSet *TKalmoraCustomNoteReport::OpenBatches()
                               given ? -1 : PayorID,
                               given ? -1 : DivisionID,
                               given ? -1 : BillingLocationID,
-                              ReportProgressNoteLocal::YN(Resources()->IsVelmara()),
+                              BoolToYN(Resources()->IsVelmara()),
                               GroupByProvider(),
-                              ReportProgressNoteLocal::YN(Compact()),
+                              BoolToYN(Compact()),
                               given ? IncidentID : -1,
                               -1,
                               given ? -1 : ReportID(),
@@ -99,8 +94,8 @@ void TKalmoraCustomNoteReport::AddNoteDataSet(int ANoteID, bool AShowBodyChart)
                          {QStringLiteral("NoteID"), QStringLiteral("ShowBodyChart"), QStringLiteral("IncludePayorID"),
                           QStringLiteral("IncludePhysicianSign"), QStringLiteral("IncludeClientSignature"),
                           QStringLiteral("IsUSEdition")},
-                         {ANoteID, YN(AShowBodyChart), YN(IncludePayorID), YN(IncludeDoctorSignature),
-                          YN(IncludeClientSignature), YN(Resources()->CountryID() == 2)}));
+                         {ANoteID, BoolToYN(AShowBodyChart), BoolToYN(IncludePayorID), BoolToYN(IncludeDoctorSignature),
+                          BoolToYN(IncludeClientSignature), BoolToYN(Resources()->CountryID() == 2)}));
 }
 
 void TKalmoraCustomNoteReport::AddServices(int ANoteID)
@@ -108,7 +103,7 @@ void TKalmoraCustomNoteReport::AddServices(int ANoteID)
     AddDataSet(QStringLiteral("PerformedServices"),
                CreateQuery(ReportProgressNoteLocal::ServiceReport, QStringLiteral("ProgressNoteServices"),
                            {QStringLiteral("NoteID"), QStringLiteral("ServiceType"), QStringLiteral("IncludeLocationCode")},
-                           {ANoteID, ServiceType, ReportProgressNoteLocal::YN(IncludeLocationCode)}));
+                           {ANoteID, ServiceType, BoolToYN(IncludeLocationCode)}));
 }
 
 // ---- the progress note ---------------------------------------------------------------------------
@@ -145,13 +140,13 @@ bool TKalmoraCustomProgressNoteReport::PrepareDatasets(int ABatchIndex)
     AddDataSet(QStringLiteral("Goals"), CreateQuery(ServiceReport, QStringLiteral("ProgressNoteGoals"),
                                                     {QStringLiteral("NoteIDs"), QStringLiteral("NoMetGoals"),
                                                      QStringLiteral("TodayGoalsOnly")},
-                                                    {goals, YN(NoMetGoals), YN(TodayGoalsOnly)}));
+                                                    {goals, BoolToYN(NoMetGoals), BoolToYN(TodayGoalsOnly)}));
     AddDataSet(QStringLiteral("TestResults"), CreateQuery(ServiceReport, QStringLiteral("ProgressNoteTestResults"),
                                                           {QStringLiteral("NoteIDs")},
                                                           {IncludeTestResults ? goals : QStringLiteral("0")}));
     AddDataSet(QStringLiteral("Captions"), CreateQuery(ServiceReport, QStringLiteral("ProgressNoteCaption"),
                                                        {QStringLiteral("NoteID"), QStringLiteral("IsCompactVersion")},
-                                                       {note, YN(CompactVersion)}));
+                                                       {note, BoolToYN(CompactVersion)}));
     const std::pair<const char *, bool> flags[] = {
         {"ShowCompactVersion", CompactVersion}, {"IncludeInOutDuration", IncludeInOutDuration},
         {"IncludeVisitCount", IncludeVisitCount}, {"IncludeRefAssessmentDates", IncludeRefAssessmentDates},
@@ -172,9 +167,9 @@ bool TKalmoraCustomProgressNoteReport::PrepareDatasets(int ABatchIndex)
                           QStringLiteral("IncludePayorID"), QStringLiteral("DisplayOrder"),
                           QStringLiteral("IncludePhysicianSign"), QStringLiteral("IncludeLocationCode"),
                           QStringLiteral("IsUSEdition")},
-                         {goals, ServiceType, YN(PrintGoals), YN(NoMetGoals), YN(TodayGoalsOnly), YN(IncludeTestResults),
-                          YN(IncludePayorID), order, YN(IncludeDoctorSignature), YN(IncludeLocationCode),
-                          YN(Resources()->CountryID() == 2)}));
+                         {goals, ServiceType, BoolToYN(PrintGoals), BoolToYN(NoMetGoals), BoolToYN(TodayGoalsOnly),
+                          BoolToYN(IncludeTestResults), BoolToYN(IncludePayorID), order, BoolToYN(IncludeDoctorSignature),
+                          BoolToYN(IncludeLocationCode), BoolToYN(Resources()->CountryID() == 2)}));
     return answer;
 }
 
@@ -242,7 +237,7 @@ bool TKalmoraCustomTreatmentNoteReport::PrepareDatasets(int ABatchIndex)
     AddDataSet(QStringLiteral("Goals"), CreateQuery(ServiceReport, QStringLiteral("TreatmentNoteGoals"),
                                                     {QStringLiteral("NoteID"), QStringLiteral("NoMetGoals"),
                                                      QStringLiteral("TodayGoalsOnly")},
-                                                    {note, YN(NoMetGoals), YN(TodayGoalsOnly)}));
+                                                    {note, BoolToYN(NoMetGoals), BoolToYN(TodayGoalsOnly)}));
     AddServices(note);
     return answer;
 }

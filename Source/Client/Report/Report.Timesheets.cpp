@@ -1,6 +1,7 @@
 #include "Report.Timesheets.h"
 
 #include "DB.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraReportResources.h"
 #include "Report.Modules.h"
 
@@ -109,10 +110,9 @@ QStringList TKalmoraTimesheetRecapReport::RecapParamNames()
 
 QVariantList TKalmoraTimesheetRecapReport::QueryValues(int AProvider) const
 {
-    const auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     return {StartDate,  EndDate, AProvider,          PayorID,
             ClientID,   StatusCodes, LocationID,     AreaID,
-            yn(MileageVersion), yn(MileageVersion || ShowServiceLocation), yn(IncludePayorInfo)};
+            BoolToYN(MileageVersion), BoolToYN(MileageVersion || ShowServiceLocation), BoolToYN(IncludePayorInfo)};
 }
 
 bool TKalmoraTimesheetRecapReport::BeforePrepare()
@@ -149,12 +149,11 @@ bool TKalmoraTimesheetRecapReport::PrepareDatasets(int ABatchIndex)
     const int provider = oneOfMany ? FProviderList[ABatchIndex].second : ProviderID;
     const QString providerDesc = oneOfMany ? QStringLiteral("Provider: ") + FProviderList[ABatchIndex].first
                                            : ProviderDesc(ProviderID, ProviderName);
-    const auto yn = [](bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); };
     AddDateParams();
-    AddParam(QStringLiteral("MileageVersion"), rptString, yn(MileageVersion));
-    AddParam(QStringLiteral("ShowServiceLocation"), rptString, yn(MileageVersion || ShowServiceLocation));
-    AddParam(QStringLiteral("IncludeClientSubtotals"), rptString, yn(IncludeClientSubtotals));
-    AddParam(QStringLiteral("IncludePayorInfo"), rptString, yn(IncludePayorInfo));
+    AddParam(QStringLiteral("MileageVersion"), rptString, BoolToYN(MileageVersion));
+    AddParam(QStringLiteral("ShowServiceLocation"), rptString, BoolToYN(MileageVersion || ShowServiceLocation));
+    AddParam(QStringLiteral("IncludeClientSubtotals"), rptString, BoolToYN(IncludeClientSubtotals));
+    AddParam(QStringLiteral("IncludePayorInfo"), rptString, BoolToYN(IncludePayorInfo));
     AddParam(QStringLiteral("ProviderDesc"), rptString, providerDesc);
     AddParam(QStringLiteral("PayorDesc"), rptString, Described(PayorID, "All Payors", "Payor: ", PayorName));
     AddParam(QStringLiteral("ClientDesc"), rptString, Described(ClientID, "All Clients", "Client: ", ClientName));

@@ -11,6 +11,7 @@
 
 #include <QApplication>
 #include <QComboBox>
+#include <QDate>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -287,6 +288,37 @@ TEST_F(ClientListActionsTest, InvoicingWalksTheFlaggedClientsInNameOrderAndAskin
         EXPECT_EQ(c.Args.at(9).toInt(), 20020);
     }
     EXPECT_EQ(clients, (QVariantList{11, 14, 12})) << "Adams, Baker, Garcia";
+}
+
+// A new progress note goes to the current row's incident for today; a note
+// the server refuses is told with its reason and nothing is logged or opened.
+TEST_F(ClientListActionsTest, ANewProgressNoteTheServerRefusesIsToldAndNothingOpens)
+{
+    ASSERT_NO_FATAL_FAILURE(Open());
+    auto &R = Host.Resources;
+    Focus();
+    Form->grdList->SetCurrentRow(RowOf(12));
+    const QString failed = QStringLiteral("Create new progress note|Failed to create progress note.|");
+    const struct
+    {
+        int Answer;
+        QString Shown;
+    } cases[] = {
+        {-1, failed + QStringLiteral("Progress note provider is missing.")},
+        {-3, failed + QStringLiteral("You are not allow to create/modify daily notes for other providers.")},
+        {0, QString()},
+    };
+    for (const auto &c : cases) {
+        R.Messages.clear();
+        R.Answer("CreateProgressNote", c.Answer);
+        Form->actNewProgressNoteExecute();
+        const TFakeCall *call = R.LastCall("CreateProgressNote");
+        ASSERT_TRUE(call) << c.Answer;
+        EXPECT_EQ(call->Args, (QVariantList{302, -1, -1, QDate::currentDate(), QStringLiteral("N"), 0, -1})) << c.Answer;
+        EXPECT_EQ(R.Messages, c.Shown.isEmpty() ? QStringList() : QStringList{c.Shown}) << c.Answer;
+    }
+    EXPECT_EQ(R.CallCount("LogDocument"), 0);
+    EXPECT_TRUE(Form->Launches.empty());
 }
 
 TEST_F(ClientListActionsTest, TheClientSubmenuNamesTheClientAndOpensTheRecordAtItsPage)

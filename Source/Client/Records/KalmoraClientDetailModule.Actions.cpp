@@ -281,8 +281,22 @@ void TKalmoraClientDetailModuleForm::ProduceClientInvoice()
     if (!ExecuteClientInvoiceDialog(client, division, incident, location, provider, dateOption, start, end,
                                     invoiceDate, note, feeType))
         return;
-    ProduceClientInvoices({client}, division, provider, dateOption, start, end, invoiceDate, location, note, feeType,
-                          [this, client] { ShowNotes(client, QStringLiteral("PT"), GetIncidentID()); });
+    QString invoices;
+    int batch = -1;
+    SuspendAutoLogout();
+    try {
+        batch = VarToInt(CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("CreateInvoiceBatch"),
+                                  {QString(), QStringLiteral("I")}));
+        invoices = VarToStr(CallFunc(QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessClientInvoice"),
+                                     {batch, client, division, provider, dateOption, start, end, invoiceDate,
+                                      location, 20020, note, feeType}));
+        ShowNotes(client, QStringLiteral("PT"), GetIncidentID());
+    } catch (...) {
+        ResumeAutoLogout();
+        throw;
+    }
+    ResumeAutoLogout();
+    PrintInvoices(batch, location, invoices, false);
 }
 
 // ---- published operations ----------------------------------------------------------------

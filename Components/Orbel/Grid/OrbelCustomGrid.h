@@ -177,6 +177,14 @@ protected:
     void changeEvent(QEvent *Event) override;
 
 private:
+    // Steps of KeyDown.
+    void TabKey(bool Back);
+    bool PageKey(bool Down, TKShiftState Shift);
+    bool EndKey(TKShiftState Shift);
+    void HomeKey(TKShiftState Shift);
+    // Steps of MouseDown.
+    void StartColumnResizing(TKCustomColumn *C);
+    void AreaPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);
     void CellPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);
     void HeaderPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);
     void CellRelease(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);

@@ -609,36 +609,21 @@ void TKCustomEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
             Key = 0;
         break;
     case Qt::Key_Left:
-        if (!handled && FBrowseKeys.Contains(bkLeft)) {
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusBack();
-        }
+        if (!handled && FBrowseKeys.Contains(bkLeft))
+            BrowseAway(Key, true);
         break;
     case Qt::Key_Up:
-        if (!handled && FBrowseKeys.Contains(bkUp)) {
-            if (LineCount() >= 1 && CaretLine() > 0)
-                break;
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusBack();
-        }
+        // In a text of several lines Up leaves only from the first line.
+        if (!handled && FBrowseKeys.Contains(bkUp) && !(LineCount() >= 1 && CaretLine() > 0))
+            BrowseAway(Key, true);
         break;
     case Qt::Key_Right:
-        if (!handled && FBrowseKeys.Contains(bkRight)) {
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusForward();
-        }
+        if (!handled && FBrowseKeys.Contains(bkRight))
+            BrowseAway(Key, false);
         break;
     case Qt::Key_Down:
-        if (!handled && FBrowseKeys.Contains(bkDown)) {
-            if (CaretLine() < LineCount() - 1)
-                break;
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusForward();
-        }
+        if (!handled && FBrowseKeys.Contains(bkDown) && !(CaretLine() < LineCount() - 1))
+            BrowseAway(Key, false);
         break;
     case Qt::Key_Delete:
         if (!handled) {
@@ -654,6 +639,19 @@ void TKCustomEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
     default:
         break;
     }
+}
+
+// A browse key takes the focus to the previous or next control; in a grid's
+// cell the grid moves instead.
+void TKCustomEdit::BrowseAway(int &Key, bool Back)
+{
+    Key = 0;
+    if (FInplaceEdit)
+        return;
+    if (Back)
+        FocusBack();
+    else
+        FocusForward();
 }
 
 void TKCustomEdit::KeyPress(QChar &Key)

@@ -291,6 +291,8 @@ protected:
     void UpdateEditRect();
     void FocusForward();
     void FocusBack();
+    // A browse key consumed: the focus goes back or forward, unless in a grid's cell.
+    void BrowseAway(int &Key, bool Back);
     int BorderWidth() const;
     TColor FrameColor() const;
     float ScaleFactor() const;

@@ -1662,17 +1662,8 @@ void TKCustomGridControl::NextRow(TKShiftState Shift)
             Target = I;
             break;
         }
-    if (Target < 0)
-        return;
-    if (OnChangingRow)
-        OnChangingRow(this, Shift, Current, Target);
-    if (Target == -1)
-        return;
-    if (SelectCell(FCurrentColumn, Target, Shift)) {
-        ScrollToRow(CurrentRow());
-        if (FOptions.Contains(kgoAlwaysShowEditor))
-            SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
-    }
+    if (Target >= 0)
+        MoveToRow(Current, Target, Shift);
 }
 
 void TKCustomGridControl::PriorRow(TKShiftState Shift)
@@ -1684,6 +1675,12 @@ void TKCustomGridControl::PriorRow(TKShiftState Shift)
             Target = I;
             break;
         }
+    MoveToRow(Current, Target, Shift);
+}
+
+// The row a key moves to, once OnChangingRow had its say (-1: none).
+void TKCustomGridControl::MoveToRow(int Current, int Target, TKShiftState Shift)
+{
     if (OnChangingRow)
         OnChangingRow(this, Shift, Current, Target);
     if (Target == -1)
@@ -1697,49 +1694,47 @@ void TKCustomGridControl::PriorRow(TKShiftState Shift)
 
 void TKCustomGridControl::NextCell(bool CheckTabStop)
 {
-    TKCustomColumn *Current = Columns()->GetItem(FCurrentColumn);
-    auto SkipTabStops = [CheckTabStop](TKCustomColumn *C) {
-        while (CheckTabStop && C && !C->TabStop())
-            C = C->NextColumn(false);
-        return C;
-    };
-    const bool Wrap = FOptions.Contains(kgoNavigateCell);
-    if (Current && Wrap && (Current->Location() == kclRightSide || Current->Location() == kclAlone)) {
-        if (TKCustomColumn *C = SkipTabStops(Columns()->First())) {
-            SelectCell(C->Index(), CurrentRow(), {});
-            NextRow({});
-        }
-    } else if (Current) {
-        TKCustomColumn *C = SkipTabStops(Current->NextColumn(false));
-        if (!C && Wrap) {
-            NextRow({});
-            C = SkipTabStops(Columns()->First());
-        }
-        if (C && SelectCell(C->Index(), CurrentRow(), {}))
-            ScrollToColumn(Columns()->GetItem(FCurrentColumn));
-    }
-    if (FOptions.Contains(kgoAlwaysShowEditor))
-        SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
+    StepCell(true, CheckTabStop);
 }
 
 void TKCustomGridControl::PriorCell(bool CheckTabStop)
 {
+    StepCell(false, CheckTabStop);
+}
+
+// One cell on (Forward) or back, past columns that are no tab stops when
+// asked; navigating cells, the row's end wraps to the next row's first cell
+// (its start to the previous row's last one).
+void TKCustomGridControl::StepCell(bool Forward, bool CheckTabStop)
+{
     TKCustomColumn *Current = Columns()->GetItem(FCurrentColumn);
-    auto SkipTabStops = [CheckTabStop](TKCustomColumn *C) {
+    auto SkipTabStops = [CheckTabStop, Forward](TKCustomColumn *C) {
         while (CheckTabStop && C && !C->TabStop())
-            C = C->PrevColumn(false);
+            C = Forward ? C->NextColumn(false) : C->PrevColumn(false);
         return C;
     };
-    const bool Wrap = FOptions.Contains(kgoNavigateCell);
-    if (Current && Wrap && (Current->Location() == kclLeftSide || Current->Location() == kclAlone)) {
-        PriorRow({});
-        if (TKCustomColumn *C = SkipTabStops(Columns()->Last()))
-            SelectCell(C->Index(), CurrentRow(), {});
-    } else if (Current) {
-        TKCustomColumn *C = SkipTabStops(Current->PrevColumn(false));
-        if (!C && Wrap) {
+    auto StepRow = [this, Forward] {
+        if (Forward)
+            NextRow({});
+        else
             PriorRow({});
-            C = SkipTabStops(Columns()->Last());
+    };
+    auto RowStart = [this, Forward] { return Forward ? Columns()->First() : Columns()->Last(); };
+    const bool Wrap = FOptions.Contains(kgoNavigateCell);
+    const TKColumnLocation End = Forward ? kclRightSide : kclLeftSide;
+    if (Current && Wrap && (Current->Location() == End || Current->Location() == kclAlone)) {
+        if (!Forward)
+            StepRow();
+        if (TKCustomColumn *C = SkipTabStops(RowStart())) {
+            SelectCell(C->Index(), CurrentRow(), {});
+            if (Forward)
+                StepRow();
+        }
+    } else if (Current) {
+        TKCustomColumn *C = SkipTabStops(Forward ? Current->NextColumn(false) : Current->PrevColumn(false));
+        if (!C && Wrap) {
+            StepRow();
+            C = SkipTabStops(RowStart());
         }
         if (C && SelectCell(C->Index(), CurrentRow(), {}))
             ScrollToColumn(Columns()->GetItem(FCurrentColumn));

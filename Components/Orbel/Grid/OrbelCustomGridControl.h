@@ -528,6 +528,9 @@ protected:
     int FFirstRow = 0;
 
 private:
+    // Steps of the row and cell keys.
+    void MoveToRow(int Current, int Target, TKShiftState Shift);
+    void StepCell(bool Forward, bool CheckTabStop);
     // Steps of SelectCell.
     void MoveFocusedCell(int ACol, int ARow, int OldCol, int OldRow, bool RowChanged);
     void MoveSelectedRow(int ACol, int ARow, int OldCol, int OldRow, bool RowChanged);

@@ -490,26 +490,6 @@ bool TKCustomGrid::PrepareColumnHandler(int ACol, int ARow, const QRect &Rect)
 
 // ---- Keyboard --------------------------------------------------------------------------------------
 
-void TKCustomGrid::MoveByDirection(TKShiftState Shift)
-{
-    switch (SelectionMoveDirection) {
-    case kmdUp:
-        PriorRow(Shift);
-        break;
-    case kmdDown:
-        NextRow(Shift);
-        break;
-    case kmdLeft:
-        PriorCell(false);
-        break;
-    case kmdRight:
-        NextCell(false);
-        break;
-    default:
-        break;
-    }
-}
-
 void TKCustomGrid::KeyDown(int &Key, TKShiftState Shift)
 {
     auto Inherited = [&] {
@@ -1212,33 +1192,32 @@ void TKCustomGrid::DblClick()
 
 bool TKCustomGrid::DoMouseWheelDown(TKShiftState Shift, const QPoint &MousePos)
 {
-    if (GridState().Contains(kgtEditing))
-        return false;
-    HideHint();
-    bool Handled = false;
-    if (OnMouseWheelDown)
-        OnMouseWheelDown(this, Shift, MousePos, Handled);
-    TKScrollBar *Bar = VertScrollBar()->Max() >= 1 ? VertScrollBar() : HorzScrollBar();
-    if (Bar == VertScrollBar() || HorzScrollBar()->Max() >= 1) {
-        if (Shift.Contains(ssCtrl))
-            Bar->PageDown();
-        else
-            Bar->Next();
-    }
-    return true;
+    return WheelStep(true, Shift, MousePos);
 }
 
 bool TKCustomGrid::DoMouseWheelUp(TKShiftState Shift, const QPoint &MousePos)
+{
+    return WheelStep(false, Shift, MousePos);
+}
+
+// The wheel scrolls the rows (the columns where no rows scroll) a line, with
+// Ctrl a page. The grid keeps the wheel while it edits.
+bool TKCustomGrid::WheelStep(bool Down, TKShiftState Shift, const QPoint &MousePos)
 {
     if (GridState().Contains(kgtEditing))
         return false;
     HideHint();
     bool Handled = false;
-    if (OnMouseWheelUp)
-        OnMouseWheelUp(this, Shift, MousePos, Handled);
+    if (const auto &Event = Down ? OnMouseWheelDown : OnMouseWheelUp)
+        Event(this, Shift, MousePos, Handled);
     TKScrollBar *Bar = VertScrollBar()->Max() >= 1 ? VertScrollBar() : HorzScrollBar();
     if (Bar == VertScrollBar() || HorzScrollBar()->Max() >= 1) {
-        if (Shift.Contains(ssCtrl))
+        const bool Page = Shift.Contains(ssCtrl);
+        if (Down && Page)
+            Bar->PageDown();
+        else if (Down)
+            Bar->Next();
+        else if (Page)
             Bar->PageUp();
         else
             Bar->Prior();

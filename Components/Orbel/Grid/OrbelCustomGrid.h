@@ -200,7 +200,7 @@ private:
     void StartRowMove(int X, int Y);
     void TrackRowMove(int X, int Y);
     void FinishRowMove();
-    void MoveByDirection(TKShiftState Shift);
+    bool WheelStep(bool Down, TKShiftState Shift, const QPoint &MousePos);
     void PaintFrame();
     // Horizontal scroll of a column: 0 for fixed columns.
     int ScrollOf(const TKCustomColumn *Column) const;

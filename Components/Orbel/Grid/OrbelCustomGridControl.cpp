@@ -1959,6 +1959,26 @@ void TKCustomGridControl::EndEditing()
     FEditingCell = QPoint(-1, -1);
 }
 
+void TKCustomGridControl::MoveByDirection(TKShiftState Shift)
+{
+    switch (SelectionMoveDirection) {
+    case kmdUp:
+        PriorRow(Shift);
+        break;
+    case kmdDown:
+        NextRow(Shift);
+        break;
+    case kmdLeft:
+        PriorCell(false);
+        break;
+    case kmdRight:
+        NextCell(false);
+        break;
+    default:
+        break;
+    }
+}
+
 bool TKCustomGridControl::EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
 {
     const TKShiftState Shift = KShiftState(Modifiers);
@@ -1981,22 +2001,7 @@ bool TKCustomGridControl::EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers
     case Qt::Key_Enter:
         if (Editing) {
             Close();
-            switch (SelectionMoveDirection) {
-            case kmdUp:
-                PriorRow(Shift);
-                break;
-            case kmdDown:
-                NextRow(Shift);
-                break;
-            case kmdLeft:
-                PriorCell(false);
-                break;
-            case kmdRight:
-                NextCell(false);
-                break;
-            default:
-                break;
-            }
+            MoveByDirection(Shift);
         }
         return true;
     case Qt::Key_Escape:

@@ -520,6 +520,8 @@ protected:
 
     void UpdateGridSpace();
     void SetInplaceEdit(TKCustomEdit *Value);
+    // Moves one row or cell the way SelectionMoveDirection points.
+    void MoveByDirection(TKShiftState Shift);
     // Keys of the attached editor; answers whether the key was consumed.
     bool EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
 

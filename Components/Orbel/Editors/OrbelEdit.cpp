@@ -29,6 +29,18 @@ void HandleEditException()
     }
 }
 
+void PadDecimalPlaces(QString &Digits, const QString &Text, QChar Separator, int Precision)
+{
+    if (Precision == 0)
+        return;
+    if (Text.startsWith(Separator))
+        Digits.prepend(u'0');
+    else if (Digits.endsWith(Separator))
+        Digits += QString(Precision, u'0');
+    if (!Text.contains(Separator))
+        Digits += Separator + QString(Precision, u'0');
+}
+
 // ---- The edit windows --------------------------------------------------------------
 // A line or a memo that hands keys, focus, clicks and painting to the edit that owns it.
 

@@ -1275,18 +1275,6 @@ void TKCalendarButton::paintEvent(QPaintEvent *)
     p.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), qMax(2, s / 4)), isEnabled() ? QColor(Qt::darkRed) : Qt::gray);
 }
 
-void TKCalendarButton::mousePressEvent(QMouseEvent *Event)
-{
-    TKEditButton::mousePressEvent(Event);
-    if (Event->button() == Qt::LeftButton && isEnabled() && OnMouseDown) {
-        try {
-            OnMouseDown(this);
-        } catch (...) {
-            HandleEditException();
-        }
-    }
-}
-
 // ---- date edit -------------------------------------------------------------------------
 
 TKCalendarEdit::TKCalendarEdit(QWidget *Parent)

@@ -296,11 +296,9 @@ class TKCalendarButton : public TKEditButton
     Q_OBJECT
 public:
     explicit TKCalendarButton(QWidget *AOwner = nullptr);
-    TNotifyEvent OnMouseDown;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
-    void mousePressEvent(QMouseEvent *Event) override;
 };
 
 class TKCalendarEdit : public TKCustomPopupEdit

@@ -166,18 +166,6 @@ void TKDropdownButton::paintEvent(QPaintEvent *)
     p.drawPolygon(pts, 3);
 }
 
-void TKDropdownButton::mousePressEvent(QMouseEvent *Event)
-{
-    TKEditButton::mousePressEvent(Event);
-    if (Event->button() == Qt::LeftButton && isEnabled() && OnMouseDown) {
-        try {
-            OnMouseDown(this);
-        } catch (...) {
-            HandleEditException();
-        }
-    }
-}
-
 // ---- drop-down list ------------------------------------------------------------------
 
 TKComboBoxDropDownList::TKComboBoxDropDownList(TKCustomComboBox *AControl)

@@ -68,11 +68,8 @@ public:
     TColor ArrowColor() const { return FArrowColor; }
     void SetArrowColor(TColor Value);
 
-    TNotifyEvent OnMouseDown;
-
 protected:
     void paintEvent(QPaintEvent *Event) override;
-    void mousePressEvent(QMouseEvent *Event) override;
 
     TColor FArrowColor = clBlack;
 };

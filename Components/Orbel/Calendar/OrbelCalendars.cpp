@@ -603,7 +603,40 @@ void TKCustomCalendar::paintEvent(QPaintEvent *)
     p.fillRect(rect(), ColorToQColor(FColors.MonthBackColor));
     QRect inner;
     DrawControlFrame(p, rect(), kfsFlat, FColors.MonthBackColor, clBtnShadow, Sides::All, inner);
+    PaintTitle(p);
+    PaintNavButton(p, false);
+    PaintNavButton(p, true);
 
+    // From here text is drawn transparently.
+    p.setBrush(Qt::NoBrush);
+    p.setBackgroundMode(Qt::TransparentMode);
+    PaintDayNames(p);
+    int l, r;
+    ColumnBounds(l, r);
+    QFont water = font();
+    water.setBold(true);
+    water.setPointSize(64);
+    p.setFont(water);
+    p.setPen(QColor(0xF0, 0xF0, 0xF0));
+    QRect wr = RectFromEdges(l, c.top() + S46, r, c.top() + c.height() - S24);
+    DrawCanvasText(p, wr, QString::number(FCalendarMonth), DT::Center | DT::VCenter | DT::SingleLine);
+    PaintDays(p);
+
+    const QRect tb = TodayButtonRect();
+    p.fillRect(tb, ColorToQColor(clBtnFace));
+    p.setPen(ColorToQColor(clBtnShadow));
+    p.setBrush(Qt::NoBrush);
+    p.drawRect(tb.adjusted(0, 0, -1, -1));
+    p.setFont(font());
+    p.setPen(ColorToQColor(clBtnText));
+    QRect tc = tb.adjusted(4, 0, 0, 0);
+    DrawCanvasText(p, tc, TodayCaption(), DT::Center | DT::VCenter | DT::SingleLine);
+}
+
+// The month and year on the title bar, dimmed while the calendar is inactive.
+void TKCustomCalendar::PaintTitle(QPainter &p)
+{
+    const QRect c = ClientArea();
     const bool active =
         isEnabled() && (hasFocus() || !parentWidget() || isWindow() || (FEditor && FEditor->isVisible()));
     const QRect title(c.left(), c.top(), c.width(), S30);
@@ -617,30 +650,32 @@ void TKCustomCalendar::paintEvent(QPaintEvent *)
                    QString::fromLatin1(MonthNames[FCalendarMonth - 1]) + QStringLiteral(", ")
                        + QString::number(FCalendarYear),
                    DT::Center | DT::VCenter | DT::SingleLine | DT::NoPrefix);
+}
 
-    for (int b = 0; b < 2; ++b) {
-        const QRect br = b == 0 ? PrevButtonRect() : NextButtonRect();
-        const bool held = FState & (b == 0 ? csLeftButtonDown : csRightButtonDown);
-        p.fillRect(br, ColorToQColor(clBtnFace));
-        QRect in;
-        DrawControlFrame(p, br, held ? kfsFlat : kfsRaised, clBtnFace, held ? clBtnShadow : clBtnFace, Sides::All, in);
-        const int y = in.top() + in.height() / 2 + (held ? 1 : 0);
-        const int x = (b == 0 ? in.left() + (in.width() - 3) / 2 : RectRight(in) - (in.width() - 3) / 2 - 1)
-                      + (held ? 1 : 0);
-        const int dx = b == 0 ? 3 : -3;
-        const QPoint pts[3] = {QPoint(x, y), QPoint(x + dx, y - 3), QPoint(x + dx, y + 3)};
-        p.setPen(Qt::black);
-        p.setBrush(Qt::black);
-        p.drawPolygon(pts, 3);
-    }
+// The previous or next month's button: a raised box with an arrow, sunk while held.
+void TKCustomCalendar::PaintNavButton(QPainter &p, bool Next)
+{
+    const QRect br = Next ? NextButtonRect() : PrevButtonRect();
+    const bool held = FState & (Next ? csRightButtonDown : csLeftButtonDown);
+    p.fillRect(br, ColorToQColor(clBtnFace));
+    QRect in;
+    DrawControlFrame(p, br, held ? kfsFlat : kfsRaised, clBtnFace, held ? clBtnShadow : clBtnFace, Sides::All, in);
+    const int y = in.top() + in.height() / 2 + (held ? 1 : 0);
+    const int x = (Next ? RectRight(in) - (in.width() - 3) / 2 - 1 : in.left() + (in.width() - 3) / 2) + (held ? 1 : 0);
+    const int dx = Next ? -3 : 3;
+    const QPoint pts[3] = {QPoint(x, y), QPoint(x + dx, y - 3), QPoint(x + dx, y + 3)};
+    p.setPen(Qt::black);
+    p.setBrush(Qt::black);
+    p.drawPolygon(pts, 3);
+}
 
-    // From here text is drawn transparently.
-    p.setBrush(Qt::NoBrush);
-    p.setBackgroundMode(Qt::TransparentMode);
-    const QColor namesColor = ColorToQColor(isEnabled() ? FColors.WeekTextColor : clBtnShadow);
-    QFont plain = font();
-    p.setFont(plain);
-    p.setPen(namesColor);
+// The weekday names from the first day of the week, and the line under them
+// (and beside the week numbers).
+void TKCustomCalendar::PaintDayNames(QPainter &p)
+{
+    const QRect c = ClientArea();
+    p.setFont(font());
+    p.setPen(ColorToQColor(isEnabled() ? FColors.WeekTextColor : clBtnShadow));
     const int firstColumn = DayOfWeekIndex(FFirstDayOfWeek);
     for (int col = 0; col < 7; ++col) {
         QRect nr = CellRect(col);
@@ -657,64 +692,58 @@ void TKCustomCalendar::paintEvent(QPaintEvent *)
     } else {
         p.drawLine(l + 3, c.top() + 44, r - 3 - 1, c.top() + 44);
     }
+}
 
-    QFont water = font();
-    water.setBold(true);
-    water.setPointSize(64);
-    p.setFont(water);
-    p.setPen(QColor(0xF0, 0xF0, 0xF0));
-    QRect wr = RectFromEdges(l, c.top() + S46, r, c.top() + c.height() - S24);
-    DrawCanvasText(p, wr, QString::number(FCalendarMonth), DT::Center | DT::VCenter | DT::SingleLine);
-
-    const QDate today = QDate::currentDate();
+// The days of the six weeks shown, with the week numbers in front.
+void TKCustomCalendar::PaintDays(QPainter &p)
+{
+    const QRect c = ClientArea();
+    const QFont plain = font();
+    const QColor namesColor = ColorToQColor(isEnabled() ? FColors.WeekTextColor : clBtnShadow);
+    const int firstColumn = DayOfWeekIndex(FFirstDayOfWeek);
     for (int i = 0; i < FCalendarMonthInfo.size(); ++i) {
         const QDate d = FCalendarMonthInfo[i];
-        const QRect cell = CellRect(i);
         if (i % 7 == 0 && (FOptions & coShowWeekNumbers)) {
+            const QRect cell = CellRect(i);
             p.setFont(plain);
             p.setPen(namesColor);
             QRect wn(c.left(), cell.top(), S24, cell.height());
             DrawCanvasText(p, wn, QString::number(d.addDays(7 - firstColumn).weekNumber()),
                            DT::Center | DT::VCenter | DT::SingleLine);
         }
-        const bool extra = d.month() != FCalendarMonth;
-        if (extra && !(FOptions & coShowExtraDays))
-            continue;
-        QFont cf = plain;
-        QColor textColor = ColorToQColor(extra ? FColors.ExtraDayTextColor : clWindowText);
-        if (d == FDate && (FOptions & coHighlightSelectedDate)) {
+        if (d.month() == FCalendarMonth || (FOptions & coShowExtraDays))
+            PaintDay(p, d, CellRect(i));
+    }
+}
+
+// One day: the selected date or range marked, the day under the mouse
+// framed, today underlined, days of the months around greyed.
+void TKCustomCalendar::PaintDay(QPainter &p, const QDate &d, const QRect &cell)
+{
+    QFont cf = font();
+    QColor textColor = ColorToQColor(d.month() != FCalendarMonth ? FColors.ExtraDayTextColor : clWindowText);
+    if (d == FDate && (FOptions & coHighlightSelectedDate)) {
+        p.fillRect(cell, ColorToQColor(FColors.SelectedBackColor));
+        textColor = ColorToQColor(FColors.SelectedTextColor);
+    } else if (FEndDate > FStartDate && d >= FStartDate && d <= FEndDate) {
+        if (FKind == ckDay) {
             p.fillRect(cell, ColorToQColor(FColors.SelectedBackColor));
             textColor = ColorToQColor(FColors.SelectedTextColor);
-        } else if (FEndDate > FStartDate && d >= FStartDate && d <= FEndDate) {
-            if (FKind == ckDay) {
-                p.fillRect(cell, ColorToQColor(FColors.SelectedBackColor));
-                textColor = ColorToQColor(FColors.SelectedTextColor);
-            } else {
-                cf.setBold(true);
-            }
+        } else {
+            cf.setBold(true);
         }
-        if (d == FMouseDate) {
-            p.setPen(ColorToQColor(clBtnShadow));
-            p.setBrush(Qt::NoBrush);
-            p.drawRect(cell.adjusted(0, 0, -1, -1));
-        }
-        if (d == today)
-            cf.setUnderline(true);
-        p.setFont(cf);
-        p.setPen(textColor);
-        QRect tr2 = cell;
-        DrawCanvasText(p, tr2, QString::number(d.day()), DT::Center | DT::VCenter | DT::SingleLine);
     }
-
-    const QRect tb = TodayButtonRect();
-    p.fillRect(tb, ColorToQColor(clBtnFace));
-    p.setPen(ColorToQColor(clBtnShadow));
-    p.setBrush(Qt::NoBrush);
-    p.drawRect(tb.adjusted(0, 0, -1, -1));
-    p.setFont(plain);
-    p.setPen(ColorToQColor(clBtnText));
-    QRect tc = tb.adjusted(4, 0, 0, 0);
-    DrawCanvasText(p, tc, TodayCaption(), DT::Center | DT::VCenter | DT::SingleLine);
+    if (d == FMouseDate) {
+        p.setPen(ColorToQColor(clBtnShadow));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(cell.adjusted(0, 0, -1, -1));
+    }
+    if (d == QDate::currentDate())
+        cf.setUnderline(true);
+    p.setFont(cf);
+    p.setPen(textColor);
+    QRect tr = cell;
+    DrawCanvasText(p, tr, QString::number(d.day()), DT::Center | DT::VCenter | DT::SingleLine);
 }
 
 // ---- mouse, keys, wheel ----------------------------------------------------------------
@@ -1244,18 +1273,6 @@ void TKCalendarButton::paintEvent(QPaintEvent *)
     p.setBrush(Qt::white);
     p.drawRect(sheet.adjusted(0, 0, -1, -1));
     p.fillRect(QRect(sheet.left(), sheet.top(), sheet.width(), qMax(2, s / 4)), isEnabled() ? QColor(Qt::darkRed) : Qt::gray);
-}
-
-void TKCalendarButton::mousePressEvent(QMouseEvent *Event)
-{
-    TKEditButton::mousePressEvent(Event);
-    if (Event->button() == Qt::LeftButton && isEnabled() && OnMouseDown) {
-        try {
-            OnMouseDown(this);
-        } catch (...) {
-            HandleEditException();
-        }
-    }
 }
 
 // ---- date edit -------------------------------------------------------------------------

@@ -18,6 +18,7 @@
 #include <QWidget>
 #include <functional>
 
+class QPainter;
 class QTimer;
 class TKCalendarEdit;
 class TKCustomCalendar;
@@ -186,6 +187,12 @@ protected:
     void StepMonth(int Delta);
     QRect ClientArea() const;
     void ColumnBounds(int &L, int &R) const;
+    // Steps of paintEvent.
+    void PaintTitle(QPainter &p);
+    void PaintNavButton(QPainter &p, bool Next);
+    void PaintDayNames(QPainter &p);
+    void PaintDays(QPainter &p);
+    void PaintDay(QPainter &p, const QDate &d, const QRect &cell);
 
     void paintEvent(QPaintEvent *Event) override;
     void mousePressEvent(QMouseEvent *Event) override;
@@ -289,11 +296,9 @@ class TKCalendarButton : public TKEditButton
     Q_OBJECT
 public:
     explicit TKCalendarButton(QWidget *AOwner = nullptr);
-    TNotifyEvent OnMouseDown;
 
 protected:
     void paintEvent(QPaintEvent *Event) override;
-    void mousePressEvent(QMouseEvent *Event) override;
 };
 
 class TKCalendarEdit : public TKCustomPopupEdit

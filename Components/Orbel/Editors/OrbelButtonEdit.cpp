@@ -182,6 +182,13 @@ void TKEditButton::mousePressEvent(QMouseEvent *Event)
         FRepeatTimer->setInterval(FInitialDelay);
         FRepeatTimer->start();
     }
+    if (OnMouseDown) {
+        try {
+            OnMouseDown(this);
+        } catch (...) {
+            HandleEditException();
+        }
+    }
 }
 
 void TKEditButton::RepeatTimerTick()

@@ -60,6 +60,8 @@ public:
     virtual void SetButtonBounds(int AWidth, int AHeight);
 
     TNotifyEvent OnClick;
+    // A left press on the enabled button, after it went down.
+    TNotifyEvent OnMouseDown;
     TNotifyEvent OnMouseEnter;
     TNotifyEvent OnMouseLeave;
 

@@ -29,6 +29,18 @@ void HandleEditException()
     }
 }
 
+void PadDecimalPlaces(QString &Digits, const QString &Text, QChar Separator, int Precision)
+{
+    if (Precision == 0)
+        return;
+    if (Text.startsWith(Separator))
+        Digits.prepend(u'0');
+    else if (Digits.endsWith(Separator))
+        Digits += QString(Precision, u'0');
+    if (!Text.contains(Separator))
+        Digits += Separator + QString(Precision, u'0');
+}
+
 // ---- The edit windows --------------------------------------------------------------
 // A line or a memo that hands keys, focus, clicks and painting to the edit that owns it.
 
@@ -609,36 +621,21 @@ void TKCustomEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
             Key = 0;
         break;
     case Qt::Key_Left:
-        if (!handled && FBrowseKeys.Contains(bkLeft)) {
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusBack();
-        }
+        if (!handled && FBrowseKeys.Contains(bkLeft))
+            BrowseAway(Key, true);
         break;
     case Qt::Key_Up:
-        if (!handled && FBrowseKeys.Contains(bkUp)) {
-            if (LineCount() >= 1 && CaretLine() > 0)
-                break;
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusBack();
-        }
+        // In a text of several lines Up leaves only from the first line.
+        if (!handled && FBrowseKeys.Contains(bkUp) && !(LineCount() >= 1 && CaretLine() > 0))
+            BrowseAway(Key, true);
         break;
     case Qt::Key_Right:
-        if (!handled && FBrowseKeys.Contains(bkRight)) {
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusForward();
-        }
+        if (!handled && FBrowseKeys.Contains(bkRight))
+            BrowseAway(Key, false);
         break;
     case Qt::Key_Down:
-        if (!handled && FBrowseKeys.Contains(bkDown)) {
-            if (CaretLine() < LineCount() - 1)
-                break;
-            Key = 0;
-            if (!FInplaceEdit)
-                FocusForward();
-        }
+        if (!handled && FBrowseKeys.Contains(bkDown) && !(CaretLine() < LineCount() - 1))
+            BrowseAway(Key, false);
         break;
     case Qt::Key_Delete:
         if (!handled) {
@@ -654,6 +651,19 @@ void TKCustomEdit::KeyDown(int &Key, Qt::KeyboardModifiers Shift)
     default:
         break;
     }
+}
+
+// A browse key takes the focus to the previous or next control; in a grid's
+// cell the grid moves instead.
+void TKCustomEdit::BrowseAway(int &Key, bool Back)
+{
+    Key = 0;
+    if (FInplaceEdit)
+        return;
+    if (Back)
+        FocusBack();
+    else
+        FocusForward();
 }
 
 void TKCustomEdit::KeyPress(QChar &Key)

@@ -89,6 +89,10 @@ using TKShowHintEvent =
 // catch block); the silent abort stays silent.
 void HandleEditException();
 
+// The digits of a number edit's Text given Precision decimal places: a "0"
+// before a leading separator, zeros after a trailing one or a missing one.
+void PadDecimalPlaces(QString &Digits, const QString &Text, QChar Separator, int Precision);
+
 // Lines whose whole text is joined by CR LF without a final line break.
 class TKEditStrings : public TStringList
 {
@@ -291,6 +295,8 @@ protected:
     void UpdateEditRect();
     void FocusForward();
     void FocusBack();
+    // A browse key consumed: the focus goes back or forward, unless in a grid's cell.
+    void BrowseAway(int &Key, bool Back);
     int BorderWidth() const;
     TColor FrameColor() const;
     float ScaleFactor() const;

@@ -273,14 +273,7 @@ QString TKNumericEdit::FilterChars(const QString &Text) const
     }
     if (result.isEmpty())
         return result;
-    if (FPrecision != 0) {
-        if (Text.startsWith(s))
-            result.prepend(u'0');
-        else if (result.endsWith(s))
-            result += QString(FPrecision, u'0');
-        if (!Text.contains(s))
-            result += s + QString(FPrecision, u'0');
-    }
+    PadDecimalPlaces(result, Text, s, FPrecision);
     if ((Text.startsWith(u'-') || Text.startsWith(u'(')) && FAllowNegative && !result.startsWith(u'-'))
         result.prepend(u'-');
     return result;

@@ -100,14 +100,7 @@ QString TKSpinEdit::FilterChars(const QString &Text) const
             result += c;
     if (result.isEmpty())
         return result;
-    if (FPrecision != 0) {
-        if (Text.startsWith(s))
-            result.prepend(u'0');
-        else if (result.endsWith(s))
-            result += QString(FPrecision, u'0');
-        if (!Text.contains(s))
-            result += s + QString(FPrecision, u'0');
-    }
+    PadDecimalPlaces(result, Text, s, FPrecision);
     if (Text.startsWith(u'-') && !result.startsWith(u'-'))
         result.prepend(u'-');
     return result;

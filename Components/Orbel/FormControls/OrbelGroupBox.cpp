@@ -132,6 +132,7 @@ void TKGroupBox::ChangeScale(int M, int D)
 void TKGroupBox::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
+    // R is the framed area, C the client area below the caption, CR the caption's box.
     QRect r = rect();
     QRect c = r, cr = r;
     if (!FParentBackground || FStyle == kgbNone)
@@ -145,32 +146,13 @@ void TKGroupBox::paintEvent(QPaintEvent *)
     case kgbDefault:
         DrawDefaultGroupFrame(p, r, FCaption, FFont, isEnabled());
         break;
-    case kgbTopline: {
-        cr = CaptionRect(2, 0);
-        const int ch = cr.height();
-        r.setTop(ch / 2);
-        if (!FCaption.isEmpty())
-            p.setClipRegion(QRegion(rect()).subtracted(QRegion(cr)));
-        if (FFlatBorderColor != clNone) {
-            DrawSystemFrame(p, r, kfsFlat, FFlatBorderColor, Sides::Top, inner);
-            c = r.adjusted(0, 1, 0, 0);
-        } else {
-            c = r;
-        }
+    case kgbTopline:
+        PaintTopline(p, r, c, cr);
         break;
-    }
-    case kgbGroupBar: {
-        p.fillRect(r, ColorToQColor(FColor));
-        cr = CaptionRect(8, 4);
-        const int ch = cr.height();
-        if (FFlatBorderColor != clNone) {
-            DrawRectSides(p, r, FFlatBorderColor, FFlatBorderColor, Sides::All, inner);
-            p.fillRect(QRect(r.left(), r.top(), r.width(), ch + 8), ColorToQColor(FFlatBorderColor));
-        }
-        r.setTop(r.top() + ch + 7);
+    case kgbGroupBar:
+        PaintGroupBar(p, r, cr);
         c = r;
         break;
-    }
     case kgbNoBorders:
         break;
     case kgbNone:
@@ -178,23 +160,10 @@ void TKGroupBox::paintEvent(QPaintEvent *)
             DrawRectSides(p, r, FFlatBorderColor, FFlatBorderColor, FBorders, inner);
         cr = CaptionRect(2, 0);
         break;
-    case kgbLabelBar: {
-        p.fillRect(r, ColorToQColor(FColor));
-        cr = CaptionRect(4, 2);
-        const int ch = cr.height(), cw = cr.width();
-        if (FFlatBorderColor != clNone)
-            DrawRectSides(p, r, FFlatBorderColor, FFlatBorderColor, Sides::All, inner);
-        p.setBrush(ColorToQColor(FLabelColor));
-        p.setPen(ColorToQColor(FFlatBorderColor != clNone ? FFlatBorderColor : FLabelColor));
-        QPolygon tab;
-        tab << QPoint(r.left(), r.top()) << QPoint(r.left(), r.top() + ch + 4) << QPoint(r.left() + cw + 2, r.top() + ch + 4)
-            << QPoint(r.left() + cw + ch + 6, r.top());
-        p.drawPolygon(tab);
-        p.setBrush(Qt::NoBrush);
-        r.setTop(r.top() + ch + 7);
+    case kgbLabelBar:
+        PaintLabelBar(p, r, cr);
         c = r;
         break;
-    }
     }
     p.setClipping(false);
     if (FGradient->Enabled())
@@ -202,16 +171,60 @@ void TKGroupBox::paintEvent(QPaintEvent *)
     DrawBoxPicture(p, r.left() + FGlyphLeft, r.top() + FGlyphTop, FImages, FImageIndex, FGlyph, isEnabled());
     if (!FCaption.isEmpty() && FStyle != kgbDefault) {
         QRect tr = cr.adjusted(2, 0, 0, 0);
-        const quint32 flags = DT::SingleLine | DT::NoPrefix;
         p.setBrush(Qt::NoBrush);
-        if (isEnabled()) {
-            p.setPen(ColorToQColor(FFont.Color));
-            DrawCanvasText(p, tr, FCaption, flags);
-        } else {
-            p.setPen(ColorToQColor(clGrayText));
-            DrawCanvasText(p, tr, FCaption, flags);
-        }
+        p.setPen(ColorToQColor(isEnabled() ? FFont.Color : clGrayText));
+        DrawCanvasText(p, tr, FCaption, DT::SingleLine | DT::NoPrefix);
     }
+}
+
+// A line across the top, broken by the caption (the clip stays on until the frame is done).
+void TKGroupBox::PaintTopline(QPainter &p, QRect &r, QRect &c, QRect &cr)
+{
+    cr = CaptionRect(2, 0);
+    r.setTop(cr.height() / 2);
+    if (!FCaption.isEmpty())
+        p.setClipRegion(QRegion(rect()).subtracted(QRegion(cr)));
+    if (FFlatBorderColor != clNone) {
+        QRect inner;
+        DrawSystemFrame(p, r, kfsFlat, FFlatBorderColor, Sides::Top, inner);
+        c = r.adjusted(0, 1, 0, 0);
+    } else {
+        c = r;
+    }
+}
+
+// A bar in the border colour across the top, the caption on it.
+void TKGroupBox::PaintGroupBar(QPainter &p, QRect &r, QRect &cr)
+{
+    p.fillRect(r, ColorToQColor(FColor));
+    cr = CaptionRect(8, 4);
+    const int ch = cr.height();
+    if (FFlatBorderColor != clNone) {
+        QRect inner;
+        DrawRectSides(p, r, FFlatBorderColor, FFlatBorderColor, Sides::All, inner);
+        p.fillRect(QRect(r.left(), r.top(), r.width(), ch + 8), ColorToQColor(FFlatBorderColor));
+    }
+    r.setTop(r.top() + ch + 7);
+}
+
+// A slanted tab in the label colour at the top left, the caption on it.
+void TKGroupBox::PaintLabelBar(QPainter &p, QRect &r, QRect &cr)
+{
+    p.fillRect(r, ColorToQColor(FColor));
+    cr = CaptionRect(4, 2);
+    const int ch = cr.height(), cw = cr.width();
+    if (FFlatBorderColor != clNone) {
+        QRect inner;
+        DrawRectSides(p, r, FFlatBorderColor, FFlatBorderColor, Sides::All, inner);
+    }
+    p.setBrush(ColorToQColor(FLabelColor));
+    p.setPen(ColorToQColor(FFlatBorderColor != clNone ? FFlatBorderColor : FLabelColor));
+    QPolygon tab;
+    tab << QPoint(r.left(), r.top()) << QPoint(r.left(), r.top() + ch + 4) << QPoint(r.left() + cw + 2, r.top() + ch + 4)
+        << QPoint(r.left() + cw + ch + 6, r.top());
+    p.drawPolygon(tab);
+    p.setBrush(Qt::NoBrush);
+    r.setTop(r.top() + ch + 7);
 }
 
 void TKGroupBox::changeEvent(QEvent *Event)

@@ -82,6 +82,10 @@ protected:
     void changeEvent(QEvent *Event) override;
     void resizeEvent(QResizeEvent *Event) override;
     void focusInEvent(QFocusEvent *Event) override;
+    // Steps of paintEvent: the frame of a style; R, C and CR as paintEvent names them.
+    void PaintTopline(QPainter &p, QRect &r, QRect &c, QRect &cr);
+    void PaintGroupBar(QPainter &p, QRect &r, QRect &cr);
+    void PaintLabelBar(QPainter &p, QRect &r, QRect &cr);
 
     TKGroupBoxStyle FStyle = kgbDefault;
     quint8 FBorders = Sides::All;

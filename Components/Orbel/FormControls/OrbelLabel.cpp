@@ -437,77 +437,112 @@ void TKCustomControlLabel::paintEvent(QPaintEvent *)
 {
     QPainter p(this);
     const QRect client = rect();
+    // S is the shape's square part; T the text's box.
     QRect s = client, t = client;
-    bool fill = !FTransparent;
     int a = 0;
     if (FShape == klsRoundRect) {
         a = qMin(qMin(client.width(), client.height()), FCircleSize);
-        const int b = a / 2, c = a / 4 + 1;
-        switch (FPosition) {
-        case TKLabelPosition::klpLeft:
-            s.setLeft(s.left() + b);
-            t.setLeft(t.left() + c);
-            break;
-        case TKLabelPosition::klpTop:
-            s.setTop(s.top() + b);
-            t.setLeft(t.left() + c);
-            t.setRight(t.right() - c);
-            break;
-        case TKLabelPosition::klpRight:
-            s.setRight(s.right() - b);
-            t.setRight(t.right() - c);
-            break;
-        case TKLabelPosition::klpBottom:
-            s.setBottom(s.bottom() - b);
-            t.setLeft(t.left() + c);
-            t.setRight(t.right() - c);
-            break;
-        }
+        InsetForCorners(a, s, t);
     }
     const bool hasImage = FImageIndex >= 0 && FImageIndex < FImages.size();
-    int ih = 0, iw = 0;
+    int ih = 0;
     // Qt already draws in logical pixels; the pictures keep their size.
     const float factor = 1.0f;
     if (hasImage) {
-        iw = FImages.at(FImageIndex).width();
         ih = FImages.at(FImageIndex).height();
-        t.setRight(t.right() - (iw + 4));
+        t.setRight(t.right() - (FImages.at(FImageIndex).width() + 4));
     }
     const QString text = DisplayText();
 
-    TColor k = FHalfShade ? AverageColors(clBtnFace, clBtnShadow) : FColor;
-    TColor fontColor = FFont.Color;
-    const bool focused = ControlFocused() || (!FFocusControl && FHighlight);
-    if (focused) {
-        if (FFocusedColor != clNone) {
-            k = FFocusedColor;
-            fill = true;
-        }
-        if (FFocusedFontColor != clNone)
-            fontColor = FFocusedFontColor;
-    }
-    if (!isEnabled() && FShowDisabled) {
-        k = FDisableColor;
-        fontColor = clBtnShadow;
-    }
-
-    if (fill) {
-        // The round corners lie on the far side; the side next to the control
-        // stays square because the plain rectangle S covers it.
-        QPainterPath path;
-        path.addRoundedRect(QRectF(client.left(), client.top(), client.width(), client.height()), a / 2.0, a / 2.0);
-        QPainterPath square;
-        square.addRect(QRectF(s));
-        p.setRenderHint(QPainter::Antialiasing, a > 0);
-        p.fillPath(path.united(square), ColorToQColor(k));
-        p.setRenderHint(QPainter::Antialiasing, false);
-    }
-
+    bool fill = !FTransparent;
+    TColor k, fontColor;
+    ChooseColors(k, fontColor, fill);
+    if (fill)
+        FillShape(p, s, a, k);
     if (FUnderline) {
         const TColor lc = ControlFocused() && FFocusedColor != clNone ? FFocusedColor : FUnderlineColor;
         p.fillRect(QRect(client.left(), client.bottom(), client.width(), 1), ColorToQColor(lc));
     }
 
+    const quint32 flags = CaptionFlags(text);
+    p.setFont(FFont);
+    p.setBrush(Qt::NoBrush);
+    p.setPen(ColorToQColor(fontColor));
+    if (!FTrailingString.isEmpty() && !ControlFocused())
+        PaintTrailingString(p, t, text, flags);
+    QRect tr = t;
+    DrawCanvasText(p, tr, text, flags);
+
+    if (hasImage && ih > 0)
+        DrawScaledImageListImage(p, t.right() + 1 + 2, s.top() + (s.height() - ih) / 2, FImages, FImageIndex,
+                                 isEnabled(), factor);
+}
+
+// The round corners take A: the square part S gives up half of it on the
+// side away from the control, the text box T a quarter.
+void TKCustomControlLabel::InsetForCorners(int A, QRect &S, QRect &T) const
+{
+    const int b = A / 2, c = A / 4 + 1;
+    switch (FPosition) {
+    case TKLabelPosition::klpLeft:
+        S.setLeft(S.left() + b);
+        T.setLeft(T.left() + c);
+        break;
+    case TKLabelPosition::klpTop:
+        S.setTop(S.top() + b);
+        T.setLeft(T.left() + c);
+        T.setRight(T.right() - c);
+        break;
+    case TKLabelPosition::klpRight:
+        S.setRight(S.right() - b);
+        T.setRight(T.right() - c);
+        break;
+    case TKLabelPosition::klpBottom:
+        S.setBottom(S.bottom() - b);
+        T.setLeft(T.left() + c);
+        T.setRight(T.right() - c);
+        break;
+    }
+}
+
+// The background and text colours: the focus colours while the control has
+// the focus (a focus background is filled even on a transparent label), the
+// disabled ones while it is disabled.
+void TKCustomControlLabel::ChooseColors(TColor &Back, TColor &FontColor, bool &Fill) const
+{
+    Back = FHalfShade ? AverageColors(clBtnFace, clBtnShadow) : FColor;
+    FontColor = FFont.Color;
+    const bool focused = ControlFocused() || (!FFocusControl && FHighlight);
+    if (focused) {
+        if (FFocusedColor != clNone) {
+            Back = FFocusedColor;
+            Fill = true;
+        }
+        if (FFocusedFontColor != clNone)
+            FontColor = FFocusedFontColor;
+    }
+    if (!isEnabled() && FShowDisabled) {
+        Back = FDisableColor;
+        FontColor = clBtnShadow;
+    }
+}
+
+// The round corners lie on the far side; the side next to the control stays
+// square because the plain rectangle S covers it.
+void TKCustomControlLabel::FillShape(QPainter &P, const QRect &S, int A, TColor Back) const
+{
+    const QRect client = rect();
+    QPainterPath path;
+    path.addRoundedRect(QRectF(client.left(), client.top(), client.width(), client.height()), A / 2.0, A / 2.0);
+    QPainterPath square;
+    square.addRect(QRectF(S));
+    P.setRenderHint(QPainter::Antialiasing, A > 0);
+    P.fillPath(path.united(square), ColorToQColor(Back));
+    P.setRenderHint(QPainter::Antialiasing, false);
+}
+
+quint32 TKCustomControlLabel::CaptionFlags(const QString &Text) const
+{
     quint32 flags = DT::EndEllipsis;
     if (FLayout == tlCenter)
         flags |= DT::VCenter;
@@ -519,28 +554,21 @@ void TKCustomControlLabel::paintEvent(QPaintEvent *)
         flags |= DT::Center;
     if (!FShowAccelChar)
         flags |= DT::NoPrefix;
-    if (!text.contains(QStringLiteral("\r\n")))
+    if (!Text.contains(QStringLiteral("\r\n")))
         flags |= DT::SingleLine;
+    return flags;
+}
 
-    p.setFont(FFont);
-    p.setBrush(Qt::NoBrush);
-    p.setPen(ColorToQColor(fontColor));
-
-    if (!FTrailingString.isEmpty() && !ControlFocused()) {
-        QRect m = t;
-        DrawCanvasText(p, m, text, flags | DT::CalcRect);
-        QRect filler(t.left() + m.width(), t.top(), t.right() - (t.left() + m.width()) + 1, m.height());
-        const int one = CanvasTextWidth(p, FTrailingString);
-        const int n = one > 0 ? filler.width() / one : 0;
-        if (n > 0)
-            DrawCanvasText(p, filler, FTrailingString.repeated(n), DT::SingleLine | DT::Bottom | DT::Right);
-    }
-    QRect tr = t;
-    DrawCanvasText(p, tr, text, flags);
-
-    if (hasImage && ih > 0)
-        DrawScaledImageListImage(p, t.right() + 1 + 2, s.top() + (s.height() - ih) / 2, FImages, FImageIndex,
-                                 isEnabled(), factor);
+// The trailing string repeated over the room right of the caption (leader dots).
+void TKCustomControlLabel::PaintTrailingString(QPainter &P, const QRect &T, const QString &Text, quint32 Flags) const
+{
+    QRect m = T;
+    DrawCanvasText(P, m, Text, Flags | DT::CalcRect);
+    QRect filler(T.left() + m.width(), T.top(), T.right() - (T.left() + m.width()) + 1, m.height());
+    const int one = CanvasTextWidth(P, FTrailingString);
+    const int n = one > 0 ? filler.width() / one : 0;
+    if (n > 0)
+        DrawCanvasText(P, filler, FTrailingString.repeated(n), DT::SingleLine | DT::Bottom | DT::Right);
 }
 
 // ---- shadow text ------------------------------------------------------------------
@@ -584,6 +612,57 @@ void SplitBlurImage(QImage &Image, const QRect &Area, int A, const QImage *Mask)
 
 } // namespace
 
+namespace OrbelLabel {
+
+// The text drawn three times, moved by the offsets, black (grey for a light
+// shadow) on white: where the shadow falls.
+QImage ShadowMask(const QFont &Font, const QString &Text, int W, int H, quint32 Format, int VertOffset,
+                  int HorzOffset, TColor ShadowColor)
+{
+    QImage Mask(W, H, QImage::Format_RGB32);
+    Mask.fill(Qt::white);
+    QPainter M(&Mask);
+    M.setFont(Font);
+    M.setPen(IsLightColor(ShadowColor) ? QColor(0x7F, 0x7F, 0x7F) : QColor(Qt::black));
+    M.setBrush(Qt::NoBrush);
+    const QRect Base(0, 0, W, H);
+    if (HorzOffset != 0 && VertOffset != 0) {
+        QRect R = Base.translated(HorzOffset - 1, VertOffset - 1);
+        DrawCanvasText(M, R, Text, Format);
+    }
+    QRect R = Base.translated(HorzOffset, VertOffset);
+    DrawCanvasText(M, R, Text, Format);
+    R = Base.translated(HorzOffset + 1, VertOffset + 1);
+    DrawCanvasText(M, R, Text, Format);
+    return Mask;
+}
+
+// Tints the picture under the fully covered mask pixels: mixed with what lies
+// under it on a picture, as a layer of Opaque percent coverage otherwise.
+void TintUnderMask(QImage &Picture, const QImage &Mask, TColor ShadowColor, int Opaque, bool OnPicture)
+{
+    const TColor S = ColorToRGB(ShadowColor);
+    const int SR = S & 0xFF, SG = (S >> 8) & 0xFF, SB = (S >> 16) & 0xFF;
+    const int LayerAlpha = 255 * Opaque / 100;
+    for (int Y = 0; Y < Picture.height(); ++Y) {
+        const QRgb *MaskLine = reinterpret_cast<const QRgb *>(Mask.constScanLine(Y));
+        QRgb *Line = reinterpret_cast<QRgb *>(Picture.scanLine(Y));
+        for (int X = 0; X < Picture.width(); ++X) {
+            if (qBlue(MaskLine[X]) != 0)
+                continue;
+            const QRgb P = Line[X];
+            if (OnPicture)
+                Line[X] = qRgb(((100 - Opaque) * qRed(P) + Opaque * SR) / 100,
+                               ((100 - Opaque) * qGreen(P) + Opaque * SG) / 100,
+                               ((100 - Opaque) * qBlue(P) + Opaque * SB) / 100);
+            else // on a layer the same mix is the shadow at Opaque percent coverage
+                Line[X] = qRgba(SR * LayerAlpha / 255, SG * LayerAlpha / 255, SB * LayerAlpha / 255, LayerAlpha);
+        }
+    }
+}
+
+} // namespace OrbelLabel
+
 void DrawShadowText(QPainter &Canvas, const QString &Text, const QRect &Rect, quint32 Format, int Opaque,
                     int VertOffset, int HorzOffset, TColor ShadowColor)
 {
@@ -611,44 +690,9 @@ void DrawShadowText(QPainter &Canvas, const QString &Text, const QRect &Rect, qu
     }
 
     const QRect Blur(0, 0, W + HorzOffset + 1, H + VertOffset + 1);
-
-    QImage Mask(W, H, QImage::Format_RGB32);
-    Mask.fill(Qt::white);
-    {
-        QPainter M(&Mask);
-        M.setFont(Canvas.font());
-        M.setPen(IsLightColor(ShadowColor) ? QColor(0x7F, 0x7F, 0x7F) : QColor(Qt::black));
-        M.setBrush(Qt::NoBrush);
-        const QRect Base(0, 0, W, H);
-        if (HorzOffset != 0 && VertOffset != 0) {
-            QRect R = Base.translated(HorzOffset - 1, VertOffset - 1);
-            DrawCanvasText(M, R, Text, DrawFormat);
-        }
-        QRect R = Base.translated(HorzOffset, VertOffset);
-        DrawCanvasText(M, R, Text, DrawFormat);
-        R = Base.translated(HorzOffset + 1, VertOffset + 1);
-        DrawCanvasText(M, R, Text, DrawFormat);
-    }
-
-    // Tint under the fully covered mask pixels.
-    const TColor S = ColorToRGB(ShadowColor);
-    const int SR = S & 0xFF, SG = (S >> 8) & 0xFF, SB = (S >> 16) & 0xFF;
-    const int LayerAlpha = 255 * Opaque / 100;
-    for (int Y = 0; Y < H; ++Y) {
-        const QRgb *MaskLine = reinterpret_cast<const QRgb *>(Mask.constScanLine(Y));
-        QRgb *Line = reinterpret_cast<QRgb *>(Picture.scanLine(Y));
-        for (int X = 0; X < W; ++X) {
-            if (qBlue(MaskLine[X]) != 0)
-                continue;
-            const QRgb P = Line[X];
-            if (Target)
-                Line[X] = qRgb(((100 - Opaque) * qRed(P) + Opaque * SR) / 100,
-                               ((100 - Opaque) * qGreen(P) + Opaque * SG) / 100,
-                               ((100 - Opaque) * qBlue(P) + Opaque * SB) / 100);
-            else // on a layer the same mix is the shadow at Opaque percent coverage
-                Line[X] = qRgba(SR * LayerAlpha / 255, SG * LayerAlpha / 255, SB * LayerAlpha / 255, LayerAlpha);
-        }
-    }
+    const QImage Mask =
+        OrbelLabel::ShadowMask(Canvas.font(), Text, W, H, DrawFormat, VertOffset, HorzOffset, ShadowColor);
+    OrbelLabel::TintUnderMask(Picture, Mask, ShadowColor, Opaque, Target != nullptr);
     SplitBlurImage(Picture, Blur, 1, &Mask);
     SplitBlurImage(Picture, Blur, 1, nullptr);
 

@@ -196,6 +196,12 @@ protected:
 private:
     void FocusChanged();
     void LabelBoundsChanged();
+    // Steps of paintEvent.
+    void InsetForCorners(int A, QRect &S, QRect &T) const;
+    void ChooseColors(TColor &Back, TColor &FontColor, bool &Fill) const;
+    void FillShape(QPainter &P, const QRect &S, int A, TColor Back) const;
+    quint32 CaptionFlags(const QString &Text) const;
+    void PaintTrailingString(QPainter &P, const QRect &T, const QString &Text, quint32 Flags) const;
 
     bool FUpdating = false;
     bool FHighlight = false;

@@ -1109,59 +1109,72 @@ void SetPenColor(QPainter &Canvas, const QColor &Color)
     Canvas.setPen(Pen);
 }
 
-bool ApplyTagWord(TMarkupState &M, const QString &Word)
+void ApplyAlign(TMarkupState &M, const QString &Value, bool Closing)
 {
-    QPainter &C = *M.Canvas;
-    QString Value;
-    bool Closing = false;
-    if (KeyedWord(Word, "align", Value, Closing)) {
-        if (Closing || Value.isEmpty())
-            M.H = M.StartH;
+    if (Closing || Value.isEmpty())
+        M.H = M.StartH;
+    else
+        M.H = Value == QLatin1String("left") ? 0u
+            : Value == QLatin1String("right") ? DT::Right
+            : Value == QLatin1String("center") ? DT::Center : M.StartH;
+}
+
+void ApplyVAlign(TMarkupState &M, const QString &Value, bool Closing)
+{
+    if (Closing || Value.isEmpty())
+        M.V = M.StartV;
+    else
+        M.V = Value == QLatin1String("top") ? 0u
+            : Value == QLatin1String("center") ? (DT::VCenter | DT::SingleLine)
+            : Value == QLatin1String("bottom") ? (DT::Bottom | DT::SingleLine) : M.StartV;
+}
+
+void ApplyBackColor(TMarkupState &M, const QString &Value, bool Closing)
+{
+    TColor Color;
+    // Table names are not read here; anything unreadable means the start brush.
+    if (!Closing && !Value.isEmpty() && MarkupColor(Value, false, Color))
+        M.Canvas->setBrush(QBrush(ColorToQColor(Color), Qt::SolidPattern));
+    else
+        M.Canvas->setBrush(M.StartBrush);
+}
+
+void ApplyFontName(TMarkupState &M, const QString &Value, bool Closing)
+{
+    QFont F = M.Canvas->font();
+    F.setFamily(Closing || Value.isEmpty() ? M.StartFont.family() : Value);
+    M.Canvas->setFont(F);
+}
+
+void ApplyFontSize(TMarkupState &M, const QString &Value, bool Closing)
+{
+    QFont F = M.Canvas->font();
+    bool Ok = false;
+    const int Size = Value.toInt(&Ok);
+    if (Closing || Value.isEmpty() || !Ok) {
+        if (M.StartFont.pointSizeF() > 0)
+            F.setPointSizeF(M.StartFont.pointSizeF());
         else
-            M.H = Value == QLatin1String("left") ? 0u
-                : Value == QLatin1String("right") ? DT::Right
-                : Value == QLatin1String("center") ? DT::Center : M.StartH;
-        return true;
+            F.setPixelSize(M.StartFont.pixelSize());
     }
-    if (KeyedWord(Word, "valign", Value, Closing)) {
-        if (Closing || Value.isEmpty())
-            M.V = M.StartV;
-        else
-            M.V = Value == QLatin1String("top") ? 0u
-                : Value == QLatin1String("center") ? (DT::VCenter | DT::SingleLine)
-                : Value == QLatin1String("bottom") ? (DT::Bottom | DT::SingleLine) : M.StartV;
-        return true;
-    }
-    if (KeyedWord(Word, "bgcolor", Value, Closing)) {
-        TColor Color;
-        // Table names are not read here; anything unreadable means the start brush.
-        if (!Closing && !Value.isEmpty() && MarkupColor(Value, false, Color))
-            C.setBrush(QBrush(ColorToQColor(Color), Qt::SolidPattern));
-        else
-            C.setBrush(M.StartBrush);
-        return true;
-    }
-    if (KeyedWord(Word, "font", Value, Closing)) {
-        QFont F = C.font();
-        F.setFamily(Closing || Value.isEmpty() ? M.StartFont.family() : Value);
-        C.setFont(F);
-        return true;
-    }
-    if (KeyedWord(Word, "size", Value, Closing)) {
-        QFont F = C.font();
-        bool Ok = false;
-        const int Size = Value.toInt(&Ok);
-        if (Closing || Value.isEmpty() || !Ok) {
-            if (M.StartFont.pointSizeF() > 0)
-                F.setPointSizeF(M.StartFont.pointSizeF());
-            else
-                F.setPixelSize(M.StartFont.pixelSize());
-        }
-        else if (Size > 0) // a size of 0 or less is ignored
-            F.setPointSize(Size);
-        C.setFont(F);
-        return true;
-    }
+    else if (Size > 0) // a size of 0 or less is ignored
+        F.setPointSize(Size);
+    M.Canvas->setFont(F);
+}
+
+void ApplyPenColor(TMarkupState &M, const QString &Value, bool Closing)
+{
+    TColor Color;
+    if (Closing || Value.isEmpty())
+        SetPenColor(*M.Canvas, M.StartPenColor);
+    else if (MarkupColor(Value, true, Color))
+        SetPenColor(*M.Canvas, ColorToQColor(Color));
+    // an unreadable colour leaves the current one
+}
+
+// "b", "i", "u", "s" (or "strikeout") and their closing words; false for any other word.
+bool ApplyStyleWord(TMarkupState &M, const QString &Word)
+{
     struct TStyleWord
     {
         const char *On, *Alt;
@@ -1174,26 +1187,38 @@ bool ApplyTagWord(TMarkupState &M, const QString &Word)
             || (S.Alt && Word.startsWith(QLatin1Char('/')) && Word.mid(1) == QLatin1String(S.Alt));
         if (!On && !Off)
             continue;
-        QFont F = C.font();
+        QFont F = M.Canvas->font();
         switch (S.Bit) {
         case 0: F.setBold(On ? true : M.StartFont.bold()); break;
         case 1: F.setItalic(On ? true : M.StartFont.italic()); break;
         case 2: F.setUnderline(On ? true : M.StartFont.underline()); break;
         default: F.setStrikeOut(On ? true : M.StartFont.strikeOut()); break;
         }
-        C.setFont(F);
-        return true;
-    }
-    if (KeyedWord(Word, "color", Value, Closing)) {
-        TColor Color;
-        if (Closing || Value.isEmpty())
-            SetPenColor(C, M.StartPenColor);
-        else if (MarkupColor(Value, true, Color))
-            SetPenColor(C, ColorToQColor(Color));
-        // an unreadable colour leaves the current one
+        M.Canvas->setFont(F);
         return true;
     }
     return false;
+}
+
+// A word of a tag ("key=value", "/key" or a style word) applied to the
+// canvas; false for a word the markup does not know.
+bool ApplyTagWord(TMarkupState &M, const QString &Word)
+{
+    // No style word reads as a keyed word, so the order of the two kinds does not matter.
+    static const struct
+    {
+        const char *Key;
+        void (*Apply)(TMarkupState &M, const QString &Value, bool Closing);
+    } Keyed[] = {{"align", ApplyAlign},   {"valign", ApplyVAlign}, {"bgcolor", ApplyBackColor},
+                 {"font", ApplyFontName}, {"size", ApplyFontSize}, {"color", ApplyPenColor}};
+    QString Value;
+    bool Closing = false;
+    for (const auto &K : Keyed)
+        if (KeyedWord(Word, K.Key, Value, Closing)) {
+            K.Apply(M, Value, Closing);
+            return true;
+        }
+    return ApplyStyleWord(M, Word);
 }
 
 } // namespace

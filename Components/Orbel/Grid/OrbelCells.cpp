@@ -716,75 +716,93 @@ void TKCells::Reorder(const std::vector<int> &Order)
     }
 }
 
+namespace OrbelCells {
+
+// The tree as sibling groups: the children of every row (and of the root,
+// slot Count) in display order, laid out one group after another.
+class TSiblingGroups
+{
+public:
+    explicit TSiblingGroups(const QList<TKRow *> &Rows)
+        : FCount(int(Rows.size()))
+        , FStart(size_t(FCount) + 2, 0)
+        , FKids(size_t(FCount))
+    {
+        std::vector<int> Parent(size_t(FCount), FCount);
+        std::vector<int> Stack;
+        for (int I = 0; I < FCount; ++I) {
+            const int Level = Rows.at(I)->Level();
+            while (!Stack.empty() && Rows.at(Stack.back())->Level() >= Level)
+                Stack.pop_back();
+            Parent[size_t(I)] = Stack.empty() ? FCount : Stack.back();
+            Stack.push_back(I);
+        }
+        for (int P : Parent)
+            ++FStart[size_t(P) + 1];
+        for (size_t I = 1; I < FStart.size(); ++I)
+            FStart[I] += FStart[I - 1];
+        std::vector<int> Fill(FStart.begin(), FStart.end() - 1);
+        for (int I = 0; I < FCount; ++I)
+            FKids[size_t(Fill[size_t(Parent[size_t(I)])]++)] = I;
+    }
+
+    // The children of row P (of the root for P = the row count).
+    auto Group(int P)
+    {
+        return std::pair(FKids.begin() + FStart[size_t(P)], FKids.begin() + FStart[size_t(P) + 1]);
+    }
+
+    // Applies Step to the range of every group, the root's included.
+    template <typename TStep>
+    void ForEachGroup(TStep Step)
+    {
+        for (int P = 0; P <= FCount; ++P) {
+            auto [B, E] = Group(P);
+            Step(B, E);
+        }
+    }
+
+    // Back to display order: every row followed by its subtree.
+    std::vector<int> DisplayOrder()
+    {
+        std::vector<int> Order;
+        Order.reserve(size_t(FCount));
+        std::vector<int> Stack;
+        auto PushChildren = [&](int P) {
+            auto [B, E] = Group(P);
+            for (auto It = E; It != B;)
+                Stack.push_back(*--It);
+        };
+        PushChildren(FCount);
+        while (!Stack.empty()) {
+            const int I = Stack.back();
+            Stack.pop_back();
+            Order.push_back(I);
+            PushChildren(I);
+        }
+        return Order;
+    }
+
+private:
+    int FCount;
+    std::vector<int> FStart;
+    std::vector<int> FKids;
+};
+
+} // namespace OrbelCells
+
 void TKCells::SortColumn(int ACol, TKSortType ASortType, TKSortKind ASortKind)
 {
     CheckCol(ACol);
-    const int Count = int(FRows.size());
     const bool Reverse = FSorted && FSortIndex == ACol && FSortType == ASortType && FSortKind != ASortKind;
-
-    // The tree as sibling groups: the children of every row (and of the root,
-    // slot Count) in display order, laid out one group after another.
-    std::vector<int> Parent(size_t(Count), Count);
-    {
-        std::vector<int> Stack;
-        for (int I = 0; I < Count; ++I) {
-            const int Level = FRows.at(I)->Level();
-            while (!Stack.empty() && FRows.at(Stack.back())->Level() >= Level)
-                Stack.pop_back();
-            Parent[size_t(I)] = Stack.empty() ? Count : Stack.back();
-            Stack.push_back(I);
-        }
-    }
-    std::vector<int> Start(size_t(Count) + 2, 0);
-    for (int P : Parent)
-        ++Start[size_t(P) + 1];
-    for (size_t I = 1; I < Start.size(); ++I)
-        Start[I] += Start[I - 1];
-    std::vector<int> Kids(static_cast<size_t>(Count));
-    {
-        std::vector<int> Fill(Start.begin(), Start.end() - 1);
-        for (int I = 0; I < Count; ++I)
-            Kids[size_t(Fill[size_t(Parent[size_t(I)])]++)] = I;
-    }
-    auto Group = [&](int P) { return std::pair(Kids.begin() + Start[size_t(P)], Kids.begin() + Start[size_t(P) + 1]); };
-
+    OrbelCells::TSiblingGroups Groups(FRows);
     if (Reverse) {
-        for (int P = 0; P <= Count; ++P) {
-            auto [B, E] = Group(P);
-            std::reverse(B, E);
-        }
+        Groups.ForEachGroup([](auto B, auto E) { std::reverse(B, E); });
     } else {
-        // Keys are read once per row, each cell at its own position (virtual
-        // cells ask their column for the text of that position).
-        const QList<TKCell *> &Column = FCols[size_t(ACol)];
         std::vector<QString> Texts;
         std::vector<double> Numbers;
-        switch (ASortType) {
-        case kstAlphabetic:
-        case kstCaseInsensitive:
-        case kstIP:
-            Texts.resize(size_t(Count));
-            for (int I = 0; I < Count; ++I) {
-                const QString S = GetCell(ACol, I)->AsString();
-                Texts[size_t(I)] = ASortType == kstCaseInsensitive ? S.toLower()
-                                   : ASortType == kstIP            ? IPSortKey(S)
-                                                                   : S;
-            }
-            break;
-        case kstBoolean:
-        case kstNumeric:
-        case kstDate:
-            Numbers.resize(size_t(Count));
-            for (int I = 0; I < Count; ++I) {
-                TKCell *C = GetCell(ACol, I);
-                Numbers[size_t(I)] = ASortType == kstBoolean ? (C->AsBoolean() ? 1 : 0)
-                                     : ASortType == kstDate  ? C->AsDateTime()
-                                                             : C->AsFloat();
-            }
-            break;
-        case kstCustom:
-            break;
-        }
+        ReadSortKeys(ACol, ASortType, Texts, Numbers);
+        const QList<TKCell *> &Column = FCols[size_t(ACol)];
         const bool Descending = ASortKind == kskDescending;
         auto Before = [&](int A, int B) {
             if (Descending)
@@ -797,36 +815,52 @@ void TKCells::SortColumn(int ACol, TKSortType ASortType, TKSortKind ASortKind)
             DoCompare(Column.at(A), Column.at(B), Compare);
             return Compare < 0;
         };
-        for (int P = 0; P <= Count; ++P) {
-            auto [B, E] = Group(P);
+        Groups.ForEachGroup([&](auto B, auto E) {
             if (E - B > 1)
                 std::stable_sort(B, E, Before);
-        }
+        });
     }
-
-    // Back to display order: every row followed by its sorted subtree.
-    std::vector<int> Order;
-    Order.reserve(size_t(Count));
-    std::vector<int> Stack;
-    {
-        auto [B, E] = Group(Count);
-        for (auto It = E; It != B;)
-            Stack.push_back(*--It);
-    }
-    while (!Stack.empty()) {
-        const int I = Stack.back();
-        Stack.pop_back();
-        Order.push_back(I);
-        auto [B, E] = Group(I);
-        for (auto It = E; It != B;)
-            Stack.push_back(*--It);
-    }
-    Reorder(Order);
+    Reorder(Groups.DisplayOrder());
 
     FSortKind = ASortKind;
     FSortType = ASortType;
     FSortIndex = ACol;
     FSorted = true;
+}
+
+// The sort keys of every row, read once per row, each cell at its own
+// position (virtual cells ask their column for the text of that position):
+// texts or numbers by the sort type, neither for a custom sort.
+void TKCells::ReadSortKeys(int ACol, TKSortType ASortType, std::vector<QString> &Texts,
+                           std::vector<double> &Numbers) const
+{
+    const int Count = int(FRows.size());
+    switch (ASortType) {
+    case kstAlphabetic:
+    case kstCaseInsensitive:
+    case kstIP:
+        Texts.resize(size_t(Count));
+        for (int I = 0; I < Count; ++I) {
+            const QString S = GetCell(ACol, I)->AsString();
+            Texts[size_t(I)] = ASortType == kstCaseInsensitive ? S.toLower()
+                               : ASortType == kstIP            ? IPSortKey(S)
+                                                               : S;
+        }
+        break;
+    case kstBoolean:
+    case kstNumeric:
+    case kstDate:
+        Numbers.resize(size_t(Count));
+        for (int I = 0; I < Count; ++I) {
+            TKCell *C = GetCell(ACol, I);
+            Numbers[size_t(I)] = ASortType == kstBoolean ? (C->AsBoolean() ? 1 : 0)
+                                 : ASortType == kstDate  ? C->AsDateTime()
+                                                         : C->AsFloat();
+        }
+        break;
+    case kstCustom:
+        break;
+    }
 }
 
 void TKCells::DoCellChange()

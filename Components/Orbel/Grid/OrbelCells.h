@@ -370,6 +370,7 @@ private:
     void RemoveRowAt(int Pos);
     // Puts the rows into the order given by old row indexes.
     void Reorder(const std::vector<int> &Order);
+    void ReadSortKeys(int ACol, TKSortType ASortType, std::vector<QString> &Texts, std::vector<double> &Numbers) const;
 
     TKCustomGridControl *FGrid;
     TKColumns *FColumns;

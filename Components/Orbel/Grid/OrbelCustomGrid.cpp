@@ -490,26 +490,6 @@ bool TKCustomGrid::PrepareColumnHandler(int ACol, int ARow, const QRect &Rect)
 
 // ---- Keyboard --------------------------------------------------------------------------------------
 
-void TKCustomGrid::MoveByDirection(TKShiftState Shift)
-{
-    switch (SelectionMoveDirection) {
-    case kmdUp:
-        PriorRow(Shift);
-        break;
-    case kmdDown:
-        NextRow(Shift);
-        break;
-    case kmdLeft:
-        PriorCell(false);
-        break;
-    case kmdRight:
-        NextCell(false);
-        break;
-    default:
-        break;
-    }
-}
-
 void TKCustomGrid::KeyDown(int &Key, TKShiftState Shift)
 {
     auto Inherited = [&] {
@@ -520,26 +500,13 @@ void TKCustomGrid::KeyDown(int &Key, TKShiftState Shift)
         Inherited();
         return;
     }
-    TKCustomColumn *Current = Columns()->GetItem(CurrentColumn());
-    const int Count = RowCount();
+    // A page, End or Home key that finds no shown row to go to ends here.
+    bool Moved = true;
     switch (Key) {
     case Qt::Key_Tab:
-    case Qt::Key_Backtab: {
-        const bool Back = Key == Qt::Key_Backtab || Shift.Contains(ssShift);
-        const TKColumnLocation L = Current ? Current->Location() : kclAlone;
-        if (Back) {
-            if (CurrentRow() > 0 || L == kclMiddle || L == kclRightSide)
-                PriorCell(true);
-            else
-                QMetaObject::invokeMethod(this, [this] { focusNextPrevChild(false); }, Qt::QueuedConnection);
-        } else {
-            if (CurrentRow() != Count - 1 || L == kclLeftSide || L == kclMiddle)
-                NextCell(true);
-            else
-                QMetaObject::invokeMethod(this, [this] { focusNextPrevChild(true); }, Qt::QueuedConnection);
-        }
+    case Qt::Key_Backtab:
+        TabKey(Key == Qt::Key_Backtab || Shift.Contains(ssShift));
         break;
-    }
     case Qt::Key_Escape:
         if (GridState().Contains(kgtColumnMoving)) {
             ResetMouseStates();
@@ -548,66 +515,15 @@ void TKCustomGrid::KeyDown(int &Key, TKShiftState Shift)
         }
         break;
     case Qt::Key_PageUp:
-    case Qt::Key_PageDown: {
-        if (!Current)
-            break;
-        const bool Down = Key == Qt::Key_PageDown;
-        const int Wanted = GetVisibleCount();
-        int Walked = 0, Last = -1;
-        for (int R = CurrentRow() + (Down ? 1 : -1); R >= 0 && R < Count && Walked < Wanted; R += Down ? 1 : -1) {
-            if (!GetRowVisible(R))
-                continue;
-            ++Walked;
-            Last = R;
-        }
-        if (Last < 0)
-            return;
-        if (SelectCell(CurrentColumn(), Last, Shift))
-            ScrollToRow(CurrentRow());
+    case Qt::Key_PageDown:
+        Moved = PageKey(Key == Qt::Key_PageDown, Shift);
         break;
-    }
-    case Qt::Key_End: {
-        int Target = -1;
-        for (int R = Count - 1; R >= 0 && Target < 0; --R)
-            if (GetRowVisible(R))
-                Target = R;
-        if (Target < 0)
-            return;
-        if (Options().Contains(kgoSelectRow) && AppearanceOptions().Contains(kaoHideFocus)) {
-            if (SelectCell(CurrentColumn(), Target, Shift))
-                ScrollToRow(CurrentRow());
-        } else {
-            HorzScrollBar()->SetPosition(HorzScrollBar()->MaxPosition());
-            TKCustomColumn *LastCol = Columns()->Last();
-            const int LastIndex = LastCol ? LastCol->Index() : Columns()->Count() - 1;
-            if (Shift.Contains(ssCtrl)) {
-                if (SelectCell(LastIndex, Target, Shift))
-                    ScrollToRow(CurrentRow());
-            } else {
-                SelectCell(LastIndex, CurrentRow(), Shift);
-            }
-        }
+    case Qt::Key_End:
+        Moved = EndKey(Shift);
         break;
-    }
-    case Qt::Key_Home: {
-        UpdateScrollRect();
-        bool RowZero = false;
-        if (Options().Contains(kgoSelectRow) && AppearanceOptions().Contains(kaoHideFocus)) {
-            RowZero = SelectCell(CurrentColumn(), 0, Shift);
-        } else {
-            HorzScrollBar()->SetPosition(0);
-            TKCustomColumn *FirstCol = Columns()->First();
-            const int FirstIndex = FirstCol ? FirstCol->Index() : 0;
-            if (!Shift.Contains(ssCtrl)) {
-                SelectCell(FirstIndex, CurrentRow(), Shift);
-                break;
-            }
-            RowZero = SelectCell(FirstIndex, 0, Shift);
-        }
-        if (RowZero)
-            VertScrollBar()->SetPosition(0);
+    case Qt::Key_Home:
+        HomeKey(Shift);
         break;
-    }
     case Qt::Key_Left:
         PriorCell(false);
         break;
@@ -623,7 +539,96 @@ void TKCustomGrid::KeyDown(int &Key, TKShiftState Shift)
     default:
         break;
     }
-    Inherited();
+    if (Moved)
+        Inherited();
+}
+
+// Tab moves along the cells and off the grid past its first or last one.
+void TKCustomGrid::TabKey(bool Back)
+{
+    TKCustomColumn *Current = Columns()->GetItem(CurrentColumn());
+    const TKColumnLocation L = Current ? Current->Location() : kclAlone;
+    if (Back) {
+        if (CurrentRow() > 0 || L == kclMiddle || L == kclRightSide)
+            PriorCell(true);
+        else
+            QMetaObject::invokeMethod(this, [this] { focusNextPrevChild(false); }, Qt::QueuedConnection);
+    } else {
+        if (CurrentRow() != RowCount() - 1 || L == kclLeftSide || L == kclMiddle)
+            NextCell(true);
+        else
+            QMetaObject::invokeMethod(this, [this] { focusNextPrevChild(true); }, Qt::QueuedConnection);
+    }
+}
+
+// A page is as many shown rows as the body shows. False when no shown row lies that way.
+bool TKCustomGrid::PageKey(bool Down, TKShiftState Shift)
+{
+    if (!Columns()->GetItem(CurrentColumn()))
+        return true;
+    const int Count = RowCount();
+    const int Wanted = GetVisibleCount();
+    int Walked = 0, Last = -1;
+    for (int R = CurrentRow() + (Down ? 1 : -1); R >= 0 && R < Count && Walked < Wanted; R += Down ? 1 : -1) {
+        if (!GetRowVisible(R))
+            continue;
+        ++Walked;
+        Last = R;
+    }
+    if (Last < 0)
+        return false;
+    if (SelectCell(CurrentColumn(), Last, Shift))
+        ScrollToRow(CurrentRow());
+    return true;
+}
+
+// End goes to the last column, with Ctrl (or where rows are selected without
+// a focused cell) to the last shown row. False when no row is shown.
+bool TKCustomGrid::EndKey(TKShiftState Shift)
+{
+    int Target = -1;
+    for (int R = RowCount() - 1; R >= 0 && Target < 0; --R)
+        if (GetRowVisible(R))
+            Target = R;
+    if (Target < 0)
+        return false;
+    if (Options().Contains(kgoSelectRow) && AppearanceOptions().Contains(kaoHideFocus)) {
+        if (SelectCell(CurrentColumn(), Target, Shift))
+            ScrollToRow(CurrentRow());
+        return true;
+    }
+    HorzScrollBar()->SetPosition(HorzScrollBar()->MaxPosition());
+    TKCustomColumn *LastCol = Columns()->Last();
+    const int LastIndex = LastCol ? LastCol->Index() : Columns()->Count() - 1;
+    if (Shift.Contains(ssCtrl)) {
+        if (SelectCell(LastIndex, Target, Shift))
+            ScrollToRow(CurrentRow());
+    } else {
+        SelectCell(LastIndex, CurrentRow(), Shift);
+    }
+    return true;
+}
+
+// Home goes to the first column, with Ctrl (or where rows are selected
+// without a focused cell) to the first row.
+void TKCustomGrid::HomeKey(TKShiftState Shift)
+{
+    UpdateScrollRect();
+    bool RowZero = false;
+    if (Options().Contains(kgoSelectRow) && AppearanceOptions().Contains(kaoHideFocus)) {
+        RowZero = SelectCell(CurrentColumn(), 0, Shift);
+    } else {
+        HorzScrollBar()->SetPosition(0);
+        TKCustomColumn *FirstCol = Columns()->First();
+        const int FirstIndex = FirstCol ? FirstCol->Index() : 0;
+        if (!Shift.Contains(ssCtrl)) {
+            SelectCell(FirstIndex, CurrentRow(), Shift);
+            return;
+        }
+        RowZero = SelectCell(FirstIndex, 0, Shift);
+    }
+    if (RowZero)
+        VertScrollBar()->SetPosition(0);
 }
 
 void TKCustomGrid::KeyPress(QChar &Key)
@@ -767,54 +772,68 @@ void TKCustomGrid::MouseDown(Qt::MouseButton Button, TKShiftState Shift, int X, 
                 BestFitColumn(C->Index());
                 return;
             }
-            FGridState.Include(kgtColumnResizing);
-            FSizeDelta = 0;
-            const int Sc = ScrollOf(C);
-            FLeftResizingGuide = (C->Position() == 0 ? C->Left() : C->Left() - 1) - Sc;
-            FRightResizingGuide = C->Left() + C->Width() - 1 - Sc;
-            FGuidesShown = true;
-            InvalidateGuide(FLeftResizingGuide);
-            InvalidateGuide(FRightResizingGuide);
+            StartColumnResizing(C);
         } else {
-            switch (GetAreaAtPos(P)) {
-            case kgaBody:
-                CellPress(Button, Shift, X, Y);
-                break;
-            case kgaHeader:
-                HeaderPress(Button, Shift, X, Y);
-                break;
-            case kgaIndicator: {
-                const int Edge = Options().Contains(kgoRowResizing) ? GetRowSizeGripAtPos(X, Y) : -1;
-                if (Edge >= 0) {
-                    FResizingRow = Edge;
-                    FRowSizingPos = P;
-                    InvalidateRowGuide(Y);
-                } else {
-                    if (Options().Contains(kgoRowMoving) && Button == Qt::LeftButton) {
-                        const int R = GetRowAtPos(X, Y);
-                        if (RowExist(R))
-                            FMouseDownRow = R;
-                    }
-                    CellPress(Button, Shift, X, Y);
-                }
-                break;
-            }
-            case kgaFooter:
-            case kgaInput:
-                break;
-            case kgaNone:
-                if (GridState().Contains(kgtEditing)) {
-                    ApplyEditing();
-                    EndEditing();
-                }
-                break;
-            }
+            AreaPress(Button, Shift, X, Y);
             if (GridState().Contains(kgtIndicatorMouseDown))
                 CellPress(Button, Shift, X, Y);
         }
     }
     if (OnMouseDown)
         OnMouseDown(this, Button, Shift, X, Y);
+}
+
+// The resizing guides go up at the column's edges.
+void TKCustomGrid::StartColumnResizing(TKCustomColumn *C)
+{
+    FGridState.Include(kgtColumnResizing);
+    FSizeDelta = 0;
+    const int Sc = ScrollOf(C);
+    FLeftResizingGuide = (C->Position() == 0 ? C->Left() : C->Left() - 1) - Sc;
+    FRightResizingGuide = C->Left() + C->Width() - 1 - Sc;
+    FGuidesShown = true;
+    InvalidateGuide(FLeftResizingGuide);
+    InvalidateGuide(FRightResizingGuide);
+}
+
+// A press on the body, the header or the indicator (a row's edge there
+// starts resizing the row, a row there may be dragged).
+void TKCustomGrid::AreaPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y)
+{
+    const QPoint P(X, Y);
+    switch (GetAreaAtPos(P)) {
+    case kgaBody:
+        CellPress(Button, Shift, X, Y);
+        break;
+    case kgaHeader:
+        HeaderPress(Button, Shift, X, Y);
+        break;
+    case kgaIndicator: {
+        const int Edge = Options().Contains(kgoRowResizing) ? GetRowSizeGripAtPos(X, Y) : -1;
+        if (Edge >= 0) {
+            FResizingRow = Edge;
+            FRowSizingPos = P;
+            InvalidateRowGuide(Y);
+            break;
+        }
+        if (Options().Contains(kgoRowMoving) && Button == Qt::LeftButton) {
+            const int R = GetRowAtPos(X, Y);
+            if (RowExist(R))
+                FMouseDownRow = R;
+        }
+        CellPress(Button, Shift, X, Y);
+        break;
+    }
+    case kgaFooter:
+    case kgaInput:
+        break;
+    case kgaNone:
+        if (GridState().Contains(kgtEditing)) {
+            ApplyEditing();
+            EndEditing();
+        }
+        break;
+    }
 }
 
 void TKCustomGrid::CellPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y)
@@ -1173,33 +1192,32 @@ void TKCustomGrid::DblClick()
 
 bool TKCustomGrid::DoMouseWheelDown(TKShiftState Shift, const QPoint &MousePos)
 {
-    if (GridState().Contains(kgtEditing))
-        return false;
-    HideHint();
-    bool Handled = false;
-    if (OnMouseWheelDown)
-        OnMouseWheelDown(this, Shift, MousePos, Handled);
-    TKScrollBar *Bar = VertScrollBar()->Max() >= 1 ? VertScrollBar() : HorzScrollBar();
-    if (Bar == VertScrollBar() || HorzScrollBar()->Max() >= 1) {
-        if (Shift.Contains(ssCtrl))
-            Bar->PageDown();
-        else
-            Bar->Next();
-    }
-    return true;
+    return WheelStep(true, Shift, MousePos);
 }
 
 bool TKCustomGrid::DoMouseWheelUp(TKShiftState Shift, const QPoint &MousePos)
+{
+    return WheelStep(false, Shift, MousePos);
+}
+
+// The wheel scrolls the rows (the columns where no rows scroll) a line, with
+// Ctrl a page. The grid keeps the wheel while it edits.
+bool TKCustomGrid::WheelStep(bool Down, TKShiftState Shift, const QPoint &MousePos)
 {
     if (GridState().Contains(kgtEditing))
         return false;
     HideHint();
     bool Handled = false;
-    if (OnMouseWheelUp)
-        OnMouseWheelUp(this, Shift, MousePos, Handled);
+    if (const auto &Event = Down ? OnMouseWheelDown : OnMouseWheelUp)
+        Event(this, Shift, MousePos, Handled);
     TKScrollBar *Bar = VertScrollBar()->Max() >= 1 ? VertScrollBar() : HorzScrollBar();
     if (Bar == VertScrollBar() || HorzScrollBar()->Max() >= 1) {
-        if (Shift.Contains(ssCtrl))
+        const bool Page = Shift.Contains(ssCtrl);
+        if (Down && Page)
+            Bar->PageDown();
+        else if (Down)
+            Bar->Next();
+        else if (Page)
             Bar->PageUp();
         else
             Bar->Prior();

@@ -177,6 +177,14 @@ protected:
     void changeEvent(QEvent *Event) override;
 
 private:
+    // Steps of KeyDown.
+    void TabKey(bool Back);
+    bool PageKey(bool Down, TKShiftState Shift);
+    bool EndKey(TKShiftState Shift);
+    void HomeKey(TKShiftState Shift);
+    // Steps of MouseDown.
+    void StartColumnResizing(TKCustomColumn *C);
+    void AreaPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);
     void CellPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);
     void HeaderPress(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);
     void CellRelease(Qt::MouseButton Button, TKShiftState Shift, int X, int Y);
@@ -192,7 +200,7 @@ private:
     void StartRowMove(int X, int Y);
     void TrackRowMove(int X, int Y);
     void FinishRowMove();
-    void MoveByDirection(TKShiftState Shift);
+    bool WheelStep(bool Down, TKShiftState Shift, const QPoint &MousePos);
     void PaintFrame();
     // Horizontal scroll of a column: 0 for fixed columns.
     int ScrollOf(const TKCustomColumn *Column) const;

@@ -1036,16 +1036,13 @@ void TKCustomGridControl::BestFitColumn(int Index)
         C->SetWidth(W);
 }
 
-void TKCustomGridControl::FitContentColumns()
+// What the content fitting learns of the columns, in display order.
+struct TKCustomGridControl::TContentSurvey
 {
-    using namespace OrbelCustomGridControlUnit;
-    FContentFitted = true;
-    FFittedRows = RowCount();
-    TKColumns *Cols = Columns();
-    StopFilling();
-    const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
+    using TCutColumn = OrbelCustomGridControlUnit::TCutColumn;
     TKCustomColumn *Description = nullptr;
     int DescriptionFloor = 0;
+    int DescriptionNeed = 0;
     // Without a description column, the last column of plain text takes the
     // rest, so a list never cuts a name while part of the pane stays empty;
     // without one either (a list of names), the last text column of a key.
@@ -1057,74 +1054,28 @@ void TKCustomGridControl::FitContentColumns()
     // Text longer than the cap gets the room the description does not need.
     QList<TCutColumn> Cut, Measured, Filling, Capped;
     bool Fills = false;
-    int Total = 0, FillingLack = 0, DescriptionNeed = 0;
-    for (int P = 0; P < Cols->Count(); ++P) {
-        TKCustomColumn *C = Cols->GetPositionItem(P);
-        if (!C->Visible())
-            continue;
-        const TKColumnContent Kind = C->ContentKind();
-        const bool Auto = C->Options().Contains(kcoAutoSize);
-        // A tree column draws its buttons, not text: it keeps its width.
-        const bool Plain =
-            Kind == TKColumnContent::Other && C->ColumnType() == kctText && !dynamic_cast<const TKTreeColumn *>(C);
-        Fills = Fills || Auto;
-        if (Kind == TKColumnContent::Description && !Description)
-            Description = C;
-        if (Plain)
-            LastOther = C;
-        if (Kind == TKColumnContent::Key && C->ColumnType() == kctText)
-            LastKey = C;
-        if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
-            C->SetAlignment(taRightJustify);
-        // A caption stands over its figures: right where an amount's are.
-        if (C->Alignment() == taRightJustify && C->Header()->Alignment() == taLeftJustify &&
-            C->Header()->DisplayMode() == kdmTextOnly)
-            C->Header()->SetAlignment(taRightJustify);
-        int Need = 0;
-        if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
-            Need = FitKeyToContent(C, Rows);
-        } else if (!FUserWidths) {
-            WidenToCaption(C);
-            if (Kind == TKColumnContent::Description || Plain || Auto)
-                Need = ContentNeed(C, Rows);
-            if (C == Description) {
-                DescriptionFloor = KeepDescriptionFloor(C, Need);
-                DescriptionNeed = Need;
-            }
-            // Beyond the cap a column takes only what the pane spares.
-            if (!Auto && Need > C->Width())
-                Cut.append({C, qMin(Need, qMax(C->Width(), ContentCap(C)))});
-            if (!Auto && C != Description && Need > qMax(C->Width(), ContentCap(C)))
-                Capped.append({C, Need});
-        }
-        if (Need > 0)
-            (Auto ? Filling : Measured).append({C, Need});
-        // A column that fills the rest gives up the room its content does not need.
-        const int Counted = Auto ? qMax(C->ContentWidth(), qMin(C->Width(), Need)) : C->Width();
-        FillingLack += Auto ? qMax(0, Need - Counted) : 0;
-        Total += Counted;
-    }
+    int Total = 0;
+    int FillingLack = 0;
+};
+
+void TKCustomGridControl::FitContentColumns()
+{
+    FContentFitted = true;
+    FFittedRows = RowCount();
+    TKColumns *Cols = Columns();
+    StopFilling();
+    const int Rows = qMin(RowCount(), 200); // enough rows to know the content, few enough to stay quick
+    TContentSurvey S;
+    for (int P = 0; P < Cols->Count(); ++P)
+        if (TKCustomColumn *C = Cols->GetPositionItem(P); C->Visible())
+            SurveyColumn(C, Rows, S);
     // The stand-in only widens: it has no room of its own to give. A column
     // that fills the rest already takes what is left.
-    const bool StandIn = !Description;
+    const bool StandIn = !S.Description;
     if (StandIn)
-        Description = Fills ? nullptr : (LastOther ? LastOther : LastKey);
-    if (!FUserWidths) {
-        const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
-        int Spare = ShareTheRest(Room - Total, FillingLack, Cut, Measured);
-        // Columns that fill the rest are counted at their need already.
-        if (Fills)
-            Spare -= WidenCutColumns(Capped, Spare - FillingLack);
-        else if (Description && !StandIn)
-            Spare -= WidenCutColumns(Capped, Description->Width() + Spare -
-                                                 qMax(DescriptionNeed, RestFloor(Description)));
-        if (Description && !Description->Options().Contains(kcoAutoSize))
-            StartFilling(Description, StandIn, Spare, StandIn ? 0 : DescriptionFloor);
-        ShareFillingColumns(Filling, Cols, Room);
-        // Content that does not fit the pane is scrolled to, not cut.
-        if (LeastColumnsWidth(Cols) > Room || Lacking(Cut) > 0)
-            ShowCutColumnsWhole(Cut);
-    }
+        S.Description = S.Fills ? nullptr : (S.LastOther ? S.LastOther : S.LastKey);
+    if (!FUserWidths)
+        ShareContentRoom(S, StandIn);
     FitHeaderToCaptions();
     // A column widened right of one that fills the rest shares the width out
     // anew, as a resize does.
@@ -1132,6 +1083,78 @@ void TKCustomGridControl::FitContentColumns()
     Columns()->UpdateColumns(false);
     UpdateHorzScrollBar(true);
     viewport()->update();
+}
+
+// One visible column of the fitting: its kind's alignment, its width fitted
+// to the first ARows rows (unless the user's widths hold), and what it adds
+// to the survey.
+void TKCustomGridControl::SurveyColumn(TKCustomColumn *C, int ARows, TContentSurvey &S)
+{
+    using namespace OrbelCustomGridControlUnit;
+    const TKColumnContent Kind = C->ContentKind();
+    const bool Auto = C->Options().Contains(kcoAutoSize);
+    // A tree column draws its buttons, not text: it keeps its width.
+    const bool Plain =
+        Kind == TKColumnContent::Other && C->ColumnType() == kctText && !dynamic_cast<const TKTreeColumn *>(C);
+    S.Fills = S.Fills || Auto;
+    if (Kind == TKColumnContent::Description && !S.Description)
+        S.Description = C;
+    if (Plain)
+        S.LastOther = C;
+    if (Kind == TKColumnContent::Key && C->ColumnType() == kctText)
+        S.LastKey = C;
+    if (Kind == TKColumnContent::Amount && C->Alignment() == taLeftJustify)
+        C->SetAlignment(taRightJustify);
+    // A caption stands over its figures: right where an amount's are.
+    if (C->Alignment() == taRightJustify && C->Header()->Alignment() == taLeftJustify &&
+        C->Header()->DisplayMode() == kdmTextOnly)
+        C->Header()->SetAlignment(taRightJustify);
+    int Need = 0;
+    if ((Kind == TKColumnContent::Key || Kind == TKColumnContent::Amount) && !FUserWidths) {
+        Need = FitKeyToContent(C, ARows);
+    } else if (!FUserWidths) {
+        WidenToCaption(C);
+        if (Kind == TKColumnContent::Description || Plain || Auto)
+            Need = ContentNeed(C, ARows);
+        if (C == S.Description) {
+            S.DescriptionFloor = KeepDescriptionFloor(C, Need);
+            S.DescriptionNeed = Need;
+        }
+        // Beyond the cap a column takes only what the pane spares.
+        if (!Auto && Need > C->Width())
+            S.Cut.append({C, qMin(Need, qMax(C->Width(), ContentCap(C)))});
+        if (!Auto && C != S.Description && Need > qMax(C->Width(), ContentCap(C)))
+            S.Capped.append({C, Need});
+    }
+    if (Need > 0)
+        (Auto ? S.Filling : S.Measured).append({C, Need});
+    // A column that fills the rest gives up the room its content does not need.
+    const int Counted = Auto ? qMax(C->ContentWidth(), qMin(C->Width(), Need)) : C->Width();
+    S.FillingLack += Auto ? qMax(0, Need - Counted) : 0;
+    S.Total += Counted;
+}
+
+// Shares the pane's room out among the surveyed columns: the cut ones, the
+// capped ones, the column that takes the rest and those that fill it.
+void TKCustomGridControl::ShareContentRoom(const TContentSurvey &S, bool AStandIn)
+{
+    using namespace OrbelCustomGridControlUnit;
+    TKColumns *Cols = Columns();
+    TKCustomColumn *Description = S.Description;
+    const int Room = InnerWidth() - (FOptions.Contains(kgoIndicator) ? FIndicatorSize : 0);
+    int Spare = ShareTheRest(Room - S.Total, S.FillingLack, S.Cut, S.Measured);
+    // Columns that fill the rest are counted at their need already.
+    if (S.Fills)
+        Spare -= WidenCutColumns(S.Capped, Spare - S.FillingLack);
+    else if (Description && !AStandIn)
+        Spare -= WidenCutColumns(S.Capped, Description->Width() + Spare -
+                                               qMax(S.DescriptionNeed, RestFloor(Description)));
+    if (Description && !Description->Options().Contains(kcoAutoSize))
+        StartFilling(Description, AStandIn, Spare, AStandIn ? 0 : S.DescriptionFloor);
+    ShareFillingColumns(S.Filling, Cols, Room);
+    // Content that does not fit the pane is scrolled to, not cut.
+    if (LeastColumnsWidth(Cols) > Room || Lacking(S.Cut) > 0)
+        ShowCutColumnsWhole(S.Cut);
 }
 
 // A key or an amount is widened to its content, its header's caption and
@@ -1509,79 +1532,91 @@ bool TKCustomGridControl::SelectCell(int ACol, int ARow, TKShiftState Shift)
         return true;
 
     if (!FOptions.Contains(kgoSelectRow)) {
-        if (CellChanged) {
-            if (RowChanged) {
-                InvalidateRowIndicator(OldRow);
-                InvalidateRowIndicator(ARow);
-            }
-            InvalidateCell(OldCol, OldRow);
-            InvalidateCell(ACol, ARow);
-        }
-        DoSelectCell(ACol, ARow);
-        RefreshRow(OldRow, false);
-        RefreshRow(ARow, false);
+        MoveFocusedCell(ACol, ARow, OldCol, OldRow, RowChanged);
         return true;
     }
-    const bool NoKeys = !Shift.Contains(ssShift) && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl);
-    if (NoKeys) {
-        if (RowChanged)
-            RefreshRow(OldRow, false);
-        else if (!FAppearanceOptions.Contains(kaoHideFocus) && ACol != OldCol) {
-            InvalidateCell(OldCol, OldRow);
-            InvalidateCell(ACol, ARow);
-        }
-        FFromSelected = ARow;
-        DoSelectCell(ACol, ARow);
-        RefreshRow(OldRow, false);
-        RefreshRow(ARow, false);
+    if (!Shift.Contains(ssShift) && !Shift.Contains(ssAlt) && !Shift.Contains(ssCtrl)) {
+        MoveSelectedRow(ACol, ARow, OldCol, OldRow, RowChanged);
         return true;
     }
     const bool Multi = FOptions.Contains(kgoMultiSelect);
-    if (Multi && Shift == TKShiftState{ssCtrl, ssLeft}) {
+    const bool Toggle = Multi && Shift == TKShiftState{ssCtrl, ssLeft};
+    const bool Range = Multi && Shift == TKShiftState{ssShift, ssLeft};
+    if (!Toggle && !Range) {
+        // Any other combination moves the cell without marking rows.
+        RefreshRow(OldRow, false);
+        RefreshRow(ARow, false);
+        return true;
+    }
+    if (Toggle) {
         FGridState.Include(kgtMultiIndividualSelecting);
         SetSelected(ARow, !GetSelected(ARow));
-        if (RowChanged) {
-            RefreshRow(OldRow, false);
-            RefreshRow(ARow, false);
-        }
-        FFromSelected = ARow;
-        DoSelectCell(ACol, ARow);
-        return true;
-    }
-    if (Multi && Shift == TKShiftState{ssShift, ssLeft}) {
+    } else {
         FGridState.Include(kgtMultiRangeSelecting);
-        {
-            BeginUpdate();
-            TFinally Unlock{[this] { EndUpdate(); }};
-            const int Count = RowCount();
-            if (FFromSelected < ARow) {
-                for (int I = ARow + 1; I < Count; ++I)
-                    SetSelected(I, false);
-                for (int I = qMax(0, FFromSelected); I <= ARow; ++I)
-                    if (GetRowShown(I))
-                        SetSelected(I, true);
-            } else {
-                for (int I = 0; I < ARow; ++I)
-                    SetSelected(I, false);
-                for (int I = FFromSelected + 1; I < Count; ++I)
-                    SetSelected(I, false);
-                for (int I = ARow; I <= FFromSelected && I < Count; ++I)
-                    if (GetRowShown(I))
-                        SetSelected(I, true);
-            }
-        }
-        if (RowChanged) {
-            RefreshRow(OldRow, false);
-            RefreshRow(ARow, false);
-        }
-        FFromSelected = ARow;
-        DoSelectCell(ACol, ARow);
-        return true;
+        SelectRowRange(ARow);
     }
-    // Any other combination moves the cell without marking rows.
+    if (RowChanged) {
+        RefreshRow(OldRow, false);
+        RefreshRow(ARow, false);
+    }
+    FFromSelected = ARow;
+    DoSelectCell(ACol, ARow);
+    return true;
+}
+
+// Without row selection: the focused cell moves, its old and new places
+// repaint. RowChanged tells the row asked for before the events' say.
+void TKCustomGridControl::MoveFocusedCell(int ACol, int ARow, int OldCol, int OldRow, bool RowChanged)
+{
+    if (ACol != OldCol || ARow != OldRow) {
+        if (RowChanged) {
+            InvalidateRowIndicator(OldRow);
+            InvalidateRowIndicator(ARow);
+        }
+        InvalidateCell(OldCol, OldRow);
+        InvalidateCell(ACol, ARow);
+    }
+    DoSelectCell(ACol, ARow);
     RefreshRow(OldRow, false);
     RefreshRow(ARow, false);
-    return true;
+}
+
+// Row selection without keys: the row under the cell becomes the range's start.
+void TKCustomGridControl::MoveSelectedRow(int ACol, int ARow, int OldCol, int OldRow, bool RowChanged)
+{
+    if (RowChanged)
+        RefreshRow(OldRow, false);
+    else if (!FAppearanceOptions.Contains(kaoHideFocus) && ACol != OldCol) {
+        InvalidateCell(OldCol, OldRow);
+        InvalidateCell(ACol, ARow);
+    }
+    FFromSelected = ARow;
+    DoSelectCell(ACol, ARow);
+    RefreshRow(OldRow, false);
+    RefreshRow(ARow, false);
+}
+
+// Shift-click: only the shown rows between the range's start and ARow stay selected.
+void TKCustomGridControl::SelectRowRange(int ARow)
+{
+    BeginUpdate();
+    TFinally Unlock{[this] { EndUpdate(); }};
+    const int Count = RowCount();
+    if (FFromSelected < ARow) {
+        for (int I = ARow + 1; I < Count; ++I)
+            SetSelected(I, false);
+        for (int I = qMax(0, FFromSelected); I <= ARow; ++I)
+            if (GetRowShown(I))
+                SetSelected(I, true);
+    } else {
+        for (int I = 0; I < ARow; ++I)
+            SetSelected(I, false);
+        for (int I = FFromSelected + 1; I < Count; ++I)
+            SetSelected(I, false);
+        for (int I = ARow; I <= FFromSelected && I < Count; ++I)
+            if (GetRowShown(I))
+                SetSelected(I, true);
+    }
 }
 
 void TKCustomGridControl::DoSetCurrentRow(int Value)
@@ -1627,17 +1662,8 @@ void TKCustomGridControl::NextRow(TKShiftState Shift)
             Target = I;
             break;
         }
-    if (Target < 0)
-        return;
-    if (OnChangingRow)
-        OnChangingRow(this, Shift, Current, Target);
-    if (Target == -1)
-        return;
-    if (SelectCell(FCurrentColumn, Target, Shift)) {
-        ScrollToRow(CurrentRow());
-        if (FOptions.Contains(kgoAlwaysShowEditor))
-            SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
-    }
+    if (Target >= 0)
+        MoveToRow(Current, Target, Shift);
 }
 
 void TKCustomGridControl::PriorRow(TKShiftState Shift)
@@ -1649,6 +1675,12 @@ void TKCustomGridControl::PriorRow(TKShiftState Shift)
             Target = I;
             break;
         }
+    MoveToRow(Current, Target, Shift);
+}
+
+// The row a key moves to, once OnChangingRow had its say (-1: none).
+void TKCustomGridControl::MoveToRow(int Current, int Target, TKShiftState Shift)
+{
     if (OnChangingRow)
         OnChangingRow(this, Shift, Current, Target);
     if (Target == -1)
@@ -1662,49 +1694,47 @@ void TKCustomGridControl::PriorRow(TKShiftState Shift)
 
 void TKCustomGridControl::NextCell(bool CheckTabStop)
 {
-    TKCustomColumn *Current = Columns()->GetItem(FCurrentColumn);
-    auto SkipTabStops = [CheckTabStop](TKCustomColumn *C) {
-        while (CheckTabStop && C && !C->TabStop())
-            C = C->NextColumn(false);
-        return C;
-    };
-    const bool Wrap = FOptions.Contains(kgoNavigateCell);
-    if (Current && Wrap && (Current->Location() == kclRightSide || Current->Location() == kclAlone)) {
-        if (TKCustomColumn *C = SkipTabStops(Columns()->First())) {
-            SelectCell(C->Index(), CurrentRow(), {});
-            NextRow({});
-        }
-    } else if (Current) {
-        TKCustomColumn *C = SkipTabStops(Current->NextColumn(false));
-        if (!C && Wrap) {
-            NextRow({});
-            C = SkipTabStops(Columns()->First());
-        }
-        if (C && SelectCell(C->Index(), CurrentRow(), {}))
-            ScrollToColumn(Columns()->GetItem(FCurrentColumn));
-    }
-    if (FOptions.Contains(kgoAlwaysShowEditor))
-        SetEditingCell(QPoint(FCurrentColumn, CurrentRow()));
+    StepCell(true, CheckTabStop);
 }
 
 void TKCustomGridControl::PriorCell(bool CheckTabStop)
 {
+    StepCell(false, CheckTabStop);
+}
+
+// One cell on (Forward) or back, past columns that are no tab stops when
+// asked; navigating cells, the row's end wraps to the next row's first cell
+// (its start to the previous row's last one).
+void TKCustomGridControl::StepCell(bool Forward, bool CheckTabStop)
+{
     TKCustomColumn *Current = Columns()->GetItem(FCurrentColumn);
-    auto SkipTabStops = [CheckTabStop](TKCustomColumn *C) {
+    auto SkipTabStops = [CheckTabStop, Forward](TKCustomColumn *C) {
         while (CheckTabStop && C && !C->TabStop())
-            C = C->PrevColumn(false);
+            C = Forward ? C->NextColumn(false) : C->PrevColumn(false);
         return C;
     };
-    const bool Wrap = FOptions.Contains(kgoNavigateCell);
-    if (Current && Wrap && (Current->Location() == kclLeftSide || Current->Location() == kclAlone)) {
-        PriorRow({});
-        if (TKCustomColumn *C = SkipTabStops(Columns()->Last()))
-            SelectCell(C->Index(), CurrentRow(), {});
-    } else if (Current) {
-        TKCustomColumn *C = SkipTabStops(Current->PrevColumn(false));
-        if (!C && Wrap) {
+    auto StepRow = [this, Forward] {
+        if (Forward)
+            NextRow({});
+        else
             PriorRow({});
-            C = SkipTabStops(Columns()->Last());
+    };
+    auto RowStart = [this, Forward] { return Forward ? Columns()->First() : Columns()->Last(); };
+    const bool Wrap = FOptions.Contains(kgoNavigateCell);
+    const TKColumnLocation End = Forward ? kclRightSide : kclLeftSide;
+    if (Current && Wrap && (Current->Location() == End || Current->Location() == kclAlone)) {
+        if (!Forward)
+            StepRow();
+        if (TKCustomColumn *C = SkipTabStops(RowStart())) {
+            SelectCell(C->Index(), CurrentRow(), {});
+            if (Forward)
+                StepRow();
+        }
+    } else if (Current) {
+        TKCustomColumn *C = SkipTabStops(Forward ? Current->NextColumn(false) : Current->PrevColumn(false));
+        if (!C && Wrap) {
+            StepRow();
+            C = SkipTabStops(RowStart());
         }
         if (C && SelectCell(C->Index(), CurrentRow(), {}))
             ScrollToColumn(Columns()->GetItem(FCurrentColumn));
@@ -1929,6 +1959,26 @@ void TKCustomGridControl::EndEditing()
     FEditingCell = QPoint(-1, -1);
 }
 
+void TKCustomGridControl::MoveByDirection(TKShiftState Shift)
+{
+    switch (SelectionMoveDirection) {
+    case kmdUp:
+        PriorRow(Shift);
+        break;
+    case kmdDown:
+        NextRow(Shift);
+        break;
+    case kmdLeft:
+        PriorCell(false);
+        break;
+    case kmdRight:
+        NextCell(false);
+        break;
+    default:
+        break;
+    }
+}
+
 bool TKCustomGridControl::EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers)
 {
     const TKShiftState Shift = KShiftState(Modifiers);
@@ -1951,22 +2001,7 @@ bool TKCustomGridControl::EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers
     case Qt::Key_Enter:
         if (Editing) {
             Close();
-            switch (SelectionMoveDirection) {
-            case kmdUp:
-                PriorRow(Shift);
-                break;
-            case kmdDown:
-                NextRow(Shift);
-                break;
-            case kmdLeft:
-                PriorCell(false);
-                break;
-            case kmdRight:
-                NextCell(false);
-                break;
-            default:
-                break;
-            }
+            MoveByDirection(Shift);
         }
         return true;
     case Qt::Key_Escape:
@@ -2474,9 +2509,31 @@ void TKCustomGridControl::PaintTo(QPainter &Canvas, const QRect &Clip)
     Canvas.setClipRect(Clip, Qt::IntersectClip);
     Canvas.setRenderHint(QPainter::Antialiasing, false);
     FClipBox = Clip;
-    const int CW = ClientWidth(), CH = ClientHeight();
+    PaintBackground(Clip);
 
-    // 1. Background.
+    TKStyleRender *St = ActiveStyle();
+    St->Canvas = &Canvas;
+    St->EnableThemes = FEnableVisualStyles && ThemesActive();
+    St->BiDiMode = layoutDirection() == Qt::RightToLeft;
+
+    const QRect Body = GetBodyRect();
+    if (Clip.y() < Body.y() || RectBottom(Clip) > RectBottom(Body)) {
+        PaintColumnParts();
+        PaintSplittersAndIndicatorBoxes();
+    }
+    PaintRowAreas(Body, Clip);
+    FClipBox = Clip;
+    PaintRightMargin(Body, Clip);
+    if (RowCount() == 0 && !FCaption.isEmpty())
+        PaintEmptyCaption(Body);
+    if (OnPostDraw || OnPostDrawCell)
+        PostDrawBody(Body);
+    Canvas.restore();
+}
+
+void TKCustomGridControl::PaintBackground(const QRect &Clip)
+{
+    QPainter &Canvas = *FCanvas;
     if (FTransparent) {
         // The parent's painting is placed at the grid's corner, outside the frame.
         Canvas.save();
@@ -2485,41 +2542,41 @@ void TKCustomGridControl::PaintTo(QPainter &Canvas, const QRect &Clip)
         Canvas.restore();
     } else
         Canvas.fillRect(Clip, ColorToQColor(FColor));
+}
 
+// The input and footer splitters and the indicator's boxes beside the header, input and footer.
+void TKCustomGridControl::PaintSplittersAndIndicatorBoxes()
+{
     TKStyleRender *St = ActiveStyle();
-    St->Canvas = &Canvas;
-    St->EnableThemes = FEnableVisualStyles && ThemesActive();
-    St->BiDiMode = layoutDirection() == Qt::RightToLeft;
-
-    // 2. and 3. Column parts, splitters and indicator boxes.
-    const QRect Body = GetBodyRect();
-    if (Clip.y() < Body.y() || RectBottom(Clip) > RectBottom(Body)) {
-        PaintColumnParts();
-        const int H = HorzOffset();
-        if (FOptions.Contains(kgoInput) && FInputSplitterSize > 0) {
-            const QRect In = GetInputRect();
-            St->DrawInputSplitter(this, RectFromEdges(In.x() - H, RectBottom(In) - FInputSplitterSize,
-                                                      RectRight(In), RectBottom(In)));
-        }
-        if (FOptions.Contains(kgoFooter) && FFooterSplitterSize > 0) {
-            const QRect Ft = GetFooterRect();
-            St->DrawFooterSplitter(this, RectFromEdges(Ft.x() - H, Ft.y(), RectRight(Ft), Ft.y() + FFooterSplitterSize));
-        }
-        if (FOptions.Contains(kgoIndicator) && FIndicatorSize > 0) {
-            if (FOptions.Contains(kgoInput)) {
-                const QRect In = GetInputRect();
-                St->DrawIndicatorBox(this, RectFromEdges(0, In.y(), FIndicatorSize, RectBottom(In)));
-            }
-            if (FOptions.Contains(kgoFooter)) {
-                const QRect Ft = GetFooterRect();
-                St->DrawIndicatorBox(this, RectFromEdges(0, Ft.y(), FIndicatorSize, RectBottom(Ft)));
-            }
-            if (FOptions.Contains(kgoHeader))
-                St->DrawIndicatorBox(this, QRect(0, 0, FIndicatorSize, FHeaderSize));
-        }
+    const int H = HorzOffset();
+    if (FOptions.Contains(kgoInput) && FInputSplitterSize > 0) {
+        const QRect In = GetInputRect();
+        St->DrawInputSplitter(this, RectFromEdges(In.x() - H, RectBottom(In) - FInputSplitterSize,
+                                                  RectRight(In), RectBottom(In)));
     }
+    if (FOptions.Contains(kgoFooter) && FFooterSplitterSize > 0) {
+        const QRect Ft = GetFooterRect();
+        St->DrawFooterSplitter(this, RectFromEdges(Ft.x() - H, Ft.y(), RectRight(Ft), Ft.y() + FFooterSplitterSize));
+    }
+    if (!FOptions.Contains(kgoIndicator) || FIndicatorSize <= 0)
+        return;
+    if (FOptions.Contains(kgoInput)) {
+        const QRect In = GetInputRect();
+        St->DrawIndicatorBox(this, RectFromEdges(0, In.y(), FIndicatorSize, RectBottom(In)));
+    }
+    if (FOptions.Contains(kgoFooter)) {
+        const QRect Ft = GetFooterRect();
+        St->DrawIndicatorBox(this, RectFromEdges(0, Ft.y(), FIndicatorSize, RectBottom(Ft)));
+    }
+    if (FOptions.Contains(kgoHeader))
+        St->DrawIndicatorBox(this, QRect(0, 0, FIndicatorSize, FHeaderSize));
+}
 
-    // 4. and 5. Rows of the fixed and of the scrolling columns, each under its own clip.
+// Rows of the fixed and of the scrolling columns, each under its own clip;
+// the scrolling part also draws the row indicators.
+void TKCustomGridControl::PaintRowAreas(const QRect &Body, const QRect &Clip)
+{
+    QPainter &Canvas = *FCanvas;
     const int Fixed = GetFixedWidth();
     const int Count = Columns()->Count();
     if (FixedCols() > 0) {
@@ -2533,50 +2590,52 @@ void TKCustomGridControl::PaintTo(QPainter &Canvas, const QRect &Clip)
             Canvas.restore();
         }
     }
-    {
-        const QRect Area = RectFromEdges(Body.x() + Fixed, Body.y(), RectRight(Body), RectBottom(Body)).intersected(Clip);
-        const bool Indicators =
-            FOptions.Contains(kgoIndicator) && Clip.x() < FIndicatorSize && Clip.y() < RectBottom(Body);
-        if (!Area.isEmpty() || Indicators) {
-            Canvas.save();
-            Canvas.setClipRect(Area, Qt::IntersectClip);
-            FClipBox = Area;
-            FPaintIndicators = Indicators;
-            PaintRows(FixedCols(), Count - 1);
-            FPaintIndicators = false;
-            Canvas.restore();
-        }
-    }
-    FClipBox = Clip;
-
-    // 6. Right margin.
-    if (Columns()->ClientWidth() - HorzOffset() < CW && !FTransparent) {
-        TColor C = St->GridColor();
-        if (Unset(C))
-            C = FColor;
-        const QRect Margin = RectFromEdges(RectRight(Body) + 1, 0, CW, CH).intersected(Clip);
-        if (!Margin.isEmpty())
-            Canvas.fillRect(Margin, ColorToQColor(C));
-    }
-
-    // 7. Caption of an empty grid.
-    if (RowCount() == 0 && !FCaption.isEmpty()) {
-        Canvas.setFont(FFont);
-        Canvas.setPen(ColorToQColor(FFont.Color));
-        const int TextHeight = QFontMetrics(FFont).height();
-        DrawAlignedText(Canvas, QRect(0, Body.y() + 4, CW, TextHeight), taCenter, kvaMiddle, FCaption,
-                        layoutDirection() == Qt::RightToLeft);
-    }
-
-    // 8. Post-drawing over the body.
-    if (OnPostDraw || OnPostDrawCell) {
+    const QRect Area = RectFromEdges(Body.x() + Fixed, Body.y(), RectRight(Body), RectBottom(Body)).intersected(Clip);
+    const bool Indicators = FOptions.Contains(kgoIndicator) && Clip.x() < FIndicatorSize && Clip.y() < RectBottom(Body);
+    if (!Area.isEmpty() || Indicators) {
         Canvas.save();
-        Canvas.setClipRect(RectFromEdges(Body.x(), 0, RectRight(Body), RectBottom(Body)), Qt::IntersectClip);
-        if (OnPostDraw)
-            OnPostDraw(this, Canvas);
-        PostDrawCells();
+        Canvas.setClipRect(Area, Qt::IntersectClip);
+        FClipBox = Area;
+        FPaintIndicators = Indicators;
+        PaintRows(FixedCols(), Count - 1);
+        FPaintIndicators = false;
         Canvas.restore();
     }
+}
+
+// The band right of the last column, in the grid lines' colour.
+void TKCustomGridControl::PaintRightMargin(const QRect &Body, const QRect &Clip)
+{
+    if (Columns()->ClientWidth() - HorzOffset() >= ClientWidth() || FTransparent)
+        return;
+    TColor C = ActiveStyle()->GridColor();
+    if (Unset(C))
+        C = FColor;
+    const QRect Margin = RectFromEdges(RectRight(Body) + 1, 0, ClientWidth(), ClientHeight()).intersected(Clip);
+    if (!Margin.isEmpty())
+        FCanvas->fillRect(Margin, ColorToQColor(C));
+}
+
+// The caption of a grid without rows, centred at the body's top.
+void TKCustomGridControl::PaintEmptyCaption(const QRect &Body)
+{
+    QPainter &Canvas = *FCanvas;
+    Canvas.setFont(FFont);
+    Canvas.setPen(ColorToQColor(FFont.Color));
+    const int TextHeight = QFontMetrics(FFont).height();
+    DrawAlignedText(Canvas, QRect(0, Body.y() + 4, ClientWidth(), TextHeight), taCenter, kvaMiddle, FCaption,
+                    layoutDirection() == Qt::RightToLeft);
+}
+
+// The screen's own drawing over the body, after the grid's.
+void TKCustomGridControl::PostDrawBody(const QRect &Body)
+{
+    QPainter &Canvas = *FCanvas;
+    Canvas.save();
+    Canvas.setClipRect(RectFromEdges(Body.x(), 0, RectRight(Body), RectBottom(Body)), Qt::IntersectClip);
+    if (OnPostDraw)
+        OnPostDraw(this, Canvas);
+    PostDrawCells();
     Canvas.restore();
 }
 

@@ -494,8 +494,14 @@ protected:
     virtual void DoUpdateColumns();
 
     // ---- Painting steps ------------------------------------------------------------------------
+    void PaintBackground(const QRect &Clip);
     void PaintColumnParts();
+    void PaintSplittersAndIndicatorBoxes();
+    void PaintRowAreas(const QRect &Body, const QRect &Clip);
     void PaintRows(int FromPos, int ToPos);
+    void PaintRightMargin(const QRect &Body, const QRect &Clip);
+    void PaintEmptyCaption(const QRect &Body);
+    void PostDrawBody(const QRect &Body);
     void DrawEmptyCell(int ACol, int ARow);
     void DrawCellGrid(int ACol, int ARow, TColor GridColor, const QRect &R);
     void DrawFocusRect();
@@ -514,6 +520,8 @@ protected:
 
     void UpdateGridSpace();
     void SetInplaceEdit(TKCustomEdit *Value);
+    // Moves one row or cell the way SelectionMoveDirection points.
+    void MoveByDirection(TKShiftState Shift);
     // Keys of the attached editor; answers whether the key was consumed.
     bool EditorKeyDown(int Key, Qt::KeyboardModifiers Modifiers);
 
@@ -522,6 +530,13 @@ protected:
     int FFirstRow = 0;
 
 private:
+    // Steps of the row and cell keys.
+    void MoveToRow(int Current, int Target, TKShiftState Shift);
+    void StepCell(bool Forward, bool CheckTabStop);
+    // Steps of SelectCell.
+    void MoveFocusedCell(int ACol, int ARow, int OldCol, int OldRow, bool RowChanged);
+    void MoveSelectedRow(int ACol, int ARow, int OldCol, int OldRow, bool RowChanged);
+    void SelectRowRange(int ARow);
     // The vertical position counts shown rows; after range changes the first
     // displayed row follows the position again.
     void SyncFirstRow();
@@ -606,6 +621,10 @@ private:
     // The width a column needs for its caption and its first ARows rows whole.
     int ContentNeed(TKCustomColumn *C, int ARows);
     int FitKeyToContent(TKCustomColumn *C, int ARows);
+    // Steps of FitContentColumns.
+    struct TContentSurvey;
+    void SurveyColumn(TKCustomColumn *C, int ARows, TContentSurvey &S);
+    void ShareContentRoom(const TContentSurvey &S, bool AStandIn);
     QPointer<TKCustomColumn> FFillColumn;
     int FFillBase = 0;
     int FFillWidth = -1;

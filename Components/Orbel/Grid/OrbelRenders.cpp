@@ -1050,29 +1050,36 @@ void TKHTMLColumnRender::DrawHTMLText(QPainter &ACanvas, int ARow, const QString
     ACanvas.restore();
 }
 
+namespace OrbelRenders {
+
+// The tags the HTML column knows, by their counter's index.
+enum THTMLTag { htNone, htLink, htBold, htBreak, htFont, htItalic, htUnderline, htStrike };
+
+THTMLTag HTMLTagOf(const QString &Tag)
+{
+    static const struct
+    {
+        const char *Name;
+        THTMLTag Kind;
+    } Tags[] = {{"a", htLink},   {"b", htBold},      {"br", htBreak}, {"font", htFont},
+                {"i", htItalic}, {"u", htUnderline}, {"s", htStrike}, {"strike", htStrike}};
+    const QString T = Tag.toLower();
+    for (const auto &Row : Tags)
+        if (T == QLatin1String(Row.Name))
+            return Row.Kind;
+    return htNone;
+}
+
+} // namespace OrbelRenders
+
 void TKHTMLColumnRender::ApplyHTMLTag(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &Tag,
                                       const QString &Attribute, QString Value, bool Closing, bool FirstApplication,
                                       int &X, int &Y, int &LineHeight)
 {
-    const QString T = Tag.toLower();
-    int Kind = 0;
-    if (T == QLatin1String("a"))
-        Kind = 1;
-    else if (T == QLatin1String("b"))
-        Kind = 2;
-    else if (T == QLatin1String("br"))
-        Kind = 3;
-    else if (T == QLatin1String("font"))
-        Kind = 4;
-    else if (T == QLatin1String("i"))
-        Kind = 5;
-    else if (T == QLatin1String("u"))
-        Kind = 6;
-    else if (T == QLatin1String("s") || T == QLatin1String("strike"))
-        Kind = 7;
-    if (Kind == 0)
+    using namespace OrbelRenders;
+    const THTMLTag Kind = HTMLTagOf(Tag);
+    if (Kind == htNone)
         return;
-    const QString A = Attribute.toLower();
     if (Value.startsWith(QLatin1Char('"')))
         Value.remove(0, 1);
     if (Value.endsWith(QLatin1Char('"')))
@@ -1082,59 +1089,66 @@ void TKHTMLColumnRender::ApplyHTMLTag(QPainter &ACanvas, int ARow, const QRect &
     const bool On = FCounters[Kind] >= 1;
     QFont F = ACanvas.font();
     switch (Kind) {
-    case 1:
+    case htLink:
         F.setUnderline(On);
         ACanvas.setPen(ColorToQColor(On ? TColor(0x00FF0000) : clWindowText));
         break;
-    case 2:
+    case htBold:
         F.setBold(On);
         break;
-    case 5:
+    case htItalic:
         F.setItalic(On);
         break;
-    case 6:
+    case htUnderline:
         F.setUnderline(On);
         break;
-    case 7:
+    case htStrike:
         F.setStrikeOut(On);
         break;
-    case 3:
+    case htBreak:
         Y += LineHeight;
         LineHeight = 0;
         X = ARect.x() + 2;
         return;
-    case 4:
+    case htFont:
         if (Closing) {
             const TKFont &CF = FColumn ? FColumn->Font() : TKFont();
             ACanvas.setFont(CF);
             ACanvas.setPen(ColorToQColor(CF.Color));
             return;
         }
-        if (A == QLatin1String("color")) {
-            if (Selected) {
-                ACanvas.setPen(ColorToQColor(HighlightedTextColor));
-            } else {
-                if (OnHTMLFontColor)
-                    OnHTMLFontColor(nullptr, ACanvas, ARow, ARect, Value);
-                const TColor C = HTMLColorToColor(Value);
-                if (C != clNone)
-                    ACanvas.setPen(ColorToQColor(C));
-            }
-        } else if (A == QLatin1String("name")) {
-            F.setFamily(Value);
-        } else if (A == QLatin1String("size")) {
-            bool Ok = false;
-            const int Size = Value.toInt(&Ok);
-            if (!Ok)
-                throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Value));
-            if (Size > 0)
-                F.setPointSize(Size);
-        }
+        ApplyFontAttribute(ACanvas, ARow, ARect, Attribute.toLower(), Value, F);
         break;
     default:
         break;
     }
     ACanvas.setFont(F);
+}
+
+// A <font> tag's colour (the selection's text colour on a selected row), name or size.
+void TKHTMLColumnRender::ApplyFontAttribute(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &A,
+                                            QString Value, QFont &F)
+{
+    if (A == QLatin1String("color")) {
+        if (Selected) {
+            ACanvas.setPen(ColorToQColor(HighlightedTextColor));
+        } else {
+            if (OnHTMLFontColor)
+                OnHTMLFontColor(nullptr, ACanvas, ARow, ARect, Value);
+            const TColor C = HTMLColorToColor(Value);
+            if (C != clNone)
+                ACanvas.setPen(ColorToQColor(C));
+        }
+    } else if (A == QLatin1String("name")) {
+        F.setFamily(Value);
+    } else if (A == QLatin1String("size")) {
+        bool Ok = false;
+        const int Size = Value.toInt(&Ok);
+        if (!Ok)
+            throw EConvertError(QStringLiteral("'%1' is not a valid integer value").arg(Value));
+        if (Size > 0)
+            F.setPointSize(Size);
+    }
 }
 
 void TKTreeColumnRender::Paint(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &AText, QObject *)

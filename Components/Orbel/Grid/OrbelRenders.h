@@ -275,6 +275,8 @@ public:
 private:
     void ApplyHTMLTag(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &Tag, const QString &Attribute,
                       QString Value, bool Closing, bool FirstApplication, int &X, int &Y, int &LineHeight);
+    void ApplyFontAttribute(QPainter &ACanvas, int ARow, const QRect &ARect, const QString &A, QString Value,
+                            QFont &F);
 
     // Nesting per tag kind (a, b, br, font, i, u, s).
     int FCounters[8] = {0, 0, 0, 0, 0, 0, 0, 0};

@@ -152,7 +152,7 @@ QByteArray TKPicture::SaveToBytes() const
 // Enough of the record set for the drawings clinics store (logos, simple
 // line art): pens, brushes, lines, rectangles, ellipses, polygons.
 
-namespace {
+namespace OrbelPicture {
 struct TWmfObject
 {
     enum Type { None, Pen, Brush } Kind = None;
@@ -165,7 +165,167 @@ QColor ColorRef(const uchar *P)
 {
     return QColor(P[0], P[1], P[2]);
 }
-} // namespace
+
+// Plays the records of a placeable metafile onto an image of W x H pixels.
+class TWmfPlayer
+{
+public:
+    TWmfPlayer(const QByteArray &Bytes, int Left, int Top, int Right, int Bottom, int AW, int AH, int ObjectCount)
+        : D(reinterpret_cast<const uchar *>(Bytes.constData()))
+        , N(Bytes.size())
+        , W(AW)
+        , H(AH)
+        , Org(Left, Top)
+        , Ext(Right - Left, Bottom - Top)
+        , Objects(size_t(qMax(ObjectCount, 1)))
+        , Out(W, H, QImage::Format_ARGB32)
+    {
+        Out.fill(Qt::transparent);
+    }
+
+    // Plays the records from At up to the end record or the first broken one.
+    QImage Play(qsizetype At)
+    {
+        P.begin(&Out);
+        P.setRenderHint(QPainter::Antialiasing);
+        while (At + 6 <= N) {
+            const quint32 Words = qFromLittleEndian<quint32>(D + At);
+            const quint16 Func = U16(At + 4);
+            if (Words < 3 || At + qsizetype(Words) * 2 > N || Func == 0x0000)
+                break;
+            Record(Func, At + 6);
+            At += qsizetype(Words) * 2;
+        }
+        P.end();
+        return Out;
+    }
+
+private:
+    qint16 I16(qsizetype At) const { return qFromLittleEndian<qint16>(D + At); }
+    quint16 U16(qsizetype At) const { return qFromLittleEndian<quint16>(D + At); }
+    // A point in logical units to pixels of the image.
+    QPointF Map(int X, int Y) const
+    {
+        return QPointF((X - Org.x()) * W / (Ext.width() ? Ext.width() : 1),
+                       (Y - Org.y()) * H / (Ext.height() ? Ext.height() : 1));
+    }
+    // The point stored at Prm (Y before X, as the records keep them).
+    QPointF PointAt(qsizetype Prm) const { return Map(I16(Prm + 2), I16(Prm)); }
+
+    // One record whose parameters start at Prm.
+    void Record(quint16 Func, qsizetype Prm)
+    {
+        switch (Func) {
+        case 0x020B: Org = QPointF(I16(Prm + 2), I16(Prm)); break;
+        case 0x020C: Ext = QSizeF(I16(Prm + 2), I16(Prm)); break;
+        case 0x02FA: CreatePen(Prm); break;
+        case 0x02FC: CreateBrush(Prm); break;
+        case 0x012D: SelectObject(U16(Prm)); break;
+        case 0x01F0:
+            if (U16(Prm) < int(Objects.size()))
+                Objects[size_t(U16(Prm))] = TWmfObject();
+            break;
+        case 0x0214: Cursor = PointAt(Prm); break;
+        case 0x0213: LineTo(PointAt(Prm)); break;
+        case 0x041B:
+        case 0x0418: RectOrEllipse(Prm, Func == 0x041B); break;
+        case 0x0324:
+        case 0x0325: Poly(Prm, Func == 0x0324); break;
+        default: break;
+        }
+    }
+
+    // The new object takes the first free slot; with none free it is dropped.
+    void AddObject(const TWmfObject &O)
+    {
+        for (auto &Slot : Objects)
+            if (Slot.Kind == TWmfObject::None) {
+                Slot = O;
+                return;
+            }
+    }
+
+    void CreatePen(qsizetype Prm)
+    {
+        TWmfObject O;
+        O.Kind = TWmfObject::Pen;
+        O.Null = (U16(Prm) & 0x0F) == 5;
+        O.Width = I16(Prm + 2);
+        O.Color = ColorRef(D + Prm + 6);
+        AddObject(O);
+    }
+
+    void CreateBrush(qsizetype Prm)
+    {
+        TWmfObject O;
+        O.Kind = TWmfObject::Brush;
+        O.Null = U16(Prm) == 1;
+        O.Color = ColorRef(D + Prm + 2);
+        AddObject(O);
+    }
+
+    void SelectObject(int Index)
+    {
+        if (Index >= int(Objects.size()))
+            return;
+        const TWmfObject &O = Objects[size_t(Index)];
+        if (O.Kind == TWmfObject::Pen) {
+            const double Scale = W / (Ext.width() ? qAbs(Ext.width()) : 1.0);
+            Pen = O.Null ? QPen(Qt::NoPen) : QPen(O.Color, qMax(1.0, O.Width * Scale));
+        } else if (O.Kind == TWmfObject::Brush) {
+            Brush = O.Null ? QBrush(Qt::NoBrush) : QBrush(O.Color);
+        }
+    }
+
+    void LineTo(const QPointF &To)
+    {
+        P.setPen(Pen);
+        P.drawLine(Cursor, To);
+        Cursor = To;
+    }
+
+    void RectOrEllipse(qsizetype Prm, bool Rectangle)
+    {
+        const QRectF R(PointAt(Prm + 4), PointAt(Prm));
+        P.setPen(Pen);
+        P.setBrush(Brush);
+        if (Rectangle)
+            P.drawRect(R.normalized());
+        else
+            P.drawEllipse(R.normalized());
+    }
+
+    // A filled polygon or an open polyline; a count past the data draws nothing.
+    void Poly(qsizetype Prm, bool Filled)
+    {
+        const int Count = I16(Prm);
+        if (Count <= 0 || Prm + 2 + qsizetype(Count) * 4 > N)
+            return;
+        QPolygonF Shape;
+        for (int K = 0; K < Count; ++K)
+            Shape << Map(I16(Prm + 2 + K * 4), I16(Prm + 4 + K * 4));
+        P.setPen(Pen);
+        P.setBrush(Filled ? Brush : QBrush(Qt::NoBrush));
+        if (Filled)
+            P.drawPolygon(Shape);
+        else
+            P.drawPolyline(Shape);
+    }
+
+    const uchar *D;
+    qsizetype N;
+    int W;
+    int H;
+    QPointF Org;
+    QSizeF Ext;
+    std::vector<TWmfObject> Objects;
+    QImage Out;
+    QPainter P;
+    QPen Pen{Qt::black};
+    QBrush Brush{Qt::white};
+    QPointF Cursor;
+};
+} // namespace OrbelPicture
 
 bool ReadPlaceableMetafile(const QByteArray &Bytes, QImage &Image)
 {
@@ -182,118 +342,7 @@ bool ReadPlaceableMetafile(const QByteArray &Bytes, QImage &Image)
         return false;
     const qsizetype HeaderWords = U16(22 + 2);
     const int ObjectCount = U16(22 + 10);
-    qsizetype At = 22 + HeaderWords * 2;
-
-    QImage Out(W, H, QImage::Format_ARGB32);
-    Out.fill(Qt::transparent);
-    QPainter P(&Out);
-    P.setRenderHint(QPainter::Antialiasing);
-    QPointF Org(Left, Top);
-    QSizeF Ext(Right - Left, Bottom - Top);
-    auto Map = [&](int X, int Y) {
-        return QPointF((X - Org.x()) * W / (Ext.width() ? Ext.width() : 1),
-                       (Y - Org.y()) * H / (Ext.height() ? Ext.height() : 1));
-    };
-    std::vector<TWmfObject> Objects(size_t(qMax(ObjectCount, 1)));
-    QPen Pen(Qt::black);
-    QBrush Brush(Qt::white);
-    QPointF Cursor;
-    auto AddObject = [&](const TWmfObject &O) {
-        for (auto &Slot : Objects)
-            if (Slot.Kind == TWmfObject::None) {
-                Slot = O;
-                return;
-            }
-    };
-    while (At + 6 <= N) {
-        const quint32 Words = qFromLittleEndian<quint32>(D + At);
-        const quint16 Func = U16(At + 4);
-        if (Words < 3 || At + qsizetype(Words) * 2 > N)
-            break;
-        const qsizetype Prm = At + 6;
-        switch (Func) {
-        case 0x0000:
-            At = N;
-            continue;
-        case 0x020B: Org = QPointF(I16(Prm + 2), I16(Prm)); break;
-        case 0x020C: Ext = QSizeF(I16(Prm + 2), I16(Prm)); break;
-        case 0x02FA: {
-            TWmfObject O;
-            O.Kind = TWmfObject::Pen;
-            O.Null = (U16(Prm) & 0x0F) == 5;
-            O.Width = I16(Prm + 2);
-            O.Color = ColorRef(D + Prm + 6);
-            AddObject(O);
-            break;
-        }
-        case 0x02FC: {
-            TWmfObject O;
-            O.Kind = TWmfObject::Brush;
-            O.Null = U16(Prm) == 1;
-            O.Color = ColorRef(D + Prm + 2);
-            AddObject(O);
-            break;
-        }
-        case 0x012D: {
-            const int Index = U16(Prm);
-            if (Index < int(Objects.size())) {
-                const TWmfObject &O = Objects[size_t(Index)];
-                if (O.Kind == TWmfObject::Pen) {
-                    const double Scale = W / (Ext.width() ? qAbs(Ext.width()) : 1.0);
-                    Pen = O.Null ? QPen(Qt::NoPen) : QPen(O.Color, qMax(1.0, O.Width * Scale));
-                } else if (O.Kind == TWmfObject::Brush) {
-                    Brush = O.Null ? QBrush(Qt::NoBrush) : QBrush(O.Color);
-                }
-            }
-            break;
-        }
-        case 0x01F0: {
-            const int Index = U16(Prm);
-            if (Index < int(Objects.size()))
-                Objects[size_t(Index)] = TWmfObject();
-            break;
-        }
-        case 0x0214: Cursor = Map(I16(Prm + 2), I16(Prm)); break;
-        case 0x0213: {
-            const QPointF To = Map(I16(Prm + 2), I16(Prm));
-            P.setPen(Pen);
-            P.drawLine(Cursor, To);
-            Cursor = To;
-            break;
-        }
-        case 0x041B:
-        case 0x0418: {
-            const QRectF R(Map(I16(Prm + 6), I16(Prm + 4)), Map(I16(Prm + 2), I16(Prm)));
-            P.setPen(Pen);
-            P.setBrush(Brush);
-            if (Func == 0x041B)
-                P.drawRect(R.normalized());
-            else
-                P.drawEllipse(R.normalized());
-            break;
-        }
-        case 0x0324:
-        case 0x0325: {
-            const int Count = I16(Prm);
-            if (Count <= 0 || Prm + 2 + qsizetype(Count) * 4 > N)
-                break;
-            QPolygonF Poly;
-            for (int K = 0; K < Count; ++K)
-                Poly << Map(I16(Prm + 2 + K * 4), I16(Prm + 4 + K * 4));
-            P.setPen(Pen);
-            P.setBrush(Func == 0x0324 ? Brush : QBrush(Qt::NoBrush));
-            if (Func == 0x0324)
-                P.drawPolygon(Poly);
-            else
-                P.drawPolyline(Poly);
-            break;
-        }
-        default:
-            break;
-        }
-        At += qsizetype(Words) * 2;
-    }
-    P.end();
-    Image = Out;
+    OrbelPicture::TWmfPlayer Player(Bytes, Left, Top, Right, Bottom, W, H, ObjectCount);
+    Image = Player.Play(22 + HeaderWords * 2);
     return true;
 }

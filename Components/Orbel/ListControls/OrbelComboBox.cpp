@@ -166,18 +166,6 @@ void TKDropdownButton::paintEvent(QPaintEvent *)
     p.drawPolygon(pts, 3);
 }
 
-void TKDropdownButton::mousePressEvent(QMouseEvent *Event)
-{
-    TKEditButton::mousePressEvent(Event);
-    if (Event->button() == Qt::LeftButton && isEnabled() && OnMouseDown) {
-        try {
-            OnMouseDown(this);
-        } catch (...) {
-            HandleEditException();
-        }
-    }
-}
-
 // ---- drop-down list ------------------------------------------------------------------
 
 TKComboBoxDropDownList::TKComboBoxDropDownList(TKCustomComboBox *AControl)
@@ -568,82 +556,10 @@ void TKCustomComboBox::DropDown()
         CloseUp(true);
         return;
     }
-    auto *list = new TKComboBoxDropDownList(this);
-    list->SetItemHeight(FItemHeight);
-    list->SetNameValuePair(FStyle != kbsText);
-    list->SetImageIndex(FImageIndex);
-    list->SetHighlightColor(FItemHighlightColor);
-    list->SetImages(FImages);
-    list->SetScaleImages(FScaleImages);
-    list->setFont(Font());
-    list->SetParseHTMLTags(FParseHTMLTags);
-    list->SetColor(FDropdownColor);
-    list->SetFlatBorderColor(FDropdownBorderColor);
-    list->SetMinWidth(width());
-    list->SetMaxWidth(FDropdownWidth < 1 ? 6 * width() : FDropdownWidth);
+    auto *list = NewDropDownList();
     FList = list;
-
-    int select = -1;
-    {
-        TUpdatingScope scope(this);
-        TStringList copy;
-        copy.Assign(*FItems);
-        const QString key = ValuePart(FValue);
-        FItems->BeginUpdate();
-        list->Items()->BeginUpdate();
-        list->Items()->Clear();
-        if (OnListSource)
-            OnListSource(this, &copy);
-        if (FItems->Count() == 0)
-            FItems->Assign(copy);
-        if (FStyle == kbsText) {
-            for (int i = 0; i < copy.Count(); ++i) {
-                list->Items()->AddObject(copy.Strings(i), copy.Objects(i));
-                if (select < 0 && SameText(copy.Strings(i), key))
-                    select = list->Items()->Count() - 1;
-            }
-        } else {
-            for (int i = 0; i < copy.Count(); ++i) {
-                const QString line = copy.Strings(i);
-                QString name, value;
-                if (line.contains(u'=')) {
-                    name = LineName(line);
-                    value = ValuePart(LineValue(line));
-                } else {
-                    name = value = line;
-                }
-                if (name.isEmpty())
-                    continue;
-                if (OnGetListItemSource)
-                    OnGetListItemSource(this, i, name, value);
-                value = value.trimmed();
-                list->Items()->AddObject(name + u'=' + (value.isEmpty() ? name : value), copy.Objects(i));
-                if (select < 0 && SameText(value, key))
-                    select = list->Items()->Count() - 1;
-            }
-            if (select < 0 && !FValue.isEmpty() && OnItemNotFound) {
-                QString caption;
-                OnItemNotFound(this, FValue, caption);
-                FText = caption;
-                select = list->Items()->Add(caption + u'=' + FValue);
-            }
-        }
-        list->Items()->EndUpdate();
-        FItems->EndUpdate();
-    }
-    list->OnDrawItem = [this](QObject *, QPainter &C, int I, bool S, QRect &R, int &Img, bool &H) {
-        if (OnDrawListItem)
-            OnDrawListItem(this, C, I, S, R, Img, H);
-    };
-    list->OnChanging = [this](QObject *, int From, int &To, bool &Accept) {
-        if (OnChangingItem)
-            OnChangingItem(this, From, To, Accept);
-    };
-    list->OnItemHint = [this](QObject *Sender, int I, QString &Hint) {
-        if (OnItemHint)
-            OnItemHint(Sender, I, Hint);
-    };
-    list->OnClickListBox = [this](QObject *) { AcceptListSelection(); };
+    const int select = FillDropDownList(list);
+    WireDropDownList(list);
     list->MeasureWidth();
     list->Popup(-1, -1);
     WatchOutsideClicks(true);
@@ -658,6 +574,97 @@ void TKCustomComboBox::DropDown()
     FDropDown = true;
     if (OnDropdown)
         OnDropdown(this);
+}
+
+// The list in the combo's item look, at least as wide as the combo.
+TKComboBoxDropDownList *TKCustomComboBox::NewDropDownList()
+{
+    auto *list = new TKComboBoxDropDownList(this);
+    list->SetItemHeight(FItemHeight);
+    list->SetNameValuePair(FStyle != kbsText);
+    list->SetImageIndex(FImageIndex);
+    list->SetHighlightColor(FItemHighlightColor);
+    list->SetImages(FImages);
+    list->SetScaleImages(FScaleImages);
+    list->setFont(Font());
+    list->SetParseHTMLTags(FParseHTMLTags);
+    list->SetColor(FDropdownColor);
+    list->SetFlatBorderColor(FDropdownBorderColor);
+    list->SetMinWidth(width());
+    list->SetMaxWidth(FDropdownWidth < 1 ? 6 * width() : FDropdownWidth);
+    return list;
+}
+
+// The list's rows from the items (or the list source): plain lines, or
+// "caption=value" rows without empty captions, a value not found added
+// through OnItemNotFound. Answers the row of the current value, or -1.
+int TKCustomComboBox::FillDropDownList(TKComboBoxDropDownList *list)
+{
+    int select = -1;
+    TUpdatingScope scope(this);
+    TStringList copy;
+    copy.Assign(*FItems);
+    const QString key = ValuePart(FValue);
+    FItems->BeginUpdate();
+    list->Items()->BeginUpdate();
+    list->Items()->Clear();
+    if (OnListSource)
+        OnListSource(this, &copy);
+    if (FItems->Count() == 0)
+        FItems->Assign(copy);
+    if (FStyle == kbsText) {
+        for (int i = 0; i < copy.Count(); ++i) {
+            list->Items()->AddObject(copy.Strings(i), copy.Objects(i));
+            if (select < 0 && SameText(copy.Strings(i), key))
+                select = list->Items()->Count() - 1;
+        }
+    } else {
+        for (int i = 0; i < copy.Count(); ++i) {
+            const QString line = copy.Strings(i);
+            QString name, value;
+            if (line.contains(u'=')) {
+                name = LineName(line);
+                value = ValuePart(LineValue(line));
+            } else {
+                name = value = line;
+            }
+            if (name.isEmpty())
+                continue;
+            if (OnGetListItemSource)
+                OnGetListItemSource(this, i, name, value);
+            value = value.trimmed();
+            list->Items()->AddObject(name + u'=' + (value.isEmpty() ? name : value), copy.Objects(i));
+            if (select < 0 && SameText(value, key))
+                select = list->Items()->Count() - 1;
+        }
+        if (select < 0 && !FValue.isEmpty() && OnItemNotFound) {
+            QString caption;
+            OnItemNotFound(this, FValue, caption);
+            FText = caption;
+            select = list->Items()->Add(caption + u'=' + FValue);
+        }
+    }
+    list->Items()->EndUpdate();
+    FItems->EndUpdate();
+    return select;
+}
+
+// The list's events reach the combo's.
+void TKCustomComboBox::WireDropDownList(TKComboBoxDropDownList *list)
+{
+    list->OnDrawItem = [this](QObject *, QPainter &C, int I, bool S, QRect &R, int &Img, bool &H) {
+        if (OnDrawListItem)
+            OnDrawListItem(this, C, I, S, R, Img, H);
+    };
+    list->OnChanging = [this](QObject *, int From, int &To, bool &Accept) {
+        if (OnChangingItem)
+            OnChangingItem(this, From, To, Accept);
+    };
+    list->OnItemHint = [this](QObject *Sender, int I, QString &Hint) {
+        if (OnItemHint)
+            OnItemHint(Sender, I, Hint);
+    };
+    list->OnClickListBox = [this](QObject *) { AcceptListSelection(); };
 }
 
 void TKCustomComboBox::AcceptListSelection()

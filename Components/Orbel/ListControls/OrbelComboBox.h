@@ -68,11 +68,8 @@ public:
     TColor ArrowColor() const { return FArrowColor; }
     void SetArrowColor(TColor Value);
 
-    TNotifyEvent OnMouseDown;
-
 protected:
     void paintEvent(QPaintEvent *Event) override;
-    void mousePressEvent(QMouseEvent *Event) override;
 
     TColor FArrowColor = clBlack;
 };
@@ -221,6 +218,10 @@ protected:
     QString ItemValue(int Index) const;
     // Frees the open list (later: it may be handling its own event).
     void FreeList();
+    // Steps of DropDown.
+    TKComboBoxDropDownList *NewDropDownList();
+    int FillDropDownList(TKComboBoxDropDownList *list);
+    void WireDropDownList(TKComboBoxDropDownList *list);
     // Completion of Prefix applied to the text, caret at Caret.
     bool ApplyCompletion(const QString &Prefix, int Caret);
     QWidget *PopupWindow() const override;

@@ -227,43 +227,8 @@ void TKFormContainer::SetForm(TCustomForm *AForm, bool AFree)
         return;
     FLocked = true;
     const auto unlock = qScopeGuard([this] { FLocked = false; });
-
-    if (TCustomForm *old = FForm) {
-        if (!old->CloseQuery())
-            return;
-        const TCloseAction action = old->CloseAction(AFree ? caFree : caHide);
-        bool free = AFree;
-        if (FDoCheckOnClose) {
-            if (action == caHide)
-                free = false;
-            else if (action == caFree)
-                free = true;
-        }
-        disconnect(FFormConnection);
-        FForm = nullptr;
-        if (free) {
-            if (OnFormDestroy)
-                OnFormDestroy(this, old);
-            CloseContainedForms(old);
-            old->hide();
-            if (FFormData)
-                FFormData->DoHide();
-            UnmergeMenu();
-            FFormData.reset();
-            // While the window tree is being torn down the form goes at once;
-            // otherwise after the events already queued for it.
-            if (BeingDestroyed())
-                delete old;
-            else
-                old->Release();
-        } else {
-            old->hide();
-            if (FFormData)
-                FFormData->DoHide();
-            UnmergeMenu();
-            FFormData.reset();
-        }
-    }
+    if (FForm && !LetGoOfForm(AFree))
+        return;
 
     FForm = AForm;
     if (!AForm)
@@ -279,7 +244,54 @@ void TKFormContainer::SetForm(TCustomForm *AForm, bool AFree)
 
     FFormConnection = connect(AForm, &QObject::destroyed, this, &TKFormContainer::FormDestroyed);
     AForm->show();
+    FocusShownForm(AForm);
+    if (AForm->Menu() && AForm->AutoMerge())
+        MergeMenu(AForm);
+    HookHostDestroy();
+}
 
+// The form shown goes: hidden, or freed when AFree (or its close action)
+// says so. False when it refuses to close.
+bool TKFormContainer::LetGoOfForm(bool AFree)
+{
+    TCustomForm *old = FForm;
+    if (!old->CloseQuery())
+        return false;
+    const TCloseAction action = old->CloseAction(AFree ? caFree : caHide);
+    bool free = AFree;
+    if (FDoCheckOnClose) {
+        if (action == caHide)
+            free = false;
+        else if (action == caFree)
+            free = true;
+    }
+    disconnect(FFormConnection);
+    FForm = nullptr;
+    if (free) {
+        if (OnFormDestroy)
+            OnFormDestroy(this, old);
+        CloseContainedForms(old);
+    }
+    old->hide();
+    if (FFormData)
+        FFormData->DoHide();
+    UnmergeMenu();
+    FFormData.reset();
+    if (free) {
+        // While the window tree is being torn down the form goes at once;
+        // otherwise after the events already queued for it.
+        if (BeingDestroyed())
+            delete old;
+        else
+            old->Release();
+    }
+    return true;
+}
+
+// The focus goes to the form's active control (or its first one) when the
+// container shows; otherwise the host form remembers it.
+void TKFormContainer::FocusShownForm(TCustomForm *AForm)
+{
     QWidget *activeControl = AForm->ActiveControl();
     if (isVisible()) {
         if (CanTakeFocus(activeControl))
@@ -292,10 +304,11 @@ void TKFormContainer::SetForm(TCustomForm *AForm, bool AFree)
         else if (host->isVisible())
             FocusFirst(AForm);
     }
+}
 
-    if (AForm->Menu() && AForm->AutoMerge())
-        MergeMenu(AForm);
-
+// A top-level host form tells the containers inside it when it goes (once per host).
+void TKFormContainer::HookHostDestroy()
+{
     TCustomForm *host = HostForm();
     if (host && !host->parentWidget() && !FindFormDestroyHook(host)) {
         auto *hook = new TKFormDestroyData(host);

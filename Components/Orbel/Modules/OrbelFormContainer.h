@@ -115,6 +115,10 @@ protected:
 
 private:
     void SetForm(TCustomForm *AForm, bool AFree);
+    // Steps of SetForm.
+    bool LetGoOfForm(bool AFree);
+    void FocusShownForm(TCustomForm *AForm);
+    void HookHostDestroy();
     TKFormAlign EffectiveAlign() const;
     TCustomForm *HostForm() const;
     QMenuBar *HostMenu() const;

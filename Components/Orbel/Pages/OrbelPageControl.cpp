@@ -1147,27 +1147,47 @@ void TKCustomPageControl::paintEvent(QPaintEvent *)
     QPainter P(this);
     P.fillRect(rect(), ColorToQColor(FColor));
     const bool Top = FTabPosition == TKTabPosition::ktpTop;
+    PaintTabBarBackground(P, Top);
+    PaintTabs(P);
+    if (FBorderColor != clNone && FBorders != 0) {
+        const int H = TabStripHeight();
+        QRect R = rect();
+        if (Top)
+            R.setTop(R.top() + H);
+        else
+            R.setBottom(R.bottom() - H);
+        QRect Inner;
+        DrawColorFrame(P, R, kfsFlat, FBorderColor, 1, FBorders, Inner);
+    }
+}
 
-    // Tab-bar background: a tiled picture, or the bar colour.
-    if (FTabBarColor == clNone) {
-        const QImage *Picture = nullptr;
-        if (FDefPageBarStyle->Background().height() >= 1)
-            Picture = &FDefPageBarStyle->Background();
-        else if (FPageBarStyle && FPageBarStyle->Background().height() > 0)
-            Picture = &FPageBarStyle->Background();
-        if (Picture && Picture->width() > 0) {
-            const int Step = qMax(1, S(Picture->width()));
-            const int H = S(Picture->height());
-            const int Y = Top ? 0 : height() - H;
-            for (int X = 0; X < width(); X += Step)
-                DrawScaledGraphic(P, X, Y, *Picture, true, ScaleFactor());
-        }
-    } else {
+// Tab-bar background: a tiled picture, or the bar colour.
+void TKCustomPageControl::PaintTabBarBackground(QPainter &P, bool Top)
+{
+    if (FTabBarColor != clNone) {
         const int H = TabStripHeight();
         P.fillRect(QRect(0, Top ? 0 : height() - H, width(), H), ColorToQColor(FTabBarColor));
+        return;
     }
+    const QImage *Picture = nullptr;
+    if (FDefPageBarStyle->Background().height() >= 1)
+        Picture = &FDefPageBarStyle->Background();
+    else if (FPageBarStyle && FPageBarStyle->Background().height() > 0)
+        Picture = &FPageBarStyle->Background();
+    if (Picture && Picture->width() > 0) {
+        const int Step = qMax(1, S(Picture->width()));
+        const int H = S(Picture->height());
+        const int Y = Top ? 0 : height() - H;
+        for (int X = 0; X < width(); X += Step)
+            DrawScaledGraphic(P, X, Y, *Picture, true, ScaleFactor());
+    }
+}
 
-    // Tabs: laid out from the first shown one, the active tab drawn last.
+// Tabs: laid out from the first shown one, the active tab drawn last. Where
+// tabs overlap and the left one lies in front, they are drawn right to left
+// and the tab before the first shown one peeks in.
+void TKCustomPageControl::PaintTabs(QPainter &P)
+{
     const QRect Bar = GetTabBarRect();
     const int Sp = Spacing();
     struct TTab
@@ -1187,9 +1207,7 @@ void TKCustomPageControl::paintEvent(QPaintEvent *)
     }
     P.save();
     P.setClipRect(Bar);
-    const bool LeftInFront = Sp < 0 && Style()->Priority() == TKTabPriority::ktpLeft;
-    if (LeftInFront) {
-        // The tab before the first shown one peeks in, clipped at the left.
+    if (Sp < 0 && Style()->Priority() == TKTabPriority::ktpLeft) {
         if (FFirstIndex > 0 && !Tabs.isEmpty()) {
             int Prior = FFirstIndex - 1;
             while (Prior >= 0 && !FPages.at(Prior)->TabVisible())
@@ -1212,17 +1230,6 @@ void TKCustomPageControl::paintEvent(QPaintEvent *)
     if (ActiveTab)
         DrawTab(P, ActiveTab->Index, ActiveTab->Rect, FActivePage);
     P.restore();
-
-    if (FBorderColor != clNone && FBorders != 0) {
-        const int H = TabStripHeight();
-        QRect R = rect();
-        if (Top)
-            R.setTop(R.top() + H);
-        else
-            R.setBottom(R.bottom() - H);
-        QRect Inner;
-        DrawColorFrame(P, R, kfsFlat, FBorderColor, 1, FBorders, Inner);
-    }
 }
 
 // ---- TKPageControl ----------------------------------------------------------------------------

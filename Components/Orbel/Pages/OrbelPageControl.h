@@ -373,6 +373,9 @@ private:
     void ShowNavButtons(bool Show);
     int Spacing() const { return S(Style()->Space()); }
     int TabStripHeight() const;
+    // Steps of paintEvent.
+    void PaintTabBarBackground(QPainter &P, bool Top);
+    void PaintTabs(QPainter &P);
     // Sum of tab widths and spaces from the first shown tab.
     int TotalTabWidth() const;
     void NavLeftClick();

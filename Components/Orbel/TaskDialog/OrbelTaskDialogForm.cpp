@@ -150,6 +150,40 @@ private:
 
 } // namespace
 
+namespace OrbelTaskDialogForm {
+
+// The common buttons (table rows) that DefButton makes the default and that
+// Escape answers; DefButton is a dialog result, 0 for the usual choice or -1 for none.
+void ChooseDefaultAndCancel(int DefButton, TTaskDialogCommonButtons Common, int &DefIndex, int &CancelIndex)
+{
+    auto shown = [&](TTaskDialogCommonButton b) { return Common.Contains(b); };
+    switch (DefButton) {
+    case -1:
+        DefIndex = -1;
+        break;
+    case 0:
+        DefIndex = shown(tcbOk) ? tcbOk : shown(tcbYes) ? tcbYes : tcbRetry;
+        CancelIndex = shown(tcbCancel) ? tcbCancel : shown(tcbNo) ? tcbNo : tcbOk;
+        break;
+    case 1:
+        DefIndex = shown(tcbOk) ? tcbOk : tcbYes;
+        break;
+    case 2:
+        DefIndex = shown(tcbCancel) ? tcbCancel : tcbNo;
+        break;
+    case 6:
+        DefIndex = shown(tcbYes) ? tcbYes : tcbOk;
+        break;
+    case 7:
+        DefIndex = shown(tcbNo) ? tcbNo : tcbOk;
+        break;
+    default:
+        break;
+    }
+}
+
+} // namespace OrbelTaskDialogForm
+
 // ---- TKTaskDialogLabel ------------------------------------------------------
 
 TKTaskDialogLabel::TKTaskDialogLabel(QWidget *AParent)
@@ -308,61 +342,88 @@ void TKTaskDialogCustomForm::MeasureFooter()
     FFooterYSize = sz.height();
 }
 
+// The dialog's widgets, measured, then laid out and centred on the screen.
 void TKTaskDialogCustomForm::BuildTaskDialog(TKCustomTaskDialog *D)
 {
     FTaskDialog = D;
     const TKTaskDialogOptions opts = D->Options();
-    const bool cancellation = opts.Contains(doAllowDialogCancellation);
-    const int defButton = D->DefaultButton();
     CalcMetrics();
-    const QFontMetrics fm(font());
+    ShowTitle();
+    CreateCommonButtons();
+    if (opts.Contains(doCommandLinks) || opts.Contains(doCommandLinksNoIcon))
+        CreateCommandLinks();
+    else
+        CreateCustomPushButtons();
+    if (FcmBtnList.isEmpty() && FcsBtnList.isEmpty())
+        CreateStandInOkButton();
+    CreateIconAndInstruction();
+    CreateTimerAndProgressBar(FVertMargin + Message->height() + FVertSpacing);
+    CreateRadioButtons();
+    if (!D->ExpandedText().isEmpty())
+        CreateExpander();
+    if (!D->VerificationText().isEmpty())
+        CreateVerificationBox();
+    if (!D->Footer().isEmpty())
+        CreateFooter();
+    CreateInputControl();
 
-    // 1. Caption.
-    QString caption = D->Title().isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                                           : ConvertNativeLineBreaks(D->Title());
+    int cw = qMax(ClientWidthNeeded(), FExpTextXSize + 2 * FHorzMargin);
+    if (const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen())
+        cw = qMin(cw, scr->availableGeometry().width() - 4);
+    FClientWidth = cw;
+
+    FExpanded = true;
+    if (FExpandButton)
+        SetExpanded(opts.Contains(doExpandedByDefault));
+    else
+        SetPositions();
+    if (const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen())
+        move(scr->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+}
+
+// The window's caption: the title on one line, else the program's name.
+void TKTaskDialogCustomForm::ShowTitle()
+{
+    const QString title = FTaskDialog->Title();
+    QString caption = title.isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
+                                      : ConvertNativeLineBreaks(title);
     caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
     caption.remove(QLatin1Char('\r'));
     setWindowTitle(caption);
-    FTitleExtent = fm.horizontalAdvance(caption) + 50;
+    FTitleExtent = QFontMetrics(font()).horizontalAdvance(caption) + 50;
+}
 
-    // 2. Common buttons, with the default and the cancel-marked one.
+// A common button of the table's row Index, sized to its caption and wired to close the dialog.
+QWidget *TKTaskDialogCustomForm::NewCommonButton(int Index, int CaptionPadding)
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    const TCommonButtonInfo &info = CommonButtonTable[Index];
+    QWidget *b = D->CreateButton(this);
+    b->setObjectName(QLatin1String(info.Name));
+    const QString text = QLatin1String(info.Caption);
+    D->SetButtonCaption(b, text);
+    D->SetButtonModalResult(b, info.ModalResult);
+    b->resize(qMax(CaptionWidth(font(), text) + CaptionPadding, 60), FButtonHeight);
+    if (auto *ab = qobject_cast<QAbstractButton *>(b))
+        connect(ab, &QAbstractButton::clicked, this, [this, b] { ButtonClicked(b); });
+    return b;
+}
+
+// The common buttons, in the table's order, with the default and the cancel-marked one.
+void TKTaskDialogCustomForm::CreateCommonButtons()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    const bool cancellation = D->Options().Contains(doAllowDialogCancellation);
+    const int defButton = D->DefaultButton();
     const TTaskDialogCommonButtons common = D->CommonButtons();
-    auto shown = [&](TTaskDialogCommonButton b) { return common.Contains(b); };
     int defIndex = tcbOk;
     int cancelIndex = tcbOk;
-    switch (defButton) {
-    case -1:
-        defIndex = -1;
-        break;
-    case 0:
-        defIndex = shown(tcbOk) ? tcbOk : shown(tcbYes) ? tcbYes : tcbRetry;
-        cancelIndex = shown(tcbCancel) ? tcbCancel : shown(tcbNo) ? tcbNo : tcbOk;
-        break;
-    case 1:
-        defIndex = shown(tcbOk) ? tcbOk : tcbYes;
-        break;
-    case 2:
-        defIndex = shown(tcbCancel) ? tcbCancel : tcbNo;
-        break;
-    case 6:
-        defIndex = shown(tcbYes) ? tcbYes : tcbOk;
-        break;
-    case 7:
-        defIndex = shown(tcbNo) ? tcbNo : tcbOk;
-        break;
-    default:
-        break;
-    }
+    OrbelTaskDialogForm::ChooseDefaultAndCancel(defButton, common, defIndex, cancelIndex);
     for (int i = tcbOk; i <= tcbClose; ++i) {
-        if (!shown(TTaskDialogCommonButton(i)))
+        if (!common.Contains(TTaskDialogCommonButton(i)))
             continue;
-        const TCommonButtonInfo &info = CommonButtonTable[i];
-        QWidget *b = D->CreateButton(this);
-        b->setObjectName(QLatin1String(info.Name));
-        const QString text = QLatin1String(info.Caption);
-        D->SetButtonCaption(b, text);
-        D->SetButtonModalResult(b, info.ModalResult);
-        if (info.ModalResult == mrCancel && cancellation)
+        QWidget *b = NewCommonButton(i, 16);
+        if (CommonButtonTable[i].ModalResult == mrCancel && cancellation)
             D->SetButtonCancel(b, true);
         if (i == defIndex && defButton != -1) {
             D->SetButtonDefault(b, true);
@@ -370,92 +431,94 @@ void TKTaskDialogCustomForm::BuildTaskDialog(TKCustomTaskDialog *D)
         }
         if (i == cancelIndex && cancellation)
             D->SetButtonCancel(b, true);
-        b->resize(qMax(CaptionWidth(font(), text) + 16, 60), FButtonHeight);
         if (defButton == -1)
             b->setFocusPolicy(Qt::NoFocus);
-        if (auto *ab = qobject_cast<QAbstractButton *>(b))
-            connect(ab, &QAbstractButton::clicked, this, [this, b] { ButtonClicked(b); });
         FcmBtnList << b;
     }
+}
 
-    // 3. Custom buttons: command links or push buttons.
-    const int firstID = TaskDialogFirstButtonID;
-    if (opts.Contains(doCommandLinks) || opts.Contains(doCommandLinksNoIcon)) {
-        TKFont heading(font(), TaskDialogInstructionColor);
-        heading.setPointSize(11);
-        heading.setBold(true);
-        const QFont body = font();
-        const bool arrows = !opts.Contains(doCommandLinksNoIcon);
-        int widest = 0;
-        for (int i = 0; i < D->CustomButtons()->Count(); ++i) {
-            const QString text = D->CustomButtons()->Strings(i);
-            auto *link = new TKTaskDialogButton(this);
-            link->setObjectName(QStringLiteral("Button%1").arg(i));
-            link->SetCaption(text);
-            link->setFont(body);
-            link->SetHeadingFont(heading);
-            link->SetFontColor(TaskDialogInstructionColor);
-            link->SetModalResult(firstID + i);
-            link->SetBorderColorHot(TaskDialogLinkBorderColor);
-            link->SetBorderColorDown(TaskDialogLinkBorderColor);
-            link->SetAutoFocus(defButton != -1);
-            link->setFocusPolicy(defButton != -1 ? Qt::StrongFocus : Qt::NoFocus);
-            if (arrows) {
-                link->SetPicture(TaskDialogBitmap(QStringLiteral("TD_ARW")));
-                link->SetPictureHot(TaskDialogBitmap(QStringLiteral("TD_ARWHOT")));
-                link->SetPictureDown(TaskDialogBitmap(QStringLiteral("TD_ARWDOWN")));
-                link->SetPictureDisabled(TaskDialogBitmap(QStringLiteral("TD_ARWDIS")));
-            }
-            link->OnClick = [this, i](QObject *) { CustomButtonClicked(i); };
-            const QSize block = MeasureCommandLinkText(text, heading, body);
-            const int w = block.width() + 26;
-            const int gh = QFontMetrics(body).size(Qt::TextSingleLine, QStringLiteral("gh")).height();
-            const int h = qMax(qMax(gh + 20, FButtonHeight), block.height());
-            link->setGeometry(FHorzMargin, 0, w, h);
-            widest = qMax(widest, w);
-            FcsBtnList << link;
+// The custom buttons as command links: a heading line, an arrow unless
+// asked without, as wide as their text needs.
+void TKTaskDialogCustomForm::CreateCommandLinks()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    const int defButton = D->DefaultButton();
+    TKFont heading(font(), TaskDialogInstructionColor);
+    heading.setPointSize(11);
+    heading.setBold(true);
+    const QFont body = font();
+    const bool arrows = !D->Options().Contains(doCommandLinksNoIcon);
+    int widest = 0;
+    for (int i = 0; i < D->CustomButtons()->Count(); ++i) {
+        const QString text = D->CustomButtons()->Strings(i);
+        auto *link = new TKTaskDialogButton(this);
+        link->setObjectName(QStringLiteral("Button%1").arg(i));
+        link->SetCaption(text);
+        link->setFont(body);
+        link->SetHeadingFont(heading);
+        link->SetFontColor(TaskDialogInstructionColor);
+        link->SetModalResult(TaskDialogFirstButtonID + i);
+        link->SetBorderColorHot(TaskDialogLinkBorderColor);
+        link->SetBorderColorDown(TaskDialogLinkBorderColor);
+        link->SetAutoFocus(defButton != -1);
+        link->setFocusPolicy(defButton != -1 ? Qt::StrongFocus : Qt::NoFocus);
+        if (arrows) {
+            link->SetPicture(TaskDialogBitmap(QStringLiteral("TD_ARW")));
+            link->SetPictureHot(TaskDialogBitmap(QStringLiteral("TD_ARWHOT")));
+            link->SetPictureDown(TaskDialogBitmap(QStringLiteral("TD_ARWDOWN")));
+            link->SetPictureDisabled(TaskDialogBitmap(QStringLiteral("TD_ARWDIS")));
         }
-        if (!FcsBtnList.isEmpty())
-            FCommandLinkExtent = arrows ? widest + 2 * FHorzMargin + FHorzSpacing + 32 : FHorzMargin + widest;
-    } else {
-        for (int i = 0; i < D->CustomButtons()->Count(); ++i) {
-            const QString text = D->CustomButtons()->Strings(i);
-            QWidget *b = D->CreateButton(this);
-            b->setObjectName(QStringLiteral("Button%1").arg(i));
-            D->SetButtonCaption(b, text);
-            D->SetButtonModalResult(b, firstID + i);
-            if (firstID + i == defButton)
-                D->SetButtonDefault(b, true);
-            b->resize(qMax(CaptionWidth(font(), text) + 16, 60), FButtonHeight);
-            if (auto *ab = qobject_cast<QAbstractButton *>(b))
-                connect(ab, &QAbstractButton::clicked, this, [this, i] { CustomButtonClicked(i); });
-            if (defButton == -1)
-                b->setFocusPolicy(Qt::NoFocus);
-            FcsBtnList << b;
-        }
+        link->OnClick = [this, i](QObject *) { CustomButtonClicked(i); };
+        const QSize block = MeasureCommandLinkText(text, heading, body);
+        const int w = block.width() + 26;
+        const int gh = QFontMetrics(body).size(Qt::TextSingleLine, QStringLiteral("gh")).height();
+        const int h = qMax(qMax(gh + 20, FButtonHeight), block.height());
+        link->setGeometry(FHorzMargin, 0, w, h);
+        widest = qMax(widest, w);
+        FcsBtnList << link;
     }
+    if (!FcsBtnList.isEmpty())
+        FCommandLinkExtent = arrows ? widest + 2 * FHorzMargin + FHorzSpacing + 32 : FHorzMargin + widest;
+}
 
-    // 4. Without any button a single OK button stands in.
-    if (FcmBtnList.isEmpty() && FcsBtnList.isEmpty()) {
-        const TCommonButtonInfo &info = CommonButtonTable[tcbOk];
+// The custom buttons as push buttons in the band, IDs from 100.
+void TKTaskDialogCustomForm::CreateCustomPushButtons()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    const int defButton = D->DefaultButton();
+    for (int i = 0; i < D->CustomButtons()->Count(); ++i) {
+        const QString text = D->CustomButtons()->Strings(i);
         QWidget *b = D->CreateButton(this);
-        b->setObjectName(QLatin1String(info.Name));
-        const QString text = QLatin1String(info.Caption);
+        b->setObjectName(QStringLiteral("Button%1").arg(i));
         D->SetButtonCaption(b, text);
-        D->SetButtonModalResult(b, info.ModalResult);
-        D->SetButtonDefault(b, true);
-        FDefaultButton = b;
-        if (cancellation)
-            D->SetButtonCancel(b, true);
-        b->resize(qMax(CaptionWidth(font(), text) + 8, 60), FButtonHeight);
+        D->SetButtonModalResult(b, TaskDialogFirstButtonID + i);
+        if (TaskDialogFirstButtonID + i == defButton)
+            D->SetButtonDefault(b, true);
+        b->resize(qMax(CaptionWidth(font(), text) + 16, 60), FButtonHeight);
         if (auto *ab = qobject_cast<QAbstractButton *>(b))
-            connect(ab, &QAbstractButton::clicked, this, [this, b] { ButtonClicked(b); });
-        FcmBtnList << b;
+            connect(ab, &QAbstractButton::clicked, this, [this, i] { CustomButtonClicked(i); });
+        if (defButton == -1)
+            b->setFocusPolicy(Qt::NoFocus);
+        FcsBtnList << b;
     }
+}
 
-    // 5. Icon and instruction.
-    const bool icon = !D->CustomIcon().isNull() || D->Icon() != tiNotUsed;
-    if (icon) {
+// Without any button a single OK button stands in, always the default.
+void TKTaskDialogCustomForm::CreateStandInOkButton()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    QWidget *b = NewCommonButton(tcbOk, 8);
+    D->SetButtonDefault(b, true);
+    FDefaultButton = b;
+    if (D->Options().Contains(doAllowDialogCancellation))
+        D->SetButtonCancel(b, true);
+    FcmBtnList << b;
+}
+
+void TKTaskDialogCustomForm::CreateIconAndInstruction()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    if (!D->CustomIcon().isNull() || D->Icon() != tiNotUsed) {
         auto *image = new QLabel(this);
         image->setObjectName(QStringLiteral("Image"));
         FIconPixmap = !D->CustomIcon().isNull() ? D->CustomIcon().pixmap(32, 32) : TaskDialogIconPixmap(D->Icon(), 32);
@@ -472,9 +535,13 @@ void TKTaskDialogCustomForm::BuildTaskDialog(TKCustomTaskDialog *D)
     Message->SetFontColor(TaskDialogInstructionColor);
     Message->setLayoutDirection(layoutDirection());
     InstructionExtent();
-    int y = FVertMargin + Message->height() + FVertSpacing;
+}
 
-    // 6. Timer and progress bar.
+// The timer ticks for the timer and for the progress bar, which starts at Top.
+void TKTaskDialogCustomForm::CreateTimerAndProgressBar(int Top)
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    const TKTaskDialogOptions opts = D->Options();
     if (opts.Contains(doTimer) || opts.Contains(doProgressBar)) {
         FTimer = new QTimer(this);
         FTimer->setInterval(TaskDialogTimerInterval);
@@ -487,13 +554,17 @@ void TKTaskDialogCustomForm::BuildTaskDialog(TKCustomTaskDialog *D)
         FProgressBar->setTextVisible(false);
         FProgressBar->setRange(D->ProgressBarMin(), D->ProgressBarMax());
         FProgressBar->setValue(D->ProgressBarMin());
-        FProgressBar->setGeometry(FHorzMargin, y, 100, 12);
+        FProgressBar->setGeometry(FHorzMargin, Top, 100, 12);
     }
+}
 
-    // 7. Radio buttons.
-    const bool noDefaultRadio = opts.Contains(doNoDefaultRadioButton);
+// The radio buttons, IDs from 200; the default one checked unless asked for none.
+void TKTaskDialogCustomForm::CreateRadioButtons()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    const bool noDefaultRadio = D->Options().Contains(doNoDefaultRadioButton);
     D->FRadioButtonResult = noDefaultRadio ? 0 : D->DefaultRadioButton();
-    const int firstRadio = TaskDialogFirstRadioID;
+    const int y = FVertMargin + Message->height() + FVertSpacing;
     for (int i = 0; i < D->RadioButtons()->Count(); ++i) {
         QRadioButton *rb = D->CreateRadioButton(this);
         D->InitRadioButton(this, rb, [this, i] { RadioClicked(i); }, i);
@@ -501,73 +572,93 @@ void TKTaskDialogCustomForm::BuildTaskDialog(TKCustomTaskDialog *D)
         D->SetControlText(rb, D->RadioButtons()->Strings(i));
         bool checked = false;
         if (!noDefaultRadio)
-            checked = D->DefaultRadioButton() < 1 ? i == 0 : firstRadio + i == D->DefaultRadioButton();
+            checked = D->DefaultRadioButton() < 1 ? i == 0 : TaskDialogFirstRadioID + i == D->DefaultRadioButton();
         D->SetRadioButtonChecked(rb, checked);
         rb->resize(rb->sizeHint());
         const int cw = qMax(CaptionWidth(rb->font(), rb->text()), rb->sizeHint().width() - 20);
         FRadioExtent = qMax(FRadioExtent, rb->x() + cw + FHorzMargin + 20);
         FRadioList << rb;
     }
-    if (!FRadioList.isEmpty() && !noDefaultRadio) {
-        // The result names the radio button shown chosen, or none.
-        D->FRadioButtonResult = 0;
-        for (int i = 0; i < FRadioList.size(); ++i)
-            if (FRadioList.at(i)->isChecked())
-                D->FRadioButtonResult = firstRadio + i;
-    }
+    if (!FRadioList.isEmpty() && !noDefaultRadio)
+        TakeCheckedRadio();
+}
 
-    // 8. Expanded text and its button.
-    if (!D->ExpandedText().isEmpty()) {
-        const int w = 300 - FHorzMargin;
-        const QSize sz = opts.Contains(doHyperLinks) ? MeasureMarkup(D->ExpandedText(), w)
-                                                     : MeasureText(PlainBreaksAlways(D->ExpandedText()), w);
-        FExpTextXSize = sz.width();
-        FExpTextYSize = sz.height();
-        FExpandButton = new TKTaskDialogButton(this);
-        FExpandButton->setObjectName(QStringLiteral("ExpandButton"));
-        FExpandButton->resize(19, 19);
-        FExpandButton->SetModalResult(0);
-        FExpandButton->OnClick = [this](QObject *) { ExpandClicked(); };
-        FExpandButton->SetPicture(TaskDialogBitmap(QStringLiteral("TD_COLP")));
-        FExpandButton->SetPictureHot(TaskDialogBitmap(QStringLiteral("TD_COLPHOT")));
-        FExpandButton->SetPictureDown(TaskDialogBitmap(QStringLiteral("TD_COLPDOWN")));
-        if (defButton == -1)
-            FExpandButton->setFocusPolicy(Qt::NoFocus);
-    }
+// The result names the radio button shown chosen, or none.
+void TKTaskDialogCustomForm::TakeCheckedRadio()
+{
+    int result = 0;
+    for (int i = 0; i < FRadioList.size(); ++i)
+        if (FRadioList.at(i)->isChecked())
+            result = TaskDialogFirstRadioID + i;
+    FTaskDialog->FRadioButtonResult = result;
+}
 
-    // 9. Verification box.
-    if (!D->VerificationText().isEmpty()) {
-        FVerificationCheck = new QCheckBox(this);
-        FVerificationCheck->setObjectName(QStringLiteral("Verification"));
-        FVerificationCheck->setLayoutDirection(layoutDirection());
-        FVerificationCheck->setText(D->VerificationText());
-        FVerificationCheck->setAutoFillBackground(true);
-        QPalette pal = FVerificationCheck->palette();
-        pal.setColor(QPalette::Window, ColorToQColor(TaskDialogBandColor));
-        FVerificationCheck->setPalette(pal);
-        FVerificationCheck->setChecked(opts.Contains(doVerificationChecked));
-        D->FVerifyResult = FVerificationCheck->isChecked();
-        FVerificationCheck->move(FHorzMargin, 0);
-        // The caption width leaves room for the box itself, so nothing is cut.
-        FVerificationCaptionWidth = qMax(CaptionWidth(font(), D->VerificationText()),
-                                         FVerificationCheck->sizeHint().width() - FVertSpacing);
-        FVerificationExtent = FHorzMargin + FVerificationCaptionWidth;
-        connect(FVerificationCheck, &QCheckBox::clicked, this, [this] { VerificationClicked(); });
-    }
+// The expanded text's size and the button that shows and hides it.
+void TKTaskDialogCustomForm::CreateExpander()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    const int w = 300 - FHorzMargin;
+    const QSize sz = D->Options().Contains(doHyperLinks) ? MeasureMarkup(D->ExpandedText(), w)
+                                                         : MeasureText(PlainBreaksAlways(D->ExpandedText()), w);
+    FExpTextXSize = sz.width();
+    FExpTextYSize = sz.height();
+    FExpandButton = new TKTaskDialogButton(this);
+    FExpandButton->setObjectName(QStringLiteral("ExpandButton"));
+    FExpandButton->resize(19, 19);
+    FExpandButton->SetModalResult(0);
+    FExpandButton->OnClick = [this](QObject *) { ExpandClicked(); };
+    FExpandButton->SetPicture(TaskDialogBitmap(QStringLiteral("TD_COLP")));
+    FExpandButton->SetPictureHot(TaskDialogBitmap(QStringLiteral("TD_COLPHOT")));
+    FExpandButton->SetPictureDown(TaskDialogBitmap(QStringLiteral("TD_COLPDOWN")));
+    if (D->DefaultButton() == -1)
+        FExpandButton->setFocusPolicy(Qt::NoFocus);
+}
 
-    // 10. Footer.
-    if (!D->Footer().isEmpty()) {
-        if (D->FooterIcon() != tfiBlank) {
-            FFooterIcon = new QWidget(this);
-            FFooterIcon->setObjectName(QStringLiteral("FooterImage"));
-            FFooterIcon->resize(16, 16);
-            FFooterIcon->hide();
-            FFooterPixmap = TaskDialogFooterIconPixmap(D->FooterIcon(), 16);
-        }
-        MeasureFooter();
-    }
+// The verification box on the band's colour.
+void TKTaskDialogCustomForm::CreateVerificationBox()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    FVerificationCheck = new QCheckBox(this);
+    FVerificationCheck->setObjectName(QStringLiteral("Verification"));
+    FVerificationCheck->setLayoutDirection(layoutDirection());
+    FVerificationCheck->setText(D->VerificationText());
+    FVerificationCheck->setAutoFillBackground(true);
+    QPalette pal = FVerificationCheck->palette();
+    pal.setColor(QPalette::Window, ColorToQColor(TaskDialogBandColor));
+    FVerificationCheck->setPalette(pal);
+    FVerificationCheck->setChecked(D->Options().Contains(doVerificationChecked));
+    D->FVerifyResult = FVerificationCheck->isChecked();
+    FVerificationCheck->move(FHorzMargin, 0);
+    MeasureVerification();
+    connect(FVerificationCheck, &QCheckBox::clicked, this, [this] { VerificationClicked(); });
+}
 
-    // 12. Input control.
+// The caption width leaves room for the box itself, so nothing is cut.
+void TKTaskDialogCustomForm::MeasureVerification()
+{
+    const QString text = FTaskDialog->VerificationText();
+    FVerificationCaptionWidth = qMax(CaptionWidth(font(), text), FVerificationCheck->sizeHint().width() - FVertSpacing);
+    FVerificationExtent = FHorzMargin + FVerificationCaptionWidth;
+}
+
+void TKTaskDialogCustomForm::CreateFooter()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    if (D->FooterIcon() != tfiBlank) {
+        FFooterIcon = new QWidget(this);
+        FFooterIcon->setObjectName(QStringLiteral("FooterImage"));
+        FFooterIcon->resize(16, 16);
+        FFooterIcon->hide();
+        FFooterPixmap = TaskDialogFooterIconPixmap(D->FooterIcon(), 16);
+    }
+    MeasureFooter();
+}
+
+// The input control the dialog asks with; a caller's own control is borrowed
+// until the form goes.
+void TKTaskDialogCustomForm::CreateInputControl()
+{
+    TKCustomTaskDialog *D = FTaskDialog;
     switch (D->FInputType) {
     case itEdit:
         FInputEdit = new QLineEdit(this);
@@ -610,27 +701,17 @@ void TKTaskDialogCustomForm::BuildTaskDialog(TKCustomTaskDialog *D)
     default:
         break;
     }
+}
 
-    // 13. Client width.
+// The client width the measured parts need.
+int TKTaskDialogCustomForm::ClientWidthNeeded() const
+{
     int cw = qMax(qMax(FInstructionExtent, BandWidth()), FFooterXSize) + 2 * FHorzMargin;
-    cw = qMax(cw, FExpTextXSize + 2 * FHorzMargin);
     cw = qMax(cw, FTitleExtent);
     cw = qMax(cw, FCommandLinkExtent);
     cw = qMax(cw, FRadioExtent);
     cw = qMax(cw, FVerificationExtent);
-    cw = qMax(cw, FMinFormWidth);
-    if (const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen())
-        cw = qMin(cw, scr->availableGeometry().width() - 4);
-    FClientWidth = cw;
-
-    // 14. Layout, expander state, centred on the screen.
-    FExpanded = true;
-    if (FExpandButton)
-        SetExpanded(opts.Contains(doExpandedByDefault));
-    else
-        SetPositions();
-    if (const QScreen *scr = screen() ? screen() : QGuiApplication::primaryScreen())
-        move(scr->availableGeometry().center() - QPoint(width() / 2, height() / 2));
+    return qMax(cw, FMinFormWidth);
 }
 
 void TKTaskDialogCustomForm::SetExpanded(bool Value)
@@ -653,93 +734,27 @@ void TKTaskDialogCustomForm::ClientResize(int Width, int Height)
     setFixedSize(Width, Height);
 }
 
+// Vertical layout, part by part from the top; sets the client size.
 void TKTaskDialogCustomForm::SetPositions()
 {
     if (!FTaskDialog)
         return;
     TKCustomTaskDialog *D = FTaskDialog;
-    const TKTaskDialogOptions opts = D->Options();
     int cw = FClientWidth;
     int y = FVertMargin;
-
-    // 1. Instruction.
     if (!D->Instruction().isEmpty()) {
         Message->show();
         y += Message->height() + FVertSpacing;
     } else {
         Message->hide();
     }
-
-    // 2. Content.
-    QWidget *input = FInputEdit        ? static_cast<QWidget *>(FInputEdit)
-                     : FInputMemo      ? static_cast<QWidget *>(FInputMemo)
-                     : FInputCombo     ? static_cast<QWidget *>(FInputCombo)
-                     : FInputDate      ? static_cast<QWidget *>(FInputDate)
-                     : D->FInputType == itCustom ? D->FInputControl.data()
-                                                 : nullptr;
-    const int left = ContentLeft();
-    if (!D->Content().isEmpty()) {
-        const int boxWidth = cw - FHorzMargin - left;
-        const QSize sz = opts.Contains(doHyperLinks) ? MeasureMarkup(D->Content(), boxWidth)
-                                                     : MeasureText(PlainBreaks(D->Content()), boxWidth);
-        if (boxWidth < sz.width())
-            cw += sz.width() - boxWidth;
-        FContentXSize = sz.width();
-        FContentYSize = sz.height();
-        int block = FContentYSize;
-        if (D->Instruction().isEmpty() && HasIcon())
-            block = qMax(block, FIcon->height());
-        y += block + FVertSpacing;
-        if (input)
-            input->move(input->x(), y - 10);
-    } else {
-        FContentXSize = FContentYSize = 0;
-        if (FRadioList.isEmpty() && !(FcsBtnList.size() && !IsPushButton(FcsBtnList.first())))
-            y += FVertSpacing;
-        if (D->Instruction().isEmpty() && HasIcon())
-            y += FVertSpacing + FVertMargin;
-        if (input)
-            input->move(input->x(), y);
-    }
-
-    // 3. Input control.
-    if (input) {
-        const int inputLeft = layoutDirection() == Qt::RightToLeft ? FHorzMargin : Message->x();
-        input->move(inputLeft, input->y());
-        int w = cw - inputLeft - FHorzMargin;
-        switch (D->FInputType) {
-        case itEdit:
-        case itComboEdit:
-        case itComboList:
-        case itDate:
-            input->resize(w, qMax(20, input->sizeHint().height()));
-            y += 30;
-            break;
-        case itMemo:
-            input->resize(w, 60);
-            y += 70;
-            break;
-        case itCustom:
-            if (input->width() > w)
-                input->resize(w, input->height());
-            y += input->height() + 10;
-            break;
-        default:
-            break;
-        }
-    } else if (D->FInputType == itCustom) {
+    QWidget *input = InputWidget();
+    PlaceContent(input, cw, y);
+    if (input)
+        PlaceInputControl(input, cw, y);
+    else if (D->FInputType == itCustom)
         y += 30;
-    }
-
-    // 4. Progress bar.
-    if (FProgressBar) {
-        if (HasIcon())
-            y = qMax(y, FIcon->geometry().bottom() + 1 + 3);
-        FProgressBar->setGeometry(FHorzMargin, y, cw - 2 * FHorzMargin, 12);
-        y += FProgressBar->height() + FVertSpacing;
-    }
-
-    // 5. Radio buttons.
+    PlaceProgressBar(cw, y);
     for (QRadioButton *rb : FRadioList) {
         const int h = rb->sizeHint().height();
         rb->setGeometry(rb->x(), y, cw - rb->x() - FHorzMargin, h);
@@ -747,21 +762,125 @@ void TKTaskDialogCustomForm::SetPositions()
     }
     if (!FRadioList.isEmpty())
         y += FVertSpacing - 4;
+    PlaceExpandedText(cw, y);
+    const bool links = PlaceCommandLinks(cw, y);
+    int customCount = 0;
+    int bottom = PlaceButtonBand(cw, y, customCount);
+    if (!D->Footer().isEmpty())
+        bottom += PlaceFooter(cw, y) + FVertSpacing;
 
-    // 6. Expanded text.
-    if (FExpandButton && FExpanded) {
-        const int boxWidth = cw - FHorzMargin - left;
-        const QSize sz = opts.Contains(doHyperLinks) ? MeasureMarkup(D->ExpandedText(), boxWidth)
-                                                     : MeasureText(PlainBreaksAlways(D->ExpandedText()), boxWidth);
+    const int clientHeight = FVertMargin + bottom;
+    if (FcmBtnList.isEmpty() && (links || customCount == 0))
+        FWhiteWindowHeight = clientHeight;
+    if (FExpandButton && FExpanded && D->Options().Contains(doExpandedFooter))
+        FWhiteWindowHeight = FExpTextTop;
+    ClientResize(cw, clientHeight);
+}
+
+QWidget *TKTaskDialogCustomForm::InputWidget() const
+{
+    if (FInputEdit)
+        return FInputEdit;
+    if (FInputMemo)
+        return FInputMemo;
+    if (FInputCombo)
+        return FInputCombo;
+    if (FInputDate)
+        return FInputDate;
+    return FTaskDialog->FInputType == itCustom ? FTaskDialog->FInputControl.data() : nullptr;
+}
+
+// The content below the instruction, widening the form for text that cannot
+// wrap; the input control goes just below it.
+void TKTaskDialogCustomForm::PlaceContent(QWidget *Input, int &Cw, int &Y)
+{
+    TKCustomTaskDialog *D = FTaskDialog;
+    if (!D->Content().isEmpty()) {
+        const int left = ContentLeft();
+        const int boxWidth = Cw - FHorzMargin - left;
+        const QSize sz = D->Options().Contains(doHyperLinks) ? MeasureMarkup(D->Content(), boxWidth)
+                                                             : MeasureText(PlainBreaks(D->Content()), boxWidth);
         if (boxWidth < sz.width())
-            cw += sz.width() - boxWidth;
-        FExpTextXSize = sz.width();
-        FExpTextYSize = sz.height();
-        FExpTextTop = y;
-        y += FExpTextYSize + FVertSpacing;
+            Cw += sz.width() - boxWidth;
+        FContentXSize = sz.width();
+        FContentYSize = sz.height();
+        int block = FContentYSize;
+        if (D->Instruction().isEmpty() && HasIcon())
+            block = qMax(block, FIcon->height());
+        Y += block + FVertSpacing;
+        if (Input)
+            Input->move(Input->x(), Y - 10);
+    } else {
+        FContentXSize = FContentYSize = 0;
+        if (FRadioList.isEmpty() && !(FcsBtnList.size() && !IsPushButton(FcsBtnList.first())))
+            Y += FVertSpacing;
+        if (D->Instruction().isEmpty() && HasIcon())
+            Y += FVertSpacing + FVertMargin;
+        if (Input)
+            Input->move(Input->x(), Y);
     }
+}
 
-    // 7. Command links.
+// The input control across the width, under the instruction's left edge.
+void TKTaskDialogCustomForm::PlaceInputControl(QWidget *Input, int Cw, int &Y)
+{
+    const int inputLeft = layoutDirection() == Qt::RightToLeft ? FHorzMargin : Message->x();
+    Input->move(inputLeft, Input->y());
+    const int w = Cw - inputLeft - FHorzMargin;
+    switch (FTaskDialog->FInputType) {
+    case itEdit:
+    case itComboEdit:
+    case itComboList:
+    case itDate:
+        Input->resize(w, qMax(20, Input->sizeHint().height()));
+        Y += 30;
+        break;
+    case itMemo:
+        Input->resize(w, 60);
+        Y += 70;
+        break;
+    case itCustom:
+        if (Input->width() > w)
+            Input->resize(w, Input->height());
+        Y += Input->height() + 10;
+        break;
+    default:
+        break;
+    }
+}
+
+void TKTaskDialogCustomForm::PlaceProgressBar(int Cw, int &Y)
+{
+    if (!FProgressBar)
+        return;
+    if (HasIcon())
+        Y = qMax(Y, FIcon->geometry().bottom() + 1 + 3);
+    FProgressBar->setGeometry(FHorzMargin, Y, Cw - 2 * FHorzMargin, 12);
+    Y += FProgressBar->height() + FVertSpacing;
+}
+
+// The expanded text while it shows, widening the form for text that cannot wrap.
+void TKTaskDialogCustomForm::PlaceExpandedText(int &Cw, int &Y)
+{
+    if (!FExpandButton || !FExpanded)
+        return;
+    TKCustomTaskDialog *D = FTaskDialog;
+    const int left = ContentLeft();
+    const int boxWidth = Cw - FHorzMargin - left;
+    const QSize sz = D->Options().Contains(doHyperLinks) ? MeasureMarkup(D->ExpandedText(), boxWidth)
+                                                         : MeasureText(PlainBreaksAlways(D->ExpandedText()), boxWidth);
+    if (boxWidth < sz.width())
+        Cw += sz.width() - boxWidth;
+    FExpTextXSize = sz.width();
+    FExpTextYSize = sz.height();
+    FExpTextTop = Y;
+    Y += FExpTextYSize + FVertSpacing;
+}
+
+// The command links one below the other; the white area ends below them.
+// Answers whether there are any.
+bool TKTaskDialogCustomForm::PlaceCommandLinks(int Cw, int &Y)
+{
     FWhiteWindowHeight = 0;
     bool links = false;
     for (QWidget *b : FcsBtnList) {
@@ -769,41 +888,46 @@ void TKTaskDialogCustomForm::SetPositions()
             continue;
         links = true;
         const int l = HasIcon() ? FHorzParaMargin : b->x();
-        b->setGeometry(l, y, cw - l - FHorzMargin, b->height());
-        y += b->height() + 2;
+        b->setGeometry(l, Y, Cw - l - FHorzMargin, b->height());
+        Y += b->height() + 2;
     }
     if (links) {
-        FWhiteWindowHeight = y;
-        y += FVertSpacing;
+        FWhiteWindowHeight = Y;
+        Y += FVertSpacing;
     }
+    return links;
+}
 
-    // 8. Button band.
+// The grey band: the expander and below it the verification box on the
+// left, the custom and then the common push buttons on the right. Counts the
+// custom push buttons; answers the band's bottom and moves Y below it.
+int TKTaskDialogCustomForm::PlaceButtonBand(int Cw, int &Y, int &CustomCount)
+{
     int customWidth = 0;
-    int customCount = 0;
     for (QWidget *b : FcsBtnList)
         if (IsPushButton(b)) {
             customWidth += b->width();
-            ++customCount;
+            ++CustomCount;
         }
     int commonWidth = 0;
     for (QWidget *b : FcmBtnList)
         commonWidth += b->width();
-    const int gapsCustom = customCount > 0 ? (customCount - 1) * FButtonGap : 0;
+    const int gapsCustom = CustomCount > 0 ? (CustomCount - 1) * FButtonGap : 0;
     const int gapsCommon = FcmBtnList.size() > 0 ? (FcmBtnList.size() - 1) * FButtonGap : 0;
-    int x = cw - (customWidth + gapsCustom) - (commonWidth + gapsCommon) - FHorzSpacing - 4;
+    int x = Cw - (customWidth + gapsCustom) - (commonWidth + gapsCommon) - FHorzSpacing - 4;
     int bandHeight = 0;
     if (FExpandButton) {
-        FExpandButton->move(FVertMargin, y);
+        FExpandButton->move(FVertMargin, Y);
         // The verification box goes below the expander rather than over it.
         bandHeight = FExpandButton->height();
     }
     if (FVerificationCheck) {
         const int h = FVerificationCheck->sizeHint().height();
-        FVerificationCheck->setGeometry(FVertMargin + 3, y + bandHeight, FVertSpacing + FVerificationCaptionWidth, h);
+        FVerificationCheck->setGeometry(FVertMargin + 3, Y + bandHeight, FVertSpacing + FVerificationCaptionWidth, h);
     }
     bool first = true;
     auto place = [&](QWidget *b) {
-        b->move(x, y);
+        b->move(x, Y);
         x += b->width() + FButtonGap;
         bandHeight = qMax(bandHeight, b->height());
         if (first) {
@@ -818,41 +942,37 @@ void TKTaskDialogCustomForm::SetPositions()
         first = true; // the common buttons' top marks the band when both kinds exist
     for (QWidget *b : FcmBtnList)
         place(b);
+    return BandBottom(Y, bandHeight);
+}
 
-    // 9. Bottom of the band.
-    int bottom;
-    if (FVerificationCheck) {
-        const int vh = FVerificationCheck->height();
-        bottom = y + qMax(vh + FVertSpacing, bandHeight);
-        bottom = qMax(bottom, FVerificationCheck->geometry().bottom() + 1 + FVertMargin / 2);
-        y += qMax(FVertSpacing + vh, bandHeight + FVertSpacing);
-        y = qMax(y, bottom);
-    } else {
-        bottom = y + bandHeight;
-        if (bandHeight > 0)
-            y += bandHeight + FVertSpacing;
+// The band's bottom, below its buttons and the verification box; moves Y past the band.
+int TKTaskDialogCustomForm::BandBottom(int &Y, int BandHeight) const
+{
+    if (!FVerificationCheck) {
+        const int bottom = Y + BandHeight;
+        if (BandHeight > 0)
+            Y += BandHeight + FVertSpacing;
+        return bottom;
     }
+    const int vh = FVerificationCheck->height();
+    int bottom = Y + qMax(vh + FVertSpacing, BandHeight);
+    bottom = qMax(bottom, FVerificationCheck->geometry().bottom() + 1 + FVertMargin / 2);
+    Y += qMax(FVertSpacing + vh, BandHeight + FVertSpacing);
+    Y = qMax(Y, bottom);
+    return bottom;
+}
 
-    // 10. Footer.
-    if (!D->Footer().isEmpty()) {
-        const int footerLeft = FHorzMargin + (FFooterIcon ? 20 : 0);
-        const QSize sz = MeasureMarkup(D->Footer(), cw - FHorzMargin - footerLeft);
-        FFooterXSize = sz.width();
-        FFooterYSize = sz.height();
-        if (FFooterIcon)
-            FFooterIcon->move(FHorzMargin, y);
-        const int h = FFooterIcon ? qMax(FFooterYSize, 20) : FFooterYSize;
-        FFooterYSize = h;
-        bottom += h + FVertSpacing;
-    }
-
-    // 11. Client height and the white area.
-    const int clientHeight = FVertMargin + bottom;
-    if (FcmBtnList.isEmpty() && (links || customCount == 0))
-        FWhiteWindowHeight = clientHeight;
-    if (FExpandButton && FExpanded && opts.Contains(doExpandedFooter))
-        FWhiteWindowHeight = FExpTextTop;
-    ClientResize(cw, clientHeight);
+// The footer's text and icon at Y; answers the footer's height.
+int TKTaskDialogCustomForm::PlaceFooter(int Cw, int Y)
+{
+    const int footerLeft = FHorzMargin + (FFooterIcon ? 20 : 0);
+    const QSize sz = MeasureMarkup(FTaskDialog->Footer(), Cw - FHorzMargin - footerLeft);
+    FFooterXSize = sz.width();
+    FFooterYSize = sz.height();
+    if (FFooterIcon)
+        FFooterIcon->move(FHorzMargin, Y);
+    FFooterYSize = FFooterIcon ? qMax(FFooterYSize, 20) : FFooterYSize;
+    return FFooterYSize;
 }
 
 void TKTaskDialogCustomForm::PlaceRadioButtons()
@@ -869,39 +989,19 @@ void TKTaskDialogCustomForm::UpdateDialog()
 {
     if (!FTaskDialog)
         return;
-    TKCustomTaskDialog *D = FTaskDialog;
-    const QFontMetrics fm(font());
-    QString caption = D->Title().isEmpty() ? QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName()
-                                           : ConvertNativeLineBreaks(D->Title());
-    caption.replace(QLatin1Char('\n'), QLatin1Char(' '));
-    caption.remove(QLatin1Char('\r'));
-    setWindowTitle(caption);
-    FTitleExtent = fm.horizontalAdvance(caption) + 50;
+    ShowTitle();
     InstructionExtent();
     FRadioExtent = 0;
     PlaceRadioButtons();
     // A live text change keeps the radio button the user chose.
-    if (!FRadioList.isEmpty()) {
-        int result = 0;
-        for (int i = 0; i < FRadioList.size(); ++i)
-            if (FRadioList.at(i)->isChecked())
-                result = TaskDialogFirstRadioID + i;
-        D->FRadioButtonResult = result;
-    }
+    if (!FRadioList.isEmpty())
+        TakeCheckedRadio();
     if (FVerificationCheck) {
-        FVerificationCheck->setText(D->VerificationText());
-        FVerificationCaptionWidth = qMax(CaptionWidth(font(), D->VerificationText()),
-                                         FVerificationCheck->sizeHint().width() - FVertSpacing);
-        FVerificationExtent = FHorzMargin + FVerificationCaptionWidth;
+        FVerificationCheck->setText(FTaskDialog->VerificationText());
+        MeasureVerification();
     }
     MeasureFooter();
-    int cw = qMax(qMax(BandWidth(), FInstructionExtent), FFooterXSize) + 2 * FHorzMargin;
-    cw = qMax(cw, FMinFormWidth);
-    cw = qMax(cw, FTitleExtent);
-    cw = qMax(cw, FCommandLinkExtent);
-    cw = qMax(cw, FRadioExtent);
-    cw = qMax(cw, FVerificationExtent);
-    FClientWidth = cw;
+    FClientWidth = ClientWidthNeeded();
     SetPositions();
     update();
 }

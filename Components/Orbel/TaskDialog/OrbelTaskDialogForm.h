@@ -128,6 +128,33 @@ private:
     int InstructionExtent();
     void MeasureFooter();
     void PlaceRadioButtons();
+    // Steps of BuildTaskDialog.
+    void ShowTitle();
+    QWidget *NewCommonButton(int Index, int CaptionPadding);
+    void CreateCommonButtons();
+    void CreateCommandLinks();
+    void CreateCustomPushButtons();
+    void CreateStandInOkButton();
+    void CreateIconAndInstruction();
+    void CreateTimerAndProgressBar(int Top);
+    void CreateRadioButtons();
+    void TakeCheckedRadio();
+    void CreateExpander();
+    void CreateVerificationBox();
+    void MeasureVerification();
+    void CreateFooter();
+    void CreateInputControl();
+    int ClientWidthNeeded() const;
+    // Steps of SetPositions; Y runs down the form, Cw is the client width.
+    QWidget *InputWidget() const;
+    void PlaceContent(QWidget *Input, int &Cw, int &Y);
+    void PlaceInputControl(QWidget *Input, int Cw, int &Y);
+    void PlaceProgressBar(int Cw, int &Y);
+    void PlaceExpandedText(int &Cw, int &Y);
+    bool PlaceCommandLinks(int Cw, int &Y);
+    int PlaceButtonBand(int Cw, int &Y, int &CustomCount);
+    int BandBottom(int &Y, int BandHeight) const;
+    int PlaceFooter(int Cw, int Y);
     void ButtonClicked(QWidget *Button);
     void CustomButtonClicked(int Index);
     void RadioClicked(int Index);

@@ -43,6 +43,14 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int TelusStyle = 21;
 constexpr int AttachmentStyle = 17;
 
+// The style-21 claim a charge line or transfer carries, empty for none.
+QString TelusClaimOf(const TKalmoraTransaction *ATransaction)
+{
+    return ATransaction && ATransaction->InvoiceStyleID == TelusStyle && !ATransaction->Number.isEmpty()
+               ? ATransaction->Number
+               : QString();
+}
+
 bool Query(const QVariantList &Args)
 {
     return !Args.isEmpty() && VarToInt(Args.first()) == -1;
@@ -539,127 +547,153 @@ QStringList TKalmoraClientActivityByServiceModuleForm::VoidClaims(const QStringL
     return cleared;
 }
 
-// Long: the numbered kinds are deleted in this order and share the void bookkeeping.
+bool TKalmoraClientActivityByServiceModuleForm::UnderFlaggedService(const TKalmoraTransaction *ATransaction) const
+{
+    return ATransaction && IsTopFlagged(ATransaction->Parent());
+}
+
+// The numbered kinds are deleted in this order and share the void bookkeeping.
 bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
-    bool changed = false;
-    bool servicesWithoutLines = false;
-    bool nothingChanged = false; // the server deleted none of what was sent (gone already)
+    TDeleteTally tally;
     FNotVoided.clear();
     FVoidedPrepared.clear();
-    const auto parentFlagged = [this](const TKalmoraTransaction *t) { return t && IsTopFlagged(t->Parent()); };
-    const auto claimOf = [](const TKalmoraTransaction *t) {
-        return t && t->InvoiceStyleID == TelusStyle && !t->Number.isEmpty() ? t->Number : QString();
-    };
+    DeleteFlaggedServices(tally);
+    DeleteLoosePayments(tally);
+    DeleteOverpayments(APaymentHeader, tally);
+    DeleteLooseTransfers(tally);
+    DeleteLooseInvoices(tally);
+    ReportDeleteTally(tally);
+    return tally.Changed;
+}
 
-    // 1. Services: with the flagged charge lines and transfers beneath them.
-    if (FTransactionSelections->Count() > 0 && RightAt(20011)) {
-        QStringList children;
-        QHash<QString, QStringList> claimsOf; // service ID -> its style-21 invoice numbers
-        for (const TStringList *list : {FFeeSelections.get(), FTransferSelections.get()})
-            for (int i = 0; i < list->Count(); ++i) {
-                const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
-                if (!t || t->ID <= 0 || !parentFlagged(t))
-                    continue;
-                children << QString::number(t->ID);
-                if (const QString claim = claimOf(t); !claim.isEmpty())
-                    claimsOf[QString::number(t->Parent()->ID)] << claim;
-            }
-        if (children.isEmpty()) {
-            servicesWithoutLines = true;
-        } else if (ValidateTransactionsDelete(children.join(QLatin1Char(',')), true, true)) {
-            // Claims are voided first: a service whose claim stays is kept.
-            QStringList services;
-            for (int i = 0; i < FTransactionSelections->Count(); ++i) {
-                const QString id = FTransactionSelections->Strings(i);
-                const QStringList claims = claimsOf.value(id);
-                if (VoidClaims(claims).size() == claims.size())
-                    services << id;
-            }
-            if (!services.isEmpty()) {
-                const bool did =
-                    VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransactions"), {services.join(QLatin1Char(','))})) > 0;
-                changed = changed || did;
-                nothingChanged = nothingChanged || !did;
-            }
-        }
-    }
-    // 2. Payments not under a flagged service.
-    if (FPaymentSelections->Count() > 0 && RightAt(20015)) {
-        QStringList ids;
-        for (int i = 0; i < FPaymentSelections->Count(); ++i)
-            if (!parentFlagged(static_cast<const TKalmoraTransaction *>(FPaymentSelections->Objects(i))))
-                ids << FPaymentSelections->Strings(i);
-        if (!ids.isEmpty()) {
-            CallFunc(Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
-            changed = true;
-        }
-    }
-    // 3. Unapplied payments: the whole header when the server says so.
-    if (FOverpaymentSelections->Count() > 0 && RightAt(20014)) {
-        const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-        if (APaymentHeader > 0)
-            CallFunc(Operation, QStringLiteral("VoidPaymentHeader"),
-                     {APaymentHeader, QString(), -1, QString(), QString(), location});
-        else
-            CallFunc(Operation, QStringLiteral("VoidPayments"),
-                     {CommaText(FOverpaymentSelections.get()), QString(), -1, QString(), QString(), location});
-        changed = true;
-    }
-    // 4. Transfers not under a flagged service, each under the transfer it stands for.
-    if (FTransferSelections->Count() > 0 && RightAt(20011)) {
-        QStringList ids;
-        QHash<QString, QString> claimOfTransfer;
-        for (int i = 0; i < FTransferSelections->Count(); ++i) {
-            const auto *t = static_cast<const TKalmoraTransaction *>(FTransferSelections->Objects(i));
-            if (parentFlagged(t))
+// 1. Services: with the flagged charge lines and transfers beneath them.
+void TKalmoraClientActivityByServiceModuleForm::DeleteFlaggedServices(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FTransactionSelections->Count() <= 0 || !RightAt(20011))
+        return;
+    QStringList children;
+    QHash<QString, QStringList> claimsOf; // service ID -> its style-21 invoice numbers
+    for (const TStringList *list : {FFeeSelections.get(), FTransferSelections.get()})
+        for (int i = 0; i < list->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
+            if (!t || t->ID <= 0 || !UnderFlaggedService(t))
                 continue;
-            const int raw = FTransferSelections->Strings(i).toInt();
-            const QString id = QString::number(raw < 0 ? -raw : raw);
-            if (ids.contains(id))
-                continue;
-            ids << id;
-            if (const QString claim = claimOf(t); !claim.isEmpty())
-                claimOfTransfer.insert(id, claim);
+            children << QString::number(t->ID);
+            if (const QString claim = TelusClaimOf(t); !claim.isEmpty())
+                claimsOf[QString::number(t->Parent()->ID)] << claim;
         }
-        if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
-            QStringList kept;
-            for (const QString &id : ids) {
-                const QString claim = claimOfTransfer.value(id);
-                if (claim.isEmpty() || !VoidClaims({claim}).isEmpty())
-                    kept << id;
-            }
-            if (!kept.isEmpty()) {
-                const bool did =
-                    VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransfers"), {kept.join(QLatin1Char(','))})) > 0;
-                changed = changed || did;
-                nothingChanged = nothingChanged || !did;
-            }
+    if (children.isEmpty()) {
+        ATally.ServicesWithoutLines = true;
+    } else if (ValidateTransactionsDelete(children.join(QLatin1Char(',')), true, true)) {
+        // Claims are voided first: a service whose claim stays is kept.
+        QStringList services;
+        for (int i = 0; i < FTransactionSelections->Count(); ++i) {
+            const QString id = FTransactionSelections->Strings(i);
+            const QStringList claims = claimsOf.value(id);
+            if (VoidClaims(claims).size() == claims.size())
+                services << id;
         }
+        if (!services.isEmpty())
+            ATally.Sent(
+                VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransactions"), {services.join(QLatin1Char(','))})) > 0);
     }
-    // 5. Invoices not under a flagged service: a claim is voided before its invoice goes.
-    if (FInvoiceSelections->Count() > 0 && RightAt(20013)) {
-        QStringList numbers, claims;
-        for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-            const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-            if (!t || parentFlagged(t) || t->Number.isEmpty() || numbers.contains(t->Number))
-                continue;
-            numbers << t->Number;
-            if (t->InvoiceStyleID == TelusStyle)
-                claims << t->Number;
-        }
-        if (!numbers.isEmpty() && ValidateInvoiceEdit(numbers.join(QLatin1Char(',')))) {
-            const QStringList cleared = VoidClaims(claims);
-            QStringList go;
-            for (const QString &n : numbers)
-                if (!claims.contains(n) || cleared.contains(n))
-                    go << n;
-            if (!go.isEmpty()
-                && VarToInt(CallFunc(Operation, QStringLiteral("DeleteInvoices"), {go.join(QLatin1Char(','))})) >= 0)
-                changed = true;
-        }
+}
+
+// 2. Payments not under a flagged service.
+void TKalmoraClientActivityByServiceModuleForm::DeleteLoosePayments(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FPaymentSelections->Count() <= 0 || !RightAt(20015))
+        return;
+    QStringList ids;
+    for (int i = 0; i < FPaymentSelections->Count(); ++i)
+        if (!UnderFlaggedService(static_cast<const TKalmoraTransaction *>(FPaymentSelections->Objects(i))))
+            ids << FPaymentSelections->Strings(i);
+    if (!ids.isEmpty()) {
+        CallFunc(Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
+        ATally.Changed = true;
     }
+}
+
+// 3. Unapplied payments: the whole header when the server says so.
+void TKalmoraClientActivityByServiceModuleForm::DeleteOverpayments(int APaymentHeader, TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FOverpaymentSelections->Count() <= 0 || !RightAt(20014))
+        return;
+    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    if (APaymentHeader > 0)
+        CallFunc(Operation, QStringLiteral("VoidPaymentHeader"),
+                 {APaymentHeader, QString(), -1, QString(), QString(), location});
+    else
+        CallFunc(Operation, QStringLiteral("VoidPayments"),
+                 {CommaText(FOverpaymentSelections.get()), QString(), -1, QString(), QString(), location});
+    ATally.Changed = true;
+}
+
+// 4. Transfers not under a flagged service, each under the transfer it stands for.
+void TKalmoraClientActivityByServiceModuleForm::DeleteLooseTransfers(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FTransferSelections->Count() <= 0 || !RightAt(20011))
+        return;
+    QStringList ids;
+    QHash<QString, QString> claimOfTransfer;
+    for (int i = 0; i < FTransferSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FTransferSelections->Objects(i));
+        if (UnderFlaggedService(t))
+            continue;
+        const int raw = FTransferSelections->Strings(i).toInt();
+        const QString id = QString::number(raw < 0 ? -raw : raw);
+        if (ids.contains(id))
+            continue;
+        ids << id;
+        if (const QString claim = TelusClaimOf(t); !claim.isEmpty())
+            claimOfTransfer.insert(id, claim);
+    }
+    if (ids.isEmpty() || !ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true))
+        return;
+    QStringList kept;
+    for (const QString &id : ids) {
+        const QString claim = claimOfTransfer.value(id);
+        if (claim.isEmpty() || !VoidClaims({claim}).isEmpty())
+            kept << id;
+    }
+    if (!kept.isEmpty())
+        ATally.Sent(VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransfers"), {kept.join(QLatin1Char(','))})) > 0);
+}
+
+// 5. Invoices not under a flagged service: a claim is voided before its invoice goes.
+void TKalmoraClientActivityByServiceModuleForm::DeleteLooseInvoices(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FInvoiceSelections->Count() <= 0 || !RightAt(20013))
+        return;
+    QStringList numbers, claims;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (!t || UnderFlaggedService(t) || t->Number.isEmpty() || numbers.contains(t->Number))
+            continue;
+        numbers << t->Number;
+        if (t->InvoiceStyleID == TelusStyle)
+            claims << t->Number;
+    }
+    if (numbers.isEmpty() || !ValidateInvoiceEdit(numbers.join(QLatin1Char(','))))
+        return;
+    const QStringList cleared = VoidClaims(claims);
+    QStringList go;
+    for (const QString &n : numbers)
+        if (!claims.contains(n) || cleared.contains(n))
+            go << n;
+    if (!go.isEmpty() && VarToInt(CallFunc(Operation, QStringLiteral("DeleteInvoices"), {go.join(QLatin1Char(','))})) >= 0)
+        ATally.Changed = true;
+}
+
+// The claims left unvoided, the voided claims' prepared invoices, and why nothing went.
+void TKalmoraClientActivityByServiceModuleForm::ReportDeleteTally(const TDeleteTally &ATally)
+{
     if (!FNotVoided.isEmpty() && KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
                                             FNotVoided.size() == 1
@@ -668,15 +702,14 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
                                             FNotVoided.join(QStringLiteral(", ")));
     if (!FVoidedPrepared.isEmpty())
         ProcessDeletedInvoices(FVoidedPrepared.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
-    if (!changed && servicesWithoutLines && KalmoraCustomResources)
+    if (!ATally.Changed && ATally.ServicesWithoutLines && KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(
             mtWarning, QStringLiteral("Delete"), QStringLiteral("Nothing was deleted."),
             QStringLiteral("No charge line or transfer of the flagged service(s) is flagged. Expand the service(s), "
                            "flag their lines and delete again."));
-    else if (!changed && nothingChanged && KalmoraCustomResources)
+    else if (!ATally.Changed && ATally.NothingChanged && KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("Delete"),
                                             QStringLiteral("Nothing was changed."), QString());
-    return changed;
 }
 
 // ---- Print and invoices ------------------------------------------------------------------------

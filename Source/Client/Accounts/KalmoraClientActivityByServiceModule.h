@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 class TKBalloonHint;
 class TKComboBox;
 class TKGrid;
@@ -262,6 +263,9 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildOptionBar(QVBoxLayout *AColumn);
+    void BuildTransactionsGrid(QVBoxLayout *AColumn);
+    void BuildApplyOverpaymentsPanel(QVBoxLayout *AColumn);
     void BuildActions();
     void BuildRecordActions();
     void BuildFlagActions();
@@ -283,6 +287,7 @@ private:
     // Small pictures of the row kinds, by kind number.
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     void FillRow(int ARow);
+    Currency FillTransactionRows(TDataSet *ADataSet);
     // Adds a child row for the transaction under the top row; flagged with
     // its service when that one is.
     void AddChild(int ATopRow, TKalmoraTransaction *ATransaction, bool ATopFlagged);
@@ -301,8 +306,25 @@ private:
     bool CurrentRowIs(int ATransType) const;
     bool RightAt(int ARight) const;
     void DrawWarning(QPainter &ACanvas, int ACol, int ARow, const QRect &ARect);
-    // The deletion's parts, in order.
+    // The deletion's parts, in order; each part notes in the tally what it did.
+    struct TDeleteTally {
+        bool Changed = false;
+        bool ServicesWithoutLines = false;
+        bool NothingChanged = false; // the server deleted none of what was sent (gone already)
+        void Sent(bool ADeleted)
+        {
+            Changed = Changed || ADeleted;
+            NothingChanged = NothingChanged || !ADeleted;
+        }
+    };
     bool DeleteParts(int APaymentHeader);
+    void DeleteFlaggedServices(TDeleteTally &ATally);
+    void DeleteLoosePayments(TDeleteTally &ATally);
+    void DeleteOverpayments(int APaymentHeader, TDeleteTally &ATally);
+    void DeleteLooseTransfers(TDeleteTally &ATally);
+    void DeleteLooseInvoices(TDeleteTally &ATally);
+    void ReportDeleteTally(const TDeleteTally &ATally);
+    bool UnderFlaggedService(const TKalmoraTransaction *ATransaction) const;
     // A published function that stands for an action: its enabled state
     // asked (-1), or the action run.
     QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args);

@@ -64,11 +64,6 @@ const QString CautionAdvice = QStringLiteral(
     "\"Reverse Payment...\" from Action main menu.");
 } // namespace KalmoraClientActivityByServiceActionsLocal
 
-bool TKalmoraClientActivityByServiceModuleForm::RightAt(int ARight) const
-{
-    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
-}
-
 bool TKalmoraClientActivityByServiceModuleForm::CurrentRowIs(int ATransType) const
 {
     return TransTypeOf(grdTransactions->CurrentRow()) == ATransType;
@@ -167,7 +162,7 @@ int TKalmoraClientActivityByServiceModuleForm::ActionIncidentID()
 
 std::function<void(TCustomAction *)> TKalmoraClientActivityByServiceModuleForm::EnabledByRight(int ARight)
 {
-    return [this, ARight](TCustomAction *A) { A->SetEnabled(RightAt(ARight)); };
+    return [this, ARight](TCustomAction *A) { A->SetEnabled(Access(ARight)); };
 }
 
 // An action that opens another screen: enabled by its right (and a client
@@ -179,7 +174,7 @@ TCustomAction *TKalmoraClientActivityByServiceModuleForm::AddLaunchAction(const 
 {
     TCustomAction *a = AddPublicAction(AName, QString::fromLatin1(ACaption), QString::fromLatin1(AHint), AKey);
     a->OnUpdate = [this, ARight, ANeedsClient](TCustomAction *A) {
-        A->SetEnabled((!ANeedsClient || ActionClientID() > 0) && RightAt(ARight));
+        A->SetEnabled((!ANeedsClient || ActionClientID() > 0) && Access(ARight));
     };
     a->OnExecute = [AOpen](TCustomAction *) { AOpen(); };
     return a;
@@ -191,7 +186,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
     actNewTreatment = AddPublicAction("actNewTreatment", QStringLiteral("New Treatment"), QStringLiteral("New treatment for the client"),
                           QKeySequence(Qt::Key_F10));
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && RightAt(20010));
+        A->SetEnabled(!(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && Access(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
     actEditTreatment = AddPublicAction("actEditTreatment", QStringLiteral("Edit Treatment/Payment"),
@@ -218,7 +213,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
     actPrintLabels = AddPublicAction("actPrintLabels", QStringLiteral("Print client label(s)"),
                          QStringLiteral("Print the labels for the client"));
     actPrintLabels->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RightAt(33010) && FContactType == QLatin1String("PT"));
+        A->SetEnabled(Access(33010) && FContactType == QLatin1String("PT"));
     };
     actPrintLabels->OnExecute = [this](TCustomAction *) { PrintContactLabel(ActionClientID(), -1); };
 }
@@ -247,7 +242,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildBillingActions()
     actProduceInvoice = AddPublicAction("actProduceInvoice", QStringLiteral("Produce Invoice"),
                             QStringLiteral("Produce invoice for the selected treatment(s)"), QKeySequence(Qt::Key_F11));
     actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(grdTransactions->RowCount() > 0 && (RightAt(20020) || RightAt(20021)));
+        A->SetEnabled(grdTransactions->RowCount() > 0 && (Access(20020) || Access(20021)));
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { ProduceInvoice(); };
     actPayment = AddPublicAction("actPayment", QStringLiteral("Payments"), QStringLiteral("Payments"), QKeySequence(Qt::Key_F12));
@@ -255,7 +250,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildBillingActions()
     actPayment->OnExecute = [this](TCustomAction *) { Payments(); };
     actApplyoverpayments = AddPublicAction("actApplyoverpayments", QStringLiteral("Apply overpayment(s)"),
                                QStringLiteral("Apply overpayment(s)"));
-    actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && RightAt(20050)); };
+    actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && Access(20050)); };
     actApplyoverpayments->OnExecute = [this](TCustomAction *) { ShowApplyOverpayments(); };
 }
 
@@ -364,7 +359,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
                                            : 0; };
     actResubmit = actContext->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
     actResubmit->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && IsResubmittable(style()) && RightAt(21090));
+        A->SetEnabled(feeRow() && IsResubmittable(style()) && Access(21090));
     };
     actResubmit->OnExecute = [this](TCustomAction *) { Resubmit(); };
     actHistory = actContext->Add(QStringLiteral("actHistory"), QStringLiteral("Submission && Remittance History ..."));
@@ -376,7 +371,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
     actSetSubmissionNote =
         actContext->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
     actSetSubmissionNote->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && HasSubmissionNote(style()) && RightAt(21100));
+        A->SetEnabled(feeRow() && HasSubmissionNote(style()) && Access(21100));
     };
     actSetSubmissionNote->OnExecute = [this](TCustomAction *) { SetSubmissionNote(); };
     actAttachments = actContext->Add(QStringLiteral("actAttachments"), QStringLiteral("Files to include with this charge..."));
@@ -390,18 +385,18 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
     actApplyPayment = actContext->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
     actApplyPayment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FOverpaymentSelections->Count() == 1
-                      && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && RightAt(20050));
+                      && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20050));
     };
     actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
     actAutoApplyOldest = actContext->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
     actAutoApplyOldest->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FOverpaymentSelections->Count() == 1 && FInvoiceSelections->Count() == 0
-                      && FFeeSelections->Count() == 0 && FTransferSelections->Count() == 0 && RightAt(20050));
+                      && FFeeSelections->Count() == 0 && FTransferSelections->Count() == 0 && Access(20050));
     };
     actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
     actAutoApplyDaily = actContext->Add(QStringLiteral("actAutoApplyDaily"), QStringLiteral("Auto Apply Daily"));
     actAutoApplyDaily->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FHasOverpayments && FOverpaymentSelections->Count() == 0 && RightAt(20050));
+        A->SetEnabled(FHasOverpayments && FOverpaymentSelections->Count() == 0 && Access(20050));
     };
     actAutoApplyDaily->OnExecute = [this](TCustomAction *) { AutoApplyDaily(); };
     for (TCustomAction *a : {actApplyPayment, actAutoApplyOldest, actAutoApplyDaily}) {
@@ -439,11 +434,11 @@ bool TKalmoraClientActivityByServiceModuleForm::CanEditTreatment() const
         return false;
     const QString id = QString::number(current->ID);
     if (FTransactionSelections->Count() == 1)
-        return current->TransType == ttService && FTransactionSelections->Strings(0) == id && RightAt(20012);
+        return current->TransType == ttService && FTransactionSelections->Strings(0) == id && Access(20012);
     if (FPaymentSelections->Count() == 1 && FOverpaymentSelections->Count() == 0)
-        return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && RightAt(20200);
+        return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && Access(20200);
     if (FOverpaymentSelections->Count() == 1 && FPaymentSelections->Count() == 0)
-        return current->TransType == ttOverpayment && FOverpaymentSelections->Strings(0) == id && RightAt(20200);
+        return current->TransType == ttOverpayment && FOverpaymentSelections->Strings(0) == id && Access(20200);
     return false;
 }
 
@@ -455,7 +450,7 @@ void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
     if (FTransactionSelections->Count() == 1 && FTransactionSelections->Strings(0).toInt() > 0) {
         const auto *service = static_cast<const TKalmoraTransaction *>(FTransactionSelections->Objects(0));
         const int id = FTransactionSelections->Strings(0).toInt();
-        if (!TreatmentEditable(service, [this](int ARight) { return RightAt(ARight); }))
+        if (!TreatmentEditable(service, [this](int ARight) { return Access(ARight); }))
             return;
         int answer = 0;
         {
@@ -494,13 +489,13 @@ void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
 bool TKalmoraClientActivityByServiceModuleForm::CanDelete() const
 {
     if (FTransactionSelections->Count() > 0 || FTransferSelections->Count() > 0)
-        return RightAt(20011);
+        return Access(20011);
     if (FInvoiceSelections->Count() > 0)
-        return RightAt(20013);
+        return Access(20013);
     if (FPaymentSelections->Count() > 0)
-        return RightAt(20015);
+        return Access(20015);
     if (FOverpaymentSelections->Count() > 0)
-        return RightAt(20014);
+        return Access(20014);
     return false;
 }
 
@@ -571,7 +566,7 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
 void TKalmoraClientActivityByServiceModuleForm::DeleteFlaggedServices(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FTransactionSelections->Count() <= 0 || !RightAt(20011))
+    if (FTransactionSelections->Count() <= 0 || !Access(20011))
         return;
     QStringList children;
     QHash<QString, QStringList> claimsOf; // service ID -> its style-21 invoice numbers
@@ -605,7 +600,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteFlaggedServices(TDeleteTal
 void TKalmoraClientActivityByServiceModuleForm::DeleteLoosePayments(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FPaymentSelections->Count() <= 0 || !RightAt(20015))
+    if (FPaymentSelections->Count() <= 0 || !Access(20015))
         return;
     QStringList ids;
     for (int i = 0; i < FPaymentSelections->Count(); ++i)
@@ -621,7 +616,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteLoosePayments(TDeleteTally
 void TKalmoraClientActivityByServiceModuleForm::DeleteOverpayments(int APaymentHeader, TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FOverpaymentSelections->Count() <= 0 || !RightAt(20014))
+    if (FOverpaymentSelections->Count() <= 0 || !Access(20014))
         return;
     const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
     if (APaymentHeader > 0)
@@ -637,7 +632,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteOverpayments(int APaymentH
 void TKalmoraClientActivityByServiceModuleForm::DeleteLooseTransfers(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FTransferSelections->Count() <= 0 || !RightAt(20011))
+    if (FTransferSelections->Count() <= 0 || !Access(20011))
         return;
     QStringList ids;
     QHash<QString, QString> claimOfTransfer;
@@ -669,7 +664,7 @@ void TKalmoraClientActivityByServiceModuleForm::DeleteLooseTransfers(TDeleteTall
 void TKalmoraClientActivityByServiceModuleForm::DeleteLooseInvoices(TDeleteTally &ATally)
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
-    if (FInvoiceSelections->Count() <= 0 || !RightAt(20013))
+    if (FInvoiceSelections->Count() <= 0 || !Access(20013))
         return;
     QStringList numbers, claims;
     for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
@@ -722,13 +717,13 @@ void TKalmoraClientActivityByServiceModuleForm::UpdatePrintAction()
     const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
     QString caption = QStringLiteral("Print Client Activities by Service/Invoice(s)/Payment Simple Receipt(s)");
     bool enabled = false;
-    if (services && RightAt(10013)) {
+    if (services && Access(10013)) {
         caption = QStringLiteral("Print Client Activities by Service");
         enabled = true;
-    } else if (invoices && !payments && RightAt(20060)) {
+    } else if (invoices && !payments && Access(20060)) {
         caption = QStringLiteral("Print Invoice(s)");
         enabled = true;
-    } else if (payments && !invoices && RightAt(20070)) {
+    } else if (payments && !invoices && Access(20070)) {
         caption = QStringLiteral("Print Receipt(s)");
         enabled = true;
     }
@@ -744,7 +739,7 @@ void TKalmoraClientActivityByServiceModuleForm::Print()
         return;
     const bool services = FTransactionSelections->Count() > 0
                           || (!FOverpaymentHeader.isEmpty() && FOverpaymentSelections->Count() > 0);
-    if (services && RightAt(10013)) {
+    if (services && Access(10013)) {
         QString ids = FOverpaymentHeader.isEmpty() ? QString() : QStringLiteral("-1");
         if (FTransactionSelections->Count() > 0)
             ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + CommaText(FTransactionSelections.get());
@@ -923,7 +918,7 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransferParties()
         a->setData(party);
         a->OnUpdate = [this](TCustomAction *A) {
             A->SetEnabled(SelectedIncident() > 0 && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0)
-                          && RightAt(20080));
+                          && Access(20080));
         };
         a->OnExecute = [this, party](TCustomAction *) { TransferBalance(party); };
     }
@@ -963,7 +958,7 @@ void TKalmoraClientActivityByServiceModuleForm::TransferBalanceTo(int APartyID, 
                                              {ids.join(QLatin1Char(',')), APartyID, ADate, AComment, QStringLiteral("Y")}));
     const int incident = SelectedIncident();
     const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
-    if (incident > 0 && RightAt(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
+    if (incident > 0 && Access(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
         const Currency amount = VarToCurrency(
             CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {incident, answer}));
         if (amount > Currency() && KalmoraCustomResources) {
@@ -1102,7 +1097,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextMenu()
     }
     actPublics->UpdateActions();
     BuildActionMenu(popTransactions, actPublics);
-    if (t && t->TransType == ttInvoice && t->PartyID != t->ClientID && t->Billed >= Currency() && RightAt(20140)) {
+    if (t && t->TransType == ttInvoice && t->PartyID != t->ClientID && t->Billed >= Currency() && Access(20140)) {
         TStringList styles;
         GetInvoiceStyleList(&styles);
         QList<QPair<QString, int>> items;
@@ -1188,7 +1183,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ApplyOverpayments(const QVar
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return FHasOverpayments && RightAt(20050);
+        return FHasOverpayments && Access(20050);
     ShowApplyOverpayments();
     return true;
 }
@@ -1197,7 +1192,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReversePayments(const QVaria
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && RightAt(20040);
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(20040);
     TStringList payments;
     for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
         for (int i = 0; i < list->Count(); ++i)
@@ -1211,7 +1206,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReproduceInvoices(const QVar
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return FInvoiceSelections->Count() > 0 && RightAt(20060);
+        return FInvoiceSelections->Count() > 0 && Access(20060);
     ApplyChanges();
     PrintInvoices(-1, -1, FlaggedInvoiceLines().join(QStringLiteral("\r\n")), true);
     RefreshModule();
@@ -1224,7 +1219,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProduceReceipts(const QVaria
     const bool invoices = FInvoiceSelections->Count() > 0;
     const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
     if (Query(Args))
-        return ((!invoices && payments) || (invoices && !payments)) && RightAt(20070);
+        return ((!invoices && payments) || (invoices && !payments)) && Access(20070);
     ApplyChanges();
     if (!invoices) {
         PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, false);
@@ -1241,7 +1236,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProducePaymentReceipts(const
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && RightAt(20070);
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(20070);
     ApplyChanges();
     PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, true);
     return true;
@@ -1251,7 +1246,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::TransferBalance(const QVaria
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && RightAt(20080);
+        return (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080);
     return true;
 }
 
@@ -1262,7 +1257,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::TransferPayment(const QVaria
                               ? static_cast<const TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
                               : nullptr;
     if (Query(Args))
-        return payment && payment->ContactType == QLatin1String("PT") && RightAt(20045);
+        return payment && payment->ContactType == QLatin1String("PT") && Access(20045);
     if (FOverpaymentSelections->Count() == 0)
         return false;
     const int paymentID = FOverpaymentSelections->Strings(0).toInt();
@@ -1287,7 +1282,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ShowWordDocument(const QVari
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return cbxIncidents->Items()->Count() > 0 && RightAt(50020);
+        return cbxIncidents->Items()->Count() > 0 && Access(50020);
     if (TKalmoraClientActivityByServiceModule *m = ServiceModule())
         OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), m->FClientID, m->FIncidentID);
     return true;

@@ -304,7 +304,6 @@ private:
     // The flagged IDs of a list as a comma text, in list order.
     static QString CommaText(const TStringList *AList);
     bool CurrentRowIs(int ATransType) const;
-    bool RightAt(int ARight) const;
     void DrawWarning(QPainter &ACanvas, int ACol, int ARow, const QRect &ARect);
     // The deletion's parts, in order; each part notes in the tally what it did.
     struct TDeleteTally {

@@ -123,6 +123,11 @@ TKalmoraCustomActivitiesModuleForm::TKalmoraCustomActivitiesModuleForm(QObject *
 
 TKalmoraCustomActivitiesModuleForm::~TKalmoraCustomActivitiesModuleForm() = default;
 
+bool TKalmoraCustomActivitiesModuleForm::Access(int ARight) const
+{
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+}
+
 void TKalmoraCustomActivitiesModuleForm::PauseView()
 {
     if (FPaused++ == 0)

@@ -61,35 +61,17 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateActions()
     actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
 }
 
-// The screen's menu and toolbar: one row per action ("-" a separator), so
-// the function is as long as the table.
+// The screen's menu and toolbar: one row per action ("-" a separator).
 void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
     const auto rows = [this] { return grdInvoices->RowCount() > 0; };
-    const auto current = [this] { return TransactionOf(grdInvoices->CurrentRow()); };
-    const auto onlyOne = [](const TStringList *AList, const TKalmoraTransaction *ACurrent) {
-        return AList->Count() == 1 && ACurrent && QString::number(ACurrent->ID) == AList->Strings(0)
-               && AList->Objects(0) == ACurrent;
-    };
     AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit current selected payment", 14,
-         [=, this] {
-             const TKalmoraTransaction *t = current();
-             const bool payment = onlyOne(FPaymentHeaderSelections, t) && !InvoiceFlagged()
-                                  && FOverpaymentSelections->Count() == 0;
-             const bool overpayment = onlyOne(FOverpaymentSelections, t) && !InvoiceFlagged()
-                                      && FPaymentHeaderSelections->Count() == 0;
-             return rows() && (payment || overpayment) && Access(20200);
-         },
-         [this] { EditPayment(); }},
+         [this] { return CanEditPayment(); }, [this] { EditPayment(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actPrint, "actPrint", "Print Invoices/Payment Simple Receipts", "Print invoices/Payment receipts", 6,
-         [this] {
-             return (InvoiceFlagged() && !PaymentsFlagged() && Access(20060))
-                    || (PaymentsFlagged() && !InvoiceFlagged() && Access(20070));
-         },
-         [this] { Print(); }},
+         [this] { return CanPrint(); }, [this] { Print(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
          21, [this] { return InvoiceFlagged() && Access(31010); }, [this] { PrintStatements(true); }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
@@ -98,26 +80,13 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
          [this] { return Access(33020); }, [this] { PrintContactLabel(PayorID(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select current line", 2, rows,
-         [this] {
-             const int row = grdInvoices->CurrentRow();
-             grdInvoices->SetSelected(row, true);
-             if (grdInvoices->GetSelected(row))
-                 LoadInvoiceDetail(row);
-             UpdateInvoiceStatus(true);
-         }},
+         [this] { FlagCurrentLine(); }},
         {&actUnflagCurrentLine, "actUnflagCurrentLine", "Unflag current line", "Deselect current line", 3, rows,
          [this] {
              grdInvoices->SetSelected(grdInvoices->CurrentRow(), false);
              UpdateInvoiceStatus(true);
          }},
-        {&actFlagAll, "actFlagAll", "Flag all lines", "Select all lines", 4, rows,
-         [this] {
-             // Lines under invoices go with their invoice, never on their own.
-             FInvoiceSelectionOnly = true;
-             const TFinally done([this] { FInvoiceSelectionOnly = false; });
-             grdInvoices->SelectAll();
-             UpdateInvoiceStatus(true);
-         }},
+        {&actFlagAll, "actFlagAll", "Flag all lines", "Select all lines", 4, rows, [this] { FlagAllLines(); }},
         {&actUnflagAll, "actUnflagAll", "Unflag all lines", "Deselect all lines", 5, rows,
          [this] {
              grdInvoices->NoSelection();
@@ -139,19 +108,62 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
         ClientDetailAction(L::kInvoice),
         SearchKeyAction(),
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
-         [=, this] {
-             const TKalmoraTransaction *t = current();
-             return rows() && t && t->TransType == L::kOverpayment;
-         },
-         [this] { Comments(); }},
+         [this] { return CurrentIsOverpayment(); }, [this] { Comments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
-         [this] {
-             return (InvoiceFlagged() && Access(20013)) || (FPaymentHeaderSelections->Count() > 0 && Access(20015))
-                    || (FOverpaymentSelections->Count() > 0 && Access(20014));
-         },
-         [this] { DeleteSelected(); }},
+         [this] { return CanDeleteSelected(); }, [this] { DeleteSelected(); }},
     });
+}
+
+// One flagged payment entry or unapplied payment, nothing else, and the current row is it.
+bool TKalmoraPayorActivityByInvoiceModuleForm::CanEditPayment() const
+{
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    const auto onlyOne = [t](const TStringList *AList) {
+        return AList->Count() == 1 && t && QString::number(t->ID) == AList->Strings(0) && AList->Objects(0) == t;
+    };
+    const bool payment = onlyOne(FPaymentHeaderSelections) && !InvoiceFlagged() && FOverpaymentSelections->Count() == 0;
+    const bool overpayment =
+        onlyOne(FOverpaymentSelections) && !InvoiceFlagged() && FPaymentHeaderSelections->Count() == 0;
+    return grdInvoices->RowCount() > 0 && (payment || overpayment) && Access(20200);
+}
+
+// Invoices or receipts, never both at once.
+bool TKalmoraPayorActivityByInvoiceModuleForm::CanPrint() const
+{
+    return (InvoiceFlagged() && !PaymentsFlagged() && Access(20060))
+           || (PaymentsFlagged() && !InvoiceFlagged() && Access(20070));
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::FlagCurrentLine()
+{
+    const int row = grdInvoices->CurrentRow();
+    grdInvoices->SetSelected(row, true);
+    if (grdInvoices->GetSelected(row))
+        LoadInvoiceDetail(row);
+    UpdateInvoiceStatus(true);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::FlagAllLines()
+{
+    // Lines under invoices go with their invoice, never on their own.
+    FInvoiceSelectionOnly = true;
+    const TFinally done([this] { FInvoiceSelectionOnly = false; });
+    grdInvoices->SelectAll();
+    UpdateInvoiceStatus(true);
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::CurrentIsOverpayment() const
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    return grdInvoices->RowCount() > 0 && t && t->TransType == L::kOverpayment;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::CanDeleteSelected() const
+{
+    return (InvoiceFlagged() && Access(20013)) || (FPaymentHeaderSelections->Count() > 0 && Access(20015))
+           || (FOverpaymentSelections->Count() > 0 && Access(20014));
 }
 
 // The buttons of the overpayment bar.

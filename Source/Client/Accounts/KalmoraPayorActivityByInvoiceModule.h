@@ -101,6 +101,13 @@ private:
     void CreateFlagEvents();
     void CreateActions();
     void CreatePublicActions();
+    // The public actions' rules and steps that take more than a line.
+    bool CanEditPayment() const;
+    bool CanPrint() const;
+    void FlagCurrentLine();
+    void FlagAllLines();
+    bool CurrentIsOverpayment() const;
+    bool CanDeleteSelected() const;
     void CreateInvisibleActions();
     void FillLocations();
     void FillInvoiceRow(int ARow);

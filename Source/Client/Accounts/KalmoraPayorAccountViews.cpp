@@ -16,6 +16,7 @@
 #include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "Messages.h"
 #include "Modules/OrbelCustomModule.h"
@@ -270,9 +271,8 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
             AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyIncidentPayment"),
                            {header, AWhere.LocationID, AWhere.ClientID, AWhere.IncidentID, AIDs.join(QLatin1Char(',')),
                             AWhere.PartyID, CurrencyToVariant(APayment.Amount), APayment.Date, APayment.TypeID,
-                            APayment.Description, AUnapplied ? QStringLiteral("Y") : QStringLiteral("N"),
-                            APayment.Account, APayment.AccountName, APayment.Expiration, APayment.ReceiptID,
-                            APayment.XCAccountID, APayment.XCResult}),
+                            APayment.Description, BoolToYN(AUnapplied), APayment.Account, APayment.AccountName,
+                            APayment.Expiration, APayment.ReceiptID, APayment.XCAccountID, APayment.XCResult}),
             APayment);
     };
     // A card already charged must not vanish when the posting fails; the
@@ -688,8 +688,7 @@ bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransa
         if (!dialog.Execute(QStringLiteral("Write comments for Service: %1").arg(t.Code), true, comments, attachment, 1024,
                             false))
             return false;
-        AForm.CallFunc(operation, QStringLiteral("SetServiceComments"),
-                       {comments, attachment ? QStringLiteral("Y") : QStringLiteral("N"), t.ID});
+        AForm.CallFunc(operation, QStringLiteral("SetServiceComments"), {comments, BoolToYN(attachment), t.ID});
         t.AttachmentIncluded = attachment;
     } else if (t.TransType == KalmoraPayorAccountViewsLocal::kOverpayment) {
         if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1").arg(FieldFormat::DisplayDate(t.Date)),

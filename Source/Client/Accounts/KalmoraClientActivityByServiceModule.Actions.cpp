@@ -18,14 +18,12 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
-#include "Shell/KalmoraCommentDialog.h"
 #include "DateUtils.h"
 #include "Finally.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
-#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QDate>
@@ -1012,31 +1010,9 @@ void TKalmoraClientActivityByServiceModuleForm::SetSubmissionNote()
 
 void TKalmoraClientActivityByServiceModuleForm::Comments()
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
     TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
-    if (!t)
+    if (!t || !CommentAccountTransaction(*this, *t))
         return;
-    QString comments = t->Comments;
-    bool attachment = t->AttachmentIncluded;
-    TKalmoraCommentDialogForm dialog(this);
-    if (t->TransType == ttService) {
-        if (!dialog.Execute(QStringLiteral("Write comments for Service: %1").arg(t->Code), true, comments, attachment,
-                            1024, false))
-            return;
-        CallFunc(Operation, QStringLiteral("SetServiceComments"),
-                 {comments, attachment ? QStringLiteral("Y") : QStringLiteral("N"), t->ID});
-        t->Comments = comments;
-        t->AttachmentIncluded = attachment;
-    } else if (t->TransType == ttOverpayment) {
-        if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1")
-                                .arg(FieldFormat::DisplayDate(t->Date)),
-                            false, comments, attachment, 1024, false))
-            return;
-        CallFunc(Operation, QStringLiteral("SetPaymentComments"), {comments, t->ID});
-        t->Comments = comments;
-    } else {
-        return;
-    }
     FillRow(grdTransactions->CurrentRow());
     grdTransactions->update();
 }

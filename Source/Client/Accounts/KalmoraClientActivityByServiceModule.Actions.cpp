@@ -72,18 +72,6 @@ int TKalmoraClientActivityByServiceModuleForm::SelectedIncident() const
     return cbxIncidents->ValueExists() ? cbxIncidents->AsInteger() : -1;
 }
 
-bool TKalmoraClientActivityByServiceModuleForm::IsResubmittable(int AStyle) const
-{
-    static const QSet<int> styles{4, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20, 21};
-    return styles.contains(AStyle);
-}
-
-bool TKalmoraClientActivityByServiceModuleForm::HasSubmissionNote(int AStyle) const
-{
-    static const QSet<int> styles{7, 8, 12, 19, 20};
-    return styles.contains(AStyle);
-}
-
 QString TKalmoraClientActivityByServiceModuleForm::CommaText(const TStringList *AList)
 {
     QStringList ids;
@@ -357,7 +345,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
                                            : 0; };
     actResubmit = actContext->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
     actResubmit->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && IsResubmittable(style()) && Access(21090));
+        A->SetEnabled(feeRow() && ResubmittableStyle(style()) && Access(21090));
     };
     actResubmit->OnExecute = [this](TCustomAction *) { Resubmit(); };
     actHistory = actContext->Add(QStringLiteral("actHistory"), QStringLiteral("Submission && Remittance History ..."));
@@ -369,7 +357,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
     actSetSubmissionNote =
         actContext->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
     actSetSubmissionNote->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && HasSubmissionNote(style()) && Access(21100));
+        A->SetEnabled(feeRow() && SubmissionNoteStyle(style()) && Access(21100));
     };
     actSetSubmissionNote->OnExecute = [this](TCustomAction *) { SetSubmissionNote(); };
     actAttachments = actContext->Add(QStringLiteral("actAttachments"), QStringLiteral("Files to include with this charge..."));
@@ -981,7 +969,7 @@ void TKalmoraClientActivityByServiceModuleForm::Resubmit()
     if (!t || (t->TransType != ttFee && t->TransType != ttTransferFrom))
         return;
     const int style = grdTransactions->GetRows(row)->Tag;
-    if (!IsResubmittable(style))
+    if (!ResubmittableStyle(style))
         return;
     if (ResubmitService(QStringLiteral("Resubmit without changes"), t->ID, style) >= 1)
         ClearAndRefresh();
@@ -1061,10 +1049,10 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextMenu()
     const TKalmoraTransaction *t = TransactionOf(row);
     if (t && (t->TransType == ttFee || t->TransType == ttTransferFrom)) {
         const int style = grdTransactions->GetRows(row)->Tag;
-        if (IsResubmittable(style))
+        if (ResubmittableStyle(style))
             popTransactions->addAction(actResubmit);
         popTransactions->addAction(actHistory);
-        if (HasSubmissionNote(style))
+        if (SubmissionNoteStyle(style))
             popTransactions->addAction(actSetSubmissionNote);
         if (style == AttachmentStyle)
             popTransactions->addAction(actAttachments);

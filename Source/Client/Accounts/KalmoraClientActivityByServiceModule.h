@@ -233,8 +233,6 @@ public:
     // The flagged charge lines and transfers with an ID above 0, with their rows.
     void FlaggedFeeRows(TStrings *AList) const;
     int SelectedIncident() const;
-    bool IsResubmittable(int AStyle) const;
-    bool HasSubmissionNote(int AStyle) const;
 
     // ---- the published functions ---------------------------------------------------------
     Q_INVOKABLE QVariant NewTreatment(const QVariantList &Args);

@@ -740,7 +740,7 @@ void TKalmoraClientActivityByServiceModuleForm::Print()
         return;
     }
     ApplyChanges();
-    if (const QStringList lines = FlaggedInvoiceLines(); !lines.isEmpty()) {
+    if (const QStringList lines = AccountInvoiceNumbers(FInvoiceSelections.get(), true); !lines.isEmpty()) {
         PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
         RefreshModule();
     }
@@ -1106,19 +1106,6 @@ QVariant TKalmoraClientActivityByServiceModuleForm::RunOrAsk(TCustomAction *AAct
     return true;
 }
 
-QStringList TKalmoraClientActivityByServiceModuleForm::FlaggedInvoiceLines() const
-{
-    QStringList lines, numbers;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (t && !t->Number.isEmpty() && !numbers.contains(t->Number)) {
-            numbers << t->Number;
-            lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-        }
-    }
-    return lines;
-}
-
 QString TKalmoraClientActivityByServiceModuleForm::FlaggedPaymentIDs() const
 {
     QStringList ids;
@@ -1172,7 +1159,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReproduceInvoices(const QVar
     if (Query(Args))
         return FInvoiceSelections->Count() > 0 && Access(20060);
     ApplyChanges();
-    PrintInvoices(-1, -1, FlaggedInvoiceLines().join(QStringLiteral("\r\n")), true);
+    PrintInvoices(-1, -1, AccountInvoiceNumbers(FInvoiceSelections.get(), true).join(QStringLiteral("\r\n")), true);
     RefreshModule();
     return true;
 }
@@ -1189,7 +1176,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProduceReceipts(const QVaria
         PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, false);
     } else {
         QStringList numbers;
-        for (const QString &line : FlaggedInvoiceLines())
+        for (const QString &line : AccountInvoiceNumbers(FInvoiceSelections.get(), true))
             numbers << line.section(QLatin1Char('='), 0, 0);
         PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
     }

@@ -325,8 +325,6 @@ private:
     // A published function that stands for an action: its enabled state
     // asked (-1), or the action run.
     QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args);
-    // "number=style" of the flagged invoices, unique by number.
-    QStringList FlaggedInvoiceLines() const;
     // The flagged unapplied payments, then the flagged payments, comma-joined.
     QString FlaggedPaymentIDs() const;
     // Voids the style-21 claims of the invoice numbers; answers those voided

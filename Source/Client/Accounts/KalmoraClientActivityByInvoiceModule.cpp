@@ -347,19 +347,13 @@ bool TKalmoraClientActivityByInvoiceModuleForm::CanPrint() const
 
 void TKalmoraClientActivityByInvoiceModuleForm::FlagCurrentLine()
 {
-    const int row = grdInvoices->CurrentRow();
-    grdInvoices->SetSelected(row, true);
-    if (grdInvoices->GetSelected(row))
-        LoadInvoiceDetails(row);
+    FlagCurrentRow([this](int ARow) { LoadInvoiceDetails(ARow); });
     UpdateStatus(true);
 }
 
 void TKalmoraClientActivityByInvoiceModuleForm::FlagAllLines()
 {
-    // Lines under invoices go with their invoice, never on their own.
-    FInvoiceSelectionOnly = true;
-    const TFinally done([this] { FInvoiceSelectionOnly = false; });
-    grdInvoices->SelectAll();
+    FlagAllRows(FInvoiceSelectionOnly);
     UpdateStatus(true);
 }
 

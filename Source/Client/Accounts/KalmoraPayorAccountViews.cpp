@@ -976,6 +976,21 @@ void TKalmoraInvoiceTreeGrid::LoadFlaggedRows(const std::function<TKalmoraTransa
         }
 }
 
+void TKalmoraInvoiceTreeGrid::FlagCurrentRow(const std::function<void(int ARow)> &ALoad) const
+{
+    const int row = grdInvoices->CurrentRow();
+    grdInvoices->SetSelected(row, true);
+    if (grdInvoices->GetSelected(row))
+        ALoad(row);
+}
+
+void TKalmoraInvoiceTreeGrid::FlagAllRows(bool &AInvoiceLinesOnly) const
+{
+    AInvoiceLinesOnly = true;
+    const TFinally done([&AInvoiceLinesOnly] { AInvoiceLinesOnly = false; });
+    grdInvoices->SelectAll();
+}
+
 QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle)
 {
     QStringList lines, seen;

@@ -228,6 +228,11 @@ struct TKalmoraInvoiceTreeGrid
     // update behind the wait cursor); the row that was current stays current.
     void LoadFlaggedRows(const std::function<TKalmoraTransaction *(int ARow)> &ATransactionOf,
                          const std::function<void(int ARow)> &ALoad) const;
+    // Flags the current row; once it holds the flag, ALoad reads its lines.
+    void FlagCurrentRow(const std::function<void(int ARow)> &ALoad) const;
+    // Flags every row; meanwhile AInvoiceLinesOnly holds, so lines under
+    // invoices go with their invoice, never on their own.
+    void FlagAllRows(bool &AInvoiceLinesOnly) const;
 };
 
 // What the account tree grids handle alike: invoices (5) show their box

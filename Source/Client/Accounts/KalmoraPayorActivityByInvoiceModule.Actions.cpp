@@ -137,19 +137,13 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::CanPrint() const
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FlagCurrentLine()
 {
-    const int row = grdInvoices->CurrentRow();
-    grdInvoices->SetSelected(row, true);
-    if (grdInvoices->GetSelected(row))
-        LoadInvoiceDetail(row);
+    FlagCurrentRow([this](int ARow) { LoadInvoiceDetail(ARow); });
     UpdateInvoiceStatus(true);
 }
 
 void TKalmoraPayorActivityByInvoiceModuleForm::FlagAllLines()
 {
-    // Lines under invoices go with their invoice, never on their own.
-    FInvoiceSelectionOnly = true;
-    const TFinally done([this] { FInvoiceSelectionOnly = false; });
-    grdInvoices->SelectAll();
+    FlagAllRows(FInvoiceSelectionOnly);
     UpdateInvoiceStatus(true);
 }
 

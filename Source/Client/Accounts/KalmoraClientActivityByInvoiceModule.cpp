@@ -1124,8 +1124,12 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
         }
     });
     reload = DeleteFlaggedInvoices();
-    reload = UnapplyFlaggedPayments() || reload;
-    reload = VoidFlaggedOverpayments() || reload;
+    // Payment lines: the whole payment entry, or only the flagged lines;
+    // unapplied payments are voided with their payment entry.
+    if (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
+        reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections.get()) || reload;
+    if (Flagged(FOverpaymentSelections.get()) && Access(20014))
+        reload = VoidAccountOverpayments(*this, FOverpaymentSelections.get()) || reload;
 }
 
 // Invoices: electronic claims (style 21) are voided first; an invoice whose
@@ -1171,63 +1175,6 @@ bool TKalmoraClientActivityByInvoiceModuleForm::DeleteFlaggedInvoices()
     if (!voided.isEmpty())
         ProcessDeletedInvoices(voided.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
     return deleted;
-}
-
-// Payment lines: the whole payment entry, or only the flagged lines. True
-// when something was unapplied.
-bool TKalmoraClientActivityByInvoiceModuleForm::UnapplyFlaggedPayments()
-{
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    TKalmoraCustomResources *res = KalmoraCustomResources;
-    if (!Flagged(FPaymentHeaderSelections.get()) || !Access(20015) || !res)
-        return false;
-    if (res->ShowConfirmation(QStringLiteral("Do you want to unapply the whole payment batch?\r\n\r\nPress Yes to "
-                                             "unapply the whole payment batch.\r\nPress No to unapply the individual "
-                                             "selected payment(s) only."))) {
-        if (!res->ShowConfirmation(QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true))
-            return false;
-        CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(FPaymentHeaderSelections.get())});
-        return true;
-    }
-    QStringList links;
-    for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
-        if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
-            t && !t->InvoicePayments.isEmpty())
-            links << t->InvoicePayments;
-    const QString text = links.join(QLatin1Char(','));
-    if (text.isEmpty() || !res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?")))
-        return false;
-    CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {text});
-    return true;
-}
-
-// Unapplied payments are voided with their payment entry. True when voided.
-bool TKalmoraClientActivityByInvoiceModuleForm::VoidFlaggedOverpayments()
-{
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
-    TKalmoraCustomResources *res = KalmoraCustomResources;
-    if (!Flagged(FOverpaymentSelections.get()) || !Access(20014) || !res)
-        return false;
-    if (!res->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected %1?").arg(QStringLiteral("payment(s)"))))
-        return false;
-    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-    const QString ids = TKalmoraAccountFlags::Keys(FOverpaymentSelections.get());
-    const int header = FOverpaymentSelections->Count() == 1
-                           ? VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayment"), {ids}))
-                           : VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayments"), {ids}));
-    if (header > 0) {
-        CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {header, QString(), -1, QString(), QString(), location});
-        return true;
-    }
-    if (!res->ShowConfirmation(
-            QStringLiteral("Are you sure you want to delete the selected unapplied payment(s)?\r\n\r\n") +
-            QStringLiteral("CAUTION: When deleting unapplied payment(s). It would delete all other "
-                           "applied/unapplied ones within the same payment as well!\r\n\r\nIf you just want "
-                           "to reverse the one only without deleting all others, you may choose \"No\" and "
-                           "select \"Reverse Payment...\" from Action main menu.")))
-        return false;
-    CallFunc(L::Operation, QStringLiteral("VoidPayments"), {ids, QString(), -1, QString(), QString(), location});
-    return true;
 }
 
 QMenu *TKalmoraClientActivityByInvoiceModuleForm::BuildChangeStyleMenu(QWidget *AParent)

@@ -186,10 +186,8 @@ private:
     void ReprintFlaggedInvoices();
     void Payment();
     void DeleteSelected();
-    // The deletion's parts, in order; each answers whether the view reloads.
+    // Invoices, the first of the deletion's parts; true when the view reloads.
     bool DeleteFlaggedInvoices();
-    bool UnapplyFlaggedPayments();
-    bool VoidFlaggedOverpayments();
     void Comments();
     void DoTransferPayment();
     bool Flagged(const TStringList *AList) const;

@@ -368,6 +368,14 @@ QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *ACli
 // The question before deleting what is flagged in an account tree: the
 // services, transfers, invoices and payments among it.
 QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, bool APayments);
+// Unapplies the flagged payment entries of an account tree (APaymentHeaders):
+// the whole entries, or, when the user says No, only the flagged payment
+// lines. True when something was unapplied.
+bool UnapplyAccountPayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *APaymentHeaders);
+// Voids the flagged unapplied payments (AOverpayments) after asking: with
+// their payment entry when the server names one, else each after a caution.
+// True when voided.
+bool VoidAccountOverpayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *AOverpayments);
 
 // The numbers of the flagged invoices (AInvoices' transactions), each once
 // and none without a number; as "number=style" lines with AWithStyle.

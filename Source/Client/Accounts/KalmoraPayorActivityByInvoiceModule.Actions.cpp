@@ -386,9 +386,9 @@ void TKalmoraPayorActivityByInvoiceModuleForm::DeleteSelected()
     if (InvoiceFlagged() && Access(20013))
         reload = DeleteInvoices() || reload;
     if (FPaymentHeaderSelections->Count() > 0 && Access(20015))
-        reload = UnapplyPayments() || reload;
+        reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections) || reload;
     if (FOverpaymentSelections->Count() > 0 && Access(20014))
-        reload = DeleteOverpayments() || reload;
+        reload = VoidAccountOverpayments(*this, FOverpaymentSelections) || reload;
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteInvoices()
@@ -427,55 +427,6 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteInvoices()
     if (!invalidated.isEmpty())
         ProcessDeletedInvoices(invalidated.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
     return reload;
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::UnapplyPayments()
-{
-    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
-    if (!KalmoraCustomResources)
-        return false;
-    if (KalmoraCustomResources->ShowConfirmation(
-            QStringLiteral("Do you want to unapply the whole payment batch?\r\n\r\nPress Yes to unapply the whole payment "
-                           "batch.\r\nPress No to unapply the individual selected payment(s) only."))) {
-        if (!KalmoraCustomResources->ShowConfirmation(
-                QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true))
-            return false;
-        CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(FPaymentHeaderSelections)});
-        return true;
-    }
-    QStringList links;
-    for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
-        if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
-            t && !t->InvoicePayments.isEmpty())
-            links << t->InvoicePayments;
-    if (links.isEmpty()
-        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?")))
-        return false;
-    CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {links.join(QLatin1Char(','))});
-    return true;
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteOverpayments()
-{
-    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
-    if (!KalmoraCustomResources
-        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected payment(s)?")))
-        return false;
-    const QString ids = TKalmoraAccountFlags::Keys(FOverpaymentSelections);
-    const bool one = FOverpaymentSelections->Count() == 1;
-    const int header = VarToInt(CallFunc(L::Operation, one ? QStringLiteral("ValidatePayment") : QStringLiteral("ValidatePayments"), {ids}));
-    if (header > 0) {
-        CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {header, QString(), -1, QString(), QString(), LoginLocation()});
-        return true;
-    }
-    if (!KalmoraCustomResources->ShowConfirmation(
-            QStringLiteral("Are you sure you want to delete the selected unapplied payment(s)?\r\n\r\nCAUTION: When "
-                           "deleting unapplied payment(s). It would delete all other applied/unapplied ones within the "
-                           "same payment as well!\r\n\r\nIf you just want to reverse the one only without deleting all "
-                           "others, you may choose \"No\" and select \"Reverse Payment...\" from Action main menu.")))
-        return false;
-    CallFunc(L::Operation, QStringLiteral("VoidPayments"), {ids, QString(), -1, QString(), QString(), LoginLocation()});
-    return true;
 }
 
 // ---- payment details, printing ---------------------------------------------------------------------------

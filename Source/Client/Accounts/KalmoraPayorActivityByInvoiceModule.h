@@ -124,8 +124,6 @@ private:
     void AutoApplyOverpayment();
     void DeleteSelected();
     bool DeleteInvoices();
-    bool UnapplyPayments();
-    bool DeleteOverpayments();
     void EditPayment();
     void Comments();
     void Print();
@@ -138,7 +136,6 @@ private:
     bool InvoiceFlagged() const;
     bool PayableFlagged() const;
     bool PaymentsFlagged() const;
-    int LoginLocation() const;
 
     // Makes the row of that kind and ID current; false when it is gone.
     bool SelectRow(int AKind, int AID);

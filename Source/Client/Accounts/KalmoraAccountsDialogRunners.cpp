@@ -10,6 +10,7 @@
 #include "Accounts/KalmoraProduceClientInvoiceDialog.h"
 #include "Accounts/KalmoraProduceIncidentInvoiceDialog.h"
 #include "Accounts/KalmoraProducePayorInvoiceDialog.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraBillingDialogs.h"
 #include "Schedule/KalmoraScheduleActions.h"
 #include "Schedule/KalmoraScheduleModule.h"
@@ -39,7 +40,7 @@ TKalmoraServiceEntryResult RunServiceEntry(QObject *AOwner, int ApptID, int Prog
 }
 } // namespace KalmoraAccountsDialogRunnersLocal
 
-// Long: one short runner per dialog, registered together.
+// A pure table: one row per dialog, each runner only passing its arguments on.
 void RegisterAccountsDialogRunners()
 {
     TKalmoraBillingDialogs &runners = KalmoraBillingDialogs();
@@ -116,9 +117,8 @@ void RegisterAccountsDialogRunners()
         TKalmoraNewTreatmentDialogForm dialog(&ABook);
         return dialog.Adjust(A.BatchID, A.ServiceDate, A.IncidentID, A.LocationID, A.ClientID, A.FeeID, A.ApptID,
                              A.FeePackageID, A.GroupIndex, A.ProviderID, A.BillingProviderID, A.LocationCodeID,
-                             A.TreatmentLocationID, A.ClientName, A.FeeDescription,
-                             A.AtHome ? QStringLiteral("Y") : QStringLiteral("N"), A.Duration, A.Visits, A.Quantity,
-                             A.Units, A.Modifier1, A.Modifier2, A.Modifier3, A.Modifier4, A.ProgressNoteRequired,
-                             A.SplitInfoRequired, nullptr);
+                             A.TreatmentLocationID, A.ClientName, A.FeeDescription, BoolToYN(A.AtHome), A.Duration,
+                             A.Visits, A.Quantity, A.Units, A.Modifier1, A.Modifier2, A.Modifier3, A.Modifier4,
+                             A.ProgressNoteRequired, A.SplitInfoRequired, nullptr);
     };
 }

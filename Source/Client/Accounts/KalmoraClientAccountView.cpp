@@ -14,8 +14,6 @@
 
 namespace KalmoraClientAccountViewLocal {
 
-constexpr int Access = 0x8000;
-
 // A jump's action and the right that enables it; the contact must be known
 // for some.
 struct TJumpRow
@@ -142,7 +140,7 @@ QComboBox *TKalmoraClientAccountViewForm::CreateIncidentChooser()
 void TKalmoraClientAccountViewForm::ShowAmountColumns(int AServiceLocationID,
                                                       std::initializer_list<TKNumberColumn *> AColumns)
 {
-    const bool amounts = Granted(21800, KalmoraClientAccountViewLocal::Access, AServiceLocationID);
+    const bool amounts = Granted(21800, KALMORA_PERMISSION_ACCESS, AServiceLocationID);
     for (TKNumberColumn *c : AColumns)
         c->SetVisible(amounts);
 }
@@ -168,11 +166,6 @@ int TKalmoraClientAccountViewForm::IncidentContext() const
 int TKalmoraClientAccountViewForm::SelectedIncident() const
 {
     return cbxIncidents->currentIndex() >= 0 ? cbxIncidents->currentData().toInt() : IncidentContext();
-}
-
-bool TKalmoraClientAccountViewForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraClientAccountViewLocal::Access, -1);
 }
 
 void TKalmoraClientAccountViewForm::UpdateModule()

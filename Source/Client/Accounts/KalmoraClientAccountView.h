@@ -118,7 +118,6 @@ protected:
     void FillIncidents();
     void ClientDetail();
     void UpdateModule();
-    bool Access(int ARight) const;
     // The contact whose account is shown.
     virtual int ClientID() const;
     int IncidentContext() const;

@@ -251,7 +251,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreateActions()
 // separator), so the function is as long as the table.
 void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
 {
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     const auto flaggedAny = [this] { return grdInvoices->RowCount() > 0; };
     const auto client = [this] { return ClientID(); };
     const auto incident = [this] { return IncidentContext(); };
@@ -259,31 +258,10 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
     const TKalmoraClientJumps jumps = Jumps();
     AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit selected payment", 14,
-         [this] {
-             if (!Access(20200))
-                 return false;
-             const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
-             if (!current)
-                 return false;
-             if (Count(FPaymentHeaderSelections.get()) == 1 && !Flagged(FInvoiceSelections.get())
-                 && !Flagged(FOverpaymentSelections.get()))
-                 return current->TransType == L::kPayment
-                        && QString::number(current->ID) == FPaymentHeaderSelections->Strings(0);
-             if (Count(FOverpaymentSelections.get()) == 1 && !Flagged(FInvoiceSelections.get())
-                 && !Flagged(FPaymentHeaderSelections.get()))
-                 return current->TransType == L::kOverpayment
-                        && QString::number(current->ID) == FOverpaymentSelections->Strings(0);
-             return false;
-         },
-         [this] { EditPayment(); }},
+         [this] { return CanEditPayment(); }, [this] { EditPayment(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actPrint, "actPrint", "Print Invoice/Payment Simple Receipt", "Print invoices/Payment receipts", 6,
-         [this] {
-             const bool invoices = Flagged(FInvoiceSelections.get());
-             const bool payments = PaymentsFlagged();
-             return (invoices && !payments && Access(20060)) || (payments && !invoices && Access(20070));
-         },
-         [this] { Print(); }},
+         [this] { return CanPrint(); }, [this] { Print(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements",
          "Print account statements", 21, [this] { return Access(31010); },
          [=, this] { PrintAccountStatements(QString(), QString::number(client()), incident(), client()); }},
@@ -295,27 +273,14 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
          [=, this] { PrintContactLabel(client(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actSelectCurrentLine, "actSelectCurrentLine", "Flag current line", "Select current line", 2, flaggedAny,
-         [this] {
-             const int row = grdInvoices->CurrentRow();
-             grdInvoices->SetSelected(row, true);
-             if (grdInvoices->GetSelected(row))
-                 LoadInvoiceDetails(row);
-             UpdateStatus(true);
-         }},
+         [this] { FlagCurrentLine(); }},
         {&actDeselectCurrentLine, "actDeselectCurrentLine", "Unflag current line", "Deselect current line", 3,
          flaggedAny,
          [this] {
              grdInvoices->SetSelected(grdInvoices->CurrentRow(), false);
              UpdateStatus(true);
          }},
-        {&actSelectAll, "actSelectAll", "Flag all lines", "Select all lines", 4, flaggedAny,
-         [this] {
-             // Lines under invoices go with their invoice, never on their own.
-             FInvoiceSelectionOnly = true;
-             const TFinally done([this] { FInvoiceSelectionOnly = false; });
-             grdInvoices->SelectAll();
-             UpdateStatus(true);
-         }},
+        {&actSelectAll, "actSelectAll", "Flag all lines", "Select all lines", 4, flaggedAny, [this] { FlagAllLines(); }},
         {&actDeselectAll, "actDeselectAll", "Unflag all lines", "Deselect all lines", 5, flaggedAny,
          [this] {
              grdInvoices->NoSelection();
@@ -343,22 +308,67 @@ void TKalmoraClientActivityByInvoiceModuleForm::CreatePublicActions()
         jumps.Row(J::Discharge, "Discharge incident", "Discharge incident"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
-         [this] {
-             const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
-             return grdInvoices->RowCount() > 0 && t && t->TransType == L::kOverpayment;
-         },
-         [this] { Comments(); }},
+         [this] { return CurrentIsOverpayment(); }, [this] { Comments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         jumps.Row(J::Physiotec, "Launch Physiotec", "Launch Physiotec"),
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
-         [this] {
-             return (Flagged(FInvoiceSelections.get()) && Access(20013))
-                    || (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
-                    || (Flagged(FOverpaymentSelections.get()) && Access(20014));
-         },
-         [this] { DeleteSelected(); }},
+         [this] { return CanDeleteSelected(); }, [this] { DeleteSelected(); }},
     });
+}
+
+// One flagged payment entry or unapplied payment, nothing else, and the current row is it.
+bool TKalmoraClientActivityByInvoiceModuleForm::CanEditPayment() const
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    if (!Access(20200))
+        return false;
+    const TKalmoraTransaction *current = TransactionOf(grdInvoices->CurrentRow());
+    if (!current)
+        return false;
+    if (Count(FPaymentHeaderSelections.get()) == 1 && !Flagged(FInvoiceSelections.get())
+        && !Flagged(FOverpaymentSelections.get()))
+        return current->TransType == L::kPayment
+               && QString::number(current->ID) == FPaymentHeaderSelections->Strings(0);
+    if (Count(FOverpaymentSelections.get()) == 1 && !Flagged(FInvoiceSelections.get())
+        && !Flagged(FPaymentHeaderSelections.get()))
+        return current->TransType == L::kOverpayment
+               && QString::number(current->ID) == FOverpaymentSelections->Strings(0);
+    return false;
+}
+
+// Invoices or receipts, never both at once.
+bool TKalmoraClientActivityByInvoiceModuleForm::CanPrint() const
+{
+    const bool invoices = Flagged(FInvoiceSelections.get());
+    const bool payments = PaymentsFlagged();
+    return (invoices && !payments && Access(20060)) || (payments && !invoices && Access(20070));
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::FlagCurrentLine()
+{
+    FlagCurrentRow([this](int ARow) { LoadInvoiceDetails(ARow); });
+    UpdateStatus(true);
+}
+
+void TKalmoraClientActivityByInvoiceModuleForm::FlagAllLines()
+{
+    FlagAllRows(FInvoiceSelectionOnly);
+    UpdateStatus(true);
+}
+
+bool TKalmoraClientActivityByInvoiceModuleForm::CurrentIsOverpayment() const
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    return grdInvoices->RowCount() > 0 && t && t->TransType == L::kOverpayment;
+}
+
+bool TKalmoraClientActivityByInvoiceModuleForm::CanDeleteSelected() const
+{
+    return (Flagged(FInvoiceSelections.get()) && Access(20013))
+           || (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
+           || (Flagged(FOverpaymentSelections.get()) && Access(20014));
 }
 
 // The buttons of the apply-overpayments panel.
@@ -482,7 +492,75 @@ void TKalmoraClientActivityByInvoiceModuleForm::FillRow(int ARow)
     FillTreeRow(ARow, TransactionOf(ARow), colChargedTo, false);
 }
 
-// Long: one pass over the answer, building invoice, service and payment rows under each other.
+// One pass over the answer, building invoice, service and payment rows under
+// each other. Answers the unapplied payments' sum.
+Currency TKalmoraClientActivityByInvoiceModuleForm::FillInvoiceRows(TDataSet *ADataSet)
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    int invoices = 0;
+    Currency overpayments;
+    int top = -1;
+    bool topFlagged = false;
+    const auto settle = [this, &top] {
+        if (top < 0)
+            return;
+        const TKalmoraTransaction *t = TransactionOf(top);
+        const bool expand = t && FExpandLevel0.Contains(t->ID);
+        // An invoice left open comes back open, with its lines and their flags.
+        if (expand)
+            LoadInvoiceDetails(top);
+        if (grdInvoices->HasChildren(top))
+            grdInvoices->SetExpanded(top, expand);
+    };
+    for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
+        const int kind = ADataSet->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
+        if (kind == L::kTotals) {
+            SetTreeFooters(ADataSet, invoices > 0);
+            continue;
+        }
+        const bool topLevel = kind == L::kInvoice || kind == L::kOverpaymentHeader;
+        TKalmoraTransaction *parent = topLevel || top < 0 ? nullptr : TransactionOf(top);
+        TKalmoraTransaction *t = CreateTransaction(parent, ADataSet);
+        QObject *data = FInvoices.back().get();
+        if (topLevel) {
+            settle();
+            ++FTotalItems;
+            grdInvoices->AddRow(1, data, false);
+            top = grdInvoices->LastAddedRow();
+            grdInvoices->GetRows(top)->Tag = t->InvoiceStyleID;
+            bool flag = false;
+            if (kind == L::kInvoice) {
+                const int at = FInvoiceSelections->IndexOf(QString::number(t->ID));
+                flag = at >= 0;
+                if (flag)
+                    FInvoiceSelections->SetObjects(at, t);
+                ++invoices;
+            } else {
+                flag = !FOverpaymentHeader.isEmpty() && FOverpaymentHeader == QString::number(t->ID);
+            }
+            grdInvoices->GetRows(top)->Selected = flag;
+            grdInvoices->GetCell(colSelection->Index(), top)->SetAsInteger(flag ? L::FlagImage : -1);
+            topFlagged = flag;
+            FillRow(top);
+            continue;
+        }
+        if (top < 0)
+            continue; // a line before any invoice or group has nowhere to go
+        AddChild(top, ADataSet);
+        const int row = grdInvoices->LastAddedRow();
+        if (kind == L::kOverpayment) {
+            overpayments += t->TotalPaid();
+            if (topFlagged && !grdInvoices->GetRows(row)->Selected) {
+                grdInvoices->GetRows(row)->Selected = true;
+                grdInvoices->GetCell(colSelection->Index(), row)->SetAsInteger(L::FlagImage);
+                FOverpaymentSelections->AddObject(QString::number(t->ID), t);
+            }
+        }
+    }
+    settle();
+    return overpayments;
+}
+
 void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
 {
     namespace L = KalmoraClientActivityByInvoiceModuleLocal;
@@ -510,7 +588,6 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
                               static_cast<TKCustomColumn *>(colBilled), static_cast<TKCustomColumn *>(colPaid),
                               static_cast<TKCustomColumn *>(colDue)})
         c->Footer()->SetCaption(QString());
-    int invoices = 0;
     Currency overpayments;
     if (AIncidentID > 0) {
         std::unique_ptr<TDataSet> ds(OpenQuery(
@@ -520,65 +597,7 @@ void TKalmoraClientActivityByInvoiceModuleForm::LoadInvoices(int AIncidentID)
         if (ds && ds->IsEmpty()) {
             ResetSelections(2);
         } else if (ds) {
-            int top = -1;
-            bool topFlagged = false;
-            const auto settle = [this, &top] {
-                if (top < 0)
-                    return;
-                const TKalmoraTransaction *t = TransactionOf(top);
-                const bool expand = t && FExpandLevel0.Contains(t->ID);
-                // An invoice left open comes back open, with its lines and their flags.
-                if (expand)
-                    LoadInvoiceDetails(top);
-                if (grdInvoices->HasChildren(top))
-                    grdInvoices->SetExpanded(top, expand);
-            };
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                const int kind = ds->FieldByName(QStringLiteral("TRANSACTION_TYPE"))->AsInteger();
-                if (kind == L::kTotals) {
-                    SetTreeFooters(ds.get(), invoices > 0);
-                    continue;
-                }
-                const bool topLevel = kind == L::kInvoice || kind == L::kOverpaymentHeader;
-                TKalmoraTransaction *parent = topLevel || top < 0 ? nullptr : TransactionOf(top);
-                TKalmoraTransaction *t = CreateTransaction(parent, ds.get());
-                QObject *data = FInvoices.back().get();
-                if (topLevel) {
-                    settle();
-                    ++FTotalItems;
-                    grdInvoices->AddRow(1, data, false);
-                    top = grdInvoices->LastAddedRow();
-                    grdInvoices->GetRows(top)->Tag = t->InvoiceStyleID;
-                    bool flag = false;
-                    if (kind == L::kInvoice) {
-                        const int at = FInvoiceSelections->IndexOf(QString::number(t->ID));
-                        flag = at >= 0;
-                        if (flag)
-                            FInvoiceSelections->SetObjects(at, t);
-                        ++invoices;
-                    } else {
-                        flag = !FOverpaymentHeader.isEmpty() && FOverpaymentHeader == QString::number(t->ID);
-                    }
-                    grdInvoices->GetRows(top)->Selected = flag;
-                    grdInvoices->GetCell(colSelection->Index(), top)->SetAsInteger(flag ? L::FlagImage : -1);
-                    topFlagged = flag;
-                    FillRow(top);
-                    continue;
-                }
-                if (top < 0)
-                    continue; // a line before any invoice or group has nowhere to go
-                AddChild(top, ds.get());
-                const int row = grdInvoices->LastAddedRow();
-                if (kind == L::kOverpayment) {
-                    overpayments += t->TotalPaid();
-                    if (topFlagged && !grdInvoices->GetRows(row)->Selected) {
-                        grdInvoices->GetRows(row)->Selected = true;
-                        grdInvoices->GetCell(colSelection->Index(), row)->SetAsInteger(L::FlagImage);
-                        FOverpaymentSelections->AddObject(QString::number(t->ID), t);
-                    }
-                }
-            }
-            settle();
+            overpayments = FillInvoiceRows(ds.get());
             ResetSelections(2);
         }
     }
@@ -1092,10 +1111,9 @@ void TKalmoraClientActivityByInvoiceModuleForm::Comments()
     grdInvoices->update();
 }
 
-// Long: invoices, payments and overpayments are deleted in this order under one reload.
+// Invoices, payments and unapplied payments are deleted in this order under one reload.
 void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
 {
-    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
     ApplyChanges();
     LoadSelectedInvoiceDetails();
     bool reload = false;
@@ -1105,90 +1123,58 @@ void TKalmoraClientActivityByInvoiceModuleForm::DeleteSelected()
             UpdateModule();
         }
     });
-    TKalmoraCustomResources *res = KalmoraCustomResources;
-    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-    // Invoices: electronic claims (style 21) are voided first; an invoice
-    // whose claim cannot be voided stays.
-    if (Flagged(FInvoiceSelections.get()) && Access(20013)) {
-        QStringList numbers, styles;
-        for (const QString &line : FlaggedInvoiceNumbers()) {
-            numbers << line.section(QLatin1Char('='), 0, 0);
-            styles << line.section(QLatin1Char('='), 1);
-        }
-        const QString list = numbers.join(QLatin1Char(','));
-        const bool valid = !numbers.isEmpty() && (Operations.ValidateInvoiceEdit ? Operations.ValidateInvoiceEdit(list)
-                                                                                  : ValidateInvoiceEdit(list));
-        if (valid) {
-            QStringList voided;
-            bool dropped = false;
-            for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
-                if (styles.at(i).toInt() != 21)
-                    continue;
-                std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(21, -1, numbers.at(i));
-                if (!style)
-                    continue;
-                if (!style->Invalidate(numbers.at(i))) {
-                    numbers.removeAt(i);
-                    styles.removeAt(i);
-                    dropped = true;
-                } else if (style->Prepared()) {
-                    voided.prepend(numbers.at(i));
-                }
-            }
-            if (dropped && res)
-                res->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
-                                 QStringLiteral("One or more Telus eClaims can not be voided."), QString());
-            if (!numbers.isEmpty()
-                && VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {numbers.join(QLatin1Char(','))}))
-                       >= 0)
-                reload = true;
-            if (!voided.isEmpty())
-                ProcessDeletedInvoices(voided.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
+    reload = DeleteFlaggedInvoices();
+    // Payment lines: the whole payment entry, or only the flagged lines;
+    // unapplied payments are voided with their payment entry.
+    if (Flagged(FPaymentHeaderSelections.get()) && Access(20015))
+        reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections.get()) || reload;
+    if (Flagged(FOverpaymentSelections.get()) && Access(20014))
+        reload = VoidAccountOverpayments(*this, FOverpaymentSelections.get()) || reload;
+}
+
+// Invoices: electronic claims (style 21) are voided first; an invoice whose
+// claim cannot be voided stays. True when the server took the deletion.
+bool TKalmoraClientActivityByInvoiceModuleForm::DeleteFlaggedInvoices()
+{
+    namespace L = KalmoraClientActivityByInvoiceModuleLocal;
+    if (!Flagged(FInvoiceSelections.get()) || !Access(20013))
+        return false;
+    QStringList numbers, styles;
+    for (const QString &line : FlaggedInvoiceNumbers()) {
+        numbers << line.section(QLatin1Char('='), 0, 0);
+        styles << line.section(QLatin1Char('='), 1);
+    }
+    const QString list = numbers.join(QLatin1Char(','));
+    const bool valid = !numbers.isEmpty() && (Operations.ValidateInvoiceEdit ? Operations.ValidateInvoiceEdit(list)
+                                                                              : ValidateInvoiceEdit(list));
+    if (!valid)
+        return false;
+    bool deleted = false;
+    QStringList voided;
+    bool dropped = false;
+    for (qsizetype i = numbers.size() - 1; i >= 0; --i) {
+        if (styles.at(i).toInt() != 21)
+            continue;
+        std::unique_ptr<TKalmoraInvoiceStyle> style = CreateInvoiceStyle(21, -1, numbers.at(i));
+        if (!style)
+            continue;
+        if (!style->Invalidate(numbers.at(i))) {
+            numbers.removeAt(i);
+            styles.removeAt(i);
+            dropped = true;
+        } else if (style->Prepared()) {
+            voided.prepend(numbers.at(i));
         }
     }
-    // Payment lines: the whole payment entry, or only the flagged lines.
-    if (Flagged(FPaymentHeaderSelections.get()) && Access(20015) && res) {
-        if (res->ShowConfirmation(QStringLiteral("Do you want to unapply the whole payment batch?\r\n\r\nPress Yes to "
-                                                 "unapply the whole payment batch.\r\nPress No to unapply the individual "
-                                                 "selected payment(s) only."))) {
-            if (res->ShowConfirmation(QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true)) {
-                CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(FPaymentHeaderSelections.get())});
-                reload = true;
-            }
-        } else {
-            QStringList links;
-            for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
-                if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
-                    t && !t->InvoicePayments.isEmpty())
-                    links << t->InvoicePayments;
-            const QString text = links.join(QLatin1Char(','));
-            if (!text.isEmpty() && res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?"))) {
-                CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {text});
-                reload = true;
-            }
-        }
-    }
-    // Unapplied payments are voided with their payment entry.
-    if (Flagged(FOverpaymentSelections.get()) && Access(20014) && res) {
-        if (!res->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected %1?").arg(QStringLiteral("payment(s)"))))
-            return;
-        const QString ids = TKalmoraAccountFlags::Keys(FOverpaymentSelections.get());
-        const int header = FOverpaymentSelections->Count() == 1
-                               ? VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayment"), {ids}))
-                               : VarToInt(CallFunc(L::Operation, QStringLiteral("ValidatePayments"), {ids}));
-        if (header > 0) {
-            CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {header, QString(), -1, QString(), QString(), location});
-            reload = true;
-        } else if (res->ShowConfirmation(
-                       QStringLiteral("Are you sure you want to delete the selected unapplied payment(s)?\r\n\r\n") +
-                       QStringLiteral("CAUTION: When deleting unapplied payment(s). It would delete all other "
-                                      "applied/unapplied ones within the same payment as well!\r\n\r\nIf you just want "
-                                      "to reverse the one only without deleting all others, you may choose \"No\" and "
-                                      "select \"Reverse Payment...\" from Action main menu."))) {
-            CallFunc(L::Operation, QStringLiteral("VoidPayments"), {ids, QString(), -1, QString(), QString(), location});
-            reload = true;
-        }
-    }
+    if (dropped && KalmoraCustomResources)
+        KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
+                                            QStringLiteral("One or more Telus eClaims can not be voided."), QString());
+    if (!numbers.isEmpty()
+        && VarToInt(CallFunc(L::Operation, QStringLiteral("DeleteInvoices"), {numbers.join(QLatin1Char(','))})) >= 0)
+        deleted = true;
+    if (!voided.isEmpty())
+        ProcessDeletedInvoices(voided.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
+    return deleted;
 }
 
 QMenu *TKalmoraClientActivityByInvoiceModuleForm::BuildChangeStyleMenu(QWidget *AParent)

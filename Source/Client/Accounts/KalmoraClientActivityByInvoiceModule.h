@@ -88,6 +88,7 @@ public:
 
     // ---- operations -------------------------------------------------------------------
     void LoadInvoices(int AIncidentID);
+    Currency FillInvoiceRows(TDataSet *ADataSet);
     void RefreshInvoices();
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     void FillRow(int ARow);
@@ -159,6 +160,13 @@ protected:
 private:
     void CreateActions();
     void CreatePublicActions();
+    // The public actions' rules and steps that take more than a line.
+    bool CanEditPayment() const;
+    bool CanPrint() const;
+    void FlagCurrentLine();
+    void FlagAllLines();
+    bool CurrentIsOverpayment() const;
+    bool CanDeleteSelected() const;
     void CreateOverpaymentActions();
     void CreateHistoryActions();
     void CreateGrid();
@@ -178,6 +186,8 @@ private:
     void ReprintFlaggedInvoices();
     void Payment();
     void DeleteSelected();
+    // Invoices, the first of the deletion's parts; true when the view reloads.
+    bool DeleteFlaggedInvoices();
     void Comments();
     void DoTransferPayment();
     bool Flagged(const TStringList *AList) const;

@@ -18,14 +18,12 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
-#include "Shell/KalmoraCommentDialog.h"
 #include "DateUtils.h"
 #include "Finally.h"
 #include "ListControls/OrbelComboBox.h"
 #include "LocaleFormat.h"
 #include "StringList.h"
 #include "Variants.h"
-#include "FieldFormat.h"
 
 #include <QApplication>
 #include <QDate>
@@ -43,6 +41,14 @@ const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
 constexpr int TelusStyle = 21;
 constexpr int AttachmentStyle = 17;
 
+// The style-21 claim a charge line or transfer carries, empty for none.
+QString TelusClaimOf(const TKalmoraTransaction *ATransaction)
+{
+    return ATransaction && ATransaction->InvoiceStyleID == TelusStyle && !ATransaction->Number.isEmpty()
+               ? ATransaction->Number
+               : QString();
+}
+
 bool Query(const QVariantList &Args)
 {
     return !Args.isEmpty() && VarToInt(Args.first()) == -1;
@@ -56,11 +62,6 @@ const QString CautionAdvice = QStringLiteral(
     "\"Reverse Payment...\" from Action main menu.");
 } // namespace KalmoraClientActivityByServiceActionsLocal
 
-bool TKalmoraClientActivityByServiceModuleForm::RightAt(int ARight) const
-{
-    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
-}
-
 bool TKalmoraClientActivityByServiceModuleForm::CurrentRowIs(int ATransType) const
 {
     return TransTypeOf(grdTransactions->CurrentRow()) == ATransType;
@@ -69,18 +70,6 @@ bool TKalmoraClientActivityByServiceModuleForm::CurrentRowIs(int ATransType) con
 int TKalmoraClientActivityByServiceModuleForm::SelectedIncident() const
 {
     return cbxIncidents->ValueExists() ? cbxIncidents->AsInteger() : -1;
-}
-
-bool TKalmoraClientActivityByServiceModuleForm::IsResubmittable(int AStyle) const
-{
-    static const QSet<int> styles{4, 7, 8, 9, 10, 12, 13, 14, 15, 17, 18, 19, 20, 21};
-    return styles.contains(AStyle);
-}
-
-bool TKalmoraClientActivityByServiceModuleForm::HasSubmissionNote(int AStyle) const
-{
-    static const QSet<int> styles{7, 8, 12, 19, 20};
-    return styles.contains(AStyle);
 }
 
 QString TKalmoraClientActivityByServiceModuleForm::CommaText(const TStringList *AList)
@@ -159,7 +148,7 @@ int TKalmoraClientActivityByServiceModuleForm::ActionIncidentID()
 
 std::function<void(TCustomAction *)> TKalmoraClientActivityByServiceModuleForm::EnabledByRight(int ARight)
 {
-    return [this, ARight](TCustomAction *A) { A->SetEnabled(RightAt(ARight)); };
+    return [this, ARight](TCustomAction *A) { A->SetEnabled(Access(ARight)); };
 }
 
 // An action that opens another screen: enabled by its right (and a client
@@ -171,7 +160,7 @@ TCustomAction *TKalmoraClientActivityByServiceModuleForm::AddLaunchAction(const 
 {
     TCustomAction *a = AddPublicAction(AName, QString::fromLatin1(ACaption), QString::fromLatin1(AHint), AKey);
     a->OnUpdate = [this, ARight, ANeedsClient](TCustomAction *A) {
-        A->SetEnabled((!ANeedsClient || ActionClientID() > 0) && RightAt(ARight));
+        A->SetEnabled((!ANeedsClient || ActionClientID() > 0) && Access(ARight));
     };
     a->OnExecute = [AOpen](TCustomAction *) { AOpen(); };
     return a;
@@ -183,7 +172,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
     actNewTreatment = AddPublicAction("actNewTreatment", QStringLiteral("New Treatment"), QStringLiteral("New treatment for the client"),
                           QKeySequence(Qt::Key_F10));
     actNewTreatment->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && RightAt(20010));
+        A->SetEnabled(!(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive()) && Access(20010));
     };
     actNewTreatment->OnExecute = [this](TCustomAction *) { NewTreatment(); };
     actEditTreatment = AddPublicAction("actEditTreatment", QStringLiteral("Edit Treatment/Payment"),
@@ -210,7 +199,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildRecordActions()
     actPrintLabels = AddPublicAction("actPrintLabels", QStringLiteral("Print client label(s)"),
                          QStringLiteral("Print the labels for the client"));
     actPrintLabels->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(RightAt(33010) && FContactType == QLatin1String("PT"));
+        A->SetEnabled(Access(33010) && FContactType == QLatin1String("PT"));
     };
     actPrintLabels->OnExecute = [this](TCustomAction *) { PrintContactLabel(ActionClientID(), -1); };
 }
@@ -239,7 +228,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildBillingActions()
     actProduceInvoice = AddPublicAction("actProduceInvoice", QStringLiteral("Produce Invoice"),
                             QStringLiteral("Produce invoice for the selected treatment(s)"), QKeySequence(Qt::Key_F11));
     actProduceInvoice->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(grdTransactions->RowCount() > 0 && (RightAt(20020) || RightAt(20021)));
+        A->SetEnabled(grdTransactions->RowCount() > 0 && (Access(20020) || Access(20021)));
     };
     actProduceInvoice->OnExecute = [this](TCustomAction *) { ProduceInvoice(); };
     actPayment = AddPublicAction("actPayment", QStringLiteral("Payments"), QStringLiteral("Payments"), QKeySequence(Qt::Key_F12));
@@ -247,7 +236,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildBillingActions()
     actPayment->OnExecute = [this](TCustomAction *) { Payments(); };
     actApplyoverpayments = AddPublicAction("actApplyoverpayments", QStringLiteral("Apply overpayment(s)"),
                                QStringLiteral("Apply overpayment(s)"));
-    actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && RightAt(20050)); };
+    actApplyoverpayments->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FHasOverpayments && Access(20050)); };
     actApplyoverpayments->OnExecute = [this](TCustomAction *) { ShowApplyOverpayments(); };
 }
 
@@ -356,7 +345,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
                                            : 0; };
     actResubmit = actContext->Add(QStringLiteral("actResubmit"), QStringLiteral("Tag for resubmission..."));
     actResubmit->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && IsResubmittable(style()) && RightAt(21090));
+        A->SetEnabled(feeRow() && ResubmittableStyle(style()) && Access(21090));
     };
     actResubmit->OnExecute = [this](TCustomAction *) { Resubmit(); };
     actHistory = actContext->Add(QStringLiteral("actHistory"), QStringLiteral("Submission && Remittance History ..."));
@@ -368,7 +357,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
     actSetSubmissionNote =
         actContext->Add(QStringLiteral("actSetSubmissionNote"), QStringLiteral("Change submission code/note..."));
     actSetSubmissionNote->OnUpdate = [this, feeRow, style](TCustomAction *A) {
-        A->SetEnabled(feeRow() && HasSubmissionNote(style()) && RightAt(21100));
+        A->SetEnabled(feeRow() && SubmissionNoteStyle(style()) && Access(21100));
     };
     actSetSubmissionNote->OnExecute = [this](TCustomAction *) { SetSubmissionNote(); };
     actAttachments = actContext->Add(QStringLiteral("actAttachments"), QStringLiteral("Files to include with this charge..."));
@@ -382,18 +371,18 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextActions()
     actApplyPayment = actContext->Add(QStringLiteral("actApplyPayment"), QStringLiteral("Apply Payment"));
     actApplyPayment->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FOverpaymentSelections->Count() == 1
-                      && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && RightAt(20050));
+                      && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20050));
     };
     actApplyPayment->OnExecute = [this](TCustomAction *) { ApplyPayment(); };
     actAutoApplyOldest = actContext->Add(QStringLiteral("actAutoApplyOldest"), QStringLiteral("Auto Apply Oldest"));
     actAutoApplyOldest->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(FOverpaymentSelections->Count() == 1 && FInvoiceSelections->Count() == 0
-                      && FFeeSelections->Count() == 0 && FTransferSelections->Count() == 0 && RightAt(20050));
+                      && FFeeSelections->Count() == 0 && FTransferSelections->Count() == 0 && Access(20050));
     };
     actAutoApplyOldest->OnExecute = [this](TCustomAction *) { AutoApplyOldest(); };
     actAutoApplyDaily = actContext->Add(QStringLiteral("actAutoApplyDaily"), QStringLiteral("Auto Apply Daily"));
     actAutoApplyDaily->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FHasOverpayments && FOverpaymentSelections->Count() == 0 && RightAt(20050));
+        A->SetEnabled(FHasOverpayments && FOverpaymentSelections->Count() == 0 && Access(20050));
     };
     actAutoApplyDaily->OnExecute = [this](TCustomAction *) { AutoApplyDaily(); };
     for (TCustomAction *a : {actApplyPayment, actAutoApplyOldest, actAutoApplyDaily}) {
@@ -431,11 +420,11 @@ bool TKalmoraClientActivityByServiceModuleForm::CanEditTreatment() const
         return false;
     const QString id = QString::number(current->ID);
     if (FTransactionSelections->Count() == 1)
-        return current->TransType == ttService && FTransactionSelections->Strings(0) == id && RightAt(20012);
+        return current->TransType == ttService && FTransactionSelections->Strings(0) == id && Access(20012);
     if (FPaymentSelections->Count() == 1 && FOverpaymentSelections->Count() == 0)
-        return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && RightAt(20200);
+        return current->TransType == ttPayment && FPaymentSelections->Strings(0) == id && Access(20200);
     if (FOverpaymentSelections->Count() == 1 && FPaymentSelections->Count() == 0)
-        return current->TransType == ttOverpayment && FOverpaymentSelections->Strings(0) == id && RightAt(20200);
+        return current->TransType == ttOverpayment && FOverpaymentSelections->Strings(0) == id && Access(20200);
     return false;
 }
 
@@ -447,7 +436,7 @@ void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
     if (FTransactionSelections->Count() == 1 && FTransactionSelections->Strings(0).toInt() > 0) {
         const auto *service = static_cast<const TKalmoraTransaction *>(FTransactionSelections->Objects(0));
         const int id = FTransactionSelections->Strings(0).toInt();
-        if (!TreatmentEditable(service, [this](int ARight) { return RightAt(ARight); }))
+        if (!TreatmentEditable(service, [this](int ARight) { return Access(ARight); }))
             return;
         int answer = 0;
         {
@@ -486,13 +475,13 @@ void TKalmoraClientActivityByServiceModuleForm::EditTreatment()
 bool TKalmoraClientActivityByServiceModuleForm::CanDelete() const
 {
     if (FTransactionSelections->Count() > 0 || FTransferSelections->Count() > 0)
-        return RightAt(20011);
+        return Access(20011);
     if (FInvoiceSelections->Count() > 0)
-        return RightAt(20013);
+        return Access(20013);
     if (FPaymentSelections->Count() > 0)
-        return RightAt(20015);
+        return Access(20015);
     if (FOverpaymentSelections->Count() > 0)
-        return RightAt(20014);
+        return Access(20014);
     return false;
 }
 
@@ -539,127 +528,153 @@ QStringList TKalmoraClientActivityByServiceModuleForm::VoidClaims(const QStringL
     return cleared;
 }
 
-// Long: the numbered kinds are deleted in this order and share the void bookkeeping.
+bool TKalmoraClientActivityByServiceModuleForm::UnderFlaggedService(const TKalmoraTransaction *ATransaction) const
+{
+    return ATransaction && IsTopFlagged(ATransaction->Parent());
+}
+
+// The numbered kinds are deleted in this order and share the void bookkeeping.
 bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
-    bool changed = false;
-    bool servicesWithoutLines = false;
-    bool nothingChanged = false; // the server deleted none of what was sent (gone already)
+    TDeleteTally tally;
     FNotVoided.clear();
     FVoidedPrepared.clear();
-    const auto parentFlagged = [this](const TKalmoraTransaction *t) { return t && IsTopFlagged(t->Parent()); };
-    const auto claimOf = [](const TKalmoraTransaction *t) {
-        return t && t->InvoiceStyleID == TelusStyle && !t->Number.isEmpty() ? t->Number : QString();
-    };
+    DeleteFlaggedServices(tally);
+    DeleteLoosePayments(tally);
+    DeleteOverpayments(APaymentHeader, tally);
+    DeleteLooseTransfers(tally);
+    DeleteLooseInvoices(tally);
+    ReportDeleteTally(tally);
+    return tally.Changed;
+}
 
-    // 1. Services: with the flagged charge lines and transfers beneath them.
-    if (FTransactionSelections->Count() > 0 && RightAt(20011)) {
-        QStringList children;
-        QHash<QString, QStringList> claimsOf; // service ID -> its style-21 invoice numbers
-        for (const TStringList *list : {FFeeSelections.get(), FTransferSelections.get()})
-            for (int i = 0; i < list->Count(); ++i) {
-                const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
-                if (!t || t->ID <= 0 || !parentFlagged(t))
-                    continue;
-                children << QString::number(t->ID);
-                if (const QString claim = claimOf(t); !claim.isEmpty())
-                    claimsOf[QString::number(t->Parent()->ID)] << claim;
-            }
-        if (children.isEmpty()) {
-            servicesWithoutLines = true;
-        } else if (ValidateTransactionsDelete(children.join(QLatin1Char(',')), true, true)) {
-            // Claims are voided first: a service whose claim stays is kept.
-            QStringList services;
-            for (int i = 0; i < FTransactionSelections->Count(); ++i) {
-                const QString id = FTransactionSelections->Strings(i);
-                const QStringList claims = claimsOf.value(id);
-                if (VoidClaims(claims).size() == claims.size())
-                    services << id;
-            }
-            if (!services.isEmpty()) {
-                const bool did =
-                    VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransactions"), {services.join(QLatin1Char(','))})) > 0;
-                changed = changed || did;
-                nothingChanged = nothingChanged || !did;
-            }
-        }
-    }
-    // 2. Payments not under a flagged service.
-    if (FPaymentSelections->Count() > 0 && RightAt(20015)) {
-        QStringList ids;
-        for (int i = 0; i < FPaymentSelections->Count(); ++i)
-            if (!parentFlagged(static_cast<const TKalmoraTransaction *>(FPaymentSelections->Objects(i))))
-                ids << FPaymentSelections->Strings(i);
-        if (!ids.isEmpty()) {
-            CallFunc(Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
-            changed = true;
-        }
-    }
-    // 3. Unapplied payments: the whole header when the server says so.
-    if (FOverpaymentSelections->Count() > 0 && RightAt(20014)) {
-        const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
-        if (APaymentHeader > 0)
-            CallFunc(Operation, QStringLiteral("VoidPaymentHeader"),
-                     {APaymentHeader, QString(), -1, QString(), QString(), location});
-        else
-            CallFunc(Operation, QStringLiteral("VoidPayments"),
-                     {CommaText(FOverpaymentSelections.get()), QString(), -1, QString(), QString(), location});
-        changed = true;
-    }
-    // 4. Transfers not under a flagged service, each under the transfer it stands for.
-    if (FTransferSelections->Count() > 0 && RightAt(20011)) {
-        QStringList ids;
-        QHash<QString, QString> claimOfTransfer;
-        for (int i = 0; i < FTransferSelections->Count(); ++i) {
-            const auto *t = static_cast<const TKalmoraTransaction *>(FTransferSelections->Objects(i));
-            if (parentFlagged(t))
+// 1. Services: with the flagged charge lines and transfers beneath them.
+void TKalmoraClientActivityByServiceModuleForm::DeleteFlaggedServices(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FTransactionSelections->Count() <= 0 || !Access(20011))
+        return;
+    QStringList children;
+    QHash<QString, QStringList> claimsOf; // service ID -> its style-21 invoice numbers
+    for (const TStringList *list : {FFeeSelections.get(), FTransferSelections.get()})
+        for (int i = 0; i < list->Count(); ++i) {
+            const auto *t = static_cast<const TKalmoraTransaction *>(list->Objects(i));
+            if (!t || t->ID <= 0 || !UnderFlaggedService(t))
                 continue;
-            const int raw = FTransferSelections->Strings(i).toInt();
-            const QString id = QString::number(raw < 0 ? -raw : raw);
-            if (ids.contains(id))
-                continue;
-            ids << id;
-            if (const QString claim = claimOf(t); !claim.isEmpty())
-                claimOfTransfer.insert(id, claim);
+            children << QString::number(t->ID);
+            if (const QString claim = TelusClaimOf(t); !claim.isEmpty())
+                claimsOf[QString::number(t->Parent()->ID)] << claim;
         }
-        if (!ids.isEmpty() && ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true)) {
-            QStringList kept;
-            for (const QString &id : ids) {
-                const QString claim = claimOfTransfer.value(id);
-                if (claim.isEmpty() || !VoidClaims({claim}).isEmpty())
-                    kept << id;
-            }
-            if (!kept.isEmpty()) {
-                const bool did =
-                    VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransfers"), {kept.join(QLatin1Char(','))})) > 0;
-                changed = changed || did;
-                nothingChanged = nothingChanged || !did;
-            }
+    if (children.isEmpty()) {
+        ATally.ServicesWithoutLines = true;
+    } else if (ValidateTransactionsDelete(children.join(QLatin1Char(',')), true, true)) {
+        // Claims are voided first: a service whose claim stays is kept.
+        QStringList services;
+        for (int i = 0; i < FTransactionSelections->Count(); ++i) {
+            const QString id = FTransactionSelections->Strings(i);
+            const QStringList claims = claimsOf.value(id);
+            if (VoidClaims(claims).size() == claims.size())
+                services << id;
         }
+        if (!services.isEmpty())
+            ATally.Sent(
+                VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransactions"), {services.join(QLatin1Char(','))})) > 0);
     }
-    // 5. Invoices not under a flagged service: a claim is voided before its invoice goes.
-    if (FInvoiceSelections->Count() > 0 && RightAt(20013)) {
-        QStringList numbers, claims;
-        for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-            const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-            if (!t || parentFlagged(t) || t->Number.isEmpty() || numbers.contains(t->Number))
-                continue;
-            numbers << t->Number;
-            if (t->InvoiceStyleID == TelusStyle)
-                claims << t->Number;
-        }
-        if (!numbers.isEmpty() && ValidateInvoiceEdit(numbers.join(QLatin1Char(',')))) {
-            const QStringList cleared = VoidClaims(claims);
-            QStringList go;
-            for (const QString &n : numbers)
-                if (!claims.contains(n) || cleared.contains(n))
-                    go << n;
-            if (!go.isEmpty()
-                && VarToInt(CallFunc(Operation, QStringLiteral("DeleteInvoices"), {go.join(QLatin1Char(','))})) >= 0)
-                changed = true;
-        }
+}
+
+// 2. Payments not under a flagged service.
+void TKalmoraClientActivityByServiceModuleForm::DeleteLoosePayments(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FPaymentSelections->Count() <= 0 || !Access(20015))
+        return;
+    QStringList ids;
+    for (int i = 0; i < FPaymentSelections->Count(); ++i)
+        if (!UnderFlaggedService(static_cast<const TKalmoraTransaction *>(FPaymentSelections->Objects(i))))
+            ids << FPaymentSelections->Strings(i);
+    if (!ids.isEmpty()) {
+        CallFunc(Operation, QStringLiteral("UnapplyPayments"), {ids.join(QLatin1Char(','))});
+        ATally.Changed = true;
     }
+}
+
+// 3. Unapplied payments: the whole header when the server says so.
+void TKalmoraClientActivityByServiceModuleForm::DeleteOverpayments(int APaymentHeader, TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FOverpaymentSelections->Count() <= 0 || !Access(20014))
+        return;
+    const int location = LoginUser() ? LoginUser()->LoginLocationID() : -1;
+    if (APaymentHeader > 0)
+        CallFunc(Operation, QStringLiteral("VoidPaymentHeader"),
+                 {APaymentHeader, QString(), -1, QString(), QString(), location});
+    else
+        CallFunc(Operation, QStringLiteral("VoidPayments"),
+                 {CommaText(FOverpaymentSelections.get()), QString(), -1, QString(), QString(), location});
+    ATally.Changed = true;
+}
+
+// 4. Transfers not under a flagged service, each under the transfer it stands for.
+void TKalmoraClientActivityByServiceModuleForm::DeleteLooseTransfers(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FTransferSelections->Count() <= 0 || !Access(20011))
+        return;
+    QStringList ids;
+    QHash<QString, QString> claimOfTransfer;
+    for (int i = 0; i < FTransferSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FTransferSelections->Objects(i));
+        if (UnderFlaggedService(t))
+            continue;
+        const int raw = FTransferSelections->Strings(i).toInt();
+        const QString id = QString::number(raw < 0 ? -raw : raw);
+        if (ids.contains(id))
+            continue;
+        ids << id;
+        if (const QString claim = TelusClaimOf(t); !claim.isEmpty())
+            claimOfTransfer.insert(id, claim);
+    }
+    if (ids.isEmpty() || !ValidateTransactionsDelete(ids.join(QLatin1Char(',')), true, true))
+        return;
+    QStringList kept;
+    for (const QString &id : ids) {
+        const QString claim = claimOfTransfer.value(id);
+        if (claim.isEmpty() || !VoidClaims({claim}).isEmpty())
+            kept << id;
+    }
+    if (!kept.isEmpty())
+        ATally.Sent(VarToInt(CallFunc(Operation, QStringLiteral("DeleteTransfers"), {kept.join(QLatin1Char(','))})) > 0);
+}
+
+// 5. Invoices not under a flagged service: a claim is voided before its invoice goes.
+void TKalmoraClientActivityByServiceModuleForm::DeleteLooseInvoices(TDeleteTally &ATally)
+{
+    using namespace KalmoraClientActivityByServiceActionsLocal;
+    if (FInvoiceSelections->Count() <= 0 || !Access(20013))
+        return;
+    QStringList numbers, claims;
+    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
+        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
+        if (!t || UnderFlaggedService(t) || t->Number.isEmpty() || numbers.contains(t->Number))
+            continue;
+        numbers << t->Number;
+        if (t->InvoiceStyleID == TelusStyle)
+            claims << t->Number;
+    }
+    if (numbers.isEmpty() || !ValidateInvoiceEdit(numbers.join(QLatin1Char(','))))
+        return;
+    const QStringList cleared = VoidClaims(claims);
+    QStringList go;
+    for (const QString &n : numbers)
+        if (!claims.contains(n) || cleared.contains(n))
+            go << n;
+    if (!go.isEmpty() && VarToInt(CallFunc(Operation, QStringLiteral("DeleteInvoices"), {go.join(QLatin1Char(','))})) >= 0)
+        ATally.Changed = true;
+}
+
+// The claims left unvoided, the voided claims' prepared invoices, and why nothing went.
+void TKalmoraClientActivityByServiceModuleForm::ReportDeleteTally(const TDeleteTally &ATally)
+{
     if (!FNotVoided.isEmpty() && KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtWarning, QStringLiteral("Deleting Invoice(s)..."),
                                             FNotVoided.size() == 1
@@ -668,15 +683,14 @@ bool TKalmoraClientActivityByServiceModuleForm::DeleteParts(int APaymentHeader)
                                             FNotVoided.join(QStringLiteral(", ")));
     if (!FVoidedPrepared.isEmpty())
         ProcessDeletedInvoices(FVoidedPrepared.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
-    if (!changed && servicesWithoutLines && KalmoraCustomResources)
+    if (!ATally.Changed && ATally.ServicesWithoutLines && KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(
             mtWarning, QStringLiteral("Delete"), QStringLiteral("Nothing was deleted."),
             QStringLiteral("No charge line or transfer of the flagged service(s) is flagged. Expand the service(s), "
                            "flag their lines and delete again."));
-    else if (!changed && nothingChanged && KalmoraCustomResources)
+    else if (!ATally.Changed && ATally.NothingChanged && KalmoraCustomResources)
         KalmoraCustomResources->ShowMessage(mtInformation, QStringLiteral("Delete"),
                                             QStringLiteral("Nothing was changed."), QString());
-    return changed;
 }
 
 // ---- Print and invoices ------------------------------------------------------------------------
@@ -689,13 +703,13 @@ void TKalmoraClientActivityByServiceModuleForm::UpdatePrintAction()
     const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
     QString caption = QStringLiteral("Print Client Activities by Service/Invoice(s)/Payment Simple Receipt(s)");
     bool enabled = false;
-    if (services && RightAt(10013)) {
+    if (services && Access(10013)) {
         caption = QStringLiteral("Print Client Activities by Service");
         enabled = true;
-    } else if (invoices && !payments && RightAt(20060)) {
+    } else if (invoices && !payments && Access(20060)) {
         caption = QStringLiteral("Print Invoice(s)");
         enabled = true;
-    } else if (payments && !invoices && RightAt(20070)) {
+    } else if (payments && !invoices && Access(20070)) {
         caption = QStringLiteral("Print Receipt(s)");
         enabled = true;
     }
@@ -711,7 +725,7 @@ void TKalmoraClientActivityByServiceModuleForm::Print()
         return;
     const bool services = FTransactionSelections->Count() > 0
                           || (!FOverpaymentHeader.isEmpty() && FOverpaymentSelections->Count() > 0);
-    if (services && RightAt(10013)) {
+    if (services && Access(10013)) {
         QString ids = FOverpaymentHeader.isEmpty() ? QString() : QStringLiteral("-1");
         if (FTransactionSelections->Count() > 0)
             ids += (ids.isEmpty() ? QString() : QStringLiteral(",")) + CommaText(FTransactionSelections.get());
@@ -726,7 +740,7 @@ void TKalmoraClientActivityByServiceModuleForm::Print()
         return;
     }
     ApplyChanges();
-    if (const QStringList lines = FlaggedInvoiceLines(); !lines.isEmpty()) {
+    if (const QStringList lines = AccountInvoiceNumbers(FInvoiceSelections.get(), true); !lines.isEmpty()) {
         PrintInvoices(-1, -1, lines.join(QStringLiteral("\r\n")), true);
         RefreshModule();
     }
@@ -890,7 +904,7 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransferParties()
         a->setData(party);
         a->OnUpdate = [this](TCustomAction *A) {
             A->SetEnabled(SelectedIncident() > 0 && (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0)
-                          && RightAt(20080));
+                          && Access(20080));
         };
         a->OnExecute = [this, party](TCustomAction *) { TransferBalance(party); };
     }
@@ -930,7 +944,7 @@ void TKalmoraClientActivityByServiceModuleForm::TransferBalanceTo(int APartyID, 
                                              {ids.join(QLatin1Char(',')), APartyID, ADate, AComment, QStringLiteral("Y")}));
     const int incident = SelectedIncident();
     const QString setting = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QString();
-    if (incident > 0 && RightAt(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
+    if (incident > 0 && Access(20050) && setting != QLatin1String("N") && !answer.isEmpty() && APartyID == -1) {
         const Currency amount = VarToCurrency(
             CallFunc(Operation, QStringLiteral("GetIncidentClientOverpayment"), {incident, answer}));
         if (amount > Currency() && KalmoraCustomResources) {
@@ -955,7 +969,7 @@ void TKalmoraClientActivityByServiceModuleForm::Resubmit()
     if (!t || (t->TransType != ttFee && t->TransType != ttTransferFrom))
         return;
     const int style = grdTransactions->GetRows(row)->Tag;
-    if (!IsResubmittable(style))
+    if (!ResubmittableStyle(style))
         return;
     if (ResubmitService(QStringLiteral("Resubmit without changes"), t->ID, style) >= 1)
         ClearAndRefresh();
@@ -984,31 +998,9 @@ void TKalmoraClientActivityByServiceModuleForm::SetSubmissionNote()
 
 void TKalmoraClientActivityByServiceModuleForm::Comments()
 {
-    using namespace KalmoraClientActivityByServiceActionsLocal;
     TKalmoraTransaction *t = TransactionOf(grdTransactions->CurrentRow());
-    if (!t)
+    if (!t || !CommentAccountTransaction(*this, *t))
         return;
-    QString comments = t->Comments;
-    bool attachment = t->AttachmentIncluded;
-    TKalmoraCommentDialogForm dialog(this);
-    if (t->TransType == ttService) {
-        if (!dialog.Execute(QStringLiteral("Write comments for Service: %1").arg(t->Code), true, comments, attachment,
-                            1024, false))
-            return;
-        CallFunc(Operation, QStringLiteral("SetServiceComments"),
-                 {comments, attachment ? QStringLiteral("Y") : QStringLiteral("N"), t->ID});
-        t->Comments = comments;
-        t->AttachmentIncluded = attachment;
-    } else if (t->TransType == ttOverpayment) {
-        if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1")
-                                .arg(FieldFormat::DisplayDate(t->Date)),
-                            false, comments, attachment, 1024, false))
-            return;
-        CallFunc(Operation, QStringLiteral("SetPaymentComments"), {comments, t->ID});
-        t->Comments = comments;
-    } else {
-        return;
-    }
     FillRow(grdTransactions->CurrentRow());
     grdTransactions->update();
 }
@@ -1057,10 +1049,10 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextMenu()
     const TKalmoraTransaction *t = TransactionOf(row);
     if (t && (t->TransType == ttFee || t->TransType == ttTransferFrom)) {
         const int style = grdTransactions->GetRows(row)->Tag;
-        if (IsResubmittable(style))
+        if (ResubmittableStyle(style))
             popTransactions->addAction(actResubmit);
         popTransactions->addAction(actHistory);
-        if (HasSubmissionNote(style))
+        if (SubmissionNoteStyle(style))
             popTransactions->addAction(actSetSubmissionNote);
         if (style == AttachmentStyle)
             popTransactions->addAction(actAttachments);
@@ -1069,7 +1061,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildContextMenu()
     }
     actPublics->UpdateActions();
     BuildActionMenu(popTransactions, actPublics);
-    if (t && t->TransType == ttInvoice && t->PartyID != t->ClientID && t->Billed >= Currency() && RightAt(20140)) {
+    if (t && t->TransType == ttInvoice && t->PartyID != t->ClientID && t->Billed >= Currency() && Access(20140)) {
         TStringList styles;
         GetInvoiceStyleList(&styles);
         QList<QPair<QString, int>> items;
@@ -1114,19 +1106,6 @@ QVariant TKalmoraClientActivityByServiceModuleForm::RunOrAsk(TCustomAction *AAct
     return true;
 }
 
-QStringList TKalmoraClientActivityByServiceModuleForm::FlaggedInvoiceLines() const
-{
-    QStringList lines, numbers;
-    for (int i = 0; i < FInvoiceSelections->Count(); ++i) {
-        const auto *t = static_cast<const TKalmoraTransaction *>(FInvoiceSelections->Objects(i));
-        if (t && !t->Number.isEmpty() && !numbers.contains(t->Number)) {
-            numbers << t->Number;
-            lines << t->Number + QLatin1Char('=') + QString::number(t->InvoiceStyleID);
-        }
-    }
-    return lines;
-}
-
 QString TKalmoraClientActivityByServiceModuleForm::FlaggedPaymentIDs() const
 {
     QStringList ids;
@@ -1155,7 +1134,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ApplyOverpayments(const QVar
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return FHasOverpayments && RightAt(20050);
+        return FHasOverpayments && Access(20050);
     ShowApplyOverpayments();
     return true;
 }
@@ -1164,7 +1143,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReversePayments(const QVaria
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && RightAt(20040);
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(20040);
     TStringList payments;
     for (const TStringList *list : {FOverpaymentSelections.get(), FPaymentSelections.get()})
         for (int i = 0; i < list->Count(); ++i)
@@ -1178,9 +1157,9 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ReproduceInvoices(const QVar
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return FInvoiceSelections->Count() > 0 && RightAt(20060);
+        return FInvoiceSelections->Count() > 0 && Access(20060);
     ApplyChanges();
-    PrintInvoices(-1, -1, FlaggedInvoiceLines().join(QStringLiteral("\r\n")), true);
+    PrintInvoices(-1, -1, AccountInvoiceNumbers(FInvoiceSelections.get(), true).join(QStringLiteral("\r\n")), true);
     RefreshModule();
     return true;
 }
@@ -1191,13 +1170,13 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProduceReceipts(const QVaria
     const bool invoices = FInvoiceSelections->Count() > 0;
     const bool payments = FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0;
     if (Query(Args))
-        return ((!invoices && payments) || (invoices && !payments)) && RightAt(20070);
+        return ((!invoices && payments) || (invoices && !payments)) && Access(20070);
     ApplyChanges();
     if (!invoices) {
         PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, false);
     } else {
         QStringList numbers;
-        for (const QString &line : FlaggedInvoiceLines())
+        for (const QString &line : AccountInvoiceNumbers(FInvoiceSelections.get(), true))
             numbers << line.section(QLatin1Char('='), 0, 0);
         PrintGenericReceipt(numbers.join(QStringLiteral("\r\n")));
     }
@@ -1208,7 +1187,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ProducePaymentReceipts(const
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && RightAt(20070);
+        return (FPaymentSelections->Count() > 0 || FOverpaymentSelections->Count() > 0) && Access(20070);
     ApplyChanges();
     PrintPaymentReceipt(QString(), FlaggedPaymentIDs(), ServiceModule() ? ServiceModule()->FIncidentID : -1, true);
     return true;
@@ -1218,7 +1197,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::TransferBalance(const QVaria
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && RightAt(20080);
+        return (FFeeSelections->Count() > 0 || FTransferSelections->Count() > 0) && Access(20080);
     return true;
 }
 
@@ -1229,7 +1208,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::TransferPayment(const QVaria
                               ? static_cast<const TKalmoraTransaction *>(FOverpaymentSelections->Objects(0))
                               : nullptr;
     if (Query(Args))
-        return payment && payment->ContactType == QLatin1String("PT") && RightAt(20045);
+        return payment && payment->ContactType == QLatin1String("PT") && Access(20045);
     if (FOverpaymentSelections->Count() == 0)
         return false;
     const int paymentID = FOverpaymentSelections->Strings(0).toInt();
@@ -1254,7 +1233,7 @@ QVariant TKalmoraClientActivityByServiceModuleForm::ShowWordDocument(const QVari
 {
     using namespace KalmoraClientActivityByServiceActionsLocal;
     if (Query(Args))
-        return cbxIncidents->Items()->Count() > 0 && RightAt(50020);
+        return cbxIncidents->Items()->Count() > 0 && Access(50020);
     if (TKalmoraClientActivityByServiceModule *m = ServiceModule())
         OpenWordDocument(VarToStr(Args.value(1)), VarToStr(Args.value(2)), m->FClientID, m->FIncidentID);
     return true;

@@ -113,13 +113,22 @@ TKalmoraClientActivityByServiceModule *TKalmoraClientActivityByServiceModuleForm
     return qobject_cast<TKalmoraClientActivityByServiceModule *>(Module());
 }
 
-// Long: the option bar, grid and panels are built in the order they show.
+// The option bar, grid and panels are built in the order they show.
 void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
 {
-    using namespace KalmoraClientActivityByServiceModuleLocal;
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    BuildOptionBar(column);
+    BuildTransactionsGrid(column);
+    BuildApplyOverpaymentsPanel(column);
+    BalloonHint = new TKBalloonHint(this);
+    popTransactions = new QMenu(this);
+}
+
+void TKalmoraClientActivityByServiceModuleForm::BuildOptionBar(QVBoxLayout *AColumn)
+{
+    using namespace KalmoraClientActivityByServiceModuleLocal;
     gbxOptionBar = new QWidget(this);
     gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
     gbxOptionBar->setAutoFillBackground(true);
@@ -148,8 +157,11 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
     cbxIncidents->setObjectName(QStringLiteral("cbxIncidents"));
     cbxIncidents->setMinimumWidth(260);
     barRow->addWidget(cbxIncidents);
-    column->addWidget(gbxOptionBar);
+    AColumn->addWidget(gbxOptionBar);
+}
 
+void TKalmoraClientActivityByServiceModuleForm::BuildTransactionsGrid(QVBoxLayout *AColumn)
+{
     grdTransactions = new TKGrid(this);
     grdTransactions->setObjectName(QStringLiteral("grdTransactions"));
     grdTransactions->SetOptions({kgoFooter, kgoGrid, kgoHeader, kgoMultiSelect, kgoSelectRow});
@@ -205,8 +217,11 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
         c->Footer()->SetAlignment(taRightJustify);
     }
     colSelection->SetOptions(colSelection->Options() + kcoCanClick);
-    column->addWidget(grdTransactions, 1);
+    AColumn->addWidget(grdTransactions, 1);
+}
 
+void TKalmoraClientActivityByServiceModuleForm::BuildApplyOverpaymentsPanel(QVBoxLayout *AColumn)
+{
     pnlApplyOverpayments = new QWidget(this);
     pnlApplyOverpayments->setObjectName(QStringLiteral("pnlApplyOverpayments"));
     auto *panel = new QHBoxLayout(pnlApplyOverpayments);
@@ -220,10 +235,7 @@ void TKalmoraClientActivityByServiceModuleForm::BuildLayout()
     edtAppliedPayments->setReadOnly(true);
     panel->addWidget(edtAppliedPayments);
     pnlApplyOverpayments->setVisible(false);
-    column->addWidget(pnlApplyOverpayments);
-
-    BalloonHint = new TKBalloonHint(this);
-    popTransactions = new QMenu(this);
+    AColumn->addWidget(pnlApplyOverpayments);
 }
 
 void TKalmoraClientActivityByServiceModuleForm::BindGrid()
@@ -584,7 +596,51 @@ void TKalmoraClientActivityByServiceModuleForm::FillFooters(TDataSet *ds)
     footer(colDue, !due.IsZero() ? LocaleFormat::FormatMoney(due, 2) : QString());
 }
 
-// Long: one pass over the answer, building service rows and the rows beneath them.
+// One pass over the answer, building service rows and the rows beneath them;
+// the totals row fills the footers. Answers the unapplied payments' sum.
+Currency TKalmoraClientActivityByServiceModuleForm::FillTransactionRows(TDataSet *ADataSet)
+{
+    using namespace KalmoraClientActivityByServiceModuleLocal;
+    Currency overpayments;
+    int currentTop = -1;
+    bool topFlagged = false;
+    for (ADataSet->First(); !ADataSet->Eof(); ADataSet->Next()) {
+        const int type = FieldValue::Integer(ADataSet, "TRANSACTION_TYPE");
+        if (type == ttTotals) {
+            FillFooters(ADataSet);
+            continue;
+        }
+        const bool top = type == ttService || type == ttOverpaymentHeader;
+        TKalmoraTransaction *parent = top || currentTop < 0 ? nullptr : TransactionOf(currentTop);
+        TKalmoraTransaction *t = CreateTransaction(parent, ADataSet);
+        if (top) {
+            ApplyExpansion(currentTop);
+            ++FTotalItems;
+            grdTransactions->AddRow(1, nullptr, false);
+            currentTop = grdTransactions->RowCount() - 1;
+            FRowTransactions.insert(grdTransactions->GetRows(currentTop), t);
+            const QString id = QString::number(t->ID);
+            if (type == ttService) {
+                const int at = FTransactionSelections->IndexOf(id);
+                topFlagged = at >= 0;
+                if (at >= 0)
+                    FTransactionSelections->SetObjects(at, t);
+            } else {
+                topFlagged = id == FOverpaymentHeader;
+            }
+            grdTransactions->SetCells(cSelection, currentTop, topFlagged ? Flag : NoFlag);
+            FillRow(currentTop);
+        } else if (currentTop >= 0) {
+            AddChild(currentTop, t, topFlagged);
+            if (type == ttOverpayment)
+                overpayments += t->TotalPaid();
+        }
+        // Rows before the first top row stay unshown (their transactions are still owned).
+    }
+    ApplyExpansion(currentTop);
+    return overpayments;
+}
+
 void TKalmoraClientActivityByServiceModuleForm::LoadTransactions(int AIncidentID)
 {
     using namespace KalmoraClientActivityByServiceModuleLocal;
@@ -620,44 +676,8 @@ void TKalmoraClientActivityByServiceModuleForm::LoadTransactions(int AIncidentID
             ds.reset(OpenQuery(Operation, QStringLiteral("IncidentTransactions"),
                                {QStringLiteral("IncidentID"), QStringLiteral("Actived"), QStringLiteral("UserID")},
                                {AIncidentID, m ? m->FOption : QStringLiteral("X"), LoginUser() ? LoginUser()->ID() : -1}));
-        if (ds && !ds->IsEmpty()) {
-            int currentTop = -1;
-            bool topFlagged = false;
-            for (ds->First(); !ds->Eof(); ds->Next()) {
-                const int type = FieldValue::Integer(ds.get(), "TRANSACTION_TYPE");
-                if (type == ttTotals) {
-                    FillFooters(ds.get());
-                    continue;
-                }
-                const bool top = type == ttService || type == ttOverpaymentHeader;
-                TKalmoraTransaction *parent = top || currentTop < 0 ? nullptr : TransactionOf(currentTop);
-                TKalmoraTransaction *t = CreateTransaction(parent, ds.get());
-                if (top) {
-                    ApplyExpansion(currentTop);
-                    ++FTotalItems;
-                    grdTransactions->AddRow(1, nullptr, false);
-                    currentTop = grdTransactions->RowCount() - 1;
-                    FRowTransactions.insert(grdTransactions->GetRows(currentTop), t);
-                    const QString id = QString::number(t->ID);
-                    if (type == ttService) {
-                        const int at = FTransactionSelections->IndexOf(id);
-                        topFlagged = at >= 0;
-                        if (at >= 0)
-                            FTransactionSelections->SetObjects(at, t);
-                    } else {
-                        topFlagged = id == FOverpaymentHeader;
-                    }
-                    grdTransactions->SetCells(cSelection, currentTop, topFlagged ? Flag : NoFlag);
-                    FillRow(currentTop);
-                } else if (currentTop >= 0) {
-                    AddChild(currentTop, t, topFlagged);
-                    if (type == ttOverpayment)
-                        overpayments += t->TotalPaid();
-                }
-                // Rows before the first top row stay unshown (their transactions are still owned).
-            }
-            ApplyExpansion(currentTop);
-        }
+        if (ds && !ds->IsEmpty())
+            overpayments = FillTransactionRows(ds.get());
     }
     FHasOverpayments = overpayments > Currency();
     if (!FHasOverpayments) {

@@ -21,6 +21,7 @@ class QLabel;
 class QLineEdit;
 class QMenu;
 class QPushButton;
+class QVBoxLayout;
 class TKBalloonHint;
 class TKComboBox;
 class TKGrid;
@@ -232,8 +233,6 @@ public:
     // The flagged charge lines and transfers with an ID above 0, with their rows.
     void FlaggedFeeRows(TStrings *AList) const;
     int SelectedIncident() const;
-    bool IsResubmittable(int AStyle) const;
-    bool HasSubmissionNote(int AStyle) const;
 
     // ---- the published functions ---------------------------------------------------------
     Q_INVOKABLE QVariant NewTreatment(const QVariantList &Args);
@@ -262,6 +261,9 @@ protected:
 
 private:
     void BuildLayout();
+    void BuildOptionBar(QVBoxLayout *AColumn);
+    void BuildTransactionsGrid(QVBoxLayout *AColumn);
+    void BuildApplyOverpaymentsPanel(QVBoxLayout *AColumn);
     void BuildActions();
     void BuildRecordActions();
     void BuildFlagActions();
@@ -283,6 +285,7 @@ private:
     // Small pictures of the row kinds, by kind number.
     TKalmoraTransaction *CreateTransaction(TKalmoraTransaction *AParent, TDataSet *ADataSet);
     void FillRow(int ARow);
+    Currency FillTransactionRows(TDataSet *ADataSet);
     // Adds a child row for the transaction under the top row; flagged with
     // its service when that one is.
     void AddChild(int ATopRow, TKalmoraTransaction *ATransaction, bool ATopFlagged);
@@ -299,15 +302,29 @@ private:
     // The flagged IDs of a list as a comma text, in list order.
     static QString CommaText(const TStringList *AList);
     bool CurrentRowIs(int ATransType) const;
-    bool RightAt(int ARight) const;
     void DrawWarning(QPainter &ACanvas, int ACol, int ARow, const QRect &ARect);
-    // The deletion's parts, in order.
+    // The deletion's parts, in order; each part notes in the tally what it did.
+    struct TDeleteTally {
+        bool Changed = false;
+        bool ServicesWithoutLines = false;
+        bool NothingChanged = false; // the server deleted none of what was sent (gone already)
+        void Sent(bool ADeleted)
+        {
+            Changed = Changed || ADeleted;
+            NothingChanged = NothingChanged || !ADeleted;
+        }
+    };
     bool DeleteParts(int APaymentHeader);
+    void DeleteFlaggedServices(TDeleteTally &ATally);
+    void DeleteLoosePayments(TDeleteTally &ATally);
+    void DeleteOverpayments(int APaymentHeader, TDeleteTally &ATally);
+    void DeleteLooseTransfers(TDeleteTally &ATally);
+    void DeleteLooseInvoices(TDeleteTally &ATally);
+    void ReportDeleteTally(const TDeleteTally &ATally);
+    bool UnderFlaggedService(const TKalmoraTransaction *ATransaction) const;
     // A published function that stands for an action: its enabled state
     // asked (-1), or the action run.
     QVariant RunOrAsk(TCustomAction *AAction, const QVariantList &Args);
-    // "number=style" of the flagged invoices, unique by number.
-    QStringList FlaggedInvoiceLines() const;
     // The flagged unapplied payments, then the flagged payments, comma-joined.
     QString FlaggedPaymentIDs() const;
     // Voids the style-21 claims of the invoice numbers; answers those voided

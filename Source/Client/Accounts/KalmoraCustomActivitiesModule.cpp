@@ -18,6 +18,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "LocaleFormat.h"
 #include "Modules/OrbelCustomModule.h"
 #include "OrderedJson.h"
@@ -31,8 +32,6 @@ namespace KalmoraCustomActivitiesModuleLocal {
 
 const QString Operation = QStringLiteral("SERVICE_OPERATION");
 const QString Lookup = QStringLiteral("SERVICE_LOOKUP");
-
-QString YN(bool AValue) { return AValue ? QStringLiteral("Y") : QStringLiteral("N"); }
 
 TKalmoraTransaction *Row(TStrings *AList, int AIndex)
 {
@@ -123,6 +122,11 @@ TKalmoraCustomActivitiesModuleForm::TKalmoraCustomActivitiesModuleForm(QObject *
 }
 
 TKalmoraCustomActivitiesModuleForm::~TKalmoraCustomActivitiesModuleForm() = default;
+
+bool TKalmoraCustomActivitiesModuleForm::Access(int ARight) const
+{
+    return Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+}
 
 void TKalmoraCustomActivitiesModuleForm::PauseView()
 {
@@ -232,7 +236,7 @@ QString TKalmoraCustomActivitiesModuleForm::TransferBalances(TStrings *Transacti
         if (!row || row->TransferPartyID == 0)
             continue;
         const QString answer = VarToStr(CallFunc(Operation, QStringLiteral("TransferBalance"),
-                                                 {row->ID, row->TransferPartyID, TransferDate, Comment, YN(true)}));
+                                                 {row->ID, row->TransferPartyID, TransferDate, Comment, BoolToYN(true)}));
         if (row->TransferPartyID == -1 && !answer.isEmpty())
             toClient << answer;
         row->TransferPartyID = 0;
@@ -245,7 +249,7 @@ void TKalmoraCustomActivitiesModuleForm::ApplyOverpaymentAfterPayment(int Incide
 {
     using namespace KalmoraCustomActivitiesModuleLocal;
     const bool status = UserSettings() && UserSettings()->ApplyOverpaymentStatus();
-    CallFunc(Operation, QStringLiteral("UpdateLastApplyOverpayment"), {YN(status)});
+    CallFunc(Operation, QStringLiteral("UpdateLastApplyOverpayment"), {BoolToYN(status)});
     const QString order = GlobalSettings() ? GlobalSettings()->ApplyOverpaymentAfterEntry() : QStringLiteral("N");
     if (status && order != QLatin1String("N") && !ClientTransfers.isEmpty())
         CallFunc(Operation, QStringLiteral("ApplyEntryOverpayment"), {IncidentID, ClientTransfers, order});
@@ -304,7 +308,7 @@ bool TKalmoraCustomActivitiesModuleForm::RecordIncidentPayment(int IncidentID, i
     const QString invoices = VarToStr(CallFunc(
         QStringLiteral("SERVICE_INVOICE"), QStringLiteral("ProcessIncidentInvoice"),
         {batch, IncidentID, division, -1, QVariant(), TransactionFees ? TransactionFees->CommaText() : QString(), party,
-         0, QVariant(), QVariant(), QDate::currentDate(), -1, YN(true), QString(), -1}));
+         0, QVariant(), QVariant(), QDate::currentDate(), -1, BoolToYN(true), QString(), -1}));
     PrintInvoices(batch, location, invoices, false);
     return true;
 }
@@ -329,7 +333,7 @@ bool TKalmoraCustomActivitiesModuleForm::RecordPayorPayment(int PayorID, TString
     // The payment names its incident only when all its services share one.
     const QStringList incidents =
         VarToStr(CallFunc(Lookup, QStringLiteral("PartyIncidents"),
-                          {taking.join(QLatin1Char(',')), PayorID, YN(true), YN(false),
+                          {taking.join(QLatin1Char(',')), PayorID, BoolToYN(true), BoolToYN(false),
                            FormatSettings().ShortDateFormat}))
             .split(QRegularExpression(QStringLiteral("[\r\n]+")), Qt::SkipEmptyParts);
     int incident = -1;
@@ -519,7 +523,7 @@ bool TKalmoraCustomActivitiesModuleForm::ValidateTransactionsDelete(const QStrin
     using namespace KalmoraCustomActivitiesModuleLocal;
     return ValidateQueued(TransactionIDs, QStringLiteral("VALIDATE_TRANSACTIONS"),
                           {QStringLiteral("ShowPayments"), QStringLiteral("ShowInvoices")},
-                          {YN(ShowPayments), YN(ShowInvoices)}, QStringLiteral("services"));
+                          {BoolToYN(ShowPayments), BoolToYN(ShowInvoices)}, QStringLiteral("services"));
 }
 
 bool TKalmoraCustomActivitiesModuleForm::ShowInvalidateDialog(TDataSet *ds)

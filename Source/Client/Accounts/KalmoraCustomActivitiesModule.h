@@ -93,6 +93,10 @@ public:
     static QString PaymentRecord(int ClientID, int IncidentID, int PartyID, int LocationID,
                                  const TKalmoraPayment &APayment, bool AWriteOff, TStrings *TransactionFees);
 
+protected:
+    // The signed-in user may use the screen or action of right ARight (at any location).
+    bool Access(int ARight) const;
+
 private:
     int PostPayment(int ClientID, int IncidentID, int PartyID, TKalmoraPayment &APayment, bool AWriteOff,
                     TStrings *TransactionFees);

@@ -12,12 +12,6 @@
 #include <QEvent>
 #include <QLineEdit>
 
-namespace KalmoraPayorAccountViewLocal {
-
-constexpr int Access = 0x8000;
-
-} // namespace KalmoraPayorAccountViewLocal
-
 TKalmoraPayorAccountViewForm::TKalmoraPayorAccountViewForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraCustomActivitiesModuleForm(AOwner, AParent)
 {
@@ -116,11 +110,6 @@ int TKalmoraPayorAccountViewForm::PayorID() const
 int TKalmoraPayorAccountViewForm::LocationContext() const
 {
     return Module() ? VarToInt(Module()->GetContexts(QStringLiteral("LocationID"))) : -1;
-}
-
-bool TKalmoraPayorAccountViewForm::Access(int ARight) const
-{
-    return Granted(ARight, KalmoraPayorAccountViewLocal::Access, -1);
 }
 
 TKalmoraTransaction *TKalmoraPayorAccountViewForm::TransactionOf(int ARow) const

@@ -136,7 +136,6 @@ protected:
     void ChooserChanged(const QString &AContext, const QVariant &AValue);
     void SetChoosersEnabled(bool AEnabled);
     bool GoToSearchResult(int AIndex);
-    bool Access(int ARight) const;
     int PayorID() const;
     int LocationContext() const;
 };

@@ -16,6 +16,7 @@
 #include "LocaleFormat.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraClasses.User.h"
+#include "KalmoraGlobals.h"
 #include "KalmoraUtils.h"
 #include "Messages.h"
 #include "Modules/OrbelCustomModule.h"
@@ -270,9 +271,8 @@ int TKalmoraBatchPayment::Post(TKalmoraEmbeddedModuleForm &AForm, const TKalmora
             AForm.CallFunc(QStringLiteral("SERVICE_OPERATION"), QStringLiteral("ApplyIncidentPayment"),
                            {header, AWhere.LocationID, AWhere.ClientID, AWhere.IncidentID, AIDs.join(QLatin1Char(',')),
                             AWhere.PartyID, CurrencyToVariant(APayment.Amount), APayment.Date, APayment.TypeID,
-                            APayment.Description, AUnapplied ? QStringLiteral("Y") : QStringLiteral("N"),
-                            APayment.Account, APayment.AccountName, APayment.Expiration, APayment.ReceiptID,
-                            APayment.XCAccountID, APayment.XCResult}),
+                            APayment.Description, BoolToYN(AUnapplied), APayment.Account, APayment.AccountName,
+                            APayment.Expiration, APayment.ReceiptID, APayment.XCAccountID, APayment.XCResult}),
             APayment);
     };
     // A card already charged must not vanish when the posting fails; the
@@ -688,8 +688,7 @@ bool CommentAccountTransaction(TKalmoraEmbeddedModuleForm &AForm, TKalmoraTransa
         if (!dialog.Execute(QStringLiteral("Write comments for Service: %1").arg(t.Code), true, comments, attachment, 1024,
                             false))
             return false;
-        AForm.CallFunc(operation, QStringLiteral("SetServiceComments"),
-                       {comments, attachment ? QStringLiteral("Y") : QStringLiteral("N"), t.ID});
+        AForm.CallFunc(operation, QStringLiteral("SetServiceComments"), {comments, BoolToYN(attachment), t.ID});
         t.AttachmentIncluded = attachment;
     } else if (t.TransType == KalmoraPayorAccountViewsLocal::kOverpayment) {
         if (!dialog.Execute(QStringLiteral("Write comments for Overpayment on %1").arg(FieldFormat::DisplayDate(t.Date)),
@@ -924,6 +923,56 @@ QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, b
     return QStringLiteral("Are you sure you want to delete selected %1?").arg(parts.join(QStringLiteral(", ")));
 }
 
+bool UnapplyAccountPayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *APaymentHeaders)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    TKalmoraCustomResources *res = KalmoraCustomResources;
+    if (!res)
+        return false;
+    if (res->ShowConfirmation(QStringLiteral("Do you want to unapply the whole payment batch?\r\n\r\nPress Yes to "
+                                             "unapply the whole payment batch.\r\nPress No to unapply the individual "
+                                             "selected payment(s) only."))) {
+        if (!res->ShowConfirmation(QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true))
+            return false;
+        AForm.CallFunc(operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(APaymentHeaders)});
+        return true;
+    }
+    QStringList links;
+    for (int i = 0; i < APaymentHeaders->Count(); ++i)
+        if (const auto *t = static_cast<const TKalmoraTransaction *>(APaymentHeaders->Objects(i));
+            t && !t->InvoicePayments.isEmpty())
+            links << t->InvoicePayments;
+    if (links.isEmpty() || !res->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?")))
+        return false;
+    AForm.CallFunc(operation, QStringLiteral("UnapplyPayments"), {links.join(QLatin1Char(','))});
+    return true;
+}
+
+bool VoidAccountOverpayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *AOverpayments)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    TKalmoraCustomResources *res = KalmoraCustomResources;
+    if (!res || !res->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected payment(s)?")))
+        return false;
+    const int location = AForm.LoginUser() ? AForm.LoginUser()->LoginLocationID() : -1;
+    const QString ids = TKalmoraAccountFlags::Keys(AOverpayments);
+    const bool one = AOverpayments->Count() == 1;
+    const int header =
+        VarToInt(AForm.CallFunc(operation, one ? QStringLiteral("ValidatePayment") : QStringLiteral("ValidatePayments"), {ids}));
+    if (header > 0) {
+        AForm.CallFunc(operation, QStringLiteral("VoidPaymentHeader"), {header, QString(), -1, QString(), QString(), location});
+        return true;
+    }
+    if (!res->ShowConfirmation(
+            QStringLiteral("Are you sure you want to delete the selected unapplied payment(s)?\r\n\r\nCAUTION: When "
+                           "deleting unapplied payment(s). It would delete all other applied/unapplied ones within the "
+                           "same payment as well!\r\n\r\nIf you just want to reverse the one only without deleting all "
+                           "others, you may choose \"No\" and select \"Reverse Payment...\" from Action main menu.")))
+        return false;
+    AForm.CallFunc(operation, QStringLiteral("VoidPayments"), {ids, QString(), -1, QString(), QString(), location});
+    return true;
+}
+
 void TKalmoraInvoiceTreeGrid::SetTreeRules(const TKalmoraAccountTreeEvents &AEvents, TKalmoraEmbeddedModuleForm *AForm,
                                            TKalmoraExpandMemory *AExpanded,
                                            const std::function<bool()> &AInvoiceLinesOnly) const
@@ -975,6 +1024,21 @@ void TKalmoraInvoiceTreeGrid::LoadFlaggedRows(const std::function<TKalmoraTransa
             grdInvoices->SetCurrentRow(row);
             break;
         }
+}
+
+void TKalmoraInvoiceTreeGrid::FlagCurrentRow(const std::function<void(int ARow)> &ALoad) const
+{
+    const int row = grdInvoices->CurrentRow();
+    grdInvoices->SetSelected(row, true);
+    if (grdInvoices->GetSelected(row))
+        ALoad(row);
+}
+
+void TKalmoraInvoiceTreeGrid::FlagAllRows(bool &AInvoiceLinesOnly) const
+{
+    AInvoiceLinesOnly = true;
+    const TFinally done([&AInvoiceLinesOnly] { AInvoiceLinesOnly = false; });
+    grdInvoices->SelectAll();
 }
 
 QStringList AccountInvoiceNumbers(const TStringList *AInvoices, bool AWithStyle)

@@ -228,6 +228,11 @@ struct TKalmoraInvoiceTreeGrid
     // update behind the wait cursor); the row that was current stays current.
     void LoadFlaggedRows(const std::function<TKalmoraTransaction *(int ARow)> &ATransactionOf,
                          const std::function<void(int ARow)> &ALoad) const;
+    // Flags the current row; once it holds the flag, ALoad reads its lines.
+    void FlagCurrentRow(const std::function<void(int ARow)> &ALoad) const;
+    // Flags every row; meanwhile AInvoiceLinesOnly holds, so lines under
+    // invoices go with their invoice, never on their own.
+    void FlagAllRows(bool &AInvoiceLinesOnly) const;
 };
 
 // What the account tree grids handle alike: invoices (5) show their box
@@ -363,6 +368,14 @@ QString ShowPayorViewContexts(TKalmoraEmbeddedModuleForm &AForm, QLineEdit *ACli
 // The question before deleting what is flagged in an account tree: the
 // services, transfers, invoices and payments among it.
 QString AccountDeleteQuestion(bool AServices, bool ATransfers, bool AInvoices, bool APayments);
+// Unapplies the flagged payment entries of an account tree (APaymentHeaders):
+// the whole entries, or, when the user says No, only the flagged payment
+// lines. True when something was unapplied.
+bool UnapplyAccountPayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *APaymentHeaders);
+// Voids the flagged unapplied payments (AOverpayments) after asking: with
+// their payment entry when the server names one, else each after a caution.
+// True when voided.
+bool VoidAccountOverpayments(TKalmoraEmbeddedModuleForm &AForm, const TStringList *AOverpayments);
 
 // The numbers of the flagged invoices (AInvoices' transactions), each once
 // and none without a number; as "number=style" lines with AWithStyle.

@@ -61,35 +61,17 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateActions()
     actTransferBalance->setObjectName(QStringLiteral("actTransferBalance"));
 }
 
-// The screen's menu and toolbar: one row per action ("-" a separator), so
-// the function is as long as the table.
+// The screen's menu and toolbar: one row per action ("-" a separator).
 void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
 {
     namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
     const auto rows = [this] { return grdInvoices->RowCount() > 0; };
-    const auto current = [this] { return TransactionOf(grdInvoices->CurrentRow()); };
-    const auto onlyOne = [](const TStringList *AList, const TKalmoraTransaction *ACurrent) {
-        return AList->Count() == 1 && ACurrent && QString::number(ACurrent->ID) == AList->Strings(0)
-               && AList->Objects(0) == ACurrent;
-    };
     AddActionRows(actPublics, {
         {&actEditPayment, "actEditPayment", "Edit Payment", "Edit current selected payment", 14,
-         [=, this] {
-             const TKalmoraTransaction *t = current();
-             const bool payment = onlyOne(FPaymentHeaderSelections, t) && !InvoiceFlagged()
-                                  && FOverpaymentSelections->Count() == 0;
-             const bool overpayment = onlyOne(FOverpaymentSelections, t) && !InvoiceFlagged()
-                                      && FPaymentHeaderSelections->Count() == 0;
-             return rows() && (payment || overpayment) && Access(20200);
-         },
-         [this] { EditPayment(); }},
+         [this] { return CanEditPayment(); }, [this] { EditPayment(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actPrint, "actPrint", "Print Invoices/Payment Simple Receipts", "Print invoices/Payment receipts", 6,
-         [this] {
-             return (InvoiceFlagged() && !PaymentsFlagged() && Access(20060))
-                    || (PaymentsFlagged() && !InvoiceFlagged() && Access(20070));
-         },
-         [this] { Print(); }},
+         [this] { return CanPrint(); }, [this] { Print(); }},
         {&actPrintAccountStatements, "actPrintAccountStatements", "Print Account Statements", "Print account statements",
          21, [this] { return InvoiceFlagged() && Access(31010); }, [this] { PrintStatements(true); }},
         {&actPrintClientStatements, "actPrintClientStatements", "Print Client Statements", "Print client statements", 96,
@@ -98,26 +80,13 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
          [this] { return Access(33020); }, [this] { PrintContactLabel(PayorID(), -1); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actFlagCurrentLine, "actFlagCurrentLine", "Flag current line", "Select current line", 2, rows,
-         [this] {
-             const int row = grdInvoices->CurrentRow();
-             grdInvoices->SetSelected(row, true);
-             if (grdInvoices->GetSelected(row))
-                 LoadInvoiceDetail(row);
-             UpdateInvoiceStatus(true);
-         }},
+         [this] { FlagCurrentLine(); }},
         {&actUnflagCurrentLine, "actUnflagCurrentLine", "Unflag current line", "Deselect current line", 3, rows,
          [this] {
              grdInvoices->SetSelected(grdInvoices->CurrentRow(), false);
              UpdateInvoiceStatus(true);
          }},
-        {&actFlagAll, "actFlagAll", "Flag all lines", "Select all lines", 4, rows,
-         [this] {
-             // Lines under invoices go with their invoice, never on their own.
-             FInvoiceSelectionOnly = true;
-             const TFinally done([this] { FInvoiceSelectionOnly = false; });
-             grdInvoices->SelectAll();
-             UpdateInvoiceStatus(true);
-         }},
+        {&actFlagAll, "actFlagAll", "Flag all lines", "Select all lines", 4, rows, [this] { FlagAllLines(); }},
         {&actUnflagAll, "actUnflagAll", "Unflag all lines", "Deselect all lines", 5, rows,
          [this] {
              grdInvoices->NoSelection();
@@ -139,19 +108,56 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreatePublicActions()
         ClientDetailAction(L::kInvoice),
         SearchKeyAction(),
         {&actComments, "actComments", "Comment for overpayment", "Write comment for overpayment", 67,
-         [=, this] {
-             const TKalmoraTransaction *t = current();
-             return rows() && t && t->TransType == L::kOverpayment;
-         },
-         [this] { Comments(); }},
+         [this] { return CurrentIsOverpayment(); }, [this] { Comments(); }},
         {nullptr, "-", "", "", -1, nullptr, nullptr},
         {&actDeleteServices, "actDeleteServices", "Delete selected service(s)", "Delete selected service(s)", 1,
-         [this] {
-             return (InvoiceFlagged() && Access(20013)) || (FPaymentHeaderSelections->Count() > 0 && Access(20015))
-                    || (FOverpaymentSelections->Count() > 0 && Access(20014));
-         },
-         [this] { DeleteSelected(); }},
+         [this] { return CanDeleteSelected(); }, [this] { DeleteSelected(); }},
     });
+}
+
+// One flagged payment entry or unapplied payment, nothing else, and the current row is it.
+bool TKalmoraPayorActivityByInvoiceModuleForm::CanEditPayment() const
+{
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    const auto onlyOne = [t](const TStringList *AList) {
+        return AList->Count() == 1 && t && QString::number(t->ID) == AList->Strings(0) && AList->Objects(0) == t;
+    };
+    const bool payment = onlyOne(FPaymentHeaderSelections) && !InvoiceFlagged() && FOverpaymentSelections->Count() == 0;
+    const bool overpayment =
+        onlyOne(FOverpaymentSelections) && !InvoiceFlagged() && FPaymentHeaderSelections->Count() == 0;
+    return grdInvoices->RowCount() > 0 && (payment || overpayment) && Access(20200);
+}
+
+// Invoices or receipts, never both at once.
+bool TKalmoraPayorActivityByInvoiceModuleForm::CanPrint() const
+{
+    return (InvoiceFlagged() && !PaymentsFlagged() && Access(20060))
+           || (PaymentsFlagged() && !InvoiceFlagged() && Access(20070));
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::FlagCurrentLine()
+{
+    FlagCurrentRow([this](int ARow) { LoadInvoiceDetail(ARow); });
+    UpdateInvoiceStatus(true);
+}
+
+void TKalmoraPayorActivityByInvoiceModuleForm::FlagAllLines()
+{
+    FlagAllRows(FInvoiceSelectionOnly);
+    UpdateInvoiceStatus(true);
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::CurrentIsOverpayment() const
+{
+    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
+    const TKalmoraTransaction *t = TransactionOf(grdInvoices->CurrentRow());
+    return grdInvoices->RowCount() > 0 && t && t->TransType == L::kOverpayment;
+}
+
+bool TKalmoraPayorActivityByInvoiceModuleForm::CanDeleteSelected() const
+{
+    return (InvoiceFlagged() && Access(20013)) || (FPaymentHeaderSelections->Count() > 0 && Access(20015))
+           || (FOverpaymentSelections->Count() > 0 && Access(20014));
 }
 
 // The buttons of the overpayment bar.
@@ -380,9 +386,9 @@ void TKalmoraPayorActivityByInvoiceModuleForm::DeleteSelected()
     if (InvoiceFlagged() && Access(20013))
         reload = DeleteInvoices() || reload;
     if (FPaymentHeaderSelections->Count() > 0 && Access(20015))
-        reload = UnapplyPayments() || reload;
+        reload = UnapplyAccountPayments(*this, FPaymentHeaderSelections) || reload;
     if (FOverpaymentSelections->Count() > 0 && Access(20014))
-        reload = DeleteOverpayments() || reload;
+        reload = VoidAccountOverpayments(*this, FOverpaymentSelections) || reload;
 }
 
 bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteInvoices()
@@ -421,55 +427,6 @@ bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteInvoices()
     if (!invalidated.isEmpty())
         ProcessDeletedInvoices(invalidated.join(QLatin1Char(',')), LoginUser() ? LoginUser()->ID() : -1);
     return reload;
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::UnapplyPayments()
-{
-    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
-    if (!KalmoraCustomResources)
-        return false;
-    if (KalmoraCustomResources->ShowConfirmation(
-            QStringLiteral("Do you want to unapply the whole payment batch?\r\n\r\nPress Yes to unapply the whole payment "
-                           "batch.\r\nPress No to unapply the individual selected payment(s) only."))) {
-        if (!KalmoraCustomResources->ShowConfirmation(
-                QStringLiteral("CONFIRM: You have asked to unapply the whole payment batch."), true))
-            return false;
-        CallFunc(L::Operation, QStringLiteral("UnapplyPaymentHeaders"), {TKalmoraAccountFlags::Keys(FPaymentHeaderSelections)});
-        return true;
-    }
-    QStringList links;
-    for (int i = 0; i < FPaymentHeaderSelections->Count(); ++i)
-        if (const auto *t = static_cast<const TKalmoraTransaction *>(FPaymentHeaderSelections->Objects(i));
-            t && !t->InvoicePayments.isEmpty())
-            links << t->InvoicePayments;
-    if (links.isEmpty()
-        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to unapply selected payment(s)?")))
-        return false;
-    CallFunc(L::Operation, QStringLiteral("UnapplyPayments"), {links.join(QLatin1Char(','))});
-    return true;
-}
-
-bool TKalmoraPayorActivityByInvoiceModuleForm::DeleteOverpayments()
-{
-    namespace L = KalmoraPayorActivityByInvoiceModuleActionsLocal;
-    if (!KalmoraCustomResources
-        || !KalmoraCustomResources->ShowConfirmation(QStringLiteral("Are you sure you want to delete selected payment(s)?")))
-        return false;
-    const QString ids = TKalmoraAccountFlags::Keys(FOverpaymentSelections);
-    const bool one = FOverpaymentSelections->Count() == 1;
-    const int header = VarToInt(CallFunc(L::Operation, one ? QStringLiteral("ValidatePayment") : QStringLiteral("ValidatePayments"), {ids}));
-    if (header > 0) {
-        CallFunc(L::Operation, QStringLiteral("VoidPaymentHeader"), {header, QString(), -1, QString(), QString(), LoginLocation()});
-        return true;
-    }
-    if (!KalmoraCustomResources->ShowConfirmation(
-            QStringLiteral("Are you sure you want to delete the selected unapplied payment(s)?\r\n\r\nCAUTION: When "
-                           "deleting unapplied payment(s). It would delete all other applied/unapplied ones within the "
-                           "same payment as well!\r\n\r\nIf you just want to reverse the one only without deleting all "
-                           "others, you may choose \"No\" and select \"Reverse Payment...\" from Action main menu.")))
-        return false;
-    CallFunc(L::Operation, QStringLiteral("VoidPayments"), {ids, QString(), -1, QString(), QString(), LoginLocation()});
-    return true;
 }
 
 // ---- payment details, printing ---------------------------------------------------------------------------

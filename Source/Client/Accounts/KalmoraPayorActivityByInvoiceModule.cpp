@@ -249,11 +249,6 @@ void TKalmoraPayorActivityByInvoiceModuleForm::CreateFlagEvents()
 
 // ---- contexts and small helpers ----------------------------------------------------------------
 
-int TKalmoraPayorActivityByInvoiceModuleForm::LoginLocation() const
-{
-    return LoginUser() ? LoginUser()->LoginLocationID() : -1;
-}
-
 bool TKalmoraPayorActivityByInvoiceModuleForm::InvoiceFlagged() const
 {
     return FInvoiceSelections->Count() > 0;

@@ -101,6 +101,13 @@ private:
     void CreateFlagEvents();
     void CreateActions();
     void CreatePublicActions();
+    // The public actions' rules and steps that take more than a line.
+    bool CanEditPayment() const;
+    bool CanPrint() const;
+    void FlagCurrentLine();
+    void FlagAllLines();
+    bool CurrentIsOverpayment() const;
+    bool CanDeleteSelected() const;
     void CreateInvisibleActions();
     void FillLocations();
     void FillInvoiceRow(int ARow);
@@ -117,8 +124,6 @@ private:
     void AutoApplyOverpayment();
     void DeleteSelected();
     bool DeleteInvoices();
-    bool UnapplyPayments();
-    bool DeleteOverpayments();
     void EditPayment();
     void Comments();
     void Print();
@@ -131,7 +136,6 @@ private:
     bool InvoiceFlagged() const;
     bool PayableFlagged() const;
     bool PaymentsFlagged() const;
-    int LoginLocation() const;
 
     // Makes the row of that kind and ID current; false when it is gone.
     bool SelectRow(int AKind, int AID);

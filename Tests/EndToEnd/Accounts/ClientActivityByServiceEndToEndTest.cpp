@@ -13,11 +13,16 @@
 #include "Grid/OrbelVirtualColumn.h"
 #include "KalmoraClasses.Charges.h"
 #include "LocaleFormat.h"
+#include "ModalSteps.h"
+#include "Shell/KalmoraCommentDialog.h"
 
 #include <QLabel>
 #include "StringList.h"
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QPlainTextEdit>
+#include <QPushButton>
 
 namespace ClientActivityByServiceEndToEndTestLocal {
 
@@ -143,6 +148,57 @@ TEST_F(ClientActivityByServiceEndToEnd, DeletingAServiceAnotherUserDeletedSaysNo
     Res->Shown.clear();
 }
 
+
+// A comment on a service is saved with its attachment flag and shows on the
+// row at once; one on the unapplied payment is saved without the flag.
+TEST_F(ClientActivityByServiceEndToEnd, CommentsOnAServiceAndAnUnappliedPaymentAreSaved)
+{
+    TKalmoraClientDetailModuleForm *record = OpenRecord(DemoClient, false);
+    ASSERT_TRUE(record);
+    ASSERT_TRUE(record->actActivityByService->Execute());
+    auto *f = qobject_cast<TKalmoraClientActivityByServiceModuleForm *>(Manager->ActiveModule()->Form());
+    ASSERT_TRUE(f);
+    const int unapplied = Server
+                              .Scalar(QStringLiteral("SELECT P.ID FROM PAYMENT P JOIN PAYMENT_HEADER H ON "
+                                                     "H.ID = P.PAYMENTHEADER_ID WHERE H.CLIENT_ID = 112 AND "
+                                                     "P.TRANSACTIONFEE_ID IS NULL"))
+                              .toInt();
+    struct TCase
+    {
+        int Kind, ID;
+        const char *Title, *Comment;
+        bool Attachment;
+    } cases[] = {{1, 5301, "Write comments for Service: ", "Send the referral with the claim", true},
+                 {8, unapplied, "Write comments for Overpayment on ", "Keep for the next visit", false}};
+    for (const TCase &c : cases) {
+        SCOPED_TRACE(c.Comment);
+        const int row = RowOf(f, c.Kind, c.ID);
+        ASSERT_GE(row, 0);
+        f->grdTransactions->SetCurrentRow(row);
+        f->actComments->Update();
+        ASSERT_TRUE(f->actComments->Enabled());
+        QString title;
+        bool attachmentShown = false;
+        WhenShown<TKalmoraCommentDialogForm>([&](TKalmoraCommentDialogForm *d) {
+            title = d->lblTitle->text();
+            attachmentShown = d->chkAttachmentIncluded->isVisible();
+            d->edtComments->setPlainText(QString::fromLatin1(c.Comment));
+            if (attachmentShown)
+                d->chkAttachmentIncluded->setChecked(c.Attachment);
+            d->btnOK->click();
+        });
+        f->actComments->Execute();
+        EXPECT_TRUE(title.startsWith(QLatin1String(c.Title))) << title.toStdString();
+        EXPECT_EQ(attachmentShown, c.Attachment);
+        EXPECT_EQ(f->TransactionOf(row)->Comments, QString::fromLatin1(c.Comment));
+    }
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COMMENTS || '|' || ATTACHMENT_INCLUDED FROM SERVICE_TRANSACTION "
+                                           "WHERE ID = 5301"))
+                  .toString(),
+              QStringLiteral("Send the referral with the claim|Y"));
+    EXPECT_EQ(Server.Scalar(QStringLiteral("SELECT COMMENTS FROM PAYMENT WHERE ID = %1").arg(unapplied)).toString(),
+              QStringLiteral("Keep for the next visit"));
+}
 
 // The demo's Grace Sutton: her exercise of 2026-12-07 went to Summit Ridge
 // Health on a 5010 claim and came back paid. "Submission & Remittance

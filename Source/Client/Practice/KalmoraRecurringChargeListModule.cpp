@@ -470,7 +470,29 @@ TKalmoraRecurringChargeRun TKalmoraRecurringChargeListModuleForm::ProcessCharges
     return run;
 }
 
-// Stays long: one charge is priced, billed and posted in a single pass whose early exits depend on each other.
+// One due row of a recurring charge as the server lists it, and its price once known.
+struct TKalmoraRecurringChargeListModuleForm::TDueCharge
+{
+    explicit TDueCharge(TDataSet &ADue) : Due(ADue) {}
+    TField *Field(const char *AName) const { return Due.FieldByName(QString::fromLatin1(AName)); }
+
+    TDataSet &Due;
+    int Incident = 0;
+    int Package = 0;
+    int Group = 0;
+    int Fee = 0;
+    QString Description;
+    QVariant AskedRate;
+    QDate Date;
+    int Duration = 0;
+    int Visits = 0;
+    int Quantity = 0;
+    Currency Units;
+    Currency Rate, Rate4, RateUnits, Hourly;
+    int ExtensionType = -1;
+};
+
+// One charge is posted in a single batch: every due row is posted in turn, then the batch is committed.
 bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun)
 {
     using namespace KalmoraRecurringChargeListModuleLocal;
@@ -485,150 +507,205 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
     bool endRun = false;
     std::exception_ptr failure;
     try {
-        TStringList warnings;
-        for (due->First(); !due->Eof() && !endRun; due->Next()) {
-            warnings.Clear();
-            QStringList statistics;
+        for (due->First(); !due->Eof(); due->Next()) {
             if (batch < 1)
                 batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                           {QStringLiteral("SEQ_BATCH"), 1}));
-            const auto field = [&](const char *AName) { return due->FieldByName(QString::fromLatin1(AName)); };
-            const int incident = field("INCIDENT_ID")->AsInteger();
-            const int package = field("FEEPACKAGE_ID")->AsInteger();
-            const int group = field("GROUP_INDEX")->AsInteger();
-            const int fee = field("FEE_ID")->AsInteger();
-            const QString description = field("FEE_DESCRIPTION")->AsString();
-            // A package row is priced by the package, never by its own rate.
-            const QVariant askedRate =
-                field("RATE")->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(field("RATE")->AsCurrency());
-            if (fee <= 0)
-                continue;
-            std::unique_ptr<TDataSet> stats(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
-                                                      {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),
-                                                       QStringLiteral("IncludeDelisted")},
-                                                      {incident, 0, QStringLiteral("N")}));
-            if (!stats) {
+            if (!PostDueCharge(*due, batch, ARun)) {
                 endRun = true;
                 break;
-            }
-            for (stats->First(); !stats->Eof(); stats->Next())
-                statistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
-            const QDate date = field("SERVICE_DATE")->AsDate();
-            const int duration = field("DURATION")->AsInteger();
-            const int visits = field("VISITS")->AsInteger();
-            const int quantity = field("QUANTITY")->AsInteger();
-            Currency units = field("UNITS")->AsCurrency();
-            std::unique_ptr<TDataSet> ruleRows(OpenQuery(
-                Operation, QStringLiteral("BILLING_RULES"),
-                {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
-                 QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
-                 QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
-                {-1, incident, date, package, fee, duration, visits, quantity, CurrencyToVariant(units)}));
-            if (!ruleRows) {
-                endRun = true;
-                break;
-            }
-            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeCountry(), ruleRows.get());
-            TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(date) : nullptr;
-            const int payor = active ? active->PartyID : -1;
-
-            Currency rate4, rateUnits, hourly;
-            bool special = false;
-            int type = -1;
-            Currency rate;
-            try {
-                rate = GetIncidentRate(incident, package, fee, duration, visits, quantity, units, payor, askedRate, rate4,
-                                       rateUnits, hourly, special, type);
-            } catch (const std::exception &E) {
-                QString message, kind;
-                ParseServerError(ExceptionMessage(E), message, kind);
-                if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable)) {
-                    if (KalmoraCustomResources)
-                        KalmoraCustomResources->ShowMessage(mtWarning, Title, QStringLiteral("Invalid fee code."),
-                                                            QStringLiteral("Fee Code: ") + FeeNotAvailableText(message));
-                    if (package > 0)
-                        continue;
-                    endRun = true;
-                    break;
-                }
-                // A charge priced at nothing would bill nobody: the row waits for the next run.
-                ARun.Skipped << QStringLiteral("%1 (%2): %3")
-                                    .arg(description, FieldFormat::DisplayDate(date), message);
-                continue;
-            }
-            units = rateUnits;
-            // No party to bill is a refusal too: a service without fee lines bills nobody.
-            if (!rules || rules->RuleCount() == 0 || !rules->Apply(date, rate, rate4, visits, units, &warnings)) {
-                ARun.Skipped << QStringLiteral("%1 (%2): the billing rules refused the charge.")
-                                    .arg(description, FieldFormat::DisplayDate(date));
-                for (int i = 0; i < warnings.Count(); ++i)
-                    ARun.Warnings << warnings.Strings(i);
-                continue;
-            }
-            for (int i = 0; i < warnings.Count(); ++i)
-                ARun.Warnings << warnings.Strings(i);
-            TKalmoraNewTransaction t;
-            t.IncidentID = incident;
-            t.ServiceDate = date;
-            t.FeeID = fee;
-            t.Description = description;
-            t.ProviderID = field("PROVIDER_ID")->AsInteger();
-            t.LocationID = field("SERVICELOCATION_ID")->AsInteger();
-            t.Duration = duration;
-            t.Visits = visits;
-            t.Quantity = quantity;
-            t.Units = units;
-            t.Amount = t.Rate = t.OriginalAmount = rate;
-            t.Amount4 = t.Rate4 = t.OriginalAmount4 = rate4;
-            t.Modifiers = {field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
-                           field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString()};
-            t.AllowCompensation = true;
-            t.ProgressNoteRequired = field("PROGRESSNOTE_REQUIRED")->AsString() == QLatin1String("Y");
-            t.FeePackageID = package;
-            t.GroupIndex = group;
-            t.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
-            t.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
-            t.HourlyRate = hourly;
-            t.ExtensionTypeID = type;
-            t.BatchID = batch;
-            const int transaction =
-                VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
-            if (transaction <= 0) {
-                KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), description);
-                continue;
-            }
-            if (!statistics.isEmpty())
-                CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
-                         {transaction, statistics.join(QLatin1Char(','))});
-            for (int i = 0; i < rules->RuleCount(); ++i) {
-                TKalmoraBillingRuleEntry *e = rules->GetRules(i);
-                if (!e->IsChargeable(rate))
-                    continue;
-                CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                         {transaction, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits, CurrencyToVariant(e->Units),
-                          CurrencyToVariant(e->ClientDeductible), CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID,
-                          e->TaxExempt ? QStringLiteral("Y") : QStringLiteral("N"), CurrencyToVariant(e->PredictiveAmount),
-                          CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1});
             }
         }
     } catch (...) {
         failure = std::current_exception();
     }
     due.reset();
-    // What was posted is committed whatever ended the walk; a batch that
-    // cannot be committed is taken back.
-    if (batch >= 1) {
-        try {
-            CallFunc(Operation, QStringLiteral("CommitTransactions"), {batch, QStringLiteral("Y"), 0});
-        } catch (...) {
-            CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
-            throw;
-        }
-    }
+    CommitChargeBatch(batch);
     if (failure)
         std::rethrow_exception(failure);
     if (endRun)
         return false;
     CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {AID, batch});
     return true;
+}
+
+// What was posted is committed whatever ended the walk; a batch that
+// cannot be committed is taken back.
+void TKalmoraRecurringChargeListModuleForm::CommitChargeBatch(int ABatch)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    if (ABatch < 1)
+        return;
+    try {
+        CallFunc(Operation, QStringLiteral("CommitTransactions"), {ABatch, QStringLiteral("Y"), 0});
+    } catch (...) {
+        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
+        throw;
+    }
+}
+
+bool TKalmoraRecurringChargeListModuleForm::PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun)
+{
+    TDueCharge charge(ADue);
+    charge.Incident = charge.Field("INCIDENT_ID")->AsInteger();
+    charge.Package = charge.Field("FEEPACKAGE_ID")->AsInteger();
+    charge.Group = charge.Field("GROUP_INDEX")->AsInteger();
+    charge.Fee = charge.Field("FEE_ID")->AsInteger();
+    charge.Description = charge.Field("FEE_DESCRIPTION")->AsString();
+    // A package row is priced by the package, never by its own rate.
+    charge.AskedRate = charge.Field("RATE")->IsNull() || charge.Package > 0
+                           ? QVariant()
+                           : CurrencyToVariant(charge.Field("RATE")->AsCurrency());
+    if (charge.Fee <= 0)
+        return true;
+    QStringList statistics;
+    if (!ReadChargeStatistics(charge.Incident, statistics))
+        return false;
+    charge.Date = charge.Field("SERVICE_DATE")->AsDate();
+    charge.Duration = charge.Field("DURATION")->AsInteger();
+    charge.Visits = charge.Field("VISITS")->AsInteger();
+    charge.Quantity = charge.Field("QUANTITY")->AsInteger();
+    charge.Units = charge.Field("UNITS")->AsCurrency();
+    std::unique_ptr<TDataSet> ruleRows(OpenChargeRules(charge));
+    if (!ruleRows)
+        return false;
+    std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeCountry(), ruleRows.get());
+    TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(charge.Date) : nullptr;
+    switch (PriceDueCharge(charge, active ? active->PartyID : -1, ARun)) {
+    case TChargeStep::Go:
+        break;
+    case TChargeStep::Skip:
+        return true;
+    case TChargeStep::EndRun:
+        return false;
+    }
+    if (!ApplyChargeRules(charge, rules.get(), ARun))
+        return true;
+    PostChargeTransaction(charge, ABatch, statistics, *rules);
+    return true;
+}
+
+bool TKalmoraRecurringChargeListModuleForm::ReadChargeStatistics(int AIncidentID, QStringList &AStatistics)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    std::unique_ptr<TDataSet> stats(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
+                                              {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),
+                                               QStringLiteral("IncludeDelisted")},
+                                              {AIncidentID, 0, QStringLiteral("N")}));
+    if (!stats)
+        return false;
+    for (stats->First(); !stats->Eof(); stats->Next())
+        AStatistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
+    return true;
+}
+
+TDataSet *TKalmoraRecurringChargeListModuleForm::OpenChargeRules(const TDueCharge &ACharge)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    return OpenQuery(Operation, QStringLiteral("BILLING_RULES"),
+                     {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
+                      QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
+                      QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
+                     {-1, ACharge.Incident, ACharge.Date, ACharge.Package, ACharge.Fee, ACharge.Duration,
+                      ACharge.Visits, ACharge.Quantity, CurrencyToVariant(ACharge.Units)});
+}
+
+TKalmoraRecurringChargeListModuleForm::TChargeStep
+TKalmoraRecurringChargeListModuleForm::PriceDueCharge(TDueCharge &ACharge, int APayorID, TKalmoraRecurringChargeRun &ARun)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    bool special = false;
+    try {
+        ACharge.Rate = GetIncidentRate(ACharge.Incident, ACharge.Package, ACharge.Fee, ACharge.Duration,
+                                       ACharge.Visits, ACharge.Quantity, ACharge.Units, APayorID, ACharge.AskedRate,
+                                       ACharge.Rate4, ACharge.RateUnits, ACharge.Hourly, special, ACharge.ExtensionType);
+    } catch (const std::exception &E) {
+        QString message, kind;
+        ParseServerError(ExceptionMessage(E), message, kind);
+        if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable)) {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(mtWarning, Title, QStringLiteral("Invalid fee code."),
+                                                    QStringLiteral("Fee Code: ") + FeeNotAvailableText(message));
+            return ACharge.Package > 0 ? TChargeStep::Skip : TChargeStep::EndRun;
+        }
+        // A charge priced at nothing would bill nobody: the row waits for the next run.
+        ARun.Skipped << QStringLiteral("%1 (%2): %3")
+                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.Date), message);
+        return TChargeStep::Skip;
+    }
+    ACharge.Units = ACharge.RateUnits;
+    return TChargeStep::Go;
+}
+
+// False when the row is not charged; the rules' warnings join the run's either way.
+bool TKalmoraRecurringChargeListModuleForm::ApplyChargeRules(TDueCharge &ACharge, TKalmoraBillingRules *ARules,
+                                                             TKalmoraRecurringChargeRun &ARun)
+{
+    TStringList warnings;
+    // No party to bill is a refusal too: a service without fee lines bills nobody.
+    const bool applied = ARules && ARules->RuleCount() != 0 &&
+                         ARules->Apply(ACharge.Date, ACharge.Rate, ACharge.Rate4, ACharge.Visits, ACharge.Units,
+                                       &warnings);
+    if (!applied)
+        ARun.Skipped << QStringLiteral("%1 (%2): the billing rules refused the charge.")
+                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.Date));
+    for (int i = 0; i < warnings.Count(); ++i)
+        ARun.Warnings << warnings.Strings(i);
+    return applied;
+}
+
+void TKalmoraRecurringChargeListModuleForm::PostChargeTransaction(const TDueCharge &ACharge, int ABatch,
+                                                                  const QStringList &AStatistics,
+                                                                  TKalmoraBillingRules &ARules)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    TKalmoraNewTransaction t;
+    t.IncidentID = ACharge.Incident;
+    t.ServiceDate = ACharge.Date;
+    t.FeeID = ACharge.Fee;
+    t.Description = ACharge.Description;
+    t.ProviderID = ACharge.Field("PROVIDER_ID")->AsInteger();
+    t.LocationID = ACharge.Field("SERVICELOCATION_ID")->AsInteger();
+    t.Duration = ACharge.Duration;
+    t.Visits = ACharge.Visits;
+    t.Quantity = ACharge.Quantity;
+    t.Units = ACharge.Units;
+    t.Amount = t.Rate = t.OriginalAmount = ACharge.Rate;
+    t.Amount4 = t.Rate4 = t.OriginalAmount4 = ACharge.Rate4;
+    t.Modifiers = {ACharge.Field("MODIFIER_CODE1")->AsString(), ACharge.Field("MODIFIER_CODE2")->AsString(),
+                   ACharge.Field("MODIFIER_CODE3")->AsString(), ACharge.Field("MODIFIER_CODE4")->AsString()};
+    t.AllowCompensation = true;
+    t.ProgressNoteRequired = ACharge.Field("PROGRESSNOTE_REQUIRED")->AsString() == QLatin1String("Y");
+    t.FeePackageID = ACharge.Package;
+    t.GroupIndex = ACharge.Group;
+    t.TreatmentLocationID = ACharge.Field("TREATMENTLOCATION_ID")->AsInteger();
+    t.AtHome = ACharge.Field("AT_HOME")->AsString() == QLatin1String("Y");
+    t.HourlyRate = ACharge.Hourly;
+    t.ExtensionTypeID = ACharge.ExtensionType;
+    t.BatchID = ABatch;
+    const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
+    if (transaction <= 0) {
+        KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
+        return;
+    }
+    if (!AStatistics.isEmpty())
+        CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
+                 {transaction, AStatistics.join(QLatin1Char(','))});
+    PostChargeFees(transaction, ACharge.Rate, ARules);
+}
+
+void TKalmoraRecurringChargeListModuleForm::PostChargeFees(int ATransactionID, Currency ARate,
+                                                           TKalmoraBillingRules &ARules)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    for (int i = 0; i < ARules.RuleCount(); ++i) {
+        TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
+        if (!e->IsChargeable(ARate))
+            continue;
+        CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
+                 {ATransactionID, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits, CurrencyToVariant(e->Units),
+                  CurrencyToVariant(e->ClientDeductible), CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID,
+                  e->TaxExempt ? QStringLiteral("Y") : QStringLiteral("N"), CurrencyToVariant(e->PredictiveAmount),
+                  CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1});
+    }
 }

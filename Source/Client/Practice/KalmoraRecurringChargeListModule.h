@@ -6,11 +6,14 @@
 // when a recurring charge has been charged.
 #pragma once
 
+#include "Currency.h"
 #include "Shell/KalmoraListModule.h"
 
 #include <QStringList>
 
 class QLineEdit;
+class TDataSet;
+class TKalmoraBillingRules;
 class TKComboBox;
 class TKDBComboBoxColumn;
 class TKDBCustomColumn;
@@ -102,6 +105,19 @@ private:
     TKDBCustomColumn *AddColumn(TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption, bool AEdit);
     // One recurring charge; false when the whole run has to end.
     bool ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun);
+    // The steps of one charge: each due row is read, priced, billed and posted into the batch.
+    struct TDueCharge;
+    enum class TChargeStep { Go, Skip, EndRun };
+    void CommitChargeBatch(int ABatch);
+    // False when the whole run has to end.
+    bool PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun);
+    bool ReadChargeStatistics(int AIncidentID, QStringList &AStatistics);
+    TDataSet *OpenChargeRules(const TDueCharge &ACharge);
+    TChargeStep PriceDueCharge(TDueCharge &ACharge, int APayorID, TKalmoraRecurringChargeRun &ARun);
+    bool ApplyChargeRules(TDueCharge &ACharge, TKalmoraBillingRules *ARules, TKalmoraRecurringChargeRun &ARun);
+    void PostChargeTransaction(const TDueCharge &ACharge, int ABatch, const QStringList &AStatistics,
+                               TKalmoraBillingRules &ARules);
+    void PostChargeFees(int ATransactionID, Currency ARate, TKalmoraBillingRules &ARules);
     void ShowRowNotes();
 
     int FNoteClientID = -1;

@@ -41,12 +41,10 @@ TCustomAction *ToolAction(QObject *AOwner, QToolBar *ABar, const QString &AName,
 
 // ---------------------------------------------------------------------------
 
-// Stays long: the dialog's controls in screen order.
 TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FSelections(std::make_unique<TStringList>())
 {
-    namespace L = KalmoraProviderTypeListModuleLocal;
     setObjectName(QStringLiteral("KalmoraDailyActivityDialogForm"));
     setWindowTitle(QStringLiteral("Daily Activities"));
     resize(560, 420);
@@ -55,9 +53,24 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Daily Activities"));
     lblTitle->setTextFormat(Qt::PlainText);
 
+    BuildActivityActions(root);
+    BuildActivityGrid(root);
+    WireActivityGrid();
+
+    auto *buttons = new QHBoxLayout;
+    root->addLayout(buttons);
+    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
+    btnOK = row.OK;
+    btnCancel = row.Cancel;
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+}
+
+void TKalmoraDailyActivityDialogForm::BuildActivityActions(QVBoxLayout *ARoot)
+{
+    namespace L = KalmoraProviderTypeListModuleLocal;
     tbrActivities = new QToolBar(this);
     tbrActivities->setObjectName(QStringLiteral("tbrActivities"));
-    root->addWidget(tbrActivities);
+    ARoot->addWidget(tbrActivities);
     actAddActivity = L::ToolAction(this, tbrActivities, QStringLiteral("actAddActivity"), QStringLiteral("Add new activity"));
     actDeleteActivities = L::ToolAction(this, tbrActivities, QStringLiteral("actDeleteActivities"),
                                         QStringLiteral("Delete selected incident activities"));
@@ -68,12 +81,33 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
     actFlagAll = L::ToolAction(this, tbrActivities, QStringLiteral("actFlagAll"), QStringLiteral("Flag all activities"));
     actUnflagAll = L::ToolAction(this, tbrActivities, QStringLiteral("actUnflagAll"), QStringLiteral("Unflag all activities"));
 
+    const auto rows = [this] { return FActivities && FActivities->Active() && !FActivities->IsEmpty(); };
+    actAddActivity->OnExecute = [this](TCustomAction *) { AddActivity(); };
+    actAddActivity->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FActivities && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight,
+                                             KALMORA_PERMISSION_ADD, -1));
+    };
+    actDeleteActivities->OnExecute = [this](TCustomAction *) { DeleteFlagged(); };
+    actDeleteActivities->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FActivities && FSelections->Count() > 0
+                      && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight, KALMORA_PERMISSION_DELETE, -1));
+    };
+    actFlagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(true, false); };
+    actUnflagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(false, false); };
+    actFlagAll->OnExecute = [this](TCustomAction *) { SetFlag(true, true); };
+    actUnflagAll->OnExecute = [this](TCustomAction *) { SetFlag(false, true); };
+    for (TCustomAction *a : {actFlagCurrent, actUnflagCurrent, actFlagAll, actUnflagAll})
+        a->OnUpdate = [rows](TCustomAction *A) { A->SetEnabled(rows()); };
+}
+
+void TKalmoraDailyActivityDialogForm::BuildActivityGrid(QVBoxLayout *ARoot)
+{
     dsActivities = new TDataSource(this);
     grdActivities = new TKDBGrid(this);
     grdActivities->setObjectName(QStringLiteral("grdActivities"));
     grdActivities->SetOptions({kgoGrid, kgoHeader, kgoNavigateCell, kgoColumnResizing, kgoUseDefaultValues});
     grdActivities->SetDataSource(dsActivities);
-    root->addWidget(grdActivities, 1);
+    ARoot->addWidget(grdActivities, 1);
     colFlag = grdActivities->AddColumn<TKDBImageColumn>();
     colFlag->setObjectName(QStringLiteral("colFlag"));
     colFlag->SetWidth(24);
@@ -87,7 +121,10 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
     colDescription->Header()->SetCaption(QStringLiteral("Description"));
     colDescription->SetMaxLength(1024);
     colDescription->SetOptions((colDescription->Options() - kcoCanSort) + kcoCanEdit + kcoAutoSize);
+}
 
+void TKalmoraDailyActivityDialogForm::WireActivityGrid()
+{
     // The toolbar's image 2 marks a flagged row.
     colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         const QString id =
@@ -117,31 +154,6 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
         else if (AField.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
             AValue = QStringLiteral("N");
     };
-
-    const auto rows = [this] { return FActivities && FActivities->Active() && !FActivities->IsEmpty(); };
-    actAddActivity->OnExecute = [this](TCustomAction *) { AddActivity(); };
-    actAddActivity->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FActivities && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight,
-                                             KALMORA_PERMISSION_ADD, -1));
-    };
-    actDeleteActivities->OnExecute = [this](TCustomAction *) { DeleteFlagged(); };
-    actDeleteActivities->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FActivities && FSelections->Count() > 0
-                      && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight, KALMORA_PERMISSION_DELETE, -1));
-    };
-    actFlagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(true, false); };
-    actUnflagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(false, false); };
-    actFlagAll->OnExecute = [this](TCustomAction *) { SetFlag(true, true); };
-    actUnflagAll->OnExecute = [this](TCustomAction *) { SetFlag(false, true); };
-    for (TCustomAction *a : {actFlagCurrent, actUnflagCurrent, actFlagAll, actUnflagAll})
-        a->OnUpdate = [rows](TCustomAction *A) { A->SetEnabled(rows()); };
-
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
-    btnOK = row.OK;
-    btnCancel = row.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 }
 
 TKalmoraDailyActivityDialogForm::~TKalmoraDailyActivityDialogForm()

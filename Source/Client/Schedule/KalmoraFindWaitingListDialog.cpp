@@ -10,6 +10,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraNoteImage.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServerMail.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -270,15 +271,6 @@ QString TKalmoraFindWaitingListDialogForm::NoteText(int ANoteType, const QString
     return text;
 }
 
-int TKalmoraFindWaitingListDialogForm::NoteImage(int ANoteType)
-{
-    if (ANoteType == 10)
-        return 0;
-    if (ANoteType == 11)
-        return 7;
-    return ANoteType;
-}
-
 void TKalmoraFindWaitingListDialogForm::LoadNotes()
 {
     grdNotes->setRowCount(0);
@@ -305,7 +297,7 @@ void TKalmoraFindWaitingListDialogForm::LoadNotes()
         grdNotes->insertRow(row);
         auto *picture = new QTableWidgetItem;
         KalmoraFindWaitingListDialogLocal::SetPicture(picture, KalmoraFindWaitingListDialogLocal::Pictures::Notes,
-                                                      NoteImage(type));
+                                                      KalmoraNoteImageIndex(type));
         grdNotes->setItem(row, 0, picture);
         grdNotes->setItem(row, 1, new QTableWidgetItem(text));
     }

@@ -41,7 +41,6 @@ public:
     TKalmoraWaitingListMessage ComposeMessage(TDataSet *ASettings) const;
     // The notes grid's text for one note row.
     static QString NoteText(int ANoteType, const QString &ANote, const QString &AUserName, const QDate &ANoteDate);
-    static int NoteImage(int ANoteType);
     void LoadNotes();
     void actEmailExecute();
     void actTextExecute();

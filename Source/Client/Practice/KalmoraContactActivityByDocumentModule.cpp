@@ -18,7 +18,6 @@
 #include "Variants.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
@@ -477,17 +476,9 @@ void TKalmoraContactActivityByDocumentModuleForm::KCustomModuleFormViewActivate(
 
 bool TKalmoraContactActivityByDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdDocuments && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenContactRecord();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteDocuments->Execute();
-            return true;
-        }
-    }
+    if (AWatched == grdDocuments
+        && ListKeyStep(AEvent, [this] { OpenContactRecord(); }, [this] { actDeleteDocuments->Execute(); }))
+        return true;
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
 }
 

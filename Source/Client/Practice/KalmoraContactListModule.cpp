@@ -1,6 +1,7 @@
 #include "KalmoraContactListModule.h"
 
 #include "Records/KalmoraRecordsParts.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "EditMask.h"
 #include "Grid/OrbelDBColumns.h"
@@ -403,15 +404,9 @@ bool TKalmoraContactListModuleForm::eventFilter(QObject *AWatched, QEvent *AEven
             return true;
         }
         if (AEvent->type() == QEvent::KeyPress && !IsUpdating()) {
+            if (ListKeyStep(AEvent, [this] { OpenCurrentRecord(); }, [this] { actDeleteRecords->Execute(); }))
+                return true;
             auto *key = static_cast<QKeyEvent *>(AEvent);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                OpenCurrentRecord();
-                return true;
-            }
-            if (key->key() == Qt::Key_Delete) {
-                actDeleteRecords->Execute();
-                return true;
-            }
             if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ControlModifier)
                 && !(QApplication::mouseButtons() & Qt::LeftButton) && SearchResults()->Count() > 0) {
                 // Counting from the row the user stands on when it is a hit.

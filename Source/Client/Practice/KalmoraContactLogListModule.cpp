@@ -10,6 +10,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraCodeTableLists.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
@@ -26,7 +27,6 @@
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -674,13 +674,8 @@ bool TKalmoraContactLogListModuleForm::eventFilter(QObject *AWatched, QEvent *AE
     if (AWatched == cbxCategory && AEvent->type() == QEvent::FocusOut
         && static_cast<QFocusEvent *>(AEvent)->reason() != Qt::PopupFocusReason)
         CategoryLeft();
-    if (AWatched == grdList && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenContact();
-            return true;
-        }
-    }
+    if (AWatched == grdList && ListKeyStep(AEvent, [this] { OpenContact(); }))
+        return true;
     return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
 }
 

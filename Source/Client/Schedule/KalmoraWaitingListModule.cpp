@@ -20,7 +20,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -522,17 +522,8 @@ bool TKalmoraWaitingListModuleForm::eventFilter(QObject *AWatched, QEvent *AEven
             OpenCurrentEntry();
             return true;
         }
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OpenCurrentEntry();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        if (ListKeyStep(AEvent, [this] { OpenCurrentEntry(); }, [this] { actDeleteRecords->Execute(); }))
+            return true;
         if (AEvent->type() == QEvent::FocusIn) {
             const bool result = TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
             ShowClientPanels();

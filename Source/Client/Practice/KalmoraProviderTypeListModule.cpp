@@ -5,6 +5,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
@@ -25,17 +26,6 @@ namespace KalmoraProviderTypeListModuleLocal {
 const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 const QString DailyActivities = QStringLiteral("DAILY_ACTIVITIES");
 constexpr int ActivitiesRight = 12201;
-
-TCustomAction *ToolAction(QObject *AOwner, QToolBar *ABar, const QString &AName, const QString &ACaption)
-{
-    auto *a = new TCustomAction(AOwner);
-    a->setObjectName(AName);
-    a->SetCaption(ACaption);
-    a->SetHint(ACaption);
-    ABar->addAction(a);
-    QObject::connect(a, &QAction::triggered, a, [a] { a->Execute(); });
-    return a;
-}
 
 } // namespace KalmoraProviderTypeListModuleLocal
 
@@ -67,19 +57,19 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
 
 void TKalmoraDailyActivityDialogForm::BuildActivityActions(QVBoxLayout *ARoot)
 {
-    namespace L = KalmoraProviderTypeListModuleLocal;
     tbrActivities = new QToolBar(this);
     tbrActivities->setObjectName(QStringLiteral("tbrActivities"));
     ARoot->addWidget(tbrActivities);
-    actAddActivity = L::ToolAction(this, tbrActivities, QStringLiteral("actAddActivity"), QStringLiteral("Add new activity"));
-    actDeleteActivities = L::ToolAction(this, tbrActivities, QStringLiteral("actDeleteActivities"),
-                                        QStringLiteral("Delete selected incident activities"));
+    const auto add = [this](const char *AName, const char *ACaption) {
+        return AddToolBarAction(this, tbrActivities, QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    };
+    actAddActivity = add("actAddActivity", "Add new activity");
+    actDeleteActivities = add("actDeleteActivities", "Delete selected incident activities");
     tbrActivities->addSeparator();
-    actFlagCurrent = L::ToolAction(this, tbrActivities, QStringLiteral("actFlagCurrent"), QStringLiteral("Flag current activity"));
-    actUnflagCurrent =
-        L::ToolAction(this, tbrActivities, QStringLiteral("actUnflagCurrent"), QStringLiteral("Unflag current activity"));
-    actFlagAll = L::ToolAction(this, tbrActivities, QStringLiteral("actFlagAll"), QStringLiteral("Flag all activities"));
-    actUnflagAll = L::ToolAction(this, tbrActivities, QStringLiteral("actUnflagAll"), QStringLiteral("Unflag all activities"));
+    actFlagCurrent = add("actFlagCurrent", "Flag current activity");
+    actUnflagCurrent = add("actUnflagCurrent", "Unflag current activity");
+    actFlagAll = add("actFlagAll", "Flag all activities");
+    actUnflagAll = add("actUnflagAll", "Unflag all activities");
 
     const auto rows = [this] { return FActivities && FActivities->Active() && !FActivities->IsEmpty(); };
     actAddActivity->OnExecute = [this](TCustomAction *) { AddActivity(); };

@@ -350,9 +350,7 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
         EmailError(EmailFailed, KalmoraEmailAccountMissing);
         return;
     }
-    std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
-                                                 QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
-                                                 {QStringLiteral("LocationID")}, {FLocationID}));
+    std::unique_ptr<TDataSet> settings(OpenMessageSettings());
     if (!settings)
         return;
     TKalmoraServerMailClient smtp(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
@@ -386,13 +384,17 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
                                             QStringLiteral("The email has been sent to the client."), QString());
 }
 
+TDataSet *TKalmoraFindWaitingListDialogForm::OpenMessageSettings()
+{
+    return OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
+                     {QStringLiteral("LocationID")}, {FLocationID});
+}
+
 void TKalmoraFindWaitingListDialogForm::actTextExecute()
 {
     if (!FRows || FRows->IsEmpty())
         return;
-    std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
-                                                 QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
-                                                 {QStringLiteral("LocationID")}, {FLocationID}));
+    std::unique_ptr<TDataSet> settings(OpenMessageSettings());
     if (!settings)
         return;
     const QString text = ComposeMessage(settings.get()).Body.join(QStringLiteral("\r\n"));

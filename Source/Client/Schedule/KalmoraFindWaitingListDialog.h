@@ -64,6 +64,8 @@ private:
     QString RowString(const char *AField) const;
     int RowInt(const char *AField) const;
     void EmailError(const QString &AInstruction, const QString &AContent);
+    // The location's waiting list message settings (the caller owns them).
+    TDataSet *OpenMessageSettings();
 
     int FLocationID = 0;
     QDateTime FApptDate;

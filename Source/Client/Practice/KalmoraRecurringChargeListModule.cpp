@@ -13,6 +13,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraChargePosting.h"
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -656,9 +657,8 @@ bool TKalmoraRecurringChargeListModuleForm::ApplyChargeRules(TDueCharge &ACharge
 
 void TKalmoraRecurringChargeListModuleForm::PostChargeTransaction(const TDueCharge &ACharge, int ABatch,
                                                                   const QStringList &AStatistics,
-                                                                  TKalmoraBillingRules &ARules)
+                                                                  const TKalmoraBillingRules &ARules)
 {
-    using namespace KalmoraRecurringChargeListModuleLocal;
     TKalmoraNewTransaction t;
     t.IncidentID = ACharge.Incident;
     t.ServiceDate = ACharge.Date;
@@ -683,29 +683,6 @@ void TKalmoraRecurringChargeListModuleForm::PostChargeTransaction(const TDueChar
     t.HourlyRate = ACharge.Hourly;
     t.ExtensionTypeID = ACharge.ExtensionType;
     t.BatchID = ABatch;
-    const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
-    if (transaction <= 0) {
-        KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
-        return;
-    }
-    if (!AStatistics.isEmpty())
-        CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
-                 {transaction, AStatistics.join(QLatin1Char(','))});
-    PostChargeFees(transaction, ACharge.Rate, ARules);
+    KalmoraPostCharge(*this, t, AStatistics, ARules, QStringLiteral("N"));
 }
 
-void TKalmoraRecurringChargeListModuleForm::PostChargeFees(int ATransactionID, Currency ARate,
-                                                           TKalmoraBillingRules &ARules)
-{
-    using namespace KalmoraRecurringChargeListModuleLocal;
-    for (int i = 0; i < ARules.RuleCount(); ++i) {
-        TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
-        if (!e->IsChargeable(ARate))
-            continue;
-        CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                 {ATransactionID, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits, CurrencyToVariant(e->Units),
-                  CurrencyToVariant(e->ClientDeductible), CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID,
-                  e->TaxExempt ? QStringLiteral("Y") : QStringLiteral("N"), CurrencyToVariant(e->PredictiveAmount),
-                  CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1});
-    }
-}

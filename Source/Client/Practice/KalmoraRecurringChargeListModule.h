@@ -6,7 +6,6 @@
 // when a recurring charge has been charged.
 #pragma once
 
-#include "Currency.h"
 #include "Shell/KalmoraListModule.h"
 
 #include <QStringList>
@@ -116,8 +115,7 @@ private:
     TChargeStep PriceDueCharge(TDueCharge &ACharge, int APayorID, TKalmoraRecurringChargeRun &ARun);
     bool ApplyChargeRules(TDueCharge &ACharge, TKalmoraBillingRules *ARules, TKalmoraRecurringChargeRun &ARun);
     void PostChargeTransaction(const TDueCharge &ACharge, int ABatch, const QStringList &AStatistics,
-                               TKalmoraBillingRules &ARules);
-    void PostChargeFees(int ATransactionID, Currency ARate, TKalmoraBillingRules &ARules);
+                               const TKalmoraBillingRules &ARules);
     void ShowRowNotes();
 
     int FNoteClientID = -1;

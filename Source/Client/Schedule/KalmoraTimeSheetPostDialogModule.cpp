@@ -12,6 +12,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraNewTransaction.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraChargePosting.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -328,27 +329,6 @@ TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogMo
     t.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
     t.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
     t.BatchID = FBatchID;
-    CreateCharge(t, statistics, *rules);
+    KalmoraPostCharge(*this, t, statistics, *rules, QStringLiteral("Y"));
     return TRowOutcome::Posted;
-}
-
-void TKalmoraTimeSheetPostDialogModuleForm::CreateCharge(const TKalmoraNewTransaction &ACharge,
-                                                         const QStringList &AStatistics,
-                                                         const TKalmoraBillingRules &ARules)
-{
-    using namespace KalmoraTimeSheetPostDialogModuleLocal;
-    const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
-    if (transaction <= 0) {
-        KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
-        return;
-    }
-    if (!AStatistics.isEmpty())
-        CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
-                 {transaction, AStatistics.join(QLatin1Char(','))});
-    for (int i = 0; i < ARules.RuleCount(); ++i) {
-        const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
-        if (e->IsChargeable(ACharge.Amount))
-            CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                     TransactionFeeArguments(transaction, *e, QStringLiteral("Y")));
-    }
 }

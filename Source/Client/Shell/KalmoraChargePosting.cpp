@@ -1,0 +1,27 @@
+#include "Shell/KalmoraChargePosting.h"
+
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.Charges.h"
+#include "KalmoraNewTransaction.h"
+#include "Shell/KalmoraModule.h"
+#include "Variants.h"
+
+void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &ACharge,
+                       const QStringList &AStatistics, const TKalmoraBillingRules &ARules, const QString &APosted)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const int transaction = VarToInt(AForm.CallFunc(operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
+    if (transaction <= 0) {
+        KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
+        return;
+    }
+    if (!AStatistics.isEmpty())
+        AForm.CallFunc(operation, QStringLiteral("UpdateTransactionStatistic"),
+                       {transaction, AStatistics.join(QLatin1Char(','))});
+    for (int i = 0; i < ARules.RuleCount(); ++i) {
+        const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
+        if (e->IsChargeable(ACharge.Amount))
+            AForm.CallFunc(operation, QStringLiteral("CreateTransactionFee"),
+                           TransactionFeeArguments(transaction, *e, APosted));
+    }
+}

@@ -1,0 +1,16 @@
+// Posting one charge a screen has priced and billed: the transaction, the
+// statistics it counts towards and the fee line of every party the billing
+// rules charge. The time sheet and the recurring charges post through it.
+#pragma once
+
+#include <QString>
+#include <QStringList>
+
+class TKalmoraBillingRules;
+class TKalmoraModuleForm;
+struct TKalmoraNewTransaction;
+
+// A transaction the server refuses (no billing provider) is told and posts
+// nothing more. APosted is the fee lines' "Y"/"N" posted flag.
+void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &ACharge,
+                       const QStringList &AStatistics, const TKalmoraBillingRules &ARules, const QString &APosted);

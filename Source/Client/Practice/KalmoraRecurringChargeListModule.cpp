@@ -521,28 +521,14 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
         failure = std::current_exception();
     }
     due.reset();
-    CommitChargeBatch(batch);
+    // What was posted is committed whatever ended the walk.
+    KalmoraCommitChargeBatch(*this, batch, QStringLiteral("Y"));
     if (failure)
         std::rethrow_exception(failure);
     if (endRun)
         return false;
     CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {AID, batch});
     return true;
-}
-
-// What was posted is committed whatever ended the walk; a batch that
-// cannot be committed is taken back.
-void TKalmoraRecurringChargeListModuleForm::CommitChargeBatch(int ABatch)
-{
-    using namespace KalmoraRecurringChargeListModuleLocal;
-    if (ABatch < 1)
-        return;
-    try {
-        CallFunc(Operation, QStringLiteral("CommitTransactions"), {ABatch, QStringLiteral("Y"), 0});
-    } catch (...) {
-        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
-        throw;
-    }
 }
 
 bool TKalmoraRecurringChargeListModuleForm::PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun)

@@ -107,7 +107,6 @@ private:
     // The steps of one charge: each due row is read, priced, billed and posted into the batch.
     struct TDueCharge;
     enum class TChargeStep { Go, Skip, EndRun };
-    void CommitChargeBatch(int ABatch);
     // False when the whole run has to end.
     bool PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun);
     bool ReadChargeStatistics(int AIncidentID, QStringList &AStatistics);

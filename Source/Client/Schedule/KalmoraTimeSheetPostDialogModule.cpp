@@ -244,15 +244,9 @@ TKalmoraTimeSheetPostDialogModuleForm::TRunEnd TKalmoraTimeSheetPostDialogModule
 
 bool TKalmoraTimeSheetPostDialogModuleForm::CommitBatch()
 {
-    using namespace KalmoraTimeSheetPostDialogModuleLocal;
     if (FBatchID < 1)
         return true;
-    try {
-        CallFunc(Operation, QStringLiteral("CommitTransactions"), {FBatchID, QStringLiteral("N"), 0});
-    } catch (...) {
-        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {FBatchID});
-        throw;
-    }
+    KalmoraCommitChargeBatch(*this, FBatchID, QStringLiteral("N"));
     return VarToInt(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("PostTimeSheet"), {FBatchID})) >= 1;
 }
 

@@ -25,3 +25,16 @@ void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &
                            TransactionFeeArguments(transaction, *e, APosted));
     }
 }
+
+void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QString &AFlag, int AForce)
+{
+    if (ABatch < 1)
+        return;
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    try {
+        AForm.CallFunc(operation, QStringLiteral("CommitTransactions"), {ABatch, AFlag, AForce});
+    } catch (...) {
+        AForm.CallFunc(operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
+        throw;
+    }
+}

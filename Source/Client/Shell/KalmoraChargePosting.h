@@ -14,3 +14,8 @@ struct TKalmoraNewTransaction;
 // nothing more. APosted is the fee lines' "Y"/"N" posted flag.
 void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &ACharge,
                        const QStringList &AStatistics, const TKalmoraBillingRules &ARules, const QString &APosted);
+
+// Commits a batch of posted charges ("CommitTransactions" with its flag and
+// force level); a batch the server cannot commit is taken back ("DeleteBatchTransaction")
+// and the failure goes on to the caller. No batch (ABatch < 1), nothing.
+void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QString &AFlag, int AForce = 0);

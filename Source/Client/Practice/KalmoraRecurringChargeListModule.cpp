@@ -546,7 +546,7 @@ bool TKalmoraRecurringChargeListModuleForm::PostDueCharge(TDataSet &ADue, int AB
     if (charge.Fee <= 0)
         return true;
     QStringList statistics;
-    if (!ReadChargeStatistics(charge.Incident, statistics))
+    if (!KalmoraReadChargeStatistics(*this, charge.Incident, statistics))
         return false;
     charge.Date = charge.Field("SERVICE_DATE")->AsDate();
     charge.Duration = charge.Field("DURATION")->AsInteger();
@@ -569,20 +569,6 @@ bool TKalmoraRecurringChargeListModuleForm::PostDueCharge(TDataSet &ADue, int AB
     if (!ApplyChargeRules(charge, rules.get(), ARun))
         return true;
     PostChargeTransaction(charge, ABatch, statistics, *rules);
-    return true;
-}
-
-bool TKalmoraRecurringChargeListModuleForm::ReadChargeStatistics(int AIncidentID, QStringList &AStatistics)
-{
-    using namespace KalmoraRecurringChargeListModuleLocal;
-    std::unique_ptr<TDataSet> stats(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
-                                              {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),
-                                               QStringLiteral("IncludeDelisted")},
-                                              {AIncidentID, 0, QStringLiteral("N")}));
-    if (!stats)
-        return false;
-    for (stats->First(); !stats->Eof(); stats->Next())
-        AStatistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
     return true;
 }
 

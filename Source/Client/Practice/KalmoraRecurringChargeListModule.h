@@ -109,7 +109,6 @@ private:
     enum class TChargeStep { Go, Skip, EndRun };
     // False when the whole run has to end.
     bool PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun);
-    bool ReadChargeStatistics(int AIncidentID, QStringList &AStatistics);
     TDataSet *OpenChargeRules(const TDueCharge &ACharge);
     TChargeStep PriceDueCharge(TDueCharge &ACharge, int APayorID, TKalmoraRecurringChargeRun &ARun);
     bool ApplyChargeRules(TDueCharge &ACharge, TKalmoraBillingRules *ARules, TKalmoraRecurringChargeRun &ARun);

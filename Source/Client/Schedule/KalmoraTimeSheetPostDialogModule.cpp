@@ -264,15 +264,9 @@ TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogMo
     t.Duration = field("DURATION")->AsInteger();
     t.Visits = field("VISITS")->AsInteger();
     t.Quantity = field("QUANTITY")->AsInteger();
-    std::unique_ptr<TDataSet> stats(OpenQuery(
-        Operation, QStringLiteral("TRANSACTION_STATISTICS"),
-        {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("IncludeDelisted")},
-        {t.IncidentID, 0, QStringLiteral("N")}));
-    if (!stats)
-        return TRowOutcome::Stop;
     QStringList statistics;
-    for (stats->First(); !stats->Eof(); stats->Next())
-        statistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
+    if (!KalmoraReadChargeStatistics(*this, t.IncidentID, statistics))
+        return TRowOutcome::Stop;
     std::unique_ptr<TDataSet> ruleRows(OpenQuery(
         Operation, QStringLiteral("BILLING_RULES_TIMESHEET"),
         {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),

@@ -1,10 +1,13 @@
 #include "Shell/KalmoraChargePosting.h"
 
+#include "DB.h"
 #include "KalmoraBillingRules.h"
 #include "KalmoraClasses.Charges.h"
 #include "KalmoraNewTransaction.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
+
+#include <memory>
 
 void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &ACharge,
                        const QStringList &AStatistics, const TKalmoraBillingRules &ARules, const QString &APosted)
@@ -37,4 +40,17 @@ void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QStri
         AForm.CallFunc(operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
         throw;
     }
+}
+
+bool KalmoraReadChargeStatistics(TKalmoraModuleForm &AForm, int AIncidentID, QStringList &AStatistics)
+{
+    std::unique_ptr<TDataSet> stats(AForm.OpenQuery(
+        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TRANSACTION_STATISTICS"),
+        {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("IncludeDelisted")},
+        {AIncidentID, 0, QStringLiteral("N")}));
+    if (!stats)
+        return false;
+    for (stats->First(); !stats->Eof(); stats->Next())
+        AStatistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
+    return true;
 }

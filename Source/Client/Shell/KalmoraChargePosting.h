@@ -19,3 +19,7 @@ void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &
 // force level); a batch the server cannot commit is taken back ("DeleteBatchTransaction")
 // and the failure goes on to the caller. No batch (ABatch < 1), nothing.
 void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QString &AFlag, int AForce = 0);
+
+// The IDs of the incident's statistics a new charge counts towards (in
+// AStatistics); false when the server gave no answer.
+bool KalmoraReadChargeStatistics(TKalmoraModuleForm &AForm, int AIncidentID, QStringList &AStatistics);

@@ -112,6 +112,35 @@ TKDBTextColumn *TKalmoraContactListModuleForm::AddColumn(const char *AName, cons
     return column;
 }
 
+TKDBComboBoxColumn *TKalmoraContactListModuleForm::AddZoneColumn()
+{
+    auto *column = grdList->AddColumn<TKDBComboBoxColumn>();
+    column->setObjectName(QStringLiteral("colZone"));
+    column->SetFieldName(QStringLiteral("ZONE_ID"));
+    column->Header()->SetCaption(QStringLiteral("Zone"));
+    return column;
+}
+
+std::function<bool()> TKalmoraContactListModuleForm::FocusedRowGranted(int ARight)
+{
+    return [this, ARight] {
+        return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, KALMORA_PERMISSION_ACCESS);
+    };
+}
+
+std::function<void()> TKalmoraContactListModuleForm::ForCurrentRow(std::function<void(int AID)> AOpen)
+{
+    return [this, AOpen] {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            AOpen(id);
+    };
+}
+
+void TKalmoraContactListModuleForm::PrintFlaggedLabels()
+{
+    PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
+}
+
 void TKalmoraContactListModuleForm::AddPlaceColumns()
 {
     AddColumn("colCompanyName", "COMPANY_NAME");

@@ -57,15 +57,6 @@ void FormatPostalCode(TKalmoraContactListModuleForm *AForm, TKDBTextColumn *ACol
     };
 }
 
-TKDBComboBoxColumn *AddZoneColumn(TKDBGrid *AGrid)
-{
-    auto *column = AGrid->AddColumn<TKDBComboBoxColumn>();
-    column->setObjectName(QStringLiteral("colZone"));
-    column->SetFieldName(QStringLiteral("ZONE_ID"));
-    column->Header()->SetCaption(QStringLiteral("Zone"));
-    return column;
-}
-
 bool PickCategory(QObject *AOwner,
                   const std::function<bool(const QString &, const QString &, int &)> &AHook,
                   const QString &ACaption, const QString &ACategories, int &ACategoryID)
@@ -117,7 +108,7 @@ void TKalmoraDoctorListModuleForm::BuildDoctorColumns()
     AddColumn("colWorkPhone", "WORK_PHONE");
     AddColumn("colFax", "FAX");
     TKDBTextColumn *license = AddColumn("colLicense", "LICENSE");
-    colZone = AddZoneColumn(grdList);
+    colZone = AddZoneColumn();
     InitColumns(Contact, QStringLiteral("DOCTOR"));
     license->Header()->SetCaption(QStringLiteral("NPI #"));
     name->SetWidth(160);
@@ -151,7 +142,6 @@ void TKalmoraDoctorListModuleForm::BuildDoctorActions()
     actPrint->SetHint(QStringLiteral("Print selected doctor(s)"));
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32150, KALMORA_PERMISSION_ACCESS)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PhysicianListing")); };
-    const auto rowID = [this] { return RowID(grdList->CurrentRow()).toInt(); };
     AddActionRows(
         actPublics,
         {
@@ -159,19 +149,11 @@ void TKalmoraDoctorListModuleForm::BuildDoctorActions()
              [this] { return !grdList->IsEmpty() && !IsUpdating(); }, [this] { FlagByCategory(); }},
             {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", nullptr, -1,
              [this] { return Selections()->Count() > 0 && Granted(33030, KALMORA_PERMISSION_ACCESS); },
-             [this] { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); }},
+             [this] { PrintFlaggedLabels(); }},
             {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", nullptr, -1,
-             [this] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ContactLogs, KALMORA_PERMISSION_ACCESS); },
-             [this, rowID] {
-                 if (const int id = rowID(); id > 0)
-                     OpenContactLogs(id);
-             }},
-            {&actDocuments, "actDocuments", "Doctor Documents", nullptr, -1,
-             [this] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(10300, KALMORA_PERMISSION_ACCESS); },
-             [this, rowID] {
-                 if (const int id = rowID(); id > 0)
-                     Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {id});
-             }},
+             FocusedRowGranted(ContactLogs), ForCurrentRow([this](int AID) { OpenContactLogs(AID); })},
+            {&actDocuments, "actDocuments", "Doctor Documents", nullptr, -1, FocusedRowGranted(10300),
+             ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {AID}); })},
         });
 }
 
@@ -250,7 +232,7 @@ void TKalmoraOtherContactListModuleForm::BuildOtherColumns()
     AddColumn("colRegion", "REGION");
     TKDBTextColumn *postal = AddColumn("colPostalCode", "POSTAL_CODE");
     AddColumn("colWorkPhone", "WORK_PHONE");
-    colZone = AddZoneColumn(grdList);
+    colZone = AddZoneColumn();
     InitColumns(Contact, QStringLiteral("OTHER"));
     name->SetWidth(160);
     FormatPostalCode(this, postal);
@@ -289,7 +271,6 @@ void TKalmoraOtherContactListModuleForm::BuildOtherActions()
                        "Delete selected contact(s)"});
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32160, KALMORA_PERMISSION_ACCESS)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("OtherContactlisting")); };
-    const auto rowID = [this] { return RowID(grdList->CurrentRow()).toInt(); };
     AddActionRows(
         actPublics,
         {
@@ -298,19 +279,11 @@ void TKalmoraOtherContactListModuleForm::BuildOtherActions()
              [this] { FlagByCategory(); }},
             {&actPrintLabels, "actPrintLabels", "Print selected contact label(s)", nullptr, -1,
              [this] { return Selections()->Count() > 0 && Granted(33050, KALMORA_PERMISSION_ACCESS); },
-             [this] { PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N")); }},
-            {&actContactLogs, "actContactLogs", "Contact logs", nullptr, -1,
-             [this] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ContactLogs, KALMORA_PERMISSION_ACCESS); },
-             [this, rowID] {
-                 if (const int id = rowID(); id > 0)
-                     OpenContactLogs(id);
-             }},
-            {&actDocuments, "actDocuments", "Contact Documents", nullptr, -1,
-             [this] { return !grdList->IsEmpty() && grdList->hasFocus() && Granted(10600, KALMORA_PERMISSION_ACCESS); },
-             [this, rowID] {
-                 if (const int id = rowID(); id > 0)
-                     Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {id});
-             }},
+             [this] { PrintFlaggedLabels(); }},
+            {&actContactLogs, "actContactLogs", "Contact logs", nullptr, -1, FocusedRowGranted(ContactLogs),
+             ForCurrentRow([this](int AID) { OpenContactLogs(AID); })},
+            {&actDocuments, "actDocuments", "Contact Documents", nullptr, -1, FocusedRowGranted(10600),
+             ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {AID}); })},
         });
 }
 

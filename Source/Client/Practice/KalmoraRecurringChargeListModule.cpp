@@ -471,28 +471,6 @@ TKalmoraRecurringChargeRun TKalmoraRecurringChargeListModuleForm::ProcessCharges
     return run;
 }
 
-// One due row of a recurring charge as the server lists it, and its price once known.
-struct TKalmoraRecurringChargeListModuleForm::TDueCharge
-{
-    explicit TDueCharge(TDataSet &ADue) : Due(ADue) {}
-    TField *Field(const char *AName) const { return Due.FieldByName(QString::fromLatin1(AName)); }
-
-    TDataSet &Due;
-    int Incident = 0;
-    int Package = 0;
-    int Group = 0;
-    int Fee = 0;
-    QString Description;
-    QVariant AskedRate;
-    QDate Date;
-    int Duration = 0;
-    int Visits = 0;
-    int Quantity = 0;
-    Currency Units;
-    Currency Rate, Rate4, RateUnits, Hourly;
-    int ExtensionType = -1;
-};
-
 // One charge is posted in a single batch: every due row is posted in turn, then the batch is committed.
 bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun)
 {
@@ -533,32 +511,33 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
 
 bool TKalmoraRecurringChargeListModuleForm::PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun)
 {
-    TDueCharge charge(ADue);
-    charge.Incident = charge.Field("INCIDENT_ID")->AsInteger();
-    charge.Package = charge.Field("FEEPACKAGE_ID")->AsInteger();
-    charge.Group = charge.Field("GROUP_INDEX")->AsInteger();
-    charge.Fee = charge.Field("FEE_ID")->AsInteger();
-    charge.Description = charge.Field("FEE_DESCRIPTION")->AsString();
+    const auto field = [&ADue](const char *AName) { return ADue.FieldByName(QString::fromLatin1(AName)); };
+    TKalmoraNewTransaction t;
+    t.IncidentID = field("INCIDENT_ID")->AsInteger();
+    t.FeePackageID = field("FEEPACKAGE_ID")->AsInteger();
+    t.GroupIndex = field("GROUP_INDEX")->AsInteger();
+    t.FeeID = field("FEE_ID")->AsInteger();
+    t.Description = field("FEE_DESCRIPTION")->AsString();
     // A package row is priced by the package, never by its own rate.
-    charge.AskedRate = charge.Field("RATE")->IsNull() || charge.Package > 0
-                           ? QVariant()
-                           : CurrencyToVariant(charge.Field("RATE")->AsCurrency());
-    if (charge.Fee <= 0)
+    const QVariant askedRate = field("RATE")->IsNull() || t.FeePackageID > 0
+                                   ? QVariant()
+                                   : CurrencyToVariant(field("RATE")->AsCurrency());
+    if (t.FeeID <= 0)
         return true;
     QStringList statistics;
-    if (!KalmoraReadChargeStatistics(*this, charge.Incident, statistics))
+    if (!KalmoraReadChargeStatistics(*this, t.IncidentID, statistics))
         return false;
-    charge.Date = charge.Field("SERVICE_DATE")->AsDate();
-    charge.Duration = charge.Field("DURATION")->AsInteger();
-    charge.Visits = charge.Field("VISITS")->AsInteger();
-    charge.Quantity = charge.Field("QUANTITY")->AsInteger();
-    charge.Units = charge.Field("UNITS")->AsCurrency();
-    std::unique_ptr<TDataSet> ruleRows(OpenChargeRules(charge));
+    t.ServiceDate = field("SERVICE_DATE")->AsDate();
+    t.Duration = field("DURATION")->AsInteger();
+    t.Visits = field("VISITS")->AsInteger();
+    t.Quantity = field("QUANTITY")->AsInteger();
+    t.Units = field("UNITS")->AsCurrency();
+    std::unique_ptr<TDataSet> ruleRows(OpenChargeRules(t));
     if (!ruleRows)
         return false;
     std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeCountry(), ruleRows.get());
-    TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(charge.Date) : nullptr;
-    switch (PriceDueCharge(charge, active ? active->PartyID : -1, ARun)) {
+    TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(t.ServiceDate) : nullptr;
+    switch (PriceDueCharge(t, askedRate, active ? active->PartyID : -1, ARun)) {
     case TChargeStep::Go:
         break;
     case TChargeStep::Skip:
@@ -566,32 +545,35 @@ bool TKalmoraRecurringChargeListModuleForm::PostDueCharge(TDataSet &ADue, int AB
     case TChargeStep::EndRun:
         return false;
     }
-    if (!ApplyChargeRules(charge, rules.get(), ARun))
+    if (!ApplyChargeRules(t, rules.get(), ARun))
         return true;
-    PostChargeTransaction(charge, ABatch, statistics, *rules);
+    CompleteDueCharge(ADue, ABatch, t);
+    KalmoraPostCharge(*this, t, statistics, *rules, QStringLiteral("N"));
     return true;
 }
 
-TDataSet *TKalmoraRecurringChargeListModuleForm::OpenChargeRules(const TDueCharge &ACharge)
+TDataSet *TKalmoraRecurringChargeListModuleForm::OpenChargeRules(const TKalmoraNewTransaction &ACharge)
 {
     using namespace KalmoraRecurringChargeListModuleLocal;
     return OpenQuery(Operation, QStringLiteral("BILLING_RULES"),
                      {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
                       QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
                       QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
-                     {-1, ACharge.Incident, ACharge.Date, ACharge.Package, ACharge.Fee, ACharge.Duration,
-                      ACharge.Visits, ACharge.Quantity, CurrencyToVariant(ACharge.Units)});
+                     {-1, ACharge.IncidentID, ACharge.ServiceDate, ACharge.FeePackageID, ACharge.FeeID,
+                      ACharge.Duration, ACharge.Visits, ACharge.Quantity, CurrencyToVariant(ACharge.Units)});
 }
 
 TKalmoraRecurringChargeListModuleForm::TChargeStep
-TKalmoraRecurringChargeListModuleForm::PriceDueCharge(TDueCharge &ACharge, int APayorID, TKalmoraRecurringChargeRun &ARun)
+TKalmoraRecurringChargeListModuleForm::PriceDueCharge(TKalmoraNewTransaction &ACharge, const QVariant &AAskedRate,
+                                                      int APayorID, TKalmoraRecurringChargeRun &ARun)
 {
     using namespace KalmoraRecurringChargeListModuleLocal;
+    Currency rateUnits;
     bool special = false;
     try {
-        ACharge.Rate = GetIncidentRate(ACharge.Incident, ACharge.Package, ACharge.Fee, ACharge.Duration,
-                                       ACharge.Visits, ACharge.Quantity, ACharge.Units, APayorID, ACharge.AskedRate,
-                                       ACharge.Rate4, ACharge.RateUnits, ACharge.Hourly, special, ACharge.ExtensionType);
+        ACharge.Rate = GetIncidentRate(ACharge.IncidentID, ACharge.FeePackageID, ACharge.FeeID, ACharge.Duration,
+                                       ACharge.Visits, ACharge.Quantity, ACharge.Units, APayorID, AAskedRate,
+                                       ACharge.Rate4, rateUnits, ACharge.HourlyRate, special, ACharge.ExtensionTypeID);
     } catch (const std::exception &E) {
         QString message, kind;
         ParseServerError(ExceptionMessage(E), message, kind);
@@ -599,62 +581,50 @@ TKalmoraRecurringChargeListModuleForm::PriceDueCharge(TDueCharge &ACharge, int A
             if (KalmoraCustomResources)
                 KalmoraCustomResources->ShowMessage(mtWarning, Title, QStringLiteral("Invalid fee code."),
                                                     QStringLiteral("Fee Code: ") + FeeNotAvailableText(message));
-            return ACharge.Package > 0 ? TChargeStep::Skip : TChargeStep::EndRun;
+            return ACharge.FeePackageID > 0 ? TChargeStep::Skip : TChargeStep::EndRun;
         }
         // A charge priced at nothing would bill nobody: the row waits for the next run.
         ARun.Skipped << QStringLiteral("%1 (%2): %3")
-                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.Date), message);
+                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.ServiceDate), message);
         return TChargeStep::Skip;
     }
-    ACharge.Units = ACharge.RateUnits;
+    ACharge.Units = rateUnits;
     return TChargeStep::Go;
 }
 
 // False when the row is not charged; the rules' warnings join the run's either way.
-bool TKalmoraRecurringChargeListModuleForm::ApplyChargeRules(TDueCharge &ACharge, TKalmoraBillingRules *ARules,
+bool TKalmoraRecurringChargeListModuleForm::ApplyChargeRules(TKalmoraNewTransaction &ACharge,
+                                                             TKalmoraBillingRules *ARules,
                                                              TKalmoraRecurringChargeRun &ARun)
 {
     TStringList warnings;
     // No party to bill is a refusal too: a service without fee lines bills nobody.
     const bool applied = ARules && ARules->RuleCount() != 0 &&
-                         ARules->Apply(ACharge.Date, ACharge.Rate, ACharge.Rate4, ACharge.Visits, ACharge.Units,
-                                       &warnings);
+                         ARules->Apply(ACharge.ServiceDate, ACharge.Rate, ACharge.Rate4, ACharge.Visits,
+                                       ACharge.Units, &warnings);
     if (!applied)
         ARun.Skipped << QStringLiteral("%1 (%2): the billing rules refused the charge.")
-                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.Date));
+                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.ServiceDate));
     for (int i = 0; i < warnings.Count(); ++i)
         ARun.Warnings << warnings.Strings(i);
     return applied;
 }
 
-void TKalmoraRecurringChargeListModuleForm::PostChargeTransaction(const TDueCharge &ACharge, int ABatch,
-                                                                  const QStringList &AStatistics,
-                                                                  const TKalmoraBillingRules &ARules)
+// The priced and billed charge takes the rest of its due row.
+void TKalmoraRecurringChargeListModuleForm::CompleteDueCharge(TDataSet &ADue, int ABatch,
+                                                              TKalmoraNewTransaction &ACharge)
 {
-    TKalmoraNewTransaction t;
-    t.IncidentID = ACharge.Incident;
-    t.ServiceDate = ACharge.Date;
-    t.FeeID = ACharge.Fee;
-    t.Description = ACharge.Description;
-    t.ProviderID = ACharge.Field("PROVIDER_ID")->AsInteger();
-    t.LocationID = ACharge.Field("SERVICELOCATION_ID")->AsInteger();
-    t.Duration = ACharge.Duration;
-    t.Visits = ACharge.Visits;
-    t.Quantity = ACharge.Quantity;
-    t.Units = ACharge.Units;
-    t.Amount = t.Rate = t.OriginalAmount = ACharge.Rate;
-    t.Amount4 = t.Rate4 = t.OriginalAmount4 = ACharge.Rate4;
-    t.Modifiers = {ACharge.Field("MODIFIER_CODE1")->AsString(), ACharge.Field("MODIFIER_CODE2")->AsString(),
-                   ACharge.Field("MODIFIER_CODE3")->AsString(), ACharge.Field("MODIFIER_CODE4")->AsString()};
-    t.AllowCompensation = true;
-    t.ProgressNoteRequired = ACharge.Field("PROGRESSNOTE_REQUIRED")->AsString() == QLatin1String("Y");
-    t.FeePackageID = ACharge.Package;
-    t.GroupIndex = ACharge.Group;
-    t.TreatmentLocationID = ACharge.Field("TREATMENTLOCATION_ID")->AsInteger();
-    t.AtHome = ACharge.Field("AT_HOME")->AsString() == QLatin1String("Y");
-    t.HourlyRate = ACharge.Hourly;
-    t.ExtensionTypeID = ACharge.ExtensionType;
-    t.BatchID = ABatch;
-    KalmoraPostCharge(*this, t, AStatistics, ARules, QStringLiteral("N"));
+    const auto field = [&ADue](const char *AName) { return ADue.FieldByName(QString::fromLatin1(AName)); };
+    ACharge.ProviderID = field("PROVIDER_ID")->AsInteger();
+    ACharge.LocationID = field("SERVICELOCATION_ID")->AsInteger();
+    ACharge.Amount = ACharge.OriginalAmount = ACharge.Rate;
+    ACharge.Amount4 = ACharge.OriginalAmount4 = ACharge.Rate4;
+    ACharge.Modifiers = {field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
+                         field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString()};
+    ACharge.AllowCompensation = true;
+    ACharge.ProgressNoteRequired = field("PROGRESSNOTE_REQUIRED")->AsString() == QLatin1String("Y");
+    ACharge.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
+    ACharge.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
+    ACharge.BatchID = ABatch;
 }
 

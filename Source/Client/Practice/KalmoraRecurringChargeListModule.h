@@ -13,6 +13,7 @@
 class QLineEdit;
 class TDataSet;
 class TKalmoraBillingRules;
+struct TKalmoraNewTransaction;
 class TKComboBox;
 class TKDBComboBoxColumn;
 class TKDBCustomColumn;
@@ -105,15 +106,15 @@ private:
     // One recurring charge; false when the whole run has to end.
     bool ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun);
     // The steps of one charge: each due row is read, priced, billed and posted into the batch.
-    struct TDueCharge;
     enum class TChargeStep { Go, Skip, EndRun };
     // False when the whole run has to end.
     bool PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun);
-    TDataSet *OpenChargeRules(const TDueCharge &ACharge);
-    TChargeStep PriceDueCharge(TDueCharge &ACharge, int APayorID, TKalmoraRecurringChargeRun &ARun);
-    bool ApplyChargeRules(TDueCharge &ACharge, TKalmoraBillingRules *ARules, TKalmoraRecurringChargeRun &ARun);
-    void PostChargeTransaction(const TDueCharge &ACharge, int ABatch, const QStringList &AStatistics,
-                               const TKalmoraBillingRules &ARules);
+    TDataSet *OpenChargeRules(const TKalmoraNewTransaction &ACharge);
+    TChargeStep PriceDueCharge(TKalmoraNewTransaction &ACharge, const QVariant &AAskedRate, int APayorID,
+                               TKalmoraRecurringChargeRun &ARun);
+    bool ApplyChargeRules(TKalmoraNewTransaction &ACharge, TKalmoraBillingRules *ARules,
+                          TKalmoraRecurringChargeRun &ARun);
+    void CompleteDueCharge(TDataSet &ADue, int ABatch, TKalmoraNewTransaction &ACharge);
     void ShowRowNotes();
 
     int FNoteClientID = -1;

@@ -59,7 +59,6 @@ TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentMo
         LoadDocuments(m->FDocTypeID);
     };
 
-
     BuildActions();
 }
 

@@ -61,7 +61,6 @@ TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialog
     connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 }
 
-
 void TKalmoraDiagnosisRecurrenceListDialogForm::BuildActions()
 {
     actList = new TCustomActionList(this);

@@ -18,7 +18,6 @@
 #include "Variants.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 #include <memory>
@@ -38,17 +37,34 @@ TKalmoraContactActivityByDocumentModule::TKalmoraContactActivityByDocumentModule
         FSortByCreateDate = KalmoraCustomResources->User()->Settings()->SortDocListByCreateDate();
 }
 
-// Stays long: the filter bar and the columns of one list, each a flat run of settings.
 TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentModuleForm(QObject *AOwner,
                                                                                          QWidget *AParent)
     : TKalmoraEmbeddedModuleForm(AOwner, AParent)
     , FSelections(std::make_unique<TStringList>())
 {
-    using namespace KalmoraContactActivityByDocumentModuleLocal;
     setObjectName(QStringLiteral("KalmoraContactActivityByDocumentModuleForm"));
     auto *column = new QVBoxLayout(this);
     column->setContentsMargins(0, 0, 0, 0);
     column->setSpacing(0);
+    BuildOptionBar(column);
+    BuildDocumentGrid();
+    WireDocumentGrid();
+    grdDocuments->installEventFilter(this);
+    column->addWidget(grdDocuments, 1);
+    cbxDocTypes->OnChange = [this](QObject *) {
+        TKalmoraContactActivityByDocumentModule *m = DocumentModule();
+        if (IsUpdating() || !m || !cbxDocTypes->ValueExists())
+            return;
+        m->FDocTypeID = cbxDocTypes->AsInteger();
+        LoadDocuments(m->FDocTypeID);
+    };
+
+    BuildActions();
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::BuildOptionBar(QVBoxLayout *AColumn)
+{
+    using namespace KalmoraContactActivityByDocumentModuleLocal;
     gbxOptionBar = new QWidget(this);
     gbxOptionBar->setObjectName(QStringLiteral("gbxOptionBar"));
     gbxOptionBar->setAutoFillBackground(true);
@@ -65,8 +81,11 @@ TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentMo
     barRow->addStretch();
     barRow->addWidget(lblDocType);
     barRow->addWidget(cbxDocTypes);
-    column->addWidget(gbxOptionBar);
+    AColumn->addWidget(gbxOptionBar);
+}
 
+void TKalmoraContactActivityByDocumentModuleForm::BuildDocumentGrid()
+{
     grdDocuments = new TKGrid(this);
     grdDocuments->setObjectName(QStringLiteral("grdDocuments"));
     grdDocuments->SetOptions({kgoGrid, kgoHeader, kgoSelectRow, kgoMultiSelect});
@@ -95,6 +114,10 @@ TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentMo
     colUser = text("User", 90);
     for (TKCustomColumn *c : std::initializer_list<TKCustomColumn *>{colDocDate, colCreateDate})
         c->SetOptions(c->Options() + kcoCanClick);
+}
+
+void TKalmoraContactActivityByDocumentModuleForm::WireDocumentGrid()
+{
     grdDocuments->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
     grdDocuments->OnBeforeAddRow = [this](QObject *, int &, QObject *&, bool &Allow) { Allow = IsUpdating(); };
     grdDocuments->OnCellClick = [this](QObject *, int ACol, int ARow) {
@@ -112,17 +135,6 @@ TKalmoraContactActivityByDocumentModuleForm::TKalmoraContactActivityByDocumentMo
         if (FDoubleClickEdits)
             EditDocument();
     };
-    grdDocuments->installEventFilter(this);
-    column->addWidget(grdDocuments, 1);
-    cbxDocTypes->OnChange = [this](QObject *) {
-        TKalmoraContactActivityByDocumentModule *m = DocumentModule();
-        if (IsUpdating() || !m || !cbxDocTypes->ValueExists())
-            return;
-        m->FDocTypeID = cbxDocTypes->AsInteger();
-        LoadDocuments(m->FDocTypeID);
-    };
-
-    BuildActions();
 }
 
 // The toolbar's action rows, in the order shown.
@@ -463,17 +475,9 @@ void TKalmoraContactActivityByDocumentModuleForm::KCustomModuleFormViewActivate(
 
 bool TKalmoraContactActivityByDocumentModuleForm::eventFilter(QObject *AWatched, QEvent *AEvent)
 {
-    if (AWatched == grdDocuments && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenContactRecord();
-            return true;
-        }
-        if (key == Qt::Key_Delete) {
-            actDeleteDocuments->Execute();
-            return true;
-        }
-    }
+    if (AWatched == grdDocuments
+        && ListKeyStep(AEvent, [this] { OpenContactRecord(); }, [this] { actDeleteDocuments->Execute(); }))
+        return true;
     return TKalmoraEmbeddedModuleForm::eventFilter(AWatched, AEvent);
 }
 

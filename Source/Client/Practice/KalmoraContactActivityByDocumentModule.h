@@ -9,6 +9,7 @@
 #include <memory>
 
 class QLabel;
+class QVBoxLayout;
 class TKComboBox;
 class TKComboBoxColumn;
 class TKGrid;
@@ -105,6 +106,9 @@ protected:
     QString FContactType;
 
 private:
+    void BuildOptionBar(QVBoxLayout *AColumn);
+    void BuildDocumentGrid();
+    void WireDocumentGrid();
     void BuildActions();
     void UpdateStatus();
     void FlagAll(bool AFlagged);

@@ -1,6 +1,7 @@
 #include "KalmoraContactListModule.h"
 
 #include "Records/KalmoraRecordsParts.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "EditMask.h"
 #include "Grid/OrbelDBColumns.h"
@@ -109,6 +110,35 @@ TKDBTextColumn *TKalmoraContactListModuleForm::AddColumn(const char *AName, cons
     o.Exclude(kcoCanSort);
     column->SetOptions(o);
     return column;
+}
+
+TKDBComboBoxColumn *TKalmoraContactListModuleForm::AddZoneColumn()
+{
+    auto *column = grdList->AddColumn<TKDBComboBoxColumn>();
+    column->setObjectName(QStringLiteral("colZone"));
+    column->SetFieldName(QStringLiteral("ZONE_ID"));
+    column->Header()->SetCaption(QStringLiteral("Zone"));
+    return column;
+}
+
+std::function<bool()> TKalmoraContactListModuleForm::FocusedRowGranted(int ARight)
+{
+    return [this, ARight] {
+        return !grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, KALMORA_PERMISSION_ACCESS);
+    };
+}
+
+std::function<void()> TKalmoraContactListModuleForm::ForCurrentRow(std::function<void(int AID)> AOpen)
+{
+    return [this, AOpen] {
+        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
+            AOpen(id);
+    };
+}
+
+void TKalmoraContactListModuleForm::PrintFlaggedLabels()
+{
+    PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
 }
 
 void TKalmoraContactListModuleForm::AddPlaceColumns()
@@ -403,15 +433,9 @@ bool TKalmoraContactListModuleForm::eventFilter(QObject *AWatched, QEvent *AEven
             return true;
         }
         if (AEvent->type() == QEvent::KeyPress && !IsUpdating()) {
+            if (ListKeyStep(AEvent, [this] { OpenCurrentRecord(); }, [this] { actDeleteRecords->Execute(); }))
+                return true;
             auto *key = static_cast<QKeyEvent *>(AEvent);
-            if (key->key() == Qt::Key_Return || key->key() == Qt::Key_Enter) {
-                OpenCurrentRecord();
-                return true;
-            }
-            if (key->key() == Qt::Key_Delete) {
-                actDeleteRecords->Execute();
-                return true;
-            }
             if ((key->key() == Qt::Key_Up || key->key() == Qt::Key_Down) && (key->modifiers() & Qt::ControlModifier)
                 && !(QApplication::mouseButtons() & Qt::LeftButton) && SearchResults()->Count() > 0) {
                 // Counting from the row the user stands on when it is a hit.

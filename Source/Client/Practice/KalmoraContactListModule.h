@@ -66,6 +66,8 @@ public:
 
     // A read-only column of the grid.
     TKDBTextColumn *AddColumn(const char *AName, const char *AField);
+    // The zone column, its choices filled with the zones.
+    TKDBComboBoxColumn *AddZoneColumn();
     // The name and address columns of an office or treatment location.
     void AddPlaceColumns();
     // A search edit of the header after its bound caption (ACaption and a
@@ -112,6 +114,13 @@ public:
     void ClearSearchResults() override;
 
 protected:
+    // Steps of the lists' own action rows: on while the grid has rows and
+    // focus and the user has ARight; the current row's ID handed to AOpen when
+    // there is one; the flagged rows' labels printed.
+    std::function<bool()> FocusedRowGranted(int ARight);
+    std::function<void()> ForCurrentRow(std::function<void(int AID)> AOpen);
+    void PrintFlaggedLabels();
+
     void KCustomModuleFormViewInitialize(QObject *Sender, TKCustomModule *AModule) override;
     void KCustomModuleFormViewActivate(QObject *Sender, TKCustomModule *AModule) override;
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;

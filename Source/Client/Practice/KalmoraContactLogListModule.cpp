@@ -10,6 +10,7 @@
 #include "KalmoraCaches.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraCodeTableLists.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraModule.h"
@@ -26,7 +27,6 @@
 #include <QFocusEvent>
 #include <QFormLayout>
 #include <QHBoxLayout>
-#include <QKeyEvent>
 #include <QLabel>
 #include <QPlainTextEdit>
 #include <QPushButton>
@@ -413,7 +413,6 @@ int TKalmoraContactLogListModuleForm::ContactID() const
 
 // ---- contact actions -------------------------------------------------------------
 
-// Stays long: the action table's rows get their handlers here, one line each.
 void TKalmoraContactLogListModuleForm::BuildContactActions()
 {
     using namespace KalmoraContactLogListModuleLocal;
@@ -427,20 +426,32 @@ void TKalmoraContactLogListModuleForm::BuildContactActions()
         const int right = t.Right;
         const char *enabled = t.Enabled;
         a->OnUpdate = [this, right, enabled, caption](TCustomAction *A) {
-            bool on = !IsUpdating() && HasType(enabled, FContactType);
-            if (caption == QLatin1String("Produce invoice"))
-                on = on && (Granted(20020, KALMORA_PERMISSION_ACCESS, -1) || Granted(20021, KALMORA_PERMISSION_ACCESS, -1));
-            else
-                on = on && Granted(right, KALMORA_PERMISSION_ACCESS, -1);
-            if (caption == QLatin1String("New Treatment"))
-                on = on && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive());
-            if (caption == QLatin1String("Account summary") || caption == QLatin1String("Discharge incident")
-                || caption == QLatin1String("Launch Physiotec"))
-                on = on && ContactID() > 0;
-            A->SetEnabled(on);
+            A->SetEnabled(ContactActionEnabled(caption, right, enabled));
         };
         ContactActions.insert(caption, a);
     }
+    BindContactActions();
+}
+
+bool TKalmoraContactLogListModuleForm::ContactActionEnabled(const QString &ACaption, int ARight, const char *ATypes)
+{
+    using namespace KalmoraContactLogListModuleLocal;
+    bool on = !IsUpdating() && HasType(ATypes, FContactType);
+    if (ACaption == QLatin1String("Produce invoice"))
+        on = on && (Granted(20020, KALMORA_PERMISSION_ACCESS, -1) || Granted(20021, KALMORA_PERMISSION_ACCESS, -1));
+    else
+        on = on && Granted(ARight, KALMORA_PERMISSION_ACCESS, -1);
+    if (ACaption == QLatin1String("New Treatment"))
+        on = on && !(UserSettings() && UserSettings()->ScheduleChargesAndDailyNotesExclusive());
+    if (ACaption == QLatin1String("Account summary") || ACaption == QLatin1String("Discharge incident")
+        || ACaption == QLatin1String("Launch Physiotec"))
+        on = on && ContactID() > 0;
+    return on;
+}
+
+// Each action of the table runs for the contact the log is filtered on.
+void TKalmoraContactLogListModuleForm::BindContactActions()
+{
     const auto bind = [this](const char *ACaption, std::function<void(int)> AEffect) {
         TCustomAction *a = ContactActions.value(QString::fromLatin1(ACaption));
         a->OnExecute = [this, AEffect](TCustomAction *) { AEffect(ContactID()); };
@@ -663,13 +674,8 @@ bool TKalmoraContactLogListModuleForm::eventFilter(QObject *AWatched, QEvent *AE
     if (AWatched == cbxCategory && AEvent->type() == QEvent::FocusOut
         && static_cast<QFocusEvent *>(AEvent)->reason() != Qt::PopupFocusReason)
         CategoryLeft();
-    if (AWatched == grdList && AEvent->type() == QEvent::KeyPress) {
-        const int key = static_cast<QKeyEvent *>(AEvent)->key();
-        if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-            OpenContact();
-            return true;
-        }
-    }
+    if (AWatched == grdList && ListKeyStep(AEvent, [this] { OpenContact(); }))
+        return true;
     return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
 }
 

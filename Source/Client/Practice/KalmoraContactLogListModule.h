@@ -125,6 +125,9 @@ private:
     void BuildColumns();
     void BuildListActions();
     void BuildContactActions();
+    // A row of the contact action table is on for the log's contact type and the user's rights.
+    bool ContactActionEnabled(const QString &ACaption, int ARight, const char *ATypes);
+    void BindContactActions();
     void UpdateActionVisibility();
     int ContextInt(const char *AName) const;
     // A client's invoices: the client invoice options, then the client's run.

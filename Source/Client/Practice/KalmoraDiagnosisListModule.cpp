@@ -8,6 +8,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraEmbeddedModule.h"
 #include "Shell/KalmoraFormText.h"
@@ -35,7 +36,6 @@ const QString Recurrence = QStringLiteral("DAIGNOSIS_RECURRENCE");
 // ---------------------------------------------------------------------------
 // The 7th letters.
 
-// Stays long: the dialog's controls in screen order.
 TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
 {
@@ -46,23 +46,64 @@ TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialog
     root->setContentsMargins(0, 0, 0, 0);
     AddDialogTitleStrip(this, root, QStringLiteral("Diagnostic Recurrence Codes"));
 
-    actList = new TCustomActionList(this);
-    const auto add = [this](const char *AName, const char *ACaption) {
-        TCustomAction *a = actList->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(ACaption));
-        return a;
-    };
-    actNew = add("actNew", "New 7th digital code");
-    actDelete = add("actDelete", "Delete selected 7th codes");
-    actSelectCurrent = add("actSelectCurrent", "Flag current 7th digital code");
-    actDeselectCurrent = add("actDeselectCurrent", "Unflag current 7th digital code");
-    actSelectAll = add("actSelectAll", "Flag all 7th digital codes");
-    actDeselectAll = add("actDeselectAll", "Unflag all 7th digital codes");
+    BuildActions();
     auto *toolbar = new QToolBar(this);
     for (TCustomAction *a : actList->List())
         toolbar->addAction(a);
     root->addWidget(toolbar);
+    BuildGrid(root);
+    WireGrid();
 
+    auto *buttons = new QHBoxLayout;
+    root->addLayout(buttons);
+    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
+    btnOK = row.OK;
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+}
+
+void TKalmoraDiagnosisRecurrenceListDialogForm::BuildActions()
+{
+    actList = new TCustomActionList(this);
+    const auto listed = [this] { return !FCode.isEmpty() && !grdList->IsEmpty(); };
+    AddActionRows(
+        actList,
+        {
+            {&actNew, "actNew", "New 7th digital code", nullptr, -1,
+             [this] { return FLetters && Allowed(KALMORA_PERMISSION_ADD); },
+             [this] {
+                 grdList->ApplyChanges();
+                 grdList->AddRow(1, nullptr, true);
+             }},
+            {&actDelete, "actDelete", "Delete selected 7th codes", nullptr, -1,
+             [this] { return !FFlags.isEmpty() && Allowed(KALMORA_PERMISSION_DELETE); }, [this] { DeleteFlagged(); }},
+            {&actSelectCurrent, "actSelectCurrent", "Flag current 7th digital code", nullptr, -1, listed,
+             [this] {
+                 grdList->ApplyChanges();
+                 SetFlag(grdList->CurrentRow(), true);
+             }},
+            {&actDeselectCurrent, "actDeselectCurrent", "Unflag current 7th digital code", nullptr, -1, listed,
+             [this] {
+                 grdList->ApplyChanges();
+                 SetFlag(grdList->CurrentRow(), false);
+             }},
+            {&actSelectAll, "actSelectAll", "Flag all 7th digital codes", nullptr, -1, listed,
+             [this] {
+                 grdList->ApplyChanges();
+                 for (int r = 0; r < grdList->RowCount(); ++r)
+                     SetFlag(r, true);
+             }},
+            {&actDeselectAll, "actDeselectAll", "Unflag all 7th digital codes", nullptr, -1, listed,
+             [this] {
+                 grdList->ApplyChanges();
+                 FFlags.clear();
+                 grdList->update();
+             }},
+        },
+        TKalmoraActionHint::Caption);
+}
+
+void TKalmoraDiagnosisRecurrenceListDialogForm::BuildGrid(QVBoxLayout *ARoot)
+{
     dsList = new TDataSource(this);
     grdList = new TKDBGrid(this);
     grdList->setObjectName(QStringLiteral("grdList"));
@@ -92,8 +133,11 @@ TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialog
     colDescription->SetMaxLength(128);
     colDescription->SetOptions(colDescription->Options() - kcoCanSort + kcoCanEdit + kcoAutoSize);
     grdList->SetDataSource(dsList);
-    root->addWidget(grdList, 1);
+    ARoot->addWidget(grdList, 1);
+}
 
+void TKalmoraDiagnosisRecurrenceListDialogForm::WireGrid()
+{
     grdList->OnCellClick = [this](QObject *, int ACol, int ARow) {
         if (ACol == 0 && !grdList->MultiSelecting())
             SetFlag(ARow, !IsFlagged(ARow));
@@ -119,43 +163,6 @@ TKalmoraDiagnosisRecurrenceListDialogForm::TKalmoraDiagnosisRecurrenceListDialog
         if ((c == colLetter || c == colDescription) && !grdList->FieldByName(QStringLiteral("DELETE_STAMP"), ARow).isEmpty())
             AFont.setStrikeOut(true);
     };
-
-    const auto listed = [this] { return !FCode.isEmpty() && !grdList->IsEmpty(); };
-    actNew->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(FLetters && Allowed(KALMORA_PERMISSION_ADD)); };
-    actNew->OnExecute = [this](TCustomAction *) {
-        grdList->ApplyChanges();
-        grdList->AddRow(1, nullptr, true);
-    };
-    actDelete->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!FFlags.isEmpty() && Allowed(KALMORA_PERMISSION_DELETE));
-    };
-    actDelete->OnExecute = [this](TCustomAction *) { DeleteFlagged(); };
-    for (TCustomAction *a : {actSelectCurrent, actDeselectCurrent, actSelectAll, actDeselectAll})
-        a->OnUpdate = [listed](TCustomAction *A) { A->SetEnabled(listed()); };
-    actSelectCurrent->OnExecute = [this](TCustomAction *) {
-        grdList->ApplyChanges();
-        SetFlag(grdList->CurrentRow(), true);
-    };
-    actDeselectCurrent->OnExecute = [this](TCustomAction *) {
-        grdList->ApplyChanges();
-        SetFlag(grdList->CurrentRow(), false);
-    };
-    actSelectAll->OnExecute = [this](TCustomAction *) {
-        grdList->ApplyChanges();
-        for (int r = 0; r < grdList->RowCount(); ++r)
-            SetFlag(r, true);
-    };
-    actDeselectAll->OnExecute = [this](TCustomAction *) {
-        grdList->ApplyChanges();
-        FFlags.clear();
-        grdList->update();
-    };
-
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
-    btnOK = row.OK;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 }
 
 TKalmoraDiagnosisRecurrenceListDialogForm::~TKalmoraDiagnosisRecurrenceListDialogForm()

@@ -17,6 +17,7 @@ class TKDBTextColumn;
 class TCustomAction;
 class TCustomActionList;
 class QPushButton;
+class QVBoxLayout;
 
 class TKalmoraDiagnosisRecurrenceListDialogForm : public TKalmoraDialogForm
 {
@@ -59,6 +60,10 @@ protected:
     QString RowID(int ARow) const;
 
 private:
+    void BuildActions();
+    void BuildGrid(QVBoxLayout *ARoot);
+    void WireGrid();
+
     QString FCode;
     QStringList FFlags;
     std::unique_ptr<TDataSet> FLetters;

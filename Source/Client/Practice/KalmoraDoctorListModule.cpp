@@ -1,6 +1,7 @@
 #include "KalmoraDoctorListModule.h"
 
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "Shell/KalmoraResources.h"
 
@@ -56,15 +57,6 @@ void FormatPostalCode(TKalmoraContactListModuleForm *AForm, TKDBTextColumn *ACol
     };
 }
 
-TKDBComboBoxColumn *AddZoneColumn(TKDBGrid *AGrid)
-{
-    auto *column = AGrid->AddColumn<TKDBComboBoxColumn>();
-    column->setObjectName(QStringLiteral("colZone"));
-    column->SetFieldName(QStringLiteral("ZONE_ID"));
-    column->Header()->SetCaption(QStringLiteral("Zone"));
-    return column;
-}
-
 bool PickCategory(QObject *AOwner,
                   const std::function<bool(const QString &, const QString &, int &)> &AHook,
                   const QString &ACaption, const QString &ACategories, int &ACategoryID)
@@ -84,11 +76,9 @@ TKalmoraDoctorListModule::TKalmoraDoctorListModule(QObject *AOwner) : TKalmoraCo
     FUnitName = QStringLiteral("doctor(s)");
 }
 
-// Stays long: option bar, columns and actions of one list in screen order.
 TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactListModuleForm(AOwner, AParent)
 {
-    using namespace KalmoraDoctorListModuleLocal;
     setObjectName(QStringLiteral("KalmoraDoctorListModuleForm"));
     setWindowTitle(QStringLiteral("Doctor"));
     FContactType = QStringLiteral("DR");
@@ -100,6 +90,14 @@ TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWid
     FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
     FDetailHotKey = QStringLiteral("Doctor Detail");
 
+    BuildDoctorColumns();
+    BuildDoctorSearches();
+    BuildDoctorActions();
+}
+
+void TKalmoraDoctorListModuleForm::BuildDoctorColumns()
+{
+    using namespace KalmoraDoctorListModuleLocal;
     TKDBTextColumn *name = AddColumn("colDisplayName", "DISPLAY_NAME");
     AddColumn("colCompanyName", "COMPANY_NAME");
     TKDBTextColumn *street = AddColumn("colStreet", "STREET");
@@ -110,12 +108,16 @@ TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWid
     AddColumn("colWorkPhone", "WORK_PHONE");
     AddColumn("colFax", "FAX");
     TKDBTextColumn *license = AddColumn("colLicense", "LICENSE");
-    colZone = AddZoneColumn(grdList);
+    colZone = AddZoneColumn();
     InitColumns(Contact, QStringLiteral("DOCTOR"));
     license->Header()->SetCaption(QStringLiteral("NPI #"));
     name->SetWidth(160);
     FormatPostalCode(this, postal);
+}
 
+void TKalmoraDoctorListModuleForm::BuildDoctorSearches()
+{
+    using namespace KalmoraDoctorListModuleLocal;
     edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1,
                                 [this](const QString &T) {
                                     return CallFunc(Contact, QStringLiteral("SearchContactByName"),
@@ -130,42 +132,29 @@ TKalmoraDoctorListModuleForm::TKalmoraDoctorListModuleForm(QObject *AOwner, QWid
     edtLicense = AddSearchEdit("edtLicense", QStringLiteral("NPI #"), 4, [this](const QString &T) {
         return CallFunc(Contact, QStringLiteral("SearchDoctorByLicense"), {T, ZoneID()});
     });
+}
 
+void TKalmoraDoctorListModuleForm::BuildDoctorActions()
+{
+    using namespace KalmoraDoctorListModuleLocal;
     SetCaptions(this, {"doctor", "doctors", "New doctor", "Print doctor listing", "", "", "",
                        "Delete selected doctor(s)"});
     actPrint->SetHint(QStringLiteral("Print selected doctor(s)"));
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32150, KALMORA_PERMISSION_ACCESS)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("PhysicianListing")); };
-    actFlagByCategory = actPublics->Add(QStringLiteral("actFlagByCategory"), QStringLiteral("Flag doctor(s) by category"));
-    actFlagByCategory->SetCaption(QStringLiteral("Flag doctor(s) by category"));
-    actFlagByCategory->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(!grdList->IsEmpty() && !IsUpdating()); };
-    actFlagByCategory->OnExecute = [this](TCustomAction *) { FlagByCategory(); };
-    actPrintLabel = actPublics->Add(QStringLiteral("actPrintLabel"), QStringLiteral("Print doctor label(s)"));
-    actPrintLabel->SetCaption(QStringLiteral("Print doctor label(s)"));
-    actPrintLabel->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Selections()->Count() > 0 && Granted(33030, KALMORA_PERMISSION_ACCESS));
-    };
-    actPrintLabel->OnExecute = [this](TCustomAction *) {
-        PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
-    };
-    actDoctorContactLogs = actPublics->Add(QStringLiteral("actDoctorContactLogs"), QStringLiteral("Doctor contact logs"));
-    actDoctorContactLogs->SetCaption(QStringLiteral("Doctor contact logs"));
-    actDoctorContactLogs->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(ContactLogs, KALMORA_PERMISSION_ACCESS));
-    };
-    actDoctorContactLogs->OnExecute = [this](TCustomAction *) {
-        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
-            OpenContactLogs(id);
-    };
-    actDocuments = actPublics->Add(QStringLiteral("actDocuments"), QStringLiteral("Doctor documents"));
-    actDocuments->SetCaption(QStringLiteral("Doctor Documents"));
-    actDocuments->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(10300, KALMORA_PERMISSION_ACCESS));
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
-            Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {id});
-    };
+    AddActionRows(
+        actPublics,
+        {
+            {&actFlagByCategory, "actFlagByCategory", "Flag doctor(s) by category", nullptr, -1,
+             [this] { return !grdList->IsEmpty() && !IsUpdating(); }, [this] { FlagByCategory(); }},
+            {&actPrintLabel, "actPrintLabel", "Print doctor label(s)", nullptr, -1,
+             [this] { return Selections()->Count() > 0 && Granted(33030, KALMORA_PERMISSION_ACCESS); },
+             [this] { PrintFlaggedLabels(); }},
+            {&actDoctorContactLogs, "actDoctorContactLogs", "Doctor contact logs", nullptr, -1,
+             FocusedRowGranted(ContactLogs), ForCurrentRow([this](int AID) { OpenContactLogs(AID); })},
+            {&actDocuments, "actDocuments", "Doctor Documents", nullptr, -1, FocusedRowGranted(10300),
+             ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_8"), {QStringLiteral("ContactID")}, {AID}); })},
+        });
 }
 
 bool TKalmoraDoctorListModuleForm::SearchByLastName(const QString &AText)
@@ -213,11 +202,9 @@ TKalmoraOtherContactListModule::TKalmoraOtherContactListModule(QObject *AOwner) 
     FUnitName = QStringLiteral("contact(s)");
 }
 
-// Stays long: option bar, columns and actions of one list in screen order.
 TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraContactListModuleForm(AOwner, AParent)
 {
-    using namespace KalmoraDoctorListModuleLocal;
     setObjectName(QStringLiteral("KalmoraOtherContactListModuleForm"));
     setWindowTitle(QStringLiteral("Other Contact List "));
     FContactType = QStringLiteral("XX");
@@ -229,6 +216,14 @@ TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *
     FPhoneFields = {QStringLiteral("WORK_PHONE"), QStringLiteral("FAX")};
     FDetailHotKey = QStringLiteral("Contact detail");
 
+    BuildOtherColumns();
+    BuildOtherSearches();
+    BuildOtherActions();
+}
+
+void TKalmoraOtherContactListModuleForm::BuildOtherColumns()
+{
+    using namespace KalmoraDoctorListModuleLocal;
     TKDBTextColumn *name = AddColumn("colDisplayName", "DISPLAY_NAME");
     AddColumn("colCategory", "CATEGORY");
     TKDBTextColumn *company = AddColumn("colCompanyName", "COMPANY_NAME");
@@ -237,11 +232,15 @@ TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *
     AddColumn("colRegion", "REGION");
     TKDBTextColumn *postal = AddColumn("colPostalCode", "POSTAL_CODE");
     AddColumn("colWorkPhone", "WORK_PHONE");
-    colZone = AddZoneColumn(grdList);
+    colZone = AddZoneColumn();
     InitColumns(Contact, QStringLiteral("OTHER"));
     name->SetWidth(160);
     FormatPostalCode(this, postal);
+}
 
+void TKalmoraOtherContactListModuleForm::BuildOtherSearches()
+{
+    using namespace KalmoraDoctorListModuleLocal;
     edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1, [this](const QString &T) {
         return CallFunc(Contact, QStringLiteral("SearchContactByName"), {T.toUpper(), FContactType, ZoneID()});
     });
@@ -263,43 +262,29 @@ TKalmoraOtherContactListModuleForm::TKalmoraOtherContactListModuleForm(QObject *
     edtPhone = AddSearchEdit("edtPhone", QStringLiteral("Work Phone"), 4, [this](const QString &T) {
         return CallFunc(Contact, QStringLiteral("SearchOtherByPhone"), {T, ZoneID()});
     });
+}
 
+void TKalmoraOtherContactListModuleForm::BuildOtherActions()
+{
+    using namespace KalmoraDoctorListModuleLocal;
     SetCaptions(this, {"contact", "contacts", "New contact", "Print contact listing", "", "", "",
                        "Delete selected contact(s)"});
     actPrint->OnUpdate = [this](TCustomAction *A) { A->SetEnabled(Granted(32160, KALMORA_PERMISSION_ACCESS)); };
     actPrint->OnExecute = [this](TCustomAction *) { PrintListing(QStringLiteral("OtherContactlisting")); };
-    actFlagByCategory = actPublics->Add(QStringLiteral("actFlagByCategory"), QStringLiteral("Flag contact(s) by category"));
-    actFlagByCategory->SetCaption(QStringLiteral("Flag contact(s) by category"));
-    actFlagByCategory->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && !IsUpdating() && grdList->hasFocus());
-    };
-    actFlagByCategory->OnExecute = [this](TCustomAction *) { FlagByCategory(); };
-    actPrintLabels = actPublics->Add(QStringLiteral("actPrintLabels"), QStringLiteral("Print selected contact label(s)"));
-    actPrintLabels->SetCaption(QStringLiteral("Print selected contact label(s)"));
-    actPrintLabels->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(Selections()->Count() > 0 && Granted(33050, KALMORA_PERMISSION_ACCESS));
-    };
-    actPrintLabels->OnExecute = [this](TCustomAction *) {
-        PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
-    };
-    actContactLogs = actPublics->Add(QStringLiteral("actContactLogs"), QStringLiteral("Contact logs"));
-    actContactLogs->SetCaption(QStringLiteral("Contact logs"));
-    actContactLogs->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(ContactLogs, KALMORA_PERMISSION_ACCESS));
-    };
-    actContactLogs->OnExecute = [this](TCustomAction *) {
-        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
-            OpenContactLogs(id);
-    };
-    actDocuments = actPublics->Add(QStringLiteral("actDocuments"), QStringLiteral("Contact Documents"));
-    actDocuments->SetCaption(QStringLiteral("Contact Documents"));
-    actDocuments->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(10600, KALMORA_PERMISSION_ACCESS));
-    };
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
-            Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {id});
-    };
+    AddActionRows(
+        actPublics,
+        {
+            {&actFlagByCategory, "actFlagByCategory", "Flag contact(s) by category", nullptr, -1,
+             [this] { return !grdList->IsEmpty() && !IsUpdating() && grdList->hasFocus(); },
+             [this] { FlagByCategory(); }},
+            {&actPrintLabels, "actPrintLabels", "Print selected contact label(s)", nullptr, -1,
+             [this] { return Selections()->Count() > 0 && Granted(33050, KALMORA_PERMISSION_ACCESS); },
+             [this] { PrintFlaggedLabels(); }},
+            {&actContactLogs, "actContactLogs", "Contact logs", nullptr, -1, FocusedRowGranted(ContactLogs),
+             ForCurrentRow([this](int AID) { OpenContactLogs(AID); })},
+            {&actDocuments, "actDocuments", "Contact Documents", nullptr, -1, FocusedRowGranted(10600),
+             ForCurrentRow([this](int AID) { Launch(QStringLiteral("M_X_B"), {QStringLiteral("ContactID")}, {AID}); })},
+        });
 }
 
 void TKalmoraOtherContactListModuleForm::LoadLookups()

@@ -35,6 +35,11 @@ public:
 
     // Asks the category (the dialog unless a test answers).
     std::function<bool(const QString &ACaption, const QString &ACategories, int &ACategoryID)> OnPickCategory;
+
+private:
+    void BuildDoctorColumns();
+    void BuildDoctorSearches();
+    void BuildDoctorActions();
 };
 
 class TKalmoraDoctorListModule : public TKalmoraContactListModule
@@ -80,6 +85,10 @@ protected:
     void LoadLookups() override;
 
 private:
+    void BuildOtherColumns();
+    void BuildOtherSearches();
+    void BuildOtherActions();
+
     QString FCategories;
 };
 

@@ -1,6 +1,7 @@
 #include "KalmoraProviderListModule.h"
 
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraResources.h"
 
 #include "Grid/OrbelDBColumns.h"
@@ -40,10 +41,7 @@ TKalmoraProviderListModuleForm::TKalmoraProviderListModuleForm(QObject *AOwner, 
     colDisplayName = AddColumn("colDisplayName", "DISPLAY_NAME");
     colDisplayName->SetOptions(colDisplayName->Options() + kcoAutoSize);
     colLicense = AddColumn("colLicense", "LICENSE");
-    colZone = grdList->AddColumn<TKDBComboBoxColumn>();
-    colZone->setObjectName(QStringLiteral("colZone"));
-    colZone->SetFieldName(QStringLiteral("ZONE_ID"));
-    colZone->Header()->SetCaption(QStringLiteral("Zone"));
+    colZone = AddZoneColumn();
     InitColumns(QStringLiteral("SERVICE_CONTACT"), QStringLiteral("PROVIDER"));
     colLicense->Header()->SetCaption(QStringLiteral("NPI #"));
     edtLastName = AddSearchEdit("edtLastName", QStringLiteral("Last Name"), 1,
@@ -67,27 +65,14 @@ TKalmoraProviderListModuleForm::TKalmoraProviderListModuleForm(QObject *AOwner, 
     actPrintLabels->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(Selections()->Count() > 0 && Granted(LabelReport, KALMORA_PERMISSION_ACCESS));
     };
-    actPrintLabels->OnExecute = [this](TCustomAction *) {
-        PrintLabels(Selections()->CommaText(), QString(), QStringLiteral("N"));
-    };
-    const auto rowAction = [this](const char *AName, const char *ACaption, int ARight) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetCaption(QString::fromLatin1(ACaption));
-        a->OnUpdate = [this, ARight](TCustomAction *A) {
-            A->SetEnabled(!grdList->IsEmpty() && grdList->hasFocus() && Granted(ARight, KALMORA_PERMISSION_ACCESS));
-        };
-        return a;
-    };
-    actProviderContactLogs = rowAction("actProviderContactLogs", "Provider contact logs", ContactLogs);
-    actProviderContactLogs->OnExecute = [this](TCustomAction *) {
-        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
-            OpenContactLogs(id);
-    };
-    actDocuments = rowAction("actDocuments", "Provider Documents", ProviderDocuments);
-    actDocuments->OnExecute = [this](TCustomAction *) {
-        if (const int id = RowID(grdList->CurrentRow()).toInt(); id > 0)
-            LaunchGranted(ProviderDocuments, {QStringLiteral("ContactID")}, {id});
-    };
+    actPrintLabels->OnExecute = [this](TCustomAction *) { PrintFlaggedLabels(); };
+    AddActionRows(actPublics,
+                  {{&actProviderContactLogs, "actProviderContactLogs", "Provider contact logs", nullptr, -1,
+                    FocusedRowGranted(ContactLogs), ForCurrentRow([this](int AID) { OpenContactLogs(AID); })},
+                   {&actDocuments, "actDocuments", "Provider Documents", nullptr, -1,
+                    FocusedRowGranted(ProviderDocuments), ForCurrentRow([this](int AID) {
+                        LaunchGranted(ProviderDocuments, {QStringLiteral("ContactID")}, {AID});
+                    })}});
 }
 
 bool TKalmoraProviderListModuleForm::SearchByLastName(const QString &LastName)

@@ -5,6 +5,7 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraDialogParts.h"
 #include "Shell/KalmoraModule.h"
 #include "Shell/KalmoraResources.h"
@@ -26,27 +27,14 @@ const QString Housekeeping = QStringLiteral("SERVICE_HOUSEKEEPING");
 const QString DailyActivities = QStringLiteral("DAILY_ACTIVITIES");
 constexpr int ActivitiesRight = 12201;
 
-TCustomAction *ToolAction(QObject *AOwner, QToolBar *ABar, const QString &AName, const QString &ACaption)
-{
-    auto *a = new TCustomAction(AOwner);
-    a->setObjectName(AName);
-    a->SetCaption(ACaption);
-    a->SetHint(ACaption);
-    ABar->addAction(a);
-    QObject::connect(a, &QAction::triggered, a, [a] { a->Execute(); });
-    return a;
-}
-
 } // namespace KalmoraProviderTypeListModuleLocal
 
 // ---------------------------------------------------------------------------
 
-// Stays long: the dialog's controls in screen order.
 TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraDialogForm(AOwner, AParent)
     , FSelections(std::make_unique<TStringList>())
 {
-    namespace L = KalmoraProviderTypeListModuleLocal;
     setObjectName(QStringLiteral("KalmoraDailyActivityDialogForm"));
     setWindowTitle(QStringLiteral("Daily Activities"));
     resize(560, 420);
@@ -55,25 +43,61 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
     lblTitle = AddDialogTitleStrip(this, root, QStringLiteral("Daily Activities"));
     lblTitle->setTextFormat(Qt::PlainText);
 
+    BuildActivityActions(root);
+    BuildActivityGrid(root);
+    WireActivityGrid();
+
+    auto *buttons = new QHBoxLayout;
+    root->addLayout(buttons);
+    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
+    btnOK = row.OK;
+    btnCancel = row.Cancel;
+    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
+}
+
+void TKalmoraDailyActivityDialogForm::BuildActivityActions(QVBoxLayout *ARoot)
+{
     tbrActivities = new QToolBar(this);
     tbrActivities->setObjectName(QStringLiteral("tbrActivities"));
-    root->addWidget(tbrActivities);
-    actAddActivity = L::ToolAction(this, tbrActivities, QStringLiteral("actAddActivity"), QStringLiteral("Add new activity"));
-    actDeleteActivities = L::ToolAction(this, tbrActivities, QStringLiteral("actDeleteActivities"),
-                                        QStringLiteral("Delete selected incident activities"));
+    ARoot->addWidget(tbrActivities);
+    const auto add = [this](const char *AName, const char *ACaption) {
+        return AddToolBarAction(this, tbrActivities, QString::fromLatin1(AName), QString::fromLatin1(ACaption));
+    };
+    actAddActivity = add("actAddActivity", "Add new activity");
+    actDeleteActivities = add("actDeleteActivities", "Delete selected incident activities");
     tbrActivities->addSeparator();
-    actFlagCurrent = L::ToolAction(this, tbrActivities, QStringLiteral("actFlagCurrent"), QStringLiteral("Flag current activity"));
-    actUnflagCurrent =
-        L::ToolAction(this, tbrActivities, QStringLiteral("actUnflagCurrent"), QStringLiteral("Unflag current activity"));
-    actFlagAll = L::ToolAction(this, tbrActivities, QStringLiteral("actFlagAll"), QStringLiteral("Flag all activities"));
-    actUnflagAll = L::ToolAction(this, tbrActivities, QStringLiteral("actUnflagAll"), QStringLiteral("Unflag all activities"));
+    actFlagCurrent = add("actFlagCurrent", "Flag current activity");
+    actUnflagCurrent = add("actUnflagCurrent", "Unflag current activity");
+    actFlagAll = add("actFlagAll", "Flag all activities");
+    actUnflagAll = add("actUnflagAll", "Unflag all activities");
 
+    const auto rows = [this] { return FActivities && FActivities->Active() && !FActivities->IsEmpty(); };
+    actAddActivity->OnExecute = [this](TCustomAction *) { AddActivity(); };
+    actAddActivity->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FActivities && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight,
+                                             KALMORA_PERMISSION_ADD, -1));
+    };
+    actDeleteActivities->OnExecute = [this](TCustomAction *) { DeleteFlagged(); };
+    actDeleteActivities->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(FActivities && FSelections->Count() > 0
+                      && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight, KALMORA_PERMISSION_DELETE, -1));
+    };
+    actFlagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(true, false); };
+    actUnflagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(false, false); };
+    actFlagAll->OnExecute = [this](TCustomAction *) { SetFlag(true, true); };
+    actUnflagAll->OnExecute = [this](TCustomAction *) { SetFlag(false, true); };
+    for (TCustomAction *a : {actFlagCurrent, actUnflagCurrent, actFlagAll, actUnflagAll})
+        a->OnUpdate = [rows](TCustomAction *A) { A->SetEnabled(rows()); };
+}
+
+void TKalmoraDailyActivityDialogForm::BuildActivityGrid(QVBoxLayout *ARoot)
+{
     dsActivities = new TDataSource(this);
     grdActivities = new TKDBGrid(this);
     grdActivities->setObjectName(QStringLiteral("grdActivities"));
     grdActivities->SetOptions({kgoGrid, kgoHeader, kgoNavigateCell, kgoColumnResizing, kgoUseDefaultValues});
     grdActivities->SetDataSource(dsActivities);
-    root->addWidget(grdActivities, 1);
+    ARoot->addWidget(grdActivities, 1);
     colFlag = grdActivities->AddColumn<TKDBImageColumn>();
     colFlag->setObjectName(QStringLiteral("colFlag"));
     colFlag->SetWidth(24);
@@ -87,7 +111,10 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
     colDescription->Header()->SetCaption(QStringLiteral("Description"));
     colDescription->SetMaxLength(1024);
     colDescription->SetOptions((colDescription->Options() - kcoCanSort) + kcoCanEdit + kcoAutoSize);
+}
 
+void TKalmoraDailyActivityDialogForm::WireActivityGrid()
+{
     // The toolbar's image 2 marks a flagged row.
     colFlag->OnCellFormatting = [this](TKCustomColumn *, int ARow, QString &AText, TColor &, QFont &, TKCellState) {
         const QString id =
@@ -117,31 +144,6 @@ TKalmoraDailyActivityDialogForm::TKalmoraDailyActivityDialogForm(QObject *AOwner
         else if (AField.compare(QLatin1String("DELETED"), Qt::CaseInsensitive) == 0)
             AValue = QStringLiteral("N");
     };
-
-    const auto rows = [this] { return FActivities && FActivities->Active() && !FActivities->IsEmpty(); };
-    actAddActivity->OnExecute = [this](TCustomAction *) { AddActivity(); };
-    actAddActivity->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FActivities && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight,
-                                             KALMORA_PERMISSION_ADD, -1));
-    };
-    actDeleteActivities->OnExecute = [this](TCustomAction *) { DeleteFlagged(); };
-    actDeleteActivities->OnUpdate = [this](TCustomAction *A) {
-        A->SetEnabled(FActivities && FSelections->Count() > 0
-                      && Granted(KalmoraProviderTypeListModuleLocal::ActivitiesRight, KALMORA_PERMISSION_DELETE, -1));
-    };
-    actFlagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(true, false); };
-    actUnflagCurrent->OnExecute = [this](TCustomAction *) { SetFlag(false, false); };
-    actFlagAll->OnExecute = [this](TCustomAction *) { SetFlag(true, true); };
-    actUnflagAll->OnExecute = [this](TCustomAction *) { SetFlag(false, true); };
-    for (TCustomAction *a : {actFlagCurrent, actUnflagCurrent, actFlagAll, actUnflagAll})
-        a->OnUpdate = [rows](TCustomAction *A) { A->SetEnabled(rows()); };
-
-    auto *buttons = new QHBoxLayout;
-    root->addLayout(buttons);
-    const TKalmoraDialogButtons row = AddDialogButtonRow(this, buttons, QMargins(8, 4, 8, 8));
-    btnOK = row.OK;
-    btnCancel = row.Cancel;
-    connect(btnOK, &QPushButton::clicked, this, [this] { SetModalResult(mrOk); });
 }
 
 TKalmoraDailyActivityDialogForm::~TKalmoraDailyActivityDialogForm()

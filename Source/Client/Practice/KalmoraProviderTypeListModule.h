@@ -12,6 +12,7 @@
 class QLabel;
 class QPushButton;
 class QToolBar;
+class QVBoxLayout;
 class TDataSet;
 class TDataSource;
 class TKDBGrid;
@@ -61,6 +62,9 @@ protected:
     virtual void SendChanges(TDataSet *ADataSet);
 
 private:
+    void BuildActivityActions(QVBoxLayout *ARoot);
+    void BuildActivityGrid(QVBoxLayout *ARoot);
+    void WireActivityGrid();
     bool CanEdit() const;
     void PostPending();
 

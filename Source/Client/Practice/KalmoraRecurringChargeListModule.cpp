@@ -13,6 +13,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Practice/KalmoraCodeTableLists.h"
 #include "Shell/KalmoraActionRows.h"
+#include "Shell/KalmoraChargePosting.h"
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -470,7 +471,7 @@ TKalmoraRecurringChargeRun TKalmoraRecurringChargeListModuleForm::ProcessCharges
     return run;
 }
 
-// Stays long: one charge is priced, billed and posted in a single pass whose early exits depend on each other.
+// One charge is posted in a single batch: every due row is posted in turn, then the batch is committed.
 bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun)
 {
     using namespace KalmoraRecurringChargeListModuleLocal;
@@ -485,146 +486,21 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
     bool endRun = false;
     std::exception_ptr failure;
     try {
-        TStringList warnings;
-        for (due->First(); !due->Eof() && !endRun; due->Next()) {
-            warnings.Clear();
-            QStringList statistics;
+        for (due->First(); !due->Eof(); due->Next()) {
             if (batch < 1)
                 batch = VarToInt(CallFunc(QStringLiteral("SERVICE_SEQUENCE"), QStringLiteral("GetValue"),
                                           {QStringLiteral("SEQ_BATCH"), 1}));
-            const auto field = [&](const char *AName) { return due->FieldByName(QString::fromLatin1(AName)); };
-            const int incident = field("INCIDENT_ID")->AsInteger();
-            const int package = field("FEEPACKAGE_ID")->AsInteger();
-            const int group = field("GROUP_INDEX")->AsInteger();
-            const int fee = field("FEE_ID")->AsInteger();
-            const QString description = field("FEE_DESCRIPTION")->AsString();
-            // A package row is priced by the package, never by its own rate.
-            const QVariant askedRate =
-                field("RATE")->IsNull() || package > 0 ? QVariant() : CurrencyToVariant(field("RATE")->AsCurrency());
-            if (fee <= 0)
-                continue;
-            std::unique_ptr<TDataSet> stats(OpenQuery(Operation, QStringLiteral("TRANSACTION_STATISTICS"),
-                                                      {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"),
-                                                       QStringLiteral("IncludeDelisted")},
-                                                      {incident, 0, QStringLiteral("N")}));
-            if (!stats) {
+            if (!PostDueCharge(*due, batch, ARun)) {
                 endRun = true;
                 break;
-            }
-            for (stats->First(); !stats->Eof(); stats->Next())
-                statistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
-            const QDate date = field("SERVICE_DATE")->AsDate();
-            const int duration = field("DURATION")->AsInteger();
-            const int visits = field("VISITS")->AsInteger();
-            const int quantity = field("QUANTITY")->AsInteger();
-            Currency units = field("UNITS")->AsCurrency();
-            std::unique_ptr<TDataSet> ruleRows(OpenQuery(
-                Operation, QStringLiteral("BILLING_RULES"),
-                {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
-                 QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
-                 QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
-                {-1, incident, date, package, fee, duration, visits, quantity, CurrencyToVariant(units)}));
-            if (!ruleRows) {
-                endRun = true;
-                break;
-            }
-            std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeCountry(), ruleRows.get());
-            TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(date) : nullptr;
-            const int payor = active ? active->PartyID : -1;
-
-            Currency rate4, rateUnits, hourly;
-            bool special = false;
-            int type = -1;
-            Currency rate;
-            try {
-                rate = GetIncidentRate(incident, package, fee, duration, visits, quantity, units, payor, askedRate, rate4,
-                                       rateUnits, hourly, special, type);
-            } catch (const std::exception &E) {
-                QString message, kind;
-                ParseServerError(ExceptionMessage(E), message, kind);
-                if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable)) {
-                    if (KalmoraCustomResources)
-                        KalmoraCustomResources->ShowMessage(mtWarning, Title, QStringLiteral("Invalid fee code."),
-                                                            QStringLiteral("Fee Code: ") + FeeNotAvailableText(message));
-                    if (package > 0)
-                        continue;
-                    endRun = true;
-                    break;
-                }
-                // A charge priced at nothing would bill nobody: the row waits for the next run.
-                ARun.Skipped << QStringLiteral("%1 (%2): %3")
-                                    .arg(description, FieldFormat::DisplayDate(date), message);
-                continue;
-            }
-            units = rateUnits;
-            // No party to bill is a refusal too: a service without fee lines bills nobody.
-            if (!rules || rules->RuleCount() == 0 || !rules->Apply(date, rate, rate4, visits, units, &warnings)) {
-                ARun.Skipped << QStringLiteral("%1 (%2): the billing rules refused the charge.")
-                                    .arg(description, FieldFormat::DisplayDate(date));
-                for (int i = 0; i < warnings.Count(); ++i)
-                    ARun.Warnings << warnings.Strings(i);
-                continue;
-            }
-            for (int i = 0; i < warnings.Count(); ++i)
-                ARun.Warnings << warnings.Strings(i);
-            TKalmoraNewTransaction t;
-            t.IncidentID = incident;
-            t.ServiceDate = date;
-            t.FeeID = fee;
-            t.Description = description;
-            t.ProviderID = field("PROVIDER_ID")->AsInteger();
-            t.LocationID = field("SERVICELOCATION_ID")->AsInteger();
-            t.Duration = duration;
-            t.Visits = visits;
-            t.Quantity = quantity;
-            t.Units = units;
-            t.Amount = t.Rate = t.OriginalAmount = rate;
-            t.Amount4 = t.Rate4 = t.OriginalAmount4 = rate4;
-            t.Modifiers = {field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
-                           field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString()};
-            t.AllowCompensation = true;
-            t.ProgressNoteRequired = field("PROGRESSNOTE_REQUIRED")->AsString() == QLatin1String("Y");
-            t.FeePackageID = package;
-            t.GroupIndex = group;
-            t.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
-            t.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
-            t.HourlyRate = hourly;
-            t.ExtensionTypeID = type;
-            t.BatchID = batch;
-            const int transaction =
-                VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), t.Arguments()));
-            if (transaction <= 0) {
-                KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), description);
-                continue;
-            }
-            if (!statistics.isEmpty())
-                CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
-                         {transaction, statistics.join(QLatin1Char(','))});
-            for (int i = 0; i < rules->RuleCount(); ++i) {
-                TKalmoraBillingRuleEntry *e = rules->GetRules(i);
-                if (!e->IsChargeable(rate))
-                    continue;
-                CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                         {transaction, e->PartyID, CurrencyToVariant(e->Charge), CurrencyToVariant(e->Charge4), e->Visits, CurrencyToVariant(e->Units),
-                          CurrencyToVariant(e->ClientDeductible), CurrencyToVariant(e->ClientCoPay), e->InvoiceStyleID,
-                          e->TaxExempt ? QStringLiteral("Y") : QStringLiteral("N"), CurrencyToVariant(e->PredictiveAmount),
-                          CurrencyToVariant(e->PredictiveAmount4), QStringLiteral("N"), -1});
             }
         }
     } catch (...) {
         failure = std::current_exception();
     }
     due.reset();
-    // What was posted is committed whatever ended the walk; a batch that
-    // cannot be committed is taken back.
-    if (batch >= 1) {
-        try {
-            CallFunc(Operation, QStringLiteral("CommitTransactions"), {batch, QStringLiteral("Y"), 0});
-        } catch (...) {
-            CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {batch});
-            throw;
-        }
-    }
+    // What was posted is committed whatever ended the walk.
+    KalmoraCommitChargeBatch(*this, batch, QStringLiteral("Y"));
     if (failure)
         std::rethrow_exception(failure);
     if (endRun)
@@ -632,3 +508,123 @@ bool TKalmoraRecurringChargeListModuleForm::ProcessCharge(int AID, TKalmoraRecur
     CallFunc(Operation, QStringLiteral("CommitRecurringCharge"), {AID, batch});
     return true;
 }
+
+bool TKalmoraRecurringChargeListModuleForm::PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun)
+{
+    const auto field = [&ADue](const char *AName) { return ADue.FieldByName(QString::fromLatin1(AName)); };
+    TKalmoraNewTransaction t;
+    t.IncidentID = field("INCIDENT_ID")->AsInteger();
+    t.FeePackageID = field("FEEPACKAGE_ID")->AsInteger();
+    t.GroupIndex = field("GROUP_INDEX")->AsInteger();
+    t.FeeID = field("FEE_ID")->AsInteger();
+    t.Description = field("FEE_DESCRIPTION")->AsString();
+    // A package row is priced by the package, never by its own rate.
+    const QVariant askedRate = field("RATE")->IsNull() || t.FeePackageID > 0
+                                   ? QVariant()
+                                   : CurrencyToVariant(field("RATE")->AsCurrency());
+    if (t.FeeID <= 0)
+        return true;
+    QStringList statistics;
+    if (!KalmoraReadChargeStatistics(*this, t.IncidentID, statistics))
+        return false;
+    t.ServiceDate = field("SERVICE_DATE")->AsDate();
+    t.Duration = field("DURATION")->AsInteger();
+    t.Visits = field("VISITS")->AsInteger();
+    t.Quantity = field("QUANTITY")->AsInteger();
+    t.Units = field("UNITS")->AsCurrency();
+    std::unique_ptr<TDataSet> ruleRows(OpenChargeRules(t));
+    if (!ruleRows)
+        return false;
+    std::unique_ptr<TKalmoraBillingRules> rules = CreateBillingRules(KalmoraPracticeCountry(), ruleRows.get());
+    TKalmoraBillingRuleEntry *active = rules ? rules->ActiveRule(t.ServiceDate) : nullptr;
+    switch (PriceDueCharge(t, askedRate, active ? active->PartyID : -1, ARun)) {
+    case TChargeStep::Go:
+        break;
+    case TChargeStep::Skip:
+        return true;
+    case TChargeStep::EndRun:
+        return false;
+    }
+    if (!ApplyChargeRules(t, rules.get(), ARun))
+        return true;
+    CompleteDueCharge(ADue, ABatch, t);
+    KalmoraPostCharge(*this, t, statistics, *rules, QStringLiteral("N"));
+    return true;
+}
+
+TDataSet *TKalmoraRecurringChargeListModuleForm::OpenChargeRules(const TKalmoraNewTransaction &ACharge)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    return OpenQuery(Operation, QStringLiteral("BILLING_RULES"),
+                     {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
+                      QStringLiteral("FeePackageID"), QStringLiteral("FeeID"), QStringLiteral("Duration"),
+                      QStringLiteral("Visits"), QStringLiteral("Quantity"), QStringLiteral("Units")},
+                     {-1, ACharge.IncidentID, ACharge.ServiceDate, ACharge.FeePackageID, ACharge.FeeID,
+                      ACharge.Duration, ACharge.Visits, ACharge.Quantity, CurrencyToVariant(ACharge.Units)});
+}
+
+TKalmoraRecurringChargeListModuleForm::TChargeStep
+TKalmoraRecurringChargeListModuleForm::PriceDueCharge(TKalmoraNewTransaction &ACharge, const QVariant &AAskedRate,
+                                                      int APayorID, TKalmoraRecurringChargeRun &ARun)
+{
+    using namespace KalmoraRecurringChargeListModuleLocal;
+    Currency rateUnits;
+    bool special = false;
+    try {
+        ACharge.Rate = GetIncidentRate(ACharge.IncidentID, ACharge.FeePackageID, ACharge.FeeID, ACharge.Duration,
+                                       ACharge.Visits, ACharge.Quantity, ACharge.Units, APayorID, AAskedRate,
+                                       ACharge.Rate4, rateUnits, ACharge.HourlyRate, special, ACharge.ExtensionTypeID);
+    } catch (const std::exception &E) {
+        QString message, kind;
+        ParseServerError(ExceptionMessage(E), message, kind);
+        if (kind == QLatin1String(KalmoraErrorKind::FeeIsNotAvailable)) {
+            if (KalmoraCustomResources)
+                KalmoraCustomResources->ShowMessage(mtWarning, Title, QStringLiteral("Invalid fee code."),
+                                                    QStringLiteral("Fee Code: ") + FeeNotAvailableText(message));
+            return ACharge.FeePackageID > 0 ? TChargeStep::Skip : TChargeStep::EndRun;
+        }
+        // A charge priced at nothing would bill nobody: the row waits for the next run.
+        ARun.Skipped << QStringLiteral("%1 (%2): %3")
+                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.ServiceDate), message);
+        return TChargeStep::Skip;
+    }
+    ACharge.Units = rateUnits;
+    return TChargeStep::Go;
+}
+
+// False when the row is not charged; the rules' warnings join the run's either way.
+bool TKalmoraRecurringChargeListModuleForm::ApplyChargeRules(TKalmoraNewTransaction &ACharge,
+                                                             TKalmoraBillingRules *ARules,
+                                                             TKalmoraRecurringChargeRun &ARun)
+{
+    TStringList warnings;
+    // No party to bill is a refusal too: a service without fee lines bills nobody.
+    const bool applied = ARules && ARules->RuleCount() != 0 &&
+                         ARules->Apply(ACharge.ServiceDate, ACharge.Rate, ACharge.Rate4, ACharge.Visits,
+                                       ACharge.Units, &warnings);
+    if (!applied)
+        ARun.Skipped << QStringLiteral("%1 (%2): the billing rules refused the charge.")
+                            .arg(ACharge.Description, FieldFormat::DisplayDate(ACharge.ServiceDate));
+    for (int i = 0; i < warnings.Count(); ++i)
+        ARun.Warnings << warnings.Strings(i);
+    return applied;
+}
+
+// The priced and billed charge takes the rest of its due row.
+void TKalmoraRecurringChargeListModuleForm::CompleteDueCharge(TDataSet &ADue, int ABatch,
+                                                              TKalmoraNewTransaction &ACharge)
+{
+    const auto field = [&ADue](const char *AName) { return ADue.FieldByName(QString::fromLatin1(AName)); };
+    ACharge.ProviderID = field("PROVIDER_ID")->AsInteger();
+    ACharge.LocationID = field("SERVICELOCATION_ID")->AsInteger();
+    ACharge.Amount = ACharge.OriginalAmount = ACharge.Rate;
+    ACharge.Amount4 = ACharge.OriginalAmount4 = ACharge.Rate4;
+    ACharge.Modifiers = {field("MODIFIER_CODE1")->AsString(), field("MODIFIER_CODE2")->AsString(),
+                         field("MODIFIER_CODE3")->AsString(), field("MODIFIER_CODE4")->AsString()};
+    ACharge.AllowCompensation = true;
+    ACharge.ProgressNoteRequired = field("PROGRESSNOTE_REQUIRED")->AsString() == QLatin1String("Y");
+    ACharge.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
+    ACharge.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
+    ACharge.BatchID = ABatch;
+}
+

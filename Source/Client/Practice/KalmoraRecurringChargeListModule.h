@@ -11,6 +11,9 @@
 #include <QStringList>
 
 class QLineEdit;
+class TDataSet;
+class TKalmoraBillingRules;
+struct TKalmoraNewTransaction;
 class TKComboBox;
 class TKDBComboBoxColumn;
 class TKDBCustomColumn;
@@ -102,6 +105,16 @@ private:
     TKDBCustomColumn *AddColumn(TKDBCustomColumn *AColumn, const char *AField, const QString &ACaption, bool AEdit);
     // One recurring charge; false when the whole run has to end.
     bool ProcessCharge(int AID, TKalmoraRecurringChargeRun &ARun);
+    // The steps of one charge: each due row is read, priced, billed and posted into the batch.
+    enum class TChargeStep { Go, Skip, EndRun };
+    // False when the whole run has to end.
+    bool PostDueCharge(TDataSet &ADue, int ABatch, TKalmoraRecurringChargeRun &ARun);
+    TDataSet *OpenChargeRules(const TKalmoraNewTransaction &ACharge);
+    TChargeStep PriceDueCharge(TKalmoraNewTransaction &ACharge, const QVariant &AAskedRate, int APayorID,
+                               TKalmoraRecurringChargeRun &ARun);
+    bool ApplyChargeRules(TKalmoraNewTransaction &ACharge, TKalmoraBillingRules *ARules,
+                          TKalmoraRecurringChargeRun &ARun);
+    void CompleteDueCharge(TDataSet &ADue, int ABatch, TKalmoraNewTransaction &ACharge);
     void ShowRowNotes();
 
     int FNoteClientID = -1;

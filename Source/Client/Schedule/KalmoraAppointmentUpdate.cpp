@@ -5,6 +5,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraGlobals.Errors.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraModule.h"
 #include "TaskDialog/OrbelTaskDialog.h"
 #include "Variants.h"
@@ -14,11 +15,6 @@
 namespace KalmoraAppointmentUpdateLocal {
 
 const QString Schedule = QStringLiteral("SERVICE_SCHEDULE");
-
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
 
 void Show(const QString &AInstruction, const QString &AContent)
 {
@@ -57,8 +53,8 @@ bool KalmoraSendAppointmentUpdate(TKalmoraModuleForm &AForm, const TKalmoraAppoi
         const int r = VarToInt(AForm.CallFunc(
             Schedule, QStringLiteral("UpdateAppointment"),
             {A.ID, A.IncidentID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.ProviderResourceID,
-             A.RoomResourceID, A.EquipmentResourceID, A.ColorID, A.Notes, YesNo(A.Confirmed), A.FeeID,
-             A.TreatmentLocationID, YesNo(A.AtHome), YesNo(A.TeleHealth), YesNo(AUpdateRecurrence)}));
+             A.RoomResourceID, A.EquipmentResourceID, A.ColorID, A.Notes, BoolToYN(A.Confirmed), A.FeeID,
+             A.TreatmentLocationID, BoolToYN(A.AtHome), BoolToYN(A.TeleHealth), BoolToYN(AUpdateRecurrence)}));
         QString reason;
         if (r == -1)
             reason = QStringLiteral("Please note that the scheduler for this day cannot be changed since the Timesheet "

@@ -15,6 +15,7 @@
 #include "KalmoraClasses.Schedule.h"
 #include "KalmoraClasses.User.h"
 #include "KalmoraGlobals.Errors.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"
@@ -45,11 +46,6 @@ bool Ask(const QString &ATitle, const QString &AQuestion, bool AContinue = false
 {
     return KalmoraCustomResources &&
            KalmoraCustomResources->ShowConfirmation(ATitle, AQuestion, ATitle, AContinue);
-}
-
-QString YN(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
 // The appointment's detail as the editor takes it.
@@ -257,7 +253,7 @@ void TKalmoraFindAppointmentDialogModuleForm::actCancelAppointmentsExecute()
             Schedule, QStringLiteral("ChangeAppointmentStatus"),
             {QStringLiteral("ApptID"), QStringLiteral("Status"), QStringLiteral("CheckInTime"), QStringLiteral("Note"),
              QStringLiteral("AddNoteToContactLog"), QStringLiteral("ContactLogTitle"), QStringLiteral("UserID")},
-            {id, QStringLiteral("X"), 0, note, YN(contactLog), QString(), LoginUser() ? LoginUser()->ID() : -1}));
+            {id, QStringLiteral("X"), 0, note, BoolToYN(contactLog), QString(), LoginUser() ? LoginUser()->ID() : -1}));
         if (!ds || ds->IsEmpty())
             continue;
         ds->First();

@@ -65,11 +65,6 @@ QString ChoiceAll(const QString &AText, int AValue = 0)
     return QLatin1Char('<') + AText + QStringLiteral(">=") + QString::number(AValue);
 }
 
-QString YN(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
-}
-
 QColor Q(quint32 AColor)
 {
     // stored colours are 0x00BBGGRR
@@ -803,9 +798,9 @@ void TKalmoraFindAppointmentDialogModuleForm::SearchAppointments()
          QStringLiteral("IncludeDeletedResources"), QStringLiteral("UserID"), QStringLiteral("WebApptOnly")},
         {ComboInt(cbxLocations), ComboInt(cbxResources), ComboInt(cbxClients), ComboInt(cbxIncidents),
          ComboInt(cbxDivisions), ComboInt(cbxStatusOption), cbxAppointmentStatus->GetAsValue(), ComboInt(cbxColors),
-         range.StartDate, range.EndDate, YN(chkNewClientOnly->isChecked()),
-         YN(chkIncludeDeletedAppointments->isChecked()), YN(chkIncludeDeletedResources->isChecked()),
-         LoginUser() ? LoginUser()->ID() : -1, YN(chkShowWebApptOnly->isChecked())});
+         range.StartDate, range.EndDate, BoolToYN(chkNewClientOnly->isChecked()),
+         BoolToYN(chkIncludeDeletedAppointments->isChecked()), BoolToYN(chkIncludeDeletedResources->isChecked()),
+         LoginUser() ? LoginUser()->ID() : -1, BoolToYN(chkShowWebApptOnly->isChecked())});
     if (!ds)
         return;
     FResult = ds;

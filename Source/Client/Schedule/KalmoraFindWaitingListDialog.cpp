@@ -10,6 +10,7 @@
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraDialogParts.h"
+#include "Shell/KalmoraNoteImage.h"
 #include "Shell/KalmoraResources.h"
 #include "KalmoraServerMail.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -270,15 +271,6 @@ QString TKalmoraFindWaitingListDialogForm::NoteText(int ANoteType, const QString
     return text;
 }
 
-int TKalmoraFindWaitingListDialogForm::NoteImage(int ANoteType)
-{
-    if (ANoteType == 10)
-        return 0;
-    if (ANoteType == 11)
-        return 7;
-    return ANoteType;
-}
-
 void TKalmoraFindWaitingListDialogForm::LoadNotes()
 {
     grdNotes->setRowCount(0);
@@ -305,7 +297,7 @@ void TKalmoraFindWaitingListDialogForm::LoadNotes()
         grdNotes->insertRow(row);
         auto *picture = new QTableWidgetItem;
         KalmoraFindWaitingListDialogLocal::SetPicture(picture, KalmoraFindWaitingListDialogLocal::Pictures::Notes,
-                                                      NoteImage(type));
+                                                      KalmoraNoteImageIndex(type));
         grdNotes->setItem(row, 0, picture);
         grdNotes->setItem(row, 1, new QTableWidgetItem(text));
     }
@@ -358,9 +350,7 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
         EmailError(EmailFailed, KalmoraEmailAccountMissing);
         return;
     }
-    std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
-                                                 QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
-                                                 {QStringLiteral("LocationID")}, {FLocationID}));
+    std::unique_ptr<TDataSet> settings(OpenMessageSettings());
     if (!settings)
         return;
     TKalmoraServerMailClient smtp(KalmoraCustomResources, TKalmoraMailAccountKind::Practice);
@@ -394,13 +384,17 @@ void TKalmoraFindWaitingListDialogForm::actEmailExecute()
                                             QStringLiteral("The email has been sent to the client."), QString());
 }
 
+TDataSet *TKalmoraFindWaitingListDialogForm::OpenMessageSettings()
+{
+    return OpenQuery(QStringLiteral("SERVICE_LOOKUP"), QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
+                     {QStringLiteral("LocationID")}, {FLocationID});
+}
+
 void TKalmoraFindWaitingListDialogForm::actTextExecute()
 {
     if (!FRows || FRows->IsEmpty())
         return;
-    std::unique_ptr<TDataSet> settings(OpenQuery(QStringLiteral("SERVICE_LOOKUP"),
-                                                 QStringLiteral("WAITINGLIST_EMAILSETTINGS"),
-                                                 {QStringLiteral("LocationID")}, {FLocationID}));
+    std::unique_ptr<TDataSet> settings(OpenMessageSettings());
     if (!settings)
         return;
     const QString text = ComposeMessage(settings.get()).Body.join(QStringLiteral("\r\n"));

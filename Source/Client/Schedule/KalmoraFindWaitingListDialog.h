@@ -41,7 +41,6 @@ public:
     TKalmoraWaitingListMessage ComposeMessage(TDataSet *ASettings) const;
     // The notes grid's text for one note row.
     static QString NoteText(int ANoteType, const QString &ANote, const QString &AUserName, const QDate &ANoteDate);
-    static int NoteImage(int ANoteType);
     void LoadNotes();
     void actEmailExecute();
     void actTextExecute();
@@ -65,6 +64,8 @@ private:
     QString RowString(const char *AField) const;
     int RowInt(const char *AField) const;
     void EmailError(const QString &AInstruction, const QString &AContent);
+    // The location's waiting list message settings (the caller owns them).
+    TDataSet *OpenMessageSettings();
 
     int FLocationID = 0;
     QDateTime FApptDate;

@@ -5,12 +5,13 @@
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
 #include "KalmoraClasses.User.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraModule.h"
 #include "Variants.h"
 
 #include <QComboBox>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QVBoxLayout>
 
@@ -312,18 +313,12 @@ bool TKalmoraResourceListModuleForm::eventFilter(QObject *AWatched, QEvent *AEve
             OpenCurrentResource();
             return true;
         }
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OpenCurrentResource();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                if (actDeleteRecords->isEnabled())
-                    actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        if (ListKeyStep(AEvent, [this] { OpenCurrentResource(); },
+                        [this] {
+                            if (actDeleteRecords->isEnabled())
+                                actDeleteRecords->Execute();
+                        }))
+            return true;
     }
     return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
 }

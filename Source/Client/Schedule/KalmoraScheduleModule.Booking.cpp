@@ -19,6 +19,7 @@
 #include "KalmoraClasses.User.h"
 #include "KalmoraFindWaitingListDialog.h"
 #include "KalmoraGlobals.Errors.h"
+#include "KalmoraGlobals.h"
 #include "Shell/KalmoraResources.h"
 #include "ListControls/OrbelComboBox.h"
 #include "Modules/OrbelCustomModule.h"
@@ -67,11 +68,6 @@ const QString TimesheetInitialized = QStringLiteral(
 double Day(const QDate &ADate)
 {
     return ADate.isValid() ? DateToDayNumber(ADate) : 0.0;
-}
-
-QString YesNo(bool AValue)
-{
-    return AValue ? QStringLiteral("Y") : QStringLiteral("N");
 }
 
 // The book stays disabled while an editor is open, whatever its outcome. Its
@@ -489,7 +485,7 @@ bool TKalmoraScheduleModuleForm::UpdateBlocking(int LocationID, TKalmoraAppointm
         const int r = VarToInt(CallFunc(Schedule, QStringLiteral("UpdateBlocking"),
                                         {A.ID, A.StartDate.startOfDay(), A.StartTime, A.Duration, A.Description,
                                          A.ProviderResourceID, A.RoomResourceID, A.EquipmentResourceID, A.ColorID,
-                                         A.Notes, A.FeeID, YesNo(A.DoNotCountAsAvailableTime)}));
+                                         A.Notes, A.FeeID, BoolToYN(A.DoNotCountAsAvailableTime)}));
         QString reason;
         if (r == -1)
             reason = TimesheetInitialized;

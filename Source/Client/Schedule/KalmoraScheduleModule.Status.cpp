@@ -11,6 +11,7 @@
 #include "Exceptions.h"
 #include "Finally.h"
 #include "Shell/KalmoraBillingDialogs.h"
+#include "Shell/KalmoraChargePosting.h"
 #include "Grid/OrbelGrid.h"
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
@@ -1081,12 +1082,7 @@ void TKalmoraScheduleModuleForm::CloseChargeBatch(int ABatch, bool ADiscard)
         CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
         return;
     }
-    try {
-        CallFunc(Operation, QStringLiteral("CommitTransactions"), {ABatch, QStringLiteral("Y"), 0});
-    } catch (...) {
-        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
-        throw;
-    }
+    KalmoraCommitChargeBatch(*this, ABatch, QStringLiteral("Y"));
 }
 
 void TKalmoraScheduleModuleForm::OfferOverpayment(int AIncidentID, const TStringList &AFees)

@@ -12,6 +12,7 @@
 #include "KalmoraGlobals.h"
 #include "KalmoraNewTransaction.h"
 #include "ListControls/OrbelComboBox.h"
+#include "Shell/KalmoraChargePosting.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
 #include "TaskDialog/OrbelTaskDialog.h"
@@ -243,15 +244,9 @@ TKalmoraTimeSheetPostDialogModuleForm::TRunEnd TKalmoraTimeSheetPostDialogModule
 
 bool TKalmoraTimeSheetPostDialogModuleForm::CommitBatch()
 {
-    using namespace KalmoraTimeSheetPostDialogModuleLocal;
     if (FBatchID < 1)
         return true;
-    try {
-        CallFunc(Operation, QStringLiteral("CommitTransactions"), {FBatchID, QStringLiteral("N"), 0});
-    } catch (...) {
-        CallFunc(Operation, QStringLiteral("DeleteBatchTransaction"), {FBatchID});
-        throw;
-    }
+    KalmoraCommitChargeBatch(*this, FBatchID, QStringLiteral("N"));
     return VarToInt(CallFunc(QStringLiteral("SERVICE_SCHEDULE"), QStringLiteral("PostTimeSheet"), {FBatchID})) >= 1;
 }
 
@@ -269,15 +264,9 @@ TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogMo
     t.Duration = field("DURATION")->AsInteger();
     t.Visits = field("VISITS")->AsInteger();
     t.Quantity = field("QUANTITY")->AsInteger();
-    std::unique_ptr<TDataSet> stats(OpenQuery(
-        Operation, QStringLiteral("TRANSACTION_STATISTICS"),
-        {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("IncludeDelisted")},
-        {t.IncidentID, 0, QStringLiteral("N")}));
-    if (!stats)
-        return TRowOutcome::Stop;
     QStringList statistics;
-    for (stats->First(); !stats->Eof(); stats->Next())
-        statistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
+    if (!KalmoraReadChargeStatistics(*this, t.IncidentID, statistics))
+        return TRowOutcome::Stop;
     std::unique_ptr<TDataSet> ruleRows(OpenQuery(
         Operation, QStringLiteral("BILLING_RULES_TIMESHEET"),
         {QStringLiteral("TransactionID"), QStringLiteral("IncidentID"), QStringLiteral("ServiceDate"),
@@ -328,27 +317,6 @@ TKalmoraTimeSheetPostDialogModuleForm::TRowOutcome TKalmoraTimeSheetPostDialogMo
     t.TreatmentLocationID = field("TREATMENTLOCATION_ID")->AsInteger();
     t.AtHome = field("AT_HOME")->AsString() == QLatin1String("Y");
     t.BatchID = FBatchID;
-    CreateCharge(t, statistics, *rules);
+    KalmoraPostCharge(*this, t, statistics, *rules, QStringLiteral("Y"));
     return TRowOutcome::Posted;
-}
-
-void TKalmoraTimeSheetPostDialogModuleForm::CreateCharge(const TKalmoraNewTransaction &ACharge,
-                                                         const QStringList &AStatistics,
-                                                         const TKalmoraBillingRules &ARules)
-{
-    using namespace KalmoraTimeSheetPostDialogModuleLocal;
-    const int transaction = VarToInt(CallFunc(Operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
-    if (transaction <= 0) {
-        KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
-        return;
-    }
-    if (!AStatistics.isEmpty())
-        CallFunc(Operation, QStringLiteral("UpdateTransactionStatistic"),
-                 {transaction, AStatistics.join(QLatin1Char(','))});
-    for (int i = 0; i < ARules.RuleCount(); ++i) {
-        const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
-        if (e->IsChargeable(ACharge.Amount))
-            CallFunc(Operation, QStringLiteral("CreateTransactionFee"),
-                     TransactionFeeArguments(transaction, *e, QStringLiteral("Y")));
-    }
 }

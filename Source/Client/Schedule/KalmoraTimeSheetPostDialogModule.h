@@ -13,8 +13,6 @@ class QProgressBar;
 class QPushButton;
 class TDataSet;
 class TKCalendarEdit;
-class TKalmoraBillingRules;
-struct TKalmoraNewTransaction;
 class TKComboBox;
 
 class TKalmoraTimeSheetPostDialogModuleForm : public TKalmoraDialogModuleForm
@@ -44,10 +42,6 @@ private:
     // Creates the charges of every row; FBatchID is the batch once known.
     TRunEnd PostRows(TDataSet *ARows);
     TRowOutcome PostRow(TDataSet *ARow);
-    // The charge, its statistics and one fee line per party the split charges;
-    // a charge the server refuses is reported and skipped.
-    void CreateCharge(const TKalmoraNewTransaction &ACharge, const QStringList &AStatistics,
-                      const TKalmoraBillingRules &ARules);
     // Commits the batch and marks its timesheets posted; false keeps the
     // dialog open.
     bool CommitBatch();

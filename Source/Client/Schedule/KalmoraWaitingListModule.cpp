@@ -8,6 +8,7 @@
 #include "Kalmora.Resources.Connectors.h"
 #include "Kalmora.Resources.Core.h"
 #include "Records/KalmoraOptionListModule.h"
+#include "Shell/KalmoraActionRows.h"
 #include "KalmoraClasses.User.h"
 #include "Shell/KalmoraResources.h"
 #include "StringList.h"
@@ -19,7 +20,7 @@
 #include <QComboBox>
 #include <QDate>
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLineEdit>
 
@@ -86,7 +87,6 @@ TKalmoraWaitingListModule::TKalmoraWaitingListModule(QObject *AOwner)
 TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QWidget *AParent)
     : TKalmoraListModuleForm(AOwner, AParent)
 {
-    using namespace KalmoraWaitingListModuleLocal;
     setObjectName(QStringLiteral("KalmoraWaitingListModuleForm"));
     setWindowTitle(QStringLiteral("Waiting List"));
     FWaitingListOptions = std::make_unique<TStringList>();
@@ -100,6 +100,15 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     cbxLocations = bar.Locations;
     connect(cbxLocations, &QComboBox::activated, this, [this](int) { LocationChosen(); });
 
+    BuildColumns();
+    WireGrid();
+    SetListActions();
+    BuildPublicActions();
+}
+
+void TKalmoraWaitingListModuleForm::BuildColumns()
+{
+    using namespace KalmoraWaitingListModuleLocal;
     colClientName = AddColumn<TKDBTextColumn>(grdList, "colClientName", "CLIENT_NAME", "Client Name");
     colClientName->SetSortType(kstAlphabetic);
     // The name column's in-place edit is the name search box.
@@ -127,7 +136,10 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     colScheduled->SetAlignment(taCenter);
     colScheduled->SetWidth(50);
     colUser = AddColumn<TKDBTextColumn>(grdList, "colUser", "USER_NAME", "User");
+}
 
+void TKalmoraWaitingListModuleForm::WireGrid()
+{
     // No in-grid adding or editing: entries are written by the entry screen.
     grdList->OnBeforeAddRow = [](QObject *, int &, QObject *&, bool &Allow) { Allow = false; };
     grdList->OnBeforeEdit = [](QObject *, int, int, bool &Accept) { Accept = false; };
@@ -139,15 +151,16 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
         grdListCellFormatting(S, C, R, T, TC, F, St);
         RowLook(R, TC, F);
     };
+}
 
-    // Actions.
-    const auto granted = [this](int AModule, int APermission, int ALocation) {
-        return Granted(AModule, APermission, ALocation);
-    };
+// The list screen's own actions, worded for waiting list entries.
+void TKalmoraWaitingListModuleForm::SetListActions()
+{
+    using namespace KalmoraWaitingListModuleLocal;
     actNewRecord->SetCaption(QStringLiteral("New waiting list"));
     actNewRecord->SetHint(QStringLiteral("New waiting list"));
-    actNewRecord->OnUpdate = [this, granted](TCustomAction *A) {
-        A->SetEnabled(!IsUpdating() && granted(EntryModule, KALMORA_PERMISSION_ADD, LocationValue()));
+    actNewRecord->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(!IsUpdating() && Granted(EntryModule, KALMORA_PERMISSION_ADD, LocationValue()));
     };
     actNewRecord->OnExecute = [this](TCustomAction *) {
         Launch(QStringLiteral("M_X_3"), {QStringLiteral("WaitingListID"), QStringLiteral("LocationID")},
@@ -159,82 +172,86 @@ TKalmoraWaitingListModuleForm::TKalmoraWaitingListModuleForm(QObject *AOwner, QW
     actDeselectAll->SetCaption(QStringLiteral("Deselect all waiting list"));
     actPrint->SetCaption(QStringLiteral("Print waiting list report"));
     actPrint->SetHint(QStringLiteral("Print waiting list report"));
-    actPrint->OnUpdate = [this, granted](TCustomAction *A) {
-        A->SetEnabled(granted(ReportModule, KALMORA_PERMISSION_ACCESS, LocationValue()));
+    actPrint->OnUpdate = [this](TCustomAction *A) {
+        A->SetEnabled(Granted(ReportModule, KALMORA_PERMISSION_ACCESS, LocationValue()));
     };
     actPrint->OnExecute = [this](TCustomAction *) { Launch(QStringLiteral("M_427"), {}, {}); };
     actDeleteRecords->SetCaption(QStringLiteral("Delete selected waiting list"));
     actDeleteRecords->SetHint(QStringLiteral("Delete selected waiting list"));
     actDeleteRecords->setShortcut(QKeySequence());
-    actDeleteRecords->OnUpdate = [this, granted](TCustomAction *A) {
+    actDeleteRecords->OnUpdate = [this](TCustomAction *A) {
         A->SetEnabled(!IsUpdating() && Selections()->Count() > 0 && Module() &&
-                      granted(EntryModule, KALMORA_PERMISSION_DELETE, LocationValue()));
+                      Granted(EntryModule, KALMORA_PERMISSION_DELETE, LocationValue()));
     };
+}
 
-    const auto add = [this](const char *AName, const char *ACaption, const char *AHint, int AImage) {
-        TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), QString::fromLatin1(ACaption));
-        a->SetCaption(QString::fromLatin1(ACaption));
-        a->SetHint(QString::fromLatin1(AHint));
-        a->SetImageIndex(AImage);
-        return a;
-    };
-    actMoveUp = add("actMoveUp", "Move up", "Move up", 10);
-    actMoveDown = add("actMoveDown", "Move down", "Move down", 11);
-    const auto movable = [this, granted](int AStep) {
-        if (grdList->IsEmpty() || !grdList->IsDataSetAvailable() || LocationValue() <= 0 ||
-            !granted(EntryModule, KALMORA_PERMISSION_EDIT, LocationValue()))
-            return false;
-        const int current = grdList->CurrentRow();
-        return AStep < 0 ? current > 0 : current >= 0 && current < grdList->RowCount() - 1;
-    };
-    actMoveUp->OnUpdate = [movable](TCustomAction *A) { A->SetEnabled(movable(-1)); };
-    actMoveUp->OnExecute = [this](TCustomAction *) { MoveEntry(-1); };
-    actMoveDown->OnUpdate = [movable](TCustomAction *A) { A->SetEnabled(movable(1)); };
-    actMoveDown->OnExecute = [this](TCustomAction *) { MoveEntry(1); };
+void TKalmoraWaitingListModuleForm::BuildPublicActions()
+{
+    using namespace KalmoraWaitingListModuleLocal;
+    const auto rowAvailable = [this] { return !grdList->IsEmpty() && grdList->IsDataSetAvailable(); };
+    AddActionRows(
+        actPublics,
+        {
+            {&actMoveUp, "actMoveUp", "Move up", "Move up", 10, [this] { return CanMoveEntry(-1); },
+             [this] { MoveEntry(-1); }},
+            {&actMoveDown, "actMoveDown", "Move down", "Move down", 11, [this] { return CanMoveEntry(1); },
+             [this] { MoveEntry(1); }},
+            {&actFindAppointment, "actFindAppointment", "Find Appointment(s)", "Find client appointment(s)", 15,
+             [this] { return CanFindForRow(); }, [this] { FindForRow(false); }},
+            {&actSearchAvailableTimes, "actSearchAvailableTimes", "Search Available time",
+             "Search available times for the current waiting list", 60,
+             [this] {
+                 return CanFindForRow() && grdList->FieldByName(QStringLiteral("SCHEDULED"), grdList->CurrentRow()) !=
+                                               QLatin1String("Y");
+             },
+             [this] { FindForRow(true); }},
+            {&actSearchClient, "actSearchClient", "Search client", "Search client", -1, nullptr,
+             [this] {
+                 if (CanTakeFocus(edtName))
+                     edtName->setFocus();
+             },
+             QKeySequence(Qt::Key_F3), false},
+            {&actClientDetail, "actClientDetail", "Client detail", "Client detail", 43,
+             [this, rowAvailable] {
+                 return rowAvailable() &&
+                        Granted(ClientRecordModule, KALMORA_PERMISSION_ACCESS, RowInt("SERVICELOCATION_ID"));
+             },
+             [this] {
+                 if (RowInt("CLIENT_ID") > 0)
+                     OpenClient(RowInt("CLIENT_ID"), RowInt("SERVICELOCATION_ID"));
+             }},
+            {&actTextMessage, "actTextMessage", "Send Messages", "Send messages to the client", 111,
+             [this, rowAvailable] {
+                 return rowAvailable() && grdList->hasFocus() && RowInt("CLIENT_ID") > 0 &&
+                        Granted(TextingRight, KALMORA_PERMISSION_ACCESS, -1);
+             },
+             [this] { SendRowMessage(); }},
+        });
+}
 
-    actFindAppointment = add("actFindAppointment", "Find Appointment(s)", "Find client appointment(s)", 15);
-    actSearchAvailableTimes = add("actSearchAvailableTimes", "Search Available time",
-                                  "Search available times for the current waiting list", 60);
-    const auto findable = [this, granted] {
-        return !grdList->IsEmpty() && grdList->IsDataSetAvailable() && grdList->hasFocus() &&
-               RowInt("CLIENT_ID") > 0 && RowInt("SERVICELOCATION_ID") > 0 &&
-               granted(FinderModule, KALMORA_PERMISSION_ACCESS, -1);
-    };
-    actFindAppointment->OnUpdate = [findable](TCustomAction *A) { A->SetEnabled(findable()); };
-    actFindAppointment->OnExecute = [this](TCustomAction *) { FindForRow(false); };
-    actSearchAvailableTimes->OnUpdate = [this, findable](TCustomAction *A) {
-        A->SetEnabled(findable() && grdList->FieldByName(QStringLiteral("SCHEDULED"), grdList->CurrentRow()) !=
-                                        QLatin1String("Y"));
-    };
-    actSearchAvailableTimes->OnExecute = [this](TCustomAction *) { FindForRow(true); };
+bool TKalmoraWaitingListModuleForm::CanMoveEntry(int AStep)
+{
+    using namespace KalmoraWaitingListModuleLocal;
+    if (grdList->IsEmpty() || !grdList->IsDataSetAvailable() || LocationValue() <= 0 ||
+        !Granted(EntryModule, KALMORA_PERMISSION_EDIT, LocationValue()))
+        return false;
+    const int current = grdList->CurrentRow();
+    return AStep < 0 ? current > 0 : current >= 0 && current < grdList->RowCount() - 1;
+}
 
-    actSearchClient = add("actSearchClient", "Search client", "Search client", -1);
-    actSearchClient->setShortcut(QKeySequence(Qt::Key_F3));
-    actSearchClient->SetVisible(false);
-    actSearchClient->OnExecute = [this](TCustomAction *) {
-        if (CanTakeFocus(edtName))
-            edtName->setFocus();
-    };
-    actClientDetail = add("actClientDetail", "Client detail", "Client detail", 43);
-    actClientDetail->OnUpdate = [this, granted](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && grdList->IsDataSetAvailable() &&
-                      granted(ClientRecordModule, KALMORA_PERMISSION_ACCESS, RowInt("SERVICELOCATION_ID")));
-    };
-    actClientDetail->OnExecute = [this](TCustomAction *) {
-        if (RowInt("CLIENT_ID") > 0)
-            OpenClient(RowInt("CLIENT_ID"), RowInt("SERVICELOCATION_ID"));
-    };
-    actTextMessage = add("actTextMessage", "Send Messages", "Send messages to the client", 111);
-    actTextMessage->OnUpdate = [this, granted](TCustomAction *A) {
-        A->SetEnabled(!grdList->IsEmpty() && grdList->IsDataSetAvailable() && grdList->hasFocus() &&
-                      RowInt("CLIENT_ID") > 0 && granted(TextingRight, KALMORA_PERMISSION_ACCESS, -1));
-    };
-    actTextMessage->OnExecute = [this](TCustomAction *) {
-        ApplyChanges();
-        if (RowInt("CLIENT_ID") > 0 && KalmoraGlobalResources)
-            KalmoraGlobalResources->OutsideServices().WiredClientMessaging(
-                RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"), RowInt("SERVICELOCATION_ID"), QString(), false);
-    };
+bool TKalmoraWaitingListModuleForm::CanFindForRow()
+{
+    using namespace KalmoraWaitingListModuleLocal;
+    return !grdList->IsEmpty() && grdList->IsDataSetAvailable() && grdList->hasFocus() && RowInt("CLIENT_ID") > 0 &&
+           RowInt("SERVICELOCATION_ID") > 0 && Granted(FinderModule, KALMORA_PERMISSION_ACCESS, -1);
+}
+
+void TKalmoraWaitingListModuleForm::SendRowMessage()
+{
+    ApplyChanges();
+    if (RowInt("CLIENT_ID") > 0 && KalmoraGlobalResources)
+        KalmoraGlobalResources->OutsideServices().WiredClientMessaging(
+            RowInt("CLIENT_ID"), RowInt("INCIDENT_ID"), RowInt("SERVICELOCATION_ID"), QString(), false);
 }
 
 TKalmoraWaitingListModuleForm::~TKalmoraWaitingListModuleForm()
@@ -505,17 +522,8 @@ bool TKalmoraWaitingListModuleForm::eventFilter(QObject *AWatched, QEvent *AEven
             OpenCurrentEntry();
             return true;
         }
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OpenCurrentEntry();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        if (ListKeyStep(AEvent, [this] { OpenCurrentEntry(); }, [this] { actDeleteRecords->Execute(); }))
+            return true;
         if (AEvent->type() == QEvent::FocusIn) {
             const bool result = TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
             ShowClientPanels();

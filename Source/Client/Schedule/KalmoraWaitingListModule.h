@@ -97,6 +97,15 @@ protected:
     bool eventFilter(QObject *AWatched, QEvent *AEvent) override;
 
 private:
+    void BuildColumns();
+    void WireGrid();
+    void SetListActions();
+    void BuildPublicActions();
+    // The current entry can swap with the one above (-1) or below (1).
+    bool CanMoveEntry(int AStep);
+    // The current row names a client and location the finder may open.
+    bool CanFindForRow();
+    void SendRowMessage();
     void LocationChosen();
     void ShowClientPanels();
     int FNoteClientID = -1;

@@ -62,3 +62,10 @@ TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &
     QObject::connect(a, &QAction::triggered, a, [a] { a->Execute(); });
     return a;
 }
+
+TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &AName, const QString &ACaption)
+{
+    TCustomAction *a = AddToolBarAction(AOwner, ABar, ACaption);
+    a->setObjectName(AName);
+    return a;
+}

@@ -48,3 +48,5 @@ class QToolBar;
 // A toolbar button of its own (not in an action list): caption and hint
 // ACaption, run when triggered.
 TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &ACaption);
+// The same, named AName.
+TCustomAction *AddToolBarAction(QObject *AOwner, QToolBar *ABar, const QString &AName, const QString &ACaption);

@@ -57,6 +57,24 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     FSearchResults = std::make_unique<TStringList>();
     FSortedSearchResults = NewSortedList();
 
+    BuildListGrid();
+    BuildMarkColumns();
+    BuildFlagActions();
+    WireListGrid();
+
+    // Lists keep the order of their query: no column sorts on a click.
+    for (int i = 0; i < grdList->Columns()->Count(); ++i)
+        if (TKCustomColumn *c = grdList->Columns()->GetItem(i)) {
+            TKColumnOptions o = c->Options();
+            o.Exclude(kcoCanSort);
+            c->SetOptions(o);
+        }
+    grdList->TrueString = QStringLiteral("Y");
+    grdList->FalseString = QStringLiteral("N");
+}
+
+void TKalmoraListModuleForm::BuildListGrid()
+{
     QVBoxLayout *panelLayout = nullptr;
     Panel1 = AddFillPanel(panelLayout);
 
@@ -80,7 +98,11 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
             [this](const QPoint &APos) { popMenu->popup(grdList->mapToGlobal(APos)); });
     grdList->SetDataSource(dsGrid);
     grdList->installEventFilter(this);
+}
 
+// The flag and status columns every list shows first.
+void TKalmoraListModuleForm::BuildMarkColumns()
+{
     colFlags = grdList->AddColumn<TKDBImageColumn>();
     colFlags->setObjectName(QStringLiteral("colFlags"));
     colFlags->SetPosition(0);
@@ -109,7 +131,10 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     colStatus->Header()->SetCaption(QStringLiteral("!"));
     colStatus->SetOptions({});
     colStatus->SetSortType(kstNumeric);
+}
 
+void TKalmoraListModuleForm::BuildFlagActions()
+{
     // Public actions, in the order of the toolbar and the pop-up menu.
     const auto add = [this](const char *AName, const QString &AHint, int AImage) {
         TCustomAction *a = actPublics->Add(QString::fromLatin1(AName), AHint);
@@ -149,7 +174,10 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     actSelectAll->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
     actDeselectAll->OnExecute = [this](TCustomAction *A) { actDeselectAllExecute(A); };
     actDeselectAll->OnUpdate = [this](TCustomAction *A) { actSelectAllUpdate(A); };
+}
 
+void TKalmoraListModuleForm::WireListGrid()
+{
     grdList->OnGetSelected = [this](QObject *S, int I, bool &Sel) { grdListGetSelected(S, I, Sel); };
     grdList->OnSetSelected = [this](QObject *S, int I, bool Sel) { grdListSetSelected(S, I, Sel); };
     grdList->OnSelectingRow = [this](QObject *S, int I, bool Sel, bool &Allow) { grdListSelectingRow(S, I, Sel, Allow); };
@@ -165,16 +193,6 @@ TKalmoraListModuleForm::TKalmoraListModuleForm(QObject *AOwner, QWidget *AParent
     grdList->OnCellFormatting = [this](QObject *S, int C, int R, QString &T, TColor &TC, QFont &F, TKCellState St) {
         grdListCellFormatting(S, C, R, T, TC, F, St);
     };
-
-    // Lists keep the order of their query: no column sorts on a click.
-    for (int i = 0; i < grdList->Columns()->Count(); ++i)
-        if (TKCustomColumn *c = grdList->Columns()->GetItem(i)) {
-            TKColumnOptions o = c->Options();
-            o.Exclude(kcoCanSort);
-            c->SetOptions(o);
-        }
-    grdList->TrueString = QStringLiteral("Y");
-    grdList->FalseString = QStringLiteral("N");
 }
 
 TKalmoraListModuleForm::~TKalmoraListModuleForm()

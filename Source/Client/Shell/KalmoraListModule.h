@@ -156,6 +156,13 @@ protected:
                                    std::function<void()> AOnButton);
 
 private:
+    // The steps of the constructor: the grid, its first two columns, the
+    // public actions and the grid's events.
+    void BuildListGrid();
+    void BuildMarkColumns();
+    void BuildFlagActions();
+    void WireListGrid();
+
     // The dataset whose controls a save disabled, enabled again after it.
     QPointer<TDataSet> FDisabledDataSet;
     // The grid's update begun at view initialisation and not yet ended.

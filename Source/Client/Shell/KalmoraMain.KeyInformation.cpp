@@ -2,6 +2,7 @@
 // caption bar: both follow the record the active screen shows and are
 // rebuilt from the server on every call.
 #include "Shell/KalmoraMain.h"
+#include "Shell/KalmoraNoteImage.h"
 
 #include "DB.h"
 #include "FieldValue.h"

@@ -8,6 +8,7 @@
 #pragma once
 
 #include "Shell/KalmoraAppForm.h"
+#include "Shell/KalmoraNoteImage.h"
 #include "Modules/OrbelCustomModule.h"
 
 #include <QPixmap>
@@ -69,8 +70,6 @@ QVariant KalmoraArg(const QVariantList &Args, int Index);
 // short date and ", " in front, other types carry the place of the date in
 // their text (its first "%s", replaced literally).
 QString KalmoraNoteText(const QString &ANote, const QString &AUserName, const QDate &ADate, int ANoteType);
-// The image of a note type: 10 gives 0, 11 gives 7, others themselves.
-int KalmoraNoteImageIndex(int ANoteType);
 // The picture shown for a contact without a photo, ASize pixels square.
 QPixmap KalmoraDefaultPhoto(int ASize);
 // The date-of-birth line of the key information ("" without a date).

@@ -6,12 +6,13 @@
 #include "Grid/OrbelColumns.h"
 #include "Grid/OrbelDBGrid.h"
 #include "Kalmora.Resources.Core.h"
+#include "Shell/KalmoraActionRows.h"
 #include "Shell/KalmoraFormText.h"
 #include "StringList.h"
 #include "Variants.h"
 
 #include <QHBoxLayout>
-#include <QKeyEvent>
+#include <QEvent>
 #include <QLabel>
 #include <QLayout>
 #include <QLineEdit>
@@ -120,17 +121,8 @@ bool TKalmoraSecurityListModuleForm::eventFilter(QObject *AWatched, QEvent *AEve
             OpenCurrentRow();
             return true;
         }
-        if (AEvent->type() == QEvent::KeyPress) {
-            const int key = static_cast<QKeyEvent *>(AEvent)->key();
-            if (key == Qt::Key_Return || key == Qt::Key_Enter) {
-                OpenCurrentRow();
-                return true;
-            }
-            if (key == Qt::Key_Delete) {
-                actDeleteRecords->Execute();
-                return true;
-            }
-        }
+        if (ListKeyStep(AEvent, [this] { OpenCurrentRow(); }, [this] { actDeleteRecords->Execute(); }))
+            return true;
     }
     return TKalmoraListModuleForm::eventFilter(AWatched, AEvent);
 }

@@ -10,6 +10,7 @@
 #include "ListControls/OrbelComboBox.h"
 #include "Schedule/KalmoraAppointmentDialog.h"
 #include "Schedule/KalmoraFindWaitingListDialog.h"
+#include "Shell/KalmoraNoteImage.h"
 #include "ScheduleFixture.h"
 #include "TestSmtpServer.h"
 
@@ -411,8 +412,8 @@ TEST(WaitingListOffer, NotesAndMessageText)
     EXPECT_FALSE(noted.contains(QStringLiteral("%s")));
     EXPECT_TRUE(TKalmoraFindWaitingListDialogForm::NoteText(0, QStringLiteral("Call\r\nback"), QStringLiteral("amy"), date)
                     .endsWith(QStringLiteral(", (amy) Call back")));
-    EXPECT_EQ(TKalmoraFindWaitingListDialogForm::NoteImage(10), 0);
-    EXPECT_EQ(TKalmoraFindWaitingListDialogForm::NoteImage(11), 7);
+    EXPECT_EQ(KalmoraNoteImageIndex(10), 0);
+    EXPECT_EQ(KalmoraNoteImageIndex(11), 7);
 }
 
 TEST_F(Booking, OfferTitleAndMessageEndWithTheLocationWithoutAResource)

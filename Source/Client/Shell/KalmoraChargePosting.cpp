@@ -1,0 +1,56 @@
+#include "Shell/KalmoraChargePosting.h"
+
+#include "DB.h"
+#include "KalmoraBillingRules.h"
+#include "KalmoraClasses.Charges.h"
+#include "KalmoraNewTransaction.h"
+#include "Shell/KalmoraModule.h"
+#include "Variants.h"
+
+#include <memory>
+
+void KalmoraPostCharge(TKalmoraModuleForm &AForm, const TKalmoraNewTransaction &ACharge,
+                       const QStringList &AStatistics, const TKalmoraBillingRules &ARules, const QString &APosted)
+{
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    const int transaction = VarToInt(AForm.CallFunc(operation, QStringLiteral("CreateTransaction"), ACharge.Arguments()));
+    if (transaction <= 0) {
+        KalmoraShowBillingProviderRefusal(QStringLiteral("Creating Charge(s)"), ACharge.Description);
+        return;
+    }
+    if (!AStatistics.isEmpty())
+        AForm.CallFunc(operation, QStringLiteral("UpdateTransactionStatistic"),
+                       {transaction, AStatistics.join(QLatin1Char(','))});
+    for (int i = 0; i < ARules.RuleCount(); ++i) {
+        const TKalmoraBillingRuleEntry *e = ARules.GetRules(i);
+        if (e->IsChargeable(ACharge.Amount))
+            AForm.CallFunc(operation, QStringLiteral("CreateTransactionFee"),
+                           TransactionFeeArguments(transaction, *e, APosted));
+    }
+}
+
+void KalmoraCommitChargeBatch(TKalmoraModuleForm &AForm, int ABatch, const QString &AFlag, int AForce)
+{
+    if (ABatch < 1)
+        return;
+    const QString operation = QStringLiteral("SERVICE_OPERATION");
+    try {
+        AForm.CallFunc(operation, QStringLiteral("CommitTransactions"), {ABatch, AFlag, AForce});
+    } catch (...) {
+        AForm.CallFunc(operation, QStringLiteral("DeleteBatchTransaction"), {ABatch});
+        throw;
+    }
+}
+
+bool KalmoraReadChargeStatistics(TKalmoraModuleForm &AForm, int AIncidentID, QStringList &AStatistics)
+{
+    std::unique_ptr<TDataSet> stats(AForm.OpenQuery(
+        QStringLiteral("SERVICE_OPERATION"), QStringLiteral("TRANSACTION_STATISTICS"),
+        {QStringLiteral("IncidentID"), QStringLiteral("TransactionID"), QStringLiteral("IncludeDelisted")},
+        {AIncidentID, 0, QStringLiteral("N")}));
+    if (!stats)
+        return false;
+    for (stats->First(); !stats->Eof(); stats->Next())
+        AStatistics << stats->FieldByName(QStringLiteral("ID"))->AsString();
+    return true;
+}
